@@ -1,0 +1,4 @@
+list(APPEND CORE_SOURCES
+    Threads/RecursiveLock.cpp
+    Threads/ThreadIdentity.cpp
+)

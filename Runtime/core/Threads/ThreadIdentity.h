@@ -1,0 +1,12 @@
+#pragma once
+// Thread identity: the calling thread and the main thread.
+#include <pthread.h>
+
+using ThreadId = pthread_t;
+
+ThreadId CurrentThreadId();
+// Written during static initialisation (which runs on the main thread) and again
+// by runtime start-up.
+void RecordMainThreadId();
+ThreadId MainThreadId();
+bool IsMainThread();

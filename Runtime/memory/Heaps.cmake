@@ -1,0 +1,2 @@
+list(APPEND MEMORY_SOURCES
+)

@@ -1,0 +1,3 @@
+list(APPEND MEMORY_SOURCES
+    AllocationManager.cpp
+)

@@ -1,0 +1,6 @@
+#include "Runtime/memory/MemoryManager.h"
+
+bool MemoryRoutesEveryLabelToMalloc()
+{
+    return false;
+}
