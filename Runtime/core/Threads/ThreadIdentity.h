@@ -10,3 +10,8 @@ ThreadId CurrentThreadId();
 void RecordMainThreadId();
 ThreadId MainThreadId();
 bool IsMainThread();
+
+// Sleeps; 0 gives up the processor once, a negative time returns at once.
+void SleepSeconds(double seconds);
+// One processor spin-wait hint.
+void SpinWaitPause();
