@@ -1,0 +1,3 @@
+#include "Runtime/math/FloatToHalfTables.h"
+
+constinit const FloatToHalfTables kFloatToHalfTables;

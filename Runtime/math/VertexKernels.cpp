@@ -1,0 +1,238 @@
+#include "Runtime/math/VertexKernels.h"
+
+#include <cstring>
+
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/math/Matrix4x4.h"
+
+// Plain loops written so the compiler can keep the matrix in registers and
+// vectorise the blends; results are single precision, with no promise of a
+// particular order of fused and separate multiply-adds.
+
+namespace
+{
+struct Float3
+{
+    float v[3];
+};
+
+struct Columns
+{
+    float c[4][3];
+};
+
+Columns LoadColumns(const float* m)
+{
+    Columns columns;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 3; ++r)
+            columns.c[c][r] = m[c * 4 + r];
+    return columns;
+}
+
+inline Float3 ReadFloat3(const unsigned char* source)
+{
+    Float3 value;
+    std::memcpy(value.v, source, sizeof(value.v));
+    return value;
+}
+
+inline void WriteFloat3(unsigned char* target, const Float3& value)
+{
+    std::memcpy(target, value.v, sizeof(value.v));
+}
+
+inline Float3 TransformPoint(const Columns& m, const Float3& p)
+{
+    Float3 result;
+    for (int r = 0; r < 3; ++r)
+        result.v[r] = m.c[0][r] * p.v[0] + m.c[1][r] * p.v[1] + m.c[2][r] * p.v[2] + m.c[3][r];
+    return result;
+}
+
+inline Float3 TransformDirection(const Columns& m, const Float3& d)
+{
+    Float3 result;
+    for (int r = 0; r < 3; ++r)
+        result.v[r] = m.c[0][r] * d.v[0] + m.c[1][r] * d.v[1] + m.c[2][r] * d.v[2];
+    return result;
+}
+
+// Tangent: direction x, y, z transformed, w copied.
+inline void TransformTangent(const Columns& m, const unsigned char* source, unsigned char* target)
+{
+    WriteFloat3(target, TransformDirection(m, ReadFloat3(source)));
+    std::memcpy(target + 12, source + 12, 4);
+}
+
+template <int Group, int ExtraBytes>
+void TransformVerticesKernel(const void* inputBegin, const void* inputEnd, const void* extraSource,
+    const Matrix4x4f& matrix, void* output, size_t inputStride, const void* tangentSource)
+{
+    const Columns m = LoadColumns(matrix.m_Data);
+    const unsigned char* begin = static_cast<const unsigned char*>(inputBegin);
+    const size_t count = size_t(static_cast<const unsigned char*>(inputEnd) - begin) / inputStride;
+    unsigned char* out = static_cast<unsigned char*>(output);
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const unsigned char* in = begin + i * inputStride;
+        WriteFloat3(out, TransformPoint(m, ReadFloat3(in)));
+        out += 12;
+        if constexpr (Group >= 1)
+        {
+            WriteFloat3(out, TransformDirection(m, ReadFloat3(in + 12)));
+            out += 12;
+        }
+        if constexpr (ExtraBytes > 0)
+        {
+            std::memcpy(out, static_cast<const unsigned char*>(extraSource) + i * inputStride, ExtraBytes);
+            out += ExtraBytes;
+        }
+        if constexpr (Group == 2)
+        {
+            TransformTangent(m, static_cast<const unsigned char*>(tangentSource) + i * inputStride, out);
+            out += 16;
+        }
+    }
+}
+
+template <int Kind>
+void TransformVertexStreamKernel(const void* inputBegin, const void* inputEnd, const Matrix4x4f& matrix,
+    void* output, uint32_t packedColor)
+{
+    const size_t kInputSize = 20;
+    const Columns m = LoadColumns(matrix.m_Data);
+    const Float3 normal = {{-m.c[2][0], -m.c[2][1], -m.c[2][2]}};
+    const float tangent[4] = {m.c[0][0], m.c[0][1], m.c[0][2], -1.0f};
+
+    const unsigned char* begin = static_cast<const unsigned char*>(inputBegin);
+    const size_t count = size_t(static_cast<const unsigned char*>(inputEnd) - begin) / kInputSize;
+    unsigned char* out = static_cast<unsigned char*>(output);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const unsigned char* in = begin + i * kInputSize;
+        WriteFloat3(out, TransformPoint(m, ReadFloat3(in)));
+        out += 12;
+        if constexpr (Kind >= 1)
+        {
+            WriteFloat3(out, normal);
+            out += 12;
+        }
+        std::memcpy(out, &packedColor, 4);
+        std::memcpy(out + 4, in + 12, 8);
+        out += 12;
+        if constexpr (Kind == 2)
+        {
+            std::memcpy(out, tangent, sizeof(tangent));
+            out += 16;
+        }
+    }
+}
+
+// Blend matrix of one influence record, as columns; returns the record size.
+template <int Influences>
+size_t BlendBones(const Matrix4x4f* bones, const unsigned char* record, Columns& blended)
+{
+    if constexpr (Influences == 1)
+    {
+        uint32_t index;
+        std::memcpy(&index, record, 4);
+        blended = LoadColumns(bones[index].m_Data);
+        return 4;
+    }
+    else
+    {
+        float weights[Influences];
+        uint32_t indices[Influences];
+        std::memcpy(weights, record, sizeof(weights));
+        std::memcpy(indices, record + sizeof(weights), sizeof(indices));
+        float sum[16];
+        const float* first = bones[indices[0]].m_Data;
+        for (int k = 0; k < 16; ++k)
+            sum[k] = weights[0] * first[k];
+        for (int b = 1; b < Influences; ++b)
+        {
+            const float* bone = bones[indices[b]].m_Data;
+            for (int k = 0; k < 16; ++k)
+                sum[k] += weights[b] * bone[k];
+        }
+        blended = LoadColumns(sum);
+        return sizeof(weights) + sizeof(indices);
+    }
+}
+
+template <int Influences, int Layout>
+void SkinKernel(const Matrix4x4f* bones, const void* inputBegin, const void* inputEnd, const void* influences,
+    void* output)
+{
+    const size_t kVertexSize = Layout == 0 ? 12 : (Layout == 1 ? 24 : 40);
+    const unsigned char* in = static_cast<const unsigned char*>(inputBegin);
+    const size_t count = size_t(static_cast<const unsigned char*>(inputEnd) - in) / kVertexSize;
+    const unsigned char* record = static_cast<const unsigned char*>(influences);
+    unsigned char* out = static_cast<unsigned char*>(output);
+
+    for (size_t i = 0; i < count; ++i, in += kVertexSize, out += kVertexSize)
+    {
+        Columns m;
+        record += BlendBones<Influences>(bones, record, m);
+        WriteFloat3(out, TransformPoint(m, ReadFloat3(in)));
+        if constexpr (Layout >= 1)
+            WriteFloat3(out + 12, TransformDirection(m, ReadFloat3(in + 12)));
+        if constexpr (Layout == 2)
+            TransformTangent(m, in + 24, out + 24);
+    }
+}
+
+using SkinKernelFunc = void (*)(const Matrix4x4f*, const void*, const void*, const void*, void*);
+
+const SkinKernelFunc kSkinKernels[3][3] = {
+    {&SkinKernel<1, 0>, &SkinKernel<1, 1>, &SkinKernel<1, 2>},
+    {&SkinKernel<2, 0>, &SkinKernel<2, 1>, &SkinKernel<2, 2>},
+    {&SkinKernel<4, 0>, &SkinKernel<4, 1>, &SkinKernel<4, 2>},
+};
+} // namespace
+
+const TransformVerticesFunc TransformVerticesNeonTable[18] = {
+    &TransformVerticesKernel<0, 0>, &TransformVerticesKernel<0, 4>, &TransformVerticesKernel<0, 8>,
+    &TransformVerticesKernel<0, 12>, &TransformVerticesKernel<0, 16>, &TransformVerticesKernel<0, 20>,
+    &TransformVerticesKernel<1, 0>, &TransformVerticesKernel<1, 4>, &TransformVerticesKernel<1, 8>,
+    &TransformVerticesKernel<1, 12>, &TransformVerticesKernel<1, 16>, &TransformVerticesKernel<1, 20>,
+    &TransformVerticesKernel<2, 0>, &TransformVerticesKernel<2, 4>, &TransformVerticesKernel<2, 8>,
+    &TransformVerticesKernel<2, 12>, &TransformVerticesKernel<2, 16>, &TransformVerticesKernel<2, 20>,
+};
+
+void TransformVertexStreamNeon(VertexStreamKind kind, const void* inputBegin, const void* inputEnd,
+    const Matrix4x4f& matrix, void* output, uint32_t packedColor)
+{
+    switch (kind)
+    {
+        case VertexStreamKind::kPlain:
+            TransformVertexStreamKernel<0>(inputBegin, inputEnd, matrix, output, packedColor);
+            break;
+        case VertexStreamKind::kNormal:
+            TransformVertexStreamKernel<1>(inputBegin, inputEnd, matrix, output, packedColor);
+            break;
+        case VertexStreamKind::kNormalTangent:
+            TransformVertexStreamKernel<2>(inputBegin, inputEnd, matrix, output, packedColor);
+            break;
+    }
+}
+
+bool SkinVerticesNeon(int influenceCount, SkinLayout layout, const Matrix4x4f* bones, const void* inputBegin,
+    const void* inputEnd, const void* influences, void* output)
+{
+    int row;
+    switch (influenceCount)
+    {
+        case 1: row = 0; break;
+        case 2: row = 1; break;
+        case 4: row = 2; break;
+        default:
+            EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                "SkinVerticesNeon(): unsupported influence count %d (1, 2 or 4)", influenceCount);
+            return false;
+    }
+    kSkinKernels[row][int(layout)](bones, inputBegin, inputEnd, influences, output);
+    return true;
+}
