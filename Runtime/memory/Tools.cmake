@@ -1,2 +1,3 @@
 list(APPEND MEMORY_SOURCES
+    PageAllocator.cpp
 )

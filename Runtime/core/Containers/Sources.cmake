@@ -1,2 +1,8 @@
 list(APPEND CORE_SOURCES
+    Containers/BitArray.cpp
+    Containers/CommonStrings.cpp
+    Containers/EngineString.cpp
+    Containers/SharedConstString.cpp
+    Containers/ThreadSharedObject.cpp
+    Strings/StringUtilities.cpp
 )
