@@ -4,6 +4,8 @@
 // the system heap. LLAlloc is the system heap (a policy class, so that tests can
 // put a failing heap underneath); when it also provides a static
 // Sleep(double seconds), the pause between out-of-memory probes goes through it.
+// The members are defined in DynamicHeapAllocatorImpl.h; the system-heap form is
+// compiled once, and another policy includes that file to instantiate its own.
 #include <cstddef>
 #include <cstdint>
 
@@ -57,14 +59,15 @@ private:
     };
 
     class Lock;
+    friend struct DynamicHeapAllocatorTestAccess;
 
-    PoolElement*& PoolListFor(size_t roundedSize);
-    PoolElement* FindPoolContaining(const void* pointer) const;
+    // The pool holding the pointer and the list it is in, or null.
+    PoolElement* FindPool(const void* pointer, PoolElement*** list) const;
     LargeAllocation* FindLargeAllocation(const void* pointer) const;
-    void* AllocateFromPool(PoolElement* pool, size_t size, size_t alignment);
     PoolElement* CreatePool(PoolElement*& list, size_t size);
     void ReleasePool(PoolElement*& list, PoolElement* pool);
-    void* AllocateDirect(size_t size, size_t alignment);
+    void* AllocateDirect(size_t size, size_t alignment, Lock& lock);
+    size_t BlockSizeLocked(const void* pointer) const;
     bool LockNeededForQuery() const;
 
     MemoryLabel m_Label;

@@ -1,2 +1,5 @@
 list(APPEND MEMORY_TEST_SOURCES
+    Tests/TlsfTests.cpp
+    Tests/DynamicHeapAllocatorTests.cpp
+    Tests/TempAllocatorTests.cpp
 )

@@ -1,0 +1,220 @@
+#include "Runtime/memory/StackAllocator.h"
+
+#include <cstring>
+
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/memory/AllocationManager.h"
+#include "Runtime/memory/LowLevelAllocator.h"
+#include "Runtime/memory/MemoryManager.h"
+
+// Precedes every block: the top before this block, then (size << 1) | freed.
+struct StackAllocator::Header
+{
+    char* previousTop;
+    uint32_t sizeWord;
+    uint32_t reserved;
+};
+
+namespace
+{
+constexpr size_t kHeaderSize = sizeof(char*) + 8;
+constexpr uint32_t kFreedBit = 1;
+// Sizes are stored shifted by one in 32 bits.
+constexpr size_t kMaxBlockSize = (size_t(1) << 31) - 1;
+constexpr size_t kMinimumAlignment = 16;
+constexpr uint32_t kLogModeAssertion = 2;
+
+char* AlignUp(char* pointer, size_t alignment)
+{
+    const uintptr_t value = reinterpret_cast<uintptr_t>(pointer);
+    return reinterpret_cast<char*>((value + (alignment - 1)) & ~static_cast<uintptr_t>(alignment - 1));
+}
+
+size_t AlignUp(size_t value, size_t alignment)
+{
+    return (value + (alignment - 1)) & ~(alignment - 1);
+}
+
+bool IsAligned(const void* pointer, size_t alignment)
+{
+    return (reinterpret_cast<uintptr_t>(pointer) & (alignment - 1)) == 0;
+}
+
+BaseAllocator* OverflowAllocator(MemoryLabel label)
+{
+    return AllocationManagerInstance().GetAllocatorForLabel(label);
+}
+} // namespace
+
+StackAllocator::StackAllocator(size_t stackSize, MemoryLabel overflowLabel, const char* name)
+    : BaseAllocator(name)
+    , m_OverflowLabel(overflowLabel)
+    , m_OwnerThread(CurrentThreadId())
+{
+    static_assert(sizeof(Header) == kHeaderSize);
+    m_Block = static_cast<char*>(LowLevelAllocator::Malloc(stackSize));
+    // Without a block every request goes to the overflow label.
+    m_Capacity = m_Block != nullptr ? stackSize : 0;
+    m_InitialSize = m_Capacity;
+    m_ReservedBytes = m_Capacity;
+}
+
+StackAllocator::~StackAllocator()
+{
+    LowLevelAllocator::Free(m_Block);
+}
+
+StackAllocator::Header* StackAllocator::HeaderOf(const void* pointer)
+{
+    return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(pointer)) - kHeaderSize);
+}
+
+char* StackAllocator::TopEnd() const
+{
+    return m_Top != nullptr ? m_Top + (HeaderOf(m_Top)->sizeWord >> 1) : m_Block;
+}
+
+size_t StackAllocator::FreeSpaceAfterTop(size_t alignment) const
+{
+    const size_t space = static_cast<size_t>(m_Block + m_Capacity - TopEnd());
+    return space & ~(alignment - 1);
+}
+
+bool StackAllocator::InStack(const void* pointer) const
+{
+    const char* address = static_cast<const char*>(pointer);
+    return m_Block != nullptr && address >= m_Block && address < m_Block + m_Capacity;
+}
+
+bool StackAllocator::IsForeignThread([[maybe_unused]] const char* function, [[maybe_unused]] const void* pointer) const
+{
+#ifndef NDEBUG
+    // A temporary stack is never locked: touching it from another thread would
+    // race with its owner, so the request is reported and left undone.
+    if (pthread_equal(CurrentThreadId(), m_OwnerThread) == 0)
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeAssertion,
+            "%s called with %p from a thread that does not own this temporary stack", function, pointer);
+        return true;
+    }
+#endif
+    return false;
+}
+
+void* StackAllocator::Allocate(size_t size, size_t alignment)
+{
+    if (alignment < kMinimumAlignment)
+        alignment = kMinimumAlignment;
+    char* const end = m_Block + m_Capacity;
+    char* const start = AlignUp(TopEnd(), alignment);
+    const size_t headerSpace = AlignUp(kHeaderSize, alignment);
+    if (m_Block != nullptr && size <= kMaxBlockSize && start < end &&
+        static_cast<size_t>(end - start) >= AlignUp(size + headerSpace, alignment))
+    {
+        char* user = start + headerSpace;
+        Header* header = HeaderOf(user);
+        header->previousTop = m_Top;
+        header->sizeWord = static_cast<uint32_t>(size << 1);
+        header->reserved = 0;
+        m_Top = user;
+        m_UsedBytes += size;
+        m_OverheadBytes += kHeaderSize;
+        UpdatePeak();
+        ++m_AllocationCount;
+        return user;
+    }
+    // The caller's request reports running out of memory, not this one.
+    return AllocateLabeled(size, alignment, m_OverflowLabel, kAllocateOptionMayFail, __FILE__, __LINE__);
+}
+
+bool StackAllocator::FreeIfOwned(void* pointer)
+{
+    if (pointer == nullptr)
+        return true;
+    if (!InStack(pointer))
+    {
+        FreeLabeled(pointer, m_OverflowLabel);
+        return true;
+    }
+    if (IsForeignThread("StackAllocator::FreeIfOwned", pointer))
+        return true;
+
+    Header* header = HeaderOf(pointer);
+    m_UsedBytes -= header->sizeWord >> 1;
+    m_OverheadBytes -= kHeaderSize;
+    --m_AllocationCount;
+    header->sizeWord |= kFreedBit;
+    if (pointer == m_Top)
+    {
+        // Blocks freed out of order below the top come back with it.
+        while (m_Top != nullptr && (HeaderOf(m_Top)->sizeWord & kFreedBit) != 0)
+            m_Top = HeaderOf(m_Top)->previousTop;
+    }
+    return true;
+}
+
+void StackAllocator::Deallocate(void* pointer)
+{
+    FreeIfOwned(pointer);
+}
+
+void* StackAllocator::Reallocate(void* pointer, size_t size, size_t alignment)
+{
+    if (pointer == nullptr)
+        return Allocate(size, alignment);
+    if (alignment < kMinimumAlignment)
+        alignment = kMinimumAlignment;
+    if (!InStack(pointer))
+        return ReallocateLabeled(pointer, size, alignment, m_OverflowLabel, kAllocateOptionMayFail, __FILE__, __LINE__);
+
+    Header* header = HeaderOf(pointer);
+    const size_t oldSize = header->sizeWord >> 1;
+    const bool mayStay = size <= kMaxBlockSize && (oldSize >= size || pointer == m_Top) && IsAligned(pointer, alignment);
+    // A block below the top only shrinks here, so it never reaches the next block.
+    if (mayStay && oldSize + FreeSpaceAfterTop(alignment) > size)
+    {
+        header->sizeWord = static_cast<uint32_t>(size << 1) | (header->sizeWord & kFreedBit);
+        m_UsedBytes = m_UsedBytes + size - oldSize;
+        UpdatePeak();
+        return pointer;
+    }
+    void* moved = Allocate(size, alignment);
+    if (moved == nullptr)
+        return nullptr;
+    std::memcpy(moved, pointer, oldSize < size ? oldSize : size);
+    FreeIfOwned(pointer);
+    return moved;
+}
+
+bool StackAllocator::Owns(const void* pointer) const
+{
+    if (InStack(pointer))
+    {
+        if (IsForeignThread("StackAllocator::Owns", pointer))
+            return false;
+        return m_Top != nullptr;
+    }
+    BaseAllocator* overflow = OverflowAllocator(m_OverflowLabel);
+    return overflow != nullptr && overflow->Owns(pointer);
+}
+
+size_t StackAllocator::BlockSize(const void* pointer) const
+{
+    if (InStack(pointer))
+        return HeaderOf(pointer)->sizeWord >> 1;
+    // Blocks served by the overflow label carry that allocator's header.
+    BaseAllocator* overflow = OverflowAllocator(m_OverflowLabel);
+    return overflow != nullptr ? overflow->BlockSize(pointer) : 0;
+}
+
+void StackAllocator::EndOfFrameUpkeep(bool /*final*/)
+{
+    if (m_Top != nullptr || m_Capacity == m_InitialSize)
+        return;
+    char* resized = static_cast<char*>(LowLevelAllocator::Realloc(m_Block, m_InitialSize));
+    if (resized == nullptr)
+        return;
+    m_Block = resized;
+    m_Capacity = m_InitialSize;
+    m_ReservedBytes = m_InitialSize;
+}
