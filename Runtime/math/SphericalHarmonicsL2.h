@@ -7,7 +7,7 @@
 
 struct SphericalHarmonicsL2
 {
-    static const int kCoefficientCount = 9;
+    static constexpr int kCoefficientCount = 9;
     float m_Coefficients[3 * kCoefficientCount];
 
     float& Get(int channel, int coefficient) { return m_Coefficients[channel * kCoefficientCount + coefficient]; }
