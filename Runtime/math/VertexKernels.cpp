@@ -5,63 +5,63 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/math/Matrix4x4.h"
 
-// Plain loops written so the compiler can keep the matrix in registers and
-// vectorise the blends; results are single precision, with no promise of a
-// particular order of fused and separate multiply-adds.
+// Written with the compiler's generic 4-wide vector type, which becomes SSE on
+// x86 and NEON on ARM: a matrix column is one vector, a transform one multiply
+// and three multiply-adds, and a blended skinning matrix four multiply-adds per
+// bone column. Results are single precision, with no promise of a particular
+// order of fused and separate multiply-adds.
 
 namespace
 {
-struct Float3
-{
-    float v[3];
-};
+typedef float Float4 __attribute__((vector_size(16)));
 
 struct Columns
 {
-    float c[4][3];
+    Float4 c[4];
 };
 
-Columns LoadColumns(const float* m)
+inline Float4 Load4(const void* source)
 {
-    Columns columns;
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 3; ++r)
-            columns.c[c][r] = m[c * 4 + r];
-    return columns;
-}
-
-inline Float3 ReadFloat3(const unsigned char* source)
-{
-    Float3 value;
-    std::memcpy(value.v, source, sizeof(value.v));
+    Float4 value;
+    std::memcpy(&value, source, sizeof(value));
     return value;
 }
 
-inline void WriteFloat3(unsigned char* target, const Float3& value)
+inline Columns LoadColumns(const Matrix4x4f& m)
 {
-    std::memcpy(target, value.v, sizeof(value.v));
+    Columns columns;
+    for (int c = 0; c < 4; ++c)
+        columns.c[c] = Load4(m.m_Data + 4 * c);
+    return columns;
 }
 
-inline Float3 TransformPoint(const Columns& m, const Float3& p)
+inline Float4 ReadPoint(const unsigned char* source)
 {
-    Float3 result;
-    for (int r = 0; r < 3; ++r)
-        result.v[r] = m.c[0][r] * p.v[0] + m.c[1][r] * p.v[1] + m.c[2][r] * p.v[2] + m.c[3][r];
-    return result;
+    float xyz[3];
+    std::memcpy(xyz, source, sizeof(xyz));
+    return Float4{xyz[0], xyz[1], xyz[2], 0.0f};
 }
 
-inline Float3 TransformDirection(const Columns& m, const Float3& d)
+// x, y, z only: exactly 12 bytes, nothing past them.
+inline void Write3(unsigned char* target, const Float4& value)
 {
-    Float3 result;
-    for (int r = 0; r < 3; ++r)
-        result.v[r] = m.c[0][r] * d.v[0] + m.c[1][r] * d.v[1] + m.c[2][r] * d.v[2];
-    return result;
+    std::memcpy(target, &value, 12);
+}
+
+inline Float4 TransformPoint(const Columns& m, const Float4& p)
+{
+    return m.c[0] * p[0] + m.c[1] * p[1] + m.c[2] * p[2] + m.c[3];
+}
+
+inline Float4 TransformDirection(const Columns& m, const Float4& d)
+{
+    return m.c[0] * d[0] + m.c[1] * d[1] + m.c[2] * d[2];
 }
 
 // Tangent: direction x, y, z transformed, w copied.
 inline void TransformTangent(const Columns& m, const unsigned char* source, unsigned char* target)
 {
-    WriteFloat3(target, TransformDirection(m, ReadFloat3(source)));
+    Write3(target, TransformDirection(m, ReadPoint(source)));
     std::memcpy(target + 12, source + 12, 4);
 }
 
@@ -69,7 +69,7 @@ template <int Group, int ExtraBytes>
 void TransformVerticesKernel(const void* inputBegin, const void* inputEnd, const void* extraSource,
     const Matrix4x4f& matrix, void* output, size_t inputStride, const void* tangentSource)
 {
-    const Columns m = LoadColumns(matrix.m_Data);
+    const Columns m = LoadColumns(matrix);
     const unsigned char* begin = static_cast<const unsigned char*>(inputBegin);
     const size_t count = size_t(static_cast<const unsigned char*>(inputEnd) - begin) / inputStride;
     unsigned char* out = static_cast<unsigned char*>(output);
@@ -77,11 +77,11 @@ void TransformVerticesKernel(const void* inputBegin, const void* inputEnd, const
     for (size_t i = 0; i < count; ++i)
     {
         const unsigned char* in = begin + i * inputStride;
-        WriteFloat3(out, TransformPoint(m, ReadFloat3(in)));
+        Write3(out, TransformPoint(m, ReadPoint(in)));
         out += 12;
         if constexpr (Group >= 1)
         {
-            WriteFloat3(out, TransformDirection(m, ReadFloat3(in + 12)));
+            Write3(out, TransformDirection(m, ReadPoint(in + 12)));
             out += 12;
         }
         if constexpr (ExtraBytes > 0)
@@ -102,9 +102,9 @@ void TransformVertexStreamKernel(const void* inputBegin, const void* inputEnd, c
     void* output, uint32_t packedColor)
 {
     const size_t kInputSize = 20;
-    const Columns m = LoadColumns(matrix.m_Data);
-    const Float3 normal = {{-m.c[2][0], -m.c[2][1], -m.c[2][2]}};
-    const float tangent[4] = {m.c[0][0], m.c[0][1], m.c[0][2], -1.0f};
+    const Columns m = LoadColumns(matrix);
+    const Float4 normal = -m.c[2];
+    const Float4 tangent = {m.c[0][0], m.c[0][1], m.c[0][2], -1.0f};
 
     const unsigned char* begin = static_cast<const unsigned char*>(inputBegin);
     const size_t count = size_t(static_cast<const unsigned char*>(inputEnd) - begin) / kInputSize;
@@ -112,11 +112,11 @@ void TransformVertexStreamKernel(const void* inputBegin, const void* inputEnd, c
     for (size_t i = 0; i < count; ++i)
     {
         const unsigned char* in = begin + i * kInputSize;
-        WriteFloat3(out, TransformPoint(m, ReadFloat3(in)));
+        Write3(out, TransformPoint(m, ReadPoint(in)));
         out += 12;
         if constexpr (Kind >= 1)
         {
-            WriteFloat3(out, normal);
+            Write3(out, normal);
             out += 12;
         }
         std::memcpy(out, &packedColor, 4);
@@ -124,7 +124,7 @@ void TransformVertexStreamKernel(const void* inputBegin, const void* inputEnd, c
         out += 12;
         if constexpr (Kind == 2)
         {
-            std::memcpy(out, tangent, sizeof(tangent));
+            std::memcpy(out, &tangent, 16);
             out += 16;
         }
     }
@@ -132,13 +132,13 @@ void TransformVertexStreamKernel(const void* inputBegin, const void* inputEnd, c
 
 // Blend matrix of one influence record, as columns; returns the record size.
 template <int Influences>
-size_t BlendBones(const Matrix4x4f* bones, const unsigned char* record, Columns& blended)
+inline size_t BlendBones(const Matrix4x4f* bones, const unsigned char* record, Columns& blended)
 {
     if constexpr (Influences == 1)
     {
         uint32_t index;
         std::memcpy(&index, record, 4);
-        blended = LoadColumns(bones[index].m_Data);
+        blended = LoadColumns(bones[index]);
         return 4;
     }
     else
@@ -147,17 +147,18 @@ size_t BlendBones(const Matrix4x4f* bones, const unsigned char* record, Columns&
         uint32_t indices[Influences];
         std::memcpy(weights, record, sizeof(weights));
         std::memcpy(indices, record + sizeof(weights), sizeof(indices));
-        float sum[16];
         const float* first = bones[indices[0]].m_Data;
-        for (int k = 0; k < 16; ++k)
-            sum[k] = weights[0] * first[k];
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c)
+            blended.c[c] = Load4(first + 4 * c) * weights[0];
+#pragma GCC unroll 4
         for (int b = 1; b < Influences; ++b)
         {
             const float* bone = bones[indices[b]].m_Data;
-            for (int k = 0; k < 16; ++k)
-                sum[k] += weights[b] * bone[k];
+#pragma GCC unroll 4
+            for (int c = 0; c < 4; ++c)
+                blended.c[c] += Load4(bone + 4 * c) * weights[b];
         }
-        blended = LoadColumns(sum);
         return sizeof(weights) + sizeof(indices);
     }
 }
@@ -176,9 +177,9 @@ void SkinKernel(const Matrix4x4f* bones, const void* inputBegin, const void* inp
     {
         Columns m;
         record += BlendBones<Influences>(bones, record, m);
-        WriteFloat3(out, TransformPoint(m, ReadFloat3(in)));
+        Write3(out, TransformPoint(m, ReadPoint(in)));
         if constexpr (Layout >= 1)
-            WriteFloat3(out + 12, TransformDirection(m, ReadFloat3(in + 12)));
+            Write3(out + 12, TransformDirection(m, ReadPoint(in + 12)));
         if constexpr (Layout == 2)
             TransformTangent(m, in + 24, out + 24);
     }
