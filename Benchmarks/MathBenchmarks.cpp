@@ -37,9 +37,11 @@ struct SkinFixture
     {
         for (int b = 0; b < kBoneCount; ++b)
             bones[b].SetTRS(Vector3f(float(b), 0.5f * b, -float(b)),
-                Normalize(Quaternionf(0.01f * b, 0.2f, -0.1f, 1.0f)), Vector3f(1.0f, 1.0f + 0.01f * b, 1.0f));
+                            Normalize(Quaternionf(0.01f * b, 0.2f, -0.1f, 1.0f)),
+                            Vector3f(1.0f, 1.0f + 0.01f * b, 1.0f));
         uint32_t seed = 12345;
-        auto next = [&seed] {
+        auto next = [&seed]
+        {
             seed = seed * 1664525u + 1013904223u;
             return seed >> 8;
         };
@@ -77,7 +79,7 @@ void BM_SkinVerticesKernel4Bones(benchmark::State& state)
     for (auto _ : state)
     {
         SkinVerticesNeon(4, SkinLayout::kPositionNormal, f.bones.data(), f.vertices.data(),
-            f.vertices.data() + f.vertices.size(), f.influences.data(), f.output.data());
+                         f.vertices.data() + f.vertices.size(), f.influences.data(), f.output.data());
         benchmark::DoNotOptimize(f.output.data());
         benchmark::ClobberMemory();
     }
@@ -172,8 +174,8 @@ void BM_CurveSampleBinarySearch(benchmark::State& state)
             if (dx != 0.0f)
             {
                 const float s = (t - l.time) / dx, s2 = s * s, s3 = s2 * s;
-                value = l.value * (2.0f * s3 - 3.0f * s2 + 1.0f) + dx * l.outSlope * (s3 - 2.0f * s2 + s)
-                    + dx * r.inSlope * (s3 - s2) + r.value * (3.0f * s2 - 2.0f * s3);
+                value = l.value * (2.0f * s3 - 3.0f * s2 + 1.0f) + dx * l.outSlope * (s3 - 2.0f * s2 + s) +
+                        dx * r.inSlope * (s3 - s2) + r.value * (3.0f * s2 - 2.0f * s3);
             }
             sum += value;
         }

@@ -193,8 +193,7 @@ void AnimationCurveTpl<T>::ComputeSegmentAt(float time, float timeOffset, Segmen
 }
 
 template <typename T>
-void AnimationCurveTpl<T>::SetConstantSegment(float start, float end, int index, const T& value,
-    Segment& segment) const
+void AnimationCurveTpl<T>::SetConstantSegment(float start, float end, int index, const T& value, Segment& segment) const
 {
     segment.index = index;
     segment.start = start;
@@ -211,9 +210,8 @@ void AnimationCurveTpl<T>::SetConstantSegment(float start, float end, int index,
 // - before the first key: the same with the pre mode, a clamp caching the first
 //   value over the 1000 time units before the sampled time;
 // - inside: the segment of the time.
-template <typename T>
-float AnimationCurveTpl<T>::Sample(float time, Segment* cache) const
-    requires std::is_same_v<T, float>
+template <>
+float AnimationCurveTpl<float>::Sample(float time, Segment* cache) const
 {
     Segment& segment = cache != nullptr ? *cache : m_Cache;
     const int count = GetKeyCount();
@@ -264,9 +262,8 @@ float AnimationCurveTpl<T>::Sample(float time, Segment* cache) const
 
 // Wraps the time (clamp, ping-pong, or any other mode as repeat), then
 // evaluates the Hermite form of the segment directly.
-template <typename T>
-float AnimationCurveTpl<T>::EvaluateUncached(float time, int hint) const
-    requires std::is_same_v<T, float>
+template <>
+float AnimationCurveTpl<float>::EvaluateUncached(float time, int hint) const
 {
     const int count = GetKeyCount();
     if (count == 0)
@@ -277,7 +274,8 @@ float AnimationCurveTpl<T>::EvaluateUncached(float time, int hint) const
     const float first = m_Curve[0].time;
     const float last = m_Curve[count - 1].time;
     const float range = last - first;
-    auto wrap = [&](int32_t mode, float clampTime) {
+    auto wrap = [&](int32_t mode, float clampTime)
+    {
         if (mode == kCurveWrapClamp)
             return clampTime;
         if (mode == kCurveWrapPingPong)
@@ -300,8 +298,8 @@ float AnimationCurveTpl<T>::EvaluateUncached(float time, int hint) const
     const float s = (time - l.time) / dx;
     const float s2 = s * s;
     const float s3 = s2 * s;
-    return l.value * (2.0f * s3 - 3.0f * s2 + 1.0f) + dx * l.outSlope * (s3 - 2.0f * s2 + s)
-        + dx * r.inSlope * (s3 - s2) + r.value * (3.0f * s2 - 2.0f * s3);
+    return l.value * (2.0f * s3 - 3.0f * s2 + 1.0f) + dx * l.outSlope * (s3 - 2.0f * s2 + s) +
+           dx * r.inSlope * (s3 - s2) + r.value * (3.0f * s2 - 2.0f * s3);
 }
 
 template <typename T>
@@ -341,7 +339,7 @@ int AnimationCurveTpl<T>::InsertKey(const KeyframeType& key)
     ResetSegmentCache();
     const KeyframeType* keys = m_Curve.data();
     const KeyframeType* position = std::lower_bound(keys, keys + m_Curve.size(), key.time,
-        [](const KeyframeType& k, float t) { return k.time < t; });
+                                                    [](const KeyframeType& k, float t) { return k.time < t; });
     const size_t index = size_t(position - keys);
     if (index < m_Curve.size() && m_Curve[index].time == key.time)
         return -1;
@@ -359,7 +357,8 @@ void AnimationCurveTpl<T>::RemoveKeys(int first, int last)
     if (first < 0 || last < first || last > GetKeyCount())
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-            "AnimationCurve::RemoveKeys(): range [%d, %d) out of bounds (%d keys)", first, last, GetKeyCount());
+                        "AnimationCurve::RemoveKeys(): range [%d, %d) out of bounds (%d keys)", first, last,
+                        GetKeyCount());
         return;
     }
     m_Curve.Erase(size_t(first), size_t(last - first));

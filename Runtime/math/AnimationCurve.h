@@ -11,7 +11,6 @@
 // caller-owned segment record per thread. Any direct change to m_Curve must be
 // followed by ResetSegmentCache.
 #include <cstdint>
-#include <type_traits>
 #include <utility>
 
 #include "Runtime/core/Containers/DynamicArray.h"
@@ -49,7 +48,7 @@ static_assert(sizeof(KeyframeTpl<Quaternionf>) == 52, "time and three Quaternion
 template <typename T>
 struct AnimationCurveSegment
 {
-    int32_t index;   // left key of the segment; the search hint of the next lookup
+    int32_t index; // left key of the segment; the search hint of the next lookup
     float start;
     float end;
     T coefficients[4];
@@ -72,10 +71,10 @@ public:
 
     void ResetSegmentCache();
 
-    // Evaluation with the wrap modes; see the .cpp for the rules. A curve
-    // without keys, or with a non-finite first or last key time, samples as 0.
-    float Sample(float time, Segment* cache = nullptr) const
-        requires std::is_same_v<T, float>;
+    // Evaluation with the wrap modes, for float curves only; see the .cpp for
+    // the rules. A curve without keys, or with a non-finite first or last key
+    // time, samples as 0.
+    float Sample(float time, Segment* cache = nullptr) const;
     // Evaluation that holds the end values outside the key range. A curve
     // without keys gives a zero value.
     T SampleClamped(float time, Segment* cache = nullptr) const;
@@ -116,9 +115,14 @@ public:
 private:
     void SetConstantSegment(float start, float end, int index, const T& value, Segment& segment) const;
     void ComputeSegmentAt(float time, float timeOffset, Segment& segment) const;
-    float EvaluateUncached(float time, int hint) const
-        requires std::is_same_v<T, float>;
+    float EvaluateUncached(float time, int hint) const;
 };
+
+// The wrap-mode evaluation exists for float curves only.
+template <>
+float AnimationCurveTpl<float>::Sample(float time, Segment* cache) const;
+template <>
+float AnimationCurveTpl<float>::EvaluateUncached(float time, int hint) const;
 
 using AnimationCurve = AnimationCurveTpl<float>;
 using AnimationCurveVec3 = AnimationCurveTpl<Vector3f>;

@@ -14,28 +14,12 @@ struct NamedColor
 
 // Searched in this order; the first match wins.
 const NamedColor kNamedColors[] = {
-    {"red", 255, 0, 0},
-    {"cyan", 0, 255, 255},
-    {"blue", 0, 0, 255},
-    {"darkblue", 0, 0, 160},
-    {"lightblue", 173, 216, 230},
-    {"purple", 128, 0, 128},
-    {"yellow", 255, 255, 0},
-    {"lime", 0, 255, 0},
-    {"fuchsia", 255, 0, 255},
-    {"white", 255, 255, 255},
-    {"silver", 192, 192, 192},
-    {"grey", 128, 128, 128},
-    {"black", 0, 0, 0},
-    {"orange", 255, 165, 0},
-    {"brown", 165, 42, 42},
-    {"maroon", 128, 0, 0},
-    {"green", 0, 128, 0},
-    {"olive", 128, 128, 0},
-    {"navy", 0, 0, 128},
-    {"teal", 0, 128, 128},
-    {"aqua", 0, 255, 255},
-    {"magenta", 255, 0, 255},
+    {"red", 255, 0, 0},           {"cyan", 0, 255, 255},    {"blue", 0, 0, 255},       {"darkblue", 0, 0, 160},
+    {"lightblue", 173, 216, 230}, {"purple", 128, 0, 128},  {"yellow", 255, 255, 0},   {"lime", 0, 255, 0},
+    {"fuchsia", 255, 0, 255},     {"white", 255, 255, 255}, {"silver", 192, 192, 192}, {"grey", 128, 128, 128},
+    {"black", 0, 0, 0},           {"orange", 255, 165, 0},  {"brown", 165, 42, 42},    {"maroon", 128, 0, 0},
+    {"green", 0, 128, 0},         {"olive", 128, 128, 0},   {"navy", 0, 0, 128},       {"teal", 0, 128, 128},
+    {"aqua", 0, 255, 255},        {"magenta", 255, 0, 255},
 };
 
 ActiveColorSpaceReader s_ActiveColorSpaceReader = nullptr;
@@ -71,12 +55,18 @@ float ClampUnit(float value)
         return 0.0f;
     return value < 1.0f ? value : 1.0f;
 }
+
+// The scaled value is never negative, so truncation after adding 0.5 rounds
+// half up.
+uint8_t UnitToByte(float value)
+{
+    return uint8_t(ClampUnit(value) * 255.0f + 0.5f); // NOLINT(bugprone-incorrect-roundings)
+}
 } // namespace
 
 ColorRGBA32 ColorRGBA32::FromColorRGBA(const ColorRGBAf& color)
 {
-    auto toByte = [](float value) { return uint8_t(ClampUnit(value) * 255.0f + 0.5f); };
-    return ColorRGBA32(toByte(color.r), toByte(color.g), toByte(color.b), toByte(color.a));
+    return ColorRGBA32(UnitToByte(color.r), UnitToByte(color.g), UnitToByte(color.b), UnitToByte(color.a));
 }
 
 bool ParseHtmlColor(const char* text, ColorRGBA32& out)

@@ -11,7 +11,13 @@ struct ColorRGBAf
     float a = 0.0f;
 
     constexpr ColorRGBAf() = default;
-    constexpr ColorRGBAf(float inR, float inG, float inB, float inA = 1.0f) : r(inR), g(inG), b(inB), a(inA) {}
+    constexpr ColorRGBAf(float inR, float inG, float inB, float inA = 1.0f)
+        : r(inR)
+        , g(inG)
+        , b(inB)
+        , a(inA)
+    {
+    }
 
     float& operator[](int i) { return (&r)[i]; }
     const float& operator[](int i) const { return (&r)[i]; }
@@ -33,7 +39,13 @@ struct ColorRGBA32
     uint8_t a = 0;
 
     constexpr ColorRGBA32() = default;
-    constexpr ColorRGBA32(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA) : r(inR), g(inG), b(inB), a(inA) {}
+    constexpr ColorRGBA32(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA)
+        : r(inR)
+        , g(inG)
+        , b(inB)
+        , a(inA)
+    {
+    }
 
     // Each channel clamped to [0, 1] (NaN gives 0), scaled to 255 and rounded
     // half up.

@@ -11,7 +11,9 @@ struct FloatToHalfTables
     uint16_t m_Base[256];
     uint8_t m_Shift[256];
 
-    constexpr FloatToHalfTables() : m_Base(), m_Shift()
+    constexpr FloatToHalfTables()
+        : m_Base()
+        , m_Shift()
     {
         for (int e = 0; e < 256; ++e)
         {

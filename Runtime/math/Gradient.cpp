@@ -9,7 +9,8 @@ const uint16_t kTimeOne = 65535;
 
 uint16_t ToFixedTime(float time)
 {
-    return uint16_t(std::clamp(time, 0.0f, 1.0f) * 65535.0f + 0.5f);
+    // Never negative, so truncation after adding 0.5 rounds half up.
+    return uint16_t(std::clamp(time, 0.0f, 1.0f) * 65535.0f + 0.5f); // NOLINT(bugprone-incorrect-roundings)
 }
 
 // Exchange sort that steps back after each swap: stable for equal times, and
@@ -89,7 +90,8 @@ void Gradient::SetColorKeys(const GradientColorKey* keys, int count)
         // Only r, g, b travel with the colour times: alpha belongs to the alpha keys.
         StableExchangeSort(
             n, [this](int a, int b) { return ctime[a] < ctime[b]; },
-            [this](int a, int b) {
+            [this](int a, int b)
+            {
                 std::swap(ctime[a], ctime[b]);
                 for (int c = 0; c < 3; ++c)
                     std::swap(key[a][c], key[b][c]);
@@ -114,7 +116,8 @@ void Gradient::SetAlphaKeys(const GradientAlphaKey* keys, int count)
     {
         StableExchangeSort(
             n, [this](int a, int b) { return atime[a] < atime[b]; },
-            [this](int a, int b) {
+            [this](int a, int b)
+            {
                 std::swap(atime[a], atime[b]);
                 std::swap(key[a].a, key[b].a);
             });

@@ -39,9 +39,9 @@ public:
         kModeFixed = 1, // each key's value covers the stretch that ends at its time
     };
 
-    // White from time 0 to 1: two colour keys and two alpha keys.
+    // White from time 0 to 1: two colour keys and two alpha keys. The implicit
+    // destructor does nothing, so gradients copy as plain bytes.
     Gradient();
-    ~Gradient() {}
 
     // At most 8 keys are taken; times are clamped to [0, 1] and the keys sorted
     // by time, keeping the given order of keys with equal times. Fewer than two

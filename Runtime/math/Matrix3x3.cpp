@@ -83,8 +83,8 @@ Matrix3x3f& Matrix3x3f::FromToRotation(const Vector3f& from, const Vector3f& to)
         // A half turn about an axis c perpendicular to from: with the orthonormal
         // basis (c, from, w), M = c·cᵀ − from·fromᵀ − w·wᵀ keeps c and flips the
         // other two, a proper rotation (a plain negation would be a reflection).
-        Vector3f w = from.y * from.y + from.z * from.z < 1e-6f ? Cross(from, Vector3f::YAxis())
-                                                               : Cross(from, Vector3f::XAxis());
+        Vector3f w =
+            from.y * from.y + from.z * from.z < 1e-6f ? Cross(from, Vector3f::YAxis()) : Cross(from, Vector3f::XAxis());
         w = Normalize(w);
         const Vector3f c = Cross(w, from);
         for (int col = 0; col < 3; ++col)
@@ -111,9 +111,9 @@ Matrix3x3f& Matrix3x3f::FromToRotation(const Vector3f& from, const Vector3f& to)
 
 float Matrix3x3f::Determinant() const
 {
-    return Get(0, 0) * (Get(1, 1) * Get(2, 2) - Get(1, 2) * Get(2, 1))
-        - Get(0, 1) * (Get(1, 0) * Get(2, 2) - Get(1, 2) * Get(2, 0))
-        + Get(0, 2) * (Get(1, 0) * Get(2, 1) - Get(1, 1) * Get(2, 0));
+    return Get(0, 0) * (Get(1, 1) * Get(2, 2) - Get(1, 2) * Get(2, 1)) -
+           Get(0, 1) * (Get(1, 0) * Get(2, 2) - Get(1, 2) * Get(2, 0)) +
+           Get(0, 2) * (Get(1, 0) * Get(2, 1) - Get(1, 1) * Get(2, 0));
 }
 
 bool LookRotationToMatrix(const Vector3f& view, const Vector3f& up, Matrix3x3f& out)

@@ -34,7 +34,8 @@ public:
     Vector3f MultiplyVector3(const Vector3f& v) const
     {
         return Vector3f(m_Data[0] * v.x + m_Data[3] * v.y + m_Data[6] * v.z,
-            m_Data[1] * v.x + m_Data[4] * v.y + m_Data[7] * v.z, m_Data[2] * v.x + m_Data[5] * v.y + m_Data[8] * v.z);
+                        m_Data[1] * v.x + m_Data[4] * v.y + m_Data[7] * v.z,
+                        m_Data[2] * v.x + m_Data[5] * v.y + m_Data[8] * v.z);
     }
     float Determinant() const;
 };

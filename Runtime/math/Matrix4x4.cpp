@@ -57,7 +57,7 @@ Matrix4x4f& Matrix4x4f::SetAxes(const Vector3f& x, const Vector3f& y, const Vect
 }
 
 Matrix4x4f& Matrix4x4f::SetAxesAndPosition(const Vector3f& position, const Vector3f& x, const Vector3f& y,
-    const Vector3f& z)
+                                           const Vector3f& z)
 {
     const Vector3f columns[4] = {x, y, z, position};
     for (int c = 0; c < 4; ++c)
@@ -383,7 +383,7 @@ bool CompareApproximately4x4(const Matrix4x4f& a, const Matrix4x4f& b, float tol
 }
 
 void TransformDirections3x3(const Matrix4x4f& m, const void* input, size_t inputStride, void* output,
-    size_t outputStride, size_t count)
+                            size_t outputStride, size_t count)
 {
     const unsigned char* in = static_cast<const unsigned char*>(input);
     unsigned char* out = static_cast<unsigned char*>(output);
@@ -396,8 +396,8 @@ void TransformDirections3x3(const Matrix4x4f& m, const void* input, size_t input
     }
 }
 
-void TransformPoints3x4(const Matrix4x4f& m, const void* input, size_t inputStride, void* output,
-    size_t outputStride, size_t count)
+void TransformPoints3x4(const Matrix4x4f& m, const void* input, size_t inputStride, void* output, size_t outputStride,
+                        size_t count)
 {
     const unsigned char* in = static_cast<const unsigned char*>(input);
     unsigned char* out = static_cast<unsigned char*>(output);

@@ -67,13 +67,14 @@ public:
     Vector3f MultiplyPoint3(const Vector3f& p) const
     {
         return Vector3f(m_Data[0] * p.x + m_Data[4] * p.y + m_Data[8] * p.z + m_Data[12],
-            m_Data[1] * p.x + m_Data[5] * p.y + m_Data[9] * p.z + m_Data[13],
-            m_Data[2] * p.x + m_Data[6] * p.y + m_Data[10] * p.z + m_Data[14]);
+                        m_Data[1] * p.x + m_Data[5] * p.y + m_Data[9] * p.z + m_Data[13],
+                        m_Data[2] * p.x + m_Data[6] * p.y + m_Data[10] * p.z + m_Data[14]);
     }
     Vector3f MultiplyVector3(const Vector3f& v) const
     {
         return Vector3f(m_Data[0] * v.x + m_Data[4] * v.y + m_Data[8] * v.z,
-            m_Data[1] * v.x + m_Data[5] * v.y + m_Data[9] * v.z, m_Data[2] * v.x + m_Data[6] * v.y + m_Data[10] * v.z);
+                        m_Data[1] * v.x + m_Data[5] * v.y + m_Data[9] * v.z,
+                        m_Data[2] * v.x + m_Data[6] * v.y + m_Data[10] * v.z);
     }
 };
 
@@ -97,6 +98,6 @@ bool CompareApproximately4x4(const Matrix4x4f& a, const Matrix4x4f& b, float tol
 // byte stride and written at the output byte stride. Input and output may be
 // the same memory.
 void TransformDirections3x3(const Matrix4x4f& m, const void* input, size_t inputStride, void* output,
-    size_t outputStride, size_t count);
-void TransformPoints3x4(const Matrix4x4f& m, const void* input, size_t inputStride, void* output,
-    size_t outputStride, size_t count);
+                            size_t outputStride, size_t count);
+void TransformPoints3x4(const Matrix4x4f& m, const void* input, size_t inputStride, void* output, size_t outputStride,
+                        size_t count);

@@ -81,12 +81,18 @@ Quaternionf QuaternionFromEulerOrder(const Vector3f& angles, int order)
     const Quaternionf qz = AxisQuaternion(2, angles.z);
     switch (order)
     {
-        case 0: return QuaternionProduct3(qz, qy, qx);
-        case 1: return QuaternionProduct3(qy, qz, qx);
-        case 2: return QuaternionProduct3(qx, qz, qy);
-        case 3: return QuaternionProduct3(qz, qx, qy);
-        case 4: return QuaternionProduct3(qy, qx, qz);
-        default: return QuaternionProduct3(qx, qy, qz);
+    case 0:
+        return QuaternionProduct3(qz, qy, qx);
+    case 1:
+        return QuaternionProduct3(qy, qz, qx);
+    case 2:
+        return QuaternionProduct3(qx, qz, qy);
+    case 3:
+        return QuaternionProduct3(qz, qx, qy);
+    case 4:
+        return QuaternionProduct3(qy, qx, qz);
+    default:
+        return QuaternionProduct3(qx, qy, qz);
     }
 }
 
@@ -106,48 +112,48 @@ Vector3f QuaternionToEulerOrder(const Quaternionf& q, int order)
 
     switch (order)
     {
-        case 0:
-        {
-            const float pitch = -ClampedAsin(2.0f * D);
-            if (std::fabs(D) >= kGimbalThreshold)
-                return Vector3f(0.0f, pitch, std::atan2(D * I + L * A, I * L - A * D));
-            return Vector3f(std::atan2(2.0f * L, ww - xx - yy + zz), pitch, std::atan2(2.0f * B, ww + xx - yy - zz));
-        }
-        case 1:
-        {
-            const float pitch = ClampedAsin(2.0f * B);
-            if (std::fabs(B) >= kGimbalThreshold)
-                return Vector3f(0.0f, std::atan2(B * L + I * N, I * L - B * N), pitch);
-            return Vector3f(std::atan2(2.0f * I, ww - xx + yy - zz), std::atan2(2.0f * U, ww + xx - yy - zz), pitch);
-        }
-        case 2:
-        {
-            const float pitch = -ClampedAsin(2.0f * N);
-            if (std::fabs(N) >= kGimbalThreshold)
-                return Vector3f(std::atan2(N * U + A * B, A * U - B * N), 0.0f, pitch);
-            return Vector3f(std::atan2(2.0f * L, ww - xx + yy - zz), std::atan2(2.0f * A, ww + xx - yy - zz), pitch);
-        }
-        case 3:
-        {
-            const float pitch = ClampedAsin(2.0f * L);
-            if (std::fabs(L) >= kGimbalThreshold)
-                return Vector3f(pitch, 0.0f, std::atan2(L * A + U * K, A * U - L * K));
-            return Vector3f(pitch, std::atan2(2.0f * U, ww - xx - yy + zz), std::atan2(2.0f * C, ww - xx + yy - zz));
-        }
-        case 4:
-        {
-            const float pitch = -ClampedAsin(2.0f * K);
-            if (std::fabs(K) >= kGimbalThreshold)
-                return Vector3f(pitch, std::atan2(B * L + I * N, I * L - B * N), 0.0f);
-            return Vector3f(pitch, std::atan2(2.0f * A, ww - xx - yy + zz), std::atan2(2.0f * B, ww - xx + yy - zz));
-        }
-        default:
-        {
-            const float pitch = ClampedAsin(2.0f * A);
-            if (std::fabs(A) >= kGimbalThreshold)
-                return Vector3f(std::atan2(A * B + C * D, C * B - A * D), pitch, 0.0f);
-            return Vector3f(std::atan2(2.0f * I, ww - xx - yy + zz), pitch, std::atan2(2.0f * C, ww + xx - yy - zz));
-        }
+    case 0:
+    {
+        const float pitch = -ClampedAsin(2.0f * D);
+        if (std::fabs(D) >= kGimbalThreshold)
+            return Vector3f(0.0f, pitch, std::atan2(D * I + L * A, I * L - A * D));
+        return Vector3f(std::atan2(2.0f * L, ww - xx - yy + zz), pitch, std::atan2(2.0f * B, ww + xx - yy - zz));
+    }
+    case 1:
+    {
+        const float pitch = ClampedAsin(2.0f * B);
+        if (std::fabs(B) >= kGimbalThreshold)
+            return Vector3f(0.0f, std::atan2(B * L + I * N, I * L - B * N), pitch);
+        return Vector3f(std::atan2(2.0f * I, ww - xx + yy - zz), std::atan2(2.0f * U, ww + xx - yy - zz), pitch);
+    }
+    case 2:
+    {
+        const float pitch = -ClampedAsin(2.0f * N);
+        if (std::fabs(N) >= kGimbalThreshold)
+            return Vector3f(std::atan2(N * U + A * B, A * U - B * N), 0.0f, pitch);
+        return Vector3f(std::atan2(2.0f * L, ww - xx + yy - zz), std::atan2(2.0f * A, ww + xx - yy - zz), pitch);
+    }
+    case 3:
+    {
+        const float pitch = ClampedAsin(2.0f * L);
+        if (std::fabs(L) >= kGimbalThreshold)
+            return Vector3f(pitch, 0.0f, std::atan2(L * A + U * K, A * U - L * K));
+        return Vector3f(pitch, std::atan2(2.0f * U, ww - xx - yy + zz), std::atan2(2.0f * C, ww - xx + yy - zz));
+    }
+    case 4:
+    {
+        const float pitch = -ClampedAsin(2.0f * K);
+        if (std::fabs(K) >= kGimbalThreshold)
+            return Vector3f(pitch, std::atan2(B * L + I * N, I * L - B * N), 0.0f);
+        return Vector3f(pitch, std::atan2(2.0f * A, ww - xx - yy + zz), std::atan2(2.0f * B, ww - xx + yy - zz));
+    }
+    default:
+    {
+        const float pitch = ClampedAsin(2.0f * A);
+        if (std::fabs(A) >= kGimbalThreshold)
+            return Vector3f(std::atan2(A * B + C * D, C * B - A * D), pitch, 0.0f);
+        return Vector3f(std::atan2(2.0f * I, ww - xx - yy + zz), pitch, std::atan2(2.0f * C, ww + xx - yy - zz));
+    }
     }
 }
 

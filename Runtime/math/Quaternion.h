@@ -20,7 +20,13 @@ struct Quaternionf
     float w = 1.0f;
 
     constexpr Quaternionf() = default;
-    constexpr Quaternionf(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
+    constexpr Quaternionf(float inX, float inY, float inZ, float inW)
+        : x(inX)
+        , y(inY)
+        , z(inZ)
+        , w(inW)
+    {
+    }
 
     float& operator[](int i) { return (&x)[i]; }
     const float& operator[](int i) const { return (&x)[i]; }
@@ -33,7 +39,7 @@ static_assert(sizeof(Quaternionf) == 16, "Quaternionf is read as packed float qu
 inline constexpr Quaternionf operator*(const Quaternionf& a, const Quaternionf& b)
 {
     return Quaternionf(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
-        a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+                       a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
 }
 inline constexpr Quaternionf operator+(const Quaternionf& a, const Quaternionf& b)
 {

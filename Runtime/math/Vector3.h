@@ -10,7 +10,12 @@ struct Vector3f
     float z = 0.0f;
 
     constexpr Vector3f() = default;
-    constexpr Vector3f(float inX, float inY, float inZ) : x(inX), y(inY), z(inZ) {}
+    constexpr Vector3f(float inX, float inY, float inZ)
+        : x(inX)
+        , y(inY)
+        , z(inZ)
+    {
+    }
 
     float& operator[](int i) { return (&x)[i]; }
     const float& operator[](int i) const { return (&x)[i]; }

@@ -9,7 +9,13 @@ struct Vector4f
     float w = 0.0f;
 
     constexpr Vector4f() = default;
-    constexpr Vector4f(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
+    constexpr Vector4f(float inX, float inY, float inZ, float inW)
+        : x(inX)
+        , y(inY)
+        , z(inZ)
+        , w(inW)
+    {
+    }
 
     float& operator[](int i) { return (&x)[i]; }
     const float& operator[](int i) const { return (&x)[i]; }

@@ -31,7 +31,7 @@ inline Columns LoadColumns(const Matrix4x4f& m)
 {
     Columns columns;
     for (int c = 0; c < 4; ++c)
-        columns.c[c] = Load4(m.m_Data + 4 * c);
+        columns.c[c] = Load4(m.m_Data + size_t(4 * c));
     return columns;
 }
 
@@ -67,7 +67,7 @@ inline void TransformTangent(const Columns& m, const unsigned char* source, unsi
 
 template <int Group, int ExtraBytes>
 void TransformVerticesKernel(const void* inputBegin, const void* inputEnd, const void* extraSource,
-    const Matrix4x4f& matrix, void* output, size_t inputStride, const void* tangentSource)
+                             const Matrix4x4f& matrix, void* output, size_t inputStride, const void* tangentSource)
 {
     const Columns m = LoadColumns(matrix);
     const unsigned char* begin = static_cast<const unsigned char*>(inputBegin);
@@ -98,8 +98,8 @@ void TransformVerticesKernel(const void* inputBegin, const void* inputEnd, const
 }
 
 template <int Kind>
-void TransformVertexStreamKernel(const void* inputBegin, const void* inputEnd, const Matrix4x4f& matrix,
-    void* output, uint32_t packedColor)
+void TransformVertexStreamKernel(const void* inputBegin, const void* inputEnd, const Matrix4x4f& matrix, void* output,
+                                 uint32_t packedColor)
 {
     const size_t kInputSize = 20;
     const Columns m = LoadColumns(matrix);
@@ -150,14 +150,14 @@ inline size_t BlendBones(const Matrix4x4f* bones, const unsigned char* record, C
         const float* first = bones[indices[0]].m_Data;
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c)
-            blended.c[c] = Load4(first + 4 * c) * weights[0];
+            blended.c[c] = Load4(first + size_t(4 * c)) * weights[0];
 #pragma GCC unroll 4
         for (int b = 1; b < Influences; ++b)
         {
             const float* bone = bones[indices[b]].m_Data;
 #pragma GCC unroll 4
             for (int c = 0; c < 4; ++c)
-                blended.c[c] += Load4(bone + 4 * c) * weights[b];
+                blended.c[c] += Load4(bone + size_t(4 * c)) * weights[b];
         }
         return sizeof(weights) + sizeof(indices);
     }
@@ -165,7 +165,7 @@ inline size_t BlendBones(const Matrix4x4f* bones, const unsigned char* record, C
 
 template <int Influences, int Layout>
 void SkinKernel(const Matrix4x4f* bones, const void* inputBegin, const void* inputEnd, const void* influences,
-    void* output)
+                void* output)
 {
     const size_t kVertexSize = Layout == 0 ? 12 : (Layout == 1 ? 24 : 40);
     const unsigned char* in = static_cast<const unsigned char*>(inputBegin);
@@ -195,44 +195,50 @@ const SkinKernelFunc kSkinKernels[3][3] = {
 } // namespace
 
 const TransformVerticesFunc TransformVerticesNeonTable[18] = {
-    &TransformVerticesKernel<0, 0>, &TransformVerticesKernel<0, 4>, &TransformVerticesKernel<0, 8>,
+    &TransformVerticesKernel<0, 0>,  &TransformVerticesKernel<0, 4>,  &TransformVerticesKernel<0, 8>,
     &TransformVerticesKernel<0, 12>, &TransformVerticesKernel<0, 16>, &TransformVerticesKernel<0, 20>,
-    &TransformVerticesKernel<1, 0>, &TransformVerticesKernel<1, 4>, &TransformVerticesKernel<1, 8>,
+    &TransformVerticesKernel<1, 0>,  &TransformVerticesKernel<1, 4>,  &TransformVerticesKernel<1, 8>,
     &TransformVerticesKernel<1, 12>, &TransformVerticesKernel<1, 16>, &TransformVerticesKernel<1, 20>,
-    &TransformVerticesKernel<2, 0>, &TransformVerticesKernel<2, 4>, &TransformVerticesKernel<2, 8>,
+    &TransformVerticesKernel<2, 0>,  &TransformVerticesKernel<2, 4>,  &TransformVerticesKernel<2, 8>,
     &TransformVerticesKernel<2, 12>, &TransformVerticesKernel<2, 16>, &TransformVerticesKernel<2, 20>,
 };
 
 void TransformVertexStreamNeon(VertexStreamKind kind, const void* inputBegin, const void* inputEnd,
-    const Matrix4x4f& matrix, void* output, uint32_t packedColor)
+                               const Matrix4x4f& matrix, void* output, uint32_t packedColor)
 {
     switch (kind)
     {
-        case VertexStreamKind::kPlain:
-            TransformVertexStreamKernel<0>(inputBegin, inputEnd, matrix, output, packedColor);
-            break;
-        case VertexStreamKind::kNormal:
-            TransformVertexStreamKernel<1>(inputBegin, inputEnd, matrix, output, packedColor);
-            break;
-        case VertexStreamKind::kNormalTangent:
-            TransformVertexStreamKernel<2>(inputBegin, inputEnd, matrix, output, packedColor);
-            break;
+    case VertexStreamKind::kPlain:
+        TransformVertexStreamKernel<0>(inputBegin, inputEnd, matrix, output, packedColor);
+        break;
+    case VertexStreamKind::kNormal:
+        TransformVertexStreamKernel<1>(inputBegin, inputEnd, matrix, output, packedColor);
+        break;
+    case VertexStreamKind::kNormalTangent:
+        TransformVertexStreamKernel<2>(inputBegin, inputEnd, matrix, output, packedColor);
+        break;
     }
 }
 
 bool SkinVerticesNeon(int influenceCount, SkinLayout layout, const Matrix4x4f* bones, const void* inputBegin,
-    const void* inputEnd, const void* influences, void* output)
+                      const void* inputEnd, const void* influences, void* output)
 {
     int row;
     switch (influenceCount)
     {
-        case 1: row = 0; break;
-        case 2: row = 1; break;
-        case 4: row = 2; break;
-        default:
-            EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-                "SkinVerticesNeon(): unsupported influence count %d (1, 2 or 4)", influenceCount);
-            return false;
+    case 1:
+        row = 0;
+        break;
+    case 2:
+        row = 1;
+        break;
+    case 4:
+        row = 2;
+        break;
+    default:
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "SkinVerticesNeon(): unsupported influence count %d (1, 2 or 4)", influenceCount);
+        return false;
     }
     kSkinKernels[row][int(layout)](bones, inputBegin, inputEnd, influences, output);
     return true;

@@ -19,7 +19,8 @@ class Matrix4x4f;
 // vertex, packed: position' (group 0), then normal' (groups 1, 2), then the E
 // extra bytes, then tangent' (group 2, read at tangentSource + i·stride).
 using TransformVerticesFunc = void (*)(const void* inputBegin, const void* inputEnd, const void* extraSource,
-    const Matrix4x4f& matrix, void* output, size_t inputStride, const void* tangentSource);
+                                       const Matrix4x4f& matrix, void* output, size_t inputStride,
+                                       const void* tangentSource);
 
 // Entry group·6 + E/4 for groups 0 (position), 1 (position, normal), 2 (position,
 // normal, tangent) and E = 0, 4, 8, 12, 16 or 20 extra bytes.
@@ -28,15 +29,15 @@ extern const TransformVerticesFunc TransformVerticesNeonTable[18];
 // Sprite vertices (20 bytes: position, UV) to full vertices.
 enum class VertexStreamKind
 {
-    kPlain = 0,            // position', colour, UV: 24 bytes
-    kNormal = 1,           // position', normal, colour, UV: 36 bytes
-    kNormalTangent = 2,    // position', normal, colour, UV, tangent: 52 bytes
+    kPlain = 0,         // position', colour, UV: 24 bytes
+    kNormal = 1,        // position', normal, colour, UV: 36 bytes
+    kNormalTangent = 2, // position', normal, colour, UV, tangent: 52 bytes
 };
 
 // The normal is -c2 and the tangent (c0.x, c0.y, c0.z, -1), the same for every
 // vertex; the packed colour is written as given.
 void TransformVertexStreamNeon(VertexStreamKind kind, const void* inputBegin, const void* inputEnd,
-    const Matrix4x4f& matrix, void* output, uint32_t packedColor);
+                               const Matrix4x4f& matrix, void* output, uint32_t packedColor);
 
 // Input and output share the layout: position (12 bytes), position and normal
 // (24) or position, normal and tangent (40).
@@ -55,4 +56,4 @@ enum class SkinLayout
 // as given. Any influence count but 1, 2 or 4 is refused with an error and
 // nothing is written.
 bool SkinVerticesNeon(int influenceCount, SkinLayout layout, const Matrix4x4f* bones, const void* inputBegin,
-    const void* inputEnd, const void* influences, void* output);
+                      const void* inputEnd, const void* influences, void* output);

@@ -49,8 +49,8 @@ float ReferenceValue(const std::vector<Keyframe>& keys, float t)
     return h00 * l.value + h10 * dx * l.outSlope + h01 * r.value + h11 * dx * r.inSlope;
 }
 
-const std::vector<Keyframe> kWavyKeys = {
-    Key(0.0f, 1.0f, 0.0f, 2.0f), Key(0.5f, -1.0f, -3.0f, 1.0f), Key(1.25f, 2.0f, 0.5f, 0.5f), Key(2.0f, 0.0f, -1.0f, 0.0f)};
+const std::vector<Keyframe> kWavyKeys = {Key(0.0f, 1.0f, 0.0f, 2.0f), Key(0.5f, -1.0f, -3.0f, 1.0f),
+                                         Key(1.25f, 2.0f, 0.5f, 0.5f), Key(2.0f, 0.0f, -1.0f, 0.0f)};
 } // namespace
 
 TEST(AnimationCurveTest, LinearSlopesSampleTheLineAndReuseTheCache)
@@ -103,14 +103,10 @@ TEST(AnimationCurveTest, RepeatAndPingPongWrapTime)
         float expected;
     };
     const Case cases[] = {
-        {kCurveWrapRepeat, 5.0f, at1},
-        {kCurveWrapRepeat, -1.0f, at1},
-        {kCurveWrapRepeat, -0.5f, at15},
-        {kCurveWrapPingPong, 3.0f, at1},
-        {kCurveWrapPingPong, 5.0f, at1},
-        {kCurveWrapPingPong, 3.5f, at05},
-        {kCurveWrapPingPong, -0.5f, at05},
-        {3, 5.0f, at1}, // an unknown mode wraps like repeat
+        {kCurveWrapRepeat, 5.0f, at1},     {kCurveWrapRepeat, -1.0f, at1},
+        {kCurveWrapRepeat, -0.5f, at15},   {kCurveWrapPingPong, 3.0f, at1},
+        {kCurveWrapPingPong, 5.0f, at1},   {kCurveWrapPingPong, 3.5f, at05},
+        {kCurveWrapPingPong, -0.5f, at05}, {3, 5.0f, at1}, // an unknown mode wraps like repeat
     };
     for (const Case& c : cases)
     {
@@ -208,15 +204,15 @@ TEST(AnimationCurveTest, InsertAndRemoveKeys)
     ScopedLogCapture capture;
     curve.RemoveKeys(2, 5);
     EXPECT_EQ(capture.Errors(),
-        std::vector<std::string>{"AnimationCurve::RemoveKeys(): range [2, 5) out of bounds (3 keys)"});
+              std::vector<std::string>{"AnimationCurve::RemoveKeys(): range [2, 5) out of bounds (3 keys)"});
     EXPECT_EQ(curve.GetKeyCount(), 3);
 }
 
 TEST(AnimationCurveTest, RemoveNonFiniteKeysKeepsOrder)
 {
     const float nan = std::nanf("");
-    AnimationCurve curve = MakeCurve(
-        {Key(0, 1, 0, 0), Key(nan, 2, 0, 0), Key(1, kInf, 0, 0), Key(2, 3, kInf, kInf), Key(kInf, 4, 0, 0)});
+    AnimationCurve curve =
+        MakeCurve({Key(0, 1, 0, 0), Key(nan, 2, 0, 0), Key(1, kInf, 0, 0), Key(2, 3, kInf, kInf), Key(kInf, 4, 0, 0)});
     curve.RemoveNonFiniteKeys();
     ASSERT_EQ(curve.GetKeyCount(), 2);
     EXPECT_EQ(curve.GetKey(0).value, 1.0f);

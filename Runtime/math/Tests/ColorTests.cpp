@@ -37,9 +37,9 @@ TEST(ColorTest, ParseHtmlColor)
         {"", false, white},
         {"#", false, white},
         {"#12", false, white},
-        {"#12345", false, white},       // 6 characters
-        {"#12345678a", false, white},   // 10 characters
-        {"#1234567890", false, white},  // 11 characters
+        {"#12345", false, white},      // 6 characters
+        {"#12345678a", false, white},  // 10 characters
+        {"#1234567890", false, white}, // 11 characters
         {"#12g456", false, white},
         {"#12 456", false, white},
         {nullptr, false, white},

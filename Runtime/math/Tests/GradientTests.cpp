@@ -33,8 +33,10 @@ TEST(GradientTest, SetColorKeysConvertsClampsAndSorts)
     const float alphasBefore[] = {0.1f, 0.2f, 0.3f, 0.4f};
     for (int i = 0; i < 4; ++i)
         gradient.key[i].a = alphasBefore[i];
-    const GradientColorKey keys[] = {{ColorRGBAf(0.1f, 0, 0, 0.5f), 0.5f}, {ColorRGBAf(0.2f, 0, 0, 0.5f), -1.0f},
-        {ColorRGBAf(0.3f, 0, 0, 0.5f), 0.5f}, {ColorRGBAf(0.4f, 0, 0, 0.5f), 2.0f}};
+    const GradientColorKey keys[] = {{ColorRGBAf(0.1f, 0, 0, 0.5f), 0.5f},
+                                     {ColorRGBAf(0.2f, 0, 0, 0.5f), -1.0f},
+                                     {ColorRGBAf(0.3f, 0, 0, 0.5f), 0.5f},
+                                     {ColorRGBAf(0.4f, 0, 0, 0.5f), 2.0f}};
     gradient.SetColorKeys(keys, 4);
     ASSERT_EQ(gradient.m_NumColorKeys, 4);
     const uint16_t times[] = {0, 32768, 32768, 65535};

@@ -12,9 +12,8 @@ inline testing::AssertionResult VectorNear(const Vector3f& actual, const Vector3
 {
     for (int i = 0; i < 3; ++i)
         if (!(std::fabs(actual[i] - expected[i]) <= tolerance))
-            return testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z
-                                               << ") vs (" << expected.x << ", " << expected.y << ", " << expected.z
-                                               << ")";
+            return testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") vs ("
+                                               << expected.x << ", " << expected.y << ", " << expected.z << ")";
     return testing::AssertionSuccess();
 }
 
@@ -32,8 +31,8 @@ inline testing::AssertionResult MatrixNear(const Matrix4x4f& actual, const Matri
 {
     for (int i = 0; i < 16; ++i)
         if (!(std::fabs(actual.m_Data[i] - expected.m_Data[i]) <= tolerance))
-            return testing::AssertionFailure() << "element " << i << ": " << actual.m_Data[i] << " vs "
-                                               << expected.m_Data[i];
+            return testing::AssertionFailure()
+                   << "element " << i << ": " << actual.m_Data[i] << " vs " << expected.m_Data[i];
     return testing::AssertionSuccess();
 }
 

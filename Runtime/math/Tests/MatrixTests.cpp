@@ -13,8 +13,8 @@ namespace
 {
 // A general (projective, non-symmetric) matrix and an affine one used by
 // several tests.
-const float kGeneral[16] = {2.0f, 0.5f, -1.0f, 0.25f, 1.0f, 3.0f, 0.0f, -0.5f, -2.0f, 1.0f, 4.0f, 1.0f, 0.5f, -1.0f,
-    2.0f, 3.0f};
+const float kGeneral[16] = {2.0f,  0.5f, -1.0f, 0.25f, 1.0f, 3.0f,  0.0f, -0.5f,
+                            -2.0f, 1.0f, 4.0f,  1.0f,  0.5f, -1.0f, 2.0f, 3.0f};
 
 Matrix4x4f Affine()
 {
@@ -214,7 +214,7 @@ TEST(Matrix4x4Test, ProjectionsMapTheirVolumeToTheClipCube)
     perspective.MakePerspective(fov, aspect, n, f);
     const float halfHeight = std::tan(fov * 0.5f * 3.14159265f / 180.0f) * n;
     EXPECT_TRUE(VectorNear(Project(perspective, Vector3f(halfHeight * aspect, halfHeight, -n)),
-        Vector3f(1.0f, 1.0f, -1.0f), 1e-5f));
+                           Vector3f(1.0f, 1.0f, -1.0f), 1e-5f));
     EXPECT_NEAR(Project(perspective, Vector3f(0.0f, 0.0f, -f)).z, 1.0f, 1e-5f);
 
     Matrix4x4f frustum;
@@ -252,12 +252,8 @@ TEST(Matrix4x4Test, ScaleKind)
         int expected;
     };
     const Case cases[] = {
-        {Vector3f(1.0f, 1.0f, 1.0f), 0},
-        {Vector3f(1.00001f, 0.99999f, 1.0f), 0},
-        {Vector3f(2.0f, 2.0f, 2.0f), 1},
-        {Vector3f(-2.0f, 2.0f, 2.0f), 1},
-        {Vector3f(2.0f, 3.0f, 2.0f), 2},
-        {Vector3f(0.0f, 0.0f, 0.0f), 2},
+        {Vector3f(1.0f, 1.0f, 1.0f), 0},  {Vector3f(1.00001f, 0.99999f, 1.0f), 0}, {Vector3f(2.0f, 2.0f, 2.0f), 1},
+        {Vector3f(-2.0f, 2.0f, 2.0f), 1}, {Vector3f(2.0f, 3.0f, 2.0f), 2},         {Vector3f(0.0f, 0.0f, 0.0f), 2},
     };
     for (const Case& c : cases)
     {

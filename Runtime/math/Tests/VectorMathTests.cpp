@@ -30,9 +30,9 @@ TEST(VectorMathTest, MoveTowards)
         Vector3f expected;
     };
     const Case cases[] = {
-        {Vector3f(1, 2, 3), Vector3f(4, 6, 3), 0.0f, Vector3f(1, 2, 3)},   // no step allowed
-        {Vector3f(1, 2, 3), Vector3f(1, 2, 3), 0.0f, Vector3f(1, 2, 3)},   // already there
-        {Vector3f(0, 0, 0), Vector3f(3, 4, 0), 5.0f, Vector3f(3, 4, 0)},   // reaches exactly
+        {Vector3f(1, 2, 3), Vector3f(4, 6, 3), 0.0f, Vector3f(1, 2, 3)},    // no step allowed
+        {Vector3f(1, 2, 3), Vector3f(1, 2, 3), 0.0f, Vector3f(1, 2, 3)},    // already there
+        {Vector3f(0, 0, 0), Vector3f(3, 4, 0), 5.0f, Vector3f(3, 4, 0)},    // reaches exactly
         {Vector3f(0, 0, 0), Vector3f(3, 4, 0), 2.5f, Vector3f(1.5f, 2, 0)}, // partial step
     };
     for (const Case& c : cases)
@@ -45,8 +45,8 @@ TEST(VectorMathTest, RotateTowardsLimitsAngleAndLength)
     const Vector3f turned = RotateTowards(Vector3f(2, 0, 0), Vector3f(0, 5, 0), 0.5f, 1.0f);
     EXPECT_TRUE(VectorNear(turned, Vector3f(std::cos(0.5f), std::sin(0.5f), 0.0f) * 3.0f, 1e-5f));
     // Within reach: lands on the target.
-    EXPECT_TRUE(VectorNear(RotateTowards(Vector3f(2, 0, 0), Vector3f(0, 2.5f, 0), 2.0f, 1.0f), Vector3f(0, 2.5f, 0),
-        1e-5f));
+    EXPECT_TRUE(
+        VectorNear(RotateTowards(Vector3f(2, 0, 0), Vector3f(0, 2.5f, 0), 2.0f, 1.0f), Vector3f(0, 2.5f, 0), 1e-5f));
     // Opposite directions turn about a perpendicular axis by the max angle.
     const Vector3f away = RotateTowards(Vector3f(1, 0, 0), Vector3f(-1, 0, 0), 0.25f, 0.0f);
     EXPECT_NEAR(Magnitude(away), 1.0f, 1e-6f);
@@ -60,7 +60,7 @@ TEST(VectorMathTest, NormalizeRobust)
     float inverse = -1.0f;
     // Squaring 1e30 would overflow.
     EXPECT_TRUE(VectorNear(NormalizeRobust(Vector3f(1e30f, -1e30f, 0.0f), inverse),
-        Vector3f(0.70710677f, -0.70710677f, 0.0f), 1e-6f));
+                           Vector3f(0.70710677f, -0.70710677f, 0.0f), 1e-6f));
     EXPECT_NEAR(inverse * 1e30f, 0.70710677f, 1e-6f);
     // Components at or below 1e-5 count as zero.
     EXPECT_EQ(NormalizeRobust(Vector3f(1e-5f, -3.0f, 0.0f), inverse), Vector3f(0, -1, 0));

@@ -39,7 +39,11 @@ void WriteFloats(unsigned char* p, std::initializer_list<float> values)
 // Output buffer with a guard tail that must survive the kernel.
 struct GuardedOutput
 {
-    explicit GuardedOutput(size_t size) : bytes(size + 32, kGuard), m_Size(size) {}
+    explicit GuardedOutput(size_t size)
+        : bytes(size + 32, kGuard)
+        , m_Size(size)
+    {
+    }
     bool TailIntact() const
     {
         for (size_t i = m_Size; i < bytes.size(); ++i)
@@ -77,8 +81,8 @@ TEST(VertexKernelsTest, TransformVerticesEveryTableEntry)
             const size_t vertexSize = 12 * (group >= 1 ? 2 : 1) + extra + (group == 2 ? 16 : 0);
             GuardedOutput out(vertexSize * kCount);
             const unsigned char* extraSource = extra > 0 ? &input[24] : nullptr;
-            TransformVerticesNeonTable[group * 6 + extra / 4](input.data(), input.data() + input.size(), extraSource,
-                m, out.bytes.data(), kStride, &input[32]);
+            TransformVerticesNeonTable[group * 6 + extra / 4](input.data(), input.data() + input.size(), extraSource, m,
+                                                              out.bytes.data(), kStride, &input[32]);
 
             SCOPED_TRACE(testing::Message() << "group " << group << " extra " << extra);
             for (size_t v = 0; v < kCount; ++v)
@@ -144,7 +148,7 @@ TEST(VertexKernelsTest, SpriteStreamVariants)
         size_t size;
     };
     for (const Variant variant : {Variant{VertexStreamKind::kPlain, 24}, Variant{VertexStreamKind::kNormal, 36},
-             Variant{VertexStreamKind::kNormalTangent, 52}})
+                                  Variant{VertexStreamKind::kNormalTangent, 52}})
     {
         for (const Matrix4x4f& matrix : {Identity4x4(), m})
         {
@@ -207,7 +211,7 @@ TEST(VertexKernelsTest, SkinningEveryInfluenceCountAndLayout)
     Matrix4x4f bones[4];
     for (int b = 0; b < 4; ++b)
         bones[b].SetTRS(Vector3f(float(b), 1.0f, -float(b)), Normalize(Quaternionf(0.1f * b, 0.2f, 0.3f, 1.0f)),
-            Vector3f(1.0f + b, 1.0f, 2.0f));
+                        Vector3f(1.0f + b, 1.0f, 2.0f));
 
     const size_t kCount = 3;
     const float vertices[kCount][10] = {
@@ -231,15 +235,17 @@ TEST(VertexKernelsTest, SkinningEveryInfluenceCountAndLayout)
             records.insert(records.end(), i, i + 4 * influences);
         }
 
-        for (SkinLayout layout : {SkinLayout::kPosition, SkinLayout::kPositionNormal, SkinLayout::kPositionNormalTangent})
+        for (SkinLayout layout :
+             {SkinLayout::kPosition, SkinLayout::kPositionNormal, SkinLayout::kPositionNormalTangent})
         {
-            const size_t floats = layout == SkinLayout::kPosition ? 3 : (layout == SkinLayout::kPositionNormal ? 6 : 10);
+            const size_t floats =
+                layout == SkinLayout::kPosition ? 3 : (layout == SkinLayout::kPositionNormal ? 6 : 10);
             std::vector<float> input;
             for (size_t v = 0; v < kCount; ++v)
                 input.insert(input.end(), vertices[v], vertices[v] + floats);
             GuardedOutput out(floats * 4 * kCount);
             ASSERT_TRUE(SkinVerticesNeon(influences, layout, bones, input.data(), input.data() + input.size(),
-                records.data(), out.bytes.data()));
+                                         records.data(), out.bytes.data()));
 
             SCOPED_TRACE(testing::Message() << influences << " influences, " << floats << " floats");
             for (size_t v = 0; v < kCount; ++v)
@@ -281,6 +287,7 @@ TEST(VertexKernelsTest, UnsupportedInfluenceCountIsRefused)
     float out[3] = {7, 7, 7};
     ScopedLogCapture capture;
     EXPECT_FALSE(SkinVerticesNeon(3, SkinLayout::kPosition, &bone, position, position + 3, record, out));
-    EXPECT_EQ(capture.Errors(), std::vector<std::string>{"SkinVerticesNeon(): unsupported influence count 3 (1, 2 or 4)"});
+    EXPECT_EQ(capture.Errors(),
+              std::vector<std::string>{"SkinVerticesNeon(): unsupported influence count 3 (1, 2 or 4)"});
     EXPECT_EQ(out[0], 7.0f);
 }
