@@ -8,6 +8,8 @@ PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config git
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
+    # libraries
+    zlib1g-dev
 )
 
 missing=()
