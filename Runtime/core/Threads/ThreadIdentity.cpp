@@ -1,12 +1,15 @@
 #include "Runtime/core/Threads/ThreadIdentity.h"
 
 #include <atomic>
+#include <cmath>
 #include <ctime>
 #include <sched.h>
 
 namespace
 {
 std::atomic<pthread_t> s_MainThreadId{pthread_self()};
+
+constexpr int64_t kMicrosecondsPerSecond = 1000000;
 } // namespace
 
 ThreadId CurrentThreadId()
@@ -29,24 +32,41 @@ bool IsMainThread()
     return pthread_equal(pthread_self(), MainThreadId()) != 0;
 }
 
+SleepInterval SleepIntervalForSeconds(double seconds)
+{
+    // Whole seconds come from the single-precision value, the fraction from the
+    // double one. Far from zero the float may land a little above or below the
+    // double, leaving a fraction outside [0, 1); carrying it into the seconds
+    // keeps the interval valid for nanosleep instead of failing with EINVAL.
+    const double whole = std::floor(static_cast<double>(static_cast<float>(seconds)));
+    const int64_t microseconds = static_cast<int64_t>((seconds - whole) * 1000000.0);
+    int64_t carry = microseconds / kMicrosecondsPerSecond;
+    int64_t rest = microseconds % kMicrosecondsPerSecond;
+    if (rest < 0)
+    {
+        rest += kMicrosecondsPerSecond;
+        carry -= 1;
+    }
+    SleepInterval interval;
+    interval.seconds = static_cast<int64_t>(whole) + carry;
+    interval.nanoseconds = rest * 1000;
+    return interval;
+}
+
 void SleepSeconds(double seconds)
 {
-    if (seconds < 0.0)
+    // The negated test also turns NaN away.
+    if (!(seconds >= 0.0))
         return;
-    // Whole seconds from the single-precision value, the fraction truncated to
-    // whole microseconds.
-    const float single = static_cast<float>(seconds);
-    const long whole = static_cast<long>(single);
-    timespec request;
-    request.tv_sec = whole;
-    request.tv_nsec = static_cast<long>((seconds - static_cast<double>(whole)) * 1000000.0) * 1000;
-    if (request.tv_nsec < 0)
-        request.tv_nsec = 0;
-    if (request.tv_sec == 0 && request.tv_nsec == 0)
+    const SleepInterval interval = SleepIntervalForSeconds(seconds);
+    if (interval.seconds == 0 && interval.nanoseconds == 0)
     {
         sched_yield();
         return;
     }
+    timespec request;
+    request.tv_sec = static_cast<time_t>(interval.seconds);
+    request.tv_nsec = static_cast<long>(interval.nanoseconds);
     nanosleep(&request, nullptr);
 }
 
@@ -57,4 +77,9 @@ void SpinWaitPause()
 #elif defined(__aarch64__)
     asm volatile("yield");
 #endif
+}
+
+bool QueryPlatformFlag()
+{
+    return false;
 }

@@ -1,2 +1,5 @@
 list(APPEND CORE_TEST_SOURCES
+    Threads/Tests/ThreadIdentityTests.cpp
+    Threads/Tests/LockTests.cpp
+    Threads/Tests/LockFreeTests.cpp
 )

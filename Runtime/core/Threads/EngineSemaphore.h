@@ -1,0 +1,21 @@
+#pragma once
+// A counting semaphore that starts at 0. Safe between any threads; the owner
+// destroys it once no thread waits on it any more.
+#include <semaphore.h>
+
+class EngineSemaphore
+{
+public:
+    EngineSemaphore();
+    ~EngineSemaphore();
+    EngineSemaphore(const EngineSemaphore&) = delete;
+    EngineSemaphore& operator=(const EngineSemaphore&) = delete;
+
+    // Blocks until a signal is available and consumes it (no time-out).
+    void Wait();
+    // Makes one signal available, waking one waiter.
+    void Signal();
+
+private:
+    sem_t m_Semaphore;
+};

@@ -1,0 +1,121 @@
+#include "Runtime/core/Threads/ThreadIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "Runtime/core/Threads/SystemInfo.h"
+
+namespace
+{
+struct SleepCase
+{
+    const char* name;
+    double seconds;
+    int64_t expectedSeconds;
+    int64_t expectedNanoseconds;
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const SleepCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+const SleepCase kSleepCases[] = {
+    {"Zero", 0.0, 0, 0},
+    {"UnderAMicrosecondIsAYield", 0.0000005, 0, 0},
+    {"FractionTruncatedToMicroseconds", 1.25, 1, 250000000},
+    {"SubMicrosecondRestDropped", 2.0000019, 2, 1000},
+    // Toward minus infinity, not toward zero.
+    {"NegativeRoundsDown", -1.25, -2, 750000000},
+    // The float rounds up to 1.0: whole second, no negative rest.
+    {"FloatRoundingUpLeavesNoNegativeRest", 0.9999999999, 1, 0},
+    // Above 2^24 the float lands 0.5 s above the value; the second is borrowed
+    // back instead of handing nanosleep a negative field.
+    {"FloatAboveValueBorrowsASecond", 16777217.5, 16777217, 500000000},
+};
+
+class SleepIntervalTest : public testing::TestWithParam<SleepCase>
+{
+};
+
+TEST_P(SleepIntervalTest, SplitsSecondsAsSleepSecondsDoes)
+{
+    const SleepInterval interval = SleepIntervalForSeconds(GetParam().seconds);
+    EXPECT_EQ(interval.seconds, GetParam().expectedSeconds);
+    EXPECT_EQ(interval.nanoseconds, GetParam().expectedNanoseconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, SleepIntervalTest, testing::ValuesIn(kSleepCases),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST(ThreadIdentityTest, MainThreadIsTheRecordedOneOnly)
+{
+    EXPECT_TRUE(IsMainThread());
+    EXPECT_NE(pthread_equal(CurrentThreadId(), MainThreadId()), 0);
+
+    bool otherIsMain = true;
+    bool otherMatchesMainId = true;
+    std::thread other([&] {
+        otherIsMain = IsMainThread();
+        otherMatchesMainId = pthread_equal(CurrentThreadId(), MainThreadId()) != 0;
+    });
+    other.join();
+    EXPECT_FALSE(otherIsMain);
+    EXPECT_FALSE(otherMatchesMainId);
+}
+
+struct TickCase
+{
+    const char* name;
+    uint64_t ticks;
+    uint32_t numerator;
+    uint32_t denominator;
+    uint64_t expected;
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const TickCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+const TickCase kTickCases[] = {
+    {"ZeroTicks", 0, 1, 1, 0},
+    {"Nanosecond", 123456789, 1, 1, 123456789},
+    {"RatioAppliedBeforeDivision", 3, 125, 3, 125},
+    {"ZeroDenominatorGivesZero", 1000, 1, 0, 0},
+};
+
+class TicksToNanosecondsTest : public testing::TestWithParam<TickCase>
+{
+};
+
+TEST_P(TicksToNanosecondsTest, Converts)
+{
+    const TickCase& tick = GetParam();
+    EXPECT_EQ(ConvertTicksToNanoseconds(tick.ticks, tick.numerator, tick.denominator), tick.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, TicksToNanosecondsTest, testing::ValuesIn(kTickCases),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST(SystemInfoTest, TickClockIsNanosecondsAndNeverStepsBack)
+{
+    EXPECT_EQ(TicksToNanoseconds(987654321), 987654321u);
+    const uint64_t first = GetTicks();
+    const uint64_t second = GetTicks();
+    EXPECT_GT(first, 0u);
+    EXPECT_GE(second, first);
+}
+
+TEST(SystemInfoTest, ProcessorCountIsPositiveAndStable)
+{
+    const int32_t count = ProcessorCount();
+    EXPECT_GE(count, 1);
+    EXPECT_EQ(ProcessorCount(), count);
+}
+} // namespace
