@@ -4,5 +4,4 @@ list(APPEND CORE_SOURCES
     Containers/EngineString.cpp
     Containers/SharedConstString.cpp
     Containers/ThreadSharedObject.cpp
-    Strings/StringUtilities.cpp
 )

@@ -1,2 +1,3 @@
 list(APPEND CORE_TEST_SOURCES
+    Strings/Tests/TextFunctionsTests.cpp
 )
