@@ -1,6 +1,14 @@
+# Text, paths and the small engine-wide utilities built on them.
 list(APPEND CORE_SOURCES
     Strings/PathUtilities.cpp
     Strings/StringUtilities.cpp
     Strings/UnicodeConversion.cpp
     Strings/Utf16TextBuffer.cpp
+    Utilities/BlockPool.cpp
+    Utilities/CommandLine.cpp
+    Utilities/EngineVersion.cpp
+    Utilities/LazyStatic.cpp
+    Utilities/LogOnce.cpp
+    Utilities/RuntimeInitialize.cpp
+    Utilities/SystemCopyBuffer.cpp
 )

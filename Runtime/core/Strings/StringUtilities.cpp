@@ -39,8 +39,7 @@ inline bool InSet(const char* set, char c)
 }
 
 // The one splitting algorithm behind both SplitString forms.
-void SplitCharacters(const char* text, size_t length, char separator, dynamic_array<core::string>& output,
-    int maximum)
+void SplitCharacters(const char* text, size_t length, char separator, dynamic_array<core::string>& output, int maximum)
 {
     if (maximum == 1)
     {
@@ -369,7 +368,8 @@ void BytesToHex(const void* data, size_t count, char* output)
 
 void HexToBytes(const char* text, size_t byteCount, void* output)
 {
-    auto digit = [](char c) -> unsigned {
+    auto digit = [](char c) -> unsigned
+    {
         if (c >= '0' && c <= '9')
             return static_cast<unsigned>(c - '0');
         if (c >= 'A' && c <= 'Z')

@@ -22,8 +22,8 @@ struct PathCase
 TEST(PathStrings, DeleteLastPathComponent)
 {
     const PathCase cases[] = {
-        {"a/b/c", "a/b"}, {"a/b/", "a"}, {"/a", "/"}, {"a", ""}, {"", ""}, {"///", ""},
-        {"a//b", "a"}, {"//a", "/"}, {"/a/b", "/a"}, {"a/b//c//", "a/b"},
+        {"a/b/c", "a/b"}, {"a/b/", "a"}, {"/a", "/"},  {"a", ""},      {"", ""},
+        {"///", ""},      {"a//b", "a"}, {"//a", "/"}, {"/a/b", "/a"}, {"a/b//c//", "a/b"},
     };
     for (const PathCase& c : cases)
         EXPECT_EQ(Std(DeleteLastPathComponent(core::string(c.path))), c.expected) << c.path;
@@ -39,7 +39,7 @@ TEST(PathStrings, AppendPathComponentPutsOneSlashAtTheJoint)
         const char* joined;
     };
     const Case cases[] = {
-        {"a/", "/b", "a/b"}, {"a", "b", "a/b"}, {"", "b", "b"}, {"a", "", "a"},
+        {"a/", "/b", "a/b"}, {"a", "b", "a/b"},  {"", "b", "b"},  {"a", "", "a"},
         {"a/", "b", "a/b"},  {"a", "/b", "a/b"}, {"/", "/", "/"}, {"a//", "//b", "a///b"},
     };
     for (const Case& c : cases)
@@ -48,7 +48,8 @@ TEST(PathStrings, AppendPathComponentPutsOneSlashAtTheJoint)
 
 TEST(PathStrings, ExtensionsLookOnlyAtTheLastComponent)
 {
-    const PathCase extensions[] = {{"a/b.c.d", "d"}, {"dir.d/file", ""}, {"file.", ""}, {".hidden", "hidden"}, {"", ""}};
+    const PathCase extensions[] = {
+        {"a/b.c.d", "d"}, {"dir.d/file", ""}, {"file.", ""}, {".hidden", "hidden"}, {"", ""}};
     for (const PathCase& c : extensions)
         EXPECT_EQ(Std(GetPathExtension(core::string(c.path))), c.expected) << c.path;
 
@@ -94,7 +95,7 @@ TEST(PathStrings, SkipPathPrefix)
 TEST(PathStrings, RebasePathSwapsTheRootAndNormalisesBackslashes)
 {
     EXPECT_EQ(Std(RebasePath(core::string("C:\\old\\sub\\f.txt"), core::string("C:\\old"), core::string("new\\"))),
-        "new/sub/f.txt");
+              "new/sub/f.txt");
     EXPECT_EQ(Std(RebasePath(core::string("old/f"), core::string("old/"), core::string("new"))), "new/f");
     // A path shorter than the old root keeps nothing of itself.
     EXPECT_EQ(Std(RebasePath(core::string("ab"), core::string("abcdef"), core::string("n"))), "n");

@@ -56,16 +56,10 @@ TEST(TextParsing, ParseFloatTextValueAndConsumedCount)
         int consumed;
     };
     const Case cases[] = {
-        {"-12.5x", -12.5f, 5},
-        {"+.5", 0.5f, 3},
-        {"7.", 7.0f, 2},
-        {"0.125", 0.125f, 5},
-        {"1e5", 1.0f, 1}, // no exponent part
-        {"", 0.0f, 0},
-        {"abc", 0.0f, 0},
-        {"-", 0.0f, 1},
-        {"-.", 0.0f, 1},
-        {" 3", 0.0f, 0}, // no leading blanks
+        {"-12.5x", -12.5f, 5}, {"+.5", 0.5f, 3}, {"7.", 7.0f, 2},
+        {"0.125", 0.125f, 5},  {"1e5", 1.0f, 1}, // no exponent part
+        {"", 0.0f, 0},         {"abc", 0.0f, 0}, {"-", 0.0f, 1},
+        {"-.", 0.0f, 1},       {" 3", 0.0f, 0}, // no leading blanks
     };
     for (const Case& c : cases)
     {
@@ -145,11 +139,7 @@ TEST(TextBuilding, ConcatJoinAndTrim)
         const char* trimmed;
     };
     const Case cases[] = {
-        {"  ", " ", ""},
-        {"", " ", ""},
-        {" \tab c\t ", " \t", "ab c"},
-        {"xyx", "", "xyx"},
-        {"abc", " ", "abc"},
+        {"  ", " ", ""}, {"", " ", ""}, {" \tab c\t ", " \t", "ab c"}, {"xyx", "", "xyx"}, {"abc", " ", "abc"},
     };
     for (const Case& c : cases)
     {
@@ -241,7 +231,7 @@ TEST(TextHex, SixteenByteAndWordTexts)
     EXPECT_EQ(hex.GetLabel(), kMemString);
 
     EXPECT_EQ(Std(HexOfFourWords(0x33221100u, 0x77665544u, 0xBBAA9988u, 0xFFEEDDCCu)),
-        "00112233445566778899aabbccddeeff");
+              "00112233445566778899aabbccddeeff");
 
     // Each little-endian word prints from its lowest nibble up.
     uint8_t uuid[16] = {0x78, 0x56, 0x34, 0x12};
