@@ -120,7 +120,7 @@ TEST(LazyStatic, CreatesNowOrAtRuntimeInitAndDestroysOnce)
 
 TEST(LazyStatic, NamesAreCutAt31Characters)
 {
-    static LazyStatic<Tracked> holder(kMemUtility, 16);
+    static LazyStatic<int> holder(kMemUtility, 16);
     const std::string longName(40, 'n');
     holder.Register(longName.c_str(), "", LazyStaticBase::kCreateAtRuntimeInit, 5);
     EXPECT_EQ(std::string(holder.GetName()), std::string(31, 'n'));
