@@ -1,0 +1,53 @@
+#pragma once
+// Conversion between 32-bit floats and 16-bit half floats (1 sign, 5 exponent,
+// 10 mantissa bits). Half to float is exact. Float to half rounds to nearest
+// with ties away from zero (the first dropped bit decides); values beyond the
+// half range become infinity and raise the floating-point overflow flag; values
+// below half the smallest denormal become +0 whatever their sign; a NaN keeps
+// its sign and upper ten mantissa bits, so a NaN whose upper ten bits are zero
+// becomes infinity.
+//
+// The tables are filled by a static initialiser of this library before main;
+// code that converts during static initialisation of another library must call
+// InitHalfConversionTables first (it is idempotent). The tables never change
+// afterwards, so conversion is thread-safe.
+#include <cstdint>
+#include <cstring>
+
+// The float bit pattern of every half value.
+extern uint32_t HalfToFloatTable[65536];
+// Indexed by the top 9 bits of a float (sign and exponent): the half sign and
+// exponent bits for float exponents 113 to 141, whose rounded mantissa can
+// never overflow the half range; 0 for every other exponent.
+extern uint16_t HalfExponentTable[512];
+extern bool HalfConversionReady;
+
+void InitHalfConversionTables();
+
+// Every float the table cannot take: half denormals and underflow, the top half
+// exponent (which may round to infinity), infinities and NaNs. The result is the
+// half bit pattern, sign-extended.
+int16_t FloatToHalfSlow(uint32_t floatBits);
+
+inline uint16_t FloatToHalf(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    if ((bits & 0x7FFFFFFFu) == 0)
+        return 0;
+    const uint32_t signAndExponent = HalfExponentTable[bits >> 23];
+    if (signAndExponent != 0)
+    {
+        // A mantissa rounded up past 10 bits carries into the exponent, which
+        // is exactly the next half.
+        return static_cast<uint16_t>(signAndExponent + (((bits & 0x007FFFFFu) + 0x1000u) >> 13));
+    }
+    return static_cast<uint16_t>(FloatToHalfSlow(bits));
+}
+
+inline float HalfToFloat(uint16_t half)
+{
+    float value;
+    std::memcpy(&value, &HalfToFloatTable[half], sizeof(value));
+    return value;
+}
