@@ -268,14 +268,16 @@ void ThreadsafeLinearAllocator::Deallocate(void* pointer)
         return;
     }
 
+    // A user pointer is aligned and has its header inside the block.
+    Block& block = m_Blocks[index];
     uint64_t tag = 0;
-    if (!RetireTag(HeaderOf(pointer), tag))
+    if ((reinterpret_cast<uintptr_t>(pointer) & (kMinimumAlignment - 1)) != 0 ||
+        static_cast<const char*>(pointer) < block.memory + kHeaderSize || !RetireTag(HeaderOf(pointer), tag))
     {
         ReportInvalidPointer();
         return;
     }
     m_FrameAllocations[tag >> kSlotShift].fetch_sub(1);
-    Block& block = m_Blocks[index];
     if (block.userCount.fetch_sub(1) - 1 == 0 && m_CurrentBlock.load() == -1)
     {
         RecursiveLockScope lock(m_Lock);

@@ -22,7 +22,7 @@
 
 namespace
 {
-constexpr MemoryLabel kRecorderLabel = 200;
+constexpr MemoryLabel kRecorderLabel = 600;
 
 // Plain malloc behind a custom label, remembering what it handed out, so that a
 // test can see which requests reached the overflow label.
@@ -454,7 +454,9 @@ TEST(ThreadsafeLinearAllocator, OwnsOnlyItsBlocksAndLiveOverflow)
     // Never read: a pointer it does not know is refused without touching it.
     ScopedLogCapture capture;
     jobs.Deallocate(elsewhere);
-    EXPECT_EQ(capture.Errors(), std::vector<std::string>{kInvalidPointer});
+    // Inside a block but not a block of its own: the header is not trusted.
+    jobs.Deallocate(static_cast<char*>(inBlock) + 8);
+    EXPECT_EQ(capture.Errors(), std::vector<std::string>(2, kInvalidPointer));
     jobs.Deallocate(inBlock);
     std::free(elsewhere);
 }
