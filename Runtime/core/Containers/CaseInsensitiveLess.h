@@ -32,4 +32,4 @@ struct CaseInsensitiveLess
 // Unique keys; nodes and both strings of each under their own labels (the nodes
 // under STL).
 using CaseInsensitiveStringMap = std::map<core::string, core::string, CaseInsensitiveLess,
-    StlAllocator<std::pair<const core::string, core::string>, kMemSTL>>;
+                                          StlAllocator<std::pair<const core::string, core::string>, kMemSTL>>;

@@ -107,7 +107,7 @@ CollisionCacheTable::~CollisionCacheTable()
 }
 
 bool CollisionCacheTable::Store(const Vector3f& position, const Vector3f& direction, const Vector3f& hitPosition,
-    const Vector3f& hitNormal, int32_t value0, int32_t value1, float cellSize)
+                                const Vector3f& hitNormal, int32_t value0, int32_t value1, float cellSize)
 {
     if (!ResizeIfNeeded(1, 0))
         return false;
@@ -130,7 +130,7 @@ bool CollisionCacheTable::Store(const Vector3f& position, const Vector3f& direct
 }
 
 bool CollisionCacheTable::Lookup(const Vector3f& position, const Vector3f& direction, Vector3f& hitPosition,
-    Vector3f& hitNormal, int32_t& value0, int32_t& value1, float cellSize) const
+                                 Vector3f& hitNormal, int32_t& value0, int32_t& value1, float cellSize) const
 {
     if (GetEntryCount() == 0)
         return false;
@@ -249,8 +249,8 @@ bool CollisionCacheTable::Rebuild(uint64_t bucketCount)
 
 CollisionCacheTable::Entry* CollisionCacheTable::NewBuckets(uint64_t bucketCount) const
 {
-    Entry* buckets = static_cast<Entry*>(AllocateLabeled(
-        bucketCount * sizeof(Entry), 16, kMemSTL, kAllocateOptionNone, __FILE__, __LINE__));
+    Entry* buckets = static_cast<Entry*>(
+        AllocateLabeled(bucketCount * sizeof(Entry), 16, kMemSTL, kAllocateOptionNone, __FILE__, __LINE__));
     if (buckets == nullptr)
         return nullptr;
     for (uint64_t i = 0; i < bucketCount; ++i)

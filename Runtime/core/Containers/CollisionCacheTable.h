@@ -43,9 +43,9 @@ public:
     // Inserts the result for the key of (position, direction), or overwrites the
     // stored one.
     bool Store(const Vector3f& position, const Vector3f& direction, const Vector3f& hitPosition,
-        const Vector3f& hitNormal, int32_t value0, int32_t value1, float cellSize);
+               const Vector3f& hitNormal, int32_t value0, int32_t value1, float cellSize);
     bool Lookup(const Vector3f& position, const Vector3f& direction, Vector3f& hitPosition, Vector3f& hitNormal,
-        int32_t& value0, int32_t& value1, float cellSize) const;
+                int32_t& value0, int32_t& value1, float cellSize) const;
     // Back to 32 empty buckets.
     void Clear();
 

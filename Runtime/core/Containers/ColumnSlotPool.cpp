@@ -122,7 +122,7 @@ bool ColumnSlotPool::Grow()
 }
 
 void ColumnSlotPool::AddDataColumn(uint32_t elementSize, void** storage, const void* allocateValue,
-    const void* freeValue)
+                                   const void* freeValue)
 {
     assert(elementSize > 0 && "ColumnSlotPool::AddDataColumn(): element size 0");
     *storage = nullptr;

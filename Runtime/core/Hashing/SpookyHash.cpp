@@ -31,6 +31,10 @@ inline uint32_t Load32(const uint8_t* p)
     return value;
 }
 
+// The rounds keep one step per line, as they are published, so that they can
+// be checked against the definition at a glance.
+// clang-format off
+
 // Mixes four words; every input bit reaches every output bit in both directions
 // after the twelve rounds.
 inline void ShortMix(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3)
@@ -99,6 +103,8 @@ inline void EndPartial(uint64_t* h)
     h[10] += h[0];  h[1] ^= h[10];  h[0] = Rotate(h[0], 54);
 }
 
+// clang-format on
+
 // The last (partial, zero-padded) block is added to the state, then three
 // rounds of the final mix.
 inline void End(const uint64_t* data, uint64_t* h)
@@ -146,56 +152,56 @@ void SpookyHashShort(const void* data, size_t length, uint64_t& hash1, uint64_t&
     d += static_cast<uint64_t>(length) << 56;
     switch (remainder)
     {
-        case 15:
-            d += static_cast<uint64_t>(p[14]) << 48;
-            [[fallthrough]];
-        case 14:
-            d += static_cast<uint64_t>(p[13]) << 40;
-            [[fallthrough]];
-        case 13:
-            d += static_cast<uint64_t>(p[12]) << 32;
-            [[fallthrough]];
-        case 12:
-            d += Load32(p + 8);
-            c += Load64(p);
-            break;
-        case 11:
-            d += static_cast<uint64_t>(p[10]) << 16;
-            [[fallthrough]];
-        case 10:
-            d += static_cast<uint64_t>(p[9]) << 8;
-            [[fallthrough]];
-        case 9:
-            d += static_cast<uint64_t>(p[8]);
-            [[fallthrough]];
-        case 8:
-            c += Load64(p);
-            break;
-        case 7:
-            c += static_cast<uint64_t>(p[6]) << 48;
-            [[fallthrough]];
-        case 6:
-            c += static_cast<uint64_t>(p[5]) << 40;
-            [[fallthrough]];
-        case 5:
-            c += static_cast<uint64_t>(p[4]) << 32;
-            [[fallthrough]];
-        case 4:
-            c += Load32(p);
-            break;
-        case 3:
-            c += static_cast<uint64_t>(p[2]) << 16;
-            [[fallthrough]];
-        case 2:
-            c += static_cast<uint64_t>(p[1]) << 8;
-            [[fallthrough]];
-        case 1:
-            c += static_cast<uint64_t>(p[0]);
-            break;
-        case 0:
-            c += kSpookyConst;
-            d += kSpookyConst;
-            break;
+    case 15:
+        d += static_cast<uint64_t>(p[14]) << 48;
+        [[fallthrough]];
+    case 14:
+        d += static_cast<uint64_t>(p[13]) << 40;
+        [[fallthrough]];
+    case 13:
+        d += static_cast<uint64_t>(p[12]) << 32;
+        [[fallthrough]];
+    case 12:
+        d += Load32(p + 8);
+        c += Load64(p);
+        break;
+    case 11:
+        d += static_cast<uint64_t>(p[10]) << 16;
+        [[fallthrough]];
+    case 10:
+        d += static_cast<uint64_t>(p[9]) << 8;
+        [[fallthrough]];
+    case 9:
+        d += static_cast<uint64_t>(p[8]);
+        [[fallthrough]];
+    case 8:
+        c += Load64(p);
+        break;
+    case 7:
+        c += static_cast<uint64_t>(p[6]) << 48;
+        [[fallthrough]];
+    case 6:
+        c += static_cast<uint64_t>(p[5]) << 40;
+        [[fallthrough]];
+    case 5:
+        c += static_cast<uint64_t>(p[4]) << 32;
+        [[fallthrough]];
+    case 4:
+        c += Load32(p);
+        break;
+    case 3:
+        c += static_cast<uint64_t>(p[2]) << 16;
+        [[fallthrough]];
+    case 2:
+        c += static_cast<uint64_t>(p[1]) << 8;
+        [[fallthrough]];
+    case 1:
+        c += static_cast<uint64_t>(p[0]);
+        break;
+    case 0:
+        c += kSpookyConst;
+        d += kSpookyConst;
+        break;
     }
     ShortEnd(a, b, c, d);
     hash1 = a;

@@ -14,14 +14,11 @@ TEST(CaseInsensitiveLessTest, OrdersByFoldedBytes)
         bool bFirst;
     };
     const Case cases[] = {
-        {"ABC", "abc", false, false},
-        {"abc", "abd", true, false},
-        {"ABC", "abd", true, false},
-        {"ab", "abc", true, false},
-        {"", "a", true, false},
-        {"[", "Z", true, false},  // Z compares as z (122), above [ (91)
-        {"_", "a", true, false},  // 95 < 97
-        {"\xC4", "\xE4", true, false}, // bytes above 127 are never folded
+        {"ABC", "abc", false, false},     {"abc", "abd", true, false},
+        {"ABC", "abd", true, false},      {"ab", "abc", true, false},
+        {"", "a", true, false},           {"[", "Z", true, false}, // Z compares as z (122), above [ (91)
+        {"_", "a", true, false},                                   // 95 < 97
+        {"\xC4", "\xE4", true, false},                             // bytes above 127 are never folded
         {"a\xC4", "A\xC4", false, false},
     };
     const CaseInsensitiveLess less;

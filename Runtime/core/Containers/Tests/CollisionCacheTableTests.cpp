@@ -20,17 +20,16 @@ struct Result
     int32_t value1 = 0;
 };
 
-bool LookupResult(const CollisionCacheTable& table, const Vector3f& position, const Vector3f& direction,
-    float cellSize, Result& out)
+bool LookupResult(const CollisionCacheTable& table, const Vector3f& position, const Vector3f& direction, float cellSize,
+                  Result& out)
 {
     return table.Lookup(position, direction, out.position, out.normal, out.value0, out.value1, cellSize);
 }
 
 bool StoreResult(CollisionCacheTable& table, const Vector3f& position, const Vector3f& direction, float cellSize,
-    int32_t value)
+                 int32_t value)
 {
-    return table.Store(position, direction, Vector3f(float(value), 0, 0), Vector3f(0, 1, 0), value, -value,
-        cellSize);
+    return table.Store(position, direction, Vector3f(float(value), 0, 0), Vector3f(0, 1, 0), value, -value, cellSize);
 }
 
 // A distinct cell per i along x.
@@ -59,17 +58,13 @@ TEST(CollisionCacheKeyTest, DirectionCodeFollowsTheLargestComponent)
         int code;
     };
     const Case cases[] = {
-        {Vector3f(1, 1, 0), 0},   // x wins ties
-        {Vector3f(-3, 1, 2), 1},
-        {Vector3f(0, 2, 2), 2},   // y wins ties with z
-        {Vector3f(0, -2, 1), 3},
-        {Vector3f(0.1f, 0.2f, 0.3f), 4},
-        {Vector3f(0, 0, -1), 5},
-        {Vector3f(0, 0, 0), 1},
+        {Vector3f(1, 1, 0), 0},                          // x wins ties
+        {Vector3f(-3, 1, 2), 1}, {Vector3f(0, 2, 2), 2}, // y wins ties with z
+        {Vector3f(0, -2, 1), 3}, {Vector3f(0.1f, 0.2f, 0.3f), 4}, {Vector3f(0, 0, -1), 5}, {Vector3f(0, 0, 0), 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CollisionDirectionCode(c.direction), c.code) << c.direction.x << " " << c.direction.y << " "
-                                                               << c.direction.z;
+        EXPECT_EQ(CollisionDirectionCode(c.direction), c.code)
+            << c.direction.x << " " << c.direction.y << " " << c.direction.z;
     // Opposite directions in one cell are different entries.
     EXPECT_NE(CollisionCacheKey(CellPosition(0), kPlusX, 1), CollisionCacheKey(CellPosition(0), Vector3f(-1, 0, 0), 1));
 }

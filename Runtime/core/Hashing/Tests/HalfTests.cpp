@@ -74,7 +74,7 @@ TEST_P(FloatToHalfTest, GivesExpectedBits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Half, FloatToHalfTest, testing::ValuesIn(kToHalfCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 } // namespace
 
 TEST(HalfTest, TablesAreReadyBeforeMain)
