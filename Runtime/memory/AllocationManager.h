@@ -53,6 +53,15 @@ public:
 private:
     AllocationManager();
     friend AllocationManager& AllocationManagerInstance();
+
+    void BuildAllocatorSet();
+    // Reallocation of a block the label's allocator does not own: a new block
+    // under the label, the contents copied, the old block freed by its owner.
+    void* ReallocateIntoNewBlock(void* pointer, size_t size, size_t alignment, MemoryLabel label, uint32_t options,
+        const char* file, int line);
+    void* ReallocateWith(BaseAllocator* allocator, void* pointer, size_t size, size_t alignment, MemoryLabel label,
+        uint32_t options, const char* file, int line);
+
     Impl* m_Impl;
 };
 

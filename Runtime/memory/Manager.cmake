@@ -1,3 +1,11 @@
 list(APPEND MEMORY_SOURCES
     AllocationManager.cpp
+    AllocationManagerSetup.cpp
+    AllocationPointerTable.cpp
+    DebugAllocator.cpp
+    IphoneNewLabelAllocator.cpp
+    MemoryEntryPoints.cpp
+    OperatorNew.cpp
+    ReportOutOfMemory.cpp
+    VeltoDefaultAllocator.cpp
 )

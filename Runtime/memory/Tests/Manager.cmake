@@ -1,2 +1,5 @@
 list(APPEND MEMORY_TEST_SOURCES
+    Tests/AllocationManagerTests.cpp
+    Tests/AllocationManagerProcessTests.cpp
+    Tests/SystemHeapAllocatorTests.cpp
 )

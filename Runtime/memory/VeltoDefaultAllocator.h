@@ -1,0 +1,181 @@
+#pragma once
+// The general allocator behind most labels: every block is its own system-heap
+// block with an 8-byte header in front of the user pointer, and every live user
+// pointer is recorded in a sparse pointer table, so Owns answers for any pointer
+// without reading the memory it points to.
+//
+// Block layout: the system block has size + alignment + 7 bytes; the user
+// pointer is the first multiple of the alignment that leaves 8 bytes before it.
+// Those 8 bytes hold (requested size << 1) | padded. When the user pointer is
+// not at system block + 8, the padding in front of the header is filled with
+// 0xAA and its length (32-bit) is stored in the 4 bytes right before the header.
+//
+// Bookkeeping per live block: used += size, overhead += 23 (the estimated cost
+// of a system-heap block), reserved += size + 23; the table's nodes count as
+// overhead too. Thread-safe: one recursive lock guards counters and table; the
+// system heap is thread-safe on its own.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/core/Threads/RecursiveLock.h"
+#include "Runtime/memory/AllocationPointerTable.h"
+#include "Runtime/memory/BaseAllocator.h"
+#include "Runtime/memory/LowLevelAllocator.h"
+
+// The block layout, shared with the direct allocations of other allocators.
+struct SystemBlockLayout
+{
+    static constexpr uint64_t kHeapCostPerBlock = 23;
+    static constexpr uint8_t kPaddingFill = 0xAA;
+
+    // Bytes to take from the system for a block; 0 when that overflows.
+    static size_t SystemSize(size_t size, size_t alignment);
+    // Lays the block out in the system block and returns the user pointer.
+    static void* Place(void* systemBlock, size_t size, size_t alignment);
+    // Bytes between the system block and the header word.
+    static size_t PaddingFor(const void* systemBlock, size_t alignment);
+    // Writes the padding fill, its length and the header word.
+    static void WriteHeader(void* user, size_t size, size_t padding);
+    static size_t RequestedSize(const void* user);
+    static size_t Padding(const void* user);
+    static void* SystemBlock(void* user) { return static_cast<char*>(user) - 8 - Padding(user); }
+};
+
+template <class LLAlloc = LowLevelAllocator>
+class VeltoDefaultAllocator : public BaseAllocator
+{
+public:
+    explicit VeltoDefaultAllocator(const char* name) : BaseAllocator(name) {}
+    ~VeltoDefaultAllocator() override = default;
+
+    void* Allocate(size_t size, size_t alignment) override;
+    void* Reallocate(void* pointer, size_t size, size_t alignment) override;
+    void Deallocate(void* pointer) override;
+    bool Owns(const void* pointer) const override;
+    size_t BlockSize(const void* pointer) const override;
+
+private:
+    // Records the block; false when the table could not grow. Caller holds the lock.
+    bool Record(void* user);
+    void Forget(void* user);
+
+    mutable RecursiveLock m_Lock;
+    AllocationPointerTable m_Table;
+};
+
+// Logs the one-time notice that blocks span more than the table's inline regions.
+void LogPointerTableRegionOverflow();
+
+template <class LLAlloc>
+bool VeltoDefaultAllocator<LLAlloc>::Record(void* user)
+{
+    const size_t before = m_Table.NodeBytes();
+    if (!m_Table.Insert(user))
+        return false;
+    m_OverheadBytes += m_Table.NodeBytes() - before;
+    if (m_Table.TakeRegionOverflowNotice())
+        LogPointerTableRegionOverflow();
+    return true;
+}
+
+template <class LLAlloc>
+void VeltoDefaultAllocator<LLAlloc>::Forget(void* user)
+{
+    const size_t before = m_Table.NodeBytes();
+    m_Table.Remove(user);
+    m_OverheadBytes -= before - m_Table.NodeBytes();
+}
+
+template <class LLAlloc>
+void* VeltoDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t alignment)
+{
+    const size_t systemSize = SystemBlockLayout::SystemSize(size, alignment);
+    if (systemSize == 0)
+        return nullptr;
+    void* system = LLAlloc::Malloc(systemSize);
+    if (system == nullptr)
+        return nullptr;
+    void* user = SystemBlockLayout::Place(system, size, alignment);
+
+    RecursiveLockScope lock(m_Lock);
+    if (!Record(user))
+    {
+        LLAlloc::Free(system);
+        return nullptr;
+    }
+    RegisterAllocation(size, SystemBlockLayout::kHeapCostPerBlock, size + SystemBlockLayout::kHeapCostPerBlock);
+    return user;
+}
+
+template <class LLAlloc>
+void VeltoDefaultAllocator<LLAlloc>::Deallocate(void* pointer)
+{
+    if (pointer == nullptr)
+        return;
+    const size_t size = SystemBlockLayout::RequestedSize(pointer);
+    void* system = SystemBlockLayout::SystemBlock(pointer);
+    {
+        RecursiveLockScope lock(m_Lock);
+        Forget(pointer);
+        RegisterDeallocation(size, SystemBlockLayout::kHeapCostPerBlock, size + SystemBlockLayout::kHeapCostPerBlock);
+    }
+    LLAlloc::Free(system);
+}
+
+template <class LLAlloc>
+void* VeltoDefaultAllocator<LLAlloc>::Reallocate(void* pointer, size_t size, size_t alignment)
+{
+    if (pointer == nullptr)
+        return Allocate(size, alignment);
+
+    const size_t oldSize = SystemBlockLayout::RequestedSize(pointer);
+    const size_t oldPadding = SystemBlockLayout::Padding(pointer);
+    const size_t oldOffset = oldPadding + 8;
+    size_t systemSize = SystemBlockLayout::SystemSize(size, alignment);
+    if (systemSize == 0)
+        return nullptr;
+    // A smaller alignment than the block was made with must still keep the
+    // bytes at their old offset until they are moved.
+    const size_t kept = size < oldSize ? size : oldSize;
+    if (oldOffset + kept > systemSize)
+        systemSize = oldOffset + kept;
+
+    RecursiveLockScope lock(m_Lock);
+    // Once the system block has moved it must be recorded again, so the table
+    // makes room before anything changes.
+    if (!m_Table.Reserve())
+        return nullptr;
+    Forget(pointer);
+    void* system = LLAlloc::Realloc(static_cast<char*>(pointer) - oldOffset, systemSize);
+    if (system == nullptr)
+    {
+        Record(pointer);
+        return nullptr;
+    }
+    const size_t padding = SystemBlockLayout::PaddingFor(system, alignment);
+    char* user = static_cast<char*>(system) + padding + 8;
+    if (padding != oldPadding)
+        std::memmove(user, static_cast<char*>(system) + oldOffset, kept);
+    SystemBlockLayout::WriteHeader(user, size, padding);
+    Record(user);
+    m_UsedBytes = m_UsedBytes + size - oldSize;
+    m_ReservedBytes = m_ReservedBytes + size - oldSize;
+    UpdatePeak();
+    return user;
+}
+
+template <class LLAlloc>
+bool VeltoDefaultAllocator<LLAlloc>::Owns(const void* pointer) const
+{
+    RecursiveLockScope lock(m_Lock);
+    return m_Table.Contains(pointer);
+}
+
+template <class LLAlloc>
+size_t VeltoDefaultAllocator<LLAlloc>::BlockSize(const void* pointer) const
+{
+    return SystemBlockLayout::RequestedSize(pointer);
+}
+
+extern template class VeltoDefaultAllocator<LowLevelAllocator>;
