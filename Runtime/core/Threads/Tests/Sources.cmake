@@ -1,5 +1,6 @@
 list(APPEND CORE_TEST_SOURCES
     Threads/Tests/ThreadIdentityTests.cpp
+    Threads/Tests/EngineThreadTests.cpp
     Threads/Tests/LockTests.cpp
     Threads/Tests/LockFreeTests.cpp
 )
