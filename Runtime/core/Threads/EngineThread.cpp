@@ -39,13 +39,13 @@ const char* DisplayName(const EngineThread& thread)
 } // namespace
 
 EngineThread::EngineThread()
-    : m_UserData(nullptr),
-      m_Entry(nullptr),
-      m_Running(false),
-      m_StopRequested(false),
-      m_PriorityLevel(kThreadPriorityDefault),
-      m_TempAllocatorSize(65536),
-      m_Name(nullptr)
+    : m_UserData(nullptr)
+    , m_Entry(nullptr)
+    , m_Running(false)
+    , m_StopRequested(false)
+    , m_PriorityLevel(kThreadPriorityDefault)
+    , m_TempAllocatorSize(65536)
+    , m_Name(nullptr)
 {
 }
 
@@ -120,7 +120,7 @@ void StartNativeThread(NativeThread& native, EngineThread& thread, size_t stackS
         native.handle = 0;
         thread.m_Running.store(false, std::memory_order_seq_cst);
         EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Failed to create thread '%s': error %d",
-            DisplayName(thread), error);
+                        DisplayName(thread), error);
         return;
     }
     native.handle = handle;
@@ -143,7 +143,7 @@ void ApplyThreadPriority(NativeThread& native, EngineThread& thread)
     if (pthread_getschedparam(native.handle, &policy, &parameters) != 0)
         return;
     const int32_t target = ThreadPriorityForLevel(thread.m_PriorityLevel, sched_get_priority_min(policy),
-        sched_get_priority_max(policy), native.defaultPriority);
+                                                  sched_get_priority_max(policy), native.defaultPriority);
     if (target == parameters.sched_priority)
         return;
     parameters.sched_priority = target;
@@ -155,7 +155,7 @@ void JoinNativeThread(NativeThread& native, EngineThread& thread)
     const bool selfJoin = native.handle != 0 && pthread_equal(native.handle, CurrentThreadId()) != 0;
     if (selfJoin)
         EngineLogFormat(__FILE__, __LINE__, kLogModeError, "***Thread '%s' tried to join itself!***",
-            DisplayName(thread));
+                        DisplayName(thread));
     if (native.handle == 0)
         return;
     const int error = pthread_join(native.handle, nullptr);
@@ -168,9 +168,7 @@ void JoinNativeThread(NativeThread& native, EngineThread& thread)
     native.handle = 0;
 }
 
-void ApplyThreadAffinity(int32_t)
-{
-}
+void ApplyThreadAffinity(int32_t) {}
 
 void* EngineThreadEntry(void* argument)
 {

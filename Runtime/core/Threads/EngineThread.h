@@ -28,7 +28,7 @@ enum : int32_t
     kThreadPriorityLowest = 0,
     kThreadPriorityBelowDefault = 1, // halfway between the lowest and the default
     kThreadPriorityDefault = 2,
-    kThreadPriorityHighest = 4,      // any other level behaves as the lowest
+    kThreadPriorityHighest = 4, // any other level behaves as the lowest
 };
 
 class EngineThread

@@ -51,18 +51,19 @@ LockFreeQueueNode* LockFreeQueue::Dequeue()
 
 bool LockFreeQueue::IsEmpty() const
 {
-    const LockFreeNode* head = static_cast<const LockFreeNode*>(__atomic_load_n(&m_Head.parts.pointer, __ATOMIC_ACQUIRE));
+    const LockFreeNode* head =
+        static_cast<const LockFreeNode*>(__atomic_load_n(&m_Head.parts.pointer, __ATOMIC_ACQUIRE));
     return __atomic_load_n(&head->next, __ATOMIC_ACQUIRE) == nullptr;
 }
 
 LockFreeQueue* CreateLockFreeQueue()
 {
-    void* memory =
-        AllocateLabeled(sizeof(LockFreeQueue), alignof(LockFreeQueue), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    void* memory = AllocateLabeled(sizeof(LockFreeQueue), alignof(LockFreeQueue), kMemThread, kAllocateOptionNone,
+                                   __FILE__, __LINE__);
     if (memory == nullptr)
         return nullptr;
     void* sentinel = AllocateLabeled(sizeof(LockFreeQueueNode), alignof(LockFreeQueueNode), kMemThread,
-        kAllocateOptionNone, __FILE__, __LINE__);
+                                     kAllocateOptionNone, __FILE__, __LINE__);
     if (sentinel == nullptr)
     {
         FreeLabeled(memory, kMemThread);

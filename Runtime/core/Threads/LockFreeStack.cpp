@@ -80,8 +80,8 @@ bool LockFreeStack::IsEmpty() const
 
 LockFreeStack* CreateLockFreeStack()
 {
-    void* memory =
-        AllocateLabeled(sizeof(LockFreeStack), alignof(LockFreeStack), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
+    void* memory = AllocateLabeled(sizeof(LockFreeStack), alignof(LockFreeStack), kMemThread, kAllocateOptionNone,
+                                   __FILE__, __LINE__);
     if (memory == nullptr)
         return nullptr;
     return new (memory) LockFreeStack();

@@ -24,7 +24,11 @@ private:
 class RecursiveLockScope
 {
 public:
-    explicit RecursiveLockScope(RecursiveLock& lock) : m_Lock(&lock) { m_Lock->Acquire(); }
+    explicit RecursiveLockScope(RecursiveLock& lock)
+        : m_Lock(&lock)
+    {
+        m_Lock->Acquire();
+    }
     ~RecursiveLockScope() { m_Lock->Release(); }
     RecursiveLockScope(const RecursiveLockScope&) = delete;
     RecursiveLockScope& operator=(const RecursiveLockScope&) = delete;

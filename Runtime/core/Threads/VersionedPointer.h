@@ -44,7 +44,7 @@ inline unsigned __int128 PackVersionedPointer(const VersionedPointer& value)
 // Replaces the pair with {pointer, expected.version + 1} when it still equals
 // expected. A full barrier either way.
 inline bool CompareAndSwapVersionedPointer(AtomicVersionedPointer& target, const VersionedPointer& expected,
-    void* pointer)
+                                           void* pointer)
 {
     const VersionedPointer desired{pointer, expected.version + 1};
     return __sync_bool_compare_and_swap(&target.whole, PackVersionedPointer(expected), PackVersionedPointer(desired));

@@ -72,7 +72,7 @@ TEST_P(EngineThreadNameTest, StartsNamedAndJoins)
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, EngineThreadNameTest, testing::ValuesIn(kNameCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.testName); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.testName); });
 
 struct StopProbe
 {
@@ -240,11 +240,11 @@ TEST_P(ThreadPriorityTest, LevelMapsIntoThePolicyRange)
 {
     const PriorityCase& priority = GetParam();
     EXPECT_EQ(ThreadPriorityForLevel(priority.level, priority.minimum, priority.maximum, priority.defaultPriority),
-        priority.expected);
+              priority.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ThreadPriorityTest, testing::ValuesIn(kPriorityCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(EngineThreadTest, LevelChangeOnARunningThreadKeepsItRunning)
 {

@@ -117,13 +117,15 @@ TEST_F(LockFreeStackTest, PopRaceWithPopAndRepushOfTheSameNodeFails)
     ASSERT_EQ(stale.seen.pointer, &a);
     ASSERT_EQ(stale.next, &b);
 
-    std::thread other([&] {
-        LockFreeNode* first = m_Stack->Pop();
-        LockFreeNode* second = m_Stack->Pop();
-        m_Stack->Push(first);
-        EXPECT_EQ(first, &a);
-        EXPECT_EQ(second, &b);
-    });
+    std::thread other(
+        [&]
+        {
+            LockFreeNode* first = m_Stack->Pop();
+            LockFreeNode* second = m_Stack->Pop();
+            m_Stack->Push(first);
+            EXPECT_EQ(first, &a);
+            EXPECT_EQ(second, &b);
+        });
     other.join();
 
     EXPECT_FALSE(LockFreeTestAccess::CommitPop(*m_Stack, stale));
@@ -148,28 +150,32 @@ TEST(LockFreeStackConcurrencyTest, ProducersAndConsumersPassEveryItemExactlyOnce
 
     std::vector<std::thread> threads;
     for (int consumer = 0; consumer < kConsumers; ++consumer)
-        threads.emplace_back([&, consumer] {
-            for (;;)
+        threads.emplace_back(
+            [&, consumer]
             {
-                // Read before the pop: an empty stack after every push has
-                // returned stays empty, so a lost item fails the count below
-                // instead of hanging the consumers.
-                const bool producersFinished = producersDone.load() == kProducers;
-                LockFreeNode* node = stack->Pop();
-                if (node != nullptr)
-                    received[consumer].push_back(static_cast<Item*>(node)->id);
-                else if (producersFinished)
-                    return;
-                else
-                    SpinWaitPause();
-            }
-        });
+                for (;;)
+                {
+                    // Read before the pop: an empty stack after every push has
+                    // returned stays empty, so a lost item fails the count below
+                    // instead of hanging the consumers.
+                    const bool producersFinished = producersDone.load() == kProducers;
+                    LockFreeNode* node = stack->Pop();
+                    if (node != nullptr)
+                        received[consumer].push_back(static_cast<Item*>(node)->id);
+                    else if (producersFinished)
+                        return;
+                    else
+                        SpinWaitPause();
+                }
+            });
     for (int producer = 0; producer < kProducers; ++producer)
-        threads.emplace_back([&, producer] {
-            for (int i = 0; i < kItemsPerProducer; ++i)
-                stack->Push(&items[producer * kItemsPerProducer + i]);
-            producersDone.fetch_add(1);
-        });
+        threads.emplace_back(
+            [&, producer]
+            {
+                for (int i = 0; i < kItemsPerProducer; ++i)
+                    stack->Push(&items[producer * kItemsPerProducer + i]);
+                producersDone.fetch_add(1);
+            });
     for (std::thread& thread : threads)
         thread.join();
 
@@ -203,14 +209,16 @@ TEST(LockFreeStackConcurrencyTest, PopAndRepushChurnKeepsTheChainIntact)
 
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&] {
-            for (int round = 0; round < kRounds; ++round)
+        threads.emplace_back(
+            [&]
             {
-                LockFreeNode* node = stack->Pop();
-                if (node != nullptr)
-                    stack->Push(node);
-            }
-        });
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    LockFreeNode* node = stack->Pop();
+                    if (node != nullptr)
+                        stack->Push(node);
+                }
+            });
     for (std::thread& thread : threads)
         thread.join();
 
@@ -311,35 +319,39 @@ TEST(LockFreeQueueConcurrencyTest, ProducersAndConsumersPassEveryItemOnceInOrder
 
     std::vector<std::thread> threads;
     for (int consumer = 0; consumer < kConsumers; ++consumer)
-        threads.emplace_back([&, consumer] {
-            std::vector<intptr_t> lastSeen(kProducers, -1);
-            for (;;)
+        threads.emplace_back(
+            [&, consumer]
             {
-                // As for the stack: once every enqueue has returned, an empty
-                // queue stays empty.
-                const bool producersFinished = producersDone.load() == kProducers;
-                LockFreeQueueNode* node = queue->Dequeue();
-                if (node == nullptr)
+                std::vector<intptr_t> lastSeen(kProducers, -1);
+                for (;;)
                 {
-                    if (producersFinished)
-                        return;
-                    SpinWaitPause();
-                    continue;
+                    // As for the stack: once every enqueue has returned, an empty
+                    // queue stays empty.
+                    const bool producersFinished = producersDone.load() == kProducers;
+                    LockFreeQueueNode* node = queue->Dequeue();
+                    if (node == nullptr)
+                    {
+                        if (producersFinished)
+                            return;
+                        SpinWaitPause();
+                        continue;
+                    }
+                    const intptr_t producer = PayloadWord(node, 0);
+                    const intptr_t sequence = PayloadWord(node, 1);
+                    if (sequence <= lastSeen[producer])
+                        inOrder[consumer] = 0;
+                    lastSeen[producer] = sequence;
+                    received[consumer].push_back(node);
                 }
-                const intptr_t producer = PayloadWord(node, 0);
-                const intptr_t sequence = PayloadWord(node, 1);
-                if (sequence <= lastSeen[producer])
-                    inOrder[consumer] = 0;
-                lastSeen[producer] = sequence;
-                received[consumer].push_back(node);
-            }
-        });
+            });
     for (int producer = 0; producer < kProducers; ++producer)
-        threads.emplace_back([&, producer] {
-            for (LockFreeQueueNode* node : producerNodes[producer])
-                queue->Enqueue(node);
-            producersDone.fetch_add(1);
-        });
+        threads.emplace_back(
+            [&, producer]
+            {
+                for (LockFreeQueueNode* node : producerNodes[producer])
+                    queue->Enqueue(node);
+                producersDone.fetch_add(1);
+            });
     for (std::thread& thread : threads)
         thread.join();
 

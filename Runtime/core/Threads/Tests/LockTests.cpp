@@ -14,11 +14,13 @@ namespace
 bool TryAcquireOnOtherThread(RecursiveLock& lock)
 {
     bool taken = false;
-    std::thread other([&] {
-        taken = lock.TryAcquire();
-        if (taken)
-            lock.Release();
-    });
+    std::thread other(
+        [&]
+        {
+            taken = lock.TryAcquire();
+            if (taken)
+                lock.Release();
+        });
     other.join();
     return taken;
 }
@@ -46,11 +48,13 @@ TEST(RecursiveLockTest, WaitUntilFreeReturnsOnlyAfterTheHolderReleases)
     bool releasedWhenWaitReturned = false;
 
     lock.Acquire();
-    std::thread waiter([&] {
-        waiterReady.Signal();
-        lock.WaitUntilFree();
-        releasedWhenWaitReturned = released.load();
-    });
+    std::thread waiter(
+        [&]
+        {
+            waiterReady.Signal();
+            lock.WaitUntilFree();
+            releasedWhenWaitReturned = released.load();
+        });
     waiterReady.Wait();
     released.store(true);
     lock.Release();
@@ -93,28 +97,32 @@ TEST(RecursiveLockTest, LockAndSemaphorePassEveryItemExactlyOnce)
 
     std::vector<std::thread> threads;
     for (int consumer = 0; consumer < kConsumers; ++consumer)
-        threads.emplace_back([&, consumer] {
-            for (int i = 0; i < kItems / kConsumers; ++i)
+        threads.emplace_back(
+            [&, consumer]
             {
-                available.Wait();
-                RecursiveLockScope outer(lock);
-                RecursiveLockScope inner(lock);
-                received[consumer].push_back(items.front());
-                items.pop_front();
-            }
-        });
-    for (int producer = 0; producer < kProducers; ++producer)
-        threads.emplace_back([&, producer] {
-            for (int i = 0; i < kItemsPerProducer; ++i)
-            {
+                for (int i = 0; i < kItems / kConsumers; ++i)
                 {
+                    available.Wait();
                     RecursiveLockScope outer(lock);
                     RecursiveLockScope inner(lock);
-                    items.push_back(producer * kItemsPerProducer + i);
+                    received[consumer].push_back(items.front());
+                    items.pop_front();
                 }
-                available.Signal();
-            }
-        });
+            });
+    for (int producer = 0; producer < kProducers; ++producer)
+        threads.emplace_back(
+            [&, producer]
+            {
+                for (int i = 0; i < kItemsPerProducer; ++i)
+                {
+                    {
+                        RecursiveLockScope outer(lock);
+                        RecursiveLockScope inner(lock);
+                        items.push_back(producer * kItemsPerProducer + i);
+                    }
+                    available.Signal();
+                }
+            });
     for (std::thread& thread : threads)
         thread.join();
 

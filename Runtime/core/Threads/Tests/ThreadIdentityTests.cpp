@@ -50,7 +50,7 @@ TEST_P(SleepIntervalTest, SplitsSecondsAsSleepSecondsDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, SleepIntervalTest, testing::ValuesIn(kSleepCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(ThreadIdentityTest, MainThreadIsTheRecordedOneOnly)
 {
@@ -59,10 +59,12 @@ TEST(ThreadIdentityTest, MainThreadIsTheRecordedOneOnly)
 
     bool otherIsMain = true;
     bool otherMatchesMainId = true;
-    std::thread other([&] {
-        otherIsMain = IsMainThread();
-        otherMatchesMainId = pthread_equal(CurrentThreadId(), MainThreadId()) != 0;
-    });
+    std::thread other(
+        [&]
+        {
+            otherIsMain = IsMainThread();
+            otherMatchesMainId = pthread_equal(CurrentThreadId(), MainThreadId()) != 0;
+        });
     other.join();
     EXPECT_FALSE(otherIsMain);
     EXPECT_FALSE(otherMatchesMainId);
@@ -101,7 +103,7 @@ TEST_P(TicksToNanosecondsTest, Converts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, TicksToNanosecondsTest, testing::ValuesIn(kTickCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(SystemInfoTest, TickClockIsNanosecondsAndNeverStepsBack)
 {
