@@ -9,7 +9,9 @@ PACKAGES=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     # libraries
-    zlib1g-dev
+    zlib1g-dev libsparsehash-dev nettle-dev liblz4-dev liblzma-dev libgc-dev
+    # test-data generators
+    python3
 )
 
 missing=()
