@@ -10,6 +10,9 @@ endfunction()
 # is the include root, so headers are included as "Runtime/core/EngineLog.h".
 function(velto_module name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        return() # a module folder whose first files are still being written
+    endif()
     add_library(velto_${name} STATIC ${ARG_SOURCES})
     target_include_directories(velto_${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(velto_${name} PUBLIC ${ARG_DEPENDS})
@@ -31,7 +34,7 @@ endfunction()
 # One GoogleTest executable per module, registered with ctest.
 function(velto_tests name)
     cmake_parse_arguments(ARG "LABELED_ROUTING" "" "SOURCES;DEPENDS" ${ARGN})
-    if(NOT VELTO_BUILD_TESTS)
+    if(NOT VELTO_BUILD_TESTS OR NOT ARG_SOURCES)
         return()
     endif()
     add_executable(${name} ${ARG_SOURCES})
