@@ -35,7 +35,8 @@ struct Workload
     Workload()
     {
         uint64_t state = 0x9E3779B97F4A7C15ull;
-        auto next = [&state] {
+        auto next = [&state]
+        {
             state ^= state << 13;
             state ^= state >> 7;
             state ^= state << 17;
@@ -109,7 +110,8 @@ struct TempLabel
 class EngineThreadScope
 {
 public:
-    EngineThreadScope() : m_Engine(!IsMainThread())
+    EngineThreadScope()
+        : m_Engine(!IsMainThread())
     {
         if (m_Engine)
             AllocationManagerInstance().BeginThread(kEngineThreadStack);
@@ -158,8 +160,8 @@ void MixedSizes(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-#define VELTO_MEMORY_BENCHMARK(heap, name)                                                              \
-    BENCHMARK_TEMPLATE(MixedSizes, heap, true)->Name(name "/lifo")->Threads(1)->Threads(4)->UseRealTime(); \
+#define VELTO_MEMORY_BENCHMARK(heap, name)                                                                             \
+    BENCHMARK_TEMPLATE(MixedSizes, heap, true)->Name(name "/lifo")->Threads(1)->Threads(4)->UseRealTime();             \
     BENCHMARK_TEMPLATE(MixedSizes, heap, false)->Name(name "/random")->Threads(1)->Threads(4)->UseRealTime()
 
 VELTO_MEMORY_BENCHMARK(SystemHeap, "malloc");

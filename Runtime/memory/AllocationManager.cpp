@@ -30,7 +30,7 @@ bool SizeOverflows(size_t size, size_t alignment)
 void LogOverflow(uint32_t options)
 {
     EngineLog("Overflow in memory allocator.", 0, __FILE__, __LINE__,
-        (options & kAllocateOptionMayFail) ? kLogModeWarning : kLogModeErrorNoObject);
+              (options & kAllocateOptionMayFail) ? kLogModeWarning : kLogModeErrorNoObject);
 }
 
 // The system heap, for the sanitizer builds that route every built-in label to it.
@@ -74,8 +74,8 @@ BaseAllocator* AllocationManager::Impl::RoutedAllocator(MemoryLabel label) const
     return nullptr;
 }
 
-void* AllocationManager::Allocate(size_t size, size_t alignment, MemoryLabel label, uint32_t options,
-    const char* file, int line)
+void* AllocationManager::Allocate(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
+                                  int line)
 {
     Impl& m = *m_Impl;
     if (size == 0)
@@ -110,8 +110,8 @@ void* AllocationManager::Allocate(size_t size, size_t alignment, MemoryLabel lab
         if (allocator == nullptr)
         {
             EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-                "AllocationManager::Allocate(): label %d has no allocator (%zu bytes from %s:%d)", label, size,
-                file != nullptr ? file : "", line);
+                            "AllocationManager::Allocate(): label %d has no allocator (%zu bytes from %s:%d)", label,
+                            size, file != nullptr ? file : "", line);
             return nullptr;
         }
         result = allocator->Allocate(size, alignment);
@@ -201,14 +201,14 @@ BaseAllocator* AllocationManager::FindOwningAllocator(const void* pointer)
 }
 
 void* AllocationManager::ReallocateIntoNewBlock(void* pointer, size_t size, size_t alignment, MemoryLabel label,
-    uint32_t options, const char* file, int line)
+                                                uint32_t options, const char* file, int line)
 {
     BaseAllocator* owner = FindOwningAllocator(pointer);
     if (owner == nullptr)
     {
         // Without an owner the block's size is unknown, so nothing can be copied.
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-            "AllocationManager::Reallocate(): no allocator owns %p (label %d)", pointer, label);
+                        "AllocationManager::Reallocate(): no allocator owns %p (label %d)", pointer, label);
         return nullptr;
     }
     void* block = Allocate(size, alignment, label, options, file, line);
@@ -221,7 +221,7 @@ void* AllocationManager::ReallocateIntoNewBlock(void* pointer, size_t size, size
 }
 
 void* AllocationManager::ReallocateWith(BaseAllocator* allocator, void* pointer, size_t size, size_t alignment,
-    MemoryLabel label, uint32_t options, const char* file, int line)
+                                        MemoryLabel label, uint32_t options, const char* file, int line)
 {
     if (allocator == nullptr || !allocator->Owns(pointer))
         return ReallocateIntoNewBlock(pointer, size, alignment, label, options, file, line);
@@ -231,8 +231,8 @@ void* AllocationManager::ReallocateWith(BaseAllocator* allocator, void* pointer,
     return result;
 }
 
-void* AllocationManager::Reallocate(void* pointer, size_t size, size_t alignment, MemoryLabel label,
-    uint32_t options, const char* file, int line)
+void* AllocationManager::Reallocate(void* pointer, size_t size, size_t alignment, MemoryLabel label, uint32_t options,
+                                    const char* file, int line)
 {
     Impl& m = *m_Impl;
     if (pointer == nullptr)
@@ -269,12 +269,12 @@ void* AllocationManager::Reallocate(void* pointer, size_t size, size_t alignment
     else if (label != kMemTempOverflow)
     {
         result = ReallocateWith(m.RoutedAllocator(label), pointer, size, alignment, label,
-            options | kAllocateOptionMayFail, file, line);
+                                options | kAllocateOptionMayFail, file, line);
     }
     if (result != nullptr)
         return result;
     return ReallocateWith(m.RoutedAllocator(kMemTempOverflow), pointer, size, alignment, kMemTempOverflow, options,
-        file, line);
+                          file, line);
 }
 
 MemoryLabel AllocationManager::LabelRemap(MemoryLabel label) const
@@ -317,15 +317,16 @@ bool AllocationManager::SetCustomLabelAllocator(MemoryLabel label, BaseAllocator
     if (!IsCustomLabel(label))
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-            "AllocationManager::SetCustomLabelAllocator(): label %d is not a custom label (%d-%d)", label,
-            static_cast<int>(kMemFirstCustomLabel), static_cast<int>(kMemFirstCustomLabel + kMemCustomLabelSlots - 1));
+                        "AllocationManager::SetCustomLabelAllocator(): label %d is not a custom label (%d-%d)", label,
+                        static_cast<int>(kMemFirstCustomLabel),
+                        static_cast<int>(kMemFirstCustomLabel + kMemCustomLabelSlots - 1));
         return false;
     }
     Impl& m = *m_Impl;
     const int slot = label - kMemFirstCustomLabel;
     RecursiveLockScope lock(m.customLock);
-    m.customSlots[slot].store(
-        allocator != nullptr ? reinterpret_cast<uintptr_t>(allocator) : static_cast<uintptr_t>(slot + 1),
-        std::memory_order_release);
+    m.customSlots[slot].store(allocator != nullptr ? reinterpret_cast<uintptr_t>(allocator)
+                                                   : static_cast<uintptr_t>(slot + 1),
+                              std::memory_order_release);
     return true;
 }

@@ -21,7 +21,7 @@ class AllocationManager
 public:
     void* Allocate(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file, int line);
     void* Reallocate(void* pointer, size_t size, size_t alignment, MemoryLabel label, uint32_t options,
-        const char* file, int line);
+                     const char* file, int line);
     void Free(void* pointer, MemoryLabel label);
 
     MemoryLabel LabelRemap(MemoryLabel label) const;
@@ -58,9 +58,9 @@ private:
     // Reallocation of a block the label's allocator does not own: a new block
     // under the label, the contents copied, the old block freed by its owner.
     void* ReallocateIntoNewBlock(void* pointer, size_t size, size_t alignment, MemoryLabel label, uint32_t options,
-        const char* file, int line);
+                                 const char* file, int line);
     void* ReallocateWith(BaseAllocator* allocator, void* pointer, size_t size, size_t alignment, MemoryLabel label,
-        uint32_t options, const char* file, int line);
+                         uint32_t options, const char* file, int line);
 
     Impl* m_Impl;
 };

@@ -44,8 +44,8 @@ AllocationManager::Impl::Impl()
     for (int slot = 0; slot < kMemCustomLabelSlots; ++slot)
         customSlots[slot].store(static_cast<uintptr_t>(slot + 1), std::memory_order_relaxed);
     routeEveryLabelToMalloc = MemoryRoutesEveryLabelToMalloc();
-    fallback = CreateInAllocationArena<DynamicHeapAllocator<LowLevelAllocator>>(kFallbackPoolSize, size_t{0}, true,
-        MemoryLabel{kMemDefault}, "ALLOC_FALLBACK");
+    fallback = CreateInAllocationArena<DynamicHeapAllocator<LowLevelAllocator>>(
+        kFallbackPoolSize, size_t{0}, true, MemoryLabel{kMemDefault}, "ALLOC_FALLBACK");
     RouteEveryLabelTo(fallback);
 }
 
@@ -110,7 +110,7 @@ void AllocationManager::BuildAllocatorSet()
         m.labels[kMemNewDelete].allocator = newDelete;
         m.labels[kMemBaseObject].allocator = gameObject;
         for (MemoryLabel label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
-                 kMemBatchedGeometry, kMemTexture})
+                                  kMemBatchedGeometry, kMemTexture})
             m.labels[label].allocator = gfx;
         for (MemoryLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
             m.labels[label].allocator = profiler;
@@ -140,12 +140,12 @@ void AllocationManager::BeginThread(size_t stackSize)
     // not built yet, or torn down) there is nothing to hand a stack to.
     if (m.debug || m.tempHolder == nullptr)
         return;
-    void* memory = Allocate(sizeof(StackAllocator), alignof(StackAllocator), kMemManager, kAllocateOptionNone,
-        __FILE__, __LINE__);
+    void* memory =
+        Allocate(sizeof(StackAllocator), alignof(StackAllocator), kMemManager, kAllocateOptionNone, __FILE__, __LINE__);
     if (memory == nullptr)
         return;
-    auto* stack = new (memory)
-        StackAllocator(stackSize, mainThread ? kMemTempJobAlloc : kMemTempOverflow, "ALLOC_TEMP_THREAD");
+    auto* stack =
+        new (memory) StackAllocator(stackSize, mainThread ? kMemTempJobAlloc : kMemTempOverflow, "ALLOC_TEMP_THREAD");
     m.tempHolder->ThreadBegin(stack);
 }
 

@@ -208,11 +208,11 @@ bool AllocationPointerTable::Reserve()
 {
     if (m_SpareRoot == nullptr && (m_SpareRoot = static_cast<RootNode*>(CallocChecked(1, sizeof(RootNode)))) == nullptr)
         return false;
-    if (m_SpareSecond == nullptr
-        && (m_SpareSecond = static_cast<SecondNode*>(CallocChecked(1, sizeof(SecondNode)))) == nullptr)
+    if (m_SpareSecond == nullptr &&
+        (m_SpareSecond = static_cast<SecondNode*>(CallocChecked(1, sizeof(SecondNode)))) == nullptr)
         return false;
-    if (m_SpareThird == nullptr
-        && (m_SpareThird = static_cast<ThirdNode*>(CallocChecked(1, sizeof(ThirdNode)))) == nullptr)
+    if (m_SpareThird == nullptr &&
+        (m_SpareThird = static_cast<ThirdNode*>(CallocChecked(1, sizeof(ThirdNode)))) == nullptr)
         return false;
     if (m_SpareLeaf == nullptr && (m_SpareLeaf = static_cast<LeafNode*>(CallocChecked(1, sizeof(LeafNode)))) == nullptr)
         return false;
@@ -248,8 +248,8 @@ bool AllocationPointerTable::Insert(const void* pointer)
     SecondNode* newSecond = second == nullptr ? TakeNode(m_SpareSecond) : nullptr;
     ThirdNode* newThird = third == nullptr ? TakeNode(m_SpareThird) : nullptr;
     LeafNode* newLeaf = leaf == nullptr ? TakeNode(m_SpareLeaf) : nullptr;
-    if ((root == nullptr && newRoot == nullptr) || (second == nullptr && newSecond == nullptr)
-        || (third == nullptr && newThird == nullptr) || (leaf == nullptr && newLeaf == nullptr))
+    if ((root == nullptr && newRoot == nullptr) || (second == nullptr && newSecond == nullptr) ||
+        (third == nullptr && newThird == nullptr) || (leaf == nullptr && newLeaf == nullptr))
     {
         if (newRoot != nullptr)
             ReleaseNode(newRoot, m_SpareRoot);

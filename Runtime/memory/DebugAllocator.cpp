@@ -63,12 +63,11 @@ void* DebugAllocator::MapNear(size_t length)
 {
     for (int attempt = 0; attempt < kMappingAttempts; ++attempt)
     {
-        const uint64_t step =
-            RoundDown(length + (static_cast<uint64_t>(m_PageSize) << attempt) + m_Granularity - m_PageSize - 1,
-                m_Granularity);
+        const uint64_t step = RoundDown(
+            length + (static_cast<uint64_t>(m_PageSize) << attempt) + m_Granularity - m_PageSize - 1, m_Granularity);
         const uint64_t hint = m_NextMappingAddress.fetch_add(step);
-        void* mapping = mmap(reinterpret_cast<void*>(hint), length, PROT_READ | PROT_WRITE,
-            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* mapping =
+            mmap(reinterpret_cast<void*>(hint), length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapping == MAP_FAILED)
             continue;
         if (reinterpret_cast<uintptr_t>(mapping) + m_Granularity >= hint)
@@ -98,7 +97,8 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment)
     {
         munmap(mapping, length);
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-            "DebugAllocator::Allocate(): alignment %zu is too large for a block of %zu bytes", alignment, size);
+                        "DebugAllocator::Allocate(): alignment %zu is too large for a block of %zu bytes", alignment,
+                        size);
         return nullptr;
     }
 
@@ -119,7 +119,8 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment)
     header->mark = kBlockMark;
 
     uintptr_t low = m_LowestMapping.load();
-    while (reinterpret_cast<uintptr_t>(start) < low && !m_LowestMapping.compare_exchange_weak(low, reinterpret_cast<uintptr_t>(start)))
+    while (reinterpret_cast<uintptr_t>(start) < low &&
+           !m_LowestMapping.compare_exchange_weak(low, reinterpret_cast<uintptr_t>(start)))
     {
     }
     uintptr_t high = m_HighestMappingEnd.load();

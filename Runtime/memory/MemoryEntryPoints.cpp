@@ -18,7 +18,7 @@ void* NewLabeled(size_t size, MemoryLabel label, size_t alignment, const char* f
 }
 
 void* ReallocateLabeled(void* pointer, size_t size, size_t alignment, MemoryLabel label, uint32_t options,
-    const char* file, int line)
+                        const char* file, int line)
 {
     return AllocationManagerInstance().Reallocate(pointer, size, alignment, label, options, file, line);
 }
@@ -38,13 +38,13 @@ void FreeLabeledNoThrow(void* pointer, MemoryLabel label) noexcept
 void* OperatorNew(size_t size)
 {
     return AllocationManagerInstance().Allocate(size == 0 ? 4 : size, 16, kMemNewDelete, kAllocateOptionNone,
-        "Overloaded New", 0);
+                                                "Overloaded New", 0);
 }
 
 void* OperatorNewArray(size_t size)
 {
     return AllocationManagerInstance().Allocate(size == 0 ? 4 : size, 16, kMemNewDelete, kAllocateOptionNone,
-        "Overloaded New[]", 0);
+                                                "Overloaded New[]", 0);
 }
 
 void* OperatorNewNoThrow(size_t size) noexcept

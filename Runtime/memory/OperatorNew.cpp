@@ -15,9 +15,7 @@
 // library, and a linker that has already seen another definition (the address
 // sanitizer's runtime comes first on the link line) would not pull this object
 // for them alone; this reference makes every program that allocates take it.
-void LinkGlobalOperatorNew()
-{
-}
+void LinkGlobalOperatorNew() {}
 
 namespace
 {
@@ -29,7 +27,7 @@ namespace
 void* AllocateAligned(size_t size, std::align_val_t alignment, const char* file)
 {
     return AllocateLabeled(size == 0 ? 4 : size, static_cast<size_t>(alignment), kMemNewDelete, kAllocateOptionNone,
-        file, 0);
+                           file, 0);
 }
 } // namespace
 

@@ -40,9 +40,10 @@ void AppendOverview(char* buffer, size_t capacity, size_t used)
     {
         const BaseAllocator* allocator = manager.GetRegisteredAllocator(i);
         char line[kOverviewLineSize];
-        const int length = snprintf(line, sizeof(line), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n",
-            allocator->GetName(), static_cast<size_t>(allocator->UsedBytes()),
-            static_cast<size_t>(allocator->PeakBytes()), static_cast<size_t>(allocator->ReservedBytes()));
+        const int length =
+            snprintf(line, sizeof(line), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", allocator->GetName(),
+                     static_cast<size_t>(allocator->UsedBytes()), static_cast<size_t>(allocator->PeakBytes()),
+                     static_cast<size_t>(allocator->ReservedBytes()));
         if (length < 0 || static_cast<size_t>(length) >= sizeof(line))
             continue;
         if (static_cast<size_t>(length) >= capacity - used)
@@ -69,8 +70,8 @@ void ReportOutOfMemory(size_t size, size_t alignment, MemoryLabel label, int lin
     const size_t capacity = heapBuffer != nullptr ? kHeapBufferSize : kStackBufferSize;
 
     const int length = snprintf(buffer, capacity,
-        "%sRequested %zu bytes with alignment %zu under label %s\nAllocated at line %d of %s\n", kHeadline, size,
-        alignment, GetMemoryLabelName(label), line, file);
+                                "%sRequested %zu bytes with alignment %zu under label %s\nAllocated at line %d of %s\n",
+                                kHeadline, size, alignment, GetMemoryLabelName(label), line, file);
     if (length < 0 || static_cast<size_t>(length) >= capacity)
     {
         PrintAndLog(kHeadline, file, line);

@@ -46,7 +46,10 @@ template <class LLAlloc = LowLevelAllocator>
 class VeltoDefaultAllocator : public BaseAllocator
 {
 public:
-    explicit VeltoDefaultAllocator(const char* name) : BaseAllocator(name) {}
+    explicit VeltoDefaultAllocator(const char* name)
+        : BaseAllocator(name)
+    {
+    }
     ~VeltoDefaultAllocator() override = default;
 
     void* Allocate(size_t size, size_t alignment) override;

@@ -41,8 +41,8 @@ int RunChild(const char* test, const std::vector<std::string>& arguments, const 
         return -1;
     path[length] = '\0';
 
-    std::vector<std::string> texts = {
-        path, std::string("--gtest_filter=MemoryChildProcess.") + test, "--gtest_brief=1"};
+    std::vector<std::string> texts = {path, std::string("--gtest_filter=MemoryChildProcess.") + test,
+                                      "--gtest_brief=1"};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& text : texts)
@@ -177,14 +177,18 @@ void TearDownLeavesTheFallbackHeap()
 class ChildTest : public testing::Test
 {
 public:
-    explicit ChildTest(void (*body)()) : m_Body(body) {}
+    explicit ChildTest(void (*body)())
+        : m_Body(body)
+    {
+    }
     void TestBody() override { m_Body(); }
 
 private:
     void (*m_Body)();
 };
 
-const bool s_ChildTestsRegistered = [] {
+const bool s_ChildTestsRegistered = []
+{
     if (std::getenv(kChildVariable) == nullptr)
         return false;
     struct Child
@@ -202,7 +206,7 @@ const bool s_ChildTestsRegistered = [] {
     {
         void (*body)() = child.body;
         testing::RegisterTest("MemoryChildProcess", child.name, nullptr, nullptr, __FILE__, __LINE__,
-            [body]() -> testing::Test* { return new ChildTest(body); });
+                              [body]() -> testing::Test* { return new ChildTest(body); });
     }
     return true;
 }();
@@ -222,12 +226,8 @@ TEST(AllocationManagerProcessTest, DebugArgumentBuildsTheDebugSet)
         const char* mode;
     };
     const Case cases[] = {
-        {{"-debugallocator", "0"}, "0"},
-        {{"-DebugAllocator", "1"}, "1"},
-        {{"-debugallocator"}, "2"},
-        {{"-debugallocator", "-batchmode"}, "2"},
-        {{"-debugallocator", "yes"}, "2"},
-        {{"-debugallocator", "-"}, "2"},
+        {{"-debugallocator", "0"}, "0"},          {{"-DebugAllocator", "1"}, "1"},   {{"-debugallocator"}, "2"},
+        {{"-debugallocator", "-batchmode"}, "2"}, {{"-debugallocator", "yes"}, "2"}, {{"-debugallocator", "-"}, "2"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RunChild("DebugSetServesEveryLabel", c.arguments, c.mode), 0) << c.arguments[0] << " " << c.mode;

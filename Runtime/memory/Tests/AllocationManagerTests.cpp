@@ -30,7 +30,10 @@ constexpr MemoryLabel kTestLabel = 200;
 class TrafficRecorder : public BaseAllocator
 {
 public:
-    explicit TrafficRecorder(const char* name = "TRAFFIC_RECORDER") : BaseAllocator(name) {}
+    explicit TrafficRecorder(const char* name = "TRAFFIC_RECORDER")
+        : BaseAllocator(name)
+    {
+    }
     ~TrafficRecorder() override
     {
         for (auto& [pointer, size] : m_Live)
@@ -98,7 +101,8 @@ private:
 class ScopedCustomLabel
 {
 public:
-    ScopedCustomLabel(MemoryLabel label, BaseAllocator* allocator) : m_Label(label)
+    ScopedCustomLabel(MemoryLabel label, BaseAllocator* allocator)
+        : m_Label(label)
     {
         AllocationManagerInstance().SetCustomLabelAllocator(label, allocator);
     }
@@ -109,7 +113,6 @@ public:
 private:
     MemoryLabel m_Label;
 };
-
 
 class AllocationManagerTest : public testing::Test
 {
@@ -133,11 +136,11 @@ TEST_F(AllocationManagerTest, RoutesLabelsToTheStandardSet)
         const char* name;
     };
     const Route routes[] = {
-        {0, "ALLOC_DEFAULT"}, {1, "ALLOC_TEMP_THREAD"}, {2, "ALLOC_TEMP_JOB"}, {3, "ALLOC_DEFAULT"},
-        {5, "ALLOC_DEFAULT"}, {8, "IOS new_delete"}, {50, "ALLOC_GAMEOBJECT"}, {13, "ALLOC_GFX"},
-        {14, "ALLOC_GFX"}, {15, "ALLOC_GFX"}, {16, "ALLOC_GFX"}, {17, "ALLOC_GFX"}, {18, "ALLOC_DEFAULT"},
-        {19, "ALLOC_GFX"}, {57, "ALLOC_PROFILER"}, {58, "ALLOC_PROFILER"}, {59, "ALLOC_PROFILER"},
-        {60, "ALLOC_DEFAULT"}, {130, "ALLOC_DEFAULT"},
+        {0, "ALLOC_DEFAULT"},   {1, "ALLOC_TEMP_THREAD"}, {2, "ALLOC_TEMP_JOB"},    {3, "ALLOC_DEFAULT"},
+        {5, "ALLOC_DEFAULT"},   {8, "IOS new_delete"},    {50, "ALLOC_GAMEOBJECT"}, {13, "ALLOC_GFX"},
+        {14, "ALLOC_GFX"},      {15, "ALLOC_GFX"},        {16, "ALLOC_GFX"},        {17, "ALLOC_GFX"},
+        {18, "ALLOC_DEFAULT"},  {19, "ALLOC_GFX"},        {57, "ALLOC_PROFILER"},   {58, "ALLOC_PROFILER"},
+        {59, "ALLOC_PROFILER"}, {60, "ALLOC_DEFAULT"},    {130, "ALLOC_DEFAULT"},
     };
     for (const Route& route : routes)
     {
@@ -148,8 +151,8 @@ TEST_F(AllocationManagerTest, RoutesLabelsToTheStandardSet)
     EXPECT_EQ(m_Manager.GetAllocatorForLabel(kTestLabel), nullptr);
     EXPECT_EQ(m_Manager.GetAllocatorForLabel(-1), nullptr);
 
-    const char* const order[] = {"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "IOS new_delete", "ALLOC_GAMEOBJECT", "ALLOC_GFX",
-        "ALLOC_PROFILER", "ALLOC_TEMP_THREAD"};
+    const char* const order[] = {"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "IOS new_delete",   "ALLOC_GAMEOBJECT",
+                                 "ALLOC_GFX",     "ALLOC_PROFILER", "ALLOC_TEMP_THREAD"};
     ASSERT_EQ(m_Manager.GetRegisteredAllocatorCount(), 7);
     for (int i = 0; i < 7; ++i)
         EXPECT_STREQ(m_Manager.GetRegisteredAllocator(i)->GetName(), order[i]);
@@ -179,10 +182,10 @@ TEST_F(AllocationManagerTest, ZeroByteNewGivesDistinctAlignedBlocks)
     int* value = new int(5);
     EXPECT_EQ(OwnerName(value), "IOS new_delete");
     delete value;
-    void* aligned = ::operator new(100, std::align_val_t{128});
+    void* aligned = ::operator new (100, std::align_val_t{128});
     EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 128, 0u);
     EXPECT_EQ(OwnerName(aligned), "IOS new_delete");
-    ::operator delete(aligned, std::align_val_t{128});
+    ::operator delete (aligned, std::align_val_t{128});
 }
 
 TEST_F(AllocationManagerTest, EveryRouteHonoursTheEffectiveAlignment)
@@ -216,7 +219,8 @@ TEST_F(AllocationManagerTest, OverflowIsReportedBeforeAnyAllocatorIsAsked)
         uint32_t options;
         uint32_t mode;
     };
-    for (const Case c : {Case{kAllocateOptionNone, kLogModeErrorNoObject}, Case{kAllocateOptionMayFail, kLogModeWarning}})
+    for (const Case c :
+         {Case{kAllocateOptionNone, kLogModeErrorNoObject}, Case{kAllocateOptionMayFail, kLogModeWarning}})
     {
         ScopedLogCapture capture;
         EXPECT_EQ(AllocateLabeled(huge, 16, kTestLabel, c.options, __FILE__, __LINE__), nullptr);
@@ -235,7 +239,7 @@ TEST_F(AllocationManagerTest, OverflowIsReportedBeforeAnyAllocatorIsAsked)
     // the request reaches the allocator.
     recorder.failing = true;
     EXPECT_EQ(AllocateLabeled(SIZE_MAX - 65536 - 64, 64, kTestLabel, kAllocateOptionMayFail, __FILE__, __LINE__),
-        nullptr);
+              nullptr);
     EXPECT_EQ(recorder.allocateCalls, 2);
     FreeLabeled(existing, kTestLabel);
 
@@ -266,10 +270,12 @@ TEST_F(AllocationManagerTest, NothrowNewReturnsNullAndThrowingNewEndsTheProcess)
     // see it) before the process ends.
     EXPECT_DEATH(
         {
-            SetConsolePrintCallback([](int, const char* format, va_list args) {
-                vfprintf(stderr, format, args);
-                return false;
-            });
+            SetConsolePrintCallback(
+                [](int, const char* format, va_list args)
+                {
+                    vfprintf(stderr, format, args);
+                    return false;
+                });
             void* never = ::operator new(huge);
             std::printf("%p", never);
         },
@@ -282,22 +288,26 @@ TEST_F(AllocationManagerTest, TempAllocWithoutAThreadStackIsServedAsTempOverflow
     std::string stackOwner;
     MemoryLabel overflowLabel = -1;
     bool stackGone = false;
-    std::thread plain([&] {
-        void* block = AllocateLabeled(100, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
-        plainOwner = OwnerName(block);
-        FreeLabeled(block, kMemTempAlloc);
-    });
+    std::thread plain(
+        [&]
+        {
+            void* block = AllocateLabeled(100, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+            plainOwner = OwnerName(block);
+            FreeLabeled(block, kMemTempAlloc);
+        });
     plain.join();
-    std::thread engine([&] {
-        m_Manager.BeginThread(65536);
-        auto* holder = static_cast<TLSAllocator<StackAllocator>*>(m_Manager.GetAllocatorForLabel(kMemTempAlloc));
-        overflowLabel = holder->GetCurrentAllocator()->GetOverflowLabel();
-        void* block = AllocateLabeled(100, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
-        stackOwner = OwnerName(block);
-        FreeLabeled(block, kMemTempAlloc);
-        m_Manager.EndThread();
-        stackGone = holder->GetCurrentAllocator() == nullptr;
-    });
+    std::thread engine(
+        [&]
+        {
+            m_Manager.BeginThread(65536);
+            auto* holder = static_cast<TLSAllocator<StackAllocator>*>(m_Manager.GetAllocatorForLabel(kMemTempAlloc));
+            overflowLabel = holder->GetCurrentAllocator()->GetOverflowLabel();
+            void* block = AllocateLabeled(100, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+            stackOwner = OwnerName(block);
+            FreeLabeled(block, kMemTempAlloc);
+            m_Manager.EndThread();
+            stackGone = holder->GetCurrentAllocator() == nullptr;
+        });
     engine.join();
     EXPECT_EQ(plainOwner, "ALLOC_DEFAULT");
     EXPECT_EQ(stackOwner, "ALLOC_TEMP_THREAD");
@@ -319,8 +329,8 @@ TEST_F(AllocationManagerTest, FreeUnderAnotherLabelReachesTheOwner)
         MemoryLabel allocateLabel;
         MemoryLabel freeLabel;
     };
-    const Case cases[] = {{8, 3}, {8, 0}, {5, 2}, {50, 3}, {2, 3}, {5, 1}, {1, 5}, {13, 8}, {8, 5}, {kTestLabel, 2},
-        {kTestLabel, 5}, {2, kTestLabel}};
+    const Case cases[] = {{8, 3}, {8, 0},  {5, 2}, {50, 3},         {2, 3},          {5, 1},
+                          {1, 5}, {13, 8}, {8, 5}, {kTestLabel, 2}, {kTestLabel, 5}, {2, kTestLabel}};
     TrafficRecorder recorder;
     ScopedCustomLabel custom(kTestLabel, &recorder);
     for (const Case& c : cases)
@@ -333,8 +343,8 @@ TEST_F(AllocationManagerTest, FreeUnderAnotherLabelReachesTheOwner)
         const int32_t countBefore = owner->AllocationCount();
         FreeLabeled(block, c.freeLabel);
         // The temporary allocators own address ranges rather than single blocks.
-        const bool rangeOwner = owner == m_Manager.GetAllocatorForLabel(kMemTempAlloc)
-            || owner == m_Manager.GetAllocatorForLabel(kMemTempJobAlloc);
+        const bool rangeOwner = owner == m_Manager.GetAllocatorForLabel(kMemTempAlloc) ||
+                                owner == m_Manager.GetAllocatorForLabel(kMemTempJobAlloc);
         EXPECT_FALSE(!rangeOwner && owner->Owns(block)) << c.allocateLabel << " freed as " << c.freeLabel;
         if (countBefore != 0)
         {
@@ -360,9 +370,9 @@ TEST_F(AllocationManagerTest, ReallocateKeepsContentsAcrossLabels)
         MemoryLabel reallocateLabel;
         const char* newOwner;
     };
-    const Case cases[] = {{5, 5, "ALLOC_DEFAULT"}, {5, 8, "IOS new_delete"}, {8, 5, "ALLOC_DEFAULT"},
-        {5, 2, "ALLOC_TEMP_JOB"}, {8, 3, "ALLOC_DEFAULT"}, {1, 1, "ALLOC_TEMP_THREAD"}, {2, 2, "ALLOC_TEMP_JOB"},
-        {50, 13, "ALLOC_GFX"}};
+    const Case cases[] = {{5, 5, "ALLOC_DEFAULT"},  {5, 8, "IOS new_delete"}, {8, 5, "ALLOC_DEFAULT"},
+                          {5, 2, "ALLOC_TEMP_JOB"}, {8, 3, "ALLOC_DEFAULT"},  {1, 1, "ALLOC_TEMP_THREAD"},
+                          {2, 2, "ALLOC_TEMP_JOB"}, {50, 13, "ALLOC_GFX"}};
     for (const Case& c : cases)
     {
         ScopedLogCapture capture;
@@ -393,9 +403,9 @@ TEST_F(AllocationManagerTest, CustomLabelsNeedAnInstalledAllocator)
         EXPECT_FALSE(m_Manager.SetCustomLabelAllocator(130, nullptr));
         EXPECT_FALSE(m_Manager.SetCustomLabelAllocator(643, nullptr));
         EXPECT_EQ(capture.Errors(),
-            (std::vector<std::string>{
-                "AllocationManager::SetCustomLabelAllocator(): label 130 is not a custom label (131-642)",
-                "AllocationManager::SetCustomLabelAllocator(): label 643 is not a custom label (131-642)"}));
+                  (std::vector<std::string>{
+                      "AllocationManager::SetCustomLabelAllocator(): label 130 is not a custom label (131-642)",
+                      "AllocationManager::SetCustomLabelAllocator(): label 643 is not a custom label (131-642)"}));
     }
     {
         ScopedLogCapture capture;
@@ -443,8 +453,8 @@ TEST_F(AllocationManagerTest, OutOfMemoryReportListsTheRequestAndEveryAllocator)
                           "Memory overview\n\n";
     for (int i = 0; i < m_Manager.GetRegisteredAllocatorCount(); ++i)
     {
-        pattern += std::string("\\[ ") + m_Manager.GetRegisteredAllocator(i)->GetName()
-            + " \\] used: [0-9]+B \\| peak: [0-9]+B \\| reserved: [0-9]+B \n";
+        pattern += std::string("\\[ ") + m_Manager.GetRegisteredAllocator(i)->GetName() +
+                   " \\] used: [0-9]+B \\| peak: [0-9]+B \\| reserved: [0-9]+B \n";
     }
     EXPECT_TRUE(std::regex_match(entries[0].message, std::regex(pattern))) << entries[0].message;
     EXPECT_EQ(capture.ConsoleText().rfind(entries[0].message, 0), 0u) << capture.ConsoleText();
@@ -458,8 +468,8 @@ TEST_F(AllocationManagerTest, OutOfMemoryReportListsTheRequestAndEveryAllocator)
 
 TEST_F(AllocationManagerTest, EndOfFrameUpkeepReachesEveryAllocator)
 {
-    const std::string warning =
-        "Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak";
+    const std::string warning = "Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not "
+                                "allowed and likely a leak";
     void* block = AllocateLabeled(64, 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__);
     ScopedLogCapture capture;
     for (int frame = 0; frame < 3; ++frame)

@@ -114,8 +114,8 @@ TEST_P(DefaultAllocatorLayoutTest, PlacesHeaderAndPadding)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DefaultAllocatorLayoutTest,
-    testing::Values(LayoutCase{16, 0, 8}, LayoutCase{8, 0, 0}, LayoutCase{16, 8, 0}, LayoutCase{64, 0, 56},
-        LayoutCase{32, 8, 16}));
+                         testing::Values(LayoutCase{16, 0, 8}, LayoutCase{8, 0, 0}, LayoutCase{16, 8, 0},
+                                         LayoutCase{64, 0, 56}, LayoutCase{32, 8, 16}));
 
 TEST_F(PlacedHeapTest, NodesAreSharedAndFreedWithTheirLastBlock)
 {
@@ -242,16 +242,18 @@ TEST(DefaultAllocatorTest, OwnsNeverReadsForeignMemoryAndCountsFromThreads)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
     {
-        threads.emplace_back([&allocator, t] {
-            std::vector<void*> blocks;
-            for (int i = 0; i < 500; ++i)
-                blocks.push_back(allocator.Allocate(16 + static_cast<size_t>((i * 37 + t) % 3000), 16));
-            for (void* block : blocks)
+        threads.emplace_back(
+            [&allocator, t]
             {
-                EXPECT_TRUE(allocator.Owns(block));
-                allocator.Deallocate(block);
-            }
-        });
+                std::vector<void*> blocks;
+                for (int i = 0; i < 500; ++i)
+                    blocks.push_back(allocator.Allocate(16 + static_cast<size_t>((i * 37 + t) % 3000), 16));
+                for (void* block : blocks)
+                {
+                    EXPECT_TRUE(allocator.Owns(block));
+                    allocator.Deallocate(block);
+                }
+            });
     }
     for (std::thread& thread : threads)
         thread.join();
@@ -394,7 +396,8 @@ TEST_F(DebugAllocatorTest, RefusesAnAlignmentItsHeaderCannotRecord)
     DebugAllocator allocator("ALLOC_DEBUG");
     ScopedLogCapture capture;
     EXPECT_EQ(allocator.Allocate(16, size_t{1} << 17), nullptr);
-    EXPECT_EQ(capture.Errors(),
+    EXPECT_EQ(
+        capture.Errors(),
         std::vector<std::string>{"DebugAllocator::Allocate(): alignment 131072 is too large for a block of 16 bytes"});
     EXPECT_EQ(allocator.AllocationCount(), 0);
 }
