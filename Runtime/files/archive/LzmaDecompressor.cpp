@@ -1,0 +1,186 @@
+#include "Runtime/files/archive/LzmaDecompressor.h"
+
+#include <lzma.h>
+
+#include "Runtime/memory/MemoryManager.h"
+
+namespace
+{
+void* LzmaAllocate(void* /*opaque*/, size_t count, size_t size)
+{
+    if (size != 0 && count > SIZE_MAX / size)
+        return nullptr;
+    return AllocateLabeled(count * size, 16, kMemFile, kAllocateOptionNone, __FILE__, __LINE__);
+}
+
+void LzmaFree(void* /*opaque*/, void* pointer)
+{
+    if (pointer != nullptr)
+        FreeLabeled(pointer, kMemFile);
+}
+
+const lzma_allocator s_LzmaAllocator = {&LzmaAllocate, &LzmaFree, nullptr};
+
+struct LzmaStreamState
+{
+    lzma_stream stream;
+    bool started; // the properties were read and the decoder set up
+};
+
+void ResetStream(LzmaStreamState& state)
+{
+    lzma_end(&state.stream); // frees the tables when a decoder was set up
+    state.stream = LZMA_STREAM_INIT;
+    state.stream.allocator = &s_LzmaAllocator;
+    state.started = false;
+}
+
+// Sets up a raw LZMA1 decoder from the property bytes, its dictionary limited to
+// maxDictionary bytes (never below the decoder's own minimum of 4 KB).
+bool SetUpDecoder(lzma_stream& stream, const uint8_t* properties, uint64_t maxDictionary)
+{
+    lzma_filter filters[2];
+    filters[0].id = LZMA_FILTER_LZMA1;
+    filters[0].options = nullptr;
+    filters[1].id = LZMA_VLI_UNKNOWN;
+    filters[1].options = nullptr;
+    if (lzma_properties_decode(&filters[0], &s_LzmaAllocator, properties, LzmaDecompressor::kPropertiesSize) !=
+        LZMA_OK)
+        return false;
+    lzma_options_lzma* options = static_cast<lzma_options_lzma*>(filters[0].options);
+    const uint64_t limit = maxDictionary < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : maxDictionary;
+    if (options->dict_size > limit)
+        options->dict_size = static_cast<uint32_t>(limit);
+    const bool ok = lzma_raw_decoder(&stream, filters) == LZMA_OK;
+    s_LzmaAllocator.free(nullptr, options);
+    return ok;
+}
+
+enum DecodeStatus
+{
+    kDecodeError,
+    kDecodeOutputFull,
+    kDecodeEndMark,
+    kDecodeNeedsInput,
+};
+
+// Runs the decoder until the output is full, the end marker is read or no more
+// progress is possible with the input given.
+DecodeStatus DecodeAvailable(lzma_stream& stream)
+{
+    for (;;)
+    {
+        if (stream.avail_out == 0)
+            return kDecodeOutputFull;
+        const size_t inBefore = stream.avail_in;
+        const size_t outBefore = stream.avail_out;
+        const lzma_ret result = lzma_code(&stream, LZMA_RUN);
+        if (result == LZMA_STREAM_END)
+            return kDecodeEndMark;
+        if (result == LZMA_BUF_ERROR)
+            return kDecodeNeedsInput; // no progress possible
+        if (result != LZMA_OK)
+            return kDecodeError;
+        if (stream.avail_in == inBefore && stream.avail_out == outBefore)
+            return kDecodeNeedsInput;
+    }
+}
+} // namespace
+
+bool LzmaDecompressor::Decompress(const void* source, uint64_t& sourceSize, void* destination,
+                                  uint64_t& destinationSize)
+{
+    if (source == nullptr || sourceSize < kPropertiesSize)
+        return false;
+    const uint8_t* bytes = static_cast<const uint8_t*>(source);
+    lzma_stream stream = LZMA_STREAM_INIT;
+    stream.allocator = &s_LzmaAllocator;
+    // The whole output is in memory, so no dictionary larger than it is needed.
+    if (!SetUpDecoder(stream, bytes, destinationSize))
+    {
+        lzma_end(&stream);
+        return false;
+    }
+    stream.next_in = bytes + kPropertiesSize;
+    stream.avail_in = static_cast<size_t>(sourceSize - kPropertiesSize);
+    stream.next_out = static_cast<uint8_t*>(destination);
+    stream.avail_out = static_cast<size_t>(destinationSize);
+    const DecodeStatus status = DecodeAvailable(stream);
+    const uint64_t consumed = stream.total_in;
+    const uint64_t produced = stream.total_out;
+    lzma_end(&stream);
+    // Output may end anywhere, but input that runs out before the output is full
+    // and without an end marker is a truncated stream.
+    if (status == kDecodeError || status == kDecodeNeedsInput)
+        return false;
+    sourceSize = consumed + kPropertiesSize;
+    destinationSize = produced;
+    return true;
+}
+
+bool LzmaDecompressor::CreateStreamContext(void*& context)
+{
+    LzmaStreamState* state = static_cast<LzmaStreamState*>(context);
+    if (state == nullptr)
+    {
+        state = static_cast<LzmaStreamState*>(
+            AllocateLabeled(sizeof(LzmaStreamState), 16, kMemFile, kAllocateOptionNone, __FILE__, __LINE__));
+        if (state == nullptr)
+            return false;
+        state->stream = LZMA_STREAM_INIT;
+        context = state;
+    }
+    ResetStream(*state);
+    return true;
+}
+
+void LzmaDecompressor::ReleaseStreamContext(void* context)
+{
+    if (context == nullptr)
+        return;
+    LzmaStreamState* state = static_cast<LzmaStreamState*>(context);
+    ResetStream(*state);
+    FreeLabeled(state, kMemFile);
+}
+
+bool LzmaDecompressor::DecompressStream(void* context, const void* source, uint64_t& sourceSize, void* destination,
+                                        uint64_t& destinationSize, bool /*final*/)
+{
+    if (context == nullptr)
+        return false;
+    LzmaStreamState& state = *static_cast<LzmaStreamState*>(context);
+    const uint8_t* input = static_cast<const uint8_t*>(source);
+    uint64_t inputLeft = sourceSize;
+    uint64_t consumed = 0;
+    if (!state.started)
+    {
+        if (input == nullptr || inputLeft < kPropertiesSize)
+            return false;
+        if (!SetUpDecoder(state.stream, input, kMaxStreamDictionarySize))
+        {
+            ResetStream(state);
+            return false;
+        }
+        state.started = true;
+        input += kPropertiesSize;
+        inputLeft -= kPropertiesSize;
+        consumed = kPropertiesSize;
+    }
+    // The raw decoder has no notion of a final call: without an end marker it
+    // stops where the output is full, which is what the last window asks for.
+    state.stream.next_in = input;
+    state.stream.avail_in = static_cast<size_t>(inputLeft);
+    state.stream.next_out = static_cast<uint8_t*>(destination);
+    state.stream.avail_out = static_cast<size_t>(destinationSize);
+    const DecodeStatus status = DecodeAvailable(state.stream);
+    if (status == kDecodeError)
+        return false;
+    consumed += inputLeft - state.stream.avail_in;
+    destinationSize -= state.stream.avail_out;
+    sourceSize = consumed;
+    state.stream.next_in = nullptr;
+    state.stream.avail_in = 0;
+    state.stream.next_out = nullptr;
+    state.stream.avail_out = 0;
+    return true;
+}
