@@ -1,2 +1,4 @@
 list(APPEND MEMORY_TEST_SOURCES
+    Tests/PageAllocatorTests.cpp
+    ../core/Containers/Tests/RecordingAllocator.cpp
 )

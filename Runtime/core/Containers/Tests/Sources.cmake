@@ -1,2 +1,9 @@
 list(APPEND CORE_TEST_SOURCES
+    Containers/Tests/CommonStringsTests.cpp
+    Containers/Tests/DynamicArrayTests.cpp
+    Containers/Tests/EngineStringTests.cpp
+    Containers/Tests/RecordingAllocator.cpp
+    Containers/Tests/SharedObjectTests.cpp
+    Containers/Tests/SmallContainerTests.cpp
+    Strings/Tests/StringUtilitiesTests.cpp
 )
