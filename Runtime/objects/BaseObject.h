@@ -1,0 +1,377 @@
+#pragma once
+// Object: the root of every engine object (game objects, components, assets,
+// managers), its instance IDs and the persistent pointers that name objects by ID.
+//
+// Rules:
+// - Objects are made only by Object::Produce (through their class's factory) and
+//   destroyed only by DestroyObject / DeleteObject; everything else refers to
+//   them by InstanceID, usually through a PPtr, and resolves on use. A destroyed
+//   or unknown ID resolves to null.
+// - InstanceIDs: 0 is no object; run-time objects get negative even IDs from one
+//   process-wide counter (the first is -12); positive IDs belong to objects bound
+//   to serialized files and are handed in by the persistent manager.
+// - Every insertion into and removal from the ID map happens under the object
+//   registry lock (recursive). Resolution and the collection queries read the
+//   map without it: they run on the main thread, where objects are unregistered.
+// - The event list of an object is changed on the main thread only.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/memory/MemoryManager.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/ManagedHandle.h"
+
+using InstanceID = int32_t;
+
+// The serialized form of a reference: a file index and an object's path ID in it.
+struct LocalObjectRef
+{
+    int32_t m_FileID = 0;
+    int64_t m_PathID = 0;
+};
+
+enum ObjectCreationMode : int32_t
+{
+    kCreateObjectDefault = 0,          // registered under the registry lock
+    kCreateObjectFromNonMainThread = 1, // loading thread: inserted later, on integration
+    kCreateObjectDefaultNoLock = 2,    // registered without taking the lock
+};
+
+// Event codes raised through an object's event list. Other subsystems define
+// further codes (renderers 0 and 1, the animator 3).
+enum ObjectEventCode : int32_t
+{
+    kObjectEventDestroy = 2,
+};
+
+// Bits of the callback-restriction word.
+enum CallbackRestrictionBits : uint32_t
+{
+    kCallbackRestrictionNoImmediateDestroy = 1u << 0,
+    kCallbackRestrictionNoMessages = 1u << 2,
+};
+
+class Object;
+class ScriptMessageId;
+struct MessageData;
+
+using ObjectEventCallback = void (*)(void* userData, Object* object, int32_t eventCode);
+
+// A node of an object's event list (newest first). Nodes are 32-byte blocks of
+// one pool; the count lets a callback remove nodes while the list is invoked.
+struct ObjectEventNode
+{
+    void* m_UserData;
+    ObjectEventNode* m_Next;
+    ObjectEventCallback m_Callback;
+    std::atomic<int32_t> m_RefCount;
+};
+
+// Declares the class-information members of an engine class. Put it first in
+// the class body; it leaves the access at public.
+#define VELTO_DECLARE_OBJECT_CLASS(ClassName, BaseName)                                  \
+public:                                                                                  \
+    using Super = BaseName;                                                              \
+    static RuntimeClassInfo s_ClassInfo;                                                 \
+    static const RuntimeClassInfo* GetClassInfoStatic() { return &s_ClassInfo; }         \
+    const RuntimeClassInfo* GetClassInfo() const override { return &s_ClassInfo; }       \
+    /* Registers the class with the engine's class registry. */                          \
+    static void RegisterClass();                                                         \
+    static ClassRecord& GetClassRecord();
+
+enum ClassRecordFlags : uint32_t
+{
+    kClassFlagsNone = 0,
+    kClassAbstract = 1u << 0,
+    kClassSecondFlag = 1u << 1,
+    kClassExcluded = 1u << 2,
+};
+
+template <typename T>
+Object* ProduceObjectOfClass(MemoryLabel label, int32_t creationMode)
+{
+    constexpr size_t kAlignment = alignof(T) > 16 ? alignof(T) : 16;
+    void* memory = AllocateLabeled(sizeof(T), kAlignment, label, kAllocateOptionNone, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    return new (memory) T(label, static_cast<ObjectCreationMode>(creationMode));
+}
+
+// The factory of abstract classes.
+Object* ProduceNoObject(MemoryLabel label, int32_t creationMode);
+
+// Defines the members VELTO_DECLARE_OBJECT_CLASS declares. name and nameSpace are
+// the registered texts ("Component", "Velto"). Concrete classes need a
+// constructor (MemoryLabel, ObjectCreationMode). The callbacks may be null.
+#define VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(ClassName, name, nameSpace, classID, flags, init, postInit,    \
+    cleanup)                                                                                                      \
+    RuntimeClassInfo ClassName::s_ClassInfo;                                                                      \
+    ClassRecord& ClassName::GetClassRecord()                                                                      \
+    {                                                                                                             \
+        static ClassRecord s_Record = MakeClassRecord(&ClassName::Super::s_ClassInfo, &ClassName::s_ClassInfo,   \
+            (name), (nameSpace), (classID), static_cast<int32_t>(sizeof(ClassName)), (flags));                    \
+        return s_Record;                                                                                          \
+    }                                                                                                             \
+    void ClassName::RegisterClass()                                                                               \
+    {                                                                                                             \
+        ClassRecord& record = GetClassRecord();                                                                   \
+        record.m_Factory = ((flags) & kClassAbstract) != 0 ? &ProduceNoObject : &ProduceObjectOfClass<ClassName>; \
+        record.m_InitCallback = (init);                                                                           \
+        record.m_PostInitCallback = (postInit);                                                                   \
+        record.m_CleanupCallback = (cleanup);                                                                     \
+        RegisterClassRecord(record);                                                                              \
+    }
+
+#define VELTO_IMPLEMENT_OBJECT_CLASS(ClassName, name, nameSpace, classID, flags) \
+    VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(ClassName, name, nameSpace, classID, flags, nullptr, nullptr, nullptr)
+
+// The constant part of a class's record; the registration routine adds the
+// factory and the callbacks.
+ClassRecord MakeClassRecord(const RuntimeClassInfo* base, RuntimeClassInfo* classInfo, const char* name,
+    const char* classNamespace, int32_t classID, int32_t size, uint32_t flags);
+// Clears the record's two run-time words and registers it with the engine's
+// registry (logged and ignored when the registry does not exist).
+void RegisterClassRecord(ClassRecord& record);
+
+class Object
+{
+public:
+    static constexpr uint32_t kMemoryLabelMask = 0x7ffu;
+    static constexpr uint32_t kHideFlagsShift = 13;
+    static constexpr uint32_t kHideFlagsMask = 0x7fu;
+    static constexpr uint32_t kPersistentBit = 1u << 20;
+    static constexpr uint32_t kTypeIndexShift = 21;
+    static constexpr uint32_t kUnassignedObjectTypeIndex = 0x7ffu;
+
+    explicit Object(MemoryLabel label);
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    // Called by Unregister, after the destroy event and the removal from the map.
+    virtual void CleanupBeforeDestroy() {}
+    virtual void OnLoaded(int32_t loadMode) { (void)loadMode; }
+    // Called by the persistent manager after re-reading the object's data.
+    virtual void PostReadHook() {}
+    virtual void CheckConsistency() {}
+    // Sets the serialized fields to their defaults.
+    virtual void Reset() {}
+    // Called right after Reset when a component is added.
+    virtual void AfterResetOnAdd() {}
+    virtual const RuntimeClassInfo* GetClassInfo() const { return &s_ClassInfo; }
+    virtual const char* GetName() const { return ""; }
+    virtual void SetName(const char* name) { (void)name; }
+    // Stores the 7-bit value in the flag word.
+    virtual void SetHideFlags(uint32_t flags);
+    virtual int64_t GetExtraMemorySize() const { return 0; }
+    // A wrapper is attached in the pinned mode; null detaches the current one,
+    // clearing its pointer to this object, and releases the handle.
+    virtual void SetScriptWrapper(ManagedObjectPtr wrapper);
+
+    InstanceID GetInstanceID() const { return m_InstanceID; }
+    MemoryLabel GetMemoryLabel() const { return static_cast<MemoryLabel>(m_Bits & kMemoryLabelMask); }
+    uint32_t GetHideFlags() const { return (m_Bits >> kHideFlagsShift) & kHideFlagsMask; }
+    bool IsPersistent() const { return (m_Bits & kPersistentBit) != 0; }
+    void SetIsPersistent(bool persistent);
+    // The cached type index of the class (0x7ff until registration).
+    uint32_t GetTypeIndex() const { return m_Bits >> kTypeIndexShift; }
+    bool IsRegistered() const { return m_InstanceID != 0; }
+    const ManagedHandle& GetScriptWrapperHandle() const { return m_ScriptWrapper; }
+    ManagedHandle& GetScriptWrapperHandle() { return m_ScriptWrapper; }
+    const char* GetClassName() const { return GetClassInfo()->m_ClassName; }
+    int32_t GetClassID() const { return GetClassInfo()->m_ClassID; }
+
+    // A new object of the class, or null for a null or abstract class (or when no
+    // instance ID is left). With ID 0 the object gets a new run-time ID; with a
+    // given ID, mode 0 inserts it under the lock, mode 2 without, and mode 1 not
+    // at all (the persistent manager inserts it on integration). Neither Reset
+    // nor OnLoaded is called.
+    static Object* Produce(const RuntimeClassInfo* classInfo, InstanceID instanceID, MemoryLabel label,
+        int32_t creationMode);
+
+    // Under the registry lock: a new run-time ID, the cached type index and the
+    // insertion into the map. False (the object stays unregistered) when the
+    // run-time IDs are exhausted.
+    static bool RegisterWithNewInstanceID(Object* object);
+    // The same without taking the lock: the caller holds it.
+    static bool RegisterWithNewInstanceIDUnlocked(Object* object);
+    // Keeps the object's ID, caches the type index and inserts it; the caller
+    // holds the lock.
+    static void RegisterLoadedInstanceID(Object* object);
+    // Takes the lock and inserts the object under its ID.
+    static void InsertIntoInstanceIDMapLocked(Object* object);
+    // Raises the destroy event, erases the ID, calls CleanupBeforeDestroy, sets
+    // the ID to 0 and detaches the script wrapper.
+    static void Unregister(Object* object);
+
+    void AddEventCallback(ObjectEventCallback callback, void* userData);
+    // Removes the first node with the same callback and user data.
+    void RemoveEventCallback(ObjectEventCallback callback, void* userData);
+    bool HasEventCallback(ObjectEventCallback callback, void* userData) const;
+    // Calls every callback of the list with (user data, this, code). Callbacks
+    // may remove nodes meanwhile; a removed node is not called any more.
+    void InvokeEvent(int32_t eventCode);
+
+    // Dispatches the message when this object's class handles it.
+    void DispatchMessage(const ScriptMessageId& message, MessageData& data);
+
+    static RuntimeClassInfo s_ClassInfo;
+    static const RuntimeClassInfo* GetClassInfoStatic() { return &s_ClassInfo; }
+    // Registers "Object" (ID 0, abstract, no base); the object model's runtime
+    // initialisation does it.
+    static void RegisterClass();
+    static ClassRecord& GetClassRecord();
+
+private:
+    friend void DeleteObjectAfterUnregister(Object* object);
+
+    void SetCachedTypeIndex(uint32_t typeIndex);
+    void ReleaseEventList();
+
+    InstanceID m_InstanceID;
+    uint32_t m_Bits;
+    ObjectEventNode* m_EventList;
+    ManagedHandle m_ScriptWrapper;
+};
+
+// An abstract class that sits between Object and GameObject, Component and
+// NamedObject; it adds nothing.
+class EditorExtension : public Object
+{
+    VELTO_DECLARE_OBJECT_CLASS(EditorExtension, Object)
+
+    explicit EditorExtension(MemoryLabel label)
+        : Object(label)
+    {
+    }
+};
+
+// A new negative even run-time ID, from one atomic step on the process-wide
+// counter. 0, logged once, when the negative even range is used up: the IDs
+// would otherwise wrap into positive ones, which belong to persistent objects.
+InstanceID AllocateInstanceID();
+
+void LockObjectRegistry();
+void UnlockObjectRegistry();
+
+class ObjectRegistryLockScope
+{
+public:
+    ObjectRegistryLockScope() { LockObjectRegistry(); }
+    ~ObjectRegistryLockScope() { UnlockObjectRegistry(); }
+    ObjectRegistryLockScope(const ObjectRegistryLockScope&) = delete;
+    ObjectRegistryLockScope& operator=(const ObjectRegistryLockScope&) = delete;
+};
+
+// The dereference of every PPtr: 0 gives null; an ID in the map gives its
+// object; otherwise a positive ID is loaded through the persistent manager
+// (null when there is none or nothing loadable).
+Object* ResolveInstanceID(InstanceID instanceID);
+// With duringLoad the persistent manager's lookup that also sees objects still
+// being loaded; without, ResolveInstanceID.
+Object* ResolveInstanceIDDuringLoad(InstanceID instanceID, bool duringLoad);
+// Option bit 0 clear: ResolveInstanceID. Set: the map under the lock, then the
+// persistent manager's loaded but not yet integrated objects. Never loads.
+Object* ResolveInstanceIDThreadSafe(InstanceID instanceID, int32_t options);
+// Null for IDs <= 0 or without a persistent manager.
+Object* LoadObjectFromPersistentStorage(InstanceID instanceID);
+bool IsInstanceIDAvailable(InstanceID instanceID);
+// Sets to 0 every element whose ID is in the map.
+void ClearLoadedInstanceIDs(InstanceID* instanceIDs, size_t count);
+// The persistent manager's conversions for the file being read or written. Without
+// a persistent manager they log an error and give 0 / (0, 0).
+void LocalRefToInstanceID(const LocalObjectRef& localRef, InstanceID& out);
+void InstanceIDToLocalRef(InstanceID instanceID, LocalObjectRef& out);
+
+// Append every registered object whose class derives from the class (nothing for
+// null), in map order or, when sorted, by ascending instance ID. No lock is taken.
+void FindInstanceIDsOfType(const RuntimeClassInfo* classInfo, dynamic_array<int32_t>& out, bool sorted);
+void FindObjectsOfType(const RuntimeClassInfo* classInfo, dynamic_array<Object*>& out, bool sorted);
+
+// Null does nothing. Under the lock: Unregister, destructor, free under the
+// object's label.
+void DeleteObject(Object* object);
+// DeleteObject, after the persistent manager forgets the file binding of a
+// persistent object. The engine-wide way to destroy an object.
+void DestroyObject(Object* object);
+// DeleteObject without taking the lock (the caller holds it).
+void DeleteObjectUnlocked(Object* object);
+void DeleteObjectByInstanceID(InstanceID instanceID);
+// Destructor and free only, for objects already unregistered.
+void DeleteObjectAfterUnregister(Object* object);
+
+uint32_t GetCallbackRestrictions();
+// Returns the previous word.
+uint32_t SetCallbackRestrictions(uint32_t restrictions);
+
+// True while the world is playing: always, in the player.
+bool PlayStateActive();
+
+// The type test of an object against a class (false for null).
+template <typename T>
+bool IsDerivedFrom(const Object* object)
+{
+    return object != nullptr && IsDerivedFrom(object->GetTypeIndex(), T::GetClassInfoStatic());
+}
+
+// The object as a T when its class derives from T, else null.
+template <typename T>
+T* ObjectCast(Object* object)
+{
+    return IsDerivedFrom<T>(object) ? static_cast<T*>(object) : nullptr;
+}
+template <typename T>
+const T* ObjectCast(const Object* object)
+{
+    return IsDerivedFrom<T>(object) ? static_cast<const T*>(object) : nullptr;
+}
+
+// A persistent pointer: the instance ID of an object of class T, resolved on
+// use. The result is not type-checked: the PPtr trusts its own type.
+template <typename T>
+class PPtr
+{
+public:
+    PPtr()
+        : m_InstanceID(0)
+    {
+    }
+    explicit PPtr(InstanceID instanceID)
+        : m_InstanceID(instanceID)
+    {
+    }
+    PPtr(const T* object) // NOLINT(google-explicit-constructor)
+        : m_InstanceID(object != nullptr ? object->GetInstanceID() : 0)
+    {
+    }
+    PPtr& operator=(const T* object)
+    {
+        m_InstanceID = object != nullptr ? object->GetInstanceID() : 0;
+        return *this;
+    }
+
+    InstanceID GetInstanceID() const { return m_InstanceID; }
+    void SetInstanceID(InstanceID instanceID) { m_InstanceID = instanceID; }
+    bool IsNull() const { return m_InstanceID == 0; }
+
+    T* Resolve() const { return static_cast<T*>(ResolveInstanceID(m_InstanceID)); }
+    operator T*() const { return Resolve(); } // NOLINT(google-explicit-constructor)
+    T* operator->() const { return Resolve(); }
+    T& operator*() const { return *Resolve(); }
+
+    friend bool operator==(const PPtr& a, const PPtr& b) { return a.m_InstanceID == b.m_InstanceID; }
+    friend bool operator!=(const PPtr& a, const PPtr& b) { return a.m_InstanceID != b.m_InstanceID; }
+    friend bool operator<(const PPtr& a, const PPtr& b) { return a.m_InstanceID < b.m_InstanceID; }
+
+private:
+    InstanceID m_InstanceID;
+};
+
+// The object model's runtime initialisation and clean-up (runtime init table,
+// order 0): the class registry, the ID map and the "Object" class. Safe to call
+// again once done (tests set the model up directly).
+void InitializeObjectModel(void* userData);
+void CleanupObjectModel(void* userData);
