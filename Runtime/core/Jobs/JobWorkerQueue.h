@@ -1,0 +1,116 @@
+#pragma once
+// JobWorkerQueue: a job queue with its own worker threads, without locks.
+//
+// Ready jobs live on a lock-free stack (last pushed runs first); scheduled
+// groups wait in a lock-free FIFO until a worker, or a thread waiting for them,
+// starts them. A group may depend on another group: its jobs are chained
+// behind that group and become ready when it finishes, so no job ever runs
+// before its dependency. A waiting thread never idles: it runs ready jobs until
+// its own work is done, and only the main thread sleeps when there is nothing
+// to run. Idle workers sleep on a SpinSemaphore only while fewer jobs are
+// pending than workers are active.
+//
+// Threading: any thread may schedule and wait; jobs run on the workers and on
+// waiting threads. The owner constructs, shuts down and destroys the queue.
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/core/Jobs/JobTypes.h"
+#include "Runtime/core/Jobs/SpinSemaphore.h"
+
+class EngineThread;
+class LockFreeQueue;
+class LockFreeStack;
+struct JobRecord;
+struct JobWaiter;
+
+enum JobQueueQuitMode : int32_t
+{
+    kJobQueueRunning = 0,
+    kJobQueueQuitNow = 1,      // workers leave at once; queued work never runs
+    kJobQueueQuitWhenIdle = 2, // workers leave once they find no work
+};
+
+class JobWorkerQueue
+{
+public:
+    // Starts the workers. firstProcessor -1 lets them run anywhere; otherwise
+    // worker i is bound to processor (firstProcessor + i - 1) mod 32. The flags
+    // are kept for callers shared with other platforms and change nothing here.
+    JobWorkerQueue(int32_t workerCount, uint64_t tempAllocatorSizePerWorker, int32_t firstProcessor, uint32_t flags,
+                   const char* queueName, const char* threadName);
+    // Shuts down in quit mode 1 unless already shut down.
+    ~JobWorkerQueue();
+    JobWorkerQueue(const JobWorkerQueue&) = delete;
+    JobWorkerQueue& operator=(const JobWorkerQueue&) = delete;
+
+    // A one-job group running function(data) after the dependency (null group
+    // = none). mode bit kJobSubmitReadyNow pushes it straight onto the ready
+    // stack; otherwise it joins the FIFO.
+    JobSyncPoint ScheduleJob(JobFunction function, void* data, JobSyncPoint dependency, uint32_t mode);
+    // count indexed jobs and the optional combine job, which runs once after
+    // all of them on the thread that finished the last. count 0 schedules
+    // nothing and returns an empty sync point.
+    JobSyncPoint ScheduleParallel(JobIndexedFunction function, void* data, uint32_t count, JobFunction combine,
+                                  JobSyncPoint dependency, uint32_t mode);
+    // Schedules a filled group; an empty one goes back to the pool and yields
+    // an empty sync point.
+    JobSyncPoint Schedule(JobGroupRecord* group, uint32_t mode);
+    // Appends a batch of pending groups, chained through their nodes from
+    // first to last and marked queued, to the FIFO in one step.
+    void KickBatch(JobGroupRecord* first, JobGroupRecord* last);
+
+    // Returns once the group is finished, running ready jobs meanwhile.
+    void Wait(JobGroupRecord* group, uint32_t version);
+    void Wait(const JobSyncPoint& syncPoint) { Wait(syncPoint.group, syncPoint.version); }
+    // Runs one ready job, else starts one queued group; true when work was done.
+    bool RunOneJob();
+
+    void SetWorkersPriority(int32_t level);
+    // Stores the quit mode (1 or 2) and joins the workers; later calls do
+    // nothing. The last queue to shut down frees the shared record pools.
+    void Shutdown(int32_t quitMode);
+
+    // False when the queue could not be built (out of memory, reported).
+    bool IsValid() const;
+    int32_t GetWorkerCount() const { return m_WorkerCount; }
+    // The empty group every job depends on when the caller names no
+    // dependency; it counts as no dependency everywhere.
+    JobSyncPoint GetDefaultDependency() const { return m_DefaultDependency; }
+    const char* GetQueueName() const { return m_QueueName; }
+    const char* GetThreadName() const { return m_ThreadName; }
+
+private:
+    friend struct JobTestAccess;
+
+    static void* WorkerEntry(void* queue);
+    void WorkerLoop();
+
+    void PushReady(JobRecord* first, JobRecord* last);
+    void ChainBehindDependency(JobGroupRecord* group, JobRecord* first, JobRecord* last);
+    int StartGroup(JobGroupRecord* group, JobRecord* list, uint64_t version, uint32_t decrement);
+    int ExecuteJob(JobRecord* job, uint64_t doneVersion, uint32_t decrement);
+    int ExecuteReadyJob(JobRecord* job);
+    void FinishDependencyFirst(JobGroupRecord* group);
+    void ClearQueuedBit(JobGroupRecord* group);
+    bool RunReadyJob();
+    bool RunQueuedGroup();
+    bool AddWaiter(JobGroupRecord* group, uint32_t version, JobWaiter* waiter);
+    void ReleaseWorkers(uint32_t jobCount);
+
+    LockFreeStack* m_ReadyStack;
+    LockFreeQueue* m_QueuedGroups;
+    JobSyncPoint m_DefaultDependency;
+    int32_t m_WorkerCount;
+    EngineThread* m_Threads;
+    SpinSemaphore m_Semaphore;
+    std::atomic<int32_t> m_PendingJobCount;
+    std::atomic<int32_t> m_ActiveWorkerCount;
+    std::atomic<int32_t> m_QuitMode;
+    const char* m_QueueName;
+    const char* m_ThreadName;
+    bool m_HasPools;
+};
+
+// The job function of waiter records: signals the waiting thread.
+void SignalJobWaiter(void* waiter);

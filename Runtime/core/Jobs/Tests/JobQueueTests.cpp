@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "Runtime/core/Jobs/JobRecords.h"
+#include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/core/Jobs/JobWorkerQueue.h"
+#include "Runtime/core/Threads/ThreadIdentity.h"
+
+// The queue's narrow test hook: the semaphore count and the dependents a
+// running group has collected.
+struct JobTestAccess
+{
+    static void SetCount(SpinSemaphore& semaphore, int32_t count) { semaphore.m_Count.store(count); }
+
+    // Only for a group that cannot finish meanwhile (one of its jobs is held).
+    static bool HasWaiter(const JobGroupRecord* group)
+    {
+        for (auto* record = static_cast<JobRecord*>(LoadGroupHead(group).pointer); record != nullptr;
+             record = NextJob(record))
+        {
+            if (record->group == nullptr && record->function.plain == SignalJobWaiter)
+                return true;
+        }
+        return false;
+    }
+};
+
+namespace
+{
+TEST(SpinSemaphoreTest, ReleaseWakesOneSleeperPerPermitAndBanksTheRestUpToTheMaximum)
+{
+    struct Case
+    {
+        int32_t count; // negative: that many sleepers
+        int32_t release;
+        int32_t expectedCount;
+        int32_t expectedWoken;
+    };
+    const Case cases[] = {
+        {-4, 2, -2, 2}, // four sleepers, two permits: exactly two wake
+        {-2, 10, 4, 2}, // more permits than sleepers: the rest is banked, capped at 4
+        {3, 5, 4, 0},   // nobody asleep
+        {4, 1, 4, 0},   // already at the maximum
+        {-1, 0, -1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SpinSemaphore semaphore(4);
+        JobTestAccess::SetCount(semaphore, c.count);
+        EXPECT_EQ(semaphore.Release(c.release), c.expectedWoken) << "count " << c.count << " release " << c.release;
+        EXPECT_EQ(semaphore.GetCount(), c.expectedCount) << "count " << c.count << " release " << c.release;
+    }
+}
+
+TEST(SpinSemaphoreTest, SleepersWakeOnlyForReleasedPermits)
+{
+    SpinSemaphore semaphore(4);
+    std::atomic<int> returned{0};
+    std::vector<std::thread> sleepers;
+    for (int i = 0; i < 4; ++i)
+        sleepers.emplace_back(
+            [&]
+            {
+                semaphore.Acquire();
+                returned.fetch_add(1);
+            });
+    while (semaphore.GetCount() != -4)
+        SleepSeconds(0.0);
+
+    EXPECT_EQ(semaphore.Release(2), 2);
+    while (returned.load() != 2)
+        SleepSeconds(0.0);
+    EXPECT_EQ(semaphore.GetCount(), -2);
+
+    EXPECT_EQ(semaphore.Release(2), 2);
+    for (std::thread& sleeper : sleepers)
+        sleeper.join();
+    EXPECT_EQ(returned.load(), 4);
+    EXPECT_EQ(semaphore.GetCount(), 0);
+}
+
+TEST(JobWorkerCountTest, OneFewerThanTheProcessorsWithinOneTo128)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{1, 1}, {2, 1}, {8, 7}, {129, 128}, {200, 128}, {0, 1}};
+    for (const auto& [processors, workers] : cases)
+        EXPECT_EQ(DefaultJobWorkerCount(processors), workers) << processors << " processors";
+}
+
+// Every queue test runs with no worker (the waiting main thread does all the
+// work), one worker and three workers.
+class JobQueueTest : public testing::TestWithParam<int32_t>
+{
+protected:
+    void SetUp() override { m_Queue = new JobWorkerQueue(GetParam(), 65536, -1, 0, "Test Jobs", "Test Worker"); }
+    void TearDown() override { delete m_Queue; }
+
+    JobWorkerQueue* m_Queue = nullptr;
+};
+
+struct ParallelRecord
+{
+    std::atomic<int> calls[3] = {};
+    std::atomic<int> finishedJobs{0};
+    std::atomic<int> combineCalls{0};
+    std::atomic<int> jobsFinishedAtCombine{-1};
+    std::atomic<int> badIndex{0};
+};
+
+void CountIndexedCall(void* data, uint32_t index)
+{
+    auto* record = static_cast<ParallelRecord*>(data);
+    if (index < 3)
+        record->calls[index].fetch_add(1);
+    else
+        record->badIndex.fetch_add(1);
+    record->finishedJobs.fetch_add(1);
+}
+
+void CountCombine(void* data)
+{
+    auto* record = static_cast<ParallelRecord*>(data);
+    record->jobsFinishedAtCombine.store(record->finishedJobs.load());
+    record->combineCalls.fetch_add(1);
+}
+
+TEST_P(JobQueueTest, CombineRunsOnceAfterEveryIndexedJobAndBeforeTheWaitReturns)
+{
+    for (uint32_t mode : {0u, static_cast<uint32_t>(kJobSubmitReadyNow)})
+    {
+        ParallelRecord record;
+        const JobSyncPoint syncPoint =
+            m_Queue->ScheduleParallel(CountIndexedCall, &record, 3, CountCombine, JobSyncPoint{}, mode);
+        m_Queue->Wait(syncPoint);
+
+        EXPECT_TRUE(IsJobSyncPointDone(syncPoint));
+        EXPECT_EQ(record.combineCalls.load(), 1) << "mode " << mode;
+        EXPECT_EQ(record.jobsFinishedAtCombine.load(), 3) << "mode " << mode;
+        for (const std::atomic<int>& calls : record.calls)
+            EXPECT_EQ(calls.load(), 1) << "mode " << mode;
+        EXPECT_EQ(record.badIndex.load(), 0);
+    }
+}
+
+// One indexed job still gets its index, not whatever the call happens to leave
+// in the second argument.
+TEST_P(JobQueueTest, SingleIndexedJobIsCalledWithIndexZero)
+{
+    ParallelRecord record;
+    const JobSyncPoint syncPoint =
+        m_Queue->ScheduleParallel(CountIndexedCall, &record, 1, nullptr, JobSyncPoint{}, kJobSubmitReadyNow);
+    m_Queue->Wait(syncPoint);
+    EXPECT_EQ(record.calls[0].load(), 1);
+    EXPECT_EQ(record.badIndex.load(), 0);
+}
+
+// Chains of groups, each depending on the one before, scheduled alternately
+// through the FIFO and straight onto the ready stack: no job starts before
+// every job of its dependency has finished.
+struct ChainStage
+{
+    std::atomic<int> finished{0};
+    ChainStage* previous = nullptr;
+    std::atomic<int>* violations = nullptr;
+};
+
+void RunChainStage(void* data, uint32_t)
+{
+    auto* stage = static_cast<ChainStage*>(data);
+    if (stage->previous != nullptr && stage->previous->finished.load() != 4)
+        stage->violations->fetch_add(1);
+    stage->finished.fetch_add(1);
+}
+
+TEST_P(JobQueueTest, NoJobStartsBeforeItsDependencyHasFinished)
+{
+    constexpr int kStages = 300;
+    std::vector<ChainStage> stages(kStages);
+    std::atomic<int> violations{0};
+    JobSyncPoint previous;
+    for (int i = 0; i < kStages; ++i)
+    {
+        stages[i].previous = i > 0 ? &stages[i - 1] : nullptr;
+        stages[i].violations = &violations;
+        const uint32_t mode = i % 3 == 1 ? static_cast<uint32_t>(kJobSubmitReadyNow) : 0u;
+        previous = m_Queue->ScheduleParallel(RunChainStage, &stages[i], 4, nullptr, previous, mode);
+    }
+    m_Queue->Wait(previous);
+
+    EXPECT_EQ(violations.load(), 0);
+    for (int i = 0; i < kStages; ++i)
+        ASSERT_EQ(stages[i].finished.load(), 4) << "stage " << i;
+}
+
+// Several threads schedule and wait at once, so that groups, jobs and waiter
+// records are recycled under contention.
+TEST_P(JobQueueTest, ConcurrentSchedulersAllSeeTheirWorkDone)
+{
+    constexpr int kThreads = 3;
+    constexpr int kRounds = 200;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    ParallelRecord record;
+                    const uint32_t mode = (round + t) % 2 == 0 ? static_cast<uint32_t>(kJobSubmitReadyNow) : 0u;
+                    const JobSyncPoint syncPoint =
+                        m_Queue->ScheduleParallel(CountIndexedCall, &record, 3, CountCombine, JobSyncPoint{}, mode);
+                    m_Queue->Wait(syncPoint);
+                    if (record.combineCalls.load() != 1 || record.finishedJobs.load() != 3)
+                        failures.fetch_add(1);
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkerCounts, JobQueueTest, testing::Values(0, 1, 3),
+                         [](const testing::TestParamInfo<int32_t>& paramInfo)
+                         { return std::to_string(paramInfo.param) + "Workers"; });
+
+void SetFlag(void* data)
+{
+    static_cast<std::atomic<int>*>(data)->fetch_add(1);
+}
+
+void AppendIndex(void* data, uint32_t index)
+{
+    static_cast<std::vector<uint32_t>*>(data)->push_back(index);
+}
+
+// Without workers nothing runs behind the test's back, so the order of work
+// and the state of each group can be checked step by step.
+TEST(JobQueueStepTest, ReadyNowGroupStartsItsQueuedDependencyFirst)
+{
+    JobWorkerQueue queue(0, 65536, -1, 0, "Test Jobs", "Test Worker");
+    std::vector<uint32_t> order;
+    const JobSyncPoint dependency =
+        queue.ScheduleParallel(AppendIndex, &order, 2, nullptr, JobSyncPoint{}, 0); // waits in the FIFO
+    ASSERT_TRUE(IsGroupPendingFor(GroupVersion(dependency.group), dependency.version));
+
+    const JobSyncPoint dependent =
+        queue.ScheduleParallel(AppendIndex, &order, 1, nullptr, dependency, kJobSubmitReadyNow);
+    // Chaining took the dependency's jobs at once, though its node is still queued.
+    EXPECT_TRUE(IsGroupRunningFor(GroupVersion(dependency.group), dependency.version));
+
+    int steps = 0;
+    while (queue.RunOneJob())
+        ++steps;
+    // Two jobs of the dependency, the dependent, and the queued node taken out.
+    EXPECT_EQ(steps, 4);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_TRUE(std::is_permutation(order.begin(), order.begin() + 2, std::vector<uint32_t>{0, 1}.begin()));
+    EXPECT_EQ(order[2], 0u); // the dependent's only job
+    EXPECT_TRUE(IsJobSyncPointDone(dependency));
+    EXPECT_TRUE(IsJobSyncPointDone(dependent));
+}
+
+TEST(JobQueueStepTest, WaitingOnAQueuedGroupRunsItOnTheWaitingThread)
+{
+    JobWorkerQueue queue(0, 65536, -1, 0, "Test Jobs", "Test Worker");
+    std::atomic<int> ran{0};
+    const JobSyncPoint syncPoint = queue.ScheduleJob(SetFlag, &ran, JobSyncPoint{}, 0);
+    EXPECT_FALSE(IsJobSyncPointDone(syncPoint));
+    queue.Wait(syncPoint);
+    EXPECT_EQ(ran.load(), 1);
+    // The worker that takes the node out of the FIFO later finds the group
+    // done and only recycles it.
+    EXPECT_TRUE(queue.RunOneJob());
+    EXPECT_FALSE(queue.RunOneJob());
+    EXPECT_EQ(ran.load(), 1);
+}
+
+TEST(JobQueueStepTest, FinishedSyncPointStaysDoneWhenItsRecordServesNewWork)
+{
+    JobWorkerQueue queue(0, 65536, -1, 0, "Test Jobs", "Test Worker");
+    std::atomic<int> ran{0};
+    const JobSyncPoint first = queue.ScheduleJob(SetFlag, &ran, JobSyncPoint{}, kJobSubmitReadyNow);
+    queue.Wait(first);
+
+    const JobSyncPoint second = queue.ScheduleJob(SetFlag, &ran, JobSyncPoint{}, 0);
+    ASSERT_EQ(second.group, first.group) << "the finished record is reused first";
+    EXPECT_TRUE(IsJobSyncPointDone(first));
+    EXPECT_FALSE(IsJobSyncPointDone(second));
+
+    queue.Wait(second);
+    EXPECT_TRUE(IsJobSyncPointDone(first));
+    EXPECT_TRUE(IsJobSyncPointDone(second));
+    EXPECT_EQ(ran.load(), 2);
+}
+
+TEST(JobQueueStepTest, EmptyParallelGroupSchedulesNothing)
+{
+    JobWorkerQueue queue(0, 65536, -1, 0, "Test Jobs", "Test Worker");
+    ParallelRecord record;
+    const JobSyncPoint syncPoint = queue.ScheduleParallel(CountIndexedCall, &record, 0, CountCombine, {}, 0);
+    EXPECT_EQ(syncPoint.group, nullptr);
+    EXPECT_FALSE(queue.RunOneJob());
+    EXPECT_EQ(record.combineCalls.load(), 0);
+}
+
+// The job holds its group running until the main thread has parked a waiter
+// record on it; a main thread that spun instead would never let it finish.
+struct HeldJob
+{
+    std::atomic<JobGroupRecord*> group{nullptr};
+    std::atomic<int> started{0};
+    std::atomic<int> sawWaiter{0};
+};
+
+void HoldUntilAWaiterArrives(void* data)
+{
+    auto* held = static_cast<HeldJob*>(data);
+    held->started.store(1);
+    JobGroupRecord* group;
+    while ((group = held->group.load()) == nullptr)
+        SleepSeconds(0.0);
+    while (!JobTestAccess::HasWaiter(group))
+        SleepSeconds(0.0);
+    held->sawWaiter.store(1);
+}
+
+TEST(JobQueueSleepTest, MainThreadSleepsOnAGroupAWorkerRunsAndWakesWhenItFinishes)
+{
+    ASSERT_TRUE(IsMainThread());
+    JobWorkerQueue queue(1, 65536, -1, 0, "Test Jobs", "Test Worker");
+    HeldJob held;
+    const JobSyncPoint syncPoint = queue.ScheduleJob(HoldUntilAWaiterArrives, &held, {}, kJobSubmitReadyNow);
+    held.group.store(syncPoint.group);
+    // The worker must hold the job: a waiting main thread would run it itself.
+    while (held.started.load() == 0)
+        SleepSeconds(0.0);
+
+    queue.Wait(syncPoint);
+    EXPECT_EQ(held.sawWaiter.load(), 1);
+    EXPECT_TRUE(IsJobSyncPointDone(syncPoint));
+}
+
+// The record pools are shared by every queue. A queue that stops while
+// another still runs must leave them alone: the other queue's records, and
+// the sync points that name them, stay valid.
+TEST(JobRecordPoolTest, PoolsOutliveAQueueThatStopsWhileAnotherRuns)
+{
+    ASSERT_FALSE(JobRecordPoolsExist()) << "no queue may be left over from another test";
+    auto* running = new JobWorkerQueue(1, 65536, -1, 0, "Running", "Running Worker");
+    auto* stopping = new JobWorkerQueue(1, 65536, -1, 0, "Stopping", "Stopping Worker");
+
+    std::atomic<int> ran{0};
+    const JobSyncPoint finished = running->ScheduleJob(SetFlag, &ran, JobSyncPoint{}, kJobSubmitReadyNow);
+    running->Wait(finished); // its record is back in the pool
+
+    delete stopping;
+    EXPECT_TRUE(JobRecordPoolsExist());
+    EXPECT_TRUE(IsJobSyncPointDone(finished)); // reads the pooled record
+
+    const JobSyncPoint next = running->ScheduleJob(SetFlag, &ran, JobSyncPoint{}, 0);
+    running->Wait(next);
+    EXPECT_EQ(ran.load(), 2);
+
+    delete running;
+    EXPECT_FALSE(JobRecordPoolsExist());
+}
+} // namespace
