@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/core/Strings/StringUtilities.h"
 #include "Runtime/memory/MemoryLabels.h"
 
 class FileSystemHandler;
@@ -85,17 +86,14 @@ enum FileEnumerationFilter : uint32_t
     kEnumerateRemoveTemporaryFiles = 0x40, // non-directories ending in ".tmp" (any case)
 };
 
-// Modification time in seconds since 1970, split in two words: m_High holds bits
-// 32-47 of the seconds, m_Low the low 32 bits. Both zero: no time available.
-struct FileTime
+// FileTime (the modification time in two words; both zero: no time) comes from
+// the core string utilities, with ClearFileTime and FileTimeFromSeconds.
+inline FileTime MakeFileTime(int64_t seconds)
 {
-    uint32_t m_High = 0;
-    uint32_t m_Low = 0;
-
-    static FileTime FromSeconds(int64_t seconds);
-    int64_t ToSeconds() const { return (static_cast<int64_t>(m_High) << 32) | m_Low; }
-    bool IsZero() const { return m_High == 0 && m_Low == 0; }
-};
+    FileTime time;
+    FileTimeFromSeconds(seconds, time);
+    return time;
+}
 
 constexpr size_t kFilePathCapacity = 1040;
 constexpr size_t kMaxFilePathLength = kFilePathCapacity - 1;
@@ -104,7 +102,7 @@ constexpr size_t kMaxFilePathLength = kFilePathCapacity - 1;
 struct FileEntryInfo
 {
     char m_Path[kFilePathCapacity] = {};
-    FileTime m_ModificationTime;
+    FileTime m_ModificationTime = {0, 0};
     bool m_IsDirectory = false;
     bool m_IsSymbolicLink = false;
     bool m_IsHidden = false;

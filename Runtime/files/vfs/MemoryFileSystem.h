@@ -30,7 +30,7 @@ struct MemoryFileNode
     static constexpr int32_t kOpenForWriting = 2;
 
     MemoryFileData* m_Data = nullptr; // one reference; null for a directory
-    FileTime m_ModificationTime;
+    FileTime m_ModificationTime = {0, 0};
     int32_t m_OpenState = kNotOpen;
     uint32_t m_Flags = 0;
     uint64_t m_SharesData = 0; // next open for writing takes a private copy

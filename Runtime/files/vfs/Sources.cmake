@@ -1,1 +1,20 @@
 # Sources and tests of this area (append to FILES_SOURCES / FILES_TEST_SOURCES, paths relative to Runtime/files).
+list(APPEND FILES_SOURCES
+    vfs/FileAccessor.cpp
+    vfs/FileEntry.cpp
+    vfs/FileSystemHandler.cpp
+    vfs/FileSystemRoot.cpp
+    vfs/HandlerChain.cpp
+    vfs/IFile.cpp
+    vfs/LocalFileSystemPosix.cpp
+    vfs/LocalFileSystemiPhone.cpp
+    vfs/MemoryFile.cpp
+    vfs/MemoryFileData.cpp
+    vfs/MemoryFileSystem.cpp
+    vfs/PlatformFolders.cpp
+    vfs/PlayerDataArchiveInstall.cpp
+    vfs/ReaderWriterLock.cpp
+    vfs/RingBufferMemoryFileData.cpp
+)
+list(APPEND FILES_TEST_SOURCES
+)

@@ -1,0 +1,59 @@
+// The player data archive install: when "data.velto3d" exists in the data folder,
+// an archive handler is put in front of the local file system so that the
+// archive's files shadow the data folder's files of the same name.
+#include <cstdio>
+
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/files/vfs/FileSystemRoot.h"
+#include "Runtime/files/vfs/HandlerChain.h"
+#include "Runtime/files/vfs/LocalFileSystemHandler.h"
+
+#if __has_include("Runtime/files/archive/ArchiveFileSystem.h")
+#include "Runtime/files/archive/ArchiveFileSystem.h"
+#define VELTO_HAVE_ARCHIVE_FILE_SYSTEM 1
+#else
+#define VELTO_HAVE_ARCHIVE_FILE_SYSTEM 0
+#endif
+
+void DestroyPlayerDataArchive(ArchiveFileSystem* archive)
+{
+#if VELTO_HAVE_ARCHIVE_FILE_SYSTEM
+    VELTO_DELETE(archive, kMemFile);
+#else
+    (void)archive;
+#endif
+}
+
+bool FileSystemRoot::InstallPlayerDataArchive(const char* dataFolder, const char* archivePath)
+{
+    FileEntry archiveEntry(archivePath);
+    if (archiveEntry.m_Handler == nullptr || !archiveEntry.m_Handler->Exists(archiveEntry))
+    {
+        ConsolePrintf("Player data archive not found at `%s`, using local filesystem", archivePath);
+        return false;
+    }
+#if VELTO_HAVE_ARCHIVE_FILE_SYSTEM
+    {
+        WriteLockScope lock(m_MountLock);
+        if (m_PlayerDataArchive == nullptr)
+        {
+            m_PlayerDataArchive = VELTO_NEW(ArchiveFileSystem, kMemFile, dataFolder);
+            HandlerChain* chain = VELTO_NEW(HandlerChain, kMemFile);
+            chain->Add(m_LocalHandler);
+            chain->Add(m_PlayerDataArchive);
+            m_PlayerDataChain = chain;
+            m_RootHandler = chain;
+        }
+    }
+    if (!m_PlayerDataArchive->MountArchive(archivePath, nullptr))
+    {
+        ConsolePrintf("Failed to install Player data archive: %s!", archivePath);
+        return false;
+    }
+    return true;
+#else
+    (void)dataFolder;
+    ConsolePrintf("Failed to install Player data archive: %s!", archivePath);
+    return false;
+#endif
+}
