@@ -345,12 +345,13 @@ TEST(JobQueueSleepTest, MainThreadSleepsOnAGroupAWorkerRunsAndWakesWhenItFinishe
 }
 
 // The record pools are shared by every queue. A queue that stops while
-// another still runs must leave them alone: the other queue's records, and
-// the sync points that name them, stay valid.
+// another still runs must leave them alone: the pooled records, and the sync
+// points that name them, stay valid. Without workers the main thread finishes
+// and recycles each group before its wait returns.
 TEST(JobRecordPoolTest, PoolsOutliveAQueueThatStopsWhileAnotherRuns)
 {
     ASSERT_FALSE(JobRecordPoolsExist()) << "no queue may be left over from another test";
-    auto* running = new JobWorkerQueue(1, 65536, -1, 0, "Running", "Running Worker");
+    auto* running = new JobWorkerQueue(0, 65536, -1, 0, "Running", "Running Worker");
     auto* stopping = new JobWorkerQueue(1, 65536, -1, 0, "Stopping", "Stopping Worker");
 
     std::atomic<int> ran{0};
@@ -361,9 +362,17 @@ TEST(JobRecordPoolTest, PoolsOutliveAQueueThatStopsWhileAnotherRuns)
     EXPECT_TRUE(JobRecordPoolsExist());
     EXPECT_TRUE(IsJobSyncPointDone(finished)); // reads the pooled record
 
-    const JobSyncPoint next = running->ScheduleJob(SetFlag, &ran, JobSyncPoint{}, 0);
-    running->Wait(next);
-    EXPECT_EQ(ran.load(), 2);
+    // The pooled record serves new groups again, its version history intact
+    // (a record allocated afresh would start again from version 0). The stopped
+    // queue's default group went back to the pool too, so look at two groups.
+    const JobSyncPoint first = running->ScheduleJob(SetFlag, &ran, JobSyncPoint{}, 0);
+    const JobSyncPoint second = running->ScheduleJob(SetFlag, &ran, JobSyncPoint{}, 0);
+    const JobSyncPoint& reused = first.group == finished.group ? first : second;
+    EXPECT_EQ(reused.group, finished.group);
+    EXPECT_EQ(reused.version, finished.version + 2);
+    running->Wait(first);
+    running->Wait(second);
+    EXPECT_EQ(ran.load(), 3);
 
     delete running;
     EXPECT_FALSE(JobRecordPoolsExist());
