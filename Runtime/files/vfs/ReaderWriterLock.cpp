@@ -75,3 +75,18 @@ void ReaderWriterLock::WriteUnlock()
         m_WritersWaiting.Signal();
     }
 }
+
+uint32_t ReaderWriterLock::GetActiveReaders() const
+{
+    return static_cast<uint32_t>(ActiveReaders(m_Word.load(std::memory_order_acquire)));
+}
+
+uint32_t ReaderWriterLock::GetWaitingReaders() const
+{
+    return static_cast<uint32_t>(WaitingReaders(m_Word.load(std::memory_order_acquire)));
+}
+
+uint32_t ReaderWriterLock::GetWriters() const
+{
+    return static_cast<uint32_t>(Writers(m_Word.load(std::memory_order_acquire)));
+}

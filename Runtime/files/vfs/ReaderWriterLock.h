@@ -21,6 +21,11 @@ public:
     void WriteLock();
     void WriteUnlock();
 
+    // The three counters of the lock word, for diagnostics and tests.
+    uint32_t GetActiveReaders() const;
+    uint32_t GetWaitingReaders() const;
+    uint32_t GetWriters() const;
+
 private:
     std::atomic<uint64_t> m_Word{0};
     EngineSemaphore m_ReadersWaiting;

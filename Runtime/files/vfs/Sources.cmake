@@ -1,9 +1,12 @@
 # Sources and tests of this area (append to FILES_SOURCES / FILES_TEST_SOURCES, paths relative to Runtime/files).
 list(APPEND FILES_SOURCES
+    vfs/File.cpp
     vfs/FileAccessor.cpp
     vfs/FileEntry.cpp
     vfs/FileSystemHandler.cpp
+    vfs/FileSystemMove.cpp
     vfs/FileSystemRoot.cpp
+    vfs/FileUtilities.cpp
     vfs/HandlerChain.cpp
     vfs/IFile.cpp
     vfs/LocalFileSystemPosix.cpp
@@ -17,4 +20,9 @@ list(APPEND FILES_SOURCES
     vfs/RingBufferMemoryFileData.cpp
 )
 list(APPEND FILES_TEST_SOURCES
+    vfs/Tests/FileEntryTests.cpp
+    vfs/Tests/FileSystemRootTests.cpp
+    vfs/Tests/LocalFileSystemTests.cpp
+    vfs/Tests/MemoryFileDataTests.cpp
+    vfs/Tests/MemoryFileSystemTests.cpp
 )
