@@ -103,6 +103,17 @@ Object* ProduceObjectOfClass(MemoryLabel label, int32_t creationMode)
 // The factory of abstract classes.
 Object* ProduceNoObject(MemoryLabel label, int32_t creationMode);
 
+// The factory a class registers: abstract classes produce nothing (and need no
+// constructor of the factory's form).
+template <typename T, bool kAbstract>
+constexpr ObjectFactory ObjectFactoryFor()
+{
+    if constexpr (kAbstract)
+        return &ProduceNoObject;
+    else
+        return &ProduceObjectOfClass<T>;
+}
+
 // Defines the members VELTO_DECLARE_OBJECT_CLASS declares. name and nameSpace are
 // the registered texts ("Component", "Velto"). Concrete classes need a
 // constructor (MemoryLabel, ObjectCreationMode). The callbacks may be null.
@@ -118,7 +129,7 @@ Object* ProduceNoObject(MemoryLabel label, int32_t creationMode);
     void ClassName::RegisterClass()                                                                               \
     {                                                                                                             \
         ClassRecord& record = GetClassRecord();                                                                   \
-        record.m_Factory = ((flags) & kClassAbstract) != 0 ? &ProduceNoObject : &ProduceObjectOfClass<ClassName>; \
+        record.m_Factory = ObjectFactoryFor<ClassName, (((flags) & kClassAbstract) != 0)>();                      \
         record.m_InitCallback = (init);                                                                           \
         record.m_PostInitCallback = (postInit);                                                                   \
         record.m_CleanupCallback = (cleanup);                                                                     \
@@ -253,6 +264,11 @@ class EditorExtension : public Object
 // counter. 0, logged once, when the negative even range is used up: the IDs
 // would otherwise wrap into positive ones, which belong to persistent objects.
 InstanceID AllocateInstanceID();
+
+// Test hooks: move the run-time ID counter (and re-arm the used-up report), so
+// that the end of the ID range can be reached; read it back.
+void SetInstanceIDCounterForTests(int64_t value);
+int64_t GetInstanceIDCounterForTests();
 
 void LockObjectRegistry();
 void UnlockObjectRegistry();

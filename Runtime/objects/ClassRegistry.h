@@ -101,8 +101,8 @@ public:
     const RuntimeClassInfo* FindByClassID(int32_t classID) const;
     // Option bit 0 selects a scan comparing names with ASCII letters folded.
     const RuntimeClassInfo* FindByName(const char* name, int32_t options) const;
-    // Never null: an unknown ID yields one "[UNREGISTERED]" placeholder per ID,
-    // kept until the registry is destroyed. Any thread.
+    // An unknown ID yields one "[UNREGISTERED]" placeholder per ID, kept until
+    // the registry is destroyed; null only when its allocation failed. Any thread.
     const RuntimeClassInfo* FindByClassIDShared(int32_t classID);
     // The base first, then its descendants in type-index order.
     void FindAllDerived(const RuntimeClassInfo* base, dynamic_array<const RuntimeClassInfo*>& out,
@@ -132,6 +132,9 @@ private:
 // The engine's registry: made by the object model's runtime initialisation,
 // null before it and after the clean-up.
 ClassRegistry* GetClassRegistry();
+// Installs (or, with null, removes) the engine's registry; the object model's
+// runtime initialisation and clean-up call it.
+void SetClassRegistry(ClassRegistry* registry);
 // The table the engine's registry numbers into.
 TypeIndexTable& GetTypeIndexTable();
 

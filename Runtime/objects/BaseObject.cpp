@@ -1,0 +1,539 @@
+#include "Runtime/objects/BaseObject.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Threads/RecursiveLock.h"
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/objects/InstanceIDHashMap.h"
+#include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/ObjectEventPool.h"
+#include "Runtime/objects/PersistentManagerHooks.h"
+
+namespace
+{
+// Run-time IDs: the first atomic step yields -12.
+constexpr int64_t kFirstInstanceIDCounter = -10;
+// The last negative even 32-bit ID; one more step would leave the 32-bit range
+// and wrap into positive IDs, which belong to persistent objects.
+constexpr int64_t kLastRunTimeInstanceID = INT32_MIN;
+// Buckets of the ID map from the start, so that loading scenes does not rehash.
+constexpr size_t kInstanceIDMapBuckets = 131072;
+
+std::atomic<int64_t> s_InstanceIDCounter{kFirstInstanceIDCounter};
+std::atomic<bool> s_InstanceIDsExhaustedReported{false};
+
+RecursiveLock& ObjectRegistryLock()
+{
+    static RecursiveLock s_Lock;
+    return s_Lock;
+}
+
+InstanceIDMap* s_InstanceIDMap = nullptr;
+ClassRegistry* s_OwnedClassRegistry = nullptr;
+uint32_t s_CallbackRestrictions = 0;
+// The player always plays; modules that behave differently outside play read it.
+const uint8_t s_PlayStateActive = 1;
+
+PersistentManagerHooks s_PersistentManager;
+bool s_HasPersistentManager = false;
+
+[[maybe_unused]] const int s_RuntimeInitRegistered =
+    RuntimeInitRegistration(0, &InitializeObjectModel, &CleanupObjectModel, 0, nullptr);
+
+bool InsertIntoMap(Object* object)
+{
+    if (s_InstanceIDMap == nullptr)
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+            "Object registration of %s (instance ID %d) failed: the object model is not initialised",
+            object->GetClassName(), object->GetInstanceID());
+        return false;
+    }
+    s_InstanceIDMap->insert(std::make_pair(object->GetInstanceID(), object));
+    return true;
+}
+
+Object* FindInMap(InstanceID instanceID)
+{
+    return s_InstanceIDMap != nullptr ? s_InstanceIDMap->Find(instanceID, nullptr) : nullptr;
+}
+
+void DestroyAndFree(Object* object)
+{
+    const MemoryLabel label = object->GetMemoryLabel();
+    object->~Object();
+    FreeLabeled(object, label);
+}
+} // namespace
+
+// ---- Hooks of the persistent manager ----
+
+void SetPersistentManagerHooks(const PersistentManagerHooks* hooks)
+{
+    s_HasPersistentManager = hooks != nullptr;
+    s_PersistentManager = hooks != nullptr ? *hooks : PersistentManagerHooks();
+}
+
+bool HasPersistentManager()
+{
+    return s_HasPersistentManager;
+}
+
+// ---- Class records ----
+
+Object* ProduceNoObject(MemoryLabel, int32_t)
+{
+    return nullptr;
+}
+
+ClassRecord MakeClassRecord(const RuntimeClassInfo* base, RuntimeClassInfo* classInfo, const char* name,
+    const char* classNamespace, int32_t classID, int32_t size, uint32_t flags)
+{
+    ClassRecord record;
+    record.m_Base = base;
+    record.m_ClassName = name;
+    record.m_Namespace = classNamespace;
+    record.m_ClassID = classID;
+    record.m_Size = size;
+    record.m_IsAbstract = (flags & kClassAbstract) != 0 ? 1 : 0;
+    record.m_SecondFlag = (flags & kClassSecondFlag) != 0 ? 1 : 0;
+    record.m_IsExcluded = (flags & kClassExcluded) != 0 ? 1 : 0;
+    record.m_ClassInfo = classInfo;
+    return record;
+}
+
+void RegisterClassRecord(ClassRecord& record)
+{
+    record.m_RuntimeWords[0] = nullptr;
+    record.m_RuntimeWords[1] = nullptr;
+    ClassRegistry* registry = GetClassRegistry();
+    if (registry == nullptr)
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+            "Registration of class %s (ClassID %d) failed: the class registry does not exist", record.m_ClassName,
+            record.m_ClassID);
+        return;
+    }
+    registry->Register(record);
+}
+
+RuntimeClassInfo Object::s_ClassInfo;
+
+ClassRecord& Object::GetClassRecord()
+{
+    static ClassRecord s_Record = MakeClassRecord(nullptr, &Object::s_ClassInfo, "Object", "", 0,
+        static_cast<int32_t>(sizeof(Object)), kClassAbstract);
+    return s_Record;
+}
+
+void Object::RegisterClass()
+{
+    // Object is abstract and has no factory at all.
+    RegisterClassRecord(GetClassRecord());
+}
+
+VELTO_IMPLEMENT_OBJECT_CLASS(EditorExtension, "EditorExtension", "", 18, kClassAbstract)
+
+// ---- Object ----
+
+Object::Object(MemoryLabel label)
+    : m_InstanceID(0)
+    , m_Bits((static_cast<uint32_t>(label) & kMemoryLabelMask) | (kUnassignedObjectTypeIndex << kTypeIndexShift))
+    , m_EventList(nullptr)
+{
+}
+
+Object::~Object()
+{
+    // Objects are destroyed after Unregister, which empties the list; one deleted
+    // without it must not leave nodes pointing at freed memory in the pool.
+    ReleaseEventList();
+}
+
+void Object::SetHideFlags(uint32_t flags)
+{
+    m_Bits = (m_Bits & ~(kHideFlagsMask << kHideFlagsShift)) | ((flags & kHideFlagsMask) << kHideFlagsShift);
+}
+
+void Object::SetIsPersistent(bool persistent)
+{
+    m_Bits = persistent ? (m_Bits | kPersistentBit) : (m_Bits & ~kPersistentBit);
+}
+
+void Object::SetCachedTypeIndex(uint32_t typeIndex)
+{
+    // A class without a type index must fail every type test: its objects get the
+    // reserved value rather than the low bits of the unassigned marker (which
+    // would read as Object's index 0).
+    const uint32_t cached = typeIndex < kUnassignedObjectTypeIndex ? typeIndex : kUnassignedObjectTypeIndex;
+    m_Bits = (m_Bits & ((1u << kTypeIndexShift) - 1)) | (cached << kTypeIndexShift);
+}
+
+void Object::SetScriptWrapper(ManagedObjectPtr wrapper)
+{
+    if (wrapper != nullptr)
+    {
+        ManagedHandle::AcquireStrong(m_ScriptWrapper, wrapper);
+        return;
+    }
+    if (!m_ScriptWrapper.HasHandle())
+        return;
+    ManagedObjectPtr current = m_ScriptWrapper.GetTarget();
+    if (current != nullptr)
+        SetWrapperNativeObject(current, nullptr);
+    ManagedHandle::Release(m_ScriptWrapper);
+}
+
+// ---- Creation and registration ----
+
+InstanceID AllocateInstanceID()
+{
+    const int64_t next = s_InstanceIDCounter.fetch_sub(2) - 2;
+    if (next >= kLastRunTimeInstanceID)
+        return static_cast<InstanceID>(next);
+    if (!s_InstanceIDsExhaustedReported.exchange(true))
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+            "AllocateInstanceID(): the run-time instance IDs are used up; no further objects can be created");
+    }
+    return 0;
+}
+
+void SetInstanceIDCounterForTests(int64_t value)
+{
+    s_InstanceIDCounter.store(value);
+    s_InstanceIDsExhaustedReported.store(false);
+}
+
+int64_t GetInstanceIDCounterForTests()
+{
+    return s_InstanceIDCounter.load();
+}
+
+bool Object::RegisterWithNewInstanceIDUnlocked(Object* object)
+{
+    const InstanceID instanceID = AllocateInstanceID();
+    if (instanceID == 0)
+        return false;
+    object->m_InstanceID = instanceID;
+    object->SetCachedTypeIndex(object->GetClassInfo()->m_TypeIndex);
+    if (InsertIntoMap(object))
+        return true;
+    object->m_InstanceID = 0;
+    return false;
+}
+
+bool Object::RegisterWithNewInstanceID(Object* object)
+{
+    RecursiveLockScope lock(ObjectRegistryLock());
+    return RegisterWithNewInstanceIDUnlocked(object);
+}
+
+void Object::RegisterLoadedInstanceID(Object* object)
+{
+    object->SetCachedTypeIndex(object->GetClassInfo()->m_TypeIndex);
+    InsertIntoMap(object);
+}
+
+void Object::InsertIntoInstanceIDMapLocked(Object* object)
+{
+    RecursiveLockScope lock(ObjectRegistryLock());
+    InsertIntoMap(object);
+}
+
+Object* Object::Produce(const RuntimeClassInfo* classInfo, InstanceID instanceID, MemoryLabel label,
+    int32_t creationMode)
+{
+    if (classInfo == nullptr || classInfo->m_Factory == nullptr)
+        return nullptr;
+    Object* object = classInfo->m_Factory(label, creationMode);
+    if (object == nullptr)
+        return nullptr;
+
+    if (instanceID == 0)
+    {
+        const bool registered = creationMode == kCreateObjectDefaultNoLock ? RegisterWithNewInstanceIDUnlocked(object)
+                                                                           : RegisterWithNewInstanceID(object);
+        if (!registered)
+        {
+            // No ID could be given (already reported): an object nobody can name
+            // must not be handed out.
+            DestroyAndFree(object);
+            return nullptr;
+        }
+        return object;
+    }
+
+    object->m_InstanceID = instanceID;
+    object->SetCachedTypeIndex(classInfo->m_TypeIndex);
+    if (creationMode == kCreateObjectDefault)
+        InsertIntoInstanceIDMapLocked(object);
+    else if (creationMode == kCreateObjectDefaultNoLock)
+        InsertIntoMap(object);
+    return object;
+}
+
+// ---- Destruction ----
+
+void Object::Unregister(Object* object)
+{
+    if (object->m_EventList != nullptr)
+    {
+        object->InvokeEvent(kObjectEventDestroy);
+        object->ReleaseEventList();
+    }
+    if (s_InstanceIDMap != nullptr && object->m_InstanceID != 0)
+    {
+        auto it = s_InstanceIDMap->find(object->m_InstanceID);
+        // Only the object's own entry: an ID inserted twice keeps its first object.
+        if (it != s_InstanceIDMap->end() && it->second == object)
+            s_InstanceIDMap->erase(it);
+    }
+    object->CleanupBeforeDestroy();
+    object->m_InstanceID = 0;
+    if (object->m_ScriptWrapper.HasHandle())
+        object->SetScriptWrapper(nullptr);
+}
+
+void DeleteObjectUnlocked(Object* object)
+{
+    if (object == nullptr)
+        return;
+    Object::Unregister(object);
+    DestroyAndFree(object);
+}
+
+void DeleteObject(Object* object)
+{
+    if (object == nullptr)
+        return;
+    RecursiveLockScope lock(ObjectRegistryLock());
+    DeleteObjectUnlocked(object);
+}
+
+void DestroyObject(Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (object->IsPersistent() && s_HasPersistentManager && s_PersistentManager.detachObject != nullptr)
+        s_PersistentManager.detachObject(object->GetInstanceID(), 1);
+    DeleteObject(object);
+}
+
+void DeleteObjectByInstanceID(InstanceID instanceID)
+{
+    if (s_HasPersistentManager && s_PersistentManager.detachObject != nullptr)
+        s_PersistentManager.detachObject(instanceID, 0);
+    RecursiveLockScope lock(ObjectRegistryLock());
+    DeleteObjectUnlocked(FindInMap(instanceID));
+}
+
+void DeleteObjectAfterUnregister(Object* object)
+{
+    if (object != nullptr)
+        DestroyAndFree(object);
+}
+
+// ---- Lock and lookup ----
+
+void LockObjectRegistry()
+{
+    ObjectRegistryLock().Acquire();
+}
+
+void UnlockObjectRegistry()
+{
+    ObjectRegistryLock().Release();
+}
+
+Object* LoadObjectFromPersistentStorage(InstanceID instanceID)
+{
+    if (instanceID <= 0 || !s_HasPersistentManager || s_PersistentManager.loadObjectByInstanceID == nullptr)
+        return nullptr;
+    return s_PersistentManager.loadObjectByInstanceID(instanceID);
+}
+
+Object* ResolveInstanceID(InstanceID instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    Object* object = FindInMap(instanceID);
+    if (object != nullptr)
+        return object;
+    return LoadObjectFromPersistentStorage(instanceID);
+}
+
+Object* ResolveInstanceIDDuringLoad(InstanceID instanceID, bool duringLoad)
+{
+    if (!duringLoad)
+        return ResolveInstanceID(instanceID);
+    if (instanceID == 0)
+        return nullptr;
+    if (s_HasPersistentManager && s_PersistentManager.findObjectDuringLoad != nullptr)
+        return s_PersistentManager.findObjectDuringLoad(instanceID);
+    // Without a persistent manager nothing is being loaded: only live objects.
+    RecursiveLockScope lock(ObjectRegistryLock());
+    return FindInMap(instanceID);
+}
+
+Object* ResolveInstanceIDThreadSafe(InstanceID instanceID, int32_t options)
+{
+    if ((options & 1) == 0)
+        return ResolveInstanceID(instanceID);
+    if (instanceID == 0)
+        return nullptr;
+    {
+        RecursiveLockScope lock(ObjectRegistryLock());
+        Object* object = FindInMap(instanceID);
+        if (object != nullptr)
+            return object;
+    }
+    if (s_HasPersistentManager && s_PersistentManager.findLoadedNotIntegrated != nullptr)
+        return s_PersistentManager.findLoadedNotIntegrated(instanceID);
+    return nullptr;
+}
+
+bool IsInstanceIDAvailable(InstanceID instanceID)
+{
+    if (FindInMap(instanceID) != nullptr)
+        return true;
+    if (s_HasPersistentManager && s_PersistentManager.isObjectAvailable != nullptr)
+        return s_PersistentManager.isObjectAvailable(instanceID);
+    return false;
+}
+
+void ClearLoadedInstanceIDs(InstanceID* instanceIDs, size_t count)
+{
+    // The loader may call this off the main thread, while objects are inserted.
+    RecursiveLockScope lock(ObjectRegistryLock());
+    if (s_InstanceIDMap == nullptr)
+        return;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (s_InstanceIDMap->find(instanceIDs[i]) != s_InstanceIDMap->end())
+            instanceIDs[i] = 0;
+    }
+}
+
+void LocalRefToInstanceID(const LocalObjectRef& localRef, InstanceID& out)
+{
+    if (s_HasPersistentManager && s_PersistentManager.localRefToInstanceID != nullptr)
+    {
+        s_PersistentManager.localRefToInstanceID(localRef, out);
+        return;
+    }
+    out = 0;
+    EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+        "LocalRefToInstanceID(): no persistent manager to resolve file %d, path ID %lld", localRef.m_FileID,
+        static_cast<long long>(localRef.m_PathID));
+}
+
+void InstanceIDToLocalRef(InstanceID instanceID, LocalObjectRef& out)
+{
+    if (s_HasPersistentManager && s_PersistentManager.instanceIDToLocalRef != nullptr)
+    {
+        s_PersistentManager.instanceIDToLocalRef(instanceID, out);
+        return;
+    }
+    out = LocalObjectRef();
+    if (instanceID != 0)
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+            "InstanceIDToLocalRef(): no persistent manager to convert instance ID %d", instanceID);
+    }
+}
+
+static InstanceID InstanceIDOf(int32_t instanceID)
+{
+    return instanceID;
+}
+
+static InstanceID InstanceIDOf(Object* object)
+{
+    return object->GetInstanceID();
+}
+
+template <typename TOut, typename TAppend>
+static void CollectObjectsOfType(const RuntimeClassInfo* classInfo, dynamic_array<TOut>& out, bool sorted,
+    TAppend append)
+{
+    if (classInfo == nullptr || s_InstanceIDMap == nullptr)
+        return;
+    const size_t first = out.size();
+    for (const auto& entry : *s_InstanceIDMap)
+    {
+        if (entry.second != nullptr && IsDerivedFrom(entry.second->GetTypeIndex(), classInfo))
+            out.PushBack(append(entry));
+    }
+    if (sorted)
+    {
+        std::sort(out.begin() + first, out.end(),
+            [](const TOut& a, const TOut& b) { return InstanceIDOf(a) < InstanceIDOf(b); });
+    }
+}
+
+void FindInstanceIDsOfType(const RuntimeClassInfo* classInfo, dynamic_array<int32_t>& out, bool sorted)
+{
+    CollectObjectsOfType(classInfo, out, sorted, [](const auto& entry) { return entry.first; });
+}
+
+void FindObjectsOfType(const RuntimeClassInfo* classInfo, dynamic_array<Object*>& out, bool sorted)
+{
+    CollectObjectsOfType(classInfo, out, sorted, [](const auto& entry) { return entry.second; });
+}
+
+InstanceIDMap* GetInstanceIDMap()
+{
+    return s_InstanceIDMap;
+}
+
+// ---- Messages, restrictions, play state ----
+
+void Object::DispatchMessage(const ScriptMessageId& message, MessageData& data)
+{
+    const MessageRegistry& registry = GetMessageRegistry();
+    if (registry.CanHandle(GetTypeIndex(), message))
+        registry.Dispatch(GetTypeIndex(), this, message.GetIndex(), data);
+}
+
+uint32_t GetCallbackRestrictions()
+{
+    return s_CallbackRestrictions;
+}
+
+uint32_t SetCallbackRestrictions(uint32_t restrictions)
+{
+    const uint32_t previous = s_CallbackRestrictions;
+    s_CallbackRestrictions = restrictions;
+    return previous;
+}
+
+bool PlayStateActive()
+{
+    return s_PlayStateActive != 0;
+}
+
+// ---- Runtime initialisation ----
+
+void InitializeObjectModel(void*)
+{
+    CreateObjectEventPool(nullptr);
+    if (GetClassRegistry() != nullptr)
+        return;
+    s_OwnedClassRegistry = VELTO_NEW(ClassRegistry, kMemBaseObject, &GetTypeIndexTable());
+    SetClassRegistry(s_OwnedClassRegistry);
+    s_InstanceIDMap = VELTO_NEW(InstanceIDMap, kMemBaseObject, kInstanceIDMapBuckets);
+    Object::RegisterClass();
+}
+
+void CleanupObjectModel(void*)
+{
+    VELTO_DELETE(s_InstanceIDMap, kMemBaseObject);
+    s_InstanceIDMap = nullptr;
+    if (s_OwnedClassRegistry != nullptr && GetClassRegistry() == s_OwnedClassRegistry)
+        SetClassRegistry(nullptr);
+    VELTO_DELETE(s_OwnedClassRegistry, kMemBaseObject);
+    s_OwnedClassRegistry = nullptr;
+}
