@@ -21,7 +21,9 @@ list(APPEND FILES_SOURCES
 )
 list(APPEND FILES_TEST_SOURCES
     vfs/Tests/FileEntryTests.cpp
+    vfs/Tests/FileSystemMoveTests.cpp
     vfs/Tests/FileSystemRootTests.cpp
+    vfs/Tests/FileUtilitiesTests.cpp
     vfs/Tests/LocalFileSystemTests.cpp
     vfs/Tests/MemoryFileDataTests.cpp
     vfs/Tests/MemoryFileSystemTests.cpp
