@@ -10,8 +10,35 @@ list(APPEND FILES_SOURCES
     archive/Compression.cpp
     archive/Lz4Compression.cpp
     archive/LzmaDecompressor.cpp
+    archive/ArchiveFormat.cpp
+    archive/ArchiveStorageReader.cpp
+    archive/ArchiveStorageReader_Cache.cpp
+    archive/ArchiveReadFile.cpp
+    archive/ArchiveFileSystem.cpp
+    archive/ArchiveWriter.cpp
 )
 
 list(APPEND FILES_TEST_SOURCES
+    archive/Tests/ArchiveTestSupport.cpp
     archive/Tests/CompressionTests.cpp
+    archive/Tests/ArchiveStorageReaderTests.cpp
 )
+
+# Archive fixtures, written at build time by an independent generator of the
+# format (no binary blobs in the repository). The stamp, listed among the test
+# sources, makes the test executable depend on them.
+if(VELTO_BUILD_TESTS)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    set(ARCHIVE_FIXTURES_DIR ${CMAKE_CURRENT_BINARY_DIR}/archive_fixtures)
+    set(ARCHIVE_FIXTURES_GENERATOR ${PROJECT_SOURCE_DIR}/Tools/testdata/make_archive_fixtures.py)
+    add_custom_command(
+        OUTPUT ${ARCHIVE_FIXTURES_DIR}/fixtures.stamp
+        COMMAND ${Python3_EXECUTABLE} ${ARCHIVE_FIXTURES_GENERATOR} ${ARCHIVE_FIXTURES_DIR}
+        COMMAND ${CMAKE_COMMAND} -E touch ${ARCHIVE_FIXTURES_DIR}/fixtures.stamp
+        DEPENDS ${ARCHIVE_FIXTURES_GENERATOR}
+        COMMENT "Writing archive test fixtures"
+        VERBATIM)
+    list(APPEND FILES_TEST_SOURCES ${ARCHIVE_FIXTURES_DIR}/fixtures.stamp)
+    set_source_files_properties(archive/Tests/ArchiveTestSupport.cpp PROPERTIES
+        COMPILE_DEFINITIONS "VELTO_ARCHIVE_FIXTURES_DIR=\"${ARCHIVE_FIXTURES_DIR}\"")
+endif()
