@@ -58,7 +58,7 @@ const char* ClassNameOrNull(const RuntimeClassInfo* classInfo)
     return classInfo != nullptr ? classInfo->m_ClassName : "null";
 }
 
-MessageRegistry s_MessageRegistry;
+constinit MessageRegistry s_MessageRegistry;
 } // namespace
 
 // ---- Identifiers ----
@@ -120,17 +120,6 @@ struct MessageRegistry::Tables
     BitArray bits{kMemPermanent};
     PermanentVector<ClassHandlers> classes;
 };
-
-MessageRegistry::MessageRegistry()
-    : m_ClassRegistry(nullptr)
-    , m_RootClass(nullptr)
-    , m_List(nullptr)
-    , m_Tables(nullptr)
-    , m_ClassCount(0)
-    , m_MessageCount(0)
-    , m_MessageBitCount(0)
-{
-}
 
 MessageRegistry::~MessageRegistry()
 {

@@ -115,7 +115,18 @@ void RegisterMessageParameterTypes();
 class MessageRegistry
 {
 public:
-    MessageRegistry();
+    // Constant-initialised, so that static initialisers of other units may use
+    // the global registry whatever the order of initialisation.
+    constexpr MessageRegistry()
+        : m_ClassRegistry(nullptr)
+        , m_RootClass(nullptr)
+        , m_List(nullptr)
+        , m_Tables(nullptr)
+        , m_ClassCount(0)
+        , m_MessageCount(0)
+        , m_MessageBitCount(0)
+    {
+    }
     ~MessageRegistry();
     MessageRegistry(const MessageRegistry&) = delete;
     MessageRegistry& operator=(const MessageRegistry&) = delete;
