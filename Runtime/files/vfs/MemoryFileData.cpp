@@ -237,15 +237,16 @@ uint64_t MultiBlocksMemoryFileData::Write(uint64_t offset, uint64_t length, cons
     uint64_t inBlock = offset % m_BlockSize;
     while (done < length && block < m_Blocks.size())
     {
+        const uint64_t count = Min(m_BlockSize - inBlock, length - done);
         if (m_Blocks[block] == nullptr)
         {
             m_Blocks[block] = static_cast<uint8_t*>(VELTO_MALLOC(GetLabel(), m_BlockSize));
             if (m_Blocks[block] == nullptr)
                 break;
             // Bytes of a new block that this write does not cover read as zeros.
-            std::memset(m_Blocks[block], 0, m_BlockSize);
+            std::memset(m_Blocks[block], 0, inBlock);
+            std::memset(m_Blocks[block] + inBlock + count, 0, m_BlockSize - inBlock - count);
         }
-        const uint64_t count = Min(m_BlockSize - inBlock, length - done);
         std::memcpy(m_Blocks[block] + inBlock, in + done, count);
         done += count;
         ++block;

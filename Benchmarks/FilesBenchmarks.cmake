@@ -1,0 +1,5 @@
+# Files benchmarks: memory files against memcpy, and archive reads against the
+# plain decoders over the same blocks.
+add_executable(FilesBenchmarks ${CMAKE_CURRENT_LIST_DIR}/FilesBenchmarks.cpp)
+target_link_libraries(FilesBenchmarks PRIVATE velto_files benchmark::benchmark velto_memory_route_labels)
+velto_apply_warnings(FilesBenchmarks)
