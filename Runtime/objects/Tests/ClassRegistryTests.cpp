@@ -304,8 +304,9 @@ TEST_F(ClassRegistryTest, TreeBeyondTheTypeIndexLimitStaysUnnumbered)
     registry.InitializeTypeIndices();
 
     // Object's tree has 1025 classes: none of them may alias another's index.
-    ASSERT_EQ(log.Errors().size(), 1u);
-    EXPECT_NE(log.Errors()[0].find("Object"), std::string::npos);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"ClassRegistry::InitializeTypeIndices(): class Object and its "
+                                                     "descendants (1025 classes) do not fit in the 1024 type "
+                                                     "indices; they stay unnumbered"});
     EXPECT_EQ(object->m_TypeIndex, kUnassignedTypeIndex);
     EXPECT_EQ(m_Infos.back().m_TypeIndex, kUnassignedTypeIndex);
     EXPECT_EQ(separateRoot.m_TypeIndex, 0u);

@@ -219,3 +219,17 @@ TEST_F(MessageRegistryTest, ScriptsReceiveOnlyMessagesFlaggedForThem)
     EXPECT_FALSE(m_Registry.Accepts(m_Script->m_TypeIndex, nullptr, forScripts, data));
     EXPECT_FALSE(m_Registry.Accepts(m_Script->m_TypeIndex, nullptr, engineOnly, data));
 }
+
+TEST_F(MessageRegistryTest, HandlerOfAnUnnumberedClassIsRefused)
+{
+    const ScriptMessageId& message = Message("OnLate", kMessageNoOptions);
+    m_Registry.Initialize(&m_Classes, m_Object, m_List);
+    RuntimeClassInfo* late = Add("Late", 300, m_Component); // registered after the numbering
+
+    ScopedLogCapture log;
+    m_Registry.RegisterHandler(late, message, &BaseHandler, nullptr);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"MessageRegistry::RegisterHandler(): the handler of OnLate for "
+                                                     "class Late is ignored (type index 2147483648, message index 0)"});
+    m_Registry.BuildBitTable();
+    EXPECT_FALSE(m_Registry.CanHandle(m_Component->m_TypeIndex, message));
+}
