@@ -1,1 +1,33 @@
-# Sources and tests of this area (append to OBJECTS_SOURCES / OBJECTS_TEST_SOURCES).
+# Game objects and components, behaviours and their update managers, the game
+# managers with the manager table, delayed calls and the post-load queue.
+list(APPEND OBJECTS_SOURCES
+    Behaviour.cpp
+    BehaviourManager.cpp
+    Component.cpp
+    DelayedCallManager.cpp
+    GameManager.cpp
+    GameObject.cpp
+    GameObjectClasses.cpp
+    GameTimeSource.cpp
+    ManagerTable.cpp
+    PostLoadQueue.cpp
+    Transform.cpp
+)
+list(APPEND OBJECTS_TEST_SOURCES
+    Tests/AllocationCallCounter.cpp
+    Tests/BehaviourTests.cpp
+    Tests/DelayedCallManagerTests.cpp
+    Tests/GameObjectTestSupport.cpp
+    Tests/GameObjectTests.cpp
+    Tests/ManagerTableTests.cpp
+    Tests/PostLoadQueueTests.cpp
+    Tests/RestoreCallbackRestrictionsTests.cpp
+)
+# The allocation counter of the behaviour tests sits in front of the allocation
+# manager's two entry members; the test target is made after the fragments are
+# read, so the link options are added at the end of this directory.
+if(VELTO_BUILD_TESTS)
+    cmake_language(DEFER CALL target_link_options ObjectsTests PRIVATE
+        "LINKER:--wrap=_ZN17AllocationManager8AllocateEmmijPKci"
+        "LINKER:--wrap=_ZN17AllocationManager10ReallocateEPvmmijPKci")
+endif()

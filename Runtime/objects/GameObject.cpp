@@ -1,0 +1,520 @@
+#include "Runtime/objects/GameObject.h"
+
+#include <cassert>
+#include <initializer_list>
+
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/PostLoadQueue.h"
+#include "Runtime/objects/Transform.h"
+
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(GameObject, "GameObject", "", 1, kClassFlagsNone,
+                                            &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass)
+
+ScriptMessageId kOnLayersChanged("OnLayersChanged", kMessageNoOptions);
+ScriptMessageId kOnDidAddComponent("OnDidAddComponent", kMessageNoOptions, Velto::Component::GetClassInfoStatic());
+ScriptMessageId kOnDidRemoveComponent("OnDidRemoveComponent", kMessageNoOptions,
+                                      Velto::Component::GetClassInfoStatic());
+
+namespace
+{
+ActiveGameObjectLists* s_ActiveLists = nullptr;
+
+void MakeEmptyList(GameObjectListNode& sentinel)
+{
+    sentinel.next = &sentinel;
+    sentinel.previous = &sentinel;
+    sentinel.owner = nullptr;
+}
+
+void LinkAfter(GameObjectListNode& sentinel, GameObjectListNode& node)
+{
+    node.previous = &sentinel;
+    node.next = sentinel.next;
+    sentinel.next->previous = &node;
+    sentinel.next = &node;
+}
+} // namespace
+
+ComponentPair ComponentPair::FromComponent(Velto::Component* component)
+{
+    if (component == nullptr)
+        return ComponentPair();
+    return ComponentPair{static_cast<int32_t>(component->GetTypeIndex()), component};
+}
+
+void GameObject::InitializeClass()
+{
+    if (s_ActiveLists != nullptr)
+        return;
+    s_ActiveLists = VELTO_NEW(ActiveGameObjectLists, kMemBaseObject);
+    if (s_ActiveLists == nullptr)
+        return;
+    MakeEmptyList(s_ActiveLists->tagged);
+    MakeEmptyList(s_ActiveLists->untagged);
+}
+
+void GameObject::CleanupClass()
+{
+    if (s_ActiveLists == nullptr)
+        return;
+    // Objects that outlive the lists must not keep links into the freed block.
+    for (GameObjectListNode* sentinel : {&s_ActiveLists->tagged, &s_ActiveLists->untagged})
+    {
+        GameObjectListNode* node = sentinel->next;
+        while (node != sentinel)
+        {
+            GameObjectListNode* next = node->next;
+            node->next = nullptr;
+            node->previous = nullptr;
+            node = next;
+        }
+    }
+    *s_ActiveLists = ActiveGameObjectLists();
+    VELTO_DELETE(s_ActiveLists, kMemBaseObject);
+    s_ActiveLists = nullptr;
+}
+
+ActiveGameObjectLists* GameObject::GetActiveLists()
+{
+    return s_ActiveLists;
+}
+
+GameObject::GameObject(MemoryLabel label, ObjectCreationMode /*mode*/)
+    : EditorExtension(label)
+    , m_Components(label)
+    , m_Layer(0)
+    , m_Tag(0)
+    , m_IsActive(0)
+    , m_ActiveCache(kActiveCacheUnknown)
+    , m_ActivationState(kActivationIdle)
+    , m_MessageBits(0)
+{
+    m_ActiveListNode.owner = this;
+}
+
+GameObject::~GameObject()
+{
+    // A list must never keep a link to freed memory, whatever path destroyed us.
+    UnlinkFromActiveList();
+}
+
+void GameObject::OnLoaded(int32_t loadMode)
+{
+    if (loadMode == kLoadModeLoaded)
+        m_ActiveCache = kActiveCacheUnknown;
+    UpdateMessageBits();
+    UpdateActiveListLink();
+}
+
+void GameObject::Reset()
+{
+    m_Layer = 0;
+    m_Tag = 0;
+}
+
+void GameObject::SetName(const char* name)
+{
+    m_Name.Assign(name, GetMemoryLabel());
+}
+
+void GameObject::SetHideFlags(uint32_t flags)
+{
+    Object::SetHideFlags(flags);
+    for (size_t i = 0; i < m_Components.size(); ++i)
+        m_Components[i].component->SetHideFlags(flags);
+}
+
+// ---------------------------------------------------------------------------
+// Component list
+
+void GameObject::InsertComponentPair(size_t index, Velto::Component* component)
+{
+    m_Components.Insert(index, 1, ComponentPair::FromComponent(component));
+}
+
+void GameObject::AddComponentInternal(Velto::Component* component)
+{
+    InsertComponentPair(m_Components.size(), component);
+    FinishAddingComponent(component);
+}
+
+void GameObject::InsertComponentAtFront(Velto::Component* component)
+{
+    InsertComponentPair(0, component);
+    FinishAddingComponent(component);
+}
+
+void GameObject::FinishAddingComponent(Velto::Component* component)
+{
+    component->m_GameObject = this;
+    component->SetHideFlags(GetHideFlags());
+    UpdateMessageBits();
+    component->OnLoaded(IsActiveInHierarchy() ? kLoadModeActivated : kLoadModeDefault);
+}
+
+void GameObject::AttachComponentNoNotify(Velto::Component* component)
+{
+    InsertComponentPair(m_Components.size(), component);
+    component->m_GameObject = this;
+}
+
+void GameObject::RemoveComponentAtIndex(size_t index)
+{
+    assert(index < m_Components.size() && "GameObject::RemoveComponentAtIndex(): index out of range");
+    Velto::Component* component = m_Components[index].component;
+    m_Components.Erase(index);
+    if (component != nullptr)
+        component->m_GameObject = nullptr;
+
+    MessageData data;
+    data.m_ParameterClass = Velto::Component::GetClassInfoStatic();
+    data.m_Pointer = component;
+    DispatchMessage(kOnDidRemoveComponent, data);
+    UpdateMessageBits();
+}
+
+int32_t GameObject::GetComponentIndex(const Velto::Component* component) const
+{
+    for (size_t i = 0; i < m_Components.size(); ++i)
+    {
+        if (m_Components[i].component == component)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+Velto::Component* GameObject::FindComponentOfType(const RuntimeClassInfo* classInfo) const
+{
+    for (const ComponentPair& pair : m_Components)
+    {
+        if (IsDerivedFrom(static_cast<uint32_t>(pair.typeIndex), classInfo))
+            return pair.component;
+    }
+    return nullptr;
+}
+
+Velto::Component* GameObject::FindComponentOfExactType(const RuntimeClassInfo* classInfo) const
+{
+    const int32_t typeIndex = static_cast<int32_t>(classInfo->m_TypeIndex);
+    for (const ComponentPair& pair : m_Components)
+    {
+        if (pair.typeIndex == typeIndex)
+            return pair.component;
+    }
+    return nullptr;
+}
+
+Transform* GameObject::GetTransform() const
+{
+    return static_cast<Transform*>(FindComponentOfType(Transform::GetClassInfoStatic()));
+}
+
+Velto::Component* FindComponentInParents(GameObject& gameObject, const RuntimeClassInfo* classInfo)
+{
+    if (Velto::Component* own = gameObject.FindComponentOfType(classInfo))
+        return own;
+    Transform* transform = gameObject.GetTransform();
+    if (transform == nullptr)
+        return nullptr;
+    for (Transform* parent = transform->GetParent(); parent != nullptr; parent = parent->GetParent())
+    {
+        GameObject* owner = parent->GetGameObject();
+        if (owner == nullptr)
+            continue;
+        if (Velto::Component* found = owner->FindComponentOfType(classInfo))
+            return found;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Activation
+
+bool GameObject::IsActiveInHierarchy()
+{
+    if (m_ActiveCache != kActiveCacheUnknown)
+        return m_ActiveCache != 0;
+
+    // An object of a loaded asset is never active in the hierarchy.
+    const bool own = m_IsActive != 0 && !IsPersistent();
+    m_ActiveCache = own ? 1 : 0;
+
+    Transform* transform = GetTransform();
+    if (transform != nullptr && transform->GetParent() != nullptr)
+    {
+        GameObject* parentObject = transform->GetParent()->GetGameObject();
+        if (parentObject != nullptr)
+        {
+            const bool result = own && parentObject->IsActiveInHierarchy();
+            m_ActiveCache = result ? 1 : 0;
+            return result;
+        }
+    }
+    return own;
+}
+
+void GameObject::SetActive(bool active)
+{
+    if (active)
+        Activate();
+    else
+        Deactivate(kDeactivateNormal);
+}
+
+namespace
+{
+constexpr int32_t kActivationPassRunning = kActivatingWalkingChildren | kActivatingNotifyingComponents |
+                                           kDeactivatingWalkingChildren | kDeactivatingNotifyingComponents;
+} // namespace
+
+bool GameObject::RefuseWhilePassRuns() const
+{
+    if ((m_ActivationState & kActivationPassRunning) == 0)
+        return false;
+    EngineLog("GameObject is already being activated or deactivated.", 0, __FILE__, __LINE__, kLogModeError,
+              GetInstanceID());
+    return true;
+}
+
+void GameObject::Activate()
+{
+    if (IsActiveInHierarchy())
+        return;
+    if (IsBeingDestroyed())
+    {
+        EngineLog("GameObjects can not be made active when they are being destroyed.", 0, __FILE__, __LINE__,
+                  kLogModeError, GetInstanceID());
+        return;
+    }
+    // Refused before the own flag changes: a request from inside the running pass
+    // leaves the object as it was.
+    if (RefuseWhilePassRuns())
+        return;
+    m_IsActive = 1;
+    ActivateAwakeRecursively(kDeactivateNormal);
+}
+
+void GameObject::Deactivate(int32_t deactivationMode)
+{
+    if (RefuseWhilePassRuns())
+        return;
+    if (IsActiveInHierarchy())
+    {
+        m_IsActive = 0;
+        ActivateAwakeRecursively(deactivationMode);
+    }
+    else
+    {
+        m_IsActive = 0;
+    }
+}
+
+void GameObject::SetSelfActiveRecursively(bool active)
+{
+    m_IsActive = active ? 1 : 0;
+    Transform* transform = GetTransform();
+    if (transform == nullptr)
+        return;
+    for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+    {
+        if (GameObject* child = transform->GetChild(i)->GetGameObject())
+            child->SetSelfActiveRecursively(active);
+    }
+}
+
+void GameObject::SetActiveRecursively(bool active)
+{
+    SetSelfActiveRecursively(active);
+    ActivateAwakeRecursively(kDeactivateNormal);
+}
+
+void GameObject::ReevaluateActivation()
+{
+    if (m_ActiveCache != kActiveCacheUnknown)
+        ActivateAwakeRecursively(kDeactivateNormal);
+}
+
+void GameObject::CopyActiveStateFrom(const GameObject& source)
+{
+    m_Layer = source.m_Layer;
+    m_Tag = source.m_Tag;
+    m_IsActive = source.m_IsActive;
+    m_Name.Assign(source.m_Name.c_str(), GetMemoryLabel());
+    m_ActiveCache = kActiveCacheUnknown;
+}
+
+void GameObject::MarkBeingDestroyed()
+{
+    m_ActivationState = kBeingDestroyed;
+    for (size_t i = 0; i < m_Components.size(); ++i)
+        m_Components[i].component->WillDestroy();
+}
+
+void GameObject::ActivateAwakeRecursively(int32_t deactivationMode)
+{
+    // Newly active components are woken only after the whole subtree has been
+    // walked, class by class, so each sees its game object (and the children's)
+    // already in their final state.
+    PostLoadQueue queue(kMemTempAlloc);
+    ActivateAwakeRecursivelyInternal(deactivationMode, queue);
+    queue.ActivateWithScriptOrder(kLoadModeActivated);
+}
+
+void GameObject::ActivateAwakeRecursivelyInternal(int32_t deactivationMode, PostLoadQueue& queue)
+{
+    if (RefuseWhilePassRuns())
+        return;
+
+    bool active;
+    bool changed;
+    const uint8_t old = m_ActiveCache;
+    if (old == kActiveCacheUnknown)
+    {
+        active = IsActiveInHierarchy();
+        changed = true;
+    }
+    else
+    {
+        m_ActiveCache = kActiveCacheUnknown;
+        active = IsActiveInHierarchy();
+        changed = (old != 0) != active;
+    }
+
+    m_ActivationState = active ? kActivatingWalkingChildren : kDeactivatingWalkingChildren;
+
+    if (Transform* transform = GetTransform())
+    {
+        // By index: a child's callbacks may not reparent during the walk, but the
+        // count is read again all the same.
+        for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+        {
+            GameObject* child = transform->GetChild(i)->GetGameObject();
+            if (child != nullptr)
+                child->ActivateAwakeRecursivelyInternal(deactivationMode, queue);
+        }
+    }
+
+    if (changed)
+    {
+        m_ActivationState = active ? kActivatingNotifyingComponents : kDeactivatingNotifyingComponents;
+        for (size_t i = 0; i < m_Components.size(); ++i)
+        {
+            Velto::Component* component = m_Components[i].component;
+            if (active)
+            {
+                component->m_GameObject = this;
+                queue.Add(component);
+            }
+            else
+            {
+                component->Deactivate(deactivationMode);
+            }
+        }
+        if (active)
+            UpdateActiveListLink();
+        else
+            UnlinkFromActiveList();
+    }
+    m_ActivationState = kActivationIdle;
+}
+
+// ---------------------------------------------------------------------------
+// Layer, tag, message bits and the active lists
+
+void GameObject::SetLayer(uint32_t layer)
+{
+    if (layer >= kLayerCount)
+    {
+        EngineLog("A game object can only be in one layer. The layer needs to be in the range [0...31]", 0, __FILE__,
+                  __LINE__, kLogModeError);
+        return;
+    }
+    m_Layer = layer;
+    MessageData data;
+    DispatchMessage(kOnLayersChanged, data);
+}
+
+void GameObject::SetTag(uint16_t tag)
+{
+    m_Tag = tag;
+    UpdateActiveListLink();
+    MessageData data;
+    DispatchMessage(kOnLayersChanged, data);
+}
+
+void GameObject::UpdateMessageBits()
+{
+    const int32_t old = m_MessageBits;
+    m_MessageBits = 0;
+    if (IsBeingDestroyed())
+        return;
+
+    int32_t bits = 0;
+    for (const ComponentPair& pair : m_Components)
+    {
+        if (pair.component != nullptr)
+            bits |= pair.component->GetMessageBits();
+    }
+    m_MessageBits = bits;
+    if (bits == old)
+        return;
+    for (size_t i = 0; i < m_Components.size(); ++i)
+    {
+        if (Velto::Component* component = m_Components[i].component)
+            component->SetMessageBits(bits);
+    }
+}
+
+void GameObject::UnlinkFromActiveList()
+{
+    if (!m_ActiveListNode.IsLinked())
+        return;
+    m_ActiveListNode.previous->next = m_ActiveListNode.next;
+    m_ActiveListNode.next->previous = m_ActiveListNode.previous;
+    m_ActiveListNode.next = nullptr;
+    m_ActiveListNode.previous = nullptr;
+}
+
+void GameObject::UpdateActiveListLink()
+{
+    UnlinkFromActiveList();
+    if (s_ActiveLists == nullptr || !IsActiveInHierarchy())
+        return;
+    LinkAfter(m_Tag != 0 ? s_ActiveLists->tagged : s_ActiveLists->untagged, m_ActiveListNode);
+}
+
+// ---------------------------------------------------------------------------
+// Messages and reachability
+
+void GameObject::DispatchMessage(const ScriptMessageId& message, MessageData& data)
+{
+    const MessageRegistry& registry = GetMessageRegistry();
+    const int32_t messageIndex = message.GetIndex();
+    // The count is read on every step: a handler may add or remove components.
+    for (size_t i = 0; i < m_Components.size(); ++i)
+    {
+        const ComponentPair pair = m_Components[i];
+        if (registry.CanHandle(static_cast<uint32_t>(pair.typeIndex), messageIndex))
+            registry.Dispatch(static_cast<uint32_t>(pair.typeIndex), pair.component, messageIndex, data);
+    }
+}
+
+bool GameObject::HasMessageReceiver(const ScriptMessageId& message)
+{
+    const MessageRegistry& registry = GetMessageRegistry();
+    for (const ComponentPair& pair : m_Components)
+    {
+        MessageData data;
+        const uint32_t typeIndex = static_cast<uint32_t>(pair.typeIndex);
+        if (registry.CanHandle(typeIndex, message) && registry.Accepts(typeIndex, pair.component, message, data))
+            return true;
+    }
+    return false;
+}
+
+void GameObject::MarkComponentsReachable(MarkReachableFunction mark, void* collector) const
+{
+    for (const ComponentPair& pair : m_Components)
+        mark(pair.component != nullptr ? pair.component->GetInstanceID() : 0, collector);
+}

@@ -1,0 +1,165 @@
+#include "Runtime/objects/ManagerTable.h"
+
+#include <cassert>
+
+#include "Runtime/core/Strings/StringUtilities.h"
+#include "Runtime/objects/GameManager.h"
+
+namespace
+{
+constinit ManagerTable s_ManagerTable = {};
+ManagerFileSource* s_ManagerFileSource = nullptr;
+
+constexpr const char* kManagerSlotClassNames[kManagerSlotCount] = {
+    "PlayerSettings",
+    "InputManager",
+    "TagManager",
+    "AudioManager",
+    "ScriptMapper",
+    "MonoManager",
+    "GraphicsSettings",
+    "TimeManager",
+    "DelayedCallManager",
+    "PhysicsManager",
+    "BuildSettings",
+    "QualitySettings",
+    "ResourceManager",
+    "NetworkManager",
+    "MasterServerInterface",
+    "NavMeshProjectSettings",
+    "Physics2DSettings",
+    "VeltoAdsManager",
+    "ClusterInputManager",
+    "RuntimeInitializeOnLoadManager",
+    "CloudWebServicesManager",
+    "VeltoAnalyticsManager",
+    "VeltoConnectSettings",
+    "CrashReportManager",
+    "PerformanceReportingManager",
+    "OcclusionCullingSettings",
+    "RenderSettings",
+    "LightmapSettings",
+    "NavMeshSettings",
+};
+
+// The early managers, in loading order: the rest of the start-up reads them.
+constexpr int32_t kEarlyManagerSlots[] = {kPlayerSettingsSlot,  kInputManagerSlot,
+                                          kBuildSettingsSlot,   kGraphicsSettingsSlot,
+                                          kQualitySettingsSlot, kRuntimeInitializeOnLoadManagerSlot};
+
+constexpr int32_t kLastGlobalManagerSlot = 24;
+constexpr int32_t kPreloadDataClassID = 150;
+
+void AssertSlot(int32_t slot)
+{
+    assert(slot >= 0 && slot < kManagerSlotCount && "manager table: slot out of range 0...28");
+    (void)slot;
+}
+
+// The object of local path ID slot + 1 of the settings file, when it loads;
+// null without a file source.
+Object* ResolveManagerObject(const char* path, int32_t slot)
+{
+    if (s_ManagerFileSource == nullptr)
+        return nullptr;
+    return ResolveInstanceID(s_ManagerFileSource->InstanceIDForPathAndLocalID(path, slot + 1));
+}
+
+// The object as the slot's manager, or null when it is not of the slot's class.
+GameManager* AsSlotManager(Object* object, int32_t slot)
+{
+    const RuntimeClassInfo* slotClass = s_ManagerTable.classes[slot];
+    if (object == nullptr || slotClass == nullptr || !IsDerivedFrom(object->GetTypeIndex(), slotClass))
+        return nullptr;
+    // Every slot class is a manager class; the test guards against a table
+    // resolved to something else.
+    return ObjectCast<GameManager>(object);
+}
+} // namespace
+
+GameManager* GetManagerFromTable(int32_t slot)
+{
+    AssertSlot(slot);
+    return s_ManagerTable.managers[slot];
+}
+
+bool ManagerTableSlotIsSet(int32_t slot)
+{
+    AssertSlot(slot);
+    return s_ManagerTable.managers[slot] != nullptr;
+}
+
+ManagerTable& GetManagerTable()
+{
+    return s_ManagerTable;
+}
+
+void SetManagerInTable(int32_t slot, GameManager* manager)
+{
+    AssertSlot(slot);
+    s_ManagerTable.managers[slot] = manager;
+}
+
+const char* GetManagerSlotClassName(int32_t slot)
+{
+    AssertSlot(slot);
+    return kManagerSlotClassNames[slot];
+}
+
+void ResolveManagerClasses()
+{
+    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot)
+        s_ManagerTable.classes[slot] = nullptr;
+    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot)
+        s_ManagerTable.classes[slot] = FindClassByName(kManagerSlotClassNames[slot], 0);
+}
+
+void SetManagerFileSource(ManagerFileSource* source)
+{
+    s_ManagerFileSource = source;
+}
+
+core::string LoadGlobalManagers(const char* path)
+{
+    for (int32_t slot : kEarlyManagerSlots)
+    {
+        GameManager* manager = AsSlotManager(ResolveManagerObject(path, slot), slot);
+        s_ManagerTable.managers[slot] = manager;
+        if (manager == nullptr)
+        {
+            return PrintfToString("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, "
+                                  "or built with mismatching\r\neditor and platform support versions.",
+                                  kManagerSlotClassNames[slot], slot);
+        }
+    }
+    return core::string();
+}
+
+core::string LoadGlobalManagerAssets(const char* path, const char* preloadPath, uint32_t mask)
+{
+    for (int32_t slot = 0; slot <= kLastGlobalManagerSlot; ++slot)
+    {
+        if ((mask & (1u << slot)) == 0 || s_ManagerTable.classes[slot] == nullptr)
+            continue;
+        s_ManagerTable.managers[slot] = AsSlotManager(ResolveManagerObject(path, slot), slot);
+    }
+
+    Object* preloadData = nullptr;
+    const RuntimeClassInfo* preloadClass = FindClassByID(kPreloadDataClassID);
+    if (s_ManagerFileSource != nullptr && preloadClass != nullptr)
+    {
+        Object* object = ResolveInstanceID(s_ManagerFileSource->InstanceIDForPathAndLocalID(preloadPath, 1));
+        if (object != nullptr && IsDerivedFrom(object->GetTypeIndex(), preloadClass))
+            preloadData = object;
+    }
+    if (preloadData == nullptr)
+        return core::string("PreloadData is missing. It should always be there.");
+
+    dynamic_array<InstanceID> assetIDs(kMemTempJobAlloc);
+    s_ManagerFileSource->CollectPreloadAssetIDs(*preloadData, assetIDs);
+    s_ManagerFileSource->LoadObjects(assetIDs);
+
+    if (!s_ManagerFileSource->LoadFileCompletely(preloadPath))
+        return core::string("PlayerInitEngineGraphics: Loading game manager assets failed");
+    return core::string();
+}

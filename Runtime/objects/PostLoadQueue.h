@@ -1,0 +1,73 @@
+#pragma once
+// PostLoadQueue: a batch of objects that came into existence together (a load,
+// the components of a game object that becomes active, the clones of an
+// instantiation), activated with Object::OnLoaded in an order that lets each
+// class rely on the ones it depends on: managers, then game objects and
+// transforms, textures, shaders and materials, other assets, components, and
+// script behaviours last. The batch is split into 16 queues chosen by class:
+//
+//   0 managers            1 GameObject           2 Transform (and derived)
+//   3 textures            4 Shader               5 Material
+//   7 other assets        8 UI::Canvas           9 Rigidbody
+//  12 other components   13 Animator            15 MonoBehaviour
+//   (6, 10, 11 and 14 receive no class)
+//
+// Each activation looks the object up again by its instance ID, so an object
+// destroyed by an earlier activation of the same batch is skipped.
+// Main thread only; RegisterAll takes the object registry lock for the batch.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/objects/BaseObject.h"
+
+// The script execution order of a behaviour, installed by the scripting module
+// (0 for a behaviour without script). Without it every order is 0.
+using ScriptExecutionOrderQuery = int32_t (*)(Object* behaviour);
+void SetScriptExecutionOrderQuery(ScriptExecutionOrderQuery query);
+
+class PostLoadQueue
+{
+public:
+    static constexpr int kQueueCount = 16;
+
+    struct Entry
+    {
+        Object* object;
+        InstanceID instanceID;
+        const RuntimeClassInfo* classInfo;
+    };
+
+    explicit PostLoadQueue(MemoryLabel label = kMemTempAlloc);
+    ~PostLoadQueue() = default;
+    PostLoadQueue(const PostLoadQueue&) = delete;
+    PostLoadQueue& operator=(const PostLoadQueue&) = delete;
+
+    // 16 empty queues under the label (any earlier content is dropped).
+    void Init(MemoryLabel label);
+    // Queues 1 to 15 make room for count entries; queue 0 (managers) does not.
+    void Reserve(size_t count);
+    void Add(Object* object);
+    // Under the object registry lock: refreshes each queued object's cached type
+    // index and inserts it into the ID map (objects made by the loading thread).
+    void RegisterAll();
+    // Queue by queue, each sorted by ascending instance ID. The game objects'
+    // queue runs with the callback restrictions set to "no messages".
+    void ActivateInIDOrder(int32_t loadMode);
+    // Queue by queue in the order of adding; the behaviours' queue is sorted by
+    // script execution order, equal orders by descending instance ID (creation
+    // order, since run-time IDs decrease).
+    void ActivateWithScriptOrder(int32_t loadMode);
+    void Clear();
+
+    const dynamic_array<Entry>& GetQueue(int index) const { return m_Queues[index]; }
+    size_t GetTotalCount() const;
+
+    // The queue an object of the class goes to.
+    static int QueueIndexForClass(const RuntimeClassInfo* classInfo);
+
+private:
+    static void ActivateQueue(const dynamic_array<Entry>& queue, int32_t loadMode);
+
+    dynamic_array<Entry> m_Queues[kQueueCount];
+};

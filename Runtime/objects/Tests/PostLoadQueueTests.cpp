@@ -1,0 +1,267 @@
+#include "Runtime/objects/PostLoadQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+
+// Stand-ins for the classes of later modules, registered under their class IDs
+// (the queue names them by ID). Each logs its label when it is activated and may
+// run an action then.
+class TestLoadedAsset : public EditorExtension
+{
+    VELTO_DECLARE_OBJECT_CLASS(TestLoadedAsset, EditorExtension)
+
+    TestLoadedAsset(MemoryLabel label, ObjectCreationMode)
+        : EditorExtension(label)
+    {
+    }
+    void OnLoaded(int32_t loadMode) override
+    {
+        TestCallLog().push_back(m_Label + std::to_string(loadMode));
+        if (m_OnLoaded)
+            m_OnLoaded();
+    }
+
+    std::string m_Label;
+    std::function<void()> m_OnLoaded;
+};
+
+class TestLoadedComponent : public Velto::Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(TestLoadedComponent, Velto::Component)
+
+    TestLoadedComponent(MemoryLabel label, ObjectCreationMode mode)
+        : Velto::Component(label, mode)
+    {
+    }
+    void OnLoaded(int32_t loadMode) override { TestCallLog().push_back(m_Label + std::to_string(loadMode)); }
+
+    std::string m_Label;
+    int32_t m_ScriptOrder = 0;
+};
+
+class TestLoadedGlobalManager : public GlobalGameManager
+{
+    VELTO_DECLARE_OBJECT_CLASS(TestLoadedGlobalManager, GlobalGameManager)
+
+    TestLoadedGlobalManager(MemoryLabel label, ObjectCreationMode)
+        : GlobalGameManager(label)
+    {
+    }
+};
+
+class TestLoadedTransform : public Transform
+{
+    VELTO_DECLARE_OBJECT_CLASS(TestLoadedTransform, Transform)
+
+    TestLoadedTransform(MemoryLabel label, ObjectCreationMode mode)
+        : Transform(label, mode)
+    {
+    }
+    void OnLoaded(int32_t loadMode) override { TestCallLog().push_back("transform" + std::to_string(loadMode)); }
+};
+
+#define VELTO_TEST_DERIVED_CLASS(Name, Base, classID)                                                                  \
+    class Name : public Base                                                                                           \
+    {                                                                                                                  \
+        VELTO_DECLARE_OBJECT_CLASS(Name, Base)                                                                         \
+                                                                                                                       \
+        Name(MemoryLabel label, ObjectCreationMode mode)                                                               \
+            : Base(label, mode)                                                                                        \
+        {                                                                                                              \
+        }                                                                                                              \
+    };                                                                                                                 \
+    VELTO_IMPLEMENT_OBJECT_CLASS(Name, #Name, "", classID, kClassFlagsNone)                                            \
+    const TestClassRegistration s_Register##Name(&Name::RegisterClass);
+
+VELTO_IMPLEMENT_OBJECT_CLASS(TestLoadedAsset, "TestLoadedAsset", "", 9121, kClassFlagsNone)
+VELTO_IMPLEMENT_OBJECT_CLASS(TestLoadedComponent, "TestLoadedComponent", "", 9122, kClassFlagsNone)
+VELTO_IMPLEMENT_OBJECT_CLASS(TestLoadedGlobalManager, "TestLoadedGlobalManager", "", 9123, kClassFlagsNone)
+VELTO_IMPLEMENT_OBJECT_CLASS(TestLoadedTransform, "TestLoadedTransform", "", 9124, kClassFlagsNone)
+const TestClassRegistration s_RegisterTestLoadedAsset(&TestLoadedAsset::RegisterClass);
+const TestClassRegistration s_RegisterTestLoadedComponent(&TestLoadedComponent::RegisterClass);
+const TestClassRegistration s_RegisterTestLoadedGlobalManager(&TestLoadedGlobalManager::RegisterClass);
+const TestClassRegistration s_RegisterTestLoadedTransform(&TestLoadedTransform::RegisterClass);
+
+VELTO_TEST_DERIVED_CLASS(TestMaterialStandIn, TestLoadedAsset, 21)
+VELTO_TEST_DERIVED_CLASS(TestTextureStandIn, TestLoadedAsset, 27)
+VELTO_TEST_DERIVED_CLASS(TestTexture2DStandIn, TestTextureStandIn, 28)
+VELTO_TEST_DERIVED_CLASS(TestShaderStandIn, TestLoadedAsset, 48)
+VELTO_TEST_DERIVED_CLASS(TestRigidbodyStandIn, TestLoadedComponent, 54)
+VELTO_TEST_DERIVED_CLASS(TestAnimatorStandIn, TestLoadedComponent, 95)
+VELTO_TEST_DERIVED_CLASS(TestMonoBehaviourStandIn, TestLoadedComponent, 114)
+VELTO_TEST_DERIVED_CLASS(TestCanvasStandIn, TestLoadedComponent, 223)
+
+namespace
+{
+template <typename T>
+T* NewLabelled(const char* label)
+{
+    T* object = NewTestObject<T>();
+    object->m_Label = label;
+    return object;
+}
+
+class PostLoadQueueTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureObjectModelForTests();
+        TestCallLog().clear();
+    }
+    void TearDown() override
+    {
+        SetScriptExecutionOrderQuery(nullptr);
+        // By ID: an object may have been destroyed by the test itself.
+        for (InstanceID instanceID : m_ObjectIDs)
+            DestroyObject(ResolveInstanceID(instanceID));
+    }
+    template <typename T>
+    T* Keep(T* object)
+    {
+        m_ObjectIDs.push_back(object->GetInstanceID());
+        return object;
+    }
+
+    std::vector<InstanceID> m_ObjectIDs;
+};
+
+struct QueueCase
+{
+    const char* name;
+    std::function<Object*()> make;
+    int queue;
+};
+
+const QueueCase kQueueCases[] = {
+    {"GameObject", [] { return NewTestObject<GameObject>(); }, 1},
+    {"Transform", [] { return NewTestObject<Transform>(); }, 2},
+    {"DerivedTransform", [] { return NewTestObject<TestLoadedTransform>(); }, 2},
+    {"TextureSubclass", [] { return NewTestObject<TestTexture2DStandIn>(); }, 3},
+    {"Shader", [] { return NewTestObject<TestShaderStandIn>(); }, 4},
+    {"Material", [] { return NewTestObject<TestMaterialStandIn>(); }, 5},
+    {"OtherAsset", [] { return NewTestObject<TestLoadedAsset>(); }, 7},
+    {"Canvas", [] { return NewTestObject<TestCanvasStandIn>(); }, 8},
+    {"Rigidbody", [] { return NewTestObject<TestRigidbodyStandIn>(); }, 9},
+    {"OtherComponent", [] { return NewTestObject<TestLoadedComponent>(); }, 12},
+    {"Animator", [] { return NewTestObject<TestAnimatorStandIn>(); }, 13},
+    {"MonoBehaviour", [] { return NewTestObject<TestMonoBehaviourStandIn>(); }, 15},
+    {"GlobalManager", [] { return NewTestObject<TestLoadedGlobalManager>(); }, 0},
+};
+
+class PostLoadQueueClassTest : public PostLoadQueueTest, public testing::WithParamInterface<QueueCase>
+{
+};
+
+TEST_P(PostLoadQueueClassTest, ObjectGoesToTheQueueOfItsClass)
+{
+    Object* object = Keep(GetParam().make());
+    PostLoadQueue queue(kMemTempAlloc);
+    queue.Add(object);
+
+    ASSERT_EQ(queue.GetQueue(GetParam().queue).size(), 1u);
+    EXPECT_EQ(queue.GetTotalCount(), 1u);
+    const PostLoadQueue::Entry& entry = queue.GetQueue(GetParam().queue)[0];
+    EXPECT_EQ(entry.object, object);
+    EXPECT_EQ(entry.instanceID, object->GetInstanceID());
+    EXPECT_EQ(entry.classInfo, object->GetClassInfo());
+}
+INSTANTIATE_TEST_SUITE_P(PostLoadQueue, PostLoadQueueClassTest, testing::ValuesIn(kQueueCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(PostLoadQueueTest, BatchIsActivatedQueueByQueue)
+{
+    PostLoadQueue queue(kMemTempAlloc);
+    // Added in the reverse of the expected order.
+    queue.Add(Keep(NewLabelled<TestMonoBehaviourStandIn>("behaviour")));
+    queue.Add(Keep(NewLabelled<TestLoadedAsset>("mesh")));
+    queue.Add(Keep(NewLabelled<TestMaterialStandIn>("material")));
+    queue.Add(Keep(NewLabelled<TestShaderStandIn>("shader")));
+    queue.Add(Keep(NewLabelled<TestTexture2DStandIn>("texture")));
+    queue.Add(Keep(NewTestObject<TestLoadedTransform>()));
+
+    queue.ActivateWithScriptOrder(kLoadModeLoaded);
+
+    EXPECT_EQ(TestCallLog(),
+              (std::vector<std::string>{"transform3", "texture3", "shader3", "material3", "mesh3", "behaviour3"}));
+}
+
+TEST_F(PostLoadQueueTest, ScriptOrderSortsBehavioursAndEqualOrdersKeepCreationOrder)
+{
+    SetScriptExecutionOrderQuery([](Object* behaviour)
+                                 { return static_cast<TestLoadedComponent*>(behaviour)->m_ScriptOrder; });
+    TestMonoBehaviourStandIn* late = Keep(NewLabelled<TestMonoBehaviourStandIn>("late"));
+    TestMonoBehaviourStandIn* first = Keep(NewLabelled<TestMonoBehaviourStandIn>("first"));
+    TestMonoBehaviourStandIn* older = Keep(NewLabelled<TestMonoBehaviourStandIn>("older"));
+    TestMonoBehaviourStandIn* newer = Keep(NewLabelled<TestMonoBehaviourStandIn>("newer"));
+    late->m_ScriptOrder = 100;
+    first->m_ScriptOrder = -100;
+
+    PostLoadQueue queue(kMemTempAlloc);
+    queue.Add(newer);
+    queue.Add(late);
+    queue.Add(older);
+    queue.Add(first);
+    queue.ActivateWithScriptOrder(kLoadModeInstantiated);
+
+    EXPECT_EQ(TestCallLog(), (std::vector<std::string>{"first4", "older4", "newer4", "late4"}));
+}
+
+TEST_F(PostLoadQueueTest, IDOrderSortsEachQueueAndRestoresTheRestrictions)
+{
+    TestLoadedAsset* created = Keep(NewLabelled<TestLoadedAsset>("created"));
+    TestLoadedAsset* createdLater = Keep(NewLabelled<TestLoadedAsset>("createdLater"));
+    GameObject* gameObject = Keep(NewTestObject<GameObject>());
+    const uint32_t before = GetCallbackRestrictions();
+
+    PostLoadQueue queue(kMemTempAlloc);
+    queue.Add(created);
+    queue.Add(createdLater);
+    queue.Add(gameObject);
+    queue.ActivateInIDOrder(kLoadModeLoaded);
+
+    // Run-time IDs decrease, so the later object has the smaller ID.
+    EXPECT_EQ(TestCallLog(), (std::vector<std::string>{"createdLater3", "created3"}));
+    EXPECT_EQ(GetCallbackRestrictions(), before);
+}
+
+TEST_F(PostLoadQueueTest, ObjectDestroyedByAnEarlierActivationIsSkipped)
+{
+    TestLoadedAsset* victim = NewLabelled<TestLoadedAsset>("victim");
+    TestTexture2DStandIn* killer = Keep(NewLabelled<TestTexture2DStandIn>("killer"));
+    killer->m_OnLoaded = [victim] { DestroyObject(victim); };
+
+    PostLoadQueue queue(kMemTempAlloc);
+    queue.Add(victim);
+    queue.Add(killer);
+    queue.ActivateWithScriptOrder(kLoadModeLoaded);
+
+    EXPECT_EQ(TestCallLog(), std::vector<std::string>{"killer3"});
+}
+
+TEST_F(PostLoadQueueTest, RegisterAllMakesObjectsFromTheLoadingThreadResolvable)
+{
+    EnsureObjectModelForTests();
+    constexpr InstanceID kLoadedID = 2000000;
+    Object* loaded = Object::Produce(TestLoadedAsset::GetClassInfoStatic(), kLoadedID, kMemBaseObject,
+                                     kCreateObjectFromNonMainThread);
+    ASSERT_NE(loaded, nullptr);
+    Keep(loaded);
+    EXPECT_EQ(ResolveInstanceID(kLoadedID), nullptr);
+
+    PostLoadQueue queue(kMemTempAlloc);
+    queue.Reserve(4);
+    queue.Add(loaded);
+    queue.RegisterAll();
+
+    EXPECT_EQ(ResolveInstanceID(kLoadedID), loaded);
+    queue.Clear();
+    EXPECT_EQ(queue.GetTotalCount(), 0u);
+}
+} // namespace

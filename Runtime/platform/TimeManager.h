@@ -1,0 +1,99 @@
+#pragma once
+// TimeManager: the engine's clock, a global manager (table slot 7). Once per
+// frame Update turns the real time that passed into a game-time step (scaled,
+// clamped to the maximum allowed step); AdvanceFixedStep then moves the fixed
+// clock in steps of the fixed timestep while it lags the frame clock. Readers
+// use the active clock: the fixed clock inside a fixed step, the frame clock
+// otherwise. The class's init callback makes the manager of slot 7 the object
+// model's game clock (GameTimeSource.h); its clean-up removes it.
+//
+// This is the part of the clock the object model needs (the times, the frame
+// count, the resets); settings loading, time-scale changes, smoothing readers
+// and level-load offsets come with the rest of the platform layer.
+// Main thread only; no locks.
+#include <cstdint>
+
+#include "Runtime/objects/GameManager.h"
+
+// One clock.
+struct TimeStepState
+{
+    double time = 0.0;         // game seconds at this step
+    double lastTime = 0.0;     // the previous step's time
+    double unscaledTime = 0.0; // real seconds since the last ResetTime
+    float deltaTime = 0.0f;    // time - lastTime
+    float unscaledDeltaTime = 0.0f;
+    float smoothedDeltaTime = 0.0f;
+    float smoothingWeight = 0.0f;
+    float inverseDeltaTime = 0.0f; // 1 / deltaTime (1 when deltaTime is tiny)
+};
+
+// Seconds of real time from a fixed origin, monotonic.
+using RealtimeClock = double (*)();
+
+class TimeManager : public GlobalGameManager
+{
+    VELTO_DECLARE_OBJECT_CLASS(TimeManager, GlobalGameManager)
+
+    static constexpr float kDefaultFixedTimestep = 0.02f;
+    static constexpr float kDefaultMaximumTimestep = 1.0f / 3.0f;
+
+    TimeManager(MemoryLabel label, ObjectCreationMode mode);
+    ~TimeManager() override;
+
+    // Fixed timestep 0.02, time scale 1, maximum allowed timestep one third.
+    void Reset() override;
+
+    // Restarts every clock at 0; playing gives the frame clock a first delta of
+    // 0.02. The first scene load runs it with true.
+    void ResetTime(bool playing);
+    // Advances the frame clock by the real time that passed (the first frame
+    // after a reset does not advance); once per frame.
+    void Update();
+    // True (with the active clock switched to the fixed clock) while the fixed
+    // clock lags the frame clock by a whole step; false switches back. The
+    // first call after a reset returns true once without advancing.
+    bool AdvanceFixedStep();
+    // The next frame advances by a small fixed step instead of the whole pause.
+    void DidChangePauseState();
+
+    double GetFixedTime() const { return m_FixedClock.time; }
+    double GetFrameTime() const { return m_FrameClock.time; }
+    double GetActiveTime() const { return m_ActiveClock.time; }
+    float GetActiveDeltaTime() const { return m_ActiveClock.deltaTime; }
+    int32_t GetFrameCount() const { return m_FrameCount; }
+    float GetFixedTimestep() const { return m_FixedClock.deltaTime; }
+    bool IsInFixedStep() const { return m_InFixedStep; }
+    const TimeStepState& GetFrameClock() const { return m_FrameClock; }
+    const TimeStepState& GetFixedClock() const { return m_FixedClock; }
+
+    // The real-time source; the process's monotonic clock by default. Tests
+    // drive a manager with a clock of their own.
+    void SetRealtimeClock(RealtimeClock clock) { m_RealtimeClock = clock; }
+
+private:
+    static void InitializeClass();
+    static void CleanupClass();
+
+    double Now() const { return m_RealtimeClock(); }
+
+    TimeStepState m_FixedClock;
+    TimeStepState m_FrameClock;
+    TimeStepState m_ActiveClock;
+    bool m_FirstFrame;
+    bool m_FirstFrameAfterReset;
+    bool m_FirstFixedStep;
+    bool m_InFixedStep;
+    int32_t m_FrameCount;
+    double m_RealtimeOffset;
+    double m_RealtimeAtReset;
+    float m_TimeScale;
+    float m_MaximumTimestep;
+    RealtimeClock m_RealtimeClock;
+};
+
+// The manager of table slot 7, or null.
+TimeManager* TimeManagerInstance();
+
+// The process's monotonic clock in seconds.
+double ElapsedRealtime();
