@@ -1,27 +1,15 @@
 // The player data archive install: when "data.velto3d" exists in the data folder,
 // an archive handler is put in front of the local file system so that the
 // archive's files shadow the data folder's files of the same name.
-#include <cstdio>
-
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/files/archive/ArchiveFileSystem.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/files/vfs/HandlerChain.h"
 #include "Runtime/files/vfs/LocalFileSystemHandler.h"
 
-#if __has_include("Runtime/files/archive/ArchiveFileSystem.h")
-#include "Runtime/files/archive/ArchiveFileSystem.h"
-#define VELTO_HAVE_ARCHIVE_FILE_SYSTEM 1
-#else
-#define VELTO_HAVE_ARCHIVE_FILE_SYSTEM 0
-#endif
-
 void DestroyPlayerDataArchive(ArchiveFileSystem* archive)
 {
-#if VELTO_HAVE_ARCHIVE_FILE_SYSTEM
     VELTO_DELETE(archive, kMemFile);
-#else
-    (void)archive;
-#endif
 }
 
 bool FileSystemRoot::InstallPlayerDataArchive(const char* dataFolder, const char* archivePath)
@@ -32,13 +20,13 @@ bool FileSystemRoot::InstallPlayerDataArchive(const char* dataFolder, const char
         ConsolePrintf("Player data archive not found at `%s`, using local filesystem", archivePath);
         return false;
     }
-#if VELTO_HAVE_ARCHIVE_FILE_SYSTEM
     {
         WriteLockScope lock(m_MountLock);
         if (m_PlayerDataArchive == nullptr)
         {
             m_PlayerDataArchive = VELTO_NEW(ArchiveFileSystem, kMemFile, dataFolder);
             HandlerChain* chain = VELTO_NEW(HandlerChain, kMemFile);
+            // Added last, asked first: archive files shadow local ones.
             chain->Add(m_LocalHandler);
             chain->Add(m_PlayerDataArchive);
             m_PlayerDataChain = chain;
@@ -51,9 +39,4 @@ bool FileSystemRoot::InstallPlayerDataArchive(const char* dataFolder, const char
         return false;
     }
     return true;
-#else
-    (void)dataFolder;
-    ConsolePrintf("Failed to install Player data archive: %s!", archivePath);
-    return false;
-#endif
 }

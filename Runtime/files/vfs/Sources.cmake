@@ -27,4 +27,5 @@ list(APPEND FILES_TEST_SOURCES
     vfs/Tests/LocalFileSystemTests.cpp
     vfs/Tests/MemoryFileDataTests.cpp
     vfs/Tests/MemoryFileSystemTests.cpp
+    vfs/Tests/PlayerDataArchiveTests.cpp
 )
