@@ -3,6 +3,10 @@
 // ResolveInstanceID: the dereference of every persistent pointer, a lookup in the
 // map of live objects, measured on 100,000 registered objects in a shuffled
 // order, against the same lookups in a std::unordered_map.
+//
+// BehaviourManager::Update: one update pass over 10,000 registered behaviours in
+// four execution-order buckets, against a plain loop of the same virtual calls
+// over an array of the behaviours. Items are behaviour calls.
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -14,6 +18,9 @@
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/Behaviour.h"
+#include "Runtime/objects/BehaviourManager.h"
+#include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
 
 class BenchmarkThing : public EditorExtension
@@ -26,7 +33,33 @@ class BenchmarkThing : public EditorExtension
     }
 };
 
+// A behaviour whose hook does the least a hook can do.
+class BenchmarkBehaviour : public Behaviour
+{
+    VELTO_DECLARE_OBJECT_CLASS(BenchmarkBehaviour, Behaviour)
+
+    BenchmarkBehaviour(MemoryLabel label, ObjectCreationMode mode)
+        : Behaviour(label, mode)
+        , m_Node(this)
+    {
+    }
+    void CleanupBeforeDestroy() override
+    {
+        m_Node.RemoveFromList();
+        Behaviour::CleanupBeforeDestroy();
+    }
+    void Update() override { ++m_Calls; }
+
+    BehaviourListNode m_Node;
+    uint64_t m_Calls = 0;
+
+protected:
+    void AddToManager() override {}
+    void RemoveFromManager() override { m_Node.RemoveFromList(); }
+};
+
 VELTO_IMPLEMENT_OBJECT_CLASS(BenchmarkThing, "BenchmarkThing", "", 9901, kClassFlagsNone)
+VELTO_IMPLEMENT_OBJECT_CLASS(BenchmarkBehaviour, "BenchmarkBehaviour", "", 9902, kClassFlagsNone)
 
 namespace
 {
@@ -38,7 +71,9 @@ void SetUpObjectModel()
 {
     InitializeObjectModel(nullptr);
     EditorExtension::RegisterClass();
+    RegisterGameObjectClasses();
     BenchmarkThing::RegisterClass();
+    BenchmarkBehaviour::RegisterClass();
     RegisterMessageParameterTypes();
     ClassRegistry& registry = *GetClassRegistry();
     registry.InitializeTypeIndices();
@@ -102,6 +137,55 @@ void BM_UnorderedMapLookup(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_UnorderedMapLookup);
+
+constexpr int kBehaviourCount = 10000;
+
+struct BehaviourFixture
+{
+    BehaviourManager manager;
+    std::vector<Behaviour*> behaviours;
+
+    BehaviourFixture()
+    {
+        behaviours.reserve(kBehaviourCount);
+        for (int i = 0; i < kBehaviourCount; ++i)
+        {
+            auto* behaviour = static_cast<BenchmarkBehaviour*>(
+                Object::Produce(BenchmarkBehaviour::GetClassInfoStatic(), 0, kMemBaseObject, 0));
+            manager.AddBehaviour(behaviour->m_Node, (i % 4) * 100 - 100);
+            behaviours.push_back(behaviour);
+        }
+        manager.Update(); // the first pass integrates the pending lists
+    }
+};
+
+BehaviourFixture& Behaviours()
+{
+    static BehaviourFixture s_Fixture;
+    return s_Fixture;
+}
+
+void BM_BehaviourManagerUpdate(benchmark::State& state)
+{
+    BehaviourManager& manager = Behaviours().manager;
+    for (auto _ : state)
+        manager.Update();
+    state.SetItemsProcessed(state.iterations() * kBehaviourCount);
+}
+BENCHMARK(BM_BehaviourManagerUpdate);
+
+void BM_PlainVirtualUpdateLoop(benchmark::State& state)
+{
+    const std::vector<Behaviour*>& behaviours = Behaviours().behaviours;
+    for (auto _ : state)
+    {
+        for (Behaviour* behaviour : behaviours)
+            behaviour->Update();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBehaviourCount);
+}
+BENCHMARK(BM_PlainVirtualUpdateLoop);
 } // namespace
 
 int main(int argc, char** argv)
@@ -110,6 +194,7 @@ int main(int argc, char** argv)
     AllocationManagerInstance().EnsureMainThreadAllocators();
     SetUpObjectModel();
     Fixture();
+    Behaviours();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
