@@ -10,6 +10,7 @@ list(APPEND FILES_SOURCES
     vfs/HandlerChain.cpp
     vfs/IFile.cpp
     vfs/LocalFileSystemPosix.cpp
+    vfs/LocalFileSystemPosix_Folders.cpp
     vfs/LocalFileSystemiPhone.cpp
     vfs/MemoryFile.cpp
     vfs/MemoryFileData.cpp

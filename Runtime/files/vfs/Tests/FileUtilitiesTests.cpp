@@ -222,6 +222,37 @@ TEST_F(FileUtilitiesTest, OpenRetriesFiveTimesOnlyWhenAsked)
     Root().Unmount(&handler);
 }
 
+// A memory file system whose closes report failure.
+class FailingCloseHandler : public MemoryFileSystem
+{
+public:
+    FailingCloseHandler()
+        : MemoryFileSystem("failclose:")
+    {
+    }
+    bool Close(FileEntry& entry) override
+    {
+        const bool wasOpen = entry.m_File != nullptr;
+        MemoryFileSystem::Close(entry);
+        return !wasOpen;
+    }
+};
+
+TEST_F(FileUtilitiesTest, FailedCloseIsLoggedWithThePath)
+{
+    FailingCloseHandler handler;
+    ASSERT_TRUE(Root().Mount(&handler));
+    File file;
+    ASSERT_TRUE(file.Open(Text("failclose:/x"), kFileModeWrite, 0));
+    ScopedLogCapture log;
+    EXPECT_FALSE(file.Close());
+    EXPECT_FALSE(file.IsOpen());
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0], "Closing file failclose:/x");
+    EXPECT_FALSE(WriteBytesToFile("y", 1, Text("failclose:/x"))) << "bytes that may not have landed";
+    Root().Unmount(&handler);
+}
+
 TEST_F(FileUtilitiesTest, ApplyFileAttributesGoesThroughTheHandler)
 {
     FileSystemRoot& root = Root();

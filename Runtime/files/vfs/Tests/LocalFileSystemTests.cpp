@@ -57,6 +57,27 @@ TEST_F(LocalFileSystemTest, OpenMissingFileForReadingIsNotFound)
     EXPECT_EQ(bad.m_Error, kFileErrorOther);
 }
 
+TEST_F(LocalFileSystemTest, SystemErrorsTranslateThroughOneTable)
+{
+    const std::pair<int, FileError> cases[] = {
+        {0, kFileErrorNone},
+        {EPERM, kFileErrorAccessDenied},
+        {EACCES, kFileErrorAccessDenied},
+        {ENOENT, kFileErrorNotFound},
+        {EXDEV, kFileErrorDifferentHandler},
+        {EISDIR, kFileErrorOther},
+        {ENOSPC, kFileErrorOther},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TranslateSystemError(c.first), c.second) << c.first;
+
+    // A directory cannot be opened for writing: EISDIR is "other".
+    ::mkdir(m_Temp.Join("dir").c_str(), 0755);
+    FileEntry dir = Entry(m_Temp.Join("dir"));
+    EXPECT_FALSE(m_Handler.Open(dir, kFileModeWrite, 0));
+    EXPECT_EQ(dir.m_Error, kFileErrorOther);
+}
+
 TEST_F(LocalFileSystemTest, ReadAtEndAnswersFalseWithoutErrorAndReadAtPastEndAnswersTrue)
 {
     WriteTextFile(m_Temp.Join("f"), "abc");
