@@ -80,9 +80,9 @@ enum FileEnumerationFilter : uint32_t
 {
     kEnumerateRemoveHiddenFiles = 2,
     kEnumerateRemoveHiddenDirectories = 4,
-    kEnumerateRemoveFiles = 8,        // files that are not hidden
-    kEnumerateRemoveDirectories = 16, // directories that are not hidden
-    kEnumerateRemoveSystemNames = 0x20,   // ".name", "cvs" (any case), "name~"
+    kEnumerateRemoveFiles = 8,             // files that are not hidden
+    kEnumerateRemoveDirectories = 16,      // directories that are not hidden
+    kEnumerateRemoveSystemNames = 0x20,    // ".name", "cvs" (any case), "name~"
     kEnumerateRemoveTemporaryFiles = 0x40, // non-directories ending in ".tmp" (any case)
 };
 

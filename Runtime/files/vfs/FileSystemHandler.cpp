@@ -18,7 +18,7 @@ bool FileSystemHandler::RefuseTruncatedPath(FileEntry& entry, const char* operat
     // path than the caller named.
     entry.m_Error = kFileErrorOther;
     VELTO_LOG_ERROR("Cannot %s '%.120s...': the path is longer than %d characters", operation, entry.m_Path,
-        static_cast<int>(kMaxFilePathLength));
+                    static_cast<int>(kMaxFilePathLength));
     return true;
 }
 

@@ -62,8 +62,8 @@ public:
     // Pointer into path after its last "/"; null by default.
     virtual const char* GetFileName(const char* path);
     virtual bool IsDirectory(FileEntry& entry) = 0;
-    virtual bool IsFlag4Set(FileEntry& entry);     // 15
-    virtual bool IsSymbolicLink(FileEntry& entry); // 15
+    virtual bool IsFlag4Set(FileEntry& entry);          // 15
+    virtual bool IsSymbolicLink(FileEntry& entry);      // 15
     virtual FileTime GetLastModified(FileEntry& entry); // 15, zero time
     // Another holder keeps an exclusive lock on the file (or on a file below a
     // directory).
@@ -80,7 +80,7 @@ public:
     virtual bool DeleteRecursive(FileEntry& entry);
     virtual bool GetRealPath(FileEntry& entry, FileEntry& realPath); // 15
     // Lock types: FileLockType.
-    virtual bool Lock(FileEntry& entry, int32_t lockType); // 15
+    virtual bool Lock(FileEntry& entry, int32_t lockType);   // 15
     virtual bool Copy(FileEntry& source, FileEntry& target); // 15
     // Only within one handler.
     virtual bool Move(FileEntry& source, FileEntry& target); // 15
@@ -89,7 +89,7 @@ public:
     virtual bool ExistsForRead(FileEntry& entry, bool write); // 15
     // Appends the directory's elements to out; filter: FileEnumerationFilter.
     virtual bool Enumerate(FileEntry& directory, dynamic_array<FileEntryInfo>& out, bool recursive, void* context,
-        uint32_t filter);
+                           uint32_t filter);
     // Sets the modification time to now.
     virtual bool Touch(FileEntry& entry); // 15
     virtual bool Exists(FileEntry& entry) = 0;

@@ -134,7 +134,7 @@ void CleanUpCopy(FileEntry& from, FileEntry& to)
     if (!DeleteTree(to))
     {
         VELTO_LOG_ERROR("Unable to cleanup copied data after failed file move operation from '%s' to '%s'.",
-            from.m_Path, to.m_Path);
+                        from.m_Path, to.m_Path);
     }
 }
 } // namespace
@@ -190,7 +190,7 @@ bool CopyThenDelete(FileEntry& from, FileEntry& to, uint32_t flags)
             {
                 VELTO_LOG_ERROR("Error while rolling data back after failed file move operation from '%s' to '%s'. "
                                 "Backup is located at '%s'",
-                    from.m_Path, to.m_Path, to.m_Path);
+                                from.m_Path, to.m_Path, to.m_Path);
             }
             return false;
         }
@@ -200,7 +200,7 @@ bool CopyThenDelete(FileEntry& from, FileEntry& to, uint32_t flags)
     if (to.m_Handler == nullptr || !to.m_Handler->Delete(to, false))
     {
         VELTO_LOG_ERROR("Unable to cleanup copied data after failed file move operation from '%s' to '%s'.",
-            from.m_Path, to.m_Path);
+                        from.m_Path, to.m_Path);
     }
     return false;
 }
@@ -239,7 +239,7 @@ bool SafeMove(FileEntry& from, FileEntry& to, uint32_t flags)
         if (backup && (backupEntry.m_Handler == nullptr || !backupEntry.m_Handler->Delete(backupEntry, true)))
         {
             VELTO_LOG_ERROR("Unable to delete backup after file move operation from '%s' to '%s'.", from.m_Path,
-                to.m_Path);
+                            to.m_Path);
         }
         return true;
     }
@@ -252,7 +252,7 @@ bool SafeMove(FileEntry& from, FileEntry& to, uint32_t flags)
             return false;
         VELTO_LOG_ERROR("Error while rolling data back after failed file move operation from '%s' to '%s'. "
                         "Backup is located at '%s'",
-            from.m_Path, to.m_Path, backupEntry.m_Path);
+                        from.m_Path, to.m_Path, backupEntry.m_Path);
     }
     return false;
 }

@@ -127,8 +127,7 @@ bool FileSystemRoot::DeletePath(const char* path, bool recursive)
     return entry.m_Handler != nullptr && entry.m_Handler->Delete(entry, recursive);
 }
 
-bool FileSystemRoot::EnumeratePath(const char* path, dynamic_array<FileEntryInfo>& out, bool recursive,
-    uint32_t filter)
+bool FileSystemRoot::EnumeratePath(const char* path, dynamic_array<FileEntryInfo>& out, bool recursive, uint32_t filter)
 {
     FileEntry entry(path);
     if (entry.m_Handler == nullptr)

@@ -103,7 +103,7 @@ bool CreateDirectoryLogged(const core::string& path)
     FileSystemRoot* root = FileSystemInstance();
     const core::string errorText = root != nullptr ? root->GetLastErrorText() : core::string();
     ConsolePrintf("CreateDirectory '%s' failed: %s (current dir: %s)\n", absolute.c_str(), errorText.c_str(),
-        FileSystemRoot::GetCurrentDirectory().c_str());
+                  FileSystemRoot::GetCurrentDirectory().c_str());
     return false;
 }
 
@@ -182,8 +182,7 @@ bool ReadFileToString(core::string& out, const core::string& path)
         out.Resize(size, false);
         uint64_t read = 0;
         // An empty file is read whole without asking for bytes.
-        ok = out.size() == size &&
-            (size == 0 || (accessor.Read(size, out.MutableData(), &read) && read == size));
+        ok = out.size() == size && (size == 0 || (accessor.Read(size, out.MutableData(), &read) && read == size));
         accessor.Close();
     }
     if (!ok)

@@ -3,12 +3,12 @@
 #include <cstring>
 
 // Members are asked newest first: the last added handler shadows the others.
-#define VELTO_CHAIN_FIRST_YES(call)                      \
-    for (size_t i = m_Handlers.size(); i-- > 0;)         \
-    {                                                    \
-        if (m_Handlers[i]->call)                         \
-            return true;                                 \
-    }                                                    \
+#define VELTO_CHAIN_FIRST_YES(call)                                                                                    \
+    for (size_t i = m_Handlers.size(); i-- > 0;)                                                                       \
+    {                                                                                                                  \
+        if (m_Handlers[i]->call)                                                                                       \
+            return true;                                                                                               \
+    }                                                                                                                  \
     return false
 
 HandlerChain::HandlerChain()
@@ -109,9 +109,7 @@ void HandlerChain::Attach(FileEntry& entry)
     entry.m_Accessor = this;
 }
 
-void HandlerChain::Detach(FileEntry&)
-{
-}
+void HandlerChain::Detach(FileEntry&) {}
 
 const char* HandlerChain::GetName()
 {
@@ -229,7 +227,7 @@ bool HandlerChain::ExistsForRead(FileEntry& entry, bool write)
 }
 
 bool HandlerChain::Enumerate(FileEntry& directory, dynamic_array<FileEntryInfo>& out, bool recursive, void* context,
-    uint32_t filter)
+                             uint32_t filter)
 {
     bool any = false;
     for (size_t i = m_Handlers.size(); i-- > 0;)

@@ -51,7 +51,7 @@ public:
     FileEntryReservedInfo ReservedEntryInfo(FileEntry& entry) override;
     bool ExistsForRead(FileEntry& entry, bool write) override;
     bool Enumerate(FileEntry& directory, dynamic_array<FileEntryInfo>& out, bool recursive, void* context,
-        uint32_t filter) override;
+                   uint32_t filter) override;
     bool Touch(FileEntry& entry) override;
     bool Exists(FileEntry& entry) override;
     bool ReservedEntryCheck(FileEntry& entry) override;

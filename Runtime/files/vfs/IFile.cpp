@@ -40,10 +40,10 @@ bool IFileAdapter::Open(FileEntry& entry, int32_t, uint32_t)
 // Operations go to the file only while the adapter still has it and the entry
 // is the one it was opened into; a stale copy's m_File may name a file that a
 // Close through another copy already freed.
-#define VELTO_ADAPTER_FILE_OR(failure)                  \
-    IFile* file = m_File;                               \
-    if (file == nullptr || entry.m_File != file)        \
-        return failure
+#define VELTO_ADAPTER_FILE_OR(failure)                                                                                 \
+    IFile* file = m_File;                                                                                              \
+    if (file == nullptr || entry.m_File != file)                                                                       \
+    return failure
 
 bool IFileAdapter::ReadAt(FileEntry& entry, uint64_t offset, uint64_t length, void* buffer, uint64_t* read)
 {

@@ -44,7 +44,8 @@ bool IsOnPath(const dynamic_array<uint64_t>& visited, const struct stat& status)
 {
     for (size_t i = 0; i + 1 < visited.size(); i += 2)
     {
-        if (visited[i] == static_cast<uint64_t>(status.st_dev) && visited[i + 1] == static_cast<uint64_t>(status.st_ino))
+        if (visited[i] == static_cast<uint64_t>(status.st_dev) &&
+            visited[i + 1] == static_cast<uint64_t>(status.st_ino))
             return true;
     }
     return false;
@@ -117,17 +118,17 @@ FileError TranslateSystemError(int systemError)
 {
     switch (systemError)
     {
-        case 0:
-            return kFileErrorNone;
-        case EPERM:
-        case EACCES:
-            return kFileErrorAccessDenied;
-        case ENOENT:
-            return kFileErrorNotFound;
-        case EXDEV:
-            return kFileErrorDifferentHandler;
-        default:
-            return kFileErrorOther;
+    case 0:
+        return kFileErrorNone;
+    case EPERM:
+    case EACCES:
+        return kFileErrorAccessDenied;
+    case ENOENT:
+        return kFileErrorNotFound;
+    case EXDEV:
+        return kFileErrorDifferentHandler;
+    default:
+        return kFileErrorOther;
     }
 }
 
@@ -194,7 +195,7 @@ bool LocalFileSystemPosix::Read(FileEntry& entry, uint64_t length, void* buffer,
 }
 
 bool LocalFileSystemPosix::WriteAt(FileEntry& entry, uint64_t offset, uint64_t length, const void* data,
-    uint64_t* written)
+                                   uint64_t* written)
 {
     FILE* stream = StreamOf(entry);
     if (stream == nullptr)
@@ -303,9 +304,7 @@ void LocalFileSystemPosix::Attach(FileEntry& entry)
     entry.m_Accessor = this;
 }
 
-void LocalFileSystemPosix::Detach(FileEntry&)
-{
-}
+void LocalFileSystemPosix::Detach(FileEntry&) {}
 
 const char* LocalFileSystemPosix::GetName()
 {
@@ -516,7 +515,7 @@ bool LocalFileSystemPosix::ExistsForRead(FileEntry& entry, bool write)
 }
 
 bool LocalFileSystemPosix::Enumerate(FileEntry& directory, dynamic_array<FileEntryInfo>& out, bool recursive, void*,
-    uint32_t filter)
+                                     uint32_t filter)
 {
     dynamic_array<uint64_t> visited(kMemDynamicArray);
     struct stat status;
@@ -526,7 +525,7 @@ bool LocalFileSystemPosix::Enumerate(FileEntry& directory, dynamic_array<FileEnt
 }
 
 bool LocalFileSystemPosix::EnumerateInto(const char* path, dynamic_array<FileEntryInfo>& out, bool recursive,
-    uint32_t filter, dynamic_array<uint64_t>& visited)
+                                         uint32_t filter, dynamic_array<uint64_t>& visited)
 {
     DIR* directory = ::opendir(path);
     if (directory == nullptr)

@@ -50,7 +50,7 @@ public:
     FileEntryReservedInfo ReservedEntryInfo(FileEntry& entry) override;
     bool ExistsForRead(FileEntry& entry, bool write) override;
     bool Enumerate(FileEntry& directory, dynamic_array<FileEntryInfo>& out, bool recursive, void* context,
-        uint32_t filter) override;
+                   uint32_t filter) override;
     bool Touch(FileEntry& entry) override;
     bool Exists(FileEntry& entry) override;
     bool ReservedEntryCheck(FileEntry& entry) override;
@@ -71,7 +71,7 @@ public:
 
 private:
     bool EnumerateInto(const char* path, dynamic_array<FileEntryInfo>& out, bool recursive, uint32_t filter,
-        dynamic_array<uint64_t>& visited);
+                       dynamic_array<uint64_t>& visited);
 
     core::string m_HomeCache;
 };

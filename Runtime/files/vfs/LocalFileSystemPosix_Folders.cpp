@@ -56,8 +56,8 @@ core::string LocalFileSystemPosix::GetCachesFolder()
     const core::string folder = AppendPathComponent(base, core::string("Caches"));
     if (!base.empty() && ::access(folder.c_str(), F_OK) != 0 && ::mkdir(folder.c_str(), 0755) != 0)
     {
-        ConsolePrintf("CreateDirectory '%s' failed: %s (current dir: %s)\n", folder.c_str(),
-            GetLastErrorText().c_str(), FileSystemRoot::GetCurrentDirectory().c_str());
+        ConsolePrintf("CreateDirectory '%s' failed: %s (current dir: %s)\n", folder.c_str(), GetLastErrorText().c_str(),
+                      FileSystemRoot::GetCurrentDirectory().c_str());
     }
     return folder;
 }

@@ -116,8 +116,7 @@ bool MemoryFile::CanSeek()
 
 FileEntry MakeMemoryFileEntry(MemoryLabel label, int32_t mode, void* buffer, uint64_t length, bool takeOwnership)
 {
-    SingleBlockMemoryFileData* data =
-        VELTO_NEW(SingleBlockMemoryFileData, label, label, buffer, length, takeOwnership);
+    SingleBlockMemoryFileData* data = VELTO_NEW(SingleBlockMemoryFileData, label, label, buffer, length, takeOwnership);
     if (data == nullptr)
         return FileEntry();
     MemoryFile* file = VELTO_NEW(MemoryFile, label, label, data, mode);

@@ -14,8 +14,7 @@ uint64_t Min(uint64_t a, uint64_t b)
 
 // Single block ----------------------------------------------------------------
 
-SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemoryLabel label, void* data, uint64_t length,
-    bool takeOwnership)
+SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemoryLabel label, void* data, uint64_t length, bool takeOwnership)
     : MemoryFileData(label)
     , m_Buffer(label)
     , m_AdoptedCallerMemory(false)
@@ -123,8 +122,8 @@ uint64_t SingleBlockMemoryFileData::Size()
 MemoryFileData* SingleBlockMemoryFileData::Clone()
 {
     RecursiveLockScope lock(m_Lock);
-    SingleBlockMemoryFileData* copy = VELTO_NEW(SingleBlockMemoryFileData, kMemFile, kMemFile, nullptr,
-        m_Buffer.size(), false);
+    SingleBlockMemoryFileData* copy =
+        VELTO_NEW(SingleBlockMemoryFileData, kMemFile, kMemFile, nullptr, m_Buffer.size(), false);
     if (copy == nullptr)
         return nullptr;
     copy->Write(0, m_Buffer.size(), m_Buffer.data());

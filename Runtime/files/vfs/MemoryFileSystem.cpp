@@ -96,8 +96,8 @@ MemoryFileNode* MemoryFileSystem::CreateNode(const char* path, bool directory)
     if (node == nullptr)
         return nullptr;
     if (!directory)
-        node->m_Data = VELTO_NEW(MultiBlocksMemoryFileData, kMemFile, kMemFile,
-            MultiBlocksMemoryFileData::kDefaultBlockSize);
+        node->m_Data =
+            VELTO_NEW(MultiBlocksMemoryFileData, kMemFile, kMemFile, MultiBlocksMemoryFileData::kDefaultBlockSize);
     if (!(display == key))
         node->m_DisplayPath = display;
     m_Nodes.emplace(std::move(key), node);
@@ -179,10 +179,10 @@ bool MemoryFileSystem::Open(FileEntry& entry, int32_t mode, uint32_t)
     return false;
 }
 
-#define VELTO_MEMORY_FILE_OR(failure)                            \
-    MemoryFile* file = static_cast<MemoryFile*>(entry.m_File);   \
-    if (file == nullptr)                                         \
-        return failure
+#define VELTO_MEMORY_FILE_OR(failure)                                                                                  \
+    MemoryFile* file = static_cast<MemoryFile*>(entry.m_File);                                                         \
+    if (file == nullptr)                                                                                               \
+    return failure
 
 bool MemoryFileSystem::ReadAt(FileEntry& entry, uint64_t offset, uint64_t length, void* buffer, uint64_t* read)
 {
@@ -196,8 +196,7 @@ bool MemoryFileSystem::Read(FileEntry& entry, uint64_t length, void* buffer, uin
     return file->Read(length, buffer, read);
 }
 
-bool MemoryFileSystem::WriteAt(FileEntry& entry, uint64_t offset, uint64_t length, const void* data,
-    uint64_t* written)
+bool MemoryFileSystem::WriteAt(FileEntry& entry, uint64_t offset, uint64_t length, const void* data, uint64_t* written)
 {
     VELTO_MEMORY_FILE_OR(false);
     return file->WriteAt(offset, length, data, written);
@@ -278,9 +277,7 @@ void MemoryFileSystem::Attach(FileEntry& entry)
     entry.m_Accessor = this;
 }
 
-void MemoryFileSystem::Detach(FileEntry&)
-{
-}
+void MemoryFileSystem::Detach(FileEntry&) {}
 
 const char* MemoryFileSystem::GetName()
 {
@@ -522,14 +519,14 @@ bool MemoryFileSystem::ExistsForRead(FileEntry&, bool)
 }
 
 bool MemoryFileSystem::Enumerate(FileEntry& directory, dynamic_array<FileEntryInfo>& out, bool recursive, void*,
-    uint32_t filter)
+                                 uint32_t filter)
 {
     RecursiveLockScope lock(m_Lock);
     return EnumerateLocked(directory.m_Path, out, recursive, filter);
 }
 
 bool MemoryFileSystem::EnumerateLocked(const char* path, dynamic_array<FileEntryInfo>& out, bool recursive,
-    uint32_t filter)
+                                       uint32_t filter)
 {
     const bool absolute = IsAbsolutePath(path);
     const core::string key = MakeKey(path);

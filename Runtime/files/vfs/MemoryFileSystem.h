@@ -33,7 +33,7 @@ struct MemoryFileNode
     FileTime m_ModificationTime = {0, 0};
     int32_t m_OpenState = kNotOpen;
     uint32_t m_Flags = 0;
-    uint64_t m_SharesData = 0; // next open for writing takes a private copy
+    uint64_t m_SharesData = 0;  // next open for writing takes a private copy
     core::string m_DisplayPath; // the created spelling when it differs from the key
 };
 
@@ -82,7 +82,7 @@ public:
     FileEntryReservedInfo ReservedEntryInfo(FileEntry& entry) override;
     bool ExistsForRead(FileEntry& entry, bool write) override;
     bool Enumerate(FileEntry& directory, dynamic_array<FileEntryInfo>& out, bool recursive, void* context,
-        uint32_t filter) override;
+                   uint32_t filter) override;
     bool Touch(FileEntry& entry) override;
     bool Exists(FileEntry& entry) override;
     bool ReservedEntryCheck(FileEntry& entry) override;
@@ -93,7 +93,7 @@ public:
 
 private:
     using NodeMap = std::map<core::string, MemoryFileNode*, std::less<core::string>,
-        StlAllocator<std::pair<const core::string, MemoryFileNode*>, kMemFile>>;
+                             StlAllocator<std::pair<const core::string, MemoryFileNode*>, kMemFile>>;
 
     MemoryFileNode* FindNode(const char* path);
     // Returns the existing node of the path unchanged, else a new file or

@@ -63,13 +63,9 @@ bool RingBufferMemoryFileData::LockData(void** data)
     return false;
 }
 
-void RingBufferMemoryFileData::UnlockData(void*)
-{
-}
+void RingBufferMemoryFileData::UnlockData(void*) {}
 
-void RingBufferMemoryFileData::SetLength(uint64_t)
-{
-}
+void RingBufferMemoryFileData::SetLength(uint64_t) {}
 
 MemoryFileData* RingBufferMemoryFileData::Clone()
 {

@@ -67,20 +67,13 @@ TEST_F(FileEntryTest, EnumerationFilterRules)
         bool removed;
     };
     const Case cases[] = {
-        {"d/.x", false, true, 0x20, true},
-        {"d/CvS", true, false, 0x20, true},
-        {"d/a~", false, false, 0x20, true},
-        {"d/cvsx", false, false, 0x20, false},
-        {"d/A.TMP", false, false, 0x40, true},
-        {"d/d.tmp", true, false, 0x40, false},
-        {"d/x.tmpl", false, false, 0x40, false},
-        {"d/.h", false, true, 2, true},
-        {"d/.h", true, true, 2, false},
-        {"d/.h", true, true, 4, true},
-        {"d/f", false, false, 8, true},
-        {"d/f", true, false, 16, true},
-        {"d/f", true, false, 8, false},
-        {"d/.x", false, true, 0, false},
+        {"d/.x", false, true, 0x20, true},       {"d/CvS", true, false, 0x20, true},
+        {"d/a~", false, false, 0x20, true},      {"d/cvsx", false, false, 0x20, false},
+        {"d/A.TMP", false, false, 0x40, true},   {"d/d.tmp", true, false, 0x40, false},
+        {"d/x.tmpl", false, false, 0x40, false}, {"d/.h", false, true, 2, true},
+        {"d/.h", true, true, 2, false},          {"d/.h", true, true, 4, true},
+        {"d/f", false, false, 8, true},          {"d/f", true, false, 16, true},
+        {"d/f", true, false, 8, false},          {"d/.x", false, true, 0, false},
     };
     for (const Case& c : cases)
     {

@@ -165,18 +165,22 @@ TEST(ReaderWriterLockTest, ReaderArrivingWhileAWriterWaitsRunsAfterIt)
     std::atomic<int> lateReaderSlot{-1};
 
     lock.ReadLock();
-    std::thread writer([&] {
-        lock.WriteLock();
-        writerSlot = order++;
-        lock.WriteUnlock();
-    });
+    std::thread writer(
+        [&]
+        {
+            lock.WriteLock();
+            writerSlot = order++;
+            lock.WriteUnlock();
+        });
     while (lock.GetWriters() != 1)
         std::this_thread::yield();
-    std::thread lateReader([&] {
-        lock.ReadLock();
-        lateReaderSlot = order++;
-        lock.ReadUnlock();
-    });
+    std::thread lateReader(
+        [&]
+        {
+            lock.ReadLock();
+            lateReaderSlot = order++;
+            lock.ReadUnlock();
+        });
     while (lock.GetWaitingReaders() != 1)
         std::this_thread::yield();
     EXPECT_EQ(lock.GetActiveReaders(), 1u);
@@ -196,27 +200,31 @@ TEST(ReaderWriterLockTest, ManyReadersAndWritersKeepACounterConsistent)
     std::vector<std::thread> threads;
     for (int w = 0; w < 2; ++w)
     {
-        threads.emplace_back([&] {
-            for (int i = 0; i < 2000; ++i)
+        threads.emplace_back(
+            [&]
             {
-                lock.WriteLock();
-                ++value; // odd while held
-                ++value;
-                lock.WriteUnlock();
-            }
-        });
+                for (int i = 0; i < 2000; ++i)
+                {
+                    lock.WriteLock();
+                    ++value; // odd while held
+                    ++value;
+                    lock.WriteUnlock();
+                }
+            });
     }
     for (int r = 0; r < 4; ++r)
     {
-        threads.emplace_back([&] {
-            for (int i = 0; i < 2000; ++i)
+        threads.emplace_back(
+            [&]
             {
-                lock.ReadLock();
-                if (value % 2 != 0)
-                    ++badReads;
-                lock.ReadUnlock();
-            }
-        });
+                for (int i = 0; i < 2000; ++i)
+                {
+                    lock.ReadLock();
+                    if (value % 2 != 0)
+                        ++badReads;
+                    lock.ReadUnlock();
+                }
+            });
     }
     for (std::thread& thread : threads)
         thread.join();

@@ -81,8 +81,8 @@ TEST_F(FileUtilitiesTest, CreateDirectoryVariants)
 
     ScopedLogCapture log;
     EXPECT_FALSE(CreateDirectoryLogged(Text("missing/child")));
-    EXPECT_EQ(log.ConsoleText(), "CreateDirectory '" + m_Temp.Join("missing/child") + "' failed:  (current dir: " +
-        m_Temp.Path() + ")\n");
+    EXPECT_EQ(log.ConsoleText(),
+              "CreateDirectory '" + m_Temp.Join("missing/child") + "' failed:  (current dir: " + m_Temp.Path() + ")\n");
 }
 
 TEST_F(FileUtilitiesTest, FilesAndDeletion)

@@ -60,12 +60,8 @@ TEST_F(LocalFileSystemTest, OpenMissingFileForReadingIsNotFound)
 TEST_F(LocalFileSystemTest, SystemErrorsTranslateThroughOneTable)
 {
     const std::pair<int, FileError> cases[] = {
-        {0, kFileErrorNone},
-        {EPERM, kFileErrorAccessDenied},
-        {EACCES, kFileErrorAccessDenied},
-        {ENOENT, kFileErrorNotFound},
-        {EXDEV, kFileErrorDifferentHandler},
-        {EISDIR, kFileErrorOther},
+        {0, kFileErrorNone},          {EPERM, kFileErrorAccessDenied},     {EACCES, kFileErrorAccessDenied},
+        {ENOENT, kFileErrorNotFound}, {EXDEV, kFileErrorDifferentHandler}, {EISDIR, kFileErrorOther},
         {ENOSPC, kFileErrorOther},
     };
     for (const auto& c : cases)
@@ -176,7 +172,7 @@ TEST_F(LocalFileSystemTest, RecursiveEnumerateListsChildrenAfterTheirDirectoryAn
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (std::vector<std::string>{"a", "a/b", "a/b/f", "a/b/loop"}));
     EXPECT_LT(std::find(ordered.begin(), ordered.end(), "a") - ordered.begin(),
-        std::find(ordered.begin(), ordered.end(), "a/b/f") - ordered.begin());
+              std::find(ordered.begin(), ordered.end(), "a/b/f") - ordered.begin());
     for (const FileEntryInfo& info : infos)
         EXPECT_FALSE(info.m_IsSymbolicLink) << "the kind comes from the followed status";
 }
@@ -190,11 +186,8 @@ TEST_F(LocalFileSystemTest, ParentDirectoryAndFileName)
         const char* parent;
     };
     const Case cases[] = {
-        {"a/b/", true, "a"},
-        {"a/b", true, "a"},
-        {"a\\b\\c", true, "a/b"},
-        {"/top", true, ""},
-        {"name", false, "unchanged"},
+        {"a/b/", true, "a"}, {"a/b", true, "a"},           {"a\\b\\c", true, "a/b"},
+        {"/top", true, ""},  {"name", false, "unchanged"},
     };
     for (const Case& c : cases)
     {
@@ -310,6 +303,19 @@ TEST_F(LocalFileSystemTest, LocksAreSeenByOtherHolders)
     EXPECT_EQ(holder.m_File, nullptr);
     EXPECT_FALSE(m_Handler.IsLocked(folder));
     EXPECT_FALSE(m_Handler.Lock(holder, kFileLockRelease)) << "nothing left to release";
+
+    // LockInto hands the locked stream to an accessor without marking it open.
+    FileEntry locker(m_Temp.Join("d/f").c_str());
+    FileAccessor accessor;
+    ASSERT_TRUE(locker.LockInto(kFileLockExclusive, &accessor));
+    EXPECT_EQ(accessor.GetEntry().m_File, locker.m_File);
+    EXPECT_FALSE(accessor.IsOpen());
+    char byte = 0;
+    uint64_t read = 0;
+    EXPECT_TRUE(accessor.Read(1, &byte, &read));
+    EXPECT_EQ(byte, 'x');
+    EXPECT_TRUE(m_Handler.IsLocked(observer));
+    EXPECT_TRUE(locker.m_Handler->Lock(locker, kFileLockRelease));
 }
 
 TEST_F(LocalFileSystemTest, FreeDiskSpace)
@@ -321,7 +327,8 @@ TEST_F(LocalFileSystemTest, FreeDiskSpace)
     ScopedLogCapture log;
     const std::string missing = m_Temp.Join("missing/deeper");
     EXPECT_FALSE(m_Handler.GetFreeDiskSpace(missing.c_str(), &bytes));
-    EXPECT_EQ(log.ConsoleText(), "statvfs failed with errno=" + std::to_string(ENOENT) + "; path was " + missing + "\n");
+    EXPECT_EQ(log.ConsoleText(),
+              "statvfs failed with errno=" + std::to_string(ENOENT) + "; path was " + missing + "\n");
 }
 
 // Operations that change storage refuse a path that was cut: acting on the
@@ -344,8 +351,8 @@ TEST_F(LocalFileSystemTest, CutPathsAreRefusedForWritesDeletesAndMoves)
     EXPECT_FALSE(m_Handler.Move(plain, cut));
     EXPECT_TRUE(PathIsPresent(m_Temp.Join("plain")));
     ASSERT_EQ(log.Errors().size(), 5u);
-    EXPECT_EQ(log.Errors()[0], "Cannot open for writing '" + longPath.substr(0, 120) +
-        "...': the path is longer than 1039 characters");
+    EXPECT_EQ(log.Errors()[0],
+              "Cannot open for writing '" + longPath.substr(0, 120) + "...': the path is longer than 1039 characters");
 }
 
 TEST_F(LocalFileSystemTest, BackupFlagsSetAndClearTheExclusionAttribute)

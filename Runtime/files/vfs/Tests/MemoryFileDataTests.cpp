@@ -94,7 +94,8 @@ TEST_F(MemoryFileDataTest, MultiBlockCloneKeepsHolesAndIsIndependent)
 TEST_F(MemoryFileDataTest, SingleBlockOverCallerMemoryNeverGrows)
 {
     char memory[16] = {};
-    SingleBlockMemoryFileData* data = MakeData<SingleBlockMemoryFileData>(static_cast<void*>(memory), uint64_t(16), false);
+    SingleBlockMemoryFileData* data =
+        MakeData<SingleBlockMemoryFileData>(static_cast<void*>(memory), uint64_t(16), false);
     EXPECT_EQ(data->Size(), 16u);
     EXPECT_EQ(data->Write(10, 10, "abcdefghij"), 6u);
     EXPECT_EQ(std::string(memory + 10, 6), "abcdef");
@@ -102,7 +103,8 @@ TEST_F(MemoryFileDataTest, SingleBlockOverCallerMemoryNeverGrows)
     EXPECT_EQ(data->Size(), 16u);
     data->Release();
 
-    SingleBlockMemoryFileData* owned = MakeData<SingleBlockMemoryFileData>(static_cast<void*>(nullptr), uint64_t(4), false);
+    SingleBlockMemoryFileData* owned =
+        MakeData<SingleBlockMemoryFileData>(static_cast<void*>(nullptr), uint64_t(4), false);
     EXPECT_EQ(owned->Size(), 0u);
     EXPECT_EQ(owned->Write(2, 6, "123456"), 6u);
     EXPECT_EQ(owned->Size(), 8u);
@@ -173,11 +175,13 @@ TEST_F(MemoryFileDataTest, RingBufferBoundedWriterWaitsForReleasedBlocks)
         bytes[i] = static_cast<uint8_t>(i / 97);
 
     std::atomic<bool> writerDone{false};
-    std::thread writer([&] {
-        ring->Write(0, bytes.size(), bytes.data());
-        ring->FinishWriting();
-        writerDone = true;
-    });
+    std::thread writer(
+        [&]
+        {
+            ring->Write(0, bytes.size(), bytes.data());
+            ring->FinishWriting();
+            writerDone = true;
+        });
     // Four full blocks are all the bound allows; the writer then needs a fifth.
     std::vector<uint8_t> first(4 * kBlock);
     ASSERT_EQ(ring->Read(0, first.size(), first.data()), first.size());
