@@ -381,6 +381,22 @@ TEST_F(GameObjectTest, FindComponentInParentsReachesTheGrandparent)
     EXPECT_EQ(FindComponentInParents(*child, TestDerivedLoggingComponent::GetClassInfoStatic()), nullptr);
 }
 
+TEST_F(GameObjectTest, MessagesReachOnlyComponentsWhoseClassHandlesThem)
+{
+    GameObject* object = Root("host");
+    EXPECT_FALSE(object->HasMessageReceiver(kOnLayersChanged));
+    TestLoggingComponent* logger = AddLogger(*object);
+    EXPECT_TRUE(object->HasMessageReceiver(kOnLayersChanged));
+    EXPECT_FALSE(object->HasMessageReceiver(kOnDidAddComponent));
+    TestCallLog().clear();
+
+    MessageData data;
+    logger->DispatchMessage(kOnLayersChanged, data); // goes to the whole game object
+    object->DispatchMessage(kOnDidAddComponent, data);
+
+    EXPECT_EQ(TestCallLog(), std::vector<std::string>{"host:OnLayersChanged"});
+}
+
 TEST_F(GameObjectTest, MessageBitsAreTheOrOfTheComponentsAndPropagateOnlyOnChange)
 {
     GameObject* object = Root("bits");
