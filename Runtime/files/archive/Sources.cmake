@@ -16,12 +16,17 @@ list(APPEND FILES_SOURCES
     archive/ArchiveReadFile.cpp
     archive/ArchiveFileSystem.cpp
     archive/ArchiveWriter.cpp
+    archive/AssetBundleFileSystem.cpp
+    archive/ArchiveStorageConverter.cpp
 )
 
 list(APPEND FILES_TEST_SOURCES
     archive/Tests/ArchiveTestSupport.cpp
     archive/Tests/CompressionTests.cpp
     archive/Tests/ArchiveStorageReaderTests.cpp
+    archive/Tests/ArchiveWriterTests.cpp
+    archive/Tests/ArchiveFileSystemTests.cpp
+    archive/Tests/ArchiveStorageConverterTests.cpp
 )
 
 # Archive fixtures, written at build time by an independent generator of the
