@@ -23,6 +23,7 @@ list(APPEND FILES_SOURCES
 list(APPEND FILES_TEST_SOURCES
     archive/Tests/ArchiveTestSupport.cpp
     archive/Tests/CompressionTests.cpp
+    archive/Tests/ArchiveFormatTests.cpp
     archive/Tests/ArchiveStorageReaderTests.cpp
     archive/Tests/ArchiveWriterTests.cpp
     archive/Tests/ArchiveFileSystemTests.cpp
