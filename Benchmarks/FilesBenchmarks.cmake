@@ -3,3 +3,5 @@
 add_executable(FilesBenchmarks ${CMAKE_CURRENT_LIST_DIR}/FilesBenchmarks.cpp)
 target_link_libraries(FilesBenchmarks PRIVATE velto_files benchmark::benchmark velto_memory_route_labels)
 velto_apply_warnings(FilesBenchmarks)
+# Archive reads against the plain decoders (archive area).
+target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ArchiveBenchmarks.cpp)

@@ -1,0 +1,324 @@
+// Sequential reads of a 64 MiB archive through ArchiveStorageReader against the
+// plain decoders over the same blocks (part of FilesBenchmarks).
+//
+//   ArchiveReader/lz4  - the whole stream read in 128 KiB pieces; 128 KiB LZ4
+//                        blocks written by ArchiveWriter
+//   LZ4/plain          - the same blocks: pread of each stored block, then
+//                        LZ4_decompress_safe into the output buffer
+//   ArchiveReader/lzma - the whole stream in 128 KiB pieces; 1 MiB LZMA blocks
+//   liblzma/plain      - the same blocks: pread, then a raw LZMA1 decoder
+//
+// The archives are written once into a temporary folder, which is removed at
+// exit. The ratio reader / plain is the cost of the reader's cache, locks and
+// the copy out of the decoded block.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <lz4.h>
+#include <lzma.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/files/archive/ArchiveFormat.h"
+#include "Runtime/files/archive/ArchiveStorageReader.h"
+#include "Runtime/files/archive/ArchiveWriter.h"
+#include "Runtime/files/archive/Compression.h"
+#include "Runtime/files/vfs/FileAccessor.h"
+#include "Runtime/files/vfs/FileSystemRoot.h"
+#include "Runtime/memory/AllocationManager.h"
+#include "Runtime/memory/MemoryManager.h"
+
+namespace
+{
+constexpr uint64_t kStreamSize = 64u << 20;
+constexpr uint32_t kLz4BlockSize = 128u << 10;
+constexpr uint32_t kLzmaBlockSize = 1u << 20;
+constexpr uint64_t kReadPiece = 128u << 10;
+
+// Text-like bytes: words from a small vocabulary in a pseudo-random order with
+// numbers mixed in, so both codecs compress to a realistic 2:1 - 4:1.
+std::vector<uint8_t> MakeStream()
+{
+    static const char* const kWords[] = {"tower ", "wave ", "monster ", "path ", "slot ", "upgrade ", "coin ",
+                                         "boss ", "meteor ", "tornado ", "earthquake ", "level "};
+    std::vector<uint8_t> bytes;
+    bytes.reserve(kStreamSize);
+    uint32_t state = 12345;
+    while (bytes.size() < kStreamSize)
+    {
+        state = state * 1664525u + 1013904223u;
+        const char* word = kWords[(state >> 16) % 12];
+        bytes.insert(bytes.end(), word, word + std::strlen(word));
+        if ((state & 7) == 0)
+        {
+            char number[16];
+            const int length = std::snprintf(number, sizeof(number), "%u ", state >> 12);
+            bytes.insert(bytes.end(), number, number + length);
+        }
+    }
+    bytes.resize(kStreamSize);
+    return bytes;
+}
+
+struct StoredBlock
+{
+    uint64_t fileOffset;
+    uint32_t storedSize;
+    uint32_t size;
+};
+
+struct BenchArchive
+{
+    std::string path;
+    std::vector<StoredBlock> blocks;
+};
+
+int RemoveOne(const char* path, const struct stat*, int, struct FTW*)
+{
+    std::remove(path);
+    return 0;
+}
+
+class ArchiveFixtures
+{
+public:
+    static ArchiveFixtures& Get()
+    {
+        static ArchiveFixtures fixtures;
+        return fixtures;
+    }
+
+    BenchArchive lz4;
+    BenchArchive lzma;
+
+private:
+    ArchiveFixtures()
+    {
+        AllocationManagerInstance().EnsureMainThreadAllocators();
+        CreateFileSystemRoot();
+        char pattern[] = "/tmp/velto-archive-bench-XXXXXX";
+        m_Folder = ::mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+        const std::vector<uint8_t> stream = MakeStream();
+        WriteLz4(stream);
+        WriteLzma(stream);
+    }
+    ~ArchiveFixtures() { ::nftw(m_Folder.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }
+
+    static void RecordBlocks(BenchArchive& archive)
+    {
+        ArchiveStorageReader* reader = VELTO_NEW(ArchiveStorageReader, kMemFile);
+        if (reader->Open(archive.path.c_str(), 0) == 0)
+        {
+            uint64_t offset = DataStart(reader->GetHeader());
+            for (const ArchiveBlockInfo& block : reader->GetBlocks())
+            {
+                archive.blocks.push_back({offset, block.compressedSize, block.uncompressedSize});
+                offset += block.compressedSize;
+            }
+            reader->ReleaseFile();
+        }
+        reader->Release();
+    }
+
+    void WriteLz4(const std::vector<uint8_t>& stream)
+    {
+        lz4.path = m_Folder + "/lz4.velto";
+        ArchiveWriter writer;
+        writer.Begin(lz4.path.c_str(), false);
+        writer.BeginBlock(false, kCompressionLz4, 1, kLz4BlockSize);
+        writer.AddData(stream.data(), stream.size());
+        writer.AddNode("stream", 0, 0, stream.size());
+        writer.Finish(nullptr);
+        RecordBlocks(lz4);
+    }
+
+    // The writer has no LZMA encoder: blocks are encoded here and the archive is
+    // laid out with the format's own record writers (header, blocks info with
+    // the directory, data).
+    void WriteLzma(const std::vector<uint8_t>& stream)
+    {
+        lzma.path = m_Folder + "/lzma.velto";
+        std::vector<std::vector<uint8_t>> packed;
+        ArchiveBlockArray blocks(kMemFile);
+        for (uint64_t at = 0; at < stream.size(); at += kLzmaBlockSize)
+        {
+            const size_t size = static_cast<size_t>(std::min<uint64_t>(kLzmaBlockSize, stream.size() - at));
+            packed.push_back(EncodeLzma(stream.data() + at, size));
+            blocks.PushBack(ArchiveBlockInfo{static_cast<uint32_t>(size), static_cast<uint32_t>(packed.back().size()),
+                                             kCompressionLzma});
+        }
+        ArchiveNodeArray nodes(kMemFile);
+        nodes.PushBack(ArchiveNode());
+        nodes.back().size = stream.size();
+        nodes.back().path = "stream";
+        uint64_t dataSize = 0;
+        for (const std::vector<uint8_t>& block : packed)
+            dataSize += block.size();
+
+        ArchiveHeader header;
+        header.flags = kArchiveDirectoryInBlocksInfo;
+        header.compressedBlocksInfoSize = static_cast<uint32_t>(BlocksInfoRecordSize(blocks.size(), nodes));
+        header.uncompressedBlocksInfoSize = header.compressedBlocksInfoSize;
+        header.totalSize = ArchiveHeaderSize(header) + header.compressedBlocksInfoSize + dataSize;
+        FileAccessor file;
+        file.OpenPath(lzma.path.c_str(), kFileModeWrite, 0);
+        WriteArchiveHeader(file, header);
+        WriteBlocksInfo(file, nullptr, blocks);
+        WriteDirectory(file, nodes);
+        for (const std::vector<uint8_t>& block : packed)
+        {
+            uint64_t written = 0;
+            file.Write(block.size(), block.data(), &written);
+        }
+        file.Close();
+        RecordBlocks(lzma);
+    }
+
+    static std::vector<uint8_t> EncodeLzma(const uint8_t* data, size_t size)
+    {
+        lzma_options_lzma options;
+        lzma_lzma_preset(&options, 1);
+        options.dict_size = kLzmaBlockSize;
+        lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+        std::vector<uint8_t> out(5 + size + size / 2 + 1024);
+        lzma_stream encoder = LZMA_STREAM_INIT;
+        if (lzma_properties_encode(&filters[0], out.data()) != LZMA_OK || lzma_raw_encoder(&encoder, filters) != LZMA_OK)
+            return {};
+        encoder.next_in = data;
+        encoder.avail_in = size;
+        encoder.next_out = out.data() + 5;
+        encoder.avail_out = out.size() - 5;
+        while (lzma_code(&encoder, LZMA_FINISH) == LZMA_OK)
+        {
+        }
+        out.resize(5 + encoder.total_out);
+        lzma_end(&encoder);
+        return out;
+    }
+
+    std::string m_Folder;
+};
+
+void ReadThroughReader(benchmark::State& state, const BenchArchive& archive)
+{
+    ArchiveStorageReader* reader = VELTO_NEW(ArchiveStorageReader, kMemFile);
+    if (reader->Open(archive.path.c_str(), 0) != 0)
+    {
+        state.SkipWithError("archive did not open");
+        reader->Release();
+        return;
+    }
+    std::vector<uint8_t> piece(kReadPiece);
+    for (auto _ : state)
+    {
+        uint64_t read = 0;
+        for (uint64_t offset = 0; offset < kStreamSize; offset += read)
+        {
+            if (!reader->ReadAt(offset, piece.size(), piece.data(), &read) || read == 0)
+            {
+                state.SkipWithError("read failed");
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(piece.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kStreamSize));
+    reader->ReleaseFile();
+    reader->Release();
+}
+
+// Decodes every block into out with decode(stored bytes, block, out).
+template <typename Decode>
+void ReadPlain(benchmark::State& state, const BenchArchive& archive, Decode decode)
+{
+    const int fd = ::open(archive.path.c_str(), O_RDONLY);
+    if (fd < 0)
+    {
+        state.SkipWithError("archive did not open");
+        return;
+    }
+    std::vector<uint8_t> stored;
+    std::vector<uint8_t> out(kLzmaBlockSize);
+    for (auto _ : state)
+    {
+        for (const StoredBlock& block : archive.blocks)
+        {
+            stored.resize(block.storedSize);
+            if (::pread(fd, stored.data(), block.storedSize, static_cast<off_t>(block.fileOffset)) !=
+                    static_cast<ssize_t>(block.storedSize) ||
+                !decode(stored, block, out))
+            {
+                state.SkipWithError("decode failed");
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kStreamSize));
+    ::close(fd);
+}
+
+void ArchiveReaderLz4(benchmark::State& state)
+{
+    ReadThroughReader(state, ArchiveFixtures::Get().lz4);
+}
+
+void Lz4Plain(benchmark::State& state)
+{
+    ReadPlain(state, ArchiveFixtures::Get().lz4,
+              [](const std::vector<uint8_t>& stored, const StoredBlock& block, std::vector<uint8_t>& out) {
+                  if (block.storedSize == block.size)
+                  {
+                      std::memcpy(out.data(), stored.data(), block.size);
+                      return true;
+                  }
+                  return LZ4_decompress_safe(reinterpret_cast<const char*>(stored.data()),
+                                             reinterpret_cast<char*>(out.data()), static_cast<int>(block.storedSize),
+                                             static_cast<int>(block.size)) == static_cast<int>(block.size);
+              });
+}
+
+void ArchiveReaderLzma(benchmark::State& state)
+{
+    ReadThroughReader(state, ArchiveFixtures::Get().lzma);
+}
+
+void LzmaPlain(benchmark::State& state)
+{
+    ReadPlain(state, ArchiveFixtures::Get().lzma,
+              [](const std::vector<uint8_t>& stored, const StoredBlock& block, std::vector<uint8_t>& out) {
+                  lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
+                  if (lzma_properties_decode(&filters[0], nullptr, stored.data(), 5) != LZMA_OK)
+                      return false;
+                  lzma_stream decoder = LZMA_STREAM_INIT;
+                  const bool ready = lzma_raw_decoder(&decoder, filters) == LZMA_OK;
+                  free(filters[0].options);
+                  if (!ready)
+                      return false;
+                  decoder.next_in = stored.data() + 5;
+                  decoder.avail_in = stored.size() - 5;
+                  decoder.next_out = out.data();
+                  decoder.avail_out = block.size;
+                  lzma_ret result = LZMA_OK;
+                  while (decoder.avail_out != 0 && result == LZMA_OK)
+                      result = lzma_code(&decoder, LZMA_RUN);
+                  const bool ok = decoder.avail_out == 0;
+                  lzma_end(&decoder);
+                  return ok;
+              });
+}
+
+BENCHMARK(ArchiveReaderLz4)->Name("ArchiveReader/lz4")->Unit(benchmark::kMillisecond);
+BENCHMARK(Lz4Plain)->Name("LZ4/plain")->Unit(benchmark::kMillisecond);
+BENCHMARK(ArchiveReaderLzma)->Name("ArchiveReader/lzma")->Unit(benchmark::kMillisecond);
+BENCHMARK(LzmaPlain)->Name("liblzma/plain")->Unit(benchmark::kMillisecond);
+} // namespace
