@@ -1,0 +1,461 @@
+// Invocation, script exceptions, casts and static constructors.
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "Platform/ambrel/ClassBinding.h"
+#include "Platform/ambrel/ManagedException.h"
+#include "Platform/ambrel/MethodThunks.h"
+#include "Platform/ambrel/RuntimeInternal.h"
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Threads/ThreadIdentity.h"
+
+namespace ambrel
+{
+namespace
+{
+std::mutex s_StaticMutex;
+std::condition_variable s_StaticCondition;
+std::vector<std::pair<pthread_t, Class*>> s_StaticWaiters; // guarded by s_StaticMutex
+
+void SetStringField(System::Object* object, const char* fieldName, const char* text)
+{
+    Field* field = RuntimeApiClassGetFieldFromName(object->GetClass(), fieldName);
+    if (field == nullptr || field->IsStatic())
+        return;
+    System::String* value = System::String::New(text);
+    *reinterpret_cast<System::String**>(reinterpret_cast<char*>(object) + field->m_Offset) = value;
+}
+
+// True when waiting for the class would close a cycle of threads each waiting
+// for a static constructor another one runs. The caller then goes on with the
+// class partly initialised, as the language allows in that case.
+bool WaitWouldDeadlock(const Class* klass, pthread_t self)
+{
+    pthread_t owner = klass->m_StaticOwner;
+    for (size_t step = 0; step <= s_StaticWaiters.size(); ++step)
+    {
+        if (pthread_equal(owner, self))
+            return true;
+        const Class* awaited = nullptr;
+        for (auto& waiter : s_StaticWaiters)
+        {
+            if (pthread_equal(waiter.first, owner))
+                awaited = waiter.second;
+        }
+        if (awaited == nullptr)
+            return false;
+        owner = awaited->m_StaticOwner;
+    }
+    return false;
+}
+
+System::Object* InvokeUnchecked(Method* method, void* object, void** arguments)
+{
+    if (method->m_Invoker == nullptr)
+    {
+        std::string message = "Cannot invoke the generic method definition " + ClassFullName(method->m_Class)
+            + "::" + method->m_Name;
+        RaiseCorlibException("System", "MissingMethodException", message.c_str());
+    }
+    if (method->IsStatic() || method->m_Class->m_IsValueType)
+        EnsureClassInitialized(method->m_Class);
+    if (!method->IsStatic() && object == nullptr)
+        RaiseNullReference();
+    return method->m_Invoker(method, object, arguments);
+}
+
+[[noreturn]] void RaiseParameterCountMismatch()
+{
+    RaiseCorlibException("System", "ArgumentException", "Parameter count mismatch.");
+}
+} // namespace
+
+ManagedExceptionThrow::ManagedExceptionThrow(System::Exception* exception)
+    : m_Handle(exception != nullptr ? RuntimeApiGcHandleNew(exception, false) : 0)
+{
+}
+
+ManagedExceptionThrow::ManagedExceptionThrow(const ManagedExceptionThrow& other)
+    : m_Handle(other.m_Handle != 0 ? RuntimeApiGcHandleNew(other.Exception(), false) : 0)
+{
+}
+
+ManagedExceptionThrow::~ManagedExceptionThrow()
+{
+    if (m_Handle != 0)
+        RuntimeApiGcHandleFree(m_Handle);
+}
+
+System::Exception* ManagedExceptionThrow::Exception() const
+{
+    return static_cast<System::Exception*>(RuntimeApiGcHandleGetTarget(m_Handle));
+}
+
+void Throw(System::Exception* exception)
+{
+    throw ManagedExceptionThrow(exception);
+}
+
+System::Exception* NewCorlibException(const char* nameSpace, const char* name, const char* message)
+{
+    Class* klass = RuntimeApiClassFromName(RuntimeApiGetCorlib(), nameSpace, name);
+    if (klass == nullptr)
+        return nullptr;
+    try
+    {
+        System::Exception* exception = static_cast<System::Exception*>(AllocateObject(klass));
+        if (message != nullptr)
+            exception->_message = System::String::New(message);
+        return exception;
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+void RaiseCorlibException(const char* nameSpace, const char* name, const char* message)
+{
+    System::Exception* exception = NewCorlibException(nameSpace, name, message);
+    if (exception == nullptr)
+        exception = NewCorlibException("System", "Exception", message);
+    if (exception == nullptr)
+        RaiseOutOfMemory();
+    Throw(exception);
+}
+
+void RaiseNullReference()
+{
+    RaiseCorlibException("System", "NullReferenceException", "Object reference not set to an instance of an object.");
+}
+
+void RaiseIndexOutOfRange()
+{
+    RaiseCorlibException("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
+}
+
+void RaiseInvalidCast(const Class* from, const Class* to)
+{
+    std::string message =
+        "Unable to cast object of type '" + ClassFullName(from) + "' to type '" + ClassFullName(to) + "'.";
+    RaiseCorlibException("System", "InvalidCastException", message.c_str());
+}
+
+void RaiseInvalidOperation(const char* message)
+{
+    RaiseCorlibException("System", "InvalidOperationException", message);
+}
+
+void RaiseArgumentNull(const char* parameterName)
+{
+    System::Exception* exception = NewCorlibException("System", "ArgumentNullException", "Value cannot be null.");
+    if (exception == nullptr)
+        RaiseOutOfMemory();
+    SetStringField(exception, "_paramName", parameterName);
+    Throw(exception);
+}
+
+void RaiseArgumentOutOfRange(const char* parameterName)
+{
+    System::Exception* exception = NewCorlibException("System", "ArgumentOutOfRangeException",
+        "Specified argument was out of the range of valid values.");
+    if (exception == nullptr)
+        RaiseOutOfMemory();
+    SetStringField(exception, "_paramName", parameterName);
+    Throw(exception);
+}
+
+System::Exception* CurrentExceptionAsManaged()
+{
+    try
+    {
+        throw;
+    }
+    catch (const ManagedExceptionThrow& thrown)
+    {
+        return thrown.Exception();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return PreallocatedOutOfMemory();
+    }
+    catch (const std::exception& error)
+    {
+        return NewCorlibException("System", "Exception", error.what());
+    }
+    catch (...)
+    {
+        return NewCorlibException("System", "Exception", "A native exception of unknown type was raised");
+    }
+}
+
+bool IsInstanceOf(const System::Object* object, const Class* klass)
+{
+    return object != nullptr && IsSubclassOf(object->GetClass(), klass, true);
+}
+
+void* InterfaceSubobject(System::Object* object, Class* iface)
+{
+    if (object == nullptr)
+        return nullptr;
+    int32_t offset = object->GetClass()->InterfaceOffset(iface);
+    if (offset < 0)
+        RaiseInvalidCast(object->GetClass(), iface);
+    return reinterpret_cast<char*>(object) + offset;
+}
+
+void EnsureClassInitializedSlow(Class* klass)
+{
+    if (klass->m_Parent != nullptr)
+        EnsureClassInitialized(klass->m_Parent);
+    pthread_t self = CurrentThreadId();
+    std::unique_lock<std::mutex> lock(s_StaticMutex);
+    for (;;)
+    {
+        switch (klass->m_StaticState.load(std::memory_order_acquire))
+        {
+        case StaticState::kDone:
+            return;
+        case StaticState::kFailed:
+        {
+            System::Exception* failure =
+                static_cast<System::Exception*>(RuntimeApiGcHandleGetTarget(klass->m_StaticFailureHandle));
+            lock.unlock();
+            Throw(failure);
+        }
+        case StaticState::kRunning:
+            if (WaitWouldDeadlock(klass, self))
+                return;
+            s_StaticWaiters.emplace_back(self, klass);
+            s_StaticCondition.wait(lock);
+            for (size_t i = 0; i < s_StaticWaiters.size(); ++i)
+            {
+                if (pthread_equal(s_StaticWaiters[i].first, self))
+                {
+                    s_StaticWaiters.erase(s_StaticWaiters.begin() + static_cast<ptrdiff_t>(i));
+                    break;
+                }
+            }
+            break;
+        case StaticState::kNotRun:
+        {
+            if (klass->m_StaticConstructor == nullptr)
+            {
+                klass->m_StaticState.store(StaticState::kDone, std::memory_order_release);
+                return;
+            }
+            klass->m_StaticOwner = self;
+            klass->m_StaticState.store(StaticState::kRunning, std::memory_order_release);
+            lock.unlock();
+            System::Exception* failure = nullptr;
+            try
+            {
+                klass->m_StaticConstructor();
+            }
+            catch (...)
+            {
+                failure = CurrentExceptionAsManaged();
+            }
+            lock.lock();
+            if (failure != nullptr)
+            {
+                klass->m_StaticFailureHandle = RuntimeApiGcHandleNew(failure, false);
+                klass->m_StaticState.store(StaticState::kFailed, std::memory_order_release);
+            }
+            else
+            {
+                klass->m_StaticState.store(StaticState::kDone, std::memory_order_release);
+            }
+            s_StaticCondition.notify_all();
+            if (failure != nullptr)
+            {
+                lock.unlock();
+                Throw(failure);
+            }
+            return;
+        }
+        }
+    }
+}
+} // namespace ambrel
+
+using namespace ambrel;
+
+System::Object* RuntimeApiInvoke(Method* method, void* object, void** arguments, System::Object** exception)
+{
+    if (exception != nullptr)
+        *exception = nullptr;
+    if (method == nullptr)
+    {
+        VELTO_LOG_ERROR("RuntimeApiInvoke: no method");
+        return nullptr;
+    }
+    try
+    {
+        return InvokeUnchecked(method, object, arguments);
+    }
+    catch (...)
+    {
+        DeliverException(CurrentExceptionAsManaged(), exception);
+        return nullptr;
+    }
+}
+
+System::Object* RuntimeApiInvokeNoArguments(Method* method, void* object, System::Object** exception)
+{
+    if (exception != nullptr)
+        *exception = nullptr;
+    if (method == nullptr || method->m_Direct == nullptr)
+    {
+        if (method != nullptr && !method->m_Parameters.empty())
+        {
+            try
+            {
+                RaiseParameterCountMismatch();
+            }
+            catch (...)
+            {
+                DeliverException(CurrentExceptionAsManaged(), exception);
+                return nullptr;
+            }
+        }
+        return RuntimeApiInvoke(method, object, nullptr, exception);
+    }
+    try
+    {
+        if (method->IsStatic())
+            EnsureClassInitialized(method->m_Class);
+        else if (object == nullptr)
+            RaiseNullReference();
+        return method->m_Direct(object);
+    }
+    catch (...)
+    {
+        DeliverException(CurrentExceptionAsManaged(), exception);
+        return nullptr;
+    }
+}
+
+System::Object* RuntimeApiInvokeConvertArgs(Method* method, void* object, System::Object** arguments, int32_t count,
+    System::Object** exception)
+{
+    if (exception != nullptr)
+        *exception = nullptr;
+    if (method == nullptr)
+    {
+        VELTO_LOG_ERROR("RuntimeApiInvokeConvertArgs: no method");
+        return nullptr;
+    }
+    try
+    {
+        if (count != method->ParameterCount() || (count > 0 && arguments == nullptr))
+            RaiseParameterCountMismatch();
+        std::vector<void*> slots(static_cast<size_t>(count));
+        std::vector<std::vector<char>> defaults;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Type* type = method->m_Parameters[static_cast<size_t>(i)];
+            Class* klass = type != nullptr ? type->klass : nullptr;
+            System::Object* argument = arguments[i];
+            if (klass == nullptr)
+                RaiseParameterCountMismatch();
+            bool valueSlot = klass->m_IsValueType;
+            bool mismatch =
+                argument != nullptr && (valueSlot ? argument->GetClass() != klass : !IsInstanceOf(argument, klass));
+            if (mismatch)
+            {
+                std::string message = "Object of type '" + ClassFullName(argument->GetClass())
+                    + "' cannot be converted to type '" + ClassFullName(klass) + "'.";
+                RaiseCorlibException("System", "ArgumentException", message.c_str());
+            }
+            if (valueSlot)
+            {
+                if (argument == nullptr)
+                {
+                    defaults.emplace_back(klass->m_ValueSize, 0);
+                    slots[static_cast<size_t>(i)] = defaults.back().data();
+                }
+                else
+                {
+                    slots[static_cast<size_t>(i)] = RuntimeApiObjectUnbox(argument);
+                }
+            }
+            else
+            {
+                slots[static_cast<size_t>(i)] = type->byRef ? static_cast<void*>(&arguments[i]) : argument;
+            }
+        }
+        void* receiver = object;
+        if (receiver != nullptr && !method->IsStatic() && method->m_Class->m_IsValueType)
+            receiver = RuntimeApiObjectUnbox(static_cast<System::Object*>(object));
+        return InvokeUnchecked(method, receiver, slots.data());
+    }
+    catch (...)
+    {
+        DeliverException(CurrentExceptionAsManaged(), exception);
+        return nullptr;
+    }
+}
+
+Method* RuntimeApiObjectGetVirtualMethod(System::Object* object, Method* method)
+{
+    if (object == nullptr || method == nullptr || method->IsStatic())
+        return method;
+    for (Class* klass = object->GetClass(); klass != nullptr && klass != method->m_Class; klass = klass->m_Parent)
+    {
+        for (Method* candidate : klass->m_Methods)
+        {
+            if (!candidate->IsStatic() && candidate->m_Name == method->m_Name
+                && candidate->m_Parameters == method->m_Parameters)
+                return candidate;
+        }
+    }
+    return method;
+}
+
+System::Exception* RuntimeApiExceptionFromNameMessage(Image* image, const char* nameSpace, const char* name,
+    const char* message)
+{
+    Class* klass = RuntimeApiClassFromName(image, nameSpace, name);
+    if (klass == nullptr || !IsSubclassOf(klass, Corlib().exception, false))
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError, "RuntimeApiExceptionFromNameMessage: %s.%s is not an exception class",
+            nameSpace != nullptr ? nameSpace : "", name != nullptr ? name : "(null)");
+        return nullptr;
+    }
+    try
+    {
+        System::Exception* exception = static_cast<System::Exception*>(AllocateObject(klass));
+        if (message != nullptr)
+            exception->_message = System::String::New(message);
+        return exception;
+    }
+    catch (...)
+    {
+        VELTO_LOG_ERROR("RuntimeApiExceptionFromNameMessage: the exception could not be created");
+        return nullptr;
+    }
+}
+
+void RuntimeApiRaiseException(System::Exception* exception)
+{
+    Throw(exception);
+}
+
+System::Exception* RuntimeRunStaticConstructor(Class* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    try
+    {
+        EnsureClassInitialized(klass);
+        return nullptr;
+    }
+    catch (...)
+    {
+        return CurrentExceptionAsManaged();
+    }
+}

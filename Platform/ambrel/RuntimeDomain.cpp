@@ -1,0 +1,305 @@
+// Start-up, the root domain, registered images and their assemblies, and the
+// domain's unhandled-exception handlers.
+#include <algorithm>
+#include <cstring>
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/CorlibImage.h"
+#include "Platform/ambrel/ManagedException.h"
+#include "Platform/ambrel/RuntimeInternal.h"
+#include "Runtime/core/EngineLog.h"
+
+namespace ambrel
+{
+namespace
+{
+std::atomic<bool> s_Running{false};
+bool s_ShutDown = false;
+Domain* s_Domain = nullptr;
+std::vector<Assembly*> s_Assemblies; // guarded by the registration lock
+Image* s_CorlibImage = nullptr;
+CorlibClasses s_CorlibClasses;
+std::vector<std::string> s_CommandLine;
+
+constexpr const char* kCorlibAssembly = "mscorlib.dll";
+
+std::string AssemblyNameOf(const char* name)
+{
+    std::string text = name;
+    size_t slash = text.find_last_of("/\\");
+    if (slash != std::string::npos)
+        text.erase(0, slash + 1);
+    if (text.size() < 4 || text.compare(text.size() - 4, 4, ".dll") != 0)
+        text += ".dll";
+    return text;
+}
+
+Assembly* FindAssembly(const std::string& assemblyName)
+{
+    for (Assembly* assembly : s_Assemblies)
+    {
+        if (assembly->assemblyName == assemblyName)
+            return assembly;
+    }
+    return nullptr;
+}
+
+Class* FindTopLevelClass(Image* image, const char* nameSpace, const char* name)
+{
+    for (Class* klass : image->m_Classes)
+    {
+        if (klass->m_DeclaringClass == nullptr && klass->m_Name == name && klass->m_Namespace == nameSpace)
+            return klass;
+    }
+    return nullptr;
+}
+
+void FillCorlibClasses(Image* image)
+{
+    s_CorlibClasses.object = FindTopLevelClass(image, "System", "Object");
+    s_CorlibClasses.valueType = FindTopLevelClass(image, "System", "ValueType");
+    s_CorlibClasses.enumClass = FindTopLevelClass(image, "System", "Enum");
+    s_CorlibClasses.string = FindTopLevelClass(image, "System", "String");
+    s_CorlibClasses.array = FindTopLevelClass(image, "System", "Array");
+    s_CorlibClasses.exception = FindTopLevelClass(image, "System", "Exception");
+    s_CorlibClasses.type = FindTopLevelClass(image, "System", "Type");
+    s_CorlibClasses.voidClass = FindTopLevelClass(image, "System", "Void");
+}
+} // namespace
+
+CorlibClasses& Corlib()
+{
+    return s_CorlibClasses;
+}
+
+bool RuntimeIsRunning()
+{
+    return s_Running.load(std::memory_order_acquire);
+}
+
+Domain* RootDomain()
+{
+    return s_Domain;
+}
+
+Image* LoadImage(Assembly* assembly)
+{
+    if (assembly->image != nullptr)
+        return assembly->image;
+    Image* image = new Image();
+    image->m_AssemblyName = assembly->assemblyName;
+    image->m_Name = assembly->assemblyName.substr(0, assembly->assemblyName.size() - 4);
+    assembly->image = image;
+    ImageBuilder builder(image);
+    assembly->describe(builder);
+    if (assembly->assemblyName == kCorlibAssembly)
+    {
+        s_CorlibImage = image;
+        FillCorlibClasses(image);
+    }
+    // Describing may register generic instances; they do not join the image.
+    std::vector<Class*> classes = image->m_Classes;
+    for (Class* klass : classes)
+        EnsureDescribed(klass);
+    return image;
+}
+
+Class* FindGenericDefinition(const char* assemblyName, const char* nameSpace, const char* name)
+{
+    RegistrationLock lock;
+    Assembly* assembly = FindAssembly(assemblyName);
+    Image* image = assembly != nullptr ? LoadImage(assembly) : nullptr;
+    Class* klass = image != nullptr ? FindTopLevelClass(image, nameSpace, name) : nullptr;
+    if (klass == nullptr || !klass->m_IsGenericDefinition)
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError, "No generic type definition %s.%s in %s", nameSpace, name,
+            assemblyName);
+        return nullptr;
+    }
+    return klass;
+}
+
+void DeliverException(System::Exception* exception, System::Object** exceptionOut)
+{
+    if (exceptionOut != nullptr)
+    {
+        *exceptionOut = exception;
+        return;
+    }
+    RuntimeApiUnhandledException(exception);
+    std::string text = exception != nullptr ? ClassFullName(exception->GetClass()) : std::string("(null)");
+    if (exception != nullptr && exception->_message.Get() != nullptr)
+        text += ": " + exception->_message.Get()->ToUtf8();
+    EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Unhandled script exception: %s", text.c_str());
+}
+} // namespace ambrel
+
+using namespace ambrel;
+
+void RuntimeApiSetCommandLine(int argc, const char* const* argv)
+{
+    s_CommandLine.clear();
+    for (int i = 0; i < argc; ++i)
+        s_CommandLine.emplace_back(argv[i] != nullptr ? argv[i] : "");
+}
+
+Domain* RuntimeApiInit(const char* rootDomainName)
+{
+    if (s_Running.load(std::memory_order_acquire))
+        return s_Domain;
+    if (s_ShutDown)
+    {
+        VELTO_LOG_ERROR("RuntimeApiInit: the script runtime cannot start again after shutdown");
+        return nullptr;
+    }
+    StartCollector();
+    AttachInitialThread();
+    StartHandleTables();
+    s_Domain = new Domain();
+    s_Domain->name = rootDomainName != nullptr ? rootDomainName : "";
+    {
+        RegistrationLock lock;
+        Assembly* corlib = FindAssembly(kCorlibAssembly);
+        if (corlib == nullptr)
+        {
+            corlib = new Assembly();
+            corlib->assemblyName = kCorlibAssembly;
+            s_Assemblies.push_back(corlib);
+        }
+        corlib->describe = &DescribeCorlibImage;
+        LoadImage(corlib);
+    }
+    s_Running.store(true, std::memory_order_release);
+    PreallocatedOutOfMemory();
+    return s_Domain;
+}
+
+void RuntimeApiShutdown()
+{
+    if (!s_Running.load(std::memory_order_acquire))
+        return;
+    RuntimeDrainFinalizers();
+    s_Running.store(false, std::memory_order_release);
+    s_ShutDown = true;
+}
+
+Domain* RuntimeApiDomainGet()
+{
+    return s_Domain;
+}
+
+const char* RuntimeApiDomainGetName(Domain* domain)
+{
+    return domain != nullptr ? domain->name.c_str() : "";
+}
+
+bool RuntimeRegisterImage(const char* assemblyName, ImageDescribeFunction describe)
+{
+    if (assemblyName == nullptr || describe == nullptr)
+    {
+        VELTO_LOG_ERROR("RuntimeRegisterImage: a name and a describing function are required");
+        return false;
+    }
+    RegistrationLock lock;
+    std::string name = AssemblyNameOf(assemblyName);
+    Assembly* assembly = FindAssembly(name);
+    if (assembly != nullptr && assembly->image != nullptr)
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError, "RuntimeRegisterImage: %s is already loaded", name.c_str());
+        return false;
+    }
+    if (assembly == nullptr)
+    {
+        assembly = new Assembly();
+        assembly->assemblyName = name;
+        s_Assemblies.push_back(assembly);
+    }
+    assembly->describe = describe;
+    return true;
+}
+
+Assembly* RuntimeApiDomainAssemblyOpen(Domain* /*domain*/, const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    RegistrationLock lock;
+    Assembly* assembly = FindAssembly(AssemblyNameOf(name));
+    if (assembly == nullptr || assembly->describe == nullptr)
+        return nullptr;
+    LoadImage(assembly);
+    return assembly;
+}
+
+Image* RuntimeApiAssemblyGetImage(Assembly* assembly)
+{
+    return assembly != nullptr ? assembly->image : nullptr;
+}
+
+Image* RuntimeApiGetCorlib()
+{
+    return s_CorlibImage;
+}
+
+const char* RuntimeApiImageGetName(Image* image)
+{
+    return image != nullptr ? image->m_Name.c_str() : "";
+}
+
+const char* RuntimeApiImageGetAssemblyName(Image* image)
+{
+    return image != nullptr ? image->m_AssemblyName.c_str() : "";
+}
+
+Class* RuntimeApiClassFromName(Image* image, const char* nameSpace, const char* name)
+{
+    if (image == nullptr || nameSpace == nullptr || name == nullptr)
+        return nullptr;
+    const char* slash = std::strchr(name, '/');
+    if (slash == nullptr)
+        return FindTopLevelClass(image, nameSpace, name);
+    Class* klass = FindTopLevelClass(image, nameSpace, std::string(name, slash).c_str());
+    while (klass != nullptr && slash != nullptr)
+    {
+        const char* part = slash + 1;
+        slash = std::strchr(part, '/');
+        std::string partName = slash != nullptr ? std::string(part, slash) : std::string(part);
+        Class* nested = nullptr;
+        for (Class* candidate : klass->m_NestedTypes)
+        {
+            if (candidate->m_Name == partName)
+                nested = candidate;
+        }
+        klass = nested;
+    }
+    return klass;
+}
+
+void RuntimeApiDomainAddUnhandledExceptionHandler(Domain* domain, UnhandledExceptionHandler handler, void* userData)
+{
+    if (domain == nullptr || handler == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(domain->handlerMutex);
+    domain->unhandledHandlers.emplace_back(handler, userData);
+}
+
+void RuntimeApiUnhandledException(System::Object* exception)
+{
+    if (s_Domain == nullptr)
+        return;
+    std::vector<std::pair<UnhandledExceptionHandler, void*>> handlers;
+    {
+        std::lock_guard<std::mutex> lock(s_Domain->handlerMutex);
+        handlers = s_Domain->unhandledHandlers;
+    }
+    for (auto& handler : handlers)
+    {
+        try
+        {
+            handler.first(exception, handler.second);
+        }
+        catch (...)
+        {
+            VELTO_LOG_ERROR("An unhandled-exception handler raised an exception; it was dropped");
+        }
+    }
+}

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "Platform/ambrel/RuntimeApi.h"
+#include "Platform/ambrel/Script.h"
+#include "Platform/ambrel/Tests/RuntimeTestSupport.h"
+#include "Platform/ambrel/Tests/TestImage.h"
+#include "Platform/corlib/List.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+
+namespace
+{
+using namespace ambrel;
+using System::Collections::Generic::List;
+
+class CollectorTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ambrel_test::EnsureTestRuntime();
+        Tests::TestImage();
+    }
+};
+
+TEST_F(CollectorTest, StrongHandlesKeepObjectsAndWeakHandlesLetThemGo)
+{
+    uint32_t weakOnly = 0;
+    uint32_t weakOfKept = 0;
+    uint32_t strong = 0;
+    ambrel_test::RunOnAttachedThread([&] {
+        weakOnly = RuntimeApiGcHandleNewWeak(New<Tests::Payload>().Get(), false);
+        Ref<Tests::Payload> kept = New<Tests::Payload>();
+        kept->m_Pattern = 1234;
+        strong = RuntimeApiGcHandleNew(kept.Get(), false);
+        weakOfKept = RuntimeApiGcHandleNewWeak(kept.Get(), false);
+    });
+    ambrel_test::CollectThoroughly();
+    EXPECT_EQ(RuntimeApiGcHandleGetTarget(weakOnly), nullptr);
+    System::Object* kept = RuntimeApiGcHandleGetTarget(strong);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(static_cast<Tests::Payload*>(kept)->m_Pattern, 1234);
+    EXPECT_EQ(RuntimeApiGcHandleGetTarget(weakOfKept), kept);
+
+    RuntimeApiGcHandleFree(strong);
+    RuntimeApiGcHandleFree(weakOnly);
+    RuntimeApiGcHandleFree(weakOfKept);
+    EXPECT_EQ(RuntimeApiGcHandleGetTarget(strong), nullptr);
+
+    ScopedLogCapture log;
+    RuntimeApiGcHandleFree(strong);
+    RuntimeApiGcHandleFree(0);
+    ASSERT_EQ(log.Errors().size(), 2u);
+    EXPECT_EQ(log.Errors()[0], "RuntimeApiGcHandleFree: " + std::to_string(strong) + " is not a live handle");
+    EXPECT_EQ(log.Errors()[1], "RuntimeApiGcHandleFree: 0 is not a live handle");
+}
+
+TEST_F(CollectorTest, AnObjectReferencedOnlyFromAManagedListSurvives)
+{
+    uint32_t holder = 0;
+    uint32_t weakItem = 0;
+    ambrel_test::RunOnAttachedThread([&] {
+        Ref<Tests::Holder> created = New<Tests::Holder>();
+        created->m_Items = New<List<Tests::Payload>>();
+        for (int i = 0; i < 100; ++i)
+        {
+            Ref<Tests::Payload> payload = New<Tests::Payload>();
+            payload->m_Pattern = 7000 + i;
+            created->m_Items->Add(payload);
+        }
+        weakItem = RuntimeApiGcHandleNewWeak((*created->m_Items)[99].Get(), false);
+        holder = RuntimeApiGcHandleNew(created.Get(), false);
+    });
+    ambrel_test::CollectThoroughly();
+    // Read on a thread that ends, so that no stale copy stays on this stack.
+    ambrel_test::RunOnAttachedThread([&] {
+        ASSERT_NE(RuntimeApiGcHandleGetTarget(weakItem), nullptr);
+        auto* kept = static_cast<Tests::Holder*>(RuntimeApiGcHandleGetTarget(holder));
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ((*kept->m_Items)[i]->m_Pattern, 7000 + i);
+    });
+
+    RuntimeApiGcHandleFree(holder);
+    ambrel_test::CollectThoroughly();
+    EXPECT_EQ(RuntimeApiGcHandleGetTarget(weakItem), nullptr);
+    RuntimeApiGcHandleFree(weakItem);
+}
+
+TEST_F(CollectorTest, FinalisersRunOnlyWhenTheMainThreadDrainsThem)
+{
+    RuntimeDrainFinalizers();
+    Tests::Finalizable::s_Finalized = 0;
+    Tests::Finalizable::s_OffMainThread = false;
+    ambrel_test::RunOnAttachedThread([] {
+        for (int i = 0; i < 10; ++i)
+            New<Tests::Finalizable>();
+    });
+    // The collection runs on another attached thread: it may only queue them.
+    ambrel_test::RunOnAttachedThread([] { ambrel_test::CollectThoroughly(); });
+    EXPECT_EQ(Tests::Finalizable::s_Finalized.load(), 0);
+    EXPECT_TRUE(RuntimeHasPendingFinalizers());
+
+    ScopedLogCapture log;
+    int32_t offMain = 0;
+    std::thread unattached([&] { offMain = RuntimeDrainFinalizers(); });
+    unattached.join();
+    EXPECT_EQ(offMain, 0);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0], "Function RuntimeDrainFinalizers may only be called from main thread!");
+
+    int32_t ran = RuntimeDrainFinalizers();
+    EXPECT_GE(ran, 9); // conservative scanning may keep one
+    EXPECT_EQ(Tests::Finalizable::s_Finalized.load(), ran);
+    EXPECT_FALSE(Tests::Finalizable::s_OffMainThread.load());
+}
+
+TEST_F(CollectorTest, PointerFreeClassesAreSeenAsSuch)
+{
+    EXPECT_TRUE(Tests::TestClass("Tests", "PointerFree")->m_PointerFree);
+    EXPECT_TRUE(Tests::TestClass("Tests", "Vector3")->m_PointerFree);
+    EXPECT_FALSE(Tests::TestClass("Tests", "Base")->m_PointerFree);   // holds a reference
+    EXPECT_FALSE(Tests::TestClass("Tests", "Wrapper")->m_PointerFree); // an IntPtr may point anywhere
+    EXPECT_FALSE(Tests::TestClass("Tests", "Derived")->m_PointerFree);
+}
+
+struct Walked
+{
+    std::vector<System::Object*> objects;
+    std::vector<int32_t> batches;
+    int stops = 0;
+    int resumes = 0;
+};
+Walked g_Walked;
+
+TEST_F(CollectorTest, TheLivenessWalkReportsReachableObjectsOfTheFilterInBatches)
+{
+    g_Walked = Walked();
+    Ref<Tests::Holder> root = New<Tests::Holder>();
+    root->m_Items = New<List<Tests::Payload>>();
+    for (int i = 0; i < 150; ++i)
+    {
+        root->m_Items->Add(New<Tests::Payload>());
+        New<Tests::Payload>(); // unreachable from the root
+    }
+    Ref<Tests::Payload> shared = (*root->m_Items)[0];
+    Tests::Statics::s_Kept = shared;
+    Ref<Tests::Payload> onlyStatic = New<Tests::Payload>();
+
+    LivenessWalk* walk = RuntimeApiLivenessBegin(
+        Tests::TestClass("Tests", "Payload"), 10,
+        [](System::Object** objects, int32_t count, void*) {
+            g_Walked.batches.push_back(count);
+            g_Walked.objects.insert(g_Walked.objects.end(), objects, objects + count);
+        },
+        nullptr, [] { ++g_Walked.stops; }, [] { ++g_Walked.resumes; });
+    RuntimeApiLivenessFromRoot(root.Get(), walk);
+    size_t fromRoot = g_Walked.objects.size();
+    Tests::Statics::s_Kept = onlyStatic;
+    RuntimeApiLivenessFromStatics(walk);
+    RuntimeApiLivenessEnd(walk);
+    Tests::Statics::s_Kept = nullptr;
+
+    EXPECT_EQ(fromRoot, 150u);
+    EXPECT_TRUE(std::all_of(g_Walked.batches.begin(), g_Walked.batches.end(), [](int32_t n) { return n > 0 && n <= 64; }));
+    // Already reported objects are not reported again by the same walk.
+    ASSERT_EQ(g_Walked.objects.size(), 151u);
+    EXPECT_EQ(g_Walked.objects.back(), onlyStatic.Get());
+    std::vector<System::Object*> sorted = g_Walked.objects;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    EXPECT_EQ(g_Walked.stops, g_Walked.resumes);
+    EXPECT_GE(g_Walked.stops, 1);
+}
+
+// Many threads allocate and drop small objects with handles and finalisers;
+// every live object carries a pattern derived from its own address, checked
+// before it is dropped, so an object freed while referenced shows up as a
+// broken pattern.
+TEST_F(CollectorTest, StressAllocationAcrossThreadsNeitherLeaksNorFreesLiveObjects)
+{
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 2'500'000;
+    constexpr int kWindow = 256;
+    RuntimeDrainFinalizers();
+    ambrel_test::CollectThoroughly();
+    int64_t usedBefore = RuntimeApiGcGetUsedSize();
+    Tests::Finalizable::s_Finalized = 0;
+    std::atomic<int64_t> broken{0};
+    std::atomic<int64_t> finalizable{0};
+    std::atomic<int> running{kThreads};
+
+    auto pattern = [](const void* object, int64_t salt) {
+        return static_cast<int64_t>(reinterpret_cast<uintptr_t>(object) * 2654435761u) ^ salt;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
+            Ref<Array<Tests::Payload>> window = Array<Tests::Payload>::New(kWindow);
+            uint32_t handles[16] = {};
+            for (int i = 0; i < kPerThread; ++i)
+            {
+                int slot = i % kWindow;
+                Ref<Tests::Payload>& old = (*window)[slot];
+                if (old.Get() != nullptr && old->m_Pattern != pattern(old.Get(), t))
+                    ++broken;
+                if (i % 97 == 0)
+                {
+                    Ref<Tests::Finalizable> dropped = New<Tests::Finalizable>();
+                    dropped->m_Pattern = pattern(dropped.Get(), t);
+                    ++finalizable;
+                }
+                Ref<Tests::Payload> fresh = New<Tests::Payload>();
+                fresh->m_Pattern = pattern(fresh.Get(), t);
+                old = fresh;
+                if (i % 1000 == 0)
+                {
+                    uint32_t& handle = handles[(i / 1000) % 16];
+                    if (handle != 0)
+                    {
+                        auto* target = static_cast<Tests::Payload*>(RuntimeApiGcHandleGetTarget(handle));
+                        if (target == nullptr || target->m_Pattern != pattern(target, t))
+                            ++broken;
+                        RuntimeApiGcHandleFree(handle);
+                    }
+                    handle = RuntimeApiGcHandleNew(fresh.Get(), false);
+                    RuntimeApiGcHandleFree(RuntimeApiGcHandleNewWeak(fresh.Get(), false));
+                }
+            }
+            for (uint32_t handle : handles)
+            {
+                if (handle != 0)
+                    RuntimeApiGcHandleFree(handle);
+            }
+            RuntimeApiThreadDetach(attached);
+            --running;
+        });
+    }
+    while (running.load() > 0)
+    {
+        RuntimeDrainFinalizers();
+        std::this_thread::yield();
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < 3; ++i)
+    {
+        ambrel_test::CollectThoroughly();
+        RuntimeDrainFinalizers();
+    }
+    EXPECT_EQ(broken.load(), 0);
+    EXPECT_GE(Tests::Finalizable::s_Finalized.load(), finalizable.load() - 16);
+    EXPECT_LE(Tests::Finalizable::s_Finalized.load(), finalizable.load());
+    int64_t usedAfter = RuntimeApiGcGetUsedSize();
+    EXPECT_LT(usedAfter - usedBefore, int64_t(4) << 20) << "before " << usedBefore << " after " << usedAfter;
+}
+} // namespace

@@ -1,0 +1,7 @@
+list(APPEND AMBREL_TEST_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/CollectorTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/InvocationTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MetadataTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RuntimeTestSupport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TestImage.cpp
+)
