@@ -57,6 +57,13 @@ enum CallbackRestrictionBits : uint32_t
 class Object;
 class ScriptMessageId;
 struct MessageData;
+// The transfer back ends (serialization module); objects only name them.
+class DirectBinaryWrite;
+class DirectBinaryRead;
+class IDRemapTransfer;
+class TypeTreeBuilder;
+class SwappedBinaryRead;
+class TolerantBinaryRead;
 
 using ObjectEventCallback = void (*)(void* userData, Object* object, int32_t eventCode);
 
@@ -136,6 +143,19 @@ constexpr ObjectFactory ObjectFactoryFor()
         RegisterClassRecord(record);                                                                              \
     }
 
+// Declares the six transfer slots and the field template of a serialized class
+// (see Object::Transfer); define them with VELTO_IMPLEMENT_TRANSFERS.
+#define VELTO_DECLARE_TRANSFERS()                                 \
+public:                                                           \
+    void Transfer(DirectBinaryWrite& transfer) override;          \
+    void Transfer(DirectBinaryRead& transfer) override;           \
+    void Transfer(IDRemapTransfer& transfer) override;            \
+    void Transfer(TypeTreeBuilder& transfer) override;            \
+    void Transfer(SwappedBinaryRead& transfer) override;          \
+    void Transfer(TolerantBinaryRead& transfer) override;         \
+    template <typename TransferFunction>                          \
+    void TransferFields(TransferFunction& transfer);
+
 #define VELTO_IMPLEMENT_OBJECT_CLASS(ClassName, name, nameSpace, classID, flags) \
     VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(ClassName, name, nameSpace, classID, flags, nullptr, nullptr, nullptr)
 
@@ -178,6 +198,25 @@ public:
     // Stores the 7-bit value in the flag word.
     virtual void SetHideFlags(uint32_t flags);
     virtual int64_t GetExtraMemorySize() const { return 0; }
+
+    // One transfer slot per back end. A serialized class overrides all six
+    // (VELTO_DECLARE_TRANSFERS in its body, VELTO_IMPLEMENT_TRANSFERS from
+    // Runtime/serialize/ObjectTransfer.h): each runs the class's TransferFields,
+    // which lists the base class's fields first; the type-tree and tolerant
+    // slots frame them in the root entry "Base" named after the class. Object
+    // has no serialized fields, so its slots do nothing.
+    virtual void Transfer(DirectBinaryWrite&) {}
+    virtual void Transfer(DirectBinaryRead&) {}
+    virtual void Transfer(IDRemapTransfer&) {}
+    virtual void Transfer(TypeTreeBuilder&) {}
+    virtual void Transfer(SwappedBinaryRead&) {}
+    virtual void Transfer(TolerantBinaryRead&) {}
+    // The field list of the class for any back end; subclasses first call
+    // Super::TransferFields.
+    template <typename TransferFunction>
+    void TransferFields(TransferFunction&)
+    {
+    }
     // A wrapper is attached in the pinned mode; null detaches the current one,
     // clearing its pointer to this object, and releases the handle.
     virtual void SetScriptWrapper(ManagedObjectPtr wrapper);
