@@ -46,8 +46,8 @@ constexpr uint64_t kReadPiece = 128u << 10;
 // numbers mixed in, so both codecs compress to a realistic 2:1 - 4:1.
 std::vector<uint8_t> MakeStream()
 {
-    static const char* const kWords[] = {"tower ", "wave ", "monster ", "path ", "slot ", "upgrade ", "coin ",
-                                         "boss ", "meteor ", "tornado ", "earthquake ", "level "};
+    static const char* const kWords[] = {"tower ", "wave ", "monster ", "path ",    "slot ",       "upgrade ",
+                                         "coin ",  "boss ", "meteor ",  "tornado ", "earthquake ", "level "};
     std::vector<uint8_t> bytes;
     bytes.reserve(kStreamSize);
     uint32_t state = 12345;
@@ -189,7 +189,8 @@ private:
         lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
         std::vector<uint8_t> out(5 + size + size / 2 + 1024);
         lzma_stream encoder = LZMA_STREAM_INIT;
-        if (lzma_properties_encode(&filters[0], out.data()) != LZMA_OK || lzma_raw_encoder(&encoder, filters) != LZMA_OK)
+        if (lzma_properties_encode(&filters[0], out.data()) != LZMA_OK ||
+            lzma_raw_encoder(&encoder, filters) != LZMA_OK)
             return {};
         encoder.next_in = data;
         encoder.avail_in = size;
@@ -275,7 +276,8 @@ void ArchiveReaderLz4(benchmark::State& state)
 void Lz4Plain(benchmark::State& state)
 {
     ReadPlain(state, ArchiveFixtures::Get().lz4,
-              [](const std::vector<uint8_t>& stored, const StoredBlock& block, std::vector<uint8_t>& out) {
+              [](const std::vector<uint8_t>& stored, const StoredBlock& block, std::vector<uint8_t>& out)
+              {
                   if (block.storedSize == block.size)
                   {
                       std::memcpy(out.data(), stored.data(), block.size);
@@ -295,7 +297,8 @@ void ArchiveReaderLzma(benchmark::State& state)
 void LzmaPlain(benchmark::State& state)
 {
     ReadPlain(state, ArchiveFixtures::Get().lzma,
-              [](const std::vector<uint8_t>& stored, const StoredBlock& block, std::vector<uint8_t>& out) {
+              [](const std::vector<uint8_t>& stored, const StoredBlock& block, std::vector<uint8_t>& out)
+              {
                   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
                   if (lzma_properties_decode(&filters[0], nullptr, stored.data(), 5) != LZMA_OK)
                       return false;

@@ -24,7 +24,7 @@ struct ArchiveStorageReader::BlockCacheEntry
     {
     }
 
-    uint32_t blockIndex; // kNoBlock when the entry holds nothing
+    uint32_t blockIndex;  // kNoBlock when the entry holds nothing
     uint32_t windowStart; // position inside the block's uncompressed bytes of data[0]
     dynamic_array<uint8_t> data;
     std::atomic<uint32_t> users; // readers currently using the entry
@@ -33,8 +33,8 @@ struct ArchiveStorageReader::BlockCacheEntry
     std::atomic<uint32_t> busy;
     uint64_t lastUse;
     void* streamContext;
-    int contextType; // the compression type whose decoder made streamContext
+    int contextType;              // the compression type whose decoder made streamContext
     dynamic_array<uint8_t> input; // compressed input of a streamed block
-    uint32_t inputPos;   // next unread byte of input
-    uint32_t inputTotal; // compressed bytes of the block read from the file so far
+    uint32_t inputPos;            // next unread byte of input
+    uint32_t inputTotal;          // compressed bytes of the block read from the file so far
 };

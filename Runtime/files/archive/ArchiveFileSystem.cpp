@@ -206,8 +206,7 @@ bool ArchiveFileSystem::Read(FileEntry& entry, uint64_t length, void* buffer, ui
     return file != nullptr && file->Read(length, buffer, read);
 }
 
-bool ArchiveFileSystem::WriteAt(FileEntry& entry, uint64_t offset, uint64_t length, const void* data,
-                                uint64_t* written)
+bool ArchiveFileSystem::WriteAt(FileEntry& entry, uint64_t offset, uint64_t length, const void* data, uint64_t* written)
 {
     IFile* file = OpenFileOf(entry);
     return file != nullptr && file->WriteAt(offset, length, data, written);
@@ -292,9 +291,7 @@ void ArchiveFileSystem::Attach(FileEntry& entry)
     entry.m_Accessor = this;
 }
 
-void ArchiveFileSystem::Detach(FileEntry&)
-{
-}
+void ArchiveFileSystem::Detach(FileEntry&) {}
 
 bool ArchiveFileSystem::GetParentDirectory(const char* path, core::string& parent)
 {

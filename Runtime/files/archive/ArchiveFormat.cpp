@@ -335,8 +335,8 @@ bool Difference32(uint64_t from, uint64_t to, uint32_t& size)
     return true;
 }
 
-int ReadVeltoArchive(FileAccessor& accessor, ArchiveHeader& header, ArchiveBlockArray& blocks,
-                     ArchiveNodeArray& nodes, uint64_t startOffset)
+int ReadVeltoArchive(FileAccessor& accessor, ArchiveHeader& header, ArchiveBlockArray& blocks, ArchiveNodeArray& nodes,
+                     uint64_t startOffset)
 {
     uint64_t directoryBase;
     if (!ReadU64(accessor, directoryBase))

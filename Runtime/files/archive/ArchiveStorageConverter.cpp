@@ -93,7 +93,10 @@ public:
         m_Position = offset + done;
         return true;
     }
-    bool Read(uint64_t length, void* buffer, uint64_t* read) override { return ReadAt(m_Position, length, buffer, read); }
+    bool Read(uint64_t length, void* buffer, uint64_t* read) override
+    {
+        return ReadAt(m_Position, length, buffer, read);
+    }
     bool WriteAt(uint64_t, uint64_t, const void*, uint64_t* written) override
     {
         *written = 0;

@@ -348,8 +348,8 @@ void ArchiveStorageReader::FeedDirectory(uint64_t offset, const uint8_t* bytes, 
         return;
     if (offset == 0 && m_DirectoryAccumulator == nullptr)
     {
-        SingleBlockMemoryFileData* data =
-            VELTO_NEW(SingleBlockMemoryFileData, kMemTempAlloc, kMemTempAlloc, const_cast<uint8_t*>(bytes), size, false);
+        SingleBlockMemoryFileData* data = VELTO_NEW(SingleBlockMemoryFileData, kMemTempAlloc, kMemTempAlloc,
+                                                    const_cast<uint8_t*>(bytes), size, false);
         MemoryFile* file = VELTO_NEW(MemoryFile, kMemTempAlloc, kMemTempAlloc, data, kFileModeRead);
         data->Release();
         const bool parsed = ParseDirectoryFrom(file);

@@ -44,8 +44,8 @@ class ArchiveStorageReader : public ThreadSharedObject
 public:
     static constexpr uint32_t kStreamWindowSize = 65536;
     static constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
-    static constexpr uint32_t kMaxBlockSize = 0x40000000u;      // 1 GiB, decoded as a whole
-    static constexpr uint32_t kMaxBlocksInfoSize = 0x1000000u;  // 16 MiB
+    static constexpr uint32_t kMaxBlockSize = 0x40000000u;     // 1 GiB, decoded as a whole
+    static constexpr uint32_t kMaxBlocksInfoSize = 0x1000000u; // 16 MiB
     static constexpr uint32_t kDecoderSlots = 5;
 
     ArchiveStorageReader();

@@ -13,10 +13,10 @@ namespace
 {
 enum BlockReadResult : int
 {
-    kBlockReadError = -2,  // the file could not be read
+    kBlockReadError = -2, // the file could not be read
     kBlockDecodeError = -1,
     kBlockComplete = 0,
-    kBlockEndedEarly = 1,  // fewer bytes than the block records
+    kBlockEndedEarly = 1, // fewer bytes than the block records
 };
 
 // A waiter for another reader's decode looks again after this long.

@@ -157,8 +157,8 @@ bool ArchiveWriter::BeginBlock(bool streamed, int compression, uint32_t level, u
         return false;
     m_Current.uncompressedSize = 0;
     m_Current.compressedSize = 0;
-    m_Current.flags = static_cast<uint16_t>((compression & kArchiveBlockCompressionMask) |
-                                            (streamed ? kArchiveBlockStreamed : 0));
+    m_Current.flags =
+        static_cast<uint16_t>((compression & kArchiveBlockCompressionMask) | (streamed ? kArchiveBlockStreamed : 0));
     m_BlockOpen = true;
     return true;
 }

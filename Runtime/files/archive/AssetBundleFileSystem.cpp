@@ -167,9 +167,7 @@ void AssetBundleFileSystem::Attach(FileEntry& entry)
         target->Attach(entry);
 }
 
-void AssetBundleFileSystem::Detach(FileEntry&)
-{
-}
+void AssetBundleFileSystem::Detach(FileEntry&) {}
 
 bool AssetBundleFileSystem::IsDirectory(FileEntry&)
 {

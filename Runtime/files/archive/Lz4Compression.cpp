@@ -31,9 +31,7 @@ bool Lz4Compressor::CreateStreamContext(void*& /*context*/, uint32_t /*level*/)
     return false;
 }
 
-void Lz4Compressor::ReleaseStreamContext(void* /*context*/)
-{
-}
+void Lz4Compressor::ReleaseStreamContext(void* /*context*/) {}
 
 bool Lz4Compressor::CompressStream(void* /*context*/, const void* /*source*/, uint64_t& /*sourceSize*/,
                                    void* /*destination*/, uint64_t& /*destinationSize*/, bool /*final*/)
@@ -41,8 +39,7 @@ bool Lz4Compressor::CompressStream(void* /*context*/, const void* /*source*/, ui
     return false;
 }
 
-bool Lz4Decompressor::Decompress(const void* source, uint64_t& sourceSize, void* destination,
-                                 uint64_t& destinationSize)
+bool Lz4Decompressor::Decompress(const void* source, uint64_t& sourceSize, void* destination, uint64_t& destinationSize)
 {
     if (sourceSize > kMaxLz4Size || destinationSize > kMaxLz4Size)
         return false;
@@ -59,9 +56,7 @@ bool Lz4Decompressor::CreateStreamContext(void*& /*context*/)
     return false;
 }
 
-void Lz4Decompressor::ReleaseStreamContext(void* /*context*/)
-{
-}
+void Lz4Decompressor::ReleaseStreamContext(void* /*context*/) {}
 
 bool Lz4Decompressor::DecompressStream(void* /*context*/, const void* /*source*/, uint64_t& /*sourceSize*/,
                                        void* /*destination*/, uint64_t& /*destinationSize*/, bool /*final*/)

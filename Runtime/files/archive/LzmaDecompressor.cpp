@@ -44,8 +44,7 @@ bool SetUpDecoder(lzma_stream& stream, const uint8_t* properties, uint64_t maxDi
     filters[0].options = nullptr;
     filters[1].id = LZMA_VLI_UNKNOWN;
     filters[1].options = nullptr;
-    if (lzma_properties_decode(&filters[0], &s_LzmaAllocator, properties, LzmaDecompressor::kPropertiesSize) !=
-        LZMA_OK)
+    if (lzma_properties_decode(&filters[0], &s_LzmaAllocator, properties, LzmaDecompressor::kPropertiesSize) != LZMA_OK)
         return false;
     lzma_options_lzma* options = static_cast<lzma_options_lzma*>(filters[0].options);
     const uint64_t limit = maxDictionary < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : maxDictionary;

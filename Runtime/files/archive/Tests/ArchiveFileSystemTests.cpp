@@ -189,7 +189,8 @@ TEST_F(ArchiveFileSystemTest, RemovedReaderTakesOnlyItsOwnNodes)
     ASSERT_TRUE(fileSystem.AddReader(mixed));
     ASSERT_TRUE(fileSystem.AddReader(tree));
 
-    auto exists = [&](const char* path) {
+    auto exists = [&](const char* path)
+    {
         FileEntry entry;
         entry.SetPathText(path);
         fileSystem.Attach(entry);

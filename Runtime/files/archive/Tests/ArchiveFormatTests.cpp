@@ -127,9 +127,8 @@ struct SignatureCase
 };
 
 const SignatureCase kSignatureCases[] = {
-    {"VeltoFS", true},      {"VeltoWeb", true},      {"VeltoRaw", true}, {"VeltoArchive", true},
-    {"VeltoFSX", false},    {"veltofs", false},      {"Velto", false},   {"", false},
-    {"VeltoArchiveX", false},
+    {"VeltoFS", true},  {"VeltoWeb", true}, {"VeltoRaw", true}, {"VeltoArchive", true},   {"VeltoFSX", false},
+    {"veltofs", false}, {"Velto", false},   {"", false},        {"VeltoArchiveX", false},
 };
 
 TEST_F(ArchiveTest, IsArchiveSignatureAcceptsExactlyTheFourSignatures)
@@ -152,7 +151,7 @@ TEST_F(ArchiveTest, LegacyNodeFlagsLookAtTheLastComponentsExtension)
     {
         const char* path;
         uint32_t flags;
-    } cases[] = {{"a/b.resS", 0}, {"a/b", 4},   {"x.assets", 4},    {"y.sharedAssets", 4},
+    } cases[] = {{"a/b.resS", 0},   {"a/b", 4},      {"x.assets", 4},  {"y.sharedAssets", 4},
                  {"dir.x/name", 4}, {"z.Assets", 0}, {"trailing.", 4}, {"archive.velto", 0}};
     for (const auto& c : cases)
         EXPECT_EQ(LegacyNodeFlags(c.path), c.flags) << c.path;
@@ -194,7 +193,7 @@ TEST_F(ArchiveTest, BlockArchiveWithoutBlocksReadsNoOffsetTables)
     AppendU32(bytes, 5);
     Append(bytes, "5.x.x");
     Append(bytes, "5.6.3f1");
-    bytes.insert(bytes.end(), 24, 0); // hash and two ignored values
+    bytes.insert(bytes.end(), 24, 0);     // hash and two ignored values
     AppendU32(bytes, 4 + 6 + 8 + 24 + 4); // directory offset: after these fields
     AppendU32(bytes, 99);                 // data start
     AppendU32(bytes, 1);                  // one node

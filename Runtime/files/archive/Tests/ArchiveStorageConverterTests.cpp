@@ -227,8 +227,8 @@ TEST_F(ArchiveTest, ConverterReportsAnUnwritableOutput)
     ScopedLogCapture log;
     ArchiveStorageConverter converter(&listener, false);
     EXPECT_EQ(converter.Feed(source.data(), source.size()), -1);
-    EXPECT_EQ(log.Errors(), std::vector<std::string>{"Unable to open archive file for writing: '" +
-                                                     listener.outputPath + "'"});
+    EXPECT_EQ(log.Errors(),
+              std::vector<std::string>{"Unable to open archive file for writing: '" + listener.outputPath + "'"});
 }
 
 TEST_F(ArchiveTest, ConverterKnowsTheExpectedOutputSizeOnceTheHeaderIsRead)

@@ -124,8 +124,8 @@ TEST_F(ArchiveTest, WebDirectoryBecomesKnownFromReadsInSeveralPieces)
     {
         const char* path;
         uint32_t flags;
-    } expected[] = {{"CAB-web/level1", 4}, {"CAB-web/level1.resS", 0}, {"x.assets", 4}, {"y.sharedAssets", 4},
-                    {"dir.x/name", 4}};
+    } expected[] = {
+        {"CAB-web/level1", 4}, {"CAB-web/level1.resS", 0}, {"x.assets", 4}, {"y.sharedAssets", 4}, {"dir.x/name", 4}};
     for (size_t i = 0; i < 5; ++i)
     {
         EXPECT_EQ(nodes[i].path, expected[i].path);
@@ -178,8 +178,7 @@ TEST_F(ArchiveTest, BackwardsReadInsideStreamedBlockReturnsTheRightBytes)
         uint64_t read = 0;
         ASSERT_TRUE(reader->ReadAt(offset, piece.size(), piece.data(), &read)) << offset;
         ASSERT_EQ(read, piece.size());
-        EXPECT_TRUE(std::equal(piece.begin(), piece.end(), stream.begin() + static_cast<ptrdiff_t>(offset)))
-            << offset;
+        EXPECT_TRUE(std::equal(piece.begin(), piece.end(), stream.begin() + static_cast<ptrdiff_t>(offset))) << offset;
     }
 }
 
@@ -209,7 +208,8 @@ TEST_F(ArchiveTest, ConcurrentReadersOfOneLz4BlockDecodeItOnce)
     gate.reader = reader.get();
     reader->SetBlockDecodeHook(&HoldFirstDecode, &gate);
 
-    auto readBlock = [&](std::vector<uint8_t>& out) {
+    auto readBlock = [&](std::vector<uint8_t>& out)
+    {
         out.resize(60000);
         uint64_t read = 0;
         ASSERT_TRUE(reader->ReadAt(60000, out.size(), out.data(), &read));
@@ -241,22 +241,24 @@ TEST_F(ArchiveTest, ManyThreadsReadMixedBlocksConsistently)
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
     {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 20; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                const uint64_t offset = static_cast<uint64_t>((t * 37 + i * 7919) % 170000);
-                std::vector<uint8_t> piece(4096);
-                uint64_t read = 0;
-                if (!reader->ReadAt(offset, piece.size(), piece.data(), &read) ||
-                    !std::equal(piece.begin(), piece.begin() + static_cast<ptrdiff_t>(read),
-                                streamed.begin() + static_cast<ptrdiff_t>(offset)))
-                    ++mismatches;
-                if (!mixed->ReadAt(offset, piece.size(), piece.data(), &read) ||
-                    !std::equal(piece.begin(), piece.begin() + static_cast<ptrdiff_t>(read),
-                                mixedStream.begin() + static_cast<ptrdiff_t>(offset)))
-                    ++mismatches;
-            }
-        });
+                for (int i = 0; i < 20; ++i)
+                {
+                    const uint64_t offset = static_cast<uint64_t>((t * 37 + i * 7919) % 170000);
+                    std::vector<uint8_t> piece(4096);
+                    uint64_t read = 0;
+                    if (!reader->ReadAt(offset, piece.size(), piece.data(), &read) ||
+                        !std::equal(piece.begin(), piece.begin() + static_cast<ptrdiff_t>(read),
+                                    streamed.begin() + static_cast<ptrdiff_t>(offset)))
+                        ++mismatches;
+                    if (!mixed->ReadAt(offset, piece.size(), piece.data(), &read) ||
+                        !std::equal(piece.begin(), piece.begin() + static_cast<ptrdiff_t>(read),
+                                    mixedStream.begin() + static_cast<ptrdiff_t>(offset)))
+                        ++mismatches;
+                }
+            });
     }
     for (std::thread& thread : threads)
         thread.join();

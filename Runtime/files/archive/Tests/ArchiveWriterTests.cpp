@@ -174,9 +174,8 @@ TEST_F(ArchiveWriterTest, DataWithoutABlockIsRefused)
     EXPECT_FALSE(writer.AddData(data.data(), data.size()));
     EXPECT_FALSE(writer.Finish(nullptr));
     const std::string missing = "BeginBlock must be called before adding any data to the archive '" + path + "'!";
-    EXPECT_EQ(log.Errors(), (std::vector<std::string>{missing, missing,
-                                                       "Unable to process final block of to archive file: '" + path +
-                                                           "'"}));
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{
+                                missing, missing, "Unable to process final block of to archive file: '" + path + "'"}));
     // Only the reserved header is in the file.
     EXPECT_EQ(ReadWholeFile(path).size(), ArchiveHeaderSize(ArchiveHeader()));
 }
