@@ -1,17 +1,70 @@
 #pragma once
 // Transform: the component that places a game object in the parent/child
-// hierarchy. Only the hierarchy links live here for now (the father and the
-// children in sibling order), which is what the game objects' activation walk
-// and the lookups in parents read. The transform hierarchy module completes the
-// class: the transform tree with the live local values, reparenting with its
-// messages, the scene root list, and the removal from the parent on
-// destruction. Until then nothing keeps the links consistent on destruction:
-// whoever links transforms unlinks them before destroying either side.
+// hierarchy (class ID 4).
+//
+// A Transform holds the hierarchy links (the father, the children in sibling
+// order), its serialized local values, its link in a scene's list of root
+// transforms, and the pair (tree, slot) naming its live entry in a
+// TransformTree. The tree, the hierarchy edits, the messages and the space
+// conversions belong to the transform module (Runtime/transform), which comes
+// after the object model: its members of this class are defined there, and it
+// hooks into the object life cycle (load, destruction, message bits, class
+// set-up) through TransformModuleHooks. The object model itself uses only the
+// links, so its activation walk works without that module; a Transform then
+// builds no tree.
+//
+// Rules:
+// - The live local values are in the tree; the serialized values are current
+//   only while no tree exists, after a load and after SyncSerializedTRS /
+//   ReleaseTransformTree.
+// - A transform is listed exactly once in its father's children.
 // Main thread only.
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/math/Quaternion.h"
+#include "Runtime/math/Vector3.h"
 #include "Runtime/objects/Component.h"
+
+class Matrix3x3f;
+class Matrix4x4f;
+class ScriptMessageId;
+class Transform;
+class TransformTree;
+class VeltoScene;
+struct MessageData;
+struct TransformTreeRef;
+
+// A link in a scene's circular list of root transforms (the scene holds the
+// sentinel, whose owner is null). Previous is null while unlinked.
+struct TransformRootListNode
+{
+    TransformRootListNode* m_Previous = nullptr;
+    TransformRootListNode* m_Next = nullptr;
+    Transform* m_Owner = nullptr;
+
+    bool IsLinked() const { return m_Previous != nullptr; }
+};
+
+// What the transform module does for a Transform across the object life cycle.
+// Any entry may be null.
+struct TransformModuleHooks
+{
+    void (*initializeClass)();
+    void (*cleanupClass)();
+    void (*onLoaded)(Transform& transform, int32_t loadMode);
+    void (*cleanupBeforeDestroy)(Transform& transform);
+    int32_t (*getMessageBits)(const Transform& transform);
+    void (*setMessageBits)(Transform& transform, int32_t bits);
+};
+
+// Flags of Transform::SetParent.
+enum TransformSetParentFlags : int32_t
+{
+    kTransformWorldPositionStays = 1,
+    kTransformLocalPositionStays = 2,
+};
 
 class Transform : public Velto::Component
 {
@@ -20,17 +73,136 @@ class Transform : public Velto::Component
     Transform(MemoryLabel label, ObjectCreationMode mode);
     ~Transform() override;
 
+    // Installs the module's hooks (null removes them); call before the class
+    // init callbacks run.
+    static void SetModuleHooks(const TransformModuleHooks* hooks);
+    static const TransformModuleHooks* GetModuleHooks();
+
+    // A root leaves its scene's root list; the root slot destroys its tree; the
+    // tree pointer becomes null in every case (the index stays).
+    void CleanupBeforeDestroy() override;
+    // Builds the tree on the first load of a hierarchy; mode 0 writes the
+    // serialized values into it and reports the change; a root joins the scene
+    // being loaded (else the active one) unless it is persistent.
+    void OnLoaded(int32_t loadMode) override;
+    // Serialized values := identity rotation, zero position, unit scale.
+    void Reset() override;
+    int32_t GetMessageBits() const override;
+    void SetMessageBits(int32_t bits) override;
+    // Nothing here; the rectangle transform clears its own fields.
+    virtual void ResetRectFields() {}
+
+    // --- Links (object model) ---
     Transform* GetParent() const { return m_Father; }
     size_t GetChildrenCount() const { return m_Children.size(); }
     Transform* GetChild(size_t index) const { return m_Children[index]; }
-
+    const dynamic_array<Transform*>& GetChildren() const { return m_Children; }
     // The bare links, without tree, messages or re-activation: the child goes
-    // last among this transform's children. Expects a child without a parent.
+    // last among this transform's children. Expects a child without a parent
+    // and no trees (for assembling objects before their first load).
     void AppendChildLink(Transform* child);
-    // Leaves the parent's child list (nothing for a root).
+    // Leaves the parent's child list (nothing for a root); bare link only.
     void RemoveFromParentLink();
+    // Follows the fathers to the top.
+    Transform* GetRoot();
+    // True when other is this transform or one of its ancestors.
+    bool IsChildOf(const Transform& other) const;
+    // The number of ancestors.
+    int32_t GetDepth() const;
+    // 1 + the counts of all children, recursively.
+    int32_t CountHierarchy() const;
+    // Position of child among the children, or the child count when absent.
+    size_t FindChild(const Transform* child) const;
+
+    // --- Scene root list ---
+    TransformRootListNode& GetRootListNode() { return m_RootListNode; }
+    const TransformRootListNode& GetRootListNode() const { return m_RootListNode; }
+    // The scene whose root list holds this transform (roots only).
+    VeltoScene* GetRootListScene() const { return m_Scene; }
+    void SetRootListScene(VeltoScene* scene) { m_Scene = scene; }
+
+    // --- Serialized values ---
+    const Quaternionf& GetSerializedLocalRotation() const { return m_LocalRotation; }
+    const Vector3f& GetSerializedLocalPosition() const { return m_LocalPosition; }
+    const Vector3f& GetSerializedLocalScale() const { return m_LocalScale; }
+    void SetSerializedTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
+
+    // --- Tree (transform module) ---
+    TransformTree* GetTransformTree() const { return m_Tree; }
+    int32_t GetTransformIndex() const { return m_Index; }
+    TransformTreeRef GetTransformTreeRef() const;
+    Transform& EnsureTransformTree();
+    void BuildTransformTree();
+    void ReleaseTransformTree();
+    void SyncSerializedTRS();
+    void EnsureTreeCapacity(uint32_t extra);
+    void ResizeTransformTree(uint32_t capacity);
+    int32_t GetLastDescendantIndex() const;
+
+    // --- Hierarchy edits and messages (transform module) ---
+    // flags: kTransformWorldPositionStays keeps the world pose, otherwise the
+    // local values stay. False when refused (being destroyed, during
+    // activation, onto itself or a descendant); nothing changes then.
+    bool SetParent(Transform* newParent, int32_t flags);
+    void SetSiblingIndex(int32_t index, bool notify);
+    // Takes a transform whose game object is being destroyed out of its parent
+    // and tree; its own tree pointers stay until CleanupBeforeDestroy.
+    void RemoveFromParent();
+    // This transform's scene when it is a listed root, else its top-most
+    // ancestor's.
+    VeltoScene* GetScene();
+    void MarkChanged(int32_t flags);
+    void SendHierarchyMessages(int32_t flags);
+    void SendMessageToHierarchy(const ScriptMessageId& message, MessageData& data);
+    void FlushPendingTransformChanged(int32_t extraFlags);
+
+    // --- Space conversions (transform module); all expect a tree ---
+    Vector3f GetLocalPosition() const;
+    Quaternionf GetLocalRotation() const;
+    Vector3f GetLocalScale() const;
+    Vector3f GetPosition() const;
+    Quaternionf GetRotation() const;
+    void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const;
+    Vector3f GetLossyScale() const;
+    Matrix3x3f GetWorldScaleMatrix() const;
+    Matrix4x4f GetLocalToWorldMatrix() const;
+    void GetLocalToWorldMatrix(Matrix4x4f& out) const;
+    Matrix4x4f GetWorldToLocalMatrix() const;
+    Matrix4x4f GetLocalToWorldRigidMatrix() const;
+    Matrix4x4f GetWorldToLocalRigidMatrix() const;
+    Vector3f TransformPoint(const Vector3f& point) const;
+    Vector3f InverseTransformPoint(const Vector3f& point) const;
+    Vector3f TransformDirection(const Vector3f& direction) const;
+    Vector3f InverseTransformDirection(const Vector3f& direction) const;
+    uint32_t GetTransformType() const;
+
+    void SetLocalPosition(const Vector3f& position);
+    void SetLocalRotation(const Quaternionf& rotation);
+    void SetLocalScale(const Vector3f& scale);
+    void SetPosition(const Vector3f& position);
+    void SetRotation(const Quaternionf& rotation);
+    void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
+    void SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
+    void SetLocalPositionNoNotify(const Vector3f& position);
+    void SetLocalRotationNoNotify(const Quaternionf& rotation);
+    void SetLocalScaleNoNotify(const Vector3f& scale);
+    void SetPositionNoNotify(const Vector3f& position);
+    void SetRotationNoNotify(const Quaternionf& rotation);
+    void SetPositionAndRotationNoNotify(const Vector3f& position, const Quaternionf& rotation);
 
 private:
+    friend class TransformTree;
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    TransformTree* m_Tree;
+    int32_t m_Index;
+    Quaternionf m_LocalRotation;
+    Vector3f m_LocalPosition;
+    Vector3f m_LocalScale;
     dynamic_array<Transform*> m_Children;
     Transform* m_Father;
+    TransformRootListNode m_RootListNode;
+    VeltoScene* m_Scene;
 };
