@@ -1,0 +1,364 @@
+#include "Runtime/Mono/ScriptingBackend.h"
+
+#include <cstring>
+
+#include "Platform/ambrel/ManagedObject.h"
+#include "Platform/ambrel/Metadata.h"
+
+ScriptingObjectPtr NewScriptObject(ScriptingClassPtr klass)
+{
+    return RuntimeApiObjectNew(klass);
+}
+
+void RunDefaultConstructor(ScriptingObjectPtr object)
+{
+    RuntimeApiObjectInit(object);
+}
+
+ScriptingStringPtr NewScriptString(const char* utf8)
+{
+    return RuntimeApiStringNew(utf8);
+}
+
+ScriptingStringPtr NewScriptStringLen(const char* bytes, uint32_t length)
+{
+    return RuntimeApiStringNewLen(bytes, length);
+}
+
+ScriptingArrayPtr NewScriptArray(ScriptingClassPtr elementClass, int32_t /*elementSize*/, uintptr_t length)
+{
+    return RuntimeApiArrayNew(elementClass, length);
+}
+
+ScriptingArrayPtr NewScriptArray(ScriptingClassPtr elementClass, uintptr_t length)
+{
+    return RuntimeApiArrayNew(elementClass, length);
+}
+
+int32_t ScriptArrayLength(ScriptingArrayPtr array)
+{
+    return array != nullptr ? static_cast<int32_t>(RuntimeApiArrayLength(array)) : 0;
+}
+
+uint32_t ScriptArrayLengthUnsigned(ScriptingArrayPtr array)
+{
+    return array != nullptr ? static_cast<uint32_t>(RuntimeApiArrayLength(array)) : 0;
+}
+
+ScriptingClassPtr ArrayClassOf(ScriptingClassPtr elementClass, int32_t rank)
+{
+    return RuntimeApiArrayClassGet(elementClass, rank);
+}
+
+void* ArrayElementAddress(ScriptingArrayPtr array, uintptr_t index, size_t elementSize)
+{
+    return reinterpret_cast<char*>(array) + System::Array::kDataOffset + index * elementSize;
+}
+
+void SetScriptArrayElement(ScriptingArrayPtr array, uintptr_t index, ScriptingObjectPtr reference)
+{
+    *static_cast<ScriptingObjectPtr*>(ArrayElementAddress(array, index, sizeof(ScriptingObjectPtr))) = reference;
+}
+
+ScriptingObjectPtr BoxValue(ScriptingClassPtr klass, const void* value)
+{
+    return RuntimeApiValueBox(klass, value);
+}
+
+void* UnboxAddress(ScriptingObjectPtr object)
+{
+    return RuntimeApiObjectUnbox(object);
+}
+
+ScriptingClassPtr ClassOf(ScriptingObjectPtr object)
+{
+    return RuntimeApiObjectGetClass(object);
+}
+
+ScriptingClassPtr ClassFromSystemType(ScriptingObjectPtr typeObject)
+{
+    return RuntimeApiClassFromSystemType(typeObject);
+}
+
+ScriptingObjectPtr SystemTypeOfClass(ScriptingClassPtr klass)
+{
+    return klass != nullptr ? RuntimeApiTypeGetObject(RuntimeApiClassGetType(klass)) : nullptr;
+}
+
+const char* ClassName(ScriptingClassPtr klass)
+{
+    return RuntimeApiClassGetName(klass);
+}
+
+const char* ClassNamespace(ScriptingClassPtr klass)
+{
+    return RuntimeApiClassGetNamespace(klass);
+}
+
+ScriptingClassPtr ClassParent(ScriptingClassPtr klass)
+{
+    return RuntimeApiClassGetParent(klass);
+}
+
+ScriptingClassPtr ClassDeclaringClass(ScriptingClassPtr klass)
+{
+    return RuntimeApiClassGetNestingType(klass);
+}
+
+ScriptingImagePtr ClassImage(ScriptingClassPtr klass)
+{
+    return RuntimeApiClassGetImage(klass);
+}
+
+bool ClassIsValueType(ScriptingClassPtr klass)
+{
+    return RuntimeApiClassIsValueType(klass);
+}
+
+bool ClassIsEnum(ScriptingClassPtr klass)
+{
+    return RuntimeApiClassIsEnum(klass);
+}
+
+bool ClassIsAbstract(ScriptingClassPtr klass)
+{
+    return RuntimeApiClassIsAbstract(klass);
+}
+
+bool ClassIsInterface(ScriptingClassPtr klass)
+{
+    return RuntimeApiClassIsInterface(klass);
+}
+
+bool ClassIsGenericDefinition(ScriptingClassPtr klass)
+{
+    return RuntimeApiClassIsGenericDefinition(klass);
+}
+
+bool ClassIsGenericInstance(ScriptingClassPtr klass)
+{
+    return RuntimeApiClassIsGenericInstance(klass);
+}
+
+int32_t ClassValueSize(ScriptingClassPtr klass)
+{
+    return RuntimeApiClassValueSize(klass);
+}
+
+ScriptingClassPtr ClassElementClass(ScriptingClassPtr klass)
+{
+    return RuntimeApiClassGetElementClass(klass);
+}
+
+ScriptingTypePtr ClassType(ScriptingClassPtr klass)
+{
+    return RuntimeApiClassGetType(klass);
+}
+
+uint32_t ClassFlags(ScriptingClassPtr klass)
+{
+    return RuntimeApiClassGetFlags(klass);
+}
+
+bool ClassHasAttribute(ScriptingClassPtr klass, ScriptingClassPtr attributeClass)
+{
+    return RuntimeApiClassHasAttribute(klass, attributeClass);
+}
+
+bool IsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base)
+{
+    return RuntimeApiClassIsSubclassOf(klass, base, true);
+}
+
+ScriptingClassPtr ClassFromName(ScriptingImagePtr image, const char* nameSpace, const char* name)
+{
+    return RuntimeApiClassFromName(image, nameSpace, name);
+}
+
+ScriptingClassPtr ClassByAssemblyName(const char* assemblyName, const char* nameSpace, const char* name)
+{
+    if (assemblyName == nullptr)
+        return nullptr;
+    ScriptingImagePtr image = std::strcmp(assemblyName, "mscorlib.dll") == 0
+        ? RuntimeApiGetCorlib()
+        : RuntimeApiAssemblyGetImage(RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), assemblyName));
+    return RuntimeApiClassFromName(image, nameSpace, name);
+}
+
+void ClassMethods(ScriptingClassPtr klass, dynamic_array<ScriptingMethodPtr>& methods)
+{
+    void* iterator = nullptr;
+    while (ScriptingMethodPtr method = RuntimeApiClassGetMethods(klass, &iterator))
+        methods.PushBack(method);
+}
+
+void ClassFields(ScriptingClassPtr klass, dynamic_array<ScriptingFieldPtr>& fields)
+{
+    void* iterator = nullptr;
+    while (ScriptingFieldPtr field = RuntimeApiClassGetFields(klass, &iterator))
+        fields.PushBack(field);
+}
+
+void ClassNestedTypes(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& nestedTypes)
+{
+    void* iterator = nullptr;
+    while (ScriptingClassPtr nested = RuntimeApiClassGetNestedTypes(klass, &iterator))
+        nestedTypes.PushBack(nested);
+}
+
+const char* MethodName(ScriptingMethodPtr method)
+{
+    return RuntimeApiMethodGetName(method);
+}
+
+int32_t MethodParameterCount(ScriptingMethodPtr method)
+{
+    return RuntimeApiMethodParamCount(method);
+}
+
+ScriptingTypePtr MethodParameterType(ScriptingMethodPtr method, int32_t index)
+{
+    return RuntimeApiMethodParamType(method, index);
+}
+
+ScriptingTypePtr MethodReturnType(ScriptingMethodPtr method)
+{
+    return RuntimeApiMethodReturnType(method);
+}
+
+bool MethodIsInstance(ScriptingMethodPtr method)
+{
+    return method != nullptr && (RuntimeApiMethodGetFlags(method) & ambrel::kMethodStatic) == 0;
+}
+
+ScriptingClassPtr MethodDeclaringClass(ScriptingMethodPtr method)
+{
+    return RuntimeApiMethodGetClass(method);
+}
+
+bool MethodHasAttribute(ScriptingMethodPtr method, ScriptingClassPtr attributeClass)
+{
+    return RuntimeApiMethodHasAttribute(method, attributeClass);
+}
+
+ScriptingMethodPtr VirtualOverride(ScriptingObjectPtr object, ScriptingMethodPtr method)
+{
+    return RuntimeApiObjectGetVirtualMethod(object, method);
+}
+
+const char* FieldName(ScriptingFieldPtr field)
+{
+    return RuntimeApiFieldGetName(field);
+}
+
+uint32_t FieldFlags(ScriptingFieldPtr field)
+{
+    return RuntimeApiFieldGetFlags(field);
+}
+
+int32_t FieldOffset(ScriptingFieldPtr field)
+{
+    return RuntimeApiFieldGetOffset(field);
+}
+
+ScriptingTypePtr FieldType(ScriptingFieldPtr field)
+{
+    return RuntimeApiFieldGetType(field);
+}
+
+ScriptingClassPtr FieldDeclaringClass(ScriptingFieldPtr field)
+{
+    return RuntimeApiFieldGetParent(field);
+}
+
+ScriptingFieldPtr FieldByName(ScriptingClassPtr klass, const char* name)
+{
+    return RuntimeApiClassGetFieldFromName(klass, name);
+}
+
+bool FieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass)
+{
+    return RuntimeApiFieldHasAttribute(field, attributeClass);
+}
+
+int32_t TypeKindOf(ScriptingTypePtr type)
+{
+    return RuntimeApiTypeGetTypeCode(type);
+}
+
+ScriptingClassPtr ClassFromType(ScriptingTypePtr type)
+{
+    return RuntimeApiTypeGetClass(type);
+}
+
+const char* TypeName(ScriptingTypePtr type)
+{
+    return RuntimeApiTypeGetName(type);
+}
+
+ScriptingImagePtr CorlibImage()
+{
+    return RuntimeApiGetCorlib();
+}
+
+ScriptingImagePtr ImageOfClass(ScriptingClassPtr klass)
+{
+    return RuntimeApiClassGetImage(klass);
+}
+
+ScriptingDomainPtr RootDomain()
+{
+    return RuntimeApiDomainGet();
+}
+
+ScriptingThreadPtr CurrentThread()
+{
+    return RuntimeApiThreadCurrent();
+}
+
+ScriptingThreadPtr AttachThread(ScriptingDomainPtr domain)
+{
+    return RuntimeApiThreadAttach(domain);
+}
+
+void DetachThread()
+{
+    if (ScriptingThreadPtr thread = RuntimeApiThreadCurrent())
+        RuntimeApiThreadDetach(thread);
+}
+
+bool IsThreadAttached()
+{
+    return RuntimeApiThreadCurrent() != nullptr;
+}
+
+void CollectGarbage()
+{
+    RuntimeApiGcCollect(0);
+}
+
+void RegisterInternalCall(const char* name, const void* native)
+{
+    RuntimeApiAddInternalCall(name, native);
+}
+
+ScriptingLivenessWalkPtr LivenessWalkBegin(ScriptingClassPtr filter, int32_t maximumCount,
+    LivenessReportCallback report, void* userData, LivenessWorldCallback stopping, LivenessWorldCallback resumed)
+{
+    return RuntimeApiLivenessBegin(filter, maximumCount, report, userData, stopping, resumed);
+}
+
+void LivenessWalkFromRoot(ScriptingObjectPtr root, ScriptingLivenessWalkPtr walk)
+{
+    RuntimeApiLivenessFromRoot(root, walk);
+}
+
+void LivenessWalkFromStatics(ScriptingLivenessWalkPtr walk)
+{
+    RuntimeApiLivenessFromStatics(walk);
+}
+
+void LivenessWalkEnd(ScriptingLivenessWalkPtr walk)
+{
+    RuntimeApiLivenessEnd(walk);
+}
