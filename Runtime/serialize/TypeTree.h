@@ -120,7 +120,8 @@ public:
     void AssignEntries(const TypeTree& other);
     void AssignStringBuffer(const TypeTree& other);
 
-    TypeTreeIterator Root() const { return TypeTreeIterator(this, 0); }
+    // Null for a tree read with no entries.
+    TypeTreeIterator Root() const { return m_Entries.empty() ? TypeTreeIterator() : TypeTreeIterator(this, 0); }
 
     // Appends a new entry one level below the parent. Callers add nodes depth
     // first, so the end is the position right after the parent's last descendant.

@@ -1,0 +1,240 @@
+#include "Runtime/serialize/StreamReadCursor.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/serialize/CacheReaderBase.h"
+
+namespace
+{
+// Stands in for a block the reader could not supply, so that the cursor's
+// pointers always lie in real memory; the fast paths see it as empty.
+alignas(16) uint8_t s_EmptyBlock[16];
+} // namespace
+
+StreamReadCursor::StreamReadCursor()
+    : m_Current(s_EmptyBlock)
+    , m_BlockStart(s_EmptyBlock)
+    , m_BlockEnd(s_EmptyBlock)
+    , m_Reader(nullptr)
+    , m_BlockIndex(-1)
+    , m_BlockSize(0)
+    , m_RangeStart(0)
+    , m_RangeEnd(0)
+    , m_Failed(false)
+{
+}
+
+StreamReadCursor::~StreamReadCursor()
+{
+    if (m_Reader != nullptr && m_BlockIndex != -1)
+        m_Reader->UnlockCacheBlock(m_BlockIndex);
+}
+
+void StreamReadCursor::LockBlock(int32_t block)
+{
+    uint8_t* start = nullptr;
+    uint8_t* end = nullptr;
+    m_Reader->LockCacheBlock(block, &start, &end);
+    if (start == nullptr || end < start)
+        start = end = s_EmptyBlock;
+    m_BlockStart = start;
+    m_BlockEnd = end;
+    m_Current = start;
+    m_BlockIndex = block;
+}
+
+void StreamReadCursor::Init(CacheReaderBase& reader, uint64_t start, uint64_t length)
+{
+    if (m_Reader != nullptr && m_BlockIndex != -1)
+        m_Reader->UnlockCacheBlock(m_BlockIndex);
+    m_Reader = &reader;
+    m_BlockSize = reader.GetCacheSize();
+    assert(m_BlockSize % 4 == 0 && "StreamReadCursor::Init(): the cache size must be a multiple of 4");
+    m_RangeStart = start;
+    m_RangeEnd = length > UINT64_MAX - start ? UINT64_MAX : start + length;
+    m_Failed = false;
+    LockBlock(m_BlockSize != 0 ? static_cast<int32_t>(start / m_BlockSize) : 0);
+    // The first block never shows bytes past the range end to the fast paths.
+    const uint64_t blockPosition = BlockPosition();
+    if (m_RangeEnd >= blockPosition)
+    {
+        const uint64_t inBlock = m_RangeEnd - blockPosition;
+        if (inBlock < static_cast<uint64_t>(m_BlockEnd - m_BlockStart))
+            m_BlockEnd = m_BlockStart + inBlock;
+    }
+    else
+    {
+        m_BlockEnd = m_BlockStart;
+    }
+    SetPosition(start);
+}
+
+void StreamReadCursor::SetPosition(uint64_t position)
+{
+    CheckRange(position, 0);
+    if (m_Failed)
+        return;
+    const int32_t block = m_BlockSize != 0 ? static_cast<int32_t>(position / m_BlockSize) : 0;
+    if (block != m_BlockIndex)
+    {
+        m_Reader->UnlockCacheBlock(m_BlockIndex);
+        LockBlock(block);
+    }
+    m_Current = m_BlockStart + (position - BlockPosition());
+}
+
+uint64_t StreamReadCursor::GetPosition() const
+{
+    return static_cast<uint64_t>(m_Current - m_BlockStart) + BlockPosition();
+}
+
+uint64_t StreamReadCursor::Finish()
+{
+    const uint64_t position = GetPosition();
+    if (m_Reader == nullptr || m_BlockIndex == -1)
+        return position;
+    CheckRange(position, 0);
+    m_Reader->UnlockCacheBlock(m_BlockIndex);
+    m_BlockIndex = -1;
+    m_Current = m_BlockStart = m_BlockEnd = s_EmptyBlock;
+    return position;
+}
+
+void StreamReadCursor::ReportCorrupted()
+{
+    const core::string path = m_Reader->GetPathName();
+    EngineLogFormat(__FILE__, __LINE__, kCorruptedLogMode,
+        "The file '%s' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]", path.c_str());
+    m_Failed = true;
+}
+
+bool StreamReadCursor::CheckRange(uint64_t position, uint64_t count)
+{
+    if (m_Failed)
+        return false;
+    if (m_Reader == nullptr)
+    {
+        m_Failed = true;
+        return false;
+    }
+    // Sums saturate: a count from damaged data may be near 2^64.
+    const uint64_t last = count > UINT64_MAX - position ? UINT64_MAX : position + count;
+    bool ok = true;
+    if (last > m_Reader->GetFileLength())
+    {
+        ReportCorrupted();
+        ok = false;
+    }
+    if (last > m_RangeEnd)
+    {
+        ReportCorrupted();
+        ok = false;
+    }
+    if (position < m_RangeStart)
+    {
+        ReportCorrupted();
+        ok = false;
+    }
+    return ok;
+}
+
+void StreamReadCursor::ReadSlow(void* destination, uint64_t count)
+{
+    ReadSlowAt(GetPosition(), destination, count);
+}
+
+void StreamReadCursor::ReadSlowAt(uint64_t position, void* destination, uint64_t count)
+{
+    assert((m_BlockSize == 0 || count <= m_BlockSize) && "StreamReadCursor::ReadSlow(): more than one block");
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    if (!CheckRange(position, count))
+    {
+        std::memset(out, 0, count);
+        return;
+    }
+    SetPosition(position);
+    // A block may come back shorter than its share of the source (a failed file
+    // read); whatever no block supplies reads as zero, never as stale bytes.
+    const uint64_t inBlock = position - BlockPosition();
+    const uint64_t available = static_cast<uint64_t>(m_BlockEnd - m_BlockStart);
+    const uint64_t first = inBlock < available ? std::min(count, available - inBlock) : 0;
+    if (first != 0)
+        std::memcpy(out, m_BlockStart + inBlock, first);
+    if (first == count)
+    {
+        m_Current = m_BlockStart + inBlock + count;
+        return;
+    }
+    std::memset(out + first, 0, count - first);
+    const uint64_t nextBlock = BlockPosition() + m_BlockSize;
+    SetPosition(position + count);
+    if (m_BlockSize != 0 && position + count > nextBlock)
+    {
+        const uint64_t tail = position + count - nextBlock;
+        const uint64_t copied = std::min(tail, static_cast<uint64_t>(m_BlockEnd - m_BlockStart));
+        std::memcpy(out + (nextBlock - position), m_BlockStart, copied);
+    }
+}
+
+void StreamReadCursor::ReadBlock(void* destination, uint64_t count)
+{
+    if (static_cast<uint64_t>(std::max<ptrdiff_t>(m_BlockEnd - m_Current, 0)) >= count)
+    {
+        if (count != 0)
+            std::memcpy(destination, m_Current, count);
+        m_Current += count;
+        return;
+    }
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    uint64_t position = GetPosition();
+    if (!CheckRange(position, count))
+    {
+        std::memset(out, 0, count);
+        return;
+    }
+    const uint64_t end = position + count;
+    if (m_BlockSize == 0)
+    {
+        std::memset(out, 0, count);
+        return;
+    }
+    if (position % m_BlockSize != 0)
+    {
+        const uint64_t head = std::min(count, m_BlockSize - position % m_BlockSize);
+        ReadSlowAt(position, out, head);
+        out += head;
+        position += head;
+    }
+    const uint64_t wholeBlocks = (std::min(m_Reader->GetFileLength(), end) - position) / m_BlockSize;
+    if (wholeBlocks != 0)
+    {
+        const uint64_t bytes = wholeBlocks * m_BlockSize;
+        m_Reader->Read(out, position, bytes);
+        out += bytes;
+        position += bytes;
+    }
+    while (position < end)
+    {
+        const uint64_t piece = std::min(end - position, m_BlockSize);
+        ReadSlowAt(position, out, piece);
+        out += piece;
+        position += piece;
+    }
+    SetPosition(end);
+}
+
+void StreamReadCursor::Skip(uint64_t count)
+{
+    if (static_cast<uint64_t>(std::max<ptrdiff_t>(m_BlockEnd - m_Current, 0)) >= count)
+        m_Current += count;
+    else
+        SetPosition(GetPosition() + count);
+}
+
+void StreamReadCursor::AlignTo4()
+{
+    const uint64_t offset = static_cast<uint64_t>(m_Current - m_BlockStart);
+    m_Current = m_BlockStart + ((offset + 3) & ~uint64_t(3));
+}

@@ -1,0 +1,510 @@
+#include "Runtime/serialize/TypeTree.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "Runtime/core/Containers/CommonStrings.h"
+#include "Runtime/core/EngineLog.h"
+
+namespace
+{
+const char kHeaderInvalidMessage[] = "Fatal error while reading file. Header is invalid!";
+
+uint32_t SwapUInt32(uint32_t value)
+{
+    return __builtin_bswap32(value);
+}
+
+uint16_t SwapUInt16(uint16_t value)
+{
+    return __builtin_bswap16(value);
+}
+
+// The common copy of a name, or null. The index is built at start-up; before
+// that (or after shutdown) the block is scanned, so that a tree built early
+// still refers to common names by position.
+const char* FindCommonString(const char* name)
+{
+    if (IsCommonTypeString(name))
+        return name;
+    if (const CommonStringIndex* index = CommonStringIndexInstance())
+        return index->Find(name);
+    const char* text = CommonTypeStrings;
+    const char* const last = CommonTypeStrings + kCommonEmptyStringOffset;
+    while (text <= last)
+    {
+        if (std::strcmp(text, name) == 0)
+            return text;
+        text += std::strlen(text) + 1;
+    }
+    return nullptr;
+}
+
+// True when [offset, ...) of the buffer holds a NUL-terminated text.
+bool IsTextInBuffer(const char* buffer, size_t size, uint32_t offset)
+{
+    return offset < size && std::memchr(buffer + offset, 0, size - offset) != nullptr;
+}
+} // namespace
+
+TypeTreeEntry TypeTreeEntry::MakeNew(uint8_t level)
+{
+    TypeTreeEntry entry;
+    entry.m_Version = 1;
+    entry.m_Level = level;
+    entry.m_IsArray = 0;
+    entry.m_TypeStrOffset = 0;
+    entry.m_NameStrOffset = 0;
+    entry.m_ByteSize = -1;
+    entry.m_Index = -1;
+    entry.m_MetaFlag = 0;
+    return entry;
+}
+
+// ---------------------------------------------------------------------------
+// TypeTree
+
+TypeTree::TypeTree(MemoryLabel label)
+    : m_Entries(label)
+    , m_StringBuffer(label)
+    , m_ByteOffsets(label)
+    , m_MemLabel(label)
+{
+    m_Entries.PushBack(TypeTreeEntry::MakeNew(0));
+}
+
+TypeTree::TypeTree(const TypeTree& other)
+    : m_Entries(other.m_MemLabel)
+    , m_StringBuffer(other.m_MemLabel)
+    , m_ByteOffsets(other.m_MemLabel)
+    , m_MemLabel(other.m_MemLabel)
+{
+    *this = other;
+}
+
+TypeTree& TypeTree::operator=(const TypeTree& other)
+{
+    if (this != &other)
+    {
+        m_Entries = other.m_Entries;
+        m_StringBuffer = other.m_StringBuffer;
+        m_ByteOffsets = other.m_ByteOffsets;
+    }
+    return *this;
+}
+
+void TypeTree::Reset()
+{
+    m_Entries.Clear();
+    m_Entries.PushBack(TypeTreeEntry::MakeNew(0));
+    m_StringBuffer.Clear();
+    m_ByteOffsets.Clear();
+}
+
+void TypeTree::AssignEntries(const TypeTree& other)
+{
+    if (this != &other)
+        m_Entries = other.m_Entries;
+}
+
+void TypeTree::AssignStringBuffer(const TypeTree& other)
+{
+    if (this != &other)
+        m_StringBuffer = other.m_StringBuffer;
+}
+
+TypeTreeIterator TypeTree::AddChild(const TypeTreeIterator& parent)
+{
+    assert(parent.GetTree() == this && parent.GetIndex() < m_Entries.size() &&
+           "TypeTree::AddChild(): the parent is not an entry of this tree");
+    const uint8_t level = static_cast<uint8_t>(m_Entries[parent.GetIndex()].m_Level + 1);
+    m_Entries.PushBack(TypeTreeEntry::MakeNew(level));
+    return TypeTreeIterator(this, static_cast<uint32_t>(m_Entries.size() - 1));
+}
+
+void TypeTree::SetTypeName(const TypeTreeIterator& entry, const char* name)
+{
+    SetEntryString(m_Entries[entry.GetIndex()].m_TypeStrOffset, m_StringBuffer, name);
+}
+
+void TypeTree::SetFieldName(const TypeTreeIterator& entry, const char* name)
+{
+    SetEntryString(m_Entries[entry.GetIndex()].m_NameStrOffset, m_StringBuffer, name);
+}
+
+void TypeTree::SetEntryString(uint32_t& reference, StringBuffer& buffer, const char* name)
+{
+    if (name == nullptr)
+        name = CommonEmptyString();
+    if (const char* common = FindCommonString(name))
+    {
+        reference = static_cast<uint32_t>(common - CommonTypeStrings) | kCommonStringReferenceBit;
+        return;
+    }
+    const size_t length = std::strlen(name);
+    const char* const data = buffer.data();
+    size_t offset = 0;
+    while (offset < buffer.size())
+    {
+        const void* nul = std::memchr(data + offset, 0, buffer.size() - offset);
+        const size_t textLength =
+            nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - (data + offset)) : buffer.size() - offset;
+        if (nul != nullptr && textLength == length && std::memcmp(data + offset, name, length) == 0)
+        {
+            reference = static_cast<uint32_t>(offset);
+            return;
+        }
+        offset += textLength + 1;
+    }
+    const size_t start = buffer.size();
+    buffer.Resize(start + length + 1);
+    std::memcpy(buffer.data() + start, name, length + 1);
+    reference = static_cast<uint32_t>(start);
+}
+
+void TypeTree::SetByteOffset(const TypeTreeIterator& entry, int32_t offset)
+{
+    const uint32_t index = entry.GetIndex();
+    if (index >= m_ByteOffsets.size())
+        m_ByteOffsets.ResizeFill(index + 1, -1);
+    m_ByteOffsets[index] = offset;
+}
+
+const char* TypeTree::GetEntryName(uint32_t reference) const
+{
+    const uint32_t offset = reference & ~kCommonStringReferenceBit;
+    if ((reference & kCommonStringReferenceBit) != 0)
+        return offset < kCommonTypeStringsSize ? CommonTypeStrings + offset : CommonEmptyString();
+    if (!IsTextInBuffer(m_StringBuffer.data(), m_StringBuffer.size(), offset))
+        return CommonEmptyString();
+    return m_StringBuffer.data() + offset;
+}
+
+bool TypeTree::ValidateNameReferences() const
+{
+    for (const TypeTreeEntry& entry : m_Entries)
+    {
+        for (uint32_t reference : {entry.m_TypeStrOffset, entry.m_NameStrOffset})
+        {
+            const uint32_t offset = reference & ~kCommonStringReferenceBit;
+            const bool valid = (reference & kCommonStringReferenceBit) != 0
+                                   ? offset < kCommonTypeStringsSize
+                                   : IsTextInBuffer(m_StringBuffer.data(), m_StringBuffer.size(), offset);
+            if (!valid)
+                return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Reading the stored forms
+
+bool TypeTree::Read(const uint8_t*& cursor, const uint8_t* end, int32_t formatVersion, bool otherByteOrder)
+{
+    if (formatVersion == 10 || formatVersion >= 12)
+        return ReadFlatForm(cursor, end, otherByteOrder);
+    return ReadNestedForm(cursor, end, formatVersion, otherByteOrder);
+}
+
+bool TypeTree::ReadFlatForm(const uint8_t*& cursor, const uint8_t* end, bool otherByteOrder)
+{
+    if (cursor == nullptr || end < cursor || end - cursor < 8)
+        return false;
+    const uint8_t* const start = cursor;
+    uint32_t entryCount;
+    uint32_t stringSize;
+    std::memcpy(&entryCount, start, 4);
+    std::memcpy(&stringSize, start + 4, 4);
+    if (otherByteOrder)
+    {
+        entryCount = SwapUInt32(entryCount);
+        stringSize = SwapUInt32(stringSize);
+    }
+    cursor = start + 8;
+
+    const uint64_t available = static_cast<uint64_t>(end - start);
+    const uint64_t needed = 8 + uint64_t(entryCount) * sizeof(TypeTreeEntry) + stringSize;
+    if (needed > available)
+        return false;
+
+    m_Entries.Clear();
+    m_Entries.Resize(entryCount, true);
+    m_StringBuffer.Clear();
+    m_StringBuffer.Resize(stringSize, true);
+    if (m_Entries.size() != entryCount || m_StringBuffer.size() != stringSize)
+        return false; // allocation failure, already reported
+    if (entryCount != 0)
+        std::memcpy(m_Entries.data(), cursor, size_t(entryCount) * sizeof(TypeTreeEntry));
+    cursor += size_t(entryCount) * sizeof(TypeTreeEntry);
+    if (stringSize != 0)
+        std::memcpy(m_StringBuffer.data(), cursor, stringSize);
+    cursor += stringSize;
+
+    if (otherByteOrder)
+    {
+        for (TypeTreeEntry& entry : m_Entries)
+        {
+            entry.m_Version = static_cast<int16_t>(SwapUInt16(static_cast<uint16_t>(entry.m_Version)));
+            entry.m_TypeStrOffset = SwapUInt32(entry.m_TypeStrOffset);
+            entry.m_NameStrOffset = SwapUInt32(entry.m_NameStrOffset);
+            entry.m_ByteSize = static_cast<int32_t>(SwapUInt32(static_cast<uint32_t>(entry.m_ByteSize)));
+            entry.m_Index = static_cast<int32_t>(SwapUInt32(static_cast<uint32_t>(entry.m_Index)));
+            entry.m_MetaFlag = SwapUInt32(entry.m_MetaFlag);
+        }
+    }
+
+    // Every later name lookup trusts the references, so a tree whose names point
+    // outside their buffers is refused here.
+    if (!ValidateNameReferences())
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError, "%s", kHeaderInvalidMessage);
+        return false;
+    }
+    return true;
+}
+
+namespace
+{
+// One nested-form read: the bytes, the byte order and the format version.
+struct NestedReader
+{
+    const uint8_t* cursor;
+    const uint8_t* end;
+    int32_t formatVersion;
+    bool swap;
+
+    bool ReadInt32(int32_t& value)
+    {
+        if (end - cursor < 4)
+            return false;
+        uint32_t raw;
+        std::memcpy(&raw, cursor, 4);
+        cursor += 4;
+        value = static_cast<int32_t>(swap ? SwapUInt32(raw) : raw);
+        return true;
+    }
+
+    // The name's text inside the data; null when its NUL is missing.
+    const char* ReadName()
+    {
+        const void* nul = std::memchr(cursor, 0, static_cast<size_t>(end - cursor));
+        if (nul == nullptr)
+            return nullptr;
+        const char* text = reinterpret_cast<const char*>(cursor);
+        cursor = static_cast<const uint8_t*>(nul) + 1;
+        return text;
+    }
+};
+
+bool ReadNestedNode(TypeTree& tree, const TypeTreeIterator& node, NestedReader& reader, uint32_t depth)
+{
+    const char* typeName = reader.ReadName();
+    const char* fieldName = typeName != nullptr ? reader.ReadName() : nullptr;
+    if (fieldName == nullptr)
+        return false;
+    // Older files spell the 32-bit integers by their sized names.
+    if (std::strcmp(typeName, "SInt32") == 0)
+        typeName = FindCommonString("int");
+    else if (std::strcmp(typeName, "UInt32") == 0)
+        typeName = FindCommonString("unsigned int");
+    tree.SetTypeName(node, typeName);
+    tree.SetFieldName(node, fieldName);
+
+    TypeTreeEntry& entry = tree.GetEntry(node);
+    const int32_t version = reader.formatVersion;
+    int32_t value = 0;
+    if (!reader.ReadInt32(value))
+        return false;
+    entry.m_ByteSize = value;
+    if (version == 2 && !reader.ReadInt32(value))
+        return false;
+    if (version != 3)
+    {
+        if (!reader.ReadInt32(value))
+            return false;
+        entry.m_Index = value;
+    }
+    if (!reader.ReadInt32(value))
+        return false;
+    entry.m_IsArray = static_cast<uint8_t>(value);
+    if (!reader.ReadInt32(value))
+        return false;
+    entry.m_Version = static_cast<int16_t>(value);
+    if (version != 3)
+    {
+        if (!reader.ReadInt32(value))
+            return false;
+        entry.m_MetaFlag = static_cast<uint32_t>(value);
+    }
+    int32_t childCount = 0;
+    if (!reader.ReadInt32(childCount))
+        return false;
+    if (static_cast<uint32_t>(childCount) > TypeTree::kMaxNestedChildCount || depth >= TypeTree::kMaxNestedDepth)
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError, "%s", kHeaderInvalidMessage);
+        return false;
+    }
+    for (int32_t i = 0; i < childCount; ++i)
+    {
+        const TypeTreeIterator child = tree.AddChild(node);
+        if (!ReadNestedNode(tree, child, reader, depth + 1))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool TypeTree::ReadNestedForm(const uint8_t*& cursor, const uint8_t* end, int32_t formatVersion, bool otherByteOrder)
+{
+    if (cursor == nullptr || end < cursor || m_Entries.empty())
+        return false;
+    NestedReader reader{cursor, end, formatVersion, otherByteOrder};
+    // Data that ends inside a node (or a name without its NUL) fails like a flat
+    // form longer than the data: quietly, the caller rejects the metadata.
+    const bool ok = ReadNestedNode(*this, Root(), reader, 0);
+    cursor = reader.cursor;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Walking
+
+const TypeTreeEntry& TypeTreeIterator::Entry() const
+{
+    assert(m_Tree != nullptr && m_Index < m_Tree->EntryCount() && "TypeTreeIterator::Entry(): null iterator");
+    return m_Tree->GetEntry(m_Index);
+}
+
+const char* TypeTreeIterator::TypeName() const
+{
+    return m_Tree->GetEntryName(Entry().m_TypeStrOffset);
+}
+
+const char* TypeTreeIterator::FieldName() const
+{
+    return m_Tree->GetEntryName(Entry().m_NameStrOffset);
+}
+
+int32_t TypeTreeIterator::ByteOffset() const
+{
+    const TypeTree::ByteOffsetArray& offsets = m_Tree->ByteOffsets();
+    return m_Index < offsets.size() ? offsets[m_Index] : -1;
+}
+
+TypeTreeIterator TypeTreeIterator::FirstChild() const
+{
+    if (m_Tree == nullptr)
+        return TypeTreeIterator();
+    const uint32_t next = m_Index + 1;
+    if (next < m_Tree->EntryCount() && m_Tree->GetEntry(next).m_Level == Entry().m_Level + 1)
+        return TypeTreeIterator(m_Tree, next);
+    return TypeTreeIterator();
+}
+
+TypeTreeIterator TypeTreeIterator::NextSibling() const
+{
+    if (m_Tree == nullptr)
+        return TypeTreeIterator();
+    const uint8_t level = Entry().m_Level;
+    const uint32_t count = m_Tree->EntryCount();
+    for (uint32_t i = m_Index + 1; i < count; ++i)
+    {
+        const uint8_t other = m_Tree->GetEntry(i).m_Level;
+        if (other == level)
+            return TypeTreeIterator(m_Tree, i);
+        if (other < level)
+            break;
+    }
+    return TypeTreeIterator();
+}
+
+TypeTreeIterator TypeTreeIterator::Parent() const
+{
+    if (m_Tree == nullptr)
+        return TypeTreeIterator();
+    const uint8_t level = Entry().m_Level;
+    if (level == 0)
+        return TypeTreeIterator();
+    for (uint32_t i = m_Index; i-- > 0;)
+    {
+        if (m_Tree->GetEntry(i).m_Level == level - 1)
+            return TypeTreeIterator(m_Tree, i);
+    }
+    return TypeTreeIterator();
+}
+
+TypeTreeIterator TypeTreeIterator::LastSibling() const
+{
+    if (m_Tree == nullptr)
+        return TypeTreeIterator();
+    TypeTreeIterator last = *this;
+    for (TypeTreeIterator next = NextSibling(); !next.IsNull(); next = next.NextSibling())
+        last = next;
+    return last;
+}
+
+TypeTreeIterator TypeTreeIterator::FindByPath(const char* path) const
+{
+    if (m_Tree == nullptr || path == nullptr)
+        return TypeTreeIterator();
+    TypeTreeIterator node = *this;
+    const char* segment = path;
+    for (;;)
+    {
+        const char* dot = std::strchr(segment, '.');
+        const size_t length = dot != nullptr ? static_cast<size_t>(dot - segment) : std::strlen(segment);
+        TypeTreeIterator match;
+        for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
+        {
+            const char* name = child.FieldName();
+            if (std::strncmp(name, segment, length) == 0 && name[length] == '\0')
+            {
+                match = child;
+                break;
+            }
+        }
+        if (match.IsNull() || dot == nullptr)
+            return match;
+        node = match;
+        segment = dot + 1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Comparison
+
+namespace
+{
+bool NamesEqual(const TypeTree& treeA, uint32_t a, const TypeTree& treeB, uint32_t b)
+{
+    if ((a & kCommonStringReferenceBit) != 0 && (b & kCommonStringReferenceBit) != 0)
+        return a == b;
+    return std::strcmp(treeA.GetEntryName(a), treeB.GetEntryName(b)) == 0;
+}
+} // namespace
+
+bool TypeTreeEntriesEqual(const TypeTreeIterator& a, const TypeTreeIterator& b)
+{
+    if (a.IsNull() || b.IsNull())
+        return a.IsNull() && b.IsNull();
+    const TypeTreeEntry& ea = a.Entry();
+    const TypeTreeEntry& eb = b.Entry();
+    if (ea.m_ByteSize != eb.m_ByteSize || ea.m_Version != eb.m_Version)
+        return false;
+    if (!NamesEqual(*a.GetTree(), ea.m_NameStrOffset, *b.GetTree(), eb.m_NameStrOffset) ||
+        !NamesEqual(*a.GetTree(), ea.m_TypeStrOffset, *b.GetTree(), eb.m_TypeStrOffset))
+        return false;
+    if (((ea.m_MetaFlag ^ eb.m_MetaFlag) & kTypeTreeAlignBytesFlag) != 0)
+        return false;
+    TypeTreeIterator childA = a.FirstChild();
+    TypeTreeIterator childB = b.FirstChild();
+    while (!childA.IsNull() && !childB.IsNull())
+    {
+        if (!TypeTreeEntriesEqual(childA, childB))
+            return false;
+        childA = childA.NextSibling();
+        childB = childB.NextSibling();
+    }
+    return childA.IsNull() && childB.IsNull();
+}
