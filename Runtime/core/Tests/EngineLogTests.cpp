@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "Runtime/core/EngineCallbacks.h"
@@ -48,6 +49,11 @@ const ConsoleCase kConsoleCases[] = {
     {"ErrorWithTraceModeNoneIsPlain", 1, 0, 0, "boom\n"},
     {"WarningBitForcesFileLineForm", 512, 0, 0, "boom (Filename: a.cpp Line: 12)\n"},
 };
+
+void PrintTo(const ConsoleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ConsoleFormatTest : public EngineLogTest, public testing::WithParamInterface<ConsoleCase>
 {
