@@ -151,6 +151,12 @@ void StreamReadCursor::ReadSlowAt(uint64_t position, void* destination, uint64_t
     uint8_t* out = static_cast<uint8_t*>(destination);
     if (!CheckRange(position, count))
     {
+        // A positioned read still moves the cursor, so that Finish reports where
+        // the read went; only within the locked bytes, so that later fast reads
+        // never leave the block.
+        const uint64_t blockPosition = BlockPosition();
+        if (position >= blockPosition && position - blockPosition <= static_cast<uint64_t>(m_BlockEnd - m_BlockStart))
+            m_Current = m_BlockStart + (position - blockPosition);
         std::memset(out, 0, count);
         return;
     }

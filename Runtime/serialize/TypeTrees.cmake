@@ -12,4 +12,7 @@ list(APPEND SERIALIZE_SOURCES
     StreamWriteCursor.cpp
 )
 list(APPEND SERIALIZE_TEST_SOURCES
+    Tests/TypeTreeTests.cpp
+    Tests/StreamCursorTests.cpp
+    Tests/MemoryCacheTests.cpp
 )

@@ -1,0 +1,310 @@
+#include "Runtime/serialize/StreamReadCursor.h"
+#include "Runtime/serialize/StreamWriteCursor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/memory/AllocationManager.h"
+#include "Runtime/serialize/CacheReaderBase.h"
+#include "Runtime/serialize/MemoryCacheReader.h"
+#include "Runtime/serialize/MemoryCacheWriter.h"
+
+namespace
+{
+const char kCorrupted[] =
+    "The file 'test.bin' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]";
+
+// A reader over bytes i & 0xFF in blocks of 16, which records what the cursor
+// asks of it. A block listed in shortBlocks comes back with only its first 2
+// bytes, as after a failed file read.
+class RecordingReader : public CacheReaderBase
+{
+public:
+    static constexpr uint64_t kBlock = 16;
+
+    explicit RecordingReader(size_t length)
+        : m_Bytes(length)
+    {
+        for (size_t i = 0; i < length; ++i)
+            m_Bytes[i] = static_cast<uint8_t>(i);
+    }
+
+    bool Read(void* destination, uint64_t position, uint64_t size) override
+    {
+        reads.push_back({position, size});
+        std::memcpy(destination, m_Bytes.data() + position, size);
+        return true;
+    }
+    void LockCacheBlock(int32_t block, uint8_t** start, uint8_t** end) override
+    {
+        ++locked;
+        lockedBlocks.push_back(block);
+        const uint64_t offset = uint64_t(block) * kBlock;
+        if (offset >= m_Bytes.size())
+        {
+            *start = *end = nullptr;
+            return;
+        }
+        uint64_t size = std::min<uint64_t>(kBlock, m_Bytes.size() - offset);
+        if (std::find(shortBlocks.begin(), shortBlocks.end(), block) != shortBlocks.end())
+            size = 2;
+        *start = m_Bytes.data() + offset;
+        *end = *start + size;
+    }
+    void UnlockCacheBlock(int32_t) override { --locked; }
+    uint64_t GetCacheSize() const override { return kBlock; }
+    core::string GetPathName() const override { return core::string("test.bin"); }
+    uint64_t GetFileLength() const override { return m_Bytes.size(); }
+
+    struct Span
+    {
+        uint64_t position;
+        uint64_t size;
+    };
+    std::vector<Span> reads;
+    std::vector<int32_t> lockedBlocks;
+    std::vector<int32_t> shortBlocks;
+    int locked = 0;
+
+private:
+    std::vector<uint8_t> m_Bytes;
+};
+
+uint32_t Bytes4(uint8_t first)
+{
+    const uint8_t bytes[4] = {first, uint8_t(first + 1), uint8_t(first + 2), uint8_t(first + 3)};
+    uint32_t value;
+    std::memcpy(&value, bytes, 4);
+    return value;
+}
+} // namespace
+
+TEST(StreamReadCursorTest, FastPathEndsAtBlockEndAndStraddlingValuesAreJoined)
+{
+    RecordingReader reader(64);
+    StreamReadCursor cursor;
+    cursor.Init(reader, 0, 64);
+    cursor.SetPosition(12);
+    uint32_t value = 0;
+    cursor.Read(value); // ends exactly at the block end: no second block
+    EXPECT_EQ(value, Bytes4(12));
+    EXPECT_EQ(cursor.GetBlockIndex(), 0);
+    EXPECT_EQ(reader.lockedBlocks, std::vector<int32_t>{0});
+
+    cursor.SetPosition(30);
+    cursor.Read(value);
+    EXPECT_EQ(value, Bytes4(30));
+    EXPECT_EQ(cursor.GetBlockIndex(), 2);
+    EXPECT_EQ(cursor.GetPosition(), 34u);
+
+    EXPECT_EQ(cursor.ReadUInt16At(47), 47 | (48 << 8));
+    EXPECT_EQ(cursor.ReadUInt8At(5), 5);
+    EXPECT_EQ(cursor.ReadUInt64At(40), 0x2F2E2D2C2B2A2928ull);
+    EXPECT_EQ(cursor.Finish(), 48u);
+    EXPECT_EQ(reader.locked, 0);
+}
+
+TEST(StreamReadCursorTest, OutOfRangeReadsReportOnceAndYieldZeros)
+{
+    struct RangeCase
+    {
+        const char* name;
+        uint64_t start, length, readAt;
+    };
+    const RangeCase cases[] = {
+        {"PastRangeEndInFirstBlock", 4, 6, 8},
+        {"BeforeRangeStart", 16, 20, 15}, // in the block before: a locked block is not range-checked
+        {"PastReaderLength", 0, 200, 62},
+    };
+    for (const RangeCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingReader reader(64);
+        ScopedLogCapture log;
+        StreamReadCursor cursor;
+        cursor.Init(reader, c.start, c.length);
+        uint32_t value = 0xFFFFFFFF;
+        cursor.ReadAt(c.readAt, value);
+        EXPECT_EQ(value, 0u);
+        EXPECT_TRUE(cursor.HasFailed());
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].message, kCorrupted);
+        EXPECT_EQ(log.Entries()[0].mode, 0x8011u);
+
+        // Later reads return zeros at once and report nothing more.
+        uint8_t block[40];
+        std::memset(block, 0xAB, sizeof(block));
+        cursor.ReadBlock(block, sizeof(block));
+        EXPECT_TRUE(std::all_of(block, block + sizeof(block), [](uint8_t b) { return b == 0; }));
+        cursor.ReadAt(c.readAt + 20, value);
+        EXPECT_EQ(value, 0u);
+        EXPECT_EQ(log.Entries().size(), 1u);
+        cursor.Finish();
+        EXPECT_EQ(reader.locked, 0);
+    }
+}
+
+TEST(StreamReadCursorTest, SeveralViolationsInOneCallEachReport)
+{
+    RecordingReader reader(32);
+    ScopedLogCapture log;
+    StreamReadCursor cursor;
+    cursor.Init(reader, 8, 8);
+    uint8_t bytes[32];
+    cursor.SetPosition(8);
+    cursor.ReadBlock(bytes, 30); // past the range end and past the reader's length
+    EXPECT_EQ(log.Count(kCorrupted), 2u);
+}
+
+TEST(StreamReadCursorTest, BulkReadGoesStraightToTheReaderForWholeBlocks)
+{
+    RecordingReader reader(128);
+    StreamReadCursor cursor;
+    cursor.Init(reader, 0, 128);
+    cursor.SetPosition(11); // 5 bytes before the boundary at 16
+    std::vector<uint8_t> out(3 * RecordingReader::kBlock + 10);
+    cursor.ReadBlock(out.data(), out.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], static_cast<uint8_t>(11 + i)) << i;
+    ASSERT_EQ(reader.reads.size(), 1u);
+    EXPECT_EQ(reader.reads[0].position, 16u);
+    EXPECT_EQ(reader.reads[0].size, 48u);
+    EXPECT_EQ(cursor.GetPosition(), 11 + out.size());
+    cursor.Finish();
+    EXPECT_EQ(reader.locked, 0);
+}
+
+TEST(StreamReadCursorTest, ShortBlockReadsAsZerosNeverStaleBytes)
+{
+    RecordingReader reader(64);
+    reader.shortBlocks = {1};
+    StreamReadCursor cursor;
+    cursor.Init(reader, 0, 64);
+    cursor.SetPosition(14);
+    uint8_t out[8];
+    cursor.ReadSlow(out, 8); // 14..15 from block 0, 16..17 from the short block, the rest missing
+    const uint8_t expected[8] = {14, 15, 16, 17, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(out, expected, 8), 0);
+    uint32_t value = 0xFFFFFFFF;
+    cursor.ReadAt(20, value);
+    EXPECT_EQ(value, 0u);
+    cursor.Finish();
+}
+
+TEST(StreamReadCursorTest, SkipAlignAndFinish)
+{
+    RecordingReader reader(64);
+    StreamReadCursor cursor;
+    cursor.Init(reader, 0, 64);
+    const uint64_t expected[] = {0, 4, 4, 4, 4};
+    for (uint64_t start = 0; start < 5; ++start)
+    {
+        cursor.SetPosition(start);
+        cursor.AlignTo4();
+        EXPECT_EQ(cursor.GetPosition(), expected[start]);
+    }
+    cursor.SetPosition(10);
+    cursor.Skip(30);
+    EXPECT_EQ(cursor.GetPosition(), 40u);
+    EXPECT_EQ(cursor.GetBlockIndex(), 2);
+    EXPECT_EQ(cursor.ReadUInt8At(40), 40);
+
+    // Finish still answers the position of a failed cursor.
+    ScopedLogCapture log;
+    StreamReadCursor failed;
+    failed.Init(reader, 0, 8);
+    failed.ReadUInt32At(6);
+    EXPECT_TRUE(failed.HasFailed());
+    EXPECT_EQ(failed.Finish(), 6u);
+}
+
+TEST(StreamReadCursorTest, DefaultMemoryAddressIsRefused)
+{
+    RecordingReader reader(4);
+    ScopedLogCapture log;
+    EXPECT_EQ(reader.GetAddressOfMemory(), nullptr);
+    EXPECT_EQ(log.Errors(),
+        std::vector<std::string>{"GetAddressOfMemory called on CacheReaderBase which does not support it"});
+}
+
+class StreamWriteCursorTest : public testing::Test
+{
+protected:
+    void SetUp() override { AllocationManagerInstance().EnsureMainThreadAllocators(); }
+};
+
+TEST_F(StreamWriteCursorTest, WriteEndingAtBlockEndMovesToTheNextBlock)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter writer(bytes);
+    StreamWriteCursor cursor;
+    cursor.Init(writer);
+    cursor.SetPosition(252);
+    cursor.Write(uint32_t(0x44332211));
+    EXPECT_EQ(cursor.GetPosition(), 256u);
+    EXPECT_EQ(writer.LockCount(), 1);
+    EXPECT_EQ(bytes.size(), 512u); // block 1 is locked already
+    EXPECT_TRUE(cursor.Finish());
+    EXPECT_EQ(writer.LockCount(), 0);
+    ASSERT_EQ(bytes.size(), 256u);
+    EXPECT_EQ(bytes[252], 0x11);
+    EXPECT_EQ(bytes[255], 0x44);
+}
+
+TEST_F(StreamWriteCursorTest, AlignPadsWithZeros)
+{
+    const uint64_t padding[] = {0, 3, 2, 1, 0};
+    for (uint64_t start = 0; start < 5; ++start)
+    {
+        dynamic_array<uint8_t> bytes;
+        MemoryCacheWriter writer(bytes);
+        StreamWriteCursor cursor;
+        cursor.Init(writer);
+        for (uint64_t i = 0; i < start; ++i)
+            cursor.Write(uint8_t(0xAA));
+        cursor.AlignTo4();
+        EXPECT_EQ(cursor.GetPosition(), start + padding[start]);
+        cursor.Finish();
+        for (uint64_t i = start; i < bytes.size(); ++i)
+            EXPECT_EQ(bytes[i], 0);
+    }
+}
+
+TEST_F(StreamWriteCursorTest, BulkWritesAcrossBlocksReadBackThroughTheReadCursor)
+{
+    std::vector<uint8_t> source(1000);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<uint8_t>(i * 7);
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter writer(bytes);
+    StreamWriteCursor cursor;
+    cursor.Init(writer);
+    cursor.Write(uint16_t(0xBEEF));
+    cursor.WriteBlock(source.data(), source.size());
+    cursor.AlignTo4();
+    cursor.Write(uint64_t(0x0102030405060708));
+    ASSERT_TRUE(cursor.Finish());
+    ASSERT_EQ(bytes.size(), 2 + 1000 + 2 + 8u);
+
+    MemoryCacheReader reader(bytes);
+    StreamReadCursor read;
+    read.Init(reader, 0, bytes.size());
+    uint16_t head = 0;
+    read.Read(head);
+    EXPECT_EQ(head, 0xBEEF);
+    std::vector<uint8_t> back(source.size());
+    read.ReadBlock(back.data(), back.size());
+    EXPECT_EQ(back, source);
+    read.AlignTo4();
+    uint64_t tail = 0;
+    read.Read(tail);
+    EXPECT_EQ(tail, 0x0102030405060708u);
+    EXPECT_EQ(read.Finish(), bytes.size());
+    EXPECT_FALSE(read.HasFailed());
+    EXPECT_EQ(reader.LockCount(), 0);
+}
