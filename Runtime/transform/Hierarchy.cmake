@@ -1,1 +1,10 @@
-# Sources and tests of this area (append to TRANSFORM_SOURCES / TRANSFORM_TEST_SOURCES, paths relative to Runtime/transform).
+# Transform trees, the hierarchy edits of Transform, space conversions and the
+# world-pose assignment (append to TRANSFORM_SOURCES / TRANSFORM_TEST_SOURCES,
+# paths relative to Runtime/transform).
+list(APPEND TRANSFORM_SOURCES
+    TransformHierarchy.cpp
+    TransformHierarchyEdits.cpp
+    TransformSpace.cpp
+    TransformTree.cpp
+    WorldPose.cpp
+)

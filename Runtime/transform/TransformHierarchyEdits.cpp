@@ -1,0 +1,274 @@
+// Transform's hierarchy edits: reparenting with its four tree surgeries,
+// sibling order and the removal of a transform that is being destroyed.
+#include <algorithm>
+
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/math/Matrix3x3.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/transform/TransformChangeDispatch.h"
+#include "Runtime/transform/TransformHierarchy.h"
+#include "Runtime/transform/TransformTree.h"
+#include "Runtime/transform/WorldPose.h"
+
+namespace
+{
+constexpr int32_t kActivationPassBits = kActivatingWalkingChildren | kActivatingNotifyingComponents |
+                                        kDeactivatingWalkingChildren | kDeactivatingNotifyingComponents;
+
+bool IsBeingDestroyed(const Transform* transform)
+{
+    const GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
+    return gameObject != nullptr && gameObject->IsBeingDestroyed();
+}
+
+bool IsInActivationPass(const Transform* transform)
+{
+    const GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
+    return gameObject != nullptr && (gameObject->GetActivationState() & kActivationPassBits) != 0;
+}
+
+void SendChildrenChanged(Transform* transform)
+{
+    if (transform == nullptr)
+        return;
+    if (GameObject* gameObject = transform->GetGameObject())
+    {
+        MessageData data;
+        gameObject->DispatchMessage(kOnTransformChildrenChanged, data);
+    }
+}
+
+void RemoveFromChildList(dynamic_array<Transform*>& children, const Transform* child)
+{
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        if (children[i] == child)
+        {
+            children.Erase(i);
+            return;
+        }
+    }
+}
+
+// Takes the run s..e of k slots out of its tree's chain, frees it and shrinks
+// the subtree sizes from parentSlot up.
+void ReleaseSubtreeSlots(TransformTree& tree, int32_t s, int32_t e, int32_t parentSlot, int32_t k)
+{
+    TransformTree::UnlinkChain(tree, s, e);
+    TransformTree::FreeChain(tree, s, e);
+    TransformTree::AddToSubtreeSizes(tree, parentSlot, -k);
+}
+} // namespace
+
+bool Transform::SetParent(Transform* newParent, int32_t flags)
+{
+    Transform* const old = m_Father;
+    if (newParent == old)
+        return true;
+    if (IsBeingDestroyed(this) || IsBeingDestroyed(newParent))
+        return false;
+    if (IsInActivationPass(old) || IsInActivationPass(newParent))
+    {
+        EngineLog("Cannot change GameObject hierarchy while activating or deactivating the parent.", 0, __FILE__,
+                  __LINE__, kLogModeError, GetInstanceID());
+        return false;
+    }
+    if (newParent != nullptr && newParent->IsChildOf(*this))
+        return false;
+
+    // Transforms made without a load have no tree yet.
+    EnsureTransformTree();
+    if (newParent != nullptr)
+        newParent->EnsureTransformTree();
+    if (m_Tree == nullptr || (newParent != nullptr && newParent->m_Tree == nullptr))
+        return false; // the allocator reported it
+
+    TransformTree* const oldTree = m_Tree;
+    const int32_t k = static_cast<int32_t>(oldTree->m_SubtreeSizes[m_Index]);
+    const bool sameTree = old != nullptr && newParent != nullptr && newParent->m_Tree == oldTree;
+
+    // Every tree this call needs is made before anything changes, so that a
+    // failed allocation refuses the call instead of leaving half a surgery.
+    TransformTree* detachedTree = nullptr;
+    TransformTree* grownTree = nullptr;
+    if (newParent == nullptr)
+    {
+        detachedTree = TransformTree::Create(static_cast<uint32_t>(k));
+        if (detachedTree == nullptr)
+            return false;
+    }
+    else if (!sameTree)
+    {
+        const uint32_t needed = static_cast<uint32_t>(k) + newParent->m_Tree->m_SubtreeSizes[0];
+        if (needed > newParent->m_Tree->m_Capacity)
+        {
+            grownTree = TransformTree::Create(2 * needed);
+            if (grownTree == nullptr)
+                return false;
+        }
+    }
+
+    MessageData noData;
+    SendMessageToHierarchy(kOnBeforeTransformParentChanged, noData);
+
+    const bool keepWorld = (flags & kTransformWorldPositionStays) != 0;
+    Vector3f worldPosition;
+    Quaternionf worldRotation;
+    Matrix3x3f worldScale;
+    if (keepWorld)
+    {
+        GetPositionAndRotation(worldPosition, worldRotation);
+        worldScale = GetWorldScaleMatrix();
+    }
+    // The rectangle transform also keeps its world rectangle here; that class
+    // is not part of this module yet, so a Transform has nothing more to keep.
+
+    if (old != nullptr)
+        RemoveFromChildList(old->m_Children, this);
+
+    int32_t insertAfter = -1;
+    if (newParent != nullptr)
+    {
+        if (grownTree != nullptr)
+        {
+            TransformTree* previous = newParent->m_Tree;
+            TransformTree::CopySubtree(*previous, 0, *grownTree, 0, true);
+            TransformTree::RebindTransforms(*grownTree, 0);
+            TransformTree::Destroy(previous);
+            QueueTransformTree(*grownTree);
+            DispatchHierarchyEventSubtree(*grownTree, 0, kTransformHierarchySlotsMoved);
+        }
+        // This transform is no longer among old's children, so the last
+        // descendant never lies inside its own subtree.
+        insertAfter = newParent->GetLastDescendantIndex();
+        newParent->m_Children.PushBack(this);
+    }
+    m_Father = newParent;
+
+    const int32_t s = m_Index;
+    const int32_t e = TransformTree::GetLastSlotOfSubtree(*oldTree, s);
+    int32_t kind = kTransformHierarchyParentAndSlotsChanged;
+    if (sameTree)
+    {
+        TransformTree& tree = *oldTree;
+        TransformTree::UnlinkChain(tree, s, e);
+        TransformTree::AddToSubtreeSizes(tree, old->m_Index, -k);
+        TransformTree::LinkChainAfter(tree, insertAfter, s, e);
+        TransformTree::AddToSubtreeSizes(tree, newParent->m_Index, k);
+        TransformTree::RebindTransforms(tree, s);
+        kind = kTransformHierarchyParentChanged;
+    }
+    else if (newParent == nullptr)
+    {
+        TransformTree::CopySubtree(*oldTree, s, *detachedTree, 0, true);
+        ReleaseSubtreeSlots(*oldTree, s, e, old->m_Index, k);
+        TransformTree::RebindTransforms(*detachedTree, 0);
+    }
+    else
+    {
+        TransformTree& tree = *newParent->m_Tree;
+        int32_t first = -1;
+        int32_t last = -1;
+        TransformTree::CopySubtreeToFreeSlots(*oldTree, s, tree, first, last, 0, true);
+        if (old != nullptr)
+            ReleaseSubtreeSlots(*oldTree, s, e, old->m_Index, k);
+        TransformTree::LinkChainAfter(tree, insertAfter, first, last);
+        TransformTree::AddToSubtreeSizes(tree, newParent->m_Index, k);
+        TransformTree::RebindTransforms(tree, first);
+        if (old == nullptr)
+            TransformTree::Destroy(oldTree);
+    }
+
+    TransformTree& tree = *m_Tree;
+    TransformChangeDispatch::MarkSubtreeChanged(tree, m_Index, kTransformChangeKindsAll);
+    if (keepWorld)
+        SetWorldPoseWithScaleMatrix(tree, m_Index, worldPosition, worldRotation, worldScale);
+    QueueTransformTree(tree);
+
+    DispatchHierarchyEventSubtree(tree, m_Index, kind);
+    if (old != nullptr)
+        DispatchHierarchyEventParents(*old->m_Tree, old->m_Index, kTransformHierarchyChildrenChanged);
+    if (newParent != nullptr)
+        DispatchHierarchyEventParents(*newParent->m_Tree, newParent->m_Index, kTransformHierarchyChildrenChanged);
+
+    SendHierarchyMessages(kTransformChangedParent | kTransformChangedPosition | kTransformChangedRotation |
+                          kTransformChangedScale);
+    SendChildrenChanged(old);
+    SendChildrenChanged(newParent);
+
+    if (old == nullptr)
+    {
+        RemoveRootTransform(*this);
+    }
+    else if (newParent == nullptr)
+    {
+        VeltoScene* scene = old->GetScene();
+        if (scene == nullptr)
+            scene = GetActiveSceneForTransforms();
+        if (scene != nullptr && !IsPersistent())
+            AddRootTransform(*scene, *this);
+    }
+    return true;
+}
+
+void Transform::SetSiblingIndex(int32_t index, bool notify)
+{
+    Transform* const parent = m_Father;
+    if (parent == nullptr)
+        return;
+    dynamic_array<Transform*>& siblings = parent->m_Children;
+    const int32_t count = static_cast<int32_t>(siblings.size());
+    // A negative index counts as 0: it would otherwise read and insert before
+    // the start of the child list.
+    const int32_t wanted = std::max(index, 0);
+    if (wanted < count && siblings[static_cast<size_t>(wanted)] == this)
+        return;
+
+    const int32_t b = std::min(wanted, count - 1);
+    RemoveFromChildList(siblings, this);
+    siblings.Insert(static_cast<size_t>(b), 1, this);
+
+    if (m_Tree != nullptr)
+    {
+        TransformTree& tree = *m_Tree;
+        const Transform* before = parent;
+        if (b > 0)
+        {
+            before = siblings[static_cast<size_t>(b - 1)];
+            while (before->GetChildrenCount() != 0)
+                before = before->m_Children.back();
+        }
+        const int32_t s = m_Index;
+        const int32_t e = TransformTree::GetLastSlotOfSubtree(tree, s);
+        TransformTree::UnlinkChain(tree, s, e);
+        TransformTree::LinkChainAfter(tree, before->m_Index, s, e);
+    }
+
+    if (notify)
+    {
+        if (parent->m_Tree != nullptr)
+            DispatchHierarchyEventParents(*parent->m_Tree, parent->m_Index, kTransformHierarchyChildrenChanged);
+        SendHierarchyMessages(kTransformChangedSiblingOrder);
+    }
+}
+
+void Transform::RemoveFromParent()
+{
+    Transform* const parent = m_Father;
+    if (m_Tree != nullptr)
+        DispatchHierarchyEventSubtree(*m_Tree, m_Index, kTransformHierarchyDestroyed);
+    if (parent == nullptr)
+        return;
+    RemoveFromChildList(parent->m_Children, this);
+    if (m_Tree == nullptr)
+        return;
+
+    TransformTree& tree = *m_Tree;
+    const int32_t s = m_Index;
+    const int32_t e = TransformTree::GetLastSlotOfSubtree(tree, s);
+    ReleaseSubtreeSlots(tree, s, e, parent->m_Index, static_cast<int32_t>(tree.m_SubtreeSizes[s]));
+    DispatchHierarchyEventParents(tree, parent->m_Index, kTransformHierarchyChildrenChanged);
+    SendChildrenChanged(parent);
+}
