@@ -20,6 +20,7 @@ namespace
 thread_local Thread* t_Current = nullptr;
 thread_local bool t_ReportedUnattached = false;
 uint32_t s_OutOfMemoryHandle = 0;
+constexpr size_t kInitialHeapBytes = size_t(16) << 20;
 
 // A thread that ends while attached would leave the collector signalling a
 // thread that no longer exists at the next collection; detach it on the way out.
@@ -67,6 +68,10 @@ void StartCollector()
     GC_set_warn_proc(&IgnoreCollectorWarning);
     GC_INIT();
     GC_allow_register_threads();
+    // Every collection has a fixed cost (roots, stopping the threads); from a
+    // tiny starting heap the collector would run every few thousand small
+    // allocations and spend ten times the allocation cost on it.
+    GC_expand_hp(kInitialHeapBytes);
 }
 
 void AttachInitialThread()
@@ -206,7 +211,10 @@ void RuntimeApiGcCollect(int32_t /*generation*/)
 
 int64_t RuntimeApiGcGetUsedSize()
 {
-    return static_cast<int64_t>(GC_get_memory_use());
+    GC_word heapSize = 0;
+    GC_word freeBytes = 0;
+    GC_get_heap_usage_safe(&heapSize, &freeBytes, nullptr, nullptr, nullptr);
+    return static_cast<int64_t>(heapSize - freeBytes);
 }
 
 int64_t RuntimeApiGcGetHeapSize()

@@ -176,10 +176,11 @@ TEST_F(CollectorTest, TheLivenessWalkReportsReachableObjectsOfTheFilterInBatches
     EXPECT_GE(g_Walked.stops, 1);
 }
 
-// Many threads allocate and drop small objects with handles and finalisers;
-// every live object carries a pattern derived from its own address, checked
-// before it is dropped, so an object freed while referenced shows up as a
-// broken pattern.
+// Many threads allocate and drop small objects with handles and finalisers.
+// Every live object carries a pattern derived from its address, its thread and
+// its sequence number, checked before it is dropped: an object freed while
+// referenced and its memory reused shows up as a broken pattern, and one freed
+// but not yet reused as a header overwritten by the collector's free list.
 TEST_F(CollectorTest, StressAllocationAcrossThreadsNeitherLeaksNorFreesLiveObjects)
 {
     constexpr int kThreads = 4;
@@ -193,8 +194,15 @@ TEST_F(CollectorTest, StressAllocationAcrossThreadsNeitherLeaksNorFreesLiveObjec
     std::atomic<int64_t> finalizable{0};
     std::atomic<int> running{kThreads};
 
-    auto pattern = [](const void* object, int64_t salt) {
-        return static_cast<int64_t>(reinterpret_cast<uintptr_t>(object) * 2654435761u) ^ salt;
+    auto pattern = [](const void* object, int thread, int sequence) {
+        return static_cast<int64_t>(reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull)
+            ^ (static_cast<int64_t>(thread) << 56) ^ sequence;
+    };
+    const void* payloadHeader = *reinterpret_cast<void* const*>(New<Tests::Payload>().Get());
+    ambrel::Class* payloadClass = Tests::TestClass("Tests", "Payload");
+    auto intact = [&](const Tests::Payload* object, int thread, int sequence) {
+        return *reinterpret_cast<void* const*>(object) == payloadHeader && object->GetClass() == payloadClass
+            && object->m_Pattern == pattern(object, thread, sequence);
     };
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
@@ -203,31 +211,34 @@ TEST_F(CollectorTest, StressAllocationAcrossThreadsNeitherLeaksNorFreesLiveObjec
             ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
             Ref<Array<Tests::Payload>> window = Array<Tests::Payload>::New(kWindow);
             uint32_t handles[16] = {};
+            int handleSequence[16] = {};
             for (int i = 0; i < kPerThread; ++i)
             {
                 int slot = i % kWindow;
                 Ref<Tests::Payload>& old = (*window)[slot];
-                if (old.Get() != nullptr && old->m_Pattern != pattern(old.Get(), t))
+                if (old.Get() != nullptr && !intact(old.Get(), t, i - kWindow))
                     ++broken;
                 if (i % 97 == 0)
                 {
                     Ref<Tests::Finalizable> dropped = New<Tests::Finalizable>();
-                    dropped->m_Pattern = pattern(dropped.Get(), t);
+                    dropped->m_Pattern = Tests::Finalizable::PatternOf(dropped.Get());
                     ++finalizable;
                 }
                 Ref<Tests::Payload> fresh = New<Tests::Payload>();
-                fresh->m_Pattern = pattern(fresh.Get(), t);
+                fresh->m_Pattern = pattern(fresh.Get(), t, i);
                 old = fresh;
                 if (i % 1000 == 0)
                 {
-                    uint32_t& handle = handles[(i / 1000) % 16];
+                    int held = (i / 1000) % 16;
+                    uint32_t& handle = handles[held];
                     if (handle != 0)
                     {
                         auto* target = static_cast<Tests::Payload*>(RuntimeApiGcHandleGetTarget(handle));
-                        if (target == nullptr || target->m_Pattern != pattern(target, t))
+                        if (target == nullptr || !intact(target, t, handleSequence[held]))
                             ++broken;
                         RuntimeApiGcHandleFree(handle);
                     }
+                    handleSequence[held] = i;
                     handle = RuntimeApiGcHandleNew(fresh.Get(), false);
                     RuntimeApiGcHandleFree(RuntimeApiGcHandleNewWeak(fresh.Get(), false));
                 }
@@ -254,6 +265,7 @@ TEST_F(CollectorTest, StressAllocationAcrossThreadsNeitherLeaksNorFreesLiveObjec
         RuntimeDrainFinalizers();
     }
     EXPECT_EQ(broken.load(), 0);
+    EXPECT_EQ(Tests::Finalizable::s_BrokenPatterns.load(), 0);
     EXPECT_GE(Tests::Finalizable::s_Finalized.load(), finalizable.load() - 16);
     EXPECT_LE(Tests::Finalizable::s_Finalized.load(), finalizable.load());
     int64_t usedAfter = RuntimeApiGcGetUsedSize();

@@ -182,6 +182,8 @@ void Finalizable::Finalize()
 {
     if (!IsMainThread())
         s_OffMainThread = true;
+    if (m_Pattern != 0 && m_Pattern != PatternOf(this))
+        ++s_BrokenPatterns;
     ++s_Finalized;
 }
 

@@ -1,0 +1,174 @@
+// Script runtime benchmarks: a method without arguments called through the
+// fast path and through RuntimeApiInvoke against a plain C++ virtual call,
+// small-object allocation on the collected heap against malloc, and the pause
+// of a full collection of a heap of about 100 MB.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/RuntimeApi.h"
+#include "Platform/ambrel/Script.h"
+#include "Runtime/memory/AllocationManager.h"
+
+namespace Bench
+{
+class Ticker : public System::Object
+{
+public:
+    virtual void Tick() { ++m_Ticks; }
+    int64_t m_Ticks = 0;
+};
+
+class Node : public System::Object
+{
+public:
+    Ref<Node> m_Next;
+    int64_t m_Value = 0;
+};
+
+void DescribeImage(ambrel::ImageBuilder& image)
+{
+    image.Add<Ticker>("Bench", "Ticker", [](ambrel::ClassBuilder<Ticker>& c) {
+        c.Method<&Ticker::Tick>("Tick", ambrel::kMethodPublic | ambrel::kMethodVirtual);
+    });
+    image.Add<Node>("Bench", "Node", [](ambrel::ClassBuilder<Node>& c) {
+        c.Field("m_Next", &Node::m_Next).Field("m_Value", &Node::m_Value);
+    });
+}
+
+struct PlainBase
+{
+    virtual ~PlainBase() = default;
+    virtual void Tick() = 0;
+};
+
+struct PlainTicker : PlainBase
+{
+    void Tick() override { ++m_Ticks; }
+    int64_t m_Ticks = 0;
+};
+
+void EnsureRuntime()
+{
+    static bool started = [] {
+        AllocationManagerInstance().EnsureMainThreadAllocators();
+        RuntimeApiInit("AMBREL Root Domain");
+        RuntimeRegisterImage("Bench.dll", &DescribeImage);
+        return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "Bench.dll") != nullptr;
+    }();
+    (void)started;
+}
+
+ambrel::Method* TickMethod()
+{
+    ambrel::Image* image = RuntimeApiAssemblyGetImage(RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "Bench.dll"));
+    return RuntimeApiClassGetMethodFromName(RuntimeApiClassFromName(image, "Bench", "Ticker"), "Tick", 0);
+}
+} // namespace Bench
+
+namespace
+{
+using namespace Bench;
+
+void BM_DirectVirtualCall(benchmark::State& state)
+{
+    PlainTicker ticker;
+    PlainBase* target = &ticker;
+    benchmark::DoNotOptimize(target);
+    for (auto _ : state)
+    {
+        target->Tick();
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(ticker.m_Ticks);
+}
+BENCHMARK(BM_DirectVirtualCall);
+
+void BM_InvokeFastPath(benchmark::State& state)
+{
+    EnsureRuntime();
+    Ref<Ticker> ticker = New<Ticker>();
+    ambrel::Method* tick = TickMethod();
+    System::Object* exception = nullptr;
+    for (auto _ : state)
+    {
+        RuntimeApiInvokeNoArguments(tick, ticker.Get(), &exception);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(ticker->m_Ticks);
+}
+BENCHMARK(BM_InvokeFastPath);
+
+void BM_InvokeRuntimeApi(benchmark::State& state)
+{
+    EnsureRuntime();
+    Ref<Ticker> ticker = New<Ticker>();
+    ambrel::Method* tick = TickMethod();
+    System::Object* exception = nullptr;
+    for (auto _ : state)
+    {
+        RuntimeApiInvoke(tick, ticker.Get(), nullptr, &exception);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(ticker->m_Ticks);
+}
+BENCHMARK(BM_InvokeRuntimeApi);
+
+// A 32-byte object (header, a reference, a number), dropped at once.
+void BM_AllocateSmallObject(benchmark::State& state)
+{
+    EnsureRuntime();
+    ambrel::Class* node = ambrel::ClassOf<Node>();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ambrel::AllocateObject(node));
+}
+BENCHMARK(BM_AllocateSmallObject);
+
+void BM_MallocSmallObject(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        void* block = std::malloc(32);
+        benchmark::DoNotOptimize(block);
+        std::free(block);
+    }
+}
+BENCHMARK(BM_MallocSmallObject);
+
+// Keeps about 100 MB of linked objects and arrays alive and times one full
+// collection: every object is marked, so this is the pause a frame would see.
+void BM_FullCollection100MB(benchmark::State& state)
+{
+    EnsureRuntime();
+    constexpr int32_t kChains = 1024;
+    // 2M nodes of 32 bytes, each taking 48 (a pointer just past an object must
+    // still find it), and 1024 arrays of 32 KB: about 100 MB.
+    constexpr int32_t kChainLength = 2048;
+    Ref<Array<Node>> heads = Array<Node>::New(kChains);
+    Ref<Array<Array<int64_t>>> payload = Array<Array<int64_t>>::New(kChains);
+    for (int32_t chain = 0; chain < kChains; ++chain)
+    {
+        Ref<Node> head;
+        for (int32_t i = 0; i < kChainLength; ++i)
+        {
+            Ref<Node> node = New<Node>();
+            node->m_Next = head;
+            node->m_Value = i;
+            head = node;
+        }
+        (*heads)[chain] = head;
+        (*payload)[chain] = Array<int64_t>::New(4096); // 32 KB of pointer-free data each
+    }
+    RuntimeApiGcCollect(0);
+    state.counters["heap_MB"] = static_cast<double>(RuntimeApiGcGetHeapSize()) / (1 << 20);
+    state.counters["used_MB"] = static_cast<double>(RuntimeApiGcGetUsedSize()) / (1 << 20);
+    for (auto _ : state)
+        RuntimeApiGcCollect(0);
+    benchmark::DoNotOptimize(heads.Get());
+    benchmark::DoNotOptimize(payload.Get());
+}
+BENCHMARK(BM_FullCollection100MB)->Unit(benchmark::kMillisecond)->Iterations(10);
+} // namespace
+
+BENCHMARK_MAIN();
