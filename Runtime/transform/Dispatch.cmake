@@ -4,4 +4,5 @@
 list(APPEND TRANSFORM_SOURCES
     TransformChangeDispatch.cpp
     TransformHierarchyChangeDispatch.cpp
+    RenderGroupManager.cpp
 )
