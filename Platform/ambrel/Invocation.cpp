@@ -353,7 +353,11 @@ System::Object* RuntimeApiInvokeConvertArgs(Method* method, void* object, System
     {
         if (count != method->ParameterCount() || (count > 0 && arguments == nullptr))
             RaiseParameterCountMismatch();
-        std::vector<void*> slots(static_cast<size_t>(count));
+        // The slots stay on this stack where the count allows, so that the
+        // collector sees the boxes they point into for the whole call.
+        void* stackSlots[16];
+        std::vector<void*> heapSlots(count > 16 ? static_cast<size_t>(count) : 0);
+        void** slots = count > 16 ? heapSlots.data() : stackSlots;
         std::vector<std::vector<char>> defaults;
         for (int32_t i = 0; i < count; ++i)
         {
@@ -376,22 +380,22 @@ System::Object* RuntimeApiInvokeConvertArgs(Method* method, void* object, System
                 if (argument == nullptr)
                 {
                     defaults.emplace_back(klass->m_ValueSize, 0);
-                    slots[static_cast<size_t>(i)] = defaults.back().data();
+                    slots[i] = defaults.back().data();
                 }
                 else
                 {
-                    slots[static_cast<size_t>(i)] = RuntimeApiObjectUnbox(argument);
+                    slots[i] = RuntimeApiObjectUnbox(argument);
                 }
             }
             else
             {
-                slots[static_cast<size_t>(i)] = type->byRef ? static_cast<void*>(&arguments[i]) : argument;
+                slots[i] = type->byRef ? static_cast<void*>(&arguments[i]) : argument;
             }
         }
         void* receiver = object;
         if (receiver != nullptr && !method->IsStatic() && method->m_Class->m_IsValueType)
             receiver = RuntimeApiObjectUnbox(static_cast<System::Object*>(object));
-        return InvokeUnchecked(method, receiver, slots.data());
+        return InvokeUnchecked(method, receiver, slots);
     }
     catch (...)
     {

@@ -159,7 +159,9 @@ uintptr_t RuntimeApiArrayLength(System::Array* array);
 
 // Invocation. Never lets a script exception escape: with exception out given it
 // receives the exception (null when none) and the result is null; without, the
-// exception goes to the unhandled-exception handlers and is logged.
+// exception goes to the unhandled-exception handlers and is logged. The
+// argument objects must stay reachable (on the caller's stack or in collected
+// memory) for the duration of the call.
 System::Object* RuntimeApiInvoke(ambrel::Method* method, void* object, void** arguments, System::Object** exception);
 // Arguments as objects; value parameters are unboxed. A count that differs
 // from the method's raises ArgumentException through the exception out.

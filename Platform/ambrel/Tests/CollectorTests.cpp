@@ -139,9 +139,11 @@ Walked g_Walked;
 TEST_F(CollectorTest, TheLivenessWalkReportsReachableObjectsOfTheFilterInBatches)
 {
     g_Walked = Walked();
+    // More objects than the walk's first buffer holds, so that it must grow.
+    constexpr int kReachable = 1200;
     Ref<Tests::Holder> root = New<Tests::Holder>();
     root->m_Items = New<List<Tests::Payload>>();
-    for (int i = 0; i < 150; ++i)
+    for (int i = 0; i < kReachable; ++i)
     {
         root->m_Items->Add(New<Tests::Payload>());
         New<Tests::Payload>(); // unreachable from the root
@@ -164,16 +166,16 @@ TEST_F(CollectorTest, TheLivenessWalkReportsReachableObjectsOfTheFilterInBatches
     RuntimeApiLivenessEnd(walk);
     Tests::Statics::s_Kept = nullptr;
 
-    EXPECT_EQ(fromRoot, 150u);
+    EXPECT_EQ(fromRoot, static_cast<size_t>(kReachable));
     EXPECT_TRUE(std::all_of(g_Walked.batches.begin(), g_Walked.batches.end(), [](int32_t n) { return n > 0 && n <= 64; }));
     // Already reported objects are not reported again by the same walk.
-    ASSERT_EQ(g_Walked.objects.size(), 151u);
+    ASSERT_EQ(g_Walked.objects.size(), static_cast<size_t>(kReachable + 1));
     EXPECT_EQ(g_Walked.objects.back(), onlyStatic.Get());
     std::vector<System::Object*> sorted = g_Walked.objects;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
     EXPECT_EQ(g_Walked.stops, g_Walked.resumes);
-    EXPECT_GE(g_Walked.stops, 1);
+    EXPECT_GE(g_Walked.stops, 2); // once at the start, again after growing
 }
 
 // Many threads allocate and drop small objects with handles and finalisers.
