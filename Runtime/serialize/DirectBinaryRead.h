@@ -14,6 +14,11 @@
 #include "Runtime/serialize/StreamReadCursor.h"
 #include "Runtime/serialize/TransferOptions.h"
 
+// True when count elements of at least elementSize bytes each fit between the
+// cursor's position and the end of its readable range. Otherwise the cursor is
+// marked failed (it reports the damaged stream once) and the answer is false.
+bool CheckStoredCountOnCursor(StreamReadCursor& cursor, int64_t count, size_t elementSize);
+
 class DirectBinaryRead
 {
 public:

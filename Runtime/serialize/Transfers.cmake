@@ -1,1 +1,18 @@
 # Sources and tests of this area (append to SERIALIZE_SOURCES / SERIALIZE_TEST_SOURCES, paths relative to Runtime/serialize).
+list(APPEND SERIALIZE_SOURCES
+    ArrayTransfers.cpp
+    BasicTypeConverterMap.cpp
+    BasicValueTransfers.cpp
+    CurveTransfers.cpp
+    DirectBinaryRead.cpp
+    DirectBinaryWrite.cpp
+    FieldRenameTable.cpp
+    IDRemapTransfer.cpp
+    SwappedBinaryRead.cpp
+    TolerantBinaryRead.cpp
+    TypeTreeBuilder.cpp
+)
+list(APPEND SERIALIZE_TEST_SOURCES
+    Tests/TransferTestSupport.cpp
+    Tests/BasicValueTransferTests.cpp
+)

@@ -1,0 +1,302 @@
+#pragma once
+// Strings and arrays: a signed 32-bit count followed by the elements.
+//
+// | Value                          | Binary form                                  |
+// | engine string                  | int32 length, the characters (no terminator) |
+// | std::vector of engine strings  | int32 count, each string padded to 4         |
+// | dynamic_array<E>               | int32 count, the elements                    |
+//
+// In a type tree an array is an "Array" entry (is-array) with "size" ("int") and
+// one "data" element; a string is a "string" holding an "Array" of "char"
+// followed by padding to 4, a container field is a "vector" around the "Array".
+// A single string field pads after its characters; the padding after a byte
+// array is the owner's (TransferAlign after the field).
+//
+// Counts are outside input: a read checks the stored count against the bytes
+// that remain before sizing anything. A negative or larger count leaves the
+// value empty and marks the read as failed. An empty destination array takes
+// the reader's memory label before it is sized.
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/serialize/BasicValueTransfers.h"
+#include "Runtime/serialize/TransferField.h"
+
+template <>
+struct SerializeTraits<core::string>
+{
+    static const char* TypeName() { return kTypeNameString; }
+    static constexpr bool kIsBasic = false;
+    static constexpr uint32_t kTolerantFlags = kTolerantLeafField;
+};
+
+template <typename E, size_t A>
+struct SerializeTraits<dynamic_array<E, A>>
+{
+    static const char* TypeName() { return kTypeNameVector; }
+    static constexpr bool kIsBasic = false;
+    static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;
+};
+
+template <typename E, typename TAllocator>
+struct SerializeTraits<std::vector<E, TAllocator>>
+{
+    static const char* TypeName() { return kTypeNameVector; }
+    static constexpr bool kIsBasic = false;
+    static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;
+};
+
+// Elements whose memory image is their native stored form: the direct read and
+// the write move them as one block.
+template <typename E>
+inline constexpr bool kArrayBlockCopy = std::is_arithmetic_v<E> && !std::is_same_v<E, bool>;
+template <>
+inline constexpr bool kArrayBlockCopy<Vector2f> = true;
+template <>
+inline constexpr bool kArrayBlockCopy<Vector3f> = true;
+template <>
+inline constexpr bool kArrayBlockCopy<Vector4f> = true;
+template <>
+inline constexpr bool kArrayBlockCopy<Quaternionf> = true;
+template <>
+inline constexpr bool kArrayBlockCopy<ColorRGBAf> = true;
+
+// The fewest stored bytes one element can take: the bound on a stored count.
+template <typename E>
+inline constexpr size_t kArrayMinStoredSize = kArrayBlockCopy<E> ? sizeof(E) : 1;
+template <>
+inline constexpr size_t kArrayMinStoredSize<core::string> = 4;
+
+// ---- Containers -------------------------------------------------------------
+
+template <typename E, size_t A>
+size_t ArraySize(const dynamic_array<E, A>& array)
+{
+    return array.size();
+}
+template <typename E, typename TAllocator>
+size_t ArraySize(const std::vector<E, TAllocator>& array)
+{
+    return array.size();
+}
+
+// Exactly count elements; an array without storage takes the reader's label
+// first. False when the allocation failed (already reported).
+template <typename E, size_t A>
+bool ResizeArrayForRead(dynamic_array<E, A>& array, size_t count, MemoryLabel label)
+{
+    if (array.capacity() == 0)
+        array.SetLabel(label);
+    array.Resize(count, true);
+    return array.size() == count;
+}
+// New strings are empty strings under the String label.
+template <typename E, typename TAllocator>
+bool ResizeArrayForRead(std::vector<E, TAllocator>& array, size_t count, MemoryLabel)
+{
+    if constexpr (std::is_same_v<E, core::string>)
+        array.resize(count, core::string(kMemString));
+    else
+        array.resize(count);
+    return array.size() == count;
+}
+
+// A string is the array of its characters; it keeps its own label. A string
+// that borrows its characters is copied into storage of its own first.
+inline size_t ArraySize(const core::string& text)
+{
+    return text.size();
+}
+inline bool ResizeArrayForRead(core::string& text, size_t count, MemoryLabel)
+{
+    text.Resize(count, false);
+    return text.size() == count && text.MutableData() != nullptr;
+}
+
+// ---- One element, without framing ---------------------------------------------
+
+template <typename TTransfer, typename E>
+inline void TransferArrayElement(TTransfer& transfer, E& element)
+{
+    if constexpr (kIsBasicSerializeType<E>)
+        TransferBasicValue(transfer, element);
+    else
+        TransferValue(transfer, element);
+}
+
+// ---- Arrays -------------------------------------------------------------------
+
+template <typename TContainer>
+void TransferArrayValue(TypeTreeBuilder& transfer, TContainer&)
+{
+    using E = std::remove_reference_t<decltype(std::declval<TContainer&>()[0])>;
+    int32_t count = 0;
+    E element{};
+    transfer.BeginArrayField(kTypeNameArray, kTypeNameArray, &count, 0);
+    TransferField(transfer, kTypeNameData, element);
+    transfer.EndArrayField();
+}
+
+template <typename TRead, typename TContainer>
+    requires(std::is_same_v<TRead, DirectBinaryRead> || std::is_same_v<TRead, SwappedBinaryRead>)
+void TransferArrayValue(TRead& transfer, TContainer& array)
+{
+    using E = std::remove_reference_t<decltype(array[0])>;
+    const int32_t count = static_cast<int32_t>(transfer.ReadUInt32());
+    if (!transfer.CheckStoredCount(count, kArrayMinStoredSize<E>) ||
+        !ResizeArrayForRead(array, static_cast<size_t>(count), transfer.GetMemoryLabel()))
+    {
+        ResizeArrayForRead(array, 0, transfer.GetMemoryLabel());
+        return;
+    }
+    if constexpr (kArrayBlockCopy<E> && (std::is_same_v<TRead, DirectBinaryRead> || sizeof(E) == 1))
+    {
+        if (count > 0)
+            transfer.ReadBytes(array.data(), static_cast<size_t>(count) * sizeof(E));
+    }
+    else
+    {
+        for (int32_t i = 0; i < count; ++i)
+            TransferArrayElement(transfer, array[static_cast<size_t>(i)]);
+    }
+}
+
+template <typename TContainer>
+void TransferArrayValue(DirectBinaryWrite& transfer, TContainer& array)
+{
+    using E = std::remove_reference_t<decltype(array[0])>;
+    const size_t count = ArraySize(array);
+    transfer.WriteUInt32(static_cast<uint32_t>(count));
+    if constexpr (kArrayBlockCopy<E>)
+    {
+        if (count > 0)
+            transfer.WriteBytes(array.data(), count * sizeof(E));
+    }
+    else
+    {
+        for (size_t i = 0; i < count; ++i)
+            TransferArrayElement(transfer, array[i]);
+    }
+}
+
+template <typename TContainer>
+void TransferArrayValue(IDRemapTransfer& transfer, TContainer& array)
+{
+    using E = std::remove_reference_t<decltype(array[0])>;
+    if constexpr (!kIsBasicSerializeType<E>)
+    {
+        const size_t count = ArraySize(array);
+        for (size_t i = 0; i < count; ++i)
+            TransferValue(transfer, array[i]);
+    }
+}
+
+// The stored array inside the field the caller began: 0 when it has no
+// "Array" (the destination is left as it was), else 1. Elements of a fixed
+// stored size are addressed by index; others are looked up one by one, each
+// through the reader's converter when stored as another type.
+template <typename TContainer>
+int32_t TransferArrayValue(TolerantBinaryRead& transfer, TContainer& array)
+{
+    using E = std::remove_reference_t<decltype(array[0])>;
+    int32_t count = static_cast<int32_t>(ArraySize(array));
+    if (transfer.BeginArrayField(kTypeNameArray, kTypeNameArray, count) == 0)
+        return 0;
+    if (count < 0 || !ResizeArrayForRead(array, static_cast<size_t>(count), transfer.GetMemoryLabel()))
+        count = 0;
+    if (count > 0)
+    {
+        const char* elementType = SerializeTraits<E>::TypeName();
+        const uint32_t elementFlags = SerializeTraits<E>::kTolerantFlags;
+        const int32_t probe = transfer.BeginField(kTypeNameData, elementType, nullptr, elementFlags);
+        if (probe != 0)
+        {
+            TolerantReadFrame& frame = *transfer.GetCurrentFrame();
+            const int64_t first = frame.m_Position;
+            const int64_t stride = frame.m_StoredEntry.Entry().m_ByteSize;
+            const TypeTreeIterator firstChild = frame.m_StoredEntry.FirstChild();
+            transfer.GetCurrentArrayFrame()->m_ElementCounter = 0;
+            if (probe == TolerantBinaryRead::kFieldFoundFixedSize)
+            {
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    TolerantReadFrame& element = *transfer.GetCurrentFrame();
+                    element.m_Position = first + static_cast<int64_t>(i) * stride;
+                    element.m_NextChildPosition = element.m_Position;
+                    element.m_NextChild = firstChild;
+                    transfer.GetCurrentArrayFrame()->m_ElementCounter = i + 1;
+                    TransferArrayElement(transfer, array[static_cast<size_t>(i)]);
+                }
+                transfer.EndField();
+            }
+            else
+            {
+                transfer.EndField();
+                for (int32_t i = 0; i < count; ++i)
+                    TransferField(transfer, kTypeNameData, array[static_cast<size_t>(i)]);
+            }
+        }
+    }
+    transfer.EndArrayField();
+    return 1;
+}
+
+template <typename TTransfer, typename E, size_t A>
+void TransferValue(TTransfer& transfer, dynamic_array<E, A>& array)
+{
+    TransferArrayValue(transfer, array);
+}
+
+template <typename TTransfer, typename E, typename TAllocator>
+void TransferValue(TTransfer& transfer, std::vector<E, TAllocator>& array)
+{
+    TransferArrayValue(transfer, array);
+}
+
+// ---- Strings ------------------------------------------------------------------
+
+void TransferString(TypeTreeBuilder& transfer, core::string& text);
+void TransferString(DirectBinaryRead& transfer, core::string& text);
+void TransferString(SwappedBinaryRead& transfer, core::string& text);
+void TransferString(DirectBinaryWrite& transfer, core::string& text);
+// 0 when the stored field has no "Array" (the string is left as it was).
+int32_t TransferString(TolerantBinaryRead& transfer, core::string& text);
+inline void TransferString(IDRemapTransfer&, core::string&)
+{
+}
+
+// A string field: its characters, then padding to 4.
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, core::string& text)
+{
+    TransferString(transfer, text);
+    TransferAlign(transfer);
+}
+
+// ---- The named list and array routines --------------------------------------------
+
+using StringList = std::vector<core::string>;
+
+template <typename TTransfer>
+auto TransferStringArray(TTransfer& transfer, StringList& list)
+{
+    return TransferArrayValue(transfer, list);
+}
+template <typename TTransfer>
+auto TransferByteArray(TTransfer& transfer, dynamic_array<uint8_t>& bytes)
+{
+    return TransferArrayValue(transfer, bytes);
+}
+template <typename TTransfer>
+auto TransferVector3fArray(TTransfer& transfer, dynamic_array<Vector3f>& vectors)
+{
+    return TransferArrayValue(transfer, vectors);
+}
+template <typename TTransfer>
+auto TransferIntArray(TTransfer& transfer, dynamic_array<int32_t>& values)
+{
+    return TransferArrayValue(transfer, values);
+}

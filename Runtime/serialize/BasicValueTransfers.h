@@ -1,0 +1,200 @@
+#pragma once
+// Serialized forms of the engine's basic value types, one TransferValue per
+// back end (through one template where the field list is the same for all):
+//
+// | Type          | Stored name  | Ver | Fields                                   |
+// | Vector2f      | "Vector2f"   | 1   | "x", "y" float (entry 0x200000)          |
+// | Vector3f      | "Vector3f"   | 1   | "x", "y", "z" float (entry 0x200000)     |
+// | Vector4f      | "Vector4f"   | 1   | "x" .. "w" float (entry 0x200000)        |
+// | Quaternionf   | "Quaternionf"| 1   | "x" .. "w" float (entry 0x200000)        |
+// | ColorRGBAf    | "ColorRGBA"  | 1   | "r" .. "a" float, meta 1 (entry 0x200000)|
+// | ColorRGBA32   | "ColorRGBA"  | 2   | "rgba" unsigned int, meta 1              |
+// | Rectf         | "Rectf"      | 2   | "x", "y", "width", "height" float        |
+// | AABB          | "AABB"       | 1   | "m_Center", "m_Extent" Vector3f          |
+// | Hash128       | "Hash128"    | 1   | "bytes[0]" .. "bytes[15]" UInt8          |
+// | BitField      | "BitField"   | 2   | "m_Bits" unsigned int, meta 0x400001     |
+// | Matrix4x4f    | "Matrix4x4f" | 1   | "e00" .. "e33" float, row by row         |
+// | PPtr<T>       | "PPtr<T>"    | 1   | "m_FileID" int, "m_PathID" SInt64, meta 1|
+//
+// Binary forms are the fields in order without padding. A ColorRGBA32 keeps its
+// byte order r, g, b, a in the stream whatever the data's byte order. A PPtr is
+// stored as a LocalObjectRef converted through the persistent manager under
+// kTransferLocalReferences; otherwise as the instance ID and a zero path ID.
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/core/Hashing/Hash128.h"
+#include "Runtime/math/AABB.h"
+#include "Runtime/math/Color.h"
+#include "Runtime/math/Matrix4x4.h"
+#include "Runtime/math/Quaternion.h"
+#include "Runtime/math/Rect.h"
+#include "Runtime/math/Vector2.h"
+#include "Runtime/math/Vector3.h"
+#include "Runtime/math/Vector4.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/serialize/BitField.h"
+#include "Runtime/serialize/TransferField.h"
+
+VELTO_STRUCT_SERIALIZE_TRAITS(Vector2f, kTypeNameVector2f)
+VELTO_STRUCT_SERIALIZE_TRAITS(Vector3f, kTypeNameVector3f)
+VELTO_STRUCT_SERIALIZE_TRAITS(Vector4f, kTypeNameVector4f)
+VELTO_STRUCT_SERIALIZE_TRAITS(Quaternionf, kTypeNameQuaternionf)
+VELTO_STRUCT_SERIALIZE_TRAITS(ColorRGBAf, kTypeNameColorRGBA)
+VELTO_STRUCT_SERIALIZE_TRAITS(ColorRGBA32, kTypeNameColorRGBA)
+VELTO_STRUCT_SERIALIZE_TRAITS(Rectf, kTypeNameRectf)
+VELTO_STRUCT_SERIALIZE_TRAITS(AABB, kTypeNameAABB)
+VELTO_STRUCT_SERIALIZE_TRAITS(Hash128, "Hash128")
+VELTO_STRUCT_SERIALIZE_TRAITS(BitField, kTypeNameBitField)
+VELTO_STRUCT_SERIALIZE_TRAITS(Matrix4x4f, kTypeNameMatrix4x4f)
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, Vector2f& value)
+{
+    TransferMarkVectorValue(transfer);
+    TransferField(transfer, "x", value.x);
+    TransferField(transfer, "y", value.y);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, Vector3f& value)
+{
+    TransferMarkVectorValue(transfer);
+    TransferField(transfer, "x", value.x);
+    TransferField(transfer, "y", value.y);
+    TransferField(transfer, "z", value.z);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, Vector4f& value)
+{
+    TransferMarkVectorValue(transfer);
+    TransferField(transfer, "x", value.x);
+    TransferField(transfer, "y", value.y);
+    TransferField(transfer, "z", value.z);
+    TransferField(transfer, "w", value.w);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, Quaternionf& value)
+{
+    TransferMarkVectorValue(transfer);
+    TransferField(transfer, "x", value.x);
+    TransferField(transfer, "y", value.y);
+    TransferField(transfer, "z", value.z);
+    TransferField(transfer, "w", value.w);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, ColorRGBAf& value)
+{
+    TransferMarkVectorValue(transfer);
+    TransferField(transfer, "r", value.r, kMetaFlagMember);
+    TransferField(transfer, "g", value.g, kMetaFlagMember);
+    TransferField(transfer, "b", value.b, kMetaFlagMember);
+    TransferField(transfer, "a", value.a, kMetaFlagMember);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, Rectf& value)
+{
+    TransferSetVersion(transfer, 2);
+    TransferField(transfer, "x", value.x);
+    TransferField(transfer, "y", value.y);
+    TransferField(transfer, "width", value.width);
+    TransferField(transfer, "height", value.height);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, AABB& value)
+{
+    TransferField(transfer, "m_Center", value.m_Center);
+    TransferField(transfer, "m_Extent", value.m_Extent);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, Hash128& value)
+{
+    static const char* const kByteNames[16] = {"bytes[0]", "bytes[1]", "bytes[2]", "bytes[3]", "bytes[4]",
+        "bytes[5]", "bytes[6]", "bytes[7]", "bytes[8]", "bytes[9]", "bytes[10]", "bytes[11]", "bytes[12]",
+        "bytes[13]", "bytes[14]", "bytes[15]"};
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(&value);
+    for (int i = 0; i < 16; ++i)
+        TransferField(transfer, kByteNames[i], bytes[i]);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, Matrix4x4f& value)
+{
+    static const char* const kElementNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13", "e20",
+        "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+    for (int row = 0; row < 4; ++row)
+    {
+        for (int column = 0; column < 4; ++column)
+            TransferField(transfer, kElementNames[row * 4 + column], value.Get(row, column));
+    }
+}
+
+// BitField: the tolerant form also upgrades version-1 data, whose bit 5 stood
+// for the whole upper half of the mask.
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, BitField& value)
+{
+    TransferSetVersion(transfer, 2);
+    TransferField(transfer, "m_Bits", value.m_Bits, kMetaFlagBitMask | kMetaFlagMember);
+    if constexpr (std::is_same_v<TTransfer, TolerantBinaryRead>)
+    {
+        if (transfer.IsVersion(1) && (value.m_Bits & (1u << 5)) != 0)
+            value.m_Bits |= 0xffff0000u;
+    }
+}
+
+// ColorRGBA32: one 32-bit value whose bytes stay in the order r, g, b, a.
+void TransferValue(TypeTreeBuilder& transfer, ColorRGBA32& value);
+void TransferValue(DirectBinaryRead& transfer, ColorRGBA32& value);
+void TransferValue(SwappedBinaryRead& transfer, ColorRGBA32& value);
+void TransferValue(DirectBinaryWrite& transfer, ColorRGBA32& value);
+void TransferValue(TolerantBinaryRead& transfer, ColorRGBA32& value);
+inline void TransferValue(IDRemapTransfer&, ColorRGBA32&)
+{
+}
+
+// ---- PPtr -------------------------------------------------------------------
+
+// "PPtr<ClassName>" of the target class, built once per class.
+template <typename T>
+const char* PPtrTypeName()
+{
+    static char s_Name[96];
+    if (s_Name[0] == '\0')
+        std::snprintf(s_Name, sizeof(s_Name), "PPtr<%s>", T::GetClassRecord().m_ClassName);
+    return s_Name;
+}
+
+template <typename T>
+struct SerializeTraits<PPtr<T>>
+{
+    static const char* TypeName() { return PPtrTypeName<T>(); }
+    static constexpr bool kIsBasic = false;
+    static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;
+};
+
+// The instance-ID forms behind every PPtr<T>.
+void TransferPPtrValue(TypeTreeBuilder& transfer, InstanceID& instanceID);
+void TransferPPtrValue(DirectBinaryRead& transfer, InstanceID& instanceID);
+void TransferPPtrValue(SwappedBinaryRead& transfer, InstanceID& instanceID);
+void TransferPPtrValue(DirectBinaryWrite& transfer, InstanceID& instanceID);
+void TransferPPtrValue(TolerantBinaryRead& transfer, InstanceID& instanceID);
+inline void TransferPPtrValue(IDRemapTransfer& transfer, InstanceID& instanceID)
+{
+    transfer.RemapInstanceID(instanceID);
+}
+
+// A PPtr is standard-layout with the instance ID as its only member, so the ID
+// is reached in place (the type tree then records the field's own offset).
+template <typename TTransfer, typename T>
+void TransferValue(TTransfer& transfer, PPtr<T>& value)
+{
+    static_assert(sizeof(PPtr<T>) == sizeof(InstanceID) && std::is_standard_layout_v<PPtr<T>>, "ID only");
+    TransferPPtrValue(transfer, *reinterpret_cast<InstanceID*>(&value));
+}

@@ -1,0 +1,295 @@
+#include "Runtime/serialize/BasicValueTransfers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/memory/AllocationManager.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+
+namespace
+{
+// Every basic value, string, array, curve and gradient in one structure, so
+// that one write shows the byte form agrees between all back ends.
+struct AllValues
+{
+    float f = 0;
+    double d = 0;
+    int32_t i = 0;
+    uint32_t u = 0;
+    int64_t s64 = 0;
+    uint64_t u64 = 0;
+    int16_t s16 = 0;
+    uint16_t u16 = 0;
+    int8_t s8 = 0;
+    uint8_t u8 = 0;
+    char c = 0;
+    bool b = false;
+    Vector2f v2;
+    Vector3f v3;
+    Vector4f v4;
+    Quaternionf q;
+    ColorRGBAf color;
+    ColorRGBA32 color32;
+    Rectf rect;
+    AABB box;
+    Hash128 hash;
+    BitField bits;
+    Matrix4x4f matrix{};
+    PPtr<Object> reference;
+    core::string name;
+    StringList names;
+    dynamic_array<uint8_t> bytes;
+    dynamic_array<Vector3f> points;
+    dynamic_array<int32_t> ints;
+    AnimationCurve curve;
+    Gradient gradient;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(AllValues, "AllValues")
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, AllValues& v)
+{
+    TransferField(transfer, "f", v.f);
+    TransferField(transfer, "d", v.d);
+    TransferField(transfer, "i", v.i);
+    TransferField(transfer, "u", v.u);
+    TransferField(transfer, "s64", v.s64);
+    TransferField(transfer, "u64", v.u64);
+    TransferField(transfer, "s16", v.s16);
+    TransferField(transfer, "u16", v.u16);
+    TransferField(transfer, "s8", v.s8);
+    TransferField(transfer, "u8", v.u8);
+    TransferField(transfer, "c", v.c);
+    TransferField(transfer, "b", v.b);
+    TransferAlign(transfer);
+    TransferField(transfer, "v2", v.v2);
+    TransferField(transfer, "v3", v.v3);
+    TransferField(transfer, "v4", v.v4);
+    TransferField(transfer, "q", v.q);
+    TransferField(transfer, "color", v.color);
+    TransferField(transfer, "color32", v.color32);
+    TransferField(transfer, "rect", v.rect);
+    TransferField(transfer, "box", v.box);
+    TransferField(transfer, "hash", v.hash);
+    TransferField(transfer, "bits", v.bits);
+    TransferField(transfer, "matrix", v.matrix);
+    TransferField(transfer, "reference", v.reference);
+    TransferField(transfer, "name", v.name);
+    TransferField(transfer, "names", v.names);
+    TransferField(transfer, "bytes", v.bytes);
+    TransferAlign(transfer);
+    TransferField(transfer, "points", v.points);
+    TransferField(transfer, "ints", v.ints);
+    TransferField(transfer, "curve", v.curve);
+    TransferField(transfer, "gradient", v.gradient);
+}
+
+namespace
+{
+AllValues MakeAllValues()
+{
+    AllValues v;
+    v.f = 1.5f;
+    v.d = -2.25;
+    v.i = -123456;
+    v.u = 0xdeadbeef;
+    v.s64 = -0x123456789ab;
+    v.u64 = 0x0102030405060708ull;
+    v.s16 = -1234;
+    v.u16 = 0xbeef;
+    v.s8 = -7;
+    v.u8 = 0xf1;
+    v.c = 'k';
+    v.b = true;
+    v.v2 = Vector2f(1, 2);
+    v.v3 = Vector3f(3, 4, 5);
+    v.v4 = Vector4f(6, 7, 8, 9);
+    v.q = Quaternionf(0.1f, 0.2f, 0.3f, 0.9f);
+    v.color = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+    v.color32 = ColorRGBA32(0x11, 0x22, 0x33, 0x44);
+    v.rect = Rectf(-1, -2, 30, 40);
+    v.box = AABB(Vector3f(1, 1, 1), Vector3f(2, 3, 4));
+    v.hash.hash1 = 0x1122334455667788ull;
+    v.hash.hash2 = 0x99aabbccddeeff00ull;
+    v.bits = BitField(0x80000021u);
+    for (int k = 0; k < 16; ++k)
+        v.matrix.m_Data[k] = float(k) * 0.5f;
+    v.reference.SetInstanceID(-42);
+    v.name = "seven c";
+    v.names.push_back(core::string("alpha"));
+    v.names.push_back(core::string(""));
+    v.names.push_back(core::string("a longer name past the inline size"));
+    for (uint8_t k = 0; k < 5; ++k)
+        v.bytes.PushBack(uint8_t(k * 3));
+    v.points.PushBack(Vector3f(1, 2, 3));
+    v.points.PushBack(Vector3f(-4, -5, -6));
+    v.ints.PushBack(7);
+    v.ints.PushBack(-8);
+    v.ints.PushBack(0x7fffffff);
+    v.curve.m_Curve.PushBack(Keyframe(0.0f, 1.0f));
+    v.curve.m_Curve.PushBack(Keyframe(2.0f, 3.0f));
+    v.curve.m_Curve[1].inSlope = 0.5f;
+    v.curve.m_PreInfinity = kCurveWrapRepeat;
+    v.curve.m_PostInfinity = kCurveWrapPingPong;
+    v.curve.m_RotationOrder = 2;
+    v.gradient.key[3] = ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f);
+    v.gradient.ctime[1] = 1000;
+    v.gradient.atime[2] = 2000;
+    v.gradient.m_Mode = Gradient::kModeFixed;
+    v.gradient.m_NumColorKeys = 3;
+    v.gradient.m_NumAlphaKeys = 4;
+    return v;
+}
+
+void ExpectSameValues(const AllValues& a, const AllValues& e)
+{
+    EXPECT_EQ(a.f, e.f);
+    EXPECT_EQ(a.d, e.d);
+    EXPECT_EQ(a.i, e.i);
+    EXPECT_EQ(a.u, e.u);
+    EXPECT_EQ(a.s64, e.s64);
+    EXPECT_EQ(a.u64, e.u64);
+    EXPECT_EQ(a.s16, e.s16);
+    EXPECT_EQ(a.u16, e.u16);
+    EXPECT_EQ(a.s8, e.s8);
+    EXPECT_EQ(a.u8, e.u8);
+    EXPECT_EQ(a.c, e.c);
+    EXPECT_EQ(a.b, e.b);
+    EXPECT_EQ(a.v2, e.v2);
+    EXPECT_EQ(a.v3, e.v3);
+    EXPECT_EQ(a.v4, e.v4);
+    EXPECT_EQ(std::memcmp(&a.q, &e.q, sizeof(a.q)), 0);
+    EXPECT_EQ(a.color, e.color);
+    EXPECT_EQ(a.color32, e.color32);
+    EXPECT_EQ(a.rect, e.rect);
+    EXPECT_EQ(a.box.m_Center, e.box.m_Center);
+    EXPECT_EQ(a.box.m_Extent, e.box.m_Extent);
+    EXPECT_EQ(a.hash, e.hash);
+    EXPECT_EQ(a.bits, e.bits);
+    EXPECT_EQ(std::memcmp(a.matrix.m_Data, e.matrix.m_Data, sizeof(a.matrix.m_Data)), 0);
+    EXPECT_EQ(a.reference, e.reference);
+    EXPECT_STREQ(a.name.c_str(), e.name.c_str());
+    ASSERT_EQ(a.names.size(), e.names.size());
+    for (size_t k = 0; k < a.names.size(); ++k)
+        EXPECT_STREQ(a.names[k].c_str(), e.names[k].c_str());
+    EXPECT_EQ(std::vector<uint8_t>(a.bytes.begin(), a.bytes.end()), std::vector<uint8_t>(e.bytes.begin(), e.bytes.end()));
+    ASSERT_EQ(a.points.size(), e.points.size());
+    for (size_t k = 0; k < a.points.size(); ++k)
+        EXPECT_EQ(a.points[k], e.points[k]);
+    EXPECT_EQ(std::vector<int32_t>(a.ints.begin(), a.ints.end()), std::vector<int32_t>(e.ints.begin(), e.ints.end()));
+    ASSERT_EQ(a.curve.GetKeyCount(), e.curve.GetKeyCount());
+    EXPECT_EQ(std::memcmp(a.curve.m_Curve.data(), e.curve.m_Curve.data(), sizeof(Keyframe) * a.curve.m_Curve.size()), 0);
+    EXPECT_EQ(a.curve.m_PreInfinity, e.curve.m_PreInfinity);
+    EXPECT_EQ(a.curve.m_PostInfinity, e.curve.m_PostInfinity);
+    EXPECT_EQ(a.curve.m_RotationOrder, e.curve.m_RotationOrder);
+    for (int k = 0; k < Gradient::kMaxKeys; ++k)
+    {
+        EXPECT_EQ(a.gradient.key[k], e.gradient.key[k]);
+        EXPECT_EQ(a.gradient.ctime[k], e.gradient.ctime[k]);
+        EXPECT_EQ(a.gradient.atime[k], e.gradient.atime[k]);
+    }
+    EXPECT_EQ(a.gradient.m_Mode, e.gradient.m_Mode);
+    EXPECT_EQ(a.gradient.m_NumColorKeys, e.gradient.m_NumColorKeys);
+    EXPECT_EQ(a.gradient.m_NumAlphaKeys, e.gradient.m_NumAlphaKeys);
+}
+
+class TransferRoundTripTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AllocationManagerInstance().EnsureMainThreadAllocators();
+        m_Source = MakeAllValues();
+        m_Bytes = WriteValue(m_Source);
+        BuildValueTree(m_Source, m_Tree);
+    }
+
+    AllValues m_Source;
+    ByteArray m_Bytes;
+    TypeTree m_Tree;
+};
+} // namespace
+
+TEST_F(TransferRoundTripTest, DirectReadGivesTheValuesAndRewritesTheSameBytes)
+{
+    AllValues read;
+    EXPECT_TRUE(ReadValue<DirectBinaryRead>(m_Bytes, read));
+    ExpectSameValues(read, m_Source);
+    EXPECT_EQ(ToVector(WriteValue(read)), ToVector(m_Bytes));
+}
+
+TEST_F(TransferRoundTripTest, TolerantReadOfTheBuiltTreeGivesTheValues)
+{
+    AllValues read;
+    EXPECT_TRUE(ReadTolerant(m_Tree, m_Bytes, read));
+    ExpectSameValues(read, m_Source);
+}
+
+TEST_F(TransferRoundTripTest, OtherByteOrderReadsTheSameThroughSwappedAndTolerantReaders)
+{
+    const ByteArray swapped = SwapByTree(m_Tree, m_Bytes);
+    ASSERT_NE(ToVector(swapped), ToVector(m_Bytes));
+
+    AllValues viaSwapped;
+    EXPECT_TRUE(ReadValue<SwappedBinaryRead>(swapped, viaSwapped, kTransferSwapEndianess));
+    ExpectSameValues(viaSwapped, m_Source);
+
+    AllValues viaTolerant;
+    EXPECT_TRUE(ReadTolerant(m_Tree, swapped, viaTolerant, kTransferSwapEndianess));
+    ExpectSameValues(viaTolerant, m_Source);
+}
+
+TEST_F(TransferRoundTripTest, TreeSizesMatchTheBinaryForm)
+{
+    // Every fixed-size member's entry holds the bytes it takes in the stream;
+    // padding is not counted (the gradient's two bytes after its counts are
+    // announced by its 0x8000 flag instead).
+    const TypeTreeIterator root = m_Tree.Root();
+    struct SizeCase
+    {
+        const char* path;
+        int32_t size;
+    };
+    const SizeCase kCases[] = {{"d", 8}, {"s16", 2}, {"b", 1}, {"v3", 12}, {"color32", 4}, {"rect", 16},
+        {"box", 24}, {"hash", 16}, {"matrix", 64}, {"reference", 12}, {"name", -1}, {"gradient", 166}};
+    for (const SizeCase& c : kCases)
+    {
+        const TypeTreeIterator entry = root.FindByPath(c.path);
+        ASSERT_FALSE(entry.IsNull()) << c.path;
+        EXPECT_EQ(entry.Entry().m_ByteSize, c.size) << c.path;
+    }
+    EXPECT_EQ(root.Entry().m_ByteSize, -1);
+    EXPECT_NE(root.FindByPath("gradient").Entry().m_MetaFlag & kMetaFlagAnyChildAligns, 0u);
+}
+
+TEST_F(TransferRoundTripTest, RemapVisitsReferencesOnlyAndWritesBackWhenAsked)
+{
+    struct Recorder : GenerateIDFunctor
+    {
+        std::vector<std::pair<InstanceID, FieldMetaFlags>> seen;
+        InstanceID GenerateInstanceID(InstanceID instanceID, FieldMetaFlags metaFlags) override
+        {
+            seen.push_back({instanceID, metaFlags});
+            return instanceID - 100;
+        }
+    };
+    Recorder recorder;
+    IDRemapTransfer visit(kTransferNoOptions, false);
+    visit.SetGenerateIDFunctor(&recorder);
+    TransferField(visit, "Base", m_Source, kMetaFlagStrongReference);
+    ASSERT_EQ(recorder.seen.size(), 1u);
+    EXPECT_EQ(recorder.seen[0].first, -42);
+    EXPECT_EQ(recorder.seen[0].second, FieldMetaFlags(kMetaFlagStrongReference));
+    EXPECT_EQ(m_Source.reference.GetInstanceID(), -42);
+    EXPECT_EQ(visit.GetMetaFlags(), 0u);
+
+    IDRemapTransfer rewrite(kTransferNoOptions, true);
+    rewrite.SetGenerateIDFunctor(&recorder);
+    TransferField(rewrite, "Base", m_Source);
+    EXPECT_EQ(m_Source.reference.GetInstanceID(), -142);
+}

@@ -1,0 +1,364 @@
+#include "Runtime/serialize/TolerantBinaryRead.h"
+
+#include <cstring>
+
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/serialize/CacheReaderBase.h"
+#include "Runtime/serialize/FieldRenameTable.h"
+#include "Runtime/serialize/TransferTypeNames.h"
+
+namespace
+{
+constexpr int32_t kNoCachedElement = 0x7fffffff;
+constexpr uint32_t kAlignFlags = kMetaFlagAlignAfter | kMetaFlagAnyChildAligns;
+
+// Common names compare by position; any other name by its characters.
+bool NamesEqual(const char* a, const char* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (IsCommonTypeString(a) && IsCommonTypeString(b))
+        return false;
+    return std::strcmp(a, b) == 0;
+}
+
+bool IsFixedSize(const TypeTreeEntry& entry)
+{
+    return entry.m_ByteSize >= 0 && (entry.m_MetaFlag & kAlignFlags) == 0;
+}
+} // namespace
+
+TolerantBinaryRead::TolerantBinaryRead()
+    : m_Frames(kMemTempAlloc)
+    , m_ArrayFrames(kMemTempAlloc)
+{
+    m_Frames.Reserve(64);
+    m_ArrayFrames.Reserve(64);
+}
+
+TolerantBinaryRead::~TolerantBinaryRead() = default;
+
+StreamReadCursor& TolerantBinaryRead::Init(const TypeTreeIterator& storedRoot, int64_t rootPosition,
+    int64_t storedLength, TransferOptions options, MemoryLabel memoryLabel)
+{
+    m_StoredRoot = storedRoot;
+    m_RootPosition = rootPosition;
+    m_StoredLength = storedLength;
+    m_Options = options;
+    m_MemoryLabel = memoryLabel;
+    m_Frames.Clear();
+    m_ArrayFrames.Clear();
+    m_LastFieldRead = false;
+    m_Failed = false;
+    return m_Cursor;
+}
+
+uint16_t TolerantBinaryRead::ReadUInt16At(int64_t position)
+{
+    const uint16_t value = m_Cursor.ReadUInt16At(static_cast<uint64_t>(position));
+    return NeedsSwap() ? __builtin_bswap16(value) : value;
+}
+
+uint32_t TolerantBinaryRead::ReadUInt32At(int64_t position)
+{
+    const uint32_t value = m_Cursor.ReadUInt32At(static_cast<uint64_t>(position));
+    return NeedsSwap() ? __builtin_bswap32(value) : value;
+}
+
+uint64_t TolerantBinaryRead::ReadUInt64At(int64_t position)
+{
+    const uint64_t value = m_Cursor.ReadUInt64At(static_cast<uint64_t>(position));
+    return NeedsSwap() ? __builtin_bswap64(value) : value;
+}
+
+bool TolerantBinaryRead::HasFailed() const
+{
+    return m_Failed || m_Cursor.HasFailed();
+}
+
+void TolerantBinaryRead::MarkFailed()
+{
+    if (m_Failed)
+        return;
+    m_Failed = true;
+    // The cursor's own range report names the stream; a span that reaches past
+    // the object's stored end fails its range test by construction.
+    if (m_Cursor.GetReader() != nullptr && !m_Cursor.HasFailed())
+    {
+        const uint64_t end = m_Cursor.GetRangeEnd();
+        m_Cursor.CheckRange(end, 1);
+    }
+}
+
+void TolerantBinaryRead::SkipStoredEntry(const TypeTreeIterator& entry, int64_t& position)
+{
+    const TypeTreeEntry& stored = entry.Entry();
+    const int64_t end = GetStoredEnd();
+    if (stored.m_ByteSize < -1)
+    {
+        MarkFailed();
+        position = end;
+        return;
+    }
+    if (stored.m_ByteSize != -1 && (stored.m_MetaFlag & kMetaFlagAnyChildAligns) == 0)
+    {
+        position += stored.m_ByteSize;
+    }
+    else if (stored.m_IsArray != 0)
+    {
+        const int32_t count = static_cast<int32_t>(ReadUInt32At(position));
+        position += 4;
+        const TypeTreeIterator size = entry.FirstChild();
+        const TypeTreeIterator element = size.IsNull() ? TypeTreeIterator() : size.NextSibling();
+        const int64_t remaining = position < end ? end - position : 0;
+        if (count < 0 || count > remaining)
+        {
+            MarkFailed();
+            position = end;
+            return;
+        }
+        if (count > 0 && !element.IsNull())
+        {
+            const TypeTreeEntry& elementEntry = element.Entry();
+            if (IsFixedSize(elementEntry))
+            {
+                const int64_t bytes = static_cast<int64_t>(count) * elementEntry.m_ByteSize;
+                if (bytes > remaining)
+                {
+                    MarkFailed();
+                    position = end;
+                    return;
+                }
+                position += bytes;
+            }
+            else
+            {
+                for (int32_t i = 0; i < count && !m_Failed; ++i)
+                    SkipStoredEntry(element, position);
+            }
+        }
+    }
+    else
+    {
+        for (TypeTreeIterator child = entry.FirstChild(); !child.IsNull() && !m_Failed; child = child.NextSibling())
+            SkipStoredEntry(child, position);
+    }
+    if ((stored.m_MetaFlag & kMetaFlagAlignAfter) != 0)
+        position = (position + 3) & ~int64_t(3);
+    if (position > end)
+    {
+        // Positioned reads past the end report through the cursor; only a
+        // position that has run away is clamped here.
+        if (position - end > int64_t(0x7fffffff))
+        {
+            MarkFailed();
+            position = end;
+        }
+    }
+}
+
+bool TolerantBinaryRead::FindStoredChild(TolerantReadFrame& frame, const char* name, TypeTreeIterator& found,
+    int64_t& position)
+{
+    // First pass: from the child after the last one found, so fields read in
+    // stored order cost one comparison each.
+    TypeTreeIterator child = frame.m_NextChild;
+    int64_t childPosition = frame.m_NextChildPosition;
+    while (!child.IsNull() && !m_Failed)
+    {
+        if (NamesEqual(child.FieldName(), name))
+        {
+            found = child;
+            position = childPosition;
+            return true;
+        }
+        SkipStoredEntry(child, childPosition);
+        child = child.NextSibling();
+    }
+
+    // Second pass from the first child, also under the former names.
+    const FieldRenameSet* formerNames = FindFieldRenames(GetFieldRenameTable(), frame.m_WantedTypeName, name);
+    childPosition = frame.m_Position;
+    for (child = frame.m_StoredEntry.FirstChild(); !child.IsNull() && !m_Failed; child = child.NextSibling())
+    {
+        const char* storedName = child.FieldName();
+        if (NamesEqual(storedName, name) || (formerNames != nullptr && formerNames->count(storedName) != 0))
+        {
+            found = child;
+            position = childPosition;
+            return true;
+        }
+        SkipStoredEntry(child, childPosition);
+    }
+    return false;
+}
+
+int64_t TolerantBinaryRead::ElementPosition(const TypeTreeIterator& element, int64_t position)
+{
+    TolerantArrayFrame* arrayFrame = GetCurrentArrayFrame();
+    if (arrayFrame == nullptr)
+        return position;
+    const int32_t index = arrayFrame->m_ElementCounter++;
+    const TypeTreeEntry& entry = element.Entry();
+    if (IsFixedSize(entry))
+        return position + static_cast<int64_t>(index) * entry.m_ByteSize;
+
+    int32_t current = 0;
+    int64_t elementPosition = position;
+    if (arrayFrame->m_CachedElementIndex <= index)
+    {
+        current = arrayFrame->m_CachedElementIndex;
+        elementPosition = arrayFrame->m_CachedElementPosition;
+    }
+    for (; current < index && !m_Failed; ++current)
+        SkipStoredEntry(element, elementPosition);
+    arrayFrame->m_CachedElementIndex = index;
+    arrayFrame->m_CachedElementPosition = elementPosition;
+    return elementPosition;
+}
+
+int32_t TolerantBinaryRead::BeginField(const char* name, const char* typeName, BasicTypeConverter* outConverter,
+    uint32_t flags)
+{
+    if (outConverter != nullptr)
+        *outConverter = nullptr;
+    m_LastFieldRead = false;
+
+    if (m_Frames.empty())
+    {
+        if (m_StoredRoot.IsNull())
+            return 0;
+        if (!NamesEqual(m_StoredRoot.FieldName(), name))
+            EngineLog("name != m_OldBaseType.Name()", 0, __FILE__, __LINE__, kLogModeError);
+        TolerantReadFrame root;
+        root.m_StoredEntry = m_StoredRoot;
+        root.m_WantedTypeName = typeName;
+        root.m_Position = m_RootPosition;
+        root.m_ExpectedVersion = 1;
+        root.m_NextChildPosition = m_RootPosition;
+        root.m_NextChild = m_StoredRoot.FirstChild();
+        m_Frames.PushBack(root);
+        return kFieldFound;
+    }
+
+    TolerantReadFrame& frame = m_Frames.back();
+    TypeTreeIterator found;
+    int64_t position = 0;
+    if (!FindStoredChild(frame, name, found, position))
+        return 0;
+    frame.m_NextChild = found;
+    frame.m_NextChildPosition = position;
+
+    // Inside an array every child after "size" is an element; the frame's
+    // counter says which one is begun.
+    if (frame.m_StoredEntry.Entry().m_IsArray != 0 && found != frame.m_StoredEntry.FirstChild())
+        position = ElementPosition(found, position);
+
+    TolerantReadFrame next;
+    next.m_StoredEntry = found;
+    next.m_WantedTypeName = typeName;
+    next.m_Position = position;
+    next.m_ExpectedVersion = 1;
+    next.m_NextChildPosition = position;
+    next.m_NextChild = found.FirstChild();
+    m_Frames.PushBack(next); // invalidates frame
+
+    const TypeTreeEntry& stored = found.Entry();
+    if ((flags & kTolerantCompoundField) != 0 || NamesEqual(found.TypeName(), typeName))
+    {
+        if (stored.m_ByteSize == -1)
+            return kFieldFound;
+        return (stored.m_MetaFlag & kAlignFlags) == 0 ? kFieldFoundFixedSize : kFieldFound;
+    }
+    if (outConverter != nullptr)
+        *outConverter = FindBasicTypeConverter(found.TypeName(), typeName);
+    return -1;
+}
+
+void TolerantBinaryRead::EndField()
+{
+    if (!m_Frames.empty())
+        m_Frames.PopBack();
+    m_LastFieldRead = true;
+}
+
+int32_t TolerantBinaryRead::BeginArrayField(const char* name, const char* typeName, int32_t& count)
+{
+    if (BeginField(name, typeName, nullptr, kTolerantLeafField) == 0)
+        return 0;
+
+    BasicTypeConverter converter = nullptr;
+    const int32_t sizeResult = BeginField(kTypeNameSize, kTypeNameInt, &converter, kTolerantLeafField);
+    if (sizeResult != 0)
+    {
+        int32_t storedCount = count;
+        const int64_t sizePosition = GetCurrentPosition();
+        if (sizeResult > 0)
+            storedCount = static_cast<int32_t>(ReadUInt32At(sizePosition));
+        else if (converter != nullptr)
+            converter(&storedCount, *this);
+        EndField();
+
+        // The count is outside input: it must fit into the object's remaining
+        // bytes (each element takes at least one, or its fixed size) before the
+        // caller sizes anything for it.
+        const TypeTreeIterator element = m_Frames.back().m_StoredEntry.FirstChild().NextSibling();
+        int64_t elementSize = 1;
+        if (!element.IsNull() && IsFixedSize(element.Entry()) && element.Entry().m_ByteSize > 0)
+            elementSize = element.Entry().m_ByteSize;
+        const int64_t dataPosition = sizePosition + 4;
+        const int64_t remaining = dataPosition < GetStoredEnd() ? GetStoredEnd() - dataPosition : 0;
+        if (storedCount < 0 || storedCount > remaining / elementSize)
+        {
+            MarkFailed();
+            storedCount = 0;
+        }
+        count = storedCount;
+    }
+
+    TolerantArrayFrame arrayFrame;
+    arrayFrame.m_ElementCounter = 0;
+    arrayFrame.m_CachedElementPosition = -1;
+    arrayFrame.m_CachedElementIndex = kNoCachedElement;
+    m_ArrayFrames.PushBack(arrayFrame);
+    return 1;
+}
+
+void TolerantBinaryRead::EndArrayField()
+{
+    if (!m_ArrayFrames.empty())
+        m_ArrayFrames.PopBack();
+    EndField();
+}
+
+void TolerantBinaryRead::SetExpectedVersion(int32_t version)
+{
+    if (!m_Frames.empty())
+        m_Frames.back().m_ExpectedVersion = version;
+}
+
+bool TolerantBinaryRead::IsCurrentVersion() const
+{
+    if (m_Frames.empty())
+        return false;
+    const TolerantReadFrame& frame = m_Frames.back();
+    return frame.m_StoredEntry.Entry().m_Version == frame.m_ExpectedVersion;
+}
+
+bool TolerantBinaryRead::IsVersion(int32_t version) const
+{
+    return !m_Frames.empty() && m_Frames.back().m_StoredEntry.Entry().m_Version == version;
+}
+
+bool TolerantBinaryRead::IsVersionAtMost(int32_t version) const
+{
+    return !m_Frames.empty() && m_Frames.back().m_StoredEntry.Entry().m_Version <= version;
+}
+
+void TolerantBinaryRead::SetCurrentTypeName(const char* name)
+{
+    if (!m_Frames.empty())
+        m_Frames.back().m_WantedTypeName = name;
+}

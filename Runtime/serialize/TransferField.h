@@ -1,0 +1,268 @@
+#pragma once
+// The field protocol shared by every transfer routine. A routine lists its
+// fields in a fixed order with TransferField(transfer, name, value, metaFlags)
+// and never learns which back end it talks to; the overloads below frame the
+// field for each back end:
+// - TypeTreeBuilder: BeginField(name, stored type name, &value, flags), the
+//   value's description (a basic value sets its byte size), EndField;
+// - DirectBinaryRead, SwappedBinaryRead, DirectBinaryWrite: the bare value;
+// - TolerantBinaryRead: the stored field looked up by name; read in place, or
+//   converted when stored as another basic type, or left as it is when absent;
+// - IDRemapTransfer: the value's references, under the field's meta flags.
+//
+// A value type V provides SerializeTraits<V> (stored type name and whether the
+// tolerant reader takes it as a structure) and, unless it is a basic number,
+// TransferValue(transfer, V&) overloads for the back ends (found by argument-
+// dependent lookup or declared before use). TransferSetVersion,
+// TransferMarkVectorValue and TransferAlign are the per-back-end hooks those
+// routines call: versioned layouts, the vector meta flag, and padding to 4.
+#include <cstdint>
+#include <type_traits>
+
+#include "Runtime/serialize/DirectBinaryRead.h"
+#include "Runtime/serialize/DirectBinaryWrite.h"
+#include "Runtime/serialize/IDRemapTransfer.h"
+#include "Runtime/serialize/SwappedBinaryRead.h"
+#include "Runtime/serialize/TolerantBinaryRead.h"
+#include "Runtime/serialize/TransferTypeNames.h"
+#include "Runtime/serialize/TypeTreeBuilder.h"
+
+template <typename T>
+struct SerializeTraits;
+
+// Basic numbers: stored as themselves, read in place by the tolerant reader.
+#define VELTO_BASIC_SERIALIZE_TRAITS(Type, Name)                   \
+    template <>                                                    \
+    struct SerializeTraits<Type>                                   \
+    {                                                              \
+        static const char* TypeName() { return Name; }             \
+        static constexpr bool kIsBasic = true;                     \
+        static constexpr uint32_t kTolerantFlags = kTolerantLeafField; \
+    };
+
+VELTO_BASIC_SERIALIZE_TRAITS(float, kTypeNameFloat)
+VELTO_BASIC_SERIALIZE_TRAITS(double, kTypeNameDouble)
+VELTO_BASIC_SERIALIZE_TRAITS(int32_t, kTypeNameInt)
+VELTO_BASIC_SERIALIZE_TRAITS(uint32_t, kTypeNameUnsignedInt)
+VELTO_BASIC_SERIALIZE_TRAITS(int64_t, kTypeNameSInt64)
+VELTO_BASIC_SERIALIZE_TRAITS(uint64_t, kTypeNameUInt64)
+VELTO_BASIC_SERIALIZE_TRAITS(int16_t, kTypeNameSInt16)
+VELTO_BASIC_SERIALIZE_TRAITS(uint16_t, kTypeNameUInt16)
+VELTO_BASIC_SERIALIZE_TRAITS(int8_t, kTypeNameSInt8)
+VELTO_BASIC_SERIALIZE_TRAITS(uint8_t, kTypeNameUInt8)
+VELTO_BASIC_SERIALIZE_TRAITS(char, kTypeNameChar)
+VELTO_BASIC_SERIALIZE_TRAITS(bool, kTypeNameBool)
+
+#undef VELTO_BASIC_SERIALIZE_TRAITS
+
+// A structure: any stored type name is accepted and its members matched by name.
+#define VELTO_STRUCT_SERIALIZE_TRAITS(Type, Name)                      \
+    template <>                                                        \
+    struct SerializeTraits<Type>                                       \
+    {                                                                  \
+        static const char* TypeName() { return Name; }                 \
+        static constexpr bool kIsBasic = false;                        \
+        static constexpr uint32_t kTolerantFlags = kTolerantCompoundField; \
+    };
+
+template <typename T>
+inline constexpr bool kIsBasicSerializeType = SerializeTraits<T>::kIsBasic;
+
+// Byte order of a stored basic value, for the swapped paths.
+template <typename T>
+inline T ByteSwapValue(T value)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "plain values only");
+    if constexpr (sizeof(T) == 2)
+    {
+        uint16_t bits;
+        __builtin_memcpy(&bits, &value, 2);
+        bits = __builtin_bswap16(bits);
+        __builtin_memcpy(&value, &bits, 2);
+    }
+    else if constexpr (sizeof(T) == 4)
+    {
+        uint32_t bits;
+        __builtin_memcpy(&bits, &value, 4);
+        bits = __builtin_bswap32(bits);
+        __builtin_memcpy(&value, &bits, 4);
+    }
+    else if constexpr (sizeof(T) == 8)
+    {
+        uint64_t bits;
+        __builtin_memcpy(&bits, &value, 8);
+        bits = __builtin_bswap64(bits);
+        __builtin_memcpy(&value, &bits, 8);
+    }
+    return value;
+}
+
+// ---- Bare basic values ---------------------------------------------------
+
+// A stored bool byte other than 0 reads as true: an arbitrary byte in a bool's
+// storage would be an invalid value.
+template <typename T>
+inline void TransferBasicValue(DirectBinaryRead& transfer, T& value)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        value = transfer.ReadUInt8() != 0;
+    else
+        transfer.GetCursor().Read(value);
+}
+
+template <typename T>
+inline void TransferBasicValue(SwappedBinaryRead& transfer, T& value)
+{
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        value = transfer.ReadUInt8() != 0;
+    }
+    else
+    {
+        transfer.GetCursor().Read(value);
+        value = ByteSwapValue(value);
+    }
+}
+
+template <typename T>
+inline void TransferBasicValue(DirectBinaryWrite& transfer, T& value)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        transfer.WriteUInt8(value ? 1 : 0);
+    else
+        transfer.GetCursor().Write(value);
+}
+
+// The stored value of the tolerant reader's current field, read in place.
+template <typename T>
+inline void TransferBasicValue(TolerantBinaryRead& transfer, T& value)
+{
+    const uint64_t position = static_cast<uint64_t>(transfer.GetCurrentPosition());
+    if constexpr (std::is_same_v<T, bool>)
+    {
+        value = transfer.GetCursor().ReadUInt8At(position) != 0;
+    }
+    else
+    {
+        transfer.GetCursor().ReadAt(position, value);
+        if (transfer.NeedsSwap())
+            value = ByteSwapValue(value);
+    }
+}
+
+template <typename T>
+inline void TransferBasicValue(TypeTreeBuilder&, T&)
+{
+}
+
+template <typename T>
+inline void TransferBasicValue(IDRemapTransfer&, T&)
+{
+}
+
+// ---- Hooks ----------------------------------------------------------------
+
+template <typename TTransfer>
+inline void TransferSetVersion(TTransfer&, int16_t)
+{
+}
+inline void TransferSetVersion(TypeTreeBuilder& transfer, int16_t version)
+{
+    transfer.SetFieldVersion(version);
+}
+inline void TransferSetVersion(TolerantBinaryRead& transfer, int16_t version)
+{
+    transfer.SetExpectedVersion(version);
+}
+
+template <typename TTransfer>
+inline void TransferMarkVectorValue(TTransfer&)
+{
+}
+inline void TransferMarkVectorValue(TypeTreeBuilder& transfer)
+{
+    transfer.OrCurrentMetaFlags(kMetaFlagVectorValue);
+}
+
+// After a field whose stored data is padded to a multiple of 4 (bools, bytes,
+// byte arrays): the tree marks it, the binary back ends move to the boundary;
+// the tolerant reader finds positions from the stored tree instead.
+template <typename TTransfer>
+inline void TransferAlign(TTransfer&)
+{
+}
+inline void TransferAlign(TypeTreeBuilder& transfer)
+{
+    transfer.AlignAfterLastField();
+}
+inline void TransferAlign(DirectBinaryRead& transfer)
+{
+    transfer.AlignTo4();
+}
+inline void TransferAlign(SwappedBinaryRead& transfer)
+{
+    transfer.AlignTo4();
+}
+inline void TransferAlign(DirectBinaryWrite& transfer)
+{
+    transfer.AlignTo4();
+}
+
+// ---- Field framing ----------------------------------------------------------
+
+template <typename T>
+inline void TransferField(TypeTreeBuilder& transfer, const char* name, T& value, FieldMetaFlags metaFlags = 0)
+{
+    transfer.BeginField(name, SerializeTraits<T>::TypeName(), &value, metaFlags);
+    if constexpr (kIsBasicSerializeType<T>)
+        transfer.SetCurrentByteSize(static_cast<int32_t>(sizeof(T)));
+    else
+        TransferValue(transfer, value);
+    transfer.EndField();
+}
+
+template <typename TTransfer, typename T>
+    requires(std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
+        std::is_same_v<TTransfer, DirectBinaryWrite>)
+inline void TransferField(TTransfer& transfer, const char*, T& value, FieldMetaFlags = 0)
+{
+    if constexpr (kIsBasicSerializeType<T>)
+        TransferBasicValue(transfer, value);
+    else
+        TransferValue(transfer, value);
+}
+
+template <typename T>
+inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& value, FieldMetaFlags = 0)
+{
+    BasicTypeConverter converter = nullptr;
+    const int32_t result =
+        transfer.BeginField(name, SerializeTraits<T>::TypeName(), &converter, SerializeTraits<T>::kTolerantFlags);
+    if (result == 0)
+        return;
+    if (result > 0)
+    {
+        if constexpr (kIsBasicSerializeType<T>)
+            TransferBasicValue(transfer, value);
+        else
+            TransferValue(transfer, value);
+    }
+    else if (converter != nullptr)
+    {
+        converter(&value, transfer);
+    }
+    transfer.EndField();
+}
+
+template <typename T>
+inline void TransferField(IDRemapTransfer& transfer, const char*, T& value, FieldMetaFlags metaFlags = 0)
+{
+    if constexpr (!kIsBasicSerializeType<T>)
+    {
+        if (metaFlags != 0)
+            transfer.PushMetaFlags(metaFlags);
+        TransferValue(transfer, value);
+        if (metaFlags != 0)
+            transfer.PopMetaFlags();
+    }
+}
