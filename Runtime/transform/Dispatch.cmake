@@ -6,3 +6,7 @@ list(APPEND TRANSFORM_SOURCES
     TransformHierarchyChangeDispatch.cpp
     RenderGroupManager.cpp
 )
+list(APPEND TRANSFORM_TEST_SOURCES
+    Tests/TransformChangeDispatchTests.cpp
+    Tests/TransformHierarchyChangeDispatchTests.cpp
+)
