@@ -10,9 +10,13 @@ list(APPEND SERIALIZE_SOURCES
     BlockMemoryCacheWriter.cpp
     StreamReadCursor.cpp
     StreamWriteCursor.cpp
+    BasicTypeConverters.cpp
+    TypelessData.cpp
 )
 list(APPEND SERIALIZE_TEST_SOURCES
     Tests/TypeTreeTests.cpp
     Tests/StreamCursorTests.cpp
     Tests/MemoryCacheTests.cpp
+    Tests/BasicTypeConvertersTests.cpp
+    Tests/TypelessDataTests.cpp
 )
