@@ -101,7 +101,7 @@ System::Exception* PreallocatedOutOfMemory()
 {
     if (s_OutOfMemoryHandle == 0)
     {
-        System::Exception* exception = NewCorlibException("System", "OutOfMemoryException", "Out of memory.");
+        System::Exception* exception = NewCorlibException("System", "OutOfMemoryException", "The script heap is exhausted.");
         if (exception != nullptr)
             s_OutOfMemoryHandle = RuntimeApiGcHandleNew(exception, false);
     }

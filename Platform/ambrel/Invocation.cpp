@@ -69,7 +69,7 @@ System::Object* InvokeUnchecked(Method* method, void* object, void** arguments)
 
 [[noreturn]] void RaiseParameterCountMismatch()
 {
-    RaiseCorlibException("System", "ArgumentException", "Parameter count mismatch.");
+    RaiseCorlibException("System", "ArgumentException", "The argument count differs from the parameter count.");
 }
 } // namespace
 
@@ -129,18 +129,18 @@ void RaiseCorlibException(const char* nameSpace, const char* name, const char* m
 
 void RaiseNullReference()
 {
-    RaiseCorlibException("System", "NullReferenceException", "Object reference not set to an instance of an object.");
+    RaiseCorlibException("System", "NullReferenceException", "The reference is null.");
 }
 
 void RaiseIndexOutOfRange()
 {
-    RaiseCorlibException("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
+    RaiseCorlibException("System", "IndexOutOfRangeException", "The index lies outside the array.");
 }
 
 void RaiseInvalidCast(const Class* from, const Class* to)
 {
     std::string message =
-        "Unable to cast object of type '" + ClassFullName(from) + "' to type '" + ClassFullName(to) + "'.";
+        "Cannot cast an object of class '" + ClassFullName(from) + "' to '" + ClassFullName(to) + "'.";
     RaiseCorlibException("System", "InvalidCastException", message.c_str());
 }
 
@@ -151,7 +151,7 @@ void RaiseInvalidOperation(const char* message)
 
 void RaiseArgumentNull(const char* parameterName)
 {
-    System::Exception* exception = NewCorlibException("System", "ArgumentNullException", "Value cannot be null.");
+    System::Exception* exception = NewCorlibException("System", "ArgumentNullException", "The value must not be null.");
     if (exception == nullptr)
         RaiseOutOfMemory();
     SetStringField(exception, "_paramName", parameterName);
@@ -161,7 +161,7 @@ void RaiseArgumentNull(const char* parameterName)
 void RaiseArgumentOutOfRange(const char* parameterName)
 {
     System::Exception* exception = NewCorlibException("System", "ArgumentOutOfRangeException",
-        "Specified argument was out of the range of valid values.");
+        "The argument lies outside the accepted range.");
     if (exception == nullptr)
         RaiseOutOfMemory();
     SetStringField(exception, "_paramName", parameterName);
@@ -371,8 +371,8 @@ System::Object* RuntimeApiInvokeConvertArgs(Method* method, void* object, System
                 argument != nullptr && (valueSlot ? argument->GetClass() != klass : !IsInstanceOf(argument, klass));
             if (mismatch)
             {
-                std::string message = "Object of type '" + ClassFullName(argument->GetClass())
-                    + "' cannot be converted to type '" + ClassFullName(klass) + "'.";
+                std::string message = "An argument of class '" + ClassFullName(argument->GetClass())
+                    + "' does not fit a parameter of class '" + ClassFullName(klass) + "'.";
                 RaiseCorlibException("System", "ArgumentException", message.c_str());
             }
             if (valueSlot)

@@ -253,13 +253,12 @@ public:
 
     virtual Ref<String> get_Message();
     Ref<Exception> get_InnerException() { return _innerException; }
-    Ref<String> get_StackTrace() { return _stackTraceString; }
+    Ref<String> get_StackTrace() { return _stackTrace; }
     Ref<String> ToString() override;
 
     Ref<String> _message;
     Ref<Exception> _innerException;
-    Ref<String> _stackTraceString;
-    int32_t _HResult = 0;
+    Ref<String> _stackTrace;
 };
 
 // The reflection object of a type.
@@ -270,7 +269,7 @@ public:
     Ref<String> get_FullName();
     Ref<String> ToString() override;
 
-    ambrel::Type* _impl = nullptr;
+    ambrel::Type* _type = nullptr;
 };
 
 class ValueType : public Object

@@ -36,7 +36,7 @@ class Field;
 class Image;
 class ImageBuilder;
 
-// Element type codes of type descriptors (the common ECMA-335 numbering).
+// Element type codes of type descriptors (the standard element type numbering).
 enum TypeCode : uint8_t
 {
     kTypeVoid = 0x01,

@@ -188,7 +188,7 @@ Class* RuntimeApiClassFromSystemType(System::Object* typeObject)
 {
     if (typeObject == nullptr || !IsSubclassOf(typeObject->GetClass(), Corlib().type, false))
         return nullptr;
-    Type* type = static_cast<System::Type*>(typeObject)->_impl;
+    Type* type = static_cast<System::Type*>(typeObject)->_type;
     return type != nullptr ? type->klass : nullptr;
 }
 
@@ -226,7 +226,7 @@ System::Object* RuntimeApiTypeGetObject(Type* type)
     try
     {
         System::Type* typeObject = static_cast<System::Type*>(AllocateObject(Corlib().type));
-        typeObject->_impl = type;
+        typeObject->_type = type;
         RuntimeApiGcHandleNew(typeObject, false); // type objects live as long as their types
         type->reflectionObject.store(typeObject, std::memory_order_release);
         return typeObject;

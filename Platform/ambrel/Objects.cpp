@@ -284,7 +284,7 @@ Ref<String> Exception::get_Message()
 {
     if (_message.Get() != nullptr)
         return _message;
-    std::string text = "Exception of type '" + ClassFullName(GetClass()) + "' was thrown.";
+    std::string text = "An exception of class " + ClassFullName(GetClass()) + " was raised.";
     return String::New(text.c_str());
 }
 
@@ -299,17 +299,17 @@ Ref<String> Exception::ToString()
 
 Ref<String> Type::get_Name()
 {
-    if (_impl == nullptr || _impl->klass == nullptr)
+    if (_type == nullptr || _type->klass == nullptr)
         return String::New("");
-    std::string name = _impl->klass->m_Name;
-    if (_impl->byRef)
+    std::string name = _type->klass->m_Name;
+    if (_type->byRef)
         name += "&";
     return String::New(name.c_str());
 }
 
 Ref<String> Type::get_FullName()
 {
-    return String::New(_impl != nullptr ? _impl->fullName.c_str() : "");
+    return String::New(_type != nullptr ? _type->fullName.c_str() : "");
 }
 
 Ref<String> Type::ToString()

@@ -40,8 +40,8 @@ void DescribeEnum(ClassBuilder<Enum>& c)
 void DescribeString(ClassBuilder<String>& c)
 {
     c.Flags(ambrel::kTypeAttrSealed | ambrel::kTypeAttrSerializable)
-        .Field("m_stringLength", &String::m_Length, ambrel::kFieldPrivate)
-        .Field("m_firstChar", &String::m_FirstChar, ambrel::kFieldPrivate)
+        .Field("_length", &String::m_Length, ambrel::kFieldPrivate)
+        .Field("_firstChar", &String::m_FirstChar, ambrel::kFieldPrivate)
         .Method<&String::get_Length>("get_Length")
         .Method<&String::ToString>("ToString", kVirtual)
         .Method<&String::Equals>("Equals", kVirtual)
@@ -55,7 +55,7 @@ void DescribeArray(ClassBuilder<System::Array>& c)
 
 void DescribeType(ClassBuilder<System::Type>& c)
 {
-    c.Field("_impl", &System::Type::_impl, ambrel::kFieldPrivate)
+    c.Field("_type", &System::Type::_type, ambrel::kFieldPrivate)
         .Method<&System::Type::get_Name>("get_Name", kVirtual)
         .Method<&System::Type::get_FullName>("get_FullName", kVirtual)
         .Method<&System::Type::ToString>("ToString", kVirtual);
@@ -66,8 +66,7 @@ void DescribeException(ClassBuilder<Exception>& c)
     c.Flags(ambrel::kTypeAttrSerializable)
         .Field("_message", &Exception::_message, ambrel::kFieldPrivate)
         .Field("_innerException", &Exception::_innerException, ambrel::kFieldPrivate)
-        .Field("_stackTraceString", &Exception::_stackTraceString, ambrel::kFieldPrivate)
-        .Field("_HResult", &Exception::_HResult, ambrel::kFieldPrivate)
+        .Field("_stackTrace", &Exception::_stackTrace, ambrel::kFieldPrivate)
         .Constructor<static_cast<void (Exception::*)()>(&Exception::Ctor)>()
         .Constructor<static_cast<void (Exception::*)(Ref<String>)>(&Exception::Ctor)>()
         .Constructor<static_cast<void (Exception::*)(Ref<String>, Ref<Exception>)>(&Exception::Ctor)>()
@@ -98,8 +97,8 @@ void DescribeEnumerator(ClassBuilder<Collections::IEnumerator>& c)
 void DescribeDelegate(ClassBuilder<Delegate>& c)
 {
     c.Flags(ambrel::kTypeAttrAbstract | ambrel::kTypeAttrSerializable)
-        .Field("m_target", &Delegate::m_target, ambrel::kFieldPrivate)
-        .Field("method_ptr", &Delegate::method_ptr, ambrel::kFieldPrivate)
+        .Field("_target", &Delegate::_target, ambrel::kFieldPrivate)
+        .Field("_entry", &Delegate::_entry, ambrel::kFieldPrivate)
         .Method<&Delegate::Equals>("Equals", kVirtual)
         .Method<&Delegate::GetHashCode>("GetHashCode", kVirtual)
         .Method<static_cast<Ref<Delegate> (*)(Ref<Delegate>, Ref<Delegate>)>(&Delegate::Combine)>("Combine", kStatic)
@@ -110,7 +109,7 @@ void DescribeMulticastDelegate(ClassBuilder<MulticastDelegate>& c)
 {
     c.Parent<Delegate>()
         .Flags(ambrel::kTypeAttrAbstract | ambrel::kTypeAttrSerializable)
-        .Field("delegates", &MulticastDelegate::delegates, ambrel::kFieldPrivate);
+        .Field("_invocationList", &MulticastDelegate::_invocationList, ambrel::kFieldPrivate);
 }
 } // namespace
 } // namespace corlib

@@ -47,7 +47,7 @@ bool CoroutineEnumerator::MoveNext()
 
 void CoroutineEnumerator::Reset()
 {
-    Raise<NotSupportedException>("Specified method is not supported.");
+    Raise<NotSupportedException>("An iterator cannot be reset.");
 }
 
 void CoroutineEnumerator::Dispose()

@@ -13,7 +13,7 @@ struct ListView
 {
     explicit ListView(Delegate* value)
         : single(value)
-        , entries(static_cast<MulticastDelegate*>(value)->delegates.Get())
+        , entries(static_cast<MulticastDelegate*>(value)->_invocationList.Get())
     {
     }
     int32_t Count() const { return entries != nullptr ? entries->Count() : 1; }
@@ -28,9 +28,9 @@ Ref<Delegate> FromEntries(ambrel::Class* klass, Ref<::Array<Delegate>> entries)
 {
     Ref<MulticastDelegate> result = static_cast<MulticastDelegate*>(ambrel::AllocateObject(klass));
     Delegate* last = (*entries)[entries->Count() - 1].Get();
-    result->delegates = entries;
-    result->m_target = last->m_target;
-    result->method_ptr = last->method_ptr;
+    result->_invocationList = entries;
+    result->_target = last->_target;
+    result->_entry = last->_entry;
     return result;
 }
 } // namespace
@@ -55,7 +55,7 @@ bool Delegate::Equals(Ref<Object> other)
 int32_t Delegate::GetHashCode()
 {
     return static_cast<int32_t>(
-        (reinterpret_cast<uintptr_t>(method_ptr) >> 4) ^ (reinterpret_cast<uintptr_t>(m_target.Get()) >> 4));
+        (reinterpret_cast<uintptr_t>(_entry) >> 4) ^ (reinterpret_cast<uintptr_t>(_target.Get()) >> 4));
 }
 
 Ref<Delegate> Delegate::Combine(Ref<Delegate> a, Ref<Delegate> b)
@@ -65,7 +65,7 @@ Ref<Delegate> Delegate::Combine(Ref<Delegate> a, Ref<Delegate> b)
     if (b.Get() == nullptr)
         return a;
     if (a->GetClass() != b->GetClass())
-        Raise<ArgumentException>("Delegates must be of the same type.");
+        Raise<ArgumentException>("Only delegates of one class can be combined.");
     ListView first(a.Get());
     ListView second(b.Get());
     Ref<::Array<Delegate>> entries = ::Array<Delegate>::New(first.Count() + second.Count());

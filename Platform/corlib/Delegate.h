@@ -45,18 +45,18 @@ public:
 
     bool SameEntry(const Delegate* other) const
     {
-        return other != nullptr && other->GetClass() == GetClass() && other->m_target.Get() == m_target.Get()
-            && other->method_ptr == method_ptr;
+        return other != nullptr && other->GetClass() == GetClass() && other->_target.Get() == _target.Get()
+            && other->_entry == _entry;
     }
 
-    Ref<Object> m_target;
-    void* method_ptr = nullptr; // the native entry: R (*)(System::Object* target, A... args)
+    Ref<Object> _target;
+    void* _entry = nullptr; // the native entry: R (*)(System::Object* target, A... args)
 };
 
 class MulticastDelegate : public Delegate
 {
 public:
-    Ref<::Array<Delegate>> delegates; // the invocation list of a combined delegate, else null
+    Ref<::Array<Delegate>> _invocationList; // the invocation list of a combined delegate, else null
 };
 } // namespace System
 
@@ -113,17 +113,17 @@ R InvokeDelegate(D* self, A... args)
 {
     using Entry = R (*)(System::Object*, A...);
     System::Delegate* single = self;
-    if (self->delegates.Get() != nullptr)
+    if (self->_invocationList.Get() != nullptr)
     {
-        int32_t count = self->delegates->Count();
+        int32_t count = self->_invocationList->Count();
         for (int32_t i = 0; i + 1 < count; ++i)
         {
-            System::Delegate* entry = (*self->delegates)[i].Get();
-            reinterpret_cast<Entry>(entry->method_ptr)(entry->m_target.Get(), args...);
+            System::Delegate* entry = (*self->_invocationList)[i].Get();
+            reinterpret_cast<Entry>(entry->_entry)(entry->_target.Get(), args...);
         }
-        single = (*self->delegates)[count - 1].Get();
+        single = (*self->_invocationList)[count - 1].Get();
     }
-    return reinterpret_cast<Entry>(single->method_ptr)(single->m_target.Get(), args...);
+    return reinterpret_cast<Entry>(single->_entry)(single->_target.Get(), args...);
 }
 
 template <auto F, typename R, typename... A>
@@ -148,8 +148,8 @@ struct DelegateFactory
         if (target.Get() == nullptr)
             ambrel::RaiseArgumentNull("target");
         Ref<D> result = New<D>();
-        result->m_target = Ref<System::Object>::FromObject(target.GetObject());
-        result->method_ptr = reinterpret_cast<void*>(&CallMember<F, R, A...>);
+        result->_target = Ref<System::Object>::FromObject(target.GetObject());
+        result->_entry = reinterpret_cast<void*>(&CallMember<F, R, A...>);
         return result;
     }
 
@@ -157,7 +157,7 @@ struct DelegateFactory
     static Ref<D> Create()
     {
         Ref<D> result = New<D>();
-        result->method_ptr = reinterpret_cast<void*>(&CallStatic<F, R, A...>);
+        result->_entry = reinterpret_cast<void*>(&CallStatic<F, R, A...>);
         return result;
     }
 };

@@ -48,7 +48,7 @@ public:
     {
         int32_t index = FindEntry(key);
         if (index < 0)
-            Raise<KeyNotFoundException>("The given key was not present in the dictionary.");
+            Raise<KeyNotFoundException>("The key is not in the dictionary.");
         return _values->begin()[index];
     }
     void set_Item(Key key, Value value) { Insert(key, value, false); }
@@ -259,7 +259,7 @@ private:
         if (index >= 0)
         {
             if (add)
-                Raise<ArgumentException>("An item with the same key has already been added.");
+                Raise<ArgumentException>("The dictionary already holds this key.");
             _values->begin()[index] = value;
             ++_version;
             return;

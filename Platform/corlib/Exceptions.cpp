@@ -17,19 +17,19 @@ Ref<String> ArgumentException::get_Message()
     Ref<String> message = Exception::get_Message();
     if (_paramName.Get() == nullptr || _paramName->Length() == 0)
         return message;
-    std::string text = message->ToUtf8() + "\nParameter name: " + _paramName->ToUtf8();
+    std::string text = message->ToUtf8() + "\nParameter: " + _paramName->ToUtf8();
     return String::New(text.c_str());
 }
 
 void ArgumentNullException::Ctor(Ref<String> paramName)
 {
-    _message = String::New("Value cannot be null.");
+    _message = String::New("The value must not be null.");
     _paramName = paramName;
 }
 
 void ArgumentOutOfRangeException::Ctor(Ref<String> paramName)
 {
-    _message = String::New("Specified argument was out of the range of valid values.");
+    _message = String::New("The argument lies outside the accepted range.");
     _paramName = paramName;
 }
 } // namespace System

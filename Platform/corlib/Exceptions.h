@@ -49,7 +49,7 @@ public:
     using Exception::Ctor;
     void Ctor(Ref<String> message, Ref<String> paramName);
 
-    // The message, then "Parameter name: " and the name on a line of its own.
+    // The message, then "Parameter: " and the name on a line of its own.
     Ref<String> get_Message() override;
     Ref<String> get_ParamName() { return _paramName; }
 

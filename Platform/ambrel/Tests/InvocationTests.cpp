@@ -105,12 +105,12 @@ TEST_F(InvocationTest, ConvertArgsUnboxesValuesAndChecksTheCount)
     EXPECT_EQ(RuntimeApiInvokeConvertArgs(MethodOf("Base", "Add"), base.Get(), arguments, 1, &exception), nullptr);
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(ClassNameOf(exception), "System.ArgumentException");
-    EXPECT_EQ(MessageOf(exception), "Parameter count mismatch.");
+    EXPECT_EQ(MessageOf(exception), "The argument count differs from the parameter count.");
 
     System::Object* wrongType[] = {RuntimeApiStringNew("x"), arguments[1]};
     RuntimeApiInvokeConvertArgs(MethodOf("Base", "Add"), base.Get(), wrongType, 2, &exception);
     ASSERT_NE(exception, nullptr);
-    EXPECT_EQ(MessageOf(exception), "Object of type 'System.String' cannot be converted to type 'System.Int32'.");
+    EXPECT_EQ(MessageOf(exception), "An argument of class 'System.String' does not fit a parameter of class 'System.Int32'.");
 }
 
 TEST_F(InvocationTest, OverridesAreCalledAndFound)
@@ -158,7 +158,7 @@ TEST_F(InvocationTest, TheFastPathCallsWithoutArgumentsOrBoxing)
     EXPECT_EQ(ClassNameOf(exception), "System.NullReferenceException");
     RuntimeApiInvokeNoArguments(MethodOf("Base", "Add"), derived.Get(), &exception);
     ASSERT_NE(exception, nullptr);
-    EXPECT_EQ(MessageOf(exception), "Parameter count mismatch.");
+    EXPECT_EQ(MessageOf(exception), "The argument count differs from the parameter count.");
 }
 
 TEST_F(InvocationTest, AnExceptionThreeFramesDeepUnwindsToTheOutParameter)

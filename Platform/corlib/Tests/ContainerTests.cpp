@@ -92,8 +92,8 @@ TEST_F(ContainerTest, ListIndexErrorsRaiseArgumentOutOfRange)
     Ref<List<String>> list = New<List<String>>();
     list->Add(String::New("a"));
     const std::string expected =
-        "System.ArgumentOutOfRangeException: Specified argument was out of the range of valid values.\n"
-        "Parameter name: index";
+        "System.ArgumentOutOfRangeException: The argument lies outside the accepted range.\n"
+        "Parameter: index";
     EXPECT_EQ(RaisedMessage([&] { list->get_Item(1); }), expected);
     EXPECT_EQ(RaisedMessage([&] { list->RemoveAt(-1); }), expected);
     EXPECT_EQ(RaisedMessage([&] { list->Insert(2, nullptr); }), expected);
@@ -170,11 +170,11 @@ TEST_F(ContainerTest, DictionaryErrorsRaiseTheClassLibraryExceptions)
     dictionary->Add(String::New("wave"), 1);
     EXPECT_EQ(dictionary->get_Item(String::New("wave")), 1); // keys compare by content
     EXPECT_EQ(RaisedMessage([&] { dictionary->Add(String::New("wave"), 2); }),
-        "System.ArgumentException: An item with the same key has already been added.");
+        "System.ArgumentException: The dictionary already holds this key.");
     EXPECT_EQ(RaisedMessage([&] { dictionary->get_Item(String::New("boss")); }),
-        "System.Collections.Generic.KeyNotFoundException: The given key was not present in the dictionary.");
+        "System.Collections.Generic.KeyNotFoundException: The key is not in the dictionary.");
     EXPECT_EQ(RaisedMessage([&] { dictionary->ContainsKey(nullptr); }),
-        "System.ArgumentNullException: Value cannot be null.\nParameter name: key");
+        "System.ArgumentNullException: The value must not be null.\nParameter: key");
 }
 
 TEST_F(ContainerTest, DictionaryTryGetValueWritesItsOutParameterThroughMetadata)

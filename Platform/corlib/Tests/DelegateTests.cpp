@@ -117,7 +117,7 @@ TEST_F(DelegateTest, CombiningDifferentDelegateTypesRaises)
     catch (const ambrel::ManagedExceptionThrow& thrown)
     {
         ASSERT_NE(thrown.As<System::ArgumentException>(), nullptr);
-        EXPECT_EQ(thrown.Exception()->get_Message()->ToUtf8(), "Delegates must be of the same type.");
+        EXPECT_EQ(thrown.Exception()->get_Message()->ToUtf8(), "Only delegates of one class can be combined.");
     }
 }
 } // namespace
