@@ -100,8 +100,9 @@ public:
     // The registered groups; the group class adds and removes itself.
     dynamic_array<RenderGroup*>& GetGroups() { return m_Groups; }
     const dynamic_array<RenderGroupRecord>& GetRecords() const { return m_Records; }
+    // The sentinel of the dirty list; groups link their nodes before it.
+    RenderGroupListNode& GetDirtyList() { return m_DirtyList; }
     bool IsDirtyListEmpty() const { return m_DirtyList.m_Next == &m_DirtyList; }
-    const RenderGroupListNode& GetDirtyList() const { return m_DirtyList; }
 
 private:
     dynamic_array<RenderGroup*> m_Groups;
