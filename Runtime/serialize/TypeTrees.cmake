@@ -3,6 +3,7 @@
 # readers and writers, converters, typeless data and the blob writer.
 list(APPEND SERIALIZE_SOURCES
     TypeTree.cpp
+    TypeTree_Build.cpp
     CacheReaderBase.cpp
     MemoryCacheReader.cpp
     MemoryCacheWriter.cpp
@@ -19,4 +20,5 @@ list(APPEND SERIALIZE_TEST_SOURCES
     Tests/MemoryCacheTests.cpp
     Tests/BasicTypeConvertersTests.cpp
     Tests/TypelessDataTests.cpp
+    Tests/BuildObjectTypeTreeTests.cpp
 )
