@@ -8,3 +8,10 @@ list(APPEND TRANSFORM_SOURCES
     TransformTree.cpp
     WorldPose.cpp
 )
+list(APPEND TRANSFORM_TEST_SOURCES
+    ../objects/Tests/GameObjectTestSupport.cpp
+    ../objects/Tests/ObjectTestEnvironment.cpp
+    Tests/TransformHierarchyTests.cpp
+    Tests/TransformSpaceTests.cpp
+    Tests/TransformTestSupport.cpp
+)
