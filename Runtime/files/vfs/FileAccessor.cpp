@@ -1,5 +1,7 @@
 #include "Runtime/files/vfs/FileAccessor.h"
 
+#include "Runtime/memory/MemoryManager.h"
+
 #include "Runtime/files/vfs/FileSystemHandler.h"
 
 FileAccessor::FileAccessor()
@@ -74,4 +76,29 @@ bool FileAccessor::Close()
     if (!m_IsOpen)
         return true;
     return m_Entry.m_Accessor != nullptr && m_Entry.m_Accessor->Close(m_Entry);
+}
+
+bool CopyFileContents(FileAccessor& reader, FileAccessor& writer)
+{
+    constexpr uint64_t kCopyBufferSize = 65536;
+    const uint64_t size = reader.Size();
+    if (size == 0)
+        return writer.Close();
+    const uint64_t bufferSize = size < kCopyBufferSize ? size : kCopyBufferSize;
+    void* buffer = VELTO_MALLOC(kMemTempAlloc, bufferSize);
+    if (buffer == nullptr)
+        return false;
+    bool ok = true;
+    uint64_t copied = 0;
+    while (ok && copied < size)
+    {
+        uint64_t read = 0;
+        uint64_t written = 0;
+        ok = reader.Read(bufferSize, buffer, &read) && read != 0 && writer.Write(read, buffer, &written) &&
+            written == read;
+        copied += written;
+    }
+    VELTO_FREE(kMemTempAlloc, buffer);
+    const bool closed = writer.Close();
+    return ok && closed;
 }

@@ -44,3 +44,8 @@ private:
     FileEntry m_Entry;
     bool m_IsOpen;
 };
+
+// Copies the rest of an open reader into an open writer in 64 KB pieces under
+// TempAlloc, then closes the writer. False when a read or write fails or the
+// reader ends before the size it reported (a file shrinking under the copy).
+bool CopyFileContents(FileAccessor& reader, FileAccessor& writer);

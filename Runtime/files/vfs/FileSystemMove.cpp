@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr uint64_t kCopyBufferSize = 65536;
 
 bool SameServer(const FileEntry& a, const FileEntry& b)
 {
@@ -40,34 +39,7 @@ bool BlockCopy(const FileEntry& source, const FileEntry& target)
     FileAccessor writer;
     if (!reader.Open(source, kFileModeRead, 0) || !writer.Open(target, kFileModeWrite, 0))
         return false;
-    const uint64_t size = reader.Size();
-    if (size == 0)
-        return true;
-    const uint64_t bufferSize = size < kCopyBufferSize ? size : kCopyBufferSize;
-    void* buffer = VELTO_MALLOC(kMemTempAlloc, bufferSize);
-    if (buffer == nullptr)
-        return false;
-    bool ok = true;
-    uint64_t copied = 0;
-    while (copied < size)
-    {
-        uint64_t read = 0;
-        if (!reader.Read(bufferSize, buffer, &read))
-        {
-            writer.Close();
-            ok = false;
-            break;
-        }
-        uint64_t written = 0;
-        if (!writer.Write(read, buffer, &written))
-        {
-            ok = false;
-            break;
-        }
-        copied += written;
-    }
-    VELTO_FREE(kMemTempAlloc, buffer);
-    return ok && writer.Close();
+    return CopyFileContents(reader, writer);
 }
 
 // Identities of the source directories being copied, outermost first: the real

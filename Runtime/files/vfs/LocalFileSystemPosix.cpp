@@ -19,7 +19,6 @@
 namespace
 {
 const char* const kOpenModeTexts[] = {"rb", "wb", "r+b", "ab"};
-constexpr uint64_t kCopyBufferSize = 65536;
 
 FILE* StreamOf(const FileEntry& entry)
 {
@@ -459,35 +458,7 @@ bool LocalFileSystemPosix::Copy(FileEntry& source, FileEntry& target)
     FileAccessor writer;
     if (!reader.OpenPath(source.m_Path, kFileModeRead, 0) || !writer.OpenPath(target.m_Path, kFileModeWrite, 0))
         return false;
-    const uint64_t size = reader.Size();
-    if (size == 0)
-        return true;
-    const uint64_t bufferSize = size < kCopyBufferSize ? size : kCopyBufferSize;
-    void* buffer = VELTO_MALLOC(kMemTempAlloc, bufferSize);
-    bool ok = buffer != nullptr;
-    uint64_t copied = 0;
-    while (ok && copied < size)
-    {
-        uint64_t read = 0;
-        if (!reader.Read(bufferSize, buffer, &read))
-        {
-            writer.Close();
-            ok = false;
-            break;
-        }
-        uint64_t written = 0;
-        if (!writer.Write(read, buffer, &written))
-        {
-            ok = false;
-            break;
-        }
-        copied += written;
-    }
-    if (buffer != nullptr)
-        VELTO_FREE(kMemTempAlloc, buffer);
-    if (!ok)
-        return false;
-    return writer.Close();
+    return CopyFileContents(reader, writer);
 }
 
 bool LocalFileSystemPosix::Move(FileEntry& source, FileEntry& target)
