@@ -135,28 +135,18 @@ void TolerantBinaryRead::SkipStoredEntry(const TypeTreeIterator& entry, int64_t&
             }
             else
             {
-                for (int32_t i = 0; i < count && !m_Failed; ++i)
+                for (int32_t i = 0; i < count; ++i)
                     SkipStoredEntry(element, position);
             }
         }
     }
     else
     {
-        for (TypeTreeIterator child = entry.FirstChild(); !child.IsNull() && !m_Failed; child = child.NextSibling())
+        for (TypeTreeIterator child = entry.FirstChild(); !child.IsNull(); child = child.NextSibling())
             SkipStoredEntry(child, position);
     }
     if ((stored.m_MetaFlag & kMetaFlagAlignAfter) != 0)
         position = (position + 3) & ~int64_t(3);
-    if (position > end)
-    {
-        // Positioned reads past the end report through the cursor; only a
-        // position that has run away is clamped here.
-        if (position - end > int64_t(0x7fffffff))
-        {
-            MarkFailed();
-            position = end;
-        }
-    }
 }
 
 bool TolerantBinaryRead::FindStoredChild(TolerantReadFrame& frame, const char* name, TypeTreeIterator& found,
@@ -166,7 +156,7 @@ bool TolerantBinaryRead::FindStoredChild(TolerantReadFrame& frame, const char* n
     // stored order cost one comparison each.
     TypeTreeIterator child = frame.m_NextChild;
     int64_t childPosition = frame.m_NextChildPosition;
-    while (!child.IsNull() && !m_Failed)
+    while (!child.IsNull())
     {
         if (NamesEqual(child.FieldName(), name))
         {
@@ -181,7 +171,7 @@ bool TolerantBinaryRead::FindStoredChild(TolerantReadFrame& frame, const char* n
     // Second pass from the first child, also under the former names.
     const FieldRenameSet* formerNames = FindFieldRenames(GetFieldRenameTable(), frame.m_WantedTypeName, name);
     childPosition = frame.m_Position;
-    for (child = frame.m_StoredEntry.FirstChild(); !child.IsNull() && !m_Failed; child = child.NextSibling())
+    for (child = frame.m_StoredEntry.FirstChild(); !child.IsNull(); child = child.NextSibling())
     {
         const char* storedName = child.FieldName();
         if (NamesEqual(storedName, name) || (formerNames != nullptr && formerNames->count(storedName) != 0))
@@ -212,7 +202,7 @@ int64_t TolerantBinaryRead::ElementPosition(const TypeTreeIterator& element, int
         current = arrayFrame->m_CachedElementIndex;
         elementPosition = arrayFrame->m_CachedElementPosition;
     }
-    for (; current < index && !m_Failed; ++current)
+    for (; current < index; ++current)
         SkipStoredEntry(element, elementPosition);
     arrayFrame->m_CachedElementIndex = index;
     arrayFrame->m_CachedElementPosition = elementPosition;

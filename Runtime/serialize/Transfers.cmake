@@ -15,4 +15,6 @@ list(APPEND SERIALIZE_SOURCES
 list(APPEND SERIALIZE_TEST_SOURCES
     Tests/TransferTestSupport.cpp
     Tests/BasicValueTransferTests.cpp
+    Tests/ArrayTransferTests.cpp
+    Tests/TolerantBinaryReadTests.cpp
 )

@@ -293,3 +293,152 @@ TEST_F(TransferRoundTripTest, RemapVisitsReferencesOnlyAndWritesBackWhenAsked)
     TransferField(rewrite, "Base", m_Source);
     EXPECT_EQ(m_Source.reference.GetInstanceID(), -142);
 }
+
+namespace
+{
+const char kCorruptedStream[] =
+    "The file 'MemoryStream' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]";
+
+class BasicValueTransferTest : public testing::Test
+{
+protected:
+    void SetUp() override { AllocationManagerInstance().EnsureMainThreadAllocators(); }
+};
+} // namespace
+
+TEST_F(BasicValueTransferTest, PPtrWithoutLocalReferencesIsTheIDAndEightZeroBytes)
+{
+    PPtr<Object> reference(-0x1234);
+    const ByteArray bytes = WriteValue(reference);
+    EXPECT_EQ(ToVector(bytes), ToVector(MakeBytes({0xcc, 0xed, 0xff, 0xff, 0, 0, 0, 0, 0, 0, 0, 0})));
+
+    PPtr<Object> read;
+    EXPECT_TRUE(ReadValue<DirectBinaryRead>(MakeBytes({0x10, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}), read));
+    EXPECT_EQ(read.GetInstanceID(), 0x10); // the path ID is dropped
+}
+
+TEST_F(BasicValueTransferTest, PackedColourKeepsItsByteOrderInEveryReader)
+{
+    const ByteArray bytes = MakeBytes({0x11, 0x22, 0x33, 0x44});
+    const ColorRGBA32 expected(0x11, 0x22, 0x33, 0x44);
+    ColorRGBA32 scratch;
+    TypeTree tree;
+    BuildValueTree(scratch, tree);
+    EXPECT_EQ(tree.Root().Entry().m_Version, 2);
+
+    ColorRGBA32 direct;
+    ColorRGBA32 swapped;
+    ColorRGBA32 tolerant;
+    ColorRGBA32 tolerantSwapped;
+    EXPECT_TRUE(ReadValue<DirectBinaryRead>(bytes, direct));
+    EXPECT_TRUE(ReadValue<SwappedBinaryRead>(bytes, swapped, kTransferSwapEndianess));
+    EXPECT_TRUE(ReadTolerant(tree, bytes, tolerant));
+    EXPECT_TRUE(ReadTolerant(tree, bytes, tolerantSwapped, kTransferSwapEndianess));
+    EXPECT_EQ(direct, expected);
+    EXPECT_EQ(swapped, expected);
+    EXPECT_EQ(tolerant, expected);
+    EXPECT_EQ(tolerantSwapped, expected);
+    EXPECT_EQ(ToVector(WriteValue(direct)), ToVector(bytes));
+}
+
+TEST_F(BasicValueTransferTest, SwappedReadReversesWholeValues)
+{
+    const ByteArray bytes = MakeBytes({1, 2, 3, 4, 5, 6, 7, 8, 0xa, 0xb});
+    uint64_t wide = 0;
+    uint16_t narrow = 0;
+    EXPECT_TRUE(ReadWith<SwappedBinaryRead>(bytes, [&](SwappedBinaryRead& transfer) {
+        wide = transfer.ReadUInt64();
+        narrow = transfer.ReadUInt16();
+    }));
+    uint8_t wideBytes[8];
+    std::memcpy(wideBytes, &wide, 8);
+    EXPECT_EQ(std::vector<uint8_t>(wideBytes, wideBytes + 8), std::vector<uint8_t>({8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(narrow, 0x0a0b);
+}
+
+TEST_F(BasicValueTransferTest, BitFieldOfVersionOneWithBitFiveGainsTheUpperHalf)
+{
+    struct BitFieldCase
+    {
+        int16_t version;
+        uint32_t stored;
+        uint32_t expected;
+    };
+    const BitFieldCase kCases[] = {
+        {1, 0x20, 0xffff0020u}, {1, 0x10, 0x10}, {2, 0x20, 0x20}, {0, 0x21, 0x21}};
+    for (const BitFieldCase& c : kCases)
+    {
+        BitField stored(c.stored);
+        TypeTree tree;
+        BuildValueTree(stored, tree);
+        tree.GetEntry(0u).m_Version = c.version;
+        BitField read;
+        EXPECT_TRUE(ReadTolerant(tree, WriteValue(stored), read));
+        EXPECT_EQ(read.m_Bits, c.expected) << "version " << c.version << " bits " << c.stored;
+    }
+}
+
+TEST_F(BasicValueTransferTest, TreesCarryVersionsAndTheVectorFlag)
+{
+    Rectf rect;
+    Vector2f vector;
+    BitField bits;
+    TypeTree rectTree;
+    TypeTree vectorTree;
+    TypeTree bitsTree;
+    BuildValueTree(rect, rectTree);
+    BuildValueTree(vector, vectorTree);
+    BuildValueTree(bits, bitsTree);
+
+    EXPECT_EQ(rectTree.Root().Entry().m_Version, 2);
+    EXPECT_EQ(rectTree.Root().Entry().m_MetaFlag & kMetaFlagVectorValue, 0u);
+    EXPECT_STREQ(rectTree.Root().FirstChild().NextSibling().NextSibling().FieldName(), "width");
+    EXPECT_EQ(vectorTree.Root().Entry().m_Version, 1);
+    EXPECT_EQ(vectorTree.Root().Entry().m_MetaFlag, FieldMetaFlags(kMetaFlagVectorValue));
+    // The components inherit the flag of the entry they sit in.
+    EXPECT_EQ(vectorTree.Root().FirstChild().Entry().m_MetaFlag, FieldMetaFlags(kMetaFlagVectorValue));
+    EXPECT_EQ(bitsTree.Root().FirstChild().Entry().m_MetaFlag, 0x400001u);
+}
+
+TEST_F(BasicValueTransferTest, TolerantReadKeepsMembersThatAreNotStored)
+{
+    // Stored as a Vector2f: the Vector3f reader finds x and y, z stays.
+    Vector2f stored(5, 6);
+    TypeTree tree;
+    BuildValueTree(stored, tree);
+    Vector3f read(1, 2, 3);
+    EXPECT_TRUE(ReadTolerant(tree, WriteValue(stored), read));
+    EXPECT_EQ(read, Vector3f(5, 6, 3));
+}
+
+TEST_F(BasicValueTransferTest, TolerantPPtrTakesTheFileIDAndKeepsTheIDWhenAbsent)
+{
+    PPtr<Object> stored(77);
+    TypeTree tree;
+    BuildValueTree(stored, tree);
+    PPtr<Object> read(5);
+    EXPECT_TRUE(ReadTolerant(tree, WriteValue(stored), read));
+    EXPECT_EQ(read.GetInstanceID(), 77);
+
+    // A stored structure without "m_FileID" leaves the reference.
+    Vector2f other(1, 2);
+    TypeTree otherTree;
+    BuildValueTree(other, otherTree);
+    PPtr<Object> untouched(5);
+    EXPECT_TRUE(ReadTolerant(otherTree, WriteValue(other), untouched));
+    EXPECT_EQ(untouched.GetInstanceID(), 5);
+}
+
+TEST_F(BasicValueTransferTest, ReadPastTheEndGivesZerosAndReportsTheDamagedStream)
+{
+    ScopedLogCapture log;
+    Vector3f read(1, 2, 3);
+    EXPECT_FALSE(ReadValue<DirectBinaryRead>(MakeBytes({0, 0, 0x80, 0x3f, 0, 0, 0, 0x40}), read));
+    EXPECT_EQ(read, Vector3f(1, 2, 0));
+    ASSERT_FALSE(log.Entries().empty());
+    for (const CapturedLogEntry& entry : log.Entries())
+    {
+        EXPECT_EQ(entry.message, kCorruptedStream);
+        EXPECT_EQ(entry.mode, uint32_t(kLogModeOutOfMemory));
+    }
+}

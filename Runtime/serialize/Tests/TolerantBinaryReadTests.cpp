@@ -1,0 +1,392 @@
+#include "Runtime/serialize/TolerantBinaryRead.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/memory/AllocationManager.h"
+#include "Runtime/serialize/BasicTypeConverters.h"
+#include "Runtime/serialize/FieldRenameTable.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+
+namespace
+{
+const char kCorruptedStream[] =
+    "The file 'MemoryStream' is corrupted! Remove it and launch velto again!\n[Position out of bounds!]";
+
+// Stored layouts and the layouts that read them. Structures of one stored type
+// name differ only in the fields their routines list.
+struct Stored
+{
+    bool flag = true;
+    int32_t count = 0;
+    float ratio = 0;
+    core::string label;
+    dynamic_array<int32_t> values;
+    Vector3f where;
+};
+
+struct ReadBackwards
+{
+    Vector3f where;
+    dynamic_array<int32_t> values;
+    core::string label;
+    float ratio = -1;
+    int32_t count = -1;
+    bool flag = false;
+};
+
+// "count" asked for as a float and "ratio" as an int: one converter exists.
+struct ReadOtherTypes
+{
+    float count = -1;
+    int32_t ratio = -1;
+};
+
+struct OldPhysics
+{
+    float m_BounceTreshold = 0;
+};
+
+struct NewPhysics
+{
+    float m_BounceThreshold = -1;
+};
+
+struct SmallInts
+{
+    dynamic_array<int16_t> values;
+};
+
+struct WideInts
+{
+    dynamic_array<int32_t> values;
+};
+
+// A bool padded to 4 inside a structure that is followed by an int: the
+// structure's entry says 1 byte, the stream holds 4.
+struct PaddedInner
+{
+    bool flag = false;
+};
+
+struct PaddedOuter
+{
+    PaddedInner inner;
+    int32_t after = 0;
+};
+
+struct OnlyAfter
+{
+    int32_t after = -1;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(Stored, "Layout")
+VELTO_STRUCT_SERIALIZE_TRAITS(ReadBackwards, "Layout")
+VELTO_STRUCT_SERIALIZE_TRAITS(ReadOtherTypes, "Layout")
+VELTO_STRUCT_SERIALIZE_TRAITS(OldPhysics, "PhysicsManager")
+VELTO_STRUCT_SERIALIZE_TRAITS(NewPhysics, "PhysicsManager")
+VELTO_STRUCT_SERIALIZE_TRAITS(SmallInts, "Layout")
+VELTO_STRUCT_SERIALIZE_TRAITS(WideInts, "Layout")
+VELTO_STRUCT_SERIALIZE_TRAITS(PaddedInner, "Inner")
+VELTO_STRUCT_SERIALIZE_TRAITS(PaddedOuter, "Layout")
+VELTO_STRUCT_SERIALIZE_TRAITS(OnlyAfter, "Layout")
+
+template <typename T>
+void TransferValue(T& transfer, Stored& v)
+{
+    TransferField(transfer, "flag", v.flag);
+    TransferAlign(transfer);
+    TransferField(transfer, "count", v.count);
+    TransferField(transfer, "ratio", v.ratio);
+    TransferField(transfer, "label", v.label);
+    TransferField(transfer, "values", v.values);
+    TransferField(transfer, "where", v.where);
+}
+template <typename T>
+void TransferValue(T& transfer, ReadBackwards& v)
+{
+    TransferField(transfer, "where", v.where);
+    TransferField(transfer, "values", v.values);
+    TransferField(transfer, "label", v.label);
+    TransferField(transfer, "ratio", v.ratio);
+    TransferField(transfer, "count", v.count);
+    TransferField(transfer, "flag", v.flag);
+}
+template <typename T>
+void TransferValue(T& transfer, ReadOtherTypes& v)
+{
+    TransferField(transfer, "count", v.count);
+    TransferField(transfer, "ratio", v.ratio);
+}
+template <typename T>
+void TransferValue(T& transfer, OldPhysics& v)
+{
+    TransferField(transfer, "m_BounceTreshold", v.m_BounceTreshold);
+}
+template <typename T>
+void TransferValue(T& transfer, NewPhysics& v)
+{
+    TransferField(transfer, "m_BounceThreshold", v.m_BounceThreshold);
+}
+template <typename T>
+void TransferValue(T& transfer, SmallInts& v)
+{
+    TransferField(transfer, "values", v.values);
+}
+template <typename T>
+void TransferValue(T& transfer, WideInts& v)
+{
+    TransferField(transfer, "values", v.values);
+}
+template <typename T>
+void TransferValue(T& transfer, PaddedInner& v)
+{
+    TransferField(transfer, "flag", v.flag);
+    TransferAlign(transfer);
+}
+template <typename T>
+void TransferValue(T& transfer, PaddedOuter& v)
+{
+    TransferField(transfer, "inner", v.inner);
+    TransferField(transfer, "after", v.after);
+}
+template <typename T>
+void TransferValue(T& transfer, OnlyAfter& v)
+{
+    TransferField(transfer, "after", v.after);
+}
+
+namespace
+{
+class TolerantBinaryReadTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AllocationManagerInstance().EnsureMainThreadAllocators();
+        BasicTypeConverters::RegisterAll();
+        m_Stored.count = 12;
+        m_Stored.ratio = 0.5f;
+        m_Stored.label = "label";
+        m_Stored.values.PushBack(3);
+        m_Stored.values.PushBack(-4);
+        m_Stored.where = Vector3f(7, 8, 9);
+        m_Bytes = WriteValue(m_Stored);
+        BuildValueTree(m_Stored, m_Tree);
+    }
+    void TearDown() override { ClearBasicTypeConverters(); }
+
+    Stored m_Stored;
+    ByteArray m_Bytes;
+    TypeTree m_Tree;
+};
+} // namespace
+
+TEST_F(TolerantBinaryReadTest, FindsFieldsStoredInAnotherOrder)
+{
+    ReadBackwards read;
+    EXPECT_TRUE(ReadTolerant(m_Tree, m_Bytes, read));
+    EXPECT_EQ(read.where, Vector3f(7, 8, 9));
+    EXPECT_EQ(std::vector<int32_t>(read.values.begin(), read.values.end()), std::vector<int32_t>({3, -4}));
+    EXPECT_STREQ(read.label.c_str(), "label");
+    EXPECT_EQ(read.ratio, 0.5f);
+    EXPECT_EQ(read.count, 12);
+    EXPECT_TRUE(read.flag);
+}
+
+TEST_F(TolerantBinaryReadTest, ConvertsWhereAConverterExistsAndKeepsTheValueElsewhere)
+{
+    ReadOtherTypes read;
+    EXPECT_TRUE(ReadTolerant(m_Tree, m_Bytes, read));
+    EXPECT_EQ(read.count, 12.0f); // "int" read as "float"
+    EXPECT_EQ(read.ratio, -1);    // no converter from "float" to "int"
+}
+
+TEST_F(TolerantBinaryReadTest, FindsAFieldUnderItsFormerNameForTheRegisteredClassOnly)
+{
+    RegisterEngineFieldRenames();
+    OldPhysics old;
+    old.m_BounceTreshold = 2.5f;
+    TypeTree tree;
+    BuildValueTree(old, tree);
+    const ByteArray bytes = WriteValue(old);
+
+    NewPhysics read;
+    EXPECT_TRUE(ReadTolerant(tree, bytes, read));
+    EXPECT_EQ(read.m_BounceThreshold, 2.5f);
+
+    // Under another class key the rename does not apply.
+    NewPhysics other;
+    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) {
+        ASSERT_EQ(transfer.BeginField("Base", "Camera", nullptr, kTolerantCompoundField), 1);
+        TransferValue(transfer, other);
+        transfer.EndField();
+    }));
+    EXPECT_EQ(other.m_BounceThreshold, -1.0f);
+}
+
+TEST_F(TolerantBinaryReadTest, RootUnderAnotherNameIsReportedAndStillRead)
+{
+    m_Tree.SetFieldName(m_Tree.Root(), "Other");
+    ScopedLogCapture log;
+    ReadBackwards read;
+    EXPECT_TRUE(ReadTolerant(m_Tree, m_Bytes, read));
+    EXPECT_EQ(read.count, 12);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0], "name != m_OldBaseType.Name()");
+}
+
+TEST_F(TolerantBinaryReadTest, ArraysOfFixedSizeAndOfOtherElementTypes)
+{
+    SmallInts small;
+    small.values.PushBack(-2);
+    small.values.PushBack(300);
+    TypeTree smallTree;
+    BuildValueTree(small, smallTree);
+    WideInts wide;
+    EXPECT_TRUE(ReadTolerant(smallTree, WriteValue(small), wide)); // "SInt16" elements converted
+    EXPECT_EQ(std::vector<int32_t>(wide.values.begin(), wide.values.end()), std::vector<int32_t>({-2, 300}));
+
+    WideInts same;
+    TypeTree wideTree;
+    BuildValueTree(wide, wideTree);
+    EXPECT_TRUE(ReadTolerant(wideTree, WriteValue(wide), same)); // read by address
+    EXPECT_EQ(std::vector<int32_t>(same.values.begin(), same.values.end()), std::vector<int32_t>({-2, 300}));
+
+    WideInts emptied;
+    emptied.values.PushBack(1);
+    WideInts none;
+    EXPECT_TRUE(ReadTolerant(wideTree, WriteValue(none), emptied));
+    EXPECT_TRUE(emptied.values.empty());
+}
+
+TEST_F(TolerantBinaryReadTest, VariableSizeElementsAreFoundByIndexInAnyOrder)
+{
+    StringList list;
+    for (const char* text : {"zero", "one", "two is long"})
+        list.push_back(core::string(text));
+    TypeTree tree;
+    BuildValueTree(list, tree);
+    const ByteArray bytes = WriteValue(list);
+    std::vector<std::string> seen;
+    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) {
+        ASSERT_EQ(transfer.BeginField("Base", "vector", nullptr, kTolerantCompoundField), 1);
+        int32_t count = 0;
+        ASSERT_EQ(transfer.BeginArrayField("Array", "Array", count), 1);
+        ASSERT_EQ(count, 3);
+        for (int32_t index : {2, 0, 1})
+        {
+            transfer.GetCurrentArrayFrame()->m_ElementCounter = index;
+            core::string text;
+            ASSERT_EQ(transfer.BeginField("data", "string", nullptr, 0), 1);
+            TransferString(transfer, text);
+            transfer.EndField();
+            seen.push_back(text.c_str());
+        }
+        transfer.EndArrayField();
+        transfer.EndField();
+    }));
+    EXPECT_EQ(seen, std::vector<std::string>({"two is long", "zero", "one"}));
+}
+
+TEST_F(TolerantBinaryReadTest, SkipsPaddingAfterAlignedFieldsAndStructuresThatHoldThem)
+{
+    PaddedOuter stored;
+    stored.inner.flag = true;
+    stored.after = 0x01020304;
+    TypeTree tree;
+    BuildValueTree(stored, tree);
+    const ByteArray bytes = WriteValue(stored);
+    ASSERT_EQ(bytes.size(), 8u);
+    const TypeTreeIterator inner = tree.Root().FirstChild();
+    EXPECT_EQ(inner.Entry().m_ByteSize, 1);
+    EXPECT_NE(inner.Entry().m_MetaFlag & kMetaFlagAnyChildAligns, 0u);
+
+    OnlyAfter read;
+    EXPECT_TRUE(ReadTolerant(tree, bytes, read));
+    EXPECT_EQ(read.after, 0x01020304);
+}
+
+TEST_F(TolerantBinaryReadTest, VersionQueries)
+{
+    struct VersionCase
+    {
+        int16_t stored;
+        bool atMostOne;
+        bool isOne;
+        bool current; // expected version 2
+    };
+    const VersionCase kCases[] = {{0, true, false, false}, {1, true, true, false}, {2, false, false, true}};
+    for (const VersionCase& c : kCases)
+    {
+        m_Tree.GetEntry(0u).m_Version = c.stored;
+        ReadTolerantWith(m_Tree.Root(), m_Bytes, [&](TolerantBinaryRead& transfer) {
+            transfer.BeginField("Base", "Layout", nullptr, kTolerantCompoundField);
+            EXPECT_EQ(transfer.IsCurrentVersion(), c.stored == 1) << c.stored;
+            transfer.SetExpectedVersion(2);
+            EXPECT_EQ(transfer.IsVersionAtMost(1), c.atMostOne) << c.stored;
+            EXPECT_EQ(transfer.IsVersion(1), c.isOne) << c.stored;
+            EXPECT_EQ(transfer.IsCurrentVersion(), c.current) << c.stored;
+            transfer.EndField();
+        });
+    }
+}
+
+TEST_F(TolerantBinaryReadTest, LastFieldReadFlag)
+{
+    ReadTolerantWith(m_Tree.Root(), m_Bytes, [&](TolerantBinaryRead& transfer) {
+        transfer.BeginField("Base", "Layout", nullptr, kTolerantCompoundField);
+        EXPECT_EQ(transfer.BeginField("missing", "int", nullptr, 0), 0);
+        EXPECT_FALSE(transfer.DidReadLastField());
+        EXPECT_EQ(transfer.BeginField("count", "int", nullptr, 0), 2);
+        transfer.EndField();
+        EXPECT_TRUE(transfer.DidReadLastField());
+        transfer.EndField();
+    });
+}
+
+// Damaged stored counts: the array read or skipped past them fails cleanly.
+TEST_F(TolerantBinaryReadTest, StoredCountBeyondTheObjectFailsTheRead)
+{
+    // "values" count sits after flag (4), count, ratio and the 5-character label
+    // padded to 12 bytes.
+    const size_t countOffset = 4 + 4 + 4 + 12;
+    ASSERT_EQ(m_Bytes[countOffset], 2);
+    m_Bytes[countOffset + 3] = 0x7f;
+
+    {
+        ScopedLogCapture log;
+        ReadBackwards read; // skips "values" to reach "where" first
+        read.values.PushBack(99);
+        EXPECT_FALSE(ReadTolerant(m_Tree, m_Bytes, read));
+        EXPECT_TRUE(read.values.empty());
+        EXPECT_TRUE(log.Contains(kCorruptedStream));
+    }
+    {
+        ScopedLogCapture log;
+        m_Bytes[countOffset + 3] = 0xff; // negative
+        Stored read;
+        read.values.PushBack(99);
+        EXPECT_FALSE(ReadTolerant(m_Tree, m_Bytes, read));
+        EXPECT_TRUE(read.values.empty());
+        EXPECT_STREQ(read.label.c_str(), "label");
+        EXPECT_TRUE(log.Contains(kCorruptedStream));
+    }
+}
+
+TEST_F(TolerantBinaryReadTest, CutShortDataReadsZerosAndFails)
+{
+    ByteArray cut;
+    for (size_t k = 0; k + 6 < m_Bytes.size(); ++k)
+        cut.PushBack(m_Bytes[k]);
+    ScopedLogCapture log;
+    Stored read;
+    read.where = Vector3f(1, 1, 1);
+    EXPECT_FALSE(ReadTolerant(m_Tree, cut, read));
+    EXPECT_EQ(read.where.x, 7.0f);
+    EXPECT_EQ(read.where.z, 0.0f);
+    EXPECT_TRUE(log.Contains(kCorruptedStream));
+}
