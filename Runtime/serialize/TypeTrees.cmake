@@ -13,6 +13,7 @@ list(APPEND SERIALIZE_SOURCES
     StreamWriteCursor.cpp
     BasicTypeConverters.cpp
     TypelessData.cpp
+    BlobWrite.cpp
 )
 list(APPEND SERIALIZE_TEST_SOURCES
     Tests/TypeTreeTests.cpp
@@ -21,4 +22,5 @@ list(APPEND SERIALIZE_TEST_SOURCES
     Tests/BasicTypeConvertersTests.cpp
     Tests/TypelessDataTests.cpp
     Tests/BuildObjectTypeTreeTests.cpp
+    Tests/BlobWriteTests.cpp
 )

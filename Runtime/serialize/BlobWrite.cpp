@@ -1,0 +1,111 @@
+#include "Runtime/serialize/BlobWrite.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace
+{
+// Build targets whose offset pointers are 64-bit, besides the running one.
+bool HasWideOffsetPointers(int32_t targetPlatform)
+{
+    return targetPlatform == BlobWrite::kCurrentPlatform || targetPlatform == 19 || targetPlatform == 24 ||
+           targetPlatform == 25;
+}
+
+size_t AlignUp(size_t value, size_t alignment)
+{
+    return alignment <= 1 ? value : (value + alignment - 1) / alignment * alignment;
+}
+} // namespace
+
+BlobWrite::BlobWrite(dynamic_array<uint8_t>& output, TransferOptions options, int32_t targetPlatform)
+    : m_Options(options)
+    , m_Output(&output)
+    , m_TargetPlatform(targetPlatform)
+    , m_PlaceNext(true)
+    , m_WideOffsets(HasWideOffsetPointers(targetPlatform))
+    , m_Swap((options & kTransferSwapEndianess) != 0)
+    , m_Structures(kMemTempAlloc)
+{
+}
+
+void BlobWrite::PushStructure(size_t size, const void* source, size_t alignment)
+{
+    const size_t base = AlignUp(m_Output->size(), alignment);
+    // The padding and the new structure start out as zeros.
+    m_Output->ResizeFill(base + size, 0);
+    m_Structures.PushBack(StructureRecord{static_cast<int32_t>(base), 0, source, size});
+    m_PlaceNext = false;
+}
+
+void BlobWrite::PopStructure()
+{
+    assert(!m_Structures.empty() && "BlobWrite::PopStructure(): no structure");
+    m_Structures.PopBack();
+}
+
+size_t BlobWrite::CurrentFieldPosition() const
+{
+    const StructureRecord& top = m_Structures.back();
+    return static_cast<size_t>(top.m_Base) + static_cast<size_t>(top.m_FieldPosition);
+}
+
+void BlobWrite::AlignField(size_t mask)
+{
+    assert(!m_Structures.empty() && "BlobWrite::AlignField(): no structure");
+    StructureRecord& top = m_Structures.back();
+    const size_t position = CurrentFieldPosition();
+    top.m_FieldPosition += static_cast<int64_t>(AlignUp(position, mask + 1) - position);
+}
+
+void BlobWrite::SwapBytes(void* bytes, size_t size)
+{
+    uint8_t* data = static_cast<uint8_t*>(bytes);
+    std::reverse(data, data + size);
+}
+
+void BlobWrite::WriteField(const void* bytes, size_t size)
+{
+    assert(!m_Structures.empty() && "BlobWrite: a field outside any structure");
+    StructureRecord& top = m_Structures.back();
+    const size_t position = CurrentFieldPosition();
+    // A structure whose size pass disagrees with its transfer must not write into
+    // the next structure or past the output.
+    assert(static_cast<size_t>(top.m_FieldPosition) + size <= top.m_Size &&
+           "BlobWrite: a field beyond the measured structure");
+    if (position + size <= m_Output->size())
+        std::memcpy(m_Output->data() + position, bytes, size);
+    top.m_FieldPosition += static_cast<int64_t>(size);
+}
+
+void BlobWrite::WriteOffsetValue(size_t position, int64_t value)
+{
+    const size_t width = OffsetPtrSize();
+    if (position + width > m_Output->size())
+        return;
+    if (width == 8)
+    {
+        if (m_Swap)
+            SwapBytes(&value, 8);
+        std::memcpy(m_Output->data() + position, &value, 8);
+    }
+    else
+    {
+        int32_t narrow = static_cast<int32_t>(value);
+        if (m_Swap)
+            SwapBytes(&narrow, 4);
+        std::memcpy(m_Output->data() + position, &narrow, 4);
+    }
+}
+
+void BlobWrite::WriteOffsetPtr(bool nonNull, size_t alignment)
+{
+    m_PlaceNext = nonNull;
+    StructureRecord& top = m_Structures.back();
+    const size_t field = CurrentFieldPosition();
+    assert(static_cast<size_t>(top.m_FieldPosition) + OffsetPtrSize() <= top.m_Size &&
+           "BlobWrite: an offset pointer beyond the measured structure");
+    const size_t target = AlignUp(m_Output->size(), alignment);
+    WriteOffsetValue(field, nonNull ? static_cast<int64_t>(target) - static_cast<int64_t>(field) : 0);
+    top.m_FieldPosition += static_cast<int64_t>(OffsetPtrSize());
+}
