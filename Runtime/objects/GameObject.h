@@ -108,6 +108,12 @@ class GameObject : public EditorExtension
     void FinishAddingComponent(Velto::Component* component);
     // Appends and binds without any notification (internal assembly).
     void AttachComponentNoNotify(Velto::Component* component);
+    // Puts newTransform (of another Transform class) in the place of the game
+    // object's Transform: its slot in the component list, its parent, children,
+    // scene root link and tree slot; then adds it and destroys the old one. With
+    // no Transform yet the new one is inserted at the front. Defined by the
+    // transform module (Runtime/transform), which callers link.
+    void ReplaceTransform(Transform* newTransform);
     // Detaches the component, sends "OnDidRemoveComponent" to the remaining
     // components and refreshes the message bits. Expects index < component count.
     void RemoveComponentAtIndex(size_t index);

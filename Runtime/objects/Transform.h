@@ -191,6 +191,7 @@ class Transform : public Velto::Component
     void SetPositionAndRotationNoNotify(const Vector3f& position, const Quaternionf& rotation);
 
 private:
+    friend class ::GameObject;
     friend class TransformTree;
 
     static void InitializeClass();

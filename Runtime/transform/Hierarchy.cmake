@@ -4,6 +4,7 @@
 list(APPEND TRANSFORM_SOURCES
     TransformHierarchy.cpp
     TransformHierarchyEdits.cpp
+    TransformReplacement.cpp
     TransformSpace.cpp
     TransformTree.cpp
     WorldPose.cpp
@@ -14,4 +15,5 @@ list(APPEND TRANSFORM_TEST_SOURCES
     Tests/TransformHierarchyTests.cpp
     Tests/TransformSpaceTests.cpp
     Tests/TransformTestSupport.cpp
+    Tests/TransformTreeTests.cpp
 )

@@ -1,0 +1,70 @@
+// GameObject::ReplaceTransform: a Transform of another class (the rectangle
+// transform, or back) takes over an existing Transform's place. It lives here
+// because it moves tree slots, which the object model does not know.
+#include <utility>
+
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/Transform.h"
+#include "Runtime/transform/TransformHierarchy.h"
+#include "Runtime/transform/TransformTree.h"
+
+void GameObject::ReplaceTransform(Transform* newTransform)
+{
+    // The first Transform of the list; in a consistent object that is pair 0.
+    size_t index = m_Components.size();
+    for (size_t i = 0; i < m_Components.size(); ++i)
+    {
+        if (IsDerivedFrom(static_cast<uint32_t>(m_Components[i].typeIndex), Transform::GetClassInfoStatic()))
+        {
+            index = i;
+            break;
+        }
+    }
+    if (index == m_Components.size())
+    {
+        // Nothing to replace: overwriting pair 0 would drop another component.
+        InsertComponentPair(0, newTransform);
+        FinishAddingComponent(newTransform);
+        return;
+    }
+
+    Transform* old = static_cast<Transform*>(m_Components[index].component);
+    old->EnsureTransformTree();
+
+    if (Transform* parent = old->m_Father)
+    {
+        const size_t position = parent->FindChild(old);
+        if (position < parent->m_Children.size())
+            parent->m_Children[position] = newTransform;
+        newTransform->m_Father = parent;
+        old->m_Father = nullptr;
+    }
+    else if (old->m_RootListNode.IsLinked())
+    {
+        VeltoScene* scene = old->m_Scene;
+        RemoveRootTransform(*old);
+        AddRootTransform(*scene, *newTransform);
+    }
+
+    std::swap(old->m_Children, newTransform->m_Children);
+    for (Transform* child : newTransform->m_Children)
+        child->m_Father = newTransform;
+
+    if (TransformTree* tree = old->m_Tree)
+    {
+        newTransform->m_Tree = tree;
+        newTransform->m_Index = old->m_Index;
+        tree->m_Transforms[old->m_Index] = newTransform;
+        old->m_Tree = nullptr;
+    }
+
+    m_Components[index] = ComponentPair::FromComponent(newTransform);
+    old->m_GameObject = nullptr;
+    // The new transform's serialized values now describe its live entry.
+    newTransform->SyncSerializedTRS();
+    // A rectangle transform would also take its anchored position from the
+    // local position here; that class is not part of this module yet.
+
+    FinishAddingComponent(newTransform);
+    DestroyObject(old);
+}
