@@ -17,4 +17,7 @@ list(APPEND SERIALIZE_TEST_SOURCES
     Tests/BasicValueTransferTests.cpp
     Tests/ArrayTransferTests.cpp
     Tests/TolerantBinaryReadTests.cpp
+    Tests/CurveTransferTests.cpp
+    Tests/TypeTreeBuilderTests.cpp
+    Tests/ObjectTransferTests.cpp
 )

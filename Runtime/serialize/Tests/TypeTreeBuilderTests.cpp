@@ -1,0 +1,154 @@
+#include "Runtime/serialize/TypeTreeBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include "Runtime/memory/AllocationManager.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+
+namespace
+{
+class TypeTreeBuilderTest : public testing::Test
+{
+protected:
+    void SetUp() override { AllocationManagerInstance().EnsureMainThreadAllocators(); }
+
+    const TypeTreeEntry& EntryAt(const char* path) const
+    {
+        const TypeTreeIterator entry = m_Tree.Root().FindByPath(path);
+        EXPECT_FALSE(entry.IsNull()) << path;
+        return entry.Entry();
+    }
+
+    TypeTree m_Tree;
+};
+} // namespace
+
+TEST_F(TypeTreeBuilderTest, AlignAfterABoolMarksItAndEveryAncestor)
+{
+    TypeTreeBuilder builder(m_Tree, kTransferNoOptions, nullptr, 0);
+    int32_t number = 0;
+    bool flag = false;
+    builder.BeginField("Base", "Outer", nullptr, 0);
+    TransferField(builder, "number", number);
+    builder.BeginField("inner", "Inner", nullptr, 0);
+    TransferField(builder, "flag", flag);
+    builder.AlignAfterLastField();
+    builder.EndField();
+    builder.EndField();
+    EXPECT_FALSE(builder.HasCurrent());
+
+    EXPECT_EQ(EntryAt("inner.flag").m_MetaFlag, uint32_t(kMetaFlagAlignAfter));
+    EXPECT_EQ(EntryAt("inner.flag").m_ByteSize, 1);
+    EXPECT_EQ(EntryAt("inner").m_MetaFlag, uint32_t(kMetaFlagAnyChildAligns));
+    EXPECT_EQ(EntryAt("inner").m_ByteSize, 1);
+    EXPECT_EQ(m_Tree.Root().Entry().m_MetaFlag, uint32_t(kMetaFlagAnyChildAligns));
+    EXPECT_EQ(m_Tree.Root().Entry().m_ByteSize, 5);
+    EXPECT_EQ(EntryAt("number").m_MetaFlag, 0u);
+
+    // With no current entry the builder changes nothing.
+    builder.AlignAfterLastField();
+    EXPECT_EQ(EntryAt("number").m_MetaFlag, 0u);
+}
+
+TEST_F(TypeTreeBuilderTest, ContainerIsArrayWithSizeAndOneElement)
+{
+    dynamic_array<Vector3f> points;
+    TypeTreeBuilder builder(m_Tree, kTransferNoOptions, nullptr, 0);
+    builder.BeginField("Base", "Holder", nullptr, 0);
+    TransferField(builder, "points", points, kMetaFlagMember);
+    builder.EndField();
+
+    ASSERT_EQ(m_Tree.EntryCount(), 8u); // root, vector, Array, size, data, x, y, z
+    const TypeTreeIterator vector = m_Tree.Root().FirstChild();
+    EXPECT_STREQ(vector.TypeName(), "vector");
+    EXPECT_EQ(vector.Entry().m_ByteSize, -1);
+    const TypeTreeIterator array = vector.FirstChild();
+    EXPECT_STREQ(array.FieldName(), "Array");
+    EXPECT_EQ(array.Entry().m_IsArray, 1);
+    EXPECT_EQ(array.Entry().m_ByteSize, -1);
+    const TypeTreeIterator size = array.FirstChild();
+    EXPECT_STREQ(size.FieldName(), "size");
+    EXPECT_STREQ(size.TypeName(), "int");
+    EXPECT_EQ(size.Entry().m_ByteSize, 4);
+    const TypeTreeIterator data = size.NextSibling();
+    EXPECT_STREQ(data.FieldName(), "data");
+    EXPECT_STREQ(data.TypeName(), "Vector3f");
+    EXPECT_EQ(data.Entry().m_ByteSize, 12);
+    EXPECT_TRUE(data.NextSibling().IsNull());
+    // The field's flags reach everything inside it.
+    EXPECT_EQ(data.FirstChild().Entry().m_MetaFlag, uint32_t(kMetaFlagMember | kMetaFlagVectorValue));
+    EXPECT_EQ(m_Tree.Root().Entry().m_ByteSize, -1);
+}
+
+TEST_F(TypeTreeBuilderTest, FourByteFieldsSumIntoTheRoot)
+{
+    int32_t a = 0;
+    float b = 0;
+    uint32_t c = 0;
+    TypeTreeBuilder builder(m_Tree, kTransferNoOptions, nullptr, 0);
+    builder.BeginField("Base", "Three", nullptr, 0);
+    TransferField(builder, "a", a);
+    TransferField(builder, "b", b);
+    TransferField(builder, "c", c);
+    builder.EndField();
+    EXPECT_EQ(m_Tree.Root().Entry().m_ByteSize, 12);
+    EXPECT_EQ(m_Tree.Root().Entry().m_MetaFlag, 0u);
+    EXPECT_STREQ(m_Tree.Root().FieldName(), "Base");
+}
+
+TEST_F(TypeTreeBuilderTest, ChildrenInheritFlagsButNotTheDescendantAlignFlag)
+{
+    TypeTreeBuilder builder(m_Tree, kTransferNoOptions, nullptr, 0);
+    builder.BeginField("Base", "Root", nullptr, 0x40 | kMetaFlagAnyChildAligns);
+    builder.BeginField("child", "int", nullptr, 0x2);
+    builder.EndField();
+    builder.EndField();
+    EXPECT_EQ(EntryAt("child").m_MetaFlag, 0x42u);
+}
+
+TEST_F(TypeTreeBuilderTest, StreamIndicesSkipMarkedEntriesOnlyUnderTheOption)
+{
+    for (const TransferOptions options : {TransferOptions(kTransferNoOptions), TransferOptions(kTransferNoStreamIndexForMarked)})
+    {
+        TypeTree tree;
+        TypeTreeBuilder builder(tree, options, nullptr, 0);
+        builder.BeginField("Base", "Root", nullptr, 0);
+        builder.BeginField("marked", "Inner", nullptr, kMetaFlagNoStreamIndex);
+        builder.BeginField("inherits", "int", nullptr, 0);
+        builder.EndField();
+        builder.EndField();
+        builder.BeginField("plain", "int", nullptr, 0);
+        builder.EndField();
+        builder.EndField();
+        const bool skip = options != kTransferNoOptions;
+        EXPECT_EQ(tree.GetEntry(0u).m_Index, 0);
+        EXPECT_EQ(tree.GetEntry(1u).m_Index, skip ? -1 : 1);
+        EXPECT_EQ(tree.GetEntry(2u).m_Index, skip ? -1 : 2);
+        EXPECT_EQ(tree.GetEntry(3u).m_Index, skip ? 1 : 3);
+    }
+}
+
+TEST_F(TypeTreeBuilderTest, ByteOffsetsInsideTheObjectAndTheScriptInstance)
+{
+    struct Native
+    {
+        int32_t first;
+        int32_t second;
+    } native{};
+    int32_t script[4] = {};
+    int32_t elsewhere = 0;
+    TypeTreeBuilder builder(m_Tree, kTransferNoOptions, &native, sizeof(native));
+    builder.SetScriptInstanceRange(script, sizeof(script));
+    builder.BeginField("Base", "Root", &native, 0);
+    TransferField(builder, "second", native.second);
+    TransferField(builder, "script", script[2]);
+    TransferField(builder, "elsewhere", elsewhere);
+    builder.BeginField("none", "int", nullptr, 0);
+    builder.EndField();
+    builder.EndField();
+    EXPECT_EQ(m_Tree.Root().ByteOffset(), 0);
+    EXPECT_EQ(m_Tree.Root().FindByPath("second").ByteOffset(), 4);
+    EXPECT_EQ(uint32_t(m_Tree.Root().FindByPath("script").ByteOffset()), 0x80000008u);
+    EXPECT_EQ(m_Tree.Root().FindByPath("elsewhere").ByteOffset(), -1);
+    EXPECT_EQ(m_Tree.Root().FindByPath("none").ByteOffset(), -1);
+}
