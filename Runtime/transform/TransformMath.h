@@ -15,9 +15,13 @@ struct TransformMath
     // Scale components this small are treated as 1 when inverted.
     static constexpr float kInverseScaleEpsilon = 1e-9f;
 
+    // v rotated by the unit quaternion q; inline, since every level of a world
+    // walk does one.
     static Vector3f Rotate(const Quaternionf& q, const Vector3f& v)
     {
-        return RotateVectorByQuat(q, v);
+        const Vector3f u(q.x, q.y, q.z);
+        const Vector3f t = Cross(u, v) * 2.0f;
+        return v + t * q.w + Cross(u, t);
     }
 
     static Quaternionf Conj(const Quaternionf& q)
