@@ -9,4 +9,5 @@ list(APPEND TRANSFORM_SOURCES
 list(APPEND TRANSFORM_TEST_SOURCES
     Tests/TransformChangeDispatchTests.cpp
     Tests/TransformHierarchyChangeDispatchTests.cpp
+    Tests/RenderGroupManagerTests.cpp
 )

@@ -11,6 +11,7 @@
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/transform/Tests/DispatchTestTrees.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
 {
@@ -345,4 +346,44 @@ std::string WorkerSetupName(const testing::TestParamInfo<int32_t>& param)
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, TransformChangeGatherTest, testing::Values(-1, 1, 3), WorkerSetupName);
+// The engine's dispatch with real transforms: what the setters mark and queue
+// is what a registered system gathers.
+TEST(TransformChangeDispatchEngineTest, SystemGathersTheTransformsMovedThroughTheirAncestors)
+{
+    EnsureTransformTestEnvironment();
+    TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+    static const int32_t s_System = dispatch.RegisterSystem(kTransformChangeKindPosition);
+    ASSERT_GE(s_System, 0);
+
+    GameObject* parent = NewTransformObject("parent");
+    GameObject* child = NewTransformObject("child");
+    Transform& parentTransform = *parent->GetTransform();
+    Transform& childTransform = *child->GetTransform();
+    ASSERT_TRUE(childTransform.SetParent(&parentTransform, 0));
+    TransformTree& tree = *parentTransform.GetTransformTree();
+    // Changes that only the transform code follows leave the tree unqueued.
+    EXPECT_EQ(tree.m_QueueIndex, -1);
+
+    dispatch.SetSystemInterested(tree, childTransform.GetTransformIndex(), s_System, true);
+    const Ref expected(&tree, childTransform.GetTransformIndex());
+
+    parentTransform.SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    GatherLog moved;
+    Gather(dispatch, s_System, moved);
+    EXPECT_EQ(moved.refs, std::vector<Ref>{expected});
+
+    // Without notification the change is marked but the tree is not queued
+    // until a notifying write.
+    parentTransform.SetLocalPositionNoNotify(Vector3f(2.0f, 0.0f, 0.0f));
+    GatherLog silent;
+    Gather(dispatch, s_System, silent);
+    EXPECT_TRUE(silent.refs.empty());
+    parentTransform.SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.7071068f, 0.7071068f));
+    GatherLog later;
+    Gather(dispatch, s_System, later);
+    EXPECT_EQ(later.refs, std::vector<Ref>{expected});
+
+    dispatch.SetSystemInterested(tree, childTransform.GetTransformIndex(), s_System, false);
+    DestroyTransformObject(parent);
+}
 } // namespace
