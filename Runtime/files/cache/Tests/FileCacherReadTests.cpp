@@ -1,0 +1,123 @@
+#include "Runtime/files/cache/FileCacherRead.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/cache/Tests/CacheTestSupport.h"
+#include "Runtime/serialize/StreamReadCursor.h"
+
+namespace
+{
+constexpr uint64_t kCacheSize = 7168;
+
+class FileCacherReadTest : public CacheTest
+{
+protected:
+    void SetUp() override
+    {
+        CacheTest::SetUp();
+        m_Path = m_Temp.Join("level.bin");
+        WritePatternFile(m_Path, 10000);
+    }
+
+    std::string m_Path;
+};
+} // namespace
+
+TEST_F(FileCacherReadTest, BlocksWithReadAhead)
+{
+    FileCacherRead reader(m_Path.c_str(), kCacheSize);
+    EXPECT_EQ(reader.GetFileLength(), 10000u);
+    EXPECT_EQ(reader.GetPathName(), m_Path.c_str());
+
+    uint8_t* start = nullptr;
+    uint8_t* end = nullptr;
+    reader.LockCacheBlock(0, &start, &end);
+    ASSERT_EQ(end - start, 7168);
+    EXPECT_EQ(reader.SlotBlockIndex(1), 0); // the block itself into the second slot
+    EXPECT_EQ(reader.SlotBlockIndex(0), 1); // and the next one ahead into the first
+    EXPECT_EQ(start[7167], CacheTestByte(7167));
+    reader.UnlockCacheBlock(0);
+
+    reader.LockCacheBlock(1, &start, &end);
+    ASSERT_EQ(end - start, 2832);
+    EXPECT_EQ(start[0], CacheTestByte(7168));
+    EXPECT_EQ(end[-1], CacheTestByte(9999));
+    EXPECT_EQ(reader.SlotBlockIndex(1), 0); // no read-ahead of a block past the end
+    reader.UnlockCacheBlock(1);
+
+    std::vector<uint8_t> direct(7168 + 100);
+    EXPECT_TRUE(reader.Read(direct.data(), 50, direct.size()));
+    for (size_t i = 0; i < direct.size(); ++i)
+        ASSERT_EQ(direct[i], CacheTestByte(50 + i)) << i;
+}
+
+TEST_F(FileCacherReadTest, CursorReadsAcrossBlocksAndStopsAtTheEnd)
+{
+    FileCacherRead reader(m_Path.c_str(), kCacheSize);
+    StreamReadCursor cursor;
+    cursor.Init(reader, 0, 10000);
+    cursor.SetPosition(7166);
+    uint32_t joined = 0;
+    cursor.Read(joined);
+    const uint32_t expected = CacheTestByte(7166) | CacheTestByte(7167) << 8 | CacheTestByte(7168) << 16 |
+                              uint32_t(CacheTestByte(7169)) << 24;
+    EXPECT_EQ(joined, expected);
+
+    std::vector<uint8_t> all(10000);
+    cursor.SetPosition(0);
+    cursor.ReadBlock(all.data(), all.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        ASSERT_EQ(all[i], CacheTestByte(i)) << i;
+    EXPECT_EQ(cursor.Finish(), 10000u);
+    EXPECT_FALSE(cursor.HasFailed());
+
+    // The block past the end is empty: its bytes never come from another block.
+    uint8_t* start = nullptr;
+    uint8_t* end = nullptr;
+    reader.LockCacheBlock(2, &start, &end);
+    EXPECT_EQ(start, end);
+    reader.UnlockCacheBlock(2);
+}
+
+TEST_F(FileCacherReadTest, ShortReadsGiveZerosNotEarlierBytes)
+{
+    // The file shrinks under the reader: block 1 comes back short.
+    uint8_t* start = nullptr;
+    uint8_t* end = nullptr;
+    ASSERT_EQ(::truncate(m_Path.c_str(), 7500), 0);
+    FileCacherRead shrunk(m_Path.c_str(), kCacheSize);
+    ASSERT_EQ(::truncate(m_Path.c_str(), 7200), 0);
+    ScopedLogCapture log;
+    shrunk.LockCacheBlock(1, &start, &end);
+    ASSERT_EQ(end - start, 332);
+    EXPECT_TRUE(std::all_of(start, end, [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"Could not read 332 bytes at 7168 of '" + m_Path + "'"});
+    shrunk.UnlockCacheBlock(1);
+}
+
+TEST_F(FileCacherReadTest, DirectReadPastTheEndZeroFillsTheRest)
+{
+    FileCacherRead reader(m_Path.c_str(), kCacheSize);
+    ScopedLogCapture log;
+    std::vector<uint8_t> out(100, 0xEE);
+    EXPECT_FALSE(reader.Read(out.data(), 9950, out.size()));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "m_FileSize - position < size");
+    EXPECT_EQ(log.Entries()[0].mode, 0x8011u);
+    for (size_t i = 0; i < 50; ++i)
+        ASSERT_EQ(out[i], CacheTestByte(9950 + i));
+    EXPECT_TRUE(std::all_of(out.begin() + 50, out.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(FileCacherReadTest, DefaultMemoryAddressIsRefused)
+{
+    FileCacherRead reader(m_Path.c_str(), kCacheSize);
+    ScopedLogCapture log;
+    EXPECT_EQ(reader.GetAddressOfMemory(), nullptr);
+    EXPECT_EQ(log.Errors(),
+        std::vector<std::string>{"GetAddressOfMemory called on CacheReaderBase which does not support it"});
+}
