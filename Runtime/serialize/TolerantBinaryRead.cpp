@@ -12,16 +12,50 @@ namespace
 constexpr int32_t kNoCachedElement = 0x7fffffff;
 constexpr uint32_t kAlignFlags = kMetaFlagAlignAfter | kMetaFlagAnyChildAligns;
 
-// Common names compare by position; any other name by its characters.
-bool NamesEqual(const char* a, const char* b)
+// Equal names: the same pointer (two common names are equal exactly when they
+// are the same entry of the block), else the same characters. Names are short,
+// so an inline loop beats the library call.
+inline bool NamesEqual(const char* a, const char* b)
 {
     if (a == b)
         return true;
-    if (a == nullptr || b == nullptr)
+    if (a == nullptr || b == nullptr || a[0] != b[0])
         return false;
-    if (IsCommonTypeString(a) && IsCommonTypeString(b))
-        return false;
-    return std::strcmp(a, b) == 0;
+    while (*a != '\0' && *a == *b)
+    {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// The entry of a non-null iterator, without the out-of-line accessor.
+inline const TypeTreeEntry& StoredEntry(const TypeTreeIterator& entry)
+{
+    return entry.GetTree()->GetEntry(entry.GetIndex());
+}
+
+// The name a reference of a stored entry names. Lookups compare names of every
+// stored child they pass, so this skips the text scan of the iterator's checked
+// accessor: trees read from files have had every reference checked, and built
+// trees hold only their own NUL-terminated names. A reference outside its
+// buffer still names the empty string.
+inline const char* StoredName(const TypeTree& tree, uint32_t reference)
+{
+    const uint32_t offset = reference & ~kCommonStringReferenceBit;
+    if ((reference & kCommonStringReferenceBit) != 0)
+        return offset < kCommonTypeStringsSize ? CommonTypeStrings + offset : CommonEmptyString();
+    return offset < tree.Strings().size() ? tree.Strings().data() + offset : CommonEmptyString();
+}
+
+inline const char* StoredFieldName(const TypeTreeIterator& entry)
+{
+    return StoredName(*entry.GetTree(), StoredEntry(entry).m_NameStrOffset);
+}
+
+inline const char* StoredTypeName(const TypeTreeIterator& entry)
+{
+    return StoredName(*entry.GetTree(), StoredEntry(entry).m_TypeStrOffset);
 }
 
 bool IsFixedSize(const TypeTreeEntry& entry)
@@ -94,7 +128,7 @@ void TolerantBinaryRead::MarkFailed()
 
 void TolerantBinaryRead::SkipStoredEntry(const TypeTreeIterator& entry, int64_t& position)
 {
-    const TypeTreeEntry& stored = entry.Entry();
+    const TypeTreeEntry& stored = StoredEntry(entry);
     const int64_t end = GetStoredEnd();
     if (stored.m_ByteSize < -1)
     {
@@ -121,7 +155,7 @@ void TolerantBinaryRead::SkipStoredEntry(const TypeTreeIterator& entry, int64_t&
         }
         if (count > 0 && !element.IsNull())
         {
-            const TypeTreeEntry& elementEntry = element.Entry();
+            const TypeTreeEntry& elementEntry = StoredEntry(element);
             if (IsFixedSize(elementEntry))
             {
                 const int64_t bytes = static_cast<int64_t>(count) * elementEntry.m_ByteSize;
@@ -158,7 +192,7 @@ bool TolerantBinaryRead::FindStoredChild(TolerantReadFrame& frame, const char* n
     int64_t childPosition = frame.m_NextChildPosition;
     while (!child.IsNull())
     {
-        if (NamesEqual(child.FieldName(), name))
+        if (NamesEqual(StoredFieldName(child), name))
         {
             found = child;
             position = childPosition;
@@ -173,7 +207,7 @@ bool TolerantBinaryRead::FindStoredChild(TolerantReadFrame& frame, const char* n
     childPosition = frame.m_Position;
     for (child = frame.m_StoredEntry.FirstChild(); !child.IsNull(); child = child.NextSibling())
     {
-        const char* storedName = child.FieldName();
+        const char* storedName = StoredFieldName(child);
         if (NamesEqual(storedName, name) || (formerNames != nullptr && formerNames->count(storedName) != 0))
         {
             found = child;
@@ -191,7 +225,7 @@ int64_t TolerantBinaryRead::ElementPosition(const TypeTreeIterator& element, int
     if (arrayFrame == nullptr)
         return position;
     const int32_t index = arrayFrame->m_ElementCounter++;
-    const TypeTreeEntry& entry = element.Entry();
+    const TypeTreeEntry& entry = StoredEntry(element);
     if (IsFixedSize(entry))
         return position + static_cast<int64_t>(index) * entry.m_ByteSize;
 
@@ -220,16 +254,17 @@ int32_t TolerantBinaryRead::BeginField(const char* name, const char* typeName, B
     {
         if (m_StoredRoot.IsNull())
             return 0;
-        if (!NamesEqual(m_StoredRoot.FieldName(), name))
+        if (!NamesEqual(StoredFieldName(m_StoredRoot), name))
             EngineLog("name != m_OldBaseType.Name()", 0, __FILE__, __LINE__, kLogModeError);
-        TolerantReadFrame root;
-        root.m_StoredEntry = m_StoredRoot;
-        root.m_WantedTypeName = typeName;
-        root.m_Position = m_RootPosition;
-        root.m_ExpectedVersion = 1;
-        root.m_NextChildPosition = m_RootPosition;
-        root.m_NextChild = m_StoredRoot.FirstChild();
-        m_Frames.PushBack(root);
+        TolerantReadFrame* root = PushFrame();
+        if (root == nullptr)
+            return 0;
+        root->m_StoredEntry = m_StoredRoot;
+        root->m_WantedTypeName = typeName;
+        root->m_Position = m_RootPosition;
+        root->m_ExpectedVersion = 1;
+        root->m_NextChildPosition = m_RootPosition;
+        root->m_NextChild = m_StoredRoot.FirstChild();
         return kFieldFound;
     }
 
@@ -243,28 +278,38 @@ int32_t TolerantBinaryRead::BeginField(const char* name, const char* typeName, B
 
     // Inside an array every child after "size" is an element; the frame's
     // counter says which one is begun.
-    if (frame.m_StoredEntry.Entry().m_IsArray != 0 && found != frame.m_StoredEntry.FirstChild())
+    if (StoredEntry(frame.m_StoredEntry).m_IsArray != 0 && found != frame.m_StoredEntry.FirstChild())
         position = ElementPosition(found, position);
 
-    TolerantReadFrame next;
-    next.m_StoredEntry = found;
-    next.m_WantedTypeName = typeName;
-    next.m_Position = position;
-    next.m_ExpectedVersion = 1;
-    next.m_NextChildPosition = position;
-    next.m_NextChild = found.FirstChild();
-    m_Frames.PushBack(next); // invalidates frame
+    TolerantReadFrame* next = PushFrame(); // invalidates frame
+    if (next == nullptr)
+        return 0;
+    next->m_StoredEntry = found;
+    next->m_WantedTypeName = typeName;
+    next->m_Position = position;
+    next->m_ExpectedVersion = 1;
+    next->m_NextChildPosition = position;
+    next->m_NextChild = found.FirstChild();
 
-    const TypeTreeEntry& stored = found.Entry();
-    if ((flags & kTolerantCompoundField) != 0 || NamesEqual(found.TypeName(), typeName))
+    const TypeTreeEntry& stored = StoredEntry(found);
+    if ((flags & kTolerantCompoundField) != 0 || NamesEqual(StoredTypeName(found), typeName))
     {
         if (stored.m_ByteSize == -1)
             return kFieldFound;
         return (stored.m_MetaFlag & kAlignFlags) == 0 ? kFieldFoundFixedSize : kFieldFound;
     }
     if (outConverter != nullptr)
-        *outConverter = FindBasicTypeConverter(found.TypeName(), typeName);
+        *outConverter = FindBasicTypeConverter(StoredTypeName(found), typeName);
     return -1;
+}
+
+TolerantReadFrame* TolerantBinaryRead::PushFrame()
+{
+    const size_t size = m_Frames.size();
+    if (size == m_Frames.capacity() && !m_Frames.Reserve(size < 32 ? 64 : 2 * size))
+        return nullptr;
+    m_Frames.Resize(size + 1);
+    return &m_Frames.back();
 }
 
 void TolerantBinaryRead::EndField()

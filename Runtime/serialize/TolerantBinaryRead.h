@@ -123,6 +123,9 @@ public:
 private:
     bool FindStoredChild(TolerantReadFrame& frame, const char* name, TypeTreeIterator& found, int64_t& position);
     int64_t ElementPosition(const TypeTreeIterator& element, int64_t position);
+    // A new frame on the stack, filled by the caller; null when the stack could
+    // not grow (the allocation failure is already reported).
+    TolerantReadFrame* PushFrame();
 
     TransferOptions m_Options = kTransferNoOptions;
     MemoryLabel m_MemoryLabel = static_cast<MemoryLabel>(0);
