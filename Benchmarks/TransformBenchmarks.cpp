@@ -11,17 +11,29 @@
 // change system registered for positions and interested in every transform:
 // each write marks the written transform's subtree, sends the change (nobody
 // receives it) and queues the tree (items are writes).
+//
+// ChangeGather: the per-frame gather of 1,000 changed transforms (100 trees of
+// 10, every slot followed by one change system), handed over in batches of 32
+// whose callback adds each slot into its job's counter (items are gathered
+// transforms). The argument is the number of job workers: 0 runs every gather
+// job on the waiting main thread (one core), 1 takes the default worker count
+// of this machine (all cores; reported as "workers"). Marking and queueing the
+// trees before each gather is left out of the time.
 #include <cstdint>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "Runtime/core/Jobs/JobRanges.h"
+#include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/core/Threads/SystemInfo.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Transform.h"
+#include "Runtime/transform/Tests/DispatchTestTrees.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchy.h"
 #include "Runtime/transform/TransformTree.h"
@@ -132,6 +144,55 @@ void LocalPositionWrite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(transforms.size()));
 }
 BENCHMARK(LocalPositionWrite);
+
+struct alignas(64) GatherJobSum
+{
+    uint64_t value = 0;
+};
+
+void SumGatheredSlots(void* userData, uint32_t jobIndex, const TransformTreeRef* items, uint32_t count)
+{
+    GatherJobSum& sum = static_cast<GatherJobSum*>(userData)[jobIndex];
+    for (uint32_t i = 0; i < count; ++i)
+        sum.value += static_cast<uint64_t>(items[i].m_Index);
+}
+
+void ChangeGather(benchmark::State& state)
+{
+    constexpr uint32_t kTrees = 100;
+    constexpr uint32_t kSlotsPerTree = 10;
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    const int32_t workers = state.range(0) == 0 ? 0 : DefaultJobWorkerCount(ProcessorCount());
+    CreateJobSystemQueue(workers);
+    {
+        TransformChangeDispatch dispatch;
+        const int32_t system = dispatch.RegisterSystem(kTransformChangeKindPosition);
+        const uint32_t mask = dispatch.TransformSystemMask() | (1u << system);
+        std::vector<TestTreePtr> trees;
+        for (uint32_t i = 0; i < kTrees; ++i)
+        {
+            trees.push_back(MakeFlatTestTree(kSlotsPerTree, mask));
+            dispatch.CopyKindMasksTo(*trees.back());
+        }
+        GatherJobSum sums[kMaxJobRanges];
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            for (TestTreePtr& tree : trees)
+            {
+                TransformChangeDispatch::MarkSubtreeChanged(*tree, 0, kTransformChangeKindPosition);
+                dispatch.QueueTree(*tree);
+            }
+            state.ResumeTiming();
+            dispatch.GatherChanged(system, &SumGatheredSlots, sums, nullptr);
+        }
+        benchmark::DoNotOptimize(sums);
+        state.counters["workers"] = workers;
+        state.SetItemsProcessed(state.iterations() * kTrees * kSlotsPerTree);
+    }
+    DestroyJobSystemQueue();
+}
+BENCHMARK(ChangeGather)->Arg(0)->Arg(1)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();
