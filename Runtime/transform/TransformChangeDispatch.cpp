@@ -12,8 +12,8 @@ namespace
 {
 TransformChangeDispatch* s_TransformChangeDispatch = nullptr;
 
-constexpr uint32_t kOwnSystemKinds = kTransformChangeKindPosition | kTransformChangeKindRotation |
-                                     kTransformChangeKindScale;
+constexpr uint32_t kOwnSystemKinds =
+    kTransformChangeKindPosition | kTransformChangeKindRotation | kTransformChangeKindScale;
 
 bool IsValidSystem(int32_t system)
 {
@@ -70,8 +70,7 @@ int32_t TransformChangeDispatch::RegisterSystem(uint32_t kinds)
         }
         return index;
     }
-    EngineLog("Only up to 32 systems are supported in TransformChangeDispatch", 0, __FILE__, __LINE__,
-              kLogModeError);
+    EngineLog("Only up to 32 systems are supported in TransformChangeDispatch", 0, __FILE__, __LINE__, kLogModeError);
     return -1;
 }
 

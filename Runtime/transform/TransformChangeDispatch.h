@@ -35,8 +35,7 @@ public:
 
     // items and count describe one batch; jobIndex is the gather job that found
     // them (below the number of job ranges, at most 16).
-    using BatchCallback = void (*)(void* userData, uint32_t jobIndex, const TransformTreeRef* items,
-                                   uint32_t count);
+    using BatchCallback = void (*)(void* userData, uint32_t jobIndex, const TransformTreeRef* items, uint32_t count);
     using CompletionCallback = void (*)(void* userData);
 
     // An empty queue and all masks 0, then the dispatch's own system registered

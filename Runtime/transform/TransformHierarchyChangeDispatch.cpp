@@ -33,13 +33,11 @@ int32_t TransformHierarchyChangeDispatch::RegisterSystem(int32_t kinds, Callback
         m_Registered |= 1u << index;
         return index;
     }
-    EngineLog("TransformHierarchyChangeDispatch only supports up to 31 systems", 0, __FILE__, __LINE__,
-              kLogModeError);
+    EngineLog("TransformHierarchyChangeDispatch only supports up to 31 systems", 0, __FILE__, __LINE__, kLogModeError);
     return -1;
 }
 
-void TransformHierarchyChangeDispatch::SetSystemInterested(TransformTree& tree, int32_t slot, int32_t system,
-                                                           bool on)
+void TransformHierarchyChangeDispatch::SetSystemInterested(TransformTree& tree, int32_t slot, int32_t system, bool on)
 {
     assert(IsValidSystem(system) &&
            "TransformHierarchyChangeDispatch::SetSystemInterested(): system index out of range");
@@ -63,8 +61,9 @@ void TransformHierarchyChangeDispatch::Dispatch(TransformTree& tree, int32_t slo
     TransformTreeRef* buffer = stackBuffer;
     if (count > kStackBufferCount)
     {
-        buffer = static_cast<TransformTreeRef*>(AllocateLabeled(count * sizeof(TransformTreeRef),
-            alignof(TransformTreeRef), kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+        buffer =
+            static_cast<TransformTreeRef*>(AllocateLabeled(count * sizeof(TransformTreeRef), alignof(TransformTreeRef),
+                                                           kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
         if (buffer == nullptr)
             return; // reported by the allocation
     }

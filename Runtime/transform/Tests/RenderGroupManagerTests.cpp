@@ -102,7 +102,8 @@ TEST(RenderGroupSortKeyTest, OrdersByTheLowHalfThenTheHighHalfAsSignedValues)
     };
     for (const Case& c : cases)
     {
-        const uint32_t word = static_cast<uint16_t>(c.low) | (static_cast<uint32_t>(static_cast<uint16_t>(c.high)) << 16);
+        const uint32_t word =
+            static_cast<uint16_t>(c.low) | (static_cast<uint32_t>(static_cast<uint16_t>(c.high)) << 16);
         EXPECT_EQ(RenderGroup::SortKeyOf(word), c.key) << c.low << ", " << c.high;
     }
 }

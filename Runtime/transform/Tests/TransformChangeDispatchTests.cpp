@@ -66,9 +66,8 @@ TEST(TransformChangeDispatchTest, RegistrationTakesTheLowestIndexAndBuildsTheKin
         uint32_t mask;
     };
     const Case cases[] = {
-        {0, 0},       {1, 0b0011}, {2, 0b0101}, {4, 0b0101},
-        {8, 0b1000},  {3, 0b0111}, {15, 0b1111},
-        {16, 0}, // bits above 3 name no kind
+        {0, 0},      {1, 0b0011}, {2, 0b0101},  {4, 0b0101},
+        {8, 0b1000}, {3, 0b0111}, {15, 0b1111}, {16, 0}, // bits above 3 name no kind
     };
     for (const Case& c : cases)
         EXPECT_EQ(dispatch.GetKindMask(c.kinds), c.mask) << "kinds " << c.kinds;
@@ -83,7 +82,8 @@ TEST(TransformChangeDispatchTest, ThirtyThirdRegistrationIsRefusedWithItsMessage
     ScopedLogCapture capture;
     EXPECT_EQ(dispatch.RegisterSystem(kTransformChangeKindPosition), -1);
     ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Errors(), std::vector<std::string>{"Only up to 32 systems are supported in TransformChangeDispatch"});
+    EXPECT_EQ(capture.Errors(),
+              std::vector<std::string>{"Only up to 32 systems are supported in TransformChangeDispatch"});
     // The refused system changed no mask.
     EXPECT_EQ(dispatch.GetKindMask(kTransformChangeKindRotation), 1u);
 }
@@ -188,7 +188,7 @@ TEST(TransformChangeDispatchTest, QueueHoldsTreesWithChangesForOtherSystemsOnceA
     EXPECT_EQ(third->m_QueueIndex, 0);
     EXPECT_EQ(dispatch.GetQueuedTree(1), second.get());
 
-    dispatch.RemoveTreeFromQueue(*first); // no longer queued: nothing
+    dispatch.RemoveTreeFromQueue(*first);  // no longer queued: nothing
     dispatch.RemoveTreeFromQueue(*second); // the last one
     ASSERT_EQ(dispatch.GetQueueSize(), 1u);
     EXPECT_EQ(dispatch.GetQueuedTree(0), third.get());

@@ -43,7 +43,8 @@ TEST(TransformHierarchyChangeDispatchTest, RegistrationTakesTheFirstFreeRecordUp
     ScopedLogCapture capture;
     EXPECT_EQ(dispatch.RegisterSystem(kTransformHierarchySlotsMoved, &Record<0>), -1);
     ASSERT_EQ(capture.Entries().size(), 1u);
-    EXPECT_EQ(capture.Errors(), std::vector<std::string>{"TransformHierarchyChangeDispatch only supports up to 31 systems"});
+    EXPECT_EQ(capture.Errors(),
+              std::vector<std::string>{"TransformHierarchyChangeDispatch only supports up to 31 systems"});
 }
 
 TEST(TransformHierarchyChangeDispatchTest, EventReachesTheSystemsWhoseKindsMeetIt)
