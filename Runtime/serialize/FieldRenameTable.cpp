@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/memory/MemoryManager.h"
 
 namespace
@@ -52,6 +53,20 @@ const FieldRename kEngineFieldRenames[] = {
     {"StateConstant", "m_ID", "m_PathID"},
     {"CharacterInfo", "width", "advance"},
 };
+
+void RegisterRenamesAtStartup(void*)
+{
+    RegisterEngineFieldRenames();
+}
+
+void CleanupRenamesAtShutdown(void*)
+{
+    CleanupFieldRenameTable();
+}
+
+// The table lives from start-up to shutdown, filled before any object is read.
+[[maybe_unused]] const int s_RenamesRegistered =
+    RuntimeInitRegistration(0, &RegisterRenamesAtStartup, &CleanupRenamesAtShutdown, 0, nullptr);
 } // namespace
 
 void RegisterFieldRename(const char* className, const char* oldName, const char* newName)

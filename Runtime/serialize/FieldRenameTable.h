@@ -44,5 +44,6 @@ const FieldRenameSet* FindFieldRenames(const FieldRenameTable* table, const char
 // Destroys the table (shutdown).
 void CleanupFieldRenameTable();
 // Registers the renames of the engine's classes (a fixed list, so later
-// subsystems' classes find their former names even before they exist).
+// subsystems' classes find their former names even before they exist). Runs
+// with the runtime initialisation callbacks; registering twice adds nothing.
 void RegisterEngineFieldRenames();
