@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -389,4 +390,73 @@ TEST_F(TolerantBinaryReadTest, CutShortDataReadsZerosAndFails)
     EXPECT_EQ(read.where.x, 7.0f);
     EXPECT_EQ(read.where.z, 0.0f);
     EXPECT_TRUE(log.Contains(kCorruptedStream));
+}
+
+TEST_F(TolerantBinaryReadTest, StringStoredWithoutItsArrayIsLeftAlone)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, kTransferNoOptions, nullptr, 0);
+    builder.BeginField("Base", "Layout", nullptr, 0);
+    builder.BeginField("label", "string", nullptr, 0);
+    builder.EndField();
+    builder.EndField();
+    core::string label("kept");
+    EXPECT_TRUE(ReadTolerantWith(tree.Root(), MakeBytes({1, 0, 0, 0}), [&](TolerantBinaryRead& transfer) {
+        ASSERT_EQ(transfer.BeginField("Base", "Layout", nullptr, kTolerantCompoundField), 1);
+        ASSERT_GT(transfer.BeginField("label", "string", nullptr, 0), 0);
+        EXPECT_EQ(TransferString(transfer, label), 0);
+        transfer.EndField();
+        transfer.EndField();
+    }));
+    EXPECT_STREQ(label.c_str(), "kept");
+}
+
+// Damaged and cut copies of the data and damaged stored layouts, read by every
+// reader: the sanitizer build shows any read outside the data, and no count may
+// grow the values past what the bytes can hold.
+TEST_F(TolerantBinaryReadTest, DamagedBytesStayInsideTheData)
+{
+    std::mt19937 random(1234);
+    ScopedLogCapture log;
+    for (int round = 0; round < 300; ++round)
+    {
+        ByteArray damaged;
+        const size_t length = random() % (m_Bytes.size() + 1);
+        for (size_t k = 0; k < length; ++k)
+            damaged.PushBack(m_Bytes[k]);
+        for (int flips = 0; flips < 3 && length > 0; ++flips)
+            damaged[random() % length] = static_cast<uint8_t>(random());
+
+        // The stored layout may be damaged as well: sizes, array marks, flags.
+        TypeTree tree(m_Tree);
+        TypeTreeEntry& entry = tree.GetEntry(static_cast<uint32_t>(random() % tree.EntryCount()));
+        switch (random() % 4)
+        {
+        case 0:
+            entry.m_ByteSize = static_cast<int32_t>(random());
+            break;
+        case 1:
+            entry.m_ByteSize = -static_cast<int32_t>(random() % 3);
+            break;
+        case 2:
+            entry.m_IsArray ^= 1;
+            break;
+        default:
+            entry.m_MetaFlag ^= kMetaFlagAlignAfter | kMetaFlagAnyChildAligns;
+            break;
+        }
+
+        Stored tolerant;
+        Stored direct;
+        Stored swapped;
+        ReadTolerant(tree, damaged, tolerant);
+        ReadTolerant(tree, damaged, swapped, kTransferSwapEndianess);
+        ReadValue<DirectBinaryRead>(damaged, direct);
+        ReadValue<SwappedBinaryRead>(damaged, swapped, kTransferSwapEndianess);
+        for (const Stored* read : {&tolerant, &direct, &swapped})
+        {
+            EXPECT_LE(read->label.size(), damaged.size());
+            EXPECT_LE(read->values.size() * 4, damaged.size());
+        }
+    }
 }
