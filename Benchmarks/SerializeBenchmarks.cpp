@@ -9,12 +9,16 @@
 // Tolerant read: the same data read through the tolerant reader with the stored
 // type tree of the object (every field found by name, read by position),
 // against the direct read.
+//
+// Type-tree read: a stored tree in the flat form against the nested form.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "Runtime/core/Containers/CommonStrings.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
@@ -144,6 +148,114 @@ void BM_TolerantBinaryRead(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture.bytes.size()));
 }
 BENCHMARK(BM_TolerantBinaryRead)->Unit(benchmark::kMillisecond);
+
+// Type-tree read: one stored tree of 1,201 entries (200 structure fields of
+// five members each, half of the names the tree's own) in the flat form of
+// current files against the nested form of old ones.
+struct TreeFixture
+{
+    TypeTree tree;
+    std::vector<uint8_t> flat;
+    std::vector<uint8_t> nested;
+
+    TreeFixture()
+    {
+        CommonStringIndex::Create(); // as at engine start-up: common names found by hash
+        static char names[200][16];
+        static const char* const kMembers[] = {"x", "y", "z", "w", "m_Weight"};
+        const TypeTreeIterator root = tree.Root();
+        tree.SetFieldName(root, "Base");
+        tree.SetTypeName(root, "BenchComponent");
+        int32_t index = 0;
+        for (int field = 0; field < 200; ++field)
+        {
+            const TypeTreeIterator node = tree.AddChild(root);
+            std::snprintf(names[field], sizeof(names[field]), "m_Field%d", field);
+            tree.SetFieldName(node, names[field]);
+            tree.SetTypeName(node, field % 2 == 0 ? "Vector4f" : "BenchPart");
+            tree.GetEntry(node).m_Index = ++index;
+            for (int member = 0; member < 5; ++member)
+            {
+                const TypeTreeIterator child = tree.AddChild(node);
+                tree.SetFieldName(child, kMembers[member]);
+                tree.SetTypeName(child, "float");
+                tree.GetEntry(child).m_ByteSize = 4;
+                tree.GetEntry(child).m_Index = ++index;
+            }
+        }
+        AppendFlat();
+        AppendNested(root);
+    }
+
+    void Put32(std::vector<uint8_t>& out, uint32_t value)
+    {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+        out.insert(out.end(), bytes, bytes + 4);
+    }
+
+    void AppendFlat()
+    {
+        Put32(flat, tree.EntryCount());
+        Put32(flat, static_cast<uint32_t>(tree.Strings().size()));
+        const uint8_t* entries = reinterpret_cast<const uint8_t*>(tree.Entries().data());
+        flat.insert(flat.end(), entries, entries + tree.EntryCount() * sizeof(TypeTreeEntry));
+        flat.insert(flat.end(), tree.Strings().begin(), tree.Strings().end());
+    }
+
+    void AppendNested(const TypeTreeIterator& node)
+    {
+        for (const char* name : {node.TypeName(), node.FieldName()})
+            nested.insert(nested.end(), name, name + std::strlen(name) + 1);
+        const TypeTreeEntry& entry = node.Entry();
+        Put32(nested, static_cast<uint32_t>(entry.m_ByteSize));
+        Put32(nested, static_cast<uint32_t>(entry.m_Index));
+        Put32(nested, entry.m_IsArray);
+        Put32(nested, static_cast<uint32_t>(entry.m_Version));
+        Put32(nested, entry.m_MetaFlag);
+        uint32_t children = 0;
+        for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
+            ++children;
+        Put32(nested, children);
+        for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
+            AppendNested(child);
+    }
+};
+
+TreeFixture& GetTreeFixture()
+{
+    static TreeFixture s_Fixture;
+    return s_Fixture;
+}
+
+void ReadStoredTree(benchmark::State& state, const std::vector<uint8_t>& bytes, int32_t formatVersion)
+{
+    const uint32_t expected = GetTreeFixture().tree.EntryCount();
+    for (auto _ : state)
+    {
+        TypeTree tree;
+        const uint8_t* cursor = bytes.data();
+        if (!tree.Read(cursor, bytes.data() + bytes.size(), formatVersion, false) || tree.EntryCount() != expected)
+        {
+            state.SkipWithError("the stored tree did not read back");
+            break;
+        }
+        benchmark::DoNotOptimize(tree.Entries().data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(expected));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+void BM_TypeTreeReadFlat(benchmark::State& state)
+{
+    ReadStoredTree(state, GetTreeFixture().flat, 17);
+}
+BENCHMARK(BM_TypeTreeReadFlat)->Unit(benchmark::kMicrosecond);
+
+void BM_TypeTreeReadNested(benchmark::State& state)
+{
+    ReadStoredTree(state, GetTreeFixture().nested, 9);
+}
+BENCHMARK(BM_TypeTreeReadNested)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
