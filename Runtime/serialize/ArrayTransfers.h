@@ -141,8 +141,8 @@ void TransferArrayValue(TypeTreeBuilder& transfer, TContainer&)
 }
 
 template <typename TRead, typename TContainer>
-    requires(std::is_same_v<TRead, DirectBinaryRead> || std::is_same_v<TRead, SwappedBinaryRead>)
-void TransferArrayValue(TRead& transfer, TContainer& array)
+requires(std::is_same_v<TRead, DirectBinaryRead> ||
+         std::is_same_v<TRead, SwappedBinaryRead>) void TransferArrayValue(TRead& transfer, TContainer& array)
 {
     using E = std::remove_reference_t<decltype(array[0])>;
     const int32_t count = static_cast<int32_t>(transfer.ReadUInt32());
@@ -264,9 +264,7 @@ void TransferString(SwappedBinaryRead& transfer, core::string& text);
 void TransferString(DirectBinaryWrite& transfer, core::string& text);
 // 0 when the stored field has no "Array" (the string is left as it was).
 int32_t TransferString(TolerantBinaryRead& transfer, core::string& text);
-inline void TransferString(IDRemapTransfer&, core::string&)
-{
-}
+inline void TransferString(IDRemapTransfer&, core::string&) {}
 
 // A string field: its characters, then padding to 4.
 template <typename TTransfer>

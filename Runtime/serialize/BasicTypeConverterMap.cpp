@@ -23,7 +23,7 @@ struct TypeNamePairLess
 };
 
 using ConverterMap = std::map<TypeNamePair, BasicTypeConverter, TypeNamePairLess,
-    StlAllocator<std::pair<const TypeNamePair, BasicTypeConverter>, kMemSerialization>>;
+                              StlAllocator<std::pair<const TypeNamePair, BasicTypeConverter>, kMemSerialization>>;
 
 // Created on first registration and kept to the end of the process: the map is
 // emptied, never destroyed, so a lookup after the clean-up finds nothing instead

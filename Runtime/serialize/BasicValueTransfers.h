@@ -115,9 +115,9 @@ void TransferValue(TTransfer& transfer, AABB& value)
 template <typename TTransfer>
 void TransferValue(TTransfer& transfer, Hash128& value)
 {
-    static const char* const kByteNames[16] = {"bytes[0]", "bytes[1]", "bytes[2]", "bytes[3]", "bytes[4]",
-        "bytes[5]", "bytes[6]", "bytes[7]", "bytes[8]", "bytes[9]", "bytes[10]", "bytes[11]", "bytes[12]",
-        "bytes[13]", "bytes[14]", "bytes[15]"};
+    static const char* const kByteNames[16] = {
+        "bytes[0]", "bytes[1]", "bytes[2]",  "bytes[3]",  "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
+        "bytes[8]", "bytes[9]", "bytes[10]", "bytes[11]", "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
     uint8_t* bytes = reinterpret_cast<uint8_t*>(&value);
     for (int i = 0; i < 16; ++i)
         TransferField(transfer, kByteNames[i], bytes[i]);
@@ -126,8 +126,8 @@ void TransferValue(TTransfer& transfer, Hash128& value)
 template <typename TTransfer>
 void TransferValue(TTransfer& transfer, Matrix4x4f& value)
 {
-    static const char* const kElementNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13", "e20",
-        "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+    static const char* const kElementNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                                  "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
     for (int row = 0; row < 4; ++row)
     {
         for (int column = 0; column < 4; ++column)
@@ -155,9 +155,7 @@ void TransferValue(DirectBinaryRead& transfer, ColorRGBA32& value);
 void TransferValue(SwappedBinaryRead& transfer, ColorRGBA32& value);
 void TransferValue(DirectBinaryWrite& transfer, ColorRGBA32& value);
 void TransferValue(TolerantBinaryRead& transfer, ColorRGBA32& value);
-inline void TransferValue(IDRemapTransfer&, ColorRGBA32&)
-{
-}
+inline void TransferValue(IDRemapTransfer&, ColorRGBA32&) {}
 
 // ---- PPtr -------------------------------------------------------------------
 

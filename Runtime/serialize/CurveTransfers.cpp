@@ -3,10 +3,10 @@
 namespace
 {
 const char* const kKeyNames[Gradient::kMaxKeys] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
-const char* const kColorTimeNames[Gradient::kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3", "ctime4", "ctime5",
-    "ctime6", "ctime7"};
-const char* const kAlphaTimeNames[Gradient::kMaxKeys] = {"atime0", "atime1", "atime2", "atime3", "atime4", "atime5",
-    "atime6", "atime7"};
+const char* const kColorTimeNames[Gradient::kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                         "ctime4", "ctime5", "ctime6", "ctime7"};
+const char* const kAlphaTimeNames[Gradient::kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
+                                                         "atime4", "atime5", "atime6", "atime7"};
 
 // Everything after the colour keys, in stored order; the same for all back ends.
 template <typename TTransfer>
@@ -70,8 +70,8 @@ void TransferValue(TolerantBinaryRead& transfer, Gradient& gradient)
         for (int i = 0; i < Gradient::kMaxKeys; ++i)
         {
             BasicTypeConverter converter = nullptr;
-            const int32_t result = transfer.BeginField(kKeyNames[i], kTypeNameColorRGBA, &converter,
-                kTolerantCompoundField);
+            const int32_t result =
+                transfer.BeginField(kKeyNames[i], kTypeNameColorRGBA, &converter, kTolerantCompoundField);
             if (result == 0)
                 continue;
             ColorRGBA32 packed;
@@ -90,7 +90,7 @@ void TransferValue(TolerantBinaryRead& transfer, Gradient& gradient)
             if (read)
             {
                 gradient.key[i] = ColorRGBAf(float(packed.r) / 255.0f, float(packed.g) / 255.0f,
-                    float(packed.b) / 255.0f, float(packed.a) / 255.0f);
+                                             float(packed.b) / 255.0f, float(packed.a) / 255.0f);
             }
         }
     }

@@ -56,7 +56,7 @@ void TransferValue(TTransfer& transfer, AnimationCurve& curve)
     TransferField(transfer, "m_PostInfinity", curve.m_PostInfinity, kMetaFlagMember);
     TransferField(transfer, "m_RotationOrder", curve.m_RotationOrder, kMetaFlagMember);
     if constexpr (!std::is_same_v<TTransfer, TypeTreeBuilder> && !std::is_same_v<TTransfer, DirectBinaryWrite> &&
-        !std::is_same_v<TTransfer, IDRemapTransfer>)
+                  !std::is_same_v<TTransfer, IDRemapTransfer>)
         curve.ResetSegmentCache();
 }
 
@@ -65,6 +65,4 @@ void TransferValue(DirectBinaryRead& transfer, Gradient& gradient);
 void TransferValue(SwappedBinaryRead& transfer, Gradient& gradient);
 void TransferValue(DirectBinaryWrite& transfer, Gradient& gradient);
 void TransferValue(TolerantBinaryRead& transfer, Gradient& gradient);
-inline void TransferValue(IDRemapTransfer&, Gradient&)
-{
-}
+inline void TransferValue(IDRemapTransfer&, Gradient&) {}

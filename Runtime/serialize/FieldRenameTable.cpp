@@ -76,7 +76,7 @@ void RegisterFieldRename(const char* className, const char* oldName, const char*
     if (s_RenameTable == nullptr)
     {
         void* memory = AllocateLabeled(sizeof(FieldRenameTable), alignof(FieldRenameTable), kMemSerialization,
-            kAllocateOptionNone, __FILE__, __LINE__);
+                                       kAllocateOptionNone, __FILE__, __LINE__);
         if (memory == nullptr)
             return;
         s_RenameTable = new (memory) FieldRenameTable();

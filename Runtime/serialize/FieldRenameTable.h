@@ -31,8 +31,9 @@ struct FieldRenameKeyLess
 };
 
 using FieldRenameSet = std::set<const char*, FieldNameLess, StlAllocator<const char*, kMemSerialization>>;
-using FieldRenameTable = std::map<std::pair<const char*, const char*>, FieldRenameSet, FieldRenameKeyLess,
-    StlAllocator<std::pair<const std::pair<const char*, const char*>, FieldRenameSet>, kMemSerialization>>;
+using FieldRenameTable =
+    std::map<std::pair<const char*, const char*>, FieldRenameSet, FieldRenameKeyLess,
+             StlAllocator<std::pair<const std::pair<const char*, const char*>, FieldRenameSet>, kMemSerialization>>;
 
 // Adds oldName to the set of (className, newName); creates the table on first use.
 void RegisterFieldRename(const char* className, const char* oldName, const char* newName);

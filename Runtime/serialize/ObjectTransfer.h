@@ -37,10 +37,28 @@ void TransferObjectRoot(TolerantBinaryRead& transfer, TObject& object)
     transfer.EndField();
 }
 
-#define VELTO_IMPLEMENT_TRANSFERS(ClassName)                                                \
-    void ClassName::Transfer(DirectBinaryWrite& transfer) { TransferFields(transfer); }     \
-    void ClassName::Transfer(DirectBinaryRead& transfer) { TransferFields(transfer); }      \
-    void ClassName::Transfer(IDRemapTransfer& transfer) { TransferFields(transfer); }       \
-    void ClassName::Transfer(TypeTreeBuilder& transfer) { TransferObjectRoot(transfer, *this); } \
-    void ClassName::Transfer(SwappedBinaryRead& transfer) { TransferFields(transfer); }     \
-    void ClassName::Transfer(TolerantBinaryRead& transfer) { TransferObjectRoot(transfer, *this); }
+#define VELTO_IMPLEMENT_TRANSFERS(ClassName)                                                                           \
+    void ClassName::Transfer(DirectBinaryWrite& transfer)                                                              \
+    {                                                                                                                  \
+        TransferFields(transfer);                                                                                      \
+    }                                                                                                                  \
+    void ClassName::Transfer(DirectBinaryRead& transfer)                                                               \
+    {                                                                                                                  \
+        TransferFields(transfer);                                                                                      \
+    }                                                                                                                  \
+    void ClassName::Transfer(IDRemapTransfer& transfer)                                                                \
+    {                                                                                                                  \
+        TransferFields(transfer);                                                                                      \
+    }                                                                                                                  \
+    void ClassName::Transfer(TypeTreeBuilder& transfer)                                                                \
+    {                                                                                                                  \
+        TransferObjectRoot(transfer, *this);                                                                           \
+    }                                                                                                                  \
+    void ClassName::Transfer(SwappedBinaryRead& transfer)                                                              \
+    {                                                                                                                  \
+        TransferFields(transfer);                                                                                      \
+    }                                                                                                                  \
+    void ClassName::Transfer(TolerantBinaryRead& transfer)                                                             \
+    {                                                                                                                  \
+        TransferObjectRoot(transfer, *this);                                                                           \
+    }

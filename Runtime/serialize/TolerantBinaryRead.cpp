@@ -75,7 +75,7 @@ TolerantBinaryRead::TolerantBinaryRead()
 TolerantBinaryRead::~TolerantBinaryRead() = default;
 
 StreamReadCursor& TolerantBinaryRead::Init(const TypeTreeIterator& storedRoot, int64_t rootPosition,
-    int64_t storedLength, TransferOptions options, MemoryLabel memoryLabel)
+                                           int64_t storedLength, TransferOptions options, MemoryLabel memoryLabel)
 {
     m_StoredRoot = storedRoot;
     m_RootPosition = rootPosition;
@@ -184,7 +184,7 @@ void TolerantBinaryRead::SkipStoredEntry(const TypeTreeIterator& entry, int64_t&
 }
 
 bool TolerantBinaryRead::FindStoredChild(TolerantReadFrame& frame, const char* name, TypeTreeIterator& found,
-    int64_t& position)
+                                         int64_t& position)
 {
     // First pass: from the child after the last one found, so fields read in
     // stored order cost one comparison each.
@@ -244,7 +244,7 @@ int64_t TolerantBinaryRead::ElementPosition(const TypeTreeIterator& element, int
 }
 
 int32_t TolerantBinaryRead::BeginField(const char* name, const char* typeName, BasicTypeConverter* outConverter,
-    uint32_t flags)
+                                       uint32_t flags)
 {
     if (outConverter != nullptr)
         *outConverter = nullptr;

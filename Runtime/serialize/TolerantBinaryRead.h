@@ -41,9 +41,9 @@ struct TolerantReadFrame
 // One begun array.
 struct TolerantArrayFrame
 {
-    int32_t m_ElementCounter;      // index of the next element begun
+    int32_t m_ElementCounter; // index of the next element begun
     int64_t m_CachedElementPosition;
-    int32_t m_CachedElementIndex;  // 0x7fffffff: none
+    int32_t m_CachedElementIndex; // 0x7fffffff: none
 };
 
 enum TolerantFieldFlags : uint32_t
@@ -68,7 +68,7 @@ public:
     // Sets the stored root, where its data starts and how long it is, and the
     // options and label; returns the cursor for the caller to bind.
     StreamReadCursor& Init(const TypeTreeIterator& storedRoot, int64_t rootPosition, int64_t storedLength,
-        TransferOptions options, MemoryLabel memoryLabel);
+                           TransferOptions options, MemoryLabel memoryLabel);
 
     TransferOptions GetOptions() const { return m_Options; }
     bool HasOption(uint32_t bits) const { return (m_Options & bits) != 0; }

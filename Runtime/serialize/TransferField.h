@@ -31,13 +31,13 @@ template <typename T>
 struct SerializeTraits;
 
 // Basic numbers: stored as themselves, read in place by the tolerant reader.
-#define VELTO_BASIC_SERIALIZE_TRAITS(Type, Name)                   \
-    template <>                                                    \
-    struct SerializeTraits<Type>                                   \
-    {                                                              \
-        static const char* TypeName() { return Name; }             \
-        static constexpr bool kIsBasic = true;                     \
-        static constexpr uint32_t kTolerantFlags = kTolerantLeafField; \
+#define VELTO_BASIC_SERIALIZE_TRAITS(Type, Name)                                                                       \
+    template <>                                                                                                        \
+    struct SerializeTraits<Type>                                                                                       \
+    {                                                                                                                  \
+        static const char* TypeName() { return Name; }                                                                 \
+        static constexpr bool kIsBasic = true;                                                                         \
+        static constexpr uint32_t kTolerantFlags = kTolerantLeafField;                                                 \
     };
 
 VELTO_BASIC_SERIALIZE_TRAITS(float, kTypeNameFloat)
@@ -56,13 +56,13 @@ VELTO_BASIC_SERIALIZE_TRAITS(bool, kTypeNameBool)
 #undef VELTO_BASIC_SERIALIZE_TRAITS
 
 // A structure: any stored type name is accepted and its members matched by name.
-#define VELTO_STRUCT_SERIALIZE_TRAITS(Type, Name)                      \
-    template <>                                                        \
-    struct SerializeTraits<Type>                                       \
-    {                                                                  \
-        static const char* TypeName() { return Name; }                 \
-        static constexpr bool kIsBasic = false;                        \
-        static constexpr uint32_t kTolerantFlags = kTolerantCompoundField; \
+#define VELTO_STRUCT_SERIALIZE_TRAITS(Type, Name)                                                                      \
+    template <>                                                                                                        \
+    struct SerializeTraits<Type>                                                                                       \
+    {                                                                                                                  \
+        static const char* TypeName() { return Name; }                                                                 \
+        static constexpr bool kIsBasic = false;                                                                        \
+        static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;                                             \
     };
 
 template <typename T>
@@ -222,9 +222,9 @@ inline void TransferField(TypeTreeBuilder& transfer, const char* name, T& value,
 }
 
 template <typename TTransfer, typename T>
-    requires(std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
-        std::is_same_v<TTransfer, DirectBinaryWrite>)
-inline void TransferField(TTransfer& transfer, const char*, T& value, FieldMetaFlags = 0)
+requires(std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
+         std::is_same_v<TTransfer, DirectBinaryWrite>) inline void TransferField(TTransfer& transfer, const char*,
+                                                                                 T& value, FieldMetaFlags = 0)
 {
     if constexpr (kIsBasicSerializeType<T>)
         TransferBasicValue(transfer, value);

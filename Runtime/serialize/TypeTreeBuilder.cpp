@@ -22,7 +22,7 @@ bool TypeTreeBuilder::HasCurrent() const
 }
 
 void TypeTreeBuilder::BeginField(const char* name, const char* typeName, const void* fieldAddress,
-    FieldMetaFlags metaFlags)
+                                 FieldMetaFlags metaFlags)
 {
     TypeTreeIterator entry;
     FieldMetaFlags flags = metaFlags;
@@ -81,7 +81,7 @@ void TypeTreeBuilder::EndField()
 }
 
 void TypeTreeBuilder::BeginArrayField(const char* name, const char* typeName, const void* sizeAddress,
-    FieldMetaFlags metaFlags)
+                                      FieldMetaFlags metaFlags)
 {
     BeginField(name, typeName, nullptr, metaFlags);
     m_Tree.GetEntry(m_Current).m_IsArray = 1;

@@ -39,11 +39,12 @@ TEST_F(ArrayTransferTest, StringListPadsEachStringWithZeros)
     list.push_back(core::string("hello"));
     list.push_back(core::string("world"));
     const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { TransferStringArray(transfer, list); });
-    EXPECT_EQ(ToVector(bytes), ToVector(MakeBytes({2, 0, 0, 0, 5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o', 0, 0, 0, 5, 0, 0,
-                                   0, 'w', 'o', 'r', 'l', 'd', 0, 0, 0})));
+    EXPECT_EQ(ToVector(bytes), ToVector(MakeBytes({2, 0, 0, 0, 5, 0, 0,   0,   'h', 'e', 'l', 'l', 'o', 0,
+                                                   0, 0, 5, 0, 0, 0, 'w', 'o', 'r', 'l', 'd', 0,   0,   0})));
 
     StringList read(3, core::string("old"));
-    EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer) { TransferStringArray(transfer, read); }));
+    EXPECT_TRUE(
+        ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer) { TransferStringArray(transfer, read); }));
     ASSERT_EQ(read.size(), 2u);
     EXPECT_STREQ(read[0].c_str(), "hello");
     EXPECT_STREQ(read[1].c_str(), "world");
@@ -55,8 +56,10 @@ TEST_F(ArrayTransferTest, StoredCountOfZeroEmptiesTheDestination)
     dynamic_array<int32_t> direct = IntArray({1, 2, 3});
     dynamic_array<int32_t> swapped = IntArray({1, 2, 3});
     core::string text("not empty");
-    EXPECT_TRUE(ReadWith<DirectBinaryRead>(empty, [&](DirectBinaryRead& transfer) { TransferIntArray(transfer, direct); }));
-    EXPECT_TRUE(ReadWith<SwappedBinaryRead>(empty, [&](SwappedBinaryRead& transfer) { TransferIntArray(transfer, swapped); }));
+    EXPECT_TRUE(
+        ReadWith<DirectBinaryRead>(empty, [&](DirectBinaryRead& transfer) { TransferIntArray(transfer, direct); }));
+    EXPECT_TRUE(
+        ReadWith<SwappedBinaryRead>(empty, [&](SwappedBinaryRead& transfer) { TransferIntArray(transfer, swapped); }));
     EXPECT_TRUE(ReadWith<DirectBinaryRead>(empty, [&](DirectBinaryRead& transfer) { TransferString(transfer, text); }));
     EXPECT_TRUE(direct.empty());
     EXPECT_TRUE(swapped.empty());
@@ -67,7 +70,7 @@ TEST_F(ArrayTransferTest, SwappedIntegerArray)
 {
     dynamic_array<int32_t> read;
     EXPECT_TRUE(ReadWith<SwappedBinaryRead>(MakeBytes({0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2}),
-        [&](SwappedBinaryRead& transfer) { TransferIntArray(transfer, read); }));
+                                            [&](SwappedBinaryRead& transfer) { TransferIntArray(transfer, read); }));
     EXPECT_EQ(Values(read), std::vector<int32_t>({1, 2}));
 }
 
@@ -116,7 +119,8 @@ TEST_P(BadStoredCountTest, IntegerArrayComesOutEmpty)
 {
     ScopedLogCapture log;
     dynamic_array<int32_t> read = IntArray({5, 6});
-    EXPECT_FALSE(ReadWith<DirectBinaryRead>(Bytes(), [&](DirectBinaryRead& transfer) { TransferIntArray(transfer, read); }));
+    EXPECT_FALSE(
+        ReadWith<DirectBinaryRead>(Bytes(), [&](DirectBinaryRead& transfer) { TransferIntArray(transfer, read); }));
     EXPECT_TRUE(read.empty());
     ASSERT_FALSE(log.Errors().empty());
     EXPECT_EQ(log.Errors()[0], kCorruptedStream);
@@ -127,13 +131,15 @@ TEST_P(BadStoredCountTest, StringsComeOutEmpty)
     ScopedLogCapture log;
     core::string text("keep?");
     StringList list(2, core::string("x"));
-    EXPECT_FALSE(ReadWith<SwappedBinaryRead>(Bytes(), [&](SwappedBinaryRead& transfer) { TransferString(transfer, text); }));
+    EXPECT_FALSE(
+        ReadWith<SwappedBinaryRead>(Bytes(), [&](SwappedBinaryRead& transfer) { TransferString(transfer, text); }));
     // The same bytes as a list: a negative or huge count never reaches resize.
-    EXPECT_FALSE(ReadWith<DirectBinaryRead>(Bytes(), [&](DirectBinaryRead& transfer) { TransferStringArray(transfer, list); }));
+    EXPECT_FALSE(
+        ReadWith<DirectBinaryRead>(Bytes(), [&](DirectBinaryRead& transfer) { TransferStringArray(transfer, list); }));
     EXPECT_TRUE(text.empty());
     EXPECT_TRUE(list.empty());
     EXPECT_TRUE(log.Contains(kCorruptedStream));
 }
 
 INSTANTIATE_TEST_SUITE_P(Serialize, BadStoredCountTest, testing::ValuesIn(kBadCounts),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });

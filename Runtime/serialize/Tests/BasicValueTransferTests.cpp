@@ -177,13 +177,15 @@ void ExpectSameValues(const AllValues& a, const AllValues& e)
     ASSERT_EQ(a.names.size(), e.names.size());
     for (size_t k = 0; k < a.names.size(); ++k)
         EXPECT_STREQ(a.names[k].c_str(), e.names[k].c_str());
-    EXPECT_EQ(std::vector<uint8_t>(a.bytes.begin(), a.bytes.end()), std::vector<uint8_t>(e.bytes.begin(), e.bytes.end()));
+    EXPECT_EQ(std::vector<uint8_t>(a.bytes.begin(), a.bytes.end()),
+              std::vector<uint8_t>(e.bytes.begin(), e.bytes.end()));
     ASSERT_EQ(a.points.size(), e.points.size());
     for (size_t k = 0; k < a.points.size(); ++k)
         EXPECT_EQ(a.points[k], e.points[k]);
     EXPECT_EQ(std::vector<int32_t>(a.ints.begin(), a.ints.end()), std::vector<int32_t>(e.ints.begin(), e.ints.end()));
     ASSERT_EQ(a.curve.GetKeyCount(), e.curve.GetKeyCount());
-    EXPECT_EQ(std::memcmp(a.curve.m_Curve.data(), e.curve.m_Curve.data(), sizeof(Keyframe) * a.curve.m_Curve.size()), 0);
+    EXPECT_EQ(std::memcmp(a.curve.m_Curve.data(), e.curve.m_Curve.data(), sizeof(Keyframe) * a.curve.m_Curve.size()),
+              0);
     EXPECT_EQ(a.curve.m_PreInfinity, e.curve.m_PreInfinity);
     EXPECT_EQ(a.curve.m_PostInfinity, e.curve.m_PostInfinity);
     EXPECT_EQ(a.curve.m_RotationOrder, e.curve.m_RotationOrder);
@@ -255,8 +257,9 @@ TEST_F(TransferRoundTripTest, TreeSizesMatchTheBinaryForm)
         const char* path;
         int32_t size;
     };
-    const SizeCase kCases[] = {{"d", 8}, {"s16", 2}, {"b", 1}, {"v3", 12}, {"color32", 4}, {"rect", 16},
-        {"box", 24}, {"hash", 16}, {"matrix", 64}, {"reference", 12}, {"name", -1}, {"gradient", 166}};
+    const SizeCase kCases[] = {{"d", 8},       {"s16", 2},        {"b", 1},     {"v3", 12},
+                               {"color32", 4}, {"rect", 16},      {"box", 24},  {"hash", 16},
+                               {"matrix", 64}, {"reference", 12}, {"name", -1}, {"gradient", 166}};
     for (const SizeCase& c : kCases)
     {
         const TypeTreeIterator entry = root.FindByPath(c.path);
@@ -346,10 +349,12 @@ TEST_F(BasicValueTransferTest, SwappedReadReversesWholeValues)
     const ByteArray bytes = MakeBytes({1, 2, 3, 4, 5, 6, 7, 8, 0xa, 0xb});
     uint64_t wide = 0;
     uint16_t narrow = 0;
-    EXPECT_TRUE(ReadWith<SwappedBinaryRead>(bytes, [&](SwappedBinaryRead& transfer) {
-        wide = transfer.ReadUInt64();
-        narrow = transfer.ReadUInt16();
-    }));
+    EXPECT_TRUE(ReadWith<SwappedBinaryRead>(bytes,
+                                            [&](SwappedBinaryRead& transfer)
+                                            {
+                                                wide = transfer.ReadUInt64();
+                                                narrow = transfer.ReadUInt16();
+                                            }));
     uint8_t wideBytes[8];
     std::memcpy(wideBytes, &wide, 8);
     EXPECT_EQ(std::vector<uint8_t>(wideBytes, wideBytes + 8), std::vector<uint8_t>({8, 7, 6, 5, 4, 3, 2, 1}));
@@ -364,8 +369,7 @@ TEST_F(BasicValueTransferTest, BitFieldOfVersionOneWithBitFiveGainsTheUpperHalf)
         uint32_t stored;
         uint32_t expected;
     };
-    const BitFieldCase kCases[] = {
-        {1, 0x20, 0xffff0020u}, {1, 0x10, 0x10}, {2, 0x20, 0x20}, {0, 0x21, 0x21}};
+    const BitFieldCase kCases[] = {{1, 0x20, 0xffff0020u}, {1, 0x10, 0x10}, {2, 0x20, 0x20}, {0, 0x21, 0x21}};
     for (const BitFieldCase& c : kCases)
     {
         BitField stored(c.stored);

@@ -171,7 +171,8 @@ TEST_F(CurveTransferTest, CurveReadResetsItsCacheAndKeepsFieldsThatAreNotStored)
     BuildValueTree(old, tree);
 
     // A flat curve sampled once holds a cached segment around 0.5.
-    auto makeFlat = [] {
+    auto makeFlat = []
+    {
         AnimationCurve flat;
         flat.m_Curve.PushBack(Keyframe(0.0f, 0.0f));
         flat.m_Curve.PushBack(Keyframe(1.0f, 0.0f));

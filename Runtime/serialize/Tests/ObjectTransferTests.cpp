@@ -123,25 +123,23 @@ TEST_F(ObjectTransferTest, RoundTripThroughEveryBackEnd)
     EXPECT_STREQ(root.TypeName(), "SerializedThing");
     EXPECT_EQ(root.Entry().m_Version, 3);
     EXPECT_STREQ(root.FirstChild().FieldName(), "m_Version"); // the base class's field first
-    EXPECT_EQ(root.FindByPath("m_Label").ByteOffset(),
-        int32_t(reinterpret_cast<const uint8_t*>(&m_Source.m_Label) - reinterpret_cast<const uint8_t*>(&m_Source)));
+    EXPECT_EQ(root.FindByPath("m_Label").ByteOffset(), int32_t(reinterpret_cast<const uint8_t*>(&m_Source.m_Label) -
+                                                               reinterpret_cast<const uint8_t*>(&m_Source)));
 
     SerializedThing direct(kMemBaseObject, kCreateObjectDefault);
-    EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer) {
-        static_cast<Object&>(direct).Transfer(transfer);
-    }));
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer)
+                                           { static_cast<Object&>(direct).Transfer(transfer); }));
     ExpectSame(direct, m_Source);
 
     SerializedThing swapped(kMemBaseObject, kCreateObjectDefault);
-    EXPECT_TRUE(ReadWith<SwappedBinaryRead>(SwapByTree(tree, bytes), [&](SwappedBinaryRead& transfer) {
-        static_cast<Object&>(swapped).Transfer(transfer);
-    }, kTransferSwapEndianess));
+    EXPECT_TRUE(ReadWith<SwappedBinaryRead>(
+        SwapByTree(tree, bytes), [&](SwappedBinaryRead& transfer) { static_cast<Object&>(swapped).Transfer(transfer); },
+        kTransferSwapEndianess));
     ExpectSame(swapped, m_Source);
 
     SerializedThing tolerant(kMemBaseObject, kCreateObjectDefault);
-    EXPECT_TRUE(ReadTolerantWith(root, bytes, [&](TolerantBinaryRead& transfer) {
-        static_cast<Object&>(tolerant).Transfer(transfer);
-    }));
+    EXPECT_TRUE(ReadTolerantWith(
+        root, bytes, [&](TolerantBinaryRead& transfer) { static_cast<Object&>(tolerant).Transfer(transfer); }));
     ExpectSame(tolerant, m_Source);
 
     struct Offset : GenerateIDFunctor

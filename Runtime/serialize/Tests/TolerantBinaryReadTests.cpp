@@ -221,11 +221,14 @@ TEST_F(TolerantBinaryReadTest, FindsAFieldUnderItsFormerNameForTheRegisteredClas
 
     // Under another class key the rename does not apply.
     NewPhysics other;
-    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) {
-        ASSERT_EQ(transfer.BeginField("Base", "Camera", nullptr, kTolerantCompoundField), 1);
-        TransferValue(transfer, other);
-        transfer.EndField();
-    }));
+    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes,
+                                 [&](TolerantBinaryRead& transfer)
+                                 {
+                                     ASSERT_EQ(transfer.BeginField("Base", "Camera", nullptr, kTolerantCompoundField),
+                                               1);
+                                     TransferValue(transfer, other);
+                                     transfer.EndField();
+                                 }));
     EXPECT_EQ(other.m_BounceThreshold, -1.0f);
 }
 
@@ -273,23 +276,26 @@ TEST_F(TolerantBinaryReadTest, VariableSizeElementsAreFoundByIndexInAnyOrder)
     BuildValueTree(list, tree);
     const ByteArray bytes = WriteValue(list);
     std::vector<std::string> seen;
-    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) {
-        ASSERT_EQ(transfer.BeginField("Base", "vector", nullptr, kTolerantCompoundField), 1);
-        int32_t count = 0;
-        ASSERT_EQ(transfer.BeginArrayField("Array", "Array", count), 1);
-        ASSERT_EQ(count, 3);
-        for (int32_t index : {2, 0, 1})
-        {
-            transfer.GetCurrentArrayFrame()->m_ElementCounter = index;
-            core::string text;
-            ASSERT_EQ(transfer.BeginField("data", "string", nullptr, 0), 1);
-            TransferString(transfer, text);
-            transfer.EndField();
-            seen.push_back(text.c_str());
-        }
-        transfer.EndArrayField();
-        transfer.EndField();
-    }));
+    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes,
+                                 [&](TolerantBinaryRead& transfer)
+                                 {
+                                     ASSERT_EQ(transfer.BeginField("Base", "vector", nullptr, kTolerantCompoundField),
+                                               1);
+                                     int32_t count = 0;
+                                     ASSERT_EQ(transfer.BeginArrayField("Array", "Array", count), 1);
+                                     ASSERT_EQ(count, 3);
+                                     for (int32_t index : {2, 0, 1})
+                                     {
+                                         transfer.GetCurrentArrayFrame()->m_ElementCounter = index;
+                                         core::string text;
+                                         ASSERT_EQ(transfer.BeginField("data", "string", nullptr, 0), 1);
+                                         TransferString(transfer, text);
+                                         transfer.EndField();
+                                         seen.push_back(text.c_str());
+                                     }
+                                     transfer.EndArrayField();
+                                     transfer.EndField();
+                                 }));
     EXPECT_EQ(seen, std::vector<std::string>({"two is long", "zero", "one"}));
 }
 
@@ -324,29 +330,33 @@ TEST_F(TolerantBinaryReadTest, VersionQueries)
     for (const VersionCase& c : kCases)
     {
         m_Tree.GetEntry(0u).m_Version = c.stored;
-        ReadTolerantWith(m_Tree.Root(), m_Bytes, [&](TolerantBinaryRead& transfer) {
-            transfer.BeginField("Base", "Layout", nullptr, kTolerantCompoundField);
-            EXPECT_EQ(transfer.IsCurrentVersion(), c.stored == 1) << c.stored;
-            transfer.SetExpectedVersion(2);
-            EXPECT_EQ(transfer.IsVersionAtMost(1), c.atMostOne) << c.stored;
-            EXPECT_EQ(transfer.IsVersion(1), c.isOne) << c.stored;
-            EXPECT_EQ(transfer.IsCurrentVersion(), c.current) << c.stored;
-            transfer.EndField();
-        });
+        ReadTolerantWith(m_Tree.Root(), m_Bytes,
+                         [&](TolerantBinaryRead& transfer)
+                         {
+                             transfer.BeginField("Base", "Layout", nullptr, kTolerantCompoundField);
+                             EXPECT_EQ(transfer.IsCurrentVersion(), c.stored == 1) << c.stored;
+                             transfer.SetExpectedVersion(2);
+                             EXPECT_EQ(transfer.IsVersionAtMost(1), c.atMostOne) << c.stored;
+                             EXPECT_EQ(transfer.IsVersion(1), c.isOne) << c.stored;
+                             EXPECT_EQ(transfer.IsCurrentVersion(), c.current) << c.stored;
+                             transfer.EndField();
+                         });
     }
 }
 
 TEST_F(TolerantBinaryReadTest, LastFieldReadFlag)
 {
-    ReadTolerantWith(m_Tree.Root(), m_Bytes, [&](TolerantBinaryRead& transfer) {
-        transfer.BeginField("Base", "Layout", nullptr, kTolerantCompoundField);
-        EXPECT_EQ(transfer.BeginField("missing", "int", nullptr, 0), 0);
-        EXPECT_FALSE(transfer.DidReadLastField());
-        EXPECT_EQ(transfer.BeginField("count", "int", nullptr, 0), 2);
-        transfer.EndField();
-        EXPECT_TRUE(transfer.DidReadLastField());
-        transfer.EndField();
-    });
+    ReadTolerantWith(m_Tree.Root(), m_Bytes,
+                     [&](TolerantBinaryRead& transfer)
+                     {
+                         transfer.BeginField("Base", "Layout", nullptr, kTolerantCompoundField);
+                         EXPECT_EQ(transfer.BeginField("missing", "int", nullptr, 0), 0);
+                         EXPECT_FALSE(transfer.DidReadLastField());
+                         EXPECT_EQ(transfer.BeginField("count", "int", nullptr, 0), 2);
+                         transfer.EndField();
+                         EXPECT_TRUE(transfer.DidReadLastField());
+                         transfer.EndField();
+                     });
 }
 
 // Damaged stored counts: the array read or skipped past them fails cleanly.
@@ -401,13 +411,16 @@ TEST_F(TolerantBinaryReadTest, StringStoredWithoutItsArrayIsLeftAlone)
     builder.EndField();
     builder.EndField();
     core::string label("kept");
-    EXPECT_TRUE(ReadTolerantWith(tree.Root(), MakeBytes({1, 0, 0, 0}), [&](TolerantBinaryRead& transfer) {
-        ASSERT_EQ(transfer.BeginField("Base", "Layout", nullptr, kTolerantCompoundField), 1);
-        ASSERT_GT(transfer.BeginField("label", "string", nullptr, 0), 0);
-        EXPECT_EQ(TransferString(transfer, label), 0);
-        transfer.EndField();
-        transfer.EndField();
-    }));
+    EXPECT_TRUE(ReadTolerantWith(tree.Root(), MakeBytes({1, 0, 0, 0}),
+                                 [&](TolerantBinaryRead& transfer)
+                                 {
+                                     ASSERT_EQ(transfer.BeginField("Base", "Layout", nullptr, kTolerantCompoundField),
+                                               1);
+                                     ASSERT_GT(transfer.BeginField("label", "string", nullptr, 0), 0);
+                                     EXPECT_EQ(TransferString(transfer, label), 0);
+                                     transfer.EndField();
+                                     transfer.EndField();
+                                 }));
     EXPECT_STREQ(label.c_str(), "kept");
 }
 

@@ -61,7 +61,8 @@ bool ReadWith(const ByteArray& bytes, TFunction fn, TransferOptions options = kT
 template <typename TRead, typename T>
 bool ReadValue(const ByteArray& bytes, T& value, TransferOptions options = kTransferNoOptions)
 {
-    return ReadWith<TRead>(bytes, [&](TRead& transfer) { TransferField(transfer, "Base", value); }, options);
+    return ReadWith<TRead>(
+        bytes, [&](TRead& transfer) { TransferField(transfer, "Base", value); }, options);
 }
 
 // The tree of the value as the root field "Base".
@@ -75,7 +76,7 @@ void BuildValueTree(T& value, TypeTree& tree)
 // Runs fn(TolerantBinaryRead&) over bytes described by the stored root.
 template <typename TFunction>
 bool ReadTolerantWith(const TypeTreeIterator& storedRoot, const ByteArray& bytes, TFunction fn,
-    TransferOptions options = kTransferNoOptions)
+                      TransferOptions options = kTransferNoOptions)
 {
     MemoryCacheReader reader(bytes);
     TolerantBinaryRead transfer;
@@ -88,11 +89,10 @@ bool ReadTolerantWith(const TypeTreeIterator& storedRoot, const ByteArray& bytes
 
 template <typename T>
 bool ReadTolerant(const TypeTree& stored, const ByteArray& bytes, T& value,
-    TransferOptions options = kTransferNoOptions)
+                  TransferOptions options = kTransferNoOptions)
 {
     return ReadTolerantWith(
-        stored.Root(), bytes, [&](TolerantBinaryRead& transfer) { TransferField(transfer, "Base", value); },
-        options);
+        stored.Root(), bytes, [&](TolerantBinaryRead& transfer) { TransferField(transfer, "Base", value); }, options);
 }
 
 // The bytes as a machine of the other byte order would have written them:

@@ -108,7 +108,8 @@ TEST_F(TypeTreeBuilderTest, ChildrenInheritFlagsButNotTheDescendantAlignFlag)
 
 TEST_F(TypeTreeBuilderTest, StreamIndicesSkipMarkedEntriesOnlyUnderTheOption)
 {
-    for (const TransferOptions options : {TransferOptions(kTransferNoOptions), TransferOptions(kTransferNoStreamIndexForMarked)})
+    for (const TransferOptions options :
+         {TransferOptions(kTransferNoOptions), TransferOptions(kTransferNoStreamIndexForMarked)})
     {
         TypeTree tree;
         TypeTreeBuilder builder(tree, options, nullptr, 0);
