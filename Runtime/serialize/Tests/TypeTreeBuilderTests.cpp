@@ -153,3 +153,44 @@ TEST_F(TypeTreeBuilderTest, ByteOffsetsInsideTheObjectAndTheScriptInstance)
     EXPECT_EQ(m_Tree.Root().FindByPath("elsewhere").ByteOffset(), -1);
     EXPECT_EQ(m_Tree.Root().FindByPath("none").ByteOffset(), -1);
 }
+
+TEST(TransferTypeNamesTest, ConstantsNameTheirCommonStrings)
+{
+    struct NameCase
+    {
+        const char* constant;
+        const char* text;
+    };
+    const NameCase kCases[] = {{kTypeNameAABB, "AABB"},
+                               {kTypeNameAnimationCurve, "AnimationCurve"},
+                               {kTypeNameArray, "Array"},
+                               {kTypeNameBase, "Base"},
+                               {kTypeNameBitField, "BitField"},
+                               {kTypeNameBool, "bool"},
+                               {kTypeNameChar, "char"},
+                               {kTypeNameColorRGBA, "ColorRGBA"},
+                               {kTypeNameData, "data"},
+                               {kTypeNameDouble, "double"},
+                               {kTypeNameFloat, "float"},
+                               {kTypeNameInt, "int"},
+                               {kFieldNameCurve, "m_Curve"},
+                               {kTypeNameMatrix4x4f, "Matrix4x4f"},
+                               {kTypeNameQuaternionf, "Quaternionf"},
+                               {kTypeNameRectf, "Rectf"},
+                               {kTypeNameSize, "size"},
+                               {kTypeNameSInt16, "SInt16"},
+                               {kTypeNameSInt64, "SInt64"},
+                               {kTypeNameSInt8, "SInt8"},
+                               {kTypeNameString, "string"},
+                               {kTypeNameUInt16, "UInt16"},
+                               {kTypeNameUInt64, "UInt64"},
+                               {kTypeNameUInt8, "UInt8"},
+                               {kTypeNameUnsignedInt, "unsigned int"},
+                               {kTypeNameVector, "vector"},
+                               {kTypeNameVector2f, "Vector2f"},
+                               {kTypeNameVector3f, "Vector3f"},
+                               {kTypeNameVector4f, "Vector4f"},
+                               {kTypeNameGradient, "Gradient"}};
+    for (const NameCase& c : kCases)
+        EXPECT_STREQ(c.constant, c.text);
+}
