@@ -19,6 +19,7 @@
 #include "Runtime/files/vfs/MemoryFile.h"
 #include "Runtime/files/vfs/MemoryFileData.h"
 #include "Runtime/memory/AllocationManager.h"
+#include "Benchmarks/BenchmarkMain.h"
 
 namespace
 {
@@ -102,19 +103,19 @@ BENCHMARK(MemoryFileRead)->Name("MemoryFile/read")->Arg(4096)->Arg(65536);
 BENCHMARK(MemcpyRead)->Name("memcpy/read")->Arg(4096)->Arg(65536);
 } // namespace
 
-int main(int argc, char** argv)
+namespace
 {
-    RecordMainThreadId();
-    AllocationManagerInstance().EnsureMainThreadAllocators();
+void PrepareFixtures()
+{
     // Steady-state system heap for every case: without fixed thresholds glibc
     // trims and re-faults the freed 16 MiB between iterations depending on the
     // order the cases run in, which swamps what is measured.
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunEngineBenchmarks(argc, argv, &PrepareFixtures);
 }

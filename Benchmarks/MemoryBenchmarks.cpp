@@ -19,6 +19,7 @@
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/memory/DynamicHeapAllocator.h"
 #include "Runtime/memory/MemoryManager.h"
+#include "Benchmarks/BenchmarkMain.h"
 
 namespace
 {
@@ -170,15 +171,15 @@ VELTO_MEMORY_BENCHMARK(TlsfHeap, "tlsf");
 VELTO_MEMORY_BENCHMARK(TempLabel, "temp");
 } // namespace
 
+namespace
+{
+void PrepareFixtures()
+{
+    GetTlsfHeap();
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
-    RecordMainThreadId();
-    AllocationManagerInstance().EnsureMainThreadAllocators();
-    GetTlsfHeap();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunEngineBenchmarks(argc, argv, &PrepareFixtures);
 }

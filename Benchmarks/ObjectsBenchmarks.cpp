@@ -22,6 +22,7 @@
 #include "Runtime/objects/BehaviourManager.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Benchmarks/BenchmarkMain.h"
 
 class BenchmarkThing : public EditorExtension
 {
@@ -188,17 +189,17 @@ void BM_PlainVirtualUpdateLoop(benchmark::State& state)
 BENCHMARK(BM_PlainVirtualUpdateLoop);
 } // namespace
 
-int main(int argc, char** argv)
+namespace
 {
-    RecordMainThreadId();
-    AllocationManagerInstance().EnsureMainThreadAllocators();
+void PrepareFixtures()
+{
     SetUpObjectModel();
     Fixture();
     Behaviours();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunEngineBenchmarks(argc, argv, &PrepareFixtures);
 }

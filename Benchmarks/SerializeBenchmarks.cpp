@@ -25,6 +25,7 @@
 #include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/serialize/TypeTree.h"
+#include "Benchmarks/BenchmarkMain.h"
 
 namespace
 {
@@ -258,15 +259,15 @@ void BM_TypeTreeReadNested(benchmark::State& state)
 BENCHMARK(BM_TypeTreeReadNested)->Unit(benchmark::kMicrosecond);
 } // namespace
 
+namespace
+{
+void PrepareFixtures()
+{
+    GetFixture();
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
-    RecordMainThreadId();
-    AllocationManagerInstance().EnsureMainThreadAllocators();
-    GetFixture();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunEngineBenchmarks(argc, argv, &PrepareFixtures);
 }
