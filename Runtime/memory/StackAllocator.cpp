@@ -86,18 +86,17 @@ bool StackAllocator::InStack(const void* pointer) const
     return m_Block != nullptr && address >= m_Block && address < m_Block + m_Capacity;
 }
 
-bool StackAllocator::IsForeignThread([[maybe_unused]] const char* function, [[maybe_unused]] const void* pointer) const
+bool StackAllocator::IsForeignThread(const char* function, const void* pointer) const
 {
-#ifndef NDEBUG
     // A temporary stack is never locked: touching it from another thread would
-    // race with its owner, so the request is reported and left undone.
+    // race with its owner, so the request is reported and left undone, in
+    // every build.
     if (pthread_equal(CurrentThreadId(), m_OwnerThread) == 0)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeAssertion,
             "%s called with %p from a thread that does not own this temporary stack", function, pointer);
         return true;
     }
-#endif
     return false;
 }
 
