@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/memory/Alignment.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/memory/LowLevelAllocator.h"
 #include "Runtime/memory/MemoryManager.h"
@@ -23,22 +24,6 @@ constexpr uint32_t kFreedBit = 1;
 constexpr size_t kMaxBlockSize = (size_t(1) << 31) - 1;
 constexpr size_t kMinimumAlignment = 16;
 constexpr uint32_t kLogModeAssertion = 2;
-
-char* AlignUp(char* pointer, size_t alignment)
-{
-    const uintptr_t value = reinterpret_cast<uintptr_t>(pointer);
-    return reinterpret_cast<char*>((value + (alignment - 1)) & ~static_cast<uintptr_t>(alignment - 1));
-}
-
-size_t AlignUp(size_t value, size_t alignment)
-{
-    return (value + (alignment - 1)) & ~(alignment - 1);
-}
-
-bool IsAligned(const void* pointer, size_t alignment)
-{
-    return (reinterpret_cast<uintptr_t>(pointer) & (alignment - 1)) == 0;
-}
 
 BaseAllocator* OverflowAllocator(MemoryLabel label)
 {

@@ -313,7 +313,7 @@ TEST(JobSyncPointListMisuseTest, PlainSyncPointCallsReportAnOpenListAndKeepItsWo
     EXPECT_EQ(holder.group, nullptr);
 
     BeginJobSyncPointList(holder, 2);
-    ResetJobSyncPoint(holder); // frees the list (LeakSanitizer checks)
+    ResetJobSyncPoint(holder); // frees the list without waiting
     EXPECT_EQ(holder.group, nullptr);
 
     BeginJobSyncPointList(holder, 2);
