@@ -416,7 +416,10 @@ void ThreadedStreamBuffer::WriteLargeData(const void* data, uint32_t size, uint3
     }
     if (!CanCarryLargeData("WriteLargeData", alignment))
         return;
-    WriteValueType<uint32_t>(size);
+    void* sizeRecord = GetWriteData(sizeof(uint32_t));
+    if (sizeRecord == nullptr)
+        return;
+    std::memcpy(sizeRecord, &size, sizeof(size));
     // Published before the first chunk, so that every chunk starts with all
     // that precedes it visible to the reader.
     SubmitWrites();
