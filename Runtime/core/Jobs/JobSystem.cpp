@@ -209,8 +209,7 @@ bool IsJobSyncPointDone(const JobSyncPoint& syncPoint)
         return AreJobSyncPointListEntriesDone(syncPoint);
     // The default dependency is never started: depending on it is depending
     // on nothing.
-    return !IsRealDependency(syncPoint.group) ||
-           IsGroupFinishedFor(GroupVersion(syncPoint.group), syncPoint.version);
+    return !IsRealDependency(syncPoint.group) || IsGroupFinishedFor(GroupVersion(syncPoint.group), syncPoint.version);
 }
 
 void ResetJobSyncPoint(JobSyncPoint& syncPoint)

@@ -381,7 +381,8 @@ bool ThreadedStreamBuffer::CanCarryLargeData(const char* function, uint32_t alig
 // the writer would wait for room that only the unpublished chunk could free.
 // Both sides cut a chunk that does not fit to the largest one that does,
 // from the same position, so they agree on every chunk.
-uint32_t ThreadedStreamBuffer::LargeDataChunkLength(uint32_t position, uint32_t wanted, uint32_t alignment) const
+uint32_t ThreadedStreamBuffer::LargeDataChunkLength(const char* function, uint32_t position, uint32_t wanted,
+                                                    uint32_t alignment) const
 {
     if (m_Mode != kStreamThreadedRing)
         return wanted;
@@ -404,6 +405,8 @@ uint32_t ThreadedStreamBuffer::LargeDataChunkLength(uint32_t position, uint32_t 
     // Nothing fits before the end: the chunk starts the next lap, in the space
     // already released before this position.
     const uint64_t nextLap = position >= marker ? (position - marker) / roundTo * roundTo : 0;
+    if (nextLap == 0) // CanCarryLargeData rules this out; kept against a hang
+        VELTO_LOG_ERROR("ThreadedStreamBuffer::%s(): no room for a chunk in a %u-byte ring", function, ring);
     return static_cast<uint32_t>(nextLap);
 }
 
@@ -428,13 +431,9 @@ void ThreadedStreamBuffer::WriteLargeData(const void* data, uint32_t size, uint3
     for (uint32_t done = 0; done < size;)
     {
         const uint32_t length =
-            LargeDataChunkLength(m_Writer.position, std::min(chunkSize, size - done), alignment);
+            LargeDataChunkLength("WriteLargeData", m_Writer.position, std::min(chunkSize, size - done), alignment);
         if (length == 0)
-        {
-            VELTO_LOG_ERROR("ThreadedStreamBuffer::WriteLargeData(): no room for a chunk in a %u-byte ring",
-                            m_Writer.size);
             return;
-        }
         uint32_t start = AlignPosition(m_Writer.position, alignment);
         uint32_t end = start + (length + roundTo - 1) / roundTo * roundTo;
         if (end > m_Writer.limit && !WriteOverflow(start, end))
@@ -469,13 +468,9 @@ void ThreadedStreamBuffer::ReadLargeData(void* destination, uint32_t size, uint3
     for (uint32_t done = 0; done < size;)
     {
         const uint32_t length =
-            LargeDataChunkLength(m_Reader.position, std::min(chunkSize, size - done), alignment);
+            LargeDataChunkLength("ReadLargeData", m_Reader.position, std::min(chunkSize, size - done), alignment);
         if (length == 0)
-        {
-            VELTO_LOG_ERROR("ThreadedStreamBuffer::ReadLargeData(): no room for a chunk in a %u-byte ring",
-                            m_Reader.size);
             return;
-        }
         uint32_t start = AlignPosition(m_Reader.position, alignment);
         uint32_t end = start + (length + roundTo - 1) / roundTo * roundTo;
         if (end > m_Reader.limit && !ReadUnderflow(start, end))

@@ -164,7 +164,7 @@ private:
     static uint32_t RoundToRecordSize(uint32_t size) { return (size + 3) & ~3u; }
 
     bool CanCarryLargeData(const char* function, uint32_t alignment) const;
-    uint32_t LargeDataChunkLength(uint32_t position, uint32_t wanted, uint32_t alignment) const;
+    uint32_t LargeDataChunkLength(const char* function, uint32_t position, uint32_t wanted, uint32_t alignment) const;
     bool HasSemaphores() const { return m_WriterSemaphore != nullptr && m_ReaderSemaphore != nullptr; }
     bool GrowForWrite(uint32_t start, uint32_t end);
     bool WriteFits(uint32_t publishedRead, uint32_t end);

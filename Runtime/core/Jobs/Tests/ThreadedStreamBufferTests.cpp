@@ -64,14 +64,10 @@ struct LargeDataCase
 // size record or a wrap: the writer must never wait for room that only its
 // own unpublished chunk could free.
 const LargeDataCase kLargeDataCases[] = {
-    {"ChunkAsLargeAsTheRing", 4096, 4096, 4},
-    {"ChunkFillsTheRingAfterTheSizeRecord", 4100, 4096, 4},
-    {"ChunkOneMarkerShortOfTheRing", 8192, 8188, 4},
-    {"ChunkRingMinusFour", 1000, 996, 4},
-    {"RoomForSizeChunkAndMarker", 4104, 4096, 4},
-    {"ChunkLargerThanTheRing", 1024, 5000, 4},
-    {"AlignedChunkAsLargeAsTheRing", 4096, 4096, 16},
-    {"AlignedChunkPaddedPastTheRing", 4160, 4096, 64},
+    {"ChunkAsLargeAsTheRing", 4096, 4096, 4},         {"ChunkFillsTheRingAfterTheSizeRecord", 4100, 4096, 4},
+    {"ChunkOneMarkerShortOfTheRing", 8192, 8188, 4},  {"ChunkRingMinusFour", 1000, 996, 4},
+    {"RoomForSizeChunkAndMarker", 4104, 4096, 4},     {"ChunkLargerThanTheRing", 1024, 5000, 4},
+    {"AlignedChunkAsLargeAsTheRing", 4096, 4096, 16}, {"AlignedChunkPaddedPastTheRing", 4160, 4096, 64},
     {"SmallestRingForTheAlignment", 52, 40, 16},
 };
 
@@ -123,7 +119,8 @@ TEST_P(LargeDataTransferTest, ArrivesWholeWithoutStalling)
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, LargeDataTransferTest, testing::ValuesIn(kLargeDataCases),
-                         [](const testing::TestParamInfo<LargeDataCase>& paramInfo) { return std::string(paramInfo.param.name); });
+                         [](const testing::TestParamInfo<LargeDataCase>& paramInfo)
+                         { return std::string(paramInfo.param.name); });
 
 // No chunk could fit at some ring positions: both sides refuse before they
 // write or read anything, so neither can wait.
