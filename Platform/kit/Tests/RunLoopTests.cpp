@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,4 +202,37 @@ TEST(ApplicationTests, LifeCycleOnTheHostRunsPerformsAfterTheDelegateReturns)
                        "foreground", "active", "active returns", "performed", "terminate"}));
     EXPECT_TRUE(host.Exited());
     EXPECT_EQ(host.ExitStatus(), 0);
+}
+
+namespace
+{
+struct SignalDelegate : kit::ApplicationDelegate
+{
+    int signalNumber;
+    std::vector<std::string>* log;
+    SignalDelegate(int number, std::vector<std::string>* target) : signalNumber(number), log(target) {}
+    void DidBecomeActive(kit::Application&) override
+    {
+        log->push_back("active");
+        raise(signalNumber); // handled on a later turn, not here
+        log->push_back("active returns");
+    }
+    void WillTerminate(kit::Application&) override { log->push_back("terminate"); }
+};
+} // namespace
+
+TEST(ApplicationTests, TerminationSignalsEndTheRunLoopWithStatusZero)
+{
+    for (int number : {SIGTERM, SIGINT})
+    {
+        std::vector<std::string> log;
+        kit::MainOptions options;
+        options.headless = true;
+        options.bundlePath = "/nonexistent-kit-bundle";
+        char name[] = "kit";
+        char* argv[] = {name, nullptr};
+        const int status = kit::ApplicationMain(1, argv, [&] { return std::make_unique<SignalDelegate>(number, &log); }, options);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(log, (std::vector<std::string>{"active", "active returns", "terminate"}));
+    }
 }

@@ -3,6 +3,7 @@
 // is cleared red and presented from a display-link tick; the captured image (and
 // with --windowed, the window's image, written to --png) must be opaque red.
 // Exit status 0 on success.
+#include <SDL2/SDL.h>
 #include <png.h>
 
 #include <GLES3/gl3.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/kit/Application.h"
 #include "Platform/kit/Clock.h"
 #include "Platform/kit/Device.h"
 #include "Platform/kit/DisplayLink.h"
@@ -45,6 +47,24 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int wid
     }
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0 && ok;
+}
+
+struct TraceDelegate : kit::ApplicationDelegate
+{
+    std::string trace;
+    void DidBecomeActive(kit::Application&) override { trace += "active "; }
+    void WillResignActive(kit::Application&) override { trace += "resign "; }
+    void DidEnterBackground(kit::Application&) override { trace += "background "; }
+    void WillEnterForeground(kit::Application&) override { trace += "foreground "; }
+    void WillTerminate(kit::Application&) override { trace += "terminate"; }
+};
+
+void PushWindowEvent(Uint8 kind)
+{
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = kind;
+    SDL_PushEvent(&event);
 }
 
 int Fail(const char* what)
@@ -149,6 +169,25 @@ int main(int argc, char** argv)
                 return Fail("png");
             std::printf("window image written to %s\n", pngPath.c_str());
         }
+        // Window events become life-cycle events on the run loop's input turn.
+        auto owned = std::make_unique<TraceDelegate>();
+        TraceDelegate* delegate = owned.get();
+        kit::Application application(std::move(owned));
+        application.SetExitHandler([](int) {});
+        application.Launch({});
+        application.Activate();
+        nativeWindow->PumpEvents(nullptr); // whatever the window system sent on its own
+        loop.SetInputSource([&] { return nativeWindow->PumpEvents(&application); });
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+        PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+        PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+        PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+        loop.RunOnce(false);
+        loop.SetInputSource(nullptr);
+        std::printf("window events: %s\n", delegate->trace.c_str());
+        if (delegate->trace != "active resign active resign background foreground active terminate")
+            return Fail("window events");
     }
     link.Invalidate();
     glDeleteFramebuffers(1, &framebuffer);
