@@ -9,6 +9,8 @@
 #include "Classes/Velto/RenderPluginDelegate.h"
 #include "Platform/kit/Device.h"
 #include "Platform/kit/NotificationCenter.h"
+#include "Runtime/platform/ScreenState.h"
+#include "Runtime/platform/ShellInterface.h"
 
 TEST(OrientationSupportTests, QuarterTurnsMapCodes)
 {
@@ -133,4 +135,59 @@ TEST_F(ShellTest, ArrayDelegateForwardsOnlyWhatEachElementAnswers)
     EXPECT_EQ(element->frames, 2);
     EXPECT_EQ(kit::NotificationCenter::Default().ObservedNames(array.get()).size(), 5u);
     kit::NotificationCenter::Default().RemoveObserver(array.get());
+}
+
+TEST_F(ShellTest, NotificationEventsPostTheirNamesAndOpenUrlKeepsOnlyGivenArguments)
+{
+    MakeHost();
+    std::vector<kit::Notification> posted;
+    int observer = 0;
+    for (const char* name : {"kVeltoDidReceiveRemoteNotification", "kVeltoOnOpenURL"})
+        kit::NotificationCenter::Default().AddObserver(&observer, name, [&](const kit::Notification& n) { posted.push_back(n); });
+    std::vector<int> results;
+    Controller().DidReceiveRemoteNotification({{"alert", "hi"}}, [&](int result) { results.push_back(result); });
+    Controller().DidReceiveRemoteNotification({{"alert", "again"}}, nullptr);
+    EXPECT_EQ(results, std::vector<int>{1});
+    const std::string annotation = "note";
+    m_Host->App().OpenURL("velto://x", nullptr, &annotation);
+    ASSERT_EQ(posted.size(), 3u);
+    EXPECT_EQ(posted[0].userInfo.at("alert"), "hi");
+    EXPECT_EQ(posted[0].object, &Controller());
+    EXPECT_EQ(posted[2].userInfo, (std::map<std::string, std::string>{{"url", "velto://x"}, {"annotation", "note"}}));
+}
+
+namespace
+{
+struct AppearListener : ShellListener
+{
+    int appeared = 0;
+    bool RespondsTo(std::string_view selector) const override { return selector == "viewWillAppear:"; }
+    void Receive(std::string_view, const kit::Notification&) override { ++appeared; }
+};
+} // namespace
+
+TEST_F(ShellTest, OrientationRequestSwitchesTheFixedRootControllerAndNotifiesListeners)
+{
+    Launch();
+    AppearListener listener;
+    RegisterViewControllerListener(&listener);
+    EXPECT_EQ(kit::NotificationCenter::Default().ObservedNames(&listener), std::vector<std::string>{"kVeltoViewWillAppear"});
+    kit::ViewController* before = Controller().RootViewController();
+    const int32_t current = Controller().InterfaceOrientation();
+    // A request for the current orientation changes nothing and is cleared.
+    RequestOrientation(current);
+    m_Host->AdvancePeriods(2);
+    EXPECT_EQ(Controller().RootViewController(), before);
+    EXPECT_FALSE(IsOrientationChangePending());
+    EXPECT_EQ(listener.appeared, 0);
+    const int32_t wanted = current == 4 ? 3 : 4;
+    RequestOrientation(wanted);
+    m_Host->AdvancePeriods(2);
+    EXPECT_EQ(Controller().InterfaceOrientation(), wanted);
+    EXPECT_NE(Controller().RootViewController(), before);
+    EXPECT_EQ(Controller().RootViewController()->GetView(), Controller().RootView());
+    EXPECT_EQ(m_Host->App().StatusBarOrientation(), wanted);
+    EXPECT_EQ(listener.appeared, 1);
+    UnregisterViewControllerListener(&listener);
+    EXPECT_TRUE(kit::NotificationCenter::Default().ObservedNames(&listener).empty());
 }

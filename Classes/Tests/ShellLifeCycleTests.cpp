@@ -6,6 +6,7 @@
 #include "Classes/UI/VeltoView.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/core/Utilities/ElapsedRealtime.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/ShellInterface.h"
 #include "Platform/kit/DisplayLink.h"
@@ -59,6 +60,14 @@ TEST_F(ShellTest, StartRunsTwoFramesAndOnePresentBeforeTheDisplayLinkExists)
     m_Host->AdvancePeriods(4);
     EXPECT_EQ(Recorder().frames, 4);
     EXPECT_EQ(main->SurfaceGLES()->layer->PresentCount(), 3);
+}
+
+TEST_F(ShellTest, EngineRealTimeRunsOnTheHostClockFromProcessStart)
+{
+    Launch();
+    const double start = ElapsedRealtime();
+    m_Host->AdvancePeriods(6);
+    EXPECT_NEAR(ElapsedRealtime() - start, 0.1, 1e-9);
 }
 
 TEST_F(ShellTest, MemoryWarningTracesAndCallsTheEngine)

@@ -196,3 +196,29 @@ TEST_F(ShellSurfaceTest, ANinthScreenIsNeverListedNorOverflowsTheShellList)
         EXPECT_NE(GetDisplayEntry(i)->display, screens[8]);
     }
 }
+
+TEST_F(ShellSurfaceTest, TextureCacheTargetWorksWhenARequestEnablesIt)
+{
+    LaunchWith(11);
+    const int64_t textures = GlesCounters().texturesLive;
+    RenderingSurfaceParams params;
+    params.useTextureCache = 1;
+    Recreate(params);
+    EXPECT_NE(surface->textureCache, nullptr);
+    EXPECT_NE(surface->cachePixelBuffer, nullptr);
+    ASSERT_NE(surface->targetColorRT, 0u);
+    EXPECT_NE(surface->targetFramebuffer, 0u);
+    {
+        ScopedGLESContext scope(surface->context);
+        glBindFramebuffer(GL_FRAMEBUFFER, surface->targetFramebuffer);
+        EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    }
+    const int blits = Recorder().blits;
+    main->Present();
+    EXPECT_EQ(Recorder().blits, blits + 1);
+    params.useTextureCache = 0;
+    Recreate(params);
+    EXPECT_EQ(surface->textureCache, nullptr);
+    EXPECT_EQ(surface->targetColorRT, 0u);
+    EXPECT_EQ(GlesCounters().texturesLive, textures);
+}

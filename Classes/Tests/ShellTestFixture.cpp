@@ -4,6 +4,7 @@
 #include "Classes/Velto/DeviceSettings.h"
 #include "Platform/kit/Bundle.h"
 #include "Platform/kit/GLContext.h"
+#include "Runtime/core/Utilities/ElapsedRealtime.h"
 #include "Runtime/platform/ShellInterface.h"
 
 ShellRecorder& Recorder()
@@ -102,7 +103,8 @@ void InstallRecorder()
 namespace
 {
 ConsolePrintCallback g_SavedConsole = nullptr;
-}
+const kit::FakeClock* g_HostClock = nullptr;
+} // namespace
 
 void ShellTest::SetUp()
 {
@@ -120,6 +122,8 @@ void ShellTest::SetUp()
 
 void ShellTest::TearDown()
 {
+    SetElapsedRealtimeClock(nullptr);
+    g_HostClock = nullptr;
     m_Host.reset();
     ResetShellModuleState();
     kit::GLContext::SetCurrent(nullptr);
@@ -133,6 +137,10 @@ void ShellTest::TearDown()
 void ShellTest::MakeHost(const kit::DeviceProfile& device)
 {
     m_Host = std::make_unique<kit::test::Host>(std::make_unique<VeltoAppController>(), device);
+    // The engine's real-time clock follows the host's fake clock.
+    g_HostClock = &m_Host->Clock();
+    SetElapsedRealtimeClock([] { return g_HostClock->Now(); });
+    RecordStartupTime();
     InitShell();
 }
 

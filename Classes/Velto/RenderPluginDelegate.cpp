@@ -46,6 +46,29 @@ void RegisterAppDelegateListener(ShellListener* listener)
     Observe(listener, "applicationWillChangeStatusBarOrientation:", kit::kApplicationWillChangeStatusBarOrientationNotification);
 }
 
+namespace
+{
+const char* const kViewControllerPairs[][2] = {{"viewWillLayoutSubviews:", "kVeltoViewWillLayoutSubviews"},
+    {"viewDidLayoutSubviews:", "kVeltoViewDidLayoutSubviews"}, {"viewWillDisappear:", "kVeltoViewWillDisappear"},
+    {"viewDidDisappear:", "kVeltoViewDidDisappear"}, {"viewWillAppear:", "kVeltoViewWillAppear"},
+    {"viewDidAppear:", "kVeltoViewDidAppear"}, {"interfaceWillChangeOrientation:", "kVeltoInterfaceWillChangeOrientation"},
+    {"interfaceDidChangeOrientation:", "kVeltoInterfaceDidChangeOrientation"}};
+} // namespace
+
+void RegisterViewControllerListener(ShellListener* listener)
+{
+    if (listener == nullptr)
+        return;
+    for (const auto& pair : kViewControllerPairs)
+        Observe(listener, pair[0], pair[1]);
+}
+
+void UnregisterViewControllerListener(ShellListener* listener)
+{
+    for (const auto& pair : kViewControllerPairs)
+        kit::NotificationCenter::Default().RemoveObserver(listener, pair[1]);
+}
+
 void RenderPluginDelegate::MainDisplayInited(VeltoDisplaySurfaceBase* surface)
 {
     m_MainDisplaySurface = surface;

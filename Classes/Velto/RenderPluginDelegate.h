@@ -65,5 +65,10 @@ void RegisterLifeCycleListener(ShellListener* listener);
 // ("kVelto…") and the system's memory, time and status-bar ones.
 void RegisterAppDelegateListener(ShellListener* listener);
 
+// View-controller notifications ("kVeltoViewWillLayoutSubviews" …), for the
+// selectors the listener answers; unregistering removes all eight.
+void RegisterViewControllerListener(ShellListener* listener);
+void UnregisterViewControllerListener(ShellListener* listener);
+
 // The application controller's render delegate (may be null).
 RenderPluginDelegate* ShellRenderDelegate();

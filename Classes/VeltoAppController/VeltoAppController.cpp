@@ -222,6 +222,36 @@ bool VeltoAppController::OpenURL(kit::Application&, const std::string& url, cons
     return true;
 }
 
+void VeltoAppController::DidReceiveLocalNotification(const void* notification)
+{
+    kit::NotificationCenter::Default().Post(kit::Notification{"kVeltoDidReceiveLocalNotification", this, {}, notification});
+}
+
+void VeltoAppController::DidReceiveRemoteNotification(const std::map<std::string, std::string>& payload)
+{
+    kit::NotificationCenter::Default().Post(kit::Notification{"kVeltoDidReceiveRemoteNotification", this, payload, nullptr});
+}
+
+void VeltoAppController::DidReceiveRemoteNotification(
+    const std::map<std::string, std::string>& payload, const std::function<void(int)>& completion)
+{
+    DidReceiveRemoteNotification(payload);
+    if (completion)
+        completion(1);
+}
+
+void VeltoAppController::DidRegisterForRemoteNotificationsWithDeviceToken(const std::string& token)
+{
+    kit::NotificationCenter::Default().Post(
+        kit::Notification{"kVeltoDidRegisterForRemoteNotificationsWithDeviceToken", this, {{"deviceToken", token}}, nullptr});
+}
+
+void VeltoAppController::DidFailToRegisterForRemoteNotificationsWithError(const std::string& error)
+{
+    kit::NotificationCenter::Default().Post(
+        kit::Notification{"kVeltoDidFailToRegisterForRemoteNotificationsWithError", this, {{"error", error}}, nullptr});
+}
+
 void VeltoAppController::RemoveSnapshotView()
 {
     kit::RunLoop::Main().PerformAfter(0.0, [this] {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,15 @@ public:
     void WillTerminate(kit::Application& app) override;
     bool OpenURL(kit::Application& app, const std::string& url, const std::string* source, const std::string* annotation) override;
     int SupportedInterfaceOrientations(kit::Application&) override { return 30; }
+    // Notification events: each posts its "kVelto…" notification with the
+    // controller as object, then hands the data to the engine's notification
+    // queues (skipped until they exist).
+    void DidReceiveLocalNotification(const void* notification);
+    void DidReceiveRemoteNotification(const std::map<std::string, std::string>& payload);
+    // Calls the handler, when given, once with 1 (no new data).
+    void DidReceiveRemoteNotification(const std::map<std::string, std::string>& payload, const std::function<void(int)>& completion);
+    void DidRegisterForRemoteNotificationsWithDeviceToken(const std::string& token);
+    void DidFailToRegisterForRemoteNotificationsWithError(const std::string& error);
 
     // Override points (empty here).
     virtual void ShouldAttachRenderDelegate() {}

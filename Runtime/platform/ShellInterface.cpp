@@ -140,7 +140,7 @@ void RunPlayerLoopStep(bool batchMode)
 
 void UpdateFrameInput()
 {
-    if (IsPlayerPaused() || (Player().getPauseState != nullptr && Player().getPauseState() != 0))
+    if (Player().getPauseState != nullptr && Player().getPauseState() != 0)
         return;
     if (Services().splashFinished != nullptr && !Services().splashFinished())
         return;

@@ -200,3 +200,23 @@ TEST_F(ShellInterfaceTest, TargetFrameRateForTheDisplayLink)
         EXPECT_EQ(TargetFrameIntervalForDisplay(), c.expected);
     }
 }
+
+TEST_F(ShellInterfaceTest, DisplaysChangedDuringTheirDeliveryAreDeliveredNextFrame)
+{
+    static int fired = 0;
+    fired = 0;
+    ShellServiceHooks hooks = GetShellServiceHooks();
+    hooks.fireDisplaysUpdated = [] {
+        ++fired;
+        if (fired == 1)
+            NoteDisplaysChanged(); // a script handler changes the displays again
+    };
+    SetShellServiceHooks(hooks);
+    NoteDisplaysChanged();
+    DeliverShellEvents();
+    EXPECT_EQ(fired, 1);
+    DeliverShellEvents();
+    EXPECT_EQ(fired, 2);
+    DeliverShellEvents();
+    EXPECT_EQ(fired, 2);
+}
