@@ -109,3 +109,14 @@ TEST(GLLayerTests, SharedContextsSeeTheSameObjectsAndTheProfileLimitsTheApi)
     EXPECT_EQ(kit::GLContext::Current(), nullptr);
     EXPECT_FALSE(kit::GLContext::Create(4));
 }
+
+TEST(GLLayerTests, AGroupOutlivesTheContextThatStartedIt)
+{
+    auto first = kit::GLContext::Create(3);
+    auto second = kit::GLContext::Create(3, first.get());
+    ASSERT_TRUE(second);
+    first.reset();
+    auto third = kit::GLContext::Create(3, second.get());
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->Group(), second->Group());
+}

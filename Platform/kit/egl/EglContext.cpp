@@ -19,8 +19,7 @@ namespace kit
 {
 struct ShareGroup
 {
-    EGLContext root = EGL_NO_CONTEXT; // the first context; later ones share with it
-    std::vector<GLLayer*> layers;
+    std::vector<GLLayer*> layers; // layers whose storage lives in this group
 };
 
 namespace
@@ -136,7 +135,9 @@ std::unique_ptr<GLContext> GLContext::Create(int api, const GLContext* share)
     if ((api != 2 && api != 3) || api > CurrentDevice().maxGLESApi || !EnsureDisplay())
         return nullptr;
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, api, EGL_NONE};
-    EGLContext shareWith = share != nullptr ? share->m_Group->root : EGL_NO_CONTEXT;
+    // Sharing with the given (live) context joins its whole group, whichever
+    // member made the group first may already be gone.
+    EGLContext shareWith = share != nullptr ? share->m_Context : EGL_NO_CONTEXT;
     EGLContext context = eglCreateContext(g_Egl.display, g_Egl.config, shareWith, attributes);
     if (context == EGL_NO_CONTEXT)
         return nullptr;
@@ -146,10 +147,7 @@ std::unique_ptr<GLContext> GLContext::Create(int api, const GLContext* share)
     if (share != nullptr)
         result->m_Group = share->m_Group;
     else
-    {
         result->m_Group = std::make_shared<ShareGroup>();
-        result->m_Group->root = context;
-    }
     if (!g_Egl.surfaceless)
     {
         const EGLint pbuffer[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
@@ -165,8 +163,7 @@ GLContext::~GLContext()
         SetCurrent(nullptr);
     if (m_Surface != nullptr)
         eglDestroySurface(g_Egl.display, m_Surface);
-    // EGL keeps the context alive while it is current elsewhere and frees it
-    // afterwards; the group's root stays valid for sharing until then.
+    // EGL frees the context once it is no longer current anywhere.
     eglDestroyContext(g_Egl.display, m_Context);
     --g_LiveContexts;
 }
