@@ -12,6 +12,8 @@ PACKAGES=(
     zlib1g-dev libsparsehash-dev nettle-dev liblz4-dev liblzma-dev libgc-dev
     # test-data generators
     python3
+    # platform kit: window, events and GLES through Mesa's EGL; windowed tests under Xvfb
+    libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev xvfb xauth
 )
 
 missing=()

@@ -49,11 +49,6 @@ float InverseOf(float delta)
 }
 } // namespace
 
-double ElapsedRealtime()
-{
-    return static_cast<double>(TicksToNanoseconds(GetTicks())) * 1e-9;
-}
-
 TimeManager* TimeManagerInstance()
 {
     return static_cast<TimeManager*>(GetManagerFromTable(kTimeManagerSlot));

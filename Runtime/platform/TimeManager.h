@@ -13,6 +13,7 @@
 // Main thread only; no locks.
 #include <cstdint>
 
+#include "Runtime/core/Utilities/ElapsedRealtime.h" // the default real-time source
 #include "Runtime/objects/GameManager.h"
 
 // One clock.
@@ -94,6 +95,3 @@ private:
 
 // The manager of table slot 7, or null.
 TimeManager* TimeManagerInstance();
-
-// The process's monotonic clock in seconds.
-double ElapsedRealtime();

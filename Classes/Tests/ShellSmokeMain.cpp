@@ -1,0 +1,62 @@
+// shell_smoke: the whole shell through its process entry, windowed (under
+// xvfb-run) or headless ("-batchmode"), with a small stand-in engine that
+// clears the main surface red, presents every frame and asks to quit after the
+// tenth frame. The quit path ends the process with status 0; anything else
+// (a start-up failure, no frames) ends it otherwise.
+#include <GLES3/gl3.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Classes/VeltoAppController/VeltoAppController.h"
+#include "Classes/Velto/DisplayManager.h"
+#include "Platform/kit/GLLayer.h"
+#include "Runtime/platform/ShellHooks.h"
+
+namespace
+{
+int g_Frames = 0;
+
+RenderSurfaceBase* Surface(RenderSurfaceBase* existing)
+{
+    static int token = 0;
+    return existing != nullptr ? existing : reinterpret_cast<RenderSurfaceBase*>(&token);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    PlayerEntryTable player;
+    player.initRuntime = [](int, const char* const*) { return true; };
+    player.initScriptRuntime = [](const char*) { return true; };
+    player.initEngineNoGraphics = [](const char*, const char*) { return true; };
+    player.initEngineGraphics = [] { return true; };
+    player.getTargetFrameRate = [] { return 60; };
+    player.playerLoop = [] {
+        VeltoDisplaySurfaceGLES* surface = DisplayManager::Instance().MainDisplay()->SurfaceGLES();
+        glBindFramebuffer(GL_FRAMEBUFFER, surface->systemFramebuffer);
+        glViewport(0, 0, static_cast<GLsizei>(surface->systemWidth), static_cast<GLsizei>(surface->systemHeight));
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ++g_Frames;
+        NotifyPresent(nullptr);
+        std::printf("frame %d, presented %d\n", g_Frames, surface->layer->PresentCount());
+    };
+    player.stopPlayer = [] { std::printf("stopped after %d frames\n", g_Frames); };
+    SetPlayerEntryTable(player);
+    ShellServiceHooks hooks;
+    hooks.createGfxDevice = [] {
+        NotifyGfxInited();
+        return true;
+    };
+    hooks.createGLESRenderSurface = [](RenderSurfaceBase* e, bool, uint32_t, uint32_t, uint32_t, const SurfaceDescriptor&) {
+        return Surface(e);
+    };
+    hooks.createPlaceholderSurface = [](RenderSurfaceBase* e, bool, const SurfaceDescriptor&) { return Surface(e); };
+    hooks.quitRequested = [] { return g_Frames >= 10; };
+    SetShellServiceHooks(hooks);
+    ShellMain(argc, argv);
+    // Only the quit path ends the process successfully.
+    std::fprintf(stderr, "shell_smoke: the run loop ended without the quit path\n");
+    return 1;
+}

@@ -1,0 +1,152 @@
+#include "Classes/Tests/ShellTestFixture.h"
+
+#include "Classes/VeltoAppController/ShellAssert.h"
+#include "Classes/Velto/DeviceSettings.h"
+#include "Platform/kit/Bundle.h"
+#include "Platform/kit/GLContext.h"
+#include "Runtime/core/Utilities/ElapsedRealtime.h"
+#include "Runtime/platform/ShellInterface.h"
+
+ShellRecorder& Recorder()
+{
+    static ShellRecorder recorder;
+    return recorder;
+}
+
+namespace
+{
+RenderSurfaceBase* MakeSurface(RenderSurfaceBase* existing, bool isColor, bool placeholder, uint32_t texture,
+    uint32_t renderbuffer, uint32_t format, const SurfaceDescriptor& descriptor)
+{
+    auto* surface = reinterpret_cast<RecordedSurface*>(existing);
+    if (surface == nullptr)
+    {
+        surface = new RecordedSurface();
+        ++Recorder().surfacesMade;
+        ++Recorder().surfacesLive;
+    }
+    *surface = RecordedSurface{isColor, placeholder, texture, renderbuffer, format, descriptor};
+    return reinterpret_cast<RenderSurfaceBase*>(surface);
+}
+
+void InstallRecorder()
+{
+    PlayerEntryTable player;
+    player.initRuntime = [](int, const char* const*) { return true; };
+    player.initScriptRuntime = [](const char*) { return true; };
+    player.initEngineNoGraphics = [](const char*, const char*) { return true; };
+    player.initEngineGraphics = [] { return true; };
+    player.playerLoop = [] {
+        ShellRecorder& r = Recorder();
+        ++r.frames;
+        if (VeltoAppController::Current() != nullptr && VeltoAppController::Current()->VeltoDisplayLink() != nullptr)
+            ++r.framesWithDisplayLink;
+        r.calls.push_back("frame");
+        NotifyPresent(nullptr); // the recording engine presents every pass
+    };
+    player.loadFirstScene = [] { Recorder().calls.push_back("load level0"); };
+    player.getPauseState = [] { return Recorder().pauseState; };
+    player.setPauseState = [](int32_t state) {
+        Recorder().pauseState = state;
+        Recorder().calls.push_back("pause " + std::to_string(state));
+    };
+    player.getTargetFrameRate = [] { return Recorder().targetFrameRate; };
+    player.stopPlayer = [] { Recorder().calls.push_back("stop player"); };
+    SetPlayerEntryTable(player);
+
+    ShellServiceHooks hooks;
+    hooks.createGfxDevice = [] {
+        if (Recorder().deviceFails)
+            return false;
+        NotifyGfxInited();
+        return true;
+    };
+    hooks.createGLESRenderSurface = [](RenderSurfaceBase* existing, bool isColor, uint32_t texture, uint32_t renderbuffer,
+                                        uint32_t format, const SurfaceDescriptor& d) {
+        return MakeSurface(existing, isColor, false, texture, renderbuffer, format, d);
+    };
+    hooks.createPlaceholderSurface = [](RenderSurfaceBase* existing, bool isColor, const SurfaceDescriptor& d) {
+        return MakeSurface(existing, isColor, true, 0, 0, 0, d);
+    };
+    hooks.destroyRenderSurface = [](RenderSurfaceBase* surface) {
+        delete reinterpret_cast<RecordedSurface*>(surface);
+        --Recorder().surfacesLive;
+    };
+    hooks.registerSystemFramebufferGLES = [](RenderSurfaceBase*, RenderSurfaceBase*, uint32_t framebuffer) {
+        Recorder().registeredFramebuffers.push_back(framebuffer);
+    };
+    hooks.blitToSystemBuffers = [](RenderSurfaceBase*, RenderSurfaceBase*, RenderSurfaceBase*) { ++Recorder().blits; };
+    hooks.sendMessageToActiveGameObjects = [](const char* message, bool value) {
+        Recorder().calls.push_back(std::string(message) + (value ? "(true)" : "(false)"));
+    };
+    hooks.buildSettingsLoaded = [] { return true; };
+    hooks.graphicsApiList = [](int32_t* out, int32_t max) {
+        int32_t n = 0;
+        for (int32_t v : Recorder().apiList)
+            if (n < max)
+                out[n++] = v;
+        return n;
+    };
+    hooks.playerSetting = [](const char* name, bool* found) {
+        auto it = Recorder().settings.find(name);
+        *found = it != Recorder().settings.end();
+        return *found ? it->second : 0;
+    };
+    hooks.qualityAntiAliasing = [] { return Recorder().antiAliasing; };
+    hooks.quitRequested = [] { return Recorder().quit; };
+    hooks.stopRequested = [] { return Recorder().stop; };
+    hooks.callLowMemory = [] { Recorder().calls.push_back("CallLowMemory"); };
+    SetShellServiceHooks(hooks);
+}
+} // namespace
+
+namespace
+{
+ConsolePrintCallback g_SavedConsole = nullptr;
+const kit::FakeClock* g_HostClock = nullptr;
+} // namespace
+
+void ShellTest::SetUp()
+{
+    g_SavedConsole = GetConsolePrintCallback();
+    Recorder() = ShellRecorder();
+    ResetShellTables();
+    ResetShellInterfaceState();
+    ResetShellModuleState();
+    InstallRecorder();
+    SetShellExitHandler([](int status) { Recorder().exitStatus = status; });
+    SetShellAssertHandler([](const std::string& text) { Recorder().assertions.push_back(text); });
+    kit::Bundle::Main().SetPath("/nonexistent-velto-bundle");
+    kit::Bundle::Main().Clear();
+}
+
+void ShellTest::TearDown()
+{
+    SetElapsedRealtimeClock(nullptr);
+    g_HostClock = nullptr;
+    m_Host.reset();
+    ResetShellModuleState();
+    kit::GLContext::SetCurrent(nullptr);
+    SetShellExitHandler(nullptr);
+    SetShellAssertHandler(nullptr);
+    SetConsolePrintCallback(g_SavedConsole);
+    ResetShellTables();
+    ResetShellInterfaceState();
+}
+
+void ShellTest::MakeHost(const kit::DeviceProfile& device)
+{
+    m_Host = std::make_unique<kit::test::Host>(std::make_unique<VeltoAppController>(), device);
+    // The engine's real-time clock follows the host's fake clock.
+    g_HostClock = &m_Host->Clock();
+    SetElapsedRealtimeClock([] { return g_HostClock->Now(); });
+    RecordStartupTime();
+    InitShell();
+}
+
+void ShellTest::Launch()
+{
+    if (!m_Host)
+        MakeHost();
+    m_Host->Launch();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Runs the real shell on the kit's test host (headless, fake clock) with a
+// recording player and graphics device in the engine's tables.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes/VeltoAppController/VeltoAppController.h"
+#include "Platform/kit/test/Host.h"
+#include "Runtime/platform/ShellHooks.h"
+
+struct RecordedSurface
+{
+    bool isColor = false;
+    bool placeholder = false;
+    uint32_t texture = 0, renderbuffer = 0, format = 0;
+    SurfaceDescriptor descriptor;
+};
+
+struct ShellRecorder
+{
+    std::vector<std::string> calls;   // engine calls in order
+    int frames = 0;                   // player-loop passes
+    int framesWithDisplayLink = 0;
+    int32_t pauseState = 0;
+    int32_t targetFrameRate = -1;
+    bool deviceFails = false;
+    bool quit = false, stop = false;
+    std::vector<int32_t> apiList = {8};
+    std::map<std::string, int32_t> settings;
+    int32_t antiAliasing = 0;
+    int32_t requestedWidth = 0;
+    int surfacesMade = 0, surfacesLive = 0, blits = 0;
+    std::vector<uint32_t> registeredFramebuffers;
+    int exitStatus = -1;
+    std::vector<std::string> assertions;
+};
+ShellRecorder& Recorder();
+
+class ShellTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Makes the host (and the controller) with the given device profile.
+    void MakeHost(const kit::DeviceProfile& device = kit::DeviceProfile());
+    // Launch and activation; then the scheduled start.
+    void Launch();
+    VeltoAppController& Controller() { return *VeltoAppController::Current(); }
+
+    std::unique_ptr<kit::test::Host> m_Host;
+};

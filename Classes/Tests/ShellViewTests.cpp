@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "Classes/Tests/ShellTestFixture.h"
+#include "Classes/UI/SplashScreen.h"
+#include "Classes/UI/VeltoView.h"
+#include "Classes/Velto/DisplayManager.h"
+#include "Classes/Velto/GlesSurfaces.h"
+#include "Platform/kit/Bundle.h"
+#include "Platform/kit/View.h"
+
+TEST_F(ShellTest, SplashShowsFromLaunchUntilTheGameUIWithTheIndicatorStyleFromInfo)
+{
+    kit::Bundle::Main().Set("Velto_LoadingActivityIndicatorStyle", int64_t{0});
+    MakeHost();
+    m_Host->Loop().Post([this] { m_Host->App().Launch({}); });
+    m_Host->RunTurns(1);
+    EXPECT_TRUE(IsSplashScreenShown());
+    EXPECT_TRUE(IsActivityIndicatorShown());
+    m_Host->Activate();
+    m_Host->RunTurns(2);
+    EXPECT_TRUE(ShellFlags().appReady);
+    EXPECT_FALSE(IsSplashScreenShown());
+    EXPECT_FALSE(IsActivityIndicatorShown());
+}
+
+TEST_F(ShellTest, NoIndicatorWithoutTheInfoKey)
+{
+    MakeHost();
+    m_Host->Loop().Post([this] { m_Host->App().Launch({}); });
+    m_Host->RunTurns(1);
+    EXPECT_TRUE(IsSplashScreenShown());
+    EXPECT_FALSE(IsActivityIndicatorShown());
+}
+
+TEST_F(ShellTest, AMoveDoesNotAskForANewSurfaceButAResizeDoes)
+{
+    MakeHost();
+    m_Host->Loop().Post([this] { m_Host->App().Launch({}); });
+    m_Host->RunTurns(1);
+    VeltoView* view = Controller().GetVeltoView();
+    ASSERT_NE(view, nullptr);
+    view->SetFrame({10, 10, view->Frame().width, view->Frame().height});
+    EXPECT_FALSE(view->NeedsRecreate());
+    view->SetFrame({0, 0, 375, 667});
+    EXPECT_TRUE(view->NeedsRecreate());
+    // No graphics device yet: recreating only clears the request.
+    view->RecreateGLESSurface();
+    EXPECT_FALSE(view->NeedsRecreate());
+    EXPECT_EQ(DisplayManager::Instance().MainDisplay()->Surface(), nullptr);
+}
+
+TEST_F(ShellTest, ARotatedViewIsRecreatedAtItsNewSizeOnTheNextRepaint)
+{
+    Recorder().apiList = {11};
+    Launch();
+    VeltoView* view = Controller().GetVeltoView();
+    view->SetFrame({0, 0, 375, 667});
+    m_Host->AdvancePeriods(2);
+    const VeltoDisplaySurfaceBase* surface = DisplayManager::Instance().MainDisplay()->Surface();
+    EXPECT_EQ(surface->systemWidth, 750u);
+    EXPECT_EQ(surface->systemHeight, 1334u);
+    EXPECT_EQ(DisplayManager::Instance().MainDisplay()->SurfaceGLES()->layer->StorageHeight(), 1334);
+    EXPECT_FALSE(view->NeedsRecreate());
+}
+
+TEST_F(ShellTest, ARequestedRenderingResolutionIsServedByTheNextPresent)
+{
+    Recorder().apiList = {11};
+    Launch();
+    DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    main->RequestRenderingResolution({800, 450});
+    EXPECT_EQ(main->Surface()->targetWidth, 1334u);
+    {
+        ScopedGLESContext scope(main->SurfaceGLES()->context);
+        main->Present();
+    }
+    EXPECT_EQ(main->Surface()->targetWidth, 800u);
+    EXPECT_EQ(main->Surface()->targetHeight, 450u);
+    EXPECT_NE(main->SurfaceGLES()->targetFramebuffer, 0u);
+}
+
+TEST_F(ShellTest, BeforeVersionEightResigningMakesNoSnapshot)
+{
+    kit::DeviceProfile device;
+    device.systemVersion = "7.1";
+    MakeHost(device);
+    Launch();
+    m_Host->Resign();
+    m_Host->RunTurns(2);
+    EXPECT_EQ(Recorder().pauseState, 2); // paused as usual
+    EXPECT_EQ(Controller().SnapshotView(), nullptr);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Device facts read once from the device profile and kept for the process; an
+// empty answer is asked again. Main thread only; no locks.
+#include <cstdint>
+
+void InitShellFeatureFlags();
+bool ShellUsesGyroscope();
+bool ShellUsesPreciseStylus();
+const char* GetAdvertisingIdentifier(); // null: no advertising framework here
+bool IsAdvertisingTrackingEnabled();
+const char* GetVendorIdentifier();
+const char* GetDeviceName();
+const char* GetSystemName();
+const char* GetSystemVersion();
+const char* GetDeviceModelIdentifier();
+int32_t GetProcessorCount();
+const char* GetSystemLanguage();
+int32_t GetDeviceGeneration();
+bool IsIPadProDevice();
+float GetScreenDPI();
+// Generation from a model identifier (no caching).
+int32_t DeviceGenerationForModel(const char* model);
+// Forgets every kept answer (tests changing the device profile).
+void ResetDeviceSettingsCache();

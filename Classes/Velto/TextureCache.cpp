@@ -1,0 +1,113 @@
+#include "Classes/Velto/TextureCache.h"
+
+#include <GLES3/gl3.h>
+// The extension tokens after the core header, which defines their types.
+#include <GLES2/gl2ext.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "Classes/VeltoAppController/ShellAssert.h"
+#include "Classes/VeltoAppController/VeltoAppController.h"
+#include "Classes/Velto/DisplayManager.h"
+#include "Classes/Velto/GlesSurfaces.h"
+#include "Platform/kit/GLContext.h"
+
+namespace
+{
+struct TextureCache
+{
+    kit::GLContext* context;
+};
+struct PixelBuffer
+{
+    uint32_t width, height;
+    std::vector<uint8_t> bgra;
+};
+struct CacheTexture
+{
+    TextureCache* cache;
+    GLuint name;
+};
+// Large enough for any screen; larger requests are refused rather than allocated.
+constexpr uint32_t kMaxDimension = 16384;
+} // namespace
+
+void* CreateTextureCache()
+{
+    kit::GLContext* context = MainDisplayGLESContext();
+    if (ShellSelectedRenderingAPI() == apiMetal || context == nullptr)
+    {
+        std::printf("Error at CVOpenGLESTextureCacheCreate: %d\n", -6660);
+        return nullptr;
+    }
+    return new TextureCache{context};
+}
+
+void FlushTextureCache(void*) {}
+
+void ReleaseTextureCache(void* cache) { delete static_cast<TextureCache*>(cache); }
+
+void* CreatePixelBuffer(uint32_t width, uint32_t height)
+{
+    if (width == 0 || height == 0 || width > kMaxDimension || height > kMaxDimension)
+        return nullptr;
+    return new PixelBuffer{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
+}
+
+void ReleasePixelBuffer(void* pixelBuffer) { delete static_cast<PixelBuffer*>(pixelBuffer); }
+
+void* CreateTextureFromImage(void* cache, void* pixelBuffer, uint32_t width, uint32_t height)
+{
+    auto* buffer = static_cast<PixelBuffer*>(pixelBuffer);
+    if (cache == nullptr || buffer == nullptr || buffer->width != width || buffer->height != height)
+    {
+        std::printf("Error at CVOpenGLESTextureCacheCreateTextureFromImage: %d\n", -6661);
+        return nullptr;
+    }
+    auto* cacheRecord = static_cast<TextureCache*>(cache);
+    ScopedGLESContext scope(cacheRecord->context);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+        GL_UNSIGNED_BYTE, buffer->bgra.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return new CacheTexture{cacheRecord, name};
+}
+
+void* CreateCacheTexture(void* cache, uint32_t width, uint32_t height, void** outPixelBuffer)
+{
+    void* buffer = CreatePixelBuffer(width, height);
+    if (outPixelBuffer != nullptr)
+        *outPixelBuffer = buffer;
+    return buffer != nullptr ? CreateTextureFromImage(cache, buffer, width, height) : nullptr;
+}
+
+void ReleaseCacheTexture(void* texture)
+{
+    auto* record = static_cast<CacheTexture*>(texture);
+    if (record == nullptr)
+        return;
+    ScopedGLESContext scope(record->cache->context);
+    glDeleteTextures(1, &record->name);
+    delete record;
+}
+
+uint32_t GetGLTextureFromCVTextureCache(void* texture)
+{
+    if (ShellSelectedRenderingAPI() == apiMetal)
+        ShellFatalAssert("VeltoSelectedRenderingAPI() != apiMetal");
+    return texture != nullptr ? static_cast<CacheTexture*>(texture)->name : 0;
+}
+
+void* GetMetalTextureFromCVTextureCache(void*)
+{
+    if (ShellSelectedRenderingAPI() != apiMetal)
+        ShellFatalAssert("VeltoSelectedRenderingAPI() == apiMetal");
+    return nullptr;
+}
+
+uintptr_t TextureOfCacheTexture(void* texture) { return GetGLTextureFromCVTextureCache(texture); }

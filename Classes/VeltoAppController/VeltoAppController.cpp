@@ -1,0 +1,297 @@
+#include "Classes/VeltoAppController/VeltoAppController.h"
+
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+
+#include "Classes/UI/SplashScreen.h"
+#include "Classes/UI/VeltoView.h"
+#include "Classes/UI/VeltoViewController.h"
+#include "Classes/VeltoAppController/ShellAssert.h"
+#include "Classes/Velto/DeviceSettings.h"
+#include "Classes/Velto/DisplayManager.h"
+#include "Classes/Velto/GlesSurfaces.h"
+#include "Classes/Velto/RenderPluginDelegate.h"
+#include "Platform/kit/Bundle.h"
+#include "Platform/kit/Device.h"
+#include "Platform/kit/DisplayLink.h"
+#include "Platform/kit/NotificationCenter.h"
+#include "Platform/kit/RunLoop.h"
+#include "Platform/kit/View.h"
+#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellInterface.h"
+
+namespace
+{
+ShellFlagSet g_Flags;
+VeltoAppController* g_Current = nullptr;
+
+void Trace(const char* line)
+{
+    std::fputs(line, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void InstallShellCallbacks()
+{
+    ShellCallbacks callbacks;
+    callbacks.displayRenderingSize = &DisplayRenderingSize;
+    callbacks.destroyAllDisplaySurfaces = &DestroyAllDisplaySurfaces;
+    callbacks.shellQuit = &ShellQuit;
+    callbacks.shellStopDisplayLink = &ShellStopDisplayLink;
+    callbacks.selectedRenderingApi = &ShellSelectedRenderingAPI;
+    SetShellCallbacks(callbacks);
+}
+} // namespace
+
+ShellFlagSet& ShellFlags() { return g_Flags; }
+
+VeltoAppController* VeltoAppController::Current() { return g_Current; }
+
+VeltoAppController::VeltoAppController()
+{
+    g_Current = this;
+    InstallShellCallbacks();
+}
+
+VeltoAppController::~VeltoAppController()
+{
+    if (g_Current == this)
+        g_Current = nullptr;
+    DestroyDisplayLink();
+    if (m_RootView != nullptr)
+        m_RootView->RemoveFromSuperview();
+    m_SnapshotView.reset();
+    DisplayManager::Destroy();
+}
+
+void InitShell()
+{
+    const std::string version = kit::CurrentDevice().systemVersion;
+    ShellFlagSet& f = g_Flags;
+    f.iOS7OrLater = kit::CompareVersions(version, "7.0") >= 0;
+    f.iOS8OrLater = kit::CompareVersions(version, "8.0") >= 0;
+    f.iOS81OrLater = kit::CompareVersions(version, "8.1") >= 0;
+    f.iOS82OrLater = kit::CompareVersions(version, "8.2") >= 0;
+    f.iOS83OrLater = kit::CompareVersions(version, "8.3") >= 0;
+    f.iOS9OrLater = kit::CompareVersions(version, "9.0") >= 0;
+    f.iOS91OrLater = kit::CompareVersions(version, "9.1") >= 0;
+    f.iOS10OrLater = kit::CompareVersions(version, "10.0") >= 0;
+    std::fputc('\n', stdout);
+    if (std::ftell(stdout) < 0)
+        SetShellLogCallback([](int kind, const char* format, va_list args) { return ShellConsolePrint(kind, format, args) != 0; });
+}
+
+int ShellConsolePrint(int, const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    std::vfprintf(stderr, format, copy);
+    va_end(copy);
+    return 1;
+}
+
+int ShellMain(int argc, char** argv)
+{
+    RecordStartupTime();
+    InitShell();
+    static const int kModuleMarker = 0;
+    InitRuntimeFromCommandLine(argc, argv);
+    std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(&kModuleMarker));
+    InitShellFeatureFlags();
+    std::signal(SIGPIPE, SIG_IGN);
+    kit::MainOptions options;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "-batchmode" || std::string(argv[i]) == "-headless")
+            options.headless = true;
+    kit::ApplicationMain(argc, argv, [] { return std::make_unique<VeltoAppController>(); }, options);
+    return 0;
+}
+
+bool VeltoAppController::DidFinishLaunching(kit::Application&, const kit::LaunchOptions&)
+{
+    Trace("-> applicationDidFinishLaunching()");
+    if (!InitEngineWithoutGraphics(kit::Bundle::Main().Path().c_str()))
+        return true; // the process has ended (a test's exit handler returned)
+    SelectRenderingAPI();
+    VeltoRenderingView::InitializeForAPI(RenderingAPI());
+    kit::Screen* screen = kit::ScreenList::Instance().MainScreen();
+    m_Window = std::make_unique<kit::Window>(screen->Bounds(), screen);
+    m_VeltoView = VeltoView::InitFromMainScreen();
+    DisplayManager::Initialize();
+    m_MainDisplay = DisplayManager::Instance().MainDisplay();
+    m_MainDisplay->CreateWithWindow(m_Window.get(), m_VeltoView.get());
+    CreateUI();
+    PreStartVelto();
+    return true;
+}
+
+void VeltoAppController::DidBecomeActive(kit::Application&)
+{
+    Trace("-> applicationDidBecomeActive()");
+    RemoveSnapshotView();
+    if (g_Flags.appReady)
+    {
+        if (IsPlayerPaused() && !g_Flags.pausedBeforeResign)
+        {
+            NoteBecomeActive();
+            VeltoPause(0);
+        }
+        SetApplicationFocus(true);
+    }
+    else if (!g_Flags.startScheduled)
+    {
+        g_Flags.startScheduled = true;
+        kit::RunLoop::Main().PerformAfter(0.0, [this] { StartVelto(); });
+    }
+    g_Flags.inBackground = false;
+}
+
+void VeltoAppController::StartVelto()
+{
+    if (g_Flags.appReady)
+    {
+        ShellAssertionFailure("[VeltoAppController startVelto:] called after Velto has been initialized");
+        return;
+    }
+    if (!InitEngineGraphics(0))
+        return;
+    DisplayManager::Instance().UpdateDisplayListInVelto();
+    LoadFirstLevel();
+    ShowGameUI();
+    CreateDisplayLink();
+    SetApplicationFocus(true);
+}
+
+void VeltoAppController::WillResignActive(kit::Application&)
+{
+    Trace("-> applicationWillResignActive()");
+    if (g_Flags.appReady)
+    {
+        SetApplicationFocus(false);
+        g_Flags.pausedBeforeResign = IsPlayerPaused();
+        const int32_t behaviour = AppInBackgroundBehavior();
+        if (!g_Flags.pausedBeforeResign && (behaviour == 0 || behaviour == 1))
+        {
+            NoteResignActive();
+            Repaint();
+            VeltoPause(1);
+            kit::RunLoop::Main().PerformAfter(0.0, [this] {
+                if (!g_Flags.inBackground || m_RootView == nullptr)
+                    return;
+                m_SnapshotView = CreateSnapshotView();
+                if (m_SnapshotView)
+                    m_RootView->AddSubview(m_SnapshotView.get());
+            });
+        }
+    }
+    g_Flags.inBackground = true;
+}
+
+void VeltoAppController::DidEnterBackground(kit::Application&) { Trace("-> applicationDidEnterBackground()"); }
+
+void VeltoAppController::WillEnterForeground(kit::Application&)
+{
+    Trace("-> applicationWillEnterForeground()");
+    if (g_Flags.appReady && m_VeltoView)
+        m_VeltoView->RecreateGLESSurfaceIfNeeded();
+}
+
+void VeltoAppController::DidReceiveMemoryWarning(kit::Application&)
+{
+    Trace("WARNING -> applicationDidReceiveMemoryWarning()");
+    HandleMemoryWarning();
+}
+
+void VeltoAppController::WillTerminate(kit::Application&)
+{
+    Trace("-> applicationWillTerminate()");
+    ShutdownEngine();
+}
+
+bool VeltoAppController::OpenURL(kit::Application&, const std::string& url, const std::string* source, const std::string* annotation)
+{
+    kit::Notification notification{"kVeltoOnOpenURL", this, {}, nullptr};
+    notification.userInfo["url"] = url;
+    if (source != nullptr)
+        notification.userInfo["sourceApplication"] = *source;
+    if (annotation != nullptr)
+        notification.userInfo["annotation"] = *annotation;
+    kit::NotificationCenter::Default().Post(notification);
+    return true;
+}
+
+void VeltoAppController::DidReceiveLocalNotification(const void* notification)
+{
+    kit::NotificationCenter::Default().Post(kit::Notification{"kVeltoDidReceiveLocalNotification", this, {}, notification});
+}
+
+void VeltoAppController::DidReceiveRemoteNotification(const std::map<std::string, std::string>& payload)
+{
+    kit::NotificationCenter::Default().Post(kit::Notification{"kVeltoDidReceiveRemoteNotification", this, payload, nullptr});
+}
+
+void VeltoAppController::DidReceiveRemoteNotification(
+    const std::map<std::string, std::string>& payload, const std::function<void(int)>& completion)
+{
+    DidReceiveRemoteNotification(payload);
+    if (completion)
+        completion(1);
+}
+
+void VeltoAppController::DidRegisterForRemoteNotificationsWithDeviceToken(const std::string& token)
+{
+    kit::NotificationCenter::Default().Post(
+        kit::Notification{"kVeltoDidRegisterForRemoteNotificationsWithDeviceToken", this, {{"deviceToken", token}}, nullptr});
+}
+
+void VeltoAppController::DidFailToRegisterForRemoteNotificationsWithError(const std::string& error)
+{
+    kit::NotificationCenter::Default().Post(
+        kit::Notification{"kVeltoDidFailToRegisterForRemoteNotificationsWithError", this, {{"error", error}}, nullptr});
+}
+
+void VeltoAppController::RemoveSnapshotView()
+{
+    kit::RunLoop::Main().PerformAfter(0.0, [this] {
+        if (m_SnapshotView)
+        {
+            m_SnapshotView->RemoveFromSuperview();
+            m_SnapshotView.reset();
+        }
+    });
+}
+
+void ShellQuit()
+{
+    g_Flags.inBackground = true;
+    VeltoAppController* controller = VeltoAppController::Current();
+    if (controller == nullptr || !controller->QuitHandler())
+    {
+        std::exit(0);
+    }
+    // The handler may replace itself; call a copy.
+    std::function<void()> handler = controller->QuitHandler();
+    handler();
+}
+
+void ShellStopDisplayLink()
+{
+    if (VeltoAppController* controller = VeltoAppController::Current())
+        controller->DestroyDisplayLink();
+}
+
+kit::ViewController* ShellRootViewController()
+{
+    return g_Current != nullptr ? g_Current->RootViewController() : nullptr;
+}
+
+VeltoView* ShellVeltoView() { return g_Current != nullptr ? g_Current->GetVeltoView() : nullptr; }
+
+int32_t ShellContentOrientation() { return ShellVeltoView() != nullptr ? ShellVeltoView()->ContentOrientation() : 0; }
+
+void ShellPostViewControllerNotification(const char* name)
+{
+    kit::NotificationCenter::Default().Post(name, ShellRootViewController());
+}

@@ -1,0 +1,111 @@
+#pragma once
+// kit::Application: the process's application object and its delegate. The
+// back end (an SDL window, or the test host) reports life-cycle events; the
+// application turns them into delegate calls and the matching notifications,
+// always on the main run loop: SDL focus loss and gain are resign and become
+// active, minimise and restore are background and foreground, and a window
+// close, SIGINT or SIGTERM terminate (exit status 0) on a turn of the run loop,
+// never inside a signal handler. Main thread only.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace kit
+{
+class Application;
+
+struct LaunchOptions
+{
+    // e.g. "localNotification"; the value is an opaque record of the sender.
+    std::map<std::string, const void*> values;
+};
+
+class ApplicationDelegate
+{
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool WillFinishLaunching(Application&, const LaunchOptions&) { return true; }
+    virtual bool DidFinishLaunching(Application&, const LaunchOptions&) { return true; }
+    virtual void DidBecomeActive(Application&) {}
+    virtual void WillResignActive(Application&) {}
+    virtual void DidEnterBackground(Application&) {}
+    virtual void WillEnterForeground(Application&) {}
+    virtual void DidReceiveMemoryWarning(Application&) {}
+    virtual void WillTerminate(Application&) {}
+    virtual bool OpenURL(Application&, const std::string& /*url*/, const std::string* /*source*/, const std::string* /*annotation*/) { return false; }
+    // Bit (1 << code) per allowed orientation code 1 to 4.
+    virtual int SupportedInterfaceOrientations(Application&) { return 30; }
+};
+
+// Notification names posted after the delegate call of the same meaning.
+extern const char* const kApplicationDidFinishLaunchingNotification;
+extern const char* const kApplicationDidBecomeActiveNotification;
+extern const char* const kApplicationWillResignActiveNotification;
+extern const char* const kApplicationDidEnterBackgroundNotification;
+extern const char* const kApplicationWillEnterForegroundNotification;
+extern const char* const kApplicationWillTerminateNotification;
+extern const char* const kApplicationDidReceiveMemoryWarningNotification;
+extern const char* const kApplicationSignificantTimeChangeNotification;
+extern const char* const kApplicationWillChangeStatusBarFrameNotification;
+extern const char* const kApplicationWillChangeStatusBarOrientationNotification;
+
+class Application
+{
+public:
+    enum class State { NotRunning, Inactive, Active, Background, Terminated };
+
+    // The running application (null outside ApplicationMain and the test host).
+    static Application* Shared();
+
+    explicit Application(std::unique_ptr<ApplicationDelegate> delegate);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    ApplicationDelegate* Delegate() const { return m_Delegate.get(); }
+    State GetState() const { return m_State; }
+    bool IsIgnoringInteractionEvents() const { return m_IgnoringInput; }
+    void SetIgnoringInteractionEvents(bool ignoring) { m_IgnoringInput = ignoring; }
+    int StatusBarOrientation() const { return m_StatusBarOrientation; }
+    void SetStatusBarOrientation(int orientation) { m_StatusBarOrientation = orientation; }
+    bool IdleTimerDisabled() const { return m_IdleTimerDisabled; }
+    void SetIdleTimerDisabled(bool disabled) { m_IdleTimerDisabled = disabled; }
+
+    // Events, each handled at once on the calling (main) thread; a back end
+    // posts them to the run loop. Events that make no sense in the current
+    // state are ignored (no activation after termination, no double resign).
+    void Launch(const LaunchOptions& options);
+    void Activate();
+    void Resign();
+    void EnterBackground();
+    void EnterForeground();
+    void MemoryWarning();
+    // Calls WillTerminate once, then the exit handler (exit(0) by default).
+    void Terminate();
+    bool OpenURL(const std::string& url, const std::string* source, const std::string* annotation);
+
+    // Replaces exit(0) at termination (the test host records it instead).
+    void SetExitHandler(std::function<void(int)> handler) { m_Exit = std::move(handler); }
+
+private:
+    std::unique_ptr<ApplicationDelegate> m_Delegate;
+    State m_State = State::NotRunning;
+    bool m_IgnoringInput = false;
+    bool m_IdleTimerDisabled = false;
+    int m_StatusBarOrientation = 0;
+    std::function<void(int)> m_Exit;
+};
+
+struct MainOptions
+{
+    bool headless = false; // no window: surfaceless GL, capture only
+    std::string bundlePath;  // empty: the executable's folder
+};
+
+// Runs the application: makes the delegate, opens the window (unless
+// headless), launches, activates and turns the main run loop until the
+// application terminates. Returns the exit status (0).
+int ApplicationMain(int argc, char** argv, std::function<std::unique_ptr<ApplicationDelegate>()> makeDelegate,
+    const MainOptions& options = {});
+} // namespace kit

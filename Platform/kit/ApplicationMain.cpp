@@ -1,0 +1,89 @@
+#include <unistd.h>
+
+#include <csignal>
+#include <climits>
+#include <string>
+
+#include "Platform/kit/Application.h"
+#include "Platform/kit/Bundle.h"
+#include "Platform/kit/Device.h"
+#include "Platform/kit/NativeWindow.h"
+#include "Platform/kit/RunLoop.h"
+#include "Platform/kit/View.h"
+
+namespace kit
+{
+namespace
+{
+volatile std::sig_atomic_t g_TerminateRequested = 0;
+RunLoop* g_SignalLoop = nullptr;
+
+// Only sets a flag and wakes the loop: everything else happens on a turn.
+void OnTerminateSignal(int)
+{
+    g_TerminateRequested = 1;
+    if (g_SignalLoop != nullptr)
+        g_SignalLoop->Wake();
+}
+
+std::string ExecutableFolder(const char* argv0)
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string result = length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string(argv0 != nullptr ? argv0 : "");
+    const size_t slash = result.rfind('/');
+    return slash == std::string::npos ? std::string(".") : result.substr(0, slash);
+}
+} // namespace
+
+int ApplicationMain(int argc, char** argv, std::function<std::unique_ptr<ApplicationDelegate>()> makeDelegate,
+    const MainOptions& options)
+{
+    Bundle::Main().Load(options.bundlePath.empty() ? ExecutableFolder(argc > 0 ? argv[0] : nullptr) : options.bundlePath);
+    RunLoop& loop = RunLoop::Main();
+    std::unique_ptr<NativeWindow> window;
+    if (!options.headless)
+    {
+        const DeviceProfile& device = CurrentDevice();
+        window = NativeWindow::Open("Velto", static_cast<int>(device.screenWidth), static_cast<int>(device.screenHeight));
+    }
+    ScreenList::Instance().Reset();
+    if (window)
+        ScreenList::Instance().MainScreen()->SetPresentTarget(window.get());
+
+    Application application(makeDelegate());
+    int status = 0;
+    application.SetExitHandler([&](int code) {
+        status = code;
+        loop.Stop();
+    });
+
+    g_SignalLoop = &loop;
+    struct sigaction action{};
+    action.sa_handler = &OnTerminateSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    loop.SetWakeHandler([&] {
+        if (g_TerminateRequested != 0)
+        {
+            g_TerminateRequested = 0;
+            application.Terminate();
+        }
+    });
+    if (window)
+        loop.SetInputSource([&] { return window->PumpEvents(&application); });
+
+    loop.Post([&] { application.Launch({}); });
+    loop.Post([&] { application.Activate(); });
+    loop.Run();
+
+    loop.SetInputSource(nullptr);
+    loop.SetWakeHandler(nullptr);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    g_SignalLoop = nullptr;
+    ScreenList::Instance().MainScreen()->SetPresentTarget(nullptr);
+    return status;
+}
+} // namespace kit

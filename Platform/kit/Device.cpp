@@ -1,0 +1,44 @@
+#include "Platform/kit/Device.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace kit
+{
+DeviceProfile& CurrentDevice()
+{
+    static DeviceProfile profile;
+    return profile;
+}
+
+void SetCurrentDevice(const DeviceProfile& profile) { CurrentDevice() = profile; }
+
+int CompareVersions(const std::string& a, const std::string& b)
+{
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size())
+    {
+        long x = 0, y = 0;
+        while (i < a.size() && a[i] != '.')
+            x = x * 10 + (a[i] >= '0' && a[i] <= '9' ? a[i] - '0' : 0), ++i;
+        while (j < b.size() && b[j] != '.')
+            y = y * 10 + (b[j] >= '0' && b[j] <= '9' ? b[j] - '0' : 0), ++j;
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (i < a.size())
+            ++i;
+        if (j < b.size())
+            ++j;
+    }
+    return 0;
+}
+
+int DeviceProcessorCount()
+{
+    if (CurrentDevice().processorCount > 0)
+        return CurrentDevice().processorCount;
+    const long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? static_cast<int>(count) : 1;
+}
+} // namespace kit

@@ -1,0 +1,36 @@
+#pragma once
+// kit::DeviceProfile: the facts of the simulated device (model identifier,
+// interface idiom, system version, main screen, processors, language). The
+// default is a 4.7-inch phone in landscape: "iPhone7,2", idiom 0, "10.0",
+// 667 x 375 points at scale 2. Tests and the test host install other profiles
+// before the shell reads them. Main thread only.
+#include <string>
+#include <vector>
+
+namespace kit
+{
+struct DeviceProfile
+{
+    std::string model = "iPhone7,2"; // what "hw.machine" answers
+    std::string name = "Velto Device";
+    std::string systemName = "iOS";
+    std::string systemVersion = "10.0";
+    int idiom = 0; // 0 phone, 1 pad
+    double screenWidth = 667.0; // points
+    double screenHeight = 375.0;
+    double screenScale = 2.0;
+    int processorCount = 0; // 0: the machine's
+    std::string vendorIdentifier; // empty: none
+    std::vector<std::string> languages = {"en"};
+    bool metalAvailable = false; // no Metal framework here
+    int maxGLESApi = 3;          // highest context version that can be made
+    std::vector<std::string> hiddenGLExtensions;
+};
+
+DeviceProfile& CurrentDevice();
+void SetCurrentDevice(const DeviceProfile& profile);
+// Compares dotted version texts numerically (negative, 0, positive).
+int CompareVersions(const std::string& a, const std::string& b);
+// The profile's processor count, or the machine's when the profile says 0.
+int DeviceProcessorCount();
+} // namespace kit

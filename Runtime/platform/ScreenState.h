@@ -1,0 +1,25 @@
+#pragma once
+// The screen state of this platform that the shell reads and writes: the view's
+// drawable size and content orientation, the requested resolution and
+// orientation, the allowed orientations. The screen manager completes it.
+// Orientation codes: 1 portrait, 2 upside down, 3 landscape left, 4 landscape
+// right, 5 automatic rotation (requests only). Main thread only.
+#include <cstdint>
+
+struct IPhoneScreenState
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t orientation = 0;
+    int32_t requestedWidth = 0; // 0: none requested
+    int32_t requestedHeight = 0;
+    int32_t requestedOrientation = 0;
+    bool orientationChangePending = false;
+    int32_t allowedOrientationMask = 0xF; // bit (code - 1)
+};
+
+IPhoneScreenState& GetScreenState();
+void ResetScreenState();
+// Script side: request an orientation (1 to 5) or a resolution.
+void RequestOrientation(int32_t orientation);
+void RequestResolution(int32_t width, int32_t height);

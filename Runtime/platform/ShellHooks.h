@@ -1,0 +1,127 @@
+#pragma once
+// The tables through which the shell-to-engine interface reaches code that is
+// not built yet or that lives above it, and through which the engine reaches the
+// shell. Every entry may be null:
+//  - a start-up step whose service is missing fails with its own message and
+//    exit status 1;
+//  - a query answers its empty value;
+//  - an action is skipped.
+// Nothing answers success for a service that is not there. The player
+// executable fills PlayerEntryTable; each later subsystem fills its own group of
+// ShellServiceHooks when it lands (the graphics device, the input manager and
+// touch table, build and player settings, preferences, scripting); the shell
+// fills ShellCallbacks at start-up. Tests fill them with recorders. Tables are
+// copied in and read on the main thread.
+#include <cstdint>
+
+struct RenderSurfaceBase; // the graphics device's surface record
+struct SurfaceDescriptor
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t depth = 1;
+    int32_t samples = 1;
+    int32_t flags = 1;
+};
+
+// The player's own operations (player start, loop, pause state).
+struct PlayerEntryTable
+{
+    // Starts the runtime on the calling thread (records it as the main thread).
+    bool (*initRuntime)(int argc, const char* const* argv) = nullptr;
+    bool (*initScriptRuntime)(const char* managedFolder) = nullptr;
+    bool (*initEngineNoGraphics)(const char* dataFolder, const char* bundlePath) = nullptr;
+    bool (*initEngineGraphics)() = nullptr;
+    void (*playerLoop)() = nullptr;
+    // Loads "level0" with its shared assets at once.
+    void (*loadFirstScene)() = nullptr;
+    // Pause state 0 running, 2 paused; the setter notifies the pause callbacks.
+    int32_t (*getPauseState)() = nullptr;
+    void (*setPauseState)(int32_t state) = nullptr;
+    int32_t (*getTargetFrameRate)() = nullptr;
+    void (*setRenderingEnabledThisFrame)(bool enabled) = nullptr;
+    // Stops the player (pause 2, "OnApplicationQuit", subsystems down, preferences written).
+    void (*stopPlayer)() = nullptr;
+    void (*cleanupRuntime)() = nullptr;
+};
+
+// Services of later subsystems, grouped by owner.
+struct ShellServiceHooks
+{
+    // Graphics device (create picks its back end from VeltoSelectedRenderingAPI
+    // and calls NotifyGfxInited before it returns).
+    bool (*createGfxDevice)() = nullptr;
+    void (*tearDownGfxDevice)() = nullptr;
+    void (*finishRendering)() = nullptr;
+    void (*restartFrameTiming)() = nullptr;
+    RenderSurfaceBase* (*createGLESRenderSurface)(RenderSurfaceBase* existing, bool isColor, uint32_t texture,
+        uint32_t renderbuffer, uint32_t glFormat, const SurfaceDescriptor& descriptor) = nullptr;
+    RenderSurfaceBase* (*createPlaceholderSurface)(RenderSurfaceBase* existing, bool isColor, const SurfaceDescriptor& descriptor) = nullptr;
+    void (*destroyRenderSurface)(RenderSurfaceBase* surface) = nullptr;
+    void (*registerSystemFramebufferGLES)(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer) = nullptr;
+    void (*applyRecreatedSurfaces)(RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
+    void (*setBackBufferFromSurfaces)(RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
+    void (*blitToSystemBuffers)(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
+    void (*releaseDisplaySurfaces)(RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
+    void (*bindFramebufferGLES)(int target, uint32_t framebuffer) = nullptr;
+    bool (*isScreenshotRequested)() = nullptr;
+    void (*captureScreenshot)() = nullptr;
+
+    // Scripting: "OnApplicationFocus", "OnApplicationPause" to active objects;
+    // static script methods of VeltoEngine.Application and VeltoEngine.Display.
+    void (*sendMessageToActiveGameObjects)(const char* message, bool value) = nullptr;
+    void (*callLowMemory)() = nullptr;
+    void (*fireDisplaysUpdated)() = nullptr;
+    void (*recreateDisplayList)(void* const* displays, int32_t count) = nullptr;
+    void (*runLowMemoryCallbacks)() = nullptr;
+
+    // Build and player settings (null while no settings are loaded).
+    bool (*buildSettingsLoaded)() = nullptr;
+    // Writes up to max graphics-API renderer values; answers the count.
+    int32_t (*graphicsApiList)(int32_t* out, int32_t max) = nullptr;
+    // Player settings by name ("iosAppInBackgroundBehavior", "disableDepthAndStencilBuffers",
+    // "useOSAutorotation", "accelerometerFrequency", "defaultScreenOrientation",
+    // "m_ActiveColorSpace"); found answers false when the setting is absent.
+    int32_t (*playerSetting)(const char* name, bool* found) = nullptr;
+    int32_t (*qualityAntiAliasing)() = nullptr;
+
+    // Input manager and touch table.
+    bool (*quitRequested)() = nullptr;
+    bool (*stopRequested)() = nullptr;
+    void (*resetTouches)() = nullptr;
+    void (*advanceTouchPhases)() = nullptr;
+    void (*startMotionSensors)() = nullptr;
+    void (*updateMotionSensors)() = nullptr;
+
+    // Preferences, engine splash, keyboard.
+    void (*syncPlayerPrefs)() = nullptr;
+    bool (*splashEnabled)() = nullptr;
+    bool (*splashFinished)() = nullptr;
+    void (*startSplash)() = nullptr;
+    void (*showPendingKeyboard)() = nullptr;
+};
+
+// The shell's functions the engine calls.
+struct ShellCallbacks
+{
+    void (*displayRenderingSize)(void* screen, int32_t* width, int32_t* height) = nullptr;
+    void (*destroyAllDisplaySurfaces)() = nullptr;
+    void (*shellQuit)() = nullptr;
+    void (*shellStopDisplayLink)() = nullptr;
+    int32_t (*selectedRenderingApi)() = nullptr;
+};
+
+void SetPlayerEntryTable(const PlayerEntryTable& table);
+const PlayerEntryTable& GetPlayerEntryTable();
+void SetShellServiceHooks(const ShellServiceHooks& hooks);
+const ShellServiceHooks& GetShellServiceHooks();
+void SetShellCallbacks(const ShellCallbacks& callbacks);
+const ShellCallbacks& GetShellCallbacks();
+// Clears all three (tests).
+void ResetShellTables();
+
+// How the start-up steps end the process on failure: exit(status) unless a
+// test installed a handler, in which case the failing call returns.
+using ShellExitHandler = void (*)(int status);
+void SetShellExitHandler(ShellExitHandler handler);
+void ShellExitProcess(int status);

@@ -1,0 +1,438 @@
+#include "Runtime/platform/ShellInterface.h"
+
+#include <cstdio>
+#include <string>
+
+#include "Runtime/core/Threads/ThreadIdentity.h"
+#include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/core/Utilities/ElapsedRealtime.h"
+#include "Runtime/platform/ScreenState.h"
+#include "Runtime/platform/ShellBridges.h"
+#include "Runtime/platform/ShellHooks.h"
+
+namespace
+{
+bool g_SuppressPauseMessage = false;
+bool g_TouchesReset = false;
+bool g_Focused = false;
+DisplayListEntry g_Displays[kMaxDisplays];
+bool g_SizeQueried[kMaxDisplays];
+int32_t g_DisplayCount = 0;
+
+const PlayerEntryTable& Player() { return GetPlayerEntryTable(); }
+const ShellServiceHooks& Services() { return GetShellServiceHooks(); }
+
+bool FailStartup(const char* text)
+{
+    ConsolePrintf("   %s\n", text);
+    ShellExitProcess(1);
+    return false;
+}
+
+int32_t PlayerSetting(const char* name, int32_t fallback)
+{
+    bool found = false;
+    if (Services().playerSetting == nullptr)
+        return fallback;
+    const int32_t value = Services().playerSetting(name, &found);
+    return found ? value : fallback;
+}
+
+void SendToActiveObjects(const char* message, bool value)
+{
+    if (Services().sendMessageToActiveGameObjects != nullptr)
+        Services().sendMessageToActiveGameObjects(message, value);
+}
+
+bool IsPortrait(int32_t orientation) { return orientation == 1 || orientation == 2; }
+} // namespace
+
+void RecordStartupTime() { ElapsedRealtime(); }
+
+bool InitRuntimeFromCommandLine(int argc, const char* const* argv)
+{
+    ParseCommandLineFlags(argc, argv);
+    RecordMainThreadId();
+    return Player().initRuntime != nullptr && Player().initRuntime(argc, argv);
+}
+
+bool InitEngineWithoutGraphics(const char* bundlePath)
+{
+    const std::string bundle = bundlePath != nullptr ? bundlePath : "";
+    const std::string data = bundle.empty() ? std::string("Data") : bundle + "/Data";
+    const std::string managed = data + "/Managed";
+    if (Player().initScriptRuntime == nullptr || !Player().initScriptRuntime(managed.c_str()))
+        return FailStartup("AMBREL intialization failed");
+    if (Player().initEngineNoGraphics == nullptr || !Player().initEngineNoGraphics(data.c_str(), bundle.c_str()))
+        return FailStartup("engine intialization failed");
+    // The default orientation: 4 asks for automatic rotation; 0 to 3 name
+    // portrait, upside down, landscape right and landscape left.
+    static const int32_t kRequested[] = {1, 2, 4, 3, 5};
+    const int32_t setting = PlayerSetting("defaultScreenOrientation", 0);
+    if (setting >= 0 && setting <= 4)
+        RequestOrientation(kRequested[setting]);
+    return true;
+}
+
+bool InitEngineGraphics(int32_t /*forceDirect*/)
+{
+    if (Services().createGfxDevice == nullptr || !Services().createGfxDevice())
+        return FailStartup("gfx device intialization failed");
+    if (Player().initEngineGraphics == nullptr || !Player().initEngineGraphics())
+        return FailStartup("gfx intialization failed");
+    if (Services().startMotionSensors != nullptr)
+        Services().startMotionSensors();
+    if (Services().resetTouches != nullptr)
+        Services().resetTouches();
+    if (Services().splashEnabled != nullptr && Services().splashEnabled() && Services().startSplash != nullptr)
+        Services().startSplash();
+    return true;
+}
+
+void LoadFirstLevel()
+{
+    // The held-back first-scene load behind the engine splash comes with the
+    // splash renderer; until then the scene loads at once.
+    if (Player().loadFirstScene != nullptr)
+        Player().loadFirstScene();
+    if (Services().restartFrameTiming != nullptr)
+        Services().restartFrameTiming();
+}
+
+void SetShellLogCallback(ConsolePrintCallback callback) { SetConsolePrintCallback(callback); }
+
+void ShutdownEngine()
+{
+    if (Player().stopPlayer != nullptr)
+        Player().stopPlayer();
+    if (GetShellCallbacks().destroyAllDisplaySurfaces != nullptr)
+        GetShellCallbacks().destroyAllDisplaySurfaces();
+    if (Services().tearDownGfxDevice != nullptr)
+        Services().tearDownGfxDevice();
+    if (Player().cleanupRuntime != nullptr)
+        Player().cleanupRuntime();
+}
+
+void RunPlayerLoopFromShell() { RunPlayerLoopStep(false); }
+
+void RunPlayerLoopStep(bool batchMode)
+{
+    SetBatchMode(batchMode);
+    if (Player().setRenderingEnabledThisFrame != nullptr)
+        Player().setRenderingEnabledThisFrame(!batchMode);
+    if (Player().playerLoop != nullptr)
+        Player().playerLoop();
+    // Script code asked to quit (both flags) or to stop (one).
+    if (Services().quitRequested != nullptr && Services().quitRequested())
+    {
+        ShutdownEngine();
+        if (GetShellCallbacks().shellQuit != nullptr)
+            GetShellCallbacks().shellQuit();
+        return;
+    }
+    if (Services().stopRequested != nullptr && Services().stopRequested())
+    {
+        ShutdownEngine();
+        if (GetShellCallbacks().shellStopDisplayLink != nullptr)
+            GetShellCallbacks().shellStopDisplayLink();
+    }
+}
+
+void UpdateFrameInput()
+{
+    if (Player().getPauseState != nullptr && Player().getPauseState() != 0)
+        return;
+    if (Services().splashFinished != nullptr && !Services().splashFinished())
+        return;
+    if (!g_TouchesReset)
+    {
+        if (Services().resetTouches != nullptr)
+            Services().resetTouches();
+        g_TouchesReset = true;
+    }
+    if (Services().updateMotionSensors != nullptr)
+        Services().updateMotionSensors();
+    if (Services().advanceTouchPhases != nullptr)
+        Services().advanceTouchPhases();
+}
+
+int32_t TargetFrameIntervalForDisplay()
+{
+    int32_t rate = Player().getTargetFrameRate != nullptr ? Player().getTargetFrameRate() : -1;
+    if (rate <= 0)
+        rate = 30;
+    return rate > 60 ? 60 : rate;
+}
+
+void ShowDeferredKeyboard()
+{
+    if (Services().showPendingKeyboard != nullptr)
+        Services().showPendingKeyboard();
+}
+
+void SetApplicationFocus(bool focused)
+{
+    if (Services().buildSettingsLoaded == nullptr || !Services().buildSettingsLoaded())
+        return;
+    g_Focused = focused;
+    SendToActiveObjects("OnApplicationFocus", focused);
+}
+
+void HandleMemoryWarning()
+{
+    if (Services().runLowMemoryCallbacks != nullptr)
+        Services().runLowMemoryCallbacks();
+    if (Services().callLowMemory != nullptr)
+        Services().callLowMemory();
+}
+
+void WarnIfNotMainThread()
+{
+    if (!IsMainThread())
+    {
+        std::fputs("Warning: Calling VeltoPause functions should be done on the main thread!", stdout);
+        std::fflush(stdout);
+    }
+}
+
+void VeltoPause(int32_t pause)
+{
+    WarnIfNotMainThread();
+    if (!g_SuppressPauseMessage)
+        SendToActiveObjects("OnApplicationPause", pause == 1);
+    g_SuppressPauseMessage = false;
+    if (Player().setPauseState != nullptr)
+        Player().setPauseState(pause != 0 ? 2 : 0);
+    if (Services().syncPlayerPrefs != nullptr)
+        Services().syncPlayerPrefs();
+}
+
+bool IsPlayerPaused() { return Player().getPauseState != nullptr && Player().getPauseState() == 2; }
+
+void NoteResignActive()
+{
+    WarnIfNotMainThread();
+    if (IsPlayerPaused() || IsBecomeActivePending())
+        return;
+    g_SuppressPauseMessage = true;
+    MarkResignActive();
+}
+
+void NoteBecomeActive()
+{
+    WarnIfNotMainThread();
+    if (!IsPlayerPaused() || IsResignActivePending())
+        return;
+    g_SuppressPauseMessage = true;
+    MarkBecomeActive();
+}
+
+int32_t AppInBackgroundBehavior() { return PlayerSetting("iosAppInBackgroundBehavior", 0); }
+
+int32_t ChooseRenderingAPIs(int32_t maxCount, int32_t* out)
+{
+    int32_t written = 0;
+    if (out == nullptr || maxCount <= 0)
+        return 0;
+    if (Services().graphicsApiList != nullptr)
+    {
+        int32_t list[16];
+        const int32_t count = Services().graphicsApiList(list, maxCount < 16 ? maxCount : 16);
+        for (int32_t i = 0; i < count && i < maxCount; ++i)
+        {
+            const int32_t api = list[i] == 16 ? 4 : list[i] == 11 ? 3 : list[i] == 8 ? 2 : 0;
+            if (api != 0)
+                out[written++] = api;
+        }
+    }
+    if (written == 0)
+        out[written++] = 2;
+    return written;
+}
+
+int32_t VeltoSelectedRenderingAPI()
+{
+    return GetShellCallbacks().selectedRenderingApi != nullptr ? GetShellCallbacks().selectedRenderingApi() : 0;
+}
+
+void FinishRendering()
+{
+    if (Services().finishRendering != nullptr)
+        Services().finishRendering();
+}
+
+bool DisableDepthAndStencilBuffers() { return PlayerSetting("disableDepthAndStencilBuffers", 0) != 0; }
+
+int32_t SurfaceMSAASamples()
+{
+    if (Services().qualityAntiAliasing == nullptr)
+        return 0;
+    const int32_t samples = Services().qualityAntiAliasing();
+    return samples < 0 ? 0 : samples > 4 ? 4 : samples;
+}
+
+bool UseSRGBSurface() { return PlayerSetting("m_ActiveColorSpace", 0) == 1; }
+
+bool IsScreenshotRequested() { return Services().isScreenshotRequested != nullptr && Services().isScreenshotRequested(); }
+
+void CaptureScreenshot()
+{
+    if (Services().captureScreenshot != nullptr)
+        Services().captureScreenshot();
+}
+
+void RequestedSurfaceSize(int32_t* outWidth, int32_t* outHeight)
+{
+    const IPhoneScreenState& s = GetScreenState();
+    if (outWidth != nullptr)
+        *outWidth = s.requestedWidth > 0 ? s.requestedWidth : s.width;
+    if (outHeight != nullptr)
+        *outHeight = s.requestedHeight > 0 ? s.requestedHeight : s.height;
+}
+
+int32_t UpdateScreenSizeAndOrientation(uint32_t width, uint32_t height, int32_t orientation)
+{
+    IPhoneScreenState& s = GetScreenState();
+    if (orientation == 0)
+    {
+        s.orientation = 0;
+        return 0;
+    }
+    // A size that contradicts the orientation turns it by a quarter.
+    if ((IsPortrait(orientation) && width > height) || (!IsPortrait(orientation) && height > width))
+    {
+        static const int32_t kTurned[] = {0, 3, 4, 2, 1};
+        if (orientation >= 1 && orientation <= 4)
+            orientation = kTurned[orientation];
+    }
+    const bool portrait = IsPortrait(orientation);
+    if (s.requestedWidth > 0 && s.requestedHeight > 0 && (portrait != (s.requestedHeight > s.requestedWidth)))
+        std::swap(s.requestedWidth, s.requestedHeight);
+    s.width = s.requestedWidth > 0 ? s.requestedWidth : static_cast<int32_t>(width);
+    s.height = s.requestedHeight > 0 ? s.requestedHeight : static_cast<int32_t>(height);
+    s.orientation = orientation;
+    return orientation;
+}
+
+bool OrientationPermitted(int32_t orientation)
+{
+    return orientation >= 1 && orientation <= 4 && (GetScreenState().allowedOrientationMask >> (orientation - 1)) & 1;
+}
+
+bool IsOrientationChangePending() { return GetScreenState().orientationChangePending; }
+
+int32_t OrientationToApply()
+{
+    const IPhoneScreenState& s = GetScreenState();
+    return s.orientationChangePending ? s.requestedOrientation : s.orientation;
+}
+
+bool IsAutorotationRequested() { return GetScreenState().requestedOrientation == 5; }
+
+void ClearOrientationRequest()
+{
+    GetScreenState().orientationChangePending = false;
+    GetScreenState().requestedOrientation = 0;
+}
+
+bool UseOSAutorotation() { return PlayerSetting("useOSAutorotation", 0) != 0; }
+
+void RefreshDisplaysFromShell(void* const* screens, int32_t count)
+{
+    NoteDisplaysChanged();
+    if (screens == nullptr || count < 0)
+        count = 0;
+    for (int32_t i = 0; i < g_DisplayCount; ++i)
+    {
+        bool present = false;
+        for (int32_t j = 0; j < count && !present; ++j)
+            present = screens[j] == g_Displays[i].display;
+        if (!present)
+            g_Displays[i] = DisplayListEntry();
+    }
+    for (int32_t j = 0; j < count; ++j)
+    {
+        void* screen = screens[j];
+        if (screen == nullptr)
+            continue;
+        bool listed = false;
+        for (int32_t i = 0; i < g_DisplayCount && !listed; ++i)
+            listed = g_Displays[i].display == screen;
+        if (listed)
+            continue;
+        int32_t slot = -1;
+        for (int32_t i = 0; i < g_DisplayCount && slot < 0; ++i)
+            if (g_Displays[i].display == nullptr)
+                slot = i;
+        if (slot < 0 && g_DisplayCount < kMaxDisplays)
+            slot = g_DisplayCount++;
+        if (slot >= 0)
+            g_Displays[slot] = DisplayListEntry{screen, 0, 0};
+    }
+    for (bool& queried : g_SizeQueried)
+        queried = false;
+    if (Services().recreateDisplayList != nullptr)
+    {
+        void* handles[kMaxDisplays];
+        for (int32_t i = 0; i < g_DisplayCount; ++i)
+            handles[i] = g_Displays[i].display;
+        Services().recreateDisplayList(handles, g_DisplayCount);
+    }
+}
+
+void MarkDisplaySizeStale(void* screen)
+{
+    for (int32_t i = 0; i < g_DisplayCount; ++i)
+        if (screen != nullptr && g_Displays[i].display == screen)
+            g_SizeQueried[i] = false;
+}
+
+DisplayListEntry* GetDisplayEntry(int32_t index)
+{
+    if (index < 0 || index >= g_DisplayCount || g_Displays[index].display == nullptr)
+        return nullptr;
+    if (!g_SizeQueried[index])
+    {
+        g_SizeQueried[index] = true;
+        if (GetShellCallbacks().displayRenderingSize != nullptr)
+            GetShellCallbacks().displayRenderingSize(
+                g_Displays[index].display, &g_Displays[index].renderingWidth, &g_Displays[index].renderingHeight);
+    }
+    // The shell's size query may have changed the list; look the slot up again.
+    if (index >= g_DisplayCount || g_Displays[index].display == nullptr)
+        return nullptr;
+    return &g_Displays[index];
+}
+
+int32_t DisplayListCount() { return g_DisplayCount; }
+
+bool IsEngineRenderedDisplay(int32_t index) { return index == 0; }
+
+int32_t DisplayRelativeMouse(int32_t, int32_t* outX, int32_t* outY)
+{
+    if (outX != nullptr)
+        *outX = 0;
+    if (outY != nullptr)
+        *outY = 0;
+    return 0;
+}
+
+void ResetDisplayList()
+{
+    for (int32_t i = 0; i < kMaxDisplays; ++i)
+    {
+        g_Displays[i] = DisplayListEntry();
+        g_SizeQueried[i] = false;
+    }
+    g_DisplayCount = 0;
+}
+
+void ResetShellInterfaceState()
+{
+    ResetDisplayList();
+    g_SuppressPauseMessage = false;
+    g_TouchesReset = false;
+    g_Focused = false;
+    ResetShellEventFlags();
+    ResetScreenState();
+}
