@@ -136,7 +136,9 @@ class Transform : public Velto::Component
     void ReleaseTransformTree();
     void SyncSerializedTRS();
     void EnsureTreeCapacity(uint32_t extra);
-    void ResizeTransformTree(uint32_t capacity);
+    // False (the allocator reported it) when the new tree could not be made;
+    // the old one is kept then.
+    bool ResizeTransformTree(uint32_t capacity);
     int32_t GetLastDescendantIndex() const;
 
     // --- Hierarchy edits and messages (transform module) ---
@@ -196,6 +198,7 @@ private:
 
     static void InitializeClass();
     static void CleanupClass();
+    bool CanSetParent(Transform* newParent) const;
 
     TransformTree* m_Tree;
     int32_t m_Index;

@@ -301,20 +301,21 @@ void Transform::EnsureTreeCapacity(uint32_t extra)
         ResizeTransformTree(2 * needed);
 }
 
-void Transform::ResizeTransformTree(uint32_t capacity)
+bool Transform::ResizeTransformTree(uint32_t capacity)
 {
     TransformTree* old = m_Tree;
     if (old == nullptr || old->m_Capacity == capacity)
-        return;
+        return true;
     assert(capacity >= old->m_SubtreeSizes[0] && "Transform::ResizeTransformTree(): capacity below the transform count");
     TransformTree* tree = TransformTree::Create(capacity);
     if (tree == nullptr)
-        return;
+        return false;
     TransformTree::CopySubtree(*old, 0, *tree, 0, true);
     TransformTree::RebindTransforms(*tree, 0);
     TransformTree::Destroy(old);
     QueueTransformTree(*tree);
     DispatchHierarchyEventSubtree(*tree, 0, kTransformHierarchySlotsMoved);
+    return true;
 }
 
 int32_t Transform::GetLastDescendantIndex() const

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/math/Matrix3x3.h"
+#include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchyChangeDispatch.h"
@@ -379,6 +381,172 @@ TEST_F(TransformHierarchyTest, SetParentSendsItsMessagesInOrder)
         "child:ParentChanged",       "grandchild:ParentChanged",       "old:ChildrenChanged", "new:ChildrenChanged",
     };
     EXPECT_EQ(TakeMessages(), expected);
+}
+
+// ---------------------------------------------------------------------------
+// Receivers of "OnBeforeTransformParentChanged" that edit the hierarchy
+
+// Runs its action once, the first time its game object hears that its
+// transform (or an ancestor) is about to get a new parent.
+class TestHierarchyEditor : public Velto::Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(TestHierarchyEditor, Velto::Component)
+
+    TestHierarchyEditor(MemoryLabel label, ObjectCreationMode mode)
+        : Velto::Component(label, mode)
+    {
+    }
+
+    std::function<void()> m_Action;
+};
+
+void RunEditorAction(Object* receiver, int32_t, MessageData&)
+{
+    auto* editor = static_cast<TestHierarchyEditor*>(receiver);
+    std::function<void()> action;
+    action.swap(editor->m_Action);
+    if (action)
+        action();
+}
+
+void RegisterEditorHandler()
+{
+    GetMessageRegistry().RegisterHandler(TestHierarchyEditor::GetClassInfoStatic(), kOnBeforeTransformParentChanged,
+                                         &RunEditorAction, nullptr);
+}
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(TestHierarchyEditor, "TestHierarchyEditor", "", 9204, kClassFlagsNone,
+                                            &RegisterEditorHandler, nullptr, nullptr)
+const TestClassRegistration s_RegisterHierarchyEditor(&TestHierarchyEditor::RegisterClass);
+
+enum class EditorAction
+{
+    AddChildToMoving,
+    AddManyChildrenToMoving,
+    RemoveChildOfMoving,
+    MoveMovingElsewhere,
+    FillNewParentsTree,
+};
+
+struct EditingReceiverCase
+{
+    const char* name;
+    bool attach; // else detach
+    EditorAction action;
+};
+
+class TransformEditingReceiverTest : public TransformHierarchyTest,
+                                     public testing::WithParamInterface<EditingReceiverCase>
+{
+};
+
+// The moving transform has a child; attaching goes into a tree that is full,
+// so that the call has to grow it; detaching starts from another hierarchy.
+TEST_P(TransformEditingReceiverTest, SetParentWorksOnTheHierarchyAsTheReceiverLeftIt)
+{
+    const EditingReceiverCase& param = GetParam();
+    Transform* oldParent = Make("oldParent");
+    Transform* moving = Make("moving", param.attach ? nullptr : oldParent);
+    Transform* child = Make("child", moving);
+    Transform* target = Make("target");
+    Make("targetChild", target);
+    Transform* elsewhere = Make("elsewhere");
+    Make("elsewhereChild", elsewhere);
+    Transform* newParent = param.attach ? target : nullptr;
+
+    std::vector<Transform*> added;
+    auto* editor = NewTestObject<TestHierarchyEditor>();
+    moving->GetGameObject()->AddComponentInternal(editor);
+    editor->m_Action = [&] {
+        switch (param.action)
+        {
+            case EditorAction::AddChildToMoving:
+                added.push_back(Make("added", moving));
+                break;
+            case EditorAction::AddManyChildrenToMoving:
+                // Enough to grow the moving transform's own tree.
+                for (int i = 0; i < 6; ++i)
+                    added.push_back(Make("added", moving));
+                break;
+            case EditorAction::RemoveChildOfMoving:
+                EXPECT_TRUE(child->SetParent(nullptr, kTransformWorldPositionStays));
+                break;
+            case EditorAction::MoveMovingElsewhere:
+                EXPECT_TRUE(moving->SetParent(elsewhere, kTransformWorldPositionStays));
+                break;
+            case EditorAction::FillNewParentsTree:
+                for (int i = 0; i < 5; ++i)
+                    Make("filler", oldParent);
+                break;
+        }
+    };
+
+    const Vector3f position(1.0f, 2.0f, 3.0f);
+    moving->SetPosition(position);
+    ASSERT_TRUE(moving->SetParent(newParent, kTransformWorldPositionStays));
+    EXPECT_EQ(moving->GetParent(), newParent);
+    const Vector3f after = moving->GetPosition();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(after[i], position[i], 1e-4f);
+
+    const bool removed = param.action == EditorAction::RemoveChildOfMoving;
+    EXPECT_EQ(moving->GetChildrenCount(), (removed ? 0u : 1u) + added.size());
+    EXPECT_EQ(child->GetParent(), removed ? nullptr : moving);
+    for (Transform* t : added)
+        EXPECT_EQ(t->GetParent(), moving);
+    for (GameObject* gameObject : m_Objects)
+    {
+        Transform* t = gameObject->GetTransform();
+        if (t->GetParent() == nullptr)
+            ExpectTreeConsistent(*t);
+    }
+}
+
+const EditingReceiverCase kEditingReceiverCases[] = {
+    {"AttachAfterAddingAChild", true, EditorAction::AddChildToMoving},
+    {"AttachAfterGrowingTheMovingTree", true, EditorAction::AddManyChildrenToMoving},
+    {"AttachAfterRemovingAChild", true, EditorAction::RemoveChildOfMoving},
+    {"AttachAfterMovingElsewhere", true, EditorAction::MoveMovingElsewhere},
+    {"DetachAfterAddingAChild", false, EditorAction::AddChildToMoving},
+    {"DetachAfterGrowingTheOldTree", false, EditorAction::AddManyChildrenToMoving},
+    {"DetachAfterRemovingAChild", false, EditorAction::RemoveChildOfMoving},
+    {"DetachAfterMovingElsewhere", false, EditorAction::MoveMovingElsewhere},
+    {"DetachAfterGrowingTheOldParentsTree", false, EditorAction::FillNewParentsTree},
+};
+INSTANTIATE_TEST_SUITE_P(Transform, TransformEditingReceiverTest, testing::ValuesIn(kEditingReceiverCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(TransformHierarchyTest, SetParentIsRefusedWhenTheReceiverPutTheNewParentBelow)
+{
+    Transform* moving = Make("moving");
+    Transform* newParent = Make("newParent");
+    auto* editor = NewTestObject<TestHierarchyEditor>();
+    moving->GetGameObject()->AddComponentInternal(editor);
+    editor->m_Action = [&] { EXPECT_TRUE(newParent->SetParent(moving, kTransformLocalPositionStays)); };
+
+    ScopedLogCapture log;
+    EXPECT_FALSE(moving->SetParent(newParent, kTransformLocalPositionStays));
+    EXPECT_EQ(moving->GetParent(), nullptr);
+    EXPECT_EQ(newParent->GetParent(), moving);
+    EXPECT_TRUE(log.Entries().empty());
+    ExpectTreeConsistent(*moving);
+}
+
+TEST_F(TransformHierarchyTest, SetParentSucceedsWhenTheReceiverAlreadyMadeTheMove)
+{
+    Transform* moving = Make("moving", nullptr, true);
+    Transform* newParent = Make("newParent");
+    auto* editor = NewTestObject<TestHierarchyEditor>();
+    moving->GetGameObject()->AddComponentInternal(editor);
+    editor->m_Action = [&] { EXPECT_TRUE(moving->SetParent(newParent, kTransformLocalPositionStays)); };
+    TakeMessages();
+
+    EXPECT_TRUE(moving->SetParent(newParent, kTransformLocalPositionStays));
+    EXPECT_EQ(moving->GetParent(), newParent);
+    // The inner call's messages only: the outer one has nothing left to do.
+    const std::vector<std::string> expected = {"moving:BeforeParentChanged", "moving:BeforeParentChanged",
+                                               "moving:Changed 8B", "moving:ParentChanged"};
+    EXPECT_EQ(TakeMessages(), expected);
+    ExpectTreeConsistent(*newParent);
 }
 
 // ---------------------------------------------------------------------------
