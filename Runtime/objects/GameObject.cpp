@@ -262,15 +262,9 @@ void GameObject::SetActive(bool active)
         Deactivate(kDeactivateNormal);
 }
 
-namespace
-{
-constexpr int32_t kActivationPassRunning = kActivatingWalkingChildren | kActivatingNotifyingComponents |
-                                           kDeactivatingWalkingChildren | kDeactivatingNotifyingComponents;
-} // namespace
-
 bool GameObject::RefuseWhilePassRuns() const
 {
-    if ((m_ActivationState & kActivationPassRunning) == 0)
+    if (!IsActivationPassRunning())
         return false;
     EngineLog("GameObject is already being activated or deactivated.", 0, __FILE__, __LINE__, kLogModeError,
               GetInstanceID());

@@ -147,6 +147,12 @@ class GameObject : public EditorExtension
     // From here on activation is refused; every component hears WillDestroy.
     void MarkBeingDestroyed();
     int32_t GetActivationState() const { return m_ActivationState; }
+    // True while an activation or deactivation pass walks or notifies this object.
+    bool IsActivationPassRunning() const
+    {
+        return (m_ActivationState & (kActivatingWalkingChildren | kActivatingNotifyingComponents |
+                                     kDeactivatingWalkingChildren | kDeactivatingNotifyingComponents)) != 0;
+    }
     bool IsBeingDestroyed() const { return (m_ActivationState & kBeingDestroyed) != 0; }
 
     // Layer, tag and message bits.

@@ -14,9 +14,6 @@
 
 namespace
 {
-constexpr int32_t kActivationPassBits = kActivatingWalkingChildren | kActivatingNotifyingComponents |
-                                        kDeactivatingWalkingChildren | kDeactivatingNotifyingComponents;
-
 bool IsBeingDestroyed(const Transform* transform)
 {
     const GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
@@ -26,7 +23,7 @@ bool IsBeingDestroyed(const Transform* transform)
 bool IsInActivationPass(const Transform* transform)
 {
     const GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
-    return gameObject != nullptr && (gameObject->GetActivationState() & kActivationPassBits) != 0;
+    return gameObject != nullptr && gameObject->IsActivationPassRunning();
 }
 
 void SendChildrenChanged(Transform* transform)

@@ -15,6 +15,7 @@
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/transform/Tests/AllocationFailureInjector.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
@@ -547,6 +548,32 @@ TEST_F(TransformHierarchyTest, SetParentSucceedsWhenTheReceiverAlreadyMadeTheMov
                                                "moving:Changed 8B", "moving:ParentChanged"};
     EXPECT_EQ(TakeMessages(), expected);
     ExpectTreeConsistent(*newParent);
+}
+
+TEST_F(TransformHierarchyTest, SetParentThatCannotMakeItsTreeIsRefusedAndChangesNothing)
+{
+    Transform* full = Make("full");
+    Make("a", full);
+    Make("b", full);
+    Make("c", full);
+    ASSERT_EQ(full->GetTransformTree()->m_FirstFree, -1);
+    Transform* moving = Make("moving");
+    Transform* movingChild = Make("movingChild", moving);
+    TransformTree* fullTree = full->GetTransformTree();
+
+    {
+        // Attaching needs a bigger tree, detaching a tree of its own.
+        ScopedAllocationFailure failure(kMemDefault);
+        EXPECT_FALSE(moving->SetParent(full, kTransformWorldPositionStays));
+        EXPECT_FALSE(movingChild->SetParent(nullptr, kTransformWorldPositionStays));
+        EXPECT_EQ(failure.Failures(), 2u);
+    }
+    EXPECT_EQ(moving->GetParent(), nullptr);
+    EXPECT_EQ(movingChild->GetParent(), moving);
+    EXPECT_EQ(full->GetChildrenCount(), 3u);
+    EXPECT_EQ(full->GetTransformTree(), fullTree);
+    ExpectTreeConsistent(*full);
+    ExpectTreeConsistent(*moving);
 }
 
 // ---------------------------------------------------------------------------
