@@ -6,7 +6,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/PostLoadQueue.h"
-#include "Runtime/objects/Transform.h"
+#include "Runtime/objects/HierarchyComponent.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(GameObject, "GameObject", "", 1, kClassFlagsNone,
                                             &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass)
@@ -205,19 +205,24 @@ Velto::Component* GameObject::FindComponentOfExactType(const RuntimeClassInfo* c
     return nullptr;
 }
 
-Transform* GameObject::GetTransform() const
+HierarchyComponent* GameObject::GetHierarchyComponent() const
 {
-    return static_cast<Transform*>(FindComponentOfType(Transform::GetClassInfoStatic()));
+    for (const ComponentPair& pair : m_Components)
+    {
+        if (HierarchyComponent* links = pair.component->AsHierarchyComponent())
+            return links;
+    }
+    return nullptr;
 }
 
 Velto::Component* FindComponentInParents(GameObject& gameObject, const RuntimeClassInfo* classInfo)
 {
     if (Velto::Component* own = gameObject.FindComponentOfType(classInfo))
         return own;
-    Transform* transform = gameObject.GetTransform();
-    if (transform == nullptr)
+    HierarchyComponent* links = gameObject.GetHierarchyComponent();
+    if (links == nullptr)
         return nullptr;
-    for (Transform* parent = transform->GetParent(); parent != nullptr; parent = parent->GetParent())
+    for (HierarchyComponent* parent = links->GetParentLink(); parent != nullptr; parent = parent->GetParentLink())
     {
         GameObject* owner = parent->GetGameObject();
         if (owner == nullptr)
@@ -240,10 +245,10 @@ bool GameObject::IsActiveInHierarchy()
     const bool own = m_IsActive != 0 && !IsPersistent();
     m_ActiveCache = own ? 1 : 0;
 
-    Transform* transform = GetTransform();
-    if (transform != nullptr && transform->GetParent() != nullptr)
+    HierarchyComponent* links = GetHierarchyComponent();
+    if (links != nullptr && links->GetParentLink() != nullptr)
     {
-        GameObject* parentObject = transform->GetParent()->GetGameObject();
+        GameObject* parentObject = links->GetParentLink()->GetGameObject();
         if (parentObject != nullptr)
         {
             const bool result = own && parentObject->IsActiveInHierarchy();
@@ -307,12 +312,12 @@ void GameObject::Deactivate(int32_t deactivationMode)
 void GameObject::SetSelfActiveRecursively(bool active)
 {
     m_IsActive = active ? 1 : 0;
-    Transform* transform = GetTransform();
-    if (transform == nullptr)
+    HierarchyComponent* links = GetHierarchyComponent();
+    if (links == nullptr)
         return;
-    for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+    for (size_t i = 0; i < links->GetChildLinkCount(); ++i)
     {
-        if (GameObject* child = transform->GetChild(i)->GetGameObject())
+        if (GameObject* child = links->GetChildLink(i)->GetGameObject())
             child->SetSelfActiveRecursively(active);
     }
 }
@@ -377,13 +382,13 @@ void GameObject::ActivateAwakeRecursivelyInternal(int32_t deactivationMode, Post
 
     m_ActivationState = active ? kActivatingWalkingChildren : kDeactivatingWalkingChildren;
 
-    if (Transform* transform = GetTransform())
+    if (HierarchyComponent* links = GetHierarchyComponent())
     {
         // By index: a child's callbacks may not reparent during the walk, but the
         // count is read again all the same.
-        for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+        for (size_t i = 0; i < links->GetChildLinkCount(); ++i)
         {
-            GameObject* child = transform->GetChild(i)->GetGameObject();
+            GameObject* child = links->GetChildLink(i)->GetGameObject();
             if (child != nullptr)
                 child->ActivateAwakeRecursivelyInternal(deactivationMode, queue);
         }

@@ -22,6 +22,7 @@
 #include "Runtime/core/Containers/SharedConstString.h"
 #include "Runtime/objects/Component.h"
 
+class HierarchyComponent;
 class PostLoadQueue;
 class ScriptMessageId;
 class Transform;
@@ -127,7 +128,12 @@ class GameObject : public EditorExtension
     // when there is none.
     Velto::Component* FindComponentOfType(const RuntimeClassInfo* classInfo) const;
     Velto::Component* FindComponentOfExactType(const RuntimeClassInfo* classInfo) const;
+    // The first component of the class Transform or one derived from it; defined
+    // by the transform module, like ReplaceTransform.
     Transform* GetTransform() const;
+    // The same component as the object model sees it (the first component that
+    // is a hierarchy component); null when there is none.
+    HierarchyComponent* GetHierarchyComponent() const;
 
     // Activation.
     bool IsActiveInHierarchy();

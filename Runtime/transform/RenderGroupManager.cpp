@@ -6,7 +6,7 @@
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/Transform.h"
+#include "Runtime/transform/Transform.h"
 
 namespace
 {

@@ -576,6 +576,22 @@ TEST_F(TransformHierarchyTest, SetParentThatCannotMakeItsTreeIsRefusedAndChanges
     ExpectTreeConsistent(*moving);
 }
 
+TEST_F(TransformHierarchyTest, TheObjectModelWalksTransformsAsItsHierarchy)
+{
+    Transform* parent = Make("parent");
+    Transform* child = Make("child");
+    GameObject& parentObject = *parent->GetGameObject();
+    GameObject& childObject = *child->GetGameObject();
+    EXPECT_EQ(childObject.GetHierarchyComponent(), child);
+
+    parentObject.SetActive(false);
+    ASSERT_TRUE(child->SetParent(parent, kTransformLocalPositionStays));
+    EXPECT_FALSE(childObject.IsActiveInHierarchy());
+    parentObject.SetActive(true);
+    EXPECT_TRUE(childObject.IsActiveInHierarchy());
+    EXPECT_EQ(FindComponentInParents(childObject, Transform::GetClassInfoStatic()), child);
+}
+
 // ---------------------------------------------------------------------------
 // Sibling order and removal
 
