@@ -1,7 +1,6 @@
 #include "Runtime/objects/GameObject.h"
 
 #include <cassert>
-#include <initializer_list>
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -20,20 +19,6 @@ namespace
 {
 ActiveGameObjectLists* s_ActiveLists = nullptr;
 
-void MakeEmptyList(GameObjectListNode& sentinel)
-{
-    sentinel.next = &sentinel;
-    sentinel.previous = &sentinel;
-    sentinel.owner = nullptr;
-}
-
-void LinkAfter(GameObjectListNode& sentinel, GameObjectListNode& node)
-{
-    node.previous = &sentinel;
-    node.next = sentinel.next;
-    sentinel.next->previous = &node;
-    sentinel.next = &node;
-}
 } // namespace
 
 ComponentPair ComponentPair::FromComponent(Velto::Component* component)
@@ -50,8 +35,8 @@ void GameObject::InitializeClass()
     s_ActiveLists = VELTO_NEW(ActiveGameObjectLists, kMemBaseObject);
     if (s_ActiveLists == nullptr)
         return;
-    MakeEmptyList(s_ActiveLists->tagged);
-    MakeEmptyList(s_ActiveLists->untagged);
+    s_ActiveLists->tagged.MakeEmptyList();
+    s_ActiveLists->untagged.MakeEmptyList();
 }
 
 void GameObject::CleanupClass()
@@ -59,18 +44,8 @@ void GameObject::CleanupClass()
     if (s_ActiveLists == nullptr)
         return;
     // Objects that outlive the lists must not keep links into the freed block.
-    for (GameObjectListNode* sentinel : {&s_ActiveLists->tagged, &s_ActiveLists->untagged})
-    {
-        GameObjectListNode* node = sentinel->next;
-        while (node != sentinel)
-        {
-            GameObjectListNode* next = node->next;
-            node->next = nullptr;
-            node->previous = nullptr;
-            node = next;
-        }
-    }
-    *s_ActiveLists = ActiveGameObjectLists();
+    s_ActiveLists->tagged.DetachAll();
+    s_ActiveLists->untagged.DetachAll();
     VELTO_DELETE(s_ActiveLists, kMemBaseObject);
     s_ActiveLists = nullptr;
 }
@@ -90,7 +65,7 @@ GameObject::GameObject(MemoryLabel label, ObjectCreationMode /*mode*/)
     , m_ActivationState(kActivationIdle)
     , m_MessageBits(0)
 {
-    m_ActiveListNode.owner = this;
+    m_ActiveListNode.SetOwner(this);
 }
 
 GameObject::~GameObject()
@@ -467,12 +442,7 @@ void GameObject::UpdateMessageBits()
 
 void GameObject::UnlinkFromActiveList()
 {
-    if (!m_ActiveListNode.IsLinked())
-        return;
-    m_ActiveListNode.previous->next = m_ActiveListNode.next;
-    m_ActiveListNode.next->previous = m_ActiveListNode.previous;
-    m_ActiveListNode.next = nullptr;
-    m_ActiveListNode.previous = nullptr;
+    m_ActiveListNode.RemoveFromList();
 }
 
 void GameObject::UpdateActiveListLink()
@@ -480,7 +450,7 @@ void GameObject::UpdateActiveListLink()
     UnlinkFromActiveList();
     if (s_ActiveLists == nullptr || !IsActiveInHierarchy())
         return;
-    LinkAfter(m_Tag != 0 ? s_ActiveLists->tagged : s_ActiveLists->untagged, m_ActiveListNode);
+    m_ActiveListNode.InsertAfter(m_Tag != 0 ? s_ActiveLists->tagged : s_ActiveLists->untagged);
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Containers/IntrusiveList.h"
 #include "Runtime/core/Containers/SharedConstString.h"
 #include "Runtime/objects/Component.h"
 
@@ -37,16 +38,9 @@ struct ComponentPair
     static ComponentPair FromComponent(Velto::Component* component);
 };
 
-// A link in one of the active lists; the lists are circular with a sentinel
-// whose owner is null. Both pointers are null while unlinked.
-struct GameObjectListNode
-{
-    GameObjectListNode* next = nullptr;
-    GameObjectListNode* previous = nullptr;
-    GameObject* owner = nullptr;
-
-    bool IsLinked() const { return next != nullptr; }
-};
+// A link in one of the active lists (circular, with a sentinel head whose
+// owner is null); unlinked while the object is not active in the hierarchy.
+using GameObjectListNode = IntrusiveListNode<GameObject>;
 
 struct ActiveGameObjectLists
 {

@@ -13,7 +13,7 @@ Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
     , m_Father(nullptr)
     , m_Scene(nullptr)
 {
-    m_RootListNode.m_Owner = this;
+    m_RootListNode.SetOwner(this);
 }
 
 Transform::~Transform() = default;

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Containers/IntrusiveList.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/objects/HierarchyComponent.h"
@@ -34,15 +35,9 @@ struct MessageData;
 struct TransformTreeRef;
 
 // A link in a scene's circular list of root transforms (the scene holds the
-// sentinel, whose owner is null). Previous is null while unlinked.
-struct TransformRootListNode
-{
-    TransformRootListNode* m_Previous = nullptr;
-    TransformRootListNode* m_Next = nullptr;
-    Transform* m_Owner = nullptr;
-
-    bool IsLinked() const { return m_Previous != nullptr; }
-};
+// head, whose owner is null); unlinked while the transform is not a listed
+// root.
+using TransformRootListNode = IntrusiveListNode<Transform>;
 
 // Flags of Transform::SetParent.
 enum TransformSetParentFlags : int32_t

@@ -120,7 +120,7 @@ void Transform::OnLoaded(int32_t loadMode)
         QueueTransformTree(tree);
     }
 
-    if (m_RootListNode.IsLinked())
+    if (m_RootListNode.IsInList())
         return;
     VeltoScene* scene = GetLoadingSceneForTransforms();
     if (scene == nullptr)
@@ -205,28 +205,18 @@ VeltoScene* GetActiveSceneForTransforms()
 void AddRootTransform(VeltoScene& scene, Transform& transform)
 {
     TransformRootListNode& node = transform.GetRootListNode();
-    if (node.IsLinked() || s_SceneServices == nullptr || s_SceneServices->getRootList == nullptr)
+    if (node.IsInList() || s_SceneServices == nullptr || s_SceneServices->getRootList == nullptr)
         return;
     TransformRootListNode* sentinel = s_SceneServices->getRootList(&scene);
     if (sentinel == nullptr)
         return;
-    node.m_Next = sentinel;
-    node.m_Previous = sentinel->m_Previous;
-    sentinel->m_Previous->m_Next = &node;
-    sentinel->m_Previous = &node;
+    node.InsertBefore(*sentinel);
     transform.SetRootListScene(&scene);
 }
 
 void RemoveRootTransform(Transform& transform)
 {
-    TransformRootListNode& node = transform.GetRootListNode();
-    if (node.IsLinked())
-    {
-        node.m_Previous->m_Next = node.m_Next;
-        node.m_Next->m_Previous = node.m_Previous;
-        node.m_Previous = nullptr;
-        node.m_Next = nullptr;
-    }
+    transform.GetRootListNode().RemoveFromList();
     transform.SetRootListScene(nullptr);
 }
 
@@ -328,7 +318,7 @@ int32_t Transform::GetLastDescendantIndex() const
 
 VeltoScene* Transform::GetScene()
 {
-    Transform* holder = m_RootListNode.IsLinked() ? this : GetRoot();
+    Transform* holder = m_RootListNode.IsInList() ? this : GetRoot();
     return holder->m_Scene;
 }
 

@@ -15,7 +15,9 @@ class ScriptMessageId;
 class Transform;
 class TransformTree;
 class VeltoScene;
-struct TransformRootListNode;
+template <typename Owner>
+class IntrusiveListNode;
+using TransformRootListNode = IntrusiveListNode<Transform>;
 
 void RegisterTransformModule();
 

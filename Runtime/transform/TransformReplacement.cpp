@@ -45,7 +45,7 @@ void GameObject::ReplaceTransform(Transform* newTransform)
         newTransform->m_Father = parent;
         old->m_Father = nullptr;
     }
-    else if (old->m_RootListNode.IsLinked())
+    else if (old->m_RootListNode.IsInList())
     {
         VeltoScene* scene = old->m_Scene;
         RemoveRootTransform(*old);

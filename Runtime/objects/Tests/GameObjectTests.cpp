@@ -123,10 +123,10 @@ protected:
     {
         int count = 0;
         *found = false;
-        for (const GameObjectListNode* node = sentinel.next; node != &sentinel; node = node->next)
+        for (const GameObjectListNode* node = sentinel.GetNext(); node != &sentinel; node = node->GetNext())
         {
             ++count;
-            *found = *found || node->owner == member;
+            *found = *found || node->GetOwner() == member;
         }
         return count;
     }
@@ -177,8 +177,8 @@ TEST_F(GameObjectTest, DeactivationNotifiesComponentsWithTheModeAndUnlinks)
     EXPECT_FALSE(child->IsActiveInHierarchy());
     EXPECT_TRUE(child->IsSelfActive());
     EXPECT_EQ(TestCallLog(), (std::vector<std::string>{"child:Deactivate2", "parent:Deactivate2"}));
-    EXPECT_FALSE(parent->GetActiveListNode().IsLinked());
-    EXPECT_FALSE(child->GetActiveListNode().IsLinked());
+    EXPECT_FALSE(parent->GetActiveListNode().IsInList());
+    EXPECT_FALSE(child->GetActiveListNode().IsInList());
 
     // An inactive object only loses its own flag; no component hears of it.
     TestCallLog().clear();
@@ -319,7 +319,7 @@ TEST_F(GameObjectTest, TagMovesActiveObjectsBetweenListsAndLinksNothingWhenInact
 
     EXPECT_TRUE(InList(lists->tagged, active));
     EXPECT_FALSE(InList(lists->untagged, active));
-    EXPECT_FALSE(inactive->GetActiveListNode().IsLinked());
+    EXPECT_FALSE(inactive->GetActiveListNode().IsInList());
     EXPECT_EQ(TestCallLog(), std::vector<std::string>{"active:OnLayersChanged"});
 
     active->SetTag(0);
@@ -473,12 +473,12 @@ TEST_F(GameObjectTest, DestroyingAnActiveObjectLeavesNoLinkInTheActiveList)
     ASSERT_NE(lists, nullptr);
     GameObject* object = NewTestObject<GameObject>();
     object->SetActive(true);
-    ASSERT_TRUE(object->GetActiveListNode().IsLinked());
+    ASSERT_TRUE(object->GetActiveListNode().IsInList());
 
     DestroyObject(object);
 
-    for (const GameObjectListNode* node = lists->untagged.next; node != &lists->untagged; node = node->next)
-        EXPECT_NE(node->owner, object);
+    for (const GameObjectListNode* node = lists->untagged.GetNext(); node != &lists->untagged; node = node->GetNext())
+        EXPECT_NE(node->GetOwner(), object);
 }
 
 TEST_F(GameObjectTest, ReachabilityMarksComponentsAndOwner)
