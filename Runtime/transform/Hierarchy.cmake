@@ -12,6 +12,7 @@ list(APPEND TRANSFORM_SOURCES
     WorldPose.cpp
 )
 list(APPEND TRANSFORM_TEST_SOURCES
+    ../objects/Tests/AllocationCallCounter.cpp
     ../objects/Tests/GameObjectTestSupport.cpp
     ../objects/Tests/ObjectTestEnvironment.cpp
     Tests/RendererBoundsTests.cpp

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
-#include "Runtime/transform/Tests/AllocationFailureInjector.h"
+#include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/transform/Tests/DispatchTestTrees.h"
 
 namespace

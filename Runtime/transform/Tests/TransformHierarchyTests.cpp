@@ -12,10 +12,10 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/math/Matrix3x3.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchyChangeDispatch.h"
-#include "Runtime/transform/Tests/AllocationFailureInjector.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
