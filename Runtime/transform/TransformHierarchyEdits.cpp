@@ -26,6 +26,16 @@ bool IsInActivationPass(const Transform* transform)
     return gameObject != nullptr && gameObject->IsActivationPassRunning();
 }
 
+// The transform when it still exists after a message: found again by its
+// instance ID, since a receiver may have destroyed it (IDs are never reused).
+// A transform without an ID cannot be looked up and counts as alive.
+Transform* StillAlive(Transform* transform, InstanceID instanceID)
+{
+    if (transform == nullptr || instanceID == 0)
+        return transform;
+    return ResolveInstanceIDThreadSafe(instanceID, 1) == transform ? transform : nullptr;
+}
+
 void SendChildrenChanged(Transform* transform)
 {
     if (transform == nullptr)
@@ -192,18 +202,29 @@ bool Transform::SetParent(Transform* newParent, int32_t flags)
     if (newParent != nullptr)
         DispatchHierarchyEventParents(*newParent->m_Tree, newParent->m_Index, kTransformHierarchyChildrenChanged);
 
+    // The receivers of the messages below are scripts as well: any of them may
+    // destroy the old or the new parent, or move this transform again. Each is
+    // looked up again after every send.
+    const InstanceID selfID = GetInstanceID();
+    const InstanceID oldID = old != nullptr ? old->GetInstanceID() : 0;
+    const InstanceID newParentID = newParent != nullptr ? newParent->GetInstanceID() : 0;
     SendHierarchyMessages(kTransformChangedParent | kTransformChangedPosition | kTransformChangedRotation |
                           kTransformChangedScale);
-    SendChildrenChanged(old);
-    SendChildrenChanged(newParent);
+    SendChildrenChanged(StillAlive(old, oldID));
+    SendChildrenChanged(StillAlive(newParent, newParentID));
 
+    // A receiver that moved this transform again has put it in (or taken it out
+    // of) its root list itself.
+    if (StillAlive(this, selfID) == nullptr || m_Father != newParent)
+        return true;
     if (old == nullptr)
     {
         RemoveRootTransform(*this);
     }
     else if (newParent == nullptr)
     {
-        VeltoScene* scene = old->GetScene();
+        Transform* oldNow = StillAlive(old, oldID);
+        VeltoScene* scene = oldNow != nullptr ? oldNow->GetScene() : nullptr;
         if (scene == nullptr)
             scene = GetActiveSceneForTransforms();
         if (scene != nullptr && !IsPersistent())

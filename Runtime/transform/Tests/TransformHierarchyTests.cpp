@@ -387,8 +387,9 @@ TEST_F(TransformHierarchyTest, SetParentSendsItsMessagesInOrder)
 // ---------------------------------------------------------------------------
 // Receivers of "OnBeforeTransformParentChanged" that edit the hierarchy
 
-// Runs its action once, the first time its game object hears that its
-// transform (or an ancestor) is about to get a new parent.
+// Runs its actions once each: m_Action the first time its game object hears
+// that its transform (or an ancestor) is about to get a new parent,
+// m_AfterAction the first time it hears that it got one.
 class TestHierarchyEditor : public Velto::Component
 {
     VELTO_DECLARE_OBJECT_CLASS(TestHierarchyEditor, Velto::Component)
@@ -399,21 +400,30 @@ class TestHierarchyEditor : public Velto::Component
     }
 
     std::function<void()> m_Action;
+    std::function<void()> m_AfterAction;
 };
 
-void RunEditorAction(Object* receiver, int32_t, MessageData&)
+void RunOnce(std::function<void()>& slot)
 {
-    auto* editor = static_cast<TestHierarchyEditor*>(receiver);
     std::function<void()> action;
-    action.swap(editor->m_Action);
+    action.swap(slot);
     if (action)
         action();
 }
 
 void RegisterEditorHandler()
 {
-    GetMessageRegistry().RegisterHandler(TestHierarchyEditor::GetClassInfoStatic(), kOnBeforeTransformParentChanged,
-                                         &RunEditorAction, nullptr);
+    MessageRegistry& registry = GetMessageRegistry();
+    const RuntimeClassInfo* editor = TestHierarchyEditor::GetClassInfoStatic();
+    registry.RegisterHandler(
+        editor, kOnBeforeTransformParentChanged,
+        [](Object* receiver, int32_t, MessageData&) { RunOnce(static_cast<TestHierarchyEditor*>(receiver)->m_Action); },
+        nullptr);
+    registry.RegisterHandler(
+        editor, kOnTransformParentChanged,
+        [](Object* receiver, int32_t, MessageData&)
+        { RunOnce(static_cast<TestHierarchyEditor*>(receiver)->m_AfterAction); },
+        nullptr);
 }
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(TestHierarchyEditor, "TestHierarchyEditor", "", 9204, kClassFlagsNone,
                                             &RegisterEditorHandler, nullptr, nullptr)
@@ -547,6 +557,42 @@ TEST_F(TransformHierarchyTest, SetParentSucceedsWhenTheReceiverAlreadyMadeTheMov
     const std::vector<std::string> expected = {"moving:BeforeParentChanged", "moving:BeforeParentChanged",
                                                "moving:Changed 8B", "moving:ParentChanged"};
     EXPECT_EQ(TakeMessages(), expected);
+    ExpectTreeConsistent(*newParent);
+}
+
+TEST_F(TransformHierarchyTest, DetachedTransformMovedBackByAReceiverStaysOffTheRootList)
+{
+    TestScene scene;
+    Transform* oldParent = Make("oldParent");
+    Transform* moving = Make("moving", oldParent);
+    auto* editor = NewTestObject<TestHierarchyEditor>();
+    moving->GetGameObject()->AddComponentInternal(editor);
+    editor->m_AfterAction = [&] { EXPECT_TRUE(moving->SetParent(oldParent, kTransformLocalPositionStays)); };
+
+    ASSERT_TRUE(moving->SetParent(nullptr, kTransformLocalPositionStays));
+    EXPECT_EQ(moving->GetParent(), oldParent);
+    EXPECT_EQ(scene.RootNames(), (std::vector<std::string>{"oldParent"}));
+    EXPECT_FALSE(moving->GetRootListNode().IsInList());
+    ExpectTreeConsistent(*oldParent);
+}
+
+TEST_F(TransformHierarchyTest, OldParentDestroyedByAReceiverGetsNoFurtherMessage)
+{
+    Transform* oldParent = Make("old", nullptr, true);
+    Transform* newParent = Make("new", nullptr, true);
+    Transform* moving = Make("moving", oldParent);
+    auto* editor = NewTestObject<TestHierarchyEditor>();
+    moving->GetGameObject()->AddComponentInternal(editor);
+    editor->m_AfterAction = [&] {
+        GameObject* doomed = oldParent->GetGameObject();
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), doomed));
+        DestroyTransformObject(doomed);
+    };
+    TakeMessages();
+
+    ASSERT_TRUE(moving->SetParent(newParent, kTransformLocalPositionStays));
+    EXPECT_EQ(moving->GetParent(), newParent);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"new:ChildrenChanged"});
     ExpectTreeConsistent(*newParent);
 }
 
