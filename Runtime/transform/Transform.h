@@ -122,7 +122,9 @@ class Transform : public HierarchyComponent
     // --- Hierarchy edits and messages (transform module) ---
     // flags: kTransformWorldPositionStays keeps the world pose, otherwise the
     // local values stay. False when refused (being destroyed, during
-    // activation, onto itself or a descendant); nothing changes then.
+    // activation, onto itself or a descendant), checked before and again after
+    // "OnBeforeTransformParentChanged", whose receivers may edit the hierarchy;
+    // also false when a tree it needs cannot be allocated. Nothing changes then.
     bool SetParent(Transform* newParent, int32_t flags);
     void SetSiblingIndex(int32_t index, bool notify);
     // Takes a transform whose game object is being destroyed out of its parent
