@@ -89,7 +89,8 @@ void BlocksFromBeforeTheSetAreFreedAfterIt()
     auto* grownEarly = static_cast<char*>(ReallocateLabeled(nullptr, 32, 16, kMemDefault, 0, __FILE__, __LINE__));
     grownEarly = static_cast<char*>(ReallocateLabeled(grownEarly, 5000, 16, kMemDefault, 0, __FILE__, __LINE__));
     std::memset(grownEarly, 'e', 5000);
-    auto* array = new int[10];
+    // Not a new[] / delete[] pair: the optimiser may remove one.
+    auto* array = static_cast<int*>(::operator new[](10 * sizeof(int)));
     auto* late = static_cast<char*>(AllocateLabeled(80, 16, kMemTempOverflow, 0, __FILE__, __LINE__));
     std::memset(late, 'l', 80);
     EXPECT_EQ(fallback->AllocationCount(), fallbackCount + 12);
@@ -109,7 +110,7 @@ void BlocksFromBeforeTheSetAreFreedAfterIt()
         FreeLabeled(blocks[i], labels[i]);
     EXPECT_EQ(std::string(grownEarly, 5000), std::string(5000, 'e'));
     FreeLabeled(grownEarly, kMemDefault);
-    delete[] array;
+    ::operator delete[](array);
     EXPECT_EQ(fallback->AllocationCount(), fallbackCount);
 }
 
