@@ -182,7 +182,10 @@ void RuntimeApiDomainAddUnhandledExceptionHandler(ambrel::Domain* domain, Unhand
 void RuntimeApiUnhandledException(System::Object* exception);
 
 // Collector handles. 0 is never a handle. Strong handles keep their object
-// alive; weak handles read null once it was collected (before its finaliser).
+// alive; weak handles read null once the object became unreachable (before its
+// finaliser runs), or with trackResurrection only once its finaliser has run
+// and it is still unreachable. A weak handle the collector cannot register is
+// refused: 0, after logging.
 uint32_t RuntimeApiGcHandleNew(System::Object* object, bool pinned);
 uint32_t RuntimeApiGcHandleNewWeak(System::Object* object, bool trackResurrection);
 System::Object* RuntimeApiGcHandleGetTarget(uint32_t handle);
@@ -206,7 +209,11 @@ const void* RuntimeResolveInternalCall(const char* name);
 // on every later call), or null.
 System::Exception* RuntimeRunStaticConstructor(ambrel::Class* klass);
 
-// Threads.
+// Threads. Creating script objects or running script code on an unattached
+// thread is refused: the entry points that would log and answer null (or hand
+// back InvalidOperationException through an exception out), script-side
+// allocation raises InvalidOperationException, and debug builds assert first.
+// A thread that ends while attached is detached on its way out.
 ambrel::Thread* RuntimeApiThreadAttach(ambrel::Domain* domain);
 ambrel::Thread* RuntimeApiThreadCurrent();
 void RuntimeApiThreadDetach(ambrel::Thread* thread);
@@ -217,6 +224,22 @@ void RuntimeApiThreadDetach(ambrel::Thread* thread);
 // script threads are suspended; the stopping callback runs before they are
 // suspended and the resumed callback after they run again (also around the
 // growth of the walk's buffers).
+//
+// Contract: Begin, the From calls and End run on one attached thread, which
+// holds the collector's lock while the world is stopped (from Begin to End,
+// except inside the stopping and resumed callbacks). On that thread, in the
+// report callback too:
+// - handle reads (RuntimeApiGcHandleGetTarget, weak ones included) work, and
+//   so do reads of objects and metadata; the collector is disabled, so nothing
+//   is freed until End;
+// - creating script objects is refused: the RuntimeApi entry points log and
+//   answer null, script-side allocation raises InvalidOperationException;
+//   creating or freeing handles, RuntimeApiGcCollect, RuntimeDrainFinalizers
+//   and RuntimeApiThreadDetach log and do nothing (0 for a handle); a second
+//   Begin logs and answers null;
+// - locking anything a suspended thread may hold (the engine's own locks)
+//   would hang, and must not be done.
+// The callbacks must not let exceptions escape.
 using LivenessReportCallback = void (*)(System::Object** objects, int32_t count, void* userData);
 using LivenessWorldCallback = void (*)();
 ambrel::LivenessWalk* RuntimeApiLivenessBegin(ambrel::Class* filter, int32_t maximumCount,

@@ -203,7 +203,7 @@ TEST_F(ScriptingBackendTest, ArraysAreAddressedFromOffsetThirtyTwo)
     EXPECT_EQ(ScriptArrayLength(array), 3);
     EXPECT_EQ(ScriptArrayLength(nullptr), 0);
     EXPECT_EQ(ScriptArrayLengthUnsigned(nullptr), 0u);
-    EXPECT_EQ(ClassElementClass(ClassOf(array)), int32);
+    EXPECT_EQ(ClassElementClass(scripting::ClassOf(array)), int32);
 
     ScriptingArrayPtr objects = NewScriptArray(m_Base, 2);
     ScriptingObjectPtr element = NewScriptObject(m_Base);
@@ -231,7 +231,7 @@ TEST_F(ScriptingBackendTest, ClassesAreFoundByAssemblyAndDescribed)
     EXPECT_EQ(SystemTypeOfClass(nullptr), nullptr);
     EXPECT_EQ(ClassFromSystemType(nullptr), nullptr);
     EXPECT_EQ(TypeKindOf(ClassType(m_Base)), ambrel::kTypeClass);
-    EXPECT_STREQ(TypeName(ClassType(m_Derived)), "MonoTests.SearchDerived");
+    EXPECT_STREQ(scripting::TypeName(ClassType(m_Derived)), "MonoTests.SearchDerived");
 }
 
 TEST_F(ScriptingBackendTest, ThreadsAttachAndDetachThemselves)
@@ -242,7 +242,7 @@ TEST_F(ScriptingBackendTest, ThreadsAttachAndDetachThemselves)
     bool after = true;
     std::thread thread([&] {
         before = IsThreadAttached();
-        AttachThread(RootDomain());
+        AttachThread(scripting::RootDomain());
         during = IsThreadAttached() && CurrentThread() != nullptr;
         DetachThread();
         after = IsThreadAttached();
