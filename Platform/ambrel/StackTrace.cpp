@@ -196,11 +196,11 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-// The raise helpers and checks that run between script code and Throw.
+// The raise helpers and checks that run between the raising code and Throw.
 bool IsRaiseMachinery(const std::string& name)
 {
     return StartsWith(name, "ambrel::") || StartsWith(name, "void Raise<") || StartsWith(name, "Raise<")
-        || StartsWith(name, "Ref<") || StartsWith(name, "Array<");
+        || StartsWith(name, "Ref<") || StartsWith(name, "Array<") || StartsWith(name, "RuntimeApiRaiseException(");
 }
 
 // The frame through which the runtime entered script code ends the trace.

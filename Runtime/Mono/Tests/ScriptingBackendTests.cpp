@@ -2,10 +2,12 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/memory/AllocationManager.h"
 
 namespace MonoTests
@@ -251,5 +253,36 @@ TEST_F(ScriptingBackendTest, ThreadsAttachAndDetachThemselves)
     EXPECT_FALSE(before);
     EXPECT_TRUE(during);
     EXPECT_FALSE(after);
+}
+
+TEST_F(ScriptingBackendTest, ShortNamesLeaveTheRuntimesOwnUnambiguous)
+{
+    // Code that uses the runtime's names unqualified, as script-side code
+    // does, still compiles next to the backend layer.
+    using namespace ambrel;
+    int32_t value = 7;
+    ScriptingClassPtr int32 = ClassOf<int32_t>();
+    ScriptingObjectPtr boxed = BoxValue(int32, &value);
+    EXPECT_EQ(scripting::ClassOf(boxed), int32);
+    EXPECT_EQ(*static_cast<int32_t*>(UnboxAddress(scripting::BoxValue(int32, &value))), 7);
+    EXPECT_EQ(scripting::RootDomain(), RuntimeApiDomainGet());
+    EXPECT_STREQ(scripting::TypeName(ClassType(int32)), "System.Int32");
+}
+
+TEST_F(ScriptingBackendTest, AnUnattachedThreadGetsNoObjects)
+{
+    ScriptingObjectPtr object = reinterpret_cast<ScriptingObjectPtr>(1);
+    ScriptingStringPtr string = reinterpret_cast<ScriptingStringPtr>(1);
+    ScopedLogCapture log;
+    std::thread unattached([&] {
+        object = NewScriptObject(m_Base);
+        string = NewScriptString("text");
+    });
+    unattached.join();
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(string, nullptr);
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{
+                                "RuntimeApiObjectNew: the calling thread is not attached to the script runtime",
+                                "RuntimeApiStringNew: the calling thread is not attached to the script runtime"}));
 }
 } // namespace
