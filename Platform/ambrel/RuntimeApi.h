@@ -210,9 +210,9 @@ const void* RuntimeResolveInternalCall(const char* name);
 System::Exception* RuntimeRunStaticConstructor(ambrel::Class* klass);
 
 // Threads. Creating script objects or running script code on an unattached
-// thread is refused: the entry points that would log and answer null (or hand
-// back InvalidOperationException through an exception out), script-side
-// allocation raises InvalidOperationException, and debug builds assert first.
+// thread is refused: the entry points that would do so log and answer null (an
+// exception out receives InvalidOperationException), script-side allocation
+// raises InvalidOperationException, and debug builds assert before it does.
 // A thread that ends while attached is detached on its way out.
 ambrel::Thread* RuntimeApiThreadAttach(ambrel::Domain* domain);
 ambrel::Thread* RuntimeApiThreadCurrent();
@@ -229,12 +229,14 @@ void RuntimeApiThreadDetach(ambrel::Thread* thread);
 // holds the collector's lock while the world is stopped (from Begin to End,
 // except inside the stopping and resumed callbacks). On that thread, in the
 // report callback too:
-// - handle reads (RuntimeApiGcHandleGetTarget, weak ones included) work, and
-//   so do reads of objects and metadata; the collector is disabled, so nothing
-//   is freed until End;
-// - creating script objects is refused: the RuntimeApi entry points log and
-//   answer null, script-side allocation raises InvalidOperationException;
-//   creating or freeing handles, RuntimeApiGcCollect, RuntimeDrainFinalizers
+// - handle reads (RuntimeApiGcHandleGetTarget, weak ones included), the heap
+//   sizes, and reads of objects and metadata work; the collector is disabled,
+//   so nothing is freed until End;
+// - creating script objects and running script code are refused: the
+//   RuntimeApi entry points log and answer null (an exception out receives
+//   InvalidOperationException), script-side allocation raises
+//   InvalidOperationException;
+// - creating or freeing handles, RuntimeApiGcCollect, RuntimeDrainFinalizers
 //   and RuntimeApiThreadDetach log and do nothing (0 for a handle); a second
 //   Begin logs and answers null;
 // - locking anything a suspended thread may hold (the engine's own locks)

@@ -134,7 +134,11 @@ bool IsThreadAttached();
 void CollectGarbage();
 void RegisterInternalCall(const char* name, const void* native);
 
-// The liveness walk (see RuntimeApiLivenessBegin).
+// The liveness walk (RuntimeApiLivenessBegin states the whole contract). From
+// Begin to End the calling thread holds the world stopped: it may read
+// objects and handles, but creating objects, running script code, creating or
+// freeing handles and collecting are refused with a log line, and it must not
+// take a lock another script thread may hold.
 ScriptingLivenessWalkPtr LivenessWalkBegin(ScriptingClassPtr filter, int32_t maximumCount,
     LivenessReportCallback report, void* userData, LivenessWorldCallback stopping, LivenessWorldCallback resumed);
 void LivenessWalkFromRoot(ScriptingObjectPtr root, ScriptingLivenessWalkPtr walk);

@@ -444,6 +444,7 @@ struct WalkProbe
     bool strongRead = false;
     bool objectRefused = false;
     bool stringRefused = false;
+    bool invokeRefused = false;
     std::string scriptSide;
     bool handleRefused = false;
     bool secondWalkRefused = false;
@@ -461,6 +462,10 @@ void ProbeInsideTheWalk(System::Object**, int32_t, void*)
     probe.strongRead = RuntimeApiGcHandleGetTarget(probe.strong) == probe.target;
     probe.objectRefused = RuntimeApiObjectNew(Tests::TestClass("Tests", "Payload")) == nullptr;
     probe.stringRefused = RuntimeApiStringNew("x") == nullptr;
+    System::Object* exception = nullptr;
+    Method* describe = RuntimeApiClassGetMethodFromName(Tests::TestClass("Tests", "Base"), "Describe", 0);
+    probe.invokeRefused = RuntimeApiInvokeNoArguments(describe, probe.target, &exception) == nullptr
+        && exception != nullptr && ClassFullName(exception->GetClass()) == "System.InvalidOperationException";
     try
     {
         New<Tests::Payload>();
@@ -503,6 +508,7 @@ TEST_F(CollectorTest, DuringTheLivenessWalkHandlesReadAndAllocationIsRefused)
     EXPECT_TRUE(g_Probe.strongRead);
     EXPECT_TRUE(g_Probe.objectRefused);
     EXPECT_TRUE(g_Probe.stringRefused);
+    EXPECT_TRUE(g_Probe.invokeRefused);
     EXPECT_EQ(g_Probe.scriptSide,
         "System.InvalidOperationException: Script objects cannot be created while this thread holds the world stopped "
         "for a liveness walk.");
@@ -511,7 +517,7 @@ TEST_F(CollectorTest, DuringTheLivenessWalkHandlesReadAndAllocationIsRefused)
     EXPECT_TRUE(g_Probe.heapSizeRead);
     const std::string held = ": refused while the calling thread holds the world stopped for a liveness walk";
     EXPECT_EQ(log.Errors(), (std::vector<std::string>{"RuntimeApiObjectNew" + held, "RuntimeApiStringNew" + held,
-                                "RuntimeApiGcHandleNew" + held, "RuntimeApiGcCollect" + held,
+                                "RuntimeApiInvokeNoArguments" + held, "RuntimeApiGcHandleNew" + held, "RuntimeApiGcCollect" + held,
                                 "RuntimeApiLivenessBegin: this thread is already walking; end that walk first"}));
 
     // After End everything works again.
