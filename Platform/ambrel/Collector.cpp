@@ -114,13 +114,14 @@ void* AllocateCollected(size_t size, bool pointerFree)
     return memory;
 }
 
-ScriptWorkRefusal CurrentScriptWorkRefusal()
+constinit thread_local ScriptWorkRefusal t_ScriptWorkRefusal = ScriptWorkRefusal::kUnattached;
+
+void SetWorldStoppedByCurrentThread(bool stopped)
 {
-    if (t_Current == nullptr)
-        return ScriptWorkRefusal::kUnattached;
-    if (WorldStoppedByCurrentThread())
-        return ScriptWorkRefusal::kWorldStopped;
-    return ScriptWorkRefusal::kNone;
+    if (stopped)
+        t_ScriptWorkRefusal = ScriptWorkRefusal::kWorldStopped;
+    else
+        t_ScriptWorkRefusal = t_Current != nullptr ? ScriptWorkRefusal::kNone : ScriptWorkRefusal::kUnattached;
 }
 
 namespace
@@ -157,7 +158,7 @@ void RaiseRefusal(ScriptWorkRefusal refusal)
     Throw(RefusalException(refusal));
 }
 
-bool RefuseScriptWork(const char* function)
+bool LogScriptWorkRefusal(const char* function)
 {
     ScriptWorkRefusal refusal = CurrentScriptWorkRefusal();
     if (refusal == ScriptWorkRefusal::kNone)
@@ -388,6 +389,7 @@ Thread* RuntimeApiThreadAttach(Domain* /*domain*/)
     Thread* thread = new Thread();
     thread->id = CurrentThreadId();
     t_Current = thread;
+    t_ScriptWorkRefusal = ScriptWorkRefusal::kNone;
     t_ExitGuard.armed = true; // the first use constructs the guard in this thread
     return thread;
 }
@@ -411,5 +413,6 @@ void RuntimeApiThreadDetach(Thread* thread)
     }
     GC_unregister_my_thread();
     t_Current = nullptr;
+    t_ScriptWorkRefusal = ScriptWorkRefusal::kUnattached;
     delete thread;
 }

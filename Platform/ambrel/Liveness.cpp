@@ -52,7 +52,6 @@ namespace
 {
 constexpr int32_t kReportBatch = 64;
 
-thread_local bool t_WorldStopped = false;
 thread_local bool t_Walking = false;
 
 void StopWorld(LivenessWalk* walk)
@@ -60,12 +59,12 @@ void StopWorld(LivenessWalk* walk)
     if (walk->stopping != nullptr)
         walk->stopping();
     GC_stop_world_external();
-    t_WorldStopped = true;
+    SetWorldStoppedByCurrentThread(true);
 }
 
 void ResumeWorld(LivenessWalk* walk)
 {
-    t_WorldStopped = false;
+    SetWorldStoppedByCurrentThread(false);
     GC_start_world_external();
     if (walk->resumed != nullptr)
         walk->resumed();
@@ -196,11 +195,6 @@ void ReportFound(LivenessWalk* walk)
 }
 } // namespace
 
-bool ambrel::WorldStoppedByCurrentThread()
-{
-    return t_WorldStopped;
-}
-
 LivenessWalk* RuntimeApiLivenessBegin(Class* filter, int32_t maximumCount, LivenessReportCallback report,
     void* userData, LivenessWorldCallback stopping, LivenessWorldCallback resumed)
 {
@@ -264,7 +258,7 @@ void RuntimeApiLivenessEnd(LivenessWalk* walk)
 {
     if (walk == nullptr)
         return;
-    t_WorldStopped = false;
+    SetWorldStoppedByCurrentThread(false);
     t_Walking = false;
     GC_start_world_external();
     GC_enable();

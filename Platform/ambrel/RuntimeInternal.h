@@ -71,7 +71,14 @@ enum class ScriptWorkRefusal : uint8_t
     kUnattached,
     kWorldStopped,
 };
-ScriptWorkRefusal CurrentScriptWorkRefusal();
+// The calling thread's refusal, kept current by attaching, detaching and the
+// liveness walk. Read on every allocation and invocation, so it is one
+// thread-local byte read inline.
+extern constinit thread_local ScriptWorkRefusal t_ScriptWorkRefusal;
+inline ScriptWorkRefusal CurrentScriptWorkRefusal()
+{
+    return t_ScriptWorkRefusal;
+}
 // Builds the exceptions the refusals raise; they are made in advance because
 // a refused thread cannot allocate them. Called once at start-up.
 void PreallocateRefusalExceptions();
@@ -79,7 +86,11 @@ void PreallocateRefusalExceptions();
 [[noreturn]] void RaiseRefusal(ScriptWorkRefusal refusal);
 // For the RuntimeApi entry points: logs "<function>: <reason>" and answers
 // true when the calling thread is refused.
-bool RefuseScriptWork(const char* function);
+bool LogScriptWorkRefusal(const char* function);
+inline bool RefuseScriptWork(const char* function)
+{
+    return t_ScriptWorkRefusal != ScriptWorkRefusal::kNone && LogScriptWorkRefusal(function);
+}
 // The refusal's exception, for entry points that hand exceptions back.
 System::Exception* RefusalException(ScriptWorkRefusal refusal);
 // Exceptions pinned for the life of the process (out of memory, refusals):
@@ -88,7 +99,12 @@ bool IsPermanentException(const System::Exception* exception);
 
 // True on the thread that runs a liveness walk while the other threads are
 // suspended (between the walk's stopping and resuming of the world).
-bool WorldStoppedByCurrentThread();
+inline bool WorldStoppedByCurrentThread()
+{
+    return t_ScriptWorkRefusal == ScriptWorkRefusal::kWorldStopped;
+}
+// Called by the walk when it stops and resumes the world.
+void SetWorldStoppedByCurrentThread(bool stopped);
 
 // Handles.
 void StartHandleTables();
