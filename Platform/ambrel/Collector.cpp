@@ -158,17 +158,22 @@ void RaiseRefusal(ScriptWorkRefusal refusal)
     Throw(RefusalException(refusal));
 }
 
+void LogWorldStoppedRefusal(const char* function)
+{
+    EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+        "%s: refused while the calling thread holds the world stopped for a liveness walk", function);
+}
+
 bool LogScriptWorkRefusal(const char* function)
 {
     ScriptWorkRefusal refusal = CurrentScriptWorkRefusal();
     if (refusal == ScriptWorkRefusal::kNone)
         return false;
     if (refusal == ScriptWorkRefusal::kUnattached)
-        EngineLogFormat(__FILE__, __LINE__, kLogModeError, "%s: the calling thread is not attached to the script runtime",
-            function);
-    else
         EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-            "%s: refused while the calling thread holds the world stopped for a liveness walk", function);
+            "%s: the calling thread is not attached to the script runtime", function);
+    else
+        LogWorldStoppedRefusal(function);
     return true;
 }
 
@@ -301,7 +306,7 @@ void RuntimeApiGcCollect(int32_t /*generation*/)
 {
     if (WorldStoppedByCurrentThread())
     {
-        VELTO_LOG_ERROR("RuntimeApiGcCollect: refused while the calling thread holds the world stopped for a liveness walk");
+        LogWorldStoppedRefusal("RuntimeApiGcCollect");
         return;
     }
     GC_gcollect();
@@ -358,7 +363,7 @@ int32_t RuntimeDrainFinalizers()
         return 0;
     if (WorldStoppedByCurrentThread())
     {
-        VELTO_LOG_ERROR("RuntimeDrainFinalizers: refused while the calling thread holds the world stopped for a liveness walk");
+        LogWorldStoppedRefusal("RuntimeDrainFinalizers");
         return 0;
     }
     return GC_invoke_finalizers();
@@ -408,7 +413,7 @@ void RuntimeApiThreadDetach(Thread* thread)
     }
     if (WorldStoppedByCurrentThread())
     {
-        VELTO_LOG_ERROR("RuntimeApiThreadDetach: refused while the calling thread holds the world stopped for a liveness walk");
+        LogWorldStoppedRefusal("RuntimeApiThreadDetach");
         return;
     }
     GC_unregister_my_thread();

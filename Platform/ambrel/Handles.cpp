@@ -104,8 +104,7 @@ bool RefusedDuringWalk(const char* function)
 {
     if (!WorldStoppedByCurrentThread())
         return false;
-    EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-        "%s: refused while the calling thread holds the world stopped for a liveness walk", function);
+    LogWorldStoppedRefusal(function);
     return true;
 }
 

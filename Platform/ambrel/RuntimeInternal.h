@@ -105,6 +105,9 @@ inline bool WorldStoppedByCurrentThread()
 }
 // Called by the walk when it stops and resumes the world.
 void SetWorldStoppedByCurrentThread(bool stopped);
+// Logs "<function>: refused while the calling thread holds the world stopped
+// for a liveness walk".
+void LogWorldStoppedRefusal(const char* function);
 
 // Handles.
 void StartHandleTables();

@@ -131,7 +131,8 @@ private:
                 if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_value == 0 || symbol.st_size == 0
                     || symbol.st_name >= strings.sh_size)
                     continue;
-                m_Symbols.push_back({bias + symbol.st_value, symbol.st_size, image + strings.sh_offset + symbol.st_name});
+                const char* name = image + strings.sh_offset + symbol.st_name;
+                m_Symbols.push_back({bias + symbol.st_value, symbol.st_size, name});
             }
         }
         std::sort(m_Symbols.begin(), m_Symbols.end(),

@@ -305,7 +305,8 @@ TEST_F(CollectorTest, EntryPointsRefuseAThreadThatIsNotAttached)
                 return static_cast<void*>(
                     RuntimeApiExceptionFromNameMessage(RuntimeApiGetCorlib(), "System", "Exception", "x"));
             }},
-        {"RuntimeApiInvoke", [&] { return static_cast<void*>(RuntimeApiInvoke(greet, base.Get(), nullptr, &exception)); }},
+        {"RuntimeApiInvoke",
+            [&] { return static_cast<void*>(RuntimeApiInvoke(greet, base.Get(), nullptr, &exception)); }},
         {"RuntimeApiInvokeNoArguments",
             [&] { return static_cast<void*>(RuntimeApiInvokeNoArguments(greet, base.Get(), &exception)); }},
     };
@@ -317,9 +318,9 @@ TEST_F(CollectorTest, EntryPointsRefuseAThreadThatIsNotAttached)
         std::thread unattached([&] { result = call.call(); });
         unattached.join();
         EXPECT_EQ(result, nullptr) << call.function;
-        EXPECT_EQ(log.Errors(),
-            std::vector<std::string>{std::string(call.function) + ": the calling thread is not attached to the script runtime"})
-            << call.function;
+        const std::string refusal =
+            std::string(call.function) + ": the calling thread is not attached to the script runtime";
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{refusal}) << call.function;
         if (std::string(call.function).rfind("RuntimeApiInvoke", 0) == 0)
         {
             // The exception out tells the caller why, like any failed call.
@@ -368,7 +369,8 @@ TEST_F(CollectorTest, ScriptSideAllocationOnAnUnattachedThreadRaisesInvalidOpera
     unattached.join();
     EXPECT_FALSE(allocated);
     EXPECT_EQ(raised,
-        "System.InvalidOperationException: Script objects may only be created on threads attached to the script runtime.");
+        "System.InvalidOperationException: Script objects may only be created on threads attached to the script "
+        "runtime.");
 }
 #endif
 
@@ -473,7 +475,8 @@ void ProbeInsideTheWalk(System::Object**, int32_t, void*)
     }
     catch (const ManagedExceptionThrow& thrown)
     {
-        probe.scriptSide = ClassFullName(thrown.Exception()->GetClass()) + ": " + thrown.Exception()->_message->ToUtf8();
+        System::Exception* raised = thrown.Exception();
+        probe.scriptSide = ClassFullName(raised->GetClass()) + ": " + raised->_message->ToUtf8();
     }
     probe.handleRefused = RuntimeApiGcHandleNew(probe.target, false) == 0;
     RuntimeApiGcCollect(0);
@@ -494,8 +497,8 @@ TEST_F(CollectorTest, DuringTheLivenessWalkHandlesReadAndAllocationIsRefused)
     g_Probe.strong = RuntimeApiGcHandleNew(target.Get(), false);
 
     ScopedLogCapture log;
-    LivenessWalk* walk =
-        RuntimeApiLivenessBegin(Tests::TestClass("Tests", "Payload"), 10, &ProbeInsideTheWalk, nullptr, nullptr, nullptr);
+    LivenessWalk* walk = RuntimeApiLivenessBegin(
+        Tests::TestClass("Tests", "Payload"), 10, &ProbeInsideTheWalk, nullptr, nullptr, nullptr);
     ASSERT_NE(walk, nullptr);
     // Between the walk's calls, as inside its report callback.
     EXPECT_EQ(RuntimeApiGcHandleGetTarget(g_Probe.weak), target.Get());
@@ -517,7 +520,8 @@ TEST_F(CollectorTest, DuringTheLivenessWalkHandlesReadAndAllocationIsRefused)
     EXPECT_TRUE(g_Probe.heapSizeRead);
     const std::string held = ": refused while the calling thread holds the world stopped for a liveness walk";
     EXPECT_EQ(log.Errors(), (std::vector<std::string>{"RuntimeApiObjectNew" + held, "RuntimeApiStringNew" + held,
-                                "RuntimeApiInvokeNoArguments" + held, "RuntimeApiGcHandleNew" + held, "RuntimeApiGcCollect" + held,
+                                "RuntimeApiInvokeNoArguments" + held, "RuntimeApiGcHandleNew" + held,
+                                "RuntimeApiGcCollect" + held,
                                 "RuntimeApiLivenessBegin: this thread is already walking; end that walk first"}));
 
     // After End everything works again.
