@@ -206,7 +206,8 @@ const void* RuntimeResolveInternalCall(const char* name);
 
 // Runs the class's static constructor once, before first use (its bases'
 // first); concurrent callers wait for it. Answers the exception it raised (also
-// on every later call), or null.
+// on every later call), or null. On a thread that may not run script code it
+// logs and answers InvalidOperationException, and the constructor stays unrun.
 System::Exception* RuntimeRunStaticConstructor(ambrel::Class* klass);
 
 // Threads. Creating script objects or running script code on an unattached
