@@ -411,6 +411,26 @@ TEST_F(InvocationTest, MutuallyWaitingStaticConstructorsBothFinish)
     EXPECT_EQ(MutualStaticA::s_Runs.load() + MutualStaticB::s_Runs.load(), 2);
 }
 
+TEST_F(InvocationTest, AStaticConstructorRefusedOnAnUnattachedThreadStaysUnrunUntilAnAttachedOne)
+{
+    // Run there, it would fail at its first allocation and the class would be
+    // unusable for the rest of the run.
+    Class* klass = Tests::TestClass("Tests", "AllocatingStatic");
+    System::Exception* refused = nullptr;
+    ScopedLogCapture log;
+    std::thread unattached([&] { refused = RuntimeRunStaticConstructor(klass); });
+    unattached.join();
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(ClassNameOf(refused), "System.InvalidOperationException");
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{
+                                "RuntimeRunStaticConstructor: the calling thread is not attached to the script runtime"}));
+    EXPECT_EQ(Tests::AllocatingStatic::s_Runs.load(), 0);
+
+    EXPECT_EQ(RuntimeRunStaticConstructor(klass), nullptr);
+    EXPECT_EQ(Tests::AllocatingStatic::s_Runs.load(), 1);
+    EXPECT_NE(RuntimeApiObjectNew(klass), nullptr);
+}
+
 std::vector<std::string> LinesOf(const std::string& text)
 {
     std::vector<std::string> lines;

@@ -108,6 +108,11 @@ void DescribeMutualStaticB(ambrel::ClassBuilder<MutualStaticB>& c)
     c.StaticConstructor<&MutualStaticB::StaticConstructor>();
 }
 
+void DescribeAllocatingStatic(ambrel::ClassBuilder<AllocatingStatic>& c)
+{
+    c.StaticConstructor<&AllocatingStatic::StaticConstructor>();
+}
+
 void DescribeThrowingStatic(ambrel::ClassBuilder<ThrowingStatic>& c)
 {
     c.StaticConstructor<&ThrowingStatic::StaticConstructor>();
@@ -156,6 +161,7 @@ void DescribeTestImage(ambrel::ImageBuilder& image)
     image.Add<StaticCounter>("Tests", "StaticCounter", &DescribeStaticCounter);
     image.Add<MutualStaticA>("Tests", "MutualStaticA", &DescribeMutualStaticA);
     image.Add<MutualStaticB>("Tests", "MutualStaticB", &DescribeMutualStaticB);
+    image.Add<AllocatingStatic>("Tests", "AllocatingStatic", &DescribeAllocatingStatic);
     image.Add<ThrowingStatic>("Tests", "ThrowingStatic", &DescribeThrowingStatic);
     image.Add<ThrowingConstructor>("Tests", "ThrowingConstructor", &DescribeThrowingConstructor);
     image.Add<Finalizable>("Tests", "Finalizable", &DescribeFinalizable);
@@ -195,6 +201,12 @@ void MutualStaticB::StaticConstructor()
     while (!MutualStaticA::s_Entered.load())
         SpinWaitPause();
     New<MutualStaticA>();
+    ++s_Runs;
+}
+
+void AllocatingStatic::StaticConstructor()
+{
+    New<Payload>();
     ++s_Runs;
 }
 

@@ -125,6 +125,14 @@ public:
     static inline std::atomic<int32_t> s_Runs{0};
 };
 
+// A static constructor that allocates; first run only by one test.
+class AllocatingStatic : public System::Object
+{
+public:
+    static void StaticConstructor();
+    static inline std::atomic<int32_t> s_Runs{0};
+};
+
 class ThrowingStatic : public System::Object
 {
 public:
