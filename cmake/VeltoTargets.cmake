@@ -1,8 +1,104 @@
 # Helpers shared by every module: warnings on our own targets only, one static
-# library per module, one GoogleTest executable per module.
+# library per module, one GoogleTest executable per module, and the unity
+# batching both use.
 
 function(velto_apply_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
+endfunction()
+
+# Unity builds. Every engine library and test executable made by the helpers
+# below compiles its .cpp files in batches: one generated translation unit per
+# VELTO_UNITY_BATCH_SIZE files, in the order the module lists them, so the
+# shared headers are parsed once per batch instead of once per file. New files
+# join a batch without any edit.
+#
+# The batch files are written here rather than by CMake's own UNITY_BUILD
+# because CMake (before 3.32) includes the sources by absolute path: every
+# __FILE__ and the batch file itself would then name the clone's folder, and a
+# clone in another folder would miss the compiler cache. These include each
+# source by its path from the repository root (an include root of every target).
+#
+# A file that cannot share a translation unit (it defines a macro or an
+# internal name another file in its batch also uses, or relies on being
+# compiled alone) opts out in its module's list:
+#     set_source_files_properties(Foo.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# or is listed, by its path from the repository root, in cmake/UnityOptOut.cmake.
+# Files with compile options or definitions of their own, generated files and
+# anything but .cpp stay out by themselves. Prefer renaming a clashing internal
+# name over opting out.
+option(VELTO_UNITY_BUILD "Compile engine libraries and tests in batched translation units" ON)
+set(VELTO_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity translation unit")
+include(${CMAKE_CURRENT_LIST_DIR}/UnityOptOut.cmake)
+
+# velto_unity_sources(<target> <output-variable> <sources>...)
+# Sets the output variable to the sources to build: the generated batch files
+# and the files that stay out; the batched files follow as header-only entries.
+function(velto_unity_sources target output)
+    set(sources ${ARGN})
+    if(NOT VELTO_UNITY_BUILD)
+        set(${output} ${sources} PARENT_SCOPE)
+        return()
+    endif()
+    set(batched)
+    set(alone)
+    foreach(source IN LISTS sources)
+        get_filename_component(extension "${source}" LAST_EXT)
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" OUTPUT_VARIABLE path)
+        cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${path}" NORMALIZE inside_repository)
+        set(own_settings FALSE)
+        foreach(property SKIP_UNITY_BUILD_INCLUSION GENERATED COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS
+                INCLUDE_DIRECTORIES)
+            get_source_file_property(value "${source}" ${property})
+            if(value)
+                set(own_settings TRUE)
+            endif()
+        endforeach()
+        cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE relative)
+        if(relative IN_LIST VELTO_UNITY_OPT_OUT)
+            set(own_settings TRUE)
+        endif()
+        if(extension STREQUAL ".cpp" AND inside_repository AND NOT own_settings)
+            list(APPEND batched "${path}")
+        else()
+            list(APPEND alone "${source}")
+        endif()
+    endforeach()
+
+    list(LENGTH batched count)
+    if(count LESS 2)
+        set(${output} ${sources} PARENT_SCOPE)
+        return()
+    endif()
+    set(unity_files)
+    set(batch_index 0)
+    set(in_batch 0)
+    set(content "")
+    set(directory "${CMAKE_CURRENT_BINARY_DIR}/Unity/${target}")
+    foreach(path IN LISTS batched)
+        cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE relative)
+        string(APPEND content "#include \"${relative}\"\n")
+        math(EXPR in_batch "${in_batch} + 1")
+        if(in_batch EQUAL VELTO_UNITY_BATCH_SIZE)
+            set(file "${directory}/unity_${batch_index}.cpp")
+            file(CONFIGURE OUTPUT "${file}" CONTENT "${content}" @ONLY)
+            list(APPEND unity_files "${file}")
+            math(EXPR batch_index "${batch_index} + 1")
+            set(in_batch 0)
+            set(content "")
+        endif()
+    endforeach()
+    if(in_batch GREATER 0)
+        set(file "${directory}/unity_${batch_index}.cpp")
+        file(CONFIGURE OUTPUT "${file}" CONTENT "${content}" @ONLY)
+        list(APPEND unity_files "${file}")
+    endif()
+    # Still part of the target (dependency scanning, editors), not compiled alone.
+    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+    # GCC takes an included .cpp for a header and warns about a test fixture in
+    # an anonymous namespace used as a base; each .cpp is included exactly once,
+    # so the one-definition problem that warning guards against cannot arise.
+    set_source_files_properties(${unity_files} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    set(${output} ${unity_files} ${alone} ${batched} PARENT_SCOPE)
 endfunction()
 
 # velto_module(<name> SOURCES ... [DEPENDS ...])
@@ -13,7 +109,8 @@ function(velto_module name)
     if(NOT ARG_SOURCES)
         return() # a module folder whose first files are still being written
     endif()
-    add_library(velto_${name} STATIC ${ARG_SOURCES})
+    velto_unity_sources(velto_${name} sources ${ARG_SOURCES})
+    add_library(velto_${name} STATIC ${sources})
     target_include_directories(velto_${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(velto_${name} PUBLIC ${ARG_DEPENDS})
     velto_apply_warnings(velto_${name})
@@ -37,7 +134,8 @@ function(velto_tests name)
     if(NOT VELTO_BUILD_TESTS OR NOT ARG_SOURCES)
         return()
     endif()
-    add_executable(${name} ${ARG_SOURCES})
+    velto_unity_sources(${name} sources ${ARG_SOURCES})
+    add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} velto_testsupport GTest::gtest GTest::gmock)
     if(ARG_LABELED_ROUTING)
         target_link_libraries(${name} PRIVATE velto_memory_route_labels)

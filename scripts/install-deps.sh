@@ -16,14 +16,25 @@ PACKAGES=(
     libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev xvfb xauth
 )
 
-missing=()
-for package in "${PACKAGES[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
+# Wanted but not required: the build falls back without them. mold links the
+# test executables several times faster than the default linker; lld is the
+# fallback when mold is not packaged. util-linux brings taskset for
+# scripts/ci-time.sh.
+OPTIONAL_PACKAGES=(mold lld util-linux)
 
-if [ ${#missing[@]} -eq 0 ]; then
+missing_from() {
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            echo "$package"
+        fi
+    done
+}
+
+mapfile -t missing < <(missing_from "${PACKAGES[@]}")
+mapfile -t missing_optional < <(missing_from "${OPTIONAL_PACKAGES[@]}")
+
+if [ ${#missing[@]} -eq 0 ] && [ ${#missing_optional[@]} -eq 0 ]; then
     exit 0
 fi
 
@@ -33,4 +44,10 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
-$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+for package in "${missing_optional[@]}"; do
+    $SUDO apt-get install -y --no-install-recommends "$package" ||
+        echo "install-deps.sh: optional package $package not installed; the build falls back without it" >&2
+done

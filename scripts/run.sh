@@ -7,10 +7,14 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
+# The same configuration scripts/test.sh tests (build/release); only the
+# program run here is built.
 cmake -S . -B build/release -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG" \
-    -DVELTO_BUILD_TESTS=OFF \
+    -DVELTO_SANITIZE=OFF \
+    -DVELTO_MALLOC_ALL_LABELS=OFF \
+    -DVELTO_BUILD_TESTS=ON \
     -DVELTO_BUILD_BENCHMARKS=ON
-cmake --build build/release
+cmake --build build/release --target MemoryBenchmarks
 exec build/release/Benchmarks/MemoryBenchmarks "$@"

@@ -1,17 +1,83 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer test build and runs every test.
+# Installs what is missing, then builds and runs every test in the two
+# configurations CI runs:
+#   build/test     AddressSanitizer + UndefinedBehaviorSanitizer, -O1, every
+#                  memory label routed to plain malloc so the sanitizers see
+#                  every block;
+#   build/release  the optimised build users run (RelWithDebInfo, -O2, the real
+#                  allocators).
+# Arguments go to ctest in both (e.g. scripts/test.sh -R EngineLog).
+# VELTO_TEST_CONFIGS picks configurations: "sanitize release" by default.
+# Both configurations run even when the first fails; the exit status is
+# non-zero when either failed to build or had a failing test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 
 scripts/install-deps.sh
 
-cmake -S . -B build/test -G Ninja \
-    -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-    -DVELTO_SANITIZE=ON \
-    -DVELTO_MALLOC_ALL_LABELS=ON \
-    -DVELTO_BUILD_TESTS=ON \
-    -DVELTO_BUILD_BENCHMARKS=ON
-cmake --build build/test
-cd build/test
-ASAN_OPTIONS=detect_stack_use_after_return=0 ctest --output-on-failure -j "$(nproc)" "$@"
+# ccache rewrites absolute paths under the base directory into relative ones,
+# so a clone in another folder hits the same cache entries. A base directory
+# already set that holds this clone (a folder of several worktrees) is kept.
+case "$root/" in
+    "${CCACHE_BASEDIR:-/nonexistent}"/*) ;;
+    *) export CCACHE_BASEDIR="$root" ;;
+esac
+# The build folder is named in the debug information only; do not hash it.
+export CCACHE_NOHASHDIR=1
+
+configure() {
+    case "$1" in
+        sanitize)
+            cmake -S . -B build/test -G Ninja \
+                -DCMAKE_BUILD_TYPE=Debug \
+                -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+                -DVELTO_SANITIZE=ON \
+                -DVELTO_MALLOC_ALL_LABELS=ON \
+                -DVELTO_BUILD_TESTS=ON \
+                -DVELTO_BUILD_BENCHMARKS=ON
+            ;;
+        release)
+            cmake -S . -B build/release -G Ninja \
+                -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+                -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG" \
+                -DVELTO_SANITIZE=OFF \
+                -DVELTO_MALLOC_ALL_LABELS=OFF \
+                -DVELTO_BUILD_TESTS=ON \
+                -DVELTO_BUILD_BENCHMARKS=ON
+            ;;
+        *)
+            echo "test.sh: unknown configuration '$1' (sanitize, release)" >&2
+            return 1
+            ;;
+    esac
+}
+
+build_dir() {
+    case "$1" in
+        sanitize) echo build/test ;;
+        release) echo build/release ;;
+    esac
+}
+
+status=0
+failed=()
+for config in ${VELTO_TEST_CONFIGS:-sanitize release}; do
+    echo "== $config: configure and build"
+    if ! configure "$config" || ! cmake --build "$(build_dir "$config")"; then
+        status=1
+        failed+=("$config (build)")
+        continue
+    fi
+    echo "== $config: tests"
+    if ! (cd "$(build_dir "$config")" &&
+        ASAN_OPTIONS=detect_stack_use_after_return=0 ctest --output-on-failure -j "$(nproc)" "$@"); then
+        status=1
+        failed+=("$config (tests)")
+    fi
+done
+
+if [ "$status" -ne 0 ]; then
+    echo "test.sh: failed: ${failed[*]}" >&2
+fi
+exit "$status"

@@ -15,6 +15,7 @@
 enum LogModeBits : uint32_t
 {
     kLogModeError = 1,
+    kLogModeAssertion = 2,
     kLogModeLog = 4,
     kLogModeErrorNoObject = 17,
     kLogModeWarning = 512,

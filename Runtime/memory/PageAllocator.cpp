@@ -1,7 +1,7 @@
 #include "Runtime/memory/PageAllocator.h"
 
 #include "Runtime/core/EngineLog.h"
-#include "Runtime/core/Strings/StringUtilities.h"
+#include "Runtime/core/Strings/ByteCountText.h"
 
 namespace
 {
@@ -21,9 +21,10 @@ void* PageAllocator::AllocatePage(size_t size)
     const int32_t slot = m_PageCount.fetch_add(1, std::memory_order_relaxed);
     if (slot < 0 || slot >= kMaxPages)
     {
+        char limit[64];
+        FormatBytesToBuffer(limit, sizeof(limit), kMaxPageMemory);
         EngineLogFormat(__FILE__, __LINE__, kLogModeErrorNoObject,
-                        "%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name,
-                        FormatBytes(kMaxPageMemory).c_str());
+                        "%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, limit);
         return nullptr;
     }
     void* page = AllocateLabeled(size, 128, m_Label, kAllocateOptionNone, __FILE__, __LINE__);

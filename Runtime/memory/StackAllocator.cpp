@@ -23,7 +23,6 @@ constexpr uint32_t kFreedBit = 1;
 // Sizes are stored shifted by one in 32 bits.
 constexpr size_t kMaxBlockSize = (size_t(1) << 31) - 1;
 constexpr size_t kMinimumAlignment = 16;
-constexpr uint32_t kLogModeAssertion = 2;
 
 BaseAllocator* OverflowAllocator(MemoryLabel label)
 {

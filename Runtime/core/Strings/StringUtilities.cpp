@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/core/Strings/ByteCountText.h"
+
 namespace
 {
 const char kLowerHexDigits[] = "0123456789abcdef";
@@ -123,18 +125,8 @@ core::string FormatDouble(double value)
 
 core::string FormatBytes(int64_t bytes)
 {
-    if (bytes < 0)
-        return core::string("Unknown");
-    char buffer[256];
-    // MB and GB are computed from whole KB and whole MB counts.
-    if (bytes <= 511)
-        std::snprintf(buffer, sizeof(buffer), "%lld B", static_cast<long long>(bytes));
-    else if (bytes <= 524287)
-        std::snprintf(buffer, sizeof(buffer), "%01.1f KB", static_cast<double>(bytes) / 1024.0);
-    else if (bytes <= 536870911)
-        std::snprintf(buffer, sizeof(buffer), "%01.1f MB", static_cast<double>(bytes / 1024) / 1024.0);
-    else
-        std::snprintf(buffer, sizeof(buffer), "%01.2f GB", static_cast<double>(bytes / 1048576) / 1024.0);
+    char buffer[64];
+    FormatBytesToBuffer(buffer, sizeof(buffer), bytes);
     return core::string(buffer);
 }
 

@@ -1,6 +1,4 @@
 list(APPEND CORE_SOURCES
-    Threads/RecursiveLock.cpp
-    Threads/ThreadIdentity.cpp
     Threads/EngineThread.cpp
     Threads/EngineSemaphore.cpp
     Threads/SystemInfo.cpp

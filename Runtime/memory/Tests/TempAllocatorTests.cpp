@@ -89,7 +89,8 @@ protected:
     OverflowRecorder m_Recorder;
 };
 
-std::string ForeignThreadMessage(const char* function, const void* pointer)
+// The foreign-stack checks that log this run only in builds without NDEBUG.
+[[maybe_unused]] std::string ForeignThreadMessage(const char* function, const void* pointer)
 {
     char text[200];
     std::snprintf(text, sizeof(text), "%s called with %p from a thread that does not own this temporary stack",

@@ -97,8 +97,9 @@ void RecordingAllocator::Deallocate(void* pointer)
     const size_t size = m_Live.at(pointer);
     m_Live.erase(pointer);
     RegisterDeallocation(size, 0, size);
-    std::free(pointer);
+    // Recorded before the free: the value of a freed pointer is not to be used.
     m_Events.push_back({Kind::Free, 0, 0, pointer, nullptr});
+    std::free(pointer);
 }
 
 bool RecordingAllocator::Owns(const void* pointer) const
