@@ -159,14 +159,19 @@ inline void TransferValue(IDRemapTransfer&, ColorRGBA32&) {}
 
 // ---- PPtr -------------------------------------------------------------------
 
-// "PPtr<ClassName>" of the target class, built once per class.
+// "PPtr<ClassName>" of the target class, built once per class. The main and
+// loading threads transfer at once, so the text is a function-local static whose
+// construction the language serialises: no caller sees it half written.
 template <typename T>
 const char* PPtrTypeName()
 {
-    static char s_Name[96];
-    if (s_Name[0] == '\0')
-        std::snprintf(s_Name, sizeof(s_Name), "PPtr<%s>", T::GetClassRecord().m_ClassName);
-    return s_Name;
+    struct Name
+    {
+        char text[96];
+        Name() { std::snprintf(text, sizeof(text), "PPtr<%s>", T::GetClassRecord().m_ClassName); }
+    };
+    static const Name s_Name;
+    return s_Name.text;
 }
 
 template <typename T>

@@ -210,9 +210,19 @@ inline void TransferAlign(DirectBinaryWrite& transfer)
 
 // ---- Field framing ----------------------------------------------------------
 
+// Under option bit 1 a field marked 0x80000 does not exist for any back end: it
+// is neither described, written, read nor remapped, and keeps its value.
+template <typename TTransfer>
+inline bool IsFieldSkipped(const TTransfer& transfer, FieldMetaFlags metaFlags)
+{
+    return (metaFlags & kMetaFlagSkippedByOption) != 0 && transfer.HasOption(kTransferSkipMarkedFields);
+}
+
 template <typename T>
 inline void TransferField(TypeTreeBuilder& transfer, const char* name, T& value, FieldMetaFlags metaFlags = 0)
 {
+    if (IsFieldSkipped(transfer, metaFlags))
+        return;
     transfer.BeginField(name, SerializeTraits<T>::TypeName(), &value, metaFlags);
     if constexpr (kIsBasicSerializeType<T>)
         transfer.SetCurrentByteSize(static_cast<int32_t>(sizeof(T)));
@@ -224,8 +234,10 @@ inline void TransferField(TypeTreeBuilder& transfer, const char* name, T& value,
 template <typename TTransfer, typename T>
 requires(std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
          std::is_same_v<TTransfer, DirectBinaryWrite>) inline void TransferField(TTransfer& transfer, const char*,
-                                                                                 T& value, FieldMetaFlags = 0)
+                                                                                 T& value, FieldMetaFlags metaFlags = 0)
 {
+    if (IsFieldSkipped(transfer, metaFlags))
+        return;
     if constexpr (kIsBasicSerializeType<T>)
         TransferBasicValue(transfer, value);
     else
@@ -233,8 +245,10 @@ requires(std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer
 }
 
 template <typename T>
-inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& value, FieldMetaFlags = 0)
+inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& value, FieldMetaFlags metaFlags = 0)
 {
+    if (IsFieldSkipped(transfer, metaFlags))
+        return;
     BasicTypeConverter converter = nullptr;
     const int32_t result =
         transfer.BeginField(name, SerializeTraits<T>::TypeName(), &converter, SerializeTraits<T>::kTolerantFlags);
@@ -257,6 +271,8 @@ inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& val
 template <typename T>
 inline void TransferField(IDRemapTransfer& transfer, const char*, T& value, FieldMetaFlags metaFlags = 0)
 {
+    if (IsFieldSkipped(transfer, metaFlags))
+        return;
     if constexpr (!kIsBasicSerializeType<T>)
     {
         if (metaFlags != 0)
