@@ -31,6 +31,7 @@ struct SerializeTraits<core::string>
     static const char* TypeName() { return kTypeNameString; }
     static constexpr bool kIsBasic = false;
     static constexpr uint32_t kTolerantFlags = kTolerantLeafField;
+    static constexpr size_t kMinStoredSize = 4; // the length
 };
 
 template <typename E, size_t A>
@@ -39,6 +40,7 @@ struct SerializeTraits<dynamic_array<E, A>>
     static const char* TypeName() { return kTypeNameVector; }
     static constexpr bool kIsBasic = false;
     static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;
+    static constexpr size_t kMinStoredSize = 4; // the count
 };
 
 template <typename E, typename TAllocator>
@@ -47,6 +49,7 @@ struct SerializeTraits<std::vector<E, TAllocator>>
     static const char* TypeName() { return kTypeNameVector; }
     static constexpr bool kIsBasic = false;
     static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;
+    static constexpr size_t kMinStoredSize = 4; // the count
 };
 
 // Elements whose memory image is their native stored form: the direct read and
@@ -64,11 +67,10 @@ inline constexpr bool kArrayBlockCopy<Quaternionf> = true;
 template <>
 inline constexpr bool kArrayBlockCopy<ColorRGBAf> = true;
 
-// The fewest stored bytes one element can take: the bound on a stored count.
+// The fewest stored bytes one element can take: the bound on a stored count,
+// so that a damaged count cannot make a read allocate many times the data.
 template <typename E>
-inline constexpr size_t kArrayMinStoredSize = kArrayBlockCopy<E> ? sizeof(E) : 1;
-template <>
-inline constexpr size_t kArrayMinStoredSize<core::string> = 4;
+inline constexpr size_t kArrayMinStoredSize = kArrayBlockCopy<E> ? sizeof(E) : kMinStoredSize<E>;
 
 // ---- Containers -------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 // dependent lookup or declared before use). TransferSetVersion,
 // TransferMarkVectorValue and TransferAlign are the per-back-end hooks those
 // routines call: versioned layouts, the vector meta flag, and padding to 4.
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -38,6 +39,7 @@ struct SerializeTraits;
         static const char* TypeName() { return Name; }                                                                 \
         static constexpr bool kIsBasic = true;                                                                         \
         static constexpr uint32_t kTolerantFlags = kTolerantLeafField;                                                 \
+        static constexpr size_t kMinStoredSize = sizeof(Type);                                                         \
     };
 
 VELTO_BASIC_SERIALIZE_TRAITS(float, kTypeNameFloat)
@@ -56,14 +58,23 @@ VELTO_BASIC_SERIALIZE_TRAITS(bool, kTypeNameBool)
 #undef VELTO_BASIC_SERIALIZE_TRAITS
 
 // A structure: any stored type name is accepted and its members matched by name.
-#define VELTO_STRUCT_SERIALIZE_TRAITS(Type, Name)                                                                      \
+// MinStoredSize is the fewest bytes its stored form can take (its members'
+// minimums added, padding not counted): a stored count of such elements is
+// bounded by it. A structure of unknown minimum gives 1.
+#define VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Type, Name, MinStoredSize)                                                 \
     template <>                                                                                                        \
     struct SerializeTraits<Type>                                                                                       \
     {                                                                                                                  \
         static const char* TypeName() { return Name; }                                                                 \
         static constexpr bool kIsBasic = false;                                                                        \
         static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;                                             \
+        static constexpr size_t kMinStoredSize = (MinStoredSize);                                                      \
     };
+#define VELTO_STRUCT_SERIALIZE_TRAITS(Type, Name) VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Type, Name, 1)
+
+// The fewest stored bytes of one value of T (at least 1).
+template <typename T>
+inline constexpr size_t kMinStoredSize = SerializeTraits<T>::kMinStoredSize > 0 ? SerializeTraits<T>::kMinStoredSize : 1;
 
 template <typename T>
 inline constexpr bool kIsBasicSerializeType = SerializeTraits<T>::kIsBasic;
