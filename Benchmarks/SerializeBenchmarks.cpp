@@ -333,6 +333,7 @@ namespace
 {
 void PrepareFixtures()
 {
+    CommonStringIndex::Create(); // as the engine's runtime initialisation does
     GetFixture();
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "Runtime/core/Containers/CommonStrings.h"
 #include "Runtime/core/Containers/StlAllocator.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/serialize/TransferTypeNames.h"
 
 namespace
 {
@@ -23,24 +24,14 @@ uint16_t SwapUInt16(uint16_t value)
     return __builtin_bswap16(value);
 }
 
-// The common copy of a name, or null. The index is built at start-up; before
-// that (or after shutdown) the block is scanned, so that a tree built early
-// still refers to common names by position.
+// The common copy of a name, or null. The start-up index finds names by
+// content; a pointer into the block is common by itself.
 const char* FindCommonString(const char* name)
 {
     if (IsCommonTypeString(name))
         return name;
-    if (const CommonStringIndex* index = CommonStringIndexInstance())
-        return index->Find(name);
-    const char* text = CommonTypeStrings;
-    const char* const last = CommonTypeStrings + kCommonEmptyStringOffset;
-    while (text <= last)
-    {
-        if (std::strcmp(text, name) == 0)
-            return text;
-        text += std::strlen(text) + 1;
-    }
-    return nullptr;
+    const CommonStringIndex* index = CommonStringIndexInstance();
+    return index != nullptr ? index->Find(name) : nullptr;
 }
 
 // True when [offset, ...) of the buffer holds a NUL-terminated text.
@@ -424,9 +415,9 @@ bool ReadNestedNode(TypeTree& tree, const TypeTreeIterator& node, NestedReader& 
         return false;
     // Older files spell the 32-bit integers by their sized names.
     if (std::strcmp(typeName, "SInt32") == 0)
-        typeName = FindCommonString("int");
+        typeName = kTypeNameInt;
     else if (std::strcmp(typeName, "UInt32") == 0)
-        typeName = FindCommonString("unsigned int");
+        typeName = kTypeNameUnsignedInt;
     tree.SetTypeName(node, typeName);
     tree.SetFieldName(node, fieldName);
 

@@ -129,34 +129,30 @@ bool ReadNested(TypeTree& tree, const std::vector<uint8_t>& bytes, int32_t versi
 
 TEST(TypeTreeTest, NamesAreCommonReferencesOrStoredOnce)
 {
-    // With and without the start-up index, common names resolve to their offsets.
-    for (bool withIndex : {false, true})
-    {
-        if (withIndex)
-            CommonStringIndex::Create();
-        TypeTree tree;
-        const TypeTreeIterator root = tree.Root();
-        tree.SetTypeName(root, "int");
-        EXPECT_EQ(tree.GetEntry(0).m_TypeStrOffset, 0x800000DEu);
-        tree.SetTypeName(root, "Type*");
-        EXPECT_EQ(tree.GetEntry(0).m_TypeStrOffset, 0x8000041Bu);
-        tree.SetFieldName(root, "");
-        EXPECT_EQ(tree.GetEntry(0).m_NameStrOffset, 0x80000421u);
-        EXPECT_TRUE(tree.Strings().empty());
+    // The start-up index finds common names by content.
+    ASSERT_NE(CommonStringIndexInstance(), nullptr);
+    TypeTree tree;
+    const TypeTreeIterator root = tree.Root();
+    const std::string intText = "int"; // equal text outside the table
+    tree.SetTypeName(root, intText.c_str());
+    EXPECT_EQ(tree.GetEntry(0).m_TypeStrOffset, 0x800000DEu);
+    tree.SetTypeName(root, "Type*");
+    EXPECT_EQ(tree.GetEntry(0).m_TypeStrOffset, 0x8000041Bu);
+    tree.SetFieldName(root, "");
+    EXPECT_EQ(tree.GetEntry(0).m_NameStrOffset, 0x80000421u);
+    EXPECT_TRUE(tree.Strings().empty());
 
-        tree.SetFieldName(root, "m_Speed");
-        TypeTreeIterator child = tree.AddChild(root);
-        tree.SetFieldName(child, "m_Other");
-        tree.SetTypeName(child, "m_Speed");
-        EXPECT_EQ(tree.GetEntry(0).m_NameStrOffset, 0u);
-        EXPECT_EQ(tree.GetEntry(1).m_TypeStrOffset, 0u);
-        EXPECT_EQ(tree.GetEntry(1).m_NameStrOffset, 8u);
-        EXPECT_EQ(tree.Strings().size(), 16u);
-        EXPECT_STREQ(child.TypeName(), "m_Speed");
-        EXPECT_STREQ(child.FieldName(), "m_Other");
-        EXPECT_EQ(root.TypeName(), CommonTypeStrings + 1051); // common names resolve by position
-    }
-    CommonStringIndex::Destroy();
+    tree.SetFieldName(root, "m_Speed");
+    TypeTreeIterator child = tree.AddChild(root);
+    tree.SetFieldName(child, "m_Other");
+    tree.SetTypeName(child, "m_Speed");
+    EXPECT_EQ(tree.GetEntry(0).m_NameStrOffset, 0u);
+    EXPECT_EQ(tree.GetEntry(1).m_TypeStrOffset, 0u);
+    EXPECT_EQ(tree.GetEntry(1).m_NameStrOffset, 8u);
+    EXPECT_EQ(tree.Strings().size(), 16u);
+    EXPECT_STREQ(child.TypeName(), "m_Speed");
+    EXPECT_STREQ(child.FieldName(), "m_Other");
+    EXPECT_EQ(root.TypeName(), CommonTypeStrings + 1051); // common names resolve by position
 }
 
 TEST(TypeTreeTest, NewTreeAndWalking)
