@@ -22,6 +22,7 @@
 
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/core/Containers/SharedConstString.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
 #include "Runtime/serialize/TransferField.h"
 
@@ -275,6 +276,29 @@ void TransferValue(TTransfer& transfer, core::string& text)
     TransferString(transfer, text);
     TransferAlign(transfer);
 }
+
+// ---- Shared names -------------------------------------------------------------
+
+// A SharedConstString (an object's name) has the stored form of an engine
+// string field: int32 length, the characters, padding to 4; in a type tree a
+// "string" whose "Array" carries meta flag 1. A read name is stored under the
+// String label (a common name costs nothing). The tolerant reader leaves the
+// name as it was when the stored string has no "Array".
+template <>
+struct SerializeTraits<SharedConstString>
+{
+    static const char* TypeName() { return kTypeNameString; }
+    static constexpr bool kIsBasic = false;
+    static constexpr uint32_t kTolerantFlags = kTolerantLeafField;
+    static constexpr size_t kMinStoredSize = 4; // the length
+};
+
+void TransferValue(TypeTreeBuilder& transfer, SharedConstString& name);
+void TransferValue(DirectBinaryRead& transfer, SharedConstString& name);
+void TransferValue(SwappedBinaryRead& transfer, SharedConstString& name);
+void TransferValue(DirectBinaryWrite& transfer, SharedConstString& name);
+void TransferValue(TolerantBinaryRead& transfer, SharedConstString& name);
+inline void TransferValue(IDRemapTransfer&, SharedConstString&) {}
 
 // ---- The named list and array routines --------------------------------------------
 
