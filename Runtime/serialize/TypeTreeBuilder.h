@@ -21,7 +21,8 @@ class TypeTreeBuilder
 public:
     // object and objectLength give the range in which field addresses become
     // byte offsets; a null object records none.
-    // The tree keeps its name index open for as long as the builder lives.
+    // The tree keeps its name index open for as long as the builder lives;
+    // expects the tree to outlive the builder.
     TypeTreeBuilder(TypeTree& tree, TransferOptions options, const void* object, int32_t objectLength);
     ~TypeTreeBuilder();
     TypeTreeBuilder(const TypeTreeBuilder&) = delete;
