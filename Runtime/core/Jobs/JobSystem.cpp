@@ -16,8 +16,6 @@ namespace
 constexpr int32_t kMaxJobWorkers = 128;
 constexpr uint64_t kJobWorkerTempAllocatorSize = 262144;
 
-constexpr uint32_t kLogModeContractAssert = 2; // the assert log type
-
 std::atomic<JobWorkerQueue*> s_JobQueue{nullptr};
 
 // A holder with an open sync-point list is not a sync point: read as one it
@@ -28,7 +26,7 @@ bool IsOpenListHolder(const JobSyncPoint& syncPoint, const char* function)
 {
     if (!IsJobSyncPointListOpen(syncPoint))
         return false;
-    EngineLogFormat(__FILE__, __LINE__, kLogModeContractAssert,
+    EngineLogFormat(__FILE__, __LINE__, kLogModeAssertion,
                     "%s(): the sync point holds an open sync-point list; close it with EndJobSyncPointList", function);
     return true;
 }
