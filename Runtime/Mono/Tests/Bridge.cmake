@@ -5,6 +5,7 @@ list(APPEND MONO_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ScriptingManagerTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MonoManagerTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../objects/Tests/AllocationCallCounter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../../Platform/ambrel/Tests/RuntimeTestSupport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../objects/Tests/GameObjectTestSupport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../objects/Tests/ObjectTestEnvironment.cpp
 )
