@@ -46,7 +46,17 @@ class ScriptCall
 public:
     static constexpr int kMaxArguments = 12;
 
-    ScriptCall() { InitStatic(nullptr); }
+    // No method, no receiver, no arguments; an initialiser follows.
+    ScriptCall()
+        : m_Count(0)
+        , m_Method(nullptr)
+        , m_MethodExtra(0)
+        , m_Target(nullptr)
+        , m_AlternativeTarget(nullptr)
+        , m_InstanceID(0)
+        , m_LogException(1)
+    {
+    }
 
     // Each initialiser clears the arguments, sets the instance ID to 0 and the
     // log flag to 1.
