@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
@@ -132,6 +133,11 @@ TEST_F(PlayerLoopTest, AFrameOfEmptyPhasesAllocatesNothing)
     SetAdvanceFixedStepFunction(&ThreeFixedSteps);
     PlayerLoop(); // first frame: anything lazily made on first use
     s_FixedStepsLeft = 3;
+    // The counter must see allocations at all, or a zero below would prove
+    // nothing; a labelled allocation is a call the optimiser keeps.
+    const uint64_t probe = AllocationCallsOnThisThread();
+    VELTO_FREE(kMemDefault, VELTO_MALLOC(kMemDefault, 16));
+    ASSERT_EQ(AllocationCallsOnThisThread() - probe, 1u);
     const uint64_t before = AllocationCallsOnThisThread();
     PlayerLoop();
     EXPECT_EQ(AllocationCallsOnThisThread(), before);
