@@ -138,6 +138,10 @@ class MonoManager : public ScriptingManager
     // script. Single result: the first wrapper or null. Several without list:
     // a new array. Several with a list: the list is refilled and null answered.
     ScriptingObjectPtr SearchComponents(const ComponentSearch& search);
+    // The first component of the type on the game object alone, whatever its
+    // active state: an engine type through the component list's class test,
+    // anything else through a single-result search.
+    ScriptingObjectPtr GetComponentFast(GameObject* gameObject, ScriptingObjectPtr type);
 
     // Logs and stops outside play; disables behaviours at once for delay 0 or
     // less; then queues the destruction when the rules allow it.

@@ -261,6 +261,25 @@ ScriptingObjectPtr MonoManager::SearchComponents(const ComponentSearch& search)
     return nullptr;
 }
 
+ScriptingObjectPtr MonoManager::GetComponentFast(GameObject* gameObject, ScriptingObjectPtr type)
+{
+    ScriptingClassPtr klass = ClassFromSystemType(type);
+    ScriptingClassCache* cache = ScriptingClassCacheInstance();
+    const bool scriptClass = klass != nullptr && cache != nullptr && cache->monoBehaviour != nullptr
+        && IsSubclassOf(klass, cache->monoBehaviour);
+    if (gameObject != nullptr && klass != nullptr && !scriptClass && !ClassIsInterface(klass))
+    {
+        if (const RuntimeClassInfo* engineClass = EngineClassOfScriptClass(klass))
+            return ScriptWrapperOf(gameObject->FindComponentOfType(engineClass));
+    }
+    ComponentSearch search;
+    search.gameObject = gameObject;
+    search.type = type;
+    search.singleResult = true;
+    search.includeInactive = true;
+    return SearchComponents(search);
+}
+
 void MonoManager::DestroyObjectDelayed(InstanceID instanceID, float delay)
 {
     if (!PlayStateActive())

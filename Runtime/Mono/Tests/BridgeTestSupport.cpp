@@ -43,9 +43,11 @@ void DescribeImage(ambrel::ImageBuilder& image)
         [](ambrel::ClassBuilder<TestEngine::Transform>& c) { c.Parent<Component>(); });
     image.Add<TestEngine::TestEngineThing>("VeltoEngine", "TestEngineThing",
         [](ambrel::ClassBuilder<TestEngine::TestEngineThing>& c) { c.Parent<TestEngine::Object>(); });
-    image.Add<TestEngine::TestToggleBehaviour>("VeltoEngine", "TestToggleBehaviour",
-        [](ambrel::ClassBuilder<TestEngine::TestToggleBehaviour>& c) { c.Parent<TestEngine::Behaviour>(); });
     image.Add<IMarked>("VeltoEngine", "IMarked");
+    image.Add<TestEngine::TestToggleBehaviour>("VeltoEngine", "TestToggleBehaviour",
+        [](ambrel::ClassBuilder<TestEngine::TestToggleBehaviour>& c) {
+            c.Parent<TestEngine::Behaviour>().Implements<IMarked>();
+        });
     image.Add<TestEngineVector>("VeltoEngine", "TestVector", [](ambrel::ClassBuilder<TestEngineVector>& c) {
         c.Field("x", &TestEngineVector::x).Field("y", &TestEngineVector::y);
     });

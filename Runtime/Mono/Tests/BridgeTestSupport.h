@@ -47,15 +47,17 @@ class Transform : public Component
 class TestEngineThing : public Object
 {
 };
-class TestToggleBehaviour : public Behaviour
-{
-};
-
 class IMarked
 {
 public:
     static constexpr bool kScriptInterface = true;
     virtual int32_t Mark() = 0;
+};
+
+class TestToggleBehaviour : public Behaviour, public IMarked
+{
+public:
+    int32_t Mark() override { return 1; }
 };
 
 // A script class outside VeltoEngine.Object.

@@ -372,6 +372,16 @@ TEST_F(MonoManagerTest, AComponentSearchIntoALongerListClearsTheRestAndBumpsTheV
     search.singleResult = true;
     EXPECT_EQ(m_Manager->SearchComponents(search), ScriptWrapperOf(root->GetTransform()));
 
+    // The fast form looks at the game object alone, inactive or not.
+    EXPECT_EQ(m_Manager->GetComponentFast(hiddenChild, TypeObjectOf(EngineTestClass("Transform"))),
+        ScriptWrapperOf(hiddenChild->GetTransform()));
+    EXPECT_EQ(m_Manager->GetComponentFast(root, TypeObjectOf(EngineTestClass("TestToggleBehaviour"))), nullptr);
+    EXPECT_EQ(m_Manager->GetComponentFast(root, TypeObjectOf(EngineTestClass("IMarked"))), nullptr);
+    TestToggleBehaviour* marked = AddToggle(*child);
+    EXPECT_EQ(m_Manager->GetComponentFast(child, TypeObjectOf(EngineTestClass("IMarked"))), ScriptWrapperOf(marked));
+    EXPECT_EQ(m_Manager->GetComponentFast(child, TypeObjectOf(EngineTestClass("TestToggleBehaviour"))),
+        ScriptWrapperOf(marked));
+
     // Towards the parents.
     ComponentSearch upwards;
     upwards.gameObject = child;
