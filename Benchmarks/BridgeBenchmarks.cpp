@@ -27,9 +27,8 @@ public:
 void DescribeImage(ambrel::ImageBuilder& image)
 {
     image.Add<Object>("VeltoEngine", "Object");
-    image.Add<Ticker>("VeltoEngine", "Ticker", [](ambrel::ClassBuilder<Ticker>& c) {
-        c.Method<&Ticker::Tick>("Tick", ambrel::kMethodPublic);
-    });
+    image.Add<Ticker>("VeltoEngine", "Ticker",
+                      [](ambrel::ClassBuilder<Ticker>& c) { c.Method<&Ticker::Tick>("Tick", ambrel::kMethodPublic); });
 }
 } // namespace BenchEngine
 

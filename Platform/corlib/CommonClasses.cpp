@@ -10,8 +10,9 @@ void DescribeCommonClasses(ambrel::ImageBuilder& image)
     image.Add<Collections::ArrayList>("System.Collections", "ArrayList");
     image.Add<Collections::Hashtable>("System.Collections", "Hashtable");
     image.Add<AttributeUsageAttribute>("System", "AttributeUsageAttribute",
-        [](ambrel::ClassBuilder<AttributeUsageAttribute>& c) { c.Parent<Attribute>(); });
+                                       [](ambrel::ClassBuilder<AttributeUsageAttribute>& c) { c.Parent<Attribute>(); });
     image.Add<DateTime>("System", "DateTime",
-        [](ambrel::ClassBuilder<DateTime>& c) { c.Field("_ticks", &DateTime::ticks, ambrel::kFieldPrivate); });
+                        [](ambrel::ClassBuilder<DateTime>& c)
+                        { c.Field("_ticks", &DateTime::ticks, ambrel::kFieldPrivate); });
 }
 } // namespace corlib

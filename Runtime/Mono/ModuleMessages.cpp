@@ -17,15 +17,15 @@ const RuntimeClassInfo* Param(MessageParameterType type)
 }
 
 constexpr int32_t kToScripts = kMessageSendToScripts;
-constexpr int32_t kToEnabledScriptsWithBit = kMessageSendToScripts | kMessageSendToScriptsWhenEnabled
-    | kMessageUsesMessageBit;                                                            // 13
-constexpr int32_t kToScriptsWithBit = kMessageSendToScripts | kMessageUsesMessageBit;    // 9
+constexpr int32_t kToEnabledScriptsWithBit =
+    kMessageSendToScripts | kMessageSendToScriptsWhenEnabled | kMessageUsesMessageBit;         // 13
+constexpr int32_t kToScriptsWithBit = kMessageSendToScripts | kMessageUsesMessageBit;          // 9
 constexpr int32_t kEnabledWithBit = kMessageSendToScriptsWhenEnabled | kMessageUsesMessageBit; // 12
 } // namespace
 
 ScriptMessageId kOnAnimatorMove("OnAnimatorMove", kToEnabledScriptsWithBit);
 ScriptMessageId kOnAnimatorMoveBuiltin("OnAnimatorMoveBuiltin", kMessageNoOptions,
-    Param(kMessageParameterRootMotionData));
+                                       Param(kMessageParameterRootMotionData));
 ScriptMessageId kOnAnimatorIK("OnAnimatorIK", kToEnabledScriptsWithBit, Param(kMessageParameterInt));
 ScriptMessageId kOnParticleCollision("OnParticleCollision", kToScripts, GameObject::GetClassInfoStatic());
 ScriptMessageId kOnParticleTrigger("OnParticleTrigger", kToScripts);
@@ -39,7 +39,7 @@ ScriptMessageId kOnJointBreak("OnJointBreak", kToScripts, Param(kMessageParamete
 ScriptMessageId kOnDidVelocityChange("OnDidVelocityChange", kEnabledWithBit, Param(kMessageParameterVector3f));
 ScriptMessageId kOnCompositeColliderAdded("OnCompositeColliderAdded", kMessageNoOptions, &s_CompositeCollider2DClass);
 ScriptMessageId kOnCompositeColliderRemoved("OnCompositeColliderRemoved", kMessageNoOptions,
-    &s_CompositeCollider2DClass);
+                                            &s_CompositeCollider2DClass);
 ScriptMessageId kOnCollisionEnter2D("OnCollisionEnter2D", kToScriptsWithBit, Param(kMessageParameterCollision2D));
 ScriptMessageId kOnCollisionExit2D("OnCollisionExit2D", kToScriptsWithBit, Param(kMessageParameterCollision2D));
 ScriptMessageId kOnCollisionStay2D("OnCollisionStay2D", kToScriptsWithBit, Param(kMessageParameterCollision2D));
@@ -50,12 +50,28 @@ ScriptMessageId kOnJointBreak2D("OnJointBreak2D", kToScripts, &s_Joint2DClass);
 
 const ScriptMessageId* const* GetModuleMessages()
 {
-    static const ScriptMessageId* const s_Messages[kModuleMessageCount] = {&kOnAnimatorMove, &kOnAnimatorMoveBuiltin,
-        &kOnAnimatorIK, &kOnParticleCollision, &kOnParticleTrigger, &kOnTriggerEnter, &kOnTriggerExit,
-        &kOnTriggerStay, &kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay, &kOnJointBreak,
-        &kOnDidVelocityChange, &kOnCompositeColliderAdded, &kOnCompositeColliderRemoved, &kOnCollisionEnter2D,
-        &kOnCollisionExit2D, &kOnCollisionStay2D, &kOnTriggerEnter2D, &kOnTriggerExit2D, &kOnTriggerStay2D,
-        &kOnJointBreak2D};
+    static const ScriptMessageId* const s_Messages[kModuleMessageCount] = {&kOnAnimatorMove,
+                                                                           &kOnAnimatorMoveBuiltin,
+                                                                           &kOnAnimatorIK,
+                                                                           &kOnParticleCollision,
+                                                                           &kOnParticleTrigger,
+                                                                           &kOnTriggerEnter,
+                                                                           &kOnTriggerExit,
+                                                                           &kOnTriggerStay,
+                                                                           &kOnCollisionEnter,
+                                                                           &kOnCollisionExit,
+                                                                           &kOnCollisionStay,
+                                                                           &kOnJointBreak,
+                                                                           &kOnDidVelocityChange,
+                                                                           &kOnCompositeColliderAdded,
+                                                                           &kOnCompositeColliderRemoved,
+                                                                           &kOnCollisionEnter2D,
+                                                                           &kOnCollisionExit2D,
+                                                                           &kOnCollisionStay2D,
+                                                                           &kOnTriggerEnter2D,
+                                                                           &kOnTriggerExit2D,
+                                                                           &kOnTriggerStay2D,
+                                                                           &kOnJointBreak2D};
     return s_Messages;
 }
 

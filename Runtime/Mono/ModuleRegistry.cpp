@@ -23,8 +23,10 @@ LazyStatic<ModuleLifecycleCallbacks> s_LifecycleCallbacks(kMemPermanent);
 
 // The holder registers before main; the block itself is made on first use (or
 // by the initialisation table, whichever comes first).
-const bool s_LifecycleCallbacksRegistered = [] {
-    s_LifecycleCallbacks.Register("ModuleLifecycleCallbacks", "ModuleRegistry", LazyStaticBase::kCreateAtRuntimeInit, 0);
+const bool s_LifecycleCallbacksRegistered = []
+{
+    s_LifecycleCallbacks.Register("ModuleLifecycleCallbacks", "ModuleRegistry", LazyStaticBase::kCreateAtRuntimeInit,
+                                  0);
     return true;
 }();
 } // namespace

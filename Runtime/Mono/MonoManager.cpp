@@ -36,7 +36,8 @@ ScriptingClassPtr ClassInImage(ScriptingImagePtr image, const char* nameSpace, c
     if (slash == nullptr)
         return RuntimeApiClassFromName(image, nameSpace != nullptr ? nameSpace : "", name);
     std::string outerName(name, static_cast<size_t>(slash - name));
-    ScriptingClassPtr current = RuntimeApiClassFromName(image, nameSpace != nullptr ? nameSpace : "", outerName.c_str());
+    ScriptingClassPtr current =
+        RuntimeApiClassFromName(image, nameSpace != nullptr ? nameSpace : "", outerName.c_str());
     const char* segment = slash + 1;
     while (current != nullptr && segment != nullptr)
     {
@@ -212,19 +213,19 @@ ScriptingClassPtr FindScriptClass(const char* assembly, const char* nameSpace, c
 }
 
 ScriptingMethodPtr FindScriptMethodSilent(const char* assembly, const char* nameSpace, const char* className,
-    const char* methodName)
+                                          const char* methodName)
 {
     ScriptingClassPtr klass = LookupClass(assembly, nameSpace, className);
     return klass != nullptr ? FindMethodWithFlags(klass, methodName, 0) : nullptr;
 }
 
 ScriptingMethodPtr FindScriptMethod(const char* assembly, const char* nameSpace, const char* className,
-    const char* methodName)
+                                    const char* methodName)
 {
     ScriptingMethodPtr method = FindScriptMethodSilent(assembly, nameSpace, className, methodName);
     if (method == nullptr)
         LogLookupFailure(140, "Unable to find method %s in [%s]%s.%s", OrEmpty(methodName), OrEmpty(assembly),
-            OrEmpty(nameSpace), OrEmpty(className));
+                         OrEmpty(nameSpace), OrEmpty(className));
     return method;
 }
 
@@ -242,14 +243,14 @@ ScriptingMethodPtr FindCorlibMethod(const char* nameSpace, const char* className
     ScriptingMethodPtr method = klass != nullptr ? FindMethodWithFlags(klass, methodName, 0) : nullptr;
     if (method == nullptr)
         LogLookupFailure(157, "Unable to find method %s in corlib %s.%s", OrEmpty(methodName), OrEmpty(nameSpace),
-            OrEmpty(className));
+                         OrEmpty(className));
     return method;
 }
 
 bool IsCorlibDictionary(ScriptingClassPtr klass)
 {
-    return klass != nullptr && std::strcmp(ClassName(klass), "Dictionary`2") == 0
-        && ClassImage(klass) == RuntimeApiGetCorlib();
+    return klass != nullptr && std::strcmp(ClassName(klass), "Dictionary`2") == 0 &&
+           ClassImage(klass) == RuntimeApiGetCorlib();
 }
 
 // ---- MonoManager ----
@@ -381,8 +382,8 @@ const RuntimeClassInfo* MonoManager::EngineClassOfScriptClass(ScriptingClassPtr 
     ScriptingClassCache* cache = ScriptingClassCacheInstance();
     if (klass == nullptr || cache == nullptr || cache->object == nullptr)
         return nullptr;
-    const bool scriptComponent = (cache->monoBehaviour != nullptr && IsSubclassOf(klass, cache->monoBehaviour))
-        || (cache->scriptableObject != nullptr && IsSubclassOf(klass, cache->scriptableObject));
+    const bool scriptComponent = (cache->monoBehaviour != nullptr && IsSubclassOf(klass, cache->monoBehaviour)) ||
+                                 (cache->scriptableObject != nullptr && IsSubclassOf(klass, cache->scriptableObject));
     const RuntimeClassInfo* monoBehaviour = GetMonoBehaviourEngineClass();
     for (ScriptingClassPtr current = klass; current != nullptr && IsSubclassOf(current, cache->object);
          current = ClassParent(current))
@@ -393,8 +394,8 @@ const RuntimeClassInfo* MonoManager::EngineClassOfScriptClass(ScriptingClassPtr 
         const RuntimeClassInfo* engineClass = FindClassByName(name, 0);
         if (engineClass == nullptr)
             continue;
-        const bool isMonoBehaviour = monoBehaviour != nullptr && engineClass->GetTypeIndex() != kUnassignedTypeIndex
-            && IsDerivedFrom(engineClass->GetTypeIndex(), monoBehaviour);
+        const bool isMonoBehaviour = monoBehaviour != nullptr && engineClass->GetTypeIndex() != kUnassignedTypeIndex &&
+                                     IsDerivedFrom(engineClass->GetTypeIndex(), monoBehaviour);
         if (isMonoBehaviour == scriptComponent)
             return engineClass;
     }

@@ -72,9 +72,9 @@ ScriptingClassPtr FindScriptClass(const char* assembly, const char* nameSpace, c
 ScriptingClassPtr FindScriptClassSilent(const char* assembly, const char* nameSpace, const char* name);
 // The first method of that name, any parameter count, base classes searched.
 ScriptingMethodPtr FindScriptMethod(const char* assembly, const char* nameSpace, const char* className,
-    const char* methodName);
+                                    const char* methodName);
 ScriptingMethodPtr FindScriptMethodSilent(const char* assembly, const char* nameSpace, const char* className,
-    const char* methodName);
+                                          const char* methodName);
 ScriptingClassPtr FindCorlibClass(const char* nameSpace, const char* name);
 ScriptingMethodPtr FindCorlibMethod(const char* nameSpace, const char* className, const char* methodName);
 
@@ -86,7 +86,7 @@ bool IsCorlibDictionary(ScriptingClassPtr klass);
 struct ComponentSearch
 {
     GameObject* gameObject = nullptr;
-    ScriptingObjectPtr type = nullptr; // reflection type object
+    ScriptingObjectPtr type = nullptr;       // reflection type object
     ScriptingObjectPtr resultList = nullptr; // a List`1, or null
     bool recursive = false;
     bool singleResult = false;

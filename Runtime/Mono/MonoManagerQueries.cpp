@@ -62,7 +62,8 @@ struct SearchMatcher
         {
             if (!isScriptComponent)
                 return false;
-            ScriptingObjectPtr wrapper = static_cast<ScriptingObjectPtr>(component->GetScriptWrapperHandle().GetTarget());
+            ScriptingObjectPtr wrapper =
+                static_cast<ScriptingObjectPtr>(component->GetScriptWrapperHandle().GetTarget());
             return wrapper != nullptr && IsSubclassOf(RuntimeApiObjectGetClass(wrapper), klass);
         }
         case SearchKind::kInterface:
@@ -88,7 +89,7 @@ struct SearchMatcher
 // Appends the matching components of one game object; false once a single
 // result was found.
 bool CollectFrom(GameObject& gameObject, const SearchMatcher& matcher, bool single,
-    dynamic_array<Velto::Component*>& out)
+                 dynamic_array<Velto::Component*>& out)
 {
     for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
     {
@@ -103,7 +104,7 @@ bool CollectFrom(GameObject& gameObject, const SearchMatcher& matcher, bool sing
 }
 
 bool CollectChildren(Transform& transform, const SearchMatcher& matcher, const ComponentSearch& search,
-    dynamic_array<Velto::Component*>& out)
+                     dynamic_array<Velto::Component*>& out)
 {
     for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
     {
@@ -135,8 +136,8 @@ ScriptingArrayPtr MonoManager::FindAllObjectsOfType(ScriptingObjectPtr type, int
     if (engineClass == nullptr)
     {
         const std::string message =
-            std::string("FindAllObjectsOfType: The type has to be derived from VeltoEngine.Object. Type is ")
-            + ClassName(klass) + ".";
+            std::string("FindAllObjectsOfType: The type has to be derived from VeltoEngine.Object. Type is ") +
+            ClassName(klass) + ".";
         EngineLog(message.c_str(), 0, "", 809, kLogModeError);
         return nullptr;
     }
@@ -189,8 +190,8 @@ ScriptingObjectPtr MonoManager::SearchComponents(const ComponentSearch& search)
     SearchMatcher matcher{SearchKind::kEngineType, klass, nullptr, GetMonoBehaviourEngineClass(), this};
     if (ClassIsInterface(klass))
         matcher.kind = SearchKind::kInterface;
-    else if (cache != nullptr && cache->monoBehaviour != nullptr && IsSubclassOf(klass, cache->monoBehaviour)
-        && klass != cache->monoBehaviour)
+    else if (cache != nullptr && cache->monoBehaviour != nullptr && IsSubclassOf(klass, cache->monoBehaviour) &&
+             klass != cache->monoBehaviour)
         matcher.kind = SearchKind::kScriptClass;
     else
         matcher.engineClass = EngineClassOfScriptClass(klass);
@@ -265,8 +266,8 @@ ScriptingObjectPtr MonoManager::GetComponentFast(GameObject* gameObject, Scripti
 {
     ScriptingClassPtr klass = ClassFromSystemType(type);
     ScriptingClassCache* cache = ScriptingClassCacheInstance();
-    const bool scriptClass = klass != nullptr && cache != nullptr && cache->monoBehaviour != nullptr
-        && IsSubclassOf(klass, cache->monoBehaviour);
+    const bool scriptClass = klass != nullptr && cache != nullptr && cache->monoBehaviour != nullptr &&
+                             IsSubclassOf(klass, cache->monoBehaviour);
     if (gameObject != nullptr && klass != nullptr && !scriptClass && !ClassIsInterface(klass))
     {
         if (const RuntimeClassInfo* engineClass = EngineClassOfScriptClass(klass))
@@ -286,7 +287,7 @@ void MonoManager::DestroyObjectDelayed(InstanceID instanceID, float delay)
     {
         EngineLog("Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if you "
                   "really want to destroy something in edit mode. Since this will destroy objects permanently.",
-            0, "", 425, kLogModeError);
+                  0, "", 425, kLogModeError);
         return;
     }
     Object* object = ResolveInstanceID(instanceID);
@@ -303,7 +304,8 @@ void MonoManager::DestroyObjectDelayed(InstanceID instanceID, float delay)
             // Gather first: disabling runs script code that may change the
             // hierarchy or destroy what was gathered.
             dynamic_array<InstanceID> behaviours(kMemTempAlloc);
-            auto gather = [&behaviours](GameObject& owner) {
+            auto gather = [&behaviours](GameObject& owner)
+            {
                 for (size_t i = 0; i < owner.GetComponentCount(); ++i)
                 {
                     Velto::Component* component = owner.GetComponentAtIndex(i);
@@ -352,15 +354,15 @@ void MonoManager::UnloadAsset(Object* object)
         return;
     }
     const RuntimeClassInfo* assetBundle = FindClassByName("AssetBundle", 0);
-    const bool isAssetBundle = assetBundle != nullptr && assetBundle->GetTypeIndex() != kUnassignedTypeIndex
-        && IsDerivedFrom(object->GetTypeIndex(), assetBundle);
+    const bool isAssetBundle = assetBundle != nullptr && assetBundle->GetTypeIndex() != kUnassignedTypeIndex &&
+                               IsDerivedFrom(object->GetTypeIndex(), assetBundle);
     const bool isScriptComponent = object->GetClassInfo() == GetMonoBehaviourEngineClass();
-    if (IsDerivedFrom<GameObject>(object) || isAssetBundle
-        || (IsDerivedFrom<Velto::Component>(object) && !isScriptComponent))
+    if (IsDerivedFrom<GameObject>(object) || isAssetBundle ||
+        (IsDerivedFrom<Velto::Component>(object) && !isScriptComponent))
     {
         EngineLog("UnloadAsset may only be used on individual assets and can not be used on GameObject's / "
                   "Components or AssetBundles",
-            0, "", 401, kLogModeError, object->GetInstanceID());
+                  0, "", 401, kLogModeError, object->GetInstanceID());
         return;
     }
     // The file binding stays: the asset loads again on its next use.

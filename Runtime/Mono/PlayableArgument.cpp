@@ -5,14 +5,16 @@
 bool CheckPlayableArgument(const PlayableHandle& handle, bool acceptNull)
 {
     if (handle.version == 0)
-        RaiseArgumentException("%s",
+        RaiseArgumentException(
+            "%s",
             "The playable passed as an argument is invalid. To create a valid playable, please use the appropriate "
             "Create method");
     if (handle.node != nullptr)
     {
         if (handle.node->version == handle.version)
             return true;
-        RaiseInvalidOperationException("%s", "The playable passed as an argument is invalid. It may have been deleted.");
+        RaiseInvalidOperationException("%s",
+                                       "The playable passed as an argument is invalid. It may have been deleted.");
     }
     if (acceptNull)
         return true;

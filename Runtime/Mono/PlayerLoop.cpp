@@ -12,12 +12,13 @@ namespace
 // The call order. Phases that were added late sit out of numeric order (3 before
 // 2, 46 first in every fixed pass, 55, 74, 75, 108, 73, 109 and 107 where their
 // work belongs); slot 96 is a hook and is never called from here.
-constexpr uint8_t kEarlyPhases[] = {0, 1, 3, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
-    23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33};
+constexpr uint8_t kEarlyPhases[] = {0,  1,  3,  2,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                                    17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33};
 constexpr uint8_t kFixedPhases[] = {34, 46, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45};
-constexpr uint8_t kLatePhases[] = {47, 48, 49, 50, 55, 51, 52, 53, 54, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67,
-    68, 69, 74, 75, 108, 76, 70, 71, 72, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 73, 87, 88, 89, 109, 90, 91, 92, 93,
-    94, 95, 107, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106};
+constexpr uint8_t kLatePhases[] = {47, 48, 49, 50,  55, 51, 52, 53,  54,  56,  57,  58,  59,  60, 61, 62,
+                                   63, 64, 65, 66,  67, 68, 69, 74,  75,  108, 76,  70,  71,  72, 77, 78,
+                                   79, 80, 81, 82,  83, 84, 85, 86,  73,  87,  88,  89,  109, 90, 91, 92,
+                                   93, 94, 95, 107, 97, 98, 99, 100, 101, 102, 103, 104, 105, 106};
 
 uint8_t s_PlayStateActiveThisFrame = 0;
 uint8_t s_IsRenderingEnabledThisFrame = 1;
@@ -56,7 +57,7 @@ void SetPlayerLoopSlot(int slot, PlayerLoopFunction function)
     if (slot < 0 || slot >= kPlayerLoopSlotCount)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeError, "SetPlayerLoopSlot(): slot %d is outside 0-%d", slot,
-            kPlayerLoopSlotCount - 1);
+                        kPlayerLoopSlotCount - 1);
         return;
     }
     PlayerLoopSlotTable[slot] = function;
@@ -74,7 +75,7 @@ void PlayerLoop()
         EngineLog("An abnormal situation has occurred: the PlayerLoop internal function has been called recursively. "
                   "Please contact Customer Support with a sample project so that we can reproduce the problem and "
                   "troubleshoot it.",
-            0, "", 51, kLogModeError);
+                  0, "", 51, kLogModeError);
         return;
     }
     ReentryFlagScope reentry;

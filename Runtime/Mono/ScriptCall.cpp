@@ -64,7 +64,7 @@ void ScriptCall::InitStaticByName(ScriptingClassPtr klass, const char* name)
 }
 
 void ScriptCall::InitStaticByNames(const char* assembly, const char* nameSpace, const char* className,
-    const char* methodName)
+                                   const char* methodName)
 {
     Init(nullptr, nullptr, FindScriptMethodSilent(assembly, nameSpace, className, methodName));
 }
@@ -81,7 +81,7 @@ bool ScriptCall::Reserve()
         return true;
     // Writing on would run past the argument arrays; the argument is dropped.
     EngineLog("ScriptCall: more than 12 arguments pushed; the extra argument is not passed", 0, __FILE__, __LINE__,
-        kLogModeAssert);
+              kLogModeAssert);
     return false;
 }
 
@@ -223,7 +223,7 @@ ScriptingObjectPtr ScriptCall::Invoke(ScriptingExceptionPtr* exception, bool con
     ScriptingObjectPtr result;
     if (convertArguments)
         result = RuntimeApiInvokeConvertArgs(m_Method, receiver, reinterpret_cast<System::Object**>(m_Arguments),
-            m_Count, &thrown);
+                                             m_Count, &thrown);
     else
         result = RuntimeApiInvoke(m_Method, receiver, m_Arguments, &thrown);
     *exception = static_cast<ScriptingExceptionPtr>(thrown);

@@ -75,7 +75,8 @@ void ExceptionToLogStrings(ScriptingExceptionPtr exception, ScriptExceptionLogSt
         if (thrown != nullptr)
         {
             char text[512];
-            snprintf(text, sizeof(text),
+            snprintf(
+                text, sizeof(text),
                 "Couldn't extract exception string from exception (another exception of class '%s' was thrown while "
                 "processing the stack trace)",
                 ClassName(RuntimeApiObjectGetClass(thrown)));
@@ -141,7 +142,7 @@ void PostprocessStackTrace(const std::string& text, std::string& out)
 }
 
 void LogStackTraceHook(const std::string& /*message*/, std::string& fullTrace, std::string& strippedTrace,
-    int32_t /*errorNumber*/, std::string& file, int32_t& line, uint32_t mode, int32_t /*instanceID*/)
+                       int32_t /*errorNumber*/, std::string& file, int32_t& line, uint32_t mode, int32_t /*instanceID*/)
 {
     if ((mode & kLogModeNoStackTrace) != 0 || t_InStackTraceHook || !IsThreadAttached())
         return;

@@ -40,7 +40,7 @@ void PostprocessStackTrace(const std::string& text, std::string& out);
 // the form "%s\n[%s line %d]" unless the mode has 0x4000, then post-processed
 // into the stripped trace. A provider call that logs does not recurse.
 void LogStackTraceHook(const std::string& message, std::string& fullTrace, std::string& strippedTrace,
-    int32_t errorNumber, std::string& file, int32_t& line, uint32_t mode, int32_t instanceID);
+                       int32_t errorNumber, std::string& file, int32_t& line, uint32_t mode, int32_t instanceID);
 
 // The log's handler of entries that carry a script stack trace of their own:
 // a full trace without a stripped one is post-processed, then the entry is

@@ -8,13 +8,12 @@
 namespace
 {
 [[noreturn]] void RaiseFromImage(ScriptingImagePtr image, const char* nameSpace, const char* className,
-    const char* format, va_list args)
+                                 const char* format, va_list args)
 {
     char message[kScriptExceptionMessageCapacity];
     vsnprintf(message, sizeof(message), format, args);
-    System::Exception* exception = image != nullptr
-        ? RuntimeApiExceptionFromNameMessage(image, nameSpace, className, message)
-        : nullptr;
+    System::Exception* exception =
+        image != nullptr ? RuntimeApiExceptionFromNameMessage(image, nameSpace, className, message) : nullptr;
     if (exception == nullptr)
     {
         // The class is missing (no engine assembly): the script still gets an
@@ -63,8 +62,8 @@ void RaiseVeltoException(const char* format, ...)
     va_list args;
     va_start(args, format);
     MonoManager* manager = MonoManagerInstance();
-    RaiseFromImage(manager != nullptr ? manager->GetAssemblyImage(0) : nullptr, "VeltoEngine", "VeltoException",
-        format, args);
+    RaiseFromImage(manager != nullptr ? manager->GetAssemblyImage(0) : nullptr, "VeltoEngine", "VeltoException", format,
+                   args);
 }
 
 void RaiseArgumentNullException(const char* parameterName)

@@ -14,8 +14,7 @@ inline constexpr int kScriptExceptionMessageCapacity = 5120;
 // An exception of the class library's class nameSpace.name.
 [[noreturn]] void RaiseScriptException(const char* nameSpace, const char* className, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
-[[noreturn]] void RaiseScriptExceptionV(const char* nameSpace, const char* className, const char* format,
-    va_list args);
+[[noreturn]] void RaiseScriptExceptionV(const char* nameSpace, const char* className, const char* format, va_list args);
 [[noreturn]] void RaiseNullReferenceException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseInvalidOperationException(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -62,7 +62,7 @@ bool ScriptArrayIndexIsInvalid(ScriptingArrayPtr array, uintptr_t index)
     if (index < length)
         return false;
     EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Script array index %zu is outside the array (length %zu)",
-        static_cast<size_t>(index), static_cast<size_t>(length));
+                    static_cast<size_t>(index), static_cast<size_t>(length));
     return true;
 #endif
 }
@@ -99,8 +99,8 @@ core::string UnsupportedEnumFieldMessage(ScriptingFieldPtr field)
     ScriptingClassPtr declaring = FieldDeclaringClass(field);
     char text[1024];
     snprintf(text, sizeof(text), "Unsupported enum type '%s' used for field '%s' in class '%s'",
-        type != nullptr ? RuntimeApiTypeGetName(type) : "", FieldName(field),
-        declaring != nullptr ? ClassName(declaring) : "");
+             type != nullptr ? RuntimeApiTypeGetName(type) : "", FieldName(field),
+             declaring != nullptr ? ClassName(declaring) : "");
     core::string result(kMemString);
     result.Assign(text, std::strlen(text));
     return result;

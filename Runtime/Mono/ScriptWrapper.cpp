@@ -60,7 +60,7 @@ ScriptingObjectPtr CreateScriptWrapper(ScriptingClassPtr klass, Object* object)
 }
 
 ScriptingObjectPtr CreateScriptWrapperWithConstructor(ScriptingClassPtr klass, Object* object,
-    ScriptingExceptionPtr* exception)
+                                                      ScriptingExceptionPtr* exception)
 {
     if (exception != nullptr)
         *exception = nullptr;

@@ -28,7 +28,7 @@ ScriptingObjectPtr CreateScriptWrapper(ScriptingClassPtr klass, Object* object);
 // The same, after running the class's parameterless constructor on the new
 // object; its exception (or null) goes to the out-parameter.
 ScriptingObjectPtr CreateScriptWrapperWithConstructor(ScriptingClassPtr klass, Object* object,
-    ScriptingExceptionPtr* exception);
+                                                      ScriptingExceptionPtr* exception);
 // For a native record that owns a ManagedHandle but is no engine object: the
 // live object behind the handle; otherwise a new object of the class, held by
 // the handle in the weak mode, whose first field is set to the handle's

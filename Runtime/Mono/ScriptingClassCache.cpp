@@ -19,18 +19,25 @@ struct CacheEntry
     bool required;
 };
 
-#define VELTO_CLASS_ENTRY(field, ns, name, required) {offsetof(ScriptingClassCache, field), ns, name, nullptr, required}
-#define VELTO_METHOD_ENTRY(field, ns, name, method) {offsetof(ScriptingClassCache, field), ns, name, method, true}
+#define VELTO_CLASS_ENTRY(field, ns, name, required)                                                                   \
+    {                                                                                                                  \
+        offsetof(ScriptingClassCache, field), ns, name, nullptr, required                                              \
+    }
+#define VELTO_METHOD_ENTRY(field, ns, name, method)                                                                    \
+    {                                                                                                                  \
+        offsetof(ScriptingClassCache, field), ns, name, method, true                                                   \
+    }
 
 const CacheEntry kEntries[] = {
     VELTO_CLASS_ENTRY(asyncOperation, "VeltoEngine", "AsyncOperation", true),
-    VELTO_METHOD_ENTRY(attributeHelperCheckIsEditorScript, "VeltoEngine", "AttributeHelperEngine", "CheckIsEditorScript"),
+    VELTO_METHOD_ENTRY(attributeHelperCheckIsEditorScript, "VeltoEngine", "AttributeHelperEngine",
+                       "CheckIsEditorScript"),
     VELTO_METHOD_ENTRY(attributeHelperGetDefaultExecutionOrderFor, "VeltoEngine", "AttributeHelperEngine",
-        "GetDefaultExecutionOrderFor"),
-    VELTO_METHOD_ENTRY(attributeHelperGetParentTypeDisallowingMultipleInclusion, "VeltoEngine",
-        "AttributeHelperEngine", "GetParentTypeDisallowingMultipleInclusion"),
+                       "GetDefaultExecutionOrderFor"),
+    VELTO_METHOD_ENTRY(attributeHelperGetParentTypeDisallowingMultipleInclusion, "VeltoEngine", "AttributeHelperEngine",
+                       "GetParentTypeDisallowingMultipleInclusion"),
     VELTO_METHOD_ENTRY(attributeHelperGetRequiredComponents, "VeltoEngine", "AttributeHelperEngine",
-        "GetRequiredComponents"),
+                       "GetRequiredComponents"),
     VELTO_CLASS_ENTRY(component, "VeltoEngine", "Component", true),
     VELTO_CLASS_ENTRY(coroutine, "VeltoEngine", "Coroutine", true),
     VELTO_CLASS_ENTRY(monoBehaviour, "VeltoEngine", "MonoBehaviour", true),
@@ -41,12 +48,12 @@ const CacheEntry kEntries[] = {
     VELTO_METHOD_ENTRY(setupCoroutineInvokeMoveNext, "VeltoEngine", "SetupCoroutine", "InvokeMoveNext"),
     VELTO_METHOD_ENTRY(stackTraceUtilityExtractStackTrace, "VeltoEngine", "StackTraceUtility", "ExtractStackTrace"),
     VELTO_METHOD_ENTRY(stackTraceUtilityPostprocessStacktrace, "VeltoEngine", "StackTraceUtility",
-        "PostprocessStacktrace"),
+                       "PostprocessStacktrace"),
     VELTO_METHOD_ENTRY(stackTraceUtilityExtractStringFromExceptionInternal, "VeltoEngine", "StackTraceUtility",
-        "ExtractStringFromExceptionInternal"),
+                       "ExtractStringFromExceptionInternal"),
     VELTO_METHOD_ENTRY(stackTraceUtilitySetProjectFolder, "VeltoEngine", "StackTraceUtility", "SetProjectFolder"),
     VELTO_METHOD_ENTRY(unhandledExceptionHandlerRegisterUECatcher, "VeltoEngine", "UnhandledExceptionHandler",
-        "RegisterUECatcher"),
+                       "RegisterUECatcher"),
     VELTO_CLASS_ENTRY(veltoException, "VeltoEngine", "VeltoException", true),
     VELTO_CLASS_ENTRY(waitForEndOfFrame, "VeltoEngine", "WaitForEndOfFrame", true),
     VELTO_CLASS_ENTRY(waitForFixedUpdate, "VeltoEngine", "WaitForFixedUpdate", true),
@@ -72,8 +79,8 @@ void ReleaseCache()
 void BuildCache()
 {
     ReleaseCache();
-    void* memory = AllocateLabeled(sizeof(ScriptingClassCache), 16, kMemScriptManager, kAllocateOptionNone, __FILE__,
-        __LINE__);
+    void* memory =
+        AllocateLabeled(sizeof(ScriptingClassCache), 16, kMemScriptManager, kAllocateOptionNone, __FILE__, __LINE__);
     if (memory == nullptr)
         return;
     std::memset(memory, 0, sizeof(ScriptingClassCache));
@@ -85,16 +92,17 @@ void BuildCache()
         if (entry.methodName == nullptr)
         {
             ScriptingClassPtr klass = entry.required
-                ? FindScriptClass(kEngineAssembly, entry.nameSpace, entry.className)
-                : FindScriptClassSilent(kEngineAssembly, entry.nameSpace, entry.className);
+                                          ? FindScriptClass(kEngineAssembly, entry.nameSpace, entry.className)
+                                          : FindScriptClassSilent(kEngineAssembly, entry.nameSpace, entry.className);
             std::memcpy(base + entry.offset, &klass, sizeof(klass));
         }
         else
         {
             ScriptMethodHandle handle;
-            handle.method = entry.required
-                ? FindScriptMethod(kEngineAssembly, entry.nameSpace, entry.className, entry.methodName)
-                : FindScriptMethodSilent(kEngineAssembly, entry.nameSpace, entry.className, entry.methodName);
+            handle.method =
+                entry.required
+                    ? FindScriptMethod(kEngineAssembly, entry.nameSpace, entry.className, entry.methodName)
+                    : FindScriptMethodSilent(kEngineAssembly, entry.nameSpace, entry.className, entry.methodName);
             std::memcpy(base + entry.offset, &handle, sizeof(handle));
         }
         if (s_Cache == nullptr)

@@ -11,8 +11,10 @@ namespace
 constexpr const char* kEngineAssembly = "VeltoEngine.dll";
 
 // Where an engine class's script class may live, in search order.
-constexpr const char* kEngineNamespaces[] = {"VeltoEngine", "VeltoEngine.Audio", "VeltoEngine.Experimental.Director",
-    "VeltoEngine.AI", "VeltoEngine.Profiling", "VeltoEngine.VR", "VeltoEngine.Rendering", "VeltoEngine.Video"};
+constexpr const char* kEngineNamespaces[] = {
+    "VeltoEngine",           "VeltoEngine.Audio",     "VeltoEngine.Experimental.Director",
+    "VeltoEngine.AI",        "VeltoEngine.Profiling", "VeltoEngine.VR",
+    "VeltoEngine.Rendering", "VeltoEngine.Video"};
 
 ScriptingClassPtr FindEngineScriptClass(const char* name, ScriptingClassPtr objectClass)
 {
@@ -89,11 +91,12 @@ void ScriptingManager::RebuildNativeTypeTables()
     }
 
     std::stable_sort(m_EngineTypeOfScriptClass.begin(), m_EngineTypeOfScriptClass.end(),
-        [](const NativeTypePair& a, const NativeTypePair& b) {
-            return reinterpret_cast<uintptr_t>(a.scriptClass) < reinterpret_cast<uintptr_t>(b.scriptClass);
-        });
-    NativeTypePair* last = std::unique(m_EngineTypeOfScriptClass.begin(), m_EngineTypeOfScriptClass.end(),
-        [](const NativeTypePair& a, const NativeTypePair& b) { return a.scriptClass == b.scriptClass; });
+                     [](const NativeTypePair& a, const NativeTypePair& b) {
+                         return reinterpret_cast<uintptr_t>(a.scriptClass) < reinterpret_cast<uintptr_t>(b.scriptClass);
+                     });
+    NativeTypePair* last =
+        std::unique(m_EngineTypeOfScriptClass.begin(), m_EngineTypeOfScriptClass.end(),
+                    [](const NativeTypePair& a, const NativeTypePair& b) { return a.scriptClass == b.scriptClass; });
     m_EngineTypeOfScriptClass.Resize(static_cast<size_t>(last - m_EngineTypeOfScriptClass.begin()));
 }
 
@@ -101,10 +104,10 @@ const RuntimeClassInfo* ScriptingManager::NativeTypeOfScriptClass(ScriptingClass
 {
     const NativeTypePair* begin = m_EngineTypeOfScriptClass.begin();
     const NativeTypePair* end = m_EngineTypeOfScriptClass.end();
-    const NativeTypePair* found = std::lower_bound(begin, end, scriptClass,
-        [](const NativeTypePair& pair, ScriptingClassPtr key) {
-            return reinterpret_cast<uintptr_t>(pair.scriptClass) < reinterpret_cast<uintptr_t>(key);
-        });
+    const NativeTypePair* found =
+        std::lower_bound(begin, end, scriptClass,
+                         [](const NativeTypePair& pair, ScriptingClassPtr key)
+                         { return reinterpret_cast<uintptr_t>(pair.scriptClass) < reinterpret_cast<uintptr_t>(key); });
     return found != end && found->scriptClass == scriptClass ? found->engineClass : nullptr;
 }
 
@@ -135,7 +138,7 @@ MonoScriptCache*& ScriptingManager::FileScriptCache(int64_t key, MonoScriptCache
 }
 
 void ScriptingManager::ReleaseFromCacheTable(int64_t key, int32_t (*referenceCount)(MonoScriptCache*),
-    void (*release)(MonoScriptCache*))
+                                             void (*release)(MonoScriptCache*))
 {
     auto it = m_ScriptCaches.find(key);
     if (it == m_ScriptCaches.end())

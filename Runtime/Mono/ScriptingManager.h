@@ -85,7 +85,7 @@ public:
     // Erases the entry unless its cache is referenced elsewhere too; the
     // release function frees it.
     void ReleaseFromCacheTable(int64_t key, int32_t (*referenceCount)(MonoScriptCache*),
-        void (*release)(MonoScriptCache*));
+                               void (*release)(MonoScriptCache*));
 
     // m_Scripts: sorted instance IDs of MonoScript objects, without duplicates.
     void InsertScript(int32_t instanceID);
@@ -101,7 +101,7 @@ protected:
     dynamic_array<ScriptingClassPtr> m_ScriptClassOfEngineType;
     dynamic_array<NativeTypePair> m_EngineTypeOfScriptClass;
     using ScriptCacheTable = std::map<int64_t, MonoScriptCache*, std::less<int64_t>,
-        StlAllocator<std::pair<const int64_t, MonoScriptCache*>, kMemScriptManager>>;
+                                      StlAllocator<std::pair<const int64_t, MonoScriptCache*>, kMemScriptManager>>;
     ScriptCacheTable m_ScriptCaches;
 };
 

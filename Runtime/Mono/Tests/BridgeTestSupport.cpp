@@ -28,55 +28,65 @@ void DescribeImage(ambrel::ImageBuilder& image)
 {
     using namespace TestEngine;
     image.Add<TestEngine::Object>("VeltoEngine", "Object",
-        [](ambrel::ClassBuilder<TestEngine::Object>& c) { c.Field("m_CachedPtr", &TestEngine::Object::m_CachedPtr); });
+                                  [](ambrel::ClassBuilder<TestEngine::Object>& c)
+                                  { c.Field("m_CachedPtr", &TestEngine::Object::m_CachedPtr); });
     image.Add<Component>("VeltoEngine", "Component",
-        [](ambrel::ClassBuilder<Component>& c) { c.Parent<TestEngine::Object>(); });
+                         [](ambrel::ClassBuilder<Component>& c) { c.Parent<TestEngine::Object>(); });
     image.Add<TestEngine::Behaviour>("VeltoEngine", "Behaviour",
-        [](ambrel::ClassBuilder<TestEngine::Behaviour>& c) { c.Parent<Component>(); });
+                                     [](ambrel::ClassBuilder<TestEngine::Behaviour>& c) { c.Parent<Component>(); });
     image.Add<MonoBehaviour>("VeltoEngine", "MonoBehaviour",
-        [](ambrel::ClassBuilder<MonoBehaviour>& c) { c.Parent<TestEngine::Behaviour>(); });
+                             [](ambrel::ClassBuilder<MonoBehaviour>& c) { c.Parent<TestEngine::Behaviour>(); });
     image.Add<ScriptableObject>("VeltoEngine", "ScriptableObject",
-        [](ambrel::ClassBuilder<ScriptableObject>& c) { c.Parent<TestEngine::Object>(); });
+                                [](ambrel::ClassBuilder<ScriptableObject>& c) { c.Parent<TestEngine::Object>(); });
     image.Add<TestEngine::GameObject>("VeltoEngine", "GameObject",
-        [](ambrel::ClassBuilder<TestEngine::GameObject>& c) { c.Parent<TestEngine::Object>(); });
+                                      [](ambrel::ClassBuilder<TestEngine::GameObject>& c)
+                                      { c.Parent<TestEngine::Object>(); });
     image.Add<TestEngine::Transform>("VeltoEngine", "Transform",
-        [](ambrel::ClassBuilder<TestEngine::Transform>& c) { c.Parent<Component>(); });
+                                     [](ambrel::ClassBuilder<TestEngine::Transform>& c) { c.Parent<Component>(); });
     image.Add<TestEngine::TestEngineThing>("VeltoEngine", "TestEngineThing",
-        [](ambrel::ClassBuilder<TestEngine::TestEngineThing>& c) { c.Parent<TestEngine::Object>(); });
+                                           [](ambrel::ClassBuilder<TestEngine::TestEngineThing>& c)
+                                           { c.Parent<TestEngine::Object>(); });
     image.Add<IMarked>("VeltoEngine", "IMarked");
     image.Add<TestEngine::TestToggleBehaviour>("VeltoEngine", "TestToggleBehaviour",
-        [](ambrel::ClassBuilder<TestEngine::TestToggleBehaviour>& c) {
-            c.Parent<TestEngine::Behaviour>().Implements<IMarked>();
-        });
-    image.Add<TestEngineVector>("VeltoEngine", "TestVector", [](ambrel::ClassBuilder<TestEngineVector>& c) {
-        c.Field("x", &TestEngineVector::x).Field("y", &TestEngineVector::y);
-    });
+                                               [](ambrel::ClassBuilder<TestEngine::TestToggleBehaviour>& c)
+                                               { c.Parent<TestEngine::Behaviour>().Implements<IMarked>(); });
+    image.Add<TestEngineVector>("VeltoEngine", "TestVector",
+                                [](ambrel::ClassBuilder<TestEngineVector>& c)
+                                { c.Field("x", &TestEngineVector::x).Field("y", &TestEngineVector::y); });
     image.Add<Plain>("VeltoEngine.Audio", "Plain");
-    image.Add<VeltoException>("VeltoEngine", "VeltoException",
-        [](ambrel::ClassBuilder<VeltoException>& c) {
-            c.Parent<System::Exception>().Constructor<static_cast<void (System::Exception::*)(Ref<System::String>)>(
-                &System::Exception::Ctor)>();
+    image.Add<VeltoException>(
+        "VeltoEngine", "VeltoException",
+        [](ambrel::ClassBuilder<VeltoException>& c)
+        {
+            c.Parent<System::Exception>()
+                .Constructor<static_cast<void (System::Exception::*)(Ref<System::String>)>(&System::Exception::Ctor)>();
         });
-    image.Add<Calls>("VeltoEngine", "Calls", [](ambrel::ClassBuilder<Calls>& c) {
-        c.Method<&Calls::ReturnTrue>("ReturnTrue", kStatic)
-            .Method<&Calls::ReturnFalse>("ReturnFalse", kStatic)
-            .Method<&Calls::ThrowBool>("ThrowBool", kStatic)
-            .Method<&Calls::Throw>("Throw", kStatic)
-            .Method<&Calls::OneParameter>("OneParameter", kStatic)
-            .Method<&Calls::Seven>("Seven", kStatic)
-            .Method<&Calls::Nothing>("Nothing", kStatic)
-            .Method<&Calls::AllKinds>("AllKinds", kStatic);
-    });
-    image.Add<StackTraceUtility>("VeltoEngine", "StackTraceUtility", [](ambrel::ClassBuilder<StackTraceUtility>& c) {
-        c.Method<&StackTraceUtility::ExtractStackTrace>("ExtractStackTrace", kStatic)
-            .Method<&StackTraceUtility::PostprocessStacktrace>("PostprocessStacktrace", kStatic)
-            .Method<&StackTraceUtility::ExtractStringFromExceptionInternal>("ExtractStringFromExceptionInternal",
-                kStatic)
-            .Method<&StackTraceUtility::SetProjectFolder>("SetProjectFolder", kStatic);
-    });
+    image.Add<Calls>("VeltoEngine", "Calls",
+                     [](ambrel::ClassBuilder<Calls>& c)
+                     {
+                         c.Method<&Calls::ReturnTrue>("ReturnTrue", kStatic)
+                             .Method<&Calls::ReturnFalse>("ReturnFalse", kStatic)
+                             .Method<&Calls::ThrowBool>("ThrowBool", kStatic)
+                             .Method<&Calls::Throw>("Throw", kStatic)
+                             .Method<&Calls::OneParameter>("OneParameter", kStatic)
+                             .Method<&Calls::Seven>("Seven", kStatic)
+                             .Method<&Calls::Nothing>("Nothing", kStatic)
+                             .Method<&Calls::AllKinds>("AllKinds", kStatic);
+                     });
+    image.Add<StackTraceUtility>("VeltoEngine", "StackTraceUtility",
+                                 [](ambrel::ClassBuilder<StackTraceUtility>& c)
+                                 {
+                                     c.Method<&StackTraceUtility::ExtractStackTrace>("ExtractStackTrace", kStatic)
+                                         .Method<&StackTraceUtility::PostprocessStacktrace>("PostprocessStacktrace",
+                                                                                            kStatic)
+                                         .Method<&StackTraceUtility::ExtractStringFromExceptionInternal>(
+                                             "ExtractStringFromExceptionInternal", kStatic)
+                                         .Method<&StackTraceUtility::SetProjectFolder>("SetProjectFolder", kStatic);
+                                 });
     using Catcher = TestEngine::UnhandledExceptionHandler;
     image.Add<Catcher>("VeltoEngine", "UnhandledExceptionHandler",
-        [](ambrel::ClassBuilder<Catcher>& c) { c.Method<&Catcher::RegisterUECatcher>("RegisterUECatcher", kStatic); });
+                       [](ambrel::ClassBuilder<Catcher>& c)
+                       { c.Method<&Catcher::RegisterUECatcher>("RegisterUECatcher", kStatic); });
     image.Add<Outer>("VeltoEngine", "Outer");
     image.AddNested<Outer::Inner, Outer>("Inner");
 }
@@ -131,12 +141,16 @@ void DescribeCacheClasses(ambrel::ImageBuilder& image)
     image.Add<WaitForFixedUpdate>("VeltoEngine", "WaitForFixedUpdate");
     image.Add<WaitForSeconds>("VeltoEngine", "WaitForSeconds");
     image.Add<Collision>("VeltoEngine", "Collision");
-    image.Add<SetupCoroutine>("VeltoEngine", "SetupCoroutine", [](ambrel::ClassBuilder<SetupCoroutine>& c) {
-        c.Method<&SetupCoroutine::InvokeMoveNext>("InvokeMoveNext", kStatic)
-            .Method<&SetupCoroutine::InvokeMember>("InvokeMember", kStatic);
-    });
-    image.Add<AttributeHelperEngine>("VeltoEngine", "AttributeHelperEngine",
-        [](ambrel::ClassBuilder<AttributeHelperEngine>& c) {
+    image.Add<SetupCoroutine>("VeltoEngine", "SetupCoroutine",
+                              [](ambrel::ClassBuilder<SetupCoroutine>& c)
+                              {
+                                  c.Method<&SetupCoroutine::InvokeMoveNext>("InvokeMoveNext", kStatic)
+                                      .Method<&SetupCoroutine::InvokeMember>("InvokeMember", kStatic);
+                              });
+    image.Add<AttributeHelperEngine>(
+        "VeltoEngine", "AttributeHelperEngine",
+        [](ambrel::ClassBuilder<AttributeHelperEngine>& c)
+        {
             c.Method<&AttributeHelperEngine::CheckIsEditorScript>("CheckIsEditorScript", kStatic)
                 .Method<&AttributeHelperEngine::GetDefaultExecutionOrderFor>("GetDefaultExecutionOrderFor", kStatic)
                 .Method<&AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion>(
@@ -164,13 +178,14 @@ void Calls::Throw()
 }
 
 void Calls::AllKinds(bool b, int32_t i, float f, Ref<System::String> text, Ref<System::String> given,
-    Ref<System::Object> object, TestEngineVector& vector, Ref<Array<int32_t>> array, int32_t enumValue, int64_t wide,
-    bool& flag, Ref<System::Object>& out)
+                     Ref<System::Object> object, TestEngineVector& vector, Ref<Array<int32_t>> array, int32_t enumValue,
+                     int64_t wide, bool& flag, Ref<System::Object>& out)
 {
-    s_Seen = std::string(b ? "true" : "false") + " " + std::to_string(i) + " " + std::to_string(static_cast<int>(f * 10))
-        + " " + text->ToUtf8() + " " + given->ToUtf8() + " " + (object.GetObject() != nullptr ? "object" : "null")
-        + " " + std::to_string(static_cast<int>(vector.x + vector.y)) + " " + std::to_string(array->Count()) + " "
-        + std::to_string(enumValue) + " " + std::to_string(wide);
+    s_Seen = std::string(b ? "true" : "false") + " " + std::to_string(i) + " " +
+             std::to_string(static_cast<int>(f * 10)) + " " + text->ToUtf8() + " " + given->ToUtf8() + " " +
+             (object.GetObject() != nullptr ? "object" : "null") + " " +
+             std::to_string(static_cast<int>(vector.x + vector.y)) + " " + std::to_string(array->Count()) + " " +
+             std::to_string(enumValue) + " " + std::to_string(wide);
     vector.x = 100.0f;
     flag = true;
     out = given;
@@ -191,7 +206,7 @@ Ref<System::String> StackTraceUtility::PostprocessStacktrace(Ref<System::String>
 }
 
 void StackTraceUtility::ExtractStringFromExceptionInternal(Ref<System::Object> exception, Ref<System::String>& message,
-    Ref<System::String>& stackTrace)
+                                                           Ref<System::String>& stackTrace)
 {
     if (s_ExtractStringThrows)
         Raise<System::ArgumentException>("cannot read");

@@ -75,7 +75,7 @@ public:
     static Ref<System::String> ExtractStackTrace();
     static Ref<System::String> PostprocessStacktrace(Ref<System::String> text, bool strip);
     static void ExtractStringFromExceptionInternal(Ref<System::Object> exception, Ref<System::String>& message,
-        Ref<System::String>& stackTrace);
+                                                   Ref<System::String>& stackTrace);
     static void SetProjectFolder(Ref<System::String> folder);
 
     static inline bool s_ExtractThrows = false;
@@ -108,8 +108,8 @@ public:
     static int32_t Seven() { return 7; }
     static void Nothing() {}
     static void AllKinds(bool b, int32_t i, float f, Ref<System::String> text, Ref<System::String> given,
-        Ref<System::Object> object, TestEngineVector& vector, Ref<Array<int32_t>> array, int32_t enumValue, int64_t wide,
-        bool& flag, Ref<System::Object>& out);
+                         Ref<System::Object> object, TestEngineVector& vector, Ref<Array<int32_t>> array,
+                         int32_t enumValue, int64_t wide, bool& flag, Ref<System::Object>& out);
 
     static inline int32_t s_Runs = 0;
     static inline std::string s_Seen;

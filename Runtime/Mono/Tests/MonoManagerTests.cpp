@@ -38,7 +38,8 @@ TEST_F(MonoManagerTest, LookupsFindWhatExistsAndReportMissesExactly)
         bool run;
     };
     auto check = [](const char* name, const void* result, bool expectFound, const ScopedLogCapture& capture,
-                     const std::string& message, int32_t line) {
+                    const std::string& message, int32_t line)
+    {
         SCOPED_TRACE(name);
         EXPECT_EQ(result != nullptr, expectFound);
         const std::vector<CapturedLogEntry> entries = capture.Entries();
@@ -62,7 +63,7 @@ TEST_F(MonoManagerTest, LookupsFindWhatExistsAndReportMissesExactly)
     {
         ScopedLogCapture capture;
         check("missing nested segment", FindScriptClass("VeltoEngine.dll", "VeltoEngine", "Outer/Nope"), false, capture,
-            "Unable to find type [VeltoEngine.dll]VeltoEngine.Outer/Nope", 123);
+              "Unable to find type [VeltoEngine.dll]VeltoEngine.Outer/Nope", 123);
     }
     {
         ScopedLogCapture capture;
@@ -71,17 +72,17 @@ TEST_F(MonoManagerTest, LookupsFindWhatExistsAndReportMissesExactly)
     {
         ScopedLogCapture capture;
         check("missing class", FindScriptClass("VeltoEngine.dll", "VeltoEngine", "Tower"), false, capture,
-            "Unable to find type [VeltoEngine.dll]VeltoEngine.Tower", 123);
+              "Unable to find type [VeltoEngine.dll]VeltoEngine.Tower", 123);
     }
     {
         ScopedLogCapture capture;
         check("class in an absent assembly", FindScriptClass("Missing.dll", "VeltoEngine", "Calls"), false, capture,
-            "Unable to find type [Missing.dll]VeltoEngine.Calls", 123);
+              "Unable to find type [Missing.dll]VeltoEngine.Calls", 123);
     }
     {
         ScopedLogCapture capture;
         check("missing method", FindScriptMethod("VeltoEngine.dll", "VeltoEngine", "Calls", "Fly"), false, capture,
-            "Unable to find method Fly in [VeltoEngine.dll]VeltoEngine.Calls", 140);
+              "Unable to find method Fly in [VeltoEngine.dll]VeltoEngine.Calls", 140);
     }
     {
         ScopedLogCapture capture;
@@ -95,18 +96,18 @@ TEST_F(MonoManagerTest, LookupsFindWhatExistsAndReportMissesExactly)
     {
         ScopedLogCapture capture;
         check("missing corlib class", FindCorlibClass("System", "Tower"), false, capture,
-            "Unable to find corlib type System.Tower", 148);
+              "Unable to find corlib type System.Tower", 148);
     }
     {
         ScopedLogCapture capture;
         check("missing corlib method", FindCorlibMethod("System", "Object", "Fly"), false, capture,
-            "Unable to find method Fly in corlib System.Object", 157);
+              "Unable to find method Fly in corlib System.Object", 157);
     }
     {
         ScopedLogCapture capture;
         check("silent class", FindScriptClassSilent("VeltoEngine.dll", "VeltoEngine", "Tower"), false, capture, "", 0);
-        check("silent method", FindScriptMethodSilent("VeltoEngine.dll", "VeltoEngine", "Calls", "Fly"), false,
-            capture, "", 0);
+        check("silent method", FindScriptMethodSilent("VeltoEngine.dll", "VeltoEngine", "Calls", "Fly"), false, capture,
+              "", 0);
     }
 }
 
@@ -157,7 +158,7 @@ TEST_F(MonoManagerTest, InitialisationOpensTheNamedAssembliesAndAnnouncesScripts
 TEST_F(MonoManagerTest, ScriptClassesMapBackToEngineClassesUnderTheScriptComponentRule)
 {
     EXPECT_EQ(m_Manager->EngineClassOfScriptClass(EngineTestClass("TestEngineThing")),
-        TestEngineThing::GetClassInfoStatic());
+              TestEngineThing::GetClassInfoStatic());
     EXPECT_EQ(m_Manager->EngineClassOfScriptClass(EngineTestClass("Transform")), Transform::GetClassInfoStatic());
     EXPECT_EQ(m_Manager->EngineClassOfScriptClass(EngineTestClass("Calls")), nullptr);
     // Without an engine MonoBehaviour class a script component has no engine class.
@@ -200,7 +201,7 @@ TEST_F(MonoManagerTest, FindAllObjectsOfTypeFiltersByMode)
         ScriptingArrayPtr things = FindAll(*m_Manager, "TestEngineThing", c.mode);
         ASSERT_NE(things, nullptr);
         EXPECT_EQ(RuntimeApiObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(things)),
-            RuntimeApiArrayClassGet(EngineTestClass("TestEngineThing"), 1));
+                  RuntimeApiArrayClassGet(EngineTestClass("TestEngineThing"), 1));
         EXPECT_EQ(ArrayHolds(things, ScriptWrapperOf(plain)), c.plain);
         EXPECT_EQ(ArrayHolds(things, ScriptWrapperOf(asset)), c.asset);
         EXPECT_EQ(ArrayHolds(things, ScriptWrapperOf(hidden)), c.hidden);
@@ -219,7 +220,7 @@ TEST_F(MonoManagerTest, FindAllObjectsOfTypeFiltersByMode)
     EXPECT_EQ(capture.Entries()[0].message, "FindAllObjectsOfType: Invalid Type");
     EXPECT_EQ(capture.Entries()[0].line, 801);
     EXPECT_EQ(capture.Entries()[1].message,
-        "FindAllObjectsOfType: The type has to be derived from VeltoEngine.Object. Type is Calls.");
+              "FindAllObjectsOfType: The type has to be derived from VeltoEngine.Object. Type is Calls.");
     EXPECT_EQ(capture.Entries()[1].line, 809);
 
     DestroyTestGameObject(active);
@@ -281,7 +282,8 @@ TEST_F(MonoManagerTest, ImmediateDestructionFollowsTheRules)
 {
     ObjectDestructionRules rules;
     rules.mayDestroy = [](Object*) { return s_RulesAllow; };
-    rules.destroyImmediate = [](Object* object) {
+    rules.destroyImmediate = [](Object* object)
+    {
         ++s_ImmediateDestructions;
         DestroyObject(object);
     };
@@ -313,7 +315,8 @@ TEST_F(MonoManagerTest, UnloadAssetAcceptsOnlyIndividualAssets)
         EXPECT_EQ(entries[0].message, "UnloadAsset can only be used on assets;");
         EXPECT_EQ(entries[0].line, 394);
         EXPECT_EQ(entries[0].instanceID, runtimeObject->GetInstanceID());
-        EXPECT_EQ(entries[1].message,
+        EXPECT_EQ(
+            entries[1].message,
             "UnloadAsset may only be used on individual assets and can not be used on GameObject's / Components or "
             "AssetBundles");
         EXPECT_EQ(entries[1].line, 401);
@@ -368,19 +371,19 @@ TEST_F(MonoManagerTest, AComponentSearchIntoALongerListClearsTheRestAndBumpsTheV
     ScriptingArrayPtr all = reinterpret_cast<ScriptingArrayPtr>(m_Manager->SearchComponents(search));
     EXPECT_EQ(ScriptArrayLength(all), 3);
     EXPECT_EQ(RuntimeApiObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(all)),
-        RuntimeApiArrayClassGet(EngineTestClass("Component"), 1));
+              RuntimeApiArrayClassGet(EngineTestClass("Component"), 1));
     search.singleResult = true;
     EXPECT_EQ(m_Manager->SearchComponents(search), ScriptWrapperOf(root->GetTransform()));
 
     // The fast form looks at the game object alone, inactive or not.
     EXPECT_EQ(m_Manager->GetComponentFast(hiddenChild, TypeObjectOf(EngineTestClass("Transform"))),
-        ScriptWrapperOf(hiddenChild->GetTransform()));
+              ScriptWrapperOf(hiddenChild->GetTransform()));
     EXPECT_EQ(m_Manager->GetComponentFast(root, TypeObjectOf(EngineTestClass("TestToggleBehaviour"))), nullptr);
     EXPECT_EQ(m_Manager->GetComponentFast(root, TypeObjectOf(EngineTestClass("IMarked"))), nullptr);
     TestToggleBehaviour* marked = AddToggle(*child);
     EXPECT_EQ(m_Manager->GetComponentFast(child, TypeObjectOf(EngineTestClass("IMarked"))), ScriptWrapperOf(marked));
     EXPECT_EQ(m_Manager->GetComponentFast(child, TypeObjectOf(EngineTestClass("TestToggleBehaviour"))),
-        ScriptWrapperOf(marked));
+              ScriptWrapperOf(marked));
 
     // Towards the parents.
     ComponentSearch upwards;
@@ -392,7 +395,7 @@ TEST_F(MonoManagerTest, AComponentSearchIntoALongerListClearsTheRestAndBumpsTheV
     ScriptingArrayPtr parents = reinterpret_cast<ScriptingArrayPtr>(m_Manager->SearchComponents(upwards));
     EXPECT_EQ(ScriptArrayLength(parents), 2);
     EXPECT_EQ(RuntimeApiObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(parents)),
-        RuntimeApiArrayClassGet(EngineTestClass("Transform"), 1));
+              RuntimeApiArrayClassGet(EngineTestClass("Transform"), 1));
 
     ComponentSearch nullType;
     nullType.gameObject = root;

@@ -159,7 +159,8 @@ TEST_F(PlayerLoopTest, ARecursiveCallIsRefusedAndTheOuterFrameGoesOn)
     EXPECT_EQ(s_Calls, (std::vector<int>{0, -1, 57}));
     const std::vector<CapturedLogEntry> entries = capture.Entries();
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].message,
+    EXPECT_EQ(
+        entries[0].message,
         "An abnormal situation has occurred: the PlayerLoop internal function has been called recursively. Please "
         "contact Customer Support with a sample project so that we can reproduce the problem and troubleshoot it.");
     EXPECT_EQ(entries[0].mode, 1u);
@@ -279,15 +280,27 @@ TEST(ModuleRegistryTest, TheModuleMessagesAreRegisteredWithTheirOptionsAndParame
         const char* parameter; // a registered class name, "" for none, "?" for an unregistered class
     };
     const Expected expected[kModuleMessageCount] = {{"OnAnimatorMove", 13, ""},
-        {"OnAnimatorMoveBuiltin", 0, "RootMotionData"}, {"OnAnimatorIK", 13, "int"},
-        {"OnParticleCollision", 1, "GameObject"}, {"OnParticleTrigger", 1, ""}, {"OnTriggerEnter", 1, "?"},
-        {"OnTriggerExit", 1, "?"}, {"OnTriggerStay", 9, "?"}, {"OnCollisionEnter", 9, "Collision"},
-        {"OnCollisionExit", 9, "Collision"}, {"OnCollisionStay", 9, "Collision"}, {"OnJointBreak", 1, "float"},
-        {"OnDidVelocityChange", 12, "Vector3f"}, {"OnCompositeColliderAdded", 0, "?"},
-        {"OnCompositeColliderRemoved", 0, "?"}, {"OnCollisionEnter2D", 9, "Collision2D"},
-        {"OnCollisionExit2D", 9, "Collision2D"}, {"OnCollisionStay2D", 9, "Collision2D"},
-        {"OnTriggerEnter2D", 1, "?"}, {"OnTriggerExit2D", 1, "?"}, {"OnTriggerStay2D", 1, "?"},
-        {"OnJointBreak2D", 1, "?"}};
+                                                    {"OnAnimatorMoveBuiltin", 0, "RootMotionData"},
+                                                    {"OnAnimatorIK", 13, "int"},
+                                                    {"OnParticleCollision", 1, "GameObject"},
+                                                    {"OnParticleTrigger", 1, ""},
+                                                    {"OnTriggerEnter", 1, "?"},
+                                                    {"OnTriggerExit", 1, "?"},
+                                                    {"OnTriggerStay", 9, "?"},
+                                                    {"OnCollisionEnter", 9, "Collision"},
+                                                    {"OnCollisionExit", 9, "Collision"},
+                                                    {"OnCollisionStay", 9, "Collision"},
+                                                    {"OnJointBreak", 1, "float"},
+                                                    {"OnDidVelocityChange", 12, "Vector3f"},
+                                                    {"OnCompositeColliderAdded", 0, "?"},
+                                                    {"OnCompositeColliderRemoved", 0, "?"},
+                                                    {"OnCollisionEnter2D", 9, "Collision2D"},
+                                                    {"OnCollisionExit2D", 9, "Collision2D"},
+                                                    {"OnCollisionStay2D", 9, "Collision2D"},
+                                                    {"OnTriggerEnter2D", 1, "?"},
+                                                    {"OnTriggerExit2D", 1, "?"},
+                                                    {"OnTriggerStay2D", 1, "?"},
+                                                    {"OnJointBreak2D", 1, "?"}};
     const ScriptMessageId* const* messages = GetModuleMessages();
     for (int i = 0; i < kModuleMessageCount; ++i)
     {

@@ -238,7 +238,8 @@ TEST_F(ScriptCallTest, AThrowWhileExtractingTheTextLogsItsClassAndLeavesTheEntry
     LogScriptException(exception, 0, nullptr);
     const std::vector<CapturedLogEntry> entries = capture.Entries();
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].message,
+    EXPECT_EQ(
+        entries[0].message,
         "Couldn't extract exception string from exception (another exception of class 'ArgumentException' was thrown "
         "while processing the stack trace)");
     EXPECT_EQ(entries[0].line, 468);
@@ -276,14 +277,16 @@ TEST_F(ScriptCallTest, LoggedEntriesGetTheScriptStackOnAttachedThreadsOnly)
         uint32_t mode;
         std::string expectedTrace;
     };
-    for (const Case& c : {Case{kLogModeError, "Tower.Update ()\n[Tower.cpp line 12]"},
-             Case{kLogModeError | 0x4000u, "Tower.Update ()"}, Case{kLogModeError | kLogModeNoStackTrace, ""}})
+    for (const Case& c :
+         {Case{kLogModeError, "Tower.Update ()\n[Tower.cpp line 12]"}, Case{kLogModeError | 0x4000u, "Tower.Update ()"},
+          Case{kLogModeError | kLogModeNoStackTrace, ""}})
     {
         ScopedLogCapture capture;
         EngineLog("hello", 0, "Tower.cpp", 12, c.mode);
         ASSERT_EQ(capture.Entries().size(), 1u);
         EXPECT_EQ(capture.Entries()[0].stackTrace, c.expectedTrace) << c.mode;
-        EXPECT_EQ(capture.Entries()[0].strippedStackTrace, c.expectedTrace.empty() ? "" : "stripped:" + c.expectedTrace);
+        EXPECT_EQ(capture.Entries()[0].strippedStackTrace,
+                  c.expectedTrace.empty() ? "" : "stripped:" + c.expectedTrace);
     }
 
     ScopedLogCapture capture;
@@ -342,14 +345,23 @@ TEST_F(ScriptCallTest, CheckPlayableArgumentRaisesPerHandleState)
         const char* expectedText;
     };
     const Case cases[] = {
-        {"version 0", {&node, 0}, false, "ArgumentException",
-            "The playable passed as an argument is invalid. To create a valid playable, please use the appropriate "
-            "Create method"},
-        {"stale node", {&node, 4}, false, "InvalidOperationException",
-            "The playable passed as an argument is invalid. It may have been deleted."},
-        {"null node", {nullptr, 3}, false, "ArgumentNullException",
-            "The playable passed as an argument is null. Call IsValid() on playables to verify that they are valid "
-            "before you use them."},
+        {"version 0",
+         {&node, 0},
+         false,
+         "ArgumentException",
+         "The playable passed as an argument is invalid. To create a valid playable, please use the appropriate "
+         "Create method"},
+        {"stale node",
+         {&node, 4},
+         false,
+         "InvalidOperationException",
+         "The playable passed as an argument is invalid. It may have been deleted."},
+        {"null node",
+         {nullptr, 3},
+         false,
+         "ArgumentNullException",
+         "The playable passed as an argument is null. Call IsValid() on playables to verify that they are valid "
+         "before you use them."},
         {"null node allowed", {nullptr, 3}, true, nullptr, nullptr},
         {"matching version", {&node, 5}, false, nullptr, nullptr},
     };

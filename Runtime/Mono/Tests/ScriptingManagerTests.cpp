@@ -40,11 +40,13 @@ TEST_F(ScriptingManagerTest, EngineClassesMapToTheirOwnOrTheirNearestBasesScript
     EXPECT_EQ(m_Manager->NativeTypeOfScriptClass(EngineTestClass("Calls")), nullptr);
     EXPECT_EQ(m_Manager->NativeTypeOfScriptClass(nullptr), nullptr);
     // A class outside VeltoEngine.Object does not count even when found by name.
-    EXPECT_EQ(m_Manager->NativeTypeOfScriptClass(FindScriptClassSilent("VeltoEngine.dll", "VeltoEngine.Audio", "Plain")),
+    EXPECT_EQ(
+        m_Manager->NativeTypeOfScriptClass(FindScriptClassSilent("VeltoEngine.dll", "VeltoEngine.Audio", "Plain")),
         nullptr);
     const auto& table = m_Manager->GetReverseTable();
     for (size_t i = 1; i < table.size(); ++i)
-        EXPECT_LT(reinterpret_cast<uintptr_t>(table[i - 1].scriptClass), reinterpret_cast<uintptr_t>(table[i].scriptClass));
+        EXPECT_LT(reinterpret_cast<uintptr_t>(table[i - 1].scriptClass),
+                  reinterpret_cast<uintptr_t>(table[i].scriptClass));
 }
 
 TEST_F(ScriptingManagerTest, AnObjectGetsOneWrapperOfItsNearestScriptClass)
@@ -76,11 +78,14 @@ TEST_F(ScriptingManagerTest, TwoThreadsWrappingOneObjectAtOnceGetOneWrapper)
         TestEngineThing* object = NewBridgeTestObject<TestEngineThing>();
         std::latch start(2);
         ScriptingObjectPtr results[2] = {};
-        auto wrap = [&](int index) {
-            ambrel_test::RunOnAttachedThread([&] {
-                start.arrive_and_wait();
-                results[index] = ScriptWrapperOf(object);
-            });
+        auto wrap = [&](int index)
+        {
+            ambrel_test::RunOnAttachedThread(
+                [&]
+                {
+                    start.arrive_and_wait();
+                    results[index] = ScriptWrapperOf(object);
+                });
         };
         std::thread first(wrap, 0);
         std::thread second(wrap, 1);
