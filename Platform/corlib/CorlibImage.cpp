@@ -2,6 +2,7 @@
 #include "Platform/ambrel/CorlibImage.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/corlib/CommonClasses.h"
 #include "Platform/corlib/Coroutine.h"
 #include "Platform/corlib/CorlibTypes.h"
 #include "Platform/corlib/Delegate.h"
@@ -146,6 +147,7 @@ void DescribeCorlibImage(ImageBuilder& image)
     image.Add<Attribute>("System", "Attribute", &DescribeAttribute);
     image.Add<IDisposable>("System", "IDisposable", &DescribeDisposable);
     image.Add<Collections::IEnumerator>("System.Collections", "IEnumerator", &DescribeEnumerator);
+    DescribeCommonClasses(image);
     image.Add<Delegate>("System", "Delegate", &DescribeDelegate);
     image.Add<MulticastDelegate>("System", "MulticastDelegate", &DescribeMulticastDelegate);
     image.Add<Action<>>("System", "Action");

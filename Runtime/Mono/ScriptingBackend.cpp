@@ -4,6 +4,7 @@
 
 #include "Platform/ambrel/ManagedObject.h"
 #include "Platform/ambrel/Metadata.h"
+#include "Runtime/Mono/ScriptRuntimeUtilities.h"
 
 ScriptingObjectPtr NewScriptObject(ScriptingClassPtr klass)
 {
@@ -57,6 +58,8 @@ void* ArrayElementAddress(ScriptingArrayPtr array, uintptr_t index, size_t eleme
 
 void SetScriptArrayElement(ScriptingArrayPtr array, uintptr_t index, ScriptingObjectPtr reference)
 {
+    if (ScriptArrayIndexIsInvalid(array, index))
+        return;
     *static_cast<ScriptingObjectPtr*>(ArrayElementAddress(array, index, sizeof(ScriptingObjectPtr))) = reference;
 }
 

@@ -46,7 +46,8 @@ uint32_t ScriptArrayLengthUnsigned(ScriptingArrayPtr array);
 ScriptingClassPtr ArrayClassOf(ScriptingClassPtr elementClass, int32_t rank);
 // Address of an element: array + 32 + index x elementSize. No check.
 void* ArrayElementAddress(ScriptingArrayPtr array, uintptr_t index, size_t elementSize);
-// Stores a reference into an element of a reference-type array. No check.
+// Stores a reference into an element of a reference-type array. Debug builds
+// refuse (and log) an index outside the array; release builds do not check.
 void SetScriptArrayElement(ScriptingArrayPtr array, uintptr_t index, ScriptingObjectPtr reference);
 namespace scripting
 {

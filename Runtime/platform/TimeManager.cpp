@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/core/Threads/SystemInfo.h"
 #include "Runtime/objects/GameTimeSource.h"
 #include "Runtime/objects/ManagerTable.h"
@@ -43,6 +44,13 @@ public:
 
 const TimeManagerClock s_TimeManagerClock;
 
+// The player loop's fixed-step question, answered by the manager of slot 7.
+bool AdvanceFixedStepOfInstance()
+{
+    TimeManager* manager = TimeManagerInstance();
+    return manager != nullptr && manager->AdvanceFixedStep();
+}
+
 float InverseOf(float delta)
 {
     return delta > kMinimumStep ? 1.0f / delta : 1.0f;
@@ -57,12 +65,15 @@ TimeManager* TimeManagerInstance()
 void TimeManager::InitializeClass()
 {
     SetGameTimeSource(&s_TimeManagerClock);
+    SetAdvanceFixedStepFunction(&AdvanceFixedStepOfInstance);
 }
 
 void TimeManager::CleanupClass()
 {
     if (&GetGameTimeSource() == &s_TimeManagerClock)
         SetGameTimeSource(nullptr);
+    if (GetAdvanceFixedStepFunction() == &AdvanceFixedStepOfInstance)
+        SetAdvanceFixedStepFunction(nullptr);
 }
 
 TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode /*mode*/)

@@ -26,7 +26,8 @@ ScopedLogCapture::~ScopedLogCapture()
 void ScopedLogCapture::Observe(const LogEntry& entry, void* userData)
 {
     auto* self = static_cast<ScopedLogCapture*>(userData);
-    CapturedLogEntry captured{entry.message, entry.mode, entry.file, entry.line, entry.errorNumber, entry.stackTrace};
+    CapturedLogEntry captured{entry.message, entry.mode, entry.file, entry.line, entry.errorNumber, entry.stackTrace,
+        entry.strippedStackTrace, entry.instanceID};
     std::lock_guard<std::mutex> lock(self->m_Mutex);
     self->m_Entries.push_back(std::move(captured));
 }

@@ -18,6 +18,8 @@ struct CapturedLogEntry
     int32_t line = 0;
     int32_t errorNumber = 0;
     std::string stackTrace;
+    std::string strippedStackTrace;
+    int32_t instanceID = 0;
 };
 
 class ScopedLogCapture

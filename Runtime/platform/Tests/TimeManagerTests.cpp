@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/GameTimeSource.h"
 #include "Runtime/objects/ManagerTable.h"
@@ -118,5 +119,31 @@ TEST_F(TimeManagerTest, ManagerInSlotSevenIsTheObjectModelsClock)
     m_Manager = nullptr;
     EXPECT_EQ(TimeManagerInstance(), nullptr);
     EXPECT_EQ(GetGameTimeSource().GetFrameTime(), 0.0);
+}
+int s_FixedPasses = 0;
+void CountFixedPass()
+{
+    ++s_FixedPasses;
+}
+
+TEST_F(TimeManagerTest, ThePlayerLoopRunsTheFixedPhasesWhileTheManagerInSlotSevenSaysSo)
+{
+    SetManagerInTable(kTimeManagerSlot, m_Manager);
+    PlayerLoopSlotTable[37] = &CountFixedPass;
+    Frame(0.0);
+    m_Manager->AdvanceFixedStep(); // the first step after a reset
+    m_Manager->AdvanceFixedStep();
+    Frame(0.0);  // 0.02
+    Frame(0.05); // 0.07: three steps of 0.02 are due
+    s_FixedPasses = 0;
+    PlayerLoop();
+    EXPECT_EQ(s_FixedPasses, 3);
+    EXPECT_FALSE(m_Manager->IsInFixedStep());
+
+    SetManagerInTable(kTimeManagerSlot, nullptr);
+    s_FixedPasses = 0;
+    PlayerLoop();
+    EXPECT_EQ(s_FixedPasses, 0);
+    PlayerLoopSlotTable[37] = nullptr;
 }
 } // namespace

@@ -1,0 +1,17 @@
+# The player loop, the module registry and the script bridge: script calls,
+# wrappers, the class caches and the script runtime manager.
+list(APPEND MONO_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ModuleMessages.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ModuleRegistry.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MonoManager.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MonoManagerQueries.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PlayableArgument.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PlayerLoop.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScriptCall.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScriptExceptionText.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScriptExceptions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScriptRuntimeUtilities.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScriptWrapper.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScriptingClassCache.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScriptingManager.cpp
+)

@@ -1,0 +1,38 @@
+#pragma once
+// The script messages of the physics, animation and particle modules. They are
+// registered here, before main, so that the message registry numbers them and
+// script classes cache their receivers even before those modules exist; the
+// modules send them.
+#include "Runtime/objects/MessageRegistry.h"
+
+extern ScriptMessageId kOnAnimatorMove;
+extern ScriptMessageId kOnAnimatorMoveBuiltin;
+extern ScriptMessageId kOnAnimatorIK;
+extern ScriptMessageId kOnParticleCollision;
+extern ScriptMessageId kOnParticleTrigger;
+extern ScriptMessageId kOnTriggerEnter;
+extern ScriptMessageId kOnTriggerExit;
+extern ScriptMessageId kOnTriggerStay;
+extern ScriptMessageId kOnCollisionEnter;
+extern ScriptMessageId kOnCollisionExit;
+extern ScriptMessageId kOnCollisionStay;
+extern ScriptMessageId kOnJointBreak;
+extern ScriptMessageId kOnDidVelocityChange;
+extern ScriptMessageId kOnCompositeColliderAdded;
+extern ScriptMessageId kOnCompositeColliderRemoved;
+extern ScriptMessageId kOnCollisionEnter2D;
+extern ScriptMessageId kOnCollisionExit2D;
+extern ScriptMessageId kOnCollisionStay2D;
+extern ScriptMessageId kOnTriggerEnter2D;
+extern ScriptMessageId kOnTriggerExit2D;
+extern ScriptMessageId kOnTriggerStay2D;
+extern ScriptMessageId kOnJointBreak2D;
+
+// The 22 identifiers above, in registration order.
+inline constexpr int kModuleMessageCount = 22;
+const ScriptMessageId* const* GetModuleMessages();
+
+// The placeholder records of the 2D-physics parameter classes, which no module
+// registers in this build (they fail every type test), and of Collider, which
+// the physics module registers under that name.
+const RuntimeClassInfo* GetColliderParameterClass();

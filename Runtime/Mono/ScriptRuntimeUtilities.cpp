@@ -1,0 +1,133 @@
+#include "Runtime/Mono/ScriptRuntimeUtilities.h"
+
+#include <cstring>
+
+#include "Platform/ambrel/ManagedObject.h"
+#include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Threads/ThreadIdentity.h"
+#include "Runtime/objects/ManagedHandle.h"
+
+namespace
+{
+thread_local void* t_ThreadContext = nullptr;
+
+uint32_t NewHandle(ManagedObjectPtr object, bool strong)
+{
+    System::Object* target = static_cast<System::Object*>(object);
+    return strong ? RuntimeApiGcHandleNew(target, true) : RuntimeApiGcHandleNewWeak(target, false);
+}
+
+void FreeHandle(uint32_t handle)
+{
+    RuntimeApiGcHandleFree(handle);
+}
+
+ManagedObjectPtr HandleTarget(uint32_t handle)
+{
+    return RuntimeApiGcHandleGetTarget(handle);
+}
+
+void WriteWrapperNativeObject(ManagedObjectPtr wrapper, Object* object)
+{
+    // The native object sits in the wrapper's first field, right after the
+    // 16-byte object header.
+    std::memcpy(static_cast<char*>(wrapper) + 16, &object, sizeof(object));
+}
+} // namespace
+
+void InstallManagedHandleRuntime(bool install)
+{
+    if (!install)
+    {
+        SetScriptRuntimeHooks(nullptr);
+        return;
+    }
+    ScriptRuntimeHooks hooks;
+    hooks.newHandle = &NewHandle;
+    hooks.freeHandle = &FreeHandle;
+    hooks.handleTarget = &HandleTarget;
+    hooks.setWrapperNativeObject = &WriteWrapperNativeObject;
+    SetScriptRuntimeHooks(&hooks);
+}
+
+bool ScriptArrayIndexIsInvalid(ScriptingArrayPtr array, uintptr_t index)
+{
+#ifdef NDEBUG
+    (void)array;
+    (void)index;
+    return false;
+#else
+    const uintptr_t length = array != nullptr ? RuntimeApiArrayLength(array) : 0;
+    if (index < length)
+        return false;
+    EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Script array index %zu is outside the array (length %zu)",
+                    static_cast<size_t>(index), static_cast<size_t>(length));
+    return true;
+#endif
+}
+
+ScriptingObjectPtr* ScriptArrayElementSlot(ScriptingArrayPtr array, uintptr_t index)
+{
+    return static_cast<ScriptingObjectPtr*>(ArrayElementAddress(array, index, sizeof(ScriptingObjectPtr)));
+}
+
+ScriptingObjectPtr GetScriptArrayElement(ScriptingArrayPtr array, uintptr_t index)
+{
+    if (ScriptArrayIndexIsInvalid(array, index))
+        return nullptr;
+    return *ScriptArrayElementSlot(array, index);
+}
+
+bool IsGenericList(ScriptingClassPtr klass)
+{
+    return klass != nullptr && std::strcmp(ClassName(klass), "List`1") == 0 && ClassImage(klass) == CorlibImage();
+}
+
+ScriptingFieldPtr GenericListItemsField(ScriptingClassPtr klass)
+{
+    if (!IsGenericList(klass))
+        return nullptr;
+    dynamic_array<ScriptingFieldPtr> fields(kMemTempAlloc);
+    ClassFields(klass, fields);
+    return fields.size() > 1 ? fields[1] : nullptr;
+}
+
+core::string UnsupportedEnumFieldMessage(ScriptingFieldPtr field)
+{
+    ScriptingTypePtr type = FieldType(field);
+    ScriptingClassPtr declaring = FieldDeclaringClass(field);
+    char text[1024];
+    snprintf(text, sizeof(text), "Unsupported enum type '%s' used for field '%s' in class '%s'",
+             type != nullptr ? RuntimeApiTypeGetName(type) : "", FieldName(field),
+             declaring != nullptr ? ClassName(declaring) : "");
+    core::string result(kMemString);
+    result.Assign(text, std::strlen(text));
+    return result;
+}
+
+void RunDefaultConstructorLogged(ScriptingObjectPtr object)
+{
+    if (object == nullptr)
+        return;
+    System::Object* exception = nullptr;
+    RuntimeApiObjectInitCatch(object, &exception);
+    if (exception != nullptr)
+        LogScriptException(static_cast<ScriptingExceptionPtr>(exception), 0, nullptr);
+}
+
+ThreadAttachScope::ThreadAttachScope(ScriptingDomainPtr domain)
+{
+    if (!IsMainThread() && !IsThreadAttached())
+        AttachThread(domain);
+}
+
+void* GetThreadContextSlot()
+{
+    return t_ThreadContext;
+}
+
+void SetThreadContextSlot(void* value)
+{
+    t_ThreadContext = value;
+}

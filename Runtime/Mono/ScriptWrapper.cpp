@@ -1,0 +1,117 @@
+#include "Runtime/Mono/ScriptWrapper.h"
+
+#include <cstring>
+
+#include "Platform/ambrel/ManagedObject.h"
+#include "Runtime/Mono/MonoManager.h"
+
+namespace
+{
+constexpr size_t kNativeObjectOffset = 16;
+
+void** NativeObjectField(ScriptingObjectPtr wrapper)
+{
+    return reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + kNativeObjectOffset);
+}
+
+// The live wrapper the object holds, or null.
+ScriptingObjectPtr LiveWrapperOf(const Object& object)
+{
+    const ManagedHandle& handle = object.GetScriptWrapperHandle();
+    if (handle.m_Mode == kManagedHandleStrongCached && handle.m_Object != nullptr)
+        return static_cast<ScriptingObjectPtr>(handle.m_Object);
+    if (handle.HasHandle())
+        return static_cast<ScriptingObjectPtr>(ManagedHandleTarget(static_cast<uint32_t>(handle.m_Handle)));
+    return nullptr;
+}
+
+ScriptingObjectPtr BindWrapper(ScriptingObjectPtr wrapper, Object* object)
+{
+    ObjectRegistryLockScope lock;
+    if (ScriptingObjectPtr existing = LiveWrapperOf(*object))
+        return existing;
+    // A dead wrapper may still hold the handle: drop it before taking a new one.
+    object->SetScriptWrapper(nullptr);
+    *NativeObjectField(wrapper) = object;
+    object->SetScriptWrapper(wrapper);
+    return wrapper;
+}
+} // namespace
+
+Object* NativeObjectOrNull(ScriptingObjectPtr wrapper)
+{
+    return wrapper != nullptr ? static_cast<Object*>(*NativeObjectField(wrapper)) : nullptr;
+}
+
+InstanceID InstanceIDOfScriptObject(ScriptingObjectPtr wrapper)
+{
+    Object* object = NativeObjectOrNull(wrapper);
+    return object != nullptr ? object->GetInstanceID() : 0;
+}
+
+ScriptingObjectPtr CreateScriptWrapper(ScriptingClassPtr klass, Object* object)
+{
+    if (klass == nullptr || object == nullptr)
+        return nullptr;
+    ScriptingObjectPtr wrapper = NewScriptObject(klass);
+    if (wrapper == nullptr)
+        return nullptr;
+    return BindWrapper(wrapper, object);
+}
+
+ScriptingObjectPtr CreateScriptWrapperWithConstructor(ScriptingClassPtr klass, Object* object,
+                                                      ScriptingExceptionPtr* exception)
+{
+    if (exception != nullptr)
+        *exception = nullptr;
+    if (klass == nullptr || object == nullptr)
+        return nullptr;
+    ScriptingObjectPtr wrapper = NewScriptObject(klass);
+    if (wrapper == nullptr)
+        return nullptr;
+    System::Object* thrown = nullptr;
+    RuntimeApiObjectInitCatch(wrapper, &thrown);
+    if (exception != nullptr)
+        *exception = static_cast<ScriptingExceptionPtr>(thrown);
+    return BindWrapper(wrapper, object);
+}
+
+ScriptingObjectPtr ScriptWrapperOf(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (ScriptingObjectPtr existing = LiveWrapperOf(*object))
+        return existing;
+    MonoManager* manager = MonoManagerInstance();
+    if (manager == nullptr)
+        return nullptr;
+    const RuntimeClassInfo* classInfo = object->GetClassInfo();
+    if (classInfo == manager->GetMonoBehaviourEngineClass())
+        return nullptr;
+    for (const RuntimeClassInfo* current = classInfo; current != nullptr && current != Object::GetClassInfoStatic();
+         current = current->GetBase())
+    {
+        if (ScriptingClassPtr klass = manager->ScriptClassOfEngineClass(current))
+            return CreateScriptWrapper(klass, object);
+    }
+    return nullptr;
+}
+
+ScriptingObjectPtr ScriptWrapperOfInstanceID(InstanceID instanceID)
+{
+    return instanceID != 0 ? ScriptWrapperOf(ResolveInstanceID(instanceID)) : nullptr;
+}
+
+ScriptingObjectPtr ScriptWrapperOfHandle(ManagedHandle& handle, ScriptingClassPtr klass)
+{
+    if (ScriptingObjectPtr live = static_cast<ScriptingObjectPtr>(handle.GetTarget()))
+        return live;
+    ManagedHandle::Release(handle);
+    ScriptingObjectPtr object = NewScriptObject(klass);
+    if (object == nullptr)
+        return nullptr;
+    ManagedHandle::Acquire(handle, object, kManagedHandleWeak);
+    void* address = &handle;
+    std::memcpy(NativeObjectField(object), &address, sizeof(address));
+    return object;
+}

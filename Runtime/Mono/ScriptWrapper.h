@@ -1,0 +1,44 @@
+#pragma once
+// Engine objects and their script wrappers. Each engine object has at most one
+// wrapper, made on demand and held by the object's ManagedHandle in the pinned
+// mode; the wrapper keeps the object's address in its first field (offset 16)
+// until the object dies, when the object model clears it.
+//
+// Threads: any thread attached to the script runtime. A new wrapper is bound
+// under the object registry lock, so two threads wrapping one object at once
+// end with one wrapper.
+#include <cstdint>
+
+#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/objects/BaseObject.h"
+
+// The object's wrapper, created when needed; null for null, for an object whose
+// class is exactly MonoBehaviour (a script component gets its wrapper from its
+// script instance), and for a class without script class up to Object.
+ScriptingObjectPtr ScriptWrapperOf(Object* object);
+// ScriptWrapperOf the object the ID resolves to (loading it when needed); null
+// for 0.
+ScriptingObjectPtr ScriptWrapperOfInstanceID(InstanceID instanceID);
+// The instance ID of the engine object behind a wrapper; 0 for null or when the
+// object is gone.
+InstanceID InstanceIDOfScriptObject(ScriptingObjectPtr wrapper);
+// A new object of the class bound to the engine object; when the object gained
+// a live wrapper meanwhile, that one is answered instead.
+ScriptingObjectPtr CreateScriptWrapper(ScriptingClassPtr klass, Object* object);
+// The same, after running the class's parameterless constructor on the new
+// object; its exception (or null) goes to the out-parameter.
+ScriptingObjectPtr CreateScriptWrapperWithConstructor(ScriptingClassPtr klass, Object* object,
+                                                      ScriptingExceptionPtr* exception);
+// For a native record that owns a ManagedHandle but is no engine object: the
+// live object behind the handle; otherwise a new object of the class, held by
+// the handle in the weak mode, whose first field is set to the handle's
+// address.
+ScriptingObjectPtr ScriptWrapperOfHandle(ManagedHandle& handle, ScriptingClassPtr klass);
+
+// The engine object cached in a wrapper; null for a null wrapper.
+Object* NativeObjectOrNull(ScriptingObjectPtr wrapper);
+// A typed null for natives that return "no object" of some class.
+inline ScriptingObjectPtr NullObjectOfClass(ScriptingClassPtr /*klass*/)
+{
+    return nullptr;
+}
