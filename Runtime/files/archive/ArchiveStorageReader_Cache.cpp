@@ -84,7 +84,11 @@ bool ArchiveStorageReader::ReadBlock(uint32_t block, uint64_t position, uint64_t
     int result = kBlockComplete;
     BlockCacheEntry* entry = FindCachedEntry(block, position);
     if (entry == nullptr)
+    {
+        if (m_MissHook != nullptr)
+            m_MissHook(block, m_MissHookData);
         entry = LoadCacheEntry(block, result);
+    }
     if (entry == nullptr)
         return result >= 0;
 
@@ -140,6 +144,34 @@ bool ArchiveStorageReader::ReadStored(uint64_t position, uint64_t size, void* de
     return true;
 }
 
+bool ArchiveStorageReader::StoredBytesPresent(uint64_t position, uint64_t size)
+{
+    std::lock_guard<std::mutex> lock(m_FileLock);
+    const uint64_t skip = m_WebSizeFieldSkip && position + size > kWebPropertiesSize ? kWebSizeFieldSize : 0;
+    const uint64_t fileSize = m_File.Size();
+    return m_DataStart <= fileSize && position <= fileSize - m_DataStart &&
+           size + skip <= fileSize - m_DataStart - position;
+}
+
+uint64_t ArchiveStorageReader::StreamOutputLimit(uint32_t block)
+{
+    const ArchiveBlockInfo& info = m_Blocks[block];
+    IDecompressor* decoder = GetDecoder(info.GetCompressionType());
+    uint64_t fileSize;
+    {
+        std::lock_guard<std::mutex> lock(m_FileLock);
+        fileSize = m_File.Size();
+    }
+    // A stream still arriving will hold what its header records.
+    if (m_StreamGrows && m_Header.totalSize > fileSize)
+        fileSize = m_Header.totalSize;
+    const uint64_t start = m_DataStart + m_CompressedOffsets[block];
+    const uint64_t present = fileSize > start ? fileSize - start : 0;
+    const uint64_t stored = present < info.compressedSize ? present : info.compressedSize;
+    const uint64_t limit = decoder != nullptr ? decoder->GetMaxDecodedSize(stored) : 0;
+    return limit < info.uncompressedSize ? limit : info.uncompressedSize;
+}
+
 void ArchiveStorageReader::Stamp(BlockCacheEntry& entry)
 {
     entry.lastUse = m_UseStamp++;
@@ -154,22 +186,7 @@ ArchiveStorageReader::BlockCacheEntry* ArchiveStorageReader::FindCachedEntry(uin
         if (entry->blockIndex != block)
             continue;
         if (!streamed)
-        {
-            // Another reader may be decoding this block: share its result.
-            entry->users.fetch_add(1, std::memory_order_seq_cst);
-            lock.unlock();
-            while (entry->busy.load(std::memory_order_seq_cst) != 0)
-                SleepSeconds(kDecodeWaitSeconds);
-            lock.lock();
-            if (entry->blockIndex != block)
-            {
-                // Its decode failed; the caller tries again itself.
-                entry->users.fetch_sub(1, std::memory_order_seq_cst);
-                return nullptr;
-            }
-            Stamp(*entry);
-            return entry;
-        }
+            return ShareDecodedEntry(*entry, block, lock);
         if (!TryTake(entry->busy))
             continue;
         if (entry->windowStart <= position && position <= entry->windowStart + entry->data.size())
@@ -183,12 +200,47 @@ ArchiveStorageReader::BlockCacheEntry* ArchiveStorageReader::FindCachedEntry(uin
     return nullptr;
 }
 
+// Another reader holds or is decoding the whole block: wait for its decode
+// (busy clears) and share the entry. Expects the cache lock held; it is
+// released while waiting and held again on return.
+ArchiveStorageReader::BlockCacheEntry* ArchiveStorageReader::ShareDecodedEntry(BlockCacheEntry& entry, uint32_t block,
+                                                                               std::unique_lock<std::mutex>& lock)
+{
+    entry.users.fetch_add(1, std::memory_order_seq_cst);
+    lock.unlock();
+    while (entry.busy.load(std::memory_order_seq_cst) != 0)
+        SleepSeconds(kDecodeWaitSeconds);
+    lock.lock();
+    if (entry.blockIndex != block)
+    {
+        // Its decode failed; the caller tries again itself.
+        entry.users.fetch_sub(1, std::memory_order_seq_cst);
+        return nullptr;
+    }
+    Stamp(entry);
+    return &entry;
+}
+
 ArchiveStorageReader::BlockCacheEntry* ArchiveStorageReader::LoadCacheEntry(uint32_t block, int& result)
 {
     const bool streamed = m_Blocks[block].IsStreamed();
     BlockCacheEntry* entry = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_CacheLock);
+        std::unique_lock<std::mutex> lock(m_CacheLock);
+        // Another first reader of this block may have claimed an entry for it
+        // since this one looked: share that decode instead of starting another.
+        if (!streamed)
+        {
+            for (BlockCacheEntry* existing : m_Cache)
+            {
+                if (existing->blockIndex != block)
+                    continue;
+                BlockCacheEntry* shared = ShareDecodedEntry(*existing, block, lock);
+                if (shared != nullptr)
+                    return shared;
+                break; // that decode failed: decode it here (the cache may have changed meanwhile)
+            }
+        }
         // The least recently used entry that nobody uses becomes the victim.
         for (BlockCacheEntry* candidate : m_Cache)
         {
@@ -289,6 +341,10 @@ int ArchiveStorageReader::DecodeWholeBlock(BlockCacheEntry& entry)
         m_DecodeHook(block, m_DecodeHookData);
     m_BlockDecodeCount.fetch_add(1);
 
+    // Nothing is reserved for stored bytes that the file does not hold (yet: a
+    // converter's stream may still be arriving).
+    if (!StoredBytesPresent(m_CompressedOffsets[block], info.compressedSize))
+        return kBlockEndedEarly;
     entry.data.Resize(info.uncompressedSize, true);
     if (entry.data.size() != info.uncompressedSize)
         return kBlockDecodeError;
@@ -325,6 +381,12 @@ int ArchiveStorageReader::AdvanceStreamedWindow(BlockCacheEntry& entry)
     if (decoder == nullptr)
         return kBlockDecodeError;
 
+    if (entry.windowStart == 0 && entry.data.empty() && entry.inputTotal == 0)
+    {
+        // A fresh stream: its decoder sizes its memory (the dictionary) by what
+        // the block can produce, not by what the block's own header asks for.
+        decoder->SetStreamOutputSize(entry.streamContext, StreamOutputLimit(block));
+    }
     entry.windowStart += static_cast<uint32_t>(entry.data.size());
     const uint32_t windowSize = std::min(info.uncompressedSize - entry.windowStart, kStreamWindowSize);
     entry.data.Resize(windowSize);

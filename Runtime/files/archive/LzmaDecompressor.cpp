@@ -21,10 +21,13 @@ void LzmaFree(void* /*opaque*/, void* pointer)
 
 const lzma_allocator s_LzmaAllocator = {&LzmaAllocate, &LzmaFree, nullptr};
 
+constexpr uint64_t kUnknownSize = UINT64_MAX;
+
 struct LzmaStreamState
 {
     lzma_stream stream;
-    bool started; // the properties were read and the decoder set up
+    bool started;        // the properties were read and the decoder set up
+    uint64_t outputSize; // the whole stream's output when the caller told it
 };
 
 void ResetStream(LzmaStreamState& state)
@@ -33,11 +36,16 @@ void ResetStream(LzmaStreamState& state)
     state.stream = LZMA_STREAM_INIT;
     state.stream.allocator = &s_LzmaAllocator;
     state.started = false;
+    state.outputSize = kUnknownSize;
 }
 
 // Sets up a raw LZMA1 decoder from the property bytes, its dictionary limited to
-// maxDictionary bytes (never below the decoder's own minimum of 4 KB).
-bool SetUpDecoder(lzma_stream& stream, const uint8_t* properties, uint64_t maxDictionary)
+// maxDictionary bytes (never below the decoder's own minimum of 4 KB). With a
+// known output size the decoder stops there and checks that the stream ends
+// cleanly (an end marker may follow); otherwise it runs until the output is
+// full or an end marker.
+bool SetUpDecoder(lzma_stream& stream, const uint8_t* properties, uint64_t maxDictionary,
+                  uint64_t outputSize = kUnknownSize)
 {
     lzma_filter filters[2];
     filters[0].id = LZMA_FILTER_LZMA1;
@@ -50,6 +58,13 @@ bool SetUpDecoder(lzma_stream& stream, const uint8_t* properties, uint64_t maxDi
     const uint64_t limit = maxDictionary < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : maxDictionary;
     if (options->dict_size > limit)
         options->dict_size = static_cast<uint32_t>(limit);
+    if (outputSize != kUnknownSize)
+    {
+        filters[0].id = LZMA_FILTER_LZMA1EXT;
+        options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
+        options->ext_size_low = static_cast<uint32_t>(outputSize);
+        options->ext_size_high = static_cast<uint32_t>(outputSize >> 32);
+    }
     const bool ok = lzma_raw_decoder(&stream, filters) == LZMA_OK;
     s_LzmaAllocator.free(nullptr, options);
     return ok;
@@ -65,7 +80,7 @@ enum DecodeStatus
 
 // Runs the decoder until the output is full, the end marker is read or no more
 // progress is possible with the input given.
-DecodeStatus DecodeAvailable(lzma_stream& stream)
+DecodeStatus DecodeAvailable(lzma_stream& stream, lzma_action action = LZMA_RUN)
 {
     for (;;)
     {
@@ -73,7 +88,7 @@ DecodeStatus DecodeAvailable(lzma_stream& stream)
             return kDecodeOutputFull;
         const size_t inBefore = stream.avail_in;
         const size_t outBefore = stream.avail_out;
-        const lzma_ret result = lzma_code(&stream, LZMA_RUN);
+        const lzma_ret result = lzma_code(&stream, action);
         if (result == LZMA_STREAM_END)
             return kDecodeEndMark;
         if (result == LZMA_BUF_ERROR)
@@ -127,6 +142,8 @@ bool LzmaDecompressor::CreateStreamContext(void*& context)
         if (state == nullptr)
             return false;
         state->stream = LZMA_STREAM_INIT;
+        state->started = false;
+        state->outputSize = kUnknownSize;
         context = state;
     }
     ResetStream(*state);
@@ -142,8 +159,28 @@ void LzmaDecompressor::ReleaseStreamContext(void* context)
     FreeLabeled(state, kMemFile);
 }
 
+void LzmaDecompressor::SetStreamOutputSize(void* context, uint64_t size)
+{
+    LzmaStreamState* state = static_cast<LzmaStreamState*>(context);
+    if (state != nullptr && !state->started)
+        state->outputSize = size;
+}
+
+uint64_t LzmaDecompressor::GetMaxDecodedSize(uint64_t compressedSize) const
+{
+    // The range coder's probabilities stop adapting at 2017/2048, so every
+    // decoded bit costs at least 0.022 input bits, and the cheapest match (at
+    // least 13 such bits) gives 273 bytes: under 8,000 output bytes per input
+    // byte. Twice that, and a few bytes for the coder's start, stays a bound.
+    constexpr uint64_t kMaxRatio = 16384;
+    constexpr uint64_t kSlack = 8;
+    if (compressedSize > UINT64_MAX / kMaxRatio - kSlack)
+        return UINT64_MAX;
+    return (compressedSize + kSlack) * kMaxRatio;
+}
+
 bool LzmaDecompressor::DecompressStream(void* context, const void* source, uint64_t& sourceSize, void* destination,
-                                        uint64_t& destinationSize, bool /*final*/)
+                                        uint64_t& destinationSize, bool final)
 {
     if (context == nullptr)
         return false;
@@ -155,7 +192,10 @@ bool LzmaDecompressor::DecompressStream(void* context, const void* source, uint6
     {
         if (input == nullptr || inputLeft < kPropertiesSize)
             return false;
-        if (!SetUpDecoder(state.stream, input, kMaxStreamDictionarySize))
+        // No dictionary beyond the stream's own output is ever read from.
+        const uint64_t dictionary =
+            state.outputSize < kMaxStreamDictionarySize ? state.outputSize : kMaxStreamDictionarySize;
+        if (!SetUpDecoder(state.stream, input, dictionary, state.outputSize))
         {
             ResetStream(state);
             return false;
@@ -165,13 +205,16 @@ bool LzmaDecompressor::DecompressStream(void* context, const void* source, uint6
         inputLeft -= kPropertiesSize;
         consumed = kPropertiesSize;
     }
-    // The raw decoder has no notion of a final call: without an end marker it
-    // stops where the output is full, which is what the last window asks for.
     state.stream.next_in = input;
     state.stream.avail_in = static_cast<size_t>(inputLeft);
     state.stream.next_out = static_cast<uint8_t*>(destination);
     state.stream.avail_out = static_cast<size_t>(destinationSize);
-    const DecodeStatus status = DecodeAvailable(state.stream);
+    DecodeStatus status = DecodeAvailable(state.stream, final ? LZMA_FINISH : LZMA_RUN);
+    // The last call of a stream whose size is known must end it: the decoder
+    // checks, after the last byte, for an end marker or a cleanly finished
+    // coder. Data that goes on, or stops short of that check, is damaged.
+    if (final && state.outputSize != kUnknownSize && status == kDecodeOutputFull)
+        status = lzma_code(&state.stream, LZMA_FINISH) == LZMA_STREAM_END ? kDecodeEndMark : kDecodeError;
     if (status == kDecodeError)
         return false;
     consumed += inputLeft - state.stream.avail_in;

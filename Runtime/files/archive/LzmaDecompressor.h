@@ -21,7 +21,11 @@ public:
     bool CreateStreamContext(void*& context) override;
     void ReleaseStreamContext(void* context) override;
     // The first call on a fresh context needs the 5 property bytes and counts
-    // them as consumed.
+    // them as consumed. After SetStreamOutputSize the dictionary is at most
+    // that size, the decoder stops there, and a final call whose output reaches
+    // it fails unless the stream ends cleanly (an end marker may follow).
     bool DecompressStream(void* context, const void* source, uint64_t& sourceSize, void* destination,
                           uint64_t& destinationSize, bool final) override;
+    void SetStreamOutputSize(void* context, uint64_t size) override;
+    uint64_t GetMaxDecodedSize(uint64_t compressedSize) const override;
 };
