@@ -18,28 +18,24 @@ bool ArchiveReceivedStream::Append(const uint8_t* bytes, uint64_t size)
     const uint64_t received = m_Received + size;
     const uint64_t visible = m_Ring->Size();
     const uint64_t keep = received > visible ? received - visible : 0;
+    // Room first: a tail that cannot grow is left exactly as it was.
     if (keep >= size)
     {
         // The whole piece is past what the ring shows: it joins the tail.
         const uint64_t fromTail = keep - size;
-        if (fromTail > m_Tail.size() || size > SIZE_MAX - fromTail)
+        if (fromTail > m_Tail.size() || size > SIZE_MAX - m_Tail.size() || !m_Tail.Reserve(m_Tail.size() + size))
             return false;
         m_Tail.Erase(0, m_Tail.size() - fromTail);
         const size_t at = m_Tail.size();
         m_Tail.Resize(at + size);
-        if (m_Tail.size() != at + size)
-        {
-            m_Tail.Resize(at);
-            return false;
-        }
         if (size != 0)
             std::memcpy(m_Tail.data() + at, bytes, size);
     }
     else
     {
-        m_Tail.Resize(keep);
-        if (m_Tail.size() != keep)
+        if (!m_Tail.Reserve(keep))
             return false;
+        m_Tail.Resize(keep);
         if (keep != 0)
             std::memcpy(m_Tail.data(), bytes + (size - keep), keep);
     }

@@ -166,6 +166,12 @@ void LzmaDecompressor::SetStreamOutputSize(void* context, uint64_t size)
         state->outputSize = size;
 }
 
+uint64_t LzmaDecompressor::GetStreamMemoryUsage(const void* context)
+{
+    const LzmaStreamState* state = static_cast<const LzmaStreamState*>(context);
+    return state != nullptr && state->started ? lzma_memusage(&state->stream) : 0;
+}
+
 uint64_t LzmaDecompressor::GetMaxDecodedSize(uint64_t compressedSize) const
 {
     // The range coder's probabilities stop adapting at 2017/2048, so every

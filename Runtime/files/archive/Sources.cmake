@@ -31,6 +31,9 @@ list(APPEND FILES_TEST_SOURCES
     archive/Tests/ArchiveWriterTests.cpp
     archive/Tests/ArchiveFileSystemTests.cpp
     archive/Tests/ArchiveStorageConverterTests.cpp
+    archive/Tests/ArchiveByteWriterTests.cpp
+    archive/Tests/LegacyDirectoryScannerTests.cpp
+    archive/Tests/ArchiveReceivedStreamTests.cpp
 )
 
 # Archive fixtures, written at build time by an independent generator of the

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/archive/Compression.h"
 #include "Runtime/files/archive/Tests/ArchiveTestSupport.h"
 #include "Runtime/memory/MemoryManager.h"
 
@@ -229,6 +230,46 @@ TEST_F(ArchiveTest, ConcurrentReadersOfOneLz4BlockDecodeItOnce)
     EXPECT_TRUE(first == second);
 }
 
+// Two readers that both find no entry for a block (each held right after its
+// miss until the other has missed too) still decode it only once.
+TEST_F(ArchiveTest, TwoFirstReadersOfOneBlockDecodeItOnce)
+{
+    ReaderPtr reader = Open("mixed");
+    ASSERT_TRUE(reader);
+    const std::vector<uint8_t> stream = ArchiveFixtureStream("mixed");
+    struct MissGate
+    {
+        std::atomic<int> missed{0};
+    } gate;
+    reader->SetCacheMissHook(
+        [](uint32_t, void* data)
+        {
+            MissGate& g = *static_cast<MissGate*>(data);
+            g.missed.fetch_add(1);
+            while (g.missed.load() < 2)
+                std::this_thread::yield();
+        },
+        &gate);
+
+    std::vector<uint8_t> first(60000);
+    std::vector<uint8_t> second(60000);
+    uint64_t readFirst = 0;
+    uint64_t readSecond = 0;
+    std::thread a([&] { reader->ReadAt(60000, first.size(), first.data(), &readFirst); });
+    std::thread b([&] { reader->ReadAt(60000, second.size(), second.data(), &readSecond); });
+    a.join();
+    b.join();
+    reader->SetCacheMissHook(nullptr, nullptr);
+
+    EXPECT_EQ(gate.missed.load(), 2);
+    EXPECT_EQ(reader->GetBlockDecodeCount(), 1u);
+    EXPECT_EQ(reader->GetCacheEntryCount(), 1u);
+    ASSERT_EQ(readFirst, first.size());
+    ASSERT_EQ(readSecond, second.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), stream.begin() + 60000));
+    EXPECT_TRUE(first == second);
+}
+
 TEST_F(ArchiveTest, ManyThreadsReadMixedBlocksConsistently)
 {
     ReaderPtr reader = Open("streamed");
@@ -377,3 +418,54 @@ TEST_F(ArchiveTest, OpensArchivesThatStartInsideAFile)
     }
 }
 } // namespace
+
+// Inputs found by fuzzing: archives whose block records promise what their
+// bytes cannot hold.
+struct ClaimCase
+{
+    const char* name;
+    TestArchiveBlock block;
+    size_t storedBytes;
+    int expectedOpen;
+};
+
+const ClaimCase kClaimCases[] = {
+    // An LZ4 block of 100 bytes cannot decode to 1 GiB.
+    {"Lz4BlockClaimsAGigabyte", {0x40000000u, 100, kCompressionLz4}, 100, -1},
+    // A streamed LZMA block of 20 bytes cannot decode to 768 MiB.
+    {"StreamedLzmaBlockClaimsHundredsOfMegabytes", {0x30000000u, 20, 0x40 | kCompressionLzma}, 20, -1},
+    // An LZMA block with no stored bytes: its decode reads nothing, and fails.
+    {"LzmaBlockWithNoStoredBytes", {16, 0, kCompressionLzma}, 0, 0},
+    // An LZ4 block whose stored bytes are mostly missing from the file.
+    {"Lz4BlockBeyondTheEndOfTheFile", {2000000, 1000000, kCompressionLz4}, 10, 0},
+};
+
+class ArchiveClaimTest : public ArchiveTest, public testing::WithParamInterface<ClaimCase>
+{
+};
+
+TEST_P(ArchiveClaimTest, IsRefusedOrReadsNothing)
+{
+    const ClaimCase& c = GetParam();
+    std::vector<uint8_t> bytes =
+        MakeCurrentArchive({c.block}, std::vector<uint8_t>(c.storedBytes, 0x5D), {{0, c.block.uncompressedSize}});
+    ScopedLogCapture log;
+    int result = 0;
+    ArchiveStorageReader* reader = OpenArchiveReaderOnBytes(bytes, result);
+    EXPECT_EQ(result, c.expectedOpen);
+    if (reader == nullptr)
+    {
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{"Unable to read header from archive file: "});
+        return;
+    }
+    uint8_t buffer[64];
+    uint64_t read = 99;
+    reader->ReadAt(0, sizeof(buffer), buffer, &read);
+    EXPECT_EQ(read, 0u);
+    EXPECT_TRUE(log.Errors().empty());
+    reader->ReleaseFile();
+    reader->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ArchiveClaimTest, testing::ValuesIn(kClaimCases),
+                         [](const auto& param) { return std::string(param.param.name); });
