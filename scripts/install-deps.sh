@@ -12,6 +12,8 @@ PACKAGES=(
     zlib1g-dev libsparsehash-dev nettle-dev liblz4-dev liblzma-dev libgc-dev
     # test-data generators
     python3
+    # fuzz targets: clang and its libFuzzer and sanitizer runtimes
+    clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

@@ -13,5 +13,6 @@ cmake -S . -B build/test -G Ninja \
     -DVELTO_BUILD_TESTS=ON \
     -DVELTO_BUILD_BENCHMARKS=ON
 cmake --build build/test
+scripts/fuzz-smoke.sh
 cd build/test
 ASAN_OPTIONS=detect_stack_use_after_return=0 ctest --output-on-failure -j "$(nproc)" "$@"
