@@ -48,6 +48,10 @@ public:
     static constexpr uint32_t kMaxBlockSize = 0x40000000u;     // 1 GiB, decoded as a whole
     static constexpr uint32_t kMaxBlocksInfoSize = 0x1000000u; // 16 MiB
     static constexpr uint32_t kDecoderSlots = 5;
+    // A stream decoder's first dictionary; it grows fourfold, decoding again
+    // from the block's start, each time the data refers further back (which
+    // needs at least that much output first).
+    static constexpr uint64_t kStreamDictionaryStart = 1u << 20;
 
     ArchiveStorageReader();
 
@@ -134,6 +138,8 @@ private:
     void DestroyCache();
     int DecodeWholeBlock(BlockCacheEntry& entry);
     int AdvanceStreamedWindow(BlockCacheEntry& entry);
+    int DecodeStreamedWindow(BlockCacheEntry& entry, IDecompressor& decoder);
+    int DecodeWholeByStream(BlockCacheEntry& entry, IDecompressor& decoder, const uint8_t* packed);
     void Stamp(BlockCacheEntry& entry);
 
     void FeedDirectory(uint64_t offset, const uint8_t* bytes, uint64_t size);

@@ -312,6 +312,7 @@ void ArchiveStorageReader::ResetCacheEntry(BlockCacheEntry& entry, uint32_t bloc
     entry.input.Clear();
     entry.inputPos = 0;
     entry.inputTotal = 0;
+    entry.dictionaryLimit = kStreamDictionaryStart;
     Stamp(entry);
 }
 
@@ -364,6 +365,8 @@ int ArchiveStorageReader::DecodeWholeBlock(BlockCacheEntry& entry)
         return kBlockReadError;
     if (got != info.compressedSize)
         return kBlockEndedEarly;
+    if (info.GetCompressionType() == kCompressionLzma)
+        return DecodeWholeByStream(entry, *decoder, packed.data());
     uint64_t sourceSize = info.compressedSize;
     uint64_t produced = info.uncompressedSize;
     if (!decoder->Decompress(packed.data(), sourceSize, entry.data.data(), produced) ||
@@ -373,20 +376,107 @@ int ArchiveStorageReader::DecodeWholeBlock(BlockCacheEntry& entry)
     return kBlockComplete;
 }
 
+// LZMA can make far more output than input, and its dictionary size comes from
+// the data: a whole block is decoded as a stream into a buffer that grows with
+// the output actually produced, under a dictionary cap that grows only when
+// the data proves it needs more. Memory follows what the bytes decode to, not
+// what the block records.
+int ArchiveStorageReader::DecodeWholeByStream(BlockCacheEntry& entry, IDecompressor& decoder, const uint8_t* packed)
+{
+    const ArchiveBlockInfo& info = m_Blocks[entry.blockIndex];
+    const uint64_t total = info.uncompressedSize;
+    constexpr uint64_t kFirstRoom = 65536;
+    for (uint64_t dictionaryLimit = kStreamDictionaryStart;; dictionaryLimit *= 4)
+    {
+        void* context = nullptr;
+        if (!decoder.CreateStreamContext(context))
+            return kBlockDecodeError;
+        decoder.SetStreamOutputSize(context, total);
+        decoder.SetStreamDictionaryLimit(context, dictionaryLimit);
+        entry.data.Clear();
+        uint64_t consumed = 0;
+        uint64_t produced = 0;
+        bool failed = false;
+        while (produced < total)
+        {
+            uint64_t room = produced > kFirstRoom ? produced : kFirstRoom;
+            if (room > total - produced)
+                room = total - produced;
+            entry.data.Resize(static_cast<size_t>(produced + room));
+            if (entry.data.size() != produced + room)
+            {
+                failed = true;
+                break;
+            }
+            uint64_t in = info.compressedSize - consumed;
+            uint64_t out = room;
+            if (!decoder.DecompressStream(context, packed + consumed, in, entry.data.data() + produced, out,
+                                          produced + room == total))
+            {
+                failed = true;
+                break;
+            }
+            if (in == 0 && out == 0)
+                break;
+            consumed += in;
+            produced += out;
+        }
+        const bool retry = failed && decoder.StreamNeedsLargerDictionary(context);
+        decoder.ReleaseStreamContext(context);
+        if (retry)
+            continue;
+        if (failed || produced != total)
+        {
+            entry.data.Clear();
+            return kBlockDecodeError;
+        }
+        entry.windowStart = 0;
+        return kBlockComplete;
+    }
+}
+
 int ArchiveStorageReader::AdvanceStreamedWindow(BlockCacheEntry& entry)
 {
     const uint32_t block = entry.blockIndex;
-    const ArchiveBlockInfo& info = m_Blocks[block];
-    IDecompressor* decoder = GetDecoder(info.GetCompressionType());
+    IDecompressor* decoder = GetDecoder(m_Blocks[block].GetCompressionType());
     if (decoder == nullptr)
         return kBlockDecodeError;
-
-    if (entry.windowStart == 0 && entry.data.empty() && entry.inputTotal == 0)
+    // The start of the window wanted: the end of the current one.
+    const uint64_t target = entry.windowStart + entry.data.size();
+    for (;;)
     {
-        // A fresh stream: its decoder sizes its memory (the dictionary) by what
-        // the block can produce, not by what the block's own header asks for.
-        decoder->SetStreamOutputSize(entry.streamContext, StreamOutputLimit(block));
+        if (entry.windowStart == 0 && entry.data.empty() && entry.inputTotal == 0)
+        {
+            // A fresh stream: its decoder sizes its memory by what the block can
+            // produce and by the cap that the data has needed so far, not by
+            // what the block's own properties ask for.
+            decoder->SetStreamOutputSize(entry.streamContext, StreamOutputLimit(block));
+            decoder->SetStreamDictionaryLimit(entry.streamContext, entry.dictionaryLimit);
+        }
+        const int result = DecodeStreamedWindow(entry, *decoder);
+        if (result == kBlockDecodeError && decoder->StreamNeedsLargerDictionary(entry.streamContext))
+        {
+            // Decode again from the block's start with a larger dictionary, then
+            // run forward to the window wanted.
+            entry.dictionaryLimit *= 4;
+            if (!decoder->CreateStreamContext(entry.streamContext))
+                return kBlockDecodeError;
+            entry.windowStart = 0;
+            entry.data.Clear();
+            entry.input.Clear();
+            entry.inputPos = 0;
+            entry.inputTotal = 0;
+            continue;
+        }
+        if (result != kBlockComplete || entry.windowStart >= target)
+            return result;
     }
+}
+
+int ArchiveStorageReader::DecodeStreamedWindow(BlockCacheEntry& entry, IDecompressor& decoder)
+{
+    const ArchiveBlockInfo& info = m_Blocks[entry.blockIndex];
+    const uint32_t block = entry.blockIndex;
     entry.windowStart += static_cast<uint32_t>(entry.data.size());
     const uint32_t windowSize = std::min(info.uncompressedSize - entry.windowStart, kStreamWindowSize);
     entry.data.Resize(windowSize);
@@ -424,8 +514,8 @@ int ArchiveStorageReader::AdvanceStreamedWindow(BlockCacheEntry& entry)
         }
         uint64_t consumed = unread;
         uint64_t written = windowSize - produced;
-        if (!decoder->DecompressStream(entry.streamContext, entry.input.data() + entry.inputPos, consumed,
-                                       entry.data.data() + produced, written, final))
+        if (!decoder.DecompressStream(entry.streamContext, entry.input.data() + entry.inputPos, consumed,
+                                      entry.data.data() + produced, written, final))
         {
             result = kBlockDecodeError;
             break;

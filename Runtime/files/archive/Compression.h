@@ -71,6 +71,14 @@ public:
     // own header asks for, and knows where the stream ends. Call before the
     // first DecompressStream; nothing for codecs without streams.
     virtual void SetStreamOutputSize(void* /*context*/, uint64_t /*size*/) {}
+    // Caps the memory a fresh stream context's decoder takes for its window of
+    // past output (its dictionary), whatever the stream asks for. A stream that
+    // refers further back then fails, and StreamNeedsLargerDictionary tells
+    // that apart from damaged data: the caller may decode again from the start
+    // with a larger limit. So memory follows the output actually produced, not
+    // a size that the stream's header claims.
+    virtual void SetStreamDictionaryLimit(void* /*context*/, uint64_t /*bytes*/) {}
+    virtual bool StreamNeedsLargerDictionary(const void* /*context*/) const { return false; }
 };
 
 // Format 2 gives an LZ4 compressor; 0 gives null silently; any other format is

@@ -26,17 +26,34 @@ constexpr uint64_t kUnknownSize = UINT64_MAX;
 struct LzmaStreamState
 {
     lzma_stream stream;
-    bool started;        // the properties were read and the decoder set up
-    uint64_t outputSize; // the whole stream's output when the caller told it
+    bool started;              // the properties were read and the decoder set up
+    uint64_t outputSize;       // the whole stream's output when the caller told it
+    uint64_t dictionaryLimit;  // the most dictionary the caller allows
+    uint64_t dictionaryUsed;   // the dictionary the decoder was given
+    uint64_t dictionaryWanted; // what the properties and the output size ask for
+    uint64_t produced;         // output so far
+    bool failed;               // the last call failed
 };
+
+void ResetStreamFields(LzmaStreamState& state);
 
 void ResetStream(LzmaStreamState& state)
 {
     lzma_end(&state.stream); // frees the tables when a decoder was set up
+    ResetStreamFields(state);
+}
+
+void ResetStreamFields(LzmaStreamState& state)
+{
     state.stream = LZMA_STREAM_INIT;
     state.stream.allocator = &s_LzmaAllocator;
     state.started = false;
     state.outputSize = kUnknownSize;
+    state.dictionaryLimit = kUnknownSize;
+    state.dictionaryUsed = 0;
+    state.dictionaryWanted = 0;
+    state.produced = 0;
+    state.failed = false;
 }
 
 // Sets up a raw LZMA1 decoder from the property bytes, its dictionary limited to
@@ -45,7 +62,7 @@ void ResetStream(LzmaStreamState& state)
 // cleanly (an end marker may follow); otherwise it runs until the output is
 // full or an end marker.
 bool SetUpDecoder(lzma_stream& stream, const uint8_t* properties, uint64_t maxDictionary,
-                  uint64_t outputSize = kUnknownSize)
+                  uint64_t outputSize = kUnknownSize, uint64_t* wanted = nullptr, uint64_t* used = nullptr)
 {
     lzma_filter filters[2];
     filters[0].id = LZMA_FILTER_LZMA1;
@@ -56,8 +73,12 @@ bool SetUpDecoder(lzma_stream& stream, const uint8_t* properties, uint64_t maxDi
         return false;
     lzma_options_lzma* options = static_cast<lzma_options_lzma*>(filters[0].options);
     const uint64_t limit = maxDictionary < LZMA_DICT_SIZE_MIN ? LZMA_DICT_SIZE_MIN : maxDictionary;
+    if (wanted != nullptr)
+        *wanted = outputSize < options->dict_size ? outputSize : options->dict_size;
     if (options->dict_size > limit)
         options->dict_size = static_cast<uint32_t>(limit);
+    if (used != nullptr)
+        *used = options->dict_size;
     if (outputSize != kUnknownSize)
     {
         filters[0].id = LZMA_FILTER_LZMA1EXT;
@@ -142,8 +163,7 @@ bool LzmaDecompressor::CreateStreamContext(void*& context)
         if (state == nullptr)
             return false;
         state->stream = LZMA_STREAM_INIT;
-        state->started = false;
-        state->outputSize = kUnknownSize;
+        ResetStreamFields(*state);
         context = state;
     }
     ResetStream(*state);
@@ -164,6 +184,22 @@ void LzmaDecompressor::SetStreamOutputSize(void* context, uint64_t size)
     LzmaStreamState* state = static_cast<LzmaStreamState*>(context);
     if (state != nullptr && !state->started)
         state->outputSize = size;
+}
+
+void LzmaDecompressor::SetStreamDictionaryLimit(void* context, uint64_t bytes)
+{
+    LzmaStreamState* state = static_cast<LzmaStreamState*>(context);
+    if (state != nullptr && !state->started)
+        state->dictionaryLimit = bytes;
+}
+
+bool LzmaDecompressor::StreamNeedsLargerDictionary(const void* context) const
+{
+    // A match can only reach past the dictionary when more output than the
+    // dictionary holds exists; an error before that is damaged data.
+    const LzmaStreamState* state = static_cast<const LzmaStreamState*>(context);
+    return state != nullptr && state->started && state->failed && state->dictionaryUsed < state->dictionaryWanted &&
+           state->produced >= state->dictionaryUsed;
 }
 
 uint64_t LzmaDecompressor::GetStreamMemoryUsage(const void* context)
@@ -198,10 +234,13 @@ bool LzmaDecompressor::DecompressStream(void* context, const void* source, uint6
     {
         if (input == nullptr || inputLeft < kPropertiesSize)
             return false;
-        // No dictionary beyond the stream's own output is ever read from.
-        const uint64_t dictionary =
-            state.outputSize < kMaxStreamDictionarySize ? state.outputSize : kMaxStreamDictionarySize;
-        if (!SetUpDecoder(state.stream, input, dictionary, state.outputSize))
+        // No dictionary beyond the stream's own output is ever read from, nor
+        // beyond what the caller allows for now.
+        uint64_t dictionary = state.outputSize < kMaxStreamDictionarySize ? state.outputSize : kMaxStreamDictionarySize;
+        if (state.dictionaryLimit < dictionary)
+            dictionary = state.dictionaryLimit;
+        if (!SetUpDecoder(state.stream, input, dictionary, state.outputSize, &state.dictionaryWanted,
+                          &state.dictionaryUsed))
         {
             ResetStream(state);
             return false;
@@ -222,9 +261,14 @@ bool LzmaDecompressor::DecompressStream(void* context, const void* source, uint6
     if (final && state.outputSize != kUnknownSize && status == kDecodeOutputFull)
         status = lzma_code(&state.stream, LZMA_FINISH) == LZMA_STREAM_END ? kDecodeEndMark : kDecodeError;
     if (status == kDecodeError)
+    {
+        state.produced += destinationSize - state.stream.avail_out;
+        state.failed = true;
         return false;
+    }
     consumed += inputLeft - state.stream.avail_in;
     destinationSize -= state.stream.avail_out;
+    state.produced += destinationSize;
     sourceSize = consumed;
     state.stream.next_in = nullptr;
     state.stream.avail_in = 0;

@@ -27,6 +27,8 @@ public:
     bool DecompressStream(void* context, const void* source, uint64_t& sourceSize, void* destination,
                           uint64_t& destinationSize, bool final) override;
     void SetStreamOutputSize(void* context, uint64_t size) override;
+    void SetStreamDictionaryLimit(void* context, uint64_t bytes) override;
+    bool StreamNeedsLargerDictionary(const void* context) const override;
     // Bytes the decoder of a started stream context holds (tables and
     // dictionary); 0 before the first DecompressStream.
     static uint64_t GetStreamMemoryUsage(const void* context);

@@ -1,6 +1,7 @@
 #include "Runtime/files/archive/ArchiveStorageReader.h"
 
 #include <gtest/gtest.h>
+#include <lzma.h>
 
 #include <atomic>
 #include <thread>
@@ -469,3 +470,54 @@ TEST_P(ArchiveClaimTest, IsRefusedOrReadsNothing)
 
 INSTANTIATE_TEST_SUITE_P(Files, ArchiveClaimTest, testing::ValuesIn(kClaimCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A stream decoder starts with a small dictionary and decodes again with a
+// larger one only when the data refers further back than it holds: a block
+// whose second half repeats its first, 1.5 MB back, still reads exactly, as a
+// streamed block and as a whole block.
+TEST_F(ArchiveTest, LzmaBlockReferringFarBackGrowsItsDictionary)
+{
+    std::vector<uint8_t> data(1536 * 1024);
+    uint32_t state = 12345;
+    for (uint8_t& byte : data)
+    {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    data.insert(data.end(), data.begin(), data.begin() + 4096);
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 1);
+    options.dict_size = 4u << 20;
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    std::vector<uint8_t> packed(5 + data.size() + data.size() / 8 + 4096);
+    ASSERT_EQ(lzma_properties_encode(&filters[0], packed.data()), LZMA_OK);
+    lzma_stream stream = LZMA_STREAM_INIT;
+    ASSERT_EQ(lzma_raw_encoder(&stream, filters), LZMA_OK);
+    stream.next_in = data.data();
+    stream.avail_in = data.size();
+    stream.next_out = packed.data() + 5;
+    stream.avail_out = packed.size() - 5;
+    lzma_ret coded;
+    do
+        coded = lzma_code(&stream, LZMA_FINISH);
+    while (coded == LZMA_OK);
+    ASSERT_EQ(coded, LZMA_STREAM_END);
+    packed.resize(5 + stream.total_out);
+    lzma_end(&stream);
+
+    for (uint16_t flags : {uint16_t(0x40 | kCompressionLzma), uint16_t(kCompressionLzma)})
+    {
+        const TestArchiveBlock block{static_cast<uint32_t>(data.size()), static_cast<uint32_t>(packed.size()), flags};
+        std::vector<uint8_t> bytes = MakeCurrentArchive({block}, packed, {{0, data.size()}});
+        int result = -2;
+        ReaderPtr reader(OpenArchiveReaderOnBytes(bytes, result));
+        ASSERT_EQ(result, 0);
+        // The repeated tail alone, then everything from the start.
+        std::vector<uint8_t> tail(4096);
+        uint64_t read = 0;
+        ASSERT_TRUE(reader->ReadAt(data.size() - tail.size(), tail.size(), tail.data(), &read)) << flags;
+        ASSERT_EQ(read, tail.size()) << flags;
+        EXPECT_TRUE(std::equal(tail.begin(), tail.end(), data.begin())) << flags;
+        EXPECT_TRUE(ReadStreamInPieces(*reader, 300000) == data) << flags;
+    }
+}
