@@ -215,7 +215,10 @@ int ArchiveStorageConverter::ParseHeader()
     if (result != kArchiveReadOk)
     {
         reader->Release();
-        return result;
+        // Every byte the header names is here: bytes that still do not read
+        // are damaged, and more bytes will not mend them. Opening (and decoding
+        // the blocks info) again on every feed would only cost time.
+        return result == kArchiveReadFailure ? kStepFailed : result;
     }
     m_Reader = reader;
     m_SourceHeader = reader->GetHeader();
