@@ -9,7 +9,8 @@
 # Arguments go to ctest in both (e.g. scripts/test.sh -R EngineLog).
 # VELTO_TEST_CONFIGS picks configurations: "sanitize release" by default.
 # Both configurations run even when the first fails; the exit status is
-# non-zero when either failed to build or had a failing test.
+# non-zero when either failed to build or had a failing test. Then the fuzz
+# targets get their short smoke run (scripts/fuzz-smoke.sh, a clang build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -76,6 +77,14 @@ for config in ${VELTO_TEST_CONFIGS:-sanitize release}; do
         failed+=("$config (tests)")
     fi
 done
+
+# The fuzz targets, built with clang in their own folder, each run briefly over
+# its corpus.
+echo "== fuzz: smoke run"
+if ! scripts/fuzz-smoke.sh; then
+    status=1
+    failed+=("fuzz smoke")
+fi
 
 if [ "$status" -ne 0 ]; then
     echo "test.sh: failed: ${failed[*]}" >&2

@@ -12,7 +12,7 @@
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/Transform.h"
+#include "Runtime/transform/Transform.h"
 
 namespace
 {

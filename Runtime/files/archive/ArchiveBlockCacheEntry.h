@@ -21,6 +21,7 @@ struct ArchiveStorageReader::BlockCacheEntry
         , input(kMemFile)
         , inputPos(0)
         , inputTotal(0)
+        , dictionaryLimit(kStreamDictionaryStart)
     {
     }
 
@@ -37,4 +38,5 @@ struct ArchiveStorageReader::BlockCacheEntry
     dynamic_array<uint8_t> input; // compressed input of a streamed block
     uint32_t inputPos;            // next unread byte of input
     uint32_t inputTotal;          // compressed bytes of the block read from the file so far
+    uint64_t dictionaryLimit;     // the stream decoder's dictionary cap; grows when the data needs it
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/files/archive/ArchiveByteWriter.h"
 #include "Runtime/files/archive/Compression.h"
 #include "Runtime/files/vfs/FileAccessor.h"
 
@@ -144,49 +145,6 @@ int ReadNodes(FileAccessor& accessor, ArchiveNodeArray& nodes)
     }
     return kArchiveReadOk;
 }
-
-class ByteWriter
-{
-public:
-    ByteWriter()
-        : m_Bytes(kMemTempAlloc)
-    {
-    }
-
-    void U16(uint16_t value)
-    {
-        const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-        Bytes(bytes, 2);
-    }
-    void U32(uint32_t value)
-    {
-        const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                                  static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-        Bytes(bytes, 4);
-    }
-    void U64(uint64_t value)
-    {
-        U32(static_cast<uint32_t>(value >> 32));
-        U32(static_cast<uint32_t>(value));
-    }
-    void String(const core::string& text) { Bytes(text.c_str(), text.size() + 1); }
-    void Bytes(const void* data, size_t size)
-    {
-        const size_t at = m_Bytes.size();
-        m_Bytes.Resize(at + size);
-        if (m_Bytes.size() == at + size)
-            std::memcpy(m_Bytes.data() + at, data, size);
-    }
-
-    bool WriteTo(FileAccessor& accessor)
-    {
-        uint64_t written = 0;
-        return accessor.Write(m_Bytes.size(), m_Bytes.data(), &written) && written == m_Bytes.size();
-    }
-
-private:
-    dynamic_array<uint8_t> m_Bytes;
-};
 
 } // namespace
 
@@ -496,7 +454,7 @@ uint32_t LegacyNodeFlags(const char* path)
 
 bool WriteArchiveHeader(FileAccessor& accessor, const ArchiveHeader& header)
 {
-    ByteWriter writer;
+    ArchiveByteWriter writer;
     writer.String(header.signature);
     writer.U32(header.version);
     writer.String(header.engineVersion);
@@ -511,7 +469,7 @@ bool WriteArchiveHeader(FileAccessor& accessor, const ArchiveHeader& header)
 bool WriteBlocksInfo(FileAccessor& accessor, const uint8_t* hash, const ArchiveBlockArray& blocks)
 {
     static const uint8_t kZeroHash[kArchiveHashSize] = {};
-    ByteWriter writer;
+    ArchiveByteWriter writer;
     writer.Bytes(hash != nullptr ? hash : kZeroHash, kArchiveHashSize);
     writer.U32(static_cast<uint32_t>(blocks.size()));
     for (const ArchiveBlockInfo& block : blocks)
@@ -525,7 +483,7 @@ bool WriteBlocksInfo(FileAccessor& accessor, const uint8_t* hash, const ArchiveB
 
 bool WriteDirectory(FileAccessor& accessor, const ArchiveNodeArray& nodes)
 {
-    ByteWriter writer;
+    ArchiveByteWriter writer;
     writer.U32(static_cast<uint32_t>(nodes.size()));
     for (const ArchiveNode& node : nodes)
     {

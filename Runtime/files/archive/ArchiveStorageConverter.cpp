@@ -4,6 +4,7 @@
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
+#include "Runtime/files/archive/ArchiveReceivedStream.h"
 #include "Runtime/files/archive/ArchiveStorageReader.h"
 #include "Runtime/files/archive/ArchiveWriter.h"
 #include "Runtime/files/archive/Compression.h"
@@ -20,117 +21,6 @@ constexpr uint32_t kReencodeLevel = 1;
 // Pause of the worker between steps that found nothing to do.
 constexpr double kWorkerIdleSeconds = 0.001;
 
-// The stream as the feeding thread sees it when no worker runs. The ring makes
-// bytes readable only in whole blocks (or at the end of the stream), so the
-// bytes of the block being filled are also kept here: steps then work on every
-// byte received so far instead of waiting for a block to fill. At most one
-// ring block's worth of bytes is held twice. Single-threaded, like the steps.
-class ReceivedStreamFile : public IFile
-{
-public:
-    explicit ReceivedStreamFile(RingBufferMemoryFileData* ring)
-        : m_RingFile(kMemFile, ring, kFileModeRead)
-        , m_Ring(ring)
-        , m_Tail(kMemFile)
-        , m_Received(0)
-        , m_Position(0)
-    {
-    }
-
-    // Records bytes just written into the ring.
-    void Append(const uint8_t* bytes, uint64_t size)
-    {
-        m_Received += size;
-        const uint64_t visible = m_Ring->Size();
-        const uint64_t keep = m_Received > visible ? m_Received - visible : 0;
-        if (keep >= size)
-        {
-            const uint64_t fromTail = keep - size;
-            m_Tail.Erase(0, m_Tail.size() - fromTail);
-            const size_t at = m_Tail.size();
-            m_Tail.Resize(at + size);
-            std::memcpy(m_Tail.data() + at, bytes, size);
-        }
-        else
-        {
-            m_Tail.Resize(keep);
-            std::memcpy(m_Tail.data(), bytes + (size - keep), keep);
-        }
-    }
-
-    bool IsOpen() override { return true; }
-    bool Close() override { return true; }
-    bool ReadAt(uint64_t offset, uint64_t length, void* buffer, uint64_t* read) override
-    {
-        *read = 0;
-        if (offset >= m_Received)
-            return true;
-        const uint64_t end = offset + length < m_Received ? offset + length : m_Received;
-        const uint64_t tailStart = m_Received - m_Tail.size();
-        uint8_t* out = static_cast<uint8_t*>(buffer);
-        uint64_t done = 0;
-        if (offset < tailStart)
-        {
-            const uint64_t fromRing = (end < tailStart ? end : tailStart) - offset;
-            uint64_t got = 0;
-            if (!m_RingFile.ReadAt(offset, fromRing, out, &got))
-                return false;
-            done = got;
-            if (got < fromRing)
-            {
-                *read = done;
-                m_Position = offset + done;
-                return true;
-            }
-        }
-        const uint64_t position = offset + done;
-        if (position < end)
-        {
-            std::memcpy(out + done, m_Tail.data() + (position - tailStart), end - position);
-            done += end - position;
-        }
-        *read = done;
-        m_Position = offset + done;
-        return true;
-    }
-    bool Read(uint64_t length, void* buffer, uint64_t* read) override
-    {
-        return ReadAt(m_Position, length, buffer, read);
-    }
-    bool WriteAt(uint64_t, uint64_t, const void*, uint64_t* written) override
-    {
-        *written = 0;
-        return false;
-    }
-    bool Write(uint64_t, const void*, uint64_t* written) override
-    {
-        *written = 0;
-        return false;
-    }
-    bool Seek(int64_t offset, int32_t origin) override
-    {
-        int64_t target = offset;
-        if (origin == kSeekFromEnd)
-            target = static_cast<int64_t>(m_Received) - offset;
-        else if (origin == kSeekFromCurrent)
-            target = static_cast<int64_t>(m_Position) + offset;
-        if (target < 0 || static_cast<uint64_t>(target) > m_Received)
-            return false;
-        m_Position = static_cast<uint64_t>(target);
-        return true;
-    }
-    uint64_t Position() override { return m_Position; }
-    bool SetLength(uint64_t) override { return false; }
-    uint64_t Size() override { return m_Received; }
-    bool CanSeek() override { return true; }
-
-private:
-    MemoryFile m_RingFile;
-    RingBufferMemoryFileData* m_Ring;
-    dynamic_array<uint8_t> m_Tail; // the received bytes the ring does not show yet
-    uint64_t m_Received;
-    uint64_t m_Position;
-};
 } // namespace
 
 ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListener* listener, bool useWorkerThread)
@@ -141,6 +31,11 @@ ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListene
     , m_Stream(nullptr)
     , m_Reader(nullptr)
     , m_HeaderBytesNeeded(0)
+    , m_HeaderRetrySize(0)
+    , m_StreamComplete(false)
+    , m_RawDirectoryPending(false)
+    , m_RawDirectoryScanned(0)
+    , m_OverlongReported(false)
     , m_Converted(0)
     , m_Total(0)
     , m_HeaderParsed(false)
@@ -163,7 +58,7 @@ ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListene
         // Nothing else feeds the ring while a step reads it: a read waiting for
         // data would wait forever.
         m_Ring->SetWaitMode(false);
-        m_Stream = VELTO_NEW(ReceivedStreamFile, kMemFile, m_Ring);
+        m_Stream = VELTO_NEW(ArchiveReceivedStream, kMemFile, m_Ring);
     }
     m_Ring->Release(); // the stream holds the ring now
     m_Worker.SetName("ArchiveConvert");
@@ -188,7 +83,7 @@ ArchiveStorageConverter::~ArchiveStorageConverter()
 
 int ArchiveStorageConverter::Feed(const void* bytes, uint64_t size)
 {
-    if (m_UseWorkerThread && m_WorkerFailed.load())
+    if (m_WorkerFailed.load())
         return kStepFailed;
     const uint64_t taken = m_Ring->Write(m_Received.load(), size, bytes);
     if (taken < size)
@@ -196,7 +91,14 @@ int ArchiveStorageConverter::Feed(const void* bytes, uint64_t size)
     m_Received.fetch_add(size);
     if (!m_UseWorkerThread)
     {
-        static_cast<ReceivedStreamFile*>(m_Stream)->Append(static_cast<const uint8_t*>(bytes), size);
+        if (!static_cast<ArchiveReceivedStream*>(m_Stream)->Append(static_cast<const uint8_t*>(bytes), size))
+        {
+            // The stream has lost bytes: nothing later may be read from it.
+            VELTO_LOG_ERROR("Out of memory while receiving an archive stream (%llu bytes received)",
+                            static_cast<unsigned long long>(m_Received.load()));
+            m_WorkerFailed.store(true);
+            return kStepFailed;
+        }
         return Step();
     }
     if (m_WorkerFailed.load())
@@ -263,8 +165,12 @@ int ArchiveStorageConverter::ParseHeader()
 {
     while (m_HeaderBytesNeeded == 0)
     {
-        // Any signature is decided within 13 bytes.
-        if (m_Stream->Size() <= kHeaderProbeBytes)
+        // Any signature is decided within 13 bytes. A header that was cut short
+        // is parsed again only once a quarter more bytes arrived: its strings
+        // may be long, and parsing them again on every small feed would cost
+        // the square of their length.
+        const uint64_t available = m_Stream->Size();
+        if (available <= kHeaderProbeBytes || (available < m_HeaderRetrySize && !m_StreamComplete))
             return kStepNeedsBytes;
         ArchiveHeader header;
         ArchiveBlockArray blocks(kMemTempAlloc);
@@ -277,22 +183,42 @@ int ArchiveStorageConverter::ParseHeader()
         const int result = header.IsLegacyStream() ? ReadLegacyWebHeader(accessor, header, blocks)
                                                    : ReadArchiveHeader(accessor, header);
         accessor.Close();
+        if (result == kArchiveReadFailure)
+            m_HeaderRetrySize = available + available / 4 + 1;
         if (result != kArchiveReadOk)
             return result;
         m_HeaderBytesNeeded = HeaderBytesNeeded(header);
         if (m_HeaderBytesNeeded == 0)
             return kStepNeedsBytes;
+        m_RawDirectoryPending = header.signature == kArchiveSignatureRaw;
+        m_RawDirectoryScanned = m_HeaderBytesNeeded;
+    }
+    if (m_RawDirectoryPending)
+    {
+        // The reader parses a "VeltoRaw" directory at open, so it is opened only
+        // once the whole directory is here. Its end is found by scanning each
+        // new byte once: parsing the directory again on every feed would cost
+        // the square of its size.
+        const int scan = ScanRawDirectory();
+        if (scan != kStepDone)
+            return scan;
+        m_RawDirectoryPending = false;
+        m_HeaderBytesNeeded = m_RawDirectoryScanned;
     }
     if (m_Stream->Size() < m_HeaderBytesNeeded)
         return kStepNeedsBytes;
 
     ArchiveStorageReader* reader = VELTO_NEW(ArchiveStorageReader, kMemFile);
+    reader->SetStreamGrows(true);
     FileEntry entry = MakeFileEntryForFile(kMemFile, m_Stream, false);
     const int result = reader->OpenEntry(entry, 0);
     if (result != kArchiveReadOk)
     {
         reader->Release();
-        return result;
+        // Every byte the header names is here: bytes that still do not read
+        // are damaged, and more bytes will not mend them. Opening (and decoding
+        // the blocks info) again on every feed would only cost time.
+        return result == kArchiveReadFailure ? kStepFailed : result;
     }
     m_Reader = reader;
     m_SourceHeader = reader->GetHeader();
@@ -303,6 +229,24 @@ int ArchiveStorageConverter::ParseHeader()
     return kStepDone;
 }
 
+int ArchiveStorageConverter::ScanRawDirectory()
+{
+    uint8_t chunk[4096];
+    while (m_RawDirectoryScanner.GetState() == LegacyDirectoryScanner::kNeedsBytes)
+    {
+        uint64_t read = 0;
+        if (!m_Stream->ReadAt(m_RawDirectoryScanned, sizeof(chunk), chunk, &read))
+            return kStepFailed;
+        if (read == 0)
+            return kStepNeedsBytes;
+        const uint64_t before = m_RawDirectoryScanner.ScannedBytes();
+        m_RawDirectoryScanner.Feed(chunk, static_cast<size_t>(read));
+        m_RawDirectoryScanned += m_RawDirectoryScanner.ScannedBytes() - before;
+    }
+    // A damaged directory is left to the reader, which reports it.
+    return kStepDone;
+}
+
 void ArchiveStorageConverter::ReleaseConsumed()
 {
     m_Ring->ReleaseBefore(m_Consumed);
@@ -310,6 +254,17 @@ void ArchiveStorageConverter::ReleaseConsumed()
 
 int ArchiveStorageConverter::CopyStep()
 {
+    // A copy ends at the size the header records; bytes beyond it would be cut
+    // off the output, which must then not pass for the whole archive.
+    const uint64_t received = m_Received.load();
+    if (received > m_Total.load())
+    {
+        if (!m_OverlongReported)
+            VELTO_LOG_ERROR("Archive stream is longer than its header says: %llu bytes received, %llu expected",
+                            static_cast<unsigned long long>(received), static_cast<unsigned long long>(m_Total.load()));
+        m_OverlongReported = true;
+        return kStepFailed;
+    }
     m_Buffer.Resize(kCopyBufferSize);
     while (m_Converted.load() < m_Total.load())
     {
@@ -413,6 +368,7 @@ bool ArchiveStorageConverter::Finish(uint32_t* crc)
 {
     m_Ring->FinishWriting();
     m_Ring->SetWaitMode(false);
+    m_StreamComplete = true;
     if (m_WorkerStarted)
     {
         m_Worker.Join(true);

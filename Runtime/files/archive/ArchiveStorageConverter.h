@@ -18,6 +18,7 @@
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Threads/EngineThread.h"
 #include "Runtime/files/archive/ArchiveFormat.h"
+#include "Runtime/files/archive/LegacyDirectoryScanner.h"
 
 class ArchiveStorageConverter;
 class ArchiveStorageReader;
@@ -86,6 +87,7 @@ private:
     // aborts the conversion.
     bool NotifyDirectoryIfKnown();
     int ParseHeader();
+    int ScanRawDirectory();
     int CopyStep();
     int ReencodeStep();
     void ReleaseConsumed();
@@ -97,6 +99,14 @@ private:
     IFile* m_Stream;
     ArchiveStorageReader* m_Reader;
     uint64_t m_HeaderBytesNeeded;
+    uint64_t m_HeaderRetrySize; // a cut header is parsed again from this many bytes on
+    std::atomic<bool> m_StreamComplete; // Finish was called: no more bytes will come
+    // A "VeltoRaw" stream's directory, scanned as it arrives: the stream
+    // position up to which it has been scanned.
+    LegacyDirectoryScanner m_RawDirectoryScanner;
+    bool m_RawDirectoryPending;
+    uint64_t m_RawDirectoryScanned;
+    bool m_OverlongReported;
     ArchiveHeader m_SourceHeader;
     std::atomic<uint64_t> m_Converted;
     std::atomic<uint64_t> m_Total;
@@ -109,5 +119,7 @@ private:
     EngineThread m_Worker;
     bool m_WorkerStarted;
     bool m_UseWorkerThread;
+    // A worker step failed, or (without worker) the received stream lost bytes:
+    // every later Feed and the Finish fail.
     std::atomic<bool> m_WorkerFailed;
 };

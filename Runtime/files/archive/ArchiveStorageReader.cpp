@@ -6,6 +6,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/archive/ArchiveBlockCacheEntry.h"
 #include "Runtime/files/archive/Compression.h"
+#include "Runtime/files/archive/LegacyDirectoryScanner.h"
 #include "Runtime/files/vfs/MemoryFile.h"
 #include "Runtime/files/vfs/MemoryFileData.h"
 #include "Runtime/memory/MemoryManager.h"
@@ -48,10 +49,13 @@ ArchiveStorageReader::ArchiveStorageReader()
     , m_MountPrefix(kMemString)
     , m_ArchiveDirectory(kMemString)
     , m_WebSizeFieldSkip(false)
+    , m_StreamGrows(false)
     , m_Cache(kMemFile)
     , m_UseStamp(0)
     , m_DecodeHook(nullptr)
     , m_DecodeHookData(nullptr)
+    , m_MissHook(nullptr)
+    , m_MissHookData(nullptr)
     , m_BlockDecodeCount(0)
 {
     std::memset(m_Hash, 0, sizeof(m_Hash));
@@ -214,8 +218,16 @@ int ArchiveStorageReader::ValidateLayout()
 {
     for (const ArchiveBlockInfo& block : m_Blocks)
     {
-        const bool decodedWhole = block.GetCompressionType() != kCompressionNone && !block.IsStreamed();
+        const int type = block.GetCompressionType();
+        const bool decodedWhole = type != kCompressionNone && !block.IsStreamed();
         if (decodedWhole && (block.uncompressedSize > kMaxBlockSize || block.compressedSize > kMaxBlockSize))
+            return kArchiveFormatError;
+        // A compressed block cannot decode to more than its codec allows for its
+        // stored bytes; a larger claim would only make reads reserve memory (a
+        // buffer or a dictionary) that no data can fill.
+        IDecompressor* decoder = type != kCompressionNone ? GetDecoder(type) : nullptr;
+        if (decoder != nullptr && block.compressedSize != block.uncompressedSize &&
+            block.uncompressedSize > decoder->GetMaxDecodedSize(block.compressedSize))
             return kArchiveFormatError;
     }
     BuildOffsets();
@@ -339,6 +351,12 @@ void ArchiveStorageReader::SetBlockDecodeHook(BlockDecodeHook hook, void* userDa
     m_DecodeHookData = userData;
 }
 
+void ArchiveStorageReader::SetCacheMissHook(BlockDecodeHook hook, void* userData)
+{
+    m_MissHook = hook;
+    m_MissHookData = userData;
+}
+
 // The "VeltoWeb" directory sits at the start of the compressed stream: the bytes
 // that reads bring are collected until it parses.
 void ArchiveStorageReader::FeedDirectory(uint64_t offset, const uint8_t* bytes, uint64_t size)
@@ -346,7 +364,12 @@ void ArchiveStorageReader::FeedDirectory(uint64_t offset, const uint8_t* bytes, 
     std::lock_guard<std::mutex> lock(m_DirectoryLock);
     if (IsDirectoryKnown() || m_DirectoryFailed)
         return;
-    if (offset == 0 && m_DirectoryAccumulator == nullptr)
+    // A directory is parsed only once the scanner has seen all of its bytes:
+    // parsing the collected bytes again after every read would cost the square
+    // of the directory's size when it arrives in small reads.
+    LegacyDirectoryScanner firstScan;
+    if (offset == 0 && m_DirectoryAccumulator == nullptr &&
+        firstScan.Feed(bytes, static_cast<size_t>(size)) != LegacyDirectoryScanner::kNeedsBytes)
     {
         SingleBlockMemoryFileData* data = VELTO_NEW(SingleBlockMemoryFileData, kMemTempAlloc, kMemTempAlloc,
                                                     const_cast<uint8_t*>(bytes), size, false);
@@ -372,18 +395,21 @@ void ArchiveStorageReader::FeedDirectory(uint64_t offset, const uint8_t* bytes, 
     const uint64_t skip = collected - offset;
     uint64_t written = 0;
     m_DirectoryAccumulator->WriteAt(collected, size - skip, bytes + skip, &written);
-    if (ParseDirectoryFrom(m_DirectoryAccumulator) || m_DirectoryFailed)
+    if (m_DirectoryScanner.Feed(bytes + skip, static_cast<size_t>(written)) == LegacyDirectoryScanner::kNeedsBytes)
     {
-        DestroyAccumulator();
+        // A directory that has not ended within the largest record this reader
+        // accepts never will; stop collecting the stream.
+        if (m_DirectoryAccumulator->Size() > kMaxBlocksInfoSize)
+        {
+            m_DirectoryFailed = true;
+            DestroyAccumulator();
+        }
         return;
     }
-    // A directory that has not parsed within the largest record this reader
-    // accepts never will; stop collecting the stream.
-    if (m_DirectoryAccumulator->Size() > kMaxBlocksInfoSize)
-    {
+    // Every byte of the directory is here: it parses now or never.
+    if (!ParseDirectoryFrom(m_DirectoryAccumulator))
         m_DirectoryFailed = true;
-        DestroyAccumulator();
-    }
+    DestroyAccumulator();
 }
 
 bool ArchiveStorageReader::ParseDirectoryFrom(MemoryFile* file)

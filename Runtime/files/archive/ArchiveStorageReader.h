@@ -33,6 +33,7 @@
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/core/Containers/ThreadSharedObject.h"
 #include "Runtime/files/archive/ArchiveFormat.h"
+#include "Runtime/files/archive/LegacyDirectoryScanner.h"
 #include "Runtime/files/vfs/FileAccessor.h"
 #include "Runtime/files/vfs/FileEntry.h"
 
@@ -47,6 +48,10 @@ public:
     static constexpr uint32_t kMaxBlockSize = 0x40000000u;     // 1 GiB, decoded as a whole
     static constexpr uint32_t kMaxBlocksInfoSize = 0x1000000u; // 16 MiB
     static constexpr uint32_t kDecoderSlots = 5;
+    // A stream decoder's first dictionary; it grows fourfold, decoding again
+    // from the block's start, each time the data refers further back (which
+    // needs at least that much output first).
+    static constexpr uint64_t kStreamDictionaryStart = 1u << 20;
 
     ArchiveStorageReader();
 
@@ -89,11 +94,19 @@ public:
     void SetArchiveDirectory(const core::string& directory) { m_ArchiveDirectory = directory; }
     const char* GetPath() const { return m_FileEntry.GetPath(); }
 
+    // The file is a stream still arriving (the archive converter): bytes past
+    // its current end up to the header's recorded total size count as present
+    // when a streamed block's memory is sized. Set before OpenEntry.
+    void SetStreamGrows(bool grows) { m_StreamGrows = grows; }
+
     // Test instruments: a hook called right before a block is decoded as a whole
     // (on the decoding thread), the number of such decodes, the readers using
     // the cached entries of a block and the number of cache entries.
     using BlockDecodeHook = void (*)(uint32_t block, void* userData);
     void SetBlockDecodeHook(BlockDecodeHook hook, void* userData);
+    // Called on the reading thread when a read found no cached entry for a
+    // compressed block, before it claims one.
+    void SetCacheMissHook(BlockDecodeHook hook, void* userData);
     uint32_t GetBlockDecodeCount() const { return m_BlockDecodeCount.load(); }
     uint32_t GetCacheEntryUsers(uint32_t block);
     size_t GetCacheEntryCount();
@@ -112,13 +125,21 @@ private:
     IDecompressor* GetDecoder(int type);
     bool ReadBlock(uint32_t block, uint64_t position, uint64_t size, uint8_t* destination, uint64_t& got);
     bool ReadStored(uint64_t position, uint64_t size, void* destination, uint64_t& got);
+    // The file holds the stored bytes [position, position + size) of the data.
+    bool StoredBytesPresent(uint64_t position, uint64_t size);
+    // The most a streamed block can produce: its recorded size, bounded by what
+    // its stored bytes in the file can decode to.
+    uint64_t StreamOutputLimit(uint32_t block);
     BlockCacheEntry* FindCachedEntry(uint32_t block, uint64_t position);
     BlockCacheEntry* LoadCacheEntry(uint32_t block, int& result);
+    BlockCacheEntry* ShareDecodedEntry(BlockCacheEntry& entry, uint32_t block, std::unique_lock<std::mutex>& lock);
     void ResetCacheEntry(BlockCacheEntry& entry, uint32_t block);
     void DestroyCacheEntry(BlockCacheEntry* entry);
     void DestroyCache();
     int DecodeWholeBlock(BlockCacheEntry& entry);
     int AdvanceStreamedWindow(BlockCacheEntry& entry);
+    int DecodeStreamedWindow(BlockCacheEntry& entry, IDecompressor& decoder);
+    int DecodeWholeByStream(BlockCacheEntry& entry, IDecompressor& decoder, const uint8_t* packed);
     void Stamp(BlockCacheEntry& entry);
 
     void FeedDirectory(uint64_t offset, const uint8_t* bytes, uint64_t size);
@@ -133,6 +154,7 @@ private:
     dynamic_array<uint64_t> m_CompressedOffsets;
     uint32_t m_MaxReadChunk;
     MemoryFile* m_DirectoryAccumulator;
+    LegacyDirectoryScanner m_DirectoryScanner; // over the accumulated bytes
     std::atomic<bool> m_DirectoryKnown;
     bool m_DirectoryFailed; // the streamed directory proved unreadable; stop collecting
     std::mutex m_DirectoryLock;
@@ -144,6 +166,7 @@ private:
     core::string m_MountPrefix;
     core::string m_ArchiveDirectory;
     bool m_WebSizeFieldSkip;
+    bool m_StreamGrows;
     dynamic_array<BlockCacheEntry*> m_Cache;
     std::mutex m_CacheLock;
     uint64_t m_UseStamp;
@@ -151,5 +174,7 @@ private:
 
     BlockDecodeHook m_DecodeHook;
     void* m_DecodeHookData;
+    BlockDecodeHook m_MissHook;
+    void* m_MissHookData;
     std::atomic<uint32_t> m_BlockDecodeCount;
 };

@@ -84,7 +84,11 @@ bool ArchiveStorageReader::ReadBlock(uint32_t block, uint64_t position, uint64_t
     int result = kBlockComplete;
     BlockCacheEntry* entry = FindCachedEntry(block, position);
     if (entry == nullptr)
+    {
+        if (m_MissHook != nullptr)
+            m_MissHook(block, m_MissHookData);
         entry = LoadCacheEntry(block, result);
+    }
     if (entry == nullptr)
         return result >= 0;
 
@@ -140,6 +144,34 @@ bool ArchiveStorageReader::ReadStored(uint64_t position, uint64_t size, void* de
     return true;
 }
 
+bool ArchiveStorageReader::StoredBytesPresent(uint64_t position, uint64_t size)
+{
+    std::lock_guard<std::mutex> lock(m_FileLock);
+    const uint64_t skip = m_WebSizeFieldSkip && position + size > kWebPropertiesSize ? kWebSizeFieldSize : 0;
+    const uint64_t fileSize = m_File.Size();
+    return m_DataStart <= fileSize && position <= fileSize - m_DataStart &&
+           size + skip <= fileSize - m_DataStart - position;
+}
+
+uint64_t ArchiveStorageReader::StreamOutputLimit(uint32_t block)
+{
+    const ArchiveBlockInfo& info = m_Blocks[block];
+    IDecompressor* decoder = GetDecoder(info.GetCompressionType());
+    uint64_t fileSize;
+    {
+        std::lock_guard<std::mutex> lock(m_FileLock);
+        fileSize = m_File.Size();
+    }
+    // A stream still arriving will hold what its header records.
+    if (m_StreamGrows && m_Header.totalSize > fileSize)
+        fileSize = m_Header.totalSize;
+    const uint64_t start = m_DataStart + m_CompressedOffsets[block];
+    const uint64_t present = fileSize > start ? fileSize - start : 0;
+    const uint64_t stored = present < info.compressedSize ? present : info.compressedSize;
+    const uint64_t limit = decoder != nullptr ? decoder->GetMaxDecodedSize(stored) : 0;
+    return limit < info.uncompressedSize ? limit : info.uncompressedSize;
+}
+
 void ArchiveStorageReader::Stamp(BlockCacheEntry& entry)
 {
     entry.lastUse = m_UseStamp++;
@@ -154,22 +186,7 @@ ArchiveStorageReader::BlockCacheEntry* ArchiveStorageReader::FindCachedEntry(uin
         if (entry->blockIndex != block)
             continue;
         if (!streamed)
-        {
-            // Another reader may be decoding this block: share its result.
-            entry->users.fetch_add(1, std::memory_order_seq_cst);
-            lock.unlock();
-            while (entry->busy.load(std::memory_order_seq_cst) != 0)
-                SleepSeconds(kDecodeWaitSeconds);
-            lock.lock();
-            if (entry->blockIndex != block)
-            {
-                // Its decode failed; the caller tries again itself.
-                entry->users.fetch_sub(1, std::memory_order_seq_cst);
-                return nullptr;
-            }
-            Stamp(*entry);
-            return entry;
-        }
+            return ShareDecodedEntry(*entry, block, lock);
         if (!TryTake(entry->busy))
             continue;
         if (entry->windowStart <= position && position <= entry->windowStart + entry->data.size())
@@ -183,12 +200,47 @@ ArchiveStorageReader::BlockCacheEntry* ArchiveStorageReader::FindCachedEntry(uin
     return nullptr;
 }
 
+// Another reader holds or is decoding the whole block: wait for its decode
+// (busy clears) and share the entry. Expects the cache lock held; it is
+// released while waiting and held again on return.
+ArchiveStorageReader::BlockCacheEntry* ArchiveStorageReader::ShareDecodedEntry(BlockCacheEntry& entry, uint32_t block,
+                                                                               std::unique_lock<std::mutex>& lock)
+{
+    entry.users.fetch_add(1, std::memory_order_seq_cst);
+    lock.unlock();
+    while (entry.busy.load(std::memory_order_seq_cst) != 0)
+        SleepSeconds(kDecodeWaitSeconds);
+    lock.lock();
+    if (entry.blockIndex != block)
+    {
+        // Its decode failed; the caller tries again itself.
+        entry.users.fetch_sub(1, std::memory_order_seq_cst);
+        return nullptr;
+    }
+    Stamp(entry);
+    return &entry;
+}
+
 ArchiveStorageReader::BlockCacheEntry* ArchiveStorageReader::LoadCacheEntry(uint32_t block, int& result)
 {
     const bool streamed = m_Blocks[block].IsStreamed();
     BlockCacheEntry* entry = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_CacheLock);
+        std::unique_lock<std::mutex> lock(m_CacheLock);
+        // Another first reader of this block may have claimed an entry for it
+        // since this one looked: share that decode instead of starting another.
+        if (!streamed)
+        {
+            for (BlockCacheEntry* existing : m_Cache)
+            {
+                if (existing->blockIndex != block)
+                    continue;
+                BlockCacheEntry* shared = ShareDecodedEntry(*existing, block, lock);
+                if (shared != nullptr)
+                    return shared;
+                break; // that decode failed: decode it here (the cache may have changed meanwhile)
+            }
+        }
         // The least recently used entry that nobody uses becomes the victim.
         for (BlockCacheEntry* candidate : m_Cache)
         {
@@ -260,6 +312,7 @@ void ArchiveStorageReader::ResetCacheEntry(BlockCacheEntry& entry, uint32_t bloc
     entry.input.Clear();
     entry.inputPos = 0;
     entry.inputTotal = 0;
+    entry.dictionaryLimit = kStreamDictionaryStart;
     Stamp(entry);
 }
 
@@ -289,6 +342,10 @@ int ArchiveStorageReader::DecodeWholeBlock(BlockCacheEntry& entry)
         m_DecodeHook(block, m_DecodeHookData);
     m_BlockDecodeCount.fetch_add(1);
 
+    // Nothing is reserved for stored bytes that the file does not hold (yet: a
+    // converter's stream may still be arriving).
+    if (!StoredBytesPresent(m_CompressedOffsets[block], info.compressedSize))
+        return kBlockEndedEarly;
     entry.data.Resize(info.uncompressedSize, true);
     if (entry.data.size() != info.uncompressedSize)
         return kBlockDecodeError;
@@ -308,6 +365,8 @@ int ArchiveStorageReader::DecodeWholeBlock(BlockCacheEntry& entry)
         return kBlockReadError;
     if (got != info.compressedSize)
         return kBlockEndedEarly;
+    if (info.GetCompressionType() == kCompressionLzma)
+        return DecodeWholeByStream(entry, *decoder, packed.data());
     uint64_t sourceSize = info.compressedSize;
     uint64_t produced = info.uncompressedSize;
     if (!decoder->Decompress(packed.data(), sourceSize, entry.data.data(), produced) ||
@@ -317,14 +376,107 @@ int ArchiveStorageReader::DecodeWholeBlock(BlockCacheEntry& entry)
     return kBlockComplete;
 }
 
+// LZMA can make far more output than input, and its dictionary size comes from
+// the data: a whole block is decoded as a stream into a buffer that grows with
+// the output actually produced, under a dictionary cap that grows only when
+// the data proves it needs more. Memory follows what the bytes decode to, not
+// what the block records.
+int ArchiveStorageReader::DecodeWholeByStream(BlockCacheEntry& entry, IDecompressor& decoder, const uint8_t* packed)
+{
+    const ArchiveBlockInfo& info = m_Blocks[entry.blockIndex];
+    const uint64_t total = info.uncompressedSize;
+    constexpr uint64_t kFirstRoom = 65536;
+    for (uint64_t dictionaryLimit = kStreamDictionaryStart;; dictionaryLimit *= 4)
+    {
+        void* context = nullptr;
+        if (!decoder.CreateStreamContext(context))
+            return kBlockDecodeError;
+        decoder.SetStreamOutputSize(context, total);
+        decoder.SetStreamDictionaryLimit(context, dictionaryLimit);
+        entry.data.Clear();
+        uint64_t consumed = 0;
+        uint64_t produced = 0;
+        bool failed = false;
+        while (produced < total)
+        {
+            uint64_t room = produced > kFirstRoom ? produced : kFirstRoom;
+            if (room > total - produced)
+                room = total - produced;
+            entry.data.Resize(static_cast<size_t>(produced + room));
+            if (entry.data.size() != produced + room)
+            {
+                failed = true;
+                break;
+            }
+            uint64_t in = info.compressedSize - consumed;
+            uint64_t out = room;
+            if (!decoder.DecompressStream(context, packed + consumed, in, entry.data.data() + produced, out,
+                                          produced + room == total))
+            {
+                failed = true;
+                break;
+            }
+            if (in == 0 && out == 0)
+                break;
+            consumed += in;
+            produced += out;
+        }
+        const bool retry = failed && decoder.StreamNeedsLargerDictionary(context);
+        decoder.ReleaseStreamContext(context);
+        if (retry)
+            continue;
+        if (failed || produced != total)
+        {
+            entry.data.Clear();
+            return kBlockDecodeError;
+        }
+        entry.windowStart = 0;
+        return kBlockComplete;
+    }
+}
+
 int ArchiveStorageReader::AdvanceStreamedWindow(BlockCacheEntry& entry)
 {
     const uint32_t block = entry.blockIndex;
-    const ArchiveBlockInfo& info = m_Blocks[block];
-    IDecompressor* decoder = GetDecoder(info.GetCompressionType());
+    IDecompressor* decoder = GetDecoder(m_Blocks[block].GetCompressionType());
     if (decoder == nullptr)
         return kBlockDecodeError;
+    // The start of the window wanted: the end of the current one.
+    const uint64_t target = entry.windowStart + entry.data.size();
+    for (;;)
+    {
+        if (entry.windowStart == 0 && entry.data.empty() && entry.inputTotal == 0)
+        {
+            // A fresh stream: its decoder sizes its memory by what the block can
+            // produce and by the cap that the data has needed so far, not by
+            // what the block's own properties ask for.
+            decoder->SetStreamOutputSize(entry.streamContext, StreamOutputLimit(block));
+            decoder->SetStreamDictionaryLimit(entry.streamContext, entry.dictionaryLimit);
+        }
+        const int result = DecodeStreamedWindow(entry, *decoder);
+        if (result == kBlockDecodeError && decoder->StreamNeedsLargerDictionary(entry.streamContext))
+        {
+            // Decode again from the block's start with a larger dictionary, then
+            // run forward to the window wanted.
+            entry.dictionaryLimit *= 4;
+            if (!decoder->CreateStreamContext(entry.streamContext))
+                return kBlockDecodeError;
+            entry.windowStart = 0;
+            entry.data.Clear();
+            entry.input.Clear();
+            entry.inputPos = 0;
+            entry.inputTotal = 0;
+            continue;
+        }
+        if (result != kBlockComplete || entry.windowStart >= target)
+            return result;
+    }
+}
 
+int ArchiveStorageReader::DecodeStreamedWindow(BlockCacheEntry& entry, IDecompressor& decoder)
+{
+    const ArchiveBlockInfo& info = m_Blocks[entry.blockIndex];
+    const uint32_t block = entry.blockIndex;
     entry.windowStart += static_cast<uint32_t>(entry.data.size());
     const uint32_t windowSize = std::min(info.uncompressedSize - entry.windowStart, kStreamWindowSize);
     entry.data.Resize(windowSize);
@@ -362,8 +514,8 @@ int ArchiveStorageReader::AdvanceStreamedWindow(BlockCacheEntry& entry)
         }
         uint64_t consumed = unread;
         uint64_t written = windowSize - produced;
-        if (!decoder->DecompressStream(entry.streamContext, entry.input.data() + entry.inputPos, consumed,
-                                       entry.data.data() + produced, written, final))
+        if (!decoder.DecompressStream(entry.streamContext, entry.input.data() + entry.inputPos, consumed,
+                                      entry.data.data() + produced, written, final))
         {
             result = kBlockDecodeError;
             break;

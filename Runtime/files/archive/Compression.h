@@ -56,9 +56,29 @@ public:
     // Frees the context; null is allowed.
     virtual void ReleaseStreamContext(void* context) = 0;
     // Decodes as much as fits: sourceSize becomes the bytes consumed and
-    // destinationSize the bytes produced.
+    // destinationSize the bytes produced. final: the input given is the rest of
+    // the stream and the room given is the rest of its output; a decoder that
+    // can tell checks that the stream ends exactly there.
     virtual bool DecompressStream(void* context, const void* source, uint64_t& sourceSize, void* destination,
                                   uint64_t& destinationSize, bool final) = 0;
+
+    // The most bytes that compressedSize bytes of this codec can decode to. A
+    // block that claims more is damaged, whatever its bytes; readers check the
+    // claim before they reserve memory for it.
+    virtual uint64_t GetMaxDecodedSize(uint64_t compressedSize) const = 0;
+    // Tells a fresh or reset stream context the stream's whole output size, so
+    // that the decoder sizes its memory by it instead of by what the stream's
+    // own header asks for, and knows where the stream ends. Call before the
+    // first DecompressStream; nothing for codecs without streams.
+    virtual void SetStreamOutputSize(void* /*context*/, uint64_t /*size*/) {}
+    // Caps the memory a fresh stream context's decoder takes for its window of
+    // past output (its dictionary), whatever the stream asks for. A stream that
+    // refers further back then fails, and StreamNeedsLargerDictionary tells
+    // that apart from damaged data: the caller may decode again from the start
+    // with a larger limit. So memory follows the output actually produced, not
+    // a size that the stream's header claims.
+    virtual void SetStreamDictionaryLimit(void* /*context*/, uint64_t /*bytes*/) {}
+    virtual bool StreamNeedsLargerDictionary(const void* /*context*/) const { return false; }
 };
 
 // Format 2 gives an LZ4 compressor; 0 gives null silently; any other format is

@@ -63,3 +63,14 @@ bool Lz4Decompressor::DecompressStream(void* /*context*/, const void* /*source*/
 {
     return false;
 }
+
+uint64_t Lz4Decompressor::GetMaxDecodedSize(uint64_t compressedSize) const
+{
+    // Each input byte of a match length adds at most 255 output bytes; the
+    // constant covers the smallest sequences and the final literals.
+    constexpr uint64_t kMaxRatio = 256;
+    constexpr uint64_t kSlack = 64;
+    if (compressedSize > (UINT64_MAX - kSlack) / kMaxRatio)
+        return UINT64_MAX;
+    return compressedSize * kMaxRatio + kSlack;
+}

@@ -31,4 +31,6 @@ public:
     void ReleaseStreamContext(void* context) override;
     bool DecompressStream(void* context, const void* source, uint64_t& sourceSize, void* destination,
                           uint64_t& destinationSize, bool final) override;
+    // A sequence extends a match by at most 255 bytes per input byte.
+    uint64_t GetMaxDecodedSize(uint64_t compressedSize) const override;
 };

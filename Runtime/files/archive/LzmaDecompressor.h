@@ -21,7 +21,16 @@ public:
     bool CreateStreamContext(void*& context) override;
     void ReleaseStreamContext(void* context) override;
     // The first call on a fresh context needs the 5 property bytes and counts
-    // them as consumed.
+    // them as consumed. After SetStreamOutputSize the dictionary is at most
+    // that size, the decoder stops there, and a final call whose output reaches
+    // it fails unless the stream ends cleanly (an end marker may follow).
     bool DecompressStream(void* context, const void* source, uint64_t& sourceSize, void* destination,
                           uint64_t& destinationSize, bool final) override;
+    void SetStreamOutputSize(void* context, uint64_t size) override;
+    void SetStreamDictionaryLimit(void* context, uint64_t bytes) override;
+    bool StreamNeedsLargerDictionary(const void* context) const override;
+    // Bytes the decoder of a started stream context holds (tables and
+    // dictionary); 0 before the first DecompressStream.
+    static uint64_t GetStreamMemoryUsage(const void* context);
+    uint64_t GetMaxDecodedSize(uint64_t compressedSize) const override;
 };

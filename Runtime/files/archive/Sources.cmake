@@ -10,13 +10,16 @@ list(APPEND FILES_SOURCES
     archive/Compression.cpp
     archive/Lz4Compression.cpp
     archive/LzmaDecompressor.cpp
+    archive/ArchiveByteWriter.cpp
     archive/ArchiveFormat.cpp
+    archive/LegacyDirectoryScanner.cpp
     archive/ArchiveStorageReader.cpp
     archive/ArchiveStorageReader_Cache.cpp
     archive/ArchiveReadFile.cpp
     archive/ArchiveFileSystem.cpp
     archive/ArchiveWriter.cpp
     archive/AssetBundleFileSystem.cpp
+    archive/ArchiveReceivedStream.cpp
     archive/ArchiveStorageConverter.cpp
 )
 
@@ -28,6 +31,9 @@ list(APPEND FILES_TEST_SOURCES
     archive/Tests/ArchiveWriterTests.cpp
     archive/Tests/ArchiveFileSystemTests.cpp
     archive/Tests/ArchiveStorageConverterTests.cpp
+    archive/Tests/ArchiveByteWriterTests.cpp
+    archive/Tests/LegacyDirectoryScannerTests.cpp
+    archive/Tests/ArchiveReceivedStreamTests.cpp
 )
 
 # Archive fixtures, written at build time by an independent generator of the

@@ -43,6 +43,12 @@ bool MemoryFile::ReadAt(uint64_t offset, uint64_t length, void* buffer, uint64_t
         *read = 0;
     if (offset >= m_Data->Size())
         return true;
+    if (length == 0)
+    {
+        // Nothing to copy: the buffer may be null (an empty block's buffer).
+        m_Position = offset;
+        return true;
+    }
     const uint64_t count = m_Data->Read(offset, length, buffer);
     m_Position = offset + count;
     if (read != nullptr)

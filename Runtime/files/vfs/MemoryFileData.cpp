@@ -58,7 +58,7 @@ uint64_t SingleBlockMemoryFileData::Read(uint64_t offset, uint64_t length, void*
 {
     RecursiveLockScope lock(m_Lock);
     const uint64_t size = m_Buffer.size();
-    if (offset >= size)
+    if (offset >= size || length == 0)
         return 0;
     const uint64_t count = Min(length, size - offset);
     std::memcpy(buffer, m_Buffer.data() + offset, count);

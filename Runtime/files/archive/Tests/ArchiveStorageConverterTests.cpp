@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -141,6 +142,97 @@ TEST_P(ArchiveConverterTest, FinishBeforeTheLastBytesFails)
     ArchiveStorageConverter converter(&listener, UseWorker());
     EXPECT_GE(converter.Feed(source.data(), source.size() - 100), 0);
     EXPECT_FALSE(converter.Finish(nullptr));
+}
+
+// A copy ends at the size the header records: a stream that goes on past it
+// would lose its tail in the output, so the conversion fails and says why.
+TEST_P(ArchiveConverterTest, CopiedStreamLongerThanItsHeaderSaysFails)
+{
+    std::vector<uint8_t> source = ReadWholeFile(ArchiveFixturePath("tree")); // all LZ4: copied
+    const size_t recorded = source.size();
+    source.insert(source.end(), 10, 0xEE);
+    RecordingListener listener;
+    listener.outputPath = m_Temp.Join("overlong.velto");
+    ScopedLogCapture log;
+    {
+        ArchiveStorageConverter converter(&listener, UseWorker());
+        FeedInPieces(converter, source, 333);
+        EXPECT_FALSE(converter.Finish(nullptr));
+        EXPECT_TRUE(converter.IsCopying());
+    }
+    const std::string expected = "Archive stream is longer than its header says: " + std::to_string(source.size()) +
+                                 " bytes received, " + std::to_string(recorded) + " expected";
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{expected});
+}
+
+namespace
+{
+void Put32(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// A "VeltoRaw" archive (version 3) whose directory lists many small nodes.
+std::vector<uint8_t> RawArchiveWithManyNodes(size_t nodeCount, std::vector<uint8_t>& stream)
+{
+    std::vector<uint8_t> directory;
+    Put32(directory, static_cast<uint32_t>(nodeCount));
+    for (size_t i = 0; i < nodeCount; ++i)
+    {
+        const std::string path = "folder/node" + std::to_string(i) + ".resS";
+        directory.insert(directory.end(), path.begin(), path.end());
+        directory.push_back(0);
+        Put32(directory, 0);
+        Put32(directory, 1);
+    }
+    stream = directory;
+    for (size_t i = 0; i < 100; ++i)
+        stream.push_back(static_cast<uint8_t>(i));
+
+    std::vector<uint8_t> header;
+    const std::string signature = "VeltoRaw";
+    header.insert(header.end(), signature.begin(), signature.end() + 1);
+    Put32(header, 3);
+    for (const char* text : {"5.x.x", "5.6.3f1"})
+        header.insert(header.end(), text, text + std::strlen(text) + 1);
+    const uint32_t headerSize = static_cast<uint32_t>(header.size() + 4 * 4 + 8 + 4 + 4);
+    Put32(header, 0);          // minimum streamed bytes
+    Put32(header, headerSize); // the data starts right after the header
+    Put32(header, 1);          // levels before streaming
+    Put32(header, 1);          // level count
+    Put32(header, static_cast<uint32_t>(stream.size()));
+    Put32(header, static_cast<uint32_t>(stream.size()));
+    Put32(header, static_cast<uint32_t>(headerSize + stream.size())); // complete file size
+    Put32(header, 0);                                                 // file info header size
+    header.insert(header.end(), stream.begin(), stream.end());
+    return header;
+}
+} // namespace
+
+// The directory of a "VeltoRaw" download is scanned as its bytes arrive and
+// parsed once: fed a byte at a time, a 2,000-entry directory converts in
+// linear time (parsing it again on every feed took seconds for 100 KB).
+TEST_P(ArchiveConverterTest, RawDirectoryFedByteByByteIsParsedOnce)
+{
+    std::vector<uint8_t> stream;
+    const std::vector<uint8_t> source = RawArchiveWithManyNodes(2000, stream);
+    RecordingListener listener;
+    listener.outputPath = m_Temp.Join("raw.velto");
+    listener.target = kCompressionNone;
+    {
+        ArchiveStorageConverter converter(&listener, UseWorker());
+        EXPECT_GE(FeedInPieces(converter, source, 1), 0);
+        ASSERT_TRUE(converter.Finish(nullptr));
+    }
+    EXPECT_EQ(listener.headerCalls, 1);
+    EXPECT_EQ(listener.directoryCalls, 1);
+    EXPECT_EQ(listener.nodesAtDirectory, 2000u);
+    ArchiveStorageReader* output = OpenArchiveReader(listener.outputPath);
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(ReadStreamInPieces(*output, 4096) == stream);
+    output->ReleaseFile();
+    output->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ArchiveConverterTest, testing::Values(false, true),

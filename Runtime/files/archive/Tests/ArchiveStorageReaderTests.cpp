@@ -1,11 +1,13 @@
 #include "Runtime/files/archive/ArchiveStorageReader.h"
 
 #include <gtest/gtest.h>
+#include <lzma.h>
 
 #include <atomic>
 #include <thread>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/archive/Compression.h"
 #include "Runtime/files/archive/Tests/ArchiveTestSupport.h"
 #include "Runtime/memory/MemoryManager.h"
 
@@ -229,6 +231,46 @@ TEST_F(ArchiveTest, ConcurrentReadersOfOneLz4BlockDecodeItOnce)
     EXPECT_TRUE(first == second);
 }
 
+// Two readers that both find no entry for a block (each held right after its
+// miss until the other has missed too) still decode it only once.
+TEST_F(ArchiveTest, TwoFirstReadersOfOneBlockDecodeItOnce)
+{
+    ReaderPtr reader = Open("mixed");
+    ASSERT_TRUE(reader);
+    const std::vector<uint8_t> stream = ArchiveFixtureStream("mixed");
+    struct MissGate
+    {
+        std::atomic<int> missed{0};
+    } gate;
+    reader->SetCacheMissHook(
+        [](uint32_t, void* data)
+        {
+            MissGate& g = *static_cast<MissGate*>(data);
+            g.missed.fetch_add(1);
+            while (g.missed.load() < 2)
+                std::this_thread::yield();
+        },
+        &gate);
+
+    std::vector<uint8_t> first(60000);
+    std::vector<uint8_t> second(60000);
+    uint64_t readFirst = 0;
+    uint64_t readSecond = 0;
+    std::thread a([&] { reader->ReadAt(60000, first.size(), first.data(), &readFirst); });
+    std::thread b([&] { reader->ReadAt(60000, second.size(), second.data(), &readSecond); });
+    a.join();
+    b.join();
+    reader->SetCacheMissHook(nullptr, nullptr);
+
+    EXPECT_EQ(gate.missed.load(), 2);
+    EXPECT_EQ(reader->GetBlockDecodeCount(), 1u);
+    EXPECT_EQ(reader->GetCacheEntryCount(), 1u);
+    ASSERT_EQ(readFirst, first.size());
+    ASSERT_EQ(readSecond, second.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), stream.begin() + 60000));
+    EXPECT_TRUE(first == second);
+}
+
 TEST_F(ArchiveTest, ManyThreadsReadMixedBlocksConsistently)
 {
     ReaderPtr reader = Open("streamed");
@@ -377,3 +419,105 @@ TEST_F(ArchiveTest, OpensArchivesThatStartInsideAFile)
     }
 }
 } // namespace
+
+// Inputs found by fuzzing: archives whose block records promise what their
+// bytes cannot hold.
+struct ClaimCase
+{
+    const char* name;
+    TestArchiveBlock block;
+    size_t storedBytes;
+    int expectedOpen;
+};
+
+const ClaimCase kClaimCases[] = {
+    // An LZ4 block of 100 bytes cannot decode to 1 GiB.
+    {"Lz4BlockClaimsAGigabyte", {0x40000000u, 100, kCompressionLz4}, 100, -1},
+    // A streamed LZMA block of 20 bytes cannot decode to 768 MiB.
+    {"StreamedLzmaBlockClaimsHundredsOfMegabytes", {0x30000000u, 20, 0x40 | kCompressionLzma}, 20, -1},
+    // An LZMA block with no stored bytes: its decode reads nothing, and fails.
+    {"LzmaBlockWithNoStoredBytes", {16, 0, kCompressionLzma}, 0, 0},
+    // An LZ4 block whose stored bytes are mostly missing from the file.
+    {"Lz4BlockBeyondTheEndOfTheFile", {2000000, 1000000, kCompressionLz4}, 10, 0},
+};
+
+class ArchiveClaimTest : public ArchiveTest, public testing::WithParamInterface<ClaimCase>
+{
+};
+
+TEST_P(ArchiveClaimTest, IsRefusedOrReadsNothing)
+{
+    const ClaimCase& c = GetParam();
+    std::vector<uint8_t> bytes =
+        MakeCurrentArchive({c.block}, std::vector<uint8_t>(c.storedBytes, 0x5D), {{0, c.block.uncompressedSize}});
+    ScopedLogCapture log;
+    int result = 0;
+    ArchiveStorageReader* reader = OpenArchiveReaderOnBytes(bytes, result);
+    EXPECT_EQ(result, c.expectedOpen);
+    if (reader == nullptr)
+    {
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{"Unable to read header from archive file: "});
+        return;
+    }
+    uint8_t buffer[64];
+    uint64_t read = 99;
+    reader->ReadAt(0, sizeof(buffer), buffer, &read);
+    EXPECT_EQ(read, 0u);
+    EXPECT_TRUE(log.Errors().empty());
+    reader->ReleaseFile();
+    reader->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ArchiveClaimTest, testing::ValuesIn(kClaimCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A stream decoder starts with a small dictionary and decodes again with a
+// larger one only when the data refers further back than it holds: a block
+// whose second half repeats its first, 1.5 MB back, still reads exactly, as a
+// streamed block and as a whole block.
+TEST_F(ArchiveTest, LzmaBlockReferringFarBackGrowsItsDictionary)
+{
+    std::vector<uint8_t> data(1536 * 1024);
+    uint32_t state = 12345;
+    for (uint8_t& byte : data)
+    {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    data.insert(data.end(), data.begin(), data.begin() + 4096);
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 1);
+    options.dict_size = 4u << 20;
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    std::vector<uint8_t> packed(5 + data.size() + data.size() / 8 + 4096);
+    ASSERT_EQ(lzma_properties_encode(&filters[0], packed.data()), LZMA_OK);
+    lzma_stream stream = LZMA_STREAM_INIT;
+    ASSERT_EQ(lzma_raw_encoder(&stream, filters), LZMA_OK);
+    stream.next_in = data.data();
+    stream.avail_in = data.size();
+    stream.next_out = packed.data() + 5;
+    stream.avail_out = packed.size() - 5;
+    lzma_ret coded;
+    do
+        coded = lzma_code(&stream, LZMA_FINISH);
+    while (coded == LZMA_OK);
+    ASSERT_EQ(coded, LZMA_STREAM_END);
+    packed.resize(5 + stream.total_out);
+    lzma_end(&stream);
+
+    for (uint16_t flags : {uint16_t(0x40 | kCompressionLzma), uint16_t(kCompressionLzma)})
+    {
+        const TestArchiveBlock block{static_cast<uint32_t>(data.size()), static_cast<uint32_t>(packed.size()), flags};
+        std::vector<uint8_t> bytes = MakeCurrentArchive({block}, packed, {{0, data.size()}});
+        int result = -2;
+        ReaderPtr reader(OpenArchiveReaderOnBytes(bytes, result));
+        ASSERT_EQ(result, 0);
+        // The repeated tail alone, then everything from the start.
+        std::vector<uint8_t> tail(4096);
+        uint64_t read = 0;
+        ASSERT_TRUE(reader->ReadAt(data.size() - tail.size(), tail.size(), tail.data(), &read)) << flags;
+        ASSERT_EQ(read, tail.size()) << flags;
+        EXPECT_TRUE(std::equal(tail.begin(), tail.end(), data.begin())) << flags;
+        EXPECT_TRUE(ReadStreamInPieces(*reader, 300000) == data) << flags;
+    }
+}

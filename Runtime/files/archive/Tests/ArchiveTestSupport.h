@@ -27,6 +27,28 @@ ArchiveStorageReader* OpenArchiveReader(const std::string& path);
 // Reads the reader's whole stream in pieces of the given size.
 std::vector<uint8_t> ReadStreamInPieces(ArchiveStorageReader& reader, uint64_t pieceSize);
 
+// A "VeltoFS" archive (version 6, blocks info with the directory right after
+// the header, uncompressed) around the given block records and stored data;
+// every node is named after its index ("0", "1", ...).
+struct TestArchiveBlock
+{
+    uint32_t uncompressedSize;
+    uint32_t compressedSize;
+    uint16_t flags;
+};
+struct TestArchiveNode
+{
+    uint64_t offset;
+    uint64_t size;
+};
+std::vector<uint8_t> MakeCurrentArchive(const std::vector<TestArchiveBlock>& blocks,
+                                        const std::vector<uint8_t>& storedData,
+                                        const std::vector<TestArchiveNode>& nodes);
+
+// OpenEntry on the bytes (read in place); the answer goes to result. Null on
+// failure; otherwise the caller drops the reader with ReleaseFile and Release.
+ArchiveStorageReader* OpenArchiveReaderOnBytes(std::vector<uint8_t>& bytes, int& result);
+
 class ArchiveTest : public VfsTest
 {
 };

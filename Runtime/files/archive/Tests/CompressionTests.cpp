@@ -253,4 +253,91 @@ TEST(LzmaDecompressorTest, StreamDecodesInPiecesAndRestartsAfterReset)
     }
     decompressor.ReleaseStreamContext(context);
 }
+// Decodes a whole stream in one final call of the given room; answers the
+// DecompressStream result.
+bool DecodeStreamFinal(LzmaDecompressor& decompressor, const std::vector<uint8_t>& packed, uint64_t declaredSize,
+                       std::vector<uint8_t>& out)
+{
+    void* context = nullptr;
+    EXPECT_TRUE(decompressor.CreateStreamContext(context));
+    decompressor.SetStreamOutputSize(context, declaredSize);
+    out.assign(declaredSize, 0);
+    uint64_t sourceSize = packed.size();
+    uint64_t outSize = out.size();
+    const bool ok = decompressor.DecompressStream(context, packed.data(), sourceSize, out.data(), outSize, true);
+    out.resize(ok ? outSize : 0);
+    decompressor.ReleaseStreamContext(context);
+    return ok;
+}
+
+// The last call of a stream whose size is known checks that the stream ends
+// there: an end marker (or a finished coder) passes, more data does not.
+TEST(LzmaDecompressorTest, FinalStreamCallChecksTheEndOfAStreamOfKnownSize)
+{
+    const std::vector<uint8_t> data = SampleText(1000);
+    const std::vector<uint8_t> packed = EncodeLzma(data);
+    LzmaDecompressor decompressor;
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(DecodeStreamFinal(decompressor, packed, data.size(), out));
+    EXPECT_EQ(out, data);
+    EXPECT_FALSE(DecodeStreamFinal(decompressor, packed, 500, out)) << "the stream goes on past the declared end";
+
+    // A call before the end stops quietly where its room ends.
+    void* context = nullptr;
+    ASSERT_TRUE(decompressor.CreateStreamContext(context));
+    decompressor.SetStreamOutputSize(context, data.size());
+    out.assign(500, 0);
+    uint64_t sourceSize = packed.size();
+    uint64_t outSize = out.size();
+    EXPECT_TRUE(decompressor.DecompressStream(context, packed.data(), sourceSize, out.data(), outSize, false));
+    EXPECT_EQ(outSize, 500u);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin()));
+    decompressor.ReleaseStreamContext(context);
+}
+
+// The dictionary size in the property bytes comes from the data: a stream of
+// known size never gets a dictionary larger than that size (found by fuzzing:
+// a 114-byte archive asked for 1 GiB).
+TEST(LzmaDecompressorTest, StreamDictionaryIsCappedAtTheStreamsSize)
+{
+    const std::vector<uint8_t> data = SampleText(3000);
+    std::vector<uint8_t> packed = EncodeLzma(data);
+    // Properties: lc/lp/pb byte, then the dictionary size little-endian: 1 GiB.
+    packed[1] = 0x00;
+    packed[2] = 0x00;
+    packed[3] = 0x00;
+    packed[4] = 0x40;
+    LzmaDecompressor decompressor;
+    std::vector<uint8_t> out;
+    void* context = nullptr;
+    ASSERT_TRUE(decompressor.CreateStreamContext(context));
+    decompressor.SetStreamOutputSize(context, data.size());
+    out.assign(data.size(), 0);
+    uint64_t sourceSize = packed.size();
+    uint64_t outSize = out.size();
+    ASSERT_TRUE(decompressor.DecompressStream(context, packed.data(), sourceSize, out.data(), outSize, true));
+    EXPECT_EQ(out, data);
+    EXPECT_LT(LzmaDecompressor::GetStreamMemoryUsage(context), 1u << 20);
+    decompressor.ReleaseStreamContext(context);
+}
+
+TEST(DecompressorBoundTest, MaxDecodedSizeBoundsWhatACodecCanMake)
+{
+    Lz4Decompressor lz4;
+    LzmaDecompressor lzma;
+    EXPECT_EQ(lz4.GetMaxDecodedSize(100), 100u * 256 + 64);
+    EXPECT_EQ(lzma.GetMaxDecodedSize(0), 8u * 16384);
+    EXPECT_EQ(lz4.GetMaxDecodedSize(UINT64_MAX), UINT64_MAX);
+    EXPECT_EQ(lzma.GetMaxDecodedSize(UINT64_MAX), UINT64_MAX);
+
+    // Highly repetitive data stays well inside both bounds.
+    const std::vector<uint8_t> zeros(1 << 20, 0);
+    const std::vector<uint8_t> packed = EncodeLzma(zeros);
+    EXPECT_GE(lzma.GetMaxDecodedSize(packed.size()), zeros.size());
+    Lz4Compressor compressor;
+    std::vector<uint8_t> lz4Packed(compressor.GetMaxCompressedSize(zeros.size()));
+    uint64_t packedSize = lz4Packed.size();
+    ASSERT_TRUE(compressor.Compress(zeros.data(), zeros.size(), lz4Packed.data(), packedSize, 1));
+    EXPECT_GE(lz4.GetMaxDecodedSize(packedSize), zeros.size());
+}
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -72,6 +73,37 @@ TEST_F(LocalFileSystemTest, SystemErrorsTranslateThroughOneTable)
     FileEntry dir = Entry(m_Temp.Join("dir"));
     EXPECT_FALSE(m_Handler.Open(dir, kFileModeWrite, 0));
     EXPECT_EQ(dir.m_Error, kFileErrorOther);
+}
+
+// The tests run as root, who may open any file; a child process that has given
+// up root meets the file's mode as any player does.
+TEST_F(LocalFileSystemTest, OpeningAnotherUsersPrivateFileIsAccessDenied)
+{
+    const std::string path = m_Temp.Join("private");
+    WriteTextFile(path, "secret");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(m_Temp.Path().c_str(), 0755), 0); // the folder itself stays open to all
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // Exit codes: 0 refused with error 9, 2 privileges not dropped, 3 the open
+        // succeeded, 4 another error.
+        constexpr uid_t kNobody = 65534;
+        if (::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(2);
+        if (::access(path.c_str(), R_OK) == 0)
+            ::_exit(2); // still allowed to read: not a test of anything
+        FileEntry entry = Entry(path);
+        if (m_Handler.Open(entry, kFileModeRead, 0))
+            ::_exit(3);
+        ::_exit(entry.m_Error == kFileErrorAccessDenied && entry.m_File == nullptr ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(LocalFileSystemTest, ReadAtEndAnswersFalseWithoutErrorAndReadAtPastEndAnswersTrue)

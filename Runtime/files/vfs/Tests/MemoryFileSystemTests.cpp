@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/files/vfs/FileAccessor.h"
+#include "Runtime/files/vfs/MemoryFile.h"
 #include "Runtime/files/vfs/MemoryFileSystem.h"
 #include "Runtime/files/vfs/Tests/VfsTestSupport.h"
 
@@ -261,3 +262,18 @@ TEST_F(MemoryFileSystemTest, FlagsAndSizes)
     EXPECT_EQ(missing.m_Error, kFileErrorNotSupported);
 }
 } // namespace
+
+// An empty buffer has no memory at all; a read of nothing from it must not
+// hand a null pointer to the copy.
+TEST_F(MemoryFileSystemTest, ZeroByteReadReturnsAtOnce)
+{
+    uint8_t bytes[4] = {1, 2, 3, 4};
+    FileEntry entry = MakeMemoryFileEntry(kMemTempAlloc, kFileModeRead, bytes, sizeof(bytes), false);
+    FileAccessor accessor;
+    ASSERT_TRUE(accessor.Open(entry, kFileModeRead, 0));
+    uint64_t read = 7;
+    EXPECT_TRUE(accessor.ReadAt(1, 0, nullptr, &read));
+    EXPECT_EQ(read, 0u);
+    EXPECT_EQ(accessor.Position(), 1u);
+    EXPECT_TRUE(accessor.Close());
+}

@@ -1,0 +1,321 @@
+// Writes the seed corpora of the fuzz targets with the engine's own writers:
+// velto_fuzz_seeds <folder> fills <folder>/<target>/ for every target. The
+// archives of the independent fixture generator join the archive corpora
+// through the build (Tools/testdata/make_archive_fixtures.py).
+#include <lzma.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/files/archive/ArchiveWriter.h"
+#include "Runtime/files/archive/Compression.h"
+#include "Runtime/serialize/MemoryCacheWriter.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/serialize/TypeTreeBuilder.h"
+#include "Tools/fuzz/FuzzSupport.h"
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+std::string s_Root;
+int s_Failures = 0;
+
+void MakeFolder(const std::string& path)
+{
+    ::mkdir(path.c_str(), 0755);
+}
+
+void WriteSeed(const std::string& target, const std::string& name, const Bytes& bytes)
+{
+    const std::string path = s_Root + "/" + target + "/" + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+    {
+        std::fprintf(stderr, "velto_fuzz_seeds: cannot write %s\n", path.c_str());
+        ++s_Failures;
+    }
+    if (file != nullptr)
+        std::fclose(file);
+}
+
+Bytes ReadFile(const std::string& path)
+{
+    Bytes bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return bytes;
+    uint8_t buffer[4096];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    std::fclose(file);
+    return bytes;
+}
+
+Bytes Prefixed(std::initializer_list<uint8_t> prefix, const Bytes& rest)
+{
+    Bytes bytes(prefix);
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
+
+Bytes Text(const char* text)
+{
+    return Bytes(text, text + std::strlen(text));
+}
+
+Bytes SampleStream(size_t size, int seed)
+{
+    static const char* const kWords[] = {"tower ", "wave ", "monster ", "path ", "coin ", "boss "};
+    Bytes bytes;
+    for (int i = seed; bytes.size() < size; ++i)
+    {
+        const char* word = kWords[(i * 7 + i / 5) % 6];
+        bytes.insert(bytes.end(), word, word + std::strlen(word));
+        if (i % 13 == 0)
+            bytes.push_back(static_cast<uint8_t>(i * 31));
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+// An archive of the engine's writer, built in a file next to the seeds.
+Bytes WriteArchive(bool useTemporaryFile, bool streamed, int compression, uint32_t chunkSize)
+{
+    const std::string path = s_Root + "/writer-scratch.velto";
+    const uint32_t unit = chunkSize != 0 ? chunkSize : 1500;
+    const Bytes stream = SampleStream(3 * unit + 123, static_cast<int>(unit));
+    ArchiveWriter writer;
+    uint32_t crc = 0;
+    const bool ok = writer.Begin(path.c_str(), useTemporaryFile) &&
+                    writer.BeginBlock(streamed, compression, 1, streamed ? 0xFFFFFFFFu : chunkSize) &&
+                    writer.AddData(stream.data(), stream.size()) &&
+                    writer.AddNode("level0", 4, 0, 1000) &&
+                    writer.AddNode("sharedassets0.assets", 4, 1000, stream.size() - 1000 - 10) &&
+                    writer.AddNode("data/empty.resS", 0, stream.size() - 10, 0) && writer.Finish(&crc);
+    if (!ok)
+    {
+        std::fprintf(stderr, "velto_fuzz_seeds: the archive writer failed\n");
+        ++s_Failures;
+    }
+    Bytes bytes = ReadFile(path);
+    std::remove(path.c_str());
+    return bytes;
+}
+
+void ArchiveSeeds()
+{
+    const Bytes archives[] = {
+        WriteArchive(true, false, kCompressionLz4, 4096),
+        WriteArchive(false, false, kCompressionLz4, 1024),
+        WriteArchive(false, true, kCompressionNone, 0),
+        WriteArchive(true, false, kCompressionNone, 2048),
+    };
+    int index = 0;
+    for (const Bytes& archive : archives)
+    {
+        const std::string name = "writer" + std::to_string(index++);
+        WriteSeed("archive_reader", name, archive);
+        // Copied in 7-byte pieces, re-encoded in 64-byte pieces, both whole.
+        WriteSeed("archive_converter", name + "-copy", Prefixed({0x06}, archive));
+        WriteSeed("archive_converter", name + "-lz4", Prefixed({0x7F}, archive));
+        WriteSeed("archive_converter", name + "-none", Prefixed({0x3F}, archive));
+    }
+}
+
+void Put32(Bytes& out, uint32_t value)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + 4);
+}
+
+Bytes FlatTree(const TypeTree& tree)
+{
+    Bytes flat;
+    Put32(flat, tree.EntryCount());
+    Put32(flat, static_cast<uint32_t>(tree.Strings().size()));
+    const uint8_t* entries = reinterpret_cast<const uint8_t*>(tree.Entries().data());
+    flat.insert(flat.end(), entries, entries + tree.EntryCount() * sizeof(TypeTreeEntry));
+    flat.insert(flat.end(), tree.Strings().begin(), tree.Strings().end());
+    return flat;
+}
+
+// The nested form of old files; format version 2 stores one more integer after
+// the byte size.
+void AppendNested(Bytes& nested, const TypeTreeIterator& node, bool version2)
+{
+    for (const char* name : {node.TypeName(), node.FieldName()})
+        nested.insert(nested.end(), name, name + std::strlen(name) + 1);
+    const TypeTreeEntry& entry = node.Entry();
+    Put32(nested, static_cast<uint32_t>(entry.m_ByteSize));
+    if (version2)
+        Put32(nested, 0);
+    Put32(nested, static_cast<uint32_t>(entry.m_Index));
+    Put32(nested, entry.m_IsArray);
+    Put32(nested, static_cast<uint32_t>(entry.m_Version));
+    Put32(nested, entry.m_MetaFlag);
+    uint32_t children = 0;
+    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
+        ++children;
+    Put32(nested, children);
+    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
+        AppendNested(nested, child, version2);
+}
+
+Bytes ToBytes(const ByteArray& array)
+{
+    return Bytes(array.begin(), array.end());
+}
+
+void SerializeSeeds()
+{
+    FuzzRecord record;
+    FillFuzzRecord(record, 0);
+    TypeTree tree;
+    BuildValueTree(record, tree);
+    const Bytes flat = FlatTree(tree);
+    Bytes nested;
+    AppendNested(nested, tree.Root(), false);
+    Bytes nested2;
+    AppendNested(nested2, tree.Root(), true);
+    WriteSeed("type_tree", "flat17", Prefixed({0}, flat));
+    WriteSeed("type_tree", "flat10", Prefixed({1}, flat));
+    WriteSeed("type_tree", "nested9", Prefixed({2}, nested));
+    WriteSeed("type_tree", "nested2", Prefixed({3}, nested2));
+    WriteSeed("type_tree", "flat17-swapped-order", Prefixed({4}, flat));
+
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        FuzzRecord filled;
+        FillFuzzRecord(filled, variant);
+        const ByteArray native = WriteValue(filled);
+        const std::string name = "record" + std::to_string(variant);
+        WriteSeed("binary_read", name + "-direct", Prefixed({0}, ToBytes(native)));
+        WriteSeed("binary_read", name + "-swapped", Prefixed({1}, ToBytes(SwapByTree(tree, native))));
+
+        Bytes tolerant;
+        const uint32_t length = static_cast<uint32_t>(flat.size());
+        tolerant.push_back(static_cast<uint8_t>(length >> 24));
+        tolerant.push_back(static_cast<uint8_t>(length >> 16));
+        tolerant.push_back(static_cast<uint8_t>(length >> 8));
+        tolerant.push_back(static_cast<uint8_t>(length));
+        tolerant.insert(tolerant.end(), flat.begin(), flat.end());
+        tolerant.insert(tolerant.end(), native.begin(), native.end());
+        WriteSeed("tolerant_read", name, tolerant);
+    }
+}
+
+void TextSeeds()
+{
+    const char* const kTexts[][2] = {
+        {"\x00", "player -batchmode -logFile out.txt -stackTraceLogType Full -"},
+        {"\x00", "player -runTests -automated -stackTraceLogType ScriptOnly x"},
+        {"\x01", "#FF8800"},
+        {"\x01", "#12345678"},
+        {"\x01", "#abc"},
+        {"\x01", "red"},
+        {"\x02", "  -9223372036854775809"},
+        {"\x02", "+42"},
+        {"\x03", "-12.5000001"},
+        {"\x03", "3.40282347e38"},
+        {"\x04", "mem:/folder/sub/file.name.ext"},
+        {"\x04", "//server\\share/a/../b.assets"},
+        {"\x05", "plain ascii"},
+        {"\x05", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xed\xa0\x80"},
+    };
+    int index = 0;
+    for (const auto& text : kTexts)
+    {
+        Bytes bytes(1, static_cast<uint8_t>(text[0][0]));
+        const Bytes body = Text(text[1]);
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        WriteSeed("text_parsers", "text" + std::to_string(index++), bytes);
+    }
+}
+
+Bytes OutputSizePrefix(uint8_t options, uint32_t size)
+{
+    return Bytes{options, static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
+                 static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)};
+}
+
+// Raw LZMA1: 5 property bytes, then the coded stream with an end marker.
+Bytes EncodeLzma(const Bytes& input)
+{
+    lzma_options_lzma options;
+    lzma_lzma_preset(&options, 6);
+    options.dict_size = 1u << 16;
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+    uint8_t properties[5];
+    if (lzma_properties_encode(&filters[0], properties) != LZMA_OK)
+        return Bytes();
+    lzma_stream stream = LZMA_STREAM_INIT;
+    if (lzma_raw_encoder(&stream, filters) != LZMA_OK)
+        return Bytes();
+    Bytes output(input.size() + input.size() / 2 + 256);
+    stream.next_in = input.data();
+    stream.avail_in = input.size();
+    stream.next_out = output.data();
+    stream.avail_out = output.size();
+    lzma_ret result = LZMA_OK;
+    while (result == LZMA_OK)
+        result = lzma_code(&stream, LZMA_FINISH);
+    output.resize(stream.total_out);
+    lzma_end(&stream);
+    Bytes bytes(properties, properties + 5);
+    bytes.insert(bytes.end(), output.begin(), output.end());
+    return bytes;
+}
+
+void CodecSeeds()
+{
+    ICompressor* lz4 = CreateCompressor(kCompressionLz4, kMemTempAlloc);
+    int index = 0;
+    for (size_t size : {size_t(1), size_t(300), size_t(70000)})
+    {
+        const Bytes input = SampleStream(size, static_cast<int>(size));
+        Bytes packed(lz4->GetMaxCompressedSize(static_cast<uint32_t>(size)));
+        uint64_t packedSize = packed.size();
+        if (lz4->Compress(input.data(), input.size(), packed.data(), packedSize, 1))
+        {
+            packed.resize(packedSize);
+            Bytes seed = OutputSizePrefix(0, static_cast<uint32_t>(size));
+            seed.insert(seed.end(), packed.begin(), packed.end());
+            WriteSeed("block_decoders", "lz4-" + std::to_string(index), seed);
+        }
+        const Bytes lzma = EncodeLzma(input);
+        for (uint8_t options : {uint8_t(1), static_cast<uint8_t>(3 | (index << 3))})
+        {
+            Bytes seed = OutputSizePrefix(options, static_cast<uint32_t>(size));
+            seed.insert(seed.end(), lzma.begin(), lzma.end());
+            WriteSeed("block_decoders", "lzma-" + std::to_string(index) + (options == 1 ? "-whole" : "-stream"), seed);
+        }
+        ++index;
+    }
+    DestroyCompressor(lz4, kMemTempAlloc);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: velto_fuzz_seeds <folder>\n");
+        return 2;
+    }
+    FuzzInitializeEngine();
+    s_Root = argv[1];
+    MakeFolder(s_Root);
+    for (const char* target : {"archive_reader", "archive_converter", "type_tree", "tolerant_read", "binary_read",
+                               "text_parsers", "block_decoders"})
+        MakeFolder(s_Root + "/" + target);
+    ArchiveSeeds();
+    SerializeSeeds();
+    TextSeeds();
+    CodecSeeds();
+    return s_Failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,58 @@
+#include "Tools/fuzz/FuzzSupport.h"
+
+#include <cstdlib>
+
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Threads/ThreadIdentity.h"
+#include "Runtime/files/vfs/FileSystemRoot.h"
+#include "Runtime/memory/AllocationManager.h"
+
+namespace
+{
+// Damaged input is expected to be logged; printing every message would slow
+// the run down and bury the sanitizer's report. VELTO_FUZZ_LOG=1 shows them.
+bool SwallowConsole(int, const char*, va_list)
+{
+    return false;
+}
+} // namespace
+
+void FuzzInitializeEngine()
+{
+    static bool s_Initialized = false;
+    if (s_Initialized)
+        return;
+    s_Initialized = true;
+    RecordMainThreadId();
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    CreateFileSystemRoot();
+    const char* showLog = std::getenv("VELTO_FUZZ_LOG");
+    if (showLog == nullptr || showLog[0] != '1')
+        SetConsolePrintCallback(&SwallowConsole);
+}
+
+void FillFuzzRecord(FuzzRecord& record, int variant)
+{
+    record.name = variant == 0 ? "tower" : "a longer name with spaces and \xc3\xa9";
+    record.level = 3 + variant;
+    record.enabled = variant % 2 == 0;
+    record.position = Vector3f(1.5f, -2.0f, 0.25f * static_cast<float>(variant));
+    for (int i = 0; i < 3 + variant; ++i)
+        record.values.PushBack(i * 17 - variant);
+    record.tags.PushBack(core::string("first"));
+    if (variant > 0)
+        record.tags.PushBack(core::string(""));
+    record.tags.PushBack(core::string("third tag"));
+    for (int i = 0; i < 2 + variant; ++i)
+        record.points.PushBack(Vector3f(static_cast<float>(i), 0.5f, -static_cast<float>(i)));
+    for (int i = 0; i < 2 + variant; ++i)
+        record.curve.InsertKey(Keyframe(static_cast<float>(i), static_cast<float>(i * i)));
+    GradientColorKey colors[3] = {{ColorRGBAf(1.0f, 0.0f, 0.0f), 0.0f},
+                                  {ColorRGBAf(0.0f, 1.0f, 0.0f), 0.5f},
+                                  {ColorRGBAf(0.0f, 0.0f, 1.0f), 1.0f}};
+    GradientAlphaKey alphas[2] = {{1.0f, 0.0f}, {0.25f, 1.0f}};
+    record.colors.SetColorKeys(colors, variant == 0 ? 2 : 3);
+    record.colors.SetAlphaKeys(alphas, 2);
+    record.flags = static_cast<uint16_t>(0x1234 + variant);
+    record.weight = 0.125 * variant;
+}

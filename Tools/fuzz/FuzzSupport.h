@@ -1,0 +1,91 @@
+#pragma once
+// Shared pieces of the fuzz targets: one-time engine set-up, a bounded input
+// reader, and the structure that the serialization targets read.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/math/AnimationCurve.h"
+#include "Runtime/math/Gradient.h"
+#include "Runtime/math/Vector3.h"
+#include "Runtime/serialize/ObjectTransfer.h"
+
+// Builds the allocators, the log and the file system root once per process.
+void FuzzInitializeEngine();
+
+// Takes bytes from the front of a fuzz input; missing bytes read as zero.
+class FuzzInput
+{
+public:
+    FuzzInput(const uint8_t* data, size_t size)
+        : m_Data(data)
+        , m_Size(size)
+    {
+    }
+
+    uint8_t Byte()
+    {
+        if (m_Size == 0)
+            return 0;
+        const uint8_t value = *m_Data++;
+        --m_Size;
+        return value;
+    }
+    uint32_t U32()
+    {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i)
+            value = (value << 8) | Byte();
+        return value;
+    }
+    const uint8_t* Data() const { return m_Data; }
+    size_t Size() const { return m_Size; }
+
+private:
+    const uint8_t* m_Data;
+    size_t m_Size;
+};
+
+// A structure with every kind of field the binary readers treat specially:
+// strings, arrays of values and of strings, nested structures, curves,
+// gradients, and fields that align the stream.
+struct FuzzRecord
+{
+    core::string name;
+    int32_t level = 0;
+    bool enabled = false;
+    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+    dynamic_array<int32_t> values;
+    dynamic_array<core::string> tags;
+    dynamic_array<Vector3f> points;
+    AnimationCurve curve;
+    Gradient colors;
+    uint16_t flags = 0;
+    double weight = 0.0;
+};
+
+VELTO_STRUCT_SERIALIZE_TRAITS(FuzzRecord, "FuzzRecord")
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, FuzzRecord& record)
+{
+    TransferSetVersion(transfer, 2);
+    TransferField(transfer, "m_Name", record.name);
+    TransferField(transfer, "m_Level", record.level);
+    TransferField(transfer, "m_Enabled", record.enabled);
+    TransferAlign(transfer);
+    TransferField(transfer, "m_Position", record.position);
+    TransferField(transfer, "m_Values", record.values);
+    TransferField(transfer, "m_Tags", record.tags);
+    TransferField(transfer, "m_Points", record.points);
+    TransferField(transfer, "m_Curve", record.curve);
+    TransferField(transfer, "m_Colors", record.colors);
+    TransferField(transfer, "m_Flags", record.flags);
+    TransferAlign(transfer);
+    TransferField(transfer, "m_Weight", record.weight);
+}
+
+// A record with a little of everything, for the seed corpora.
+void FillFuzzRecord(FuzzRecord& record, int variant);

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The CI smoke run of every fuzz target: builds the clang fuzz configuration
+# (build/fuzz), then runs each target over its seeds and committed regression
+# inputs plus a fixed number of new executions. Well under a minute in all on
+# a two-core machine; any crash, sanitizer report, hang, leak or oversized
+# allocation fails it (limits in scripts/fuzz-options.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/fuzz-build.sh
+source scripts/fuzz-options.sh
+
+# New executions per target after the corpus has run once.
+RUNS=${VELTO_FUZZ_SMOKE_RUNS:-1000}
+targets=$(sed -n '/^set(VELTO_FUZZ_TARGETS/,/^)/p' Tools/fuzz/CMakeLists.txt | sed '1d;$d' | tr -d ' ')
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+passed=0
+for target in $targets; do
+    mkdir -p "$work/$target" "Tools/fuzz/corpus/$target"
+    start=$SECONDS
+    # Seeds and regression inputs are read, never written: new inputs go to the
+    # scratch folder.
+    if build/fuzz/Tools/fuzz/velto_fuzz_"$target" "${VELTO_FUZZ_FLAGS[@]}" -runs="$RUNS" -seed=1 \
+        -artifact_prefix="$work/$target/" "$work/$target" \
+        "build/fuzz/Tools/fuzz/seeds/$target" "Tools/fuzz/corpus/$target" >"$work/$target.log" 2>&1; then
+        echo "fuzz smoke: $target passed ($((SECONDS - start)) s)"
+        passed=$((passed + 1))
+    else
+        echo "fuzz smoke: $target FAILED; its report:"
+        grep -v '^#\|^INFO\|^\[' "$work/$target.log" | head -60
+        ls "$work/$target"/crash-* "$work/$target"/oom-* "$work/$target"/timeout-* "$work/$target"/leak-* 2>/dev/null || true
+        failed=$((failed + 1))
+    fi
+done
+if [ "$failed" -eq 0 ]; then
+    echo "fuzz smoke: every target ran clean ($passed targets)"
+else
+    echo "fuzz smoke: $failed of $((passed + failed)) targets failed"
+    exit 1
+fi
