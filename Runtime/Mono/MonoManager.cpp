@@ -18,7 +18,6 @@ VELTO_IMPLEMENT_OBJECT_CLASS(MonoManager, "MonoManager", "", 116, kClassFlagsNon
 namespace
 {
 constexpr const char* kCorlibAssembly = "mscorlib.dll";
-constexpr const char* kEngineAssembly = "VeltoEngine.dll";
 
 FixedCallbackList<> s_ClassCacheFillers;
 FixedCallbackList<> s_ClassCacheClearers;
@@ -359,7 +358,7 @@ void MonoManager::InitializeAfterLoad()
     c.iEnumeratorMoveNext = FindCorlibMethod("System.Collections", "IEnumerator", "MoveNext");
     c.iEnumeratorGetCurrent = FindCorlibMethod("System.Collections", "IEnumerator", "get_Current");
     c.iDisposableDispose = FindCorlibMethod("System", "IDisposable", "Dispose");
-    c.floatArray = c.single != nullptr ? ArrayClassOf(c.single, 1) : nullptr;
+    c.floatArray = c.single != nullptr ? scripting::ArrayClassOf(c.single, 1) : nullptr;
 
     // 5. The class tables.
     RebuildNativeTypeTables();

@@ -83,6 +83,10 @@ bool IsCorlibDictionary(ScriptingClassPtr klass);
 
 // ---- Component search ----
 
+// The engine's own script assembly, where the manager and the class caches
+// look up the engine's script classes.
+inline constexpr const char* kEngineAssembly = "VeltoEngine.dll";
+
 struct ComponentSearch
 {
     GameObject* gameObject = nullptr;

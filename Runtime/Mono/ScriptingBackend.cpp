@@ -46,7 +46,7 @@ uint32_t ScriptArrayLengthUnsigned(ScriptingArrayPtr array)
     return array != nullptr ? static_cast<uint32_t>(RuntimeApiArrayLength(array)) : 0;
 }
 
-ScriptingClassPtr ArrayClassOf(ScriptingClassPtr elementClass, int32_t rank)
+ScriptingClassPtr scripting::ArrayClassOf(ScriptingClassPtr elementClass, int32_t rank)
 {
     return RuntimeApiArrayClassGet(elementClass, rank);
 }

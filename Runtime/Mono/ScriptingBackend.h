@@ -10,7 +10,7 @@
 // Names: operations whose short names would collide with the runtime's own
 // (ambrel::ClassOf, ambrel::BoxValue, ambrel::RootDomain) or with the engine's
 // are in namespace scripting: scripting::ClassOf, scripting::BoxValue,
-// scripting::RootDomain, scripting::TypeName.
+// scripting::RootDomain, scripting::TypeName, scripting::ArrayClassOf.
 // Errors: null arguments give null, 0, false or "" as the operation's result;
 // nothing here lets a script exception escape.
 #include <cstddef>
@@ -43,7 +43,10 @@ ScriptingArrayPtr NewScriptArray(ScriptingClassPtr elementClass, int32_t element
 ScriptingArrayPtr NewScriptArray(ScriptingClassPtr elementClass, uintptr_t length);
 int32_t ScriptArrayLength(ScriptingArrayPtr array);
 uint32_t ScriptArrayLengthUnsigned(ScriptingArrayPtr array);
+namespace scripting
+{
 ScriptingClassPtr ArrayClassOf(ScriptingClassPtr elementClass, int32_t rank);
+} // namespace scripting
 // Address of an element: array + 32 + index x elementSize. No check.
 void* ArrayElementAddress(ScriptingArrayPtr array, uintptr_t index, size_t elementSize);
 // Stores a reference into an element of a reference-type array. Debug builds

@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr const char* kEngineAssembly = "VeltoEngine.dll";
 
 struct CacheEntry
 {

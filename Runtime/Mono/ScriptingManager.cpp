@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr const char* kEngineAssembly = "VeltoEngine.dll";
 
 // Where an engine class's script class may live, in search order.
 constexpr const char* kEngineNamespaces[] = {

@@ -8,6 +8,7 @@ list(APPEND MONO_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../../../Platform/ambrel/Tests/RuntimeTestSupport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../objects/Tests/GameObjectTestSupport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../objects/Tests/ObjectTestEnvironment.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../../transform/Tests/TransformTestSupport.cpp
 )
 # The allocation counter sits in front of the allocation manager's two entry
 # members (see the object-model tests).

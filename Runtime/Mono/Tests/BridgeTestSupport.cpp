@@ -24,7 +24,7 @@ Ref<System::String> Text(const std::string& text)
     return Ref<System::String>(System::String::New(text.c_str()));
 }
 
-void DescribeImage(ambrel::ImageBuilder& image)
+void DescribeEngineImage(ambrel::ImageBuilder& image)
 {
     using namespace TestEngine;
     image.Add<TestEngine::Object>("VeltoEngine", "Object",
@@ -161,7 +161,7 @@ void DescribeCacheClasses(ambrel::ImageBuilder& image)
 
 void DescribeWholeImage(ambrel::ImageBuilder& image)
 {
-    DescribeImage(image);
+    DescribeEngineImage(image);
     DescribeCacheClasses(image);
 }
 } // namespace

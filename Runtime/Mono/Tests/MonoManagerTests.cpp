@@ -16,9 +16,24 @@
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
 {
+// Game objects with real transforms: the manager's searches walk the
+// transform module's hierarchy and map the script class "Transform" to it.
+GameObject* NewHierarchyObject(const char* name, bool selfActive = true)
+{
+    GameObject* gameObject = NewTransformObject(name);
+    gameObject->SetActive(selfActive);
+    return gameObject;
+}
+
+void LinkHierarchy(GameObject& parent, GameObject& child)
+{
+    child.GetTransform()->SetParent(parent.GetTransform(), kTransformLocalPositionStays);
+}
+
 class MonoManagerTest : public testing::Test
 {
 protected:
@@ -187,8 +202,8 @@ TEST_F(MonoManagerTest, FindAllObjectsOfTypeFiltersByMode)
     asset->SetIsPersistent(true);
     TestEngineThing* hidden = NewBridgeTestObject<TestEngineThing>();
     hidden->SetHideFlags(1u << 2);
-    GameObject* inactive = NewTestGameObject("inactive", false);
-    GameObject* active = NewTestGameObject("active", true);
+    GameObject* inactive = NewHierarchyObject("inactive", false);
+    GameObject* active = NewHierarchyObject("active", true);
 
     struct Case
     {
@@ -223,8 +238,8 @@ TEST_F(MonoManagerTest, FindAllObjectsOfTypeFiltersByMode)
               "FindAllObjectsOfType: The type has to be derived from VeltoEngine.Object. Type is Calls.");
     EXPECT_EQ(capture.Entries()[1].line, 809);
 
-    DestroyTestGameObject(active);
-    DestroyTestGameObject(inactive);
+    DestroyTransformObject(active);
+    DestroyTransformObject(inactive);
     DestroyObject(hidden);
     asset->SetIsPersistent(false);
     DestroyObject(asset);
@@ -243,11 +258,11 @@ TEST_F(MonoManagerTest, DestroyWithoutDelayDisablesTheBehavioursOfTheObjectAndIt
 {
     DelayedCallManager* calls = NewBridgeTestObject<DelayedCallManager>();
     SetManagerInTable(kDelayedCallManagerSlot, calls);
-    GameObject* root = NewTestGameObject("root");
-    GameObject* child = NewTestGameObject("child");
-    GameObject* grandchild = NewTestGameObject("grandchild");
-    LinkTestHierarchy(*root, *child);
-    LinkTestHierarchy(*child, *grandchild);
+    GameObject* root = NewHierarchyObject("root");
+    GameObject* child = NewHierarchyObject("child");
+    GameObject* grandchild = NewHierarchyObject("grandchild");
+    LinkHierarchy(*root, *child);
+    LinkHierarchy(*child, *grandchild);
     TestToggleBehaviour* onRoot = AddToggle(*root);
     TestToggleBehaviour* onChild = AddToggle(*child);
     TestToggleBehaviour* onGrandchild = AddToggle(*grandchild);
@@ -272,7 +287,7 @@ TEST_F(MonoManagerTest, DestroyWithoutDelayDisablesTheBehavioursOfTheObjectAndIt
     }
     SetManagerInTable(kDelayedCallManagerSlot, nullptr);
     DestroyObject(calls);
-    DestroyTestGameObject(root);
+    DestroyTransformObject(root);
 }
 
 bool s_RulesAllow = true;
@@ -303,7 +318,7 @@ TEST_F(MonoManagerTest, ImmediateDestructionFollowsTheRules)
 TEST_F(MonoManagerTest, UnloadAssetAcceptsOnlyIndividualAssets)
 {
     TestEngineThing* runtimeObject = NewBridgeTestObject<TestEngineThing>();
-    GameObject* gameObject = NewTestGameObject("asset root");
+    GameObject* gameObject = NewHierarchyObject("asset root");
     gameObject->SetIsPersistent(true);
     {
         ScopedLogCapture capture;
@@ -330,17 +345,17 @@ TEST_F(MonoManagerTest, UnloadAssetAcceptsOnlyIndividualAssets)
     EXPECT_EQ(ResolveInstanceID(assetID), nullptr);
 
     gameObject->SetIsPersistent(false);
-    DestroyTestGameObject(gameObject);
+    DestroyTransformObject(gameObject);
     DestroyObject(runtimeObject);
 }
 
 TEST_F(MonoManagerTest, AComponentSearchIntoALongerListClearsTheRestAndBumpsTheVersion)
 {
-    GameObject* root = NewTestGameObject("root");
-    GameObject* child = NewTestGameObject("child");
-    GameObject* hiddenChild = NewTestGameObject("hidden child", false);
-    LinkTestHierarchy(*root, *child);
-    LinkTestHierarchy(*root, *hiddenChild);
+    GameObject* root = NewHierarchyObject("root");
+    GameObject* child = NewHierarchyObject("child");
+    GameObject* hiddenChild = NewHierarchyObject("hidden child", false);
+    LinkHierarchy(*root, *child);
+    LinkHierarchy(*root, *hiddenChild);
 
     using ListOfObjects = System::Collections::Generic::List<System::Object>;
     Ref<ListOfObjects> list = New<ListOfObjects>();
@@ -409,6 +424,6 @@ TEST_F(MonoManagerTest, AComponentSearchIntoALongerListClearsTheRestAndBumpsTheV
         EXPECT_STREQ(RuntimeApiClassGetName(RuntimeApiObjectGetClass(thrown.Exception())), "ArgumentException");
         EXPECT_EQ(thrown.Exception()->System::Exception::get_Message()->ToUtf8(), "Type cannot be null.");
     }
-    DestroyTestGameObject(root);
+    DestroyTransformObject(root);
 }
 } // namespace
