@@ -58,6 +58,13 @@ float PingPongTime(float time, float first, float range)
     const float m = (time - first) - 2.0f * range * std::floor((time - first) / (2.0f * range));
     return first + (range - std::fabs(m - range));
 }
+
+// Keys that all share one time leave nothing to loop over: wrapping would
+// divide by a zero range and give NaN, so such a curve holds its end values.
+int32_t WrapModeForRange(int32_t mode, float first, float last)
+{
+    return last > first ? mode : kCurveWrapClamp;
+}
 } // namespace
 
 template <typename T>
@@ -227,15 +234,17 @@ float AnimationCurveTpl<float>::Sample(float time, Segment* cache) const
     if (!std::isfinite(first) || !std::isfinite(last))
         return 0.0f;
     const float wrapped = RepeatTime(time, first, last - first);
+    const int32_t preMode = WrapModeForRange(m_PreInfinity, first, last);
+    const int32_t postMode = WrapModeForRange(m_PostInfinity, first, last);
 
     if (time >= last)
     {
-        if (m_PostInfinity == kCurveWrapRepeat)
+        if (postMode == kCurveWrapRepeat)
         {
             const float inside = std::min(std::max(wrapped, first), last);
             ComputeSegmentAt(inside, time - inside, segment);
         }
-        else if (m_PostInfinity == kCurveWrapClamp)
+        else if (postMode == kCurveWrapClamp)
         {
             SetConstantSegment(last, kInfinity, count - 1, m_Curve[count - 1].value, segment);
         }
@@ -246,9 +255,9 @@ float AnimationCurveTpl<float>::Sample(float time, Segment* cache) const
     }
     else if (time < first)
     {
-        if (m_PreInfinity == kCurveWrapRepeat)
+        if (preMode == kCurveWrapRepeat)
             ComputeSegmentAt(wrapped, time - wrapped, segment);
-        else if (m_PreInfinity == kCurveWrapClamp)
+        else if (preMode == kCurveWrapClamp)
             SetConstantSegment(time - 1000.0f, first, 0, m_Curve[0].value, segment);
         else
             return EvaluateUncached(time, segment.index);
@@ -283,9 +292,9 @@ float AnimationCurveTpl<float>::EvaluateUncached(float time, int hint) const
         return RepeatTime(time, first, range);
     };
     if (time < first)
-        time = wrap(m_PreInfinity, first);
+        time = wrap(WrapModeForRange(m_PreInfinity, first, last), first);
     else if (time >= last)
-        time = wrap(m_PostInfinity, last);
+        time = wrap(WrapModeForRange(m_PostInfinity, first, last), last);
 
     const int left = FindSegmentLeft(time, hint);
     const int right = std::min(left + 1, count - 1);

@@ -1,8 +1,11 @@
 #include "Runtime/math/Color.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+
+#include "Runtime/core/Strings/StringUtilities.h"
 
 namespace
 {
@@ -23,30 +26,6 @@ const NamedColor kNamedColors[] = {
 };
 
 ActiveColorSpaceReader s_ActiveColorSpaceReader = nullptr;
-
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringAsciiCase(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b)
-        if (AsciiLower(*a) != AsciiLower(*b))
-            return false;
-    return *a == *b;
-}
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 float ClampUnit(float value)
 {
@@ -79,7 +58,7 @@ bool ParseHtmlColor(const char* text, ColorRGBA32& out)
     {
         for (const NamedColor& named : kNamedColors)
         {
-            if (EqualsIgnoringAsciiCase(text, named.name))
+            if (CompareStringsIgnoreCase(text, named.name) == 0)
             {
                 out = ColorRGBA32(named.r, named.g, named.b, 255);
                 return true;
@@ -91,8 +70,9 @@ bool ParseHtmlColor(const char* text, ColorRGBA32& out)
     const size_t length = std::strlen(text);
     if (length > 9)
         return false;
+    // The byte reader does not validate, so every digit is checked first.
     for (size_t i = 1; i < length; ++i)
-        if (HexDigitValue(text[i]) < 0)
+        if (std::isxdigit(static_cast<unsigned char>(text[i])) == 0)
             return false;
 
     // The short forms stand for each digit written twice (#1234 = #11223344).
@@ -117,8 +97,7 @@ bool ParseHtmlColor(const char* text, ColorRGBA32& out)
     }
 
     uint8_t bytes[4] = {255, 255, 255, 255};
-    for (size_t i = 0; i < digitCount / 2; ++i)
-        bytes[i] = uint8_t(HexDigitValue(digits[2 * i]) * 16 + HexDigitValue(digits[2 * i + 1]));
+    HexToBytes(digits, digitCount / 2, bytes);
     out = ColorRGBA32(bytes[0], bytes[1], bytes[2], bytes[3]);
     return true;
 }

@@ -4,24 +4,15 @@
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
+#include "Runtime/memory/Alignment.h"
 #include "Runtime/memory/DynamicHeapAllocator.h"
+#include "Runtime/memory/SystemBlockLayout.h"
 #include "Runtime/memory/tlsf/Tlsf.h"
 
 namespace DynamicHeapDetail
 {
-// The default allocator's direct-block layout: an 8-byte header word right
-// before the user pointer holding (size << 1) | padded; a padding run is filled
-// with 0xAA and ends with its length as 32 bits just before the header word.
-constexpr uint8_t kPaddingFill = 0xAA;
-constexpr size_t kHeaderWordSize = 8;
-constexpr size_t kDirectExtra = 7;
 constexpr int kProbeRetries = 4;
 constexpr double kProbeSleepStep = 0.05;
-
-inline size_t AlignUp(size_t value, size_t alignment)
-{
-    return (value + (alignment - 1)) & ~(alignment - 1);
-}
 
 // Size rounded to the alignment and then to its TLSF class boundary, so that a
 // pool search and the request agree on the class; false on overflow.
@@ -38,30 +29,6 @@ inline bool RoundRequest(size_t size, size_t alignment, size_t& rounded)
         rounded = AlignUp(rounded, step);
     }
     return true;
-}
-
-inline uint64_t HeaderWord(const void* pointer)
-{
-    uint64_t word = 0;
-    std::memcpy(&word, static_cast<const char*>(pointer) - kHeaderWordSize, sizeof(word));
-    return word;
-}
-
-// Lays a direct block out and returns the user pointer.
-inline void* LayOutDirectBlock(void* systemBlock, size_t size, size_t alignment)
-{
-    char* base = static_cast<char*>(systemBlock);
-    char* user = reinterpret_cast<char*>(AlignUp(reinterpret_cast<uintptr_t>(base) + kHeaderWordSize, alignment));
-    const size_t padding = static_cast<size_t>(user - kHeaderWordSize - base);
-    const uint64_t word = (static_cast<uint64_t>(size) << 1) | (padding != 0 ? 1u : 0u);
-    if (padding != 0)
-    {
-        std::memset(base, kPaddingFill, padding);
-        const uint32_t length = static_cast<uint32_t>(padding);
-        std::memcpy(user - kHeaderWordSize - sizeof(length), &length, sizeof(length));
-    }
-    std::memcpy(user - kHeaderWordSize, &word, sizeof(word));
-    return user;
 }
 
 // Pauses between probes through the heap policy when it has its own clock.
@@ -321,14 +288,15 @@ template <class LLAlloc>
 void* DynamicHeapAllocator<LLAlloc>::AllocateDirect(size_t size, size_t alignment, Lock& lock)
 {
     using namespace DynamicHeapDetail;
-    if (size > SIZE_MAX - alignment - kDirectExtra || size > (SIZE_MAX >> 1))
+    // Direct blocks have the default allocator's layout.
+    const size_t systemSize = SystemBlockLayout::SystemSize(size, alignment);
+    if (systemSize == 0 || size > (SIZE_MAX >> 1))
     {
         EngineLog("Size overflow in allocator.", 0, __FILE__, __LINE__, kLogModeErrorNoObject);
         return nullptr;
     }
     // The system heap guards itself; the lock is needed again only for the list.
     lock.Release();
-    const size_t systemSize = size + alignment + kDirectExtra;
     void* systemBlock = LLAlloc::Malloc(systemSize);
     for (int probe = 1; systemBlock == nullptr && probe <= kProbeRetries; ++probe)
     {
@@ -346,7 +314,7 @@ void* DynamicHeapAllocator<LLAlloc>::AllocateDirect(size_t size, size_t alignmen
             static_cast<unsigned long long>(size));
         return nullptr;
     }
-    void* user = LayOutDirectBlock(systemBlock, size, alignment);
+    void* user = SystemBlockLayout::Place(systemBlock, size, alignment);
     record->systemBlock = systemBlock;
     record->userPointer = user;
     record->systemSize = systemSize;
@@ -415,7 +383,7 @@ size_t DynamicHeapAllocator<LLAlloc>::BlockSizeLocked(const void* pointer) const
 {
     if (FindPool(pointer, nullptr) != nullptr)
         return tlsf_block_size(pointer);
-    return static_cast<size_t>(DynamicHeapDetail::HeaderWord(pointer) >> 1);
+    return SystemBlockLayout::RequestedSize(pointer);
 }
 
 template <class LLAlloc>

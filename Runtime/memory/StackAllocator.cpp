@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/memory/Alignment.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/memory/LowLevelAllocator.h"
 #include "Runtime/memory/MemoryManager.h"
@@ -22,22 +23,6 @@ constexpr uint32_t kFreedBit = 1;
 // Sizes are stored shifted by one in 32 bits.
 constexpr size_t kMaxBlockSize = (size_t(1) << 31) - 1;
 constexpr size_t kMinimumAlignment = 16;
-
-char* AlignUp(char* pointer, size_t alignment)
-{
-    const uintptr_t value = reinterpret_cast<uintptr_t>(pointer);
-    return reinterpret_cast<char*>((value + (alignment - 1)) & ~static_cast<uintptr_t>(alignment - 1));
-}
-
-size_t AlignUp(size_t value, size_t alignment)
-{
-    return (value + (alignment - 1)) & ~(alignment - 1);
-}
-
-bool IsAligned(const void* pointer, size_t alignment)
-{
-    return (reinterpret_cast<uintptr_t>(pointer) & (alignment - 1)) == 0;
-}
 
 BaseAllocator* OverflowAllocator(MemoryLabel label)
 {
@@ -85,18 +70,17 @@ bool StackAllocator::InStack(const void* pointer) const
     return m_Block != nullptr && address >= m_Block && address < m_Block + m_Capacity;
 }
 
-bool StackAllocator::IsForeignThread([[maybe_unused]] const char* function, [[maybe_unused]] const void* pointer) const
+bool StackAllocator::IsForeignThread(const char* function, const void* pointer) const
 {
-#ifndef NDEBUG
     // A temporary stack is never locked: touching it from another thread would
-    // race with its owner, so the request is reported and left undone.
+    // race with its owner, so the request is reported and left undone, in
+    // every build.
     if (pthread_equal(CurrentThreadId(), m_OwnerThread) == 0)
     {
         EngineLogFormat(__FILE__, __LINE__, kLogModeAssertion,
             "%s called with %p from a thread that does not own this temporary stack", function, pointer);
         return true;
     }
-#endif
     return false;
 }
 

@@ -39,11 +39,11 @@ T* TLSAllocator<T>::GetCurrentAllocator() const
 }
 
 template <class T>
-T* TLSAllocator<T>::FindForeignStack([[maybe_unused]] const void* pointer) const
+T* TLSAllocator<T>::FindForeignStack(const void* pointer) const
 {
-#ifndef NDEBUG
-    // Debug builds look for blocks of other threads' stacks, which the calling
-    // thread must not free: its own stack would hand them to its overflow label.
+    // Blocks of other threads' stacks must never reach the calling thread's
+    // overflow label, which would free the middle of a stack block. Every build
+    // looks: only pointers outside the caller's own stack come here.
     T* current = t_CurrentStack<T>;
     std::lock_guard<std::mutex> lock(m_TableMutex);
     for (T* stack : m_ThreadTable)
@@ -51,7 +51,6 @@ T* TLSAllocator<T>::FindForeignStack([[maybe_unused]] const void* pointer) const
         if (stack != nullptr && stack != current && stack->InStack(pointer))
             return stack;
     }
-#endif
     return nullptr;
 }
 

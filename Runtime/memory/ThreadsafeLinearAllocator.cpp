@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/memory/Alignment.h"
 #include "Runtime/memory/LowLevelAllocator.h"
 #include "Runtime/memory/MemoryManager.h"
 
@@ -47,12 +48,6 @@ JobHeader* HeaderOf(const void* pointer)
 uint64_t MarkOf(uint64_t tag)
 {
     return (tag >> kMarkShift) & kMarkMask;
-}
-
-char* AlignUp(char* pointer, size_t alignment)
-{
-    const uintptr_t value = reinterpret_cast<uintptr_t>(pointer);
-    return reinterpret_cast<char*>((value + (alignment - 1)) & ~static_cast<uintptr_t>(alignment - 1));
 }
 
 // Writes the header after the reservation start and returns the user pointer.

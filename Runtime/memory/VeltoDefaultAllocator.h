@@ -4,11 +4,7 @@
 // pointer is recorded in a sparse pointer table, so Owns answers for any pointer
 // without reading the memory it points to.
 //
-// Block layout: the system block has size + alignment + 7 bytes; the user
-// pointer is the first multiple of the alignment that leaves 8 bytes before it.
-// Those 8 bytes hold (requested size << 1) | padded. When the user pointer is
-// not at system block + 8, the padding in front of the header is filled with
-// 0xAA and its length (32-bit) is stored in the 4 bytes right before the header.
+// Block layout: SystemBlockLayout.
 //
 // Bookkeeping per live block: used += size, overhead += 23 (the estimated cost
 // of a system-heap block), reserved += size + 23; the table's nodes count as
@@ -22,25 +18,7 @@
 #include "Runtime/memory/AllocationPointerTable.h"
 #include "Runtime/memory/BaseAllocator.h"
 #include "Runtime/memory/LowLevelAllocator.h"
-
-// The block layout, shared with the direct allocations of other allocators.
-struct SystemBlockLayout
-{
-    static constexpr uint64_t kHeapCostPerBlock = 23;
-    static constexpr uint8_t kPaddingFill = 0xAA;
-
-    // Bytes to take from the system for a block; 0 when that overflows.
-    static size_t SystemSize(size_t size, size_t alignment);
-    // Lays the block out in the system block and returns the user pointer.
-    static void* Place(void* systemBlock, size_t size, size_t alignment);
-    // Bytes between the system block and the header word.
-    static size_t PaddingFor(const void* systemBlock, size_t alignment);
-    // Writes the padding fill, its length and the header word.
-    static void WriteHeader(void* user, size_t size, size_t padding);
-    static size_t RequestedSize(const void* user);
-    static size_t Padding(const void* user);
-    static void* SystemBlock(void* user) { return static_cast<char*>(user) - 8 - Padding(user); }
-};
+#include "Runtime/memory/SystemBlockLayout.h"
 
 template <class LLAlloc = LowLevelAllocator>
 class VeltoDefaultAllocator : public BaseAllocator

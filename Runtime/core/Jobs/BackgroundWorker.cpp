@@ -2,16 +2,19 @@
 
 #include <atomic>
 
+#include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/JobWorkerQueue.h"
 #include "Runtime/core/Threads/EngineThread.h"
 #include "Runtime/core/Threads/LockFreeQueue.h"
 #include "Runtime/core/Threads/LockFreeStack.h"
+#include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/memory/MemoryManager.h"
 
 namespace
 {
 constexpr int32_t kBackgroundWorkerThreads = 16;
 constexpr uint64_t kBackgroundTempAllocatorSize = 32768;
+constexpr uint32_t kLogModeContractAssert = 2; // the assert log type
 
 std::atomic<BackgroundWorker*> s_BackgroundWorker{nullptr};
 
@@ -46,6 +49,7 @@ BackgroundWorker::BackgroundWorker()
                         0u, "BackgroundWorker", "BackgroundWorker"))
     , m_Completions(CreateLockFreeQueue())
     , m_FreeNodes(CreateLockFreeStack())
+    , m_QueuedCompletions(0)
 {
     if (m_Queue != nullptr)
         m_Queue->SetWorkersPriority(kThreadPriorityLowest);
@@ -102,12 +106,28 @@ void BackgroundWorker::Post(JobFunction callback, void* data)
     record->callback = callback;
     record->data = data;
     m_Completions->Enqueue(node);
+    m_QueuedCompletions.fetch_add(1, std::memory_order_release);
 }
 
 void BackgroundWorker::RunCompletions()
 {
-    while (LockFreeQueueNode* node = m_Completions->Dequeue())
+    if (!IsMainThread())
     {
+        // Completions belong to the main thread; running them here would race
+        // with everything they touch there.
+        EngineLogFormat(__FILE__, __LINE__, kLogModeContractAssert,
+                        "BackgroundWorker::RunCompletions(): called off the main thread; completions left queued");
+        return;
+    }
+    // Only what was queued on entry: a completion posted during the pass, even
+    // by a completion itself, waits for the next frame, so the pass ends.
+    uint32_t count = m_QueuedCompletions.load(std::memory_order_acquire);
+    for (; count != 0; --count)
+    {
+        LockFreeQueueNode* node = m_Completions->Dequeue();
+        if (node == nullptr)
+            break; // counted, but its enqueue is not linked yet: next frame
+        m_QueuedCompletions.fetch_sub(1, std::memory_order_relaxed);
         const CompletionRecord record = *RecordOf(node);
         m_FreeNodes->Push(node);
         record.callback(record.data);

@@ -7,6 +7,7 @@
 // Life cycle: created by StartJobSystem right after the engine queue and
 // destroyed first by StopJobSystem. At destruction queued background jobs
 // still run; completions still queued are dropped without being called.
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/core/Jobs/JobTypes.h"
@@ -30,7 +31,9 @@ public:
     JobSyncPoint ScheduleJob(JobFunction function, void* data, JobSyncPoint dependency);
     // Any thread: queues callback(data) for the main thread.
     void Post(JobFunction callback, void* data);
-    // Main thread, once per frame: runs every queued completion.
+    // Main thread, once per frame: runs the completions queued on entry, in
+    // posting order; those posted meanwhile wait for the next call. Off the
+    // main thread it runs nothing (reported).
     void RunCompletions();
 
     JobWorkerQueue* GetQueue() const { return m_Queue; }
@@ -39,6 +42,8 @@ private:
     JobWorkerQueue* m_Queue;
     LockFreeQueue* m_Completions;
     LockFreeStack* m_FreeNodes;
+    // Posted and not yet run; counted after the enqueue.
+    std::atomic<uint32_t> m_QueuedCompletions;
 };
 
 // The process's background worker; null while the job system is stopped.

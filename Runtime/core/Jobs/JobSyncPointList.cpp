@@ -90,6 +90,40 @@ void EndJobSyncPointList(JobSyncPoint& holder, uint32_t flags)
     SubmitJobAfter(holder, WaitJobSyncPointList, list, Entries(list)[0], flags);
 }
 
+bool AreJobSyncPointListEntriesDone(const JobSyncPoint& holder)
+{
+    JobSyncPointListBlock* list = OpenList(holder);
+    if (list == nullptr)
+        return true;
+    for (int32_t i = 0; i < list->count; ++i)
+    {
+        if (!IsJobSyncPointDone(Entries(list)[i]))
+            return false;
+    }
+    return true;
+}
+
+void WaitJobSyncPointListEntries(const JobSyncPoint& holder)
+{
+    JobSyncPointListBlock* list = OpenList(holder);
+    if (list == nullptr)
+        return;
+    for (int32_t i = 0; i < list->count; ++i)
+        WaitJobSyncPointKeep(Entries(list)[i]);
+}
+
+void DiscardJobSyncPointList(JobSyncPoint& holder, bool waitFirst)
+{
+    JobSyncPointListBlock* list = OpenList(holder);
+    if (list == nullptr)
+        return;
+    holder = JobSyncPoint{};
+    if (waitFirst)
+        WaitJobSyncPointList(list);
+    else
+        FreeLabeled(list, kMemTempJobAlloc);
+}
+
 void WaitJobSyncPointList(void* block)
 {
     auto* list = static_cast<JobSyncPointListBlock*>(block);

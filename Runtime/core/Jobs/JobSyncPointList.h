@@ -22,6 +22,14 @@ void SubmitParallelJobIntoList(JobSyncPoint& holder, JobIndexedFunction function
 // Closes the list: the holder receives the sync point of the job that waits
 // for the listed work. Does nothing when no list is open.
 void EndJobSyncPointList(JobSyncPoint& holder, uint32_t flags);
+// For a holder that still carries an open list: whether every listed sync
+// point is done; a wait for every listed sync point that leaves the list
+// open; and closing the list without scheduling anything (after waiting for
+// the listed work when asked), which frees it and clears the holder. All of
+// them do nothing (or answer true) when no list is open.
+bool AreJobSyncPointListEntriesDone(const JobSyncPoint& holder);
+void WaitJobSyncPointListEntries(const JobSyncPoint& holder);
+void DiscardJobSyncPointList(JobSyncPoint& holder, bool waitFirst);
 // The job body behind EndJobSyncPointList: waits for every listed sync point
 // in order, then frees the list.
 void WaitJobSyncPointList(void* list);

@@ -6,6 +6,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/BackgroundWorker.h"
 #include "Runtime/core/Jobs/JobRecords.h"
+#include "Runtime/core/Jobs/JobSyncPointList.h"
 #include "Runtime/core/Jobs/JobWorkerQueue.h"
 #include "Runtime/core/Threads/SystemInfo.h"
 #include "Runtime/memory/MemoryManager.h"
@@ -15,11 +16,31 @@ namespace
 constexpr int32_t kMaxJobWorkers = 128;
 constexpr uint64_t kJobWorkerTempAllocatorSize = 262144;
 
+constexpr uint32_t kLogModeContractAssert = 2; // the assert log type
+
 std::atomic<JobWorkerQueue*> s_JobQueue{nullptr};
 
-// Waits for what the sync point holds, then empties it.
-void WaitAndClear(JobWorkerQueue* queue, JobSyncPoint& syncPoint)
+// A holder with an open sync-point list is not a sync point: read as one it
+// would look done, and clearing it would lose the list's memory. The caller
+// broke the contract; every build reports it, and the callers then do what
+// keeps the listed work and the memory safe.
+bool IsOpenListHolder(const JobSyncPoint& syncPoint, const char* function)
 {
+    if (!IsJobSyncPointListOpen(syncPoint))
+        return false;
+    EngineLogFormat(__FILE__, __LINE__, kLogModeContractAssert,
+                    "%s(): the sync point holds an open sync-point list; close it with EndJobSyncPointList", function);
+    return true;
+}
+
+// Waits for what the sync point holds, then empties it.
+void WaitAndClear(JobWorkerQueue* queue, JobSyncPoint& syncPoint, const char* function)
+{
+    if (IsOpenListHolder(syncPoint, function))
+    {
+        DiscardJobSyncPointList(syncPoint, true);
+        return;
+    }
     if (syncPoint.group != nullptr && queue != nullptr)
         queue->Wait(syncPoint);
     syncPoint = JobSyncPoint{};
@@ -104,7 +125,7 @@ void SubmitJob(JobSyncPoint& syncPoint, JobFunction function, void* data, uint32
 void SubmitJobAfter(JobSyncPoint& syncPoint, JobFunction function, void* data, JobSyncPoint dependency, uint32_t flags)
 {
     JobWorkerQueue* queue = JobWorkerQueueInstance();
-    WaitAndClear(queue, syncPoint);
+    WaitAndClear(queue, syncPoint, "SubmitJobAfter");
     if (queue == nullptr)
     {
         function(data);
@@ -123,7 +144,7 @@ void SubmitParallelJobAfter(JobSyncPoint& syncPoint, JobIndexedFunction function
                             JobSyncPoint dependency, JobFunction combine, uint32_t flags)
 {
     JobWorkerQueue* queue = JobWorkerQueueInstance();
-    WaitAndClear(queue, syncPoint);
+    WaitAndClear(queue, syncPoint, "SubmitParallelJobAfter");
     if (queue == nullptr)
     {
         RunParallelInline(function, data, count, combine);
@@ -139,7 +160,7 @@ void SubmitJobListAfter(JobSyncPoint& syncPoint, const JobListEntry* jobs, uint3
     if (count == 0)
         return;
     JobWorkerQueue* queue = JobWorkerQueueInstance();
-    WaitAndClear(queue, syncPoint);
+    WaitAndClear(queue, syncPoint, "SubmitJobListAfter");
     if (queue == nullptr)
     {
         for (uint32_t i = 0; i < count; ++i)
@@ -167,11 +188,16 @@ void SubmitJobList(JobSyncPoint& syncPoint, const JobListEntry* jobs, uint32_t c
 
 void WaitJobSyncPoint(JobSyncPoint& syncPoint)
 {
-    WaitAndClear(JobWorkerQueueInstance(), syncPoint);
+    WaitAndClear(JobWorkerQueueInstance(), syncPoint, "WaitJobSyncPoint");
 }
 
 void WaitJobSyncPointKeep(const JobSyncPoint& syncPoint)
 {
+    if (IsOpenListHolder(syncPoint, "WaitJobSyncPointKeep"))
+    {
+        WaitJobSyncPointListEntries(syncPoint);
+        return;
+    }
     JobWorkerQueue* queue = JobWorkerQueueInstance();
     if (syncPoint.group != nullptr && queue != nullptr)
         queue->Wait(syncPoint);
@@ -179,11 +205,20 @@ void WaitJobSyncPointKeep(const JobSyncPoint& syncPoint)
 
 bool IsJobSyncPointDone(const JobSyncPoint& syncPoint)
 {
-    return syncPoint.group == nullptr || IsGroupFinishedFor(GroupVersion(syncPoint.group), syncPoint.version);
+    if (IsOpenListHolder(syncPoint, "IsJobSyncPointDone"))
+        return AreJobSyncPointListEntriesDone(syncPoint);
+    // The default dependency is never started: depending on it is depending
+    // on nothing.
+    return !IsRealDependency(syncPoint.group) || IsGroupFinishedFor(GroupVersion(syncPoint.group), syncPoint.version);
 }
 
 void ResetJobSyncPoint(JobSyncPoint& syncPoint)
 {
+    if (IsOpenListHolder(syncPoint, "ResetJobSyncPoint"))
+    {
+        DiscardJobSyncPointList(syncPoint, false);
+        return;
+    }
     syncPoint = JobSyncPoint{};
 }
 

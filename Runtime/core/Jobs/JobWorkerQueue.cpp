@@ -194,7 +194,10 @@ JobSyncPoint JobWorkerQueue::Schedule(JobGroupRecord* group, uint32_t mode)
     const uint32_t jobCount = GroupJobCount(group);
     m_PendingJobCount.fetch_add(static_cast<int32_t>(jobCount), std::memory_order_seq_cst);
 
-    if (mode & kJobSubmitReadyNow)
+    // Without workers nobody would take the group out of the FIFO, and a
+    // waiter that runs it would leave its node there for good: such a queue
+    // makes every group ready at once.
+    if ((mode & kJobSubmitReadyNow) || m_WorkerCount == 0)
     {
         auto* first = static_cast<JobRecord*>(head.pointer);
         JobRecord* last = group->lastJob;
@@ -226,8 +229,44 @@ void JobWorkerQueue::KickBatch(JobGroupRecord* first, JobGroupRecord* last)
         group = static_cast<JobGroupRecord*>(next->payload[0]);
     }
     m_PendingJobCount.fetch_add(static_cast<int32_t>(jobCount), std::memory_order_seq_cst);
+    if (m_WorkerCount == 0)
+    {
+        StartBatchWithoutFifo(first, last);
+        return;
+    }
     m_QueuedGroups->EnqueueRange(first->node, last->node);
     ReleaseWorkers(jobCount);
+}
+
+void JobWorkerQueue::StartBatchWithoutFifo(JobGroupRecord* first, JobGroupRecord* last)
+{
+    for (JobGroupRecord* group = first; group != nullptr;)
+    {
+        // Read before the group may go back to the pool, which reuses its node.
+        JobGroupRecord* next = nullptr;
+        if (group != last)
+        {
+            auto* nextNode = static_cast<LockFreeQueueNode*>(__atomic_load_n(&group->node->next, __ATOMIC_ACQUIRE));
+            next = static_cast<JobGroupRecord*>(nextNode->payload[0]);
+        }
+        const VersionedPointer head = LoadGroupHead(group);
+        auto* list = static_cast<JobRecord*>(head.pointer);
+        if (list != nullptr && (head.version & 1) == 0 &&
+            CompareAndSwapGroupHead(group, head, VersionedPointer{nullptr, head.version + 1}))
+        {
+            // None of its jobs has run, so the count stays above 0 here.
+            group->pending.fetch_sub(kGroupQueuedBit, std::memory_order_seq_cst);
+            if (IsRealDependency(group->dependency))
+                ChainBehindDependency(group, list, group->lastJob);
+            else
+                PushReady(list, group->lastJob);
+        }
+        else
+        {
+            ClearQueuedBit(group); // a waiting thread started it already
+        }
+        group = next;
+    }
 }
 
 void JobWorkerQueue::ChainBehindDependency(JobGroupRecord* group, JobRecord* first, JobRecord* last)
@@ -434,7 +473,8 @@ bool JobWorkerQueue::RunOneJob()
 
 void JobWorkerQueue::Wait(JobGroupRecord* group, uint32_t version)
 {
-    if (group == nullptr)
+    // The default dependency is never started: it counts as done.
+    if (!IsRealDependency(group))
         return;
     const bool maySleep = IsMainThread();
     for (;;)

@@ -46,7 +46,8 @@ public:
 
     // A one-job group running function(data) after the dependency (null group
     // = none). mode bit kJobSubmitReadyNow pushes it straight onto the ready
-    // stack; otherwise it joins the FIFO.
+    // stack; otherwise it joins the FIFO, except in a queue without workers,
+    // where nobody would take it out again and every group is ready at once.
     JobSyncPoint ScheduleJob(JobFunction function, void* data, JobSyncPoint dependency, uint32_t mode);
     // count indexed jobs and the optional combine job, which runs once after
     // all of them on the thread that finished the last. count 0 schedules
@@ -57,7 +58,8 @@ public:
     // an empty sync point.
     JobSyncPoint Schedule(JobGroupRecord* group, uint32_t mode);
     // Appends a batch of pending groups, chained through their nodes from
-    // first to last and marked queued, to the FIFO in one step.
+    // first to last and marked queued, to the FIFO in one step. A queue
+    // without workers makes their jobs ready instead.
     void KickBatch(JobGroupRecord* first, JobGroupRecord* last);
 
     // Returns once the group is finished, running ready jobs meanwhile.
@@ -93,6 +95,7 @@ private:
     int ExecuteReadyJob(JobRecord* job);
     void FinishDependencyFirst(JobGroupRecord* group);
     void ClearQueuedBit(JobGroupRecord* group);
+    void StartBatchWithoutFifo(JobGroupRecord* first, JobGroupRecord* last);
     bool RunReadyJob();
     bool RunQueuedGroup();
     bool AddWaiter(JobGroupRecord* group, uint32_t version, JobWaiter* waiter);

@@ -361,6 +361,55 @@ bool ThreadedStreamBuffer::ReadUnderflow(uint32_t& start, uint32_t& end)
     return true;
 }
 
+bool ThreadedStreamBuffer::CanCarryLargeData(const char* function, uint32_t alignment) const
+{
+    if (m_Mode != kStreamThreadedRing)
+        return true;
+    // Below this size some ring position leaves room for no chunk at all.
+    const uint64_t roundTo = std::max<uint32_t>(4, alignment);
+    if (m_Writer.size >= 3 * roundTo + sizeof(uint32_t))
+        return true;
+    VELTO_LOG_ERROR("ThreadedStreamBuffer::%s(): a %u-byte ring cannot carry data aligned to %u bytes", function,
+                    m_Writer.size, alignment);
+    return false;
+}
+
+// In a two-thread ring the reader releases a chunk only once it has read the
+// marker behind it, and the writer publishes the chunk only with that marker.
+// So the padding before the chunk, the chunk and its marker must fit in one
+// ring's worth of bytes counted from the last published position; otherwise
+// the writer would wait for room that only the unpublished chunk could free.
+// Both sides cut a chunk that does not fit to the largest one that does,
+// from the same position, so they agree on every chunk.
+uint32_t ThreadedStreamBuffer::LargeDataChunkLength(const char* function, uint32_t position, uint32_t wanted,
+                                                    uint32_t alignment) const
+{
+    if (m_Mode != kStreamThreadedRing)
+        return wanted;
+    const uint32_t ring = m_Writer.size != 0 ? m_Writer.size : m_Reader.size;
+    const uint32_t roundTo = std::max<uint32_t>(4, alignment);
+    const uint64_t marker = sizeof(uint32_t);
+    const uint64_t start = AlignPosition(position, alignment);
+    const uint64_t rounded = (static_cast<uint64_t>(wanted) + roundTo - 1) / roundTo * roundTo;
+    // The marker may start the next lap when what the reader has released
+    // already covers it.
+    const uint64_t markerRoom = position >= marker ? 0 : marker;
+    const bool fitsInLap = start + rounded <= ring && start + rounded + markerRoom <= ring;
+    const bool fitsNextLap = start + rounded > ring && rounded + marker <= position;
+    if (fitsInLap || fitsNextLap)
+        return wanted;
+
+    const uint64_t inLap = start + markerRoom <= ring ? (ring - start - markerRoom) / roundTo * roundTo : 0;
+    if (inLap != 0)
+        return static_cast<uint32_t>(inLap);
+    // Nothing fits before the end: the chunk starts the next lap, in the space
+    // already released before this position.
+    const uint64_t nextLap = position >= marker ? (position - marker) / roundTo * roundTo : 0;
+    if (nextLap == 0) // CanCarryLargeData rules this out; kept against a hang
+        VELTO_LOG_ERROR("ThreadedStreamBuffer::%s(): no room for a chunk in a %u-byte ring", function, ring);
+    return static_cast<uint32_t>(nextLap);
+}
+
 void ThreadedStreamBuffer::WriteLargeData(const void* data, uint32_t size, uint32_t alignment, uint32_t chunkSize)
 {
     if (chunkSize == 0)
@@ -368,12 +417,23 @@ void ThreadedStreamBuffer::WriteLargeData(const void* data, uint32_t size, uint3
         VELTO_LOG_ERROR("ThreadedStreamBuffer::WriteLargeData(): chunk size 0");
         return;
     }
-    WriteValueType<uint32_t>(size);
+    if (!CanCarryLargeData("WriteLargeData", alignment))
+        return;
+    void* sizeRecord = GetWriteData(sizeof(uint32_t));
+    if (sizeRecord == nullptr)
+        return;
+    std::memcpy(sizeRecord, &size, sizeof(size));
+    // Published before the first chunk, so that every chunk starts with all
+    // that precedes it visible to the reader.
+    SubmitWrites();
     const uint32_t roundTo = std::max<uint32_t>(4, alignment);
     const char* source = static_cast<const char*>(data);
     for (uint32_t done = 0; done < size;)
     {
-        const uint32_t length = std::min(chunkSize, size - done);
+        const uint32_t length =
+            LargeDataChunkLength("WriteLargeData", m_Writer.position, std::min(chunkSize, size - done), alignment);
+        if (length == 0)
+            return;
         uint32_t start = AlignPosition(m_Writer.position, alignment);
         uint32_t end = start + (length + roundTo - 1) / roundTo * roundTo;
         if (end > m_Writer.limit && !WriteOverflow(start, end))
@@ -396,14 +456,21 @@ void ThreadedStreamBuffer::ReadLargeData(void* destination, uint32_t size, uint3
         VELTO_LOG_ERROR("ThreadedStreamBuffer::ReadLargeData(): chunk size 0");
         return;
     }
-    // The size record is skipped: the caller passes the size.
+    if (!CanCarryLargeData("ReadLargeData", alignment))
+        return;
+    // The size record is skipped: the caller passes the size. Its space is
+    // released at once, as the writer published it on its own.
     if (GetReadData(sizeof(uint32_t)) == nullptr)
         return;
+    ReleaseReads();
     const uint32_t roundTo = std::max<uint32_t>(4, alignment);
     char* target = static_cast<char*>(destination);
     for (uint32_t done = 0; done < size;)
     {
-        const uint32_t length = std::min(chunkSize, size - done);
+        const uint32_t length =
+            LargeDataChunkLength("ReadLargeData", m_Reader.position, std::min(chunkSize, size - done), alignment);
+        if (length == 0)
+            return;
         uint32_t start = AlignPosition(m_Reader.position, alignment);
         uint32_t end = start + (length + roundTo - 1) / roundTo * roundTo;
         if (end > m_Reader.limit && !ReadUnderflow(start, end))

@@ -94,6 +94,10 @@ public:
     // ring.
     bool ReadUnderflow(uint32_t& start, uint32_t& end);
 
+    // In a two-thread ring a chunk is cut where it would not fit together
+    // with its padding and marker (the reader cuts it the same way); a ring
+    // too small for the alignment is refused, logged, before anything is
+    // written or read.
     void WriteLargeData(const void* data, uint32_t size, uint32_t alignment, uint32_t chunkSize);
     // A null destination consumes the data and drops it.
     void ReadLargeData(void* destination, uint32_t size, uint32_t alignment, uint32_t chunkSize);
@@ -159,6 +163,8 @@ private:
     }
     static uint32_t RoundToRecordSize(uint32_t size) { return (size + 3) & ~3u; }
 
+    bool CanCarryLargeData(const char* function, uint32_t alignment) const;
+    uint32_t LargeDataChunkLength(const char* function, uint32_t position, uint32_t wanted, uint32_t alignment) const;
     bool HasSemaphores() const { return m_WriterSemaphore != nullptr && m_ReaderSemaphore != nullptr; }
     bool GrowForWrite(uint32_t start, uint32_t end);
     bool WriteFits(uint32_t publishedRead, uint32_t end);

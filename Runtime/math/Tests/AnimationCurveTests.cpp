@@ -116,6 +116,24 @@ TEST(AnimationCurveTest, RepeatAndPingPongWrapTime)
     }
 }
 
+// Loaded data can hold keys that share one time. There is no range to loop
+// over: every wrap mode holds the end values, in the cached (repeat) and the
+// uncached (ping-pong, unknown modes) paths alike.
+TEST(AnimationCurveTest, WrapModesHoldTheEndValuesWhenAllKeysShareOneTime)
+{
+    const std::vector<Keyframe> keys = {Key(1, 5, 1, 1), Key(1, 9, 1, 1)};
+    for (int mode : {int{kCurveWrapRepeat}, int{kCurveWrapPingPong}, 3})
+    {
+        AnimationCurve curve = MakeCurve(keys, mode, mode);
+        for (int pass = 0; pass < 2; ++pass) // the second pass may hit the cache
+        {
+            EXPECT_EQ(curve.Sample(-2.5f), 5.0f) << "mode " << mode << " pass " << pass;
+            EXPECT_EQ(curve.Sample(1.0f), 9.0f) << "mode " << mode << " pass " << pass;
+            EXPECT_EQ(curve.Sample(4.0f), 9.0f) << "mode " << mode << " pass " << pass;
+        }
+    }
+}
+
 TEST(AnimationCurveTest, InfiniteSlopeMakesTheSegmentConstant)
 {
     // Key 1's out-slope steps the segment after it, in the cached and in the

@@ -79,19 +79,25 @@ void BlocksFromBeforeTheSetAreFreedAfterIt()
     const MemoryLabel labels[] = {0, 1, 2, 3, 5, 8, 13, 50, 57};
     std::vector<void*> blocks;
     blocks.reserve(std::size(labels));
+    // Checked once everything is taken, so that a failure still frees it all.
+    std::vector<std::string> owners;
+    owners.reserve(std::size(labels));
     const int32_t fallbackCount = fallback->AllocationCount();
 
     for (MemoryLabel label : labels)
     {
         blocks.push_back(AllocateLabeled(64, 16, label, kAllocateOptionNone, __FILE__, __LINE__));
-        ASSERT_EQ(OwnerName(blocks.back()), "ALLOC_FALLBACK") << label;
+        owners.push_back(OwnerName(blocks.back()));
     }
     auto* grownEarly = static_cast<char*>(ReallocateLabeled(nullptr, 32, 16, kMemDefault, 0, __FILE__, __LINE__));
     grownEarly = static_cast<char*>(ReallocateLabeled(grownEarly, 5000, 16, kMemDefault, 0, __FILE__, __LINE__));
     std::memset(grownEarly, 'e', 5000);
-    auto* array = new int[10];
+    // A call, not a new-expression: the optimiser may drop a paired
+    // new/delete expression, and this block must reach the allocator.
+    void* array = ::operator new(10 * sizeof(int));
     auto* late = static_cast<char*>(AllocateLabeled(80, 16, kMemTempOverflow, 0, __FILE__, __LINE__));
     std::memset(late, 'l', 80);
+    EXPECT_EQ(owners, std::vector<std::string>(std::size(labels), "ALLOC_FALLBACK"));
     EXPECT_EQ(fallback->AllocationCount(), fallbackCount + 12);
 
     manager.EnsureMainThreadAllocators();
@@ -109,7 +115,7 @@ void BlocksFromBeforeTheSetAreFreedAfterIt()
         FreeLabeled(blocks[i], labels[i]);
     EXPECT_EQ(std::string(grownEarly, 5000), std::string(5000, 'e'));
     FreeLabeled(grownEarly, kMemDefault);
-    delete[] array;
+    ::operator delete(array);
     EXPECT_EQ(fallback->AllocationCount(), fallbackCount);
 }
 

@@ -224,7 +224,6 @@ TEST_F(TempAllocatorWithManager, TempAllocTooLargeForTheMainStackIsFreedThroughI
     EXPECT_TRUE(capture.Entries().empty());
 }
 
-#ifndef NDEBUG
 TEST(StackAllocator, AnotherThreadCannotFreeOrClaimItsBlocks)
 {
     StackAllocator stack(4096, kMemTempOverflow, "owned stack");
@@ -245,7 +244,31 @@ TEST(StackAllocator, AnotherThreadCannotFreeOrClaimItsBlocks)
     stack.Deallocate(block);
     EXPECT_TRUE(stack.IsEmpty());
 }
-#endif
+
+// Through the label, as engine code frees: a thread with no stack of its own
+// and a thread with one both have the block refused and kept, in every build,
+// rather than handed to the system heap in the middle of the owner's stack.
+TEST_F(TempAllocatorWithManager, TempAllocFreedOnAnotherThreadIsRefusedAndKept)
+{
+    void* block = AllocateLabeled(100, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+    ASSERT_NE(block, nullptr);
+    ScopedLogCapture capture;
+    std::thread([&] { FreeLabeled(block, kMemTempAlloc); }).join();
+    std::thread([&] {
+        AllocationManagerInstance().BeginThread(4096);
+        FreeLabeled(block, kMemTempAlloc);
+        AllocationManagerInstance().EndThread();
+    }).join();
+    EXPECT_EQ(capture.Errors(), (std::vector<std::string>{ForeignThreadMessage("StackAllocator::FreeIfOwned", block),
+                                    ForeignThreadMessage("StackAllocator::FreeIfOwned", block)}));
+
+    std::memset(block, 0x5A, 100); // still the owner's
+    FreeLabeled(block, kMemTempAlloc);
+    auto* holder = static_cast<TLSAllocator<StackAllocator>*>(
+        AllocationManagerInstance().GetAllocatorForLabel(kMemTempAlloc));
+    ASSERT_NE(holder, nullptr);
+    EXPECT_TRUE(holder->GetCurrentAllocator()->IsEmpty());
+}
 
 // ---- TLSAllocator<StackAllocator> ----
 
@@ -319,7 +342,6 @@ TEST_F(TempAllocatorWithManager, HolderPassesBlocksOutsideTheStackToTheOverflowL
     }).join();
 }
 
-#ifndef NDEBUG
 TEST(TLSAllocator, ABlockFreedOnAnotherThreadIsReportedAndKept)
 {
     ScopedLogCapture capture;
@@ -354,7 +376,6 @@ TEST(TLSAllocator, ABlockFreedOnAnotherThreadIsReportedAndKept)
     other.join();
     EXPECT_EQ(capture.Errors(), std::vector<std::string>{ForeignThreadMessage("StackAllocator::FreeIfOwned", block)});
 }
-#endif
 
 // ---- ThreadsafeLinearAllocator ----
 

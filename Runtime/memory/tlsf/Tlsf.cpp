@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/memory/Alignment.h"
 
 namespace
 {
@@ -108,11 +109,6 @@ int HighestBit(size_t value)
 int LowestBit(uint32_t value)
 {
     return __builtin_ctz(value);
-}
-
-size_t AlignUp(size_t value, size_t alignment)
-{
-    return (value + (alignment - 1)) & ~(alignment - 1);
 }
 
 size_t AlignDown(size_t value, size_t alignment)

@@ -229,7 +229,8 @@ TEST_F(BehaviourTest, WarmUpdatePassAllocatesNothing)
     // The counter must see allocations at all, or a zero below would prove nothing.
     const uint64_t probe = AllocationCallsOnThisThread();
     VELTO_FREE(kMemDefault, VELTO_MALLOC(kMemDefault, 16));
-    delete new int(1);
+    // A call, not a new-expression, which the optimiser may drop with its delete.
+    ::operator delete(::operator new(sizeof(int)));
     ASSERT_EQ(AllocationCallsOnThisThread() - probe, 2u);
 
     std::vector<TestOrderedBehaviour*> behaviours;

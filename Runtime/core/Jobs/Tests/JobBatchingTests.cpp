@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/core/Jobs/BackgroundWorker.h"
@@ -8,6 +10,7 @@
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSyncPointList.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Threads/EngineSemaphore.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 
@@ -193,13 +196,20 @@ TEST_F(JobBatcherTest, WaitingBeforeTheKickRunsTheGroupOnTheWaitingThread)
     batcher.Submit(syncPoint, CountCall, &calls, JobSyncPoint{});
     EXPECT_FALSE(IsJobSyncPointDone(syncPoint));
 
+    const JobGroupRecord* group = syncPoint.group;
     WaitJobSyncPoint(syncPoint);
     EXPECT_EQ(calls.load(), 1);
 
-    // The kicked group is already done: taking it out of the FIFO runs nothing.
+    // The kicked group is already done: the kick runs nothing and the record
+    // goes back to the pool.
     batcher.Kick();
-    EXPECT_EQ(RunEverything(), 1);
+    EXPECT_EQ(RunEverything(), 0);
     EXPECT_EQ(calls.load(), 1);
+    batcher.Submit(syncPoint, CountCall, &calls, JobSyncPoint{});
+    EXPECT_EQ(syncPoint.group, group);
+    batcher.Kick();
+    WaitJobSyncPoint(syncPoint);
+    EXPECT_EQ(calls.load(), 2);
 }
 
 TEST(JobBatcherLimitTest, WorkerCountLimitFollowsTheEngineQueue)
@@ -270,6 +280,61 @@ TEST_P(JobSyncPointListTest, ClosedListWaitsForEverySubmission)
     EXPECT_EQ(holder.group, nullptr);
 }
 
+std::string OpenListMessage(const char* function)
+{
+    return std::string(function) +
+           "(): the sync point holds an open sync-point list; close it with EndJobSyncPointList";
+}
+
+// A holder with an open list handed to the calls for plain sync points is a
+// caller's mistake. Each call reports it and then keeps the listed work and
+// the list's memory safe: it reads done only once the listed work is, a wait
+// waits for it, and clearing frees the list. Without workers nothing runs
+// until the test waits, so "not done" is certain; it is checked before any
+// wait, so that a regression fails rather than waits on the list's memory.
+TEST(JobSyncPointListMisuseTest, PlainSyncPointCallsReportAnOpenListAndKeepItsWork)
+{
+    ASSERT_TRUE(CreateJobSystemQueue(0));
+    std::atomic<int> calls{0};
+    ScopedLogCapture capture;
+    JobSyncPoint holder;
+    BeginJobSyncPointList(holder, 2);
+    SubmitParallelJobIntoList(holder, CountIndexedCall, &calls, 3, JobSyncPoint{}, nullptr, 0);
+    ASSERT_FALSE(IsJobSyncPointDone(holder));
+
+    WaitJobSyncPointKeep(holder);
+    EXPECT_EQ(calls.load(), 3);
+    EXPECT_TRUE(IsJobSyncPointListOpen(holder));
+    EXPECT_TRUE(IsJobSyncPointDone(holder));
+
+    SubmitParallelJobIntoList(holder, CountIndexedCall, &calls, 2, JobSyncPoint{}, nullptr, 0);
+    WaitJobSyncPoint(holder);
+    EXPECT_EQ(calls.load(), 5);
+    EXPECT_EQ(holder.group, nullptr);
+
+    BeginJobSyncPointList(holder, 2);
+    ResetJobSyncPoint(holder); // frees the list without waiting
+    EXPECT_EQ(holder.group, nullptr);
+
+    BeginJobSyncPointList(holder, 2);
+    SubmitParallelJobIntoList(holder, CountIndexedCall, &calls, 1, JobSyncPoint{}, nullptr, 0);
+    SubmitJob(holder, CountCall, &calls, 0); // the listed work first, then the job
+    EXPECT_EQ(calls.load(), 6);
+    EXPECT_FALSE(IsJobSyncPointListOpen(holder));
+    WaitJobSyncPoint(holder);
+    EXPECT_EQ(calls.load(), 7);
+
+    EXPECT_EQ(capture.Errors(), (std::vector<std::string>{
+                                    OpenListMessage("IsJobSyncPointDone"),
+                                    OpenListMessage("WaitJobSyncPointKeep"),
+                                    OpenListMessage("IsJobSyncPointDone"),
+                                    OpenListMessage("WaitJobSyncPoint"),
+                                    OpenListMessage("ResetJobSyncPoint"),
+                                    OpenListMessage("SubmitJobAfter"),
+                                }));
+    DestroyJobSystemQueue();
+}
+
 INSTANTIATE_TEST_SUITE_P(WorkerCounts, JobSyncPointListTest, testing::Values(-1, 0, 2),
                          [](const testing::TestParamInfo<int32_t>& paramInfo) {
                              return paramInfo.param < 0 ? std::string("NoJobSystem")
@@ -336,6 +401,42 @@ TEST(BackgroundWorkerTest, CompletionsRunOnlyInRunCompletionsOnTheMainThreadInPo
     BackgroundWorkerInstance()->RunCompletions();
     EXPECT_EQ(log.order, (std::vector<int>{0, 1, 2, 3, 4, 5, 2}));
     DestroyBackgroundWorker();
+}
+
+struct Reposting
+{
+    int runs = 0;
+};
+
+// Re-posts itself, as a completion that polls something every frame does;
+// bounded so that a pass that never ended would fail rather than hang.
+void RepostItself(void* data)
+{
+    auto* reposting = static_cast<Reposting*>(data);
+    if (++reposting->runs < 1000)
+        BackgroundWorkerInstance()->Post(RepostItself, data);
+}
+
+TEST(BackgroundWorkerTest, CompletionsPostedDuringAPassRunInTheNextAndOnlyOnTheMainThread)
+{
+    ASSERT_TRUE(CreateBackgroundWorker());
+    Reposting reposting;
+    BackgroundWorkerInstance()->Post(RepostItself, &reposting);
+    BackgroundWorkerInstance()->RunCompletions();
+    EXPECT_EQ(reposting.runs, 1);
+    BackgroundWorkerInstance()->RunCompletions();
+    EXPECT_EQ(reposting.runs, 2);
+
+    ScopedLogCapture capture;
+    std::thread([] { BackgroundWorkerInstance()->RunCompletions(); }).join();
+    EXPECT_EQ(reposting.runs, 2);
+    EXPECT_EQ(capture.Errors(),
+              std::vector<std::string>{
+                  "BackgroundWorker::RunCompletions(): called off the main thread; completions left queued"});
+    BackgroundWorkerInstance()->RunCompletions();
+    EXPECT_EQ(reposting.runs, 3);
+    DestroyBackgroundWorker(); // the queued one is dropped
+    EXPECT_EQ(reposting.runs, 3);
 }
 
 TEST(BackgroundWorkerTest, DestructionRunsQueuedJobsButDropsQueuedCompletions)

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/core/Jobs/JobBatcher.h"
 #include "Runtime/core/Jobs/JobRecords.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/Jobs/JobWorkerQueue.h"
@@ -238,45 +239,118 @@ void AppendIndex(void* data, uint32_t index)
 }
 
 // Without workers nothing runs behind the test's back, so the order of work
-// and the state of each group can be checked step by step.
+// and the state of each group can be checked step by step. A batch that is
+// not kicked yet holds a pending group marked queued, as the FIFO would.
 TEST(JobQueueStepTest, ReadyNowGroupStartsItsQueuedDependencyFirst)
 {
-    JobWorkerQueue queue(0, 65536, -1, 0, "Test Jobs", "Test Worker");
+    ASSERT_TRUE(CreateJobSystemQueue(0));
+    JobWorkerQueue& queue = *JobWorkerQueueInstance();
     std::vector<uint32_t> order;
-    const JobSyncPoint dependency =
-        queue.ScheduleParallel(AppendIndex, &order, 2, nullptr, JobSyncPoint{}, 0); // waits in the FIFO
-    ASSERT_TRUE(IsGroupPendingFor(GroupVersion(dependency.group), dependency.version));
+    {
+        JobBatcher batcher(0, kJobBatchNeverKick);
+        JobSyncPoint dependency;
+        batcher.SubmitParallel(dependency, AppendIndex, &order, 2, nullptr, JobSyncPoint{});
+        ASSERT_TRUE(IsGroupPendingFor(GroupVersion(dependency.group), dependency.version));
 
-    const JobSyncPoint dependent =
-        queue.ScheduleParallel(AppendIndex, &order, 1, nullptr, dependency, kJobSubmitReadyNow);
-    // Chaining took the dependency's jobs at once, though its node is still queued.
-    EXPECT_TRUE(IsGroupRunningFor(GroupVersion(dependency.group), dependency.version));
+        const JobSyncPoint dependent =
+            queue.ScheduleParallel(AppendIndex, &order, 1, nullptr, dependency, kJobSubmitReadyNow);
+        // Chaining took the dependency's jobs at once, though it is still queued.
+        EXPECT_TRUE(IsGroupRunningFor(GroupVersion(dependency.group), dependency.version));
 
-    int steps = 0;
-    while (queue.RunOneJob())
-        ++steps;
-    // Two jobs of the dependency, the dependent, and the queued node taken out.
-    EXPECT_EQ(steps, 4);
-    ASSERT_EQ(order.size(), 3u);
-    EXPECT_TRUE(std::is_permutation(order.begin(), order.begin() + 2, std::vector<uint32_t>{0, 1}.begin()));
-    EXPECT_EQ(order[2], 0u); // the dependent's only job
-    EXPECT_TRUE(IsJobSyncPointDone(dependency));
-    EXPECT_TRUE(IsJobSyncPointDone(dependent));
+        int steps = 0;
+        while (queue.RunOneJob())
+            ++steps;
+        EXPECT_EQ(steps, 3); // two jobs of the dependency, then the dependent
+        ASSERT_EQ(order.size(), 3u);
+        EXPECT_TRUE(std::is_permutation(order.begin(), order.begin() + 2, std::vector<uint32_t>{0, 1}.begin()));
+        EXPECT_EQ(order[2], 0u); // the dependent's only job
+        EXPECT_TRUE(IsJobSyncPointDone(dependency));
+        EXPECT_TRUE(IsJobSyncPointDone(dependent));
+        // Kicking the started group only clears its queued mark.
+    }
+    EXPECT_FALSE(queue.RunOneJob());
+    EXPECT_EQ(order.size(), 3u);
+    DestroyJobSystemQueue();
 }
 
-TEST(JobQueueStepTest, WaitingOnAQueuedGroupRunsItOnTheWaitingThread)
+// Nobody takes groups out of the FIFO of a queue without workers: a waited
+// group whose node stayed there would never return to the pool (a record per
+// group, without bound). Such a queue makes every group ready at once, so the
+// waiter's group, and a kicked batch, go back to the pool when they finish.
+TEST(JobQueueStepTest, WithoutWorkersAWaitedGroupGoesBackToThePool)
 {
     JobWorkerQueue queue(0, 65536, -1, 0, "Test Jobs", "Test Worker");
     std::atomic<int> ran{0};
-    const JobSyncPoint syncPoint = queue.ScheduleJob(SetFlag, &ran, JobSyncPoint{}, 0);
-    EXPECT_FALSE(IsJobSyncPointDone(syncPoint));
-    queue.Wait(syncPoint);
-    EXPECT_EQ(ran.load(), 1);
-    // The worker that takes the node out of the FIFO later finds the group
-    // done and only recycles it.
-    EXPECT_TRUE(queue.RunOneJob());
-    EXPECT_FALSE(queue.RunOneJob());
-    EXPECT_EQ(ran.load(), 1);
+    for (uint32_t mode : {0u, static_cast<uint32_t>(kJobSubmitReadyNow)})
+    {
+        const JobSyncPoint first = queue.ScheduleJob(SetFlag, &ran, JobSyncPoint{}, mode);
+        EXPECT_FALSE(IsJobSyncPointDone(first));
+        queue.Wait(first);
+        EXPECT_FALSE(queue.RunOneJob()) << "mode " << mode;
+
+        const JobSyncPoint second = queue.ScheduleParallel(AppendIndex, nullptr, 0, nullptr, JobSyncPoint{}, mode);
+        EXPECT_EQ(second.group, nullptr);
+        const JobSyncPoint third = queue.ScheduleJob(SetFlag, &ran, JobSyncPoint{}, mode);
+        EXPECT_EQ(third.group, first.group) << "mode " << mode << ": the waited record is reused first";
+        queue.Wait(third);
+    }
+    EXPECT_EQ(ran.load(), 4);
+}
+
+TEST(JobQueueStepTest, WithoutWorkersAKickedBatchGoesBackToThePool)
+{
+    ASSERT_TRUE(CreateJobSystemQueue(0));
+    std::atomic<int> ran{0};
+    JobSyncPoint waited;
+    JobSyncPoint kicked;
+    const JobGroupRecord* waitedGroup = nullptr;
+    {
+        JobBatcher batcher(0, kJobBatchNeverKick);
+        batcher.Submit(waited, SetFlag, &ran, JobSyncPoint{});
+        batcher.Submit(kicked, SetFlag, &ran, JobSyncPoint{});
+        waitedGroup = waited.group;
+        WaitJobSyncPoint(waited); // started by the waiter before the kick
+    }
+    const JobGroupRecord* kickedGroup = kicked.group;
+    WaitJobSyncPoint(kicked);
+    EXPECT_EQ(ran.load(), 2);
+    EXPECT_FALSE(HelpRunOneJob());
+
+    // Both records are back in the pool: the next two groups reuse them.
+    JobSyncPoint again[2];
+    SubmitJob(again[0], SetFlag, &ran, 0);
+    SubmitJob(again[1], SetFlag, &ran, 0);
+    EXPECT_TRUE((again[0].group == kickedGroup && again[1].group == waitedGroup) ||
+                (again[0].group == waitedGroup && again[1].group == kickedGroup));
+    WaitJobSyncPoint(again[0]);
+    WaitJobSyncPoint(again[1]);
+    EXPECT_EQ(ran.load(), 4);
+    DestroyJobSystemQueue();
+}
+
+// The default dependency is an empty group that never starts; it counts as no
+// dependency, so it reads done and a wait on it returns at once. Checked
+// before any wait, so that a regression fails rather than spins.
+TEST(JobQueueStepTest, DefaultDependencyReadsDoneAndItsWaitReturns)
+{
+    for (int32_t workers : {0, 2})
+    {
+        ASSERT_TRUE(CreateJobSystemQueue(workers));
+        JobSyncPoint defaultDependency = JobWorkerQueueInstance()->GetDefaultDependency();
+        ASSERT_NE(defaultDependency.group, nullptr);
+        ASSERT_TRUE(IsJobSyncPointDone(defaultDependency)) << workers << " workers";
+        WaitJobSyncPointKeep(defaultDependency);
+        JobWorkerQueueInstance()->Wait(defaultDependency);
+
+        std::atomic<int> ran{0};
+        JobSyncPoint job;
+        SubmitJobAfter(job, SetFlag, &ran, defaultDependency, 0);
+        WaitJobSyncPoint(job);
+        EXPECT_EQ(ran.load(), 1);
+        WaitJobSyncPoint(defaultDependency);
+        EXPECT_EQ(defaultDependency.group, nullptr);
+        DestroyJobSystemQueue();
+    }
 }
 
 TEST(JobQueueStepTest, FinishedSyncPointStaysDoneWhenItsRecordServesNewWork)

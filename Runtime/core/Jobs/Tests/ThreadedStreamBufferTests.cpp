@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -22,6 +27,122 @@ std::vector<uint8_t> PatternBytes(size_t count, uint32_t seed)
         byte = static_cast<uint8_t>(state >> 24);
     }
     return bytes;
+}
+
+// A stream that deadlocks would hang the whole test binary. The work runs on
+// its own thread instead, and a stall becomes a failure: the stuck threads
+// cannot be recovered, so the process ends. The bound is far beyond what the
+// work needs and no result depends on it.
+void RunFailingOnDeadlock(const std::function<void()>& work)
+{
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::thread runner(
+        [&]
+        {
+            work();
+            finished.set_value();
+        });
+    if (done.wait_for(std::chrono::minutes(2)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the stream stalled: both sides wait for each other";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    runner.join();
+}
+
+struct LargeDataCase
+{
+    const char* name;
+    uint32_t ring;
+    uint32_t chunk;
+    uint32_t alignment;
+};
+
+// Chunks within a marker's size of the ring, or of the room left after the
+// size record or a wrap: the writer must never wait for room that only its
+// own unpublished chunk could free.
+const LargeDataCase kLargeDataCases[] = {
+    {"ChunkAsLargeAsTheRing", 4096, 4096, 4},         {"ChunkFillsTheRingAfterTheSizeRecord", 4100, 4096, 4},
+    {"ChunkOneMarkerShortOfTheRing", 8192, 8188, 4},  {"ChunkRingMinusFour", 1000, 996, 4},
+    {"RoomForSizeChunkAndMarker", 4104, 4096, 4},     {"ChunkLargerThanTheRing", 1024, 5000, 4},
+    {"AlignedChunkAsLargeAsTheRing", 4096, 4096, 16}, {"AlignedChunkPaddedPastTheRing", 4160, 4096, 64},
+    {"SmallestRingForTheAlignment", 52, 40, 16},
+};
+
+class LargeDataTransferTest : public testing::TestWithParam<LargeDataCase>
+{
+};
+
+TEST_P(LargeDataTransferTest, ArrivesWholeWithoutStalling)
+{
+    const LargeDataCase& c = GetParam();
+    ThreadedStreamBuffer stream(kStreamThreadedRing, c.ring, kMemTest);
+    // Several chunks, the last one short, and a record before and after, so
+    // that chunks start at many ring positions.
+    const std::vector<uint8_t> sent = PatternBytes(3 * static_cast<size_t>(c.chunk) + 52, c.ring);
+    std::vector<uint8_t> received(sent.size(), 0);
+    uint32_t leading = 0;
+    uint32_t trailing = 0;
+    ScopedLogCapture capture;
+
+    RunFailingOnDeadlock(
+        [&]
+        {
+            std::thread reader(
+                [&]
+                {
+                    for (int round = 0; round < 3; ++round)
+                    {
+                        leading = stream.ReadValueType<uint32_t>();
+                        stream.ReadLargeData(received.data(), static_cast<uint32_t>(received.size()), c.alignment,
+                                             c.chunk);
+                        trailing = stream.ReadValueType<uint32_t>();
+                        stream.ReleaseReads();
+                    }
+                });
+            for (int round = 0; round < 3; ++round)
+            {
+                stream.WriteValueType<uint32_t>(0xA11CEu + round);
+                stream.WriteLargeData(sent.data(), static_cast<uint32_t>(sent.size()), c.alignment, c.chunk);
+                stream.WriteValueType<uint32_t>(0xB0Bu + round);
+                stream.SubmitWrites();
+            }
+            reader.join();
+        });
+
+    EXPECT_EQ(received, sent);
+    EXPECT_EQ(leading, 0xA11CEu + 2);
+    EXPECT_EQ(trailing, 0xB0Bu + 2);
+    EXPECT_TRUE(capture.Entries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, LargeDataTransferTest, testing::ValuesIn(kLargeDataCases),
+                         [](const testing::TestParamInfo<LargeDataCase>& paramInfo)
+                         { return std::string(paramInfo.param.name); });
+
+// No chunk could fit at some ring positions: both sides refuse before they
+// write or read anything, so neither can wait.
+TEST(ThreadedStreamBufferTest, RingTooSmallForTheAlignmentRefusesLargeDataOnBothSides)
+{
+    ThreadedStreamBuffer stream(kStreamThreadedRing, 64, kMemTest);
+    const std::vector<uint8_t> sent = PatternBytes(100, 3);
+    std::vector<uint8_t> received(sent.size(), 0);
+    ScopedLogCapture capture;
+    RunFailingOnDeadlock(
+        [&]
+        {
+            stream.WriteLargeData(sent.data(), 100, 32, 32);
+            stream.ReadLargeData(received.data(), 100, 32, 32);
+        });
+    EXPECT_EQ(stream.GetWritePosition(), 0u);
+    EXPECT_EQ(stream.GetReadPosition(), 0u);
+    EXPECT_EQ(capture.Errors(),
+              (std::vector<std::string>{
+                  "ThreadedStreamBuffer::WriteLargeData(): a 64-byte ring cannot carry data aligned to 32 bytes",
+                  "ThreadedStreamBuffer::ReadLargeData(): a 64-byte ring cannot carry data aligned to 32 bytes",
+              }));
 }
 
 TEST(ThreadedStreamBufferTest, LargeBlockCrossesASmallerRingInChunksWhileBothThreadsRun)

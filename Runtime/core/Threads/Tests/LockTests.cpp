@@ -66,17 +66,40 @@ TEST(RecursiveLockTest, WaitUntilFreeReturnsOnlyAfterTheHolderReleases)
     lock.WaitUntilFree();
 }
 
+// Three signals given before anyone waits let exactly three waits through;
+// the fourth blocks until the next signal. The waiter checks that this signal
+// was on its way when its fourth wait returned, which a semaphore that never
+// blocks would fail.
 TEST(EngineSemaphoreTest, KeepsCountOfSignalsGivenBeforeWaits)
 {
     EngineSemaphore semaphore;
     for (int i = 0; i < 3; ++i)
         semaphore.Signal();
-    for (int i = 0; i < 3; ++i)
-        semaphore.Wait();
-    // A fourth wait is released by a signal from another thread.
-    std::thread signaller([&] { semaphore.Signal(); });
-    semaphore.Wait();
-    signaller.join();
+    std::atomic<int> passed{0};
+    std::atomic<bool> fourthSignalled{false};
+    bool fourthWasSignalled = false;
+    std::thread waiter(
+        [&]
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                semaphore.Wait();
+                passed.fetch_add(1);
+            }
+            semaphore.Wait();
+            fourthWasSignalled = fourthSignalled.load();
+            passed.fetch_add(1);
+        });
+    while (passed.load() < 3)
+        std::this_thread::yield();
+    for (int i = 0; i < 100; ++i) // room for a wait that wrongly returns at once
+        std::this_thread::yield();
+    EXPECT_EQ(passed.load(), 3);
+    fourthSignalled.store(true);
+    semaphore.Signal();
+    waiter.join();
+    EXPECT_TRUE(fourthWasSignalled);
+    EXPECT_EQ(passed.load(), 4);
 }
 
 // Producers hand items to consumers through a deque guarded by the recursive

@@ -1,0 +1,58 @@
+#include "Runtime/memory/SystemBlockLayout.h"
+
+#include <cstring>
+
+#include "Runtime/memory/Alignment.h"
+
+size_t SystemBlockLayout::SystemSize(size_t size, size_t alignment)
+{
+    if (size > SIZE_MAX - alignment - 7)
+        return 0;
+    return size + alignment + 7;
+}
+
+size_t SystemBlockLayout::PaddingFor(const void* systemBlock, size_t alignment)
+{
+    const uintptr_t first = reinterpret_cast<uintptr_t>(systemBlock) + 8;
+    return static_cast<size_t>(AlignUp(first, alignment) - first);
+}
+
+void* SystemBlockLayout::Place(void* systemBlock, size_t size, size_t alignment)
+{
+    const size_t padding = PaddingFor(systemBlock, alignment);
+    char* user = static_cast<char*>(systemBlock) + padding + 8;
+    WriteHeader(user, size, padding);
+    return user;
+}
+
+void SystemBlockLayout::WriteHeader(void* user, size_t size, size_t padding)
+{
+    char* header = static_cast<char*>(user) - 8;
+    if (padding != 0)
+    {
+        std::memset(header - padding, kPaddingFill, padding);
+        const uint32_t length = static_cast<uint32_t>(padding);
+        std::memcpy(header - 4, &length, sizeof(length));
+    }
+    const uint64_t word = (static_cast<uint64_t>(size) << 1) | (padding != 0 ? 1u : 0u);
+    std::memcpy(header, &word, sizeof(word));
+}
+
+size_t SystemBlockLayout::RequestedSize(const void* user)
+{
+    uint64_t word;
+    std::memcpy(&word, static_cast<const char*>(user) - 8, sizeof(word));
+    return static_cast<size_t>(word >> 1);
+}
+
+size_t SystemBlockLayout::Padding(const void* user)
+{
+    const char* header = static_cast<const char*>(user) - 8;
+    uint64_t word;
+    std::memcpy(&word, header, sizeof(word));
+    if ((word & 1) == 0)
+        return 0;
+    uint32_t length;
+    std::memcpy(&length, header - 4, sizeof(length));
+    return length;
+}
