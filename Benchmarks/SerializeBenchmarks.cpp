@@ -11,6 +11,13 @@
 // against the direct read.
 //
 // Type-tree read: a stored tree in the flat form against the nested form.
+//
+// Nested type-tree read with distinct names: trees of 12,500 to 100,000 entries
+// whose field names are all different (the tree's own names, none common), read
+// from the nested form. The time per entry must stay flat as the tree grows
+// (the reported complexity is O(N)): storing a name must not search the names
+// stored before it.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -162,7 +169,7 @@ struct TreeFixture
     TreeFixture()
     {
         CommonStringIndex::Create(); // as at engine start-up: common names found by hash
-        static char names[200][16];
+        static char names[200][24];
         static const char* const kMembers[] = {"x", "y", "z", "w", "m_Weight"};
         const TypeTreeIterator root = tree.Root();
         tree.SetFieldName(root, "Base");
@@ -257,12 +264,76 @@ void BM_TypeTreeReadNested(benchmark::State& state)
     ReadStoredTree(state, GetTreeFixture().nested, 9);
 }
 BENCHMARK(BM_TypeTreeReadNested)->Unit(benchmark::kMicrosecond);
+
+// A nested-form tree of entryCount entries with a distinct field name each: a
+// root whose children hold at most 4,000 children of their own (the nested
+// form allows 5,000 per node).
+std::vector<uint8_t> MakeDistinctNameTree(int64_t entryCount)
+{
+    std::vector<uint8_t> bytes;
+    auto put32 = [&bytes](uint32_t value) {
+        const uint8_t* raw = reinterpret_cast<const uint8_t*>(&value);
+        bytes.insert(bytes.end(), raw, raw + 4);
+    };
+    int64_t name = 0;
+    auto node = [&](const char* type, uint32_t children) {
+        char field[32];
+        std::snprintf(field, sizeof(field), "m_Distinct%lld", static_cast<long long>(name++));
+        bytes.insert(bytes.end(), type, type + std::strlen(type) + 1);
+        bytes.insert(bytes.end(), field, field + std::strlen(field) + 1);
+        put32(children == 0 ? 4 : 0xffffffffu); // byte size
+        put32(static_cast<uint32_t>(name));     // index
+        put32(0);                               // is-array
+        put32(1);                               // version
+        put32(0);                               // meta flags
+        put32(children);
+    };
+    constexpr int64_t kPerGroup = 4000;
+    const int64_t groups = (entryCount - 1 + kPerGroup) / (kPerGroup + 1);
+    int64_t remaining = entryCount - 1 - groups;
+    node("BenchComponent", static_cast<uint32_t>(groups));
+    for (int64_t g = 0; g < groups; ++g)
+    {
+        const int64_t take = std::min(kPerGroup, remaining);
+        node("BenchPart", static_cast<uint32_t>(take));
+        for (int64_t c = 0; c < take; ++c)
+            node("float", 0);
+        remaining -= take;
+    }
+    return bytes;
+}
+
+void BM_TypeTreeReadNestedDistinctNames(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = MakeDistinctNameTree(state.range(0));
+    uint32_t entries = 0;
+    for (auto _ : state)
+    {
+        TypeTree tree;
+        const uint8_t* cursor = bytes.data();
+        if (!tree.Read(cursor, bytes.data() + bytes.size(), 9, false))
+        {
+            state.SkipWithError("the stored tree did not read back");
+            break;
+        }
+        entries = tree.EntryCount();
+        benchmark::DoNotOptimize(tree.Strings().data());
+    }
+    state.SetComplexityN(entries);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(entries));
+}
+BENCHMARK(BM_TypeTreeReadNestedDistinctNames)
+    ->RangeMultiplier(2)
+    ->Range(12500, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 } // namespace
 
 namespace
 {
 void PrepareFixtures()
 {
+    CommonStringIndex::Create(); // as the engine's runtime initialisation does
     GetFixture();
 }
 } // namespace

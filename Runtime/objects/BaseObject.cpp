@@ -395,6 +395,11 @@ Object* ResolveInstanceIDThreadSafe(InstanceID instanceID, int32_t options)
     return nullptr;
 }
 
+Object* FindInstanceIDInMemory(InstanceID instanceID)
+{
+    return instanceID != 0 ? FindInMap(instanceID) : nullptr;
+}
+
 bool IsInstanceIDAvailable(InstanceID instanceID)
 {
     if (FindInMap(instanceID) != nullptr)

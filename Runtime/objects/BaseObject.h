@@ -334,6 +334,9 @@ Object* ResolveInstanceIDThreadSafe(InstanceID instanceID, int32_t options);
 // Null for IDs <= 0 or without a persistent manager.
 Object* LoadObjectFromPersistentStorage(InstanceID instanceID);
 bool IsInstanceIDAvailable(InstanceID instanceID);
+// The object registered under the ID, or null: one lookup in the ID map, which
+// never loads and takes no lock (main thread, like ResolveInstanceID).
+Object* FindInstanceIDInMemory(InstanceID instanceID);
 // Sets to 0 every element whose ID is in the map.
 void ClearLoadedInstanceIDs(InstanceID* instanceIDs, size_t count);
 // The persistent manager's conversions for the file being read or written. Without

@@ -6,6 +6,11 @@
 // list nodes in its own clean-up before it is destroyed.
 // Main thread only. The registered flag changes before AddToManager or
 // RemoveFromManager runs, so a re-entrant call sees the new state.
+//
+// Serialized form, after the component's fields: "m_Enabled" as "UInt8" (one
+// byte, meta flags 257: a byte holding a bool), then padding to 4. Like every
+// field list it is a template the serialization module's back ends
+// instantiate in a concrete subclass (VELTO_IMPLEMENT_TRANSFERS).
 #include <cstdint>
 
 #include "Runtime/objects/Component.h"
@@ -36,6 +41,17 @@ class Behaviour : public Velto::Component
     // Makes registered equal to (enabled and active).
     void UpdateEnabledState(bool active);
     bool IsAddedToManager() const { return m_AddedToManager != 0; }
+
+    // Field meta flags of "m_Enabled": a byte that holds a bool (0x100), a member (1).
+    static constexpr uint32_t kEnabledMetaFlags = 0x101;
+
+    template <typename TransferFunction>
+    void TransferFields(TransferFunction& transfer)
+    {
+        Super::TransferFields(transfer);
+        TransferField(transfer, "m_Enabled", m_Enabled, kEnabledMetaFlags);
+        TransferAlign(transfer);
+    }
 
 protected:
     // The subclass joins the managers it needs.

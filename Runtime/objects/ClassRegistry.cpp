@@ -1,6 +1,5 @@
 #include "Runtime/objects/ClassRegistry.h"
 
-#include <atomic>
 #include <cassert>
 #include <cstring>
 #include <functional>
@@ -11,7 +10,7 @@
 #include "Runtime/core/Containers/StlAllocator.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Strings/StringUtilities.h"
-#include "Runtime/core/Threads/EngineSemaphore.h"
+#include "Runtime/core/Threads/ReaderWriterLock.h"
 #include "Runtime/objects/ClassDependencyPairs.h"
 #include "Runtime/objects/DenseHashSupport.h"
 
@@ -50,76 +49,6 @@ struct ClassCallbacks
 };
 using CallbackMap = std::map<int32_t, ClassCallbacks, std::less<int32_t>,
     StlAllocator<std::pair<const int32_t, ClassCallbacks>, kMemPermanent>>;
-
-// A readers-writer lock in one 64-bit word: bits 0-20 count active readers,
-// bits 21-41 waiting readers, bits 42-62 writers (active or waiting). Readers
-// only touch the word while no writer is counted, so the common lookup of an
-// already made placeholder costs two atomic operations.
-class SharedLookupLock
-{
-public:
-    void AcquireRead()
-    {
-        uint64_t old = m_Word.load();
-        uint64_t next;
-        do
-        {
-            next = Writers(old) == 0 ? old + kActiveOne : old + kWaitingOne;
-        } while (!m_Word.compare_exchange_weak(old, next));
-        if (Writers(old) != 0)
-            m_ReadSemaphore.Wait();
-    }
-    void ReleaseRead()
-    {
-        const uint64_t old = m_Word.fetch_sub(kActiveOne);
-        if (Active(old) == 1 && Writers(old) > 0)
-            m_WriteSemaphore.Signal();
-    }
-    void AcquireWrite()
-    {
-        const uint64_t old = m_Word.fetch_add(kWriterOne);
-        if (Active(old) > 0 || Writers(old) > 0)
-            m_WriteSemaphore.Wait();
-    }
-    void ReleaseWrite()
-    {
-        uint64_t old = m_Word.load();
-        uint64_t next;
-        uint64_t waking;
-        do
-        {
-            next = old - kWriterOne;
-            waking = Waiting(old);
-            if (waking > 0)
-                next = (next & ~(kFieldMask << kWaitingShift)) + waking * kActiveOne;
-        } while (!m_Word.compare_exchange_weak(old, next));
-        if (waking > 0)
-        {
-            for (uint64_t i = 0; i < waking; ++i)
-                m_ReadSemaphore.Signal();
-        }
-        else if (Writers(old) > 1)
-        {
-            m_WriteSemaphore.Signal();
-        }
-    }
-
-private:
-    static constexpr uint64_t kFieldMask = (uint64_t(1) << 21) - 1;
-    static constexpr int kWaitingShift = 21;
-    static constexpr int kWriterShift = 42;
-    static constexpr uint64_t kActiveOne = 1;
-    static constexpr uint64_t kWaitingOne = uint64_t(1) << kWaitingShift;
-    static constexpr uint64_t kWriterOne = uint64_t(1) << kWriterShift;
-
-    static uint64_t Active(uint64_t word) { return word & kFieldMask; }
-    static uint64_t Waiting(uint64_t word) { return (word >> kWaitingShift) & kFieldMask; }
-    static uint64_t Writers(uint64_t word) { return (word >> kWriterShift) & kFieldMask; }
-
-    std::atomic<uint64_t> m_Word{0};
-    EngineSemaphore m_ReadSemaphore;
-    EngineSemaphore m_WriteSemaphore;
-};
 
 struct ForestNode
 {
@@ -193,6 +122,11 @@ void NumberTree(Forest& forest, int32_t node, uint32_t& counter)
 
 TypeIndexTable s_TypeIndexTable;
 ClassRegistry* s_ClassRegistry = nullptr;
+
+// The placeholder index reserves its empty key for itself, so the placeholder of
+// that class ID cannot live in it: it is this one fixed record.
+constexpr int32_t kPlaceholderEmptyKey = -1;
+RuntimeClassInfo s_EmptyKeyPlaceholder;
 } // namespace
 
 struct ClassRegistry::Tables
@@ -200,14 +134,14 @@ struct ClassRegistry::Tables
     CallbackMap callbacks;
     NameIndex names;
     IDIndex ids;
-    SharedLookupLock placeholderLock;
+    ReaderWriterLock placeholderLock;
     IDIndex placeholders;
 
     Tables()
     {
         names.set_empty_key(nullptr);
         ids.set_empty_key(-1);
-        placeholders.set_empty_key(-1);
+        placeholders.set_empty_key(kPlaceholderEmptyKey);
     }
 };
 
@@ -351,11 +285,18 @@ const RuntimeClassInfo* ClassRegistry::FindByName(const char* name, int32_t opti
 
 const RuntimeClassInfo* ClassRegistry::FindByClassIDShared(int32_t classID)
 {
+    // A damaged or foreign file may name any class ID, the empty key included.
+    if (classID == kPlaceholderEmptyKey)
+        return &s_EmptyKeyPlaceholder;
+
     Tables& tables = *m_Tables;
-    tables.placeholderLock.AcquireRead();
-    auto found = tables.placeholders.find(classID);
-    RuntimeClassInfo* result = found != tables.placeholders.end() ? found->second : nullptr;
-    tables.placeholderLock.ReleaseRead();
+    RuntimeClassInfo* result = nullptr;
+    {
+        ReadLockScope read(tables.placeholderLock);
+        auto found = tables.placeholders.find(classID);
+        if (found != tables.placeholders.end())
+            result = found->second;
+    }
     if (result != nullptr)
         return result;
 
@@ -364,13 +305,16 @@ const RuntimeClassInfo* ClassRegistry::FindByClassIDShared(int32_t classID)
         return nullptr; // already reported by the allocator
     placeholder->m_ClassID = classID;
 
-    tables.placeholderLock.AcquireWrite();
-    auto inserted = tables.placeholders.insert(std::make_pair(classID, placeholder));
-    result = inserted.first->second;
-    tables.placeholderLock.ReleaseWrite();
+    bool inserted = false;
+    {
+        WriteLockScope write(tables.placeholderLock);
+        auto entry = tables.placeholders.insert(std::make_pair(classID, placeholder));
+        result = entry.first->second;
+        inserted = entry.second;
+    }
 
     // Another writer made the same placeholder meanwhile: its record is the one.
-    if (!inserted.second)
+    if (!inserted)
         VELTO_DELETE(placeholder, kMemBaseObject);
     return result;
 }

@@ -102,7 +102,8 @@ public:
     // Option bit 0 selects a scan comparing names with ASCII letters folded.
     const RuntimeClassInfo* FindByName(const char* name, int32_t options) const;
     // An unknown ID yields one "[UNREGISTERED]" placeholder per ID, kept until
-    // the registry is destroyed; null only when its allocation failed. Any thread.
+    // the registry is destroyed; null only when its allocation failed. Any
+    // thread, any ID (-1, the index's reserved key, has a fixed record).
     const RuntimeClassInfo* FindByClassIDShared(int32_t classID);
     // The base first, then its descendants in type-index order.
     void FindAllDerived(const RuntimeClassInfo* base, dynamic_array<const RuntimeClassInfo*>& out,

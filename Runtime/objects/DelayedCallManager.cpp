@@ -12,17 +12,6 @@ namespace
 {
 DestroyObjectWithRulesFunction s_DestroyObjectWithRules = nullptr;
 
-// The object of the ID when it is in memory. Never loads: a call for an object
-// that was unloaded or destroyed is simply dropped.
-Object* FindObjectInMemory(InstanceID instanceID)
-{
-    if (instanceID <= 0)
-        return ResolveInstanceID(instanceID); // run-time IDs are never loaded
-    InstanceID probe = instanceID;
-    ClearLoadedInstanceIDs(&probe, 1); // clears the ID exactly when the map holds it
-    return probe == 0 ? ResolveInstanceID(instanceID) : nullptr;
-}
-
 int32_t DestroyDelayedCallback(Object* object, void* /*userData*/)
 {
     if (s_DestroyObjectWithRules == nullptr)
@@ -111,7 +100,9 @@ void DelayedCallManager::Update(int32_t modeMask)
             continue;
         }
 
-        Object* object = FindObjectInMemory(call.objectID);
+        // Only objects in memory count; the lookup never loads, so a call for an
+        // object that was unloaded or destroyed is dropped.
+        Object* object = FindInstanceIDInMemory(call.objectID);
         if (object != nullptr && call.repeat)
         {
             DelayedCall next = call;
@@ -209,7 +200,7 @@ void DelayedCallManager::ClearAll()
         const DelayedCall call = it->second;
         if ((call.mode & kRunOnClearAll) != 0)
         {
-            if (Object* object = FindObjectInMemory(call.objectID))
+            if (Object* object = FindInstanceIDInMemory(call.objectID))
                 call.callback(object, call.userData);
         }
         it = m_Cursor;

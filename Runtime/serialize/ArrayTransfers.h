@@ -22,6 +22,7 @@
 
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/core/Containers/SharedConstString.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
 #include "Runtime/serialize/TransferField.h"
 
@@ -31,6 +32,7 @@ struct SerializeTraits<core::string>
     static const char* TypeName() { return kTypeNameString; }
     static constexpr bool kIsBasic = false;
     static constexpr uint32_t kTolerantFlags = kTolerantLeafField;
+    static constexpr size_t kMinStoredSize = 4; // the length
 };
 
 template <typename E, size_t A>
@@ -39,6 +41,7 @@ struct SerializeTraits<dynamic_array<E, A>>
     static const char* TypeName() { return kTypeNameVector; }
     static constexpr bool kIsBasic = false;
     static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;
+    static constexpr size_t kMinStoredSize = 4; // the count
 };
 
 template <typename E, typename TAllocator>
@@ -47,6 +50,7 @@ struct SerializeTraits<std::vector<E, TAllocator>>
     static const char* TypeName() { return kTypeNameVector; }
     static constexpr bool kIsBasic = false;
     static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;
+    static constexpr size_t kMinStoredSize = 4; // the count
 };
 
 // Elements whose memory image is their native stored form: the direct read and
@@ -64,11 +68,10 @@ inline constexpr bool kArrayBlockCopy<Quaternionf> = true;
 template <>
 inline constexpr bool kArrayBlockCopy<ColorRGBAf> = true;
 
-// The fewest stored bytes one element can take: the bound on a stored count.
+// The fewest stored bytes one element can take: the bound on a stored count,
+// so that a damaged count cannot make a read allocate many times the data.
 template <typename E>
-inline constexpr size_t kArrayMinStoredSize = kArrayBlockCopy<E> ? sizeof(E) : 1;
-template <>
-inline constexpr size_t kArrayMinStoredSize<core::string> = 4;
+inline constexpr size_t kArrayMinStoredSize = kArrayBlockCopy<E> ? sizeof(E) : kMinStoredSize<E>;
 
 // ---- Containers -------------------------------------------------------------
 
@@ -273,6 +276,29 @@ void TransferValue(TTransfer& transfer, core::string& text)
     TransferString(transfer, text);
     TransferAlign(transfer);
 }
+
+// ---- Shared names -------------------------------------------------------------
+
+// A SharedConstString (an object's name) has the stored form of an engine
+// string field: int32 length, the characters, padding to 4; in a type tree a
+// "string" whose "Array" carries meta flag 1. A read name is stored under the
+// String label (a common name costs nothing). The tolerant reader leaves the
+// name as it was when the stored string has no "Array".
+template <>
+struct SerializeTraits<SharedConstString>
+{
+    static const char* TypeName() { return kTypeNameString; }
+    static constexpr bool kIsBasic = false;
+    static constexpr uint32_t kTolerantFlags = kTolerantLeafField;
+    static constexpr size_t kMinStoredSize = 4; // the length
+};
+
+void TransferValue(TypeTreeBuilder& transfer, SharedConstString& name);
+void TransferValue(DirectBinaryRead& transfer, SharedConstString& name);
+void TransferValue(SwappedBinaryRead& transfer, SharedConstString& name);
+void TransferValue(DirectBinaryWrite& transfer, SharedConstString& name);
+void TransferValue(TolerantBinaryRead& transfer, SharedConstString& name);
+inline void TransferValue(IDRemapTransfer&, SharedConstString&) {}
 
 // ---- The named list and array routines --------------------------------------------
 

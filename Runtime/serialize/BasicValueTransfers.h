@@ -36,17 +36,17 @@
 #include "Runtime/serialize/BitField.h"
 #include "Runtime/serialize/TransferField.h"
 
-VELTO_STRUCT_SERIALIZE_TRAITS(Vector2f, kTypeNameVector2f)
-VELTO_STRUCT_SERIALIZE_TRAITS(Vector3f, kTypeNameVector3f)
-VELTO_STRUCT_SERIALIZE_TRAITS(Vector4f, kTypeNameVector4f)
-VELTO_STRUCT_SERIALIZE_TRAITS(Quaternionf, kTypeNameQuaternionf)
-VELTO_STRUCT_SERIALIZE_TRAITS(ColorRGBAf, kTypeNameColorRGBA)
-VELTO_STRUCT_SERIALIZE_TRAITS(ColorRGBA32, kTypeNameColorRGBA)
-VELTO_STRUCT_SERIALIZE_TRAITS(Rectf, kTypeNameRectf)
-VELTO_STRUCT_SERIALIZE_TRAITS(AABB, kTypeNameAABB)
-VELTO_STRUCT_SERIALIZE_TRAITS(Hash128, "Hash128")
-VELTO_STRUCT_SERIALIZE_TRAITS(BitField, kTypeNameBitField)
-VELTO_STRUCT_SERIALIZE_TRAITS(Matrix4x4f, kTypeNameMatrix4x4f)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Vector2f, kTypeNameVector2f, 8)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Vector3f, kTypeNameVector3f, 12)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Vector4f, kTypeNameVector4f, 16)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Quaternionf, kTypeNameQuaternionf, 16)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(ColorRGBAf, kTypeNameColorRGBA, 16)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(ColorRGBA32, kTypeNameColorRGBA, 4)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Rectf, kTypeNameRectf, 16)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(AABB, kTypeNameAABB, 24)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Hash128, "Hash128", 16)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(BitField, kTypeNameBitField, 4)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Matrix4x4f, kTypeNameMatrix4x4f, 64)
 
 template <typename TTransfer>
 void TransferValue(TTransfer& transfer, Vector2f& value)
@@ -159,14 +159,19 @@ inline void TransferValue(IDRemapTransfer&, ColorRGBA32&) {}
 
 // ---- PPtr -------------------------------------------------------------------
 
-// "PPtr<ClassName>" of the target class, built once per class.
+// "PPtr<ClassName>" of the target class, built once per class. The main and
+// loading threads transfer at once, so the text is a function-local static whose
+// construction the language serialises: no caller sees it half written.
 template <typename T>
 const char* PPtrTypeName()
 {
-    static char s_Name[96];
-    if (s_Name[0] == '\0')
-        std::snprintf(s_Name, sizeof(s_Name), "PPtr<%s>", T::GetClassRecord().m_ClassName);
-    return s_Name;
+    struct Name
+    {
+        char text[96];
+        Name() { std::snprintf(text, sizeof(text), "PPtr<%s>", T::GetClassRecord().m_ClassName); }
+    };
+    static const Name s_Name;
+    return s_Name.text;
 }
 
 template <typename T>
@@ -175,6 +180,7 @@ struct SerializeTraits<PPtr<T>>
     static const char* TypeName() { return PPtrTypeName<T>(); }
     static constexpr bool kIsBasic = false;
     static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;
+    static constexpr size_t kMinStoredSize = 12; // m_FileID, m_PathID
 };
 
 // The instance-ID forms behind every PPtr<T>.

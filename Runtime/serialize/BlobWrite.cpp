@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "Runtime/core/EngineLog.h"
+
 namespace
 {
 // Build targets whose offset pointers are 64-bit, besides the running one.
@@ -64,17 +66,35 @@ void BlobWrite::SwapBytes(void* bytes, size_t size)
     std::reverse(data, data + size);
 }
 
+bool BlobWrite::FieldFits(size_t size, const char* what)
+{
+    // A structure whose size pass disagrees with its transfer must not write into
+    // the next structure or past the output, in any build: the field is refused
+    // and the blob is marked failed.
+    if (!m_Structures.empty())
+    {
+        const StructureRecord& top = m_Structures.back();
+        if (static_cast<size_t>(top.m_FieldPosition) + size <= top.m_Size &&
+            CurrentFieldPosition() + size <= m_Output->size())
+            return true;
+    }
+    if (!m_Failed)
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+            "BlobWrite: %s of %zu bytes beyond the measured structure (field position %lld, structure size %zu)",
+            what, size, m_Structures.empty() ? -1LL : static_cast<long long>(m_Structures.back().m_FieldPosition),
+            m_Structures.empty() ? size_t(0) : m_Structures.back().m_Size);
+    }
+    m_Failed = true;
+    return false;
+}
+
 void BlobWrite::WriteField(const void* bytes, size_t size)
 {
-    assert(!m_Structures.empty() && "BlobWrite: a field outside any structure");
+    if (!FieldFits(size, "a field"))
+        return;
     StructureRecord& top = m_Structures.back();
-    const size_t position = CurrentFieldPosition();
-    // A structure whose size pass disagrees with its transfer must not write into
-    // the next structure or past the output.
-    assert(static_cast<size_t>(top.m_FieldPosition) + size <= top.m_Size &&
-           "BlobWrite: a field beyond the measured structure");
-    if (position + size <= m_Output->size())
-        std::memcpy(m_Output->data() + position, bytes, size);
+    std::memcpy(m_Output->data() + CurrentFieldPosition(), bytes, size);
     top.m_FieldPosition += static_cast<int64_t>(size);
 }
 
@@ -100,11 +120,15 @@ void BlobWrite::WriteOffsetValue(size_t position, int64_t value)
 
 void BlobWrite::WriteOffsetPtr(bool nonNull, size_t alignment)
 {
+    if (!FieldFits(OffsetPtrSize(), "an offset pointer"))
+    {
+        // Nothing is placed for a pointer that was not written.
+        m_PlaceNext = false;
+        return;
+    }
     m_PlaceNext = nonNull;
     StructureRecord& top = m_Structures.back();
     const size_t field = CurrentFieldPosition();
-    assert(static_cast<size_t>(top.m_FieldPosition) + OffsetPtrSize() <= top.m_Size &&
-           "BlobWrite: an offset pointer beyond the measured structure");
     const size_t target = AlignUp(m_Output->size(), alignment);
     WriteOffsetValue(field, nonNull ? static_cast<int64_t>(target) - static_cast<int64_t>(field) : 0);
     top.m_FieldPosition += static_cast<int64_t>(OffsetPtrSize());

@@ -73,6 +73,9 @@ public:
     // Position of the next field of the current structure.
     size_t CurrentFieldPosition() const;
     size_t StructureDepth() const { return m_Structures.size(); }
+    // True once a field did not fit its measured structure: the field was
+    // refused (logged once) and the blob is not usable.
+    bool HasFailed() const { return m_Failed; }
 
 private:
     struct StructureRecord
@@ -84,6 +87,7 @@ private:
     };
 
     void WriteField(const void* bytes, size_t size);
+    bool FieldFits(size_t size, const char* what);
     static void SwapBytes(void* bytes, size_t size);
 
     TransferOptions m_Options;
@@ -92,6 +96,7 @@ private:
     bool m_PlaceNext;
     bool m_WideOffsets;
     bool m_Swap;
+    bool m_Failed = false;
     dynamic_array<StructureRecord> m_Structures;
 };
 
@@ -264,13 +269,17 @@ void TransferBlobArray(TTransfer& transfer, uint32_t& count, TPtr& elements)
 }
 
 // Copies the blob rooted at root into one block of the allocator (aligned to
-// 16) and returns it with its size. TAllocator::Allocate(size, alignment).
+// 16) and returns it with its size. TAllocator::Allocate(size, alignment). Null
+// (size 0) when a structure's transfer overran its measured size.
 template <typename T, typename TAllocator>
 T* CopyBlob(T& root, TAllocator& allocator, size_t& size)
 {
     dynamic_array<uint8_t> output(kMemDynamicArray);
     BlobWrite transfer(output, kTransferNoOptions, BlobWrite::kCurrentPlatform);
     TransferBlobRoot(transfer, root);
+    size = 0;
+    if (transfer.HasFailed())
+        return nullptr;
     size = output.size();
     void* block = allocator.Allocate(size, 16);
     if (block == nullptr)

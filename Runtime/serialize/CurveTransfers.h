@@ -22,9 +22,12 @@ struct SerializeTraits<Keyframe>
     static const char* TypeName() { return "Keyframe"; }
     static constexpr bool kIsBasic = false;
     static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;
+    static constexpr size_t kMinStoredSize = 16;
 };
-VELTO_STRUCT_SERIALIZE_TRAITS(AnimationCurve, kTypeNameAnimationCurve)
-VELTO_STRUCT_SERIALIZE_TRAITS(Gradient, kTypeNameGradient)
+// The key count and the three infinity and order words.
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(AnimationCurve, kTypeNameAnimationCurve, 16)
+// Eight colours, sixteen key times, the mode and the two key counts.
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Gradient, kTypeNameGradient, 8 * 16 + 16 * 2 + 4 + 2)
 
 // Keys move as one block in the native byte order.
 template <>

@@ -102,6 +102,16 @@ uint64_t StreamReadCursor::Finish()
     return position;
 }
 
+void StreamReadCursor::ReportReadFailure()
+{
+    if (m_Failed)
+        return;
+    const core::string path = m_Reader->GetPathName();
+    EngineLogFormat(__FILE__, __LINE__, kCorruptedLogMode,
+        "The file '%s' is corrupted! Remove it and launch velto again!\n[Read failed!]", path.c_str());
+    m_Failed = true;
+}
+
 void StreamReadCursor::ReportCorrupted()
 {
     const core::string path = m_Reader->GetPathName();
@@ -161,8 +171,9 @@ void StreamReadCursor::ReadSlowAt(uint64_t position, void* destination, uint64_t
         return;
     }
     SetPosition(position);
-    // A block may come back shorter than its share of the source (a failed file
-    // read); whatever no block supplies reads as zero, never as stale bytes.
+    // The range check passed, so every byte of the span lies in the source. A
+    // block that holds less than its share (a failed file read) reads as zeros,
+    // never as stale bytes, and marks the stream failed like a damaged one.
     const uint64_t inBlock = position - BlockPosition();
     const uint64_t available = static_cast<uint64_t>(m_BlockEnd - m_BlockStart);
     const uint64_t first = inBlock < available ? std::min(count, available - inBlock) : 0;
@@ -175,12 +186,19 @@ void StreamReadCursor::ReadSlowAt(uint64_t position, void* destination, uint64_t
     }
     std::memset(out + first, 0, count - first);
     const uint64_t nextBlock = BlockPosition() + m_BlockSize;
+    if (m_BlockSize == 0 || first < std::min(count, nextBlock - position))
+    {
+        ReportReadFailure();
+        return;
+    }
     SetPosition(position + count);
-    if (m_BlockSize != 0 && position + count > nextBlock)
+    if (position + count > nextBlock)
     {
         const uint64_t tail = position + count - nextBlock;
         const uint64_t copied = std::min(tail, static_cast<uint64_t>(m_BlockEnd - m_BlockStart));
         std::memcpy(out + (nextBlock - position), m_BlockStart, copied);
+        if (copied < tail)
+            ReportReadFailure();
     }
 }
 
@@ -217,7 +235,14 @@ void StreamReadCursor::ReadBlock(void* destination, uint64_t count)
     if (wholeBlocks != 0)
     {
         const uint64_t bytes = wholeBlocks * m_BlockSize;
-        m_Reader->Read(out, position, bytes);
+        if (!m_Reader->Read(out, position, bytes))
+        {
+            // The reader zero-filled what it could not deliver; the object must
+            // not read as complete data.
+            ReportReadFailure();
+            std::memset(out + bytes, 0, end - position - bytes);
+            return;
+        }
         out += bytes;
         position += bytes;
     }

@@ -8,7 +8,10 @@
 // mode 0x8011) "The file '<path>' is corrupted! Remove it and launch velto
 // again!\n[Position out of bounds!]" and marks the cursor failed; from then on
 // every slow or bulk read yields zeros and SetPosition no longer moves, so a
-// damaged file reads as default-looking data instead of crashing. Reads inside
+// damaged file reads as default-looking data instead of crashing. A read the
+// source cannot serve (a block shorter than its share of the source, a failed
+// bulk read) logs "...\n[Read failed!]" once and marks the cursor failed the
+// same way, so the object's read reports the failure. Reads inside
 // an already locked block take the fast path without a range test; the locked
 // block is clipped to the range end at Init so the first block cannot leak
 // bytes past the range.
@@ -121,6 +124,7 @@ private:
     void LockBlock(int32_t block);
     void ReadSlowAt(uint64_t position, void* destination, uint64_t count);
     void ReportCorrupted();
+    void ReportReadFailure();
 
     uint8_t* m_Current;
     uint8_t* m_BlockStart;

@@ -62,6 +62,23 @@ bool IsFixedSize(const TypeTreeEntry& entry)
 {
     return entry.m_ByteSize >= 0 && (entry.m_MetaFlag & kAlignFlags) == 0;
 }
+
+// The fewest bytes a stored value of the entry's layout can take: its byte size
+// when the tree gives one (padding is not counted in it), 4 for an array (its
+// count), else the sum of its children. A lower bound, so a stored count that
+// exceeds what remains divided by it cannot be real.
+int64_t MinimumStoredSize(const TypeTreeIterator& entry)
+{
+    const TypeTreeEntry& stored = entry.Entry();
+    if (stored.m_ByteSize >= 0)
+        return stored.m_ByteSize;
+    if (stored.m_IsArray != 0)
+        return 4;
+    int64_t size = 0;
+    for (TypeTreeIterator child = entry.FirstChild(); !child.IsNull(); child = child.NextSibling())
+        size += MinimumStoredSize(child);
+    return size;
+}
 } // namespace
 
 TolerantBinaryRead::TolerantBinaryRead()
@@ -337,12 +354,12 @@ int32_t TolerantBinaryRead::BeginArrayField(const char* name, const char* typeNa
         EndField();
 
         // The count is outside input: it must fit into the object's remaining
-        // bytes (each element takes at least one, or its fixed size) before the
-        // caller sizes anything for it.
+        // bytes (each element takes at least the minimum its stored layout
+        // allows, and at least one byte) before the caller sizes anything for it.
         const TypeTreeIterator element = m_Frames.back().m_StoredEntry.FirstChild().NextSibling();
-        int64_t elementSize = 1;
-        if (!element.IsNull() && IsFixedSize(element.Entry()) && element.Entry().m_ByteSize > 0)
-            elementSize = element.Entry().m_ByteSize;
+        int64_t elementSize = element.IsNull() ? 1 : MinimumStoredSize(element);
+        if (elementSize < 1)
+            elementSize = 1;
         const int64_t dataPosition = sizePosition + 4;
         const int64_t remaining = dataPosition < GetStoredEnd() ? GetStoredEnd() - dataPosition : 0;
         if (storedCount < 0 || storedCount > remaining / elementSize)

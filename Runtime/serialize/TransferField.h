@@ -16,6 +16,7 @@
 // dependent lookup or declared before use). TransferSetVersion,
 // TransferMarkVectorValue and TransferAlign are the per-back-end hooks those
 // routines call: versioned layouts, the vector meta flag, and padding to 4.
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -38,6 +39,7 @@ struct SerializeTraits;
         static const char* TypeName() { return Name; }                                                                 \
         static constexpr bool kIsBasic = true;                                                                         \
         static constexpr uint32_t kTolerantFlags = kTolerantLeafField;                                                 \
+        static constexpr size_t kMinStoredSize = sizeof(Type);                                                         \
     };
 
 VELTO_BASIC_SERIALIZE_TRAITS(float, kTypeNameFloat)
@@ -56,14 +58,23 @@ VELTO_BASIC_SERIALIZE_TRAITS(bool, kTypeNameBool)
 #undef VELTO_BASIC_SERIALIZE_TRAITS
 
 // A structure: any stored type name is accepted and its members matched by name.
-#define VELTO_STRUCT_SERIALIZE_TRAITS(Type, Name)                                                                      \
+// MinStoredSize is the fewest bytes its stored form can take (its members'
+// minimums added, padding not counted): a stored count of such elements is
+// bounded by it. A structure of unknown minimum gives 1.
+#define VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Type, Name, MinStoredSize)                                                 \
     template <>                                                                                                        \
     struct SerializeTraits<Type>                                                                                       \
     {                                                                                                                  \
         static const char* TypeName() { return Name; }                                                                 \
         static constexpr bool kIsBasic = false;                                                                        \
         static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;                                             \
+        static constexpr size_t kMinStoredSize = (MinStoredSize);                                                      \
     };
+#define VELTO_STRUCT_SERIALIZE_TRAITS(Type, Name) VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Type, Name, 1)
+
+// The fewest stored bytes of one value of T (at least 1).
+template <typename T>
+inline constexpr size_t kMinStoredSize = SerializeTraits<T>::kMinStoredSize > 0 ? SerializeTraits<T>::kMinStoredSize : 1;
 
 template <typename T>
 inline constexpr bool kIsBasicSerializeType = SerializeTraits<T>::kIsBasic;
@@ -210,9 +221,19 @@ inline void TransferAlign(DirectBinaryWrite& transfer)
 
 // ---- Field framing ----------------------------------------------------------
 
+// Under option bit 1 a field marked 0x80000 does not exist for any back end: it
+// is neither described, written, read nor remapped, and keeps its value.
+template <typename TTransfer>
+inline bool IsFieldSkipped(const TTransfer& transfer, FieldMetaFlags metaFlags)
+{
+    return (metaFlags & kMetaFlagSkippedByOption) != 0 && transfer.HasOption(kTransferSkipMarkedFields);
+}
+
 template <typename T>
 inline void TransferField(TypeTreeBuilder& transfer, const char* name, T& value, FieldMetaFlags metaFlags = 0)
 {
+    if (IsFieldSkipped(transfer, metaFlags))
+        return;
     transfer.BeginField(name, SerializeTraits<T>::TypeName(), &value, metaFlags);
     if constexpr (kIsBasicSerializeType<T>)
         transfer.SetCurrentByteSize(static_cast<int32_t>(sizeof(T)));
@@ -224,8 +245,10 @@ inline void TransferField(TypeTreeBuilder& transfer, const char* name, T& value,
 template <typename TTransfer, typename T>
 requires(std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer, SwappedBinaryRead> ||
          std::is_same_v<TTransfer, DirectBinaryWrite>) inline void TransferField(TTransfer& transfer, const char*,
-                                                                                 T& value, FieldMetaFlags = 0)
+                                                                                 T& value, FieldMetaFlags metaFlags = 0)
 {
+    if (IsFieldSkipped(transfer, metaFlags))
+        return;
     if constexpr (kIsBasicSerializeType<T>)
         TransferBasicValue(transfer, value);
     else
@@ -233,8 +256,10 @@ requires(std::is_same_v<TTransfer, DirectBinaryRead> || std::is_same_v<TTransfer
 }
 
 template <typename T>
-inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& value, FieldMetaFlags = 0)
+inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& value, FieldMetaFlags metaFlags = 0)
 {
+    if (IsFieldSkipped(transfer, metaFlags))
+        return;
     BasicTypeConverter converter = nullptr;
     const int32_t result =
         transfer.BeginField(name, SerializeTraits<T>::TypeName(), &converter, SerializeTraits<T>::kTolerantFlags);
@@ -257,6 +282,8 @@ inline void TransferField(TolerantBinaryRead& transfer, const char* name, T& val
 template <typename T>
 inline void TransferField(IDRemapTransfer& transfer, const char*, T& value, FieldMetaFlags metaFlags = 0)
 {
+    if (IsFieldSkipped(transfer, metaFlags))
+        return;
     if constexpr (!kIsBasicSerializeType<T>)
     {
         if (metaFlags != 0)

@@ -20,4 +20,5 @@ list(APPEND SERIALIZE_TEST_SOURCES
     Tests/CurveTransferTests.cpp
     Tests/TypeTreeBuilderTests.cpp
     Tests/ObjectTransferTests.cpp
+    Tests/ObjectModelTransferTests.cpp
 )

@@ -2,9 +2,13 @@
 
 #include <cassert>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
 
 #include "Runtime/core/Containers/CommonStrings.h"
+#include "Runtime/core/Containers/StlAllocator.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/serialize/TransferTypeNames.h"
 
 namespace
 {
@@ -20,24 +24,14 @@ uint16_t SwapUInt16(uint16_t value)
     return __builtin_bswap16(value);
 }
 
-// The common copy of a name, or null. The index is built at start-up; before
-// that (or after shutdown) the block is scanned, so that a tree built early
-// still refers to common names by position.
+// The common copy of a name, or null. The start-up index finds names by
+// content; a pointer into the block is common by itself.
 const char* FindCommonString(const char* name)
 {
     if (IsCommonTypeString(name))
         return name;
-    if (const CommonStringIndex* index = CommonStringIndexInstance())
-        return index->Find(name);
-    const char* text = CommonTypeStrings;
-    const char* const last = CommonTypeStrings + kCommonEmptyStringOffset;
-    while (text <= last)
-    {
-        if (std::strcmp(text, name) == 0)
-            return text;
-        text += std::strlen(text) + 1;
-    }
-    return nullptr;
+    const CommonStringIndex* index = CommonStringIndexInstance();
+    return index != nullptr ? index->Find(name) : nullptr;
 }
 
 // True when [offset, ...) of the buffer holds a NUL-terminated text.
@@ -62,6 +56,72 @@ TypeTreeEntry TypeTreeEntry::MakeNew(uint8_t level)
 }
 
 // ---------------------------------------------------------------------------
+// The name index of an open fill
+
+// Names are keyed by their FNV-1a hash and compared against the buffer, so the
+// index holds no pointers into the buffer (which moves as it grows).
+class TypeTree::NameIndex
+{
+public:
+    explicit NameIndex(const StringBuffer& buffer)
+    {
+        // A tree that already holds names (a builder run on a filled tree) keeps
+        // their first-occurrence offsets.
+        size_t offset = 0;
+        while (offset < buffer.size())
+        {
+            const void* nul = std::memchr(buffer.data() + offset, 0, buffer.size() - offset);
+            if (nul == nullptr)
+                break;
+            const size_t length = static_cast<size_t>(static_cast<const char*>(nul) - (buffer.data() + offset));
+            if (Find(buffer, buffer.data() + offset, length) < 0)
+                Add(buffer.data() + offset, length, static_cast<uint32_t>(offset));
+            offset += length + 1;
+        }
+    }
+
+    // The offset of an equal name in the buffer, or -1.
+    int64_t Find(const StringBuffer& buffer, const char* name, size_t length) const
+    {
+        const auto range = m_Offsets.equal_range(HashFNV1a32(name, length));
+        for (auto it = range.first; it != range.second; ++it)
+        {
+            const uint32_t offset = it->second;
+            if (buffer.size() - offset > length && std::memcmp(buffer.data() + offset, name, length) == 0 &&
+                buffer[offset + length] == '\0')
+                return offset;
+        }
+        return -1;
+    }
+
+    void Add(const char* name, size_t length, uint32_t offset)
+    {
+        m_Offsets.emplace(HashFNV1a32(name, length), offset);
+    }
+
+private:
+    using Map = std::unordered_multimap<uint32_t, uint32_t, std::hash<uint32_t>, std::equal_to<uint32_t>,
+        StlAllocator<std::pair<const uint32_t, uint32_t>, kMemTypeTree>>;
+    Map m_Offsets;
+};
+
+void TypeTree::BeginNameIndex()
+{
+    if (m_NameIndexUsers++ == 0)
+        m_NameIndex = VELTO_NEW(NameIndex, kMemTypeTree, m_StringBuffer);
+}
+
+void TypeTree::EndNameIndex()
+{
+    assert(m_NameIndexUsers > 0 && "TypeTree::EndNameIndex(): no fill is open");
+    if (m_NameIndexUsers > 0 && --m_NameIndexUsers == 0)
+    {
+        VELTO_DELETE(m_NameIndex, kMemTypeTree);
+        m_NameIndex = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
 // TypeTree
 
 TypeTree::TypeTree(MemoryLabel label)
@@ -82,6 +142,12 @@ TypeTree::TypeTree(const TypeTree& other)
     *this = other;
 }
 
+TypeTree::~TypeTree()
+{
+    if (m_NameIndex != nullptr)
+        VELTO_DELETE(m_NameIndex, kMemTypeTree);
+}
+
 TypeTree& TypeTree::operator=(const TypeTree& other)
 {
     if (this != &other)
@@ -89,6 +155,7 @@ TypeTree& TypeTree::operator=(const TypeTree& other)
         m_Entries = other.m_Entries;
         m_StringBuffer = other.m_StringBuffer;
         m_ByteOffsets = other.m_ByteOffsets;
+        RebuildNameIndex();
     }
     return *this;
 }
@@ -99,6 +166,17 @@ void TypeTree::Reset()
     m_Entries.PushBack(TypeTreeEntry::MakeNew(0));
     m_StringBuffer.Clear();
     m_ByteOffsets.Clear();
+    RebuildNameIndex();
+}
+
+void TypeTree::RebuildNameIndex()
+{
+    // An open fill whose buffer was replaced indexes the new buffer.
+    if (m_NameIndex != nullptr)
+    {
+        VELTO_DELETE(m_NameIndex, kMemTypeTree);
+        m_NameIndex = VELTO_NEW(NameIndex, kMemTypeTree, m_StringBuffer);
+    }
 }
 
 void TypeTree::AssignEntries(const TypeTree& other)
@@ -110,7 +188,10 @@ void TypeTree::AssignEntries(const TypeTree& other)
 void TypeTree::AssignStringBuffer(const TypeTree& other)
 {
     if (this != &other)
+    {
         m_StringBuffer = other.m_StringBuffer;
+        RebuildNameIndex();
+    }
 }
 
 TypeTreeIterator TypeTree::AddChild(const TypeTreeIterator& parent)
@@ -124,12 +205,40 @@ TypeTreeIterator TypeTree::AddChild(const TypeTreeIterator& parent)
 
 void TypeTree::SetTypeName(const TypeTreeIterator& entry, const char* name)
 {
-    SetEntryString(m_Entries[entry.GetIndex()].m_TypeStrOffset, m_StringBuffer, name);
+    StoreName(m_Entries[entry.GetIndex()].m_TypeStrOffset, name);
 }
 
 void TypeTree::SetFieldName(const TypeTreeIterator& entry, const char* name)
 {
-    SetEntryString(m_Entries[entry.GetIndex()].m_NameStrOffset, m_StringBuffer, name);
+    StoreName(m_Entries[entry.GetIndex()].m_NameStrOffset, name);
+}
+
+void TypeTree::StoreName(uint32_t& reference, const char* name)
+{
+    if (m_NameIndex == nullptr)
+    {
+        SetEntryString(reference, m_StringBuffer, name);
+        return;
+    }
+    if (name == nullptr)
+        name = CommonEmptyString();
+    if (const char* common = FindCommonString(name))
+    {
+        reference = static_cast<uint32_t>(common - CommonTypeStrings) | kCommonStringReferenceBit;
+        return;
+    }
+    const size_t length = std::strlen(name);
+    const int64_t found = m_NameIndex->Find(m_StringBuffer, name, length);
+    if (found >= 0)
+    {
+        reference = static_cast<uint32_t>(found);
+        return;
+    }
+    const size_t start = m_StringBuffer.size();
+    m_StringBuffer.Resize(start + length + 1);
+    std::memcpy(m_StringBuffer.data() + start, name, length + 1);
+    m_NameIndex->Add(name, length, static_cast<uint32_t>(start));
+    reference = static_cast<uint32_t>(start);
 }
 
 void TypeTree::SetEntryString(uint32_t& reference, StringBuffer& buffer, const char* name)
@@ -240,6 +349,7 @@ bool TypeTree::ReadFlatForm(const uint8_t*& cursor, const uint8_t* end, bool oth
     if (stringSize != 0)
         std::memcpy(m_StringBuffer.data(), cursor, stringSize);
     cursor += stringSize;
+    RebuildNameIndex();
 
     if (otherByteOrder)
     {
@@ -305,9 +415,9 @@ bool ReadNestedNode(TypeTree& tree, const TypeTreeIterator& node, NestedReader& 
         return false;
     // Older files spell the 32-bit integers by their sized names.
     if (std::strcmp(typeName, "SInt32") == 0)
-        typeName = FindCommonString("int");
+        typeName = kTypeNameInt;
     else if (std::strcmp(typeName, "UInt32") == 0)
-        typeName = FindCommonString("unsigned int");
+        typeName = kTypeNameUnsignedInt;
     tree.SetTypeName(node, typeName);
     tree.SetFieldName(node, fieldName);
 
@@ -362,7 +472,9 @@ bool TypeTree::ReadNestedForm(const uint8_t*& cursor, const uint8_t* end, int32_
     NestedReader reader{cursor, end, formatVersion, otherByteOrder};
     // Data that ends inside a node (or a name without its NUL) fails like a flat
     // form longer than the data: quietly, the caller rejects the metadata.
+    BeginNameIndex();
     const bool ok = ReadNestedNode(*this, Root(), reader, 0);
+    EndNameIndex();
     cursor = reader.cursor;
     return ok;
 }

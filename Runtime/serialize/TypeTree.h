@@ -110,6 +110,7 @@ public:
 
     explicit TypeTree(MemoryLabel label = kMemTypeTree);
     TypeTree(const TypeTree& other);
+    ~TypeTree();
     // Copies the entries, the string buffer and the byte offsets.
     TypeTree& operator=(const TypeTree& other);
 
@@ -130,8 +131,18 @@ public:
     void SetTypeName(const TypeTreeIterator& entry, const char* name);
     void SetFieldName(const TypeTreeIterator& entry, const char* name);
     // A common name gives its CommonTypeStrings offset with bit 31 set; any other
-    // name is stored once in the buffer and referenced by its offset there.
+    // name is stored once in the buffer and referenced by its offset there (the
+    // first occurrence). This form searches the buffer name by name.
     static void SetEntryString(uint32_t& reference, StringBuffer& buffer, const char* name);
+
+    // While a fill (a nested-form read, a builder run) is open, the tree keeps a
+    // map from its own names to their buffer offsets, so that storing a name
+    // costs one hash lookup instead of a pass over the buffer: a tree of n
+    // distinct names fills in linear, not quadratic, time. The offsets are the
+    // same first-occurrence offsets the buffer search gives. Fills may nest; the
+    // map is dropped when the outermost one ends. Copies never carry it.
+    void BeginNameIndex();
+    void EndNameIndex();
     // Grows the offset array to the entry's index + 1 (new elements -1) first.
     void SetByteOffset(const TypeTreeIterator& entry, int32_t offset);
 
@@ -157,12 +168,18 @@ public:
     MemoryLabel GetLabel() const { return m_MemLabel; }
 
 private:
+    class NameIndex;
+
     bool ValidateNameReferences() const;
+    void StoreName(uint32_t& reference, const char* name);
+    void RebuildNameIndex();
 
     EntryArray m_Entries;
     StringBuffer m_StringBuffer;
     ByteOffsetArray m_ByteOffsets;
     MemoryLabel m_MemLabel;
+    NameIndex* m_NameIndex = nullptr;
+    int32_t m_NameIndexUsers = 0;
 };
 
 // Equal when byte size, version, field and type names and the 0x4000 flag agree,

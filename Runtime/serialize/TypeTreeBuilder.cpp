@@ -8,6 +8,12 @@ TypeTreeBuilder::TypeTreeBuilder(TypeTree& tree, TransferOptions options, const 
     , m_ObjectStart(static_cast<const uint8_t*>(object))
     , m_ObjectLength(object != nullptr ? objectLength : 0)
 {
+    m_Tree.BeginNameIndex();
+}
+
+TypeTreeBuilder::~TypeTreeBuilder()
+{
+    m_Tree.EndNameIndex();
 }
 
 void TypeTreeBuilder::SetScriptInstanceRange(const void* instance, int32_t length)

@@ -21,7 +21,12 @@ class TypeTreeBuilder
 public:
     // object and objectLength give the range in which field addresses become
     // byte offsets; a null object records none.
+    // The tree keeps its name index open for as long as the builder lives;
+    // expects the tree to outlive the builder.
     TypeTreeBuilder(TypeTree& tree, TransferOptions options, const void* object, int32_t objectLength);
+    ~TypeTreeBuilder();
+    TypeTreeBuilder(const TypeTreeBuilder&) = delete;
+    TypeTreeBuilder& operator=(const TypeTreeBuilder&) = delete;
 
     // The script instance of a script component and its size: addresses inside
     // it get offsets with bit 31 set. (null, 0) for none.

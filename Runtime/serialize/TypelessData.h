@@ -53,6 +53,7 @@ struct SerializeTraits<StreamingInfo>
     static const char* TypeName() { return "StreamingInfo"; }
     static constexpr bool kIsBasic = false;
     static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;
+    static constexpr size_t kMinStoredSize = 12; // offset, size, the path's length
 };
 
 template <typename TTransfer>
@@ -90,6 +91,7 @@ struct SerializeTraits<StreamedResource>
     static const char* TypeName() { return "StreamedResource"; }
     static constexpr bool kIsBasic = false;
     static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;
+    static constexpr size_t kMinStoredSize = 20; // the source's length, offset, size
 };
 
 template <typename TTransfer>

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/memory/MemoryManager.h"
 
 // The offsets in the comments are part of the stored format.
@@ -116,6 +117,21 @@ static_assert(sizeof(CommonTypeStrings) == kCommonTypeStringsSize);
 namespace
 {
 CommonStringIndex* s_CommonStringIndex = nullptr;
+
+void CreateCommonStringIndex(void*)
+{
+    CommonStringIndex::Create();
+}
+
+void DestroyCommonStringIndex(void*)
+{
+    CommonStringIndex::Destroy();
+}
+
+// Built before every other module's runtime initialisation (which may already
+// name types and fields) and destroyed after their clean-up.
+[[maybe_unused]] const int s_CommonStringIndexRegistered = RuntimeInitRegistration(
+    0, &CreateCommonStringIndex, &DestroyCommonStringIndex, kCommonStringIndexInitOrder, nullptr);
 } // namespace
 
 bool IsCommonTypeString(const void* pointer)

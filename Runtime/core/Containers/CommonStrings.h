@@ -5,9 +5,11 @@
 // stored file format and never change. The block ends with an empty name (its
 // last byte), so any pointer into the block names a common string.
 //
-// The index is created once at start-up (Create) and destroyed at shutdown
-// (Destroy), both on the main thread; in between it is read-only and may be used
-// from any thread.
+// The index is created at start-up by a runtime initialisation callback that
+// runs before every other module's, and destroyed by its clean-up callback
+// after theirs, both on the main thread; in between it is read-only and may be
+// used from any thread. Create and Destroy are public for tests that set the
+// engine up piece by piece.
 #include <cstddef>
 #include <cstdint>
 
@@ -57,6 +59,9 @@ private:
     MemoryLabel m_Label;
     dynamic_array<Entry, 8> m_Buckets[kBucketCount];
 };
+
+// The order of the index's runtime initialisation entry: before every module's.
+inline constexpr int32_t kCommonStringIndexInitOrder = -1000;
 
 // Null before Create and after Destroy.
 CommonStringIndex* CommonStringIndexInstance();

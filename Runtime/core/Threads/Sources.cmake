@@ -4,6 +4,7 @@ list(APPEND CORE_SOURCES
     Threads/SystemInfo.cpp
     Threads/LockFreeStack.cpp
     Threads/LockFreeQueue.cpp
+    Threads/ReaderWriterLock.cpp
 )
 # The container heads change with one 16-byte compare-and-swap; on x86-64 this
 # lets GCC emit cmpxchg16b inline instead of calling into libatomic.

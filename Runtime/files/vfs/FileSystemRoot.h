@@ -20,7 +20,7 @@
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/files/vfs/FileEntry.h"
-#include "Runtime/files/vfs/ReaderWriterLock.h"
+#include "Runtime/core/Threads/ReaderWriterLock.h"
 
 class FileSystemHandler;
 class LocalFileSystemHandler;

@@ -17,7 +17,6 @@ list(APPEND FILES_SOURCES
     vfs/MemoryFileSystem.cpp
     vfs/PlatformFolders.cpp
     vfs/PlayerDataArchiveInstall.cpp
-    vfs/ReaderWriterLock.cpp
     vfs/RingBufferMemoryFileData.cpp
 )
 list(APPEND FILES_TEST_SOURCES

@@ -482,6 +482,20 @@ TEST_F(BaseObjectTest, WithoutPersistentManagerNothingLoadsAndRefsDoNotConvert)
         std::vector<std::string>{"LocalRefToInstanceID(): no persistent manager to resolve file 2, path ID 400"});
 }
 
+TEST_F(BaseObjectTest, FindInstanceIDInMemoryOnlyLooksInTheMap)
+{
+    PersistentHooksScope hooks;
+    TestThing* loadable = Make<TestThing>(78, kCreateObjectFromNonMainThread);
+    FakePersistentManager::s_Loadable = loadable;
+    TestThing* live = Make<TestThing>();
+    EXPECT_EQ(FindInstanceIDInMemory(live->GetInstanceID()), live);
+    EXPECT_EQ(FindInstanceIDInMemory(78), nullptr) << "a loadable object that is not in memory";
+    EXPECT_EQ(FindInstanceIDInMemory(0), nullptr);
+    EXPECT_TRUE(FakePersistentManager::s_Calls.empty()) << "never asks the persistent manager";
+    DestroyObject(live);
+    DeleteObjectAfterUnregister(loadable);
+}
+
 TEST_F(BaseObjectTest, ClearLoadedInstanceIDsZeroesLiveIDsOnly)
 {
     TestThing* thing = Make<TestThing>();

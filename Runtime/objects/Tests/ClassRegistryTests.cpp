@@ -207,15 +207,17 @@ TEST_F(ClassRegistryTest, UnknownIDGivesOnePlaceholderAcrossThreads)
     ClassRegistry registry(&table);
     EXPECT_EQ(registry.FindByClassID(5000), nullptr);
 
+    // -1 is the placeholder index's own empty key; a file may name it all the same.
     constexpr int kThreads = 8;
     constexpr int kIDs = 200;
+    auto idOf = [](int i) { return i == 0 ? -1 : 5000 + i; };
     std::vector<std::vector<const RuntimeClassInfo*>> seen(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([&registry, &seen, t] {
+        threads.emplace_back([&registry, &seen, &idOf, t] {
             for (int i = 0; i < kIDs; ++i)
-                seen[t].push_back(registry.FindByClassIDShared(5000 + i));
+                seen[t].push_back(registry.FindByClassIDShared(idOf(i)));
         });
     }
     for (std::thread& thread : threads)
@@ -226,14 +228,16 @@ TEST_F(ClassRegistryTest, UnknownIDGivesOnePlaceholderAcrossThreads)
         const RuntimeClassInfo* placeholder = seen[0][i];
         ASSERT_NE(placeholder, nullptr);
         for (int t = 1; t < kThreads; ++t)
-            ASSERT_EQ(seen[t][i], placeholder) << "ID " << 5000 + i;
+            ASSERT_EQ(seen[t][i], placeholder) << "ID " << idOf(i);
         EXPECT_STREQ(placeholder->m_ClassName, "[UNREGISTERED]");
-        EXPECT_EQ(placeholder->m_ClassID, 5000 + i);
+        EXPECT_EQ(placeholder->m_ClassID, idOf(i));
         EXPECT_EQ(placeholder->m_TypeIndex, kUnassignedTypeIndex);
         EXPECT_EQ(placeholder->m_DescendantCount, 0u);
     }
+    EXPECT_NE(seen[0][1], seen[0][2]);
     EXPECT_NE(seen[0][0], seen[0][1]);
-    EXPECT_EQ(registry.FindByClassIDShared(5000), seen[0][0]);
+    for (int i : {0, 1})
+        EXPECT_EQ(registry.FindByClassIDShared(idOf(i)), seen[0][i]) << "ID " << idOf(i);
 }
 
 TEST_F(ClassRegistryTest, FindAllDerivedListsInTypeIndexOrder)

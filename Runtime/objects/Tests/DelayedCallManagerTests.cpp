@@ -40,6 +40,8 @@ struct CallRecord
     int32_t result = 1;
     void (*action)(CallRecord&) = nullptr;
     void* context = nullptr;
+    // Run by ActingCleanup when the call is cleaned up.
+    void (*cleanupAction)(CallRecord&) = nullptr;
 };
 
 std::vector<std::string>& Log()
@@ -59,6 +61,14 @@ int32_t RecordCall(Object*, void* userData)
 void RecordCleanup(void* userData)
 {
     Log().push_back("cleanup:" + static_cast<CallRecord*>(userData)->name);
+}
+
+void ActingCleanup(void* userData)
+{
+    CallRecord& record = *static_cast<CallRecord*>(userData);
+    Log().push_back("cleanup:" + record.name);
+    if (record.cleanupAction != nullptr)
+        record.cleanupAction(record);
 }
 
 // What a callback acts on when it queues or cancels calls itself.
@@ -318,3 +328,52 @@ TEST_F(DelayedCallManagerTest, DestroyingTheManagerClearsItAndItsSlot)
     EXPECT_EQ(DelayedCallManagerInstance(), nullptr);
 }
 } // namespace
+
+TEST_F(DelayedCallManagerTest, CleanupOfACancelledCallMayCancelFurtherCalls)
+{
+    GameObject* other = NewTestObject<GameObject>();
+    CallRecord a{"a"}, b{"b"}, c{"c"}, d{"d"}, x{"x"}, y{"y"};
+    CallTarget targets[2] = {{m_Manager, m_Target->GetInstanceID(), nullptr}, {m_Manager, other->GetInstanceID(), nullptr}};
+    // a's clean-up cancels c (later, same object) and every call of the other object.
+    a.context = targets;
+    a.cleanupAction = [](CallRecord& record)
+    {
+        const CallTarget* target = static_cast<CallTarget*>(record.context);
+        target[0].manager->CancelCallDelayed(target[0].objectID, &RecordCall, &MatchName, const_cast<char*>("c"));
+        target[1].manager->CancelCallDelayedPair(target[1].objectID, &RecordCall, &RecordCall);
+    };
+    m_Manager->CallDelayed(&RecordCall, m_Target->GetInstanceID(), &a, &ActingCleanup, kRunFrame, 1.0f, 0.0f);
+    Queue(x, kRunFrame, 1.5f, 0.0f, other);
+    Queue(b, kRunFrame, 2.0f);
+    Queue(c, kRunFrame, 2.0f);
+    Queue(y, kRunFrame, 2.0f, 0.0f, other);
+    Queue(d, kRunFrame, 3.0f);
+
+    Log().clear();
+    m_Manager->CancelCallDelayed(m_Target->GetInstanceID(), &RecordCall, &MatchName, const_cast<char*>("a"));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"cleanup:a", "cleanup:c", "cleanup:x", "cleanup:y"}));
+    EXPECT_FALSE(m_Manager->HasDelayedCall(other->GetInstanceID(), &RecordCall, nullptr, nullptr));
+    EXPECT_EQ(RunAt(10.0, kRunFrame), (std::vector<std::string>{"call:b", "cleanup:b", "call:d", "cleanup:d"}));
+
+    // Inside a pass: p cancels q, whose clean-up cancels r, the call after it.
+    CallRecord p{"p"}, q{"q"}, r{"r"}, s{"s"};
+    p.context = targets;
+    p.action = [](CallRecord& record)
+    {
+        const CallTarget& target = *static_cast<CallTarget*>(record.context);
+        target.manager->CancelCallDelayed(target.objectID, &RecordCall, &MatchName, const_cast<char*>("q"));
+    };
+    q.context = targets;
+    q.cleanupAction = [](CallRecord& record)
+    {
+        const CallTarget& target = *static_cast<CallTarget*>(record.context);
+        target.manager->CancelCallDelayed(target.objectID, &RecordCall, &MatchName, const_cast<char*>("r"));
+    };
+    Queue(p, kRunFrame, 11.0f);
+    m_Manager->CallDelayed(&RecordCall, m_Target->GetInstanceID(), &q, &ActingCleanup, kRunFrame, 12.0f, 0.0f);
+    Queue(r, kRunFrame, 12.0f);
+    Queue(s, kRunFrame, 13.0f);
+    EXPECT_EQ(RunAt(20.0, kRunFrame),
+        (std::vector<std::string>{"call:p", "cleanup:q", "cleanup:r", "cleanup:p", "call:s", "cleanup:s"}));
+    DestroyObject(other);
+}

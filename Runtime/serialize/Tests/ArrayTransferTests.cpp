@@ -143,3 +143,60 @@ TEST_P(BadStoredCountTest, StringsComeOutEmpty)
 
 INSTANTIATE_TEST_SUITE_P(Serialize, BadStoredCountTest, testing::ValuesIn(kBadCounts),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+namespace
+{
+// A stored count that a one-byte bound lets through but that the elements'
+// own minimum refuses: 20 bytes follow the count, enough for 20 one-byte
+// elements but for only one 12-byte reference or one 16-byte curve.
+ByteArray CountThenTwentyBytes(uint32_t count)
+{
+    ByteArray bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes.PushBack(static_cast<uint8_t>(count >> (8 * i)));
+    for (int i = 0; i < 20; ++i)
+        bytes.PushBack(0);
+    return bytes;
+}
+} // namespace
+
+TEST(StoredCountBoundTest, CountsAreBoundedByTheElementsMinimumStoredSize)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    ScopedLogCapture log;
+    dynamic_array<PPtr<Object>> references;
+    EXPECT_FALSE(ReadWith<DirectBinaryRead>(
+        CountThenTwentyBytes(2), [&](DirectBinaryRead& transfer) { TransferArrayValue(transfer, references); }));
+    EXPECT_TRUE(references.empty());
+    std::vector<AnimationCurve> curves;
+    EXPECT_FALSE(ReadWith<SwappedBinaryRead>(CountThenTwentyBytes(0x02000000u),
+        [&](SwappedBinaryRead& transfer) { TransferArrayValue(transfer, curves); }));
+    EXPECT_TRUE(curves.empty());
+    ASSERT_FALSE(log.Errors().empty());
+    for (const std::string& message : log.Errors())
+        EXPECT_EQ(message, kCorruptedStream);
+
+    // What fits is still read: one reference of 12 bytes.
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(
+        CountThenTwentyBytes(1), [&](DirectBinaryRead& transfer) { TransferArrayValue(transfer, references); }));
+    EXPECT_EQ(references.size(), 1u);
+}
+
+TEST(StoredCountBoundTest, TolerantCountsAreBoundedByTheStoredElementLayout)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    // Strings: each stored element takes at least its 4-byte length, so 20
+    // bytes after the count hold at most 5 of them, not 20.
+    StringList written(1, core::string("ab"));
+    TypeTree tree;
+    BuildValueTree(written, tree);
+    for (uint32_t count : {5u, 6u})
+    {
+        ScopedLogCapture log;
+        StringList read;
+        const bool ok = ReadTolerant(tree, CountThenTwentyBytes(count), read);
+        EXPECT_EQ(ok, count == 5) << count;
+        EXPECT_EQ(read.size(), count == 5 ? 5u : 0u) << count;
+        EXPECT_EQ(log.Errors().empty(), count == 5) << count;
+    }
+}

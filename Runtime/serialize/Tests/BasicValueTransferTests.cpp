@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/memory/AllocationManager.h"
@@ -445,4 +449,147 @@ TEST_F(BasicValueTransferTest, ReadPastTheEndGivesZerosAndReportsTheDamagedStrea
         EXPECT_EQ(entry.message, kCorruptedStream);
         EXPECT_EQ(entry.mode, uint32_t(kLogModeOutOfMemory));
     }
+}
+
+namespace
+{
+// Classes whose PPtr type names have never been asked for: each test thread
+// asks for all of them at once, so the first requests of every name race.
+template <int N>
+struct UnaskedTarget
+{
+    static ClassRecord& GetClassRecord()
+    {
+        static ClassRecord s_Record = [] {
+            ClassRecord record;
+            record.m_ClassName = "AClassNameLongEnoughThatWritingItTakesAWhile";
+            return record;
+        }();
+        return s_Record;
+    }
+};
+
+template <int... N>
+std::vector<const char*> AskAll(std::integer_sequence<int, N...>)
+{
+    return {PPtrTypeName<UnaskedTarget<N>>()...};
+}
+} // namespace
+
+TEST(PPtrTypeNameTest, ThreadsAskingAtOnceAllSeeTheWholeName)
+{
+    constexpr int kThreads = 8;
+    std::atomic<int> ready{0};
+    std::vector<std::vector<std::string>> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads)
+            {
+            }
+            for (const char* name : AskAll(std::make_integer_sequence<int, 64>()))
+                seen[t].emplace_back(name);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+    {
+        ASSERT_EQ(seen[t].size(), 64u);
+        for (const std::string& name : seen[t])
+            EXPECT_EQ(name, "PPtr<AClassNameLongEnoughThatWritingItTakesAWhile>") << "thread " << t;
+    }
+}
+
+namespace
+{
+// Two of four fields are marked to be skipped under option bit 1.
+struct MarkedFields
+{
+    int32_t a = 1;
+    int32_t skipped = 2;
+    PPtr<Object> skippedReference{-40};
+    int32_t c = 3;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(MarkedFields, "MarkedFields")
+
+namespace
+{
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, MarkedFields& value)
+{
+    TransferField(transfer, "a", value.a);
+    TransferField(transfer, "skipped", value.skipped, kMetaFlagSkippedByOption);
+    TransferField(transfer, "skippedReference", value.skippedReference, kMetaFlagSkippedByOption);
+    TransferField(transfer, "c", value.c);
+}
+
+struct CountingFunctor : GenerateIDFunctor
+{
+    int calls = 0;
+    InstanceID GenerateInstanceID(InstanceID instanceID, FieldMetaFlags) override
+    {
+        ++calls;
+        return instanceID;
+    }
+};
+} // namespace
+
+TEST(TransferOptionTest, OptionBitOneSkipsMarkedFieldsInEveryBackEnd)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    MarkedFields source;
+    const ByteArray all = WriteValue(source);
+    const ByteArray unmarked = WriteValue(source, kTransferSkipMarkedFields);
+    EXPECT_EQ(all.size(), 24u);
+    ASSERT_EQ(unmarked.size(), 8u) << "only a and c are written";
+
+    TypeTree tree;
+    {
+        TypeTreeBuilder builder(tree, kTransferSkipMarkedFields, nullptr, 0);
+        TransferField(builder, "Base", source);
+    }
+    ASSERT_EQ(tree.EntryCount(), 3u);
+    EXPECT_STREQ(tree.Root().FirstChild().FieldName(), "a");
+    EXPECT_STREQ(tree.Root().FirstChild().NextSibling().FieldName(), "c");
+    EXPECT_EQ(tree.Root().Entry().m_ByteSize, 8);
+
+    auto expectSkipped = [](const MarkedFields& read, const char* backEnd) {
+        EXPECT_EQ(read.a, 1) << backEnd;
+        EXPECT_EQ(read.skipped, 7) << backEnd << ": a skipped field keeps its value";
+        EXPECT_EQ(read.skippedReference.GetInstanceID(), -70) << backEnd;
+        EXPECT_EQ(read.c, 3) << backEnd;
+    };
+    MarkedFields direct{0, 7, PPtr<Object>(-70), 0};
+    EXPECT_TRUE(ReadValue<DirectBinaryRead>(unmarked, direct, kTransferSkipMarkedFields));
+    expectSkipped(direct, "direct");
+
+    const ByteArray swappedBytes = SwapByTree(tree, unmarked);
+    MarkedFields swapped{0, 7, PPtr<Object>(-70), 0};
+    EXPECT_TRUE(ReadValue<SwappedBinaryRead>(swappedBytes, swapped, kTransferSkipMarkedFields | kTransferSwapEndianess));
+    expectSkipped(swapped, "swapped");
+
+    // The tolerant reader over data that stores every field: marked ones are
+    // still left alone under the option, and read without it.
+    TypeTree fullTree;
+    BuildValueTree(source, fullTree);
+    MarkedFields tolerant{0, 7, PPtr<Object>(-70), 0};
+    EXPECT_TRUE(ReadTolerant(fullTree, all, tolerant, kTransferSkipMarkedFields));
+    expectSkipped(tolerant, "tolerant");
+    EXPECT_TRUE(ReadTolerant(fullTree, all, tolerant));
+    EXPECT_EQ(tolerant.skipped, 2);
+
+    CountingFunctor counter;
+    IDRemapTransfer skipping(kTransferSkipMarkedFields, false);
+    skipping.SetGenerateIDFunctor(&counter);
+    TransferField(skipping, "Base", source);
+    EXPECT_EQ(counter.calls, 0);
+    IDRemapTransfer visiting(kTransferNoOptions, false);
+    visiting.SetGenerateIDFunctor(&counter);
+    TransferField(visiting, "Base", source);
+    EXPECT_EQ(counter.calls, 1);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/memory/AllocationManager.h"
 
 namespace
@@ -185,4 +186,47 @@ TEST_F(BlobWriteTest, OtherByteOrderSwapsValuesAndOffsets)
     EXPECT_EQ(std::memcmp(output.data() + 16, count, 4), 0);
     const uint8_t leafA[4] = {0, 0, 0, 7};
     EXPECT_EQ(std::memcmp(output.data() + 48, leafA, 4), 0);
+}
+
+namespace
+{
+// A structure whose size pass measures one number but whose write transfers
+// two: its second field overruns the measured structure.
+struct Overrunning
+{
+    uint32_t m_Measured = 5;
+    uint32_t m_Extra = 9;
+
+    template <typename TTransfer>
+    void Transfer(TTransfer& transfer)
+    {
+        TransferBlobValue(transfer, m_Measured);
+        if constexpr (std::is_same_v<TTransfer, BlobWrite>)
+            TransferBlobValue(transfer, m_Extra);
+    }
+};
+} // namespace
+
+TEST(BlobWriteOverrunTest, FieldBeyondTheMeasuredStructureIsRefusedAndLogged)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    ScopedLogCapture log;
+    Overrunning root;
+    dynamic_array<uint8_t> output(kMemDynamicArray);
+    BlobWrite transfer(output, kTransferNoOptions, BlobWrite::kCurrentPlatform);
+    TransferBlobRoot(transfer, root);
+    EXPECT_TRUE(transfer.HasFailed());
+    ASSERT_EQ(output.size(), 4u) << "nothing written past the structure";
+    uint32_t stored = 0;
+    std::memcpy(&stored, output.data(), 4);
+    EXPECT_EQ(stored, 5u);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0],
+        "BlobWrite: a field of 4 bytes beyond the measured structure (field position 4, structure size 4)");
+
+    AlignedAllocator allocator;
+    size_t size = 99;
+    EXPECT_EQ(CopyBlob(root, allocator, size), nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_TRUE(allocator.blocks.empty());
 }

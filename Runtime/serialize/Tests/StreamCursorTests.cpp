@@ -37,6 +37,11 @@ public:
     bool Read(void* destination, uint64_t position, uint64_t size) override
     {
         reads.push_back({position, size});
+        if (failBulkReads)
+        {
+            std::memset(destination, 0, size);
+            return false;
+        }
         std::memcpy(destination, m_Bytes.data() + position, size);
         return true;
     }
@@ -69,6 +74,7 @@ public:
     std::vector<Span> reads;
     std::vector<int32_t> lockedBlocks;
     std::vector<int32_t> shortBlocks;
+    bool failBulkReads = false;
     int locked = 0;
 
 private:
@@ -179,8 +185,9 @@ TEST(StreamReadCursorTest, BulkReadGoesStraightToTheReaderForWholeBlocks)
     EXPECT_EQ(reader.locked, 0);
 }
 
-TEST(StreamReadCursorTest, ShortBlockReadsAsZerosNeverStaleBytes)
+TEST(StreamReadCursorTest, ShortBlockReadsAsZerosAndFailsTheStream)
 {
+    ScopedLogCapture log;
     RecordingReader reader(64);
     reader.shortBlocks = {1};
     StreamReadCursor cursor;
@@ -190,9 +197,41 @@ TEST(StreamReadCursorTest, ShortBlockReadsAsZerosNeverStaleBytes)
     cursor.ReadSlow(out, 8); // 14..15 from block 0, 16..17 from the short block, the rest missing
     const uint8_t expected[8] = {14, 15, 16, 17, 0, 0, 0, 0};
     EXPECT_EQ(std::memcmp(out, expected, 8), 0);
+    EXPECT_TRUE(cursor.HasFailed());
     uint32_t value = 0xFFFFFFFF;
     cursor.ReadAt(20, value);
     EXPECT_EQ(value, 0u);
+    cursor.Finish();
+
+    // A read that starts inside the short block fails the same way.
+    StreamReadCursor inside;
+    inside.Init(reader, 0, 64);
+    inside.SetPosition(16);
+    uint64_t wide = 0;
+    inside.Read(wide);
+    EXPECT_EQ(wide, 0x1110u) << "the two bytes the block holds, then zeros";
+    EXPECT_TRUE(inside.HasFailed());
+    inside.Finish();
+
+    ASSERT_EQ(log.Errors().size(), 2u) << "once per cursor";
+    for (const std::string& message : log.Errors())
+        EXPECT_EQ(message, "The file 'test.bin' is corrupted! Remove it and launch velto again!\n[Read failed!]");
+}
+
+TEST(StreamReadCursorTest, FailedBulkReadFailsTheStream)
+{
+    ScopedLogCapture log;
+    RecordingReader reader(64);
+    reader.failBulkReads = true;
+    StreamReadCursor cursor;
+    cursor.Init(reader, 0, 64);
+    cursor.SetPosition(4);
+    std::vector<uint8_t> out(56, 0xEE);
+    cursor.ReadBlock(out.data(), out.size()); // 12 bytes by block, then whole blocks straight from the reader
+    EXPECT_TRUE(cursor.HasFailed());
+    EXPECT_EQ(std::count(out.begin() + 12, out.end(), 0), 44) << "nothing the reader did not deliver survives";
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(log.Errors()[0], "The file 'test.bin' is corrupted! Remove it and launch velto again!\n[Read failed!]");
     cursor.Finish();
 }
 

@@ -129,34 +129,30 @@ bool ReadNested(TypeTree& tree, const std::vector<uint8_t>& bytes, int32_t versi
 
 TEST(TypeTreeTest, NamesAreCommonReferencesOrStoredOnce)
 {
-    // With and without the start-up index, common names resolve to their offsets.
-    for (bool withIndex : {false, true})
-    {
-        if (withIndex)
-            CommonStringIndex::Create();
-        TypeTree tree;
-        const TypeTreeIterator root = tree.Root();
-        tree.SetTypeName(root, "int");
-        EXPECT_EQ(tree.GetEntry(0).m_TypeStrOffset, 0x800000DEu);
-        tree.SetTypeName(root, "Type*");
-        EXPECT_EQ(tree.GetEntry(0).m_TypeStrOffset, 0x8000041Bu);
-        tree.SetFieldName(root, "");
-        EXPECT_EQ(tree.GetEntry(0).m_NameStrOffset, 0x80000421u);
-        EXPECT_TRUE(tree.Strings().empty());
+    // The start-up index finds common names by content.
+    ASSERT_NE(CommonStringIndexInstance(), nullptr);
+    TypeTree tree;
+    const TypeTreeIterator root = tree.Root();
+    const std::string intText = "int"; // equal text outside the table
+    tree.SetTypeName(root, intText.c_str());
+    EXPECT_EQ(tree.GetEntry(0).m_TypeStrOffset, 0x800000DEu);
+    tree.SetTypeName(root, "Type*");
+    EXPECT_EQ(tree.GetEntry(0).m_TypeStrOffset, 0x8000041Bu);
+    tree.SetFieldName(root, "");
+    EXPECT_EQ(tree.GetEntry(0).m_NameStrOffset, 0x80000421u);
+    EXPECT_TRUE(tree.Strings().empty());
 
-        tree.SetFieldName(root, "m_Speed");
-        TypeTreeIterator child = tree.AddChild(root);
-        tree.SetFieldName(child, "m_Other");
-        tree.SetTypeName(child, "m_Speed");
-        EXPECT_EQ(tree.GetEntry(0).m_NameStrOffset, 0u);
-        EXPECT_EQ(tree.GetEntry(1).m_TypeStrOffset, 0u);
-        EXPECT_EQ(tree.GetEntry(1).m_NameStrOffset, 8u);
-        EXPECT_EQ(tree.Strings().size(), 16u);
-        EXPECT_STREQ(child.TypeName(), "m_Speed");
-        EXPECT_STREQ(child.FieldName(), "m_Other");
-        EXPECT_EQ(root.TypeName(), CommonTypeStrings + 1051); // common names resolve by position
-    }
-    CommonStringIndex::Destroy();
+    tree.SetFieldName(root, "m_Speed");
+    TypeTreeIterator child = tree.AddChild(root);
+    tree.SetFieldName(child, "m_Other");
+    tree.SetTypeName(child, "m_Speed");
+    EXPECT_EQ(tree.GetEntry(0).m_NameStrOffset, 0u);
+    EXPECT_EQ(tree.GetEntry(1).m_TypeStrOffset, 0u);
+    EXPECT_EQ(tree.GetEntry(1).m_NameStrOffset, 8u);
+    EXPECT_EQ(tree.Strings().size(), 16u);
+    EXPECT_STREQ(child.TypeName(), "m_Speed");
+    EXPECT_STREQ(child.FieldName(), "m_Other");
+    EXPECT_EQ(root.TypeName(), CommonTypeStrings + 1051); // common names resolve by position
 }
 
 TEST(TypeTreeTest, NewTreeAndWalking)
@@ -388,6 +384,53 @@ TEST(TypeTreeTest, NestedFormFieldsPerFormatVersion)
             EXPECT_TRUE(IsCommonTypeString(count.NextSibling().TypeName()));
         }
     }
+}
+
+TEST(TypeTreeTest, FillsStoreEachOwnNameOnceAtItsFirstOffset)
+{
+    // The same names through a nested read (its fill keeps a name index) and
+    // through plain stores (each searches the buffer): the same references.
+    NestedWriter writer(9);
+    writer.Node("MyComponent", "Base", -1, 0, 0, 1, 0, 3);
+    writer.Node("Foo", "m_A", 4, 1, 0, 1, 0, 0);
+    writer.Node("Foo", "m_B", 4, 2, 0, 1, 0, 0);
+    writer.Node("m_A", "Foo", 4, 3, 0, 1, 0, 0);
+    TypeTree read;
+    ASSERT_TRUE(ReadNested(read, writer.bytes, 9));
+
+    TypeTree stored;
+    const TypeTreeIterator root = stored.Root();
+    stored.SetTypeName(root, "MyComponent");
+    stored.SetFieldName(root, "Base");
+    for (const auto& [type, name] : {std::pair{"Foo", "m_A"}, {"Foo", "m_B"}, {"m_A", "Foo"}})
+    {
+        const TypeTreeIterator child = stored.AddChild(root);
+        stored.SetTypeName(child, type);
+        stored.SetFieldName(child, name);
+    }
+    ASSERT_EQ(read.EntryCount(), 4u);
+    EXPECT_EQ(std::string(read.Strings().begin(), read.Strings().end()),
+        std::string("MyComponent\0Foo\0m_A\0m_B\0", 24));
+    EXPECT_EQ(read.Strings().size(), stored.Strings().size());
+    for (uint32_t i = 0; i < read.EntryCount(); ++i)
+    {
+        EXPECT_EQ(read.GetEntry(i).m_TypeStrOffset, stored.GetEntry(i).m_TypeStrOffset) << "entry " << i;
+        EXPECT_EQ(read.GetEntry(i).m_NameStrOffset, stored.GetEntry(i).m_NameStrOffset) << "entry " << i;
+    }
+
+    // A fill opened on a tree that already holds names finds them, and one
+    // opened after the buffer was replaced indexes the new buffer.
+    stored.BeginNameIndex();
+    const TypeTreeIterator extra = stored.AddChild(stored.Root());
+    stored.SetFieldName(extra, "m_B");
+    EXPECT_EQ(stored.GetEntry(extra).m_NameStrOffset, 20u);
+    stored = read;
+    const TypeTreeIterator again = stored.AddChild(stored.Root());
+    stored.SetTypeName(again, "m_New");
+    EXPECT_EQ(stored.GetEntry(again).m_TypeStrOffset, 24u);
+    stored.SetFieldName(again, "m_B");
+    EXPECT_EQ(stored.GetEntry(again).m_NameStrOffset, 20u);
+    stored.EndNameIndex();
 }
 
 TEST(TypeTreeTest, NestedFormChildCountLimit)

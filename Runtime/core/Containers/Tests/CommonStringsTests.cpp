@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/core/Containers/SharedConstString.h"
+#include "Runtime/core/Containers/Tests/RecordingAllocator.h"
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
+
 namespace
 {
 TEST(CommonTypeStrings, NamesLieAtTheirStoredOffsets)
@@ -84,6 +88,38 @@ TEST(CommonStringIndex, FindsEveryNameByContentAndByAddress)
     EXPECT_EQ(index->Find(CommonTypeStrings + 1), CommonTypeStrings + 1);
 
     CommonStringIndex::Destroy();
+    EXPECT_EQ(CommonStringIndexInstance(), nullptr);
+}
+
+TEST(CommonStringIndex, RuntimeInitialisationBuildsItFirstAndItsCleanupDestroysIt)
+{
+    // Earlier tests of this program may already have run the table, so the
+    // entry's callbacks are called here directly.
+    CommonStringIndex::Destroy();
+    const RuntimeInitTable& table = GetRuntimeInitTable();
+    const RuntimeInitEntry* found = nullptr;
+    for (int32_t i = 0; i < table.GetCount(); ++i)
+    {
+        const RuntimeInitEntry& entry = table.GetEntry(i);
+        if (entry.order == kCommonStringIndexInitOrder)
+            found = &entry;
+        else
+            EXPECT_GT(entry.order, kCommonStringIndexInitOrder) << "entry " << i << " would run before the index";
+    }
+    ASSERT_NE(found, nullptr);
+    ASSERT_NE(found->initialize, nullptr);
+    found->initialize(found->userData);
+    ASSERT_NE(CommonStringIndexInstance(), nullptr);
+
+    // Common names now cost no allocation, even when the text lies elsewhere.
+    RecordingAllocator recorder;
+    const std::string elsewhere = "PPtr<GameObject>";
+    SharedConstString name(elsewhere.c_str(), recorder.Label());
+    EXPECT_TRUE(name.IsCommon());
+    EXPECT_EQ(recorder.LiveBlocks(), 0u);
+
+    ASSERT_NE(found->cleanup, nullptr);
+    found->cleanup(found->userData);
     EXPECT_EQ(CommonStringIndexInstance(), nullptr);
 }
 } // namespace

@@ -2,6 +2,7 @@ list(APPEND CORE_TEST_SOURCES
     Hashing/Tests/Crc32Tests.cpp
     Hashing/Tests/HalfTests.cpp
     Hashing/Tests/Hash128Tests.cpp
+    Hashing/Tests/Sha1HexStringTests.cpp
     Hashing/Tests/SpookyHashTests.cpp
     Containers/Tests/CaseInsensitiveLessTests.cpp
     Containers/Tests/CollisionCacheTableTests.cpp

@@ -3,4 +3,5 @@ list(APPEND CORE_TEST_SOURCES
     Threads/Tests/EngineThreadTests.cpp
     Threads/Tests/LockTests.cpp
     Threads/Tests/LockFreeTests.cpp
+    Threads/Tests/ReaderWriterLockTests.cpp
 )

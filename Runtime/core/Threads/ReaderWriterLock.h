@@ -3,7 +3,11 @@
 // 21-bit counters (active readers, waiting readers, writers holding or waiting)
 // and two semaphores on which readers and writers wait. Once a writer is counted,
 // new readers queue behind it; a finishing writer releases all queued readers at
-// once. Not recursive. Uncontended, each side costs one compare-and-swap.
+// once. Not recursive. Uncontended, each side costs one compare-and-swap. Every
+// update of the word is sequentially consistent.
+//
+// Users: the class registry's placeholder index and the file-system root's
+// mount table.
 #include <atomic>
 #include <cstdint>
 

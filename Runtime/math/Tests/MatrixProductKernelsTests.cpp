@@ -1,4 +1,4 @@
-#include "Runtime/objects/MatrixProductKernels.h"
+#include "Runtime/math/MatrixProductKernels.h"
 
 #include <gtest/gtest.h>
 

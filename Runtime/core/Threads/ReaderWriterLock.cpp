@@ -1,4 +1,4 @@
-#include "Runtime/files/vfs/ReaderWriterLock.h"
+#include "Runtime/core/Threads/ReaderWriterLock.h"
 
 namespace
 {
@@ -27,12 +27,12 @@ uint64_t Writers(uint64_t word)
 
 void ReaderWriterLock::ReadLock()
 {
-    uint64_t word = m_Word.load(std::memory_order_relaxed);
+    uint64_t word = m_Word.load();
     uint64_t next;
     do
     {
         next = Writers(word) == 0 ? word + kOneActiveReader : word + kOneWaitingReader;
-    } while (!m_Word.compare_exchange_weak(word, next, std::memory_order_acquire, std::memory_order_relaxed));
+    } while (!m_Word.compare_exchange_weak(word, next));
     // A writer that finishes turns this reader into an active one before it
     // signals, so waking up means the lock is held.
     if (Writers(word) != 0)
@@ -41,21 +41,21 @@ void ReaderWriterLock::ReadLock()
 
 void ReaderWriterLock::ReadUnlock()
 {
-    const uint64_t word = m_Word.fetch_sub(kOneActiveReader, std::memory_order_release);
+    const uint64_t word = m_Word.fetch_sub(kOneActiveReader);
     if (ActiveReaders(word) == 1 && Writers(word) != 0)
         m_WritersWaiting.Signal();
 }
 
 void ReaderWriterLock::WriteLock()
 {
-    const uint64_t word = m_Word.fetch_add(kOneWriter, std::memory_order_acquire);
+    const uint64_t word = m_Word.fetch_add(kOneWriter);
     if (ActiveReaders(word) != 0 || Writers(word) != 0)
         m_WritersWaiting.Wait();
 }
 
 void ReaderWriterLock::WriteUnlock()
 {
-    uint64_t word = m_Word.load(std::memory_order_relaxed);
+    uint64_t word = m_Word.load();
     uint64_t next;
     uint64_t released;
     do
@@ -64,7 +64,7 @@ void ReaderWriterLock::WriteUnlock()
         released = WaitingReaders(word);
         if (released != 0)
             next = next - released * kOneWaitingReader + released * kOneActiveReader;
-    } while (!m_Word.compare_exchange_weak(word, next, std::memory_order_release, std::memory_order_relaxed));
+    } while (!m_Word.compare_exchange_weak(word, next));
     if (released != 0)
     {
         for (uint64_t i = 0; i < released; ++i)
@@ -78,15 +78,15 @@ void ReaderWriterLock::WriteUnlock()
 
 uint32_t ReaderWriterLock::GetActiveReaders() const
 {
-    return static_cast<uint32_t>(ActiveReaders(m_Word.load(std::memory_order_acquire)));
+    return static_cast<uint32_t>(ActiveReaders(m_Word.load()));
 }
 
 uint32_t ReaderWriterLock::GetWaitingReaders() const
 {
-    return static_cast<uint32_t>(WaitingReaders(m_Word.load(std::memory_order_acquire)));
+    return static_cast<uint32_t>(WaitingReaders(m_Word.load()));
 }
 
 uint32_t ReaderWriterLock::GetWriters() const
 {
-    return static_cast<uint32_t>(Writers(m_Word.load(std::memory_order_acquire)));
+    return static_cast<uint32_t>(Writers(m_Word.load()));
 }

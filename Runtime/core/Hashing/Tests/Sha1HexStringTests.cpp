@@ -1,4 +1,4 @@
-#include "Runtime/objects/Sha1HexString.h"
+#include "Runtime/core/Hashing/Sha1HexString.h"
 
 #include <string>
 
