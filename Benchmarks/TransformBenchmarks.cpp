@@ -32,7 +32,7 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
-#include "Runtime/objects/Transform.h"
+#include "Runtime/transform/Transform.h"
 #include "Runtime/transform/Tests/DispatchTestTrees.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchy.h"

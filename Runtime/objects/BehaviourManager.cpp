@@ -13,61 +13,16 @@ BehaviourListNode* NewListHead()
 {
     BehaviourListNode* head = VELTO_NEW(BehaviourListNode, kMemManager);
     if (head != nullptr)
-    {
-        head->previous = head;
-        head->next = head;
-    }
+        head->MakeEmptyList();
     return head;
-}
-
-bool IsEmpty(const BehaviourListNode& head)
-{
-    return head.next == &head;
-}
-
-void PushBack(BehaviourListNode& head, BehaviourListNode& node)
-{
-    node.previous = head.previous;
-    node.next = &head;
-    head.previous->next = &node;
-    head.previous = &node;
-}
-
-// Moves the whole chain of source, in order, to the end of destination.
-void SpliceAllToBack(BehaviourListNode& destination, BehaviourListNode& source)
-{
-    if (IsEmpty(source))
-        return;
-    BehaviourListNode* first = source.next;
-    BehaviourListNode* last = source.previous;
-    first->previous = destination.previous;
-    destination.previous->next = first;
-    last->next = &destination;
-    destination.previous = last;
-    source.next = &source;
-    source.previous = &source;
-}
-
-// Detaches every node still in the list, so none points at the freed head.
-void DetachAll(BehaviourListNode& head)
-{
-    BehaviourListNode* node = head.next;
-    while (node != &head)
-    {
-        BehaviourListNode* next = node->next;
-        node->previous = nullptr;
-        node->next = nullptr;
-        node = next;
-    }
-    head.previous = nullptr;
-    head.next = nullptr;
 }
 
 void FreeListHead(BehaviourListNode* head)
 {
     if (head == nullptr)
         return;
-    DetachAll(*head);
+    // Nodes still listed are detached, so none points at the freed head.
+    head->DetachAll();
     VELTO_DELETE(head, kMemManager);
 }
 } // namespace
@@ -102,7 +57,7 @@ void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int32_t executi
         it = m_Buckets.emplace(executionOrder, bucket).first;
     }
     node.RemoveFromList();
-    PushBack(*it->second.pending, node);
+    node.InsertBefore(*it->second.pending);
 }
 
 void BaseBehaviourManager::IntegrateLists()
@@ -110,7 +65,7 @@ void BaseBehaviourManager::IntegrateLists()
     for (auto& [order, bucket] : m_Buckets)
     {
         (void)order;
-        SpliceAllToBack(*bucket.active, *bucket.pending);
+        bucket.active->SpliceAllToBack(*bucket.pending);
     }
 }
 
@@ -125,18 +80,16 @@ void BaseBehaviourManager::CommonUpdate(Hook hook)
         // back to the active list right before its hook runs, so a behaviour that
         // leaves or re-registers meanwhile simply is no longer in the private list.
         BehaviourListNode passList;
-        passList.previous = &passList;
-        passList.next = &passList;
-        SpliceAllToBack(passList, *bucket.active);
-        while (!IsEmpty(passList))
+        passList.MakeEmptyList();
+        passList.SpliceAllToBack(*bucket.active);
+        while (!passList.IsEmptyList())
         {
-            BehaviourListNode& current = *passList.next;
+            BehaviourListNode& current = *passList.GetNext();
             current.RemoveFromList();
-            PushBack(*bucket.active, current);
-            hook(*current.owner);
+            current.InsertBefore(*bucket.active);
+            hook(*current.GetOwner());
         }
-        passList.previous = nullptr;
-        passList.next = nullptr;
+        passList.DetachAll();
     }
 }
 

@@ -20,41 +20,14 @@
 #include <cstdint>
 #include <map>
 
+#include "Runtime/core/Containers/IntrusiveList.h"
 #include "Runtime/core/Containers/StlAllocator.h"
 
 class Behaviour;
 
-// A link of one behaviour in one manager, embedded in the behaviour. Both links
-// are null while unlinked; a node is in at most one list at a time. A list head
-// is a node without owner whose links point at itself when the list is empty.
-struct BehaviourListNode
-{
-    BehaviourListNode* previous = nullptr;
-    BehaviourListNode* next = nullptr;
-    Behaviour* owner = nullptr;
-
-    BehaviourListNode() = default;
-    explicit BehaviourListNode(Behaviour* behaviour)
-        : owner(behaviour)
-    {
-    }
-    BehaviourListNode(const BehaviourListNode&) = delete;
-    BehaviourListNode& operator=(const BehaviourListNode&) = delete;
-    // A node must not die inside a list: the list would keep a dangling link.
-    ~BehaviourListNode() { RemoveFromList(); }
-
-    bool IsInList() const { return previous != nullptr; }
-    // Unlinks from whatever list holds the node; nothing when unlinked.
-    void RemoveFromList()
-    {
-        if (previous == nullptr)
-            return;
-        previous->next = next;
-        next->previous = previous;
-        previous = nullptr;
-        next = nullptr;
-    }
-};
+// A link of one behaviour in one manager, embedded in the behaviour; a node
+// is in at most one list at a time. A list head is a node without owner.
+using BehaviourListNode = IntrusiveListNode<Behaviour>;
 
 class BaseBehaviourManager
 {

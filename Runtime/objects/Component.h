@@ -7,6 +7,7 @@
 #include "Runtime/objects/BaseObject.h"
 
 class GameObject;
+class HierarchyComponent;
 class ScriptMessageId;
 struct MessageData;
 
@@ -40,6 +41,9 @@ class Component : public EditorExtension
     virtual bool GetEnabled() const { return true; }
     // Classes without an enabled state log a warning and change nothing.
     virtual void SetEnabled(bool enabled);
+    // The component itself when it links game objects into the hierarchy (the
+    // Transform), else null.
+    virtual HierarchyComponent* AsHierarchyComponent() { return nullptr; }
 
     GameObject* GetGameObject() const { return m_GameObject; }
     InstanceID GetGameObjectInstanceID() const;

@@ -1,12 +1,11 @@
 #include "Runtime/objects/GameObject.h"
 
 #include <cassert>
-#include <initializer_list>
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/PostLoadQueue.h"
-#include "Runtime/objects/Transform.h"
+#include "Runtime/objects/HierarchyComponent.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(GameObject, "GameObject", "", 1, kClassFlagsNone,
                                             &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass)
@@ -20,20 +19,6 @@ namespace
 {
 ActiveGameObjectLists* s_ActiveLists = nullptr;
 
-void MakeEmptyList(GameObjectListNode& sentinel)
-{
-    sentinel.next = &sentinel;
-    sentinel.previous = &sentinel;
-    sentinel.owner = nullptr;
-}
-
-void LinkAfter(GameObjectListNode& sentinel, GameObjectListNode& node)
-{
-    node.previous = &sentinel;
-    node.next = sentinel.next;
-    sentinel.next->previous = &node;
-    sentinel.next = &node;
-}
 } // namespace
 
 ComponentPair ComponentPair::FromComponent(Velto::Component* component)
@@ -50,8 +35,8 @@ void GameObject::InitializeClass()
     s_ActiveLists = VELTO_NEW(ActiveGameObjectLists, kMemBaseObject);
     if (s_ActiveLists == nullptr)
         return;
-    MakeEmptyList(s_ActiveLists->tagged);
-    MakeEmptyList(s_ActiveLists->untagged);
+    s_ActiveLists->tagged.MakeEmptyList();
+    s_ActiveLists->untagged.MakeEmptyList();
 }
 
 void GameObject::CleanupClass()
@@ -59,18 +44,8 @@ void GameObject::CleanupClass()
     if (s_ActiveLists == nullptr)
         return;
     // Objects that outlive the lists must not keep links into the freed block.
-    for (GameObjectListNode* sentinel : {&s_ActiveLists->tagged, &s_ActiveLists->untagged})
-    {
-        GameObjectListNode* node = sentinel->next;
-        while (node != sentinel)
-        {
-            GameObjectListNode* next = node->next;
-            node->next = nullptr;
-            node->previous = nullptr;
-            node = next;
-        }
-    }
-    *s_ActiveLists = ActiveGameObjectLists();
+    s_ActiveLists->tagged.DetachAll();
+    s_ActiveLists->untagged.DetachAll();
     VELTO_DELETE(s_ActiveLists, kMemBaseObject);
     s_ActiveLists = nullptr;
 }
@@ -90,7 +65,7 @@ GameObject::GameObject(MemoryLabel label, ObjectCreationMode /*mode*/)
     , m_ActivationState(kActivationIdle)
     , m_MessageBits(0)
 {
-    m_ActiveListNode.owner = this;
+    m_ActiveListNode.SetOwner(this);
 }
 
 GameObject::~GameObject()
@@ -205,19 +180,24 @@ Velto::Component* GameObject::FindComponentOfExactType(const RuntimeClassInfo* c
     return nullptr;
 }
 
-Transform* GameObject::GetTransform() const
+HierarchyComponent* GameObject::GetHierarchyComponent() const
 {
-    return static_cast<Transform*>(FindComponentOfType(Transform::GetClassInfoStatic()));
+    for (const ComponentPair& pair : m_Components)
+    {
+        if (HierarchyComponent* links = pair.component->AsHierarchyComponent())
+            return links;
+    }
+    return nullptr;
 }
 
 Velto::Component* FindComponentInParents(GameObject& gameObject, const RuntimeClassInfo* classInfo)
 {
     if (Velto::Component* own = gameObject.FindComponentOfType(classInfo))
         return own;
-    Transform* transform = gameObject.GetTransform();
-    if (transform == nullptr)
+    HierarchyComponent* links = gameObject.GetHierarchyComponent();
+    if (links == nullptr)
         return nullptr;
-    for (Transform* parent = transform->GetParent(); parent != nullptr; parent = parent->GetParent())
+    for (HierarchyComponent* parent = links->GetParentLink(); parent != nullptr; parent = parent->GetParentLink())
     {
         GameObject* owner = parent->GetGameObject();
         if (owner == nullptr)
@@ -240,10 +220,10 @@ bool GameObject::IsActiveInHierarchy()
     const bool own = m_IsActive != 0 && !IsPersistent();
     m_ActiveCache = own ? 1 : 0;
 
-    Transform* transform = GetTransform();
-    if (transform != nullptr && transform->GetParent() != nullptr)
+    HierarchyComponent* links = GetHierarchyComponent();
+    if (links != nullptr && links->GetParentLink() != nullptr)
     {
-        GameObject* parentObject = transform->GetParent()->GetGameObject();
+        GameObject* parentObject = links->GetParentLink()->GetGameObject();
         if (parentObject != nullptr)
         {
             const bool result = own && parentObject->IsActiveInHierarchy();
@@ -262,15 +242,9 @@ void GameObject::SetActive(bool active)
         Deactivate(kDeactivateNormal);
 }
 
-namespace
-{
-constexpr int32_t kActivationPassRunning = kActivatingWalkingChildren | kActivatingNotifyingComponents |
-                                           kDeactivatingWalkingChildren | kDeactivatingNotifyingComponents;
-} // namespace
-
 bool GameObject::RefuseWhilePassRuns() const
 {
-    if ((m_ActivationState & kActivationPassRunning) == 0)
+    if (!IsActivationPassRunning())
         return false;
     EngineLog("GameObject is already being activated or deactivated.", 0, __FILE__, __LINE__, kLogModeError,
               GetInstanceID());
@@ -313,12 +287,12 @@ void GameObject::Deactivate(int32_t deactivationMode)
 void GameObject::SetSelfActiveRecursively(bool active)
 {
     m_IsActive = active ? 1 : 0;
-    Transform* transform = GetTransform();
-    if (transform == nullptr)
+    HierarchyComponent* links = GetHierarchyComponent();
+    if (links == nullptr)
         return;
-    for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+    for (size_t i = 0; i < links->GetChildLinkCount(); ++i)
     {
-        if (GameObject* child = transform->GetChild(i)->GetGameObject())
+        if (GameObject* child = links->GetChildLink(i)->GetGameObject())
             child->SetSelfActiveRecursively(active);
     }
 }
@@ -383,13 +357,13 @@ void GameObject::ActivateAwakeRecursivelyInternal(int32_t deactivationMode, Post
 
     m_ActivationState = active ? kActivatingWalkingChildren : kDeactivatingWalkingChildren;
 
-    if (Transform* transform = GetTransform())
+    if (HierarchyComponent* links = GetHierarchyComponent())
     {
         // By index: a child's callbacks may not reparent during the walk, but the
         // count is read again all the same.
-        for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+        for (size_t i = 0; i < links->GetChildLinkCount(); ++i)
         {
-            GameObject* child = transform->GetChild(i)->GetGameObject();
+            GameObject* child = links->GetChildLink(i)->GetGameObject();
             if (child != nullptr)
                 child->ActivateAwakeRecursivelyInternal(deactivationMode, queue);
         }
@@ -468,12 +442,7 @@ void GameObject::UpdateMessageBits()
 
 void GameObject::UnlinkFromActiveList()
 {
-    if (!m_ActiveListNode.IsLinked())
-        return;
-    m_ActiveListNode.previous->next = m_ActiveListNode.next;
-    m_ActiveListNode.next->previous = m_ActiveListNode.previous;
-    m_ActiveListNode.next = nullptr;
-    m_ActiveListNode.previous = nullptr;
+    m_ActiveListNode.RemoveFromList();
 }
 
 void GameObject::UpdateActiveListLink()
@@ -481,7 +450,7 @@ void GameObject::UpdateActiveListLink()
     UnlinkFromActiveList();
     if (s_ActiveLists == nullptr || !IsActiveInHierarchy())
         return;
-    LinkAfter(m_Tag != 0 ? s_ActiveLists->tagged : s_ActiveLists->untagged, m_ActiveListNode);
+    m_ActiveListNode.InsertAfter(m_Tag != 0 ? s_ActiveLists->tagged : s_ActiveLists->untagged);
 }
 
 // ---------------------------------------------------------------------------

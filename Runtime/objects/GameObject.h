@@ -19,9 +19,11 @@
 #include <cstdint>
 
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Containers/IntrusiveList.h"
 #include "Runtime/core/Containers/SharedConstString.h"
 #include "Runtime/objects/Component.h"
 
+class HierarchyComponent;
 class PostLoadQueue;
 class ScriptMessageId;
 class Transform;
@@ -36,16 +38,9 @@ struct ComponentPair
     static ComponentPair FromComponent(Velto::Component* component);
 };
 
-// A link in one of the active lists; the lists are circular with a sentinel
-// whose owner is null. Both pointers are null while unlinked.
-struct GameObjectListNode
-{
-    GameObjectListNode* next = nullptr;
-    GameObjectListNode* previous = nullptr;
-    GameObject* owner = nullptr;
-
-    bool IsLinked() const { return next != nullptr; }
-};
+// A link in one of the active lists (circular, with a sentinel head whose
+// owner is null); unlinked while the object is not active in the hierarchy.
+using GameObjectListNode = IntrusiveListNode<GameObject>;
 
 struct ActiveGameObjectLists
 {
@@ -127,7 +122,12 @@ class GameObject : public EditorExtension
     // when there is none.
     Velto::Component* FindComponentOfType(const RuntimeClassInfo* classInfo) const;
     Velto::Component* FindComponentOfExactType(const RuntimeClassInfo* classInfo) const;
+    // The first component of the class Transform or one derived from it; defined
+    // by the transform module, like ReplaceTransform.
     Transform* GetTransform() const;
+    // The same component as the object model sees it (the first component that
+    // is a hierarchy component); null when there is none.
+    HierarchyComponent* GetHierarchyComponent() const;
 
     // Activation.
     bool IsActiveInHierarchy();
@@ -147,6 +147,12 @@ class GameObject : public EditorExtension
     // From here on activation is refused; every component hears WillDestroy.
     void MarkBeingDestroyed();
     int32_t GetActivationState() const { return m_ActivationState; }
+    // True while an activation or deactivation pass walks or notifies this object.
+    bool IsActivationPassRunning() const
+    {
+        return (m_ActivationState & (kActivatingWalkingChildren | kActivatingNotifyingComponents |
+                                     kDeactivatingWalkingChildren | kDeactivatingNotifyingComponents)) != 0;
+    }
     bool IsBeingDestroyed() const { return (m_ActivationState & kBeingDestroyed) != 0; }
 
     // Layer, tag and message bits.

@@ -4,13 +4,11 @@
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/Transform.h"
 
 void RegisterGameObjectClasses()
 {
     GameObject::RegisterClass();
     Velto::Component::RegisterClass();
-    Transform::RegisterClass();
     Behaviour::RegisterClass();
     GameManager::RegisterClass();
     GlobalGameManager::RegisterClass();

@@ -11,7 +11,6 @@ list(APPEND OBJECTS_SOURCES
     GameTimeSource.cpp
     ManagerTable.cpp
     PostLoadQueue.cpp
-    Transform.cpp
 )
 list(APPEND OBJECTS_TEST_SOURCES
     Tests/AllocationCallCounter.cpp
@@ -22,6 +21,7 @@ list(APPEND OBJECTS_TEST_SOURCES
     Tests/ManagerTableTests.cpp
     Tests/PostLoadQueueTests.cpp
     Tests/RestoreCallbackRestrictionsTests.cpp
+    Tests/TestTransformStandIn.cpp
 )
 # The allocation counter of the behaviour tests sits in front of the allocation
 # manager's two entry members; the test target is made after the fragments are

@@ -5,7 +5,6 @@
 #include "Runtime/objects/Component.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/Transform.h"
 
 namespace
 {
@@ -13,6 +12,7 @@ namespace
 // and a class that is not registered simply never matches.
 enum : int32_t
 {
+    kClassIDTransform = 4,
     kClassIDMaterial = 21,
     kClassIDTexture = 27,
     kClassIDShader = 48,
@@ -95,7 +95,7 @@ void PostLoadQueue::Reserve(size_t count)
 
 int PostLoadQueue::QueueIndexForClass(const RuntimeClassInfo* classInfo)
 {
-    if (Derives(classInfo, Transform::GetClassInfoStatic()))
+    if (Derives(classInfo, FindClassByID(kClassIDTransform)))
         return kQueueTransforms;
     if (IsClassWithID(classInfo, kClassIDMonoBehaviour))
         return kQueueBehaviours;

@@ -2,6 +2,8 @@
 # world-pose assignment (append to TRANSFORM_SOURCES / TRANSFORM_TEST_SOURCES,
 # paths relative to Runtime/transform).
 list(APPEND TRANSFORM_SOURCES
+    RendererBounds.cpp
+    Transform.cpp
     TransformHierarchy.cpp
     TransformHierarchyEdits.cpp
     TransformReplacement.cpp
@@ -10,8 +12,10 @@ list(APPEND TRANSFORM_SOURCES
     WorldPose.cpp
 )
 list(APPEND TRANSFORM_TEST_SOURCES
+    ../objects/Tests/AllocationCallCounter.cpp
     ../objects/Tests/GameObjectTestSupport.cpp
     ../objects/Tests/ObjectTestEnvironment.cpp
+    Tests/RendererBoundsTests.cpp
     Tests/TransformHierarchyTests.cpp
     Tests/TransformSpaceTests.cpp
     Tests/TransformTestSupport.cpp

@@ -6,7 +6,7 @@
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/Transform.h"
+#include "Runtime/transform/Transform.h"
 
 namespace
 {
@@ -33,24 +33,6 @@ void DestroyRenderGroupManagerCallback(void*)
 // ---------------------------------------------------------------------------
 // Groups
 
-void RenderGroupListNode::Unlink()
-{
-    if (!IsLinked())
-        return;
-    m_Previous->m_Next = m_Next;
-    m_Next->m_Previous = m_Previous;
-    m_Previous = nullptr;
-    m_Next = nullptr;
-}
-
-void RenderGroupListNode::InsertBefore(RenderGroupListNode& other)
-{
-    m_Next = &other;
-    m_Previous = other.m_Previous;
-    other.m_Previous->m_Next = this;
-    other.m_Previous = this;
-}
-
 RenderGroup::RenderGroup(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode)
     , m_GroupIndex(kNoRenderGroup)
@@ -63,7 +45,7 @@ RenderGroup::RenderGroup(MemoryLabel label, ObjectCreationMode mode)
 RenderGroup::~RenderGroup()
 {
     // A group must not stay reachable from the manager's list once gone.
-    m_DirtyNode.Unlink();
+    m_DirtyNode.RemoveFromList();
 }
 
 const RuntimeClassInfo* RenderGroup::GetGroupClassInfo()
@@ -110,14 +92,12 @@ RenderGroupManager::RenderGroupManager()
     : m_Groups(kMemDynamicArray)
     , m_Records(kMemDynamicArray)
 {
-    m_DirtyList.m_Previous = &m_DirtyList;
-    m_DirtyList.m_Next = &m_DirtyList;
+    m_DirtyList.MakeEmptyList();
 }
 
 RenderGroupManager::~RenderGroupManager()
 {
-    while (!IsDirtyListEmpty())
-        m_DirtyList.m_Next->Unlink();
+    m_DirtyList.DetachAll();
 }
 
 void RenderGroupManager::CopyRecords(dynamic_array<RenderGroupRecord>& destination) const
@@ -136,10 +116,10 @@ void RenderGroupManager::OnRendererChanged(Velto::Component& renderer, uint32_t&
         return;
     }
     group->m_Dirty = 1;
-    const RenderGroup* root = group->m_DirtyNode.m_Owner;
+    const RenderGroup* root = group->m_DirtyNode.GetOwner();
     if (root != nullptr && root->m_GroupIndex != kNoRenderGroup)
     {
-        group->m_DirtyNode.Unlink();
+        group->m_DirtyNode.RemoveFromList();
         group->m_DirtyNode.InsertBefore(m_DirtyList);
     }
 }
@@ -153,10 +133,10 @@ void RenderGroupManager::Update()
     // when the owner's rebuild leaves this node linked.
     while (!IsDirtyListEmpty())
     {
-        RenderGroupListNode* node = m_DirtyList.m_Next;
-        node->Unlink();
-        if (node->m_Owner != nullptr)
-            node->m_Owner->Update();
+        RenderGroupListNode* node = m_DirtyList.GetNext();
+        node->RemoveFromList();
+        if (RenderGroup* owner = node->GetOwner())
+            owner->Update();
     }
 
     // Records of groups that are not roots keep their bytes; new ones start

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Containers/IntrusiveList.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/objects/Behaviour.h"
 
@@ -36,20 +37,9 @@ struct RenderGroupRecord
 static_assert(sizeof(RenderGroupRecord) == 28, "RenderGroupRecord is copied as raw bytes");
 
 // A link in the manager's circular list of dirty groups; the manager holds the
-// sentinel (owner null). Unlinked nodes point nowhere.
-struct RenderGroupListNode
-{
-    RenderGroupListNode* m_Previous = nullptr;
-    RenderGroupListNode* m_Next = nullptr;
-    // The root group of the chain this node belongs to.
-    RenderGroup* m_Owner = nullptr;
-
-    bool IsLinked() const { return m_Previous != nullptr; }
-    void Unlink();
-    // Links this (unlinked) node before the other node: at the tail when the
-    // other is the list's sentinel.
-    void InsertBefore(RenderGroupListNode& other);
-};
+// head (owner null). The owner of a group's node is the root group of its
+// chain.
+using RenderGroupListNode = IntrusiveListNode<RenderGroup>;
 
 // What the manager needs of a group component. The concrete group class
 // rebuilds its membership in Update and registers in the manager's group list.
@@ -102,7 +92,7 @@ public:
     const dynamic_array<RenderGroupRecord>& GetRecords() const { return m_Records; }
     // The sentinel of the dirty list; groups link their nodes before it.
     RenderGroupListNode& GetDirtyList() { return m_DirtyList; }
-    bool IsDirtyListEmpty() const { return m_DirtyList.m_Next == &m_DirtyList; }
+    bool IsDirtyListEmpty() const { return m_DirtyList.IsEmptyList(); }
 
 private:
     dynamic_array<RenderGroup*> m_Groups;

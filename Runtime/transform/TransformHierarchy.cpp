@@ -4,7 +4,7 @@
 
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
-#include "Runtime/objects/Transform.h"
+#include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/transform/TransformTree.h"
@@ -40,74 +40,6 @@ bool ReceivesOnTransformChanged(const Transform& transform)
     return OnTransformChangedBit() != 0 && gameObject != nullptr &&
            gameObject->HasMessageReceiver(kOnTransformChanged);
 }
-
-void InitializeTransformClass()
-{
-    CreateTransformChangeDispatch();
-    CreateTransformHierarchyChangeDispatch();
-}
-
-void CleanupTransformClass()
-{
-    DestroyTransformHierarchyChangeDispatch();
-    DestroyTransformChangeDispatch();
-}
-
-void OnTransformLoaded(Transform& transform, int32_t loadMode)
-{
-    if (transform.GetTransformTree() == nullptr)
-        transform.BuildTransformTree();
-    TransformTree* tree = transform.GetTransformTree();
-    if (tree != nullptr && loadMode == kLoadModeDefault)
-    {
-        const int32_t slot = transform.GetTransformIndex();
-        TransformTRS& trs = tree->m_TRS[slot];
-        trs.m_Position = transform.GetSerializedLocalPosition();
-        trs.m_Rotation = transform.GetSerializedLocalRotation();
-        trs.m_Scale = transform.GetSerializedLocalScale();
-        TransformTree::UpdateTransformType(*tree, slot);
-        TransformChangeDispatch::MarkSubtreeChanged(*tree, slot, kTransformChangeKindsAll);
-        TransformTree::SendTransformChanged(*tree, slot,
-                                            kTransformChangedParent | kTransformChangedPosition |
-                                                kTransformChangedRotation | kTransformChangedScale);
-        QueueTransformTree(*tree);
-    }
-
-    if (transform.GetRootListNode().IsLinked())
-        return;
-    VeltoScene* scene = GetLoadingSceneForTransforms();
-    if (scene == nullptr)
-        scene = GetActiveSceneForTransforms();
-    if (transform.GetParent() == nullptr && scene != nullptr && !transform.IsPersistent())
-        AddRootTransform(*scene, transform);
-}
-
-void CleanupTransformBeforeDestroy(Transform& transform)
-{
-    if (transform.GetParent() == nullptr)
-        RemoveRootTransform(transform);
-    if (transform.GetTransformIndex() == 0)
-        TransformTree::Destroy(transform.GetTransformTree());
-}
-
-int32_t GetTransformMessageBits(const Transform& transform)
-{
-    return ReceivesOnTransformChanged(transform) ? OnTransformChangedBit() : 0;
-}
-
-void SetTransformMessageBits(Transform& transform, int32_t bits)
-{
-    TransformTree* tree = transform.GetTransformTree();
-    if (tree == nullptr)
-        return;
-    const int32_t bit = OnTransformChangedBit();
-    tree->SetReceiverBit(transform.GetTransformIndex(), bit != 0 && (bits & bit) != 0);
-}
-
-const TransformModuleHooks kModuleHooks = {
-    &InitializeTransformClass, &CleanupTransformClass,  &OnTransformLoaded,
-    &CleanupTransformBeforeDestroy, &GetTransformMessageBits, &SetTransformMessageBits,
-};
 
 // Builds the slots of t's subtree in pre-order, so that the chain 0, 1, ...
 // that Create made is already the depth-first chain.
@@ -150,7 +82,75 @@ void AssignSlots(TransformTree& tree, Transform& t, int32_t parentSlot, int32_t&
 
 void RegisterTransformModule()
 {
-    Transform::SetModuleHooks(&kModuleHooks);
+    Transform::RegisterClass();
+}
+
+// ---------------------------------------------------------------------------
+// Transform: class set-up and the object life cycle
+
+void Transform::InitializeClass()
+{
+    CreateTransformChangeDispatch();
+    CreateTransformHierarchyChangeDispatch();
+}
+
+void Transform::CleanupClass()
+{
+    DestroyTransformHierarchyChangeDispatch();
+    DestroyTransformChangeDispatch();
+}
+
+void Transform::OnLoaded(int32_t loadMode)
+{
+    Velto::Component::OnLoaded(loadMode);
+    if (m_Tree == nullptr)
+        BuildTransformTree();
+    if (m_Tree != nullptr && loadMode == kLoadModeDefault)
+    {
+        TransformTree& tree = *m_Tree;
+        TransformTRS& trs = tree.m_TRS[m_Index];
+        trs.m_Position = m_LocalPosition;
+        trs.m_Rotation = m_LocalRotation;
+        trs.m_Scale = m_LocalScale;
+        TransformTree::UpdateTransformType(tree, m_Index);
+        TransformChangeDispatch::MarkSubtreeChanged(tree, m_Index, kTransformChangeKindsAll);
+        TransformTree::SendTransformChanged(tree, m_Index,
+                                            kTransformChangedParent | kTransformChangedPosition |
+                                                kTransformChangedRotation | kTransformChangedScale);
+        QueueTransformTree(tree);
+    }
+
+    if (m_RootListNode.IsInList())
+        return;
+    VeltoScene* scene = GetLoadingSceneForTransforms();
+    if (scene == nullptr)
+        scene = GetActiveSceneForTransforms();
+    if (m_Father == nullptr && scene != nullptr && !IsPersistent())
+        AddRootTransform(*scene, *this);
+}
+
+void Transform::CleanupBeforeDestroy()
+{
+    Velto::Component::CleanupBeforeDestroy();
+    if (m_Father == nullptr)
+        RemoveRootTransform(*this);
+    if (m_Index == 0)
+        TransformTree::Destroy(m_Tree);
+    // No destroyed transform may keep naming a tree.
+    m_Tree = nullptr;
+}
+
+int32_t Transform::GetMessageBits() const
+{
+    return ReceivesOnTransformChanged(*this) ? OnTransformChangedBit() : 0;
+}
+
+void Transform::SetMessageBits(int32_t bits)
+{
+    if (m_Tree == nullptr)
+        return;
+    const int32_t bit = OnTransformChangedBit();
+    m_Tree->SetReceiverBit(m_Index, bit != 0 && (bits & bit) != 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -205,28 +205,18 @@ VeltoScene* GetActiveSceneForTransforms()
 void AddRootTransform(VeltoScene& scene, Transform& transform)
 {
     TransformRootListNode& node = transform.GetRootListNode();
-    if (node.IsLinked() || s_SceneServices == nullptr || s_SceneServices->getRootList == nullptr)
+    if (node.IsInList() || s_SceneServices == nullptr || s_SceneServices->getRootList == nullptr)
         return;
     TransformRootListNode* sentinel = s_SceneServices->getRootList(&scene);
     if (sentinel == nullptr)
         return;
-    node.m_Next = sentinel;
-    node.m_Previous = sentinel->m_Previous;
-    sentinel->m_Previous->m_Next = &node;
-    sentinel->m_Previous = &node;
+    node.InsertBefore(*sentinel);
     transform.SetRootListScene(&scene);
 }
 
 void RemoveRootTransform(Transform& transform)
 {
-    TransformRootListNode& node = transform.GetRootListNode();
-    if (node.IsLinked())
-    {
-        node.m_Previous->m_Next = node.m_Next;
-        node.m_Next->m_Previous = node.m_Previous;
-        node.m_Previous = nullptr;
-        node.m_Next = nullptr;
-    }
+    transform.GetRootListNode().RemoveFromList();
     transform.SetRootListScene(nullptr);
 }
 
@@ -301,20 +291,21 @@ void Transform::EnsureTreeCapacity(uint32_t extra)
         ResizeTransformTree(2 * needed);
 }
 
-void Transform::ResizeTransformTree(uint32_t capacity)
+bool Transform::ResizeTransformTree(uint32_t capacity)
 {
     TransformTree* old = m_Tree;
     if (old == nullptr || old->m_Capacity == capacity)
-        return;
+        return true;
     assert(capacity >= old->m_SubtreeSizes[0] && "Transform::ResizeTransformTree(): capacity below the transform count");
     TransformTree* tree = TransformTree::Create(capacity);
     if (tree == nullptr)
-        return;
+        return false;
     TransformTree::CopySubtree(*old, 0, *tree, 0, true);
     TransformTree::RebindTransforms(*tree, 0);
     TransformTree::Destroy(old);
     QueueTransformTree(*tree);
     DispatchHierarchyEventSubtree(*tree, 0, kTransformHierarchySlotsMoved);
+    return true;
 }
 
 int32_t Transform::GetLastDescendantIndex() const
@@ -327,7 +318,7 @@ int32_t Transform::GetLastDescendantIndex() const
 
 VeltoScene* Transform::GetScene()
 {
-    Transform* holder = m_RootListNode.IsLinked() ? this : GetRoot();
+    Transform* holder = m_RootListNode.IsInList() ? this : GetRoot();
     return holder->m_Scene;
 }
 

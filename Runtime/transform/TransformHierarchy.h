@@ -3,11 +3,9 @@
 // trees, the hierarchy messages, and the scene side of the root list.
 //
 // Rules:
-// - RegisterTransformModule runs once at start-up with the class registrations,
-//   before the class init callbacks: from then on a Transform builds its tree on
-//   load, gives up its tree on destruction, answers for the
-//   "OnTransformChanged" message bit, and the Transform class set-up creates
-//   the two change dispatchers (the clean-up destroys them).
+// - RegisterTransformModule registers the Transform class; it runs once at
+//   start-up with the other class registrations. The class set-up creates the
+//   two change dispatchers and the clean-up destroys them.
 // - The scene manager (a later subsystem) supplies TransformSceneServices; until
 //   it does there is no scene, and no root joins a list.
 // Main thread only.
@@ -17,7 +15,9 @@ class ScriptMessageId;
 class Transform;
 class TransformTree;
 class VeltoScene;
-struct TransformRootListNode;
+template <typename Owner>
+class IntrusiveListNode;
+using TransformRootListNode = IntrusiveListNode<Transform>;
 
 void RegisterTransformModule();
 

@@ -61,11 +61,19 @@ void TransformHierarchyChangeDispatch::Dispatch(TransformTree& tree, int32_t slo
     TransformTreeRef* buffer = stackBuffer;
     if (count > kStackBufferCount)
     {
-        buffer =
-            static_cast<TransformTreeRef*>(AllocateLabeled(count * sizeof(TransformTreeRef), alignof(TransformTreeRef),
-                                                           kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+        buffer = static_cast<TransformTreeRef*>(AllocateLabeled(count * sizeof(TransformTreeRef),
+                                                                alignof(TransformTreeRef), kMemTempAlloc,
+                                                                kAllocateOptionMayFail, __FILE__, __LINE__));
         if (buffer == nullptr)
-            return; // reported by the allocation
+        {
+            // The systems miss this event; say which one, so that their stale
+            // transform data can be traced back to it.
+            EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                            "TransformHierarchyChangeDispatch: hierarchy event of kind %d for %u transforms dropped: "
+                            "its buffer could not be allocated",
+                            kind, count);
+            return;
+        }
     }
 
     for (int32_t system = 0; system < kMaxSystems; ++system)

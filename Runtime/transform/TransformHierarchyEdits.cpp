@@ -6,7 +6,7 @@
 #include "Runtime/math/Matrix3x3.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
-#include "Runtime/objects/Transform.h"
+#include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchy.h"
 #include "Runtime/transform/TransformTree.h"
@@ -14,9 +14,6 @@
 
 namespace
 {
-constexpr int32_t kActivationPassBits = kActivatingWalkingChildren | kActivatingNotifyingComponents |
-                                        kDeactivatingWalkingChildren | kDeactivatingNotifyingComponents;
-
 bool IsBeingDestroyed(const Transform* transform)
 {
     const GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
@@ -26,7 +23,17 @@ bool IsBeingDestroyed(const Transform* transform)
 bool IsInActivationPass(const Transform* transform)
 {
     const GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
-    return gameObject != nullptr && (gameObject->GetActivationState() & kActivationPassBits) != 0;
+    return gameObject != nullptr && gameObject->IsActivationPassRunning();
+}
+
+// The transform when it still exists after a message: found again by its
+// instance ID, since a receiver may have destroyed it (IDs are never reused).
+// A transform without an ID cannot be looked up and counts as alive.
+Transform* StillAlive(Transform* transform, InstanceID instanceID)
+{
+    if (transform == nullptr || instanceID == 0)
+        return transform;
+    return ResolveInstanceIDThreadSafe(instanceID, 1) == transform ? transform : nullptr;
 }
 
 void SendChildrenChanged(Transform* transform)
@@ -62,21 +69,40 @@ void ReleaseSubtreeSlots(TransformTree& tree, int32_t s, int32_t e, int32_t pare
 }
 } // namespace
 
-bool Transform::SetParent(Transform* newParent, int32_t flags)
+// The refusals that leave everything as it was (nothing logged except the
+// activation case). Checked before the message and again after it: a receiver
+// of "OnBeforeTransformParentChanged" may have edited the hierarchy.
+bool Transform::CanSetParent(Transform* newParent) const
 {
-    Transform* const old = m_Father;
-    if (newParent == old)
-        return true;
     if (IsBeingDestroyed(this) || IsBeingDestroyed(newParent))
         return false;
-    if (IsInActivationPass(old) || IsInActivationPass(newParent))
+    if (IsInActivationPass(m_Father) || IsInActivationPass(newParent))
     {
         EngineLog("Cannot change GameObject hierarchy while activating or deactivating the parent.", 0, __FILE__,
                   __LINE__, kLogModeError, GetInstanceID());
         return false;
     }
-    if (newParent != nullptr && newParent->IsChildOf(*this))
+    return newParent == nullptr || !newParent->IsChildOf(*this);
+}
+
+bool Transform::SetParent(Transform* newParent, int32_t flags)
+{
+    if (newParent == m_Father)
+        return true;
+    if (!CanSetParent(newParent))
         return false;
+
+    MessageData noData;
+    SendMessageToHierarchy(kOnBeforeTransformParentChanged, noData);
+
+    // Receivers are scripts: they may have added or removed children, moved
+    // this transform, or grown, shrunk or replaced any tree involved. Nothing
+    // read before the message is used after it.
+    if (newParent == m_Father)
+        return true;
+    if (!CanSetParent(newParent))
+        return false;
+    Transform* const old = m_Father;
 
     // Transforms made without a load have no tree yet.
     EnsureTransformTree();
@@ -84,34 +110,6 @@ bool Transform::SetParent(Transform* newParent, int32_t flags)
         newParent->EnsureTransformTree();
     if (m_Tree == nullptr || (newParent != nullptr && newParent->m_Tree == nullptr))
         return false; // the allocator reported it
-
-    TransformTree* const oldTree = m_Tree;
-    const int32_t k = static_cast<int32_t>(oldTree->m_SubtreeSizes[m_Index]);
-    const bool sameTree = old != nullptr && newParent != nullptr && newParent->m_Tree == oldTree;
-
-    // Every tree this call needs is made before anything changes, so that a
-    // failed allocation refuses the call instead of leaving half a surgery.
-    TransformTree* detachedTree = nullptr;
-    TransformTree* grownTree = nullptr;
-    if (newParent == nullptr)
-    {
-        detachedTree = TransformTree::Create(static_cast<uint32_t>(k));
-        if (detachedTree == nullptr)
-            return false;
-    }
-    else if (!sameTree)
-    {
-        const uint32_t needed = static_cast<uint32_t>(k) + newParent->m_Tree->m_SubtreeSizes[0];
-        if (needed > newParent->m_Tree->m_Capacity)
-        {
-            grownTree = TransformTree::Create(2 * needed);
-            if (grownTree == nullptr)
-                return false;
-        }
-    }
-
-    MessageData noData;
-    SendMessageToHierarchy(kOnBeforeTransformParentChanged, noData);
 
     const bool keepWorld = (flags & kTransformWorldPositionStays) != 0;
     Vector3f worldPosition;
@@ -125,21 +123,31 @@ bool Transform::SetParent(Transform* newParent, int32_t flags)
     // The rectangle transform also keeps its world rectangle here; that class
     // is not part of this module yet, so a Transform has nothing more to keep.
 
+    // Every tree this call needs is made before anything is unlinked, so that a
+    // failed allocation refuses the call instead of leaving half a surgery.
+    // Nothing from here on sends a message to scripts until the surgery is done.
+    const int32_t k = static_cast<int32_t>(m_Tree->m_SubtreeSizes[m_Index]);
+    const bool sameTree = old != nullptr && newParent != nullptr && newParent->m_Tree == m_Tree;
+    TransformTree* detachedTree = nullptr;
+    if (newParent == nullptr)
+    {
+        detachedTree = TransformTree::Create(static_cast<uint32_t>(k));
+        if (detachedTree == nullptr)
+            return false;
+    }
+    else if (!sameTree)
+    {
+        const uint32_t needed = static_cast<uint32_t>(k) + newParent->m_Tree->m_SubtreeSizes[0];
+        if (needed > newParent->m_Tree->m_Capacity && !newParent->ResizeTransformTree(2 * needed))
+            return false;
+    }
+
     if (old != nullptr)
         RemoveFromChildList(old->m_Children, this);
 
     int32_t insertAfter = -1;
     if (newParent != nullptr)
     {
-        if (grownTree != nullptr)
-        {
-            TransformTree* previous = newParent->m_Tree;
-            TransformTree::CopySubtree(*previous, 0, *grownTree, 0, true);
-            TransformTree::RebindTransforms(*grownTree, 0);
-            TransformTree::Destroy(previous);
-            QueueTransformTree(*grownTree);
-            DispatchHierarchyEventSubtree(*grownTree, 0, kTransformHierarchySlotsMoved);
-        }
         // This transform is no longer among old's children, so the last
         // descendant never lies inside its own subtree.
         insertAfter = newParent->GetLastDescendantIndex();
@@ -147,6 +155,7 @@ bool Transform::SetParent(Transform* newParent, int32_t flags)
     }
     m_Father = newParent;
 
+    TransformTree* const oldTree = m_Tree;
     const int32_t s = m_Index;
     const int32_t e = TransformTree::GetLastSlotOfSubtree(*oldTree, s);
     int32_t kind = kTransformHierarchyParentAndSlotsChanged;
@@ -193,18 +202,29 @@ bool Transform::SetParent(Transform* newParent, int32_t flags)
     if (newParent != nullptr)
         DispatchHierarchyEventParents(*newParent->m_Tree, newParent->m_Index, kTransformHierarchyChildrenChanged);
 
+    // The receivers of the messages below are scripts as well: any of them may
+    // destroy the old or the new parent, or move this transform again. Each is
+    // looked up again after every send.
+    const InstanceID selfID = GetInstanceID();
+    const InstanceID oldID = old != nullptr ? old->GetInstanceID() : 0;
+    const InstanceID newParentID = newParent != nullptr ? newParent->GetInstanceID() : 0;
     SendHierarchyMessages(kTransformChangedParent | kTransformChangedPosition | kTransformChangedRotation |
                           kTransformChangedScale);
-    SendChildrenChanged(old);
-    SendChildrenChanged(newParent);
+    SendChildrenChanged(StillAlive(old, oldID));
+    SendChildrenChanged(StillAlive(newParent, newParentID));
 
+    // A receiver that moved this transform again has put it in (or taken it out
+    // of) its root list itself.
+    if (StillAlive(this, selfID) == nullptr || m_Father != newParent)
+        return true;
     if (old == nullptr)
     {
         RemoveRootTransform(*this);
     }
     else if (newParent == nullptr)
     {
-        VeltoScene* scene = old->GetScene();
+        Transform* oldNow = StillAlive(old, oldID);
+        VeltoScene* scene = oldNow != nullptr ? oldNow->GetScene() : nullptr;
         if (scene == nullptr)
             scene = GetActiveSceneForTransforms();
         if (scene != nullptr && !IsPersistent())

@@ -1,12 +1,18 @@
-// GameObject::ReplaceTransform: a Transform of another class (the rectangle
-// transform, or back) takes over an existing Transform's place. It lives here
-// because it moves tree slots, which the object model does not know.
+// The members of GameObject that name the Transform class, which the object
+// model does not know: finding the game object's Transform, and
+// ReplaceTransform, where a Transform of another class (the rectangle
+// transform, or back) takes over an existing Transform's place and tree slot.
 #include <utility>
 
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/Transform.h"
+#include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
 #include "Runtime/transform/TransformTree.h"
+
+Transform* GameObject::GetTransform() const
+{
+    return static_cast<Transform*>(FindComponentOfType(Transform::GetClassInfoStatic()));
+}
 
 void GameObject::ReplaceTransform(Transform* newTransform)
 {
@@ -39,7 +45,7 @@ void GameObject::ReplaceTransform(Transform* newTransform)
         newTransform->m_Father = parent;
         old->m_Father = nullptr;
     }
-    else if (old->m_RootListNode.IsLinked())
+    else if (old->m_RootListNode.IsInList())
     {
         VeltoScene* scene = old->m_Scene;
         RemoveRootTransform(*old);

@@ -7,7 +7,7 @@
 
 #include "Runtime/math/Matrix3x3.h"
 #include "Runtime/math/Matrix4x4.h"
-#include "Runtime/objects/Transform.h"
+#include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchy.h"
 #include "Runtime/transform/TransformMath.h"

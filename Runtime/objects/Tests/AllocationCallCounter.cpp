@@ -7,6 +7,17 @@
 namespace
 {
 thread_local uint64_t s_AllocationCalls = 0;
+constexpr MemoryLabel kNoLabel = static_cast<MemoryLabel>(-1);
+thread_local MemoryLabel s_FailingLabel = kNoLabel;
+thread_local uint32_t s_Failures = 0;
+
+bool RefuseRequest(MemoryLabel label)
+{
+    if (label != s_FailingLabel)
+        return false;
+    ++s_Failures;
+    return true;
+}
 } // namespace
 
 // The linker routes every call of the two members to these wrappers and names the
@@ -25,6 +36,8 @@ extern "C"
                                                           int line)
     {
         ++s_AllocationCalls;
+        if (RefuseRequest(label))
+            return nullptr;
         return __real__ZN17AllocationManager8AllocateEmmijPKci(manager, size, alignment, label, options, file, line);
     }
 
@@ -33,6 +46,8 @@ extern "C"
                                                                const char* file, int line)
     {
         ++s_AllocationCalls;
+        if (RefuseRequest(label))
+            return nullptr;
         return __real__ZN17AllocationManager10ReallocateEPvmmijPKci(manager, pointer, size, alignment, label, options,
                                                                     file, line);
     }
@@ -41,4 +56,20 @@ extern "C"
 uint64_t AllocationCallsOnThisThread()
 {
     return s_AllocationCalls;
+}
+
+ScopedAllocationFailure::ScopedAllocationFailure(MemoryLabel label)
+{
+    s_FailingLabel = label;
+    s_Failures = 0;
+}
+
+ScopedAllocationFailure::~ScopedAllocationFailure()
+{
+    s_FailingLabel = kNoLabel;
+}
+
+uint32_t ScopedAllocationFailure::Failures() const
+{
+    return s_Failures;
 }

@@ -9,7 +9,6 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/objects/Transform.h"
 
 // A new registered object of the class, reset to its defaults.
 template <typename T>
@@ -21,9 +20,11 @@ T* NewTestObject()
     return object;
 }
 
-// A game object with the name and a Transform; its own active flag as given.
+// The three below are the object model tests' own (TestTransformStandIn.cpp):
+// their hierarchy is made of stand-in transforms.
+// A game object with the name and a stand-in Transform; its own active flag as given.
 GameObject* NewTestGameObject(const char* name, bool selfActive = true);
-// Links child's Transform under parent's (bare links, no re-activation).
+// Links child's stand-in under parent's (bare links, no re-activation).
 void LinkTestHierarchy(GameObject& parent, GameObject& child);
 // Destroys the game object's subtree: children first, each object's components
 // in reverse order, the hierarchy links undone before anything is freed.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/HierarchyComponent.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 
@@ -122,10 +123,10 @@ protected:
     {
         int count = 0;
         *found = false;
-        for (const GameObjectListNode* node = sentinel.next; node != &sentinel; node = node->next)
+        for (const GameObjectListNode* node = sentinel.GetNext(); node != &sentinel; node = node->GetNext())
         {
             ++count;
-            *found = *found || node->owner == member;
+            *found = *found || node->GetOwner() == member;
         }
         return count;
     }
@@ -176,8 +177,8 @@ TEST_F(GameObjectTest, DeactivationNotifiesComponentsWithTheModeAndUnlinks)
     EXPECT_FALSE(child->IsActiveInHierarchy());
     EXPECT_TRUE(child->IsSelfActive());
     EXPECT_EQ(TestCallLog(), (std::vector<std::string>{"child:Deactivate2", "parent:Deactivate2"}));
-    EXPECT_FALSE(parent->GetActiveListNode().IsLinked());
-    EXPECT_FALSE(child->GetActiveListNode().IsLinked());
+    EXPECT_FALSE(parent->GetActiveListNode().IsInList());
+    EXPECT_FALSE(child->GetActiveListNode().IsInList());
 
     // An inactive object only loses its own flag; no component hears of it.
     TestCallLog().clear();
@@ -318,7 +319,7 @@ TEST_F(GameObjectTest, TagMovesActiveObjectsBetweenListsAndLinksNothingWhenInact
 
     EXPECT_TRUE(InList(lists->tagged, active));
     EXPECT_FALSE(InList(lists->untagged, active));
-    EXPECT_FALSE(inactive->GetActiveListNode().IsLinked());
+    EXPECT_FALSE(inactive->GetActiveListNode().IsInList());
     EXPECT_EQ(TestCallLog(), std::vector<std::string>{"active:OnLayersChanged"});
 
     active->SetTag(0);
@@ -358,14 +359,15 @@ TEST_F(GameObjectTest, LookupsByClassUseTheTypeTest)
 
     EXPECT_EQ(object->FindComponentOfType(TestLoggingComponent::GetClassInfoStatic()), derived);
     EXPECT_EQ(object->FindComponentOfExactType(TestLoggingComponent::GetClassInfoStatic()), exact);
-    EXPECT_EQ(object->FindComponentOfType(Velto::Component::GetClassInfoStatic()), object->GetTransform());
+    EXPECT_EQ(object->FindComponentOfType(Velto::Component::GetClassInfoStatic()),
+              static_cast<Velto::Component*>(object->GetHierarchyComponent()));
     EXPECT_EQ(object->FindComponentOfType(GameObject::GetClassInfoStatic()), nullptr);
     EXPECT_EQ(object->GetComponentIndex(nullptr), -1);
     EXPECT_STREQ(derived->GetName(), "host");
 
     GameObject* empty = NewTestObject<GameObject>();
     EXPECT_EQ(empty->FindComponentOfType(Velto::Component::GetClassInfoStatic()), nullptr);
-    EXPECT_EQ(empty->GetTransform(), nullptr);
+    EXPECT_EQ(empty->GetHierarchyComponent(), nullptr);
     EXPECT_EQ(FindComponentInParents(*empty, Velto::Component::GetClassInfoStatic()), nullptr);
     DestroyObject(empty);
 }
@@ -436,16 +438,16 @@ TEST_F(GameObjectTest, AddingPassesHideFlagsAndWakesByActiveState)
     EXPECT_EQ(TestCallLog(), (std::vector<std::string>{"active:OnLoaded8", "inactive:OnLoaded0"}));
     active->SetHideFlags(5);
     EXPECT_EQ(onActive->GetHideFlags(), 5u);
-    EXPECT_EQ(active->GetTransform()->GetHideFlags(), 5u);
+    EXPECT_EQ(active->GetHierarchyComponent()->GetHideFlags(), 5u);
 }
 
 TEST_F(GameObjectTest, SetEnabledOnAComponentWithoutEnabledStateWarns)
 {
     GameObject* object = Root("host");
     ScopedLogCapture log;
-    object->GetTransform()->SetEnabled(false);
-    EXPECT_TRUE(object->GetTransform()->GetEnabled());
-    EXPECT_EQ(log.Warnings(), std::vector<std::string>{"Component of class 'Transform' does not support SetEnabled "
+    object->GetHierarchyComponent()->SetEnabled(false);
+    EXPECT_TRUE(object->GetHierarchyComponent()->GetEnabled());
+    EXPECT_EQ(log.Warnings(), std::vector<std::string>{"Component of class 'TestTransformStandIn' does not support SetEnabled "
                                                        "calls. Do not call SetEnabled on this class."});
 }
 
@@ -471,12 +473,12 @@ TEST_F(GameObjectTest, DestroyingAnActiveObjectLeavesNoLinkInTheActiveList)
     ASSERT_NE(lists, nullptr);
     GameObject* object = NewTestObject<GameObject>();
     object->SetActive(true);
-    ASSERT_TRUE(object->GetActiveListNode().IsLinked());
+    ASSERT_TRUE(object->GetActiveListNode().IsInList());
 
     DestroyObject(object);
 
-    for (const GameObjectListNode* node = lists->untagged.next; node != &lists->untagged; node = node->next)
-        EXPECT_NE(node->owner, object);
+    for (const GameObjectListNode* node = lists->untagged.GetNext(); node != &lists->untagged; node = node->GetNext())
+        EXPECT_NE(node->GetOwner(), object);
 }
 
 TEST_F(GameObjectTest, ReachabilityMarksComponentsAndOwner)
@@ -489,7 +491,7 @@ TEST_F(GameObjectTest, ReachabilityMarksComponentsAndOwner)
     object->MarkComponentsReachable(mark, &marked);
     logger->MarkGameObjectReachable(mark, &marked);
 
-    EXPECT_EQ(marked, (std::vector<InstanceID>{object->GetTransform()->GetInstanceID(), logger->GetInstanceID(),
+    EXPECT_EQ(marked, (std::vector<InstanceID>{object->GetHierarchyComponent()->GetInstanceID(), logger->GetInstanceID(),
                                                object->GetInstanceID()}));
 }
 } // namespace

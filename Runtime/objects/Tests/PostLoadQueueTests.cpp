@@ -8,6 +8,7 @@
 
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/objects/Tests/TestTransformStandIn.h"
 
 // Stand-ins for the classes of later modules, registered under their class IDs
 // (the queue names them by ID). Each logs its label when it is activated and may
@@ -55,12 +56,12 @@ class TestLoadedGlobalManager : public GlobalGameManager
     }
 };
 
-class TestLoadedTransform : public Transform
+class TestLoadedTransform : public TestTransformStandIn
 {
-    VELTO_DECLARE_OBJECT_CLASS(TestLoadedTransform, Transform)
+    VELTO_DECLARE_OBJECT_CLASS(TestLoadedTransform, TestTransformStandIn)
 
     TestLoadedTransform(MemoryLabel label, ObjectCreationMode mode)
-        : Transform(label, mode)
+        : TestTransformStandIn(label, mode)
     {
     }
     void OnLoaded(int32_t loadMode) override { TestCallLog().push_back("transform" + std::to_string(loadMode)); }
@@ -141,7 +142,7 @@ struct QueueCase
 
 const QueueCase kQueueCases[] = {
     {"GameObject", [] { return NewTestObject<GameObject>(); }, 1},
-    {"Transform", [] { return NewTestObject<Transform>(); }, 2},
+    {"Transform", [] { return NewTestObject<TestTransformStandIn>(); }, 2},
     {"DerivedTransform", [] { return NewTestObject<TestLoadedTransform>(); }, 2},
     {"TextureSubclass", [] { return NewTestObject<TestTexture2DStandIn>(); }, 3},
     {"Shader", [] { return NewTestObject<TestShaderStandIn>(); }, 4},

@@ -27,7 +27,7 @@ class TestRenderGroup : public RenderGroup
         GameObject* gameObject = GetGameObject();
         TestCallLog().push_back(std::string(gameObject != nullptr ? gameObject->GetName() : "-") + ".Update");
         m_Dirty = 0;
-        m_DirtyNode.Unlink();
+        m_DirtyNode.RemoveFromList();
     }
 
 protected:
@@ -72,7 +72,7 @@ protected:
         group->SetEnabled(true);
         group->UpdateEnabledState(true);
         group->m_GroupIndex = groupIndex;
-        group->m_DirtyNode.m_Owner = group;
+        group->m_DirtyNode.SetOwner(group);
         return group;
     }
     RenderGroup* Find(GameObject& gameObject)
@@ -153,7 +153,7 @@ TEST_F(RenderGroupTest, UpdateRebuildsDirtyGroupsInOrderThenWritesTheRootGroupRe
     TestRenderGroup* root = AddGroup(*m_Root, 0);
     TestRenderGroup* child = AddGroup(*m_Middle, 1);
     child->m_ParentGroupIndex = 0;
-    child->m_DirtyNode.m_Owner = root;
+    child->m_DirtyNode.SetOwner(root);
     TestRenderGroup* other = AddGroup(*m_Leaf, 2);
     root->m_SortWord = 0x7fff8000u; // low -32768, high 32767
     other->m_SortWord = 0x00010002u;
@@ -168,7 +168,7 @@ TEST_F(RenderGroupTest, UpdateRebuildsDirtyGroupsInOrderThenWritesTheRootGroupRe
     // Each node's owner (the root of its chain) rebuilds, in list order.
     EXPECT_EQ(TestCallLog(), (std::vector<std::string>{"leaf.Update", "root.Update"}));
     EXPECT_TRUE(m_Manager->IsDirtyListEmpty());
-    EXPECT_FALSE(child->m_DirtyNode.IsLinked());
+    EXPECT_FALSE(child->m_DirtyNode.IsInList());
 
     dynamic_array<RenderGroupRecord> snapshot;
     m_Manager->CopyRecords(snapshot);
@@ -186,7 +186,7 @@ TEST_F(RenderGroupTest, UpdateRebuildsDirtyGroupsInOrderThenWritesTheRootGroupRe
     // Destroying the manager leaves no group linked to its list.
     other->m_DirtyNode.InsertBefore(list);
     DestroyRenderGroupManager();
-    EXPECT_FALSE(other->m_DirtyNode.IsLinked());
+    EXPECT_FALSE(other->m_DirtyNode.IsInList());
     EXPECT_EQ(GetRenderGroupManager(), nullptr);
     RenderGroupManagerUpdate(); // nothing without a manager
 }

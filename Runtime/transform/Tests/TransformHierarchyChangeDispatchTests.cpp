@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/transform/Tests/DispatchTestTrees.h"
 
 namespace
@@ -132,5 +133,29 @@ TEST(TransformHierarchyChangeDispatchTest, EventsOnMoreTransformsThanTheStackBuf
     ClearCalls();
     dispatch.DispatchSelfAndAllChildren(*tree, 0, kTransformHierarchyDestroyed);
     EXPECT_EQ(Calls(0), SlotCalls{expected});
+}
+TEST(TransformHierarchyChangeDispatchTest, EventDroppedForWantOfABufferIsLoggedWithItsKind)
+{
+    TransformHierarchyChangeDispatch dispatch;
+    dispatch.RegisterSystem(kTransformHierarchyDestroyed, &Record<0>);
+    // More transforms than the stack buffer holds, so the event needs the heap.
+    TestTreePtr tree = MakeFlatTestTree(200, 0);
+    dispatch.SetSystemInterested(*tree, 7, 0, true);
+    ClearCalls();
+
+    ScopedLogCapture capture;
+    {
+        ScopedAllocationFailure failure(kMemTempAlloc);
+        dispatch.DispatchSelfAndAllChildren(*tree, 0, kTransformHierarchyDestroyed);
+        EXPECT_EQ(failure.Failures(), 1u);
+    }
+    EXPECT_TRUE(Calls(0).empty());
+    EXPECT_EQ(capture.Errors(), std::vector<std::string>{"TransformHierarchyChangeDispatch: hierarchy event of kind 8 "
+                                                         "for 200 transforms dropped: its buffer could not be "
+                                                         "allocated"});
+
+    // With memory back the same event arrives.
+    dispatch.DispatchSelfAndAllChildren(*tree, 0, kTransformHierarchyDestroyed);
+    EXPECT_EQ(Calls(0), (SlotCalls{{7}}));
 }
 } // namespace

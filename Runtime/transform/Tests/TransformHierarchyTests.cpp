@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/math/Matrix3x3.h"
+#include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchyChangeDispatch.h"
@@ -379,6 +382,260 @@ TEST_F(TransformHierarchyTest, SetParentSendsItsMessagesInOrder)
         "child:ParentChanged",       "grandchild:ParentChanged",       "old:ChildrenChanged", "new:ChildrenChanged",
     };
     EXPECT_EQ(TakeMessages(), expected);
+}
+
+// ---------------------------------------------------------------------------
+// Receivers of "OnBeforeTransformParentChanged" that edit the hierarchy
+
+// Runs its actions once each: m_Action the first time its game object hears
+// that its transform (or an ancestor) is about to get a new parent,
+// m_AfterAction the first time it hears that it got one.
+class TestHierarchyEditor : public Velto::Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(TestHierarchyEditor, Velto::Component)
+
+    TestHierarchyEditor(MemoryLabel label, ObjectCreationMode mode)
+        : Velto::Component(label, mode)
+    {
+    }
+
+    std::function<void()> m_Action;
+    std::function<void()> m_AfterAction;
+};
+
+void RunOnce(std::function<void()>& slot)
+{
+    std::function<void()> action;
+    action.swap(slot);
+    if (action)
+        action();
+}
+
+void RegisterEditorHandler()
+{
+    MessageRegistry& registry = GetMessageRegistry();
+    const RuntimeClassInfo* editor = TestHierarchyEditor::GetClassInfoStatic();
+    registry.RegisterHandler(
+        editor, kOnBeforeTransformParentChanged,
+        [](Object* receiver, int32_t, MessageData&) { RunOnce(static_cast<TestHierarchyEditor*>(receiver)->m_Action); },
+        nullptr);
+    registry.RegisterHandler(
+        editor, kOnTransformParentChanged,
+        [](Object* receiver, int32_t, MessageData&)
+        { RunOnce(static_cast<TestHierarchyEditor*>(receiver)->m_AfterAction); },
+        nullptr);
+}
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(TestHierarchyEditor, "TestHierarchyEditor", "", 9204, kClassFlagsNone,
+                                            &RegisterEditorHandler, nullptr, nullptr)
+const TestClassRegistration s_RegisterHierarchyEditor(&TestHierarchyEditor::RegisterClass);
+
+enum class EditorAction
+{
+    AddChildToMoving,
+    AddManyChildrenToMoving,
+    RemoveChildOfMoving,
+    MoveMovingElsewhere,
+    FillNewParentsTree,
+};
+
+struct EditingReceiverCase
+{
+    const char* name;
+    bool attach; // else detach
+    EditorAction action;
+};
+
+class TransformEditingReceiverTest : public TransformHierarchyTest,
+                                     public testing::WithParamInterface<EditingReceiverCase>
+{
+};
+
+// The moving transform has a child; attaching goes into a tree that is full,
+// so that the call has to grow it; detaching starts from another hierarchy.
+TEST_P(TransformEditingReceiverTest, SetParentWorksOnTheHierarchyAsTheReceiverLeftIt)
+{
+    const EditingReceiverCase& param = GetParam();
+    Transform* oldParent = Make("oldParent");
+    Transform* moving = Make("moving", param.attach ? nullptr : oldParent);
+    Transform* child = Make("child", moving);
+    Transform* target = Make("target");
+    Make("targetChild", target);
+    Transform* elsewhere = Make("elsewhere");
+    Make("elsewhereChild", elsewhere);
+    Transform* newParent = param.attach ? target : nullptr;
+
+    std::vector<Transform*> added;
+    auto* editor = NewTestObject<TestHierarchyEditor>();
+    moving->GetGameObject()->AddComponentInternal(editor);
+    editor->m_Action = [&] {
+        switch (param.action)
+        {
+            case EditorAction::AddChildToMoving:
+                added.push_back(Make("added", moving));
+                break;
+            case EditorAction::AddManyChildrenToMoving:
+                // Enough to grow the moving transform's own tree.
+                for (int i = 0; i < 6; ++i)
+                    added.push_back(Make("added", moving));
+                break;
+            case EditorAction::RemoveChildOfMoving:
+                EXPECT_TRUE(child->SetParent(nullptr, kTransformWorldPositionStays));
+                break;
+            case EditorAction::MoveMovingElsewhere:
+                EXPECT_TRUE(moving->SetParent(elsewhere, kTransformWorldPositionStays));
+                break;
+            case EditorAction::FillNewParentsTree:
+                for (int i = 0; i < 5; ++i)
+                    Make("filler", oldParent);
+                break;
+        }
+    };
+
+    const Vector3f position(1.0f, 2.0f, 3.0f);
+    moving->SetPosition(position);
+    ASSERT_TRUE(moving->SetParent(newParent, kTransformWorldPositionStays));
+    EXPECT_EQ(moving->GetParent(), newParent);
+    const Vector3f after = moving->GetPosition();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(after[i], position[i], 1e-4f);
+
+    const bool removed = param.action == EditorAction::RemoveChildOfMoving;
+    EXPECT_EQ(moving->GetChildrenCount(), (removed ? 0u : 1u) + added.size());
+    EXPECT_EQ(child->GetParent(), removed ? nullptr : moving);
+    for (Transform* t : added)
+        EXPECT_EQ(t->GetParent(), moving);
+    for (GameObject* gameObject : m_Objects)
+    {
+        Transform* t = gameObject->GetTransform();
+        if (t->GetParent() == nullptr)
+            ExpectTreeConsistent(*t);
+    }
+}
+
+const EditingReceiverCase kEditingReceiverCases[] = {
+    {"AttachAfterAddingAChild", true, EditorAction::AddChildToMoving},
+    {"AttachAfterGrowingTheMovingTree", true, EditorAction::AddManyChildrenToMoving},
+    {"AttachAfterRemovingAChild", true, EditorAction::RemoveChildOfMoving},
+    {"AttachAfterMovingElsewhere", true, EditorAction::MoveMovingElsewhere},
+    {"DetachAfterAddingAChild", false, EditorAction::AddChildToMoving},
+    {"DetachAfterGrowingTheOldTree", false, EditorAction::AddManyChildrenToMoving},
+    {"DetachAfterRemovingAChild", false, EditorAction::RemoveChildOfMoving},
+    {"DetachAfterMovingElsewhere", false, EditorAction::MoveMovingElsewhere},
+    {"DetachAfterGrowingTheOldParentsTree", false, EditorAction::FillNewParentsTree},
+};
+INSTANTIATE_TEST_SUITE_P(Transform, TransformEditingReceiverTest, testing::ValuesIn(kEditingReceiverCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(TransformHierarchyTest, SetParentIsRefusedWhenTheReceiverPutTheNewParentBelow)
+{
+    Transform* moving = Make("moving");
+    Transform* newParent = Make("newParent");
+    auto* editor = NewTestObject<TestHierarchyEditor>();
+    moving->GetGameObject()->AddComponentInternal(editor);
+    editor->m_Action = [&] { EXPECT_TRUE(newParent->SetParent(moving, kTransformLocalPositionStays)); };
+
+    ScopedLogCapture log;
+    EXPECT_FALSE(moving->SetParent(newParent, kTransformLocalPositionStays));
+    EXPECT_EQ(moving->GetParent(), nullptr);
+    EXPECT_EQ(newParent->GetParent(), moving);
+    EXPECT_TRUE(log.Entries().empty());
+    ExpectTreeConsistent(*moving);
+}
+
+TEST_F(TransformHierarchyTest, SetParentSucceedsWhenTheReceiverAlreadyMadeTheMove)
+{
+    Transform* moving = Make("moving", nullptr, true);
+    Transform* newParent = Make("newParent");
+    auto* editor = NewTestObject<TestHierarchyEditor>();
+    moving->GetGameObject()->AddComponentInternal(editor);
+    editor->m_Action = [&] { EXPECT_TRUE(moving->SetParent(newParent, kTransformLocalPositionStays)); };
+    TakeMessages();
+
+    EXPECT_TRUE(moving->SetParent(newParent, kTransformLocalPositionStays));
+    EXPECT_EQ(moving->GetParent(), newParent);
+    // The inner call's messages only: the outer one has nothing left to do.
+    const std::vector<std::string> expected = {"moving:BeforeParentChanged", "moving:BeforeParentChanged",
+                                               "moving:Changed 8B", "moving:ParentChanged"};
+    EXPECT_EQ(TakeMessages(), expected);
+    ExpectTreeConsistent(*newParent);
+}
+
+TEST_F(TransformHierarchyTest, DetachedTransformMovedBackByAReceiverStaysOffTheRootList)
+{
+    TestScene scene;
+    Transform* oldParent = Make("oldParent");
+    Transform* moving = Make("moving", oldParent);
+    auto* editor = NewTestObject<TestHierarchyEditor>();
+    moving->GetGameObject()->AddComponentInternal(editor);
+    editor->m_AfterAction = [&] { EXPECT_TRUE(moving->SetParent(oldParent, kTransformLocalPositionStays)); };
+
+    ASSERT_TRUE(moving->SetParent(nullptr, kTransformLocalPositionStays));
+    EXPECT_EQ(moving->GetParent(), oldParent);
+    EXPECT_EQ(scene.RootNames(), (std::vector<std::string>{"oldParent"}));
+    EXPECT_FALSE(moving->GetRootListNode().IsInList());
+    ExpectTreeConsistent(*oldParent);
+}
+
+TEST_F(TransformHierarchyTest, OldParentDestroyedByAReceiverGetsNoFurtherMessage)
+{
+    Transform* oldParent = Make("old", nullptr, true);
+    Transform* newParent = Make("new", nullptr, true);
+    Transform* moving = Make("moving", oldParent);
+    auto* editor = NewTestObject<TestHierarchyEditor>();
+    moving->GetGameObject()->AddComponentInternal(editor);
+    editor->m_AfterAction = [&] {
+        GameObject* doomed = oldParent->GetGameObject();
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), doomed));
+        DestroyTransformObject(doomed);
+    };
+    TakeMessages();
+
+    ASSERT_TRUE(moving->SetParent(newParent, kTransformLocalPositionStays));
+    EXPECT_EQ(moving->GetParent(), newParent);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"new:ChildrenChanged"});
+    ExpectTreeConsistent(*newParent);
+}
+
+TEST_F(TransformHierarchyTest, SetParentThatCannotMakeItsTreeIsRefusedAndChangesNothing)
+{
+    Transform* full = Make("full");
+    Make("a", full);
+    Make("b", full);
+    Make("c", full);
+    ASSERT_EQ(full->GetTransformTree()->m_FirstFree, -1);
+    Transform* moving = Make("moving");
+    Transform* movingChild = Make("movingChild", moving);
+    TransformTree* fullTree = full->GetTransformTree();
+
+    {
+        // Attaching needs a bigger tree, detaching a tree of its own.
+        ScopedAllocationFailure failure(kMemDefault);
+        EXPECT_FALSE(moving->SetParent(full, kTransformWorldPositionStays));
+        EXPECT_FALSE(movingChild->SetParent(nullptr, kTransformWorldPositionStays));
+        EXPECT_EQ(failure.Failures(), 2u);
+    }
+    EXPECT_EQ(moving->GetParent(), nullptr);
+    EXPECT_EQ(movingChild->GetParent(), moving);
+    EXPECT_EQ(full->GetChildrenCount(), 3u);
+    EXPECT_EQ(full->GetTransformTree(), fullTree);
+    ExpectTreeConsistent(*full);
+    ExpectTreeConsistent(*moving);
+}
+
+TEST_F(TransformHierarchyTest, TheObjectModelWalksTransformsAsItsHierarchy)
+{
+    Transform* parent = Make("parent");
+    Transform* child = Make("child");
+    GameObject& parentObject = *parent->GetGameObject();
+    GameObject& childObject = *child->GetGameObject();
+    EXPECT_EQ(childObject.GetHierarchyComponent(), child);
+
+    parentObject.SetActive(false);
+    ASSERT_TRUE(child->SetParent(parent, kTransformLocalPositionStays));
+    EXPECT_FALSE(childObject.IsActiveInHierarchy());
+    parentObject.SetActive(true);
+    EXPECT_TRUE(childObject.IsActiveInHierarchy());
+    EXPECT_EQ(FindComponentInParents(childObject, Transform::GetClassInfoStatic()), child);
 }
 
 // ---------------------------------------------------------------------------

@@ -136,8 +136,7 @@ std::vector<std::string>& TransformMessageLog()
 
 TestScene::TestScene()
 {
-    m_Roots.m_Previous = &m_Roots;
-    m_Roots.m_Next = &m_Roots;
+    m_Roots.MakeEmptyList();
     s_CurrentScene = this;
     SetTransformSceneServices(&kTestSceneServices);
 }
@@ -145,8 +144,8 @@ TestScene::TestScene()
 TestScene::~TestScene()
 {
     // Transforms that outlive the scene must not keep links into it.
-    while (m_Roots.m_Next != &m_Roots)
-        RemoveRootTransform(*m_Roots.m_Next->m_Owner);
+    while (!m_Roots.IsEmptyList())
+        RemoveRootTransform(*m_Roots.GetNext()->GetOwner());
     SetTransformSceneServices(nullptr);
     s_CurrentScene = nullptr;
 }
@@ -154,8 +153,8 @@ TestScene::~TestScene()
 std::vector<std::string> TestScene::RootNames() const
 {
     std::vector<std::string> names;
-    for (const TransformRootListNode* node = m_Roots.m_Next; node != &m_Roots; node = node->m_Next)
-        names.push_back(node->m_Owner->GetGameObject()->GetName());
+    for (const TransformRootListNode* node = m_Roots.GetNext(); node != &m_Roots; node = node->GetNext())
+        names.push_back(node->GetOwner()->GetGameObject()->GetName());
     return names;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/Transform.h"
+#include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformTree.h"
 
 // Brings the object model up (once per process) with the transform module

@@ -5,13 +5,10 @@
 // A Transform holds the hierarchy links (the father, the children in sibling
 // order), its serialized local values, its link in a scene's list of root
 // transforms, and the pair (tree, slot) naming its live entry in a
-// TransformTree. The tree, the hierarchy edits, the messages and the space
-// conversions belong to the transform module (Runtime/transform), which comes
-// after the object model: its members of this class are defined there, and it
-// hooks into the object life cycle (load, destruction, message bits, class
-// set-up) through TransformModuleHooks. The object model itself uses only the
-// links, so its activation walk works without that module; a Transform then
-// builds no tree.
+// TransformTree. The object model sees it only as a HierarchyComponent (the
+// links its activation walk follows); the class, its registration
+// (RegisterTransformModule), its trees, edits, messages and space conversions
+// all belong to this module, so no Transform exists without them.
 //
 // Rules:
 // - The live local values are in the tree; the serialized values are current
@@ -23,9 +20,10 @@
 #include <cstdint>
 
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Containers/IntrusiveList.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/math/Vector3.h"
-#include "Runtime/objects/Component.h"
+#include "Runtime/objects/HierarchyComponent.h"
 
 class Matrix3x3f;
 class Matrix4x4f;
@@ -37,27 +35,9 @@ struct MessageData;
 struct TransformTreeRef;
 
 // A link in a scene's circular list of root transforms (the scene holds the
-// sentinel, whose owner is null). Previous is null while unlinked.
-struct TransformRootListNode
-{
-    TransformRootListNode* m_Previous = nullptr;
-    TransformRootListNode* m_Next = nullptr;
-    Transform* m_Owner = nullptr;
-
-    bool IsLinked() const { return m_Previous != nullptr; }
-};
-
-// What the transform module does for a Transform across the object life cycle.
-// Any entry may be null.
-struct TransformModuleHooks
-{
-    void (*initializeClass)();
-    void (*cleanupClass)();
-    void (*onLoaded)(Transform& transform, int32_t loadMode);
-    void (*cleanupBeforeDestroy)(Transform& transform);
-    int32_t (*getMessageBits)(const Transform& transform);
-    void (*setMessageBits)(Transform& transform, int32_t bits);
-};
+// head, whose owner is null); unlinked while the transform is not a listed
+// root.
+using TransformRootListNode = IntrusiveListNode<Transform>;
 
 // Flags of Transform::SetParent.
 enum TransformSetParentFlags : int32_t
@@ -66,17 +46,12 @@ enum TransformSetParentFlags : int32_t
     kTransformLocalPositionStays = 2,
 };
 
-class Transform : public Velto::Component
+class Transform : public HierarchyComponent
 {
     VELTO_DECLARE_OBJECT_CLASS(Transform, Velto::Component)
 
     Transform(MemoryLabel label, ObjectCreationMode mode);
     ~Transform() override;
-
-    // Installs the module's hooks (null removes them); call before the class
-    // init callbacks run.
-    static void SetModuleHooks(const TransformModuleHooks* hooks);
-    static const TransformModuleHooks* GetModuleHooks();
 
     // A root leaves its scene's root list; the root slot destroys its tree; the
     // tree pointer becomes null in every case (the index stays).
@@ -92,7 +67,10 @@ class Transform : public Velto::Component
     // Nothing here; the rectangle transform clears its own fields.
     virtual void ResetRectFields() {}
 
-    // --- Links (object model) ---
+    // --- Links ---
+    HierarchyComponent* GetParentLink() const override { return m_Father; }
+    size_t GetChildLinkCount() const override { return m_Children.size(); }
+    HierarchyComponent* GetChildLink(size_t index) const override { return m_Children[index]; }
     Transform* GetParent() const { return m_Father; }
     size_t GetChildrenCount() const { return m_Children.size(); }
     Transform* GetChild(size_t index) const { return m_Children[index]; }
@@ -136,13 +114,17 @@ class Transform : public Velto::Component
     void ReleaseTransformTree();
     void SyncSerializedTRS();
     void EnsureTreeCapacity(uint32_t extra);
-    void ResizeTransformTree(uint32_t capacity);
+    // False (the allocator reported it) when the new tree could not be made;
+    // the old one is kept then.
+    bool ResizeTransformTree(uint32_t capacity);
     int32_t GetLastDescendantIndex() const;
 
     // --- Hierarchy edits and messages (transform module) ---
     // flags: kTransformWorldPositionStays keeps the world pose, otherwise the
     // local values stay. False when refused (being destroyed, during
-    // activation, onto itself or a descendant); nothing changes then.
+    // activation, onto itself or a descendant), checked before and again after
+    // "OnBeforeTransformParentChanged", whose receivers may edit the hierarchy;
+    // also false when a tree it needs cannot be allocated. Nothing changes then.
     bool SetParent(Transform* newParent, int32_t flags);
     void SetSiblingIndex(int32_t index, bool notify);
     // Takes a transform whose game object is being destroyed out of its parent
@@ -196,6 +178,7 @@ private:
 
     static void InitializeClass();
     static void CleanupClass();
+    bool CanSetParent(Transform* newParent) const;
 
     TransformTree* m_Tree;
     int32_t m_Index;

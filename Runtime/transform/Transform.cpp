@@ -1,65 +1,22 @@
-#include "Runtime/objects/Transform.h"
+#include "Runtime/transform/Transform.h"
 
 #include <cassert>
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Transform, "Transform", "", 4, kClassFlagsNone,
                                             &Transform::InitializeClass, nullptr, &Transform::CleanupClass)
 
-namespace
-{
-const TransformModuleHooks* s_ModuleHooks = nullptr;
-} // namespace
-
-void Transform::SetModuleHooks(const TransformModuleHooks* hooks)
-{
-    s_ModuleHooks = hooks;
-}
-
-const TransformModuleHooks* Transform::GetModuleHooks()
-{
-    return s_ModuleHooks;
-}
-
-void Transform::InitializeClass()
-{
-    if (s_ModuleHooks != nullptr && s_ModuleHooks->initializeClass != nullptr)
-        s_ModuleHooks->initializeClass();
-}
-
-void Transform::CleanupClass()
-{
-    if (s_ModuleHooks != nullptr && s_ModuleHooks->cleanupClass != nullptr)
-        s_ModuleHooks->cleanupClass();
-}
-
 Transform::Transform(MemoryLabel label, ObjectCreationMode mode)
-    : Velto::Component(label, mode)
+    : HierarchyComponent(label, mode)
     , m_Tree(nullptr)
     , m_Index(-1)
     , m_Children(label)
     , m_Father(nullptr)
     , m_Scene(nullptr)
 {
-    m_RootListNode.m_Owner = this;
+    m_RootListNode.SetOwner(this);
 }
 
 Transform::~Transform() = default;
-
-void Transform::CleanupBeforeDestroy()
-{
-    Velto::Component::CleanupBeforeDestroy();
-    if (s_ModuleHooks != nullptr && s_ModuleHooks->cleanupBeforeDestroy != nullptr)
-        s_ModuleHooks->cleanupBeforeDestroy(*this);
-    // Whatever the module did, no destroyed transform may keep naming a tree.
-    m_Tree = nullptr;
-}
-
-void Transform::OnLoaded(int32_t loadMode)
-{
-    Velto::Component::OnLoaded(loadMode);
-    if (s_ModuleHooks != nullptr && s_ModuleHooks->onLoaded != nullptr)
-        s_ModuleHooks->onLoaded(*this, loadMode);
-}
 
 void Transform::Reset()
 {
@@ -67,19 +24,6 @@ void Transform::Reset()
     m_LocalRotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
     m_LocalPosition = Vector3f(0.0f, 0.0f, 0.0f);
     m_LocalScale = Vector3f(1.0f, 1.0f, 1.0f);
-}
-
-int32_t Transform::GetMessageBits() const
-{
-    if (s_ModuleHooks != nullptr && s_ModuleHooks->getMessageBits != nullptr)
-        return s_ModuleHooks->getMessageBits(*this);
-    return 0;
-}
-
-void Transform::SetMessageBits(int32_t bits)
-{
-    if (s_ModuleHooks != nullptr && s_ModuleHooks->setMessageBits != nullptr)
-        s_ModuleHooks->setMessageBits(*this, bits);
 }
 
 void Transform::SetSerializedTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
