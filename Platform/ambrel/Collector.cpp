@@ -5,6 +5,7 @@
 // RuntimeDrainFinalizers on the main thread: a finaliser frees engine records,
 // and doing that on whichever thread happened to trigger a collection would
 // race with the main thread.
+#include <cassert>
 #include <cstring>
 
 #include "Platform/ambrel/GcIncludes.h"
@@ -18,8 +19,9 @@ namespace ambrel
 namespace
 {
 thread_local Thread* t_Current = nullptr;
-thread_local bool t_ReportedUnattached = false;
 uint32_t s_OutOfMemoryHandle = 0;
+System::Exception* s_OutOfMemory = nullptr; // pinned by s_OutOfMemoryHandle
+System::Exception* s_RefusalExceptions[3] = {}; // by ScriptWorkRefusal, each pinned by a strong handle
 constexpr size_t kInitialHeapBytes = size_t(16) << 20;
 
 // A thread that ends while attached would leave the collector signalling a
@@ -28,9 +30,10 @@ struct ThreadExitGuard
 {
     ~ThreadExitGuard()
     {
-        if (t_Current != nullptr && !IsMainThread())
+        if (armed && t_Current != nullptr && !IsMainThread())
             RuntimeApiThreadDetach(t_Current);
     }
+    bool armed = false;
 };
 thread_local ThreadExitGuard t_ExitGuard;
 
@@ -84,17 +87,108 @@ bool CurrentThreadIsAttached()
     return t_Current != nullptr;
 }
 
+namespace
+{
+// Checked before anything that allocates runs, static constructors included,
+// so that a refusal leaves no half-done work behind.
+void EnsureMayAllocate()
+{
+    ScriptWorkRefusal refusal = CurrentScriptWorkRefusal();
+    if (refusal == ScriptWorkRefusal::kNone)
+        return;
+    // An unattached thread's stack is not scanned: what it allocates can be
+    // freed and reused while it still holds it. That is a caller's bug, so
+    // debug builds stop here; release builds refuse.
+    assert(refusal != ScriptWorkRefusal::kUnattached
+        && "AllocateCollected(): script objects may only be created on threads attached to the script runtime");
+    RaiseRefusal(refusal);
+}
+} // namespace
+
 void* AllocateCollected(size_t size, bool pointerFree)
 {
-    if (t_Current == nullptr && !t_ReportedUnattached)
-    {
-        t_ReportedUnattached = true;
-        VELTO_LOG_ERROR("Script objects may only be created on threads attached to the script runtime");
-    }
+    EnsureMayAllocate();
     void* memory = pointerFree ? GC_MALLOC_ATOMIC(size) : GC_MALLOC(size);
     if (memory != nullptr && pointerFree)
         std::memset(memory, 0, size);
     return memory;
+}
+
+constinit thread_local ScriptWorkRefusal t_ScriptWorkRefusal = ScriptWorkRefusal::kUnattached;
+
+void SetWorldStoppedByCurrentThread(bool stopped)
+{
+    if (stopped)
+        t_ScriptWorkRefusal = ScriptWorkRefusal::kWorldStopped;
+    else
+        t_ScriptWorkRefusal = t_Current != nullptr ? ScriptWorkRefusal::kNone : ScriptWorkRefusal::kUnattached;
+}
+
+namespace
+{
+const char* RefusalMessage(ScriptWorkRefusal refusal)
+{
+    return refusal == ScriptWorkRefusal::kUnattached
+        ? "Script objects may only be created on threads attached to the script runtime."
+        : "Script objects cannot be created while this thread holds the world stopped for a liveness walk.";
+}
+} // namespace
+
+void PreallocateRefusalExceptions()
+{
+    for (ScriptWorkRefusal refusal : {ScriptWorkRefusal::kUnattached, ScriptWorkRefusal::kWorldStopped})
+    {
+        System::Exception*& slot = s_RefusalExceptions[static_cast<int>(refusal)];
+        if (slot != nullptr)
+            continue;
+        System::Exception* exception =
+            NewCorlibException("System", "InvalidOperationException", RefusalMessage(refusal));
+        if (exception != nullptr && RuntimeApiGcHandleNew(exception, false) != 0)
+            slot = exception;
+    }
+}
+
+System::Exception* RefusalException(ScriptWorkRefusal refusal)
+{
+    return s_RefusalExceptions[static_cast<int>(refusal)];
+}
+
+void RaiseRefusal(ScriptWorkRefusal refusal)
+{
+    Throw(RefusalException(refusal));
+}
+
+void LogWorldStoppedRefusal(const char* function)
+{
+    EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+        "%s: refused while the calling thread holds the world stopped for a liveness walk", function);
+}
+
+bool LogScriptWorkRefusal(const char* function)
+{
+    ScriptWorkRefusal refusal = CurrentScriptWorkRefusal();
+    if (refusal == ScriptWorkRefusal::kNone)
+        return false;
+    if (refusal == ScriptWorkRefusal::kUnattached)
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+            "%s: the calling thread is not attached to the script runtime", function);
+    else
+        LogWorldStoppedRefusal(function);
+    return true;
+}
+
+bool IsPermanentException(const System::Exception* exception)
+{
+    if (exception == nullptr)
+        return false;
+    if (exception == s_OutOfMemory)
+        return true;
+    for (System::Exception* refusal : s_RefusalExceptions)
+    {
+        if (exception == refusal)
+            return true;
+    }
+    return false;
 }
 
 System::Exception* PreallocatedOutOfMemory()
@@ -104,13 +198,15 @@ System::Exception* PreallocatedOutOfMemory()
         System::Exception* exception = NewCorlibException("System", "OutOfMemoryException", "The script heap is exhausted.");
         if (exception != nullptr)
             s_OutOfMemoryHandle = RuntimeApiGcHandleNew(exception, false);
+        if (s_OutOfMemoryHandle != 0)
+            s_OutOfMemory = exception;
     }
-    return static_cast<System::Exception*>(RuntimeApiGcHandleGetTarget(s_OutOfMemoryHandle));
+    return s_OutOfMemory;
 }
 
 void RaiseOutOfMemory()
 {
-    Throw(s_OutOfMemoryHandle != 0 ? PreallocatedOutOfMemory() : nullptr);
+    Throw(s_OutOfMemory);
 }
 
 System::Object* AllocateObject(Class* klass)
@@ -119,6 +215,7 @@ System::Object* AllocateObject(Class* klass)
         RaiseInvalidOperation("Cannot create an instance of an unregistered class");
     if (klass->m_ConstructInPlace == nullptr || klass->m_IsGenericDefinition)
         RaiseNotInstantiable(klass);
+    EnsureMayAllocate();
     EnsureClassInitialized(klass);
     void* memory = AllocateCollected(klass->m_InstanceSize, klass->m_PointerFree);
     if (memory == nullptr)
@@ -177,6 +274,7 @@ System::Object* BoxValue(Class* valueClass, const void* value)
         RaiseInvalidOperation("Cannot box a value of an unregistered class");
     if (!valueClass->m_IsValueType)
         return *static_cast<System::Object* const*>(value);
+    EnsureMayAllocate();
     EnsureClassInitialized(valueClass);
     void* memory = AllocateCollected(valueClass->m_InstanceSize, valueClass->m_PointerFree);
     if (memory == nullptr)
@@ -206,19 +304,50 @@ void ambrel::ObjectAccess::SetClass(System::Object* object, Class* klass)
 
 void RuntimeApiGcCollect(int32_t /*generation*/)
 {
+    if (WorldStoppedByCurrentThread())
+    {
+        LogWorldStoppedRefusal("RuntimeApiGcCollect");
+        return;
+    }
     GC_gcollect();
 }
+
+namespace
+{
+// The collector's statistics without its lock, for the thread that already
+// holds it (a liveness walk); the world is stopped, so they cannot change.
+GC_prof_stats_s StatisticsUnlocked()
+{
+    GC_prof_stats_s stats{};
+    GC_get_prof_stats_unsafe(&stats, sizeof(stats));
+    return stats;
+}
+} // namespace
 
 int64_t RuntimeApiGcGetUsedSize()
 {
     GC_word heapSize = 0;
     GC_word freeBytes = 0;
-    GC_get_heap_usage_safe(&heapSize, &freeBytes, nullptr, nullptr, nullptr);
+    if (WorldStoppedByCurrentThread())
+    {
+        GC_prof_stats_s stats = StatisticsUnlocked();
+        heapSize = stats.heapsize_full - stats.unmapped_bytes;
+        freeBytes = stats.free_bytes_full - stats.unmapped_bytes;
+    }
+    else
+    {
+        GC_get_heap_usage_safe(&heapSize, &freeBytes, nullptr, nullptr, nullptr);
+    }
     return static_cast<int64_t>(heapSize - freeBytes);
 }
 
 int64_t RuntimeApiGcGetHeapSize()
 {
+    if (WorldStoppedByCurrentThread())
+    {
+        GC_prof_stats_s stats = StatisticsUnlocked();
+        return static_cast<int64_t>(stats.heapsize_full - stats.unmapped_bytes);
+    }
     return static_cast<int64_t>(GC_get_heap_size());
 }
 
@@ -232,6 +361,11 @@ int32_t RuntimeDrainFinalizers()
     }
     if (!RuntimeIsRunning())
         return 0;
+    if (WorldStoppedByCurrentThread())
+    {
+        LogWorldStoppedRefusal("RuntimeDrainFinalizers");
+        return 0;
+    }
     return GC_invoke_finalizers();
 }
 
@@ -260,7 +394,8 @@ Thread* RuntimeApiThreadAttach(Domain* /*domain*/)
     Thread* thread = new Thread();
     thread->id = CurrentThreadId();
     t_Current = thread;
-    (void)&t_ExitGuard; // constructs the guard in this thread
+    t_ScriptWorkRefusal = ScriptWorkRefusal::kNone;
+    t_ExitGuard.armed = true; // the first use constructs the guard in this thread
     return thread;
 }
 
@@ -276,7 +411,13 @@ void RuntimeApiThreadDetach(Thread* thread)
         VELTO_LOG_ERROR("RuntimeApiThreadDetach: a thread can only detach itself");
         return;
     }
+    if (WorldStoppedByCurrentThread())
+    {
+        LogWorldStoppedRefusal("RuntimeApiThreadDetach");
+        return;
+    }
     GC_unregister_my_thread();
     t_Current = nullptr;
+    t_ScriptWorkRefusal = ScriptWorkRefusal::kUnattached;
     delete thread;
 }

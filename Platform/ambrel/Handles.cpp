@@ -4,9 +4,13 @@
 // roots. Weak slots live in malloc'd chunks the collector never scans; each
 // holds its object's address and is registered as a disappearing link, so the
 // collector clears it when the object becomes unreachable (before finalisation).
-// A weak slot is read under the collector's lock, so that a read cannot race
-// with the clearing. Free slots hold an odd value (the next free slot, tagged),
-// which never looks like an object address.
+// Weak handles that track resurrection have a table of their own and register
+// long links instead, which the collector clears only once the object is
+// unreachable after its finaliser ran. A weak slot is read under the
+// collector's lock, so that a read cannot race with the clearing; the thread of
+// a liveness walk already holds that lock with the world stopped and reads
+// without it. Free slots hold an odd value (the next free slot, tagged), which
+// never looks like an object address.
 #include <cstdlib>
 #include <mutex>
 
@@ -20,6 +24,7 @@ namespace
 {
 constexpr uint32_t kKindWeak = 1;
 constexpr uint32_t kKindStrong = 2;
+constexpr uint32_t kKindLongWeak = 3; // weak, tracking resurrection
 constexpr uint32_t kKindMask = 3;
 constexpr uint32_t kChunkSlots = 1024;
 constexpr uint32_t kMaxChunks = 4096;
@@ -77,6 +82,7 @@ struct HandleTable
 
 HandleTable s_Strong;
 HandleTable s_Weak;
+HandleTable s_LongWeak;
 
 struct WeakRead
 {
@@ -91,8 +97,21 @@ void* GC_CALLBACK ReadWeakSlot(void* data)
     return nullptr;
 }
 
+// Handle tables are locked, and weak links are (un)registered under the
+// collector's lock: a liveness walk's thread holds the latter with the world
+// stopped, and a suspended thread may hold the former.
+bool RefusedDuringWalk(const char* function)
+{
+    if (!WorldStoppedByCurrentThread())
+        return false;
+    LogWorldStoppedRefusal(function);
+    return true;
+}
+
 uint32_t NewHandle(HandleTable& table, uint32_t kind, System::Object* object)
 {
+    if (RefusedDuringWalk(kind == kKindStrong ? "RuntimeApiGcHandleNew" : "RuntimeApiGcHandleNewWeak"))
+        return 0;
     std::lock_guard<std::mutex> lock(table.mutex);
     uint32_t index = 0;
     if (!table.Take(index))
@@ -102,8 +121,22 @@ uint32_t NewHandle(HandleTable& table, uint32_t kind, System::Object* object)
     }
     uintptr_t& slot = table.Slot(index);
     slot = reinterpret_cast<uintptr_t>(object);
-    if (kind == kKindWeak && object != nullptr)
-        GC_GENERAL_REGISTER_DISAPPEARING_LINK(reinterpret_cast<void**>(&slot), object);
+    if (table.weak && object != nullptr)
+    {
+        // A link the collector does not know would keep a dangling address once
+        // the object is freed: refuse the handle rather than hand that out.
+        void** link = reinterpret_cast<void**>(&slot);
+        int result = kind == kKindLongWeak ? GC_register_long_link(link, object)
+                                           : GC_GENERAL_REGISTER_DISAPPEARING_LINK(link, object);
+        if (result != GC_SUCCESS)
+        {
+            table.Give(index);
+            EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                "Script runtime: the collector refused a weak handle (%s, result %d)",
+                kind == kKindLongWeak ? "tracking resurrection" : "short", result);
+            return 0;
+        }
+    }
     return ((index + 1) << 2) | kind;
 }
 
@@ -115,6 +148,8 @@ HandleTable* TableOf(uint32_t handle)
         return &s_Weak;
     case kKindStrong:
         return &s_Strong;
+    case kKindLongWeak:
+        return &s_LongWeak;
     default:
         return nullptr;
     }
@@ -124,6 +159,7 @@ HandleTable* TableOf(uint32_t handle)
 void StartHandleTables()
 {
     s_Weak.weak = true;
+    s_LongWeak.weak = true;
 }
 } // namespace ambrel
 
@@ -135,9 +171,9 @@ uint32_t RuntimeApiGcHandleNew(System::Object* object, bool /*pinned*/)
     return NewHandle(s_Strong, kKindStrong, object);
 }
 
-uint32_t RuntimeApiGcHandleNewWeak(System::Object* object, bool /*trackResurrection*/)
+uint32_t RuntimeApiGcHandleNewWeak(System::Object* object, bool trackResurrection)
 {
-    return NewHandle(s_Weak, kKindWeak, object);
+    return trackResurrection ? NewHandle(s_LongWeak, kKindLongWeak, object) : NewHandle(s_Weak, kKindWeak, object);
 }
 
 System::Object* RuntimeApiGcHandleGetTarget(uint32_t handle)
@@ -147,6 +183,16 @@ System::Object* RuntimeApiGcHandleGetTarget(uint32_t handle)
     if (table == nullptr || handle < 4)
         return nullptr;
     uintptr_t value;
+    if (WorldStoppedByCurrentThread())
+    {
+        // The other threads are suspended (one may hold the table's mutex) and
+        // this thread holds the collector's lock, which the clearing needs: the
+        // caller's live handle is read as it stands.
+        if (!table->Contains(index))
+            return nullptr;
+        value = table->Slot(index);
+    }
+    else
     {
         std::lock_guard<std::mutex> lock(table->mutex);
         if (!table->Contains(index))
@@ -170,6 +216,8 @@ System::Object* RuntimeApiGcHandleGetTarget(uint32_t handle)
 
 void RuntimeApiGcHandleFree(uint32_t handle)
 {
+    if (RefusedDuringWalk("RuntimeApiGcHandleFree"))
+        return;
     HandleTable* table = TableOf(handle);
     uint32_t index = (handle >> 2) - 1;
     if (table != nullptr && handle >= 4)
@@ -177,8 +225,11 @@ void RuntimeApiGcHandleFree(uint32_t handle)
         std::lock_guard<std::mutex> lock(table->mutex);
         if (table->Contains(index) && !HandleTable::IsFree(table->Slot(index)))
         {
-            if (table->weak)
-                GC_unregister_disappearing_link(reinterpret_cast<void**>(&table->Slot(index)));
+            void** link = reinterpret_cast<void**>(&table->Slot(index));
+            if (table == &s_LongWeak)
+                GC_unregister_long_link(link);
+            else if (table->weak)
+                GC_unregister_disappearing_link(link);
             table->Give(index);
             return;
         }

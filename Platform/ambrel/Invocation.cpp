@@ -73,13 +73,30 @@ System::Object* InvokeUnchecked(Method* method, void* object, void** arguments)
 }
 } // namespace
 
-ManagedExceptionThrow::ManagedExceptionThrow(System::Exception* exception)
-    : m_Handle(exception != nullptr ? RuntimeApiGcHandleNew(exception, false) : 0)
+namespace
 {
+// The collector keeps permanent exceptions, and frees nothing while a walk
+// holds the world stopped (when the handle table may not be touched either).
+bool NeedsNoHandle(const System::Exception* exception)
+{
+    return IsPermanentException(exception) || WorldStoppedByCurrentThread();
+}
+} // namespace
+
+ManagedExceptionThrow::ManagedExceptionThrow(System::Exception* exception)
+    : m_Handle(0)
+    , m_Unpinned(nullptr)
+{
+    if (exception == nullptr)
+        return;
+    if (NeedsNoHandle(exception))
+        m_Unpinned = exception;
+    else
+        m_Handle = RuntimeApiGcHandleNew(exception, false);
 }
 
 ManagedExceptionThrow::ManagedExceptionThrow(const ManagedExceptionThrow& other)
-    : m_Handle(other.m_Handle != 0 ? RuntimeApiGcHandleNew(other.Exception(), false) : 0)
+    : ManagedExceptionThrow(other.Exception())
 {
 }
 
@@ -91,10 +108,21 @@ ManagedExceptionThrow::~ManagedExceptionThrow()
 
 System::Exception* ManagedExceptionThrow::Exception() const
 {
+    if (m_Unpinned != nullptr)
+        return m_Unpinned;
     return static_cast<System::Exception*>(RuntimeApiGcHandleGetTarget(m_Handle));
 }
 
-void Throw(System::Exception* exception)
+// Not inlined: the stack trace starts at its caller.
+__attribute__((noinline)) void Throw(System::Exception* exception)
+{
+    if (exception != nullptr && !NeedsNoHandle(exception)
+        && CurrentScriptWorkRefusal() == ScriptWorkRefusal::kNone)
+        RecordStackTrace(exception);
+    throw ManagedExceptionThrow(exception);
+}
+
+void ThrowKeepingStackTrace(System::Exception* exception)
 {
     throw ManagedExceptionThrow(exception);
 }
@@ -209,6 +237,11 @@ void* InterfaceSubobject(System::Object* object, Class* iface)
 
 void EnsureClassInitializedSlow(Class* klass)
 {
+    // A static constructor that ran on a refused thread would fail for good
+    // on its first allocation; refuse before it starts.
+    ScriptWorkRefusal refusal = CurrentScriptWorkRefusal();
+    if (refusal != ScriptWorkRefusal::kNone)
+        RaiseRefusal(refusal);
     if (klass->m_Parent != nullptr)
         EnsureClassInitialized(klass->m_Parent);
     pthread_t self = CurrentThreadId();
@@ -224,7 +257,7 @@ void EnsureClassInitializedSlow(Class* klass)
             System::Exception* failure =
                 static_cast<System::Exception*>(RuntimeApiGcHandleGetTarget(klass->m_StaticFailureHandle));
             lock.unlock();
-            Throw(failure);
+            ThrowKeepingStackTrace(failure); // the trace of the constructor's failure
         }
         case StaticState::kRunning:
             if (WaitWouldDeadlock(klass, self))
@@ -273,7 +306,7 @@ void EnsureClassInitializedSlow(Class* klass)
             if (failure != nullptr)
             {
                 lock.unlock();
-                Throw(failure);
+                ThrowKeepingStackTrace(failure);
             }
             return;
         }
@@ -284,10 +317,26 @@ void EnsureClassInitializedSlow(Class* klass)
 
 using namespace ambrel;
 
+namespace
+{
+// Script code run on a refused thread would fail at its first allocation, or
+// (unattached, in debug builds) stop the process: refuse it at the entry.
+bool RefuseInvocation(const char* function, System::Object** exception)
+{
+    if (!RefuseScriptWork(function))
+        return false;
+    if (exception != nullptr)
+        *exception = RefusalException(CurrentScriptWorkRefusal());
+    return true;
+}
+} // namespace
+
 System::Object* RuntimeApiInvoke(Method* method, void* object, void** arguments, System::Object** exception)
 {
     if (exception != nullptr)
         *exception = nullptr;
+    if (RefuseInvocation("RuntimeApiInvoke", exception))
+        return nullptr;
     if (method == nullptr)
     {
         VELTO_LOG_ERROR("RuntimeApiInvoke: no method");
@@ -308,6 +357,8 @@ System::Object* RuntimeApiInvokeNoArguments(Method* method, void* object, System
 {
     if (exception != nullptr)
         *exception = nullptr;
+    if (RefuseInvocation("RuntimeApiInvokeNoArguments", exception))
+        return nullptr;
     if (method == nullptr || method->m_Direct == nullptr)
     {
         if (method != nullptr && !method->m_Parameters.empty())
@@ -344,6 +395,8 @@ System::Object* RuntimeApiInvokeConvertArgs(Method* method, void* object, System
 {
     if (exception != nullptr)
         *exception = nullptr;
+    if (RefuseInvocation("RuntimeApiInvokeConvertArgs", exception))
+        return nullptr;
     if (method == nullptr)
     {
         VELTO_LOG_ERROR("RuntimeApiInvokeConvertArgs: no method");
@@ -430,6 +483,8 @@ System::Exception* RuntimeApiExceptionFromNameMessage(Image* image, const char* 
             nameSpace != nullptr ? nameSpace : "", name != nullptr ? name : "(null)");
         return nullptr;
     }
+    if (RefuseScriptWork("RuntimeApiExceptionFromNameMessage"))
+        return nullptr;
     try
     {
         System::Exception* exception = static_cast<System::Exception*>(AllocateObject(klass));
@@ -453,6 +508,9 @@ System::Exception* RuntimeRunStaticConstructor(Class* klass)
 {
     if (klass == nullptr)
         return nullptr;
+    if (klass->m_StaticState.load(std::memory_order_acquire) != StaticState::kDone
+        && RefuseScriptWork("RuntimeRunStaticConstructor"))
+        return RefusalException(CurrentScriptWorkRefusal());
     try
     {
         EnsureClassInitialized(klass);

@@ -8,12 +8,19 @@
 // fills up, the walk resumes the threads, grows the buffer and suspends them
 // again; the collector stays disabled throughout, so nothing found so far can
 // be freed in between.
+//
+// Stopping the world takes the collector's lock and keeps it until the world
+// runs again. The walking thread therefore marks itself while it holds the
+// world stopped: handle reads then skip the lock (nothing can clear a link),
+// and what would take the lock again is refused with a log line instead of
+// hanging.
 #include <cstdlib>
 #include <cstring>
 
 #include "Platform/ambrel/GcIncludes.h"
 #include "Platform/ambrel/ManagedObject.h"
 #include "Platform/ambrel/RuntimeInternal.h"
+#include "Runtime/core/EngineLog.h"
 
 namespace ambrel
 {
@@ -45,15 +52,19 @@ namespace
 {
 constexpr int32_t kReportBatch = 64;
 
+thread_local bool t_Walking = false;
+
 void StopWorld(LivenessWalk* walk)
 {
     if (walk->stopping != nullptr)
         walk->stopping();
     GC_stop_world_external();
+    SetWorldStoppedByCurrentThread(true);
 }
 
 void ResumeWorld(LivenessWalk* walk)
 {
+    SetWorldStoppedByCurrentThread(false);
     GC_start_world_external();
     if (walk->resumed != nullptr)
         walk->resumed();
@@ -187,6 +198,12 @@ void ReportFound(LivenessWalk* walk)
 LivenessWalk* RuntimeApiLivenessBegin(Class* filter, int32_t maximumCount, LivenessReportCallback report,
     void* userData, LivenessWorldCallback stopping, LivenessWorldCallback resumed)
 {
+    if (t_Walking)
+    {
+        VELTO_LOG_ERROR("RuntimeApiLivenessBegin: this thread is already walking; end that walk first");
+        return nullptr;
+    }
+    t_Walking = true;
     LivenessWalk* walk = new LivenessWalk();
     walk->filter = filter;
     walk->report = report;
@@ -241,6 +258,8 @@ void RuntimeApiLivenessEnd(LivenessWalk* walk)
 {
     if (walk == nullptr)
         return;
+    SetWorldStoppedByCurrentThread(false);
+    t_Walking = false;
     GC_start_world_external();
     GC_enable();
     if (walk->resumed != nullptr)

@@ -2,10 +2,17 @@
 // Script exceptions travel through C++ frames as ManagedExceptionThrow: a small
 // C++ exception that pins the managed exception object with a strong handle
 // while it is in flight (the C++ exception object lives outside the collected
-// heap, where the collector would not see the pointer). Native frames unwind
-// with their destructors. The runtime's entry points (RuntimeApiInvoke and its
-// siblings, finalisers, static constructors) catch it; it never crosses a C
-// frame.
+// heap, where the collector would not see the pointer). Exceptions pinned for
+// the whole run (out of memory, refusals) and exceptions raised while the
+// collector is stopped by a liveness walk travel without a handle. Native
+// frames unwind with their destructors. The runtime's entry points
+// (RuntimeApiInvoke and its siblings, finalisers, static constructors) catch
+// it; it never crosses a C frame.
+//
+// Raising records the stack trace of the raise point on the exception (return
+// addresses; System::Exception::get_StackTrace() turns them into text on first
+// read). Raising the same exception again records the new raise point, as
+// script languages do for `throw exception;`; a C++ `throw;` keeps it.
 //
 // Script-side C++ raises with Raise<T>(message) or Throw(exception) and catches
 // with catch (const ambrel::ManagedExceptionThrow& e), testing e.As<T>().
@@ -30,6 +37,7 @@ public:
 
 private:
     uint32_t m_Handle;
+    System::Exception* m_Unpinned; // used instead of a handle, see above
 };
 
 [[noreturn]] void Throw(System::Exception* exception);

@@ -32,6 +32,9 @@ class Array;
 class Type;
 } // namespace System
 
+template <typename T>
+class Array;
+
 namespace ambrel
 {
 class EngineObjectWrapper;
@@ -71,6 +74,13 @@ Class* ClassOf();
 // The subobject of an interface inside an object; null for null. Raises
 // InvalidCastException when the object's class does not implement it.
 void* InterfaceSubobject(System::Object* object, Class* iface);
+
+// The one UTF-16 to UTF-8 conversion of script strings. Writes the UTF-8 form
+// of the units to out, which must hold kMaxUtf8BytesPerUtf16Unit bytes per
+// unit, and answers the bytes written (no terminator). A surrogate pair gives
+// one code point; a lone surrogate gives U+FFFD.
+constexpr size_t kMaxUtf8BytesPerUtf16Unit = 3;
+size_t EncodeUtf16AsUtf8(const char16_t* units, int32_t length, char* out);
 
 // Writes the class word of a freshly constructed object.
 struct ObjectAccess
@@ -253,12 +263,17 @@ public:
 
     virtual Ref<String> get_Message();
     Ref<Exception> get_InnerException() { return _innerException; }
-    Ref<String> get_StackTrace() { return _stackTrace; }
+    // The stack trace of the latest raise, from the raise point to the entry
+    // into script code, one "  at <function>" line per frame; null when the
+    // exception was never raised. Raising records return addresses only; the
+    // first read turns them into this text and keeps it.
+    virtual Ref<String> get_StackTrace();
     Ref<String> ToString() override;
 
     Ref<String> _message;
     Ref<Exception> _innerException;
     Ref<String> _stackTrace;
+    Ref<::Array<int64_t>> _stackTraceAddresses; // return addresses, innermost first
 };
 
 // The reflection object of a type.

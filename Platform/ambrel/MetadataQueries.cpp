@@ -219,6 +219,8 @@ System::Object* RuntimeApiTypeGetObject(Type* type)
     System::Object* object = type->reflectionObject.load(std::memory_order_acquire);
     if (object != nullptr)
         return object;
+    if (RefuseScriptWork("RuntimeApiTypeGetObject"))
+        return nullptr;
     std::lock_guard<std::mutex> lock(s_TypeObjectMutex);
     object = type->reflectionObject.load(std::memory_order_acquire);
     if (object != nullptr)

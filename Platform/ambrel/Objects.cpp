@@ -59,32 +59,6 @@ char32_t DecodeUtf8(const unsigned char* bytes, size_t count, size_t& used)
     return codePoint;
 }
 
-void AppendUtf8(std::string& out, char32_t codePoint)
-{
-    if (codePoint < 0x80)
-    {
-        out += static_cast<char>(codePoint);
-    }
-    else if (codePoint < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    else if (codePoint < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
 int32_t HashUtf16(const char16_t* units, int32_t length)
 {
     uint32_t hash = 2166136261u;
@@ -137,24 +111,55 @@ void ConvertUtf8ToUtf16(const char* bytes, size_t byteCount, char16_t* out)
     }
 }
 
+size_t EncodeUtf16AsUtf8(const char16_t* units, int32_t length, char* out)
+{
+    char* start = out;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        char32_t codePoint = units[i];
+        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00
+            && units[i + 1] <= 0xDFFF)
+        {
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        }
+        else if (codePoint >= 0xD800 && codePoint <= 0xDFFF)
+        {
+            codePoint = kReplacement;
+        }
+        if (codePoint < 0x80)
+        {
+            *out++ = static_cast<char>(codePoint);
+        }
+        else if (codePoint < 0x800)
+        {
+            *out++ = static_cast<char>(0xC0 | (codePoint >> 6));
+            *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+        }
+        else if (codePoint < 0x10000)
+        {
+            *out++ = static_cast<char>(0xE0 | (codePoint >> 12));
+            *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+        }
+        else
+        {
+            *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
+            *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+        }
+    }
+    return static_cast<size_t>(out - start);
+}
+
 std::string ConvertUtf16ToUtf8(const char16_t* units, int32_t length)
 {
     std::string out;
-    out.reserve(static_cast<size_t>(length));
-    for (int32_t i = 0; i < length; ++i)
-    {
-        char32_t unit = units[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
-        {
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        }
-        else if (unit >= 0xD800 && unit <= 0xDFFF)
-        {
-            unit = kReplacement;
-        }
-        AppendUtf8(out, unit);
-    }
+    if (length <= 0)
+        return out;
+    out.resize(static_cast<size_t>(length) * kMaxUtf8BytesPerUtf16Unit);
+    out.resize(EncodeUtf16AsUtf8(units, length, out.data()));
     return out;
 }
 
@@ -288,6 +293,17 @@ Ref<String> Exception::get_Message()
     return String::New(text.c_str());
 }
 
+Ref<String> Exception::get_StackTrace()
+{
+    ::Array<int64_t>* addresses = _stackTraceAddresses.Get();
+    if (_stackTrace.Get() == nullptr && addresses != nullptr)
+    {
+        std::string text = SymbolizeStackTrace(addresses->begin(), addresses->Length());
+        _stackTrace = String::New(text.c_str(), text.size());
+    }
+    return _stackTrace;
+}
+
 Ref<String> Exception::ToString()
 {
     std::string text = ClassFullName(GetClass());
@@ -330,6 +346,8 @@ System::Object* RuntimeApiObjectIsInst(System::Object* object, Class* klass)
 
 System::Object* RuntimeApiObjectNew(Class* klass)
 {
+    if (RefuseScriptWork("RuntimeApiObjectNew"))
+        return nullptr;
     try
     {
         return AllocateObject(klass);
@@ -362,6 +380,12 @@ void RuntimeApiObjectInitCatch(System::Object* object, System::Object** exceptio
         *exception = nullptr;
     if (object == nullptr)
         return;
+    if (RefuseScriptWork("RuntimeApiObjectInit"))
+    {
+        if (exception != nullptr)
+            *exception = RefusalException(CurrentScriptWorkRefusal());
+        return;
+    }
     Method* constructor = FindParameterlessConstructor(object->GetClass());
     if (constructor != nullptr)
         RuntimeApiInvoke(constructor, object, nullptr, exception);
@@ -375,6 +399,8 @@ void RuntimeApiObjectInit(System::Object* object)
 System::Object* RuntimeApiValueBox(Class* klass, const void* value)
 {
     if (klass == nullptr || value == nullptr)
+        return nullptr;
+    if (klass->m_IsValueType && RefuseScriptWork("RuntimeApiValueBox"))
         return nullptr;
     try
     {
@@ -398,12 +424,16 @@ System::String* RuntimeApiStringNew(const char* text)
 {
     if (text == nullptr)
         return nullptr;
+    if (RefuseScriptWork("RuntimeApiStringNew"))
+        return nullptr;
     return RuntimeApiStringNewLen(text, static_cast<uint32_t>(std::strlen(text)));
 }
 
 System::String* RuntimeApiStringNewLen(const char* bytes, uint32_t length)
 {
     if (bytes == nullptr && length != 0)
+        return nullptr;
+    if (RefuseScriptWork("RuntimeApiStringNewLen"))
         return nullptr;
     try
     {
@@ -419,6 +449,8 @@ System::String* RuntimeApiStringNewLen(const char* bytes, uint32_t length)
 System::String* RuntimeApiStringNewUtf16(const char16_t* units, int32_t length)
 {
     if ((units == nullptr && length != 0) || length < 0)
+        return nullptr;
+    if (RefuseScriptWork("RuntimeApiStringNewUtf16"))
         return nullptr;
     try
     {
@@ -448,6 +480,8 @@ System::Array* RuntimeApiArrayNew(Class* elementClass, uintptr_t length)
         VELTO_LOG_ERROR("RuntimeApiArrayNew: no element class");
         return nullptr;
     }
+    if (RefuseScriptWork("RuntimeApiArrayNew"))
+        return nullptr;
     try
     {
         return AllocateArray(elementClass, length);

@@ -182,7 +182,10 @@ void RuntimeApiDomainAddUnhandledExceptionHandler(ambrel::Domain* domain, Unhand
 void RuntimeApiUnhandledException(System::Object* exception);
 
 // Collector handles. 0 is never a handle. Strong handles keep their object
-// alive; weak handles read null once it was collected (before its finaliser).
+// alive; weak handles read null once the object became unreachable (before its
+// finaliser runs), or with trackResurrection only once its finaliser has run
+// and it is still unreachable. A weak handle the collector cannot register is
+// refused: 0, after logging.
 uint32_t RuntimeApiGcHandleNew(System::Object* object, bool pinned);
 uint32_t RuntimeApiGcHandleNewWeak(System::Object* object, bool trackResurrection);
 System::Object* RuntimeApiGcHandleGetTarget(uint32_t handle);
@@ -203,10 +206,15 @@ const void* RuntimeResolveInternalCall(const char* name);
 
 // Runs the class's static constructor once, before first use (its bases'
 // first); concurrent callers wait for it. Answers the exception it raised (also
-// on every later call), or null.
+// on every later call), or null. On a thread that may not run script code it
+// logs and answers InvalidOperationException, and the constructor stays unrun.
 System::Exception* RuntimeRunStaticConstructor(ambrel::Class* klass);
 
-// Threads.
+// Threads. Creating script objects or running script code on an unattached
+// thread is refused: the entry points that would do so log and answer null (an
+// exception out receives InvalidOperationException), script-side allocation
+// raises InvalidOperationException, and debug builds assert before it does.
+// A thread that ends while attached is detached on its way out.
 ambrel::Thread* RuntimeApiThreadAttach(ambrel::Domain* domain);
 ambrel::Thread* RuntimeApiThreadCurrent();
 void RuntimeApiThreadDetach(ambrel::Thread* thread);
@@ -217,6 +225,24 @@ void RuntimeApiThreadDetach(ambrel::Thread* thread);
 // script threads are suspended; the stopping callback runs before they are
 // suspended and the resumed callback after they run again (also around the
 // growth of the walk's buffers).
+//
+// Contract: Begin, the From calls and End run on one attached thread, which
+// holds the collector's lock while the world is stopped (from Begin to End,
+// except inside the stopping and resumed callbacks). On that thread, in the
+// report callback too:
+// - handle reads (RuntimeApiGcHandleGetTarget, weak ones included), the heap
+//   sizes, and reads of objects and metadata work; the collector is disabled,
+//   so nothing is freed until End;
+// - creating script objects and running script code are refused: the
+//   RuntimeApi entry points log and answer null (an exception out receives
+//   InvalidOperationException), script-side allocation raises
+//   InvalidOperationException;
+// - creating or freeing handles, RuntimeApiGcCollect, RuntimeDrainFinalizers
+//   and RuntimeApiThreadDetach log and do nothing (0 for a handle); a second
+//   Begin logs and answers null;
+// - locking anything a suspended thread may hold (the engine's own locks)
+//   would hang, and must not be done.
+// The callbacks must not let exceptions escape.
 using LivenessReportCallback = void (*)(System::Object** objects, int32_t count, void* userData);
 using LivenessWorldCallback = void (*)();
 ambrel::LivenessWalk* RuntimeApiLivenessBegin(ambrel::Class* filter, int32_t maximumCount,

@@ -171,6 +171,7 @@ Domain* RuntimeApiInit(const char* rootDomainName)
     }
     s_Running.store(true, std::memory_order_release);
     PreallocatedOutOfMemory();
+    PreallocateRefusalExceptions();
     return s_Domain;
 }
 

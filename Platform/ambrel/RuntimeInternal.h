@@ -54,12 +54,66 @@ Domain* RootDomain();
 void StartCollector();
 void AttachInitialThread();
 bool CurrentThreadIsAttached();
-void* AllocateCollected(size_t size, bool pointerFree); // null when the heap is exhausted
+// Null when the heap is exhausted. Raises the refusal exception (below) on a
+// thread that may not create script objects; debug builds assert first when
+// the thread is not attached.
+void* AllocateCollected(size_t size, bool pointerFree);
 System::Exception* PreallocatedOutOfMemory();
 [[noreturn]] void RaiseOutOfMemory();
 
+// Why the calling thread may not create script objects or run script code now:
+// it is not attached (the collector would not scan its stack, so objects it
+// holds would be freed under it), or it stopped the world for a liveness walk
+// and holds the collector's lock (taking it again would hang).
+enum class ScriptWorkRefusal : uint8_t
+{
+    kNone,
+    kUnattached,
+    kWorldStopped,
+};
+// The calling thread's refusal, kept current by attaching, detaching and the
+// liveness walk. Read on every allocation and invocation, so it is one
+// thread-local byte read inline.
+extern constinit thread_local ScriptWorkRefusal t_ScriptWorkRefusal;
+inline ScriptWorkRefusal CurrentScriptWorkRefusal()
+{
+    return t_ScriptWorkRefusal;
+}
+// Builds the exceptions the refusals raise; they are made in advance because
+// a refused thread cannot allocate them. Called once at start-up.
+void PreallocateRefusalExceptions();
+// Raises the InvalidOperationException of the refusal without allocating.
+[[noreturn]] void RaiseRefusal(ScriptWorkRefusal refusal);
+// For the RuntimeApi entry points: logs "<function>: <reason>" and answers
+// true when the calling thread is refused.
+bool LogScriptWorkRefusal(const char* function);
+inline bool RefuseScriptWork(const char* function)
+{
+    return t_ScriptWorkRefusal != ScriptWorkRefusal::kNone && LogScriptWorkRefusal(function);
+}
+// The refusal's exception, for entry points that hand exceptions back.
+System::Exception* RefusalException(ScriptWorkRefusal refusal);
+// Exceptions pinned for the life of the process (out of memory, refusals):
+// thrown without a handle and without recording a stack trace.
+bool IsPermanentException(const System::Exception* exception);
+
+// True on the thread that runs a liveness walk while the other threads are
+// suspended (between the walk's stopping and resuming of the world).
+inline bool WorldStoppedByCurrentThread()
+{
+    return t_ScriptWorkRefusal == ScriptWorkRefusal::kWorldStopped;
+}
+// Called by the walk when it stops and resumes the world.
+void SetWorldStoppedByCurrentThread(bool stopped);
+// Logs "<function>: refused while the calling thread holds the world stopped
+// for a liveness walk".
+void LogWorldStoppedRefusal(const char* function);
+
 // Handles.
 void StartHandleTables();
+
+// Raises without recording a new stack trace (re-raising a kept failure).
+[[noreturn]] void ThrowKeepingStackTrace(System::Exception* exception);
 
 // Exceptions: delivers an exception to the exception out, or to the unhandled
 // handlers and the log.
@@ -80,8 +134,15 @@ inline void EnsureClassInitialized(Class* klass)
 Image* LoadImage(Assembly* assembly);
 std::vector<Class*> AllClassesSnapshot();
 
-// UTF conversions.
+// UTF conversions (UTF-16 to UTF-8: EncodeUtf16AsUtf8, ManagedObject.h).
 int32_t Utf16LengthOfUtf8(const char* bytes, size_t byteCount);
 void ConvertUtf8ToUtf16(const char* bytes, size_t byteCount, char16_t* out);
 std::string ConvertUtf16ToUtf8(const char16_t* units, int32_t length);
+
+// Stack traces of raised exceptions (StackTrace.cpp): records the calling
+// thread's return addresses on the exception; never throws.
+void RecordStackTrace(System::Exception* exception);
+// The text of recorded addresses, one "  at <function>" line per frame from
+// the raise point to the script entry.
+std::string SymbolizeStackTrace(const int64_t* addresses, size_t count);
 } // namespace ambrel

@@ -60,7 +60,7 @@ void SetScriptArrayElement(ScriptingArrayPtr array, uintptr_t index, ScriptingOb
     *static_cast<ScriptingObjectPtr*>(ArrayElementAddress(array, index, sizeof(ScriptingObjectPtr))) = reference;
 }
 
-ScriptingObjectPtr BoxValue(ScriptingClassPtr klass, const void* value)
+ScriptingObjectPtr scripting::BoxValue(ScriptingClassPtr klass, const void* value)
 {
     return RuntimeApiValueBox(klass, value);
 }
@@ -70,7 +70,7 @@ void* UnboxAddress(ScriptingObjectPtr object)
     return RuntimeApiObjectUnbox(object);
 }
 
-ScriptingClassPtr ClassOf(ScriptingObjectPtr object)
+ScriptingClassPtr scripting::ClassOf(ScriptingObjectPtr object)
 {
     return RuntimeApiObjectGetClass(object);
 }
@@ -291,7 +291,7 @@ ScriptingClassPtr ClassFromType(ScriptingTypePtr type)
     return RuntimeApiTypeGetClass(type);
 }
 
-const char* TypeName(ScriptingTypePtr type)
+const char* scripting::TypeName(ScriptingTypePtr type)
 {
     return RuntimeApiTypeGetName(type);
 }
@@ -306,7 +306,7 @@ ScriptingImagePtr ImageOfClass(ScriptingClassPtr klass)
     return RuntimeApiClassGetImage(klass);
 }
 
-ScriptingDomainPtr RootDomain()
+ScriptingDomainPtr scripting::RootDomain()
 {
     return RuntimeApiDomainGet();
 }

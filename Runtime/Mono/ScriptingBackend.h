@@ -5,7 +5,12 @@
 // name with filters).
 //
 // Threads: every operation may run on any thread attached to the runtime
-// (AttachThread); none may run on an unattached one.
+// (AttachThread); those that create objects or run script code refuse an
+// unattached one (they log and give null).
+// Names: operations whose short names would collide with the runtime's own
+// (ambrel::ClassOf, ambrel::BoxValue, ambrel::RootDomain) or with the engine's
+// are in namespace scripting: scripting::ClassOf, scripting::BoxValue,
+// scripting::RootDomain, scripting::TypeName.
 // Errors: null arguments give null, 0, false or "" as the operation's result;
 // nothing here lets a script exception escape.
 #include <cstddef>
@@ -43,7 +48,10 @@ ScriptingClassPtr ArrayClassOf(ScriptingClassPtr elementClass, int32_t rank);
 void* ArrayElementAddress(ScriptingArrayPtr array, uintptr_t index, size_t elementSize);
 // Stores a reference into an element of a reference-type array. No check.
 void SetScriptArrayElement(ScriptingArrayPtr array, uintptr_t index, ScriptingObjectPtr reference);
+namespace scripting
+{
 ScriptingObjectPtr BoxValue(ScriptingClassPtr klass, const void* value);
+} // namespace scripting
 void* UnboxAddress(ScriptingObjectPtr object);
 
 // Null gives "". The UTF-16 text is converted through a buffer of 4 bytes per
@@ -51,7 +59,10 @@ void* UnboxAddress(ScriptingObjectPtr object);
 core::string ScriptStringToEngineString(ScriptingStringPtr string);
 
 // Classes.
+namespace scripting
+{
 ScriptingClassPtr ClassOf(ScriptingObjectPtr object);
+} // namespace scripting
 ScriptingClassPtr ClassFromSystemType(ScriptingObjectPtr typeObject);
 ScriptingObjectPtr SystemTypeOfClass(ScriptingClassPtr klass);
 const char* ClassName(ScriptingClassPtr klass);
@@ -103,12 +114,18 @@ bool FieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass
 // Types.
 int32_t TypeKindOf(ScriptingTypePtr type); // element type code
 ScriptingClassPtr ClassFromType(ScriptingTypePtr type);
+namespace scripting
+{
 const char* TypeName(ScriptingTypePtr type);
+} // namespace scripting
 
 // Images, domain, threads, collector.
 ScriptingImagePtr CorlibImage();
 ScriptingImagePtr ImageOfClass(ScriptingClassPtr klass);
+namespace scripting
+{
 ScriptingDomainPtr RootDomain();
+} // namespace scripting
 ScriptingThreadPtr CurrentThread();
 ScriptingThreadPtr AttachThread(ScriptingDomainPtr domain);
 // Detaches the calling thread.
@@ -117,7 +134,11 @@ bool IsThreadAttached();
 void CollectGarbage();
 void RegisterInternalCall(const char* name, const void* native);
 
-// The liveness walk (see RuntimeApiLivenessBegin).
+// The liveness walk (RuntimeApiLivenessBegin states the whole contract). From
+// Begin to End the calling thread holds the world stopped: it may read
+// objects and handles, but creating objects, running script code, creating or
+// freeing handles and collecting are refused with a log line, and it must not
+// take a lock another script thread may hold.
 ScriptingLivenessWalkPtr LivenessWalkBegin(ScriptingClassPtr filter, int32_t maximumCount,
     LivenessReportCallback report, void* userData, LivenessWorldCallback stopping, LivenessWorldCallback resumed);
 void LivenessWalkFromRoot(ScriptingObjectPtr root, ScriptingLivenessWalkPtr walk);

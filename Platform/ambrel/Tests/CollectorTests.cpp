@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/ambrel/RuntimeApi.h"
+#include "Platform/corlib/Exceptions.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/ambrel/Tests/RuntimeTestSupport.h"
 #include "Platform/ambrel/Tests/TestImage.h"
@@ -272,5 +275,260 @@ TEST_F(CollectorTest, StressAllocationAcrossThreadsNeitherLeaksNorFreesLiveObjec
     EXPECT_LE(Tests::Finalizable::s_Finalized.load(), finalizable.load());
     int64_t usedAfter = RuntimeApiGcGetUsedSize();
     EXPECT_LT(usedAfter - usedBefore, int64_t(4) << 20) << "before " << usedBefore << " after " << usedAfter;
+}
+
+// The entry points that create objects or run script code, called on a thread
+// that is not attached: each logs and answers null instead of handing out an
+// object the collector would not see on that thread's stack.
+TEST_F(CollectorTest, EntryPointsRefuseAThreadThatIsNotAttached)
+{
+    Class* payload = Tests::TestClass("Tests", "Payload");
+    Class* int32 = RuntimeApiClassFromName(RuntimeApiGetCorlib(), "System", "Int32");
+    Method* greet = RuntimeApiClassGetMethodFromName(Tests::TestClass("Tests", "Base"), "Greet", 0);
+    Ref<Tests::Base> base = New<Tests::Base>();
+    struct Call
+    {
+        const char* function;
+        std::function<void*()> call;
+    };
+    int32_t value = 5;
+    System::Object* exception = nullptr;
+    const std::vector<Call> calls = {
+        {"RuntimeApiObjectNew", [&] { return static_cast<void*>(RuntimeApiObjectNew(payload)); }},
+        {"RuntimeApiStringNew", [&] { return static_cast<void*>(RuntimeApiStringNew("text")); }},
+        {"RuntimeApiStringNewLen", [&] { return static_cast<void*>(RuntimeApiStringNewLen("text", 4)); }},
+        {"RuntimeApiStringNewUtf16", [&] { return static_cast<void*>(RuntimeApiStringNewUtf16(u"text", 4)); }},
+        {"RuntimeApiArrayNew", [&] { return static_cast<void*>(RuntimeApiArrayNew(payload, 3)); }},
+        {"RuntimeApiValueBox", [&] { return static_cast<void*>(RuntimeApiValueBox(int32, &value)); }},
+        {"RuntimeApiExceptionFromNameMessage",
+            [&] {
+                return static_cast<void*>(
+                    RuntimeApiExceptionFromNameMessage(RuntimeApiGetCorlib(), "System", "Exception", "x"));
+            }},
+        {"RuntimeApiInvoke",
+            [&] { return static_cast<void*>(RuntimeApiInvoke(greet, base.Get(), nullptr, &exception)); }},
+        {"RuntimeApiInvokeNoArguments",
+            [&] { return static_cast<void*>(RuntimeApiInvokeNoArguments(greet, base.Get(), &exception)); }},
+    };
+    for (const Call& call : calls)
+    {
+        ScopedLogCapture log;
+        exception = nullptr;
+        void* result = reinterpret_cast<void*>(1);
+        std::thread unattached([&] { result = call.call(); });
+        unattached.join();
+        EXPECT_EQ(result, nullptr) << call.function;
+        const std::string refusal =
+            std::string(call.function) + ": the calling thread is not attached to the script runtime";
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{refusal}) << call.function;
+        if (std::string(call.function).rfind("RuntimeApiInvoke", 0) == 0)
+        {
+            // The exception out tells the caller why, like any failed call.
+            ASSERT_NE(exception, nullptr) << call.function;
+            EXPECT_EQ(ClassFullName(exception->GetClass()), "System.InvalidOperationException");
+            EXPECT_EQ(static_cast<System::Exception*>(exception)->get_Message()->ToUtf8(),
+                "Script objects may only be created on threads attached to the script runtime.");
+        }
+    }
+    // The refusal leaves nothing behind: the thread can attach and go on.
+    ambrel_test::RunOnAttachedThread([&] { EXPECT_NE(RuntimeApiObjectNew(payload), nullptr); });
+}
+
+// Script-side code that allocates on an unattached thread is a bug in the
+// caller: debug builds stop at an assert, release builds raise
+// InvalidOperationException without allocating anything.
+#ifndef NDEBUG
+TEST(CollectorDeathTest, ScriptSideAllocationOnAnUnattachedThreadAssertsInDebugBuilds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            ambrel_test::EnsureTestRuntime();
+            Tests::TestImage();
+            std::thread unattached([] { New<Tests::Payload>(); });
+            unattached.join();
+        },
+        "script objects may only be created on threads attached to the script runtime");
+}
+#else
+TEST_F(CollectorTest, ScriptSideAllocationOnAnUnattachedThreadRaisesInvalidOperation)
+{
+    std::string raised;
+    bool allocated = false;
+    std::thread unattached([&] {
+        try
+        {
+            New<Tests::Payload>();
+            allocated = true;
+        }
+        catch (const ManagedExceptionThrow& thrown)
+        {
+            raised = ClassFullName(thrown.Exception()->GetClass()) + ": " + thrown.Exception()->_message->ToUtf8();
+        }
+    });
+    unattached.join();
+    EXPECT_FALSE(allocated);
+    EXPECT_EQ(raised,
+        "System.InvalidOperationException: Script objects may only be created on threads attached to the script "
+        "runtime.");
+}
+#endif
+
+// A thread that ends without detaching is detached on its way out: the next
+// collection neither signals nor scans it, so what only its stack held is
+// collected.
+TEST_F(CollectorTest, AThreadThatEndsWhileAttachedIsDetached)
+{
+    uint32_t weak = 0;
+    bool attached = false;
+    std::thread ending([&] {
+        attached = RuntimeApiThreadAttach(RuntimeApiDomainGet()) != nullptr;
+        Ref<Tests::Payload> onlyHere = New<Tests::Payload>();
+        weak = RuntimeApiGcHandleNewWeak(onlyHere.Get(), false);
+    });
+    ending.join();
+    ASSERT_TRUE(attached);
+    ambrel_test::CollectThoroughly();
+    EXPECT_EQ(RuntimeApiGcHandleGetTarget(weak), nullptr);
+    RuntimeApiGcHandleFree(weak);
+    bool freshThreadUnattached = false;
+    std::thread fresh([&] { freshThreadUnattached = RuntimeApiThreadCurrent() == nullptr; });
+    fresh.join();
+    EXPECT_TRUE(freshThreadUnattached);
+}
+
+// A weak handle that tracks resurrection keeps reading its object while the
+// object's finaliser is pending and after it ran, as long as the object was
+// not collected; a short weak handle reads null as soon as the object became
+// unreachable.
+TEST_F(CollectorTest, AWeakHandleTrackingResurrectionLastsUntilTheFinaliserRan)
+{
+    RuntimeDrainFinalizers();
+    uint32_t shortWeak = 0;
+    uint32_t longWeak = 0;
+    ambrel_test::RunOnAttachedThread([&] {
+        Ref<Tests::Finalizable> dropped = New<Tests::Finalizable>();
+        dropped->m_Pattern = Tests::Finalizable::PatternOf(dropped.Get());
+        shortWeak = RuntimeApiGcHandleNewWeak(dropped.Get(), false);
+        longWeak = RuntimeApiGcHandleNewWeak(dropped.Get(), true);
+    });
+    ASSERT_NE(longWeak, 0u);
+    ASSERT_NE(longWeak, shortWeak);
+    ambrel_test::CollectThoroughly();
+    EXPECT_EQ(RuntimeApiGcHandleGetTarget(shortWeak), nullptr);
+    auto* pending = static_cast<Tests::Finalizable*>(RuntimeApiGcHandleGetTarget(longWeak));
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->m_Pattern, Tests::Finalizable::PatternOf(pending));
+    pending = nullptr;
+
+    int32_t finalizedBefore = Tests::Finalizable::s_Finalized.load();
+    EXPECT_GE(RuntimeDrainFinalizers(), 1);
+    EXPECT_GT(Tests::Finalizable::s_Finalized.load(), finalizedBefore);
+    ambrel_test::CollectThoroughly();
+    EXPECT_EQ(RuntimeApiGcHandleGetTarget(longWeak), nullptr);
+
+    ScopedLogCapture log;
+    RuntimeApiGcHandleFree(shortWeak);
+    RuntimeApiGcHandleFree(longWeak);
+    RuntimeApiGcHandleFree(longWeak);
+    EXPECT_EQ(log.Errors(),
+        std::vector<std::string>{"RuntimeApiGcHandleFree: " + std::to_string(longWeak) + " is not a live handle"});
+}
+
+struct WalkProbe
+{
+    uint32_t weak = 0;
+    uint32_t longWeak = 0;
+    uint32_t strong = 0;
+    System::Object* target = nullptr;
+    bool weakRead = false;
+    bool longWeakRead = false;
+    bool strongRead = false;
+    bool objectRefused = false;
+    bool stringRefused = false;
+    bool invokeRefused = false;
+    std::string scriptSide;
+    bool handleRefused = false;
+    bool secondWalkRefused = false;
+    bool heapSizeRead = false;
+    int reports = 0;
+};
+WalkProbe g_Probe;
+
+void ProbeInsideTheWalk(System::Object**, int32_t, void*)
+{
+    WalkProbe& probe = g_Probe;
+    ++probe.reports;
+    probe.weakRead = RuntimeApiGcHandleGetTarget(probe.weak) == probe.target;
+    probe.longWeakRead = RuntimeApiGcHandleGetTarget(probe.longWeak) == probe.target;
+    probe.strongRead = RuntimeApiGcHandleGetTarget(probe.strong) == probe.target;
+    probe.objectRefused = RuntimeApiObjectNew(Tests::TestClass("Tests", "Payload")) == nullptr;
+    probe.stringRefused = RuntimeApiStringNew("x") == nullptr;
+    System::Object* exception = nullptr;
+    Method* describe = RuntimeApiClassGetMethodFromName(Tests::TestClass("Tests", "Base"), "Describe", 0);
+    probe.invokeRefused = RuntimeApiInvokeNoArguments(describe, probe.target, &exception) == nullptr
+        && exception != nullptr && ClassFullName(exception->GetClass()) == "System.InvalidOperationException";
+    try
+    {
+        New<Tests::Payload>();
+        probe.scriptSide = "allocated";
+    }
+    catch (const ManagedExceptionThrow& thrown)
+    {
+        System::Exception* raised = thrown.Exception();
+        probe.scriptSide = ClassFullName(raised->GetClass()) + ": " + raised->_message->ToUtf8();
+    }
+    probe.handleRefused = RuntimeApiGcHandleNew(probe.target, false) == 0;
+    RuntimeApiGcCollect(0);
+    probe.secondWalkRefused = RuntimeApiLivenessBegin(nullptr, 10, nullptr, nullptr, nullptr, nullptr) == nullptr;
+    probe.heapSizeRead = RuntimeApiGcGetHeapSize() > 0 && RuntimeApiGcGetUsedSize() > 0;
+}
+
+// Between Begin and End the walking thread holds the collector's lock with
+// the world stopped. Handle reads must work there (weak ones used to wait for
+// that lock for ever) and allocation must be refused with a log line.
+TEST_F(CollectorTest, DuringTheLivenessWalkHandlesReadAndAllocationIsRefused)
+{
+    g_Probe = WalkProbe();
+    Ref<Tests::Payload> target = New<Tests::Payload>();
+    g_Probe.target = target.Get();
+    g_Probe.weak = RuntimeApiGcHandleNewWeak(target.Get(), false);
+    g_Probe.longWeak = RuntimeApiGcHandleNewWeak(target.Get(), true);
+    g_Probe.strong = RuntimeApiGcHandleNew(target.Get(), false);
+
+    ScopedLogCapture log;
+    LivenessWalk* walk = RuntimeApiLivenessBegin(
+        Tests::TestClass("Tests", "Payload"), 10, &ProbeInsideTheWalk, nullptr, nullptr, nullptr);
+    ASSERT_NE(walk, nullptr);
+    // Between the walk's calls, as inside its report callback.
+    EXPECT_EQ(RuntimeApiGcHandleGetTarget(g_Probe.weak), target.Get());
+    RuntimeApiLivenessFromRoot(target.Get(), walk);
+    RuntimeApiLivenessEnd(walk);
+
+    EXPECT_EQ(g_Probe.reports, 1);
+    EXPECT_TRUE(g_Probe.weakRead);
+    EXPECT_TRUE(g_Probe.longWeakRead);
+    EXPECT_TRUE(g_Probe.strongRead);
+    EXPECT_TRUE(g_Probe.objectRefused);
+    EXPECT_TRUE(g_Probe.stringRefused);
+    EXPECT_TRUE(g_Probe.invokeRefused);
+    EXPECT_EQ(g_Probe.scriptSide,
+        "System.InvalidOperationException: Script objects cannot be created while this thread holds the world stopped "
+        "for a liveness walk.");
+    EXPECT_TRUE(g_Probe.handleRefused);
+    EXPECT_TRUE(g_Probe.secondWalkRefused);
+    EXPECT_TRUE(g_Probe.heapSizeRead);
+    const std::string held = ": refused while the calling thread holds the world stopped for a liveness walk";
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{"RuntimeApiObjectNew" + held, "RuntimeApiStringNew" + held,
+                                "RuntimeApiInvokeNoArguments" + held, "RuntimeApiGcHandleNew" + held,
+                                "RuntimeApiGcCollect" + held,
+                                "RuntimeApiLivenessBegin: this thread is already walking; end that walk first"}));
+
+    // After End everything works again.
+    EXPECT_NE(RuntimeApiObjectNew(Tests::TestClass("Tests", "Payload")), nullptr);
+    EXPECT_EQ(RuntimeApiGcHandleGetTarget(g_Probe.weak), target.Get());
+    RuntimeApiGcHandleFree(g_Probe.weak);
+    RuntimeApiGcHandleFree(g_Probe.longWeak);
+    RuntimeApiGcHandleFree(g_Probe.strong);
 }
 } // namespace

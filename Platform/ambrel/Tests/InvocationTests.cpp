@@ -2,8 +2,10 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/ambrel/RuntimeApi.h"
+#include "Platform/ambrel/RuntimeInternal.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/ambrel/Tests/RuntimeTestSupport.h"
 #include "Platform/ambrel/Tests/TestImage.h"
@@ -377,5 +379,114 @@ TEST_F(InvocationTest, OnlyAttachedThreadsHaveACurrentThread)
     EXPECT_TRUE(unattachedSeesNull);
     EXPECT_TRUE(attachedSeesIt);
     EXPECT_TRUE(detachedSeesNull);
+}
+
+TEST_F(InvocationTest, MutuallyWaitingStaticConstructorsBothFinish)
+{
+    // Each constructor waits until the other has started, then needs the other
+    // class: one thread must go on with the other class partly initialised
+    // instead of both waiting for ever.
+    using Tests::MutualStaticA;
+    using Tests::MutualStaticB;
+    bool createdA = false;
+    bool createdB = false;
+    std::thread first([&] {
+        ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
+        createdA = RuntimeApiObjectNew(Tests::TestClass("Tests", "MutualStaticA")) != nullptr;
+        RuntimeApiThreadDetach(attached);
+    });
+    std::thread second([&] {
+        ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
+        createdB = RuntimeApiObjectNew(Tests::TestClass("Tests", "MutualStaticB")) != nullptr;
+        RuntimeApiThreadDetach(attached);
+    });
+    first.join();
+    second.join();
+    EXPECT_TRUE(createdA);
+    EXPECT_TRUE(createdB);
+    EXPECT_EQ(MutualStaticA::s_Runs.load(), 1);
+    EXPECT_EQ(MutualStaticB::s_Runs.load(), 1);
+    EXPECT_EQ(RuntimeRunStaticConstructor(Tests::TestClass("Tests", "MutualStaticA")), nullptr);
+    EXPECT_EQ(RuntimeRunStaticConstructor(Tests::TestClass("Tests", "MutualStaticB")), nullptr);
+    EXPECT_EQ(MutualStaticA::s_Runs.load() + MutualStaticB::s_Runs.load(), 2);
+}
+
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start))
+    {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    EXPECT_EQ(start, text.size()) << "every line ends with a line feed";
+    return lines;
+}
+
+TEST_F(InvocationTest, ARaisedExceptionCarriesTheStackTraceOfItsRaisePoint)
+{
+    Ref<System::InvalidOperationException> neverRaised = New<System::InvalidOperationException>();
+    EXPECT_EQ(neverRaised->get_StackTrace().Get(), nullptr);
+
+    Ref<Tests::Base> base = New<Tests::Base>();
+    System::Object* caught = nullptr;
+    void* arguments[] = {System::String::New("deep")};
+    RuntimeApiInvoke(MethodOf("Base", "Fail"), base.Get(), arguments, &caught);
+    ASSERT_NE(caught, nullptr);
+    auto* exception = static_cast<System::Exception*>(caught);
+    Ref<System::String> trace = exception->get_StackTrace();
+    ASSERT_NE(trace.Get(), nullptr);
+    std::vector<std::string> lines = LinesOf(trace->ToUtf8());
+
+    // From the raise point to the method the runtime entered, and nothing of
+    // the runtime's own frames or of its caller's.
+    ASSERT_GE(lines.size(), 4u) << trace->ToUtf8();
+    EXPECT_EQ(lines[0], "  at Tests::(anonymous namespace)::ThirdFrame(Ref<System::String>)");
+    EXPECT_EQ(lines[1], "  at Tests::(anonymous namespace)::SecondFrame(Ref<System::String>)");
+    EXPECT_EQ(lines[2], "  at Tests::(anonymous namespace)::FirstFrame(Ref<System::String>)");
+    EXPECT_EQ(lines.back().rfind("  at Tests::Base::Fail", 0), 0u) << trace->ToUtf8();
+    for (const std::string& line : lines)
+    {
+        EXPECT_EQ(line.find("ambrel::"), std::string::npos) << line;
+        EXPECT_EQ(line.find("RuntimeApi"), std::string::npos) << line;
+        EXPECT_EQ(line.find("testing::"), std::string::npos) << line;
+    }
+
+    // Made once, on the first read; scripts read the same text through the
+    // registered property.
+    EXPECT_EQ(exception->get_StackTrace().Get(), trace.Get());
+    Method* property = RuntimeApiClassGetMethodFromName(Corlib().exception, "get_StackTrace", 0);
+    System::Object* error = nullptr;
+    EXPECT_EQ(RuntimeApiInvoke(property, exception, nullptr, &error), trace.Get());
+    EXPECT_EQ(error, nullptr);
+}
+
+__attribute__((noinline)) void RaiseAgain(System::Exception* exception)
+{
+    RuntimeApiRaiseException(exception);
+}
+
+TEST_F(InvocationTest, RaisingAnExceptionAgainRecordsTheNewRaisePoint)
+{
+    Ref<Tests::Base> base = New<Tests::Base>();
+    System::Object* caught = nullptr;
+    void* arguments[] = {System::String::New("first")};
+    RuntimeApiInvoke(MethodOf("Base", "Fail"), base.Get(), arguments, &caught);
+    ASSERT_NE(caught, nullptr);
+    auto* exception = static_cast<System::Exception*>(caught);
+    ASSERT_NE(exception->get_StackTrace()->ToUtf8().find("ThirdFrame"), std::string::npos);
+
+    try
+    {
+        RaiseAgain(exception);
+    }
+    catch (const ManagedExceptionThrow& thrown)
+    {
+        ASSERT_EQ(thrown.Exception(), exception);
+    }
+    std::string again = exception->get_StackTrace()->ToUtf8();
+    EXPECT_EQ(again.rfind("  at (anonymous namespace)::RaiseAgain(System::Exception*)\n", 0), 0u) << again;
+    EXPECT_EQ(again.find("ThirdFrame"), std::string::npos) << again;
 }
 } // namespace

@@ -98,6 +98,16 @@ void DescribeStaticCounter(ambrel::ClassBuilder<StaticCounter>& c)
     c.StaticConstructor<&StaticCounter::StaticConstructor>();
 }
 
+void DescribeMutualStaticA(ambrel::ClassBuilder<MutualStaticA>& c)
+{
+    c.StaticConstructor<&MutualStaticA::StaticConstructor>();
+}
+
+void DescribeMutualStaticB(ambrel::ClassBuilder<MutualStaticB>& c)
+{
+    c.StaticConstructor<&MutualStaticB::StaticConstructor>();
+}
+
 void DescribeThrowingStatic(ambrel::ClassBuilder<ThrowingStatic>& c)
 {
     c.StaticConstructor<&ThrowingStatic::StaticConstructor>();
@@ -144,6 +154,8 @@ void DescribeTestImage(ambrel::ImageBuilder& image)
     image.Add<Payload>("Tests", "Payload", &DescribePayload);
     image.Add<Holder>("Tests", "Holder", &DescribeHolder);
     image.Add<StaticCounter>("Tests", "StaticCounter", &DescribeStaticCounter);
+    image.Add<MutualStaticA>("Tests", "MutualStaticA", &DescribeMutualStaticA);
+    image.Add<MutualStaticB>("Tests", "MutualStaticB", &DescribeMutualStaticB);
     image.Add<ThrowingStatic>("Tests", "ThrowingStatic", &DescribeThrowingStatic);
     image.Add<ThrowingConstructor>("Tests", "ThrowingConstructor", &DescribeThrowingConstructor);
     image.Add<Finalizable>("Tests", "Finalizable", &DescribeFinalizable);
@@ -165,6 +177,24 @@ void StaticCounter::StaticConstructor()
     while (!s_Release.load())
         SpinWaitPause();
     s_Value = 42;
+    ++s_Runs;
+}
+
+void MutualStaticA::StaticConstructor()
+{
+    s_Entered = true;
+    while (!MutualStaticB::s_Entered.load())
+        SpinWaitPause();
+    New<MutualStaticB>();
+    ++s_Runs;
+}
+
+void MutualStaticB::StaticConstructor()
+{
+    s_Entered = true;
+    while (!MutualStaticA::s_Entered.load())
+        SpinWaitPause();
+    New<MutualStaticA>();
     ++s_Runs;
 }
 

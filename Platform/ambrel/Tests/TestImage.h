@@ -107,6 +107,24 @@ public:
     static inline std::atomic<bool> s_Release{false};
 };
 
+// Two classes whose static constructors each need the other's: run at once on
+// two threads, each waits for the other's constructor.
+class MutualStaticA : public System::Object
+{
+public:
+    static void StaticConstructor();
+    static inline std::atomic<bool> s_Entered{false};
+    static inline std::atomic<int32_t> s_Runs{0};
+};
+
+class MutualStaticB : public System::Object
+{
+public:
+    static void StaticConstructor();
+    static inline std::atomic<bool> s_Entered{false};
+    static inline std::atomic<int32_t> s_Runs{0};
+};
+
 class ThrowingStatic : public System::Object
 {
 public:

@@ -2,10 +2,12 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/memory/AllocationManager.h"
 
 namespace MonoTests
@@ -203,7 +205,7 @@ TEST_F(ScriptingBackendTest, ArraysAreAddressedFromOffsetThirtyTwo)
     EXPECT_EQ(ScriptArrayLength(array), 3);
     EXPECT_EQ(ScriptArrayLength(nullptr), 0);
     EXPECT_EQ(ScriptArrayLengthUnsigned(nullptr), 0u);
-    EXPECT_EQ(ClassElementClass(ClassOf(array)), int32);
+    EXPECT_EQ(ClassElementClass(scripting::ClassOf(array)), int32);
 
     ScriptingArrayPtr objects = NewScriptArray(m_Base, 2);
     ScriptingObjectPtr element = NewScriptObject(m_Base);
@@ -231,7 +233,7 @@ TEST_F(ScriptingBackendTest, ClassesAreFoundByAssemblyAndDescribed)
     EXPECT_EQ(SystemTypeOfClass(nullptr), nullptr);
     EXPECT_EQ(ClassFromSystemType(nullptr), nullptr);
     EXPECT_EQ(TypeKindOf(ClassType(m_Base)), ambrel::kTypeClass);
-    EXPECT_STREQ(TypeName(ClassType(m_Derived)), "MonoTests.SearchDerived");
+    EXPECT_STREQ(scripting::TypeName(ClassType(m_Derived)), "MonoTests.SearchDerived");
 }
 
 TEST_F(ScriptingBackendTest, ThreadsAttachAndDetachThemselves)
@@ -242,7 +244,7 @@ TEST_F(ScriptingBackendTest, ThreadsAttachAndDetachThemselves)
     bool after = true;
     std::thread thread([&] {
         before = IsThreadAttached();
-        AttachThread(RootDomain());
+        AttachThread(scripting::RootDomain());
         during = IsThreadAttached() && CurrentThread() != nullptr;
         DetachThread();
         after = IsThreadAttached();
@@ -251,5 +253,36 @@ TEST_F(ScriptingBackendTest, ThreadsAttachAndDetachThemselves)
     EXPECT_FALSE(before);
     EXPECT_TRUE(during);
     EXPECT_FALSE(after);
+}
+
+TEST_F(ScriptingBackendTest, ShortNamesLeaveTheRuntimesOwnUnambiguous)
+{
+    // Code that uses the runtime's names unqualified, as script-side code
+    // does, still compiles next to the backend layer.
+    using namespace ambrel;
+    int32_t value = 7;
+    ScriptingClassPtr int32 = ClassOf<int32_t>();
+    ScriptingObjectPtr boxed = BoxValue(int32, &value);
+    EXPECT_EQ(scripting::ClassOf(boxed), int32);
+    EXPECT_EQ(*static_cast<int32_t*>(UnboxAddress(scripting::BoxValue(int32, &value))), 7);
+    EXPECT_EQ(scripting::RootDomain(), RuntimeApiDomainGet());
+    EXPECT_STREQ(scripting::TypeName(ClassType(int32)), "System.Int32");
+}
+
+TEST_F(ScriptingBackendTest, AnUnattachedThreadGetsNoObjects)
+{
+    ScriptingObjectPtr object = reinterpret_cast<ScriptingObjectPtr>(1);
+    ScriptingStringPtr string = reinterpret_cast<ScriptingStringPtr>(1);
+    ScopedLogCapture log;
+    std::thread unattached([&] {
+        object = NewScriptObject(m_Base);
+        string = NewScriptString("text");
+    });
+    unattached.join();
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(string, nullptr);
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{
+                                "RuntimeApiObjectNew: the calling thread is not attached to the script runtime",
+                                "RuntimeApiStringNew: the calling thread is not attached to the script runtime"}));
 }
 } // namespace
