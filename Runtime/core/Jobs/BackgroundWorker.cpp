@@ -14,7 +14,7 @@ namespace
 {
 constexpr int32_t kBackgroundWorkerThreads = 16;
 constexpr uint64_t kBackgroundTempAllocatorSize = 32768;
-constexpr uint32_t kLogModeContractAssert = 2; // the assert log type
+constexpr uint32_t kBackgroundWorkerAssertMode = 2; // the assert log type
 
 std::atomic<BackgroundWorker*> s_BackgroundWorker{nullptr};
 
@@ -115,7 +115,7 @@ void BackgroundWorker::RunCompletions()
     {
         // Completions belong to the main thread; running them here would race
         // with everything they touch there.
-        EngineLogFormat(__FILE__, __LINE__, kLogModeContractAssert,
+        EngineLogFormat(__FILE__, __LINE__, kBackgroundWorkerAssertMode,
                         "BackgroundWorker::RunCompletions(): called off the main thread; completions left queued");
         return;
     }
