@@ -1,15 +1,12 @@
 #include "Runtime/memory/AllocatorLock.h"
 
-#include <climits>
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <sched.h>
 
 namespace
 {
-// Long enough to outlast a table walk on another core, short enough that a
-// preempted holder costs little before the waiter sleeps.
-constexpr int kSpinRounds = 100;
+// Long enough to outlast a table walk on another core; past it the holder has
+// probably been preempted, and spinning would only keep it from running.
+constexpr int kSpinRounds = 64;
 
 inline void CpuRelax()
 {
@@ -19,35 +16,18 @@ inline void CpuRelax()
     asm volatile("yield");
 #endif
 }
-
-void FutexWait(std::atomic<uint32_t>& word, uint32_t value)
-{
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
-}
-
-void FutexWake(std::atomic<uint32_t>& word, int count)
-{
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
-}
 } // namespace
 
 void AllocatorLock::AcquireContended()
 {
-    for (int round = 0; round < kSpinRounds; ++round)
+    for (;;)
     {
-        CpuRelax();
-        uint32_t expected = kFree;
-        if (m_State.load(std::memory_order_relaxed) == kFree &&
-            m_State.compare_exchange_weak(expected, kLocked, std::memory_order_acquire, std::memory_order_relaxed))
-            return;
+        for (int round = 0; round < kSpinRounds; ++round)
+        {
+            if (!m_Held.load(std::memory_order_relaxed) && !m_Held.exchange(true, std::memory_order_acquire))
+                return;
+            CpuRelax();
+        }
+        sched_yield();
     }
-    // Mark the lock as having sleepers; whoever takes it this way keeps the mark,
-    // so the holder's release always wakes the next sleeper.
-    while (m_State.exchange(kLockedWithWaiters, std::memory_order_acquire) != kFree)
-        FutexWait(m_State, kLockedWithWaiters);
-}
-
-void AllocatorLock::WakeOne()
-{
-    FutexWake(m_State, 1);
 }

@@ -1,11 +1,11 @@
 #pragma once
-// The lock of the system-heap allocators: a plain (not recursive) mutex that
-// spins briefly and then sleeps on a futex. Its holders only walk a pointer
-// table and update counters, never call out (no log, no allocation), so it is
-// never taken twice by one thread and the common case is one atomic exchange
-// to take it and one to give it back.
+// The lock of the system-heap allocators: a plain (not recursive) spin lock
+// that yields the processor when spinning does not get it soon. Its holders
+// only walk a pointer table and update counters, never call out (no log, no
+// allocation), so it is never taken twice by one thread and is held for a few
+// dozen instructions; the uncontended case is one atomic exchange to take it
+// and a plain release store to give it back.
 #include <atomic>
-#include <cstdint>
 
 class AllocatorLock
 {
@@ -16,26 +16,16 @@ public:
 
     void Acquire()
     {
-        uint32_t expected = kFree;
-        if (m_State.compare_exchange_strong(expected, kLocked, std::memory_order_acquire, std::memory_order_relaxed))
+        if (!m_Held.exchange(true, std::memory_order_acquire))
             return;
         AcquireContended();
     }
-    void Release()
-    {
-        if (m_State.exchange(kFree, std::memory_order_release) == kLockedWithWaiters)
-            WakeOne();
-    }
+    void Release() { m_Held.store(false, std::memory_order_release); }
 
 private:
-    static constexpr uint32_t kFree = 0;
-    static constexpr uint32_t kLocked = 1;
-    static constexpr uint32_t kLockedWithWaiters = 2;
-
     void AcquireContended();
-    void WakeOne();
 
-    std::atomic<uint32_t> m_State{kFree};
+    std::atomic<bool> m_Held{false};
 };
 
 class AllocatorLockScope
