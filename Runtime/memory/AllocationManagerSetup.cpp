@@ -121,6 +121,7 @@ void AllocationManager::BuildAllocatorSet()
     m.Register(m.tempHolder);
     m.built = true;
     m.ready = true;
+    g_TempInlinePathOpen.store(!m.routeEveryLabelToMalloc, std::memory_order_relaxed);
 }
 
 void AllocationManager::EnsureMainThreadAllocators()
@@ -159,6 +160,7 @@ void AllocationManager::EndThread()
 
     m.tempHolder = nullptr;
     m.ready = false;
+    g_TempInlinePathOpen.store(false, std::memory_order_relaxed);
     m.debug = false;
     // The objects live in the arena: destroy them, never free them.
     for (int i = m.registeredCount - 1; i >= 0; --i)
