@@ -165,7 +165,7 @@ void JobWorkerQueue::PushReady(JobRecord* first, JobRecord* last)
 // A worker that finds no work spins this many pauses (some tens of
 // microseconds) before it considers sleeping, so a job submitted right after
 // another finished starts without a kernel wake-up.
-constexpr int kWorkerSpinRounds = 2000;
+constexpr int kWorkerSpinRounds = 300;
 
 bool JobWorkerQueue::SpinForWork()
 {
