@@ -73,7 +73,7 @@ void ExpectZeroBox(const AABB& box)
     EXPECT_EQ(box.m_Extent, Vector3f(0.0f, 0.0f, 0.0f));
 }
 
-void ExpectNear(const Vector3f& actual, const Vector3f& expected)
+void ExpectBoundsNear(const Vector3f& actual, const Vector3f& expected)
 {
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(actual[i], expected[i], 1e-4f) << "component " << i;
@@ -103,14 +103,14 @@ TEST_F(RendererBoundsTest, LocalBoundsAreInTheSpaceOfTheEffectiveTransform)
 
     AABB world;
     ASSERT_TRUE(GetRendererWorldBounds(*m_Object, world));
-    ExpectNear(world.m_Center, s_Renderer.worldBox.m_Center);
-    ExpectNear(world.m_Extent, s_Renderer.worldBox.m_Extent);
+    ExpectBoundsNear(world.m_Center, s_Renderer.worldBox.m_Center);
+    ExpectBoundsNear(world.m_Extent, s_Renderer.worldBox.m_Extent);
 
     // The renderer's matrix is the transform's own, so its box comes back.
     AABB local;
     ASSERT_TRUE(GetRendererLocalBounds(*m_Object, local));
-    ExpectNear(local.m_Center, localBox.m_Center);
-    ExpectNear(local.m_Extent, localBox.m_Extent);
+    ExpectBoundsNear(local.m_Center, localBox.m_Center);
+    ExpectBoundsNear(local.m_Extent, localBox.m_Extent);
 }
 
 TEST_F(RendererBoundsTest, ARendererWithAZeroExtentAnswersFalseAndAZeroBox)
