@@ -11,6 +11,7 @@
 #include "Runtime/memory/DebugAllocator.h"
 #include "Runtime/memory/IphoneNewLabelAllocator.h"
 #include "Runtime/memory/MemoryManager.h"
+#include "Runtime/memory/TempInlinePathSwitch.h"
 #include "Runtime/memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/memory/VeltoDefaultAllocator.h"
 
@@ -121,7 +122,8 @@ void AllocationManager::BuildAllocatorSet()
     m.Register(m.tempHolder);
     m.built = true;
     m.ready = true;
-    g_TempInlinePathOpen.store(!m.routeEveryLabelToMalloc, std::memory_order_relaxed);
+    g_TempInlinePathOpen.store(!m.routeEveryLabelToMalloc && !g_TempInlinePathKeptClosed.load(std::memory_order_relaxed),
+                               std::memory_order_relaxed);
 }
 
 void AllocationManager::EnsureMainThreadAllocators()

@@ -5,10 +5,18 @@
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/MemoryManager.h"
+#include "Runtime/memory/TempInlinePathSwitch.h"
 #include "Runtime/memory/StackAllocator.h"
 
 constinit thread_local StackAllocator* t_TempInlineStack = nullptr;
 std::atomic<bool> g_TempInlinePathOpen{false};
+std::atomic<bool> g_TempInlinePathKeptClosed{false};
+
+void KeepTempAllocationsOnTheManagerPath()
+{
+    g_TempInlinePathKeptClosed.store(true, std::memory_order_relaxed);
+    g_TempInlinePathOpen.store(false, std::memory_order_relaxed);
+}
 
 namespace
 {
