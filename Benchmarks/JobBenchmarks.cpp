@@ -80,6 +80,21 @@ void BM_JobQueue_EmptyParallelGroup(benchmark::State& state)
 }
 BENCHMARK(BM_JobQueue_EmptyParallelGroup)->UseRealTime();
 
+// One empty job submitted and waited for at a time: the latency of waking a
+// worker and of learning that it finished.
+void BM_JobQueue_EmptyJobRoundTrip(benchmark::State& state)
+{
+    ScopedJobSystem jobs(AllWorkers());
+    JobSyncPoint syncPoint;
+    for (auto _ : state)
+    {
+        SubmitJob(syncPoint, EmptyJob, nullptr, 0);
+        WaitJobSyncPoint(syncPoint);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_JobQueue_EmptyJobRoundTrip)->UseRealTime();
+
 // The baseline: what a straightforward pool costs for the same work.
 class PlainThreadPool
 {

@@ -7,8 +7,13 @@
 //             pointer table under its lock, then the system heap
 //   tlsf    - one DynamicHeapAllocator (1 MB pools, locking on), called directly
 //   temp    - label 1 through the manager: the calling thread's stack (1 MB on
-//             the main thread, 64 KB on the others), spilling to its overflow
+//             the main thread and on the others), spilling to its overflow
 //             label when full
+//
+// The small cases use batches of 64 blocks of 16 B to 528 B (the sizes most
+// engine objects have), whose live set fits every thread's stack, and add the
+// global operator new/delete; the pair cases take and give back one 64-byte
+// block per iteration.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -26,12 +31,14 @@ namespace
 constexpr int kBatch = 64;
 constexpr int kSizeCount = 1024;
 constexpr int kOrderCount = 16;
-constexpr size_t kEngineThreadStack = 65536;
+constexpr size_t kEngineThreadStack = 1048576;
 
 struct Workload
 {
     size_t sizes[kSizeCount];
     uint8_t orders[kOrderCount][kBatch]; // shuffled free orders
+
+    size_t smallSizes[kSizeCount];
 
     Workload()
     {
@@ -49,6 +56,8 @@ struct Workload
             const double exponent = 4.0 + 12.0 * static_cast<double>(next() % 100000) / 100000.0;
             size = static_cast<size_t>(__builtin_exp2(exponent));
         }
+        for (size_t& size : smallSizes)
+            size = 16 + 16 * static_cast<size_t>(next() % 33);
         for (auto& order : orders)
         {
             for (int i = 0; i < kBatch; ++i)
@@ -106,6 +115,12 @@ struct TempLabel
     static void Free(void* pointer) { FreeLabeled(pointer, kMemTempAlloc); }
 };
 
+struct NewDelete
+{
+    static void* Allocate(size_t size) { return ::operator new(size); }
+    static void Free(void* pointer) { ::operator delete(pointer); }
+};
+
 // Benchmark threads other than the main one are engine threads with their own
 // temporary stack for the length of the run.
 class EngineThreadScope
@@ -127,11 +142,12 @@ private:
     bool m_Engine;
 };
 
-template <class Heap, bool kLastInFirstOut>
+template <class Heap, bool kLastInFirstOut, bool kSmall = false>
 void MixedSizes(benchmark::State& state)
 {
     EngineThreadScope engineThread;
     const Workload& workload = GetWorkload();
+    const size_t* sizes = kSmall ? workload.smallSizes : workload.sizes;
     void* blocks[kBatch];
     unsigned cursor = static_cast<unsigned>(state.thread_index()) * 331u;
     unsigned batchNumber = 0;
@@ -139,7 +155,7 @@ void MixedSizes(benchmark::State& state)
     {
         for (int i = 0; i < kBatch; ++i)
         {
-            char* block = static_cast<char*>(Heap::Allocate(workload.sizes[(cursor + i) % kSizeCount]));
+            char* block = static_cast<char*>(Heap::Allocate(sizes[(cursor + i) % kSizeCount]));
             block[0] = 1;
             blocks[i] = block;
         }
@@ -169,6 +185,35 @@ VELTO_MEMORY_BENCHMARK(SystemHeap, "malloc");
 VELTO_MEMORY_BENCHMARK(DefaultLabel, "default");
 VELTO_MEMORY_BENCHMARK(TlsfHeap, "tlsf");
 VELTO_MEMORY_BENCHMARK(TempLabel, "temp");
+
+#define VELTO_SMALL_MEMORY_BENCHMARK(heap, name)                                                                       \
+    BENCHMARK_TEMPLATE(MixedSizes, heap, true, true)->Name(name "/small_lifo")->Threads(1)->Threads(4)->UseRealTime(); \
+    BENCHMARK_TEMPLATE(MixedSizes, heap, false, true)->Name(name "/small_random")->Threads(1)->Threads(4)->UseRealTime()
+
+VELTO_SMALL_MEMORY_BENCHMARK(SystemHeap, "malloc");
+VELTO_SMALL_MEMORY_BENCHMARK(NewDelete, "newdelete");
+VELTO_SMALL_MEMORY_BENCHMARK(DefaultLabel, "default");
+VELTO_SMALL_MEMORY_BENCHMARK(TlsfHeap, "tlsf");
+VELTO_SMALL_MEMORY_BENCHMARK(TempLabel, "temp");
+
+template <class Heap>
+void SinglePair(benchmark::State& state)
+{
+    EngineThreadScope engineThread;
+    for (auto _ : state)
+    {
+        char* block = static_cast<char*>(Heap::Allocate(64));
+        block[0] = 1;
+        benchmark::DoNotOptimize(block);
+        Heap::Free(block);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_TEMPLATE(SinglePair, SystemHeap)->Name("malloc/pair64")->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(SinglePair, NewDelete)->Name("newdelete/pair64")->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(SinglePair, DefaultLabel)->Name("default/pair64")->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(SinglePair, TlsfHeap)->Name("tlsf/pair64")->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(SinglePair, TempLabel)->Name("temp/pair64")->Threads(1)->Threads(4)->UseRealTime();
 } // namespace
 
 namespace

@@ -147,16 +147,15 @@ void AllocationManager::Free(void* pointer, MemoryLabel label)
     BaseAllocator* allocator = m.RoutedAllocator(label);
     if (allocator != nullptr)
     {
-        if (label > kMemTempOverflow)
+        if (label != kMemTempJobAlloc)
         {
             if (allocator->FreeIfOwned(pointer))
                 return;
         }
         else if (allocator->Owns(pointer))
         {
-            // The temporary labels' allocators free without asking (the job
-            // allocator's FreeIfOwned accepts any pointer), so ownership is
-            // confirmed first.
+            // The job allocator frees without asking (its FreeIfOwned accepts
+            // any pointer), so ownership is confirmed first.
             allocator->Deallocate(pointer);
             return;
         }

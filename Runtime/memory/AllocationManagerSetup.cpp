@@ -11,6 +11,7 @@
 #include "Runtime/memory/DebugAllocator.h"
 #include "Runtime/memory/IphoneNewLabelAllocator.h"
 #include "Runtime/memory/MemoryManager.h"
+#include "Runtime/memory/TempInlinePathSwitch.h"
 #include "Runtime/memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/memory/VeltoDefaultAllocator.h"
 
@@ -121,6 +122,8 @@ void AllocationManager::BuildAllocatorSet()
     m.Register(m.tempHolder);
     m.built = true;
     m.ready = true;
+    g_TempInlinePathOpen.store(!m.routeEveryLabelToMalloc && !g_TempInlinePathKeptClosed.load(std::memory_order_relaxed),
+                               std::memory_order_relaxed);
 }
 
 void AllocationManager::EnsureMainThreadAllocators()
@@ -159,6 +162,7 @@ void AllocationManager::EndThread()
 
     m.tempHolder = nullptr;
     m.ready = false;
+    g_TempInlinePathOpen.store(false, std::memory_order_relaxed);
     m.debug = false;
     // The objects live in the arena: destroy them, never free them.
     for (int i = m.registeredCount - 1; i >= 0; --i)

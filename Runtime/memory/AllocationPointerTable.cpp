@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/memory/MemoryManager.h"
 
@@ -41,6 +42,40 @@ static_assert(sizeof(RootNode) == AllocationPointerTable::kRootNodeBytes);
 static_assert(sizeof(SecondNode) == AllocationPointerTable::kSecondNodeBytes);
 static_assert(sizeof(ThirdNode) == AllocationPointerTable::kThirdNodeBytes);
 static_assert(sizeof(LeafNode) == AllocationPointerTable::kLeafNodeBytes);
+
+// Spare nodes form a short list per level, linked through their count field
+// (0 again once a node is taken), so a batch of blocks that empties and refills
+// a few leaves does not go to the system heap for every leaf.
+namespace
+{
+constexpr unsigned kMaxSpareNodes = 32;
+
+template <class Node>
+Node* SpareNext(const Node* node)
+{
+    Node* next;
+    static_assert(sizeof(next) == sizeof(node->count));
+    std::memcpy(&next, &node->count, sizeof(next));
+    return next;
+}
+
+template <class Node>
+void SetSpareNext(Node* node, Node* next)
+{
+    std::memcpy(&node->count, &next, sizeof(next));
+}
+
+template <class Node>
+void FreeSpareList(Node* node)
+{
+    while (node != nullptr)
+    {
+        Node* next = SpareNext(node);
+        std::free(node);
+        node = next;
+    }
+}
+} // namespace
 
 namespace
 {
@@ -98,6 +133,7 @@ AllocationPointerTable::AllocationPointerTable()
     , m_SpareSecond(nullptr)
     , m_SpareThird(nullptr)
     , m_SpareLeaf(nullptr)
+    , m_SpareNodeCount(0)
     , m_RegionOverflowSeen(false)
     , m_RegionOverflowPending(false)
 {
@@ -110,10 +146,10 @@ AllocationPointerTable::~AllocationPointerTable()
     for (size_t i = 0; i < m_ExtraRegionCount; ++i)
         FreeRoot(m_ExtraRegions[i].root);
     std::free(m_ExtraRegions);
-    std::free(m_SpareRoot);
-    std::free(m_SpareSecond);
-    std::free(m_SpareThird);
-    std::free(m_SpareLeaf);
+    FreeSpareList(m_SpareRoot);
+    FreeSpareList(m_SpareSecond);
+    FreeSpareList(m_SpareThird);
+    FreeSpareList(m_SpareLeaf);
 }
 
 template <class Node>
@@ -121,9 +157,15 @@ Node* AllocationPointerTable::TakeNode(Node*& spare)
 {
     Node* node = spare;
     if (node != nullptr)
-        spare = nullptr;
+    {
+        spare = SpareNext(node);
+        node->count = 0;
+        --m_SpareNodeCount;
+    }
     else
+    {
         node = static_cast<Node*>(CallocChecked(1, sizeof(Node)));
+    }
     if (node != nullptr)
         m_NodeBytes += sizeof(Node);
     return node;
@@ -132,13 +174,21 @@ Node* AllocationPointerTable::TakeNode(Node*& spare)
 template <class Node>
 void AllocationPointerTable::ReleaseNode(Node* node, Node*& spare)
 {
-    // A node is released only once its count is 0, so it is all zero again.
+    // A node is released only once its count is 0, so it is all zero again
+    // apart from the link.
     m_NodeBytes -= sizeof(Node);
-    if (spare == nullptr)
+    if (m_SpareNodeCount < kMaxSpareNodes)
+    {
+        SetSpareNext(node, spare);
         spare = node;
+        ++m_SpareNodeCount;
+    }
     else
+    {
         std::free(node);
+    }
 }
+
 
 AllocationPointerTable::Region* AllocationPointerTable::FindRegion(uint32_t key) const
 {
@@ -206,15 +256,19 @@ AllocationPointerTable::Region* AllocationPointerTable::FindOrAddRegion(uint32_t
 
 bool AllocationPointerTable::Reserve()
 {
-    if (m_SpareRoot == nullptr && (m_SpareRoot = static_cast<RootNode*>(CallocChecked(1, sizeof(RootNode)))) == nullptr)
-        return false;
-    if (m_SpareSecond == nullptr &&
-        (m_SpareSecond = static_cast<SecondNode*>(CallocChecked(1, sizeof(SecondNode)))) == nullptr)
-        return false;
-    if (m_SpareThird == nullptr &&
-        (m_SpareThird = static_cast<ThirdNode*>(CallocChecked(1, sizeof(ThirdNode)))) == nullptr)
-        return false;
-    if (m_SpareLeaf == nullptr && (m_SpareLeaf = static_cast<LeafNode*>(CallocChecked(1, sizeof(LeafNode)))) == nullptr)
+    auto reserveOne = [this](auto*& spare)
+    {
+        using Node = std::remove_reference_t<decltype(*spare)>;
+        if (spare != nullptr)
+            return true;
+        spare = static_cast<Node*>(CallocChecked(1, sizeof(Node)));
+        if (spare == nullptr)
+            return false;
+        ++m_SpareNodeCount;
+        return true;
+    };
+    if (!reserveOne(m_SpareRoot) || !reserveOne(m_SpareSecond) || !reserveOne(m_SpareThird) ||
+        !reserveOne(m_SpareLeaf))
         return false;
     for (const Region& region : m_Regions)
     {

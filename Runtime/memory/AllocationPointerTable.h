@@ -70,11 +70,13 @@ private:
     size_t m_ExtraRegionCount;
     size_t m_NodeBytes;
     // Nodes whose count dropped to 0 are kept (already zero) for the next
-    // insertion instead of going back to the system at once.
+    // insertions instead of going back to the system at once: a few per
+    // level, in one list per level.
     RootNode* m_SpareRoot;
     SecondNode* m_SpareSecond;
     ThirdNode* m_SpareThird;
     LeafNode* m_SpareLeaf;
+    unsigned m_SpareNodeCount;
     bool m_RegionOverflowSeen;
     bool m_RegionOverflowPending;
 };

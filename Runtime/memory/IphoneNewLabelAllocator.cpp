@@ -1,5 +1,7 @@
 #include "Runtime/memory/IphoneNewLabelAllocator.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -13,17 +15,34 @@ IphoneNewLabelAllocator::~IphoneNewLabelAllocator() = default;
 
 void* IphoneNewLabelAllocator::AllocateSystem(size_t size, size_t alignment)
 {
+    // The system heap's blocks are aligned for any fundamental type already;
+    // only a wider alignment needs the aligned allocation.
+    if (alignment <= alignof(std::max_align_t))
+        return std::malloc(size);
     void* block = nullptr;
-    if (alignment > 8)
-    {
-        if (posix_memalign(&block, alignment, size) != 0)
-            return nullptr;
-    }
-    else
-    {
-        block = std::malloc(size);
-    }
+    if (posix_memalign(&block, alignment, size) != 0)
+        return nullptr;
     return block;
+}
+
+IphoneNewLabelAllocator::Stripe& IphoneNewLabelAllocator::StripeOf(const void* pointer) const
+{
+    const uint64_t range = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer)) >> 26;
+    return m_Stripes[(range ^ (range >> 4) ^ (range >> 8)) % kStripeCount];
+}
+
+bool IphoneNewLabelAllocator::Record(void* block)
+{
+    Stripe& stripe = StripeOf(block);
+    AllocatorLockScope lock(stripe.lock);
+    return stripe.table.Insert(block);
+}
+
+bool IphoneNewLabelAllocator::Forget(void* block)
+{
+    Stripe& stripe = StripeOf(block);
+    AllocatorLockScope lock(stripe.lock);
+    return stripe.table.Remove(block);
 }
 
 void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
@@ -31,8 +50,7 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
     void* block = AllocateSystem(size, alignment);
     if (block == nullptr)
         return nullptr;
-    RecursiveLockScope lock(m_Lock);
-    if (!m_Table.Insert(block))
+    if (!Record(block))
     {
         std::free(block);
         return nullptr;
@@ -62,40 +80,48 @@ void* IphoneNewLabelAllocator::Reallocate(void* pointer, size_t size, size_t ali
         }
         return block;
     }
-
-    RecursiveLockScope lock(m_Lock);
-    // The moved block must be recorded again, so the table makes room first.
-    if (!m_Table.Reserve())
-        return nullptr;
-    m_Table.Remove(pointer);
+    // The resized block may land in another stripe, so it is forgotten first
+    // and recorded again where it ended up; the old stripe keeps room to take
+    // the old block back when the system cannot resize it.
+    Stripe& oldStripe = StripeOf(pointer);
+    {
+        AllocatorLockScope lock(oldStripe.lock);
+        if (!oldStripe.table.Reserve())
+            return nullptr;
+        oldStripe.table.Remove(pointer);
+    }
     void* block = std::realloc(pointer, size);
     if (block == nullptr)
     {
-        m_Table.Insert(pointer);
+        Record(pointer);
         return nullptr;
     }
-    m_Table.Insert(block);
+    // Should the new stripe fail to grow, the block is still freed through the
+    // manager's owner search, which hands unowned blocks to the system heap.
+    Record(block);
     return block;
 }
 
 void IphoneNewLabelAllocator::Deallocate(void* pointer)
 {
-    if (pointer == nullptr)
-        return;
-    {
-        RecursiveLockScope lock(m_Lock);
-        if (!m_Table.Remove(pointer))
-            return;
-    }
+    FreeIfOwned(pointer);
+}
+
+bool IphoneNewLabelAllocator::FreeIfOwned(void* pointer)
+{
+    if (pointer == nullptr || !Forget(pointer))
+        return false;
     std::free(pointer);
+    return true;
 }
 
 bool IphoneNewLabelAllocator::Owns(const void* pointer) const
 {
     if (pointer == nullptr)
         return false;
-    RecursiveLockScope lock(m_Lock);
-    return m_Table.Contains(pointer);
+    Stripe& stripe = StripeOf(pointer);
+    AllocatorLockScope lock(stripe.lock);
+    return stripe.table.Contains(pointer);
 }
 
 size_t IphoneNewLabelAllocator::BlockSize(const void* pointer) const

@@ -7,7 +7,8 @@
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/memory/MemoryManager.h"
 
-void* AllocateLabeled(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file, int line)
+void* AllocateLabeledThroughManager(size_t size, size_t alignment, MemoryLabel label, uint32_t options,
+                                    const char* file, int line)
 {
     return AllocationManagerInstance().Allocate(size, alignment, label, options, file, line);
 }
@@ -23,13 +24,15 @@ void* ReallocateLabeled(void* pointer, size_t size, size_t alignment, MemoryLabe
     return AllocationManagerInstance().Reallocate(pointer, size, alignment, label, options, file, line);
 }
 
-void FreeLabeled(void* pointer, MemoryLabel label)
+void FreeLabeledThroughManager(void* pointer, MemoryLabel label)
 {
     AllocationManagerInstance().Free(pointer, label);
 }
 
 void FreeLabeledNoThrow(void* pointer, MemoryLabel label) noexcept
 {
+    if (label == kMemTempAlloc && TempFreeInline(pointer))
+        return;
     AllocationManagerInstance().Free(pointer, label);
 }
 

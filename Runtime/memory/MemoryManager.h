@@ -11,12 +11,33 @@
 #include <utility>
 
 #include "Runtime/memory/MemoryLabels.h"
+#include "Runtime/memory/TempStackFastPath.h"
 
-void* AllocateLabeled(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file, int line);
+// The full paths through the manager; AllocateLabeled and FreeLabeled try the
+// temporary stack's inline paths first for label 1.
+void* AllocateLabeledThroughManager(size_t size, size_t alignment, MemoryLabel label, uint32_t options,
+                                    const char* file, int line);
+void FreeLabeledThroughManager(void* pointer, MemoryLabel label);
+
+inline void* AllocateLabeled(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
+                             int line)
+{
+    if (label == kMemTempAlloc)
+    {
+        if (void* block = TempAllocateInline(size, alignment))
+            return block;
+    }
+    return AllocateLabeledThroughManager(size, alignment, label, options, file, line);
+}
 void* NewLabeled(size_t size, MemoryLabel label, size_t alignment, const char* file, int line);
 void* ReallocateLabeled(void* pointer, size_t size, size_t alignment, MemoryLabel label, uint32_t options,
     const char* file, int line);
-void FreeLabeled(void* pointer, MemoryLabel label);
+inline void FreeLabeled(void* pointer, MemoryLabel label)
+{
+    if (label == kMemTempAlloc && TempFreeInline(pointer))
+        return;
+    FreeLabeledThroughManager(pointer, label);
+}
 void FreeLabeledNoThrow(void* pointer, MemoryLabel label) noexcept;
 
 // The bodies of the global operator new / delete (label 8, alignment 16).

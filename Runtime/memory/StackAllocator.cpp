@@ -8,14 +8,6 @@
 #include "Runtime/memory/LowLevelAllocator.h"
 #include "Runtime/memory/MemoryManager.h"
 
-// Precedes every block: the top before this block, then (size << 1) | freed.
-struct StackAllocator::Header
-{
-    char* previousTop;
-    uint32_t sizeWord;
-    uint32_t reserved;
-};
-
 namespace
 {
 constexpr size_t kHeaderSize = sizeof(char*) + 8;
@@ -46,11 +38,6 @@ StackAllocator::StackAllocator(size_t stackSize, MemoryLabel overflowLabel, cons
 StackAllocator::~StackAllocator()
 {
     LowLevelAllocator::Free(m_Block);
-}
-
-StackAllocator::Header* StackAllocator::HeaderOf(const void* pointer)
-{
-    return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(pointer)) - kHeaderSize);
 }
 
 char* StackAllocator::TopEnd() const

@@ -12,6 +12,23 @@
 
 class StackAllocator : public BaseAllocator
 {
+    // Precedes every block: the top before this block, then (size << 1) | freed.
+    // Declared first: the inline paths use it.
+    struct Header
+    {
+        char* previousTop;
+        uint32_t sizeWord;
+        uint32_t reserved;
+    };
+    static constexpr size_t kHeaderBytes = sizeof(Header);
+    // Larger requests take the full path, which checks the 31-bit size field.
+    static constexpr size_t kMaxInlineSize = size_t(1) << 30;
+    static size_t AlignUp16(size_t value) { return (value + 15) & ~size_t(15); }
+    static Header* HeaderOf(const void* pointer)
+    {
+        return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(pointer)) - kHeaderBytes);
+    }
+
 public:
     // The stack belongs to the constructing thread.
     StackAllocator(size_t stackSize, MemoryLabel overflowLabel, const char* name);
@@ -27,15 +44,49 @@ public:
 
     // True when the pointer lies inside the stack block (live or not).
     bool InStack(const void* pointer) const;
+
+    // The inline paths of the owning thread for requests aligned to 16 at
+    // most: a pointer bump and a pop of the top block, with the same header
+    // and statistics as Allocate and FreeIfOwned. Null / false when the
+    // request needs the full path (no room; not the top block).
+    void* AllocateOnTop(size_t size)
+    {
+        char* const start = m_Top != nullptr ? m_Top + AlignUp16(HeaderOf(m_Top)->sizeWord >> 1) : m_Block;
+        const size_t need = AlignUp16(size) + kHeaderBytes;
+        if (size > kMaxInlineSize || static_cast<size_t>(m_Block + m_Capacity - start) < need || m_Block == nullptr)
+            return nullptr;
+        char* user = start + kHeaderBytes;
+        Header* header = HeaderOf(user);
+        header->previousTop = m_Top;
+        header->sizeWord = static_cast<uint32_t>(size << 1);
+        header->reserved = 0;
+        m_Top = user;
+        m_UsedBytes += size;
+        m_OverheadBytes += kHeaderBytes;
+        UpdatePeak();
+        ++m_AllocationCount;
+        return user;
+    }
+    bool FreeTop(void* pointer)
+    {
+        if (pointer != m_Top || pointer == nullptr)
+            return false;
+        Header* header = HeaderOf(pointer);
+        m_UsedBytes -= header->sizeWord >> 1;
+        m_OverheadBytes -= kHeaderBytes;
+        --m_AllocationCount;
+        m_Top = header->previousTop;
+        // Blocks freed out of order below the top come back with it.
+        while (m_Top != nullptr && (HeaderOf(m_Top)->sizeWord & 1u) != 0)
+            m_Top = HeaderOf(m_Top)->previousTop;
+        return true;
+    }
     bool IsEmpty() const { return m_Top == nullptr; }
     size_t GetCapacity() const { return m_Capacity; }
     MemoryLabel GetOverflowLabel() const { return m_OverflowLabel; }
     ThreadId GetOwnerThread() const { return m_OwnerThread; }
 
 private:
-    struct Header;
-
-    static Header* HeaderOf(const void* pointer);
     char* TopEnd() const;
     size_t FreeSpaceAfterTop(size_t alignment) const;
     bool IsForeignThread(const char* function, const void* pointer) const;

@@ -1,10 +1,22 @@
 #include "Runtime/memory/TLSAllocator.h"
 
 #include <atomic>
+#include <type_traits>
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/MemoryManager.h"
+#include "Runtime/memory/TempInlinePathSwitch.h"
 #include "Runtime/memory/StackAllocator.h"
+
+constinit thread_local StackAllocator* t_TempInlineStack = nullptr;
+std::atomic<bool> g_TempInlinePathOpen{false};
+std::atomic<bool> g_TempInlinePathKeptClosed{false};
+
+void KeepTempAllocationsOnTheManagerPath()
+{
+    g_TempInlinePathKeptClosed.store(true, std::memory_order_relaxed);
+    g_TempInlinePathOpen.store(false, std::memory_order_relaxed);
+}
 
 namespace
 {
@@ -147,6 +159,15 @@ template <class T>
 void TLSAllocator<T>::ThreadBegin(StackAllocator* threadStack)
 {
     t_CurrentStack<T> = threadStack;
+    if constexpr (std::is_same_v<T, StackAllocator>)
+    {
+        // A stack made on another thread is refused by its own checks; only
+        // the full path reports that.
+        t_TempInlineStack =
+            threadStack != nullptr && pthread_equal(threadStack->GetOwnerThread(), CurrentThreadId()) != 0
+                ? threadStack
+                : nullptr;
+    }
     std::lock_guard<std::mutex> lock(m_TableMutex);
     // A full table only leaves the stack out of the statistics.
     for (T*& slot : m_ThreadTable)
@@ -166,6 +187,8 @@ void TLSAllocator<T>::ThreadEnd()
     if (stack == nullptr)
         return;
     t_CurrentStack<T> = nullptr;
+    if constexpr (std::is_same_v<T, StackAllocator>)
+        t_TempInlineStack = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_TableMutex);
         for (T*& slot : m_ThreadTable)

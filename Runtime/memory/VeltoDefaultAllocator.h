@@ -8,14 +8,17 @@
 //
 // Bookkeeping per live block: used += size, overhead += 23 (the estimated cost
 // of a system-heap block), reserved += size + 23; the table's nodes count as
-// overhead too. Thread-safe: one recursive lock guards counters and table; the
-// system heap is thread-safe on its own.
+// overhead too. Thread-safe: one plain lock guards counters and table, held
+// only for the table step and the counters (the system heap is thread-safe on
+// its own, and the region notice is logged after the lock is released). A free
+// through FreeIfOwned is one locked removal: the table answers whether the
+// block is ours and forgets it in the same step.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/core/Threads/RecursiveLock.h"
 #include "Runtime/memory/AllocationPointerTable.h"
+#include "Runtime/memory/AllocatorLock.h"
 #include "Runtime/memory/BaseAllocator.h"
 #include "Runtime/memory/LowLevelAllocator.h"
 #include "Runtime/memory/SystemBlockLayout.h"
@@ -33,15 +36,20 @@ public:
     void* Allocate(size_t size, size_t alignment) override;
     void* Reallocate(void* pointer, size_t size, size_t alignment) override;
     void Deallocate(void* pointer) override;
+    bool FreeIfOwned(void* pointer) override;
     bool Owns(const void* pointer) const override;
     size_t BlockSize(const void* pointer) const override;
 
 private:
-    // Records the block; false when the table could not grow. Caller holds the lock.
-    bool Record(void* user);
-    void Forget(void* user);
+    // Records the block; false when the table could not grow. Caller holds the
+    // lock; when the region notice is due, notice is set and the caller logs it
+    // once the lock is released.
+    bool Record(void* user, bool& notice);
+    // Forgets the block; false when it was not recorded. Caller holds the lock.
+    bool Forget(void* user);
+    void ReleaseSystemBlock(void* pointer);
 
-    mutable RecursiveLock m_Lock;
+    mutable AllocatorLock m_Lock;
     AllocationPointerTable m_Table;
 };
 
@@ -49,23 +57,25 @@ private:
 void LogPointerTableRegionOverflow();
 
 template <class LLAlloc>
-bool VeltoDefaultAllocator<LLAlloc>::Record(void* user)
+bool VeltoDefaultAllocator<LLAlloc>::Record(void* user, bool& notice)
 {
     const size_t before = m_Table.NodeBytes();
     if (!m_Table.Insert(user))
         return false;
     m_OverheadBytes += m_Table.NodeBytes() - before;
     if (m_Table.TakeRegionOverflowNotice())
-        LogPointerTableRegionOverflow();
+        notice = true;
     return true;
 }
 
 template <class LLAlloc>
-void VeltoDefaultAllocator<LLAlloc>::Forget(void* user)
+bool VeltoDefaultAllocator<LLAlloc>::Forget(void* user)
 {
     const size_t before = m_Table.NodeBytes();
-    m_Table.Remove(user);
+    if (!m_Table.Remove(user))
+        return false;
     m_OverheadBytes -= before - m_Table.NodeBytes();
+    return true;
 }
 
 template <class LLAlloc>
@@ -79,13 +89,22 @@ void* VeltoDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t alignment)
         return nullptr;
     void* user = SystemBlockLayout::Place(system, size, alignment);
 
-    RecursiveLockScope lock(m_Lock);
-    if (!Record(user))
+    bool notice = false;
+    bool recorded;
+    {
+        AllocatorLockScope lock(m_Lock);
+        recorded = Record(user, notice);
+        if (recorded)
+            RegisterAllocation(size, SystemBlockLayout::kHeapCostPerBlock,
+                               size + SystemBlockLayout::kHeapCostPerBlock);
+    }
+    if (notice)
+        LogPointerTableRegionOverflow();
+    if (!recorded)
     {
         LLAlloc::Free(system);
         return nullptr;
     }
-    RegisterAllocation(size, SystemBlockLayout::kHeapCostPerBlock, size + SystemBlockLayout::kHeapCostPerBlock);
     return user;
 }
 
@@ -94,10 +113,32 @@ void VeltoDefaultAllocator<LLAlloc>::Deallocate(void* pointer)
 {
     if (pointer == nullptr)
         return;
+    ReleaseSystemBlock(pointer);
+}
+
+template <class LLAlloc>
+bool VeltoDefaultAllocator<LLAlloc>::FreeIfOwned(void* pointer)
+{
+    if (pointer == nullptr)
+        return false;
+    {
+        AllocatorLockScope lock(m_Lock);
+        if (!Forget(pointer))
+            return false;
+        const size_t size = SystemBlockLayout::RequestedSize(pointer);
+        RegisterDeallocation(size, SystemBlockLayout::kHeapCostPerBlock, size + SystemBlockLayout::kHeapCostPerBlock);
+    }
+    LLAlloc::Free(SystemBlockLayout::SystemBlock(pointer));
+    return true;
+}
+
+template <class LLAlloc>
+void VeltoDefaultAllocator<LLAlloc>::ReleaseSystemBlock(void* pointer)
+{
     const size_t size = SystemBlockLayout::RequestedSize(pointer);
     void* system = SystemBlockLayout::SystemBlock(pointer);
     {
-        RecursiveLockScope lock(m_Lock);
+        AllocatorLockScope lock(m_Lock);
         Forget(pointer);
         RegisterDeallocation(size, SystemBlockLayout::kHeapCostPerBlock, size + SystemBlockLayout::kHeapCostPerBlock);
     }
@@ -122,34 +163,42 @@ void* VeltoDefaultAllocator<LLAlloc>::Reallocate(void* pointer, size_t size, siz
     if (oldOffset + kept > systemSize)
         systemSize = oldOffset + kept;
 
-    RecursiveLockScope lock(m_Lock);
-    // Once the system block has moved it must be recorded again, so the table
-    // makes room before anything changes.
-    if (!m_Table.Reserve())
-        return nullptr;
-    Forget(pointer);
-    void* system = LLAlloc::Realloc(static_cast<char*>(pointer) - oldOffset, systemSize);
-    if (system == nullptr)
+    bool notice = false;
+    char* user = nullptr;
     {
-        Record(pointer);
-        return nullptr;
+        AllocatorLockScope lock(m_Lock);
+        // Once the system block has moved it must be recorded again, so the
+        // table makes room before anything changes.
+        if (!m_Table.Reserve())
+            return nullptr;
+        Forget(pointer);
+        void* system = LLAlloc::Realloc(static_cast<char*>(pointer) - oldOffset, systemSize);
+        if (system == nullptr)
+        {
+            Record(pointer, notice);
+        }
+        else
+        {
+            const size_t padding = SystemBlockLayout::PaddingFor(system, alignment);
+            user = static_cast<char*>(system) + padding + 8;
+            if (padding != oldPadding)
+                std::memmove(user, static_cast<char*>(system) + oldOffset, kept);
+            SystemBlockLayout::WriteHeader(user, size, padding);
+            Record(user, notice);
+            m_UsedBytes = m_UsedBytes + size - oldSize;
+            m_ReservedBytes = m_ReservedBytes + size - oldSize;
+            UpdatePeak();
+        }
     }
-    const size_t padding = SystemBlockLayout::PaddingFor(system, alignment);
-    char* user = static_cast<char*>(system) + padding + 8;
-    if (padding != oldPadding)
-        std::memmove(user, static_cast<char*>(system) + oldOffset, kept);
-    SystemBlockLayout::WriteHeader(user, size, padding);
-    Record(user);
-    m_UsedBytes = m_UsedBytes + size - oldSize;
-    m_ReservedBytes = m_ReservedBytes + size - oldSize;
-    UpdatePeak();
+    if (notice)
+        LogPointerTableRegionOverflow();
     return user;
 }
 
 template <class LLAlloc>
 bool VeltoDefaultAllocator<LLAlloc>::Owns(const void* pointer) const
 {
-    RecursiveLockScope lock(m_Lock);
+    AllocatorLockScope lock(m_Lock);
     return m_Table.Contains(pointer);
 }
 

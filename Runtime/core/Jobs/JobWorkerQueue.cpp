@@ -77,6 +77,7 @@ JobWorkerQueue::JobWorkerQueue(int32_t workerCount, uint64_t tempAllocatorSizePe
     , m_Semaphore(static_cast<uint64_t>(std::max(workerCount, 0)))
     , m_PendingJobCount(0)
     , m_ActiveWorkerCount(0)
+    , m_SpinningWorkerCount(0)
     , m_QuitMode(kJobQueueRunning)
     , m_QueueName(queueName)
     , m_ThreadName(threadName)
@@ -140,6 +141,8 @@ void JobWorkerQueue::WorkerLoop()
             continue;
         if (m_QuitMode.load(std::memory_order_acquire) == kJobQueueQuitWhenIdle)
             break;
+        if (SpinForWork())
+            continue;
         if (m_PendingJobCount.load(std::memory_order_seq_cst) < m_ActiveWorkerCount.load(std::memory_order_seq_cst))
         {
             m_ActiveWorkerCount.fetch_sub(1, std::memory_order_seq_cst);
@@ -159,9 +162,38 @@ void JobWorkerQueue::PushReady(JobRecord* first, JobRecord* last)
     m_ReadyStack->PushRange(first, last);
 }
 
+// A worker that finds no work spins this many pauses (some tens of
+// microseconds) before it considers sleeping, so a job submitted right after
+// another finished starts without a kernel wake-up.
+constexpr int kWorkerSpinRounds = 300;
+
+bool JobWorkerQueue::SpinForWork()
+{
+    // Spinning workers stay active: the sleep test after the spin still sees
+    // them, and a submit that counted on one of them is picked up by it or by
+    // the last active worker, which never sleeps while jobs are pending. Only
+    // new jobs end the spin: jobs already pending wait for a dependency that
+    // spinning would not hurry.
+    const int32_t pendingBefore = m_PendingJobCount.load(std::memory_order_seq_cst);
+    m_SpinningWorkerCount.fetch_add(1, std::memory_order_seq_cst);
+    bool found = false;
+    for (int round = 0; round < kWorkerSpinRounds && !found; ++round)
+    {
+        SpinWaitPause();
+        found = m_PendingJobCount.load(std::memory_order_relaxed) > pendingBefore ||
+                m_QuitMode.load(std::memory_order_relaxed) != kJobQueueRunning;
+    }
+    m_SpinningWorkerCount.fetch_sub(1, std::memory_order_seq_cst);
+    return found || m_PendingJobCount.load(std::memory_order_seq_cst) > pendingBefore;
+}
+
 void JobWorkerQueue::ReleaseWorkers(uint32_t jobCount)
 {
-    const uint32_t wake = std::min<uint32_t>(static_cast<uint32_t>(m_WorkerCount), jobCount);
+    // Spinning workers take new jobs without being woken; only the jobs
+    // beyond them need a sleeper.
+    const uint32_t spinning = static_cast<uint32_t>(std::max(m_SpinningWorkerCount.load(std::memory_order_seq_cst), 0));
+    const uint32_t unserved = jobCount > spinning ? jobCount - spinning : 0;
+    const uint32_t wake = std::min<uint32_t>(static_cast<uint32_t>(m_WorkerCount), unserved);
     if (wake != 0)
         m_Semaphore.Release(static_cast<int32_t>(wake));
 }
@@ -471,12 +503,17 @@ bool JobWorkerQueue::RunOneJob()
     return RunReadyJob() || RunQueuedGroup();
 }
 
+constexpr int kWaiterSpinRounds = 1000;
+
 void JobWorkerQueue::Wait(JobGroupRecord* group, uint32_t version)
 {
     // The default dependency is never started: it counts as done.
     if (!IsRealDependency(group))
         return;
     const bool maySleep = IsMainThread();
+    // The main thread spins a little before it sleeps: a short job usually
+    // finishes within that, and then neither side pays for a kernel wake-up.
+    int spinsLeft = kWaiterSpinRounds;
     for (;;)
     {
         const VersionedPointer head = LoadGroupHead(group);
@@ -501,7 +538,12 @@ void JobWorkerQueue::Wait(JobGroupRecord* group, uint32_t version)
         }
         // Only the main thread sleeps: a worker that slept here would hold
         // back the jobs it could otherwise run.
-        if (maySleep)
+        if (maySleep && spinsLeft > 0)
+        {
+            --spinsLeft;
+            SpinWaitPause();
+        }
+        else if (maySleep)
         {
             JobWaiter* waiter = CurrentThreadJobWaiter();
             if (waiter != nullptr && AddWaiter(group, version, waiter))

@@ -7,8 +7,9 @@
 // behind that group and become ready when it finishes, so no job ever runs
 // before its dependency. A waiting thread never idles: it runs ready jobs until
 // its own work is done, and only the main thread sleeps when there is nothing
-// to run. Idle workers sleep on a SpinSemaphore only while fewer jobs are
-// pending than workers are active.
+// to run. Idle workers spin briefly, then sleep on a SpinSemaphore only while
+// fewer jobs are pending than workers are active; a submit wakes sleepers only
+// for the jobs the spinning workers do not cover.
 //
 // Threading: any thread may schedule and wait; jobs run on the workers and on
 // waiting threads. The owner constructs, shuts down and destroys the queue.
@@ -100,6 +101,9 @@ private:
     bool RunQueuedGroup();
     bool AddWaiter(JobGroupRecord* group, uint32_t version, JobWaiter* waiter);
     void ReleaseWorkers(uint32_t jobCount);
+    // Spins briefly while nothing is pending; true when work (or quitting)
+    // turned up.
+    bool SpinForWork();
 
     LockFreeStack* m_ReadyStack;
     LockFreeQueue* m_QueuedGroups;
@@ -109,6 +113,7 @@ private:
     SpinSemaphore m_Semaphore;
     std::atomic<int32_t> m_PendingJobCount;
     std::atomic<int32_t> m_ActiveWorkerCount;
+    std::atomic<int32_t> m_SpinningWorkerCount;
     std::atomic<int32_t> m_QuitMode;
     const char* m_QueueName;
     const char* m_ThreadName;

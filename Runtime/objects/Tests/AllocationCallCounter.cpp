@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "Runtime/memory/AllocationManager.h"
+#include "Runtime/memory/TempInlinePathSwitch.h"
 
 namespace
 {
@@ -10,6 +11,14 @@ thread_local uint64_t s_AllocationCalls = 0;
 constexpr MemoryLabel kNoLabel = static_cast<MemoryLabel>(-1);
 thread_local MemoryLabel s_FailingLabel = kNoLabel;
 thread_local uint32_t s_Failures = 0;
+
+// The temporary stack's inline paths skip the manager, so they would skip
+// these wrappers too: this program sends every request through it.
+const bool s_ManagerPathOnly = []
+{
+    KeepTempAllocationsOnTheManagerPath();
+    return true;
+}();
 
 bool RefuseRequest(MemoryLabel label)
 {
