@@ -13,6 +13,7 @@ list(APPEND SERIALIZE_SOURCES
     TypeTreeBuilder.cpp
 )
 list(APPEND SERIALIZE_TEST_SOURCES
+    Tests/SerializeTestEnvironment.cpp
     Tests/TransferTestSupport.cpp
     Tests/BasicValueTransferTests.cpp
     Tests/ArrayTransferTests.cpp

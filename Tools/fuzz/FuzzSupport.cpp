@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/memory/AllocationManager.h"
@@ -26,6 +27,8 @@ void FuzzInitializeEngine()
     RecordMainThreadId();
     AllocationManagerInstance().EnsureMainThreadAllocators();
     CreateFileSystemRoot();
+    // As at start-up: the common-name index and the other runtime tables.
+    RunRuntimeInitCallbacks();
     const char* showLog = std::getenv("VELTO_FUZZ_LOG");
     if (showLog == nullptr || showLog[0] != '1')
         SetConsolePrintCallback(&SwallowConsole);

@@ -1,30 +1,10 @@
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/core/Containers/CommonStrings.h"
-#include "Runtime/memory/AllocationManager.h"
-
 namespace
 {
-// What the engine's runtime initialisation has made before anything is
-// serialized: the allocators and the common-name index.
-class SerializeTestEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        AllocationManagerInstance().EnsureMainThreadAllocators();
-        CommonStringIndex::Create();
-    }
-    void TearDown() override { CommonStringIndex::Destroy(); }
-};
-[[maybe_unused]] testing::Environment* const s_Environment =
-    testing::AddGlobalTestEnvironment(new SerializeTestEnvironment);
-
 void SwapEntry(const TypeTreeIterator& entry, ByteArray& bytes, uint64_t& position)
 {
     const TypeTreeEntry& stored = entry.Entry();
