@@ -16,6 +16,10 @@ set(VELTO_UNITY_OPT_OUT
     # Internal kCorruptedStream, also defined by BasicValueTransferTests.cpp.
     Runtime/serialize/Tests/ArrayTransferTests.cpp
     Runtime/serialize/Tests/TolerantBinaryReadTests.cpp
+    # Internal kLogModeContractAssert, also defined by JobSystem.cpp.
+    Runtime/core/Jobs/BackgroundWorker.cpp
+    # Internal ExpectNear, also defined by RendererBoundsTests.cpp.
+    Runtime/transform/Tests/TransformSpaceTests.cpp
     # Internal IsValidSystem, also defined by TransformChangeDispatch.cpp.
     Runtime/transform/TransformHierarchyChangeDispatch.cpp
 )

@@ -7,6 +7,7 @@ list(APPEND SERIALIZE_SOURCES
     DirectBinaryRead.cpp
     DirectBinaryWrite.cpp
     FieldRenameTable.cpp
+    GameObjectTransfer.cpp
     IDRemapTransfer.cpp
     SwappedBinaryRead.cpp
     TolerantBinaryRead.cpp

@@ -6,7 +6,9 @@ list(APPEND TRANSFORM_SOURCES
     Transform.cpp
     TransformHierarchy.cpp
     TransformHierarchyEdits.cpp
+    TransformPaths.cpp
     TransformReplacement.cpp
+    TransformSerialization.cpp
     TransformSpace.cpp
     TransformTree.cpp
     WorldPose.cpp
@@ -15,8 +17,10 @@ list(APPEND TRANSFORM_TEST_SOURCES
     ../objects/Tests/AllocationCallCounter.cpp
     ../objects/Tests/GameObjectTestSupport.cpp
     ../objects/Tests/ObjectTestEnvironment.cpp
+    ../serialize/Tests/TransferTestSupport.cpp
     Tests/RendererBoundsTests.cpp
     Tests/TransformHierarchyTests.cpp
+    Tests/TransformSerializationTests.cpp
     Tests/TransformSpaceTests.cpp
     Tests/TransformTestSupport.cpp
     Tests/TransformTreeTests.cpp
