@@ -21,6 +21,17 @@ inline constexpr bool kTransferReadsValues = std::is_same_v<TTransfer, DirectBin
                                              std::is_same_v<TTransfer, SwappedBinaryRead> ||
                                              std::is_same_v<TTransfer, TolerantBinaryRead>;
 
+// Whether the field just transferred was there to read: the tolerant reader
+// leaves absent fields alone, the other back ends always transfer them.
+template <typename TTransfer>
+bool TransferReadLastField(TTransfer& transfer)
+{
+    if constexpr (std::is_same_v<TTransfer, TolerantBinaryRead>)
+        return transfer.DidReadLastField();
+    else
+        return (void)transfer, true;
+}
+
 // The object a read reference names: file-local references read on the
 // loading thread may name objects that are still being loaded.
 template <typename T, typename TTransfer>

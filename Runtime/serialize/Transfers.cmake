@@ -9,6 +9,7 @@ list(APPEND SERIALIZE_SOURCES
     FieldRenameTable.cpp
     GameObjectTransfer.cpp
     IDRemapTransfer.cpp
+    ObjectMemoryTransfer.cpp
     SwappedBinaryRead.cpp
     TolerantBinaryRead.cpp
     TypeTreeBuilder.cpp

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/serialize/ObjectMemoryTransfer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
@@ -294,3 +296,200 @@ TEST_F(TransformSerializationTest, GameObjectRepairTable)
     }
 }
 } // namespace
+
+namespace
+{
+// A game object's stored form as an older version wrote it: the "pair" list
+// of version 4 (class ID, component) and the plain fields.
+struct OldGameObject
+{
+    int16_t version = 4;
+    dynamic_array<InstanceID> components;
+    uint32_t layer = 3;
+    bool active = false;
+};
+
+void BuildOldTree(const OldGameObject& old, TypeTree& tree)
+{
+    TypeTreeBuilder builder(tree, kTransferNoOptions, nullptr, 0);
+    builder.BeginField("Base", "GameObject", nullptr, 0);
+    builder.SetFieldVersion(old.version);
+    builder.BeginField("m_Component", "vector", nullptr, 0x41);
+    int32_t count = 0;
+    builder.BeginArrayField("Array", "Array", &count, 0);
+    builder.BeginField("data", "pair", nullptr, 0);
+    int32_t first = 0;
+    TransferField(builder, "first", first);
+    PPtr<Velto::Component> second;
+    TransferField(builder, "second", second);
+    builder.EndField();
+    builder.EndArrayField();
+    builder.EndField();
+    uint32_t layer = 0;
+    TransferField(builder, "m_Layer", layer);
+    bool active = false;
+    TransferField(builder, "m_IsActive", active);
+    builder.EndField();
+}
+
+ByteArray WriteOld(OldGameObject& old)
+{
+    return WriteWith([&](DirectBinaryWrite& transfer) {
+        transfer.WriteUInt32(static_cast<uint32_t>(old.components.size()));
+        for (InstanceID id : old.components)
+        {
+            int32_t classID = 114;
+            TransferField(transfer, "first", classID);
+            PPtr<Velto::Component> component{id};
+            TransferField(transfer, "second", component);
+        }
+        TransferField(transfer, "m_Layer", old.layer);
+        TransferField(transfer, "m_IsActive", old.active);
+    });
+}
+} // namespace
+
+TEST_F(TransformSerializationTest, GameObjectRoundTripsAndSkipsOwnerReferences)
+{
+    Transform* transform = Make<Transform>();
+    TestTransformListener* listener = Make<TestTransformListener>();
+    GameObject* source = MakeGameObject("Hero", {transform, listener});
+    source->SetLayer(9);
+    source->SetTag(6);
+    source->SetActive(false);
+
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, kTransferNoOptions, source, sizeof(GameObject));
+    static_cast<Object*>(source)->Transfer(builder);
+    EXPECT_EQ(5, tree.Root().Entry().m_Version);
+    EXPECT_STREQ("m_Component", tree.Root().FirstChild().FieldName());
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { static_cast<Object*>(source)->Transfer(t); });
+
+    auto expect = [&](GameObject& read, const char* how) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ((std::vector<std::string>{"Transform", "TestTransformListener"}), ClassNames(read));
+        EXPECT_EQ(9u, read.GetLayer());
+        EXPECT_EQ(6, read.GetTag());
+        EXPECT_STREQ("Hero", read.GetName());
+        EXPECT_FALSE(read.IsSelfActive());
+    };
+    GameObject* direct = Make<GameObject>();
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { static_cast<Object*>(direct)->Transfer(t); }));
+    expect(*direct, "direct");
+    GameObject* swapped = Make<GameObject>();
+    EXPECT_TRUE(ReadWith<SwappedBinaryRead>(
+        SwapByTree(tree, bytes), [&](SwappedBinaryRead& t) { static_cast<Object*>(swapped)->Transfer(t); },
+        kTransferSwapEndianess));
+    expect(*swapped, "swapped");
+    GameObject* tolerant = Make<GameObject>();
+    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes,
+                                 [&](TolerantBinaryRead& t) { static_cast<Object*>(tolerant)->Transfer(t); }));
+    expect(*tolerant, "tolerant");
+
+    // Option bit 14: neither the list nor a component's m_GameObject is written or read.
+    const ByteArray bare = WriteWith([&](DirectBinaryWrite& t) { static_cast<Object*>(source)->Transfer(t); },
+                                     kTransferSkipOwnerReferences);
+    const ByteArray bareListener =
+        WriteWith([&](DirectBinaryWrite& t) { transform->Transfer(t); }, kTransferSkipOwnerReferences);
+    EXPECT_EQ(bytes.size() - 4 - 2 * 12, bare.size());
+    EXPECT_EQ(40u, bareListener.size());
+    GameObject* kept = Make<GameObject>();
+    kept->AttachComponentNoNotify(Make<Transform>());
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(
+        bare, [&](DirectBinaryRead& t) { static_cast<Object*>(kept)->Transfer(t); }, kTransferSkipOwnerReferences));
+    EXPECT_EQ(1u, kept->GetComponentCount());
+    EXPECT_STREQ("Hero", kept->GetName());
+
+    // The copies list the source's components: take them off before teardown.
+    for (GameObject* read : {direct, swapped, tolerant})
+    {
+        while (read->GetComponentCount() != 0)
+            read->RemoveComponentAtIndex(read->GetComponentCount() - 1);
+    }
+}
+
+TEST_F(TransformSerializationTest, OlderGameObjectForms)
+{
+    Transform* transform = Make<Transform>();
+    TestTransformListener* listener = Make<TestTransformListener>();
+
+    // Version 4: the pair list; null entries are dropped.
+    OldGameObject old;
+    old.components.PushBack(transform->GetInstanceID());
+    old.components.PushBack(0);
+    old.components.PushBack(listener->GetInstanceID());
+    TypeTree tree;
+    BuildOldTree(old, tree);
+    GameObject* read = Make<GameObject>();
+    EXPECT_TRUE(ReadTolerantWith(tree.Root(), WriteOld(old),
+                                 [&](TolerantBinaryRead& t) { static_cast<Object*>(read)->Transfer(t); }));
+    EXPECT_EQ((std::vector<std::string>{"Transform", "TestTransformListener"}), ClassNames(*read));
+    EXPECT_EQ(3u, read->GetLayer());
+    EXPECT_FALSE(read->IsSelfActive());
+    while (read->GetComponentCount() != 0)
+        read->RemoveComponentAtIndex(read->GetComponentCount() - 1);
+
+    // Version 3 of a persistent object is active whatever was stored.
+    old.version = 3;
+    TypeTree tree3;
+    BuildOldTree(old, tree3);
+    GameObject* persistent = Make<GameObject>();
+    persistent->SetIsPersistent(true);
+    EXPECT_TRUE(ReadTolerantWith(tree3.Root(), WriteOld(old),
+                                 [&](TolerantBinaryRead& t) { static_cast<Object*>(persistent)->Transfer(t); }));
+    EXPECT_TRUE(persistent->IsSelfActive());
+    persistent->SetIsPersistent(false);
+    while (persistent->GetComponentCount() != 0)
+        persistent->RemoveComponentAtIndex(persistent->GetComponentCount() - 1);
+}
+
+// ---- In memory -------------------------------------------------------------------
+
+TEST_F(TransformSerializationTest, CopyObjectFieldsKeepsTheOwnerAndRefusesOtherClasses)
+{
+    GameObject* from = NewTransformObject("From");
+    GameObject* to = NewTransformObject("To");
+    from->GetTransform()->SetLocalPosition(Vector3f(7, 8, 9));
+
+    EXPECT_TRUE(CopyObjectFields(*from->GetTransform(), *to->GetTransform()));
+    EXPECT_EQ(to, to->GetTransform()->GetGameObject());
+    EXPECT_EQ(8.0f, to->GetTransform()->GetLocalPosition().y);
+
+    ScopedLogCapture capture;
+    EXPECT_FALSE(CopyObjectFields(*from, *to->GetTransform()));
+    EXPECT_EQ((std::vector<std::string>{"Source and Destination Types do not match"}), capture.Errors());
+    EXPECT_EQ(8.0f, to->GetTransform()->GetLocalPosition().y);
+
+    DestroyTransformObject(from);
+    DestroyTransformObject(to);
+}
+
+TEST_F(TransformSerializationTest, MemoryRoundTripAndShortData)
+{
+    GameObject* from = NewTransformObject("From");
+    dynamic_array<uint8_t> bytes;
+    ASSERT_TRUE(WriteObjectToMemory(*from->GetTransform(), bytes, kTransferSkipOwnerReferences));
+    EXPECT_EQ(40u, bytes.size());
+    bytes.Resize(20);
+    Transform* read = Make<Transform>();
+    ScopedLogCapture capture;
+    EXPECT_FALSE(ReadObjectFromMemory(*read, bytes, kTransferSkipOwnerReferences));
+    EXPECT_FALSE(capture.Errors().empty());
+    DestroyTransformObject(from);
+}
+
+TEST_F(TransformSerializationTest, CollectingFollowsOnlyStrongReferences)
+{
+    GameObject* parent = NewTransformObject("Parent");
+    GameObject* child = NewTransformObject("Child");
+    child->GetTransform()->SetParent(parent->GetTransform(), 0);
+
+    std::set<InstanceID> ids;
+    CollectReferencedInstanceIDs(*child->GetTransform(), ids);
+    EXPECT_EQ((std::set<InstanceID>{child->GetInstanceID(), child->GetTransform()->GetInstanceID()}), ids);
+
+    ids.clear();
+    CollectReferencedInstanceIDs(*parent, ids);
+    EXPECT_EQ(4u, ids.size()) << "the parent's game object, its transform, the child transform and its game object";
+    DestroyTransformObject(parent);
+}
