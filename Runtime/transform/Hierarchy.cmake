@@ -2,6 +2,7 @@
 # world-pose assignment (append to TRANSFORM_SOURCES / TRANSFORM_TEST_SOURCES,
 # paths relative to Runtime/transform).
 list(APPEND TRANSFORM_SOURCES
+    ObjectInstantiation.cpp
     RendererBounds.cpp
     Transform.cpp
     TransformHierarchy.cpp
@@ -18,6 +19,7 @@ list(APPEND TRANSFORM_TEST_SOURCES
     ../objects/Tests/GameObjectTestSupport.cpp
     ../objects/Tests/ObjectTestEnvironment.cpp
     ../serialize/Tests/TransferTestSupport.cpp
+    Tests/ObjectInstantiationTests.cpp
     Tests/RendererBoundsTests.cpp
     Tests/TransformHierarchyTests.cpp
     Tests/TransformSerializationTests.cpp

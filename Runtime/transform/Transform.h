@@ -109,6 +109,9 @@ class Transform : public HierarchyComponent
     // last among this transform's children. Expects a child without a parent
     // and no trees (for assembling objects before their first load).
     void AppendChildLink(Transform* child);
+    // Lists a freshly cloned transform, already bound to this one as its
+    // father in the tree, last among the children (instantiation).
+    void AppendClonedChild(Transform& child) { m_Children.PushBack(&child); }
     // Leaves the parent's child list (nothing for a root); bare link only.
     void RemoveFromParentLink();
     // Follows the fathers to the top.
