@@ -20,10 +20,6 @@ set(VELTO_UNITY_OPT_OUT
     # Reallocate at link time; a caller compiled in the same unit would call
     # them directly and bypass the wrappers.
     Runtime/memory/AllocationManager.cpp
-    # Internal kLogModeContractAssert, also defined by JobSystem.cpp.
-    Runtime/core/Jobs/BackgroundWorker.cpp
-    # Internal ExpectNear, also defined by RendererBoundsTests.cpp.
-    Runtime/transform/Tests/TransformSpaceTests.cpp
     # Internal IsValidSystem, also defined by TransformChangeDispatch.cpp.
     Runtime/transform/TransformHierarchyChangeDispatch.cpp
 )
