@@ -10,6 +10,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # libraries
     zlib1g-dev libsparsehash-dev nettle-dev liblz4-dev liblzma-dev libgc-dev
+    rapidjson-dev
     # test-data generators
     python3
     # platform kit: window, events and GLES through Mesa's EGL; windowed tests under Xvfb

@@ -188,6 +188,9 @@ public:
     // Called by the persistent manager after re-reading the object's data.
     virtual void PostReadHook() {}
     virtual void CheckConsistency() {}
+    // True when instances of the class can have different serialized layouts
+    // (a script component's fields depend on its script class).
+    virtual bool HasVariableLayout() const { return false; }
     // Sets the serialized fields to their defaults.
     virtual void Reset() {}
     // Called right after Reset when a component is added.

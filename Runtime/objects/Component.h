@@ -53,6 +53,22 @@ class Component : public EditorExtension
     // Marks the game object's ID (0 while detached).
     void MarkGameObjectReachable(MarkReachableFunction mark, void* collector) const;
 
+    // Serialized form: "m_GameObject" as the PPtr of the game object (meta
+    // flags 65: a member and a strong reference), left out entirely under the
+    // transfer option that skips owner references (in-memory copies). The
+    // back ends come from the serialization module (Runtime/serialize/
+    // ObjectTransfer.h), where concrete subclasses instantiate this list.
+    static constexpr uint32_t kOwnerReferenceMetaFlags = 0x41;
+    static constexpr uint32_t kSkipOwnerReferencesOption = 1u << 14;
+
+    template <typename TransferFunction>
+    void TransferFields(TransferFunction& transfer)
+    {
+        Super::TransferFields(transfer);
+        if (!transfer.HasOption(kSkipOwnerReferencesOption))
+            TransferObjectPointer(transfer, "m_GameObject", m_GameObject, kOwnerReferenceMetaFlags);
+    }
+
 private:
     friend class ::GameObject;
 

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Strings/StringUtilities.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/PostLoadQueue.h"
 #include "Runtime/objects/HierarchyComponent.h"
@@ -487,3 +488,123 @@ void GameObject::MarkComponentsReachable(MarkReachableFunction mark, void* colle
     for (const ComponentPair& pair : m_Components)
         mark(pair.component != nullptr ? pair.component->GetInstanceID() : 0, collector);
 }
+
+namespace
+{
+AddComponentWithoutChecksFunction s_AddComponentWithoutChecks = nullptr;
+} // namespace
+
+void SetAddComponentWithoutChecksHook(AddComponentWithoutChecksFunction function)
+{
+    s_AddComponentWithoutChecks = function;
+}
+
+Velto::Component* AddComponentWithoutChecks(GameObject& gameObject, const RuntimeClassInfo* classInfo)
+{
+    if (s_AddComponentWithoutChecks == nullptr)
+        return nullptr;
+    return s_AddComponentWithoutChecks(gameObject, classInfo);
+}
+
+// ---- Consistency repair ------------------------------------------------------
+
+namespace
+{
+GameObject::EnsureUniqueTransformFunction s_EnsureUniqueTransform = nullptr;
+} // namespace
+
+void GameObject::SetEnsureUniqueTransformHook(EnsureUniqueTransformFunction function)
+{
+    s_EnsureUniqueTransform = function;
+}
+
+bool GameObject::EnsureUniqueTransform(int32_t keepLater, int32_t options)
+{
+    return s_EnsureUniqueTransform != nullptr ? s_EnsureUniqueTransform(*this, keepLater, options) : true;
+}
+
+void GameObject::MoveComponentToFront(size_t index)
+{
+    if (index == 0 || index >= m_Components.size())
+        return;
+    const ComponentPair pair = m_Components[index];
+    m_Components.Erase(index);
+    m_Components.Insert(0, 1, pair);
+}
+
+void GameObject::CheckConsistency()
+{
+    // 1. Components listed twice (two nulls count as the same).
+    for (size_t i = 0; i < m_Components.size(); ++i)
+    {
+        for (size_t j = i + 1; j < m_Components.size();)
+        {
+            const InstanceID a = m_Components[i].component ? m_Components[i].component->GetInstanceID() : 0;
+            const InstanceID b = m_Components[j].component ? m_Components[j].component->GetInstanceID() : 0;
+            if (a != b)
+            {
+                ++j;
+                continue;
+            }
+            const Velto::Component* first = m_Components[i].component;
+            const core::string message = PrintfToString(
+                "Object %s (named '%s') has multiple entries of the same %s component. Removing it!", GetClassName(),
+                GetName(), first != nullptr ? first->GetClassName() : "");
+            EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+            m_Components.Erase(j);
+        }
+    }
+
+    // 2. Components that cannot be loaded (null ones always).
+    for (size_t i = 0; i < m_Components.size();)
+    {
+        Velto::Component* component = m_Components[i].component;
+        if (!IsInstanceIDAvailable(component != nullptr ? component->GetInstanceID() : 0))
+        {
+            EngineLog("Component could not be loaded when loading game object. Cleaning up!", 0, __FILE__, __LINE__,
+                      kLogModeError, GetInstanceID());
+            m_Components.Erase(i);
+            continue;
+        }
+        ++i;
+    }
+
+    // 3. Type indices from the components' classes.
+    for (ComponentPair& pair : m_Components)
+        pair = ComponentPair::FromComponent(pair.component);
+
+    // 4. Back references.
+    for (size_t i = 0; i < m_Components.size();)
+    {
+        Velto::Component* component = m_Components[i].component;
+        if (component->m_GameObject == this)
+        {
+            ++i;
+            continue;
+        }
+        if (component->m_GameObject == nullptr)
+        {
+            component->m_GameObject = this;
+            const core::string message = PrintfToString(
+                "Component (%s) has a broken GameObject reference. Fixing!", component->GetClassName());
+            EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+            ++i;
+            continue;
+        }
+        const core::string message =
+            PrintfToString("Failed to load component (%s)! Removing it!", component->GetClassName());
+        EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+        component->SetHideFlags(61);
+        m_Components.Erase(i);
+    }
+
+    // 5. Exactly one Transform, first.
+    if (!EnsureUniqueTransform(0, 0))
+    {
+        EngineLog(IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically would not "
+                                   "be safe."
+                                 : "GameObject has multiple Transform components! Merged into single one.",
+                  0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+    }
+}
+

@@ -84,6 +84,11 @@ class GameObject : public EditorExtension
     GameObject(MemoryLabel label, ObjectCreationMode mode);
     ~GameObject() override;
 
+    // Serialized form (version 5): "m_Component" (the components' PPtrs),
+    // "m_Layer", "m_Name", "m_Tag", "m_IsActive"; defined by the serialization
+    // module (Runtime/serialize/GameObjectTransfer.cpp).
+    VELTO_DECLARE_TRANSFERS()
+
     // Mode 3 (loaded) forgets the cached active state; every mode then refreshes
     // the message bits and the active-list link.
     void OnLoaded(int32_t loadMode) override;
@@ -92,6 +97,19 @@ class GameObject : public EditorExtension
     void SetName(const char* name) override;
     // Stores the flags, then passes them to every component.
     void SetHideFlags(uint32_t flags) override;
+    // Drops duplicate and unloadable components, repairs the components' back
+    // references and leaves exactly one Transform, at index 0.
+    void CheckConsistency() override;
+    // Makes the object hold exactly one Transform, at index 0. keepLater: a
+    // later plain transform wins over a rectangle transform found first.
+    // Option bit 0 allows changing a persistent object. False when several
+    // transforms were found. The transform module registers the work (it names
+    // the Transform class); without it the answer is true and nothing changes.
+    bool EnsureUniqueTransform(int32_t keepLater, int32_t options);
+    using EnsureUniqueTransformFunction = bool (*)(GameObject& gameObject, int32_t keepLater, int32_t options);
+    static void SetEnsureUniqueTransformHook(EnsureUniqueTransformFunction function);
+    // Moves the pair at index to the front; the pairs before it shift up.
+    void MoveComponentToFront(size_t index);
 
     // Component list.
     void AddComponentInternal(Velto::Component* component);
@@ -204,6 +222,14 @@ private:
 // of its Transform's parent, and so on up to the root; null when there is none
 // (and when the object has no Transform).
 Velto::Component* FindComponentInParents(GameObject& gameObject, const RuntimeClassInfo* classInfo);
+
+// Adds a new component of the class to the game object without the checks of
+// a script's addition, through the function the engine services register;
+// null when none is registered or the class cannot be made.
+using AddComponentWithoutChecksFunction = Velto::Component* (*)(GameObject& gameObject,
+                                                                const RuntimeClassInfo* classInfo);
+void SetAddComponentWithoutChecksHook(AddComponentWithoutChecksFunction function);
+Velto::Component* AddComponentWithoutChecks(GameObject& gameObject, const RuntimeClassInfo* classInfo);
 
 // Messages this module defines.
 extern ScriptMessageId kOnLayersChanged;

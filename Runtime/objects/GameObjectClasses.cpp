@@ -4,6 +4,7 @@
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/TagManager.h"
 
 void RegisterGameObjectClasses()
 {
@@ -14,4 +15,5 @@ void RegisterGameObjectClasses()
     GlobalGameManager::RegisterClass();
     LevelGameManager::RegisterClass();
     DelayedCallManager::RegisterClass();
+    TagManager::RegisterClass();
 }

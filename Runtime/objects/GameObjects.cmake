@@ -11,6 +11,7 @@ list(APPEND OBJECTS_SOURCES
     GameTimeSource.cpp
     ManagerTable.cpp
     PostLoadQueue.cpp
+    TagManager.cpp
 )
 list(APPEND OBJECTS_TEST_SOURCES
     Tests/AllocationCallCounter.cpp
@@ -21,6 +22,8 @@ list(APPEND OBJECTS_TEST_SOURCES
     Tests/ManagerTableTests.cpp
     Tests/PostLoadQueueTests.cpp
     Tests/RestoreCallbackRestrictionsTests.cpp
+    Tests/TagManagerTests.cpp
+    ../serialize/Tests/TransferTestSupport.cpp
     Tests/TestTransformStandIn.cpp
 )
 # The allocation counter of the behaviour tests sits in front of the allocation

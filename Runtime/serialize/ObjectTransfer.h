@@ -16,7 +16,9 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/serialize/CurveTransfers.h"
+#include "Runtime/serialize/ObjectPointerTransfers.h"
 #include "Runtime/serialize/TransferField.h"
 
 template <typename TObject>

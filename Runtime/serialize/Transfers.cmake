@@ -7,7 +7,9 @@ list(APPEND SERIALIZE_SOURCES
     DirectBinaryRead.cpp
     DirectBinaryWrite.cpp
     FieldRenameTable.cpp
+    GameObjectTransfer.cpp
     IDRemapTransfer.cpp
+    ObjectMemoryTransfer.cpp
     SwappedBinaryRead.cpp
     TolerantBinaryRead.cpp
     TypeTreeBuilder.cpp

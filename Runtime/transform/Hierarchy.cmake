@@ -2,11 +2,14 @@
 # world-pose assignment (append to TRANSFORM_SOURCES / TRANSFORM_TEST_SOURCES,
 # paths relative to Runtime/transform).
 list(APPEND TRANSFORM_SOURCES
+    ObjectInstantiation.cpp
     RendererBounds.cpp
     Transform.cpp
     TransformHierarchy.cpp
     TransformHierarchyEdits.cpp
+    TransformPaths.cpp
     TransformReplacement.cpp
+    TransformSerialization.cpp
     TransformSpace.cpp
     TransformTree.cpp
     WorldPose.cpp
@@ -15,8 +18,11 @@ list(APPEND TRANSFORM_TEST_SOURCES
     ../objects/Tests/AllocationCallCounter.cpp
     ../objects/Tests/GameObjectTestSupport.cpp
     ../objects/Tests/ObjectTestEnvironment.cpp
+    ../serialize/Tests/TransferTestSupport.cpp
+    Tests/ObjectInstantiationTests.cpp
     Tests/RendererBoundsTests.cpp
     Tests/TransformHierarchyTests.cpp
+    Tests/TransformSerializationTests.cpp
     Tests/TransformSpaceTests.cpp
     Tests/TransformTestSupport.cpp
     Tests/TransformTreeTests.cpp

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/core/Containers/IntrusiveList.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/math/Vector3.h"
@@ -49,6 +50,10 @@ enum TransformSetParentFlags : int32_t
 class Transform : public HierarchyComponent
 {
     VELTO_DECLARE_OBJECT_CLASS(Transform, Velto::Component)
+    // Serialized form after the component's fields: "m_LocalRotation",
+    // "m_LocalPosition", "m_LocalScale", then, unless owner references are
+    // skipped, "m_Children" and "m_Father" (TransformSerialization.cpp).
+    VELTO_DECLARE_TRANSFERS()
 
     Transform(MemoryLabel label, ObjectCreationMode mode);
     ~Transform() override;
@@ -66,6 +71,31 @@ class Transform : public HierarchyComponent
     void SetMessageBits(int32_t bits) override;
     // Nothing here; the rectangle transform clears its own fields.
     virtual void ResetRectFields() {}
+    // True for the rectangle transform.
+    virtual bool IsRectTransform() const { return false; }
+    // After a merge moved another transform's local values here: the rectangle
+    // transform takes x and y as its anchored position.
+    virtual void TakeMergedLocalPosition(const Vector3f& position) { (void)position; }
+    // Repairs loaded values: non-finite numbers become 0, the rotation is
+    // normalised, the father lists this transform, and the child list loses
+    // null entries, children of other parents and repeated links, each logged.
+    void CheckConsistency() override;
+
+    // --- Paths (TransformPaths.cpp) ---
+    // The "/"-joined names from below root down to this transform; empty for
+    // root itself; up to the top when root is not an ancestor.
+    core::string GetPathRelativeTo(const Transform* root) const;
+    // The transform the relative path names ("..", names, "/"-separated);
+    // activeOnly limits the first level to children active in the hierarchy.
+    // Null when nothing matches or the search nests deeper than 2000 calls.
+    Transform* FindChildByPath(const char* path, bool activeOnly);
+    // Searches the active game objects' transforms; a leading "/" only
+    // matches roots.
+    static Transform* FindByAbsolutePath(const char* path);
+    // Moves d's children (and, when withLocalValues, its local values) to
+    // keep, which also takes d's place under d's parent or among the scene's
+    // roots when it has none of its own. d keeps no tree.
+    static void MergeDuplicateTransform(Transform& d, Transform& keep, bool withLocalValues);
 
     // --- Links ---
     HierarchyComponent* GetParentLink() const override { return m_Father; }
@@ -79,6 +109,9 @@ class Transform : public HierarchyComponent
     // last among this transform's children. Expects a child without a parent
     // and no trees (for assembling objects before their first load).
     void AppendChildLink(Transform* child);
+    // Lists a freshly cloned transform, already bound to this one as its
+    // father in the tree, last among the children (instantiation).
+    void AppendClonedChild(Transform& child) { m_Children.PushBack(&child); }
     // Leaves the parent's child list (nothing for a root); bare link only.
     void RemoveFromParentLink();
     // Follows the fathers to the top.

@@ -88,14 +88,18 @@ void RegisterTransformModule()
 // ---------------------------------------------------------------------------
 // Transform: class set-up and the object life cycle
 
+void RegisterGameObjectTransformRepair();
+
 void Transform::InitializeClass()
 {
     CreateTransformChangeDispatch();
     CreateTransformHierarchyChangeDispatch();
+    RegisterGameObjectTransformRepair();
 }
 
 void Transform::CleanupClass()
 {
+    GameObject::SetEnsureUniqueTransformHook(nullptr);
     DestroyTransformHierarchyChangeDispatch();
     DestroyTransformChangeDispatch();
 }

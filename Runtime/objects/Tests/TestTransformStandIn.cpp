@@ -66,3 +66,4 @@ void DestroyTestGameObject(GameObject* gameObject)
     }
     DestroyObject(gameObject);
 }
+

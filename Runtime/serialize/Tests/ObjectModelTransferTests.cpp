@@ -86,7 +86,7 @@ protected:
     // Writes the object, builds its tree and reads it back with the direct,
     // swapped and tolerant readers into fresh objects, each checked by expect.
     template <typename T, typename TExpect>
-    void RoundTrip(T& source, TypeTree& tree, ByteArray& bytes, TExpect expect)
+    void RoundTrip(T& source, TypeTree& tree, ByteArray& bytes, TExpect expect, int references = 0)
     {
         Object& object = source;
         bytes = WriteWith([&](DirectBinaryWrite& transfer) { object.Transfer(transfer); });
@@ -110,7 +110,7 @@ protected:
             [&](TolerantBinaryRead& transfer) { static_cast<Object&>(tolerant).Transfer(transfer); }));
         expect(tolerant, "tolerant");
 
-        // Neither field holds a reference: the remap pass visits nothing.
+        // Only a component's m_GameObject holds a reference.
         struct Counter : GenerateIDFunctor
         {
             int calls = 0;
@@ -123,7 +123,7 @@ protected:
         IDRemapTransfer remap(kTransferNoOptions, true);
         remap.SetGenerateIDFunctor(&counter);
         object.Transfer(remap);
-        EXPECT_EQ(counter.calls, 0);
+        EXPECT_EQ(counter.calls, references);
     }
 };
 } // namespace
@@ -195,14 +195,19 @@ TEST_F(ObjectModelTransferTest, BehaviourEnabledIsAnAlignedByteThroughEveryBackE
             {
                 EXPECT_EQ(read.GetEnabled(), enabled) << backEnd;
                 EXPECT_EQ(read.m_Speed, 2.5f) << backEnd;
-            });
+            },
+            1);
 
-        // One byte, three bytes of padding, then the float.
-        ASSERT_EQ(bytes.size(), 8u);
-        EXPECT_EQ(bytes[0], enabled ? 1 : 0);
-        EXPECT_EQ(bytes[1] | bytes[2] | bytes[3], 0);
+        // The component's m_GameObject (12 bytes), one byte, three bytes of
+        // padding, then the float.
+        ASSERT_EQ(bytes.size(), 20u);
+        EXPECT_EQ(bytes[12], enabled ? 1 : 0);
+        EXPECT_EQ(bytes[13] | bytes[14] | bytes[15], 0);
 
-        const TypeTreeIterator field = tree.Root().FirstChild();
+        EXPECT_STREQ(tree.Root().FirstChild().FieldName(), "m_GameObject");
+        EXPECT_STREQ(tree.Root().FirstChild().TypeName(), "PPtr<GameObject>");
+        EXPECT_EQ(tree.Root().FirstChild().Entry().m_MetaFlag, 0x41u);
+        const TypeTreeIterator field = tree.Root().FirstChild().NextSibling();
         EXPECT_STREQ(field.FieldName(), "m_Enabled");
         EXPECT_STREQ(field.TypeName(), "UInt8");
         EXPECT_EQ(field.Entry().m_ByteSize, 1);

@@ -1,0 +1,495 @@
+// Stored forms of Transform and GameObject, the repairs run after a load, and
+// the searches by path.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/serialize/ObjectMemoryTransfer.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+
+namespace
+{
+Velto::Component* AddPlainTransform(GameObject& gameObject, const RuntimeClassInfo* classInfo)
+{
+    Velto::Component* component = static_cast<Velto::Component*>(
+        Object::Produce(classInfo, 0, kMemBaseObject, kCreateObjectDefault));
+    component->Reset();
+    gameObject.AddComponentInternal(component);
+    return component;
+}
+
+class TransformSerializationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureTransformTestEnvironment();
+        SetAddComponentWithoutChecksHook(&AddPlainTransform);
+    }
+    void TearDown() override
+    {
+        SetAddComponentWithoutChecksHook(nullptr);
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObject(*it);
+    }
+    // A bare object owned by the test (destroyed at the end, last made first).
+    template <typename T>
+    T* Make()
+    {
+        T* object = NewTestObject<T>();
+        m_Objects.push_back(object);
+        return object;
+    }
+    // A game object with the given components, bound without any checks.
+    GameObject* MakeGameObject(const char* name, std::vector<Velto::Component*> components)
+    {
+        GameObject* gameObject = Make<GameObject>();
+        gameObject->SetName(name);
+        for (Velto::Component* component : components)
+            gameObject->AttachComponentNoNotify(component);
+        return gameObject;
+    }
+
+    std::vector<Object*> m_Objects;
+};
+
+std::vector<std::string> ClassNames(const GameObject& gameObject)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        const Velto::Component* component = gameObject.GetComponentAtIndex(i);
+        names.push_back(component != nullptr ? component->GetClassName() : "null");
+    }
+    return names;
+}
+
+// ---- Transform ---------------------------------------------------------------
+
+TEST_F(TransformSerializationTest, TransformRoundTripsThroughEveryReader)
+{
+    Transform* parent = Make<Transform>();
+    Transform* child = Make<Transform>();
+    Transform* source = Make<Transform>();
+    source->SetSerializedTRS(Vector3f(1, 2, 3), Quaternionf(0, 0.6f, 0, 0.8f), Vector3f(4, 5, 6));
+    source->AppendChildLink(child);
+    parent->AppendChildLink(source);
+
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, kTransferNoOptions, source, sizeof(Transform));
+    source->Transfer(builder);
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { source->Transfer(transfer); });
+    // m_GameObject, ten floats, one child, the father: 12 + 40 + 4 + 12 + 12.
+    EXPECT_EQ(80u, bytes.size());
+
+    auto expect = [&](Transform& read, const char* how) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(2.0f, read.GetSerializedLocalPosition().y);
+        EXPECT_EQ(0.8f, read.GetSerializedLocalRotation().w);
+        EXPECT_EQ(6.0f, read.GetSerializedLocalScale().z);
+        ASSERT_EQ(1u, read.GetChildrenCount());
+        EXPECT_EQ(child, read.GetChild(0));
+        EXPECT_EQ(parent, read.GetParent());
+    };
+    Transform* direct = Make<Transform>();
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { direct->Transfer(t); }));
+    expect(*direct, "direct");
+    Transform* swapped = Make<Transform>();
+    EXPECT_TRUE(ReadWith<SwappedBinaryRead>(
+        SwapByTree(tree, bytes), [&](SwappedBinaryRead& t) { swapped->Transfer(t); }, kTransferSwapEndianess));
+    expect(*swapped, "swapped");
+    Transform* tolerant = Make<Transform>();
+    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { tolerant->Transfer(t); }));
+    expect(*tolerant, "tolerant");
+
+    // The reads linked nothing back: only source is parent's child.
+    for (Transform* read : {direct, swapped, tolerant})
+        read->SetSerializedTRS(Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+    EXPECT_EQ(1u, parent->GetChildrenCount());
+    for (Transform* read : {direct, swapped, tolerant})
+    {
+        // Unlink the copies so the teardown destroys plain objects.
+        const_cast<dynamic_array<Transform*>&>(read->GetChildren()).Clear();
+    }
+}
+
+TEST_F(TransformSerializationTest, SkippingOwnerReferencesStoresOnlyTheLocalValues)
+{
+    Transform* source = Make<Transform>();
+    Transform* child = Make<Transform>();
+    source->AppendChildLink(child);
+    const ByteArray bytes =
+        WriteWith([&](DirectBinaryWrite& transfer) { source->Transfer(transfer); }, kTransferSkipOwnerReferences);
+    EXPECT_EQ(40u, bytes.size());
+
+    Transform* read = Make<Transform>();
+    Transform* keptFather = Make<Transform>();
+    keptFather->AppendChildLink(read);
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(
+        bytes, [&](DirectBinaryRead& t) { read->Transfer(t); }, kTransferSkipOwnerReferences));
+    EXPECT_EQ(keptFather, read->GetParent());
+    EXPECT_EQ(0u, read->GetChildrenCount());
+}
+
+TEST_F(TransformSerializationTest, RemapVisitsChildrenAndFatherAndWritesBack)
+{
+    Transform* source = Make<Transform>();
+    Transform* child = Make<Transform>();
+    Transform* other = Make<Transform>();
+    source->AppendChildLink(child);
+
+    struct Swap : GenerateIDFunctor
+    {
+        InstanceID from = 0, to = 0;
+        std::vector<FieldMetaFlags> flags;
+        InstanceID GenerateInstanceID(InstanceID id, FieldMetaFlags metaFlags) override
+        {
+            flags.push_back(metaFlags);
+            return id == from ? to : id;
+        }
+    } functor;
+    functor.from = child->GetInstanceID();
+    functor.to = other->GetInstanceID();
+    IDRemapTransfer remap(kTransferNoOptions, true);
+    remap.SetGenerateIDFunctor(&functor);
+    source->Transfer(remap);
+    EXPECT_EQ(other, source->GetChild(0));
+    // m_GameObject, the child, the father.
+    EXPECT_EQ((std::vector<FieldMetaFlags>{0x41, 0x41, 0x01}), functor.flags);
+    const_cast<dynamic_array<Transform*>&>(source->GetChildren()).Clear();
+}
+
+TEST_F(TransformSerializationTest, CheckConsistencyRepairsValuesAndChildList)
+{
+    Transform* parent = Make<Transform>();
+    Transform* a = Make<Transform>();
+    Transform* b = Make<Transform>();
+    Transform* c = Make<Transform>();
+    Transform* elsewhere = Make<Transform>();
+    parent->AppendChildLink(a);
+    parent->AppendChildLink(b);
+    elsewhere->AppendChildLink(c);
+    auto& children = const_cast<dynamic_array<Transform*>&>(parent->GetChildren());
+    children.PushBack(a);
+    children.PushBack(nullptr);
+    children.PushBack(c);
+    parent->SetSerializedTRS(Vector3f(std::numeric_limits<float>::quiet_NaN(), 2, 0), Quaternionf(0, 0, 0, 0),
+                             Vector3f(1, std::numeric_limits<float>::infinity(), 1));
+
+    ScopedLogCapture capture;
+    parent->CheckConsistency();
+    EXPECT_EQ((std::vector<Transform*>{a, b}), std::vector<Transform*>(children.begin(), children.end()));
+    EXPECT_EQ(0.0f, parent->GetSerializedLocalPosition().x);
+    EXPECT_EQ(2.0f, parent->GetSerializedLocalPosition().y);
+    EXPECT_EQ(0.0f, parent->GetSerializedLocalScale().y);
+    EXPECT_EQ(1.0f, parent->GetSerializedLocalRotation().w);
+    std::vector<std::string> errors = capture.Errors();
+    std::sort(errors.begin(), errors.end());
+    EXPECT_EQ((std::vector<std::string>{
+                  "CheckConsistency: Transform child can't be loaded",
+                  "CheckConsistency: Transform child has another parent",
+                  "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links "
+                  "from parent"}),
+              errors);
+}
+
+TEST_F(TransformSerializationTest, RotationIsNormalised)
+{
+    Transform* t = Make<Transform>();
+    t->SetSerializedTRS(Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 2), Vector3f(1, 1, 1));
+    t->CheckConsistency();
+    EXPECT_EQ(1.0f, t->GetSerializedLocalRotation().w);
+}
+
+// ---- Paths ---------------------------------------------------------------------
+
+TEST_F(TransformSerializationTest, PathsAndSearches)
+{
+    GameObject* root = NewTransformObject("Root");
+    GameObject* first = NewTransformObject("Arm");
+    GameObject* second = NewTransformObject("Arm");
+    GameObject* hand = NewTransformObject("Hand");
+    GameObject* lonely = NewTransformObject("Hand");
+    first->GetTransform()->SetParent(root->GetTransform(), 0);
+    second->GetTransform()->SetParent(root->GetTransform(), 0);
+    hand->GetTransform()->SetParent(second->GetTransform(), 0);
+    lonely->GetTransform()->SetParent(first->GetTransform(), 0);
+    lonely->SetName("Hand2");
+
+    Transform* r = root->GetTransform();
+    EXPECT_EQ(hand->GetTransform(), r->FindChildByPath("Arm/Hand", false));
+    EXPECT_EQ("Arm/Hand", std::string(hand->GetTransform()->GetPathRelativeTo(r).c_str()));
+    EXPECT_EQ("Root/Arm/Hand", std::string(hand->GetTransform()->GetPathRelativeTo(nullptr).c_str()));
+    EXPECT_EQ("", std::string(r->GetPathRelativeTo(r).c_str()));
+    EXPECT_EQ(nullptr, r->FindChildByPath("../Arm", false));
+    EXPECT_EQ(second->GetTransform(), first->GetTransform()->FindChildByPath("../Arm/Hand/..", false));
+    EXPECT_EQ(nullptr, r->FindChildByPath("..Arm", false));
+
+    EXPECT_EQ(r, Transform::FindByAbsolutePath("/Root"));
+    EXPECT_EQ(nullptr, Transform::FindByAbsolutePath("/Hand"));
+    EXPECT_EQ(hand->GetTransform(), Transform::FindByAbsolutePath("Hand"));
+    EXPECT_EQ(nullptr, Transform::FindByAbsolutePath("/Roo"));
+    EXPECT_EQ(hand->GetTransform(), Transform::FindByAbsolutePath("/Root/Arm/Hand"));
+
+    DestroyTransformObject(root);
+}
+
+// ---- GameObject ------------------------------------------------------------------
+
+TEST_F(TransformSerializationTest, GameObjectRepairTable)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> before; // "T" transform, "L" listener, "T2" second transform
+        bool persistent;
+        std::vector<std::string> after;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"duplicate", {"T", "L", "L"}, false, {"Transform", "TestTransformListener"},
+         {"Object GameObject (named 'duplicate') has multiple entries of the same TestTransformListener component. "
+          "Removing it!"}},
+        {"no transform", {"L"}, false, {"Transform", "TestTransformListener"},
+         {"Transform component could not be found on game object. Adding one!"}},
+        {"transform third", {"L", "L2", "T"}, false, {"Transform", "TestTransformListener", "TestTransformListener"},
+         {}},
+        {"prefab", {"T", "T2"}, true, {"Transform", "Transform"},
+         {"Prefab has multiple Transform components! Removing them automatically would not be safe."}},
+        {"merged", {"T", "T2"}, false, {"Transform"},
+         {"GameObject has multiple Transform components! Merged into single one."}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<Velto::Component*> components;
+        Velto::Component* listener = nullptr;
+        for (const char* kind : c.before)
+        {
+            if (kind[0] == 'T')
+                components.push_back(NewTestObject<Transform>());
+            else if (std::string(kind) == "L" && listener != nullptr)
+                components.push_back(listener);
+            else
+                components.push_back(listener = NewTestObject<TestTransformListener>());
+        }
+        GameObject* gameObject = NewTestObject<GameObject>();
+        gameObject->SetName(c.name);
+        for (Velto::Component* component : components)
+            gameObject->AttachComponentNoNotify(component);
+        gameObject->SetIsPersistent(c.persistent);
+
+        ScopedLogCapture capture;
+        gameObject->CheckConsistency();
+        EXPECT_EQ(c.after, ClassNames(*gameObject));
+        EXPECT_EQ(c.errors, capture.Errors());
+        gameObject->SetIsPersistent(false);
+        DestroyTransformObject(gameObject);
+    }
+}
+} // namespace
+
+namespace
+{
+// A game object's stored form as an older version wrote it: the "pair" list
+// of version 4 (class ID, component) and the plain fields.
+struct OldGameObject
+{
+    int16_t version = 4;
+    dynamic_array<InstanceID> components;
+    uint32_t layer = 3;
+    bool active = false;
+};
+
+void BuildOldTree(const OldGameObject& old, TypeTree& tree)
+{
+    TypeTreeBuilder builder(tree, kTransferNoOptions, nullptr, 0);
+    builder.BeginField("Base", "GameObject", nullptr, 0);
+    builder.SetFieldVersion(old.version);
+    builder.BeginField("m_Component", "vector", nullptr, 0x41);
+    int32_t count = 0;
+    builder.BeginArrayField("Array", "Array", &count, 0);
+    builder.BeginField("data", "pair", nullptr, 0);
+    int32_t first = 0;
+    TransferField(builder, "first", first);
+    PPtr<Velto::Component> second;
+    TransferField(builder, "second", second);
+    builder.EndField();
+    builder.EndArrayField();
+    builder.EndField();
+    uint32_t layer = 0;
+    TransferField(builder, "m_Layer", layer);
+    bool active = false;
+    TransferField(builder, "m_IsActive", active);
+    builder.EndField();
+}
+
+ByteArray WriteOld(OldGameObject& old)
+{
+    return WriteWith([&](DirectBinaryWrite& transfer) {
+        transfer.WriteUInt32(static_cast<uint32_t>(old.components.size()));
+        for (InstanceID id : old.components)
+        {
+            int32_t classID = 114;
+            TransferField(transfer, "first", classID);
+            PPtr<Velto::Component> component{id};
+            TransferField(transfer, "second", component);
+        }
+        TransferField(transfer, "m_Layer", old.layer);
+        TransferField(transfer, "m_IsActive", old.active);
+    });
+}
+} // namespace
+
+TEST_F(TransformSerializationTest, GameObjectRoundTripsAndSkipsOwnerReferences)
+{
+    Transform* transform = Make<Transform>();
+    TestTransformListener* listener = Make<TestTransformListener>();
+    GameObject* source = MakeGameObject("Hero", {transform, listener});
+    source->SetLayer(9);
+    source->SetTag(6);
+    source->SetActive(false);
+
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, kTransferNoOptions, source, sizeof(GameObject));
+    static_cast<Object*>(source)->Transfer(builder);
+    EXPECT_EQ(5, tree.Root().Entry().m_Version);
+    EXPECT_STREQ("m_Component", tree.Root().FirstChild().FieldName());
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { static_cast<Object*>(source)->Transfer(t); });
+
+    auto expect = [&](GameObject& read, const char* how) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ((std::vector<std::string>{"Transform", "TestTransformListener"}), ClassNames(read));
+        EXPECT_EQ(9u, read.GetLayer());
+        EXPECT_EQ(6, read.GetTag());
+        EXPECT_STREQ("Hero", read.GetName());
+        EXPECT_FALSE(read.IsSelfActive());
+    };
+    GameObject* direct = Make<GameObject>();
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { static_cast<Object*>(direct)->Transfer(t); }));
+    expect(*direct, "direct");
+    GameObject* swapped = Make<GameObject>();
+    EXPECT_TRUE(ReadWith<SwappedBinaryRead>(
+        SwapByTree(tree, bytes), [&](SwappedBinaryRead& t) { static_cast<Object*>(swapped)->Transfer(t); },
+        kTransferSwapEndianess));
+    expect(*swapped, "swapped");
+    GameObject* tolerant = Make<GameObject>();
+    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes,
+                                 [&](TolerantBinaryRead& t) { static_cast<Object*>(tolerant)->Transfer(t); }));
+    expect(*tolerant, "tolerant");
+
+    // Option bit 14: neither the list nor a component's m_GameObject is written or read.
+    const ByteArray bare = WriteWith([&](DirectBinaryWrite& t) { static_cast<Object*>(source)->Transfer(t); },
+                                     kTransferSkipOwnerReferences);
+    const ByteArray bareListener =
+        WriteWith([&](DirectBinaryWrite& t) { transform->Transfer(t); }, kTransferSkipOwnerReferences);
+    EXPECT_EQ(bytes.size() - 4 - 2 * 12, bare.size());
+    EXPECT_EQ(40u, bareListener.size());
+    GameObject* kept = Make<GameObject>();
+    kept->AttachComponentNoNotify(Make<Transform>());
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(
+        bare, [&](DirectBinaryRead& t) { static_cast<Object*>(kept)->Transfer(t); }, kTransferSkipOwnerReferences));
+    EXPECT_EQ(1u, kept->GetComponentCount());
+    EXPECT_STREQ("Hero", kept->GetName());
+
+    // The copies list the source's components: take them off before teardown.
+    for (GameObject* read : {direct, swapped, tolerant})
+    {
+        while (read->GetComponentCount() != 0)
+            read->RemoveComponentAtIndex(read->GetComponentCount() - 1);
+    }
+}
+
+TEST_F(TransformSerializationTest, OlderGameObjectForms)
+{
+    Transform* transform = Make<Transform>();
+    TestTransformListener* listener = Make<TestTransformListener>();
+
+    // Version 4: the pair list; null entries are dropped.
+    OldGameObject old;
+    old.components.PushBack(transform->GetInstanceID());
+    old.components.PushBack(0);
+    old.components.PushBack(listener->GetInstanceID());
+    TypeTree tree;
+    BuildOldTree(old, tree);
+    GameObject* read = Make<GameObject>();
+    EXPECT_TRUE(ReadTolerantWith(tree.Root(), WriteOld(old),
+                                 [&](TolerantBinaryRead& t) { static_cast<Object*>(read)->Transfer(t); }));
+    EXPECT_EQ((std::vector<std::string>{"Transform", "TestTransformListener"}), ClassNames(*read));
+    EXPECT_EQ(3u, read->GetLayer());
+    EXPECT_FALSE(read->IsSelfActive());
+    while (read->GetComponentCount() != 0)
+        read->RemoveComponentAtIndex(read->GetComponentCount() - 1);
+
+    // Version 3 of a persistent object is active whatever was stored.
+    old.version = 3;
+    TypeTree tree3;
+    BuildOldTree(old, tree3);
+    GameObject* persistent = Make<GameObject>();
+    persistent->SetIsPersistent(true);
+    EXPECT_TRUE(ReadTolerantWith(tree3.Root(), WriteOld(old),
+                                 [&](TolerantBinaryRead& t) { static_cast<Object*>(persistent)->Transfer(t); }));
+    EXPECT_TRUE(persistent->IsSelfActive());
+    persistent->SetIsPersistent(false);
+    while (persistent->GetComponentCount() != 0)
+        persistent->RemoveComponentAtIndex(persistent->GetComponentCount() - 1);
+}
+
+// ---- In memory -------------------------------------------------------------------
+
+TEST_F(TransformSerializationTest, CopyObjectFieldsKeepsTheOwnerAndRefusesOtherClasses)
+{
+    GameObject* from = NewTransformObject("From");
+    GameObject* to = NewTransformObject("To");
+    from->GetTransform()->SetLocalPosition(Vector3f(7, 8, 9));
+
+    EXPECT_TRUE(CopyObjectFields(*from->GetTransform(), *to->GetTransform()));
+    EXPECT_EQ(to, to->GetTransform()->GetGameObject());
+    EXPECT_EQ(8.0f, to->GetTransform()->GetLocalPosition().y);
+
+    ScopedLogCapture capture;
+    EXPECT_FALSE(CopyObjectFields(*from, *to->GetTransform()));
+    EXPECT_EQ((std::vector<std::string>{"Source and Destination Types do not match"}), capture.Errors());
+    EXPECT_EQ(8.0f, to->GetTransform()->GetLocalPosition().y);
+
+    DestroyTransformObject(from);
+    DestroyTransformObject(to);
+}
+
+TEST_F(TransformSerializationTest, MemoryRoundTripAndShortData)
+{
+    GameObject* from = NewTransformObject("From");
+    dynamic_array<uint8_t> bytes;
+    ASSERT_TRUE(WriteObjectToMemory(*from->GetTransform(), bytes, kTransferSkipOwnerReferences));
+    EXPECT_EQ(40u, bytes.size());
+    bytes.Resize(20);
+    Transform* read = Make<Transform>();
+    ScopedLogCapture capture;
+    EXPECT_FALSE(ReadObjectFromMemory(*read, bytes, kTransferSkipOwnerReferences));
+    EXPECT_FALSE(capture.Errors().empty());
+    DestroyTransformObject(from);
+}
+
+TEST_F(TransformSerializationTest, CollectingFollowsOnlyStrongReferences)
+{
+    GameObject* parent = NewTransformObject("Parent");
+    GameObject* child = NewTransformObject("Child");
+    child->GetTransform()->SetParent(parent->GetTransform(), 0);
+
+    std::set<InstanceID> ids;
+    CollectReferencedInstanceIDs(*child->GetTransform(), ids);
+    EXPECT_EQ((std::set<InstanceID>{child->GetInstanceID(), child->GetTransform()->GetInstanceID()}), ids);
+
+    ids.clear();
+    CollectReferencedInstanceIDs(*parent, ids);
+    EXPECT_EQ(4u, ids.size()) << "the parent's game object, its transform, the child transform and its game object";
+    DestroyTransformObject(parent);
+}

@@ -1,0 +1,254 @@
+// The stored forms of Transform and GameObject for every transfer back end, and
+// the repairs run on loaded objects: Transform::CheckConsistency,
+// GameObject::CheckConsistency and GameObject::EnsureUniqueTransform. The game
+// object's parts live here because they name the Transform class, which the
+// object model does not know.
+#include <cmath>
+#include <type_traits>
+
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Strings/StringUtilities.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/serialize/ObjectPointerTransfers.h"
+#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/transform/Transform.h"
+#include "Runtime/transform/TransformHierarchy.h"
+
+namespace
+{
+constexpr FieldMetaFlags kFatherMetaFlags = kMetaFlagMember;
+} // namespace
+
+// ---- Transform ---------------------------------------------------------------
+
+template <typename TransferFunction>
+void Transform::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    if constexpr (std::is_same_v<TransferFunction, DirectBinaryWrite>)
+    {
+        if (m_Tree != nullptr)
+            SyncSerializedTRS();
+    }
+    TransferField(transfer, "m_LocalRotation", m_LocalRotation);
+    TransferField(transfer, "m_LocalPosition", m_LocalPosition);
+    TransferField(transfer, "m_LocalScale", m_LocalScale);
+    if (transfer.HasOption(kTransferSkipOwnerReferences))
+        return;
+    TransferObjectPointerArray(transfer, "m_Children", m_Children, kOwnerReferenceMetaFlags);
+    TransferObjectPointer(transfer, "m_Father", m_Father, kFatherMetaFlags);
+}
+
+VELTO_IMPLEMENT_TRANSFERS(Transform)
+
+void Transform::CheckConsistency()
+{
+    Velto::Component::CheckConsistency();
+
+    float* values[] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
+                       &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z, &m_LocalScale.x,
+                       &m_LocalScale.y, &m_LocalScale.z};
+    for (float* value : values)
+    {
+        if (!std::isfinite(*value))
+            *value = 0.0f;
+    }
+    Quaternionf& q = m_LocalRotation;
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (length < 1e-5f)
+        q = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    else
+        q = Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+
+    if (m_Father != nullptr && m_Father->FindChild(this) == m_Father->m_Children.size())
+        m_Father->m_Children.PushBack(this);
+
+    size_t i = 0;
+    while (i < m_Children.size())
+    {
+        Transform* child = m_Children[i];
+        if (child == nullptr)
+        {
+            EngineLog("CheckConsistency: Transform child can't be loaded", 0, __FILE__, __LINE__, kLogModeError,
+                      GetInstanceID());
+            m_Children.Erase(i);
+            continue;
+        }
+        if (child->m_Father != this)
+        {
+            m_Children.Erase(i);
+            EngineLog("CheckConsistency: Transform child has another parent", 0, __FILE__, __LINE__, kLogModeError,
+                      child->GetInstanceID());
+            continue;
+        }
+        bool removed = false;
+        for (size_t j = m_Children.size(); j-- > i + 1;)
+        {
+            if (m_Children[j] == child)
+            {
+                m_Children.Erase(j);
+                removed = true;
+            }
+        }
+        if (removed)
+            EngineLog("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous "
+                      "links from parent",
+                      0, __FILE__, __LINE__, kLogModeError, child->GetInstanceID());
+        ++i;
+    }
+}
+
+void Transform::MergeDuplicateTransform(Transform& d, Transform& keep, bool withLocalValues)
+{
+    d.EnsureTransformTree();
+    keep.EnsureTransformTree();
+    const Vector3f position = d.GetLocalPosition();
+    const Quaternionf rotation = d.GetLocalRotation();
+    const Vector3f scale = d.GetLocalScale();
+    d.ReleaseTransformTree();
+    keep.ReleaseTransformTree();
+
+    if (d.m_RootListNode.IsInList() && d.m_Scene != keep.m_Scene)
+    {
+        VeltoScene* scene = d.m_Scene;
+        if (keep.m_RootListNode.IsInList())
+            RemoveRootTransform(keep);
+        RemoveRootTransform(d);
+        AddRootTransform(*scene, keep);
+    }
+
+    if (Transform* parent = d.m_Father)
+    {
+        d.m_Father = nullptr;
+        const size_t slot = parent->FindChild(&d);
+        if (keep.m_Father == nullptr && slot < parent->m_Children.size())
+        {
+            if (keep.m_RootListNode.IsInList())
+                RemoveRootTransform(keep);
+            parent->m_Children[slot] = &keep;
+            keep.m_Father = parent;
+        }
+        else if (slot < parent->m_Children.size())
+        {
+            parent->m_Children.Erase(slot);
+        }
+    }
+
+    for (Transform* child : d.m_Children)
+    {
+        if (child == nullptr || keep.FindChild(child) < keep.m_Children.size())
+            continue;
+        keep.m_Children.PushBack(child);
+        child->m_Father = &keep;
+    }
+    d.m_Children.Clear();
+
+    keep.BuildTransformTree();
+    if (withLocalValues)
+    {
+        keep.SetLocalPositionNoNotify(position);
+        keep.SetLocalRotationNoNotify(rotation);
+        keep.SetLocalScaleNoNotify(scale);
+        keep.TakeMergedLocalPosition(position);
+    }
+}
+
+// ---- GameObject --------------------------------------------------------------
+
+namespace
+{
+// Discards d in favour of keep: the hierarchy (and with withLocalValues the
+// local values) move to keep, d's pair is removed and d destroyed. The root's
+// game object is deactivated meanwhile so no half-merged hierarchy is active.
+void DiscardTransform(GameObject& gameObject, Transform& d, Transform& keep, bool withLocalValues)
+{
+    GameObject* deactivated = nullptr;
+    GameObject* rootObject = d.GetRoot()->GetGameObject();
+    if (rootObject != nullptr && rootObject->IsActiveInHierarchy())
+    {
+        rootObject->Deactivate(kDeactivateNormal);
+        deactivated = rootObject;
+    }
+    Transform::MergeDuplicateTransform(d, keep, withLocalValues);
+    const int32_t index = gameObject.GetComponentIndex(&d);
+    if (index >= 0)
+        gameObject.RemoveComponentAtIndex(static_cast<size_t>(index));
+    DestroyObject(&d);
+    if (deactivated != nullptr)
+    {
+        if (GameObject* keepRoot = keep.GetRoot()->GetGameObject())
+            keepRoot->Activate();
+    }
+}
+bool EnsureUniqueTransform(GameObject& gameObject, int32_t keepLater, int32_t options)
+{
+    const RuntimeClassInfo* transformClass = Transform::GetClassInfoStatic();
+    int32_t found = 0;
+    Transform* kept = nullptr;
+    size_t keptIndex = 0;
+    bool replaced = false;
+
+    size_t c = 0;
+    while (c < gameObject.GetComponentCount())
+    {
+        Velto::Component* component = gameObject.GetComponentAtIndex(c);
+        if (component == nullptr || !IsDerivedFrom(component->GetTypeIndex(), transformClass))
+        {
+            ++c;
+            continue;
+        }
+        Transform* t = static_cast<Transform*>(component);
+        ++found;
+        if (kept == nullptr)
+        {
+            kept = t;
+            keptIndex = c;
+            ++c;
+            continue;
+        }
+        if ((options & 1) == 0 && gameObject.IsPersistent())
+            return false;
+        const size_t countBefore = gameObject.GetComponentCount();
+        const bool keptIsRect = kept->IsRectTransform();
+        if (replaced || t->GetClassInfo() == kept->GetClassInfo())
+        {
+            DiscardTransform(gameObject, *t, *kept, false);
+        }
+        else if (keptIsRect && keepLater == 0)
+        {
+            DiscardTransform(gameObject, *t, *kept, true);
+            replaced = true;
+        }
+        else
+        {
+            Transform* old = kept;
+            kept = t;
+            keptIndex = c - 1;
+            DiscardTransform(gameObject, *old, *t, true);
+            replaced = true;
+        }
+        // The removed pair was at c or before it: the walk goes on at the pair
+        // that followed the removed one, which now sits at c. A receiver of
+        // the removal message that put a pair back cannot stall the walk.
+        if (gameObject.GetComponentCount() >= countBefore)
+            ++c;
+    }
+
+    if (found == 0)
+    {
+        EngineLog("Transform component could not be found on game object. Adding one!", 0, __FILE__, __LINE__,
+                  kLogModeError, gameObject.GetInstanceID());
+        AddComponentWithoutChecks(gameObject, transformClass);
+        keptIndex = gameObject.GetComponentCount() == 0 ? 0 : gameObject.GetComponentCount() - 1;
+    }
+
+    if (keptIndex != 0 && keptIndex < gameObject.GetComponentCount())
+        gameObject.MoveComponentToFront(keptIndex);
+    return found <= 1;
+}
+} // namespace
+
+void RegisterGameObjectTransformRepair()
+{
+    GameObject::SetEnsureUniqueTransformHook(&EnsureUniqueTransform);
+}
