@@ -23,6 +23,7 @@ list(APPEND OBJECTS_TEST_SOURCES
     Tests/PostLoadQueueTests.cpp
     Tests/RestoreCallbackRestrictionsTests.cpp
     Tests/TagManagerTests.cpp
+    ../serialize/Tests/SerializeTestEnvironment.cpp
     ../serialize/Tests/TransferTestSupport.cpp
     Tests/TestTransformStandIn.cpp
 )

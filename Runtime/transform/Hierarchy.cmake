@@ -18,6 +18,7 @@ list(APPEND TRANSFORM_TEST_SOURCES
     ../objects/Tests/AllocationCallCounter.cpp
     ../objects/Tests/GameObjectTestSupport.cpp
     ../objects/Tests/ObjectTestEnvironment.cpp
+    ../serialize/Tests/SerializeTestEnvironment.cpp
     ../serialize/Tests/TransferTestSupport.cpp
     Tests/ObjectInstantiationTests.cpp
     Tests/RendererBoundsTests.cpp
