@@ -4,6 +4,12 @@
 
 function(velto_apply_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
+    if(VELTO_SANITIZE OR VELTO_TSAN)
+        # The sanitizers' instrumentation makes GCC report false "may be used
+        # uninitialized" paths (inside the standard library's regex, for one);
+        # the optimised build keeps the warning, where it is reliable.
+        target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    endif()
 endfunction()
 
 # Unity builds. Every engine library and test executable made by the helpers

@@ -84,8 +84,8 @@ void* RecordingAllocator::Reallocate(void* pointer, size_t size, size_t alignmen
     std::memcpy(block, pointer, oldSize < size ? oldSize : size);
     m_Live.erase(pointer);
     RegisterDeallocation(oldSize, 0, oldSize);
-    std::free(pointer);
     m_Events.push_back({Kind::Reallocate, size, alignment, block, pointer});
+    std::free(pointer);
     return block;
 }
 
