@@ -103,7 +103,11 @@ function(velto_unity_sources target output)
     # GCC takes an included .cpp for a header and warns about a test fixture in
     # an anonymous namespace used as a base; each .cpp is included exactly once,
     # so the one-definition problem that warning guards against cannot arise.
-    set_source_files_properties(${unity_files} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    # (The flag is GCC's own; clang, which builds the fuzz targets, has no such
+    # warning.)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set_source_files_properties(${unity_files} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    endif()
     set(${output} ${unity_files} ${alone} ${batched} PARENT_SCOPE)
 endfunction()
 

@@ -81,17 +81,7 @@ void* StackAllocator::Allocate(size_t size, size_t alignment)
     if (m_Block != nullptr && size <= kMaxBlockSize && start < end &&
         static_cast<size_t>(end - start) >= AlignUp(size + headerSpace, alignment))
     {
-        char* user = start + headerSpace;
-        Header* header = HeaderOf(user);
-        header->previousTop = m_Top;
-        header->sizeWord = static_cast<uint32_t>(size << 1);
-        header->reserved = 0;
-        m_Top = user;
-        m_UsedBytes += size;
-        m_OverheadBytes += kHeaderSize;
-        UpdatePeak();
-        ++m_AllocationCount;
-        return user;
+        return PushBlock(start + headerSpace, size);
     }
     // The caller's request reports running out of memory, not this one.
     return AllocateLabeled(size, alignment, m_OverflowLabel, kAllocateOptionMayFail, __FILE__, __LINE__);

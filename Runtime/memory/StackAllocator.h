@@ -29,6 +29,22 @@ class StackAllocator : public BaseAllocator
         return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(pointer)) - kHeaderBytes);
     }
 
+    // Makes user (with room for its header before it) the new top block of
+    // size bytes and counts it; every path that places a block goes here.
+    char* PushBlock(char* user, size_t size)
+    {
+        Header* header = HeaderOf(user);
+        header->previousTop = m_Top;
+        header->sizeWord = static_cast<uint32_t>(size << 1);
+        header->reserved = 0;
+        m_Top = user;
+        m_UsedBytes += size;
+        m_OverheadBytes += kHeaderBytes;
+        UpdatePeak();
+        ++m_AllocationCount;
+        return user;
+    }
+
 public:
     // The stack belongs to the constructing thread.
     StackAllocator(size_t stackSize, MemoryLabel overflowLabel, const char* name);
@@ -55,17 +71,7 @@ public:
         const size_t need = AlignUp16(size) + kHeaderBytes;
         if (size > kMaxInlineSize || static_cast<size_t>(m_Block + m_Capacity - start) < need || m_Block == nullptr)
             return nullptr;
-        char* user = start + kHeaderBytes;
-        Header* header = HeaderOf(user);
-        header->previousTop = m_Top;
-        header->sizeWord = static_cast<uint32_t>(size << 1);
-        header->reserved = 0;
-        m_Top = user;
-        m_UsedBytes += size;
-        m_OverheadBytes += kHeaderBytes;
-        UpdatePeak();
-        ++m_AllocationCount;
-        return user;
+        return PushBlock(start + kHeaderBytes, size);
     }
     bool FreeTop(void* pointer)
     {

@@ -153,7 +153,6 @@ uint32_t HashFNV1a32(const char* text, size_t length)
 }
 
 CommonStringIndex::CommonStringIndex(MemoryLabel label)
-    : m_Label(label)
 {
     for (dynamic_array<Entry, 8>& bucket : m_Buckets)
         bucket.SetLabel(label);

@@ -56,7 +56,6 @@ public:
     explicit CommonStringIndex(MemoryLabel label);
 
 private:
-    MemoryLabel m_Label;
     dynamic_array<Entry, 8> m_Buckets[kBucketCount];
 };
 
