@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/core/Threads/ThreadIdentity.h"
+#include "Runtime/memory/Alignment.h"
 #include "Runtime/memory/BaseAllocator.h"
 #include "Runtime/memory/MemoryLabels.h"
 
@@ -23,7 +24,6 @@ class StackAllocator : public BaseAllocator
     static constexpr size_t kHeaderBytes = sizeof(Header);
     // Larger requests take the full path, which checks the 31-bit size field.
     static constexpr size_t kMaxInlineSize = size_t(1) << 30;
-    static size_t AlignUp16(size_t value) { return (value + 15) & ~size_t(15); }
     static Header* HeaderOf(const void* pointer)
     {
         return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(pointer)) - kHeaderBytes);
@@ -67,8 +67,8 @@ public:
     // request needs the full path (no room; not the top block).
     void* AllocateOnTop(size_t size)
     {
-        char* const start = m_Top != nullptr ? m_Top + AlignUp16(HeaderOf(m_Top)->sizeWord >> 1) : m_Block;
-        const size_t need = AlignUp16(size) + kHeaderBytes;
+        char* const start = m_Top != nullptr ? m_Top + AlignUp(HeaderOf(m_Top)->sizeWord >> 1, 16) : m_Block;
+        const size_t need = AlignUp(size, 16) + kHeaderBytes;
         if (size > kMaxInlineSize || static_cast<size_t>(m_Block + m_Capacity - start) < need || m_Block == nullptr)
             return nullptr;
         return PushBlock(start + kHeaderBytes, size);

@@ -14,7 +14,8 @@ bool HasWideOffsetPointers(int32_t targetPlatform)
            targetPlatform == 25;
 }
 
-size_t AlignUp(size_t value, size_t alignment)
+// Any alignment, not only powers of two; 0 and 1 leave the value alone.
+size_t RoundUpToMultiple(size_t value, size_t alignment)
 {
     return alignment <= 1 ? value : (value + alignment - 1) / alignment * alignment;
 }
@@ -33,7 +34,7 @@ BlobWrite::BlobWrite(dynamic_array<uint8_t>& output, TransferOptions options, in
 
 void BlobWrite::PushStructure(size_t size, const void* source, size_t alignment)
 {
-    const size_t base = AlignUp(m_Output->size(), alignment);
+    const size_t base = RoundUpToMultiple(m_Output->size(), alignment);
     // The padding and the new structure start out as zeros.
     m_Output->ResizeFill(base + size, 0);
     m_Structures.PushBack(StructureRecord{static_cast<int32_t>(base), 0, source, size});
@@ -57,7 +58,7 @@ void BlobWrite::AlignField(size_t mask)
     assert(!m_Structures.empty() && "BlobWrite::AlignField(): no structure");
     StructureRecord& top = m_Structures.back();
     const size_t position = CurrentFieldPosition();
-    top.m_FieldPosition += static_cast<int64_t>(AlignUp(position, mask + 1) - position);
+    top.m_FieldPosition += static_cast<int64_t>(RoundUpToMultiple(position, mask + 1) - position);
 }
 
 void BlobWrite::SwapBytes(void* bytes, size_t size)
@@ -129,7 +130,7 @@ void BlobWrite::WriteOffsetPtr(bool nonNull, size_t alignment)
     m_PlaceNext = nonNull;
     StructureRecord& top = m_Structures.back();
     const size_t field = CurrentFieldPosition();
-    const size_t target = AlignUp(m_Output->size(), alignment);
+    const size_t target = RoundUpToMultiple(m_Output->size(), alignment);
     WriteOffsetValue(field, nonNull ? static_cast<int64_t>(target) - static_cast<int64_t>(field) : 0);
     top.m_FieldPosition += static_cast<int64_t>(OffsetPtrSize());
 }
