@@ -53,18 +53,13 @@ void InstallManagedHandleRuntime(bool install)
 
 bool ScriptArrayIndexIsInvalid(ScriptingArrayPtr array, uintptr_t index)
 {
-#ifdef NDEBUG
-    (void)array;
-    (void)index;
-    return false;
-#else
+    // Checked in every build: one length read, against a write past the array.
     const uintptr_t length = array != nullptr ? RuntimeApiArrayLength(array) : 0;
     if (index < length)
         return false;
     EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Script array index %zu is outside the array (length %zu)",
                     static_cast<size_t>(index), static_cast<size_t>(length));
     return true;
-#endif
 }
 
 ScriptingObjectPtr* ScriptArrayElementSlot(ScriptingArrayPtr array, uintptr_t index)

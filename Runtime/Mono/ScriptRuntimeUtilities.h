@@ -13,13 +13,12 @@
 // stop call it.
 void InstallManagedHandleRuntime(bool install);
 
-// Element access on arrays of 8-byte (reference) elements. Debug builds check
-// the index against the length: an index outside it is logged and nothing is
-// read (null) or written. Release builds trust the caller, who keeps to the
-// length.
+// Element access on arrays of 8-byte (reference) elements. The index is
+// checked against the length in every build: an index outside it is logged and
+// nothing is read (null) or written.
 ScriptingObjectPtr* ScriptArrayElementSlot(ScriptingArrayPtr array, uintptr_t index);
 ScriptingObjectPtr GetScriptArrayElement(ScriptingArrayPtr array, uintptr_t index);
-// True (and logged) when a debug build finds the index outside the array.
+// True (and logged) when the index is outside the array.
 bool ScriptArrayIndexIsInvalid(ScriptingArrayPtr array, uintptr_t index);
 
 // The class is named "List`1" and belongs to the class library.

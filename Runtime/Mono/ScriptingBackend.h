@@ -49,8 +49,8 @@ ScriptingClassPtr ArrayClassOf(ScriptingClassPtr elementClass, int32_t rank);
 } // namespace scripting
 // Address of an element: array + 32 + index x elementSize. No check.
 void* ArrayElementAddress(ScriptingArrayPtr array, uintptr_t index, size_t elementSize);
-// Stores a reference into an element of a reference-type array. Debug builds
-// refuse (and log) an index outside the array; release builds do not check.
+// Stores a reference into an element of a reference-type array. It refuses
+// (and logs) an index outside the array, in every build.
 void SetScriptArrayElement(ScriptingArrayPtr array, uintptr_t index, ScriptingObjectPtr reference);
 namespace scripting
 {

@@ -147,11 +147,8 @@ TEST_F(ScriptingManagerTest, ANativeRecordKeepsItsScriptObjectThroughItsHandle)
     ManagedHandle::Release(owner.handle);
 }
 
-TEST_F(ScriptingManagerTest, ArrayAccessChecksTheIndexInDebugBuilds)
+TEST_F(ScriptingManagerTest, ArrayAccessChecksTheIndexInEveryBuild)
 {
-#ifdef NDEBUG
-    GTEST_SKIP() << "the index check is a debug-build aid";
-#else
     ScriptingArrayPtr array = NewScriptArray(EngineTestClass("Calls"), 2);
     ScriptingObjectPtr element = NewScriptObject(EngineTestClass("Calls"));
     SetScriptArrayElement(array, 1, element);
@@ -160,7 +157,6 @@ TEST_F(ScriptingManagerTest, ArrayAccessChecksTheIndexInDebugBuilds)
     EXPECT_EQ(GetScriptArrayElement(array, 2), nullptr);
     SetScriptArrayElement(array, 2, element); // refused: would write past the array
     EXPECT_EQ(capture.Errors().size(), 2u);
-#endif
 }
 
 TEST_F(ScriptingManagerTest, GenericListsAreRecognisedOnlyInTheClassLibrary)
