@@ -20,6 +20,7 @@ StreamReadCursor::StreamReadCursor()
     , m_Reader(nullptr)
     , m_BlockIndex(-1)
     , m_BlockSize(0)
+    , m_FileLength(0)
     , m_RangeStart(0)
     , m_RangeEnd(0)
     , m_Failed(false)
@@ -51,6 +52,7 @@ void StreamReadCursor::Init(CacheReaderBase& reader, uint64_t start, uint64_t le
         m_Reader->UnlockCacheBlock(m_BlockIndex);
     m_Reader = &reader;
     m_BlockSize = reader.GetCacheSize();
+    m_FileLength = reader.GetFileLength();
     assert(m_BlockSize % 4 == 0 && "StreamReadCursor::Init(): the cache size must be a multiple of 4");
     m_RangeStart = start;
     m_RangeEnd = length > UINT64_MAX - start ? UINT64_MAX : start + length;
@@ -68,7 +70,10 @@ void StreamReadCursor::Init(CacheReaderBase& reader, uint64_t start, uint64_t le
     {
         m_BlockEnd = m_BlockStart;
     }
-    SetPosition(start);
+    // The start's block is the one just locked; a start outside the source stays
+    // at the block start, as SetPosition leaves it.
+    if (CheckRange(start, 0))
+        m_Current = m_BlockStart + (start - blockPosition);
 }
 
 void StreamReadCursor::SetPosition(uint64_t position)
@@ -120,7 +125,7 @@ void StreamReadCursor::ReportCorrupted()
     m_Failed = true;
 }
 
-bool StreamReadCursor::CheckRange(uint64_t position, uint64_t count)
+bool StreamReadCursor::CheckRangeSlow(uint64_t position, uint64_t count)
 {
     if (m_Failed)
         return false;
@@ -132,7 +137,7 @@ bool StreamReadCursor::CheckRange(uint64_t position, uint64_t count)
     // Sums saturate: a count from damaged data may be near 2^64.
     const uint64_t last = count > UINT64_MAX - position ? UINT64_MAX : position + count;
     bool ok = true;
-    if (last > m_Reader->GetFileLength())
+    if (last > m_FileLength)
     {
         ReportCorrupted();
         ok = false;
@@ -231,7 +236,7 @@ void StreamReadCursor::ReadBlock(void* destination, uint64_t count)
         out += head;
         position += head;
     }
-    const uint64_t wholeBlocks = (std::min(m_Reader->GetFileLength(), end) - position) / m_BlockSize;
+    const uint64_t wholeBlocks = (std::min(m_FileLength, end) - position) / m_BlockSize;
     if (wholeBlocks != 0)
     {
         const uint64_t bytes = wholeBlocks * m_BlockSize;

@@ -51,8 +51,16 @@ public:
     // To the next multiple of 4 of the position; no range check.
     void AlignTo4();
     // False (after logging) when the span violates the source or the range; does
-    // nothing once the cursor has failed.
-    bool CheckRange(uint64_t position, uint64_t count);
+    // nothing once the cursor has failed. The source's length is read once, at
+    // Init: a cursor serves one object read, during which the source does not
+    // change.
+    bool CheckRange(uint64_t position, uint64_t count)
+    {
+        if (!m_Failed && m_Reader != nullptr && position >= m_RangeStart && position <= m_RangeEnd &&
+            count <= m_RangeEnd - position && position <= m_FileLength && count <= m_FileLength - position)
+            return true;
+        return CheckRangeSlow(position, count);
+    }
 
     template <typename T>
     void Read(T& value)
@@ -123,6 +131,7 @@ private:
     uint64_t BlockPosition() const { return static_cast<uint64_t>(m_BlockIndex) * m_BlockSize; }
     void LockBlock(int32_t block);
     void ReadSlowAt(uint64_t position, void* destination, uint64_t count);
+    bool CheckRangeSlow(uint64_t position, uint64_t count);
     void ReportCorrupted();
     void ReportReadFailure();
 
@@ -132,6 +141,7 @@ private:
     CacheReaderBase* m_Reader;
     int32_t m_BlockIndex;
     uint64_t m_BlockSize;
+    uint64_t m_FileLength;
     uint64_t m_RangeStart;
     uint64_t m_RangeEnd;
     bool m_Failed;

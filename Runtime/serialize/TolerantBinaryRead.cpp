@@ -1,6 +1,7 @@
 #include "Runtime/serialize/TolerantBinaryRead.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/serialize/CacheReaderBase.h"
@@ -58,6 +59,18 @@ inline const char* StoredTypeName(const TypeTreeIterator& entry)
     return StoredName(*entry.GetTree(), StoredEntry(entry).m_TypeStrOffset);
 }
 
+// The first child without the out-of-line walk: in the flat form it is the
+// next entry, one level deeper.
+inline TypeTreeIterator StoredFirstChild(const TypeTreeIterator& entry)
+{
+    const TypeTree* tree = entry.GetTree();
+    const uint32_t next = entry.GetIndex() + 1;
+    if (tree != nullptr && next < tree->EntryCount() &&
+        tree->GetEntry(next).m_Level == tree->GetEntry(entry.GetIndex()).m_Level + 1)
+        return TypeTreeIterator(tree, next);
+    return TypeTreeIterator();
+}
+
 bool IsFixedSize(const TypeTreeEntry& entry)
 {
     return entry.m_ByteSize >= 0 && (entry.m_MetaFlag & kAlignFlags) == 0;
@@ -84,6 +97,9 @@ int64_t MinimumStoredSize(const TypeTreeIterator& entry)
 TolerantBinaryRead::TolerantBinaryRead()
     : m_Frames(kMemTempAlloc)
     , m_ArrayFrames(kMemTempAlloc)
+    , m_PlanEntries(kMemSerialization)
+    , m_PlanStrings(kMemSerialization)
+    , m_PlanSlots(kMemSerialization)
 {
     m_Frames.Reserve(64);
     m_ArrayFrames.Reserve(64);
@@ -103,7 +119,135 @@ StreamReadCursor& TolerantBinaryRead::Init(const TypeTreeIterator& storedRoot, i
     m_ArrayFrames.Clear();
     m_LastFieldRead = false;
     m_Failed = false;
+    RefreshPlan();
     return m_Cursor;
+}
+
+namespace
+{
+constexpr uint32_t kTolerantPlanMaxSlots = 4096;
+
+inline uint32_t TolerantPlanHash(uint32_t parent, const char* name, const char* parentTypeName)
+{
+    uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name)) * 0x9E3779B97F4A7C15ull;
+    key ^= static_cast<uint64_t>(reinterpret_cast<uintptr_t>(parentTypeName)) * 0xC2B2AE3D27D4EB4Full;
+    key ^= static_cast<uint64_t>(parent) * 0x165667B19E3779F9ull;
+    return static_cast<uint32_t>(key >> 32) ^ static_cast<uint32_t>(key);
+}
+} // namespace
+
+void TolerantBinaryRead::RefreshPlan()
+{
+    const TypeTree* tree = m_StoredRoot.GetTree();
+    if (tree == nullptr)
+        return;
+    const uint32_t root = m_StoredRoot.GetIndex();
+    const uint32_t entryCount = tree->EntryCount() > root ? tree->EntryCount() - root : 0;
+    const TypeTree::StringBuffer& strings = tree->Strings();
+    // The remembered answers are facts about these entries and names, wherever
+    // the tree lives: compare the content, not the address, so that a tree freed
+    // and another made in its place can never inherit them.
+    if (root == m_PlanRoot && entryCount == m_PlanEntries.size() && strings.size() == m_PlanStrings.size() &&
+        (entryCount == 0 ||
+         std::memcmp(m_PlanEntries.data(), &tree->GetEntry(root), entryCount * sizeof(TypeTreeEntry)) == 0) &&
+        (strings.size() == 0 || std::memcmp(m_PlanStrings.data(), strings.data(), strings.size()) == 0))
+        return;
+
+    m_PlanRoot = root;
+    m_PlanSlotsUsed = 0;
+    m_PlanSlots.Clear();
+    if (!m_PlanEntries.Reserve(entryCount) || !m_PlanStrings.Reserve(strings.size()))
+    {
+        // Nothing is remembered for a tree that could not be copied.
+        m_PlanEntries.Clear();
+        m_PlanStrings.Clear();
+        m_PlanRoot = UINT32_MAX;
+        return;
+    }
+    m_PlanEntries.Resize(entryCount);
+    m_PlanStrings.Resize(strings.size());
+    if (entryCount != 0)
+        std::memcpy(m_PlanEntries.data(), &tree->GetEntry(root), entryCount * sizeof(TypeTreeEntry));
+    if (strings.size() != 0)
+        std::memcpy(m_PlanStrings.data(), strings.data(), strings.size());
+}
+
+bool TolerantBinaryRead::FindPlannedChild(const TolerantReadFrame& frame, const char* name, TypeTreeIterator& found,
+                                          int64_t& position)
+{
+    if (m_PlanSlotsUsed == 0)
+        return false;
+    const uint32_t parent = frame.m_StoredEntry.GetIndex();
+    const uint32_t mask = static_cast<uint32_t>(m_PlanSlots.size()) - 1;
+    for (uint32_t i = TolerantPlanHash(parent, name, frame.m_WantedTypeName) & mask;; i = (i + 1) & mask)
+    {
+        const TolerantPlanSlot& slot = m_PlanSlots[i];
+        if (slot.m_Name == nullptr)
+            return false;
+        if (slot.m_Name == name && slot.m_Parent == parent && slot.m_ParentTypeName == frame.m_WantedTypeName)
+        {
+            found = TypeTreeIterator(frame.m_StoredEntry.GetTree(), slot.m_Child);
+            // A caller may build names in a buffer it reuses: the text decides.
+            if (!NamesEqual(StoredFieldName(found), name))
+                return false;
+            position = frame.m_Position + slot.m_Offset;
+            return true;
+        }
+    }
+}
+
+void TolerantBinaryRead::RememberChild(const TolerantReadFrame& frame, const char* name, const TypeTreeIterator& found)
+{
+    if (m_PlanRoot == UINT32_MAX || m_PlanSlotsUsed >= kTolerantPlanMaxSlots / 2)
+        return;
+    if (FindFieldRenames(GetFieldRenameTable(), frame.m_WantedTypeName, name) != nullptr)
+        return;
+    int64_t offset = 0;
+    bool fixedBefore = true;
+    int32_t sameName = 0;
+    for (TypeTreeIterator child = frame.m_StoredEntry.FirstChild(); !child.IsNull(); child = child.NextSibling())
+    {
+        if (NamesEqual(StoredFieldName(child), name))
+            ++sameName;
+        if (child.GetIndex() < found.GetIndex())
+        {
+            const TypeTreeEntry& entry = StoredEntry(child);
+            if (entry.m_ByteSize < 0 || (entry.m_MetaFlag & kAlignFlags) != 0)
+                fixedBefore = false;
+            else
+                offset += entry.m_ByteSize;
+        }
+    }
+    if (!fixedBefore || sameName != 1)
+        return;
+
+    if (m_PlanSlots.size() == 0 || 2 * (m_PlanSlotsUsed + 1) > m_PlanSlots.size())
+    {
+        const size_t capacity = m_PlanSlots.size() == 0 ? 64 : 2 * m_PlanSlots.size();
+        dynamic_array<TolerantPlanSlot> grown(kMemSerialization);
+        if (!grown.Reserve(capacity))
+            return;
+        grown.Resize(capacity);
+        std::memset(static_cast<void*>(grown.data()), 0, capacity * sizeof(TolerantPlanSlot));
+        const uint32_t mask = static_cast<uint32_t>(capacity) - 1;
+        for (const TolerantPlanSlot& slot : m_PlanSlots)
+        {
+            if (slot.m_Name == nullptr)
+                continue;
+            uint32_t i = TolerantPlanHash(slot.m_Parent, slot.m_Name, slot.m_ParentTypeName) & mask;
+            while (grown[i].m_Name != nullptr)
+                i = (i + 1) & mask;
+            grown[i] = slot;
+        }
+        m_PlanSlots = std::move(grown);
+    }
+    const uint32_t parent = frame.m_StoredEntry.GetIndex();
+    const uint32_t mask = static_cast<uint32_t>(m_PlanSlots.size()) - 1;
+    uint32_t i = TolerantPlanHash(parent, name, frame.m_WantedTypeName) & mask;
+    while (m_PlanSlots[i].m_Name != nullptr)
+        i = (i + 1) & mask;
+    m_PlanSlots[i] = TolerantPlanSlot{name, frame.m_WantedTypeName, parent, found.GetIndex(), offset};
+    ++m_PlanSlotsUsed;
 }
 
 uint16_t TolerantBinaryRead::ReadUInt16At(int64_t position)
@@ -288,14 +432,19 @@ int32_t TolerantBinaryRead::BeginField(const char* name, const char* typeName, B
     TolerantReadFrame& frame = m_Frames.back();
     TypeTreeIterator found;
     int64_t position = 0;
-    if (!FindStoredChild(frame, name, found, position))
-        return 0;
+    if (!FindPlannedChild(frame, name, found, position))
+    {
+        if (!FindStoredChild(frame, name, found, position))
+            return 0;
+        RememberChild(frame, name, found);
+    }
     frame.m_NextChild = found;
     frame.m_NextChildPosition = position;
 
     // Inside an array every child after "size" is an element; the frame's
     // counter says which one is begun.
-    if (StoredEntry(frame.m_StoredEntry).m_IsArray != 0 && found != frame.m_StoredEntry.FirstChild())
+    // (The first child is always the entry right after its parent.)
+    if (StoredEntry(frame.m_StoredEntry).m_IsArray != 0 && found.GetIndex() != frame.m_StoredEntry.GetIndex() + 1)
         position = ElementPosition(found, position);
 
     TolerantReadFrame* next = PushFrame(); // invalidates frame
@@ -306,7 +455,7 @@ int32_t TolerantBinaryRead::BeginField(const char* name, const char* typeName, B
     next->m_Position = position;
     next->m_ExpectedVersion = 1;
     next->m_NextChildPosition = position;
-    next->m_NextChild = found.FirstChild();
+    next->m_NextChild = StoredFirstChild(found);
 
     const TypeTreeEntry& stored = StoredEntry(found);
     if ((flags & kTolerantCompoundField) != 0 || NamesEqual(StoredTypeName(found), typeName))

@@ -121,6 +121,28 @@ public:
     int64_t GetStoredEnd() const { return m_RootPosition + m_StoredLength; }
 
 private:
+    // Where a field lies, remembered across the objects of one stored tree (the
+    // objects of a file share theirs): per (stored parent, wanted type of the
+    // parent, field name) the stored child and its distance from the parent's
+    // data. Only lookups whose answer cannot depend on the order of earlier
+    // lookups are remembered: the child is the only one of that name, no former
+    // name applies, and every sibling before it has a fixed, unpadded size.
+    struct TolerantPlanSlot
+    {
+        const char* m_Name;
+        const char* m_ParentTypeName;
+        uint32_t m_Parent;
+        uint32_t m_Child;
+        int64_t m_Offset;
+    };
+
+    // Keeps the remembered lookups when the stored tree's entries and names are
+    // those they were made from; forgets them otherwise.
+    void RefreshPlan();
+    bool FindPlannedChild(const TolerantReadFrame& frame, const char* name, TypeTreeIterator& found,
+                          int64_t& position);
+    void RememberChild(const TolerantReadFrame& frame, const char* name, const TypeTreeIterator& found);
+
     bool FindStoredChild(TolerantReadFrame& frame, const char* name, TypeTreeIterator& found, int64_t& position);
     int64_t ElementPosition(const TypeTreeIterator& element, int64_t position);
     // A new frame on the stack, filled by the caller; null when the stack could
@@ -135,6 +157,11 @@ private:
     TypeTreeIterator m_StoredRoot;
     dynamic_array<TolerantReadFrame> m_Frames;
     dynamic_array<TolerantArrayFrame> m_ArrayFrames;
+    uint32_t m_PlanRoot = 0;
+    dynamic_array<TypeTreeEntry> m_PlanEntries;
+    dynamic_array<char> m_PlanStrings;
+    dynamic_array<TolerantPlanSlot> m_PlanSlots; // open addressing; capacity a power of two or 0
+    uint32_t m_PlanSlotsUsed = 0;
     bool m_LastFieldRead = false;
     bool m_Failed = false;
 };

@@ -162,6 +162,54 @@ void TransferValue(T& transfer, OnlyAfter& v)
 
 namespace
 {
+// One reader serving objects of different stored trees in turn: what it
+// remembers about one tree must never answer for another.
+struct PairAB
+{
+    int32_t a = -1;
+    int32_t b = -1;
+};
+// The same names in the same order at other offsets.
+struct PairWide
+{
+    int64_t a = -1;
+    int32_t b = -1;
+};
+// Names the fields from one buffer it overwrites between them.
+struct PairFromBuffer
+{
+    int32_t a = -1;
+    int32_t b = -1;
+};
+} // namespace
+
+VELTO_STRUCT_SERIALIZE_TRAITS(PairAB, "Pair")
+VELTO_STRUCT_SERIALIZE_TRAITS(PairWide, "Pair")
+VELTO_STRUCT_SERIALIZE_TRAITS(PairFromBuffer, "Pair")
+
+template <typename T>
+void TransferValue(T& transfer, PairAB& v)
+{
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "b", v.b);
+}
+template <typename T>
+void TransferValue(T& transfer, PairWide& v)
+{
+    TransferField(transfer, "a", v.a);
+    TransferField(transfer, "b", v.b);
+}
+template <typename T>
+void TransferValue(T& transfer, PairFromBuffer& v)
+{
+    char name[2] = {'b', '\0'};
+    TransferField(transfer, name, v.b);
+    name[0] = 'a';
+    TransferField(transfer, name, v.a);
+}
+
+namespace
+{
 class TolerantBinaryReadTest : public testing::Test
 {
 protected:
@@ -470,6 +518,57 @@ TEST_F(TolerantBinaryReadTest, DamagedBytesStayInsideTheData)
         {
             EXPECT_LE(read->label.size(), damaged.size());
             EXPECT_LE(read->values.size() * 4, damaged.size());
+        }
+    }
+}
+
+TEST(TolerantBinaryReadReuseTest, OneReaderFollowsEachObjectsOwnStoredTree)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    PairAB ab;
+    ab.a = 1;
+    ab.b = 2;
+    PairWide wide;
+    wide.a = int64_t(5) << 32;
+    wide.b = 3;
+    const ByteArray abBytes = WriteValue(ab);
+    const ByteArray wideBytes = WriteValue(wide);
+
+    // The same tree object rebuilt in place, and reads of each layout several
+    // times, so that whatever the reader keeps from one object is offered to the
+    // next.
+    TypeTree tree;
+    TolerantBinaryRead transfer;
+    const auto readWith = [&](const ByteArray& bytes, auto& value) {
+        MemoryCacheReader reader(bytes);
+        transfer.Init(tree.Root(), 0, static_cast<int64_t>(bytes.size()), kTransferNoOptions, kMemDefault)
+            .Init(reader, 0, bytes.size());
+        TransferField(transfer, "Base", value);
+        transfer.GetCursor().Finish();
+        return !transfer.HasFailed();
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        tree = TypeTree();
+        BuildValueTree(ab, tree);
+        for (int i = 0; i < 2; ++i)
+        {
+            PairAB read;
+            ASSERT_TRUE(readWith(abBytes, read));
+            EXPECT_EQ(read.a, 1);
+            EXPECT_EQ(read.b, 2);
+            PairFromBuffer fromBuffer;
+            ASSERT_TRUE(readWith(abBytes, fromBuffer));
+            EXPECT_EQ(fromBuffer.a, 1);
+            EXPECT_EQ(fromBuffer.b, 2);
+        }
+        tree = TypeTree();
+        BuildValueTree(wide, tree);
+        for (int i = 0; i < 2; ++i)
+        {
+            PairAB read;
+            ASSERT_TRUE(readWith(wideBytes, read));
+            EXPECT_EQ(read.b, 3);
         }
     }
 }
