@@ -19,7 +19,16 @@
 // job on the waiting main thread (one core), 1 takes the default worker count
 // of this machine (all cores; reported as "workers"). Marking and queueing the
 // trees before each gather is left out of the time.
+//
+// CloneHierarchy: CloneObject of a root game object with 999 child game
+// objects, each of the 1,000 holding a Transform and two small components with
+// a value, a vector and a reference (half of them to a sibling's component,
+// remapped in the copy); items are cloned game objects, bytes the serialized
+// size of every cloned object. Destroying the copy is left out of the time.
+// MemcpyHierarchyBytes copies that many serialized bytes with memcpy: the
+// floor a clone through serialization is compared with.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -30,13 +39,45 @@
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/serialize/ObjectMemoryTransfer.h"
+#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/transform/ObjectInstantiation.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/Tests/DispatchTestTrees.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchy.h"
 #include "Runtime/transform/TransformTree.h"
+
+// A small serialized component for the clone case.
+class CloneBenchmarkComponent : public Velto::Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(CloneBenchmarkComponent, Velto::Component)
+
+    CloneBenchmarkComponent(MemoryLabel label, ObjectCreationMode mode)
+        : Velto::Component(label, mode)
+    {
+    }
+    ~CloneBenchmarkComponent() override = default;
+    VELTO_DECLARE_TRANSFERS()
+
+    PPtr<Object> m_Target;
+    Vector3f m_Offset;
+    int32_t m_Value = 0;
+};
+
+template <typename TransferFunction>
+void CloneBenchmarkComponent::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    TransferField(transfer, "m_Target", m_Target);
+    TransferField(transfer, "m_Offset", m_Offset);
+    TransferField(transfer, "m_Value", m_Value);
+}
+VELTO_IMPLEMENT_TRANSFERS(CloneBenchmarkComponent)
+VELTO_IMPLEMENT_OBJECT_CLASS(CloneBenchmarkComponent, "CloneBenchmarkComponent", "", 9601, kClassFlagsNone)
 
 namespace
 {
@@ -56,6 +97,7 @@ void SetUpObjectModel()
     EditorExtension::RegisterClass();
     RegisterGameObjectClasses();
     RegisterTransformModule();
+    CloneBenchmarkComponent::RegisterClass();
     RegisterMessageParameterTypes();
     ClassRegistry& registry = *GetClassRegistry();
     registry.InitializeTypeIndices();
@@ -193,6 +235,131 @@ void ChangeGather(benchmark::State& state)
     DestroyJobSystemQueue();
 }
 BENCHMARK(ChangeGather)->Arg(0)->Arg(1)->UseRealTime();
+
+constexpr int kCloneGameObjectCount = 1000;
+
+template <typename T>
+T* NewCloneSourceObject()
+{
+    auto* object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    object->Reset();
+    return object;
+}
+
+GameObject* NewCloneSourceGameObject(int index, Velto::Component* target)
+{
+    GameObject* gameObject = NewCloneSourceObject<GameObject>();
+    gameObject->SetName(index == 0 ? "Root" : "Child");
+    gameObject->AddComponentInternal(NewCloneSourceObject<Transform>());
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* component = NewCloneSourceObject<CloneBenchmarkComponent>();
+        component->m_Value = index + i;
+        component->m_Offset = Vector3f(static_cast<float>(index), 1.0f, 2.0f);
+        if (i == 0 && target != nullptr)
+            component->m_Target = target;
+        gameObject->AddComponentInternal(component);
+    }
+    gameObject->SetActive(true);
+    return gameObject;
+}
+
+// Children first; each game object's components, then the object itself.
+void DestroyCloneHierarchy(GameObject* gameObject)
+{
+    Transform* transform = gameObject->GetTransform();
+    while (transform->GetChildrenCount() != 0)
+    {
+        GameObject* child = transform->GetChild(transform->GetChildrenCount() - 1)->GetGameObject();
+        child->MarkBeingDestroyed();
+        child->GetTransform()->RemoveFromParent();
+        DestroyCloneHierarchy(child);
+    }
+    gameObject->MarkBeingDestroyed();
+    while (gameObject->GetComponentCount() != 0)
+    {
+        const size_t last = gameObject->GetComponentCount() - 1;
+        Velto::Component* component = gameObject->GetComponentAtIndex(last);
+        gameObject->RemoveComponentAtIndex(last);
+        DestroyObject(component);
+    }
+    DestroyObject(gameObject);
+}
+
+struct CloneFixture
+{
+    GameObject* root = nullptr;
+    size_t serializedBytes = 0;
+
+    CloneFixture()
+    {
+        SetUpObjectModel();
+        root = NewCloneSourceGameObject(0, nullptr);
+        Velto::Component* previous = nullptr;
+        for (int i = 1; i < kCloneGameObjectCount; ++i)
+        {
+            GameObject* child = NewCloneSourceGameObject(i, i % 2 == 0 ? previous : nullptr);
+            child->GetTransform()->SetParent(root->GetTransform(), 0);
+            previous = child->GetComponentAtIndex(1);
+        }
+        // What one clone serializes: every game object and component, without
+        // the owner references the copy leaves out.
+        dynamic_array<uint8_t> bytes;
+        auto add = [&](Object& object) {
+            bytes.Clear();
+            WriteObjectToMemory(object, bytes, kTransferSkipOwnerReferences);
+            serializedBytes += bytes.size();
+        };
+        add(*root);
+        for (size_t c = 0; c < root->GetComponentCount(); ++c)
+            add(*root->GetComponentAtIndex(c));
+        for (Transform* child : root->GetTransform()->GetChildren())
+        {
+            add(*child->GetGameObject());
+            for (size_t c = 0; c < child->GetGameObject()->GetComponentCount(); ++c)
+                add(*child->GetGameObject()->GetComponentAtIndex(c));
+        }
+    }
+};
+
+CloneFixture& CloneSource()
+{
+    static CloneFixture s_Fixture;
+    return s_Fixture;
+}
+
+void CloneHierarchy(benchmark::State& state)
+{
+    CloneFixture& fixture = CloneSource();
+    for (auto _ : state)
+    {
+        Object* clone = CloneObject(*fixture.root);
+        benchmark::DoNotOptimize(clone);
+        state.PauseTiming();
+        DestroyCloneHierarchy(static_cast<GameObject*>(clone));
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kCloneGameObjectCount);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fixture.serializedBytes));
+    state.counters["serialized_bytes"] = static_cast<double>(fixture.serializedBytes);
+}
+BENCHMARK(CloneHierarchy)->Unit(benchmark::kMicrosecond);
+
+void MemcpyHierarchyBytes(benchmark::State& state)
+{
+    const size_t size = CloneSource().serializedBytes;
+    std::vector<uint8_t> from(size, 0x5A);
+    std::vector<uint8_t> to(size);
+    for (auto _ : state)
+    {
+        std::memcpy(to.data(), from.data(), size);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCloneGameObjectCount);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
+BENCHMARK(MemcpyHierarchyBytes)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

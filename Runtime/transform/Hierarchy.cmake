@@ -3,6 +3,8 @@
 # paths relative to Runtime/transform).
 list(APPEND TRANSFORM_SOURCES
     ObjectInstantiation.cpp
+    RectTransform.cpp
+    RectTransformPropertyBinding.cpp
     RendererBounds.cpp
     Transform.cpp
     TransformHierarchy.cpp
@@ -21,6 +23,7 @@ list(APPEND TRANSFORM_TEST_SOURCES
     ../serialize/Tests/SerializeTestEnvironment.cpp
     ../serialize/Tests/TransferTestSupport.cpp
     Tests/ObjectInstantiationTests.cpp
+    Tests/RectTransformTests.cpp
     Tests/RendererBoundsTests.cpp
     Tests/TransformHierarchyTests.cpp
     Tests/TransformSerializationTests.cpp

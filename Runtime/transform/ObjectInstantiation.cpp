@@ -12,6 +12,7 @@
 #include "Runtime/serialize/DirectBinaryWrite.h"
 #include "Runtime/serialize/IDRemapTransfer.h"
 #include "Runtime/serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchy.h"
@@ -49,6 +50,11 @@ private:
 Object* ProduceCloneOfSameClass(Object& source)
 {
     return Object::Produce(source.GetClassInfo(), 0, kMemBaseObject, kCreateObjectDefaultNoLock);
+}
+
+bool IsExactlyRectTransform(const Transform* transform)
+{
+    return transform != nullptr && transform->GetClassInfo() == UI::RectTransform::GetClassInfoStatic();
 }
 
 Transform* TransformOf(Object* object)
@@ -255,12 +261,22 @@ void CopyWorldPose(Object& source, Object* clone)
     Quaternionf rotation;
     from->GetPositionAndRotation(position, rotation);
     const Vector3f scale = from->GetLossyScale();
+    // A rectangle transform's world rectangle is read before the destination
+    // moves and given back to it afterwards.
+    UI::RectTransform* rectFrom = IsExactlyRectTransform(from) ? static_cast<UI::RectTransform*>(from) : nullptr;
+    UI::RectTransform* rectTo = ObjectCast<UI::RectTransform>(to);
+    Vector3f rectPosition;
+    Vector2f rectSize;
+    if (rectFrom != nullptr)
+        rectFrom->GetWorldRectPositionAndSize(rectPosition, rectSize);
     to->SetPositionAndRotation(position, rotation);
     Transform* toParent = to->GetParent();
     const Vector3f parentScale = toParent != nullptr ? toParent->GetLossyScale() : Vector3f(1, 1, 1);
     auto divide = [](float a, float b) { return b != 0.0f ? a / b : a; };
     to->SetLocalScale(Vector3f(divide(scale.x, parentScale.x), divide(scale.y, parentScale.y),
                                divide(scale.z, parentScale.z)));
+    if (rectFrom != nullptr && rectTo != nullptr)
+        rectTo->SetWorldRectPositionAndSize(rectPosition, rectSize, true);
 }
 
 void Place(Object* clone, const Vector3f& position, const Quaternionf& rotation)
@@ -268,6 +284,10 @@ void Place(Object* clone, const Vector3f& position, const Quaternionf& rotation)
     Transform* transform = TransformOf(clone);
     if (transform == nullptr)
         return;
+    // The rectangle transform places its pivot from its rectangle first, so
+    // that the position set below is the one it keeps.
+    if (IsExactlyRectTransform(transform))
+        transform->OnLoaded(kLoadModeDefault);
     transform->SetPosition(position);
     transform->SetRotation(rotation);
 }

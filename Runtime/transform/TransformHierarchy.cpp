@@ -4,6 +4,7 @@
 
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchyChangeDispatch.h"
@@ -83,6 +84,7 @@ void AssignSlots(TransformTree& tree, Transform& t, int32_t parentSlot, int32_t&
 void RegisterTransformModule()
 {
     Transform::RegisterClass();
+    UI::RectTransform::RegisterClass();
 }
 
 // ---------------------------------------------------------------------------

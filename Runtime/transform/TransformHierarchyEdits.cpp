@@ -6,6 +6,7 @@
 #include "Runtime/math/Matrix3x3.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformChangeDispatch.h"
 #include "Runtime/transform/TransformHierarchy.h"
@@ -120,8 +121,14 @@ bool Transform::SetParent(Transform* newParent, int32_t flags)
         GetPositionAndRotation(worldPosition, worldRotation);
         worldScale = GetWorldScaleMatrix();
     }
-    // The rectangle transform also keeps its world rectangle here; that class
-    // is not part of this module yet, so a Transform has nothing more to keep.
+    // The rectangle transform also keeps its world rectangle (its size would
+    // otherwise follow the new parent's rectangle).
+    UI::RectTransform* const rect =
+        GetClassInfo() == UI::RectTransform::GetClassInfoStatic() ? static_cast<UI::RectTransform*>(this) : nullptr;
+    Vector3f rectPosition;
+    Vector2f rectSize;
+    if (keepWorld && rect != nullptr)
+        rect->GetWorldRectPositionAndSize(rectPosition, rectSize);
 
     // Every tree this call needs is made before anything is unlinked, so that a
     // failed allocation refuses the call instead of leaving half a surgery.
@@ -190,24 +197,31 @@ bool Transform::SetParent(Transform* newParent, int32_t flags)
             TransformTree::Destroy(oldTree);
     }
 
-    TransformTree& tree = *m_Tree;
-    TransformChangeDispatch::MarkSubtreeChanged(tree, m_Index, kTransformChangeKindsAll);
-    if (keepWorld)
-        SetWorldPoseWithScaleMatrix(tree, m_Index, worldPosition, worldRotation, worldScale);
-    QueueTransformTree(tree);
-
-    DispatchHierarchyEventSubtree(tree, m_Index, kind);
-    if (old != nullptr)
-        DispatchHierarchyEventParents(*old->m_Tree, old->m_Index, kTransformHierarchyChildrenChanged);
-    if (newParent != nullptr)
-        DispatchHierarchyEventParents(*newParent->m_Tree, newParent->m_Index, kTransformHierarchyChildrenChanged);
-
     // The receivers of the messages below are scripts as well: any of them may
     // destroy the old or the new parent, or move this transform again. Each is
     // looked up again after every send.
     const InstanceID selfID = GetInstanceID();
     const InstanceID oldID = old != nullptr ? old->GetInstanceID() : 0;
     const InstanceID newParentID = newParent != nullptr ? newParent->GetInstanceID() : 0;
+
+    TransformChangeDispatch::MarkSubtreeChanged(*m_Tree, m_Index, kTransformChangeKindsAll);
+    if (keepWorld)
+    {
+        SetWorldPoseWithScaleMatrix(*m_Tree, m_Index, worldPosition, worldRotation, worldScale);
+        // Announces a changed rectangle, to scripts too.
+        if (rect != nullptr)
+            rect->SetWorldRectPositionAndSize(rectPosition, rectSize, true);
+        if (StillAlive(this, selfID) == nullptr)
+            return true;
+    }
+    TransformTree& tree = *m_Tree;
+    QueueTransformTree(tree);
+
+    DispatchHierarchyEventSubtree(tree, m_Index, kind);
+    if (Transform* oldNow = StillAlive(old, oldID); oldNow != nullptr && oldNow->m_Tree != nullptr)
+        DispatchHierarchyEventParents(*oldNow->m_Tree, oldNow->m_Index, kTransformHierarchyChildrenChanged);
+    if (Transform* parentNow = StillAlive(newParent, newParentID); parentNow != nullptr && parentNow->m_Tree != nullptr)
+        DispatchHierarchyEventParents(*parentNow->m_Tree, parentNow->m_Index, kTransformHierarchyChildrenChanged);
     SendHierarchyMessages(kTransformChangedParent | kTransformChangedPosition | kTransformChangedRotation |
                           kTransformChangedScale);
     SendChildrenChanged(StillAlive(old, oldID));

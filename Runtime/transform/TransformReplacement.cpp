@@ -68,8 +68,8 @@ void GameObject::ReplaceTransform(Transform* newTransform)
     old->m_GameObject = nullptr;
     // The new transform's serialized values now describe its live entry.
     newTransform->SyncSerializedTRS();
-    // A rectangle transform would also take its anchored position from the
-    // local position here; that class is not part of this module yet.
+    // A rectangle transform takes its anchored position from the local one.
+    newTransform->TakeMergedLocalPosition(newTransform->GetSerializedLocalPosition());
 
     FinishAddingComponent(newTransform);
     DestroyObject(old);

@@ -41,6 +41,14 @@ void Transform::TransferFields(TransferFunction& transfer)
 
 VELTO_IMPLEMENT_TRANSFERS(Transform)
 
+// The rectangle transform's fields follow these in its own unit.
+template void Transform::TransferFields<DirectBinaryWrite>(DirectBinaryWrite&);
+template void Transform::TransferFields<DirectBinaryRead>(DirectBinaryRead&);
+template void Transform::TransferFields<IDRemapTransfer>(IDRemapTransfer&);
+template void Transform::TransferFields<TypeTreeBuilder>(TypeTreeBuilder&);
+template void Transform::TransferFields<SwappedBinaryRead>(SwappedBinaryRead&);
+template void Transform::TransferFields<TolerantBinaryRead>(TolerantBinaryRead&);
+
 void Transform::CheckConsistency()
 {
     Velto::Component::CheckConsistency();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <string>
@@ -293,6 +294,53 @@ TEST_F(TransformSerializationTest, GameObjectRepairTable)
         EXPECT_EQ(c.errors, capture.Errors());
         gameObject->SetIsPersistent(false);
         DestroyTransformObject(gameObject);
+    }
+}
+
+// A component listed by its game object whose stored owner reference reads as
+// null is re-attached; one naming another game object is dropped and hidden.
+TEST_F(TransformSerializationTest, ComponentBackReferencesAreRepairedOrDropped)
+{
+    struct Case
+    {
+        const char* name;
+        bool namesAnother;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"null owner", false, {"Component (Transform) has a broken GameObject reference. Fixing!"}},
+        {"other owner", true,
+         {"Failed to load component (Transform)! Removing it!",
+          "Transform component could not be found on game object. Adding one!"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Transform* transform = Make<Transform>();
+        GameObject* gameObject = MakeGameObject(c.name, {transform});
+        GameObject* other = Make<GameObject>();
+        // The stored form with the owner reference (its first four bytes) replaced.
+        ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { transform->Transfer(t); });
+        const InstanceID storedOwner = c.namesAnother ? other->GetInstanceID() : 0;
+        std::memcpy(bytes.data(), &storedOwner, sizeof(storedOwner));
+        ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { transform->Transfer(t); }));
+
+        ScopedLogCapture capture;
+        gameObject->CheckConsistency();
+        EXPECT_EQ(c.errors, capture.Errors());
+        ASSERT_EQ(1u, gameObject->GetComponentCount());
+        Transform* kept = gameObject->GetTransform();
+        EXPECT_EQ(gameObject, kept->GetGameObject());
+        if (c.namesAnother)
+        {
+            EXPECT_NE(transform, kept);
+            EXPECT_EQ(61u, transform->GetHideFlags());
+            m_Objects.push_back(kept);
+        }
+        else
+        {
+            EXPECT_EQ(transform, kept);
+        }
     }
 }
 } // namespace

@@ -1,0 +1,121 @@
+#pragma once
+// UI::RectTransform: the Transform of user-interface objects (class ID 224).
+//
+// Besides its place in the hierarchy it describes a rectangle relative to its
+// parent's rectangle: two anchors (fractions of the parent rectangle), the
+// pivot's offset from the anchors (anchored position), a size added to the
+// anchors' span (size delta) and a pivot (a fraction of its own rectangle).
+// From these it derives its rectangle and the x and y of its local position;
+// when something moves the transform directly, it derives the anchored
+// position back from the new local position.
+//
+// Rules:
+// - The rectangle is computed lazily: setters and loads mark it, readers
+//   recompute only while it is dirty.
+// - A change of size or place propagates to the child rectangles and is
+//   announced with "OnRectTransformDimensionsChange"; propagation stops at a
+//   transform whose rectangle kept its size and place.
+// - Setters ignore values within 10 ULPs of the stored ones.
+// Main thread only.
+#include <cstdint>
+
+#include "Runtime/math/Rect.h"
+#include "Runtime/math/Vector2.h"
+#include "Runtime/transform/Transform.h"
+
+extern ScriptMessageId kOnRectTransformRemoved;
+extern ScriptMessageId kOnRectTransformDimensionsChange;
+
+// True when both components are within maxUlps units in the last place; floats
+// of different sign are equal only when they compare equal (+0 and -0).
+bool CompareVector2ApproximatelyUlps(const Vector2f& a, const Vector2f& b, int32_t maxUlps);
+
+namespace UI
+{
+class RectTransform : public Transform
+{
+    VELTO_DECLARE_OBJECT_CLASS(RectTransform, Transform)
+    // The Transform fields, then "m_AnchorMin", "m_AnchorMax",
+    // "m_AnchoredPosition" (formerly stored as "m_Position"), "m_SizeDelta"
+    // and "m_Pivot". Reading marks the rectangle dirty.
+    VELTO_DECLARE_TRANSFERS()
+
+    RectTransform(MemoryLabel label, ObjectCreationMode mode);
+    ~RectTransform() override;
+
+    // Transform::OnLoaded, then the rectangle is recomputed: silently for the
+    // modes of loads, clones and activation (1, 4, 8), announced otherwise.
+    void OnLoaded(int32_t loadMode) override;
+    void Reset() override;
+    // Mode 1 sends "OnRectTransformRemoved" to the hierarchy first.
+    void Deactivate(int32_t mode) override;
+    // Anchors, size delta and pivot back to their defaults (the anchored
+    // position stays), then fitted to a sprite renderer when there is one.
+    void ResetRectFields() override;
+    bool IsRectTransform() const override { return true; }
+    // After a merge or a replacement: x and y become the anchored position.
+    void TakeMergedLocalPosition(const Vector3f& position) override;
+
+    // The rectangle in the transform's own space (x = -width * pivot.x).
+    Rectf GetRect();
+
+    const Vector2f& GetAnchorMin() const { return m_AnchorMin; }
+    const Vector2f& GetAnchorMax() const { return m_AnchorMax; }
+    const Vector2f& GetAnchoredPosition() const { return m_AnchoredPosition; }
+    const Vector2f& GetSizeDelta() const { return m_SizeDelta; }
+    const Vector2f& GetPivot() const { return m_Pivot; }
+    void SetAnchorMin(const Vector2f& value);
+    void SetAnchorMax(const Vector2f& value);
+    void SetAnchoredPosition(const Vector2f& value);
+    void SetSizeDelta(const Vector2f& value);
+    void SetPivot(const Vector2f& value);
+    // Stores the value, nothing else.
+    void SetAnchoredPositionNoNotify(const Vector2f& value) { m_AnchoredPosition = value; }
+
+    // Recomputes the rectangle and the local position; with notify the moved
+    // position is reported ("OnTransformChanged" flagged as the layout's own)
+    // and a changed rectangle is announced. Children follow a changed one.
+    void UpdateRect(bool notify);
+
+    // The world position and the rectangle's size.
+    void GetWorldRectPositionAndSize(Vector3f& position, Vector2f& size);
+    // Adjusts the size delta and the anchored position so that the rectangle
+    // has this size and the pivot this world position.
+    void SetWorldRectPositionAndSize(const Vector3f& position, const Vector2f& size, bool notify);
+
+    // The reaction to "OnTransformChanged": a new parent recomputes; a direct
+    // move (not by the layout, not a sibling reorder) moves the anchored
+    // position by the same x and y.
+    void OnTransformChanged(int32_t flags);
+
+    // Tells the script-side layout to reapply the values it drives; nothing
+    // until the scripting bridge registers the call.
+    void SendReapplyDrivenProperties();
+    using ReapplyDrivenPropertiesFunction = void (*)(RectTransform& transform);
+    static void SetReapplyDrivenPropertiesHook(ReapplyDrivenPropertiesFunction function);
+
+    // Driven-property bookkeeping of the canvas code: kept nowhere.
+    void SetDrivenByObject(Object* object) { (void)object; }
+    Object* GetDrivenByObject() const { return nullptr; }
+    void SetDrivenProperties(int32_t mask) { (void)mask; }
+
+private:
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void ResetRectValues();
+    // The rectangle in the parent's space: (corner x, corner y, width, height).
+    Rectf GetParentRelativeRect();
+    // Bit 1: the local position moved; bit 2: the rectangle changed.
+    int32_t RecalculateRect();
+    void FitToSpriteRenderer();
+
+    Rectf m_Rect;
+    Vector2f m_AnchorMin;
+    Vector2f m_AnchorMax;
+    Vector2f m_AnchoredPosition;
+    Vector2f m_SizeDelta;
+    Vector2f m_Pivot;
+    bool m_RectDirty;
+};
+} // namespace UI
