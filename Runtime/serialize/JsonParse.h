@@ -13,6 +13,21 @@
 
 #include "Runtime/serialize/JsonAllocator.h"
 
+namespace rapidjson::internal
+{
+// The library's work stacks start without storage and test for room with
+// null + size > null, which the language leaves undefined (the sanitizers say
+// so on the first push). For the engine's stacks the room is measured as the
+// difference of the two pointers instead, which is defined for null as well.
+template <>
+template <typename T>
+RAPIDJSON_FORCEINLINE void Stack<JsonAllocator>::Reserve(size_t count)
+{
+    if (RAPIDJSON_UNLIKELY(static_cast<size_t>(stackEnd_ - stackTop_) < sizeof(T) * count))
+        Expand<T>(count);
+}
+} // namespace rapidjson::internal
+
 // Objects and arrays may nest this deep in a parsed text. JSON arrives from
 // the network, and the document's values are destroyed and printed
 // recursively, so an unbounded nesting would let a text exhaust the stack.

@@ -72,6 +72,16 @@ bool JsonReadParseHex64(const JsonValue& node, uint64_t& value)
     value = result;
     return true;
 }
+// The value of the object's first member called name, or null. Compared as
+// iterators of one type: mixed iterator kinds make the comparison ambiguous
+// under the rewritten operators of C++20.
+JsonValue* JsonReadFindMember(JsonValue& object, const char* name)
+{
+    const JsonValue& search = object;
+    const JsonValue::ConstMemberIterator member = search.FindMember(name);
+    const JsonValue::ConstMemberIterator end = search.MemberEnd();
+    return member != end ? const_cast<JsonValue*>(&member->value) : nullptr;
+}
 } // namespace
 
 JsonReadTransfer::JsonReadTransfer(const char* text, TransferOptions options, MemoryLabel label, bool inSitu)
@@ -111,8 +121,7 @@ JsonValue* JsonReadTransfer::GetMemberNode(const char* name) const
 {
     if (name == nullptr || !CurrentIsObject())
         return nullptr;
-    const JsonValue::MemberIterator member = m_Current->FindMember(name);
-    return member != m_Current->MemberEnd() ? &member->value : nullptr;
+    return JsonReadFindMember(*m_Current, name);
 }
 
 namespace
@@ -125,8 +134,7 @@ JsonValue* JsonReadFindInNode(JsonValue* in, const char* name, uint32_t& arrayCu
     {
         if (name == nullptr)
             return nullptr;
-        const JsonValue::MemberIterator member = in->FindMember(name);
-        return member != in->MemberEnd() ? &member->value : nullptr;
+        return JsonReadFindMember(*in, name);
     }
     if (in->IsArray())
     {
