@@ -138,7 +138,7 @@ void BM_JsonReadTransfer(benchmark::State& state)
     for (auto _ : state)
     {
         dynamic_array<JsonBenchRecord> records;
-        JsonReadTransfer reader(fixture.text.c_str(), kTransferNoOptions, kMemTempAlloc, false);
+        JsonReadTransfer reader(fixture.text.c_str(), kTransferNoOptions, kMemDefault, false);
         reader.Transfer(records, "m_Records");
         if (records.size() != fixture.records.size())
         {

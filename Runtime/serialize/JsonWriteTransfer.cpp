@@ -20,7 +20,9 @@ namespace
 // The printers' nesting stack starts with room for this many levels.
 constexpr size_t kJsonWriterLevels = 32;
 
-// The printers' output: bytes under the TempAlloc label.
+// The printers' output: bytes under the TempAlloc label. Every byte is put
+// through one inlined bounds test; a failed growth (already reported by the
+// allocator) drops the bytes that do not fit rather than writing past the end.
 class JsonWriteOutputBuffer
 {
 public:
@@ -31,13 +33,46 @@ public:
     {
     }
 
-    void Put(char c) { m_Bytes.PushBack(c); }
+    void Put(char c)
+    {
+        if (m_Size == m_Bytes.size() && !Grow(1))
+            return;
+        m_Bytes[m_Size++] = c;
+    }
+    void Reserve(size_t count)
+    {
+        if (m_Bytes.size() - m_Size < count)
+            Grow(count);
+    }
     void Flush() {}
-    const dynamic_array<char>& Bytes() const { return m_Bytes; }
+    const char* Data() const { return m_Bytes.data(); }
+    size_t Size() const { return m_Size; }
 
 private:
+    bool Grow(size_t count)
+    {
+        size_t wanted = m_Bytes.size() * 2;
+        if (wanted < m_Size + count)
+            wanted = m_Size + count;
+        if (wanted < 256)
+            wanted = 256;
+        m_Bytes.Resize(wanted, true);
+        return m_Bytes.size() - m_Size >= count;
+    }
+
     dynamic_array<char> m_Bytes;
+    size_t m_Size = 0;
 };
+
+// Found by the printers' unqualified calls in place of their generic forms.
+void PutReserve(JsonWriteOutputBuffer& buffer, size_t count)
+{
+    buffer.Reserve(count);
+}
+void PutUnsafe(JsonWriteOutputBuffer& buffer, char c)
+{
+    buffer.Put(c);
+}
 
 JsonValue& JsonWriteLocalValue(JsonValueStorage& storage)
 {
@@ -197,7 +232,7 @@ void JsonWriteTransfer::OutputToString(core::string& out, int flags) const
             writer(buffer, &stackAllocator, kJsonWriterLevels);
         m_Document->Accept(writer);
     }
-    out.Assign(buffer.Bytes().data(), buffer.Bytes().size());
+    out.Assign(buffer.Data(), buffer.Size());
 }
 
 // ---- Types whose JSON form is their own ---------------------------------------------
