@@ -216,6 +216,19 @@ TEST_F(JsonReadTransferTest, FindsFieldsByNameAndLeavesAbsentOnesAlone)
     EXPECT_EQ(n, 0);
     EXPECT_NE(transfer.GetMemberNode("unused"), nullptr);
 
+    // Without a name inside an array the elements are taken in turn.
+    JsonReadTransfer elements("[1,\"2\",3]", 0, kMemDefault, false);
+    for (int32_t expected : {1, 2, 3})
+    {
+        int32_t element = 0;
+        elements.Transfer(element, nullptr);
+        EXPECT_EQ(element, expected);
+    }
+    int32_t pastTheEnd = 9;
+    elements.Transfer(pastTheEnd, nullptr);
+    EXPECT_FALSE(elements.LastFieldWasRead());
+    EXPECT_EQ(pastTheEnd, 9);
+
     // Under option 2 a marked field is not looked for.
     JsonReadTransfer skipping(R"({"a":1})", kTransferSkipMarkedFields, kMemDefault, false);
     a = 7;
@@ -378,8 +391,10 @@ TEST_F(JsonReadTransferTest, WhatTheWriterWritesReadsBackTheSame)
         core::string text;
         writer.OutputToString(text, flags);
 
+        // In place every other time: the strings then point into the buffer.
+        std::string buffer(text.c_str(), text.size());
         JsonReadEverything copy;
-        JsonReadTransfer reader(text.c_str(), 0, kMemDefault, false);
+        JsonReadTransfer reader(buffer.data(), 0, kMemDefault, flags == 1);
         reader.Transfer(copy, "record");
         ASSERT_TRUE(reader.LastFieldWasRead());
 
