@@ -3,7 +3,7 @@
 #   scripts/fuzz.sh TARGET [SECONDS] [extra libFuzzer flags...]
 # TARGET is one of the names in Tools/fuzz/CMakeLists.txt (archive_reader,
 # archive_converter, type_tree, tolerant_read, binary_read, text_parsers,
-# block_decoders). SECONDS defaults to 60. Builds the clang fuzz configuration
+# block_decoders, json_read). SECONDS defaults to 60. Builds the clang fuzz configuration
 # in build/fuzz first. New inputs go to build/fuzz/corpus/TARGET; the seeds
 # and the committed regression inputs (Tools/fuzz/corpus/TARGET) are read.
 # A crash, sanitizer report, hang, leak or oversized allocation stops the run
