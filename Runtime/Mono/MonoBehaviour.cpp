@@ -539,14 +539,18 @@ ScriptingObjectPtr MonoBehaviour::InvokeWithArgument(ScriptingMethodPtr method, 
 ScriptingObjectPtr MonoBehaviour::CallWithArgumentAndStartCoroutine(ScriptingMethodPtr method,
                                                                     ScriptingObjectPtr argument)
 {
+    // The script may destroy this component: nothing below reads it unless
+    // its ID still resolves to it.
+    const InstanceID id = GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = InvokeWithArgument(method, argument, &exception);
     if (exception != nullptr)
     {
-        LogScriptException(exception, GetInstanceID(), nullptr);
+        LogScriptException(exception, id, nullptr);
         return nullptr;
     }
-    if (result != nullptr && IsCoroutineMethod(method) && s_MonoBehaviourCoroutineHooks.start != nullptr)
+    if (result != nullptr && IsCoroutineMethod(method) && s_MonoBehaviourCoroutineHooks.start != nullptr &&
+        ResolveInstanceID(id) == this && HasLiveInstance())
         return s_MonoBehaviourCoroutineHooks.start(*this, result);
     return result;
 }
@@ -596,10 +600,12 @@ void MonoBehaviour::HandleScriptMessage(Object* receiver, int32_t messageIndex, 
         else
             call.PushObject(ScriptWrapperOf(static_cast<Object*>(data.m_Pointer)));
     }
+    const InstanceID id = behaviour->GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = call.Run(&exception);
     if (exception == nullptr && result != nullptr && IsCoroutineMethod(method) &&
-        s_MonoBehaviourCoroutineHooks.start != nullptr && behaviour->HasLiveInstance())
+        s_MonoBehaviourCoroutineHooks.start != nullptr && ResolveInstanceID(id) == behaviour &&
+        behaviour->HasLiveInstance())
         s_MonoBehaviourCoroutineHooks.start(*behaviour, result);
 }
 

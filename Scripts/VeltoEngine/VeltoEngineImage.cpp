@@ -10,6 +10,7 @@
 #include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
+#include "Scripts/VeltoEngine/VeltoException.h"
 
 namespace VeltoEngine
 {
@@ -42,6 +43,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<ScriptableObject>("VeltoEngine", "ScriptableObject");
     image.Add<AsyncOperation>("VeltoEngine", "AsyncOperation");
     image.Add<Time>("VeltoEngine", "Time");
+    image.Add<VeltoException>("VeltoEngine", "VeltoException");
     image.Add<SendMessageOptions>("VeltoEngine", "SendMessageOptions", &DescribeSendMessageOptions);
 }
 
