@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/BehaviourExecutionOrder.h"
 #include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
@@ -143,5 +144,19 @@ TEST_F(MonoBehaviourTest, AnUnmatchedArgumentIsLeftToTheScriptSide)
                                   NewScriptString("text"), nullptr, &called);
     EXPECT_TRUE(called);
     EXPECT_EQ(ScriptLog(), (Log{"InvokeMember TakeDouble"}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, ExecutionOrderComesFromTheScriptCache)
+{
+    ::MonoBehaviour* early = AddScript<GameScripts::Recorder>(*m_Host);
+    ::MonoBehaviour* late = AddScript<GameScripts::Receiver>(*m_Host);
+    late->GetScriptCache()->executionOrder = 10;
+    EXPECT_TRUE(CompareExecutionOrder(*early, *late));
+    EXPECT_FALSE(CompareExecutionOrder(*late, *early));
+    EXPECT_EQ(GetExecutionOrder(*late), 10);
+    late->GetScriptCache()->executionOrder = 0;
 }
 } // namespace
