@@ -4,6 +4,7 @@
 
 #include "Runtime/Mono/BehaviourExecutionOrder.h"
 #include "Runtime/Mono/ModuleMessages.h"
+#include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -158,5 +159,28 @@ TEST_F(MonoBehaviourTest, ExecutionOrderComesFromTheScriptCache)
     EXPECT_FALSE(CompareExecutionOrder(*late, *early));
     EXPECT_EQ(GetExecutionOrder(*late), 10);
     late->GetScriptCache()->executionOrder = 0;
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, TheEnabledBindingSwitchesOutsideTheDeadZone)
+{
+    ::MonoBehaviour* behaviour = AddScript<GameScripts::Receiver>(*m_Host);
+    struct Case
+    {
+        float value;
+        bool enabled;
+    };
+    const Case cases[] = {{1.0f, true}, {0.001f, false}, {0.0011f, true}, {-0.001f, false}, {-0.5f, true}, {0.0f, false}};
+    for (const Case& c : cases)
+    {
+        MonoBehaviourPropertyBinding::WriteEnabled(*behaviour, c.value);
+        EXPECT_EQ(behaviour->GetEnabled(), c.enabled) << c.value;
+        EXPECT_EQ(MonoBehaviourPropertyBinding::ReadEnabled(*behaviour), c.enabled ? 1.0f : 0.0f);
+    }
+    EXPECT_TRUE(MonoBehaviourPropertyBinding::AcceptsAttribute(core::string("m_Enabled", kMemString), false));
+    EXPECT_FALSE(MonoBehaviourPropertyBinding::AcceptsAttribute(core::string("m_Enabled", kMemString), true));
+    EXPECT_FALSE(MonoBehaviourPropertyBinding::AcceptsAttribute(core::string("m_Name", kMemString), false));
 }
 } // namespace
