@@ -9,6 +9,7 @@ ShellServiceHooks g_Services;
 ShellCallbacks g_Shell;
 InputHooks g_Input;
 PlayerPrefsHooks g_Prefs;
+NotificationQueueHooks g_Notifications;
 ShellExitHandler g_Exit = nullptr;
 } // namespace
 
@@ -21,6 +22,8 @@ const ShellCallbacks& GetShellCallbacks() { return g_Shell; }
 
 void SetInputHooks(const InputHooks& hooks) { g_Input = hooks; }
 const InputHooks& GetInputHooks() { return g_Input; }
+void SetNotificationQueueHooks(const NotificationQueueHooks& hooks) { g_Notifications = hooks; }
+const NotificationQueueHooks& GetNotificationQueueHooks() { return g_Notifications; }
 void SetPlayerPrefsHooks(const PlayerPrefsHooks& hooks) { g_Prefs = hooks; }
 const PlayerPrefsHooks& GetPlayerPrefsHooks() { return g_Prefs; }
 
@@ -28,6 +31,7 @@ void ResetShellTables()
 {
     g_Input = InputHooks();
     g_Prefs = PlayerPrefsHooks();
+    g_Notifications = NotificationQueueHooks();
     g_Player = PlayerEntryTable();
     g_Services = ShellServiceHooks();
     g_Shell = ShellCallbacks();

@@ -15,6 +15,8 @@
 // directly. Tests fill the tables with recorders. Tables are copied in and
 // read on the main thread.
 #include <cstdint>
+#include <map>
+#include <string>
 
 struct RenderSurfaceBase; // the graphics device's surface record
 struct SurfaceDescriptor
@@ -128,6 +130,17 @@ struct InputHooks
     int32_t (*keyCodeFromName)(const char* name) = nullptr;
 };
 
+// The notification queues of this module: what the application delegate hands
+// over after posting each notification event. The local notification is the
+// platform's opaque record; the payload holds the remote notification's keys.
+struct NotificationQueueHooks
+{
+    void (*queueLocalNotification)(const void* notification) = nullptr;
+    void (*queueRemoteNotification)(const std::map<std::string, std::string>& payload) = nullptr;
+    void (*storeDeviceToken)(const std::string& token) = nullptr;
+    void (*storeRegistrationError)(const std::string& error) = nullptr;
+};
+
 // Player preferences of this module.
 struct PlayerPrefsHooks
 {
@@ -169,6 +182,8 @@ void SetShellCallbacks(const ShellCallbacks& callbacks);
 const ShellCallbacks& GetShellCallbacks();
 void SetInputHooks(const InputHooks& hooks);
 const InputHooks& GetInputHooks();
+void SetNotificationQueueHooks(const NotificationQueueHooks& hooks);
+const NotificationQueueHooks& GetNotificationQueueHooks();
 void SetPlayerPrefsHooks(const PlayerPrefsHooks& hooks);
 const PlayerPrefsHooks& GetPlayerPrefsHooks();
 // Clears every table (tests).
