@@ -1,5 +1,6 @@
 #include "Classes/Velto/MotionSensors.h"
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -15,6 +16,9 @@ std::unique_ptr<kit::MotionManager> g_MotionManager;
 // Gyroscope and device-motion update interval, applied only when the
 // gyroscope feature flag is set.
 constexpr double kMotionSensorsUpdateInterval = 0.0;
+// The content orientation as the main thread last saw it, for the sensor
+// queue's thread, which must not reach into the views.
+std::atomic<int32_t> g_SensorContentOrientation{0};
 } // namespace
 
 void CorrectVectorForOrientation(int32_t orientation, float& x, float& y)
@@ -61,6 +65,7 @@ void StartMotionSensors()
     if (!existed)
         g_MotionManager = std::make_unique<kit::MotionManager>();
     kit::MotionManager& manager = *g_MotionManager;
+    g_SensorContentOrientation.store(ShellContentOrientation(), std::memory_order_relaxed);
     if (ShellUsesGyroscope())
     {
         if (manager.IsGyroAvailable())
@@ -80,11 +85,11 @@ void StartMotionSensors()
     if (frequency < 1)
         return;
     manager.StartAccelerometerUpdates(g_SensorQueue.get(), [](const kit::AccelerometerData& sample) {
-        // The content orientation is the main thread's; a sample taken during
-        // a rotation may use either side's, as a real device's would.
+        // A sample taken during a rotation may be turned either way, as on a
+        // real device.
         float x = static_cast<float>(sample.acceleration.x);
         float y = static_cast<float>(sample.acceleration.y);
-        CorrectVectorForOrientation(ShellContentOrientation(), x, y);
+        CorrectVectorForOrientation(g_SensorContentOrientation.load(std::memory_order_relaxed), x, y);
         SendAccelerometer(x, y, static_cast<float>(sample.acceleration.z), sample.timestamp);
     });
     manager.SetAccelerometerUpdateInterval(1.0 / frequency);
@@ -114,6 +119,7 @@ void UpdateMotionSensors()
             motion = kit::DeviceMotion();
     }
     const int32_t orientation = ShellContentOrientation();
+    g_SensorContentOrientation.store(orientation, std::memory_order_relaxed);
     auto corrected = [orientation](const kit::MotionVector& v, float out[3]) {
         out[0] = static_cast<float>(v.x);
         out[1] = static_cast<float>(v.y);
