@@ -123,8 +123,9 @@ const char* CachesPath();
 core::string DocumentsPathString();
 core::string CachesPathString();
 // The extended attribute that marks a file as not to be backed up (one byte,
-// 1). Linux keeps attributes of unprivileged programs in the "user." space.
-inline constexpr const char* kExcludedFromBackupAttribute = "user.velto.excluded-from-backup";
+// 1), under its usual name; Linux keeps the attributes of unprivileged
+// programs in the "user." space.
+inline constexpr const char* kExcludedFromBackupAttribute = "user.com.apple.MobileBackup";
 // Sets or removes the attribute; true when the system call succeeded.
 bool SetExcludedFromBackup(const char* path, bool exclude);
 // Null-terminated list of system font names for glyphs a dynamic font lacks,
