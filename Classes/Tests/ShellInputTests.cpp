@@ -15,6 +15,7 @@
 #include "Platform/kit/MotionManager.h"
 #include "Platform/kit/NotificationCenter.h"
 #include "Platform/kit/View.h"
+#include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/ShellInterface.h"
 
@@ -418,4 +419,31 @@ TEST_F(ShellTest, ALaunchNotificationIsQueuedAndTheShellAnswersDeviceFacts)
     EXPECT_STREQ(DeviceSystemVersion(), "10.0");
     EXPECT_STREQ(LaunchStoryboardName(), "LaunchScreen-iPhone");
     EXPECT_STREQ(FallbackFontNames()[0], "Apple SD Gothic Neo");
+}
+
+TEST_F(ShellTest, AnOpenKeyboardKeepsItsPlaceWhileTheInterfaceTurns)
+{
+    Launch();
+    KeyboardSetParams(0, true, false, false, false, "x", nullptr);
+    KeyboardShow();
+    KeyboardDelegate& keyboard = *KeyboardDelegate::Existing();
+    const double height = ShellVeltoView()->Bounds().height;
+    keyboard.KeyboardDidShow({0, height - 200, 300, 200});
+    ASSERT_EQ(keyboard.QueryArea().y, height - 240);
+    // The system reports the keyboard hidden while the new root controller
+    // appears; the report is ignored during the turn.
+    int observer = 0;
+    int reports = 0;
+    kit::NotificationCenter::Default().AddObserver(&observer, "kVeltoViewWillAppear", [&](const kit::Notification&) {
+        ++reports;
+        keyboard.KeyboardWillHide();
+    });
+    RequestOrientation(Controller().InterfaceOrientation() == 4 ? 3 : 4);
+    m_Host->AdvancePeriods(2);
+    kit::NotificationCenter::Default().RemoveObserver(&observer);
+    ASSERT_EQ(reports, 1);
+    EXPECT_TRUE(KeyboardIsActive());
+    EXPECT_EQ(keyboard.QueryArea().y, height - 240);
+    keyboard.KeyboardWillHide(); // after the turn, a hide counts again
+    EXPECT_EQ(keyboard.QueryArea().height, 0);
 }
