@@ -53,8 +53,10 @@ int main(int argc, char** argv)
         return Surface(e);
     };
     hooks.createPlaceholderSurface = [](RenderSurfaceBase* e, bool, const SurfaceDescriptor&) { return Surface(e); };
-    hooks.quitRequested = [] { return g_Frames >= 10; };
     SetShellServiceHooks(hooks);
+    InputHooks input;
+    input.quitRequested = [] { return g_Frames >= 10; };
+    SetInputHooks(input);
     ShellMain(argc, argv);
     // Only the quit path ends the process successfully.
     std::fprintf(stderr, "shell_smoke: the run loop ended without the quit path\n");

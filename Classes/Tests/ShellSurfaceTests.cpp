@@ -6,6 +6,7 @@
 #include "Classes/UI/VeltoView.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/GlesSurfaces.h"
+#include "Classes/Velto/TextureCache.h"
 #include "Platform/kit/GLLayer.h"
 #include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/ScreenState.h"
@@ -221,4 +222,35 @@ TEST_F(ShellSurfaceTest, TextureCacheTargetWorksWhenARequestEnablesIt)
     EXPECT_EQ(surface->textureCache, nullptr);
     EXPECT_EQ(surface->targetColorRT, 0u);
     EXPECT_EQ(GlesCounters().texturesLive, textures);
+}
+
+TEST_F(ShellSurfaceTest, TextureCacheBuffersAreBoundedAtSixteenThousandPixelsASide)
+{
+    LaunchWith(11);
+    void* cache = CreateTextureCache();
+    ASSERT_NE(cache, nullptr);
+    struct Case
+    {
+        uint32_t width, height;
+        bool made;
+    };
+    // Each side alone may reach the bound; past it, or zero, nothing is allocated
+    // (a product of two huge sides would otherwise overflow or exhaust memory).
+    const Case cases[] = {{16384, 1, true}, {1, 16384, true}, {16385, 1, false}, {1, 16385, false}, {0, 4, false},
+        {4, 0, false}, {0xFFFFFFFFu, 0xFFFFFFFFu, false}, {65536, 65536, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        void* pixels = reinterpret_cast<void*>(uintptr_t{1});
+        void* texture = CreateCacheTexture(cache, c.width, c.height, &pixels);
+        EXPECT_EQ(texture != nullptr, c.made);
+        EXPECT_EQ(pixels != nullptr, c.made);
+        if (texture != nullptr)
+        {
+            EXPECT_NE(GetGLTextureFromCVTextureCache(texture), 0u);
+            ReleaseCacheTexture(texture);
+        }
+        ReleasePixelBuffer(pixels);
+    }
+    ReleaseTextureCache(cache);
 }

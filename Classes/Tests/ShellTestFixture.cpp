@@ -93,10 +93,12 @@ void InstallRecorder()
         return *found ? it->second : 0;
     };
     hooks.qualityAntiAliasing = [] { return Recorder().antiAliasing; };
-    hooks.quitRequested = [] { return Recorder().quit; };
-    hooks.stopRequested = [] { return Recorder().stop; };
     hooks.callLowMemory = [] { Recorder().calls.push_back("CallLowMemory"); };
     SetShellServiceHooks(hooks);
+    InputHooks input;
+    input.quitRequested = [] { return Recorder().quit; };
+    input.stopRequested = [] { return Recorder().stop; };
+    SetInputHooks(input);
 }
 } // namespace
 

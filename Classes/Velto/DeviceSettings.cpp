@@ -38,6 +38,11 @@ int NumberAfterComma(const char* model)
 } // namespace
 
 void InitShellFeatureFlags() { g_Gyroscope = g_Stylus = false; }
+void SetShellFeatureFlagsForTests(bool gyroscope, bool preciseStylus)
+{
+    g_Gyroscope = gyroscope;
+    g_Stylus = preciseStylus;
+}
 bool ShellUsesGyroscope() { return g_Gyroscope; }
 bool ShellUsesPreciseStylus() { return g_Stylus; }
 const char* GetAdvertisingIdentifier() { return nullptr; }

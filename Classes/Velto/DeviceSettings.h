@@ -4,6 +4,8 @@
 #include <cstdint>
 
 void InitShellFeatureFlags();
+// Tests that run the optional sensor paths.
+void SetShellFeatureFlagsForTests(bool gyroscope, bool preciseStylus);
 bool ShellUsesGyroscope();
 bool ShellUsesPreciseStylus();
 const char* GetAdvertisingIdentifier(); // null: no advertising framework here

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "Classes/UI/KeyboardDelegate.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/UI/VeltoView.h"
 #include "Classes/UI/VeltoViewController.h"
@@ -11,6 +12,7 @@
 #include "Classes/Velto/DeviceSettings.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/GlesSurfaces.h"
+#include "Classes/Velto/MotionSensors.h"
 #include "Classes/Velto/RenderPluginDelegate.h"
 #include "Platform/kit/Bundle.h"
 #include "Platform/kit/Device.h"
@@ -41,6 +43,17 @@ void InstallShellCallbacks()
     callbacks.shellQuit = &ShellQuit;
     callbacks.shellStopDisplayLink = &ShellStopDisplayLink;
     callbacks.selectedRenderingApi = &ShellSelectedRenderingAPI;
+    callbacks.startMotionSensors = &StartMotionSensors;
+    callbacks.updateMotionSensors = &UpdateMotionSensors;
+    callbacks.isGyroAvailable = &MotionSensorsGyroAvailable;
+    callbacks.deviceModel = &GetDeviceModelIdentifier;
+    callbacks.deviceUniqueIdentifier = &GetVendorIdentifier;
+    callbacks.deviceName = &GetDeviceName;
+    callbacks.deviceSystemName = &GetSystemName;
+    callbacks.deviceSystemVersion = &GetSystemVersion;
+    callbacks.systemLanguage = &GetSystemLanguage;
+    callbacks.launchStoryboardName = &ShellLaunchStoryboardName;
+    callbacks.keyboardShow = &KeyboardShow;
     SetShellCallbacks(callbacks);
 }
 } // namespace
@@ -109,9 +122,12 @@ int ShellMain(int argc, char** argv)
     return 0;
 }
 
-bool VeltoAppController::DidFinishLaunching(kit::Application&, const kit::LaunchOptions&)
+bool VeltoAppController::DidFinishLaunching(kit::Application&, const kit::LaunchOptions& options)
 {
     Trace("-> applicationDidFinishLaunching()");
+    const auto launchNotification = options.values.find("localNotification");
+    if (launchNotification != options.values.end() && GetNotificationQueueHooks().queueLocalNotification != nullptr)
+        GetNotificationQueueHooks().queueLocalNotification(launchNotification->second);
     if (!InitEngineWithoutGraphics(kit::Bundle::Main().Path().c_str()))
         return true; // the process has ended (a test's exit handler returned)
     SelectRenderingAPI();
@@ -122,6 +138,7 @@ bool VeltoAppController::DidFinishLaunching(kit::Application&, const kit::Launch
     DisplayManager::Initialize();
     m_MainDisplay = DisplayManager::Instance().MainDisplay();
     m_MainDisplay->CreateWithWindow(m_Window.get(), m_VeltoView.get());
+    KeyboardDelegate::Initialize();
     CreateUI();
     PreStartVelto();
     return true;
@@ -208,6 +225,7 @@ void VeltoAppController::WillTerminate(kit::Application&)
 {
     Trace("-> applicationWillTerminate()");
     ShutdownEngine();
+    StopMotionSensors();
 }
 
 bool VeltoAppController::OpenURL(kit::Application&, const std::string& url, const std::string* source, const std::string* annotation)
@@ -225,11 +243,16 @@ bool VeltoAppController::OpenURL(kit::Application&, const std::string& url, cons
 void VeltoAppController::DidReceiveLocalNotification(const void* notification)
 {
     kit::NotificationCenter::Default().Post(kit::Notification{"kVeltoDidReceiveLocalNotification", this, {}, notification});
+    // Observers may have replaced the tables; read them after the post.
+    if (GetNotificationQueueHooks().queueLocalNotification != nullptr)
+        GetNotificationQueueHooks().queueLocalNotification(notification);
 }
 
 void VeltoAppController::DidReceiveRemoteNotification(const std::map<std::string, std::string>& payload)
 {
     kit::NotificationCenter::Default().Post(kit::Notification{"kVeltoDidReceiveRemoteNotification", this, payload, nullptr});
+    if (GetNotificationQueueHooks().queueRemoteNotification != nullptr)
+        GetNotificationQueueHooks().queueRemoteNotification(payload);
 }
 
 void VeltoAppController::DidReceiveRemoteNotification(
@@ -244,12 +267,16 @@ void VeltoAppController::DidRegisterForRemoteNotificationsWithDeviceToken(const 
 {
     kit::NotificationCenter::Default().Post(
         kit::Notification{"kVeltoDidRegisterForRemoteNotificationsWithDeviceToken", this, {{"deviceToken", token}}, nullptr});
+    if (GetNotificationQueueHooks().storeDeviceToken != nullptr)
+        GetNotificationQueueHooks().storeDeviceToken(token);
 }
 
 void VeltoAppController::DidFailToRegisterForRemoteNotificationsWithError(const std::string& error)
 {
     kit::NotificationCenter::Default().Post(
         kit::Notification{"kVeltoDidFailToRegisterForRemoteNotificationsWithError", this, {{"error", error}}, nullptr});
+    if (GetNotificationQueueHooks().storeRegistrationError != nullptr)
+        GetNotificationQueueHooks().storeRegistrationError(error);
 }
 
 void VeltoAppController::RemoveSnapshotView()
@@ -261,6 +288,12 @@ void VeltoAppController::RemoveSnapshotView()
             m_SnapshotView.reset();
         }
     });
+}
+
+const char* ShellLaunchStoryboardName()
+{
+    const kit::InfoValue* value = kit::Bundle::Main().Find("UILaunchStoryboardName");
+    return value != nullptr && std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value).c_str() : nullptr;
 }
 
 void ShellQuit()

@@ -155,6 +155,8 @@ kit::ViewController* ShellRootViewController();
 VeltoView* ShellVeltoView();
 int32_t ShellContentOrientation();
 void ShellPostViewControllerNotification(const char* name);
+// The Info file's "UILaunchStoryboardName", or null.
+const char* ShellLaunchStoryboardName();
 
 // One engine frame: the main surface's context current, input, player loop.
 void RunEngineFrame();

@@ -1,12 +1,14 @@
 // Frame driving and the rendering-API choice of the application controller.
 #include <memory>
 
+#include "Classes/UI/KeyboardDelegate.h"
 #include "Classes/UI/VeltoView.h"
 #include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Classes/Velto/DeviceSettings.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/GlesSurfaces.h"
+#include "Classes/Velto/MotionSensors.h"
 #include "Classes/Velto/RenderPluginDelegate.h"
 #include "Platform/kit/Application.h"
 #include "Platform/kit/Device.h"
@@ -217,4 +219,6 @@ void ResetShellModuleState()
     g_MetalBundleLoads = 0;
     VeltoRenderingView::InitializeForAPI(0);
     ResetDeviceSettingsCache();
+    KeyboardDelegate::DestroyForTests();
+    StopMotionSensors();
 }

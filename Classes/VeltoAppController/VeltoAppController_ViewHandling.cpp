@@ -8,6 +8,8 @@
 #include "Classes/UI/VeltoViewController.h"
 #include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
+
+#include "Classes/UI/KeyboardDelegate.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Platform/kit/Application.h"
 #include "Platform/kit/Bundle.h"
@@ -143,12 +145,16 @@ void VeltoAppController::OrientInterface(int32_t orientation)
         return;
     if (ShellFlags().appReady)
         FinishRendering();
+    // The system hides and reshows the keyboard around a rotation; it stays
+    // active for the scripts meanwhile.
+    KeyboardDelegate::StartReorientation();
     const int32_t old = m_CurOrientation;
     InterfaceWillChangeOrientationTo(orientation);
     TransitionToViewController(CreateRootViewControllerForOrientation(orientation));
     InterfaceDidChangeOrientationFrom(old);
     if (kit::Application* app = kit::Application::Shared())
         app->SetStatusBarOrientation(orientation);
+    KeyboardDelegate::FinishReorientation();
 }
 
 void VeltoAppController::CheckOrientationRequest()

@@ -7,6 +7,7 @@ namespace
 bool g_DisplaysChanged = false;
 bool g_ResignPending = false;
 bool g_BecomeActivePending = false;
+bool g_KeyboardShowPending = false;
 } // namespace
 
 void NoteDisplaysChanged() { g_DisplaysChanged = true; }
@@ -40,4 +41,19 @@ void DeliverShellEvents()
     }
 }
 
-void ResetShellEventFlags() { g_DisplaysChanged = g_ResignPending = g_BecomeActivePending = false; }
+void SetKeyboardShowPending() { g_KeyboardShowPending = true; }
+
+void ShowPendingKeyboard()
+{
+    if (!g_KeyboardShowPending)
+        return;
+    g_KeyboardShowPending = false;
+    if (GetShellCallbacks().keyboardShow != nullptr)
+        GetShellCallbacks().keyboardShow();
+}
+
+void ResetShellEventFlags()
+{
+    g_DisplaysChanged = g_ResignPending = g_BecomeActivePending = false;
+    g_KeyboardShowPending = false;
+}

@@ -12,5 +12,10 @@ bool IsBecomeActivePending();
 // resign pending → "OnApplicationPause"(true); become-active pending →
 // "OnApplicationPause"(false). Each flag is cleared after its delivery.
 void DeliverShellEvents();
+// The keyboard script code opened is shown at the next repaint, not inside the
+// script call that opened it.
+void SetKeyboardShowPending();
+// Shows the pending keyboard through the shell once and clears the flag.
+void ShowPendingKeyboard();
 // Clears every flag (tests).
 void ResetShellEventFlags();

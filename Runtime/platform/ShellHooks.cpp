@@ -7,6 +7,9 @@ namespace
 PlayerEntryTable g_Player;
 ShellServiceHooks g_Services;
 ShellCallbacks g_Shell;
+InputHooks g_Input;
+PlayerPrefsHooks g_Prefs;
+NotificationQueueHooks g_Notifications;
 ShellExitHandler g_Exit = nullptr;
 } // namespace
 
@@ -17,8 +20,18 @@ const ShellServiceHooks& GetShellServiceHooks() { return g_Services; }
 void SetShellCallbacks(const ShellCallbacks& callbacks) { g_Shell = callbacks; }
 const ShellCallbacks& GetShellCallbacks() { return g_Shell; }
 
+void SetInputHooks(const InputHooks& hooks) { g_Input = hooks; }
+const InputHooks& GetInputHooks() { return g_Input; }
+void SetNotificationQueueHooks(const NotificationQueueHooks& hooks) { g_Notifications = hooks; }
+const NotificationQueueHooks& GetNotificationQueueHooks() { return g_Notifications; }
+void SetPlayerPrefsHooks(const PlayerPrefsHooks& hooks) { g_Prefs = hooks; }
+const PlayerPrefsHooks& GetPlayerPrefsHooks() { return g_Prefs; }
+
 void ResetShellTables()
 {
+    g_Input = InputHooks();
+    g_Prefs = PlayerPrefsHooks();
+    g_Notifications = NotificationQueueHooks();
     g_Player = PlayerEntryTable();
     g_Services = ShellServiceHooks();
     g_Shell = ShellCallbacks();

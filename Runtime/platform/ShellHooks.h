@@ -7,12 +7,16 @@
 //  - a query answers its empty value;
 //  - an action is skipped.
 // Nothing answers success for a service that is not there. The player
-// executable fills PlayerEntryTable; each later subsystem fills its own group of
-// ShellServiceHooks when it lands (the graphics device, the input manager and
-// touch table, build and player settings, preferences, scripting); the shell
-// fills ShellCallbacks at start-up. Tests fill them with recorders. Tables are
-// copied in and read on the main thread.
+// executable fills PlayerEntryTable; the input manager, touch table and player
+// preferences of this module fill theirs when they land; each later subsystem
+// fills its own group of ShellServiceHooks (the graphics device, scripting,
+// build and player settings, the engine splash, loading); the shell fills
+// ShellCallbacks at start-up. The engine's low-memory callbacks are called
+// directly. Tests fill the tables with recorders. Tables are copied in and
+// read on the main thread.
 #include <cstdint>
+#include <map>
+#include <string>
 
 struct RenderSurfaceBase; // the graphics device's surface record
 struct SurfaceDescriptor
@@ -45,7 +49,10 @@ struct PlayerEntryTable
     void (*cleanupRuntime)() = nullptr;
 };
 
-// Services of later subsystems, grouped by owner.
+// Services of later subsystems whose modules do not exist yet, grouped by
+// owner: the graphics device, the script-side engine interface, build, player
+// and quality settings, the engine splash screen and the first scene's
+// preload operation.
 struct ShellServiceHooks
 {
     // Graphics device (create picks its back end from VeltoSelectedRenderingAPI
@@ -73,7 +80,6 @@ struct ShellServiceHooks
     void (*callLowMemory)() = nullptr;
     void (*fireDisplaysUpdated)() = nullptr;
     void (*recreateDisplayList)(void* const* displays, int32_t count) = nullptr;
-    void (*runLowMemoryCallbacks)() = nullptr;
 
     // Build and player settings (null while no settings are loaded).
     bool (*buildSettingsLoaded)() = nullptr;
@@ -84,21 +90,61 @@ struct ShellServiceHooks
     // "m_ActiveColorSpace"); found answers false when the setting is absent.
     int32_t (*playerSetting)(const char* name, bool* found) = nullptr;
     int32_t (*qualityAntiAliasing)() = nullptr;
+    // A native VR device interface is registered (the first scene then loads
+    // at once even with the engine splash on).
+    bool (*vrDeviceRegistered)() = nullptr;
 
-    // Input manager and touch table.
+    // Engine splash screen. splashFinished also advances the splash's state.
+    bool (*splashEnabled)() = nullptr;
+    bool (*splashFinished)() = nullptr;
+    void (*startSplash)() = nullptr;
+    bool (*splashPassedFirstPhase)() = nullptr;
+    void (*startSplashFadeOut)(float seconds) = nullptr;
+    // Frozen, the splash timer stands still; thawed, the frozen time is added
+    // to the splash's start time.
+    void (*freezeSplashTimer)(bool frozen) = nullptr;
+
+    // The first scene's preload operation ("level0" with its shared assets),
+    // held back behind the splash screen. Null when it could not be started.
+    void* (*preloadFirstScene)() = nullptr;
+    bool (*operationDone)(void* operation) = nullptr;
+    bool (*sceneActivationAllowed)(void* operation) = nullptr;
+    void (*allowSceneActivation)(void* operation, bool allow) = nullptr;
+    void (*releaseOperation)(void* operation) = nullptr;
+};
+
+// The input manager and the touch table of this module (they come with the
+// input work; until then each query answers its empty value and each action is
+// skipped).
+struct InputHooks
+{
+    // Script code asked to quit (both flags) or to stop the player (one).
     bool (*quitRequested)() = nullptr;
     bool (*stopRequested)() = nullptr;
     void (*resetTouches)() = nullptr;
     void (*advanceTouchPhases)() = nullptr;
-    void (*startMotionSensors)() = nullptr;
-    void (*updateMotionSensors)() = nullptr;
+    // Any thread: the touch table serialises the accelerometer queue.
+    void (*sendAccelerometer)(float x, float y, float z, double timestamp) = nullptr;
+    void (*setJoystickPosition)(int32_t joystick, int32_t axis, float value) = nullptr;
+    void (*setKeyState)(int32_t key, bool down) = nullptr;
+    int32_t (*keyCodeFromName)(const char* name) = nullptr;
+};
 
-    // Preferences, engine splash, keyboard.
-    void (*syncPlayerPrefs)() = nullptr;
-    bool (*splashEnabled)() = nullptr;
-    bool (*splashFinished)() = nullptr;
-    void (*startSplash)() = nullptr;
-    void (*showPendingKeyboard)() = nullptr;
+// The notification queues of this module: what the application delegate hands
+// over after posting each notification event. The local notification is the
+// platform's opaque record; the payload holds the remote notification's keys.
+struct NotificationQueueHooks
+{
+    void (*queueLocalNotification)(const void* notification) = nullptr;
+    void (*queueRemoteNotification)(const std::map<std::string, std::string>& payload) = nullptr;
+    void (*storeDeviceToken)(const std::string& token) = nullptr;
+    void (*storeRegistrationError)(const std::string& error) = nullptr;
+};
+
+// Player preferences of this module.
+struct PlayerPrefsHooks
+{
+    void (*sync)() = nullptr;
 };
 
 // The shell's functions the engine calls.
@@ -109,6 +155,23 @@ struct ShellCallbacks
     void (*shellQuit)() = nullptr;
     void (*shellStopDisplayLink)() = nullptr;
     int32_t (*selectedRenderingApi)() = nullptr;
+
+    // Motion sensors.
+    void (*startMotionSensors)() = nullptr;
+    void (*updateMotionSensors)() = nullptr;
+    bool (*isGyroAvailable)() = nullptr;
+
+    // Device facts and the bundle (each may answer null).
+    const char* (*deviceModel)() = nullptr;
+    const char* (*deviceUniqueIdentifier)() = nullptr;
+    const char* (*deviceName)() = nullptr;
+    const char* (*deviceSystemName)() = nullptr;
+    const char* (*deviceSystemVersion)() = nullptr;
+    const char* (*systemLanguage)() = nullptr;
+    const char* (*launchStoryboardName)() = nullptr;
+
+    // The on-screen keyboard.
+    void (*keyboardShow)() = nullptr;
 };
 
 void SetPlayerEntryTable(const PlayerEntryTable& table);
@@ -117,7 +180,13 @@ void SetShellServiceHooks(const ShellServiceHooks& hooks);
 const ShellServiceHooks& GetShellServiceHooks();
 void SetShellCallbacks(const ShellCallbacks& callbacks);
 const ShellCallbacks& GetShellCallbacks();
-// Clears all three (tests).
+void SetInputHooks(const InputHooks& hooks);
+const InputHooks& GetInputHooks();
+void SetNotificationQueueHooks(const NotificationQueueHooks& hooks);
+const NotificationQueueHooks& GetNotificationQueueHooks();
+void SetPlayerPrefsHooks(const PlayerPrefsHooks& hooks);
+const PlayerPrefsHooks& GetPlayerPrefsHooks();
+// Clears every table (tests).
 void ResetShellTables();
 
 // How the start-up steps end the process on failure: exit(status) unless a

@@ -1,11 +1,16 @@
 #include "Runtime/platform/ShellInterface.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <sys/xattr.h>
 
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
+#include "Runtime/files/vfs/PlatformFolders.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/ShellHooks.h"
@@ -18,9 +23,42 @@ bool g_Focused = false;
 DisplayListEntry g_Displays[kMaxDisplays];
 bool g_SizeQueried[kMaxDisplays];
 int32_t g_DisplayCount = 0;
+// The first scene's load while it is held back behind the engine splash.
+void* g_FirstSceneOperation = nullptr;
+ShellMotionValues g_Motion;
+bool g_FallbackFontsBuilt = false;
+const char* g_FallbackFonts[16];
+bool g_StoryboardKnown = false;
+std::string g_Storyboard;
+bool g_StoryboardPresent = false;
 
 const PlayerEntryTable& Player() { return GetPlayerEntryTable(); }
 const ShellServiceHooks& Services() { return GetShellServiceHooks(); }
+const InputHooks& Input() { return GetInputHooks(); }
+const ShellCallbacks& Shell() { return GetShellCallbacks(); }
+
+bool SplashEnabled() { return Services().splashEnabled != nullptr && Services().splashEnabled(); }
+
+const char* AskShell(const char* (*query)()) { return query != nullptr ? query() : nullptr; }
+
+// A folder answer copied once on first use and kept for the process; the
+// pointer stays valid because the string is never changed again.
+const char* KeptFolder(std::string& kept, bool& known, core::string (*query)())
+{
+    if (!known)
+    {
+        kept = query().c_str();
+        known = true;
+    }
+    return kept.c_str();
+}
+
+struct ShellFolderCache
+{
+    std::string bundle, documents, library, caches;
+    bool bundleKnown = false, documentsKnown = false, libraryKnown = false, cachesKnown = false;
+};
+ShellFolderCache g_Folders;
 
 bool FailStartup(const char* text)
 {
@@ -80,21 +118,33 @@ bool InitEngineGraphics(int32_t /*forceDirect*/)
         return FailStartup("gfx device intialization failed");
     if (Player().initEngineGraphics == nullptr || !Player().initEngineGraphics())
         return FailStartup("gfx intialization failed");
-    if (Services().startMotionSensors != nullptr)
-        Services().startMotionSensors();
-    if (Services().resetTouches != nullptr)
-        Services().resetTouches();
-    if (Services().splashEnabled != nullptr && Services().splashEnabled() && Services().startSplash != nullptr)
+    if (Shell().startMotionSensors != nullptr)
+        Shell().startMotionSensors();
+    if (Input().resetTouches != nullptr)
+        Input().resetTouches();
+    if (SplashEnabled() && Services().startSplash != nullptr)
         Services().startSplash();
     return true;
 }
 
 void LoadFirstLevel()
 {
-    // The held-back first-scene load behind the engine splash comes with the
-    // splash renderer; until then the scene loads at once.
-    if (Player().loadFirstScene != nullptr)
-        Player().loadFirstScene();
+    const bool vrDevice = Services().vrDeviceRegistered != nullptr && Services().vrDeviceRegistered();
+    // Without a loader that can hold a load back, the scene loads at once
+    // rather than not at all.
+    if (!SplashEnabled() || vrDevice || Services().preloadFirstScene == nullptr)
+    {
+        if (Player().loadFirstScene != nullptr)
+            Player().loadFirstScene();
+    }
+    else
+    {
+        // The scene must not replace the splash before its first phase ends.
+        void* operation = Services().preloadFirstScene();
+        g_FirstSceneOperation = operation;
+        if (operation != nullptr && Services().allowSceneActivation != nullptr)
+            Services().allowSceneActivation(operation, false);
+    }
     if (Services().restartFrameTiming != nullptr)
         Services().restartFrameTiming();
 }
@@ -122,15 +172,41 @@ void RunPlayerLoopStep(bool batchMode)
         Player().setRenderingEnabledThisFrame(!batchMode);
     if (Player().playerLoop != nullptr)
         Player().playerLoop();
+    // The frame may have finished the first scene's load; read the operation
+    // again after it.
+    void* operation = g_FirstSceneOperation;
+    if (operation != nullptr && SplashEnabled() && Services().splashPassedFirstPhase != nullptr &&
+        Services().splashPassedFirstPhase())
+    {
+        const bool done = Services().operationDone != nullptr && Services().operationDone(operation);
+        const bool allowed = Services().sceneActivationAllowed != nullptr && Services().sceneActivationAllowed(operation);
+        if (done)
+        {
+            g_FirstSceneOperation = nullptr;
+            if (Services().releaseOperation != nullptr)
+                Services().releaseOperation(operation);
+            if (Services().freezeSplashTimer != nullptr)
+                Services().freezeSplashTimer(false);
+        }
+        else if (!allowed)
+        {
+            if (Services().allowSceneActivation != nullptr)
+                Services().allowSceneActivation(operation, true);
+            if (Services().startSplashFadeOut != nullptr)
+                Services().startSplashFadeOut(0.5f);
+            if (Services().freezeSplashTimer != nullptr)
+                Services().freezeSplashTimer(true);
+        }
+    }
     // Script code asked to quit (both flags) or to stop (one).
-    if (Services().quitRequested != nullptr && Services().quitRequested())
+    if (Input().quitRequested != nullptr && Input().quitRequested())
     {
         ShutdownEngine();
         if (GetShellCallbacks().shellQuit != nullptr)
             GetShellCallbacks().shellQuit();
         return;
     }
-    if (Services().stopRequested != nullptr && Services().stopRequested())
+    if (Input().stopRequested != nullptr && Input().stopRequested())
     {
         ShutdownEngine();
         if (GetShellCallbacks().shellStopDisplayLink != nullptr)
@@ -146,14 +222,14 @@ void UpdateFrameInput()
         return;
     if (!g_TouchesReset)
     {
-        if (Services().resetTouches != nullptr)
-            Services().resetTouches();
+        if (Input().resetTouches != nullptr)
+            Input().resetTouches();
         g_TouchesReset = true;
     }
-    if (Services().updateMotionSensors != nullptr)
-        Services().updateMotionSensors();
-    if (Services().advanceTouchPhases != nullptr)
-        Services().advanceTouchPhases();
+    if (Shell().updateMotionSensors != nullptr)
+        Shell().updateMotionSensors();
+    if (Input().advanceTouchPhases != nullptr)
+        Input().advanceTouchPhases();
 }
 
 int32_t TargetFrameIntervalForDisplay()
@@ -164,11 +240,7 @@ int32_t TargetFrameIntervalForDisplay()
     return rate > 60 ? 60 : rate;
 }
 
-void ShowDeferredKeyboard()
-{
-    if (Services().showPendingKeyboard != nullptr)
-        Services().showPendingKeyboard();
-}
+void ShowDeferredKeyboard() { ShowPendingKeyboard(); }
 
 void SetApplicationFocus(bool focused)
 {
@@ -180,8 +252,7 @@ void SetApplicationFocus(bool focused)
 
 void HandleMemoryWarning()
 {
-    if (Services().runLowMemoryCallbacks != nullptr)
-        Services().runLowMemoryCallbacks();
+    GetEngineCallbacks().LowMemory.Invoke();
     if (Services().callLowMemory != nullptr)
         Services().callLowMemory();
 }
@@ -203,8 +274,8 @@ void VeltoPause(int32_t pause)
     g_SuppressPauseMessage = false;
     if (Player().setPauseState != nullptr)
         Player().setPauseState(pause != 0 ? 2 : 0);
-    if (Services().syncPlayerPrefs != nullptr)
-        Services().syncPlayerPrefs();
+    if (GetPlayerPrefsHooks().sync != nullptr)
+        GetPlayerPrefsHooks().sync();
 }
 
 bool IsPlayerPaused() { return Player().getPauseState != nullptr && Player().getPauseState() == 2; }
@@ -433,6 +504,129 @@ void ResetShellInterfaceState()
     g_SuppressPauseMessage = false;
     g_TouchesReset = false;
     g_Focused = false;
+    g_FirstSceneOperation = nullptr;
+    g_Motion = ShellMotionValues();
+    g_FallbackFontsBuilt = false;
+    g_StoryboardKnown = false;
+    g_Folders = ShellFolderCache();
     ResetShellEventFlags();
     ResetScreenState();
+}
+
+bool HasFirstSceneOperation() { return g_FirstSceneOperation != nullptr; }
+
+void SendAccelerometer(float x, float y, float z, double timestamp)
+{
+    if (Input().sendAccelerometer != nullptr)
+        Input().sendAccelerometer(x, y, z, timestamp);
+}
+
+void SetGyroRotationRate(float x, float y, float z) { g_Motion.rotationRate = {x, y, z, 0.0f}; }
+void SetGyroRotationRateUnbiased(float x, float y, float z) { g_Motion.rotationRateUnbiased = {x, y, z, 0.0f}; }
+void SetGyroGravity(float x, float y, float z) { g_Motion.gravity = {x, y, z, 0.0f}; }
+void SetGyroUserAcceleration(float x, float y, float z) { g_Motion.userAcceleration = {x, y, z, 0.0f}; }
+void SetGyroAttitude(float x, float y, float z, float w) { g_Motion.attitude = {x, y, z, w}; }
+const ShellMotionValues& LatestMotionValues() { return g_Motion; }
+
+bool IsGyroAvailable() { return Shell().isGyroAvailable != nullptr && Shell().isGyroAvailable(); }
+
+int32_t AccelerometerFrequency() { return PlayerSetting("accelerometerFrequency", 0); }
+
+void SetJoystickPosition(int32_t joystick, int32_t axis, float value)
+{
+    if (Input().setJoystickPosition != nullptr)
+        Input().setJoystickPosition(joystick, axis, value);
+}
+
+void SetKeyState(int32_t key, bool down)
+{
+    if (Input().setKeyState != nullptr)
+        Input().setKeyState(key, down);
+}
+
+int32_t KeyCodeFromName(const char* name)
+{
+    if (name == nullptr || name[0] == '\0' || Input().keyCodeFromName == nullptr)
+        return 0;
+    return Input().keyCodeFromName(name);
+}
+
+const char* DeviceModel() { return AskShell(Shell().deviceModel); }
+const char* DeviceUniqueIdentifier() { return AskShell(Shell().deviceUniqueIdentifier); }
+const char* DeviceName() { return AskShell(Shell().deviceName); }
+const char* DeviceSystemName() { return AskShell(Shell().deviceSystemName); }
+const char* DeviceSystemVersion() { return AskShell(Shell().deviceSystemVersion); }
+
+const char* BundlePath() { return KeptFolder(g_Folders.bundle, g_Folders.bundleKnown, &GetPlatformBundlePath); }
+const char* DocumentsPath() { return KeptFolder(g_Folders.documents, g_Folders.documentsKnown, &GetPlatformDocumentsPath); }
+const char* LibraryPath() { return KeptFolder(g_Folders.library, g_Folders.libraryKnown, &GetPlatformLibraryPath); }
+const char* CachesPath() { return KeptFolder(g_Folders.caches, g_Folders.cachesKnown, &GetPlatformCachesPath); }
+core::string DocumentsPathString() { return core::string(DocumentsPath()); }
+core::string CachesPathString() { return core::string(CachesPath()); }
+
+bool SetExcludedFromBackup(const char* path, bool exclude)
+{
+    if (path == nullptr || path[0] == '\0')
+    {
+        VELTO_LOG_ERROR("SetExcludedFromBackup(): no path given");
+        return false;
+    }
+    if (exclude)
+    {
+        const unsigned char value = 1;
+        return ::setxattr(path, kExcludedFromBackupAttribute, &value, 1, 0) == 0;
+    }
+    return ::removexattr(path, kExcludedFromBackupAttribute) == 0;
+}
+
+const char* const* FallbackFontNames()
+{
+    if (!g_FallbackFontsBuilt)
+    {
+        static const char* const kDefault[] = {"Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo",
+            ".Sukhumvit Set UI", "AppleGothic", "Noto Sans Yi", "Helvetica", "Helvetica Neue", "Arial Hebrew",
+            "Kohinoor Devanagari", "Kohinoor Bangla", "Kohinoor Telugu", "Lao Sangam MN", ".LastResort"};
+        static const char* const kKorean[] = {"Apple SD Gothic Neo", "Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC"};
+        static const char* const kChinese[] = {"Heiti TC", "Heiti SC", "Hiragino Kaku Gothic ProN", "Apple SD Gothic Neo"};
+        constexpr size_t kCount = sizeof(kDefault) / sizeof(kDefault[0]);
+        static_assert(kCount < sizeof(g_FallbackFonts) / sizeof(g_FallbackFonts[0]), "room for the terminator");
+        for (size_t i = 0; i < kCount; ++i)
+            g_FallbackFonts[i] = kDefault[i];
+        g_FallbackFonts[kCount] = nullptr;
+        // Glyphs shared by several scripts look right in the reader's own
+        // script's font first.
+        const char* language = AskShell(Shell().systemLanguage);
+        const char* const* first = nullptr;
+        if (language != nullptr && std::strncmp(language, "ko", 2) == 0)
+            first = kKorean;
+        else if (language != nullptr && std::strncmp(language, "zh", 2) == 0)
+            first = kChinese;
+        if (first != nullptr)
+            for (size_t i = 0; i < 4; ++i)
+                g_FallbackFonts[i] = first[i];
+        g_FallbackFontsBuilt = true;
+    }
+    return g_FallbackFonts;
+}
+
+const char* LaunchStoryboardName()
+{
+    if (!g_StoryboardKnown)
+    {
+        const char* name = AskShell(Shell().launchStoryboardName);
+        g_StoryboardPresent = name != nullptr;
+        g_Storyboard = name != nullptr ? name : "";
+        g_StoryboardKnown = true;
+    }
+    return g_StoryboardPresent ? g_Storyboard.c_str() : nullptr;
+}
+
+core::string EngineStringFromNSString(const char* utf8) { return core::string(utf8 != nullptr ? utf8 : ""); }
+
+std::unique_ptr<HeaderDictionary> NewHeaderDictionary(int32_t /*capacity*/) { return std::make_unique<HeaderDictionary>(); }
+
+void SetHeader(HeaderDictionary* dictionary, const core::string& key, const core::string& value)
+{
+    if (dictionary != nullptr)
+        (*dictionary)[std::string(key.c_str())] = std::string(value.c_str());
 }

@@ -7,7 +7,11 @@
 // the services of later subsystems (ShellServiceHooks), see ShellHooks.h.
 // Main thread only.
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
 
+#include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/core/EngineLog.h"
 
 // Start-up and shutdown.
@@ -75,6 +79,67 @@ int32_t DisplayListCount();
 bool IsEngineRenderedDisplay(int32_t index);
 int32_t DisplayRelativeMouse(int32_t display, int32_t* outX, int32_t* outY);
 void ResetDisplayList();
+
+// True while the first scene's load is held back behind the engine splash.
+bool HasFirstSceneOperation();
+
+// Input. SendAccelerometer may be called from the sensor queue's thread.
+void SendAccelerometer(float x, float y, float z, double timestamp);
+// The latest motion values the script-side gyroscope reads; each vector's w is
+// 0, the attitude a quaternion (identity until the sensors report).
+struct ShellMotionVector
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
+};
+struct ShellMotionValues
+{
+    ShellMotionVector rotationRate, rotationRateUnbiased, gravity, userAcceleration;
+    ShellMotionVector attitude{0.0f, 0.0f, 0.0f, 1.0f};
+};
+void SetGyroRotationRate(float x, float y, float z);
+void SetGyroRotationRateUnbiased(float x, float y, float z);
+void SetGyroGravity(float x, float y, float z);
+void SetGyroUserAcceleration(float x, float y, float z);
+void SetGyroAttitude(float x, float y, float z, float w);
+const ShellMotionValues& LatestMotionValues();
+bool IsGyroAvailable();
+int32_t AccelerometerFrequency();
+void SetJoystickPosition(int32_t joystick, int32_t axis, float value);
+void SetKeyState(int32_t key, bool down);
+// 0 for an empty or unknown name.
+int32_t KeyCodeFromName(const char* name);
+
+// Device and application facts; each device answer may be null.
+const char* DeviceModel();
+const char* DeviceUniqueIdentifier();
+const char* DeviceName();
+const char* DeviceSystemName();
+const char* DeviceSystemVersion();
+// The application folders, each copied on first use and kept for the process.
+const char* BundlePath();
+const char* DocumentsPath();
+const char* LibraryPath();
+const char* CachesPath();
+core::string DocumentsPathString();
+core::string CachesPathString();
+// The extended attribute that marks a file as not to be backed up (one byte,
+// 1), under its usual name; Linux keeps the attributes of unprivileged
+// programs in the "user." space.
+inline constexpr const char* kExcludedFromBackupAttribute = "user.com.apple.MobileBackup";
+// Sets or removes the attribute; true when the system call succeeded.
+bool SetExcludedFromBackup(const char* path, bool exclude);
+// Null-terminated list of system font names for glyphs a dynamic font lacks,
+// built once (Korean or Chinese readers get their own fonts first).
+const char* const* FallbackFontNames();
+// The Info file's launch storyboard name, asked once; null when absent.
+const char* LaunchStoryboardName();
+
+// Strings and header dictionaries for the web transport.
+core::string EngineStringFromNSString(const char* utf8);
+using HeaderDictionary = std::map<std::string, std::string>;
+std::unique_ptr<HeaderDictionary> NewHeaderDictionary(int32_t capacity);
+// A null dictionary is ignored.
+void SetHeader(HeaderDictionary* dictionary, const core::string& key, const core::string& value);
 
 // Clears the interface's own state (tests).
 void ResetShellInterfaceState();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 #include "Platform/kit/Bundle.h"
 
@@ -29,4 +30,24 @@ TEST(BundleTests, ReadsTypedInfoValuesAndKeepsResourcesInsideTheFolder)
     EXPECT_EQ(bundle.PathForResource("../etc/passwd", ""), "");
     EXPECT_EQ(bundle.PathForResource("Missing", "png"), "");
     std::system((std::string("rm -rf ") + folder).c_str());
+}
+
+TEST(BundleTests, ResourceNamesWithASlashAreRefusedEvenWhenTheFileExists)
+{
+    char root[] = "/tmp/kit-bundle-root-XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    const std::string folder = std::string(root) + "/App";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((folder + "/sub").c_str(), 0700), 0);
+    std::ofstream(std::string(root) + "/outside.png") << "x";
+    std::ofstream(folder + "/sub/inner.png") << "x";
+    std::ofstream(folder + "/inside.png") << "x";
+    kit::Bundle bundle;
+    bundle.Load(folder);
+    EXPECT_EQ(bundle.PathForResource("inside", "png"), folder + "/inside.png");
+    for (const char* name : {"../outside", "sub/inner", "/tmp/outside", "sub/../inside"})
+        EXPECT_EQ(bundle.PathForResource(name, "png"), "") << name;
+    EXPECT_EQ(bundle.PathForResource("inside", "png/../../outside.png"), "");
+    EXPECT_EQ(bundle.PathForResource("sub", ""), ""); // a folder is no resource
+    std::system((std::string("rm -rf ") + root).c_str());
 }

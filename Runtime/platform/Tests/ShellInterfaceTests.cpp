@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/xattr.h>
+#include <unistd.h>
 #include <vector>
+
+#include "Runtime/core/EngineCallbacks.h"
+#include "Runtime/files/vfs/PlatformFolders.h"
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/platform/ScreenState.h"
@@ -121,11 +128,11 @@ TEST_F(ShellInterfaceTest, StartupFailuresPrintTheirTextAndExitWithOne)
 
 TEST_F(ShellInterfaceTest, QuitFlagsTakeTheQuitPathAndStopTakesTheStopPath)
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
+    InputHooks input;
     static bool quit = true, stop = true;
-    hooks.quitRequested = [] { return quit; };
-    hooks.stopRequested = [] { return stop; };
-    SetShellServiceHooks(hooks);
+    input.quitRequested = [] { return quit; };
+    input.stopRequested = [] { return stop; };
+    SetInputHooks(input);
     ShellCallbacks shell;
     shell.shellQuit = [] { g_Calls.push_back("quit"); };
     shell.shellStopDisplayLink = [] { g_Calls.push_back("stop"); };
@@ -219,4 +226,367 @@ TEST_F(ShellInterfaceTest, DisplaysChangedDuringTheirDeliveryAreDeliveredNextFra
     EXPECT_EQ(fired, 2);
     DeliverShellEvents();
     EXPECT_EQ(fired, 2);
+}
+
+TEST_F(ShellInterfaceTest, DisplayRefreshIgnoresNullScreensAndNegativeCounts)
+{
+    int a = 0, b = 0;
+    void* first[] = {&a, nullptr, &b};
+    RefreshDisplaysFromShell(first, 3);
+    ASSERT_EQ(DisplayListCount(), 2);
+    EXPECT_EQ(GetDisplayEntry(0)->display, &a);
+    EXPECT_EQ(GetDisplayEntry(1)->display, &b);
+
+    // A negative count is no screens at all: every entry is freed, no slot is
+    // read from the array, and the slots stay for the screens that come back.
+    RefreshDisplaysFromShell(first, -5);
+    EXPECT_EQ(DisplayListCount(), 2);
+    EXPECT_EQ(GetDisplayEntry(0), nullptr);
+    EXPECT_EQ(GetDisplayEntry(1), nullptr);
+    RefreshDisplaysFromShell(nullptr, 2);
+    EXPECT_EQ(DisplayListCount(), 2);
+    void* back[] = {&b};
+    RefreshDisplaysFromShell(back, 1);
+    EXPECT_EQ(GetDisplayEntry(0)->display, &b);
+    EXPECT_EQ(DisplayListCount(), 2);
+}
+
+TEST_F(ShellInterfaceTest, ShellSizeQueryThatChangesTheListIsReadAgain)
+{
+    static int a = 0, b = 0;
+    static int queries = 0;
+    queries = 0;
+    void* both[] = {&a, &b};
+    RefreshDisplaysFromShell(both, 2);
+    ShellCallbacks shell;
+    // The shell's size query drops the second screen while it is being asked
+    // about (the screen disconnected while its window was being made).
+    shell.displayRenderingSize = [](void* screen, int32_t* width, int32_t* height) {
+        ++queries;
+        *width = 640;
+        *height = 480;
+        if (screen == &b)
+        {
+            void* onlyFirst[] = {&a};
+            RefreshDisplaysFromShell(onlyFirst, 1);
+        }
+    };
+    SetShellCallbacks(shell);
+    EXPECT_EQ(GetDisplayEntry(1), nullptr);
+    EXPECT_EQ(queries, 1);
+    DisplayListEntry* entry = GetDisplayEntry(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->display, &a);
+    EXPECT_EQ(entry->renderingWidth, 640);
+    EXPECT_EQ(GetDisplayEntry(0), entry); // asked once until marked stale
+    EXPECT_EQ(queries, 2);
+    MarkDisplaySizeStale(&a);
+    GetDisplayEntry(0);
+    EXPECT_EQ(queries, 3);
+}
+
+namespace
+{
+struct SplashRecorder
+{
+    bool enabled = true;
+    bool vr = false;
+    bool firstPhasePassed = false;
+    bool done = false;
+    bool allowed = false;
+    int operation = 0;
+};
+SplashRecorder g_Splash;
+
+void InstallSplashHooks(bool withPreload)
+{
+    PlayerEntryTable player = GetPlayerEntryTable();
+    player.loadFirstScene = [] { g_Calls.push_back("load now"); };
+    SetPlayerEntryTable(player);
+    ShellServiceHooks hooks = GetShellServiceHooks();
+    hooks.splashEnabled = [] { return g_Splash.enabled; };
+    hooks.vrDeviceRegistered = [] { return g_Splash.vr; };
+    hooks.splashPassedFirstPhase = [] { return g_Splash.firstPhasePassed; };
+    hooks.restartFrameTiming = [] { g_Calls.push_back("restart timing"); };
+    if (withPreload)
+        hooks.preloadFirstScene = []() -> void* {
+            g_Calls.push_back("preload");
+            return &g_Splash.operation;
+        };
+    hooks.operationDone = [](void* op) { return op == &g_Splash.operation && g_Splash.done; };
+    hooks.sceneActivationAllowed = [](void*) { return g_Splash.allowed; };
+    hooks.allowSceneActivation = [](void*, bool allow) {
+        g_Splash.allowed = allow;
+        g_Calls.push_back(allow ? "allow" : "hold");
+    };
+    hooks.releaseOperation = [](void* op) { g_Calls.push_back(op == &g_Splash.operation ? "release" : "release other"); };
+    hooks.startSplashFadeOut = [](float seconds) { g_Calls.push_back("fade " + std::to_string(seconds).substr(0, 3)); };
+    hooks.freezeSplashTimer = [](bool frozen) { g_Calls.push_back(frozen ? "freeze" : "thaw"); };
+    SetShellServiceHooks(hooks);
+}
+} // namespace
+
+TEST_F(ShellInterfaceTest, FirstSceneWaitsBehindTheSplashUntilItsFirstPhaseEnds)
+{
+    g_Splash = SplashRecorder();
+    InstallSplashHooks(true);
+    LoadFirstLevel();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"preload", "hold", "restart timing"}));
+    EXPECT_TRUE(HasFirstSceneOperation());
+
+    g_Calls.clear();
+    RunPlayerLoopStep(false); // splash still in its first phase
+    EXPECT_TRUE(g_Calls.empty());
+    g_Splash.firstPhasePassed = true;
+    RunPlayerLoopStep(false);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"allow", "fade 0.5", "freeze"}));
+    g_Calls.clear();
+    RunPlayerLoopStep(false); // allowed but still loading: nothing again
+    EXPECT_TRUE(g_Calls.empty());
+    g_Splash.done = true;
+    RunPlayerLoopStep(false);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"release", "thaw"}));
+    EXPECT_FALSE(HasFirstSceneOperation());
+    g_Calls.clear();
+    RunPlayerLoopStep(false);
+    EXPECT_TRUE(g_Calls.empty());
+}
+
+TEST_F(ShellInterfaceTest, FirstSceneLoadsAtOnceWithoutSplashWithAVrDeviceOrWithoutALoader)
+{
+    struct Case
+    {
+        const char* name;
+        bool splash, vr, loader;
+    };
+    const Case cases[] = {{"no splash", false, false, true}, {"vr device", true, true, true}, {"no loader", true, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_Calls.clear();
+        g_Splash = SplashRecorder();
+        g_Splash.enabled = c.splash;
+        g_Splash.vr = c.vr;
+        ResetShellTables();
+        InstallSplashHooks(c.loader);
+        LoadFirstLevel();
+        EXPECT_EQ(g_Calls, (std::vector<std::string>{"load now", "restart timing"}));
+        EXPECT_FALSE(HasFirstSceneOperation());
+    }
+}
+
+TEST_F(ShellInterfaceTest, FoldersAreCopiedOnceAndKeptForTheProcess)
+{
+    const std::string folder = ::testing::TempDir() + "velto_shell_documents";
+    ::setenv("VELTO_DOCUMENTS_PATH", folder.c_str(), 1);
+    ResetPlatformFoldersForTests();
+    const char* documents = DocumentsPath();
+    EXPECT_EQ(std::string(documents), folder);
+    EXPECT_EQ(std::string(DocumentsPathString().c_str()), folder);
+
+    ::setenv("VELTO_DOCUMENTS_PATH", (folder + "_moved").c_str(), 1);
+    ResetPlatformFoldersForTests();
+    EXPECT_EQ(DocumentsPath(), documents);
+    EXPECT_EQ(std::string(DocumentsPath()), folder);
+    ::unsetenv("VELTO_DOCUMENTS_PATH");
+    ResetPlatformFoldersForTests();
+}
+
+TEST_F(ShellInterfaceTest, BackupExclusionSetsAndRemovesTheAttribute)
+{
+    char path[] = "velto_backup_XXXXXX"; // the build folder: temporary folders may refuse user attributes
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    if (!SetExcludedFromBackup(path, true))
+    {
+        const bool unsupported = errno == ENOTSUP;
+        ::unlink(path);
+        if (unsupported)
+            GTEST_SKIP() << "the file system keeps no user attributes";
+        FAIL() << "setting the attribute failed";
+    }
+    unsigned char value[4] = {};
+    ASSERT_EQ(::getxattr(path, kExcludedFromBackupAttribute, value, sizeof value), 1);
+    EXPECT_EQ(value[0], 1);
+    EXPECT_TRUE(SetExcludedFromBackup(path, false));
+    EXPECT_LT(::getxattr(path, kExcludedFromBackupAttribute, value, sizeof value), 0);
+    EXPECT_FALSE(SetExcludedFromBackup(path, false)); // nothing left to remove: the call failed
+    ::unlink(path);
+    EXPECT_FALSE(SetExcludedFromBackup(path, true));
+
+    ScopedLogCapture capture;
+    EXPECT_FALSE(SetExcludedFromBackup(nullptr, true));
+    ASSERT_EQ(capture.Errors().size(), 1u);
+    EXPECT_EQ(capture.Errors()[0], "SetExcludedFromBackup(): no path given");
+}
+
+namespace
+{
+const char* g_Language = nullptr;
+int g_StoryboardQueries = 0;
+const char* g_StoryboardAnswer = nullptr;
+} // namespace
+
+TEST_F(ShellInterfaceTest, FallbackFontsPutTheReadersScriptFirstAndAreBuiltOnce)
+{
+    struct Case
+    {
+        const char* language;
+        const char* first[4];
+    };
+    const Case cases[] = {
+        {nullptr, {"Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo"}},
+        {"en-GB", {"Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo"}},
+        {"ko-KR", {"Apple SD Gothic Neo", "Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC"}},
+        {"zh-Hant-TW", {"Heiti TC", "Heiti SC", "Hiragino Kaku Gothic ProN", "Apple SD Gothic Neo"}},
+    };
+    ShellCallbacks shell;
+    shell.systemLanguage = [] { return g_Language; };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.language != nullptr ? c.language : "none");
+        ResetShellInterfaceState();
+        SetShellCallbacks(shell);
+        g_Language = c.language;
+        const char* const* names = FallbackFontNames();
+        int count = 0;
+        while (names[count] != nullptr)
+            ++count;
+        ASSERT_EQ(count, 15);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_STREQ(names[i], c.first[i]);
+        EXPECT_STREQ(names[4], ".Sukhumvit Set UI");
+        EXPECT_STREQ(names[14], ".LastResort");
+    }
+    g_Language = "ko";
+    EXPECT_STREQ(FallbackFontNames()[0], "Heiti TC"); // kept from the first build
+}
+
+TEST_F(ShellInterfaceTest, DeviceFactsAndStoryboardForwardToTheShell)
+{
+    EXPECT_EQ(DeviceModel(), nullptr);
+    EXPECT_EQ(DeviceSystemVersion(), nullptr);
+    ShellCallbacks shell;
+    shell.deviceModel = [] { return "iPhone7,2"; };
+    shell.deviceUniqueIdentifier = [] { return "vendor"; };
+    shell.deviceName = [] { return "name"; };
+    shell.deviceSystemName = [] { return "iOS"; };
+    shell.deviceSystemVersion = [] { return "10.0"; };
+    shell.launchStoryboardName = [] {
+        ++g_StoryboardQueries;
+        return g_StoryboardAnswer;
+    };
+    SetShellCallbacks(shell);
+    EXPECT_STREQ(DeviceModel(), "iPhone7,2");
+    EXPECT_STREQ(DeviceUniqueIdentifier(), "vendor");
+    EXPECT_STREQ(DeviceName(), "name");
+    EXPECT_STREQ(DeviceSystemName(), "iOS");
+    EXPECT_STREQ(DeviceSystemVersion(), "10.0");
+
+    // A missing name stays missing without asking the shell again.
+    g_StoryboardQueries = 0;
+    g_StoryboardAnswer = nullptr;
+    EXPECT_EQ(LaunchStoryboardName(), nullptr);
+    g_StoryboardAnswer = "LaunchScreen-iPhone";
+    EXPECT_EQ(LaunchStoryboardName(), nullptr);
+    EXPECT_EQ(g_StoryboardQueries, 1);
+    ResetShellInterfaceState();
+    EXPECT_STREQ(LaunchStoryboardName(), "LaunchScreen-iPhone");
+}
+
+TEST_F(ShellInterfaceTest, HeaderDictionariesAndEngineStrings)
+{
+    std::unique_ptr<HeaderDictionary> headers = NewHeaderDictionary(4);
+    ASSERT_NE(headers, nullptr);
+    EXPECT_TRUE(headers->empty());
+    SetHeader(headers.get(), core::string("Content-Type"), core::string("text/plain"));
+    SetHeader(headers.get(), core::string("Content-Type"), core::string("application/json"));
+    SetHeader(nullptr, core::string("ignored"), core::string("x"));
+    EXPECT_EQ(*headers, (HeaderDictionary{{"Content-Type", "application/json"}}));
+    EXPECT_EQ(std::string(EngineStringFromNSString(nullptr).c_str()), "");
+    EXPECT_EQ(std::string(EngineStringFromNSString("caf\xc3\xa9").c_str()), "caf\xc3\xa9");
+}
+
+namespace
+{
+std::vector<std::string> g_InputCalls;
+} // namespace
+
+TEST_F(ShellInterfaceTest, SensorValuesAreKeptAndInputGoesToTheInputHooks)
+{
+    const ShellMotionValues& motion = LatestMotionValues();
+    EXPECT_EQ(motion.attitude.w, 1.0f);
+    SetGyroRotationRate(1, 2, 3);
+    SetGyroRotationRateUnbiased(4, 5, 6);
+    SetGyroGravity(0, -1, 0);
+    SetGyroUserAcceleration(0.5f, 0, 0);
+    SetGyroAttitude(0, 0, 0.70710677f, -0.70710677f);
+    EXPECT_EQ(motion.rotationRate.z, 3.0f);
+    EXPECT_EQ(motion.rotationRateUnbiased.x, 4.0f);
+    EXPECT_EQ(motion.gravity.y, -1.0f);
+    EXPECT_EQ(motion.userAcceleration.x, 0.5f);
+    EXPECT_EQ(motion.attitude.w, -0.70710677f);
+
+    // Without the input manager, actions are skipped and queries answer 0.
+    SendAccelerometer(1, 2, 3, 4);
+    SetKeyState(5, true);
+    EXPECT_EQ(KeyCodeFromName("joystick button 0"), 0);
+    EXPECT_FALSE(IsGyroAvailable());
+    EXPECT_EQ(AccelerometerFrequency(), 0);
+
+    g_InputCalls.clear();
+    InputHooks input;
+    input.sendAccelerometer = [](float x, float, float, double t) {
+        g_InputCalls.push_back("accel " + std::to_string(int(x)) + " " + std::to_string(int(t)));
+    };
+    input.setJoystickPosition = [](int32_t j, int32_t a, float) {
+        g_InputCalls.push_back("axis " + std::to_string(j) + " " + std::to_string(a));
+    };
+    input.setKeyState = [](int32_t key, bool down) { g_InputCalls.push_back("key " + std::to_string(key) + (down ? " down" : " up")); };
+    input.keyCodeFromName = [](const char* name) {
+        g_InputCalls.push_back(std::string("name ") + name);
+        return 330;
+    };
+    SetInputHooks(input);
+    SendAccelerometer(1, 2, 3, 4);
+    SetJoystickPosition(1, 2, 0.5f);
+    SetKeyState(330, true);
+    EXPECT_EQ(KeyCodeFromName(""), 0);
+    EXPECT_EQ(KeyCodeFromName(nullptr), 0);
+    EXPECT_EQ(KeyCodeFromName("joystick button 0"), 330);
+    EXPECT_EQ(g_InputCalls, (std::vector<std::string>{"accel 1 4", "axis 1 2", "key 330 down", "name joystick button 0"}));
+}
+
+namespace
+{
+void ShellInterfaceTestsLowMemory() { g_Calls.push_back("low memory callback"); }
+} // namespace
+
+TEST_F(ShellInterfaceTest, MemoryWarningRunsTheEngineCallbacksBeforeTheScriptHandler)
+{
+    ShellServiceHooks hooks = GetShellServiceHooks();
+    hooks.callLowMemory = [] { g_Calls.push_back("CallLowMemory"); };
+    SetShellServiceHooks(hooks);
+    GetEngineCallbacks().LowMemory.Register(&ShellInterfaceTestsLowMemory);
+    HandleMemoryWarning();
+    GetEngineCallbacks().LowMemory.Unregister(&ShellInterfaceTestsLowMemory);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"low memory callback", "CallLowMemory"}));
+}
+
+TEST_F(ShellInterfaceTest, APendingKeyboardIsShownOnceAtTheNextRepaint)
+{
+    ShellCallbacks shell;
+    shell.keyboardShow = [] {
+        g_Calls.push_back("show");
+        SetKeyboardShowPending(); // a script reopening it from the show waits for the next repaint
+    };
+    SetShellCallbacks(shell);
+    ShowDeferredKeyboard();
+    EXPECT_TRUE(g_Calls.empty());
+    SetKeyboardShowPending();
+    ShowDeferredKeyboard();
+    EXPECT_EQ(g_Calls, std::vector<std::string>{"show"});
+    ShowDeferredKeyboard();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"show", "show"}));
 }

@@ -1,0 +1,449 @@
+// Motion sensors, the on-screen keyboard and the notification queues on the
+// shell side.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include "Classes/Tests/ShellTestFixture.h"
+#include "Classes/UI/KeyboardDelegate.h"
+#include "Classes/UI/VeltoView.h"
+#include "Classes/VeltoAppController/ShellAssert.h"
+#include "Classes/Velto/DeviceSettings.h"
+#include "Classes/Velto/MotionSensors.h"
+#include "Platform/kit/Bundle.h"
+#include "Platform/kit/MotionManager.h"
+#include "Platform/kit/NotificationCenter.h"
+#include "Platform/kit/View.h"
+#include "Runtime/platform/ScreenState.h"
+#include "Runtime/platform/ShellBridges.h"
+#include "Runtime/platform/ShellInterface.h"
+
+namespace
+{
+struct AccelerometerRecord
+{
+    float x, y, z;
+    double timestamp;
+    std::thread::id thread;
+};
+std::mutex g_AccelerometerLock;
+std::vector<AccelerometerRecord> g_Accelerometer;
+
+class ShellMotionTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        kit::SetMotionSensors(&m_Sensors);
+        g_Accelerometer.clear();
+        InputHooks input = GetInputHooks();
+        input.sendAccelerometer = [](float x, float y, float z, double timestamp) {
+            std::lock_guard<std::mutex> lock(g_AccelerometerLock);
+            g_Accelerometer.push_back({x, y, z, timestamp, std::this_thread::get_id()});
+        };
+        SetInputHooks(input);
+    }
+    void TearDown() override
+    {
+        StopMotionSensors();
+        kit::SetMotionSensors(nullptr);
+        SetShellFeatureFlagsForTests(false, false);
+        ShellTest::TearDown();
+    }
+    kit::FakeMotionSensors m_Sensors;
+};
+} // namespace
+
+TEST(MotionSensorTests, VectorsAttitudesAndHeadingsFollowTheContentOrientation)
+{
+    struct Case
+    {
+        int32_t orientation;
+        float x, y, heading;
+    };
+    // A device lying flat, tilted: (0.5, 0, -0.8); compass heading 10.
+    const Case cases[] = {{1, 0.5f, 0.0f, 10.0f}, {2, -0.5f, 0.0f, 190.0f}, {3, 0.0f, 0.5f, 100.0f}, {4, 0.0f, -0.5f, 280.0f},
+        {0, 0.5f, 0.0f, 10.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.orientation);
+        float x = 0.5f, y = 0.0f;
+        CorrectVectorForOrientation(c.orientation, x, y);
+        EXPECT_FLOAT_EQ(x, c.x);
+        EXPECT_FLOAT_EQ(y + 0.0f, c.y);
+        EXPECT_FLOAT_EQ(CorrectHeadingForOrientation(c.orientation, 10.0f), c.heading);
+    }
+    // The identity attitude becomes the orientation's own turn; q x r, not r x q.
+    float qx = 0, qy = 0, qz = 0, qw = 1;
+    CorrectAttitudeForOrientation(3, qx, qy, qz, qw);
+    EXPECT_FLOAT_EQ(qz, 0.70710677f);
+    EXPECT_FLOAT_EQ(qw, -0.70710677f);
+    qx = 1, qy = 0, qz = 0, qw = 0; // a half turn about x, then the quarter turn about z
+    CorrectAttitudeForOrientation(3, qx, qy, qz, qw);
+    EXPECT_FLOAT_EQ(qx, -0.70710677f);
+    EXPECT_FLOAT_EQ(qy, -0.70710677f);
+    EXPECT_FLOAT_EQ(qz, 0.0f);
+    EXPECT_FLOAT_EQ(qw, 0.0f);
+    qx = 0.1f, qy = 0.2f, qz = 0.3f, qw = 0.9f;
+    CorrectAttitudeForOrientation(1, qx, qy, qz, qw);
+    EXPECT_EQ(qx, 0.1f);
+    EXPECT_EQ(qw, 0.9f);
+}
+
+TEST_F(ShellMotionTest, AccelerometerSamplesReachTheEngineFromTheSensorQueueTurnedUpright)
+{
+    Recorder().settings["accelerometerFrequency"] = 60;
+    Launch();
+    kit::MotionManager* manager = ShellMotionManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->IsAccelerometerActive());
+    EXPECT_DOUBLE_EQ(manager->AccelerometerUpdateInterval(), 1.0 / 60.0);
+    // The gyroscope flag is off: no gyroscope or device-motion updates.
+    EXPECT_FALSE(manager->IsGyroActive());
+    EXPECT_FALSE(manager->IsDeviceMotionActive());
+
+    kit::AccelerometerData sample;
+    sample.acceleration = {0.5, 0.0, -0.8};
+    sample.timestamp = 12.5;
+    kit::MotionManager::DeliverAccelerometerSample(sample);
+    WaitForMotionSensorQueue();
+    std::lock_guard<std::mutex> lock(g_AccelerometerLock);
+    ASSERT_EQ(g_Accelerometer.size(), 1u);
+    float x = 0.5f, y = 0.0f;
+    CorrectVectorForOrientation(ShellContentOrientation(), x, y);
+    EXPECT_EQ(ShellContentOrientation(), 3);
+    EXPECT_FLOAT_EQ(g_Accelerometer[0].x, x);
+    EXPECT_FLOAT_EQ(g_Accelerometer[0].y, y);
+    EXPECT_FLOAT_EQ(g_Accelerometer[0].z, -0.8f);
+    EXPECT_EQ(g_Accelerometer[0].timestamp, 12.5);
+    EXPECT_NE(g_Accelerometer[0].thread, std::this_thread::get_id());
+
+    m_Host->Terminate();
+    EXPECT_EQ(ShellMotionManager(), nullptr);
+}
+
+TEST_F(ShellMotionTest, NoAccelerometerUpdatesWithoutFrequencyOrHardware)
+{
+    struct Case
+    {
+        const char* name;
+        bool setting;
+        int32_t frequency;
+        bool hardware;
+    };
+    const Case cases[] = {{"frequency 0", true, 0, true}, {"no setting", false, 0, true}, {"no accelerometer", true, 60, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StopMotionSensors();
+        Recorder().settings.clear();
+        if (c.setting)
+            Recorder().settings["accelerometerFrequency"] = c.frequency;
+        m_Sensors.accelerometer = c.hardware;
+        StartMotionSensors();
+        ASSERT_NE(ShellMotionManager(), nullptr);
+        EXPECT_FALSE(ShellMotionManager()->IsAccelerometerActive());
+        kit::MotionManager::DeliverAccelerometerSample(kit::AccelerometerData());
+        WaitForMotionSensorQueue();
+        EXPECT_TRUE(g_Accelerometer.empty());
+    }
+}
+
+TEST_F(ShellMotionTest, GyroscopeAndDeviceMotionAreReadOncePerUpdateTurnedUpright)
+{
+    MakeHost();
+    // Before the sensors start: zeros and the identity attitude, turned.
+    UpdateMotionSensors();
+    EXPECT_EQ(LatestMotionValues().gravity.y, 0.0f);
+    EXPECT_FALSE(IsGyroAvailable());
+
+    SetShellFeatureFlagsForTests(true, false);
+    Launch();
+    ASSERT_NE(ShellMotionManager(), nullptr);
+    EXPECT_TRUE(ShellMotionManager()->IsGyroActive());
+    EXPECT_TRUE(ShellMotionManager()->IsDeviceMotionActive());
+    EXPECT_TRUE(IsGyroAvailable());
+    const int32_t orientation = ShellContentOrientation();
+    ASSERT_EQ(orientation, 3);
+
+    m_Sensors.hasGyroReading = true;
+    m_Sensors.gyroRate = {1.0, 2.0, 3.0};
+    m_Sensors.hasMotionReading = true;
+    m_Sensors.motion.rotationRate = {4.0, 5.0, 6.0};
+    m_Sensors.motion.gravity = {0.0, -1.0, 0.0};
+    m_Sensors.motion.userAcceleration = {0.25, 0.0, 0.0};
+    UpdateMotionSensors();
+    const ShellMotionValues& v = LatestMotionValues();
+    // Landscape (3): (x, y) becomes (-y, x).
+    EXPECT_FLOAT_EQ(v.rotationRate.x, -2.0f);
+    EXPECT_FLOAT_EQ(v.rotationRate.y, 1.0f);
+    EXPECT_FLOAT_EQ(v.rotationRate.z, 3.0f);
+    EXPECT_FLOAT_EQ(v.rotationRateUnbiased.x, -5.0f);
+    EXPECT_FLOAT_EQ(v.gravity.x, 1.0f);
+    EXPECT_FLOAT_EQ(v.userAcceleration.y, 0.25f);
+    EXPECT_FLOAT_EQ(v.attitude.z, 0.70710677f);
+
+    // No reading yet from a sensor: its values are zeros again.
+    m_Sensors.hasGyroReading = false;
+    m_Sensors.hasMotionReading = false;
+    UpdateMotionSensors();
+    EXPECT_EQ(v.rotationRate.x, 0.0f);
+    EXPECT_EQ(v.gravity.x, 0.0f);
+}
+
+class KeyboardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KeyboardDelegate::DestroyForTests();
+        SetShellAssertHandler([](const std::string& text) { g_KeyboardAssertions.push_back(text); });
+        g_KeyboardAssertions.clear();
+    }
+    void TearDown() override
+    {
+        KeyboardDelegate::DestroyForTests();
+        SetShellAssertHandler(nullptr);
+    }
+    static KeyboardDelegate& Open(int32_t type, const char* text, bool multiline = false)
+    {
+        KeyboardSetParams(type, true, multiline, false, false, text, "placeholder");
+        KeyboardShow();
+        return *KeyboardDelegate::Existing();
+    }
+    static std::vector<std::string> g_KeyboardAssertions;
+};
+std::vector<std::string> KeyboardTest::g_KeyboardAssertions;
+
+TEST_F(KeyboardTest, CancelAnswersTheInitialTextAndMarksDoneAndCancelled)
+{
+    EXPECT_FALSE(KeyboardExists());
+    EXPECT_FALSE(KeyboardIsActive());
+    int32_t start = 7, length = 7;
+    KeyboardGetSelection(&start, &length);
+    EXPECT_EQ(start + length, 0);
+
+    KeyboardDelegate& keyboard = Open(0, "caf\xc3\xa9");
+    KeyboardGetSelection(&start, &length);
+    EXPECT_EQ(start, 4); // the caret at the end, in UTF-16 units
+    EXPECT_TRUE(keyboard.ReplaceText(4, 0, " au lait"));
+    EXPECT_STREQ(KeyboardGetText(), "caf\xc3\xa9 au lait");
+    keyboard.TextInputCancel();
+    EXPECT_STREQ(KeyboardGetText(), "caf\xc3\xa9");
+    EXPECT_TRUE(KeyboardIsDone());
+    EXPECT_TRUE(KeyboardWasCanceled());
+    EXPECT_FALSE(keyboard.InputIsFirstResponder());
+}
+
+TEST_F(KeyboardTest, EmojiFlagsAndKeycapsAreRefusedAndOtherTextIsTaken)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"plain text", true},
+        {"\xc2\xa8", true},                                   // U+00A8 diaeresis
+        {"\xe6\x97\xa5\xe6\x9c\xac", true},                   // CJK
+        {"e\xcc\x81", true},                                  // e with a combining accent
+        {"\xf0\x9f\x98\x80", false},                          // U+1F600
+        {"ok \xf0\x9f\x87\xab\xf0\x9f\x87\xb7", false},       // a flag after text
+        {"1\xe2\x83\xa3", false},                             // keycap 1
+        {"\xc2\xa9", false},                                  // U+00A9
+        {"\xe2\x98\x80\xef\xb8\x8f", false},                  // U+2600 with a variation selector
+        {"\xf0\x9d\x90\x80", false},                          // U+1D400, inside the pictographic block range
+        {"\xf0\xa0\x80\x80", true},                           // U+20000, a supplementary ideograph
+    };
+    KeyboardDelegate& keyboard = Open(0, "");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        KeyboardSetText("");
+        EXPECT_EQ(keyboard.ReplaceText(0, 0, c.text), c.accepted);
+        EXPECT_STREQ(KeyboardGetText(), c.accepted ? c.text : "");
+    }
+    EXPECT_FALSE(keyboard.ReplaceText(5, 0, "x")); // a range outside the text changes nothing
+}
+
+TEST_F(KeyboardTest, HiddenInputHidesTheBarExceptOnNumberPads)
+{
+    KeyboardSetInputHidden(true);
+    KeyboardDelegate& text = Open(0, "secret");
+    text.UpdateInputHidden();
+    EXPECT_TRUE(text.InputHidden());
+    EXPECT_TRUE(text.EditView()->IsHidden());
+    EXPECT_TRUE(text.InputView()->IsHidden());
+    EXPECT_EQ(text.ReturnKeyType(), 9);
+
+    KeyboardDelegate& number = Open(4, "12");
+    number.UpdateInputHidden();
+    EXPECT_FALSE(number.InputHidden());
+    EXPECT_FALSE(number.EditView()->IsHidden());
+    EXPECT_EQ(number.ReturnKeyType(), 0);
+
+    KeyboardSetInputHidden(false); // applied at once to the active keyboard
+    KeyboardDelegate& again = Open(0, "x");
+    KeyboardSetInputHidden(true);
+    EXPECT_TRUE(again.InputHidden());
+}
+
+TEST_F(KeyboardTest, ASecondKeyboardHidesTheFirstAndStartsAfresh)
+{
+    KeyboardDelegate& first = Open(0, "one");
+    first.TextInputCancel();
+    KeyboardSetParams(0, true, false, false, false, "x", nullptr); // active again
+    KeyboardShow();
+    EXPECT_TRUE(first.InputIsFirstResponder());
+    KeyboardSetParams(7, true, true, false, false, nullptr, nullptr);
+    EXPECT_FALSE(first.InputIsFirstResponder()); // hidden before the new one is set up
+    EXPECT_FALSE(KeyboardIsDone());
+    EXPECT_FALSE(KeyboardWasCanceled());
+    EXPECT_TRUE(KeyboardIsActive());
+    EXPECT_STREQ(KeyboardGetText(), "");
+    EXPECT_EQ(first.Autocapitalization(), 0); // e-mail
+    KeyboardSetParams(0, true, false, false, false, nullptr, nullptr);
+    EXPECT_EQ(first.Autocapitalization(), 2);
+}
+
+TEST_F(KeyboardTest, InitializeAfterTheKeyboardExistsFailsTheAssertion)
+{
+    KeyboardDelegate::Initialize();
+    EXPECT_TRUE(g_KeyboardAssertions.empty());
+    KeyboardDelegate::Initialize();
+    EXPECT_EQ(g_KeyboardAssertions, std::vector<std::string>{"[KeyboardDelegate Initialize] called after creating keyboard"});
+}
+
+TEST_F(ShellTest, KeyboardFramesPlaceTheBarAndAFrameBelowTheViewHidesIt)
+{
+    Launch();
+    VeltoView* view = ShellVeltoView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(KeyboardExists()); // made at launch
+    KeyboardSetParams(0, true, false, false, false, "x", nullptr);
+    // The engine shows the keyboard at the next repaint, not inside the script call.
+    SetKeyboardShowPending();
+    ShowDeferredKeyboard();
+    KeyboardDelegate& keyboard = *KeyboardDelegate::Existing();
+    EXPECT_EQ(keyboard.EditView()->Superview(), view);
+    EXPECT_TRUE(keyboard.InputIsFirstResponder());
+
+    const double height = view->Bounds().height;
+    const kit::Rect frame{0, height - 200, view->Bounds().width, 200};
+    keyboard.KeyboardDidShow(frame);
+    EXPECT_TRUE(KeyboardIsActive());
+    EXPECT_EQ(keyboard.EditView()->Frame().y, height - 240);
+    EXPECT_EQ(keyboard.InputView()->Frame().width, view->Bounds().width - 154);
+    EXPECT_EQ(keyboard.QueryArea().y, height - 240);
+
+    // During a rotation the keyboard stays active whatever the system reports.
+    KeyboardDelegate::StartReorientation();
+    keyboard.KeyboardWillHide();
+    EXPECT_EQ(keyboard.QueryArea().height, 240);
+    KeyboardDelegate::FinishReorientation();
+
+    keyboard.KeyboardDidChangeFrame({0, height, frame.width, 200}); // at the bottom edge: gone
+    EXPECT_TRUE(KeyboardIsActive()); // still first responder
+    EXPECT_EQ(keyboard.QueryArea().width, 0);
+    KeyboardHide();
+    keyboard.KeyboardWillHide();
+    EXPECT_FALSE(KeyboardIsActive());
+    EXPECT_TRUE(KeyboardIsDone());
+}
+
+namespace
+{
+std::vector<std::string> g_Queued;
+}
+
+TEST_F(ShellTest, NotificationEventsAreQueuedForTheEngineAfterTheirPost)
+{
+    g_Queued.clear();
+    NotificationQueueHooks queues;
+    queues.queueLocalNotification = [](const void* n) { g_Queued.push_back(std::string("local ") + static_cast<const char*>(n)); };
+    queues.queueRemoteNotification = [](const std::map<std::string, std::string>& payload) {
+        g_Queued.push_back("remote " + payload.at("alert"));
+    };
+    queues.storeDeviceToken = [](const std::string& token) { g_Queued.push_back("token " + token); };
+    queues.storeRegistrationError = [](const std::string& error) { g_Queued.push_back("error " + error); };
+    SetNotificationQueueHooks(queues);
+    MakeHost();
+    int observer = 0;
+    for (const char* name : {"kVeltoDidReceiveLocalNotification", "kVeltoDidReceiveRemoteNotification",
+             "kVeltoDidRegisterForRemoteNotificationsWithDeviceToken", "kVeltoDidFailToRegisterForRemoteNotificationsWithError"})
+        kit::NotificationCenter::Default().AddObserver(
+            &observer, name, [](const kit::Notification& n) { g_Queued.push_back("posted " + n.name); });
+
+    static const char kLocal[] = "reminder";
+    Controller().DidReceiveLocalNotification(kLocal);
+    std::vector<int> results;
+    Controller().DidReceiveRemoteNotification({{"alert", "hi"}}, [&](int result) {
+        results.push_back(result);
+        g_Queued.push_back("completion");
+    });
+    Controller().DidRegisterForRemoteNotificationsWithDeviceToken("abcd");
+    Controller().DidFailToRegisterForRemoteNotificationsWithError("offline");
+    kit::NotificationCenter::Default().RemoveObserver(&observer);
+    EXPECT_EQ(g_Queued, (std::vector<std::string>{"posted kVeltoDidReceiveLocalNotification", "local reminder",
+                            "posted kVeltoDidReceiveRemoteNotification", "remote hi", "completion",
+                            "posted kVeltoDidRegisterForRemoteNotificationsWithDeviceToken", "token abcd",
+                            "posted kVeltoDidFailToRegisterForRemoteNotificationsWithError", "error offline"}));
+    EXPECT_EQ(results, std::vector<int>{1});
+
+    // Without the queues, the events are only posted.
+    ResetShellTables();
+    g_Queued.clear();
+    Controller().DidRegisterForRemoteNotificationsWithDeviceToken("abcd");
+    EXPECT_TRUE(g_Queued.empty());
+}
+
+TEST_F(ShellTest, ALaunchNotificationIsQueuedAndTheShellAnswersDeviceFacts)
+{
+    g_Queued.clear();
+    NotificationQueueHooks queues;
+    queues.queueLocalNotification = [](const void* n) { g_Queued.push_back(std::string("local ") + static_cast<const char*>(n)); };
+    SetNotificationQueueHooks(queues);
+    kit::Bundle::Main().Set("UILaunchStoryboardName", std::string("LaunchScreen-iPhone"));
+    kit::DeviceProfile device;
+    device.languages = {"ko-KR"};
+    MakeHost(device);
+    static const char kLocal[] = "launch";
+    kit::LaunchOptions options;
+    options.values["localNotification"] = kLocal;
+    Controller().DidFinishLaunching(m_Host->App(), options);
+    EXPECT_EQ(g_Queued, std::vector<std::string>{"local launch"});
+
+    EXPECT_STREQ(DeviceModel(), "iPhone7,2");
+    EXPECT_STREQ(DeviceSystemVersion(), "10.0");
+    EXPECT_STREQ(LaunchStoryboardName(), "LaunchScreen-iPhone");
+    EXPECT_STREQ(FallbackFontNames()[0], "Apple SD Gothic Neo");
+}
+
+TEST_F(ShellTest, AnOpenKeyboardKeepsItsPlaceWhileTheInterfaceTurns)
+{
+    Launch();
+    KeyboardSetParams(0, true, false, false, false, "x", nullptr);
+    KeyboardShow();
+    KeyboardDelegate& keyboard = *KeyboardDelegate::Existing();
+    const double height = ShellVeltoView()->Bounds().height;
+    keyboard.KeyboardDidShow({0, height - 200, 300, 200});
+    ASSERT_EQ(keyboard.QueryArea().y, height - 240);
+    // The system reports the keyboard hidden while the new root controller
+    // appears; the report is ignored during the turn.
+    int observer = 0;
+    int reports = 0;
+    kit::NotificationCenter::Default().AddObserver(&observer, "kVeltoViewWillAppear", [&](const kit::Notification&) {
+        ++reports;
+        keyboard.KeyboardWillHide();
+    });
+    RequestOrientation(Controller().InterfaceOrientation() == 4 ? 3 : 4);
+    m_Host->AdvancePeriods(2);
+    kit::NotificationCenter::Default().RemoveObserver(&observer);
+    ASSERT_EQ(reports, 1);
+    EXPECT_TRUE(KeyboardIsActive());
+    EXPECT_EQ(keyboard.QueryArea().y, height - 240);
+    keyboard.KeyboardWillHide(); // after the turn, a hide counts again
+    EXPECT_EQ(keyboard.QueryArea().height, 0);
+}
