@@ -1,6 +1,7 @@
 #include "Runtime/Mono/Tests/BridgeTestSupport.h"
 
 #include <cstring>
+#include <vector>
 
 #include "Platform/corlib/Exceptions.h"
 #include "Runtime/Mono/ScriptCall.h"
@@ -159,10 +160,18 @@ void DescribeCacheClasses(ambrel::ImageBuilder& image)
         });
 }
 
+std::vector<void (*)(ambrel::ImageBuilder&)>& TestEngineImageExtensions()
+{
+    static std::vector<void (*)(ambrel::ImageBuilder&)> s_Extensions;
+    return s_Extensions;
+}
+
 void DescribeWholeImage(ambrel::ImageBuilder& image)
 {
     DescribeEngineImage(image);
     DescribeCacheClasses(image);
+    for (auto describe : TestEngineImageExtensions())
+        describe(image);
 }
 } // namespace
 
@@ -219,6 +228,11 @@ void StackTraceUtility::SetProjectFolder(Ref<System::String> folder)
 {
     ++s_SetProjectFolderCalls;
     s_ProjectFolder = folder->ToUtf8();
+}
+
+TestEngineImageExtension::TestEngineImageExtension(void (*describe)(ambrel::ImageBuilder& image))
+{
+    TestEngineImageExtensions().push_back(describe);
 }
 
 void RegisterTestEngineImage()

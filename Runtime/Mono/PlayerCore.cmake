@@ -1,0 +1,6 @@
+# Player-core utilities and the run-on-load methods.
+list(APPEND MONO_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/GUIInputEvent.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WeldVertices.cpp
+)
+list(APPEND MONO_SOURCES ${CMAKE_CURRENT_LIST_DIR}/RuntimeInitializeOnLoadManager.cpp)
