@@ -1,7 +1,9 @@
 # The player loop, the module registry and the script bridge: script calls,
 # wrappers, the class caches and the script runtime manager.
 list(APPEND MONO_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/LazyMethodCache.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ModuleMessages.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MonoScriptCache.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ModuleRegistry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MonoManager.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MonoManagerQueries.cpp

@@ -6,6 +6,7 @@ list(APPEND CORE_SOURCES
     Hashing/Hash128.cpp
     Hashing/Sha1HexString.cpp
     Hashing/SpookyHash.cpp
+    Hashing/XxHash32.cpp
     Containers/CollisionCacheTable.cpp
     Containers/ColumnSlotPool.cpp
     Containers/GenerationalHandleAllocator.cpp

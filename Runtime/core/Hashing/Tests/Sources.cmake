@@ -4,6 +4,7 @@ list(APPEND CORE_TEST_SOURCES
     Hashing/Tests/Hash128Tests.cpp
     Hashing/Tests/Sha1HexStringTests.cpp
     Hashing/Tests/SpookyHashTests.cpp
+    Hashing/Tests/XxHash32Tests.cpp
     Containers/Tests/CaseInsensitiveLessTests.cpp
     Containers/Tests/CollisionCacheTableTests.cpp
     Containers/Tests/ColumnSlotPoolTests.cpp

@@ -1,0 +1,72 @@
+#include "Scripts/VeltoEngine/MonoBehaviour.h"
+
+#include "Platform/ambrel/ClassBuilder.h"
+
+namespace VeltoEngine
+{
+void MonoBehaviour::Invoke(Ref<System::String> methodName, float time)
+{
+    static InternalCall<void(MonoBehaviour*, System::String*, float)> s_Call(
+        "VeltoEngine.MonoBehaviour::Invoke(System.String,System.Single)");
+    s_Call(this, methodName.Get(), time);
+}
+
+void MonoBehaviour::InvokeRepeating(Ref<System::String> methodName, float time, float repeatRate)
+{
+    static InternalCall<void(MonoBehaviour*, System::String*, float, float)> s_Call(
+        "VeltoEngine.MonoBehaviour::InvokeRepeating(System.String,System.Single,System.Single)");
+    s_Call(this, methodName.Get(), time, repeatRate);
+}
+
+void MonoBehaviour::CancelInvokeAll()
+{
+    static InternalCall<void(MonoBehaviour*)> s_Call("VeltoEngine.MonoBehaviour::Internal_CancelInvokeAll()");
+    s_Call(this);
+}
+
+void MonoBehaviour::CancelInvoke(Ref<System::String> methodName)
+{
+    static InternalCall<void(MonoBehaviour*, System::String*)> s_Call(
+        "VeltoEngine.MonoBehaviour::CancelInvoke(System.String)");
+    s_Call(this, methodName.Get());
+}
+
+bool MonoBehaviour::IsInvoking(Ref<System::String> methodName)
+{
+    static InternalCall<int32_t(MonoBehaviour*, System::String*)> s_Call(
+        "VeltoEngine.MonoBehaviour::IsInvoking(System.String)");
+    return s_Call(this, methodName.Get()) != 0;
+}
+
+bool MonoBehaviour::IsInvokingAll()
+{
+    static InternalCall<int32_t(MonoBehaviour*)> s_Call("VeltoEngine.MonoBehaviour::Internal_IsInvokingAll()");
+    return s_Call(this) != 0;
+}
+
+bool MonoBehaviour::get_useGUILayout()
+{
+    static InternalCall<int32_t(MonoBehaviour*)> s_Call("VeltoEngine.MonoBehaviour::get_useGUILayout()");
+    return s_Call(this) != 0;
+}
+
+void MonoBehaviour::set_useGUILayout(bool value)
+{
+    static InternalCall<void(MonoBehaviour*, int32_t)> s_Call(
+        "VeltoEngine.MonoBehaviour::set_useGUILayout(System.Boolean)");
+    s_Call(this, value ? 1 : 0);
+}
+
+void MonoBehaviour::DescribeClass(ambrel::ClassBuilder<MonoBehaviour>& c)
+{
+    c.Parent<Behaviour>()
+        .Method<&MonoBehaviour::Invoke>("Invoke")
+        .Method<&MonoBehaviour::InvokeRepeating>("InvokeRepeating")
+        .Method<&MonoBehaviour::CancelInvokeAll>("CancelInvokeAll")
+        .Method<&MonoBehaviour::CancelInvoke>("CancelInvoke")
+        .Method<&MonoBehaviour::IsInvoking>("IsInvoking")
+        .Method<&MonoBehaviour::IsInvokingAll>("IsInvokingAll")
+        .Method<&MonoBehaviour::get_useGUILayout>("get_useGUILayout")
+        .Method<&MonoBehaviour::set_useGUILayout>("set_useGUILayout");
+}
+} // namespace VeltoEngine

@@ -1,0 +1,27 @@
+#pragma once
+// VeltoEngine.MonoBehaviour: the base of every script component. The engine
+// creates these components from scene data and calls their life-cycle,
+// per-frame and message methods by name; script code schedules delayed and
+// repeating calls of its own methods by name (the invoke family).
+#include "Scripts/VeltoEngine/Behaviour.h"
+
+namespace VeltoEngine
+{
+class MonoBehaviour : public Behaviour
+{
+public:
+    // Calls the method after the delay (seconds of game time).
+    void Invoke(Ref<System::String> methodName, float time);
+    // Calls it after the delay, then every repeat rate seconds; a rate of 0
+    // calls it once. A rate of at most 0.00001 is refused by the engine.
+    void InvokeRepeating(Ref<System::String> methodName, float time, float repeatRate);
+    void CancelInvokeAll();
+    void CancelInvoke(Ref<System::String> methodName);
+    bool IsInvoking(Ref<System::String> methodName);
+    bool IsInvokingAll();
+    bool get_useGUILayout();
+    void set_useGUILayout(bool value);
+
+    static void DescribeClass(ambrel::ClassBuilder<MonoBehaviour>& c);
+};
+} // namespace VeltoEngine

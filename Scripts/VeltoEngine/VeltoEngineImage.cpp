@@ -1,0 +1,58 @@
+#include "Scripts/VeltoEngine/VeltoEngineImage.h"
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Scripts/VeltoEngine/AsyncOperation.h"
+#include "Scripts/VeltoEngine/Behaviour.h"
+#include "Scripts/VeltoEngine/Component.h"
+#include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/Object.h"
+#include "Scripts/VeltoEngine/ScriptableObject.h"
+#include "Scripts/VeltoEngine/Time.h"
+#include "Scripts/VeltoEngine/Transform.h"
+
+namespace VeltoEngine
+{
+namespace
+{
+ImageExtension s_VeltoEngineImageExtension = nullptr;
+
+void DescribeSendMessageOptions(ambrel::ClassBuilder<SendMessageOptions>& c)
+{
+    c.EnumValue("RequireReceiver", SendMessageOptions::RequireReceiver)
+        .EnumValue("DontRequireReceiver", SendMessageOptions::DontRequireReceiver);
+}
+
+void DescribeWholeVeltoEngineImage(ambrel::ImageBuilder& image)
+{
+    DescribeVeltoEngineImage(image);
+    if (s_VeltoEngineImageExtension != nullptr)
+        s_VeltoEngineImageExtension(image);
+}
+} // namespace
+
+void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
+{
+    image.Add<Object>("VeltoEngine", "Object");
+    image.Add<Component>("VeltoEngine", "Component");
+    image.Add<Behaviour>("VeltoEngine", "Behaviour");
+    image.Add<MonoBehaviour>("VeltoEngine", "MonoBehaviour");
+    image.Add<GameObject>("VeltoEngine", "GameObject");
+    image.Add<Transform>("VeltoEngine", "Transform");
+    image.Add<ScriptableObject>("VeltoEngine", "ScriptableObject");
+    image.Add<AsyncOperation>("VeltoEngine", "AsyncOperation");
+    image.Add<Time>("VeltoEngine", "Time");
+    image.Add<SendMessageOptions>("VeltoEngine", "SendMessageOptions", &DescribeSendMessageOptions);
+}
+
+void SetVeltoEngineImageExtension(ImageExtension extension)
+{
+    s_VeltoEngineImageExtension = extension;
+}
+
+bool RegisterVeltoEngineImage()
+{
+    static const bool s_Registered = RuntimeRegisterImage("VeltoEngine.dll", &DescribeWholeVeltoEngineImage);
+    return s_Registered;
+}
+} // namespace VeltoEngine
