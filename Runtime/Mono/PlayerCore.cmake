@@ -4,3 +4,4 @@ list(APPEND MONO_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/WeldVertices.cpp
 )
 list(APPEND MONO_SOURCES ${CMAKE_CURRENT_LIST_DIR}/RuntimeInitializeOnLoadManager.cpp)
+list(APPEND MONO_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Coroutine.cpp)

@@ -43,6 +43,7 @@ public:
     void ClearCoroutineCallback();
     bool HasCoroutineCallback() const { return m_CoroutineCallback != nullptr; }
     int32_t GetCoroutineBehaviourID() const { return m_BehaviourID; }
+    void* GetCoroutineUserData() const { return m_CoroutineUserData; }
 
 protected:
     AsyncOperation() = default;
