@@ -386,7 +386,9 @@ bool StartCoroutineFromEnumerator(Object* behaviour, CoroutineList& list, Script
     MonoManager* manager = MonoManagerInstance();
     ScriptingMethodPtr moveNext = nullptr;
     ScriptingMethodPtr getCurrent = nullptr;
-    if (manager != nullptr && enumerator != nullptr)
+    if (manager != nullptr && enumerator != nullptr &&
+        manager->GetCommonClasses().iEnumerator != nullptr &&
+        IsSubclassOf(scripting::ClassOf(enumerator), manager->GetCommonClasses().iEnumerator))
     {
         const CommonScriptClasses& common = manager->GetCommonClasses();
         moveNext = common.iEnumeratorMoveNext != nullptr ? VirtualOverride(enumerator, common.iEnumeratorMoveNext)
@@ -457,10 +459,13 @@ void StopCoroutineRecord(Object* behaviour, CoroutineList& /*list*/, Coroutine* 
 {
     if (record == nullptr || record->m_Behaviour != behaviour)
         return;
+    // Hold the record while its continuations are cancelled: their clean-ups
+    // drop references and could free it under us.
+    ++record->m_RefCount;
     CancelCoroutineContinuations(behaviour, &MatchCoroutineOrAwaited, record);
-    // A cancelled continuation may have dropped the last reference.
-    if (record->m_Behaviour == behaviour && record->IsInList())
+    if (record->m_Behaviour == behaviour)
         StopCoroutine(record);
+    ReleaseCoroutineReference(record);
 }
 
 void StopCoroutineByName(Object* behaviour, CoroutineList& list, const char* name)

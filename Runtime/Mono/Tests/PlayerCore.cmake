@@ -3,3 +3,4 @@ list(APPEND MONO_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/WeldVerticesTests.cpp
 )
 list(APPEND MONO_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/RuntimeInitializeOnLoadManagerTests.cpp)
+list(APPEND MONO_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/CoroutineTests.cpp)
