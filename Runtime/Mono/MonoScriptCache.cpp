@@ -258,7 +258,7 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, int32_t scriptI
     }
 
     const int32_t messageCount = GetMessageRegistry().GetMessageCount();
-    cache->methods.Resize(static_cast<size_t>(kBuiltinScriptSlotCount + messageCount));
+    cache->methods.ResizeFill(static_cast<size_t>(kBuiltinScriptSlotCount + messageCount), ScriptMethodEntry());
 
     // Candidates: the class's own methods, then each base's, up to and
     // including VeltoEngine.Object.

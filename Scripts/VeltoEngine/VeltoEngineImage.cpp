@@ -13,6 +13,7 @@
 #include "Scripts/VeltoEngine/SetupCoroutine.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
+#include "Scripts/VeltoEngine/VeltoException.h"
 
 namespace VeltoEngine
 {
@@ -45,6 +46,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<ScriptableObject>("VeltoEngine", "ScriptableObject");
     image.Add<AsyncOperation>("VeltoEngine", "AsyncOperation");
     image.Add<Time>("VeltoEngine", "Time");
+    image.Add<VeltoException>("VeltoEngine", "VeltoException");
     image.Add<YieldInstruction>("VeltoEngine", "YieldInstruction");
     image.Add<WaitForSeconds>("VeltoEngine", "WaitForSeconds");
     image.Add<WaitForEndOfFrame>("VeltoEngine", "WaitForEndOfFrame");

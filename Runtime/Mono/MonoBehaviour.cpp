@@ -1,0 +1,618 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include <cstring>
+
+#include "Runtime/Mono/LazyMethodCache.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
+#include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/MessageRegistry.h"
+
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(MonoBehaviour, "MonoBehaviour", "", 114, kClassFlagsNone,
+                                            &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass)
+
+namespace
+{
+constexpr uint32_t kMonoBehaviourErrorMode = 1;
+constexpr uint32_t kMonoBehaviourWarningMode = 512;
+// The start call is due at the next delayed-call pass of any of the masks 1,
+// 2 and 4.
+constexpr int32_t kDelayedStartMode = kRunFixedStep | kRunFrame | kRunFrameStart;
+constexpr float kDelayedStartDelay = -10.0f;
+
+MonoBehaviour::CoroutineHooks s_MonoBehaviourCoroutineHooks;
+
+ScriptingClassPtr MonoBehaviourCommonClass(ScriptingClassPtr CommonScriptClasses::*member, const char* nameSpace,
+                                           const char* name)
+{
+    MonoManager* manager = MonoManagerInstance();
+    if (manager != nullptr && manager->GetCommonClasses().*member != nullptr)
+        return manager->GetCommonClasses().*member;
+    return FindCorlibClass(nameSpace, name);
+}
+} // namespace
+
+MonoBehaviour::MonoBehaviour(MemoryLabel label, ObjectCreationMode mode)
+    : Behaviour(label, mode)
+    , m_Script(0)
+    , m_Name(kMemString)
+    , m_ScriptCache(nullptr)
+    , m_UpdateNode(this)
+    , m_FixedUpdateNode(this)
+    , m_LateUpdateNode(this)
+    , m_AwakeCalled(false)
+    , m_StartCalled(false)
+    , m_UseGUILayout(true)
+    , m_Destroying(false)
+{
+}
+
+MonoBehaviour::~MonoBehaviour()
+{
+    ReleaseScriptCache(m_ScriptCache);
+}
+
+void MonoBehaviour::InitializeClass()
+{
+    GetMessageRegistry().RegisterDefaultHandler(GetClassInfoStatic(), &MonoBehaviour::HandleScriptMessage,
+                                                &MonoBehaviour::CanHandleScriptMessage);
+}
+
+void MonoBehaviour::CleanupClass() {}
+
+void MonoBehaviour::SetCoroutineHooks(const CoroutineHooks& hooks)
+{
+    s_MonoBehaviourCoroutineHooks = hooks;
+}
+
+void MonoBehaviour::CleanupBeforeDestroy()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+    if (DelayedCallManager* calls = DelayedCallManagerInstance())
+        calls->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::DelayedStartCall, nullptr, nullptr);
+    ReleaseScriptCache(m_ScriptCache);
+    m_ScriptCache = nullptr;
+    Behaviour::CleanupBeforeDestroy();
+}
+
+void MonoBehaviour::Reset()
+{
+    Behaviour::Reset();
+    if (!PlayStateActive())
+        CallMethodByName("Reset");
+}
+
+const char* MonoBehaviour::GetName() const
+{
+    return GetGameObject() != nullptr ? Behaviour::GetName() : m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name)
+{
+    if (GetGameObject() != nullptr)
+        Behaviour::SetName(name);
+    else
+        m_Name = name != nullptr ? name : "";
+}
+
+ScriptingObjectPtr MonoBehaviour::GetInstance() const
+{
+    ScriptingObjectPtr wrapper = static_cast<ScriptingObjectPtr>(GetScriptWrapperHandle().GetTarget());
+    return wrapper != nullptr && NativeObjectOrNull(wrapper) == this ? wrapper : nullptr;
+}
+
+ScriptingMethodPtr MonoBehaviour::GetMethod(int32_t index) const
+{
+    if (m_ScriptCache == nullptr || index < 0 || static_cast<size_t>(index) >= m_ScriptCache->methods.size())
+        return nullptr;
+    return m_ScriptCache->methods[static_cast<size_t>(index)].method;
+}
+
+bool MonoBehaviour::IsGameObjectActive() const
+{
+    GameObject* gameObject = GetGameObject();
+    return gameObject != nullptr && gameObject->IsActiveInHierarchy();
+}
+
+bool MonoBehaviour::IsStateMachineScript() const
+{
+    return m_ScriptCache != nullptr && m_ScriptCache->isStateMachineBehaviour;
+}
+
+const char* MonoBehaviour::ScriptClassName() const
+{
+    if (MonoScript* script = AsMonoScript(ResolveInstanceID(m_Script)))
+        return script->GetScriptClassName().c_str();
+    if (ScriptingClassPtr klass = GetScriptClass())
+        return ClassName(klass);
+    return "";
+}
+
+void MonoBehaviour::SetScript(InstanceID scriptID, ScriptingObjectPtr wrapper)
+{
+    MonoScript* script = AsMonoScript(ResolveInstanceID(scriptID));
+    if (scriptID == m_Script && m_ScriptCache != nullptr && script != nullptr)
+    {
+        if (PlayStateActive() && script->GetScriptCache() != nullptr && script->GetScriptCache()->klass == nullptr)
+        {
+            GameObject* gameObject = GetGameObject();
+            EngineLogFormat(__FILE__, 1743, kMonoBehaviourWarningMode,
+                            "The referenced script on this Behaviour (Game Object '%s') is missing!",
+                            gameObject != nullptr ? gameObject->GetName() : "<null>");
+            return;
+        }
+    }
+    ScriptingClassPtr klass = nullptr;
+    int32_t executionOrder = 0;
+    if (script != nullptr)
+    {
+        MonoScriptCache* scriptCache = script->GetScriptCache();
+        const int32_t type = ScriptCacheScriptType(scriptCache);
+        const bool onGameObject = GetGameObject() != nullptr;
+        const bool valid = onGameObject ? (type != kScriptTypeScriptableObject && type != 2)
+                                        : type == kScriptTypeScriptableObject;
+        if (valid)
+        {
+            klass = ScriptCacheClass(scriptCache);
+            executionOrder = script->GetExecutionOrder();
+        }
+        else
+            script = nullptr;
+    }
+    m_Script = script != nullptr ? scriptID : 0;
+    const bool registered = IsAddedToManager();
+    if (registered)
+        UpdateEnabledState(false);
+    if (script != nullptr)
+    {
+        ReleaseScriptCache(m_ScriptCache);
+        m_ScriptCache = GetOrBuildScriptCache(klass, scriptID, executionOrder);
+        RetainScriptCache(m_ScriptCache);
+        CreateScriptInstance(klass, wrapper);
+    }
+    else
+        ReleaseScriptInstance();
+    if (registered)
+        UpdateEnabledState(IsGameObjectActive());
+}
+
+void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr wrapper)
+{
+    const bool registered = IsAddedToManager();
+    if (registered)
+        UpdateEnabledState(false);
+    ReleaseScriptCache(m_ScriptCache);
+    m_ScriptCache = GetOrBuildScriptCache(klass, 0, 0);
+    RetainScriptCache(m_ScriptCache);
+    CreateScriptInstance(klass, wrapper);
+    if (registered)
+        UpdateEnabledState(IsGameObjectActive());
+}
+
+void MonoBehaviour::ReleaseScriptInstance()
+{
+    SetScriptWrapper(nullptr);
+    ReleaseScriptCache(m_ScriptCache);
+    m_ScriptCache = nullptr;
+}
+
+void MonoBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr wrapper)
+{
+    // The caller holds a reference on the new cache already.
+    SetScriptWrapper(nullptr);
+    const int32_t type = ScriptCacheScriptType(m_ScriptCache);
+    if (!IsValidScriptType(type))
+    {
+        if (PlayStateActive())
+            EngineLog(ScriptTypeErrorMessage(type, klass != nullptr ? ClassName(klass) : "").c_str(), 0, __FILE__, 1514,
+                      kMonoBehaviourWarningMode, GetInstanceID());
+        return;
+    }
+    if (type == kScriptTypeScriptableObject && GetGameObject() != nullptr)
+        return;
+    if (wrapper != nullptr)
+    {
+        SetWrapperNativeObject(wrapper, this);
+        SetScriptWrapper(wrapper);
+        return;
+    }
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr created = CreateScriptWrapperWithConstructor(klass, this, &exception);
+    if (exception != nullptr)
+        LogScriptException(exception, GetInstanceID(), nullptr);
+    if (created == nullptr && PlayStateActive())
+        EngineLogFormat(__FILE__, 1548, kMonoBehaviourWarningMode, "The script behaviour '%s' could not be instantiated!",
+                        klass != nullptr ? ClassName(klass) : "");
+}
+
+bool MonoBehaviour::CallSlot(int32_t slot)
+{
+    ScriptingMethodPtr method = GetMethod(slot);
+    ScriptingObjectPtr instance = GetInstance();
+    if (method == nullptr || instance == nullptr)
+        return true;
+    ScriptCall call;
+    call.InitForObject(instance, method);
+    call.SetInstanceID(GetInstanceID());
+    ScriptingExceptionPtr exception = nullptr;
+    call.Run(&exception);
+    return exception == nullptr;
+}
+
+void MonoBehaviour::CallAwake()
+{
+    m_AwakeCalled = true;
+    CallSlot(kScriptSlotInternalAwake);
+    if (!CallSlot(kScriptSlotAwake) && HasLiveInstance())
+        SetEnabled(false);
+}
+
+void MonoBehaviour::CallStartIfNeeded()
+{
+    if (m_StartCalled)
+        return;
+    m_StartCalled = true;
+    if (ScriptingMethodPtr main = GetMethod(kScriptSlotMainOrCoroutine))
+        CallWithArgumentAndStartCoroutine(main, nullptr);
+    if (ScriptingMethodPtr start = GetMethod(kScriptSlotStartOrCoroutine); start != nullptr && HasLiveInstance())
+        CallWithArgumentAndStartCoroutine(start, nullptr);
+}
+
+void MonoBehaviour::CallUpdateMethod(int32_t slot)
+{
+    if (IsStateMachineScript() || !HasLiveInstance())
+        return;
+    CallStartIfNeeded();
+    if (GetMethod(slot) != nullptr && IsGameObjectActive())
+        CallSlot(slot);
+}
+
+void MonoBehaviour::Update()
+{
+    CallUpdateMethod(kScriptSlotUpdate);
+}
+
+void MonoBehaviour::LateUpdate()
+{
+    CallUpdateMethod(kScriptSlotLateUpdate);
+}
+
+void MonoBehaviour::FixedUpdate()
+{
+    CallUpdateMethod(kScriptSlotFixedUpdate);
+}
+
+int32_t MonoBehaviour::DelayedStartCall(Object* object, void* /*userData*/)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+    if (!behaviour->IsStateMachineScript() && behaviour->HasLiveInstance())
+        behaviour->CallStartIfNeeded();
+    return 1;
+}
+
+void MonoBehaviour::AddToManager()
+{
+    if (IsStateMachineScript() || !HasLiveInstance())
+        return;
+    const InstanceID id = GetInstanceID();
+    if (!m_StartCalled && (GetMethod(kScriptSlotStartOrCoroutine) != nullptr || GetMethod(kScriptSlotMainOrCoroutine) != nullptr))
+    {
+        if (DelayedCallManager* calls = DelayedCallManagerInstance())
+            calls->CallDelayed(&MonoBehaviour::DelayedStartCall, id, nullptr, nullptr, kDelayedStartMode,
+                               kDelayedStartDelay, 0.0f);
+    }
+    const int32_t order = m_ScriptCache->executionOrder;
+    if (GetMethod(kScriptSlotUpdate) != nullptr && GetBehaviourManager() != nullptr)
+        GetBehaviourManager()->AddBehaviour(m_UpdateNode, order);
+    if (GetMethod(kScriptSlotFixedUpdate) != nullptr && GetFixedBehaviourManager() != nullptr)
+        GetFixedBehaviourManager()->AddBehaviour(m_FixedUpdateNode, order);
+    if (GetMethod(kScriptSlotLateUpdate) != nullptr && GetLateBehaviourManager() != nullptr)
+        GetLateBehaviourManager()->AddBehaviour(m_LateUpdateNode, order);
+    if (GetMethod(kScriptSlotOnGUI) != nullptr)
+        ConsolePrintf("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    if (!m_AwakeCalled)
+    {
+        CallAwake();
+        if (!HasLiveInstance() || !GetEnabled())
+            return;
+    }
+    if (IsGameObjectActive())
+    {
+        CallSlot(kScriptSlotOnEnable);
+        if (!HasLiveInstance() || !GetEnabled())
+            return;
+    }
+}
+
+void MonoBehaviour::RemoveFromManager()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+    if (!IsStateMachineScript() && HasLiveInstance() && m_AwakeCalled)
+    {
+        CallSlot(kScriptSlotOnDisable);
+        if (HasLiveInstance())
+            CallSlot(kScriptSlotOnDisableInternal);
+    }
+    if (DelayedCallManager* calls = DelayedCallManagerInstance())
+        calls->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::DelayedStartCall, nullptr, nullptr);
+}
+
+void MonoBehaviour::WillDestroy()
+{
+    if (m_Destroying)
+    {
+        EngineLog("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour", 0,
+                  __FILE__, 256, kMonoBehaviourErrorMode, GetInstanceID());
+        return;
+    }
+    m_Destroying = true;
+    if (m_AwakeCalled && HasLiveInstance())
+    {
+        if (ScriptCacheScriptType(m_ScriptCache) == kScriptTypeScriptableObject)
+        {
+            CallSlot(kScriptSlotOnDisable);
+            if (HasLiveInstance())
+                CallSlot(kScriptSlotOnDisableInternal);
+        }
+        if (HasLiveInstance())
+            CallSlot(kScriptSlotOnDestroy);
+    }
+}
+
+void MonoBehaviour::Deactivate(int32_t mode)
+{
+    if (s_MonoBehaviourCoroutineHooks.stopAll != nullptr)
+        s_MonoBehaviourCoroutineHooks.stopAll(*this);
+    Behaviour::Deactivate(mode);
+}
+
+void MonoBehaviour::OnLoaded(int32_t loadMode)
+{
+    if (GetEnabled() && IsGameObjectActive())
+    {
+        Behaviour::OnLoaded(loadMode);
+        return;
+    }
+    const int32_t type = ScriptCacheScriptType(m_ScriptCache);
+    if (!m_AwakeCalled && HasLiveInstance() && !IsStateMachineScript() &&
+        (IsGameObjectActive() || type == kScriptTypeScriptableObject))
+    {
+        CallAwake();
+        if (type == kScriptTypeScriptableObject && HasLiveInstance())
+            CallSlot(kScriptSlotOnEnable);
+    }
+}
+
+int32_t MonoBehaviour::GetMessageBits() const
+{
+    if (m_ScriptCache == nullptr || !HasLiveInstance())
+        return 0;
+    int32_t bits = 0;
+    const int32_t bitCount = GetMessageBitCount();
+    for (int32_t index = 0; index < bitCount && index < 32; ++index)
+    {
+        const ScriptMessageId* message = GetMessageIdentifier(index);
+        if (message != nullptr && message->HasOption(kMessageSendToScripts) &&
+            message->HasOption(kMessageUsesMessageBit) && m_ScriptCache->GetMessageMethod(index) != nullptr)
+            bits |= 1 << index;
+    }
+    return bits;
+}
+
+bool MonoBehaviour::CallMethodByName(const char* name)
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr)
+        return false;
+    ScriptingMethodPtr method = FindMethodByNameCached(GetScriptClass(), name);
+    if (method == nullptr)
+        return false;
+    return CallScriptMethod(method);
+}
+
+bool MonoBehaviour::CallScriptMethod(ScriptingMethodPtr method)
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr || method == nullptr)
+        return false;
+    ScriptCall call;
+    call.InitForObject(instance, method);
+    call.SetInstanceID(GetInstanceID());
+    call.TrimArgumentsToMethod();
+    ScriptingExceptionPtr exception = nullptr;
+    call.RunIfArgumentCountMatches(&exception);
+    return exception == nullptr;
+}
+
+ScriptingObjectPtr MonoBehaviour::InvokeWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument,
+                                                     ScriptingExceptionPtr* exception, bool* called)
+{
+    if (exception != nullptr)
+        *exception = nullptr;
+    if (called != nullptr)
+        *called = false;
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr || method == nullptr)
+        return nullptr;
+    ScriptCall call;
+    call.InitForObject(instance, method);
+    call.SetInstanceID(GetInstanceID());
+    call.SetLogException(false);
+    const int32_t parameterCount = MethodParameterCount(method);
+    if (parameterCount == 0)
+    {
+        if (called != nullptr)
+            *called = true;
+        return call.Run(exception);
+    }
+    if (argument == nullptr || parameterCount > 1)
+    {
+        const char* className = ClassName(GetScriptClass());
+        if (argument == nullptr)
+            EngineLogFormat(__FILE__, 804, kMonoBehaviourErrorMode,
+                            "Failed to call function %s of class %s\n"
+                            "Calling function %s with no parameters but the function requires %d.",
+                            MethodName(method), className, MethodName(method), parameterCount);
+        else
+            EngineLogFormat(__FILE__, 810, kMonoBehaviourErrorMode,
+                            "Failed to call function %s of class %s\n"
+                            "Calling function %s with 1 parameter but the function requires %d.",
+                            MethodName(method), className, MethodName(method), parameterCount);
+        return nullptr;
+    }
+
+    ScriptingTypePtr parameterType = MethodParameterType(method, 0);
+    ScriptingClassPtr parameterClass = ClassFromType(parameterType);
+    ScriptingClassPtr argumentClass = scripting::ClassOf(argument);
+    const int32_t parameterKind = TypeKindOf(parameterType);
+    ScriptingObjectPtr passed = nullptr;
+    const void* value = UnboxAddress(argument);
+    const ScriptingClassPtr int32Class = MonoBehaviourCommonClass(&CommonScriptClasses::int32, "System", "Int32");
+    const ScriptingClassPtr singleClass = MonoBehaviourCommonClass(&CommonScriptClasses::single, "System", "Single");
+    const ScriptingClassPtr doubleClass =
+        MonoBehaviourCommonClass(&CommonScriptClasses::doubleClass, "System", "Double");
+    auto numberOf = [&](double& out) -> bool {
+        if (argumentClass == int32Class)
+            out = *static_cast<const int32_t*>(value);
+        else if (argumentClass == singleClass)
+            out = *static_cast<const float*>(value);
+        else if (argumentClass == doubleClass)
+            out = *static_cast<const double*>(value);
+        else
+            return false;
+        return true;
+    };
+    double number = 0.0;
+    if (parameterKind == ambrel::kTypeObject)
+        passed = argument;
+    else if (parameterClass != nullptr && parameterClass == argumentClass)
+        passed = argument; // a primitive, a value type or a class of exactly the argument's class
+    else if (parameterKind == ambrel::kTypeR8 && argumentClass != doubleClass && numberOf(number))
+        passed = scripting::BoxValue(doubleClass, &number);
+    else if (parameterKind == ambrel::kTypeR4 && argumentClass != singleClass && numberOf(number))
+    {
+        const float single = static_cast<float>(number);
+        passed = scripting::BoxValue(singleClass, &single);
+    }
+    else if (parameterKind == ambrel::kTypeI4 && argumentClass != int32Class && argumentClass != nullptr &&
+             (argumentClass == singleClass || argumentClass == doubleClass) && numberOf(number))
+    {
+        const int32_t integer = static_cast<int32_t>(number);
+        passed = scripting::BoxValue(int32Class, &integer);
+    }
+    else if (parameterKind == ambrel::kTypeClass && parameterClass != nullptr && IsSubclassOf(argumentClass, parameterClass))
+        passed = argument;
+
+    if (passed == nullptr)
+    {
+        // Let the script side resolve the call.
+        ScriptingClassCache* classes = ScriptingClassCacheInstance();
+        if (classes == nullptr || !classes->setupCoroutineInvokeMember)
+            return nullptr;
+        ScriptCall member;
+        member.InitStatic(classes->setupCoroutineInvokeMember.method);
+        member.SetInstanceID(GetInstanceID());
+        member.SetLogException(false);
+        member.PushObject(instance);
+        member.PushString(NewScriptString(MethodName(method)));
+        member.PushObject(argument);
+        if (called != nullptr)
+            *called = true;
+        return member.Run(exception);
+    }
+    call.PushObject(passed);
+    if (called != nullptr)
+        *called = true;
+    return call.Run(exception, true);
+}
+
+ScriptingObjectPtr MonoBehaviour::CallWithArgumentAndStartCoroutine(ScriptingMethodPtr method,
+                                                                    ScriptingObjectPtr argument)
+{
+    // The script may destroy this component: nothing below reads it unless
+    // its ID still resolves to it.
+    const InstanceID id = GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = InvokeWithArgument(method, argument, &exception);
+    if (exception != nullptr)
+    {
+        LogScriptException(exception, id, nullptr);
+        return nullptr;
+    }
+    if (result != nullptr && IsCoroutineMethod(method) && s_MonoBehaviourCoroutineHooks.start != nullptr &&
+        ResolveInstanceID(id) == this && HasLiveInstance())
+        return s_MonoBehaviourCoroutineHooks.start(*this, result);
+    return result;
+}
+
+void MonoBehaviour::HandleScriptMessage(Object* receiver, int32_t messageIndex, MessageData& data)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(receiver);
+    if (behaviour->IsStateMachineScript() || behaviour->m_ScriptCache == nullptr)
+        return;
+    ScriptingObjectPtr instance = behaviour->GetInstance();
+    ScriptingMethodPtr method = behaviour->m_ScriptCache->GetMessageMethod(messageIndex);
+    const ScriptMessageId* message = GetMessageIdentifier(messageIndex);
+    if (instance == nullptr || method == nullptr || message == nullptr)
+        return;
+    if (!behaviour->GetEnabled() && message->HasOption(kMessageSendToScriptsWhenEnabled))
+        return;
+    ScriptCall call;
+    call.InitForObject(instance, method);
+    call.SetInstanceID(behaviour->GetInstanceID());
+    const RuntimeClassInfo* parameterClass = message->GetParameterClass();
+    if (parameterClass != nullptr && MethodParameterCount(method) == 1)
+    {
+        if (parameterClass == GetMessageParameterClass(kMessageParameterInt))
+            call.PushInt32(data.m_Int);
+        else if (parameterClass == GetMessageParameterClass(kMessageParameterFloat))
+            call.PushSingle(data.m_Float);
+        else if (parameterClass == GetMessageParameterClass(kMessageParameterBool))
+            call.PushBool(data.m_Bool);
+        else if (parameterClass == GetMessageParameterClass(kMessageParameterMonoObject))
+        {
+            ScriptingObjectPtr object = static_cast<ScriptingObjectPtr>(data.m_ScriptObject);
+            ScriptingClassPtr expected = ClassFromType(MethodParameterType(method, 0));
+            ScriptingClassPtr systemObject =
+                MonoBehaviourCommonClass(&CommonScriptClasses::systemObject, "System", "Object");
+            if (object != nullptr && expected != systemObject && !IsSubclassOf(scripting::ClassOf(object), expected))
+            {
+                EngineLogFormat(__FILE__, 1180, kMonoBehaviourErrorMode,
+                                "%s couldn't be called because the expected parameter %s doesn't match %s.",
+                                MethodName(method), ClassName(expected), ClassName(scripting::ClassOf(object)));
+                return;
+            }
+            call.PushObject(object);
+        }
+        else if (parameterClass == GetMessageParameterClass(kMessageParameterCollision) ||
+                 parameterClass == GetMessageParameterClass(kMessageParameterCollision2D))
+            call.PushObject(static_cast<ScriptingObjectPtr>(data.m_ScriptObject));
+        else
+            call.PushObject(ScriptWrapperOf(static_cast<Object*>(data.m_Pointer)));
+    }
+    const InstanceID id = behaviour->GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = call.Run(&exception);
+    if (exception == nullptr && result != nullptr && IsCoroutineMethod(method) &&
+        s_MonoBehaviourCoroutineHooks.start != nullptr && ResolveInstanceID(id) == behaviour &&
+        behaviour->HasLiveInstance())
+        s_MonoBehaviourCoroutineHooks.start(*behaviour, result);
+}
+
+bool MonoBehaviour::CanHandleScriptMessage(Object* receiver, int32_t messageIndex, MessageData& /*empty*/,
+                                           MessageData& /*data*/)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(receiver);
+    return behaviour->HasLiveInstance() && behaviour->m_ScriptCache != nullptr &&
+           behaviour->m_ScriptCache->GetMessageMethod(messageIndex) != nullptr;
+}

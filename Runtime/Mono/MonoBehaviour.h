@@ -1,0 +1,120 @@
+#pragma once
+// MonoBehaviour (class ID 114): the engine half of every script component and
+// scriptable object. It names its script (m_Script), owns the script instance
+// (a wrapper bound to it) and turns engine events into calls of the script's
+// methods, found once per class in the script's MonoScriptCache:
+// - life cycle: Awake (once) and OnEnable when it becomes enabled and active,
+//   Start (once) before its first update or at the next delayed-call pass,
+//   OnDisable when it stops, OnDestroy when it is destroyed;
+// - Update, FixedUpdate and LateUpdate through the behaviour managers, in the
+//   script's execution order;
+// - registered messages through the object model's message dispatch, and
+//   messages by name (ScriptMessageSend.h).
+// A scriptable object is a MonoBehaviour without game object.
+//
+// Every script exception is logged with the component's instance ID; one in
+// Awake disables the component. Main thread only.
+#include <cstdint>
+
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/objects/Behaviour.h"
+#include "Runtime/objects/BehaviourManager.h"
+
+class MonoBehaviour : public Behaviour
+{
+    VELTO_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
+
+    MonoBehaviour(MemoryLabel label, ObjectCreationMode mode);
+    ~MonoBehaviour() override;
+
+    void CleanupBeforeDestroy() override;
+    void OnLoaded(int32_t loadMode) override;
+    void Reset() override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    void Deactivate(int32_t mode) override;
+    void WillDestroy() override;
+    int32_t GetMessageBits() const override;
+
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+
+    // Sets the script (a MonoScript's instance ID; 0 for none) and makes its
+    // instance, binding the given wrapper when there is one.
+    void SetScript(InstanceID script, ScriptingObjectPtr wrapper = nullptr);
+    InstanceID GetScript() const { return m_Script; }
+    // Makes the script instance of the class directly (copies of a component
+    // whose script is not loaded; tests).
+    void SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr wrapper = nullptr);
+
+    // The script instance while it is bound to this component, else null.
+    ScriptingObjectPtr GetInstance() const;
+    bool HasLiveInstance() const { return GetInstance() != nullptr; }
+    MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
+    ScriptingClassPtr GetScriptClass() const { return ScriptCacheClass(m_ScriptCache); }
+    ScriptingMethodPtr GetMethod(int32_t index) const;
+    bool IsAwakeCalled() const { return m_AwakeCalled; }
+    bool IsStartCalled() const { return m_StartCalled; }
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool value) { m_UseGUILayout = value; }
+
+    // The method of that name (cached per class) without arguments; false when
+    // absent or when it threw.
+    bool CallMethodByName(const char* name);
+    // A call on the instance; arguments beyond the method's parameters are not
+    // passed. True when it ran without exception.
+    bool CallScriptMethod(ScriptingMethodPtr method);
+    // Calls the method with the argument matched to its parameter (see the
+    // .cpp); logging is the caller's. called is false when the method was not
+    // run because the argument did not fit its parameters (logged here).
+    ScriptingObjectPtr InvokeWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument,
+                                          ScriptingExceptionPtr* exception, bool* called = nullptr);
+    // InvokeWithArgument, logging an exception; a returned enumerator starts a
+    // coroutine, whose object is answered.
+    ScriptingObjectPtr CallWithArgumentAndStartCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+
+    // The class name of the script (its MonoScript's, else its cache's), or "".
+    const char* ScriptClassName() const;
+
+    // The coroutine system (a later module) plugs in here: start a coroutine
+    // from an enumerator the script returned, and stop all of a component's.
+    struct CoroutineHooks
+    {
+        ScriptingObjectPtr (*start)(MonoBehaviour& behaviour, ScriptingObjectPtr enumerator) = nullptr;
+        void (*stopAll)(MonoBehaviour& behaviour) = nullptr;
+    };
+    static void SetCoroutineHooks(const CoroutineHooks& hooks);
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+protected:
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+private:
+    void CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr wrapper);
+    void ReleaseScriptInstance();
+    void CallUpdateMethod(int32_t slot);
+    void CallStartIfNeeded();
+    void CallAwake();
+    bool CallSlot(int32_t slot);
+    bool IsGameObjectActive() const;
+    bool IsStateMachineScript() const;
+    static int32_t DelayedStartCall(Object* object, void* userData);
+    static void HandleScriptMessage(Object* receiver, int32_t messageIndex, MessageData& data);
+    static bool CanHandleScriptMessage(Object* receiver, int32_t messageIndex, MessageData& empty, MessageData& data);
+
+    InstanceID m_Script;
+    core::string m_Name;
+    MonoScriptCache* m_ScriptCache;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    bool m_AwakeCalled;
+    bool m_StartCalled;
+    bool m_UseGUILayout;
+    bool m_Destroying;
+};

@@ -1,0 +1,139 @@
+#include "Runtime/Mono/ScriptMessageSend.h"
+
+#include <cstring>
+
+#include "Runtime/Mono/LazyMethodCache.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/Mono/ScriptExceptions.h"
+#include "Runtime/memory/MemoryManager.h"
+#include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/HierarchyComponent.h"
+
+namespace
+{
+int32_t InvokeDelayedCall(Object* object, void* userData)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+    if (behaviour->HasLiveInstance())
+        behaviour->CallMethodByName(static_cast<const char*>(userData));
+    return 1;
+}
+
+void InvokeNameCleanup(void* userData)
+{
+    VELTO_FREE(kMemScriptManager, userData);
+}
+
+int32_t InvokeNameMatches(void* userData, void* matchData)
+{
+    return std::strcmp(static_cast<const char*>(userData), static_cast<const char*>(matchData)) == 0 ? 1 : 0;
+}
+
+void CollectChildIDs(GameObject& gameObject, dynamic_array<InstanceID>& ids)
+{
+    HierarchyComponent* link = gameObject.GetHierarchyComponent();
+    if (link == nullptr)
+        return;
+    for (size_t i = 0; i < link->GetChildLinkCount(); ++i)
+        if (HierarchyComponent* child = link->GetChildLink(i))
+            ids.PushBack(child->GetGameObjectInstanceID());
+}
+} // namespace
+
+bool SendScriptMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr argument)
+{
+    if (name == nullptr || !gameObject.IsActiveInHierarchy())
+        return false;
+    const InstanceID gameObjectID = gameObject.GetInstanceID();
+    bool received = false;
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Velto::Component* component = gameObject.GetComponentAtIndex(i);
+        if (component->GetClassInfo() != MonoBehaviour::GetClassInfoStatic())
+            continue;
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
+        if (!behaviour->HasLiveInstance())
+            continue;
+        ScriptingMethodPtr method = FindMethodByNameCached(behaviour->GetScriptClass(), name);
+        if (method == nullptr)
+            continue;
+        received = true;
+        behaviour->CallWithArgumentAndStartCoroutine(method, argument);
+        // A receiver may have destroyed the game object (and this loop's list).
+        if (ResolveInstanceID(gameObjectID) != &gameObject)
+            return true;
+    }
+    return received;
+}
+
+bool SendScriptMessageUpwards(GameObject& gameObject, const char* name, ScriptingObjectPtr argument)
+{
+    bool received = false;
+    InstanceID currentID = gameObject.GetInstanceID();
+    while (currentID != 0)
+    {
+        Object* object = ResolveInstanceID(currentID);
+        if (!IsDerivedFrom<GameObject>(object))
+            break;
+        GameObject& current = *static_cast<GameObject*>(object);
+        HierarchyComponent* link = current.GetHierarchyComponent();
+        HierarchyComponent* parent = link != nullptr ? link->GetParentLink() : nullptr;
+        const InstanceID parentID = parent != nullptr ? parent->GetGameObjectInstanceID() : 0;
+        received |= SendScriptMessage(current, name, argument);
+        currentID = parentID;
+    }
+    return received;
+}
+
+bool BroadcastScriptMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr argument)
+{
+    bool received = SendScriptMessage(gameObject, name, argument);
+    dynamic_array<InstanceID> children(kMemTempAlloc);
+    CollectChildIDs(gameObject, children);
+    for (InstanceID id : children)
+    {
+        Object* object = ResolveInstanceID(id);
+        if (IsDerivedFrom<GameObject>(object))
+            received |= BroadcastScriptMessage(*static_cast<GameObject*>(object), name, argument);
+    }
+    return received;
+}
+
+void InvokeScriptMethod(MonoBehaviour& behaviour, const char* name, float delay, float repeatRate)
+{
+    if (!(repeatRate == 0.0f || repeatRate > 0.00001f))
+        RaiseVeltoException("Invoke repeat rate has to be larger than 0.00001F)");
+    DelayedCallManager* calls = DelayedCallManagerInstance();
+    if (calls == nullptr || name == nullptr)
+        return;
+    const size_t length = std::strlen(name);
+    char* copy = static_cast<char*>(VELTO_MALLOC(kMemScriptManager, length + 1));
+    std::memcpy(copy, name, length + 1);
+    calls->CallDelayed(&InvokeDelayedCall, behaviour.GetInstanceID(), copy, &InvokeNameCleanup,
+                       kRunFixedStep | kRunFrame, delay, repeatRate);
+}
+
+void CancelInvoke(MonoBehaviour& behaviour, const char* name)
+{
+    DelayedCallManager* calls = DelayedCallManagerInstance();
+    if (calls == nullptr)
+        return;
+    if (name == nullptr)
+        calls->CancelCallDelayed(behaviour.GetInstanceID(), &InvokeDelayedCall, nullptr, nullptr);
+    else
+        calls->CancelCallDelayed(behaviour.GetInstanceID(), &InvokeDelayedCall, &InvokeNameMatches,
+                                 const_cast<char*>(name));
+}
+
+bool IsInvoking(MonoBehaviour& behaviour, const char* name)
+{
+    DelayedCallManager* calls = DelayedCallManagerInstance();
+    if (calls == nullptr)
+        return false;
+    if (name == nullptr)
+        return calls->HasDelayedCall(behaviour.GetInstanceID(), &InvokeDelayedCall, nullptr, nullptr);
+    return calls->HasDelayedCall(behaviour.GetInstanceID(), &InvokeDelayedCall, &InvokeNameMatches,
+                                 const_cast<char*>(name));
+}

@@ -1,0 +1,151 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Mono/ModuleMessages.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/Tests/AllocationCallCounter.h"
+
+namespace
+{
+using GameScripts::ScriptLog;
+using Log = std::vector<std::string>;
+
+class MonoBehaviourTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureScriptComponentWorld();
+        RunScriptTestFrame(0); // drain what earlier tests left
+        ScriptLog().clear();
+        m_Host = NewScriptTestObject("host");
+    }
+    void TearDown() override
+    {
+        DestroyScriptTestObject(m_Host);
+        RunScriptTestFrame(0);
+    }
+
+    GameObject* m_Host = nullptr;
+};
+
+TEST_F(MonoBehaviourTest, LifeCycleRunsThroughThePlayerLoopFrames)
+{
+    AddScript<GameScripts::Recorder>(*m_Host);
+    EXPECT_EQ(ScriptLog(), (Log{"Awake", "OnEnable"}));
+    ScriptLog().clear();
+    RunScriptTestFrame(2);
+    EXPECT_EQ(ScriptLog(), (Log{"Start", "FixedUpdate", "FixedUpdate", "Update", "LateUpdate"}));
+    ScriptLog().clear();
+    RunScriptTestFrame(1);
+    EXPECT_EQ(ScriptLog(), (Log{"FixedUpdate", "Update", "LateUpdate"}));
+    ScriptLog().clear();
+    DestroyScriptTestObject(m_Host);
+    m_Host = nullptr;
+    EXPECT_EQ(ScriptLog(), (Log{"OnDisable", "OnDestroy"}));
+}
+
+TEST_F(MonoBehaviourTest, DisablingItselfInOnEnableMeansNoStartAndNoUpdate)
+{
+    ::MonoBehaviour* behaviour = AddScript<GameScripts::SelfDisabler>(*m_Host);
+    EXPECT_FALSE(behaviour->GetEnabled());
+    RunScriptTestFrame(1);
+    RunScriptTestFrame(1);
+    EXPECT_EQ(ScriptLog(), (Log{"Awake", "OnEnable", "OnDisable"}));
+    EXPECT_FALSE(behaviour->IsStartCalled());
+}
+
+TEST_F(MonoBehaviourTest, AnExceptionInAwakeDisablesTheComponent)
+{
+    ScopedLogCapture capture;
+    ::MonoBehaviour* behaviour = AddScript<GameScripts::AwakeThrower>(*m_Host);
+    EXPECT_FALSE(behaviour->GetEnabled());
+    RunScriptTestFrame(1);
+    // Disabling it after Awake ran is an ordinary disable: OnDisable, then nothing.
+    EXPECT_EQ(ScriptLog(), (Log{"Awake", "OnDisable"}));
+    ASSERT_EQ(capture.Errors().size(), 1u);
+    EXPECT_NE(capture.Errors()[0].find("awake failed"), std::string::npos);
+    EXPECT_EQ(capture.Entries()[0].instanceID, behaviour->GetInstanceID());
+}
+
+TEST_F(MonoBehaviourTest, RegisteredMessagesHonourTheEnabledOption)
+{
+    ::MonoBehaviour* behaviour = AddScript<GameScripts::AnimatorMoveReceiver>(*m_Host);
+    behaviour->SetEnabled(false);
+    MessageData data;
+    m_Host->DispatchMessage(kOnAnimatorMove, data); // options 13: enabled receivers only
+    m_Host->DispatchMessage(kOnParticleTrigger, data); // options 1: every receiver
+    EXPECT_EQ(ScriptLog(), (Log{"OnParticleTrigger"}));
+    behaviour->SetEnabled(true);
+    m_Host->DispatchMessage(kOnAnimatorMove, data);
+    EXPECT_EQ(ScriptLog(), (Log{"OnParticleTrigger", "OnAnimatorMove"}));
+    EXPECT_NE(behaviour->GetMessageBits() & (1 << kOnAnimatorMove.GetIndex()), 0);
+}
+
+TEST_F(MonoBehaviourTest, AWarmFrameOfAThousandComponentsAllocatesNothing)
+{
+    std::vector<GameObject*> hosts;
+    for (int i = 0; i < 1000; ++i)
+    {
+        hosts.push_back(NewScriptTestObject("quiet"));
+        AddScript<GameScripts::QuietUpdater>(*hosts.back());
+    }
+    RunScriptTestFrame(1); // Start and first registrations
+    RunScriptTestFrame(1);
+    const int64_t updatesBefore = GameScripts::QuietUpdater::s_Updates;
+    const uint64_t allocationsBefore = AllocationCallsOnThisThread();
+    RunScriptTestFrame(1);
+    EXPECT_EQ(AllocationCallsOnThisThread(), allocationsBefore);
+    EXPECT_EQ(GameScripts::QuietUpdater::s_Updates - updatesBefore, 1000);
+    for (GameObject* host : hosts)
+        DestroyScriptTestObject(host);
+}
+
+TEST_F(MonoBehaviourTest, InvokeWithArgumentConvertsNumbersAndRefusesWrongCounts)
+{
+    ::MonoBehaviour* behaviour = AddScript<GameScripts::Receiver>(*m_Host);
+    ScriptingClassPtr klass = behaviour->GetScriptClass();
+    const int32_t three = 3;
+    ScriptingObjectPtr boxedThree = scripting::BoxValue(FindCorlibClass("System", "Int32"), &three);
+
+    ScriptingExceptionPtr exception = nullptr;
+    bool called = false;
+    behaviour->InvokeWithArgument(FindMethodWithFlags(klass, "TakeDouble", 0), boxedThree, &exception, &called);
+    EXPECT_TRUE(called);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(ScriptLog(), (Log{"TakeDouble 3.000000"}));
+
+    ScopedLogCapture capture;
+    behaviour->InvokeWithArgument(FindMethodWithFlags(klass, "TakeTwo", 0), boxedThree, &exception, &called);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(ScriptLog().size(), 1u);
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Entries()[0].message, "Failed to call function TakeTwo of class Receiver\n"
+                                            "Calling function TakeTwo with 1 parameter but the function requires 2.");
+    EXPECT_EQ(capture.Entries()[0].line, 810);
+
+    capture.Clear();
+    behaviour->InvokeWithArgument(FindMethodWithFlags(klass, "TakeDouble", 0), nullptr, &exception, &called);
+    EXPECT_FALSE(called);
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Entries()[0].line, 804);
+}
+
+TEST_F(MonoBehaviourTest, AnUnmatchedArgumentIsLeftToTheScriptSide)
+{
+    ::MonoBehaviour* behaviour = AddScript<GameScripts::Receiver>(*m_Host);
+    bool called = false;
+    ScriptingExceptionPtr exception = nullptr;
+    behaviour->InvokeWithArgument(FindMethodWithFlags(behaviour->GetScriptClass(), "TakeDouble", 0),
+                                  NewScriptString("text"), &exception, &called);
+    EXPECT_TRUE(called);
+    // SetupCoroutine.InvokeMember found the method by name; the text cannot
+    // become its double parameter, so the script side raised.
+    EXPECT_NE(exception, nullptr);
+    EXPECT_TRUE(ScriptLog().empty());
+}
+} // namespace

@@ -1,0 +1,295 @@
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+
+#include <cstring>
+
+#include "Platform/corlib/Exceptions.h"
+#include "Runtime/Mono/LazyMethodCache.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/Mono/ScriptExceptions.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/objects/BehaviourManager.h"
+#include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/GameTimeSource.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Scripts/VeltoEngine/ScriptableObject.h"
+#include "Scripts/VeltoEngine/VeltoEngineImage.h"
+
+namespace
+{
+const TestClassRegistration s_RegisterScriptMonoManager(&MonoManager::RegisterClass);
+const TestClassRegistration s_RegisterScriptTextAsset(&TextAsset::RegisterClass);
+const TestClassRegistration s_RegisterScriptMonoScript(&MonoScript::RegisterClass);
+const TestClassRegistration s_RegisterScriptMonoBehaviour(&::MonoBehaviour::RegisterClass);
+
+constexpr uint32_t kScriptTestPrivate = ambrel::kMethodPrivate;
+constexpr uint32_t kScriptTestStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
+
+template <typename T>
+void ScriptTestLifeCycle(ambrel::ClassBuilder<T>& c)
+{
+    c.template Method<&T::Awake>("Awake", kScriptTestPrivate)
+        .template Method<&T::OnEnable>("OnEnable", kScriptTestPrivate)
+        .template Method<&T::Start>("Start", kScriptTestPrivate)
+        .template Method<&T::FixedUpdate>("FixedUpdate", kScriptTestPrivate)
+        .template Method<&T::Update>("Update", kScriptTestPrivate)
+        .template Method<&T::LateUpdate>("LateUpdate", kScriptTestPrivate)
+        .template Method<&T::OnDisable>("OnDisable", kScriptTestPrivate)
+        .template Method<&T::OnDestroy>("OnDestroy", kScriptTestPrivate);
+}
+
+void DescribeGameImage(ambrel::ImageBuilder& image)
+{
+    using namespace GameScripts;
+    image.Add<Recorder>("", "Recorder",
+                        [](ambrel::ClassBuilder<Recorder>& c)
+                        {
+                            c.Parent<VeltoEngine::MonoBehaviour>();
+                            ScriptTestLifeCycle(c);
+                        });
+    image.Add<SelfDisabler>("", "SelfDisabler",
+                            [](ambrel::ClassBuilder<SelfDisabler>& c)
+                            { c.Parent<Recorder>().Method<&SelfDisabler::OnEnable>("OnEnable", kScriptTestPrivate); });
+    image.Add<AwakeThrower>("", "AwakeThrower",
+                            [](ambrel::ClassBuilder<AwakeThrower>& c)
+                            { c.Parent<Recorder>().Method<&AwakeThrower::Awake>("Awake", kScriptTestPrivate); });
+    image.Add<QuietUpdater>("", "QuietUpdater",
+                            [](ambrel::ClassBuilder<QuietUpdater>& c) {
+                                c.Parent<VeltoEngine::MonoBehaviour>().Method<&QuietUpdater::Update>(
+                                    "Update", kScriptTestPrivate);
+                            });
+    image.Add<Misdeclared>("", "Misdeclared",
+                           [](ambrel::ClassBuilder<Misdeclared>& c)
+                           {
+                               c.Parent<VeltoEngine::MonoBehaviour>()
+                                   .Method<&Misdeclared::Update>("Update", kScriptTestPrivate)
+                                   .Method<&Misdeclared::Awake>("Awake", kScriptTestPrivate)
+                                   .Method<&Misdeclared::OnParticleTrigger>("OnParticleTrigger", kScriptTestPrivate)
+                                   .Method<&Misdeclared::OnAudioFilterRead>("OnAudioFilterRead", kScriptTestPrivate);
+                           });
+    image.Add<FilterOneParameter>("", "FilterOneParameter",
+                                  [](ambrel::ClassBuilder<FilterOneParameter>& c)
+                                  {
+                                      c.Parent<VeltoEngine::MonoBehaviour>().Method<&FilterOneParameter::OnAudioFilterRead>(
+                                          "OnAudioFilterRead", kScriptTestPrivate);
+                                  });
+    image.Add<FilterWrongTypes>("", "FilterWrongTypes",
+                                [](ambrel::ClassBuilder<FilterWrongTypes>& c)
+                                {
+                                    c.Parent<VeltoEngine::MonoBehaviour>().Method<&FilterWrongTypes::OnAudioFilterRead>(
+                                        "OnAudioFilterRead", kScriptTestPrivate);
+                                });
+    image.Add<CoroutineStart>("", "CoroutineStart",
+                              [](ambrel::ClassBuilder<CoroutineStart>& c) {
+                                  c.Parent<VeltoEngine::MonoBehaviour>().Method<&CoroutineStart::Start>(
+                                      "Start", kScriptTestPrivate);
+                              });
+    image.Add<PlainStart>("", "PlainStart",
+                          [](ambrel::ClassBuilder<PlainStart>& c)
+                          { c.Parent<VeltoEngine::MonoBehaviour>().Method<&PlainStart::Start>("Start", kScriptTestPrivate); });
+    image.Add<DerivedPlainStart>("", "DerivedPlainStart",
+                                 [](ambrel::ClassBuilder<DerivedPlainStart>& c)
+                                 { c.Parent<CoroutineStart>().Method<&DerivedPlainStart::Start>("Start", kScriptTestPrivate); });
+    image.Add<AbstractScript>("", "AbstractScript",
+                              [](ambrel::ClassBuilder<AbstractScript>& c) { c.Parent<VeltoEngine::MonoBehaviour>(); });
+    image.Add<Asset>("", "Asset",
+                     [](ambrel::ClassBuilder<Asset>& c) { c.Parent<VeltoEngine::ScriptableObject>(); });
+    image.Add<Unrelated>("", "Unrelated");
+    image.Add<AnimatorMoveReceiver>(
+        "", "AnimatorMoveReceiver",
+        [](ambrel::ClassBuilder<AnimatorMoveReceiver>& c)
+        {
+            c.Parent<VeltoEngine::MonoBehaviour>()
+                .Method<&AnimatorMoveReceiver::OnAnimatorMove>("OnAnimatorMove", kScriptTestPrivate)
+                .Method<&AnimatorMoveReceiver::OnParticleTrigger>("OnParticleTrigger", kScriptTestPrivate);
+        });
+    image.Add<Receiver>("", "Receiver",
+                        [](ambrel::ClassBuilder<Receiver>& c)
+                        {
+                            c.Parent<VeltoEngine::MonoBehaviour>()
+                                .Method<&Receiver::Hit>("Hit", kScriptTestPrivate)
+                                .Method<&Receiver::Tick>("Tick", kScriptTestPrivate)
+                                .Method<&Receiver::TakeDouble>("TakeDouble", kScriptTestPrivate)
+                                .Method<&Receiver::TakeTwo>("TakeTwo", kScriptTestPrivate);
+                        });
+    image.Add<Destroyer>("", "Destroyer",
+                         [](ambrel::ClassBuilder<Destroyer>& c)
+                         { c.Parent<VeltoEngine::MonoBehaviour>().Method<&Destroyer::Hit>("Hit", kScriptTestPrivate); });
+}
+
+// Natives the tests need before their owners exist.
+void NativeBehaviourSetEnabled(VeltoEngine::Behaviour* self, int32_t enabled)
+{
+    Object* native = self != nullptr ? static_cast<Object*>(self->m_CachedPtr) : nullptr;
+    if (native == nullptr)
+        RaiseNullReferenceException("%s", "");
+    static_cast<Behaviour*>(native)->SetEnabled(enabled != 0);
+}
+
+class ScriptTestClock : public GameTimeSource
+{
+public:
+    double GetFixedTime() const override { return m_FixedTime; }
+    double GetFrameTime() const override { return m_FrameTime; }
+    double GetActiveTime() const override { return m_InFixedStep ? m_FixedTime : m_FrameTime; }
+    int32_t GetFrameCount() const override { return m_Frame; }
+
+    double m_FixedTime = 0.0;
+    double m_FrameTime = 0.0;
+    bool m_InFixedStep = false;
+    int32_t m_Frame = 0;
+    int32_t m_FixedStepsLeft = 0;
+};
+ScriptTestClock s_ScriptTestClock;
+
+bool ScriptTestAdvanceFixedStep()
+{
+    if (s_ScriptTestClock.m_FixedStepsLeft == 0)
+    {
+        s_ScriptTestClock.m_InFixedStep = false;
+        return false;
+    }
+    --s_ScriptTestClock.m_FixedStepsLeft;
+    s_ScriptTestClock.m_InFixedStep = true;
+    s_ScriptTestClock.m_FixedTime += 0.02;
+    return true;
+}
+
+void ScriptTestDelayedMask(int32_t mask)
+{
+    if (DelayedCallManager* calls = DelayedCallManagerInstance())
+        calls->Update(mask);
+}
+
+void ScriptTestSlot27()
+{
+    ScriptTestDelayedMask(kRunFrameStart);
+}
+void ScriptTestSlot37()
+{
+    if (FixedBehaviourManager* manager = GetFixedBehaviourManager())
+        manager->Update();
+}
+void ScriptTestSlot44()
+{
+    ScriptTestDelayedMask(kRunFixedStep);
+}
+void ScriptTestSlot56()
+{
+    if (BehaviourManager* manager = GetBehaviourManager())
+        manager->Update();
+}
+void ScriptTestSlot58()
+{
+    ScriptTestDelayedMask(kRunFrame);
+}
+void ScriptTestSlot68()
+{
+    if (LateBehaviourManager* manager = GetLateBehaviourManager())
+        manager->Update();
+}
+void ScriptTestSlot92()
+{
+    ScriptTestDelayedMask(kRunEndOfFrame);
+}
+} // namespace
+
+namespace GameScripts
+{
+std::vector<std::string>& ScriptLog()
+{
+    static std::vector<std::string> s_Log;
+    return s_Log;
+}
+
+void AwakeThrower::Awake()
+{
+    ScriptLog().push_back("Awake");
+    Raise<System::InvalidOperationException>("awake failed");
+}
+
+void Destroyer::Hit()
+{
+    ScriptLog().push_back("Destroyer.Hit");
+    DestroyScriptTestObject(static_cast<Velto::Component*>(static_cast<::Object*>(m_CachedPtr))->GetGameObject());
+}
+
+void RegisterGameImage()
+{
+    static const bool s_Registered = RuntimeRegisterImage("Assembly - Game.dll", &DescribeGameImage);
+    (void)s_Registered;
+}
+} // namespace GameScripts
+
+void EnsureScriptComponentWorld()
+{
+    static bool s_Ready = false;
+    if (s_Ready)
+        return;
+    s_Ready = true;
+    EnsureTransformTestEnvironment();
+    SetScriptExceptionsAreFatalForTests(false);
+    VeltoEngine::RegisterVeltoEngineImage();
+    GameScripts::RegisterGameImage();
+    RegisterInternalCall("VeltoEngine.Behaviour::set_enabled", reinterpret_cast<const void*>(&NativeBehaviourSetEnabled));
+    InitializeScriptRuntime(0, nullptr, "Data");
+    MonoManager* manager = static_cast<MonoManager*>(
+        Object::Produce(MonoManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    dynamic_array<core::string> names(kMemTempAlloc);
+    for (const char* name : {"VeltoEngine.dll", "Assembly - Game.dll"})
+        names.PushBack(core::string(name, kMemString));
+    manager->SetAssemblyNames(names);
+    manager->InitializeAfterLoad();
+    NewTestObject<DelayedCallManager>();
+    CreateLazyMethodCache();
+    SetGameTimeSource(&s_ScriptTestClock);
+    SetAdvanceFixedStepFunction(&ScriptTestAdvanceFixedStep);
+    // The script phases the player's start-up will store.
+    SetPlayerLoopSlot(27, &ScriptTestSlot27);
+    SetPlayerLoopSlot(37, &ScriptTestSlot37);
+    SetPlayerLoopSlot(44, &ScriptTestSlot44);
+    SetPlayerLoopSlot(56, &ScriptTestSlot56);
+    SetPlayerLoopSlot(58, &ScriptTestSlot58);
+    SetPlayerLoopSlot(68, &ScriptTestSlot68);
+    SetPlayerLoopSlot(75, &ScriptTestSlot58);
+    SetPlayerLoopSlot(92, &ScriptTestSlot92);
+}
+
+GameObject* NewScriptTestObject(const char* name)
+{
+    EnsureScriptComponentWorld();
+    return NewTransformObject(name);
+}
+
+::MonoBehaviour* AddScriptOfClass(GameObject& gameObject, ScriptingClassPtr klass)
+{
+    auto* behaviour = static_cast<::MonoBehaviour*>(
+        Object::Produce(::MonoBehaviour::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    behaviour->Reset();
+    gameObject.AttachComponentNoNotify(behaviour);
+    behaviour->SetEnabled(true);
+    behaviour->SetScriptClass(klass);
+    gameObject.FinishAddingComponent(behaviour);
+    return behaviour;
+}
+
+void DestroyScriptTestObject(GameObject* gameObject)
+{
+    if (gameObject == nullptr || gameObject->IsBeingDestroyed())
+        return;
+    gameObject->Deactivate(2);
+    DestroyTransformObject(gameObject); // marking it runs the will-destroy pass
+}
+
+void RunScriptTestFrame(int32_t fixedSteps)
+{
+    s_ScriptTestClock.m_Frame += 1;
+    s_ScriptTestClock.m_FrameTime += 1.0 / 60.0;
+    s_ScriptTestClock.m_FixedStepsLeft = fixedSteps;
+    PlayerLoop();
+    s_ScriptTestClock.m_InFixedStep = false;
+}

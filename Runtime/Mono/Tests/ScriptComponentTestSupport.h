@@ -1,0 +1,159 @@
+#pragma once
+// The test world of script components: the object model with the transform
+// module, the real scripting interface image "VeltoEngine.dll" (plus the few
+// engine classes the bridge calls by name), a game image "Assembly - Game.dll"
+// with the test scripts below, a MonoManager over both, a delayed-call manager,
+// a fake game clock and the player loop's script slots filled the way the
+// player's start-up will fill them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/Script.h"
+#include "Platform/corlib/CorlibTypes.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/objects/GameObject.h"
+#include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/ScriptableObject.h"
+
+namespace GameScripts
+{
+// Every test script appends "Class.Method" here.
+std::vector<std::string>& ScriptLog();
+
+// Records its life cycle and per-frame calls.
+class Recorder : public VeltoEngine::MonoBehaviour
+{
+public:
+    void Awake() { ScriptLog().push_back("Awake"); }
+    void OnEnable() { ScriptLog().push_back("OnEnable"); }
+    void Start() { ScriptLog().push_back("Start"); }
+    void FixedUpdate() { ScriptLog().push_back("FixedUpdate"); }
+    void Update() { ScriptLog().push_back("Update"); }
+    void LateUpdate() { ScriptLog().push_back("LateUpdate"); }
+    void OnDisable() { ScriptLog().push_back("OnDisable"); }
+    void OnDestroy() { ScriptLog().push_back("OnDestroy"); }
+};
+
+// Disables itself in OnEnable.
+class SelfDisabler : public Recorder
+{
+public:
+    void OnEnable()
+    {
+        ScriptLog().push_back("OnEnable");
+        set_enabled(false);
+    }
+};
+
+// Throws in Awake.
+class AwakeThrower : public Recorder
+{
+public:
+    void Awake();
+};
+
+// Counts Update calls without logging (the allocation test).
+class QuietUpdater : public VeltoEngine::MonoBehaviour
+{
+public:
+    void Update() { ++s_Updates; }
+    static inline int64_t s_Updates = 0;
+};
+
+// Misdeclared callbacks and messages for the cache build.
+class Misdeclared : public VeltoEngine::MonoBehaviour
+{
+public:
+    Ref<System::Collections::IEnumerator> Update() { return nullptr; }
+    void Awake(int32_t) {}
+    void OnParticleTrigger(int32_t) {}
+    void OnAudioFilterRead(Ref<Array<float>>, int32_t) {}
+};
+class FilterOneParameter : public VeltoEngine::MonoBehaviour
+{
+public:
+    void OnAudioFilterRead(Ref<Array<float>>) {}
+};
+class FilterWrongTypes : public VeltoEngine::MonoBehaviour
+{
+public:
+    void OnAudioFilterRead(Ref<Array<int32_t>>, int32_t) {}
+};
+class CoroutineStart : public VeltoEngine::MonoBehaviour
+{
+public:
+    Ref<System::Collections::IEnumerator> Start() { return nullptr; }
+};
+class PlainStart : public VeltoEngine::MonoBehaviour
+{
+public:
+    void Start() {}
+};
+// Inherits a coroutine Start and declares a plain one.
+class DerivedPlainStart : public CoroutineStart
+{
+public:
+    void Start() {}
+};
+class AbstractScript : public VeltoEngine::MonoBehaviour
+{
+public:
+    virtual void Pure() = 0;
+};
+class Asset : public VeltoEngine::ScriptableObject
+{
+};
+class Unrelated : public System::Object
+{
+};
+
+// Message receivers.
+class AnimatorMoveReceiver : public VeltoEngine::MonoBehaviour
+{
+public:
+    void OnAnimatorMove() { ScriptLog().push_back("OnAnimatorMove"); }
+    void OnParticleTrigger() { ScriptLog().push_back("OnParticleTrigger"); }
+};
+
+// Messages by name and invokes.
+class Receiver : public VeltoEngine::MonoBehaviour
+{
+public:
+    void Hit() { ScriptLog().push_back("Hit"); }
+    void Tick() { ScriptLog().push_back("Tick"); }
+    void TakeDouble(double value) { ScriptLog().push_back("TakeDouble " + std::to_string(value)); }
+    void TakeTwo(int32_t, int32_t) { ScriptLog().push_back("TakeTwo"); }
+};
+// Its Hit destroys the game object it is on.
+class Destroyer : public VeltoEngine::MonoBehaviour
+{
+public:
+    void Hit();
+};
+
+void RegisterGameImage();
+} // namespace GameScripts
+
+// Brings the world up once per process.
+void EnsureScriptComponentWorld();
+
+// A new active game object (with a transform) named name.
+GameObject* NewScriptTestObject(const char* name);
+// Adds a script component of the class; the script runs its life cycle when
+// the game object is active.
+template <typename T>
+::MonoBehaviour* AddScript(GameObject& gameObject)
+{
+    return AddScriptOfClass(gameObject, ambrel::ClassOf<T>());
+}
+::MonoBehaviour* AddScriptOfClass(GameObject& gameObject, ScriptingClassPtr klass);
+// Destroys the game object the way the engine does: deactivation, the
+// will-destroy pass, then the objects.
+void DestroyScriptTestObject(GameObject* gameObject);
+
+// One player-loop frame: the fake clock advances by one frame of 1/60 s and
+// the given number of fixed steps is run.
+void RunScriptTestFrame(int32_t fixedSteps = 1);
