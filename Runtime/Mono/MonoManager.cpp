@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviourCoroutines.h"
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptExceptionText.h"
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
@@ -130,7 +130,7 @@ const char* OrEmpty(const char* text)
 
 bool InitializeScriptRuntime(int argc, const char* const* argv, const char* dataFolder)
 {
-    RegisterCoroutineInternalCalls();
+    InitializeMonoBehaviourCoroutines();
     if (s_InternalCallRegistrar != nullptr)
         s_InternalCallRegistrar();
     RuntimeApiSetCommandLine(argc, argv);

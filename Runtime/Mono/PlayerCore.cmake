@@ -5,3 +5,4 @@ list(APPEND MONO_SOURCES
 )
 list(APPEND MONO_SOURCES ${CMAKE_CURRENT_LIST_DIR}/RuntimeInitializeOnLoadManager.cpp)
 list(APPEND MONO_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Coroutine.cpp)
+list(APPEND MONO_SOURCES ${CMAKE_CURRENT_LIST_DIR}/MonoBehaviourCoroutines.cpp)
