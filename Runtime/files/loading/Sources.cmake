@@ -3,9 +3,11 @@
 list(APPEND FILES_SOURCES
     loading/AsyncOperation.cpp
     loading/LoadedObjectQueue.cpp
+    loading/PreloadData.cpp
 )
 list(APPEND FILES_TEST_SOURCES
     loading/Tests/AsyncOperationTests.cpp
+    loading/Tests/PreloadDataTests.cpp
     ../objects/Tests/ObjectTestEnvironment.cpp
 )
-list(APPEND FILES_LINK_LIBRARIES velto_objects)
+list(APPEND FILES_LINK_LIBRARIES velto_objects velto_serialize)
