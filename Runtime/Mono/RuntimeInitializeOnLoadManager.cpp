@@ -4,6 +4,7 @@
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/objects/ManagerTable.h"
+#include "Runtime/serialize/ObjectTransfer.h"
 
 namespace
 {
@@ -81,6 +82,59 @@ RuntimeInitializeOnLoadManager::RuntimeInitializeOnLoadManager(MemoryLabel label
 }
 
 RuntimeInitializeOnLoadManager::~RuntimeInitializeOnLoadManager() = default;
+
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(RuntimeInitializeOnLoadManager::ClassInfo, "ClassInfo", 17)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(RuntimeInitializeOnLoadManager::ClassMethodInfo, "ClassMethodInfo", 12)
+
+// Found by argument-dependent lookup through the manager's nested types.
+template <typename TTransfer>
+static void TransferValue(TTransfer& transfer, RuntimeInitializeOnLoadManager::ClassInfo& info)
+{
+    TransferField(transfer, "m_AssemblyNameIndex", info.m_AssemblyNameIndex);
+    TransferField(transfer, "m_NamespaceIndex", info.m_NamespaceIndex);
+    TransferAlign(transfer);
+    TransferField(transfer, "m_ClassName", info.m_ClassName, kMetaFlagAlignAfter);
+    TransferAlign(transfer);
+    TransferField(transfer, "m_NumOfMethods", info.m_NumOfMethods);
+    TransferField(transfer, "m_MethodIndex", info.m_MethodIndex);
+    TransferAlign(transfer);
+    TransferField(transfer, "m_IsVeltoClass", info.m_IsVeltoClass);
+    TransferAlign(transfer);
+}
+
+template <typename TTransfer>
+static void TransferValue(TTransfer& transfer, RuntimeInitializeOnLoadManager::ClassMethodInfo& info)
+{
+    TransferField(transfer, "m_ClassIndex", info.m_ClassIndex);
+    TransferField(transfer, "m_MethodName", info.m_MethodName, kMetaFlagAlignAfter);
+    TransferAlign(transfer);
+    TransferField(transfer, "m_OrderNumber", info.m_OrderNumber);
+    TransferAlign(transfer);
+}
+
+template <typename TransferFunction>
+void RuntimeInitializeOnLoadManager::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    // The remapping pass has no references to visit here.
+    if constexpr (std::is_same_v<TransferFunction, IDRemapTransfer>)
+        return;
+    TransferSetVersion(transfer, 1);
+    TransferField(transfer, "m_AssemblyNames", m_AssemblyNames);
+    TransferField(transfer, "m_NamespaceNames", m_NamespaceNames);
+    TransferAlign(transfer);
+    TransferField(transfer, "m_ClassInfos", m_ClassInfos);
+    TransferAlign(transfer);
+    TransferField(transfer, "m_ClassMethodInfos", m_ClassMethodInfos);
+    TransferAlign(transfer);
+    TransferField(transfer, "m_BeforeVeltoMethodExecutionOrders", m_BeforeVeltoMethodExecutionOrders);
+    TransferField(transfer, "m_AfterVeltoMethodExecutionOrders", m_AfterVeltoMethodExecutionOrders);
+    TransferField(transfer, "m_BeforeMethodExecutionOrders", m_BeforeMethodExecutionOrders);
+    TransferField(transfer, "m_AfterMethodExecutionOrders", m_AfterMethodExecutionOrders);
+    TransferAlign(transfer);
+}
+
+VELTO_IMPLEMENT_TRANSFERS(RuntimeInitializeOnLoadManager)
 
 RuntimeInitializeOnLoadManager* RuntimeInitializeOnLoadManagerInstance()
 {

@@ -22,6 +22,7 @@ class LoadedObjectList;
 class RuntimeInitializeOnLoadManager : public GlobalGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(RuntimeInitializeOnLoadManager, GlobalGameManager)
+    VELTO_DECLARE_TRANSFERS()
 
     struct ClassInfo
     {

@@ -11,6 +11,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/serialize/ObjectMemoryTransfer.h"
 
 namespace LoadTimeTest
 {
@@ -179,4 +180,28 @@ TEST_F(RuntimeInitializeOnLoadManagerTest, SceneObjectsEventRunsOnlyForModesTwoA
         EXPECT_EQ(LoadTimeTest::Calls().front(), "EngineBefore") << mode;
         EXPECT_EQ(LoadTimeTest::Calls().back(), "GameBefore") << mode;
     }
+}
+
+// The tables survive the binary form, so the player reads what the build wrote.
+TEST_F(RuntimeInitializeOnLoadManagerTest, TablesSurviveTheSerializedForm)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToMemory(*m_Manager, bytes, kTransferNoOptions));
+    Manager* copy = static_cast<Manager*>(
+        Object::Produce(Manager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(ReadObjectFromMemory(*copy, bytes, kTransferNoOptions));
+    ASSERT_EQ(copy->m_AssemblyNames.size(), 2u);
+    EXPECT_STREQ(copy->m_AssemblyNames[1].c_str(), "Removed.dll");
+    ASSERT_EQ(copy->m_ClassInfos.size(), 4u);
+    EXPECT_STREQ(copy->m_ClassInfos[1].m_ClassName.c_str(), "LoadTimeGameHooks");
+    EXPECT_EQ(copy->m_ClassInfos[3].m_AssemblyNameIndex, 7);
+    EXPECT_TRUE(copy->m_ClassInfos[0].m_IsVeltoClass);
+    ASSERT_EQ(copy->m_ClassMethodInfos.size(), 10u);
+    EXPECT_STREQ(copy->m_ClassMethodInfos[7].m_MethodName.c_str(), "WithParameter");
+    EXPECT_EQ(copy->m_ClassMethodInfos[1].m_OrderNumber, -100);
+    ASSERT_EQ(copy->m_BeforeMethodExecutionOrders.size(), 9u);
+    EXPECT_EQ(copy->m_BeforeMethodExecutionOrders[3], 42);
+    ASSERT_EQ(copy->m_AfterMethodExecutionOrders.size(), 1u);
+    EXPECT_EQ(copy->m_AfterMethodExecutionOrders[0], 9);
+    DestroyObject(copy);
 }
