@@ -13,7 +13,7 @@
 
 namespace
 {
-int32_t InvokeDelayedCall(Object* object, void* userData)
+int32_t ScriptMessageInvokeCall(Object* object, void* userData)
 {
     MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
     if (behaviour->HasLiveInstance())
@@ -21,17 +21,17 @@ int32_t InvokeDelayedCall(Object* object, void* userData)
     return 1;
 }
 
-void InvokeNameCleanup(void* userData)
+void ScriptMessageInvokeNameCleanup(void* userData)
 {
     VELTO_FREE(kMemScriptManager, userData);
 }
 
-int32_t InvokeNameMatches(void* userData, void* matchData)
+int32_t ScriptMessageInvokeNameMatches(void* userData, void* matchData)
 {
     return std::strcmp(static_cast<const char*>(userData), static_cast<const char*>(matchData)) == 0 ? 1 : 0;
 }
 
-void CollectChildIDs(GameObject& gameObject, dynamic_array<InstanceID>& ids)
+void ScriptMessageCollectChildIDs(GameObject& gameObject, dynamic_array<InstanceID>& ids)
 {
     HierarchyComponent* link = gameObject.GetHierarchyComponent();
     if (link == nullptr)
@@ -91,7 +91,7 @@ bool BroadcastScriptMessage(GameObject& gameObject, const char* name, ScriptingO
 {
     bool received = SendScriptMessage(gameObject, name, argument);
     dynamic_array<InstanceID> children(kMemTempAlloc);
-    CollectChildIDs(gameObject, children);
+    ScriptMessageCollectChildIDs(gameObject, children);
     for (InstanceID id : children)
     {
         Object* object = ResolveInstanceID(id);
@@ -111,7 +111,7 @@ void InvokeScriptMethod(MonoBehaviour& behaviour, const char* name, float delay,
     const size_t length = std::strlen(name);
     char* copy = static_cast<char*>(VELTO_MALLOC(kMemScriptManager, length + 1));
     std::memcpy(copy, name, length + 1);
-    calls->CallDelayed(&InvokeDelayedCall, behaviour.GetInstanceID(), copy, &InvokeNameCleanup,
+    calls->CallDelayed(&ScriptMessageInvokeCall, behaviour.GetInstanceID(), copy, &ScriptMessageInvokeNameCleanup,
                        kRunFixedStep | kRunFrame, delay, repeatRate);
 }
 
@@ -121,9 +121,9 @@ void CancelInvoke(MonoBehaviour& behaviour, const char* name)
     if (calls == nullptr)
         return;
     if (name == nullptr)
-        calls->CancelCallDelayed(behaviour.GetInstanceID(), &InvokeDelayedCall, nullptr, nullptr);
+        calls->CancelCallDelayed(behaviour.GetInstanceID(), &ScriptMessageInvokeCall, nullptr, nullptr);
     else
-        calls->CancelCallDelayed(behaviour.GetInstanceID(), &InvokeDelayedCall, &InvokeNameMatches,
+        calls->CancelCallDelayed(behaviour.GetInstanceID(), &ScriptMessageInvokeCall, &ScriptMessageInvokeNameMatches,
                                  const_cast<char*>(name));
 }
 
@@ -133,7 +133,7 @@ bool IsInvoking(MonoBehaviour& behaviour, const char* name)
     if (calls == nullptr)
         return false;
     if (name == nullptr)
-        return calls->HasDelayedCall(behaviour.GetInstanceID(), &InvokeDelayedCall, nullptr, nullptr);
-    return calls->HasDelayedCall(behaviour.GetInstanceID(), &InvokeDelayedCall, &InvokeNameMatches,
+        return calls->HasDelayedCall(behaviour.GetInstanceID(), &ScriptMessageInvokeCall, nullptr, nullptr);
+    return calls->HasDelayedCall(behaviour.GetInstanceID(), &ScriptMessageInvokeCall, &ScriptMessageInvokeNameMatches,
                                  const_cast<char*>(name));
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/BehaviourExecutionOrder.h"
 #include "Runtime/Mono/ModuleMessages.h"
+#include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -147,5 +149,42 @@ TEST_F(MonoBehaviourTest, AnUnmatchedArgumentIsLeftToTheScriptSide)
     // become its double parameter, so the script side raised.
     EXPECT_NE(exception, nullptr);
     EXPECT_TRUE(ScriptLog().empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, ExecutionOrderComesFromTheScriptCache)
+{
+    ::MonoBehaviour* early = AddScript<GameScripts::Recorder>(*m_Host);
+    ::MonoBehaviour* late = AddScript<GameScripts::Receiver>(*m_Host);
+    late->GetScriptCache()->executionOrder = 10;
+    EXPECT_TRUE(CompareExecutionOrder(*early, *late));
+    EXPECT_FALSE(CompareExecutionOrder(*late, *early));
+    EXPECT_EQ(GetExecutionOrder(*late), 10);
+    late->GetScriptCache()->executionOrder = 0;
+}
+} // namespace
+
+namespace
+{
+TEST_F(MonoBehaviourTest, TheEnabledBindingSwitchesOutsideTheDeadZone)
+{
+    ::MonoBehaviour* behaviour = AddScript<GameScripts::Receiver>(*m_Host);
+    struct Case
+    {
+        float value;
+        bool enabled;
+    };
+    const Case cases[] = {{1.0f, true}, {0.001f, false}, {0.0011f, true}, {-0.001f, false}, {-0.5f, true}, {0.0f, false}};
+    for (const Case& c : cases)
+    {
+        MonoBehaviourPropertyBinding::WriteEnabled(*behaviour, c.value);
+        EXPECT_EQ(behaviour->GetEnabled(), c.enabled) << c.value;
+        EXPECT_EQ(MonoBehaviourPropertyBinding::ReadEnabled(*behaviour), c.enabled ? 1.0f : 0.0f);
+    }
+    EXPECT_TRUE(MonoBehaviourPropertyBinding::AcceptsAttribute(core::string("m_Enabled", kMemString), false));
+    EXPECT_FALSE(MonoBehaviourPropertyBinding::AcceptsAttribute(core::string("m_Enabled", kMemString), true));
+    EXPECT_FALSE(MonoBehaviourPropertyBinding::AcceptsAttribute(core::string("m_Name", kMemString), false));
 }
 } // namespace

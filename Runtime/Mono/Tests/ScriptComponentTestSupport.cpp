@@ -13,6 +13,7 @@
 #include "Runtime/objects/BehaviourManager.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameTimeSource.h"
+#include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
@@ -130,6 +131,24 @@ void NativeBehaviourSetEnabled(VeltoEngine::Behaviour* self, int32_t enabled)
     static_cast<Behaviour*>(native)->SetEnabled(enabled != 0);
 }
 
+// The instance ID's position in the engine's object record, found once by
+// looking for a live object's ID among its first words.
+int32_t NativeOffsetOfInstanceIDForTest()
+{
+    static int32_t s_Offset = -1;
+    if (s_Offset < 0)
+    {
+        GameObject* probe = NewTestObject<GameObject>();
+        const InstanceID id = probe->GetInstanceID();
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(probe);
+        for (int32_t offset = 0; offset + 4 <= 128 && s_Offset < 0; offset += 4)
+            if (std::memcmp(bytes + offset, &id, sizeof(id)) == 0)
+                s_Offset = offset;
+        DestroyObject(probe);
+    }
+    return s_Offset;
+}
+
 class ScriptTestClock : public GameTimeSource
 {
 public:
@@ -236,6 +255,8 @@ void EnsureScriptComponentWorld()
     VeltoEngine::RegisterVeltoEngineImage();
     GameScripts::RegisterGameImage();
     RegisterInternalCall("VeltoEngine.Behaviour::set_enabled", reinterpret_cast<const void*>(&NativeBehaviourSetEnabled));
+    RegisterInternalCall("VeltoEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject",
+                         reinterpret_cast<const void*>(&NativeOffsetOfInstanceIDForTest));
     InitializeScriptRuntime(0, nullptr, "Data");
     MonoManager* manager = static_cast<MonoManager*>(
         Object::Produce(MonoManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -244,7 +265,9 @@ void EnsureScriptComponentWorld()
         names.PushBack(core::string(name, kMemString));
     manager->SetAssemblyNames(names);
     manager->InitializeAfterLoad();
-    NewTestObject<DelayedCallManager>();
+    DelayedCallManager* calls = NewTestObject<DelayedCallManager>();
+    if (DelayedCallManagerInstance() == nullptr)
+        SetManagerInTable(kDelayedCallManagerSlot, calls);
     CreateLazyMethodCache();
     SetGameTimeSource(&s_ScriptTestClock);
     SetAdvanceFixedStepFunction(&ScriptTestAdvanceFixedStep);
@@ -281,8 +304,19 @@ void DestroyScriptTestObject(GameObject* gameObject)
 {
     if (gameObject == nullptr || gameObject->IsBeingDestroyed())
         return;
+    // The engine's order for a game object without children: deactivation,
+    // the will-destroy pass (marking it), then its components and itself.
     gameObject->Deactivate(2);
-    DestroyTransformObject(gameObject); // marking it runs the will-destroy pass
+    gameObject->MarkBeingDestroyed();
+    gameObject->GetTransform()->RemoveFromParent();
+    while (gameObject->GetComponentCount() != 0)
+    {
+        const size_t last = gameObject->GetComponentCount() - 1;
+        Velto::Component* component = gameObject->GetComponentAtIndex(last);
+        gameObject->RemoveComponentAtIndex(last);
+        DestroyObject(component);
+    }
+    DestroyObject(gameObject);
 }
 
 void RunScriptTestFrame(int32_t fixedSteps)

@@ -1,1 +1,95 @@
+#include "Runtime/Mono/ScriptMessageSend.h"
+
 #include <gtest/gtest.h>
+
+#include "Platform/ambrel/ManagedException.h"
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Scripts/VeltoEngine/VeltoException.h"
+
+namespace
+{
+using GameScripts::ScriptLog;
+using Log = std::vector<std::string>;
+
+class ScriptMessageSendTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureScriptComponentWorld();
+        RunScriptTestFrame(0);
+        ScriptLog().clear();
+        m_Host = NewScriptTestObject("host");
+    }
+    void TearDown() override
+    {
+        DestroyScriptTestObject(m_Host);
+        RunScriptTestFrame(0);
+    }
+
+    GameObject* m_Host = nullptr;
+};
+
+TEST_F(ScriptMessageSendTest, SendsToEveryReceiverInComponentOrderAndNeverReportsAMiss)
+{
+    AddScript<GameScripts::Receiver>(*m_Host);
+    AddScript<GameScripts::Recorder>(*m_Host); // no Hit
+    AddScript<GameScripts::Receiver>(*m_Host);
+    ScriptLog().clear();
+    ScopedLogCapture capture;
+    EXPECT_TRUE(SendScriptMessage(*m_Host, "Hit", nullptr));
+    EXPECT_EQ(ScriptLog(), (Log{"Hit", "Hit"}));
+    EXPECT_FALSE(SendScriptMessage(*m_Host, "Nobody", nullptr));
+    EXPECT_TRUE(capture.Entries().empty());
+    m_Host->SetActive(false);
+    ScriptLog().clear();
+    EXPECT_FALSE(SendScriptMessage(*m_Host, "Hit", nullptr));
+    EXPECT_TRUE(ScriptLog().empty());
+}
+
+TEST_F(ScriptMessageSendTest, AFirstReceiverThatDestroysTheGameObjectEndsTheSend)
+{
+    AddScript<GameScripts::Destroyer>(*m_Host);
+    AddScript<GameScripts::Receiver>(*m_Host);
+    ScriptLog().clear();
+    GameObject* host = m_Host;
+    m_Host = nullptr; // the send destroys it
+    EXPECT_TRUE(SendScriptMessage(*host, "Hit", nullptr));
+    EXPECT_EQ(ScriptLog(), (Log{"Destroyer.Hit"}));
+}
+
+TEST_F(ScriptMessageSendTest, InvokeRepeatRates)
+{
+    ::MonoBehaviour* behaviour = AddScript<GameScripts::Receiver>(*m_Host);
+    try
+    {
+        InvokeScriptMethod(*behaviour, "Tick", 0.0f, 0.000005f);
+        ADD_FAILURE() << "a repeat rate of 0.000005 must raise";
+    }
+    catch (const ambrel::ManagedExceptionThrow& thrown)
+    {
+        VeltoEngine::VeltoException* exception = thrown.As<VeltoEngine::VeltoException>();
+        ASSERT_NE(exception, nullptr);
+        EXPECT_EQ(exception->get_Message()->ToUtf8(), "Invoke repeat rate has to be larger than 0.00001F)");
+    }
+    EXPECT_FALSE(IsInvoking(*behaviour, nullptr));
+
+    InvokeScriptMethod(*behaviour, "Tick", 0.0f, 0.0f);
+    EXPECT_TRUE(IsInvoking(*behaviour, "Tick"));
+    for (int frame = 0; frame < 60; ++frame)
+        RunScriptTestFrame(1);
+    EXPECT_EQ(ScriptLog(), (Log{"Tick"}));
+    EXPECT_FALSE(IsInvoking(*behaviour, "Tick"));
+
+    ScriptLog().clear();
+    InvokeScriptMethod(*behaviour, "Tick", 0.0f, 0.5f);
+    for (int frame = 0; frame < 60; ++frame)
+        RunScriptTestFrame(1);
+    EXPECT_GE(ScriptLog().size(), 2u);
+    EXPECT_TRUE(IsInvoking(*behaviour, "Tick"));
+    EXPECT_FALSE(IsInvoking(*behaviour, "Hit"));
+    CancelInvoke(*behaviour, "Tick");
+    EXPECT_FALSE(IsInvoking(*behaviour, nullptr));
+}
+} // namespace
