@@ -5,3 +5,5 @@ target_link_libraries(FilesBenchmarks PRIVATE velto_files benchmark::benchmark v
 velto_apply_warnings(FilesBenchmarks)
 # Archive reads against the plain decoders (archive area).
 target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ArchiveBenchmarks.cpp)
+# The loaded-object queue across two threads against memcpy (loading area).
+target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/LoadedObjectQueueBenchmarks.cpp)

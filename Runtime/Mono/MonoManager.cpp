@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Mono/MonoBehaviourCoroutines.h"
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptExceptionText.h"
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
@@ -129,6 +130,7 @@ const char* OrEmpty(const char* text)
 
 bool InitializeScriptRuntime(int argc, const char* const* argv, const char* dataFolder)
 {
+    InitializeMonoBehaviourCoroutines();
     if (s_InternalCallRegistrar != nullptr)
         s_InternalCallRegistrar();
     RuntimeApiSetCommandLine(argc, argv);

@@ -4,10 +4,13 @@
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
 #include "Scripts/VeltoEngine/Component.h"
+#include "Scripts/VeltoEngine/Coroutine.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/Object.h"
+#include "Scripts/VeltoEngine/PollingYieldInstruction.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
+#include "Scripts/VeltoEngine/SetupCoroutine.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "Scripts/VeltoEngine/VeltoException.h"
@@ -44,6 +47,14 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<AsyncOperation>("VeltoEngine", "AsyncOperation");
     image.Add<Time>("VeltoEngine", "Time");
     image.Add<VeltoException>("VeltoEngine", "VeltoException");
+    image.Add<YieldInstruction>("VeltoEngine", "YieldInstruction");
+    image.Add<WaitForSeconds>("VeltoEngine", "WaitForSeconds");
+    image.Add<WaitForEndOfFrame>("VeltoEngine", "WaitForEndOfFrame");
+    image.Add<WaitForFixedUpdate>("VeltoEngine", "WaitForFixedUpdate");
+    image.Add<Coroutine>("VeltoEngine", "Coroutine");
+    image.Add<SetupCoroutine>("VeltoEngine", "SetupCoroutine");
+    image.Add<PollingYieldInstruction>("VeltoEngine", "PollingYieldInstruction");
+    image.Add<RealtimeWait>("VeltoEngine", "RealtimeWait");
     image.Add<SendMessageOptions>("VeltoEngine", "SendMessageOptions", &DescribeSendMessageOptions);
 }
 

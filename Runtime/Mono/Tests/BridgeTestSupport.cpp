@@ -1,10 +1,14 @@
 #include "Runtime/Mono/Tests/BridgeTestSupport.h"
 
 #include <cstring>
+#include <vector>
 
 #include "Platform/corlib/Exceptions.h"
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Scripts/VeltoEngine/AsyncOperation.h"
+#include "Scripts/VeltoEngine/Coroutine.h"
+#include "Scripts/VeltoEngine/SetupCoroutine.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(TestEngineThing, "TestEngineThing", "", 9501, kClassFlagsNone)
 VELTO_IMPLEMENT_OBJECT_CLASS(TestEngineSubThing, "TestEngineSubThing", "", 9502, kClassFlagsNone)
@@ -95,32 +99,8 @@ void DescribeEngineImage(ambrel::ImageBuilder& image)
 // The classes the cache needs but the tests never touch, one C++ type each.
 namespace TestEngine
 {
-class AsyncOperation : public System::Object
-{
-};
-class Coroutine : public System::Object
-{
-};
-class WaitForEndOfFrame : public System::Object
-{
-};
-class WaitForFixedUpdate : public System::Object
-{
-};
-class WaitForSeconds : public System::Object
-{
-};
 class Collision : public System::Object
 {
-};
-class SetupCoroutine : public System::Object
-{
-public:
-    static void InvokeMoveNext(Ref<System::Object>) {}
-    static Ref<System::Object> InvokeMember(Ref<System::Object>, Ref<System::String>, Ref<System::Object>)
-    {
-        return nullptr;
-    }
 };
 class AttributeHelperEngine : public System::Object
 {
@@ -135,18 +115,15 @@ namespace
 {
 void DescribeCacheClasses(ambrel::ImageBuilder& image)
 {
-    image.Add<AsyncOperation>("VeltoEngine", "AsyncOperation");
-    image.Add<Coroutine>("VeltoEngine", "Coroutine");
-    image.Add<WaitForEndOfFrame>("VeltoEngine", "WaitForEndOfFrame");
-    image.Add<WaitForFixedUpdate>("VeltoEngine", "WaitForFixedUpdate");
-    image.Add<WaitForSeconds>("VeltoEngine", "WaitForSeconds");
+    // The coroutine classes are the scripting interface's own.
+    image.Add<VeltoEngine::AsyncOperation>("VeltoEngine", "AsyncOperation");
+    image.Add<VeltoEngine::YieldInstruction>("VeltoEngine", "YieldInstruction");
+    image.Add<VeltoEngine::Coroutine>("VeltoEngine", "Coroutine");
+    image.Add<VeltoEngine::WaitForEndOfFrame>("VeltoEngine", "WaitForEndOfFrame");
+    image.Add<VeltoEngine::WaitForFixedUpdate>("VeltoEngine", "WaitForFixedUpdate");
+    image.Add<VeltoEngine::WaitForSeconds>("VeltoEngine", "WaitForSeconds");
+    image.Add<VeltoEngine::SetupCoroutine>("VeltoEngine", "SetupCoroutine");
     image.Add<Collision>("VeltoEngine", "Collision");
-    image.Add<SetupCoroutine>("VeltoEngine", "SetupCoroutine",
-                              [](ambrel::ClassBuilder<SetupCoroutine>& c)
-                              {
-                                  c.Method<&SetupCoroutine::InvokeMoveNext>("InvokeMoveNext", kStatic)
-                                      .Method<&SetupCoroutine::InvokeMember>("InvokeMember", kStatic);
-                              });
     image.Add<AttributeHelperEngine>(
         "VeltoEngine", "AttributeHelperEngine",
         [](ambrel::ClassBuilder<AttributeHelperEngine>& c)
@@ -159,10 +136,18 @@ void DescribeCacheClasses(ambrel::ImageBuilder& image)
         });
 }
 
+std::vector<void (*)(ambrel::ImageBuilder&)>& TestEngineImageExtensions()
+{
+    static std::vector<void (*)(ambrel::ImageBuilder&)> s_Extensions;
+    return s_Extensions;
+}
+
 void DescribeWholeImage(ambrel::ImageBuilder& image)
 {
     DescribeEngineImage(image);
     DescribeCacheClasses(image);
+    for (auto describe : TestEngineImageExtensions())
+        describe(image);
 }
 } // namespace
 
@@ -219,6 +204,11 @@ void StackTraceUtility::SetProjectFolder(Ref<System::String> folder)
 {
     ++s_SetProjectFolderCalls;
     s_ProjectFolder = folder->ToUtf8();
+}
+
+TestEngineImageExtension::TestEngineImageExtension(void (*describe)(ambrel::ImageBuilder& image))
+{
+    TestEngineImageExtensions().push_back(describe);
 }
 
 void RegisterTestEngineImage()

@@ -125,6 +125,14 @@ public:
 
 // Registers "VeltoEngine.dll" once.
 void RegisterTestEngineImage();
+
+// Lets a test file add its own script classes to the test engine image: a
+// static instance registers the describing function before main, and the image
+// runs it when it is first opened.
+struct TestEngineImageExtension
+{
+    explicit TestEngineImageExtension(void (*describe)(ambrel::ImageBuilder& image));
+};
 } // namespace TestEngine
 
 // An engine class with its own script class, one without (its base's is used)

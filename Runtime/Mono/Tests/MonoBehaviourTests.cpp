@@ -141,10 +141,14 @@ TEST_F(MonoBehaviourTest, AnUnmatchedArgumentIsLeftToTheScriptSide)
 {
     ::MonoBehaviour* behaviour = AddScript<GameScripts::Receiver>(*m_Host);
     bool called = false;
+    ScriptingExceptionPtr exception = nullptr;
     behaviour->InvokeWithArgument(FindMethodWithFlags(behaviour->GetScriptClass(), "TakeDouble", 0),
-                                  NewScriptString("text"), nullptr, &called);
+                                  NewScriptString("text"), &exception, &called);
     EXPECT_TRUE(called);
-    EXPECT_EQ(ScriptLog(), (Log{"InvokeMember TakeDouble"}));
+    // SetupCoroutine.InvokeMember found the method by name; the text cannot
+    // become its double parameter, so the script side raised.
+    EXPECT_NE(exception, nullptr);
+    EXPECT_TRUE(ScriptLog().empty());
 }
 } // namespace
 

@@ -30,29 +30,6 @@ const TestClassRegistration s_RegisterScriptMonoBehaviour(&::MonoBehaviour::Regi
 constexpr uint32_t kScriptTestPrivate = ambrel::kMethodPrivate;
 constexpr uint32_t kScriptTestStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
 
-// The engine classes the bridge calls by name that the interface image does
-// not carry yet.
-class TestSetupCoroutine : public System::Object
-{
-public:
-    static void InvokeMoveNext(Ref<System::Object>) {}
-    static Ref<System::Object> InvokeMember(Ref<System::Object>, Ref<System::String> name, Ref<System::Object>)
-    {
-        GameScripts::ScriptLog().push_back("InvokeMember " + name->ToUtf8());
-        return nullptr;
-    }
-};
-
-void DescribeScriptTestEngineExtras(ambrel::ImageBuilder& image)
-{
-    image.Add<TestSetupCoroutine>("VeltoEngine", "SetupCoroutine",
-                                  [](ambrel::ClassBuilder<TestSetupCoroutine>& c)
-                                  {
-                                      c.Method<&TestSetupCoroutine::InvokeMoveNext>("InvokeMoveNext", kScriptTestStatic)
-                                          .Method<&TestSetupCoroutine::InvokeMember>("InvokeMember", kScriptTestStatic);
-                                  });
-}
-
 template <typename T>
 void ScriptTestLifeCycle(ambrel::ClassBuilder<T>& c)
 {
@@ -275,7 +252,6 @@ void EnsureScriptComponentWorld()
     s_Ready = true;
     EnsureTransformTestEnvironment();
     SetScriptExceptionsAreFatalForTests(false);
-    VeltoEngine::SetVeltoEngineImageExtension(&DescribeScriptTestEngineExtras);
     VeltoEngine::RegisterVeltoEngineImage();
     GameScripts::RegisterGameImage();
     RegisterInternalCall("VeltoEngine.Behaviour::set_enabled", reinterpret_cast<const void*>(&NativeBehaviourSetEnabled));

@@ -4,6 +4,7 @@ list(APPEND SCRIPT_COMPONENT_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MonoScriptCacheTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MonoScriptLegacyReadTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MonoBehaviourTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MonoBehaviourCoroutineTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScriptMessageSendTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../../Scripts/VeltoEngine/Tests/ObjectWrapperTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../../objects/Tests/AllocationCallCounter.cpp
