@@ -127,6 +127,7 @@ public:
     const dynamic_array<SerializedScriptType>& GetScriptTypes() const { return m_ScriptTypes; }
     const dynamic_array<SerializedExternal>& GetExternals() const { return m_Externals; }
     CacheReaderBase* GetReader() const { return m_Reader; }
+    MemoryLabel GetMemoryLabel() const { return m_MemLabel; }
     core::string GetPathName() const;
 
     // Logs the size mismatch of an object read.
