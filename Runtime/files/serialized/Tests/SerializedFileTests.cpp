@@ -834,6 +834,35 @@ INSTANTIATE_TEST_SUITE_P(Formats, SerializedFileRoundTrip,
                                          RoundTripCase{5, false, true, 12}, RoundTripCase{2, true, true, 0}),
                          RoundTripName);
 
+TEST_F(SerializedFileTest, WriterRefusesWhatTheFormatCannotHold)
+{
+    SerializedTestAsset* asset = MakeAsset("A", 1);
+    struct
+    {
+        int32_t version;
+        int64_t pathID;
+        const char* error;
+    } cases[] = {
+        {1, 1, "Serialized file writer: version 1 cannot be written"},
+        {18, 1, "Serialized file writer: version 18 cannot be written"},
+        {13, int64_t(1) << 32, "Serialized file writer: path ID 4294967296 does not fit version 13"},
+    };
+    for (const auto& c : cases)
+    {
+        SerializedFileWriter writer(Settings(c.version));
+        writer.AddObject(c.pathID, *asset);
+        Bytes bytes;
+        ScopedLogCapture log;
+        EXPECT_FALSE(writer.Write(bytes));
+        EXPECT_EQ(std::vector<std::string>{c.error}, log.Errors());
+    }
+    SerializedFileWriter writer(Settings(17));
+    EXPECT_TRUE(writer.AddObject(1, *asset));
+    ScopedLogCapture log;
+    EXPECT_FALSE(writer.AddObject(1, *asset));
+    EXPECT_EQ(std::vector<std::string>{"Serialized file writer: path ID 1 added twice"}, log.Errors());
+}
+
 TEST_F(SerializedFileTest, DamagedTablesAreRejected)
 {
     // Two assets of one class, version 17 without trees: engine text,
