@@ -71,6 +71,23 @@ void PersistentManagerHookDetach(InstanceID instanceID, int32_t mode)
         s_PersistentManagerInstance->DetachObject(instanceID, mode);
 }
 
+Object* PersistentManagerHookLoad(InstanceID instanceID)
+{
+    return s_PersistentManagerInstance != nullptr ? s_PersistentManagerInstance->LoadObjectByInstanceID(instanceID)
+                                                  : nullptr;
+}
+
+Object* PersistentManagerHookFindDuringLoad(InstanceID instanceID)
+{
+    return s_PersistentManagerInstance != nullptr ? s_PersistentManagerInstance->FindObjectDuringLoad(instanceID)
+                                                  : nullptr;
+}
+
+Object* PersistentManagerHookFindRead(InstanceID instanceID)
+{
+    return s_PersistentManagerInstance != nullptr ? s_PersistentManagerInstance->FindReadObject(instanceID) : nullptr;
+}
+
 void PersistentManagerHookLocalRef(const LocalObjectRef& localRef, InstanceID& out)
 {
     out = s_PersistentManagerInstance != nullptr ? s_PersistentManagerInstance->LocalRefToInstanceID(localRef) : 0;
@@ -91,6 +108,10 @@ PersistentManager::PersistentManager()
 PersistentManager::~PersistentManager()
 {
     RecursiveLockScope lock(m_ManagerLock);
+    // Objects produced but never activated are in no map: free them here.
+    for (auto& entry : m_PendingObjects)
+        DeleteObjectAfterUnregister(entry.second.object);
+    m_PendingObjects.clear();
     for (size_t i = 0; i < m_Files.size(); ++i)
         ReleaseSlot(static_cast<int32_t>(i), true);
     ClearBasicTypeConverters();
@@ -540,6 +561,9 @@ PersistentManager* CreatePersistentManager()
     s_PersistentManagerInstance = new (memory) PathNamePersistentManager();
 
     PersistentManagerHooks hooks;
+    hooks.loadObjectByInstanceID = &PersistentManagerHookLoad;
+    hooks.findObjectDuringLoad = &PersistentManagerHookFindDuringLoad;
+    hooks.findReadObject = &PersistentManagerHookFindRead;
     hooks.isLoadable = &PersistentManagerHookIsLoadable;
     hooks.detachObject = &PersistentManagerHookDetach;
     hooks.localRefToInstanceID = &PersistentManagerHookLocalRef;

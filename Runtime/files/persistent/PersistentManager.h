@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/core/Threads/RecursiveLock.h"
 #include "Runtime/files/persistent/InstanceIDRemapper.h"
+#include "Runtime/files/persistent/LoadProgress.h"
 #include "Runtime/files/persistent/SerializedFileReader.h"
 #include "Runtime/objects/BaseObject.h"
 
@@ -36,6 +38,25 @@ struct SerializedFileSlot
     int32_t lastOpenResult = 0;
     // Mounted files stay open through CloseUnusedFiles.
     bool keepOpen = false;
+};
+
+// An object between its production and its activation: produced with its
+// final instance ID but not yet in the ID map, so only the loader sees it.
+struct PendingObject
+{
+    Object* object = nullptr;
+    // The data has been read and the after-read hook has run.
+    bool readComplete = false;
+    // Some load wants it read; without, it is a placeholder made for a
+    // reference met during a read.
+    bool loadRequested = false;
+};
+
+// ReadFile flags.
+enum ReadFileFlags : int32_t
+{
+    // The file's objects get one contiguous ID range and are not marked persistent.
+    kReadFileReserveRange = 1,
 };
 
 // The option word of the built-in resource files.
@@ -106,6 +127,38 @@ public:
     // An empty real path removes the entry; an existing name keeps its entry.
     void SetPathRemap(const core::string& name, const core::string& realPath);
 
+    // ---- Loading objects ----
+    // Loads objects in three steps: produce (out of the ID map), read, activate
+    // (into the map, then CheckConsistency and OnLoaded(3) queue by queue).
+    // The object of the ID, loaded when needed; null when nothing loadable or the
+    // call would dereference during a read (logged).
+    Object* LoadObjectByInstanceID(InstanceID instanceID);
+    // Reference resolution during a read: a live object, a pending one, else a
+    // placeholder produced but not read.
+    Object* FindObjectDuringLoad(InstanceID instanceID);
+    // Produces and reads one object without activating it.
+    Object* ReadObjectByInstanceID(InstanceID instanceID);
+    // Produces and reads the listed objects and every placeholder they leave;
+    // nothing is activated. IDs already loaded or pending are skipped.
+    void ReadObjectsByInstanceID(const InstanceID* instanceIDs, size_t count, LoadProgress& progress);
+    // Produces and reads objects of a file (count -1: all of them); true when
+    // the file has no index or does not open. instanceIDs receives the IDs.
+    bool ReadFile(const core::string& path, const int64_t* pathIDs, InstanceID* instanceIDs, int32_t count,
+        int32_t flags, LoadProgress& progress);
+    // ReadFile of the whole file, then activation; true when it failed.
+    bool LoadWholeFile(const core::string& path);
+    // Reads an object's stored data again into it.
+    bool RereadObject(Object& object);
+    // The object of a pending entry whose read is complete / of any entry.
+    Object* FindReadObject(InstanceID instanceID);
+    Object* FindPendingObject(InstanceID instanceID);
+    void ReadRemainingPlaceholders();
+    void FinishPendingObjects();
+    void ActivateAllPendingObjects();
+    // Sets to 0 every listed ID that is pending or already in the ID map.
+    void DropAlreadyLoadedIDs(InstanceID* instanceIDs, size_t count);
+    size_t GetPendingCount();
+
     // ---- Read and write context ----
     // The file whose references LocalRefToInstanceID converts; -1 when none.
     void SetFileBeingRead(int32_t index) { m_FileBeingRead = index; }
@@ -125,6 +178,17 @@ protected:
     void AppendFileEntries();
 
 private:
+    // Caller holds the pending lock, which this releases on every path.
+    Object* ActivatePendingObject(InstanceID instanceID);
+    Object* PendingObjectFor(SerializedFileReader& file, int32_t index, int64_t pathID, InstanceID instanceID,
+        bool requested);
+    Object* ProduceObjectForFile(SerializedFileReader& file, int64_t pathID, InstanceID instanceID);
+    void ReadPendingObject(SerializedFileReader& file, int32_t index, int64_t pathID, Object& object,
+        bool persistent);
+    void CompletePendingRead(InstanceID instanceID);
+    // A placeholder that can no longer be read is dropped with its object.
+    void DropPendingEntry(InstanceID instanceID);
+
     void BindExternalReferences(int32_t index);
     void ReleaseSlot(int32_t index, bool dropDetached);
     core::string ResolveFilePath(const core::string& name) const;
@@ -141,6 +205,7 @@ private:
     int32_t m_FileBeingWritten = -1;
     SerializedFileExternals* m_WrittenFile = nullptr;
     std::set<core::string> m_MountedFiles;
+    std::unordered_map<InstanceID, PendingObject> m_PendingObjects;
     RecursiveLock m_ManagerLock;
     RecursiveLock m_PendingLock;
     RecursiveLock m_MountedLock;

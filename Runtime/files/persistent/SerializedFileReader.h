@@ -8,8 +8,27 @@
 
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/objects/BaseObject.h"
 
-struct RuntimeClassInfo;
+// What the file's object table says of one object.
+struct SerializedObjectInfo
+{
+    // The stored class ID, and its class (null when it is not registered).
+    int32_t classID = 0;
+    const RuntimeClassInfo* classInfo = nullptr;
+    // The script of a script component; path ID 0 when there is none.
+    LocalObjectRef script;
+    // The label the file gives its objects.
+    MemoryLabel label = kMemBaseObject;
+};
+
+// Read modes of ReadObject.
+enum SerializedFileReadMode : int32_t
+{
+    kSerializedFileReadDirect = 0,
+    // A load: references resolve without loading (the transfer's loading-thread option).
+    kSerializedFileReadForLoad = 1,
+};
 
 class SerializedFileReader
 {
@@ -24,6 +43,12 @@ public:
     virtual const RuntimeClassInfo* GetClassOfObject(int64_t pathID) const = 0;
     // The path IDs whose stored class can be produced, in object-table order.
     virtual void ListProducibleObjects(dynamic_array<int64_t>& out) const = 0;
+    // False when the path ID is not in the file.
+    virtual bool GetObjectInfo(int64_t pathID, SerializedObjectInfo& out) const = 0;
+    // Reads the object's stored data into the object, converting its references
+    // through the persistent manager (the caller has set the file being read).
+    // Damaged data is logged; the object stays valid.
+    virtual void ReadObject(int64_t pathID, int32_t mode, bool persistent, Object& object) = 0;
     // Closes the file and frees the reader.
     virtual void Release() = 0;
 

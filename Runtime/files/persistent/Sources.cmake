@@ -4,11 +4,13 @@ list(APPEND FILES_SOURCES
     persistent/InstanceIDRemapper.cpp
     persistent/PersistentManager.cpp
     persistent/PathNamePersistentManager.cpp
+    persistent/PersistentManager_Loading.cpp
     persistent/GenericPropertyBinding.cpp
     persistent/MeshCollisionCache.cpp
 )
 list(APPEND FILES_TEST_SOURCES
     persistent/Tests/PersistentManagerTests.cpp
+    persistent/Tests/PersistentManagerLoadingTests.cpp
     persistent/Tests/GenericPropertyBindingTests.cpp
     persistent/Tests/MeshCollisionCacheTests.cpp
     ../objects/Tests/ObjectTestEnvironment.cpp

@@ -11,12 +11,31 @@
 #include "Runtime/files/vfs/Tests/VfsTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 
+// One stored object: its class (or an unregistered class ID) and the
+// references its data holds.
+struct FakeStoredObject
+{
+    FakeStoredObject() = default;
+    FakeStoredObject(const RuntimeClassInfo* storedClass) // NOLINT: a bare class is the common case
+        : classInfo(storedClass)
+    {
+    }
+    const RuntimeClassInfo* classInfo = nullptr;
+    int32_t classID = 0;
+    std::vector<LocalObjectRef> refs;
+    // The read dereferences its first reference, as a careless transfer would.
+    bool dereferences = false;
+};
+
 struct FakeStoredFile
 {
     int32_t openResult = 0;
     std::vector<std::string> externals;
-    std::map<int64_t, const RuntimeClassInfo*> objects;
+    std::map<int64_t, FakeStoredObject> objects;
 };
+
+// What a read does to the object: set by the tests that define the classes.
+using FakeObjectReader = void (*)(Object& object, const FakeStoredObject& stored, int32_t mode);
 
 class FakeSerializedFile final : public SerializedFileReader
 {
@@ -34,15 +53,35 @@ public:
     const RuntimeClassInfo* GetClassOfObject(int64_t pathID) const override
     {
         auto found = m_Stored.objects.find(pathID);
-        return found != m_Stored.objects.end() ? found->second : nullptr;
+        return found != m_Stored.objects.end() ? found->second.classInfo : nullptr;
     }
     void ListProducibleObjects(dynamic_array<int64_t>& out) const override
     {
         for (const auto& object : m_Stored.objects)
         {
-            if (object.second != nullptr && !object.second->IsAbstract())
+            if (object.second.classInfo != nullptr && !object.second.classInfo->IsAbstract())
                 out.PushBack(object.first);
         }
+    }
+    bool GetObjectInfo(int64_t pathID, SerializedObjectInfo& out) const override
+    {
+        auto found = m_Stored.objects.find(pathID);
+        if (found == m_Stored.objects.end())
+            return false;
+        out.classInfo = found->second.classInfo;
+        out.classID = found->second.classInfo != nullptr ? found->second.classInfo->m_ClassID : found->second.classID;
+        return true;
+    }
+    void ReadObject(int64_t pathID, int32_t mode, bool, Object& object) override
+    {
+        auto found = m_Stored.objects.find(pathID);
+        if (found != m_Stored.objects.end() && Reader() != nullptr)
+            Reader()(object, found->second, mode);
+    }
+    static FakeObjectReader& Reader()
+    {
+        static FakeObjectReader s_Reader = nullptr;
+        return s_Reader;
     }
     void Release() override { delete this; }
 
@@ -89,7 +128,20 @@ protected:
         m_Manager = CreatePersistentManager();
         m_Manager->SetFileOpener(&FakeFileStore::Open);
     }
-    void TearDown() override { DestroyPersistentManager(); }
+    void TearDown() override
+    {
+        // Every manager starts its IDs at 2 again: objects loaded by this test
+        // must not answer for the next test's IDs.
+        m_Manager->FinishPendingObjects();
+        dynamic_array<Object*> objects;
+        FindObjectsOfType(Object::GetClassInfoStatic(), objects, false);
+        for (Object* object : objects)
+        {
+            if (object->GetInstanceID() > 0)
+                DestroyObject(object);
+        }
+        DestroyPersistentManager();
+    }
 
     // Writes an empty file and describes it; answers its path.
     std::string AddFile(const std::string& name, const FakeStoredFile& stored)
