@@ -5,3 +5,6 @@ target_link_libraries(FilesBenchmarks PRIVATE velto_files benchmark::benchmark v
 velto_apply_warnings(FilesBenchmarks)
 # Archive reads against the plain decoders (archive area).
 target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ArchiveBenchmarks.cpp)
+# Opening a serialized file against copying its metadata (serialized area).
+target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SerializedFileBenchmarks.cpp)
+target_link_libraries(FilesBenchmarks PRIVATE velto_writer)

@@ -13,6 +13,5 @@ list(APPEND FILES_TEST_SOURCES
     persistent/Tests/PersistentManagerLoadingTests.cpp
     persistent/Tests/GenericPropertyBindingTests.cpp
     persistent/Tests/MeshCollisionCacheTests.cpp
-    ../objects/Tests/ObjectTestEnvironment.cpp
 )
 list(APPEND FILES_LINK_LIBRARIES velto_serialize velto_objects)
