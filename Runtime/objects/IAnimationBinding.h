@@ -10,10 +10,9 @@
 #include <cstdint>
 
 #include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/objects/CurveBinding.h"
 
 class Object;
-struct CurveTarget;
-struct GenericBinding;
 struct RuntimeClassInfo;
 
 class IAnimationBinding
