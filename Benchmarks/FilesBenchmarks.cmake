@@ -7,3 +7,6 @@ velto_apply_warnings(FilesBenchmarks)
 target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ArchiveBenchmarks.cpp)
 # The loaded-object queue across two threads against memcpy (loading area).
 target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/LoadedObjectQueueBenchmarks.cpp)
+# Opening a serialized file against copying its metadata (serialized area).
+target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SerializedFileBenchmarks.cpp)
+target_link_libraries(FilesBenchmarks PRIVATE velto_writer)

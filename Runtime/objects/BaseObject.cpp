@@ -390,8 +390,8 @@ Object* ResolveInstanceIDThreadSafe(InstanceID instanceID, int32_t options)
         if (object != nullptr)
             return object;
     }
-    if (s_HasPersistentManager && s_PersistentManager.findLoadedNotIntegrated != nullptr)
-        return s_PersistentManager.findLoadedNotIntegrated(instanceID);
+    if (s_HasPersistentManager && s_PersistentManager.findReadObject != nullptr)
+        return s_PersistentManager.findReadObject(instanceID);
     return nullptr;
 }
 
@@ -404,8 +404,8 @@ bool IsInstanceIDAvailable(InstanceID instanceID)
 {
     if (FindInMap(instanceID) != nullptr)
         return true;
-    if (s_HasPersistentManager && s_PersistentManager.isObjectAvailable != nullptr)
-        return s_PersistentManager.isObjectAvailable(instanceID);
+    if (s_HasPersistentManager && s_PersistentManager.isLoadable != nullptr)
+        return s_PersistentManager.isLoadable(instanceID);
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/objects/CurveBinding.h"
 
 class IAnimationBinding;
 class Object;

@@ -62,7 +62,7 @@ Object* ResolveManagerObject(const char* path, int32_t slot)
 {
     if (s_ManagerFileSource == nullptr)
         return nullptr;
-    return ResolveInstanceID(s_ManagerFileSource->InstanceIDForPathAndLocalID(path, slot + 1));
+    return ResolveInstanceID(s_ManagerFileSource->InstanceIDForPath(path, slot + 1));
 }
 
 // The object as the slot's manager, or null when it is not of the slot's class.
@@ -148,7 +148,7 @@ core::string LoadGlobalManagerAssets(const char* path, const char* preloadPath, 
     const RuntimeClassInfo* preloadClass = FindClassByID(kPreloadDataClassID);
     if (s_ManagerFileSource != nullptr && preloadClass != nullptr)
     {
-        Object* object = ResolveInstanceID(s_ManagerFileSource->InstanceIDForPathAndLocalID(preloadPath, 1));
+        Object* object = ResolveInstanceID(s_ManagerFileSource->InstanceIDForPath(preloadPath, 1));
         if (object != nullptr && IsDerivedFrom(object->GetTypeIndex(), preloadClass))
             preloadData = object;
     }
@@ -159,7 +159,7 @@ core::string LoadGlobalManagerAssets(const char* path, const char* preloadPath, 
     s_ManagerFileSource->CollectPreloadAssetIDs(*preloadData, assetIDs);
     s_ManagerFileSource->LoadObjects(assetIDs);
 
-    if (!s_ManagerFileSource->LoadFileCompletely(preloadPath))
+    if (s_ManagerFileSource->LoadWholeFile(preloadPath))
         return core::string("PlayerInitEngineGraphics: Loading game manager assets failed");
     return core::string();
 }

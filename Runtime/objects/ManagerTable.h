@@ -68,13 +68,14 @@ class ManagerFileSource
 public:
     virtual ~ManagerFileSource() = default;
     // The instance ID of that object of that file (a new one for an unseen pair).
-    virtual InstanceID InstanceIDForPathAndLocalID(const char* path, int64_t localPathID) = 0;
+    virtual InstanceID InstanceIDForPath(const char* path, int64_t localPathID) = 0;
     // The asset list of a PreloadData object.
     virtual void CollectPreloadAssetIDs(Object& preloadData, dynamic_array<InstanceID>& out) = 0;
     // Loads every listed object that is not loaded yet.
     virtual void LoadObjects(const dynamic_array<InstanceID>& instanceIDs) = 0;
-    // True when every object of the file was loaded.
-    virtual bool LoadFileCompletely(const char* path) = 0;
+    // Reads and activates every object of the file; true when it failed (the
+    // file has no index or does not open).
+    virtual bool LoadWholeFile(const char* path) = 0;
 };
 
 // Null removes the source; without one nothing can be loaded and the loaders

@@ -15,9 +15,10 @@ struct PersistentManagerHooks
     // From the ID map (under the registry lock), else an object being loaded,
     // else loaded from its file entry.
     Object* (*findObjectDuringLoad)(InstanceID instanceID) = nullptr;
-    // An object loaded for the ID but not yet handed to the main thread; never loads.
-    Object* (*findLoadedNotIntegrated)(InstanceID instanceID) = nullptr;
-    bool (*isObjectAvailable)(InstanceID instanceID) = nullptr;
+    // An object read for the ID but not yet handed to the main thread; never loads.
+    Object* (*findReadObject)(InstanceID instanceID) = nullptr;
+    // True when the ID names a stored object that could be loaded.
+    bool (*isLoadable)(InstanceID instanceID) = nullptr;
     // Forgets the file binding; mode 1 also forgets the file entry.
     void (*detachObject)(InstanceID instanceID, int32_t mode) = nullptr;
     void (*localRefToInstanceID)(const LocalObjectRef& localRef, InstanceID& out) = nullptr;

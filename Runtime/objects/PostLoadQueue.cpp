@@ -136,8 +136,17 @@ void PostLoadQueue::RegisterAll()
     }
 }
 
-void PostLoadQueue::ActivateQueue(const dynamic_array<Entry>& queue, int32_t loadMode)
+void PostLoadQueue::ActivateQueue(const dynamic_array<Entry>& queue, int32_t loadMode, bool withChecks)
 {
+    if (withChecks)
+    {
+        for (size_t i = 0; i < queue.size(); ++i)
+        {
+            Object* object = ResolveInstanceID(queue[i].instanceID);
+            if (object != nullptr)
+                object->CheckConsistency();
+        }
+    }
     // By index: an activation may add to another batch, never to this one, but
     // the count is read again all the same.
     for (size_t i = 0; i < queue.size(); ++i)
@@ -148,7 +157,7 @@ void PostLoadQueue::ActivateQueue(const dynamic_array<Entry>& queue, int32_t loa
     }
 }
 
-void PostLoadQueue::ActivateInIDOrder(int32_t loadMode)
+void PostLoadQueue::ActivateInIDOrder(int32_t loadMode, bool withChecks)
 {
     for (int i = 0; i < kQueueCount; ++i)
     {
@@ -160,12 +169,12 @@ void PostLoadQueue::ActivateInIDOrder(int32_t loadMode)
             // Game objects wake up before their components: no messages reach
             // components that have not been activated yet.
             const uint32_t previous = SetCallbackRestrictions(kCallbackRestrictionNoMessages);
-            ActivateQueue(queue, loadMode);
+            ActivateQueue(queue, loadMode, withChecks);
             SetCallbackRestrictions(previous);
         }
         else
         {
-            ActivateQueue(queue, loadMode);
+            ActivateQueue(queue, loadMode, withChecks);
         }
     }
 }

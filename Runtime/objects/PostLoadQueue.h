@@ -52,8 +52,10 @@ public:
     // index and inserts it into the ID map (objects made by the loading thread).
     void RegisterAll();
     // Queue by queue, each sorted by ascending instance ID. The game objects'
-    // queue runs with the callback restrictions set to "no messages".
-    void ActivateInIDOrder(int32_t loadMode);
+    // queue runs with the callback restrictions set to "no messages". With
+    // checks (loads from files) each queue first runs CheckConsistency on all of
+    // its objects, so stored data is repaired before anything is activated.
+    void ActivateInIDOrder(int32_t loadMode, bool withChecks = false);
     // Queue by queue in the order of adding; the behaviours' queue is sorted by
     // script execution order, equal orders by descending instance ID (creation
     // order, since run-time IDs decrease).
@@ -67,7 +69,7 @@ public:
     static int QueueIndexForClass(const RuntimeClassInfo* classInfo);
 
 private:
-    static void ActivateQueue(const dynamic_array<Entry>& queue, int32_t loadMode);
+    static void ActivateQueue(const dynamic_array<Entry>& queue, int32_t loadMode, bool withChecks = false);
 
     dynamic_array<Entry> m_Queues[kQueueCount];
 };

@@ -12,11 +12,13 @@
 
 #include "Runtime/files/archive/ArchiveWriter.h"
 #include "Runtime/files/archive/Compression.h"
+#include "Runtime/objects/TagManager.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
 #include "Tools/fuzz/FuzzJsonRecord.h"
 #include "Tools/fuzz/FuzzSupport.h"
+#include "Tools/writer/SerializedFileWriter.h"
 
 namespace
 {
@@ -335,6 +337,72 @@ void CodecSeeds()
     }
     DestroyCompressor(lz4, kMemTempAlloc);
 }
+// Serialized files made by the writer: fuzz assets and a TagManager across
+// versions, byte orders, tree choices and base offsets, and one stored in an
+// older layout so that reading it takes the tolerant path.
+void SerializedFileSeeds()
+{
+    FuzzRegisterObjectClasses();
+    struct Variant
+    {
+        const char* name;
+        int32_t version;
+        bool bigEndian;
+        bool trees;
+        uint32_t baseOffset;
+        bool legacy;
+    };
+    const Variant variants[] = {
+        {"v17", 17, false, true, 0, false},     {"v17-big-base12", 17, true, true, 12, false},
+        {"v17-notrees", 17, false, false, 0, false}, {"v16-big", 16, true, true, 0, false},
+        {"v15-base12", 15, false, true, 12, false}, {"v14-big-notrees", 14, true, false, 0, false},
+        {"v11-nested", 11, false, true, 0, false},  {"v10-big", 10, true, true, 0, false},
+        {"v9", 9, false, true, 0, false},           {"v8-end-metadata", 8, false, true, 12, false},
+        {"v5", 5, true, true, 0, false},            {"v17-older-layout", 17, false, true, 0, true},
+    };
+    for (const Variant& variant : variants)
+    {
+        FuzzAsset::s_LegacyLayout = variant.legacy;
+        SerializedFileWriterSettings settings;
+        settings.m_Version = variant.version;
+        settings.m_BigEndian = variant.bigEndian;
+        settings.m_TypeTrees = variant.trees;
+        settings.m_BaseOffset = variant.baseOffset;
+        SerializedFileWriter writer(settings);
+        dynamic_array<Object*> objects(kMemTempAlloc);
+        for (int i = 0; i < 2; ++i)
+        {
+            FuzzAsset* asset = static_cast<FuzzAsset*>(
+                Object::Produce(FuzzAsset::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            asset->SetName(i == 0 ? "first" : "second");
+            FillFuzzRecord(asset->m_Record, i);
+            writer.AddObject(i * 3 + 1, *asset);
+            objects.PushBack(asset);
+        }
+        TagManager* tags = static_cast<TagManager*>(
+            Object::Produce(TagManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        tags->Reset();
+        tags->RegisterTag(20000, "Enemy");
+        writer.AddObject(9, *tags);
+        objects.PushBack(tags);
+        SerializedExternal external;
+        external.m_PathName = "sharedassets0.assets";
+        writer.AddExternal(external);
+        dynamic_array<uint8_t> file(kMemTempAlloc);
+        if (!writer.Write(file))
+        {
+            std::fprintf(stderr, "velto_fuzz_seeds: cannot write serialized file %s\n", variant.name);
+            ++s_Failures;
+        }
+        Bytes seed;
+        seed.push_back(static_cast<uint8_t>((variant.baseOffset / 4) << 2));
+        seed.insert(seed.end(), file.begin(), file.end());
+        WriteSeed("serialized_file", variant.name, seed);
+        for (Object* object : objects)
+            DestroyObject(object);
+    }
+    FuzzAsset::s_LegacyLayout = false;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -348,12 +416,13 @@ int main(int argc, char** argv)
     s_Root = argv[1];
     MakeFolder(s_Root);
     for (const char* target : {"archive_reader", "archive_converter", "type_tree", "tolerant_read", "binary_read",
-                               "text_parsers", "block_decoders", "json_read"})
+                               "text_parsers", "block_decoders", "json_read", "serialized_file"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
     TextSeeds();
     CodecSeeds();
     JsonSeeds();
+    SerializedFileSeeds();
     return s_Failures == 0 ? 0 : 1;
 }

@@ -7,6 +7,8 @@
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/memory/AllocationManager.h"
+#include "Runtime/objects/GameObjectClasses.h"
+#include "Runtime/objects/MessageRegistry.h"
 
 namespace
 {
@@ -58,4 +60,42 @@ void FillFuzzRecord(FuzzRecord& record, int variant)
     record.colors.SetAlphaKeys(alphas, 2);
     record.flags = static_cast<uint16_t>(0x1234 + variant);
     record.weight = 0.125 * variant;
+}
+
+bool FuzzAsset::s_LegacyLayout = false;
+
+template <typename TransferFunction>
+void FuzzAsset::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    if (s_LegacyLayout)
+    {
+        TransferField(transfer, "m_Level", m_Record.level);
+        return;
+    }
+    TransferField(transfer, "m_Record", m_Record);
+    TransferField(transfer, "m_Link", m_Link);
+}
+
+VELTO_IMPLEMENT_TRANSFERS(FuzzAsset)
+VELTO_IMPLEMENT_OBJECT_CLASS(FuzzAsset, "FuzzAsset", "", 9501, kClassFlagsNone)
+
+void FuzzRegisterObjectClasses()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    InitializeObjectModel(nullptr);
+    EditorExtension::RegisterClass();
+    NamedObject::RegisterClass();
+    RegisterGameObjectClasses();
+    FuzzAsset::RegisterClass();
+    RegisterMessageParameterTypes();
+    ClassRegistry& registry = *GetClassRegistry();
+    registry.InitializeTypeIndices();
+    GetMessageRegistry().Initialize(&registry, Object::GetClassInfoStatic());
+    registry.CallInitCallbacks();
+    registry.CallPostInitCallbacks();
+    GetMessageRegistry().BuildBitTable();
 }

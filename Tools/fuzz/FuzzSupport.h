@@ -10,6 +10,7 @@
 #include "Runtime/math/AnimationCurve.h"
 #include "Runtime/math/Gradient.h"
 #include "Runtime/math/Vector3.h"
+#include "Runtime/objects/NamedObject.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 
 // Builds the allocators, the log and the file system root once per process.
@@ -89,3 +90,25 @@ void TransferValue(TTransfer& transfer, FuzzRecord& record)
 
 // A record with a little of everything, for the seed corpora.
 void FillFuzzRecord(FuzzRecord& record, int variant);
+
+// An asset that holds a fuzz record and a reference: the object the
+// serialized-file target reads. With s_LegacyLayout set it stores only its
+// name and level, as an older build would have (seeds for the tolerant path).
+class FuzzAsset : public NamedObject
+{
+    VELTO_DECLARE_OBJECT_CLASS(FuzzAsset, NamedObject)
+    VELTO_DECLARE_TRANSFERS()
+
+    FuzzAsset(MemoryLabel label, ObjectCreationMode)
+        : NamedObject(label)
+    {
+    }
+
+    FuzzRecord m_Record;
+    PPtr<Object> m_Link;
+    static bool s_LegacyLayout;
+};
+
+// The object model with the game-object classes and FuzzAsset, as at start-up;
+// once per process.
+void FuzzRegisterObjectClasses();

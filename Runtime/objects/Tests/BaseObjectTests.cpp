@@ -424,7 +424,7 @@ public:
     {
         PersistentManagerHooks hooks;
         hooks.loadObjectByInstanceID = &FakePersistentManager::Load;
-        hooks.findLoadedNotIntegrated = &FakePersistentManager::NotIntegrated;
+        hooks.findReadObject = &FakePersistentManager::NotIntegrated;
         hooks.detachObject = &FakePersistentManager::Detach;
         SetPersistentManagerHooks(&hooks);
         FakePersistentManager::s_Calls.clear();

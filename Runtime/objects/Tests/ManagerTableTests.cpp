@@ -61,7 +61,7 @@ const int32_t kEarlySlots[] = {0, 1, 10, 6, 11, 19};
 class FakeManagerFiles : public ManagerFileSource
 {
 public:
-    InstanceID InstanceIDForPathAndLocalID(const char* path, int64_t localPathID) override
+    InstanceID InstanceIDForPath(const char* path, int64_t localPathID) override
     {
         requests.emplace_back(path, localPathID);
         auto it = objects.find({path, localPathID});
@@ -79,10 +79,10 @@ public:
     {
         loaded.assign(instanceIDs.begin(), instanceIDs.end());
     }
-    bool LoadFileCompletely(const char* path) override
+    bool LoadWholeFile(const char* path) override
     {
         completedPath = path;
-        return fileLoads;
+        return wholeFileFails;
     }
 
     std::map<std::pair<std::string, int64_t>, InstanceID> objects;
@@ -92,7 +92,7 @@ public:
     Object* collectedFrom = nullptr;
     MemoryLabel collectLabel = -1;
     std::string completedPath;
-    bool fileLoads = true;
+    bool wholeFileFails = false;
 };
 
 class ManagerTableTest : public testing::Test
@@ -240,7 +240,7 @@ TEST_F(ManagerTableTest, ManagerAssetsNeedThePreloadDataEvenWithMaskZero)
     EXPECT_EQ(m_Files.loaded, m_Files.assetIDs);
     EXPECT_EQ(m_Files.completedPath, kPreloadPath);
 
-    m_Files.fileLoads = false;
+    m_Files.wholeFileFails = true;
     EXPECT_EQ(LoadGlobalManagerAssets(kSettingsPath, kPreloadPath, 0).c_str(),
               std::string("PlayerInitEngineGraphics: Loading game manager assets failed"));
 }

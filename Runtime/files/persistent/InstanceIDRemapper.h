@@ -1,0 +1,65 @@
+#pragma once
+// InstanceIDRemapper: the two-way mapping between the instance IDs of objects
+// stored in serialized files and their global identity (file index, path ID).
+//
+// File objects get positive even IDs: 2, 4, ... from one counter, or, while a
+// range is reserved for a file read as a whole, first + 2 x path ID without any
+// map entry. IDs never leave the int32 range: an allocation or a range that
+// would pass it is refused (0 / false) with a logged error.
+// Not thread-safe: the persistent manager guards it with its manager lock.
+#include <cstdint>
+#include <map>
+
+#include "Runtime/objects/BaseObject.h"
+
+struct SerializedObjectIdentifier
+{
+    int32_t serializedFileIndex = -1;
+    int64_t localIdentifierInFile = 0;
+
+    friend bool operator<(const SerializedObjectIdentifier& a, const SerializedObjectIdentifier& b)
+    {
+        if (a.serializedFileIndex != b.serializedFileIndex)
+            return a.serializedFileIndex < b.serializedFileIndex;
+        return a.localIdentifierInFile < b.localIdentifierInFile;
+    }
+    friend bool operator==(const SerializedObjectIdentifier& a, const SerializedObjectIdentifier& b)
+    {
+        return a.serializedFileIndex == b.serializedFileIndex && a.localIdentifierInFile == b.localIdentifierInFile;
+    }
+};
+
+class InstanceIDRemapper
+{
+public:
+    // The ID of the identifier, allocating one for an unseen identifier. File
+    // index -1 gives 0; so does an allocation past the int32 range (logged).
+    InstanceID FindOrAllocate(const SerializedObjectIdentifier& identifier);
+    // The identifier of an ID, from the reserved range first, then the map.
+    bool Lookup(InstanceID instanceID, SerializedObjectIdentifier& out) const;
+    // Forgets one ID (both maps); IDs of the reserved range have no entry.
+    void Remove(InstanceID instanceID);
+    // Forgets every identifier of the file.
+    void RemoveFile(int32_t serializedFileIndex);
+
+    // Reserves first = highest + 2 ... first + 2 x largestPathID for the file.
+    // False (nothing reserved, logged) when the largest path ID is negative or the
+    // range would leave int32; the caller then allocates object by object.
+    bool ReserveRange(int32_t serializedFileIndex, int64_t largestPathID);
+    void ClearRange();
+    bool HasRange() const { return m_RangeFile != -1; }
+    InstanceID GetRangeFirst() const { return m_RangeFirst; }
+    InstanceID GetRangeLast() const { return m_RangeLast; }
+    InstanceID GetHighest() const { return m_Highest; }
+
+    // Test hook: moves the counter so that the end of the ID range can be reached.
+    void SetHighestForTests(InstanceID highest) { m_Highest = highest; }
+
+private:
+    std::map<SerializedObjectIdentifier, InstanceID> m_IdentifierToID;
+    std::map<InstanceID, SerializedObjectIdentifier> m_IDToIdentifier;
+    InstanceID m_Highest = 0;
+    InstanceID m_RangeFirst = 0;
+    InstanceID m_RangeLast = 0;
+    int32_t m_RangeFile = -1;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// MeshCollisionCache: the physics engine's cooked forms of a mesh (a triangle
+// mesh and a convex mesh), kept by the mesh so that every collider using it
+// shares one cooking result and an unchanged mesh is cooked once. Cooking and
+// releasing go through the physics module's hooks; without them nothing is
+// cooked. Main thread.
+#include <cstdint>
+
+class Matrix4x4f;
+class Object;
+
+// The physics module's mesh operations, installed when it starts.
+struct PhysicsMeshHooks
+{
+    // A new cooked mesh, or null.
+    void* (*createPhysicsMesh)(Object* mesh, bool convex, bool inflate, const Matrix4x4f& transform,
+        uint32_t transformTypeFlags, float skinWidth) = nullptr;
+    void (*releaseTriangleMesh)(void* cooked) = nullptr;
+    void (*releaseConvexMesh)(void* cooked) = nullptr;
+};
+
+// The hooks are copied; null removes them.
+void SetPhysicsMeshHooks(const PhysicsMeshHooks* hooks);
+
+// Collision flag values of a mesh that ask for a cooked form on load.
+enum MeshCollisionFlags : uint32_t
+{
+    kMeshCollisionConvex = 2,
+    kMeshCollisionTriangles = 4,
+};
+
+class MeshCollisionCache
+{
+public:
+    MeshCollisionCache() { Clear(); }
+    ~MeshCollisionCache() = default;
+    MeshCollisionCache(const MeshCollisionCache&) = delete;
+    MeshCollisionCache& operator=(const MeshCollisionCache&) = delete;
+
+    // Every field zero, without releasing anything (mesh construction).
+    void Clear();
+    // The cooked form, cooked on first use with the identity transform, no
+    // inflation, no transform flags and skin width 0; null when cooking fails.
+    void* GetTriangleMesh(Object* mesh);
+    void* GetConvexMesh(Object* mesh);
+    // Cooks the forms the mesh's collision flags ask for (when it finishes loading).
+    void CookForFlags(Object* mesh, uint32_t collisionFlags);
+    // The mesh's vertices or indices changed: stale only when a cooked form exists.
+    void MarkDirty();
+    // Releases both cooked forms and clears them (mesh clean-up and destruction).
+    void Release();
+
+    bool IsDirty() const { return m_Dirty; }
+    void* PeekTriangleMesh() const { return m_TriangleMesh; }
+    void* PeekConvexMesh() const { return m_ConvexMesh; }
+
+private:
+    void* Cook(Object* mesh, bool convex);
+
+    void* m_ConvexMesh;
+    void* m_TriangleMesh;
+    bool m_Dirty;
+};

@@ -1,0 +1,426 @@
+// Loading objects: every load produces an object with its final instance ID
+// outside the ID map, reads its data (which may produce placeholders for the
+// objects its references name) and activates the batch on the main thread.
+// Lock order: manager lock, then pending-objects lock, then the object
+// registry lock.
+#include <algorithm>
+
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/objects/PostLoadQueue.h"
+
+namespace
+{
+// Entered and left by the file being read; restores the previous file so that a
+// nested read (a placeholder read inside a file read) hands the file back.
+class PersistentManagerFileBeingReadScope
+{
+public:
+    PersistentManagerFileBeingReadScope(PersistentManager& manager, int32_t index)
+        : m_Manager(manager)
+        , m_Previous(manager.GetFileBeingRead())
+    {
+        manager.SetFileBeingRead(index);
+    }
+    ~PersistentManagerFileBeingReadScope() { m_Manager.SetFileBeingRead(m_Previous); }
+    PersistentManagerFileBeingReadScope(const PersistentManagerFileBeingReadScope&) = delete;
+    PersistentManagerFileBeingReadScope& operator=(const PersistentManagerFileBeingReadScope&) = delete;
+
+private:
+    PersistentManager& m_Manager;
+    int32_t m_Previous;
+};
+} // namespace
+
+Object* PersistentManager::LoadObjectByInstanceID(InstanceID instanceID)
+{
+    m_PendingLock.Acquire();
+    if (Object* activated = ActivatePendingObject(instanceID))
+        return activated;
+
+    RecursiveLockScope lock(m_ManagerLock);
+    if (m_FileBeingRead != -1)
+    {
+        EngineLog("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                  "(Constructors of C# classes may not load objects either. See stacktrace.)",
+            0, __FILE__, __LINE__, kLogModeError, instanceID);
+        return nullptr;
+    }
+    if (ReadObjectByInstanceID(instanceID) == nullptr)
+        return nullptr;
+    FinishPendingObjects();
+    // Activation runs OnLoaded, which may destroy what it activates: look again.
+    return FindInstanceIDInMemory(instanceID);
+}
+
+Object* PersistentManager::ActivatePendingObject(InstanceID instanceID)
+{
+    auto found = m_PendingObjects.find(instanceID);
+    if (found == m_PendingObjects.end() || !found->second.readComplete)
+    {
+        m_PendingLock.Release();
+        return nullptr;
+    }
+    Object* object = found->second.object;
+    m_PendingObjects.erase(found);
+    Object::InsertIntoInstanceIDMapLocked(object);
+    m_PendingLock.Release();
+    object->CheckConsistency();
+    object->OnLoaded(3);
+    return FindInstanceIDInMemory(instanceID);
+}
+
+Object* PersistentManager::FindObjectDuringLoad(InstanceID instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    RecursiveLockScope lock(m_ManagerLock);
+    {
+        RecursiveLockScope pending(m_PendingLock);
+        {
+            ObjectRegistryLockScope registry;
+            if (Object* live = FindInstanceIDInMemory(instanceID))
+                return live;
+        }
+        auto found = m_PendingObjects.find(instanceID);
+        if (found != m_PendingObjects.end())
+            return found->second.object;
+    }
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper.Lookup(instanceID, identifier))
+        return nullptr;
+    SerializedFileReader* file = FileHoldingObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    if (file == nullptr)
+        return nullptr;
+    return PendingObjectFor(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, instanceID,
+        false);
+}
+
+Object* PersistentManager::ReadObjectByInstanceID(InstanceID instanceID)
+{
+    RecursiveLockScope lock(m_ManagerLock);
+    {
+        RecursiveLockScope pending(m_PendingLock);
+        auto found = m_PendingObjects.find(instanceID);
+        if (found != m_PendingObjects.end() && found->second.loadRequested)
+            return found->second.object;
+    }
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper.Lookup(instanceID, identifier))
+        return nullptr;
+    const int32_t index = identifier.serializedFileIndex;
+    const int64_t pathID = identifier.localIdentifierInFile;
+    SerializedFileReader* file = FileHoldingObject(index, pathID);
+    if (file == nullptr)
+        return nullptr;
+    Object* object = PendingObjectFor(*file, index, pathID, instanceID, true);
+    if (object == nullptr)
+        return nullptr;
+    ReadPendingObject(*file, index, pathID, *object, true);
+    CompletePendingRead(instanceID);
+    return object;
+}
+
+Object* PersistentManager::PendingObjectFor(SerializedFileReader& file, int32_t index, int64_t pathID,
+    InstanceID instanceID, bool requested)
+{
+    (void)index;
+    RecursiveLockScope pending(m_PendingLock);
+    auto found = m_PendingObjects.find(instanceID);
+    if (found != m_PendingObjects.end())
+    {
+        if (requested)
+            found->second.loadRequested = true;
+        return found->second.object;
+    }
+    Object* object = ProduceObjectForFile(file, pathID, instanceID);
+    if (object == nullptr)
+        return nullptr;
+    PendingObject entry;
+    entry.object = object;
+    entry.loadRequested = requested;
+    m_PendingObjects.emplace(instanceID, entry);
+    return object;
+}
+
+Object* PersistentManager::ProduceObjectForFile(SerializedFileReader& file, int64_t pathID, InstanceID instanceID)
+{
+    SerializedObjectInfo info;
+    if (!file.GetObjectInfo(pathID, info))
+        return nullptr;
+    Object* object = Object::Produce(info.classInfo, instanceID, info.label, kCreateObjectFromNonMainThread);
+    if (object != nullptr)
+        return object;
+    if (info.classInfo != nullptr || info.classID != 0)
+    {
+        VELTO_LOG_ERROR("Could not produce class with ID %d.\nThis could be caused by a class being stripped from "
+                        "the build even though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
+            info.classInfo != nullptr ? info.classInfo->m_ClassID : info.classID);
+    }
+    else
+    {
+        VELTO_LOG_ERROR("Could not produce class with NULL type.");
+    }
+    return nullptr;
+}
+
+void PersistentManager::ReadPendingObject(SerializedFileReader& file, int32_t index, int64_t pathID, Object& object,
+    bool persistent)
+{
+    PersistentManagerFileBeingReadScope reading(*this, index);
+    file.ReadObject(pathID, kSerializedFileReadForLoad, persistent, object);
+    object.SetIsPersistent(persistent);
+}
+
+void PersistentManager::CompletePendingRead(InstanceID instanceID)
+{
+    RecursiveLockScope pending(m_PendingLock);
+    auto found = m_PendingObjects.find(instanceID);
+    if (found == m_PendingObjects.end())
+        return;
+    found->second.object->PostReadHook();
+    found->second.readComplete = true;
+}
+
+void PersistentManager::DropPendingEntry(InstanceID instanceID)
+{
+    Object* object = nullptr;
+    {
+        RecursiveLockScope pending(m_PendingLock);
+        auto found = m_PendingObjects.find(instanceID);
+        if (found == m_PendingObjects.end())
+            return;
+        object = found->second.object;
+        m_PendingObjects.erase(found);
+    }
+    // Never in the ID map: references to it resolve to null from now on.
+    DeleteObjectAfterUnregister(object);
+}
+
+Object* PersistentManager::FindReadObject(InstanceID instanceID)
+{
+    RecursiveLockScope pending(m_PendingLock);
+    auto found = m_PendingObjects.find(instanceID);
+    return found != m_PendingObjects.end() && found->second.readComplete ? found->second.object : nullptr;
+}
+
+Object* PersistentManager::FindPendingObject(InstanceID instanceID)
+{
+    RecursiveLockScope pending(m_PendingLock);
+    auto found = m_PendingObjects.find(instanceID);
+    return found != m_PendingObjects.end() ? found->second.object : nullptr;
+}
+
+size_t PersistentManager::GetPendingCount()
+{
+    RecursiveLockScope pending(m_PendingLock);
+    return m_PendingObjects.size();
+}
+
+void PersistentManager::ReadRemainingPlaceholders()
+{
+    RecursiveLockScope lock(m_ManagerLock);
+    dynamic_array<InstanceID> placeholders;
+    placeholders.Reserve(100);
+    for (;;)
+    {
+        placeholders.Resize(0);
+        {
+            RecursiveLockScope pending(m_PendingLock);
+            for (const auto& entry : m_PendingObjects)
+            {
+                if (!entry.second.loadRequested)
+                    placeholders.PushBack(entry.first);
+            }
+        }
+        if (placeholders.size() == 0)
+            return;
+        for (InstanceID instanceID : placeholders)
+        {
+            // A placeholder whose object left its file meanwhile cannot be read;
+            // kept, it would be collected again forever.
+            if (ReadObjectByInstanceID(instanceID) == nullptr)
+                DropPendingEntry(instanceID);
+        }
+    }
+}
+
+void PersistentManager::FinishPendingObjects()
+{
+    RecursiveLockScope lock(m_ManagerLock);
+    while (GetPendingCount() != 0)
+    {
+        ReadRemainingPlaceholders();
+        ActivateAllPendingObjects();
+    }
+}
+
+void PersistentManager::ActivateAllPendingObjects()
+{
+    PostLoadQueue queue(kMemTempAlloc);
+    {
+        RecursiveLockScope pending(m_PendingLock);
+        queue.Reserve(m_PendingObjects.size());
+        for (const auto& entry : m_PendingObjects)
+            queue.Add(entry.second.object);
+        m_PendingObjects.clear();
+    }
+    queue.RegisterAll();
+    queue.ActivateInIDOrder(3, true);
+}
+
+void PersistentManager::DropAlreadyLoadedIDs(InstanceID* instanceIDs, size_t count)
+{
+    {
+        RecursiveLockScope pending(m_PendingLock);
+        dynamic_array<InstanceID> pendingIDs;
+        pendingIDs.Reserve(m_PendingObjects.size());
+        for (const auto& entry : m_PendingObjects)
+            pendingIDs.PushBack(entry.first);
+        std::sort(pendingIDs.begin(), pendingIDs.end());
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (std::binary_search(pendingIDs.begin(), pendingIDs.end(), instanceIDs[i]))
+                instanceIDs[i] = 0;
+        }
+    }
+    ClearLoadedInstanceIDs(instanceIDs, count);
+}
+
+void PersistentManager::ReadObjectsByInstanceID(const InstanceID* instanceIDs, size_t count, LoadProgress& progress)
+{
+    if (count == 0)
+        return;
+    RecursiveLockScope lock(m_ManagerLock);
+    dynamic_array<InstanceID> ids;
+    ids.Resize(count);
+    std::copy(instanceIDs, instanceIDs + count, ids.begin());
+    DropAlreadyLoadedIDs(ids.begin(), count);
+    for (InstanceID instanceID : ids)
+    {
+        progress.Step();
+        if (instanceID == 0)
+            continue;
+        SerializedObjectIdentifier identifier;
+        if (!m_Remapper.Lookup(instanceID, identifier))
+            continue;
+        const int32_t index = identifier.serializedFileIndex;
+        const int64_t pathID = identifier.localIdentifierInFile;
+        SerializedFileReader* file = FileHoldingObject(index, pathID);
+        if (file == nullptr)
+            continue;
+        Object* object = PendingObjectFor(*file, index, pathID, instanceID, true);
+        if (object == nullptr)
+            continue;
+        ReadPendingObject(*file, index, pathID, *object, true);
+        CompletePendingRead(instanceID);
+        progress.ObjectRead(object);
+    }
+    ReadRemainingPlaceholders();
+}
+
+bool PersistentManager::ReadFile(const core::string& path, const int64_t* pathIDs, InstanceID* instanceIDs,
+    int32_t count, int32_t flags, LoadProgress& progress)
+{
+    RecursiveLockScope lock(m_ManagerLock);
+    const int32_t index = IndexForPath(path, true);
+    if (index < 0)
+        return true;
+    SerializedFileReader* file = OpenFileSlot(index).file;
+    if (file == nullptr)
+        return true;
+
+    dynamic_array<int64_t> listed;
+    if (count == -1)
+    {
+        PathIDsInFile(path, listed);
+        progress.total += static_cast<float>(listed.size());
+    }
+    else if (count > 0 && pathIDs != nullptr)
+    {
+        listed.Resize(static_cast<size_t>(count));
+        std::copy(pathIDs, pathIDs + count, listed.begin());
+    }
+    else if (count != 0)
+    {
+        VELTO_LOG_ERROR("PersistentManager::ReadFile(): %d path IDs asked of '%s' without a list", count,
+            path.c_str());
+        return true;
+    }
+    const size_t total = listed.size();
+    dynamic_array<InstanceID> ids;
+    ids.ResizeFill(total, 0);
+
+    const bool reserveRange = (flags & kReadFileReserveRange) != 0;
+    if (reserveRange && total != 0)
+    {
+        // A refused range (it would leave int32) falls back to one ID per
+        // object; path IDs outside the range's span also get their own IDs.
+        const int64_t largest = *std::max_element(listed.begin(), listed.end());
+        m_Remapper.ReserveRange(index, largest);
+    }
+    for (size_t i = 0; i < total; ++i)
+        ids[i] = m_Remapper.FindOrAllocate({index, listed[i]});
+    if (!reserveRange)
+        DropAlreadyLoadedIDs(ids.begin(), total);
+
+    if (!(reserveRange && total == 0))
+    {
+        for (size_t i = 0; i < total; ++i)
+        {
+            progress.Step();
+            if (ids[i] == 0)
+                continue;
+            Object* object = PendingObjectFor(*file, index, listed[i], ids[i], true);
+            if (object == nullptr)
+                continue;
+            ReadPendingObject(*file, index, listed[i], *object, !reserveRange);
+            CompletePendingRead(ids[i]);
+            progress.ObjectRead(object);
+        }
+    }
+    ReadRemainingPlaceholders();
+    if (flags != 0)
+        m_Remapper.ClearRange();
+    if (instanceIDs != nullptr && count > 0)
+        std::copy(ids.begin(), ids.end(), instanceIDs);
+    return false;
+}
+
+bool PersistentManager::LoadWholeFile(const core::string& path)
+{
+    RecursiveLockScope lock(m_ManagerLock);
+    LoadProgress progress;
+    const bool failed = ReadFile(path, nullptr, nullptr, -1, 0, progress);
+    ActivateAllPendingObjects();
+    return failed;
+}
+
+bool PersistentManager::RereadObject(Object& object)
+{
+    RecursiveLockScope lock(m_ManagerLock);
+    const InstanceID instanceID = object.GetInstanceID();
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper.Lookup(instanceID, identifier))
+    {
+        EngineLog("Trying to reload asset from disk that is not stored on disk", 0, __FILE__, __LINE__,
+            kLogModeError, instanceID);
+        return false;
+    }
+    SerializedFileReader* file = FileHoldingObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    if (file == nullptr)
+    {
+        EngineLog("Trying to reload asset but can't find object on disk", 0, __FILE__, __LINE__, kLogModeError,
+            instanceID);
+        return false;
+    }
+    {
+        PersistentManagerFileBeingReadScope reading(*this, identifier.serializedFileIndex);
+        file->ReadObject(identifier.localIdentifierInFile, kSerializedFileReadDirect, true, object);
+        object.SetIsPersistent(true);
+        object.PostReadHook();
+    }
+    object.OnLoaded(3);
+    FinishPendingObjects();
+    return true;
+}

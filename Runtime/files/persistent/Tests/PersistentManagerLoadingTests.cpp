@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/files/persistent/Tests/PersistentManagerTestSupport.h"
+
+namespace
+{
+std::vector<std::string> s_PmlEvents;
+}
+
+// A stored asset that remembers what its reads converted and logs its life.
+class PmlNode : public EditorExtension
+{
+    VELTO_DECLARE_OBJECT_CLASS(PmlNode, EditorExtension)
+
+    PmlNode(MemoryLabel label, ObjectCreationMode)
+        : EditorExtension(label)
+    {
+    }
+    void CheckConsistency() override { s_PmlEvents.push_back("check " + std::to_string(GetInstanceID())); }
+    void OnLoaded(int32_t mode) override
+    {
+        s_PmlEvents.push_back("loaded " + std::to_string(GetInstanceID()) + " mode " + std::to_string(mode));
+    }
+    void PostReadHook() override { ++m_AfterReads; }
+
+    std::vector<InstanceID> m_Refs;
+    int m_Reads = 0;
+    int m_AfterReads = 0;
+};
+
+VELTO_IMPLEMENT_OBJECT_CLASS(PmlNode, "PmlNode", "", 9621, kClassFlagsNone)
+
+namespace
+{
+const TestClassRegistration s_RegisterPmlNode(&PmlNode::RegisterClass);
+
+// The fake transfer: references convert through the manager, resolve without
+// loading when the read is a load, and one may be dereferenced outright.
+void PmlReadNode(Object& object, const FakeStoredObject& stored, int32_t mode)
+{
+    PmlNode* node = ObjectCast<PmlNode>(&object);
+    if (node == nullptr)
+        return;
+    ++node->m_Reads;
+    s_PmlEvents.push_back("read " + std::to_string(object.GetInstanceID()));
+    node->m_Refs.clear();
+    for (const LocalObjectRef& ref : stored.refs)
+    {
+        InstanceID id = 0;
+        LocalRefToInstanceID(ref, id);
+        ResolveInstanceIDDuringLoad(id, mode == kSerializedFileReadForLoad);
+        node->m_Refs.push_back(id);
+    }
+    if (stored.dereferences && !node->m_Refs.empty())
+    {
+        EXPECT_EQ(ResolveInstanceID(node->m_Refs[0]), nullptr);
+    }
+}
+
+class PersistentManagerLoadingTest : public PersistentManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        PersistentManagerTest::SetUp();
+        FakeSerializedFile::Reader() = &PmlReadNode;
+        s_PmlEvents.clear();
+    }
+    void TearDown() override
+    {
+        PersistentManagerTest::TearDown();
+        FakeSerializedFile::Reader() = nullptr;
+    }
+
+    // A file of nodes at the path IDs; node refs as given.
+    static FakeStoredFile Nodes(std::initializer_list<int64_t> pathIDs, std::vector<std::string> externals = {})
+    {
+        FakeStoredFile file;
+        file.externals = std::move(externals);
+        for (int64_t pathID : pathIDs)
+            file.objects[pathID] = PmlNode::GetClassInfoStatic();
+        return file;
+    }
+
+    static std::string Id(InstanceID id) { return std::to_string(id); }
+};
+} // namespace
+
+TEST_F(PersistentManagerLoadingTest, ExternalReferenceBecomesAPlaceholderReadAfterwardsAndActivatedWithItsReferrer)
+{
+    FakeStoredFile main = Nodes({1}, {"shared.assets"});
+    main.objects[1].refs = {{1, 4}};
+    const std::string mainPath = AddFile("main.assets", main);
+    AddFile("shared.assets", Nodes({4}));
+    m_Manager->SetPathRemap("shared.assets", m_Temp.Join("shared.assets").c_str());
+
+    const InstanceID mainID = m_Manager->InstanceIDForPath(mainPath.c_str(), 1);
+    Object* read = m_Manager->ReadObjectByInstanceID(mainID);
+    ASSERT_NE(read, nullptr);
+    const InstanceID sharedID = static_cast<PmlNode*>(read)->m_Refs.at(0);
+    EXPECT_EQ(sharedID, m_Manager->InstanceIDForPath("shared.assets", 4));
+    EXPECT_NE(m_Manager->FindPendingObject(sharedID), nullptr) << "a placeholder";
+    EXPECT_EQ(m_Manager->FindReadObject(sharedID), nullptr) << "not read yet";
+    EXPECT_EQ(FindInstanceIDInMemory(mainID), nullptr) << "invisible until activation";
+    EXPECT_EQ(ResolveInstanceIDThreadSafe(mainID, 1), read) << "the object model sees read objects";
+
+    m_Manager->ReadRemainingPlaceholders();
+    ASSERT_NE(m_Manager->FindReadObject(sharedID), nullptr);
+    m_Manager->ActivateAllPendingObjects();
+    EXPECT_EQ(FindInstanceIDInMemory(mainID), read);
+    PmlNode* shared = static_cast<PmlNode*>(FindInstanceIDInMemory(sharedID));
+    ASSERT_NE(shared, nullptr);
+    EXPECT_TRUE(shared->IsPersistent());
+    EXPECT_EQ(shared->m_AfterReads, 1);
+    EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
+    // One batch: both checked before either is activated.
+    EXPECT_EQ(s_PmlEvents, (std::vector<std::string>{"read " + Id(mainID), "read " + Id(sharedID),
+                               "check " + Id(mainID), "check " + Id(sharedID), "loaded " + Id(mainID) + " mode 3",
+                               "loaded " + Id(sharedID) + " mode 3"}));
+}
+
+TEST_F(PersistentManagerLoadingTest, ResolvingAnUnloadedObjectLoadsItWithEverythingItRefersTo)
+{
+    FakeStoredFile file = Nodes({1, 2, 3});
+    file.objects[1].refs = {{0, 2}};
+    file.objects[2].refs = {{0, 3}, {0, 1}};
+    const std::string path = AddFile("chain.assets", file);
+    const InstanceID first = m_Manager->InstanceIDForPath(path.c_str(), 1);
+
+    Object* object = ResolveInstanceID(first);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(static_cast<PmlNode*>(object)->m_Reads, 1);
+    EXPECT_NE(FindInstanceIDInMemory(m_Manager->InstanceIDForPath(path.c_str(), 3)), nullptr);
+    EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
+    EXPECT_EQ(ResolveInstanceID(first), object) << "loaded once";
+    EXPECT_EQ(static_cast<PmlNode*>(object)->m_Reads, 1);
+}
+
+TEST_F(PersistentManagerLoadingTest, DereferencingDuringAReadLogsAndTheReadGoesOn)
+{
+    FakeStoredFile file = Nodes({1, 2});
+    file.objects[1].refs = {{0, 2}};
+    file.objects[1].dereferences = true;
+    const std::string path = AddFile("recursive.assets", file);
+    const InstanceID first = m_Manager->InstanceIDForPath(path.c_str(), 1);
+
+    ScopedLogCapture log;
+    Object* object = ResolveInstanceID(first);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(static_cast<PmlNode*>(object)->m_Refs.size(), 1u);
+    EXPECT_NE(FindInstanceIDInMemory(static_cast<PmlNode*>(object)->m_Refs[0]), nullptr)
+        << "the reference still loads as a placeholder after the read";
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Recursive Serialization is not supported. You can't "
+                                                      "dereference a PPtr while loading. (Constructors of C# classes "
+                                                      "may not load objects either. See stacktrace.)"}));
+}
+
+TEST_F(PersistentManagerLoadingTest, ReadFileWithARangeGivesContiguousIDsAndLeavesNoRange)
+{
+    const std::string path = AddFile("scene.level", Nodes({1, 2, 7}));
+    m_Manager->InstanceIDForPath("elsewhere", 1);
+    const InstanceID highest = m_Manager->GetRemapper().GetHighest();
+    const int64_t pathIDs[] = {1, 2, 7};
+    InstanceID ids[3] = {};
+    float reported = -1.0f;
+    LoadProgress progress;
+    progress.output = &reported;
+    progress.weight = 0.5f;
+    progress.total = 3.0f;
+    std::vector<Object*> seen;
+    progress.callbacks.emplace_back([](Object* object, void* user) { static_cast<std::vector<Object*>*>(user)->push_back(object); },
+        &seen);
+
+    EXPECT_FALSE(m_Manager->ReadFile(path.c_str(), pathIDs, ids, 3, kReadFileReserveRange, progress));
+    const InstanceID first = highest + 2;
+    EXPECT_EQ(std::vector<InstanceID>(ids, ids + 3), (std::vector<InstanceID>{first + 2, first + 4, first + 14}));
+    EXPECT_FALSE(m_Manager->GetRemapper().HasRange());
+    EXPECT_FLOAT_EQ(reported, 0.5f);
+    ASSERT_EQ(seen.size(), 3u);
+    for (Object* object : seen)
+        EXPECT_FALSE(object->IsPersistent());
+    EXPECT_EQ(m_Manager->InstanceIDForPath("later", 1), first + 16) << "the range's IDs stay used";
+    m_Manager->ActivateAllPendingObjects();
+    EXPECT_NE(FindInstanceIDInMemory(first + 14), nullptr);
+}
+
+TEST_F(PersistentManagerLoadingTest, ReadFileSkipsLoadedObjectsAndFailsOnlyWithoutAFile)
+{
+    const std::string path = AddFile("assets.assets", Nodes({3, 5}));
+    EXPECT_FALSE(m_Manager->LoadWholeFile(path.c_str()));
+    const InstanceID three = m_Manager->InstanceIDForPath(path.c_str(), 3);
+    PmlNode* node = static_cast<PmlNode*>(FindInstanceIDInMemory(three));
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->IsPersistent());
+
+    LoadProgress progress;
+    EXPECT_FALSE(m_Manager->ReadFile(path.c_str(), nullptr, nullptr, -1, 0, progress));
+    EXPECT_EQ(node->m_Reads, 1) << "loaded objects are not read again";
+    EXPECT_FLOAT_EQ(progress.done, 2.0f) << "but still count as progress";
+    EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
+
+    EXPECT_TRUE(m_Manager->LoadWholeFile(m_Temp.Join("missing.assets").c_str()));
+}
+
+TEST_F(PersistentManagerLoadingTest, ObjectsOfUnproducibleClassesAreSkippedWithAMessage)
+{
+    FakeStoredFile file = Nodes({1});
+    file.objects[2].classID = 4242;
+    file.objects[3] = FakeStoredObject();
+    const std::string path = AddFile("stripped.assets", file);
+    ScopedLogCapture log;
+    EXPECT_EQ(ResolveInstanceID(m_Manager->InstanceIDForPath(path.c_str(), 2)), nullptr);
+    EXPECT_EQ(ResolveInstanceID(m_Manager->InstanceIDForPath(path.c_str(), 3)), nullptr);
+    EXPECT_EQ(log.Errors(),
+        (std::vector<std::string>{"Could not produce class with ID 4242.\nThis could be caused by a class being "
+                                  "stripped from the build even though it is needed. Try disabling 'Strip Engine "
+                                  "Code' in Player Settings.",
+            "Could not produce class with NULL type."}));
+    EXPECT_NE(ResolveInstanceID(m_Manager->InstanceIDForPath(path.c_str(), 1)), nullptr);
+}
+
+TEST_F(PersistentManagerLoadingTest, RereadReadsStoredObjectsAgainAndRefusesRunTimeOnes)
+{
+    const std::string path = AddFile("reread.assets", Nodes({1}));
+    PmlNode* node = static_cast<PmlNode*>(ResolveInstanceID(m_Manager->InstanceIDForPath(path.c_str(), 1)));
+    ASSERT_NE(node, nullptr);
+    s_PmlEvents.clear();
+    EXPECT_TRUE(m_Manager->RereadObject(*node));
+    EXPECT_EQ(node->m_Reads, 2);
+    EXPECT_EQ(node->m_AfterReads, 2);
+    EXPECT_EQ(s_PmlEvents.back(), "loaded " + Id(node->GetInstanceID()) + " mode 3");
+
+    Object* runtime = Object::Produce(PmlNode::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    ScopedLogCapture log;
+    EXPECT_FALSE(m_Manager->RereadObject(*runtime));
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Trying to reload asset from disk that is not stored on disk");
+    EXPECT_EQ(log.Entries()[0].instanceID, runtime->GetInstanceID());
+    DestroyObject(runtime);
+}
+
+TEST_F(PersistentManagerLoadingTest, ReadingAListSkipsLoadedAndPendingIDsButCountsThem)
+{
+    const std::string path = AddFile("list.assets", Nodes({1, 2, 3}));
+    const InstanceID one = m_Manager->InstanceIDForPath(path.c_str(), 1);
+    const InstanceID two = m_Manager->InstanceIDForPath(path.c_str(), 2);
+    const InstanceID three = m_Manager->InstanceIDForPath(path.c_str(), 3);
+    ASSERT_NE(ResolveInstanceID(one), nullptr);
+    ASSERT_NE(m_Manager->ReadObjectByInstanceID(two), nullptr);
+
+    LoadProgress progress;
+    progress.total = 4.0f;
+    const InstanceID ids[] = {one, two, three, 0};
+    m_Manager->ReadObjectsByInstanceID(ids, 4, progress);
+    EXPECT_FLOAT_EQ(progress.done, 4.0f);
+    EXPECT_EQ(static_cast<PmlNode*>(m_Manager->FindReadObject(two))->m_Reads, 1);
+    EXPECT_NE(m_Manager->FindReadObject(three), nullptr);
+    EXPECT_EQ(static_cast<PmlNode*>(FindInstanceIDInMemory(one))->m_Reads, 1);
+    m_Manager->ActivateAllPendingObjects();
+}

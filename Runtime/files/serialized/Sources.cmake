@@ -1,0 +1,18 @@
+# Serialized files: the stored object file format and its reader (append to
+# FILES_SOURCES / FILES_TEST_SOURCES, paths relative to Runtime/files).
+list(APPEND FILES_SOURCES
+    serialized/SerializedFile.cpp
+)
+list(APPEND FILES_TEST_SOURCES
+    serialized/Tests/SerializedFileTests.cpp
+    serialized/Tests/SerializedFileWriterManagerTests.cpp
+)
+list(APPEND FILES_LINK_LIBRARIES velto_serialize velto_objects)
+# The round trips build game objects with transforms: the object model's and
+# the transform module's test environments.
+list(APPEND FILES_TEST_SOURCES
+    ../objects/Tests/GameObjectTestSupport.cpp
+    ../objects/Tests/ObjectTestEnvironment.cpp
+    ../serialize/Tests/SerializeTestEnvironment.cpp
+    ../transform/Tests/TransformTestSupport.cpp
+)

@@ -1,0 +1,74 @@
+// Serialized files: the input is one option byte and a holding file. Bit 0 of
+// the option byte opens it as a built-in resource file, bit 1 reads as the
+// loading thread does, the other six bits times 4 are the base offset of the
+// serialized file inside the holder. Every
+// object whose class this program knows is read, through whichever back end its
+// stored tree calls for.
+#include <cstdint>
+
+#include "Runtime/files/serialized/SerializedFile.h"
+#include "Runtime/objects/PersistentManagerHooks.h"
+#include "Runtime/objects/TagManager.h"
+#include "Runtime/serialize/MemoryCacheReader.h"
+#include "Tools/fuzz/FuzzSupport.h"
+
+namespace
+{
+// References in the data name no loaded object; they read as null.
+void FuzzNoObject(const LocalObjectRef&, InstanceID& out)
+{
+    out = 0;
+}
+
+bool FuzzReadable(const RuntimeClassInfo* classInfo)
+{
+    return classInfo == FuzzAsset::GetClassInfoStatic() || classInfo == TagManager::GetClassInfoStatic();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInitializeEngine();
+    FuzzRegisterObjectClasses();
+    static const bool s_Hooked = [] {
+        PersistentManagerHooks hooks;
+        hooks.localRefToInstanceID = &FuzzNoObject;
+        SetPersistentManagerHooks(&hooks);
+        return true;
+    }();
+    (void)s_Hooked;
+
+    FuzzInput input(data, size);
+    const uint8_t options = input.Byte();
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.AssignExternal(const_cast<uint8_t*>(input.Data()), input.Size());
+    SerializedFile* file = new SerializedFile();
+    const int32_t result = file->OpenWithReader(new MemoryCacheReader(bytes), nullptr,
+                                                (options & 1) != 0 ? kTransferBuiltinResourceFile : 0,
+                                                static_cast<uint32_t>(options >> 2) * 4, -1);
+    if (result == SerializedFile::kOpened)
+    {
+        dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+        file->ListProducibleObjects(pathIDs);
+        for (int64_t pathID : pathIDs)
+        {
+            const RuntimeClassInfo* classInfo = file->GetClassOfObject(pathID);
+            if (!FuzzReadable(classInfo))
+                continue;
+            Object* object = Object::Produce(classInfo, 0, kMemBaseObject, kCreateObjectDefault);
+            if (object == nullptr)
+                continue;
+            object->Reset();
+            const TypeTree* tree = nullptr;
+            bool tolerant = false;
+            file->ReadObject(pathID, (options & 2) != 0 ? 1 : 0, true, &tree, &tolerant, *object);
+            DestroyObject(object);
+        }
+        SerializedExternal external;
+        for (int32_t i = 0; file->GetExternal(i, external); ++i)
+        {
+        }
+    }
+    file->Release();
+    return 0;
+}
