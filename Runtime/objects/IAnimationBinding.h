@@ -12,35 +12,8 @@
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/objects/CurveBinding.h"
 
-class IAnimationBinding;
 class Object;
 struct RuntimeClassInfo;
-
-// How a curve names its target: the path hash of the target transform's game
-// object, the attribute hash (or a transform channel code), the script asset
-// of script targets, the class ID of the component, the custom binding type
-// (20-30 for registered bindings) and whether the curve holds object
-// references.
-struct GenericBinding
-{
-    uint32_t path = 0;
-    uint32_t attribute = 0;
-    int32_t script = 0;
-    int32_t typeID = 0;
-    uint8_t customType = 0;
-    uint8_t isPPtrCurve = 0;
-};
-
-// One bound curve's direct target: a value address (or a custom binding's
-// payload), the target kind (0 = not bound), the serving custom binding and
-// the object that owns the value.
-struct CurveTarget
-{
-    void* address = nullptr;
-    int32_t kind = 0;
-    const IAnimationBinding* binding = nullptr;
-    Object* target = nullptr;
-};
 
 class IAnimationBinding
 {

@@ -8,6 +8,4 @@ list(APPEND FILES_SOURCES
 list(APPEND FILES_TEST_SOURCES
     loading/Tests/AsyncOperationTests.cpp
     loading/Tests/PreloadDataTests.cpp
-    ../objects/Tests/ObjectTestEnvironment.cpp
 )
-list(APPEND FILES_LINK_LIBRARIES velto_objects velto_serialize)
