@@ -7,7 +7,9 @@
 //     Raise<System::InvalidOperationException>("no path");
 //     static InternalCall<float(VeltoEngine::Camera*)> s_GetDepth("VeltoEngine.Camera::get_depth()");
 #include <atomic>
+#include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "Platform/ambrel/ClassBinding.h"
@@ -74,10 +76,39 @@ Ref<System::Type> TypeOf()
     return static_cast<System::Type*>(RuntimeApiTypeGetObject(&klass->m_ByValueType));
 }
 
+namespace ambrel
+{
+void AddTypedInternalCall(const char* name, const void* function, const std::type_info& signature);
+// The native registered under the name (exact, then cut before "("); raises
+// MissingMethodException with the full name when there is none, and with both
+// signatures when the native was registered under another one.
+const void* ResolveTypedInternalCall(const char* name, const std::type_info& signature);
+// The readable form of a function type ("float (VeltoEngine::Camera*)").
+std::string SignatureText(const std::type_info& signature);
+
+// Registers a native under a name together with its C++ signature; an
+// InternalCall whose signature differs refuses to bind to it. A later
+// registration of the same name replaces this one for calls not yet bound.
+template <typename R, typename... A>
+void AddInternalCall(const char* name, R (*function)(A...))
+{
+    AddTypedInternalCall(name, reinterpret_cast<const void*>(function), typeid(R(A...)));
+}
+template <typename R, typename... A>
+void AddInternalCall(const char* name, R (*function)(A...) noexcept)
+{
+    AddTypedInternalCall(name, reinterpret_cast<const void*>(function), typeid(R(A...)));
+}
+} // namespace ambrel
+
 // An internal call bound by name on first use. Keep one per call site as a
 // static: it is constant-initialised and caches the native once resolved. A
 // name that no native is registered under raises MissingMethodException on
-// every call (the miss is not remembered).
+// every call (the miss is not remembered); so does a native registered with
+// AddInternalCall under another signature, and it is never called.
+//
+// The binding slot is atomic: two threads binding at once both look the name
+// up and store the same address.
 template <typename Signature>
 class InternalCall;
 
@@ -98,7 +129,8 @@ public:
         Function function = m_Function.load(std::memory_order_acquire);
         if (function == nullptr)
         {
-            function = reinterpret_cast<Function>(const_cast<void*>(RuntimeResolveInternalCall(m_Name)));
+            function = reinterpret_cast<Function>(
+                const_cast<void*>(ambrel::ResolveTypedInternalCall(m_Name, typeid(R(A...)))));
             m_Function.store(function, std::memory_order_release);
         }
         return function(args...);
@@ -110,3 +142,117 @@ private:
     const char* m_Name;
     std::atomic<Function> m_Function;
 };
+
+// Statics. The runtime runs a class's static constructor before it allocates
+// an instance, invokes a method through metadata or reads a static field
+// through metadata, but C++ that reads Foo::s_Table or calls Foo::Bar()
+// directly bypasses it. Script code therefore reaches statics only through
+// these accessors:
+//
+//     class Tower : public VeltoEngine::MonoBehaviour
+//     {
+//         struct StaticFields { Ref<Array<float>> m_RangeByLevel; };
+//         static inline StaticFields s_Statics; // read through Statics<Tower>()
+//         static void StaticConstructor();
+//     };
+//     float range = (*Statics<Tower>().m_RangeByLevel)[level];
+//     EnsureStatics<Pathfinder>(); Pathfinder::Reset();
+//
+// The static constructor runs once (racing threads wait for the first); when it
+// fails, every later access raises its exception again. A warm class costs one
+// atomic load beyond the plain read.
+namespace ambrel
+{
+void EnsureClassInitializedSlow(Class* klass);
+[[noreturn]] void RaiseUnregisteredStatics(const char* mangledName);
+} // namespace ambrel
+
+template <typename T>
+void EnsureStatics()
+{
+    ambrel::Class* klass = ambrel::ClassOf<T>();
+    if (klass == nullptr) [[unlikely]]
+        ambrel::RaiseUnregisteredStatics(typeid(T).name());
+    if (klass->m_StaticState.load(std::memory_order_acquire) != ambrel::StaticState::kDone) [[unlikely]]
+        ambrel::EnsureClassInitializedSlow(klass);
+}
+
+template <typename T>
+auto& Statics()
+{
+    static_assert(requires { T::s_Statics; }, "Statics<T>() reads T::s_Statics; use EnsureStatics<T>() otherwise");
+    EnsureStatics<T>();
+    return T::s_Statics;
+}
+
+// Catching script exceptions by class:
+//
+//     Try([&] { path = FindPath(start, goal); },
+//         Catch<System::InvalidOperationException>([&](Ref<System::InvalidOperationException> e) { ... }),
+//         Catch<System::Exception>([&] { path = nullptr; }));
+//
+// The body runs at once; a script exception is matched against the clauses in
+// order (a clause for a class also takes its derived classes), and the first
+// match runs with the exception, which stays pinned while its handler runs. An
+// exception no clause takes, and any C++ exception, goes on unchanged (with its
+// stack trace). A handler may re-raise with `throw;`. With a non-void body
+// every handler answers the same type, the value of the whole Try.
+template <typename E, typename H>
+struct CatchClause
+{
+    static_assert(std::is_base_of_v<System::Exception, E>, "Catch takes a script exception class");
+    H handler;
+};
+
+template <typename E, typename H>
+CatchClause<E, std::decay_t<H>> Catch(H&& handler)
+{
+    return CatchClause<E, std::decay_t<H>>{std::forward<H>(handler)};
+}
+
+namespace ambrel
+{
+template <typename R, typename E, typename H>
+bool RunMatchingClause(const ManagedExceptionThrow& thrown, CatchClause<E, H>& clause, R* result)
+{
+    E* exception = thrown.As<E>();
+    if (exception == nullptr)
+        return false;
+    auto call = [&]() -> decltype(auto) {
+        if constexpr (std::is_invocable_v<H&, Ref<E>>)
+            return clause.handler(Ref<E>(exception));
+        else
+            return clause.handler();
+    };
+    if constexpr (std::is_void_v<R>)
+        call();
+    else
+        *result = call();
+    return true;
+}
+} // namespace ambrel
+
+template <typename Body, typename... Clauses>
+auto Try(Body&& body, Clauses&&... clauses) -> std::invoke_result_t<Body&>
+{
+    using R = std::invoke_result_t<Body&>;
+    try
+    {
+        return body();
+    }
+    catch (const ambrel::ManagedExceptionThrow& thrown)
+    {
+        if constexpr (std::is_void_v<R>)
+        {
+            if (!(ambrel::RunMatchingClause<void>(thrown, clauses, nullptr) || ...))
+                throw;
+        }
+        else
+        {
+            R result{};
+            if (!(ambrel::RunMatchingClause<R>(thrown, clauses, &result) || ...))
+                throw;
+            return result;
+        }
+    }
+}
