@@ -133,7 +133,7 @@ void SetUpClassRecord(Class* klass)
     }
     else
     {
-        static_assert(std::is_trivially_copyable_v<T>, "script value types are copied bit for bit");
+        static_assert(kBitwiseCopyable<T>, "script value types are copied bit for bit");
         klass->m_IsValueType = true;
         klass->m_IsEnum = std::is_enum_v<T>;
         klass->m_Flags |= kTypeAttrSealed;
