@@ -151,7 +151,9 @@ private:
 //
 //     class Tower : public VeltoEngine::MonoBehaviour
 //     {
-//         struct StaticFields { Ref<Array<float>> m_RangeByLevel; };
+//         // No member initialisers: statics start zeroed and the static
+//         // constructor fills them.
+//         struct StaticFields { Ref<Array<float>> m_RangeByLevel; int32_t m_Levels; };
 //         static inline StaticFields s_Statics; // read through Statics<Tower>()
 //         static void StaticConstructor();
 //     };
