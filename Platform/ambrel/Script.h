@@ -1,11 +1,122 @@
 #pragma once
 // Script-side C++: what script classes use to create objects, test and cast
-// them, raise exceptions and call internal calls.
+// them, raise and catch exceptions, reach statics and call internal calls.
 //
 //     Ref<Tower> tower = New<Tower>();            // allocate, then Ctor()
 //     Ref<Enemy> enemy = As<Enemy>(target);       // null when not an Enemy
 //     Raise<System::InvalidOperationException>("no path");
 //     static InternalCall<float(VeltoEngine::Camera*)> s_GetDepth("VeltoEngine.Camera::get_depth()");
+//
+// The rules of script code, each checked where it can be:
+// - References live in Ref<T> locals, fields, arrays, managed containers,
+//   coroutine frames and delegates, never in std:: containers, std::function,
+//   thread_local or engine memory (debug builds stop at such a store).
+// - Closures are delegates made with FromLambda, never std::function.
+// - Statics are read through Statics<T>() or after EnsureStatics<T>(), so the
+//   static constructor has run.
+// - Members are registered with VELTO_FIELD and VELTO_METHOD; message methods
+//   (Update, OnEnable, ...) register themselves.
+// - Natives are registered with ambrel::AddInternalCall, which records their
+//   signature.
+//
+// A game script written this way (compiled by the runtime's tests as written):
+//
+// ---- example ----
+//     namespace Game
+//     {
+//     // Announces waves; other scripts subscribe to the event.
+//     class WaveSpawner : public System::Object
+//     {
+//     public:
+//         struct StaticFields
+//         {
+//             Ref<System::Action<int32_t>> m_WaveStarted;
+//         };
+//         static inline StaticFields s_Statics;
+//
+//         static void StartWave(int32_t wave)
+//         {
+//             Ref<System::Action<int32_t>> handlers = Statics<WaveSpawner>().m_WaveStarted;
+//             if (handlers)
+//                 handlers->Invoke(wave);
+//         }
+//
+//         static void DescribeClass(ambrel::ClassBuilder<WaveSpawner>& c)
+//         {
+//             c.StaticField("WaveStarted", &s_Statics.m_WaveStarted, ambrel::kFieldPublic);
+//         }
+//     };
+//
+//     class Tower : public VeltoEngine::MonoBehaviour
+//     {
+//     public:
+//         // Serialized fields.
+//         float m_Range = 0.0f;
+//         int32_t m_Level = 0;
+//         bool m_Loaded = false;
+//         // Not serialized: the handler this tower subscribed.
+//         Ref<System::Action<int32_t>> m_OnWave;
+//
+//         // A static table, filled once by the static constructor.
+//         struct StaticFields
+//         {
+//             Ref<Array<float>> m_RangeByLevel;
+//         };
+//         static inline StaticFields s_Statics;
+//         static void StaticConstructor()
+//         {
+//             s_Statics.m_RangeByLevel = Array<float>::New(3);
+//             for (int32_t level = 0; level < 3; ++level)
+//                 (*s_Statics.m_RangeByLevel)[level] = 4.0f + 2.0f * static_cast<float>(level);
+//         }
+//
+//         // Message methods: registered because the class declares them.
+//         void Awake() { m_Range = (*Statics<Tower>().m_RangeByLevel)[m_Level]; }
+//         void OnEnable()
+//         {
+//             Ref<Tower> self = this; // captured into collected memory, kept alive by the delegate
+//             m_OnWave = System::Action<int32_t>::FromLambda([self](int32_t wave) {
+//                 self->m_Level = wave % 3;
+//                 self->m_Range = (*Statics<Tower>().m_RangeByLevel)[self->m_Level];
+//             });
+//             auto& spawner = Statics<WaveSpawner>();
+//             spawner.m_WaveStarted = System::Delegate::Combine(spawner.m_WaveStarted, m_OnWave);
+//         }
+//         void OnDisable()
+//         {
+//             auto& spawner = Statics<WaveSpawner>();
+//             spawner.m_WaveStarted = System::Delegate::Remove(spawner.m_WaveStarted, m_OnWave);
+//         }
+//
+//         // A coroutine: its frame, locals included, lives on the collected heap.
+//         Ref<System::Collections::IEnumerator> Reload()
+//         {
+//             m_Loaded = false;
+//             co_yield nullptr;
+//             m_Loaded = true;
+//         }
+//
+//         static void DescribeClass(ambrel::ClassBuilder<Tower>& c)
+//         {
+//             c.Parent<VeltoEngine::MonoBehaviour>()
+//                 .VELTO_FIELD(Tower, m_Range, ambrel::kFieldPrivate)
+//                 .FieldAttribute<VeltoEngine::SerializeField>()
+//                 .VELTO_FIELD(Tower, m_Level)
+//                 .VELTO_FIELD(Tower, m_Loaded)
+//                 .VELTO_FIELD(Tower, m_OnWave, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+//                 .StaticField("s_RangeByLevel", &s_Statics.m_RangeByLevel, ambrel::kFieldPrivate)
+//                 .StaticConstructor<&Tower::StaticConstructor>()
+//                 .VELTO_METHOD(Tower, Reload);
+//         }
+//     };
+//
+//     void DescribeGameImage(ambrel::ImageBuilder& image)
+//     {
+//         image.Add<WaveSpawner>("Game", "WaveSpawner");
+//         image.Add<Tower>("Game", "Tower");
+//     }
+//     } // namespace Game
+// ---- end of example ----
 #include <atomic>
 #include <string>
 #include <type_traits>
