@@ -280,14 +280,33 @@ void EnsureClassInitializedSlow(Class* klass);
 [[noreturn]] void RaiseUnregisteredStatics(const char* mangledName);
 } // namespace ambrel
 
+namespace ambrel
+{
+// Set once T's static constructor has finished (for good: a finished class
+// never runs it again), so that a warm access is one load and a branch.
+template <typename T>
+struct StaticsReady
+{
+    static inline std::atomic<bool> s_Ready{false};
+};
+
+template <typename T>
+[[gnu::noinline]] void EnsureStaticsSlow()
+{
+    Class* klass = ClassOf<T>();
+    if (klass == nullptr)
+        RaiseUnregisteredStatics(typeid(T).name());
+    if (klass->m_StaticState.load(std::memory_order_acquire) != StaticState::kDone)
+        EnsureClassInitializedSlow(klass); // raises when the constructor failed
+    StaticsReady<T>::s_Ready.store(true, std::memory_order_release);
+}
+} // namespace ambrel
+
 template <typename T>
 void EnsureStatics()
 {
-    ambrel::Class* klass = ambrel::ClassOf<T>();
-    if (klass == nullptr) [[unlikely]]
-        ambrel::RaiseUnregisteredStatics(typeid(T).name());
-    if (klass->m_StaticState.load(std::memory_order_acquire) != ambrel::StaticState::kDone) [[unlikely]]
-        ambrel::EnsureClassInitializedSlow(klass);
+    if (!ambrel::StaticsReady<T>::s_Ready.load(std::memory_order_acquire)) [[unlikely]]
+        ambrel::EnsureStaticsSlow<T>();
 }
 
 template <typename T>
