@@ -173,9 +173,32 @@ void EnsureDescribed(Class* klass)
         FinishClass(klass);
 }
 
+namespace
+{
+// Two methods of one name and parameter list would make lookups by signature
+// pick one at random. Instantiations of a generic method share their name and
+// may share parameters; they are told apart by their type arguments.
+void ReportDuplicateMethods(const Class* klass)
+{
+    const std::vector<Method*>& methods = klass->m_Methods;
+    for (size_t i = 0; i < methods.size(); ++i)
+    {
+        if (methods[i]->m_IsInflated || methods[i]->m_IsGenericDefinition)
+            continue;
+        for (size_t j = i + 1; j < methods.size(); ++j)
+        {
+            if (!methods[j]->m_IsInflated && !methods[j]->m_IsGenericDefinition
+                && methods[j]->m_Name == methods[i]->m_Name && methods[j]->m_Parameters == methods[i]->m_Parameters)
+                ReportRegistrationError(klass, "method " + methods[i]->m_Name + " is registered twice with one signature");
+        }
+    }
+}
+} // namespace
+
 void FinishClass(Class* klass)
 {
     klass->m_Described = true;
+    ReportDuplicateMethods(klass);
     Class* parent = klass->m_Parent;
     if (parent != nullptr)
     {
@@ -334,11 +357,6 @@ Method* AddMethod(Class* klass, const char* name, uint32_t flags, std::vector<Ty
         if (result == nullptr)
             ReportRegistrationError(klass, std::string("the result of method ") + name
                 + " has a type that is not registered in a loaded script image");
-        for (const Method* existing : klass->m_Methods)
-        {
-            if (existing->m_Name == name && existing->m_Parameters == parameters && existing->m_Invoker != nullptr)
-                ReportRegistrationError(klass, std::string("method ") + name + " is registered twice with one signature");
-        }
     }
     Method* method = new Method();
     method->m_Name = name;

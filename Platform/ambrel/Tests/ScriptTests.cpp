@@ -136,8 +136,22 @@ class ChildOfLateParent : public LateParent
 class TwiceNamed : public System::Object
 {
 public:
+    int32_t Get() { return m_A; }
+    int32_t Other() { return m_B; }
     int32_t m_A = 0;
     int32_t m_B = 0;
+};
+class Twin : public System::Object
+{
+};
+struct Undescribable
+{
+    int32_t m_Value = 0;
+};
+class HoldsUndescribable : public System::Object
+{
+public:
+    Undescribable m_Thing;
 };
 
 void DescribeLateParentImage(ambrel::ImageBuilder& image)
@@ -155,6 +169,26 @@ void DescribeDuplicateFieldImage(ambrel::ImageBuilder& image)
 {
     image.Add<TwiceNamed>("Tests", "TwiceNamed", [](ambrel::ClassBuilder<TwiceNamed>& c) {
         c.Field("m_A", &TwiceNamed::m_A).Field("m_A", &TwiceNamed::m_B);
+    });
+}
+
+void DescribeDuplicateMethodImage(ambrel::ImageBuilder& image)
+{
+    image.Add<TwiceNamed>("Tests", "TwiceNamed", [](ambrel::ClassBuilder<TwiceNamed>& c) {
+        c.Method<&TwiceNamed::Get>("Get").Method<&TwiceNamed::Other>("Get");
+    });
+}
+
+void DescribeDuplicateClassImage(ambrel::ImageBuilder& image)
+{
+    image.Add<Twin>("Tests", "Twice");
+    image.Add<TwiceNamed>("Tests", "Twice");
+}
+
+void DescribeUndescribableFieldImage(ambrel::ImageBuilder& image)
+{
+    image.Add<HoldsUndescribable>("Tests", "HoldsUndescribable", [](ambrel::ClassBuilder<HoldsUndescribable>& c) {
+        c.Field("m_Thing", &HoldsUndescribable::m_Thing);
     });
 }
 } // namespace ScriptTestsClasses
@@ -427,13 +461,40 @@ TEST_F(ScriptTest, AnImageWhoseClassNamesAnUnloadedParentDoesNotLoad)
     EXPECT_EQ(RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "ScriptTestsChild.dll"), nullptr);
 }
 
-TEST_F(ScriptTest, AnImageRegisteringAFieldNameTwiceDoesNotLoad)
+struct FailingImageCase
 {
-    RuntimeRegisterImage("ScriptTestsDuplicate.dll", &DescribeDuplicateFieldImage);
+    const char* name;
+    const char* assembly;
+    ImageDescribeFunction describe;
+    const char* error;
+};
+const FailingImageCase kFailingImageCases[] = {
+    {"DuplicateField", "ScriptTestsDuplicateField.dll", &DescribeDuplicateFieldImage,
+        "Script class registration of Tests.TwiceNamed failed: field m_A is registered twice"},
+    {"DuplicateMethod", "ScriptTestsDuplicateMethod.dll", &DescribeDuplicateMethodImage,
+        "Script class registration of Tests.TwiceNamed failed: method Get is registered twice with one signature"},
+    {"DuplicateClass", "ScriptTestsDuplicateClass.dll", &DescribeDuplicateClassImage,
+        "Script class registration of Tests.Twice failed: the image declares the class twice"},
+    {"UndescribableField", "ScriptTestsUndescribable.dll", &DescribeUndescribableFieldImage,
+        "Script class registration of Tests.HoldsUndescribable failed: the type of field m_Thing is not registered"},
+};
+
+class FailingImageTest : public testing::TestWithParam<FailingImageCase>
+{
+};
+
+TEST_P(FailingImageTest, DoesNotLoadAndNamesTheClassAndTheFault)
+{
+    ambrel_test::EnsureTestRuntime();
+    const FailingImageCase& failing = GetParam();
+    RuntimeRegisterImage(failing.assembly, failing.describe);
     ScopedLogCapture log;
-    EXPECT_EQ(RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "ScriptTestsDuplicate.dll"), nullptr);
-    EXPECT_TRUE(HasLine(log.Errors(), "Script class registration of Tests.TwiceNamed failed: field m_A is registered twice"));
+    EXPECT_EQ(RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), failing.assembly), nullptr);
+    EXPECT_TRUE(HasLine(log.Errors(), failing.error)) << testing::PrintToString(log.Errors());
+    EXPECT_TRUE(HasLine(log.Errors(), std::string("The script image ") + failing.assembly + " failed to load"));
 }
+INSTANTIATE_TEST_SUITE_P(Registration, FailingImageTest, testing::ValuesIn(kFailingImageCases),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Where references may live ------------------------------------------------------
 
