@@ -494,7 +494,7 @@ TEST_P(FailingImageTest, DoesNotLoadAndNamesTheClassAndTheFault)
     EXPECT_TRUE(HasLine(log.Errors(), std::string("The script image ") + failing.assembly + " failed to load"));
 }
 INSTANTIATE_TEST_SUITE_P(Registration, FailingImageTest, testing::ValuesIn(kFailingImageCases),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 // Where references may live ------------------------------------------------------
 
