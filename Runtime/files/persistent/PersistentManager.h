@@ -213,8 +213,14 @@ private:
 };
 
 // Makes the path-name manager (Manager label), installs it into the object
-// model's hooks and returns it; a second call returns the existing one.
+// model's hooks and as the global-manager loaders' file source, and returns it;
+// a second call returns the existing one.
 PersistentManager* CreatePersistentManager();
 // Removes the hooks, destroys the manager and stops the asynchronous reader.
 void DestroyPersistentManager();
 PersistentManager* PersistentManagerInstance();
+
+// The asset list of a PreloadData object, installed by that class; without it
+// the global-manager loader collects no preload assets.
+using PreloadAssetCollector = void (*)(Object& preloadData, dynamic_array<InstanceID>& out);
+void SetPreloadAssetCollector(PreloadAssetCollector collector);
