@@ -247,6 +247,21 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out)
                         version);
         return false;
     }
+    // Before version 14 path IDs are stored in 32 bits.
+    if (version < 14)
+    {
+        for (const PendingObject& item : m_Objects)
+        {
+            if (item.pathID != static_cast<int32_t>(item.pathID) ||
+                item.script.m_PathID != static_cast<int32_t>(item.script.m_PathID))
+            {
+                EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                                "Serialized file writer: path ID %lld does not fit version %d",
+                                static_cast<long long>(item.pathID), version);
+                return false;
+            }
+        }
+    }
     const bool swap = m_Settings.m_BigEndian;
     // Older files always carry type trees.
     const bool typeTrees = version < 13 || m_Settings.m_TypeTrees;

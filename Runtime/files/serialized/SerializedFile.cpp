@@ -115,6 +115,11 @@ public:
     // A zero-terminated text that must end inside the metadata.
     bool ReadString(core::string& out)
     {
+        if (m_Cursor == m_End)
+        {
+            m_Failed = true;
+            return false;
+        }
         const void* terminator = std::memchr(m_Cursor, 0, static_cast<size_t>(m_End - m_Cursor));
         if (terminator == nullptr)
         {
@@ -282,13 +287,14 @@ int32_t SerializedFile::ReadHeaderAndMetadata()
     return kOpened;
 }
 
-bool SerializedFile::ReadTypes(MetadataReader& in, int32_t count, bool hasTrees)
+bool SerializedFile::ReadTypes(MetadataReader& in, int32_t count, bool hasTrees, dynamic_array<int32_t>& storedClassIDs)
 {
     for (int32_t i = 0; i < count && !in.Failed(); ++i)
     {
         m_Types.PushBack(SerializedType());
         SerializedType& type = m_Types.back();
         int32_t classID = in.Read<int32_t>();
+        storedClassIDs.PushBack(classID);
         if (m_Version < 16 && classID < 0)
             classID = -1;
         type.m_ClassID = classID;
@@ -379,7 +385,7 @@ bool SerializedFile::ReadObjects(MetadataReader& in, uint32_t dataOffset, uint32
     dynamic_array<ClassToType> classToType(kMemTempAlloc);
     if (m_Version < 16)
     {
-        for (size_t i = 0; i < classIDs.size(); ++i)
+        for (size_t i = 0; i < classIDs.size() && i < m_Types.size(); ++i)
             classToType.PushBack({classIDs[i], static_cast<uint32_t>(i)});
         std::stable_sort(classToType.begin(), classToType.end(),
                          [](const ClassToType& a, const ClassToType& b) { return a.classID < b.classID; });
@@ -535,16 +541,11 @@ bool SerializedFile::ParseMetadata(const uint8_t* metadata, uint32_t size, uint3
     if (!in.CheckCount(typeCount, 4))
         return false;
     m_Types.Reserve(static_cast<size_t>(typeCount));
-    if (!ReadTypes(in, typeCount, hasTrees))
-        return false;
+    // Kept exactly as stored, negative values included: older files name an
+    // object's type by this value.
     dynamic_array<int32_t> storedClassIDs(kMemTempAlloc);
-    if (m_Version < 16)
-    {
-        // Kept exactly as stored, negative values included, for the objects'
-        // type fields.
-        for (const SerializedType& type : m_Types)
-            storedClassIDs.PushBack(type.m_ClassID);
-    }
+    if (!ReadTypes(in, typeCount, hasTrees, storedClassIDs))
+        return false;
     if (m_Version >= 7 && m_Version <= 13)
         in.Skip(4);
     if (in.Failed() || !ReadObjects(in, dataOffset, dataEnd, storedClassIDs))

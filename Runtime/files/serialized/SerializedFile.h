@@ -145,7 +145,7 @@ private:
     class MetadataReader;
     int32_t ReadHeaderAndMetadata();
     bool ParseMetadata(const uint8_t* metadata, uint32_t size, uint32_t dataOffset, uint32_t dataEnd);
-    bool ReadTypes(MetadataReader& in, int32_t count, bool hasTrees);
+    bool ReadTypes(MetadataReader& in, int32_t count, bool hasTrees, dynamic_array<int32_t>& storedClassIDs);
     bool ReadObjects(MetadataReader& in, uint32_t dataOffset, uint32_t dataEnd, dynamic_array<int32_t>& classIDs);
     bool ExtractScript(const SerializedObjectEntry& object, const SerializedType& type, SerializedScriptType& out);
     void ApplyTypeFixups();

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/serialized/SerializedFile.h"
+#include "Runtime/files/vfs/Tests/VfsTestSupport.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/PersistentManagerHooks.h"
 #include "Runtime/objects/TagManager.h"
@@ -527,6 +529,7 @@ TEST_F(SerializedFileTest, OpenResults)
     cases.push_back({"version 18", patched(8, 18), 0, 1, nullptr});
     cases.push_back({"version 1", patched(8, 1), 0, -1, nullptr});
     cases.push_back({"metadata size all ones", patched(0, 0xFFFFFFFF), 0, -1, nullptr});
+    cases.push_back({"empty metadata", patched(0, 0), 0, -1, nullptr});
     cases.push_back({"object one byte past the data end", pastEnd, 0, -1, nullptr});
     cases.push_back({"stray metadata byte", strayByte, 0, -1, nullptr});
     cases.push_back({"data offset past the file", patched(12, fileSize + 1), 0, -1, nullptr});
@@ -572,6 +575,33 @@ TEST_F(SerializedFileTest, RetiredClassIDsReadAsTheirSuccessor)
     file->ReadObject(4, 0, true, nullptr, &tolerant, *read);
     EXPECT_EQ(5, read->m_Value);
     EXPECT_TRUE(log.Errors().empty());
+}
+
+TEST_F(SerializedFileTest, OlderFilesNameTypesByTheStoredClassID)
+{
+    // Version 15 without trees: an asset, then a script behaviour whose type
+    // entry and object both say -2, as files of scripts once did. The object
+    // finds its own type (not the first one), which takes the object's class.
+    SerializedFileWriter writer(Settings(15, false));
+    writer.AddObject(1, *MakeAsset("A", 1));
+    writer.AddObject(2, *Make<SerializedScriptStandIn>());
+    Bytes bytes;
+    ASSERT_TRUE(writer.Write(bytes));
+    const size_t secondClassAt = 20 + 37;
+    const size_t secondObjectTypeAt = 20 + 124;
+    ASSERT_EQ(114u, LoadU32(bytes, secondClassAt));
+    ASSERT_EQ(114u, LoadU32(bytes, secondObjectTypeAt));
+    StoreU32(bytes, secondClassAt, uint32_t(-2));
+    StoreU32(bytes, secondObjectTypeAt, uint32_t(-2));
+
+    int32_t result;
+    SerializedFile* file = Open(bytes, result);
+    ASSERT_EQ(0, result);
+    ASSERT_EQ(2u, file->GetTypes().size());
+    EXPECT_EQ(1u, file->GetObjects()[1].m_TypeIndex);
+    EXPECT_EQ(114, file->GetTypes()[1].m_ClassID);
+    EXPECT_EQ(0, file->GetTypes()[1].m_CompareFlag);
+    EXPECT_EQ(SerializedScriptStandIn::GetClassInfoStatic(), file->GetClassOfObject(2));
 }
 
 TEST_F(SerializedFileTest, ReadObjectChoosesTheBackEndByTheStoredTree)
@@ -645,6 +675,40 @@ TEST_F(SerializedFileTest, BuiltinResourceFilesHideTheirObjects)
     SerializedTestAsset* read = Make<SerializedTestAsset>();
     file->ReadObject(1, 0, true, nullptr, nullptr, *read);
     EXPECT_EQ(63u, read->GetHideFlags());
+}
+
+TEST_F(SerializedFileTest, OpensAFileOnDiskInsideAHolder)
+{
+    // A big-endian file at offset 12 of a holder that goes on after it.
+    SerializedFileWriterSettings settings = Settings(17, true, true);
+    settings.m_BaseOffset = 12;
+    Bytes bytes = WriteAsset(settings);
+    const size_t fileEnd = bytes.size();
+    bytes.ResizeFill(fileEnd + 5, 0xEE);
+    TempFolder temp;
+    ASSERT_FALSE(temp.Path().empty());
+    const std::string path = temp.Path() + "/holder.bin";
+    WriteTextFile(path, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    CreateFileSystemRoot();
+    AsyncReadManager::Initialize();
+
+    // The file frees its resource images with it.
+    void* images[3] = {AllocateLabeled(64, 16, kMemResource, kAllocateOptionNone, __FILE__, __LINE__), nullptr,
+                       nullptr};
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(0, file->Open(path.c_str(), images, 7168, 0, 12, -1));
+    EXPECT_TRUE(file->IsSwapped());
+    SerializedTestAsset* read = Make<SerializedTestAsset>();
+    file->ReadObject(1, 0, true, nullptr, nullptr, *read);
+    EXPECT_EQ(42, read->m_Value);
+    EXPECT_STREQ("Crate", read->GetName());
+    file->Release();
+
+    // A length that ends before the file does: invalid.
+    SerializedFile* cut = new SerializedFile();
+    EXPECT_EQ(-1, cut->Open(path.c_str(), nullptr, 7168, 0, 12, static_cast<int64_t>(fileEnd - 1)));
+    cut->Release();
+    AsyncReadManager::Shutdown();
 }
 
 // Writes the scene (two game objects with transforms, one the other's child,
@@ -769,6 +833,35 @@ INSTANTIATE_TEST_SUITE_P(Formats, SerializedFileRoundTrip,
                                          RoundTripCase{8, true, true, 12}, RoundTripCase{7, false, true, 0},
                                          RoundTripCase{5, false, true, 12}, RoundTripCase{2, true, true, 0}),
                          RoundTripName);
+
+TEST_F(SerializedFileTest, WriterRefusesWhatTheFormatCannotHold)
+{
+    SerializedTestAsset* asset = MakeAsset("A", 1);
+    struct
+    {
+        int32_t version;
+        int64_t pathID;
+        const char* error;
+    } cases[] = {
+        {1, 1, "Serialized file writer: version 1 cannot be written"},
+        {18, 1, "Serialized file writer: version 18 cannot be written"},
+        {13, int64_t(1) << 32, "Serialized file writer: path ID 4294967296 does not fit version 13"},
+    };
+    for (const auto& c : cases)
+    {
+        SerializedFileWriter writer(Settings(c.version));
+        writer.AddObject(c.pathID, *asset);
+        Bytes bytes;
+        ScopedLogCapture log;
+        EXPECT_FALSE(writer.Write(bytes));
+        EXPECT_EQ(std::vector<std::string>{c.error}, log.Errors());
+    }
+    SerializedFileWriter writer(Settings(17));
+    EXPECT_TRUE(writer.AddObject(1, *asset));
+    ScopedLogCapture log;
+    EXPECT_FALSE(writer.AddObject(1, *asset));
+    EXPECT_EQ(std::vector<std::string>{"Serialized file writer: path ID 1 added twice"}, log.Errors());
+}
 
 TEST_F(SerializedFileTest, DamagedTablesAreRejected)
 {
