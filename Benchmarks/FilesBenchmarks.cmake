@@ -8,3 +8,5 @@ target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ArchiveBenchmar
 # Opening a serialized file against copying its metadata (serialized area).
 target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SerializedFileBenchmarks.cpp)
 target_link_libraries(FilesBenchmarks PRIVATE velto_writer)
+# Loading objects through the persistent manager against fread (persistent area).
+target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PersistentManagerBenchmarks.cpp)
