@@ -261,7 +261,8 @@ const RuntimeClassInfo* PersistentManager::ClassOfInstanceID(InstanceID instance
 {
     RecursiveLockScope lock(m_ManagerLock);
     SerializedObjectIdentifier identifier;
-    if (!m_Remapper.Lookup(instanceID, identifier))
+    if (!m_Remapper.Lookup(instanceID, identifier) || identifier.serializedFileIndex < 0
+        || static_cast<size_t>(identifier.serializedFileIndex) >= m_Files.size())
         return nullptr;
     SerializedFileReader* file = OpenFileSlot(identifier.serializedFileIndex).file;
     return file != nullptr ? file->GetClassOfObject(identifier.localIdentifierInFile) : nullptr;
@@ -289,6 +290,41 @@ void PersistentManager::PathIDsInFile(const core::string& path, dynamic_array<in
     {
         if (!IsDetached(slot, pathID))
             out.PushBack(pathID);
+    }
+}
+
+void PersistentManager::ClassesOfInstanceIDs(const dynamic_array<InstanceID>& instanceIDs,
+    dynamic_array<const RuntimeClassInfo*>& out)
+{
+    RecursiveLockScope lock(m_ManagerLock);
+    for (InstanceID instanceID : instanceIDs)
+        out.PushBack(ClassOfInstanceID(instanceID));
+}
+
+void PersistentManager::PathIDsAndClassesInFile(const core::string& path, dynamic_array<int64_t>& outPathIDs,
+    dynamic_array<const RuntimeClassInfo*>& outClasses)
+{
+    RecursiveLockScope lock(m_ManagerLock);
+    const size_t first = outPathIDs.size();
+    PathIDsInFile(path, outPathIDs);
+    SerializedFileReader* file = SerializedFileForPath(path);
+    for (size_t i = first; i < outPathIDs.size(); ++i)
+        outClasses.PushBack(file != nullptr ? file->GetClassOfObject(outPathIDs[i]) : nullptr);
+}
+
+void PersistentManager::LiveInstanceIDsOfFile(const core::string& path, std::set<InstanceID>& out)
+{
+    RecursiveLockScope lock(m_ManagerLock);
+    const int32_t index = IndexForPath(path, false);
+    if (index < 0)
+        return;
+    dynamic_array<InstanceID> ids;
+    m_Remapper.CollectIDsOfFile(index, ids);
+    ObjectRegistryLockScope registry;
+    for (InstanceID instanceID : ids)
+    {
+        if (FindInstanceIDInMemory(instanceID) != nullptr)
+            out.insert(instanceID);
     }
 }
 
