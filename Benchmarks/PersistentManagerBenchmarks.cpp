@@ -74,7 +74,7 @@ struct PmBenchFiles
 void PmBenchWrite(PersistentManager& manager, const std::string& path)
 {
     std::vector<Object*> sources;
-    PersistentManagerReferenceMapper mapper(manager, path.c_str());
+    PersistentManagerReferenceMapper mapper(manager, manager.IndexForPath(path.c_str(), true));
     SerializedFileWriter writer{SerializedFileWriterSettings()};
     writer.SetReferenceMapper(&mapper);
     for (int i = 0; i < kPmBenchObjects; ++i)

@@ -1,28 +1,27 @@
 #include "Tools/writer/PersistentManagerReferenceMapper.h"
 
-PersistentManagerReferenceMapper::PersistentManagerReferenceMapper(PersistentManager& manager,
-    const core::string& path)
+#include "Runtime/files/persistent/PersistentManager.h"
+
+PersistentManagerReferenceMapper::PersistentManagerReferenceMapper(PersistentManager& manager, int32_t fileIndex)
     : m_Manager(manager)
-    , m_Path(path)
+    , m_FileIndex(fileIndex)
+    , m_Externals(kMemSerialization)
 {
 }
 
 void PersistentManagerReferenceMapper::BeginWritingFile()
 {
+    // The manager remembers the local file IDs it gave this file, so the list
+    // is kept across writes: a later write appends only files not seen before.
+    // The conversions take no lock of their own: the write holds the manager's.
     m_Manager.Lock();
-    m_Externals.Clear();
-    m_Manager.BeginWrite(m_Manager.IndexForPath(m_Path, true), *this);
+    m_Manager.BeginWrite(m_FileIndex, *this);
 }
 
 void PersistentManagerReferenceMapper::EndWritingFile()
 {
     m_Manager.EndWrite();
     m_Manager.Unlock();
-}
-
-void PersistentManagerReferenceMapper::GetExternals(dynamic_array<SerializedExternal>& out)
-{
-    out = m_Externals;
 }
 
 int32_t PersistentManagerReferenceMapper::AppendExternal(const core::string& path)

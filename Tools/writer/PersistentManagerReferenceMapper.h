@@ -1,28 +1,31 @@
 #pragma once
-// Writes a file's references the way the engine reads them: while the writer
-// runs, the persistent manager's file being written is the named file, so each
-// reference becomes (local file ID, path ID) and every other file referred to
-// becomes an external reference, in the order first met. The objects written
-// must be bound to their (file, path ID) in the manager first
-// (InstanceIDForPath). Holds the manager lock from BeginWritingFile to
-// EndWritingFile.
-#include "Runtime/files/persistent/PersistentManager.h"
+// The reference mapper of a file the persistent manager knows: while the
+// writer writes its objects, the manager converts every reference into a
+// (local file, path ID) pair for that file and appends each other file the
+// references reach to the written file's externals, once. Use one mapper per
+// written file for the manager's life: the manager keeps the file's local file
+// IDs between writes, and the mapper keeps the externals they stand for.
+#include <cstdint>
+
+#include "Runtime/files/persistent/SerializedFileReader.h"
 #include "Tools/writer/SerializedFileReferenceMapper.h"
 
-class PersistentManagerReferenceMapper final : public SerializedFileReferenceMapper,
-                                               private SerializedFileExternals
+class PersistentManager;
+
+class PersistentManagerReferenceMapper final : public SerializedFileReferenceMapper, private SerializedFileExternals
 {
 public:
-    PersistentManagerReferenceMapper(PersistentManager& manager, const core::string& path);
+    // fileIndex: the manager's index of the file being written.
+    PersistentManagerReferenceMapper(PersistentManager& manager, int32_t fileIndex);
 
     void BeginWritingFile() override;
     void EndWritingFile() override;
-    void GetExternals(dynamic_array<SerializedExternal>& out) override;
+    void GetExternals(dynamic_array<SerializedExternal>& out) override { out = m_Externals; }
 
 private:
     int32_t AppendExternal(const core::string& path) override;
 
     PersistentManager& m_Manager;
-    core::string m_Path;
+    int32_t m_FileIndex;
     dynamic_array<SerializedExternal> m_Externals;
 };

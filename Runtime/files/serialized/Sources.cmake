@@ -5,6 +5,7 @@ list(APPEND FILES_SOURCES
 )
 list(APPEND FILES_TEST_SOURCES
     serialized/Tests/SerializedFileTests.cpp
+    serialized/Tests/SerializedFileWriterManagerTests.cpp
 )
 list(APPEND FILES_LINK_LIBRARIES velto_serialize velto_objects)
 # The round trips build game objects with transforms: the object model's and

@@ -65,7 +65,7 @@ protected:
     std::string WriteSources(const std::string& name)
     {
         const std::string path = m_Temp.Join(name);
-        PersistentManagerReferenceMapper mapper(*m_Manager, path.c_str());
+        PersistentManagerReferenceMapper mapper(*m_Manager, m_Manager->IndexForPath(path.c_str(), true));
         SerializedFileWriter writer{SerializedFileWriterSettings()};
         writer.SetReferenceMapper(&mapper);
         for (const auto& source : m_Sources)
