@@ -316,3 +316,16 @@ TEST_F(PersistentManagerLoadingTest, TakenPendingObjectsLeaveTheTableUnactivated
     queue.ActivateInIDOrder(3, true);
     EXPECT_NE(FindInstanceIDInMemory(one), nullptr);
 }
+
+TEST_F(PersistentManagerLoadingTest, PlaceholderThatCanNoLongerBeReadIsDropped)
+{
+    const std::string path = AddFile("dropped.assets", Nodes({1, 2}));
+    const InstanceID two = m_Manager->InstanceIDForPath(path.c_str(), 2);
+    ASSERT_NE(m_Manager->FindObjectDuringLoad(two), nullptr);
+    // Its binding goes before the placeholder is read: kept, it would be
+    // collected and retried forever.
+    m_Manager->DetachObject(two, 1);
+    m_Manager->ReadRemainingPlaceholders();
+    EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
+    EXPECT_EQ(ResolveInstanceID(two), nullptr);
+}
