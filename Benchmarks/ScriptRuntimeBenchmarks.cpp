@@ -1,11 +1,13 @@
-// Script runtime benchmarks: a method without arguments called through the
-// fast path and through RuntimeApiInvoke against a plain C++ virtual call,
+// Script runtime benchmarks: a method without arguments called through a bound
+// thunk, the fast path and RuntimeApiInvoke against a plain C++ virtual call
+// (one the compiler sees through, and an opaque one defined in another file),
 // small-object allocation on the collected heap against malloc, and the pause
 // of a full collection of a heap of about 100 MB.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
+#include "Benchmarks/OpaqueVirtualCall.h"
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Platform/ambrel/Script.h"
@@ -84,6 +86,38 @@ void BM_DirectVirtualCall(benchmark::State& state)
     benchmark::DoNotOptimize(ticker.m_Ticks);
 }
 BENCHMARK(BM_DirectVirtualCall);
+
+// The fair baseline of the call benchmarks below: the call cannot be inlined.
+void BM_OpaqueVirtualCall(benchmark::State& state)
+{
+    OpaqueTicker* ticker = NewOpaqueTicker();
+    for (auto _ : state)
+    {
+        ticker->Tick();
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(ticker->Ticks());
+    delete ticker;
+}
+BENCHMARK(BM_OpaqueVirtualCall);
+
+// The per-frame message path: the thunk bound once, then one indirect call.
+void BM_InvokeBound(benchmark::State& state)
+{
+    EnsureRuntime();
+    Ref<Ticker> ticker = New<Ticker>();
+    RuntimeBoundThunk thunk = RuntimeApiMethodGetBoundThunk(TickMethod());
+    if (thunk == nullptr)
+        state.SkipWithError("Tick has no bound thunk");
+    System::Object* exception = nullptr;
+    for (auto _ : state)
+    {
+        RuntimeApiInvokeBound(thunk, ticker.Get(), &exception);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(ticker->m_Ticks);
+}
+BENCHMARK(BM_InvokeBound);
 
 void BM_InvokeFastPath(benchmark::State& state)
 {
