@@ -22,6 +22,14 @@ public:
     int64_t m_Ticks = 0;
 };
 
+// A per-frame message as scripts usually declare it: not virtual.
+class Counter : public System::Object
+{
+public:
+    void Count() { ++m_Counts; }
+    int64_t m_Counts = 0;
+};
+
 class Node : public System::Object
 {
 public:
@@ -33,6 +41,9 @@ void DescribeImage(ambrel::ImageBuilder& image)
 {
     image.Add<Ticker>("Bench", "Ticker", [](ambrel::ClassBuilder<Ticker>& c) {
         c.Method<&Ticker::Tick>("Tick", ambrel::kMethodPublic | ambrel::kMethodVirtual);
+    });
+    image.Add<Counter>("Bench", "Counter", [](ambrel::ClassBuilder<Counter>& c) {
+        c.Method<&Counter::Count>("Count", ambrel::kMethodPublic);
     });
     image.Add<Node>("Bench", "Node", [](ambrel::ClassBuilder<Node>& c) {
         c.Field("m_Next", &Node::m_Next).Field("m_Value", &Node::m_Value);
@@ -101,7 +112,8 @@ void BM_OpaqueVirtualCall(benchmark::State& state)
 }
 BENCHMARK(BM_OpaqueVirtualCall);
 
-// The per-frame message path: the thunk bound once, then one indirect call.
+// The per-frame message path: the thunk bound once, then one indirect call (and
+// here the virtual call of Tick inside it).
 void BM_InvokeBound(benchmark::State& state)
 {
     EnsureRuntime();
@@ -118,6 +130,26 @@ void BM_InvokeBound(benchmark::State& state)
     benchmark::DoNotOptimize(ticker->m_Ticks);
 }
 BENCHMARK(BM_InvokeBound);
+
+// The same for a method that is not virtual: one indirect call in all.
+void BM_InvokeBoundNonVirtual(benchmark::State& state)
+{
+    EnsureRuntime();
+    Ref<Counter> counter = New<Counter>();
+    ambrel::Image* image = RuntimeApiAssemblyGetImage(RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "Bench.dll"));
+    RuntimeBoundThunk thunk = RuntimeApiMethodGetBoundThunk(
+        RuntimeApiClassGetMethodFromName(RuntimeApiClassFromName(image, "Bench", "Counter"), "Count", 0));
+    if (thunk == nullptr)
+        state.SkipWithError("Count has no bound thunk");
+    System::Object* exception = nullptr;
+    for (auto _ : state)
+    {
+        RuntimeApiInvokeBound(thunk, counter.Get(), &exception);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(counter->m_Counts);
+}
+BENCHMARK(BM_InvokeBoundNonVirtual);
 
 void BM_InvokeFastPath(benchmark::State& state)
 {
