@@ -1,4 +1,9 @@
 // Script component benchmarks.
+//
+// ScriptComponentUpdateDispatch: one update pass over 10,000 script components
+// whose script defines Update, against the same count of virtual calls: one
+// the compiler can inline (VirtualUpdateCalls) and the fair baseline, opaque
+// calls to a class defined in another file (OpaqueVirtualUpdateCalls).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -6,6 +11,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
+#include "Benchmarks/OpaqueVirtualCall.h"
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Runtime/Mono/LazyMethodCache.h"
@@ -131,6 +137,21 @@ void BM_VirtualUpdateCalls(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kComponentCount);
 }
 BENCHMARK(BM_VirtualUpdateCalls);
+
+void BM_OpaqueVirtualUpdateCalls(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<OpaqueTicker>> objects;
+    for (int i = 0; i < kComponentCount; ++i)
+        objects.emplace_back(NewOpaqueTicker());
+    for (auto _ : state)
+    {
+        for (const std::unique_ptr<OpaqueTicker>& object : objects)
+            object->Tick();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kComponentCount);
+}
+BENCHMARK(BM_OpaqueVirtualUpdateCalls);
 
 // 256 (class, name hash) keys looked up in turn.
 constexpr int kLookupKeys = 256;

@@ -1,5 +1,6 @@
-// Script runtime benchmarks: a method without arguments called through the
-// fast path and through RuntimeApiInvoke against a plain C++ virtual call,
+// Script runtime benchmarks: a method without arguments called through a bound
+// thunk, the fast path and RuntimeApiInvoke against a plain C++ virtual call
+// (one the compiler sees through, and an opaque one defined in another file),
 // small-object allocation on the collected heap against malloc, and the pause
 // of a full collection of a heap of about 100 MB; a delegate made from a lambda
 // against one bound to a method and against std::function, and the statics
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "Benchmarks/OpaqueVirtualCall.h"
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Platform/ambrel/Script.h"
@@ -22,6 +24,14 @@ class Ticker : public System::Object
 public:
     virtual void Tick() { ++m_Ticks; }
     int64_t m_Ticks = 0;
+};
+
+// A per-frame message as scripts usually declare it: not virtual.
+class Counter : public System::Object
+{
+public:
+    void Count() { ++m_Counts; }
+    int64_t m_Counts = 0;
 };
 
 class Node : public System::Object
@@ -53,6 +63,9 @@ void DescribeImage(ambrel::ImageBuilder& image)
 {
     image.Add<Ticker>("Bench", "Ticker", [](ambrel::ClassBuilder<Ticker>& c) {
         c.Method<&Ticker::Tick>("Tick", ambrel::kMethodPublic | ambrel::kMethodVirtual);
+    });
+    image.Add<Counter>("Bench", "Counter", [](ambrel::ClassBuilder<Counter>& c) {
+        c.Method<&Counter::Count>("Count", ambrel::kMethodPublic);
     });
     image.Add<Node>("Bench", "Node", [](ambrel::ClassBuilder<Node>& c) {
         c.Field("m_Next", &Node::m_Next).Field("m_Value", &Node::m_Value);
@@ -109,6 +122,59 @@ void BM_DirectVirtualCall(benchmark::State& state)
     benchmark::DoNotOptimize(ticker.m_Ticks);
 }
 BENCHMARK(BM_DirectVirtualCall);
+
+// The fair baseline of the call benchmarks below: the call cannot be inlined.
+void BM_OpaqueVirtualCall(benchmark::State& state)
+{
+    OpaqueTicker* ticker = NewOpaqueTicker();
+    for (auto _ : state)
+    {
+        ticker->Tick();
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(ticker->Ticks());
+    delete ticker;
+}
+BENCHMARK(BM_OpaqueVirtualCall);
+
+// The per-frame message path: the thunk bound once, then one indirect call (and
+// here the virtual call of Tick inside it).
+void BM_InvokeBound(benchmark::State& state)
+{
+    EnsureRuntime();
+    Ref<Ticker> ticker = New<Ticker>();
+    RuntimeBoundThunk thunk = RuntimeApiMethodGetBoundThunk(TickMethod());
+    if (thunk == nullptr)
+        state.SkipWithError("Tick has no bound thunk");
+    System::Object* exception = nullptr;
+    for (auto _ : state)
+    {
+        RuntimeApiInvokeBound(thunk, ticker.Get(), &exception);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(ticker->m_Ticks);
+}
+BENCHMARK(BM_InvokeBound);
+
+// The same for a method that is not virtual: one indirect call in all.
+void BM_InvokeBoundNonVirtual(benchmark::State& state)
+{
+    EnsureRuntime();
+    Ref<Counter> counter = New<Counter>();
+    ambrel::Image* image = RuntimeApiAssemblyGetImage(RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "Bench.dll"));
+    RuntimeBoundThunk thunk = RuntimeApiMethodGetBoundThunk(
+        RuntimeApiClassGetMethodFromName(RuntimeApiClassFromName(image, "Bench", "Counter"), "Count", 0));
+    if (thunk == nullptr)
+        state.SkipWithError("Count has no bound thunk");
+    System::Object* exception = nullptr;
+    for (auto _ : state)
+    {
+        RuntimeApiInvokeBound(thunk, counter.Get(), &exception);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(counter->m_Counts);
+}
+BENCHMARK(BM_InvokeBoundNonVirtual);
 
 void BM_InvokeFastPath(benchmark::State& state)
 {

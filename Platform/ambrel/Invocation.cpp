@@ -397,6 +397,30 @@ System::Object* RuntimeApiInvokeNoArguments(Method* method, void* object, System
     }
 }
 
+RuntimeBoundThunk RuntimeApiMethodGetBoundThunk(Method* method)
+{
+    // Static methods and methods of value types need their class initialised
+    // or a value receiver on every call: they stay on the general path.
+    if (method == nullptr || method->m_Direct == nullptr || method->IsStatic() || method->m_Class == nullptr
+        || method->m_Class->m_IsValueType || !method->m_Parameters.empty())
+        return nullptr;
+    return method->m_Direct;
+}
+
+System::Object* ambrel::RefuseBoundInvocation(RuntimeBoundThunk thunk, System::Object** exception)
+{
+    if (RefuseInvocation("RuntimeApiInvokeBound", exception))
+        return nullptr;
+    if (thunk == nullptr)
+        VELTO_LOG_ERROR("RuntimeApiInvokeBound: no method");
+    return nullptr;
+}
+
+void ambrel::DeliverBoundInvocationException(System::Object** exception)
+{
+    DeliverException(CurrentExceptionAsManaged(), exception);
+}
+
 System::Object* RuntimeApiInvokeConvertArgs(Method* method, void* object, System::Object** arguments, int32_t count,
     System::Object** exception)
 {

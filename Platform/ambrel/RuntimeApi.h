@@ -170,6 +170,42 @@ System::Object* RuntimeApiInvokeConvertArgs(ambrel::Method* method, void* object
 // The fast path of methods without parameters (per-frame messages): no
 // argument array, and no boxing for void and reference results.
 System::Object* RuntimeApiInvokeNoArguments(ambrel::Method* method, void* object, System::Object** exception);
+// Bound calls, for methods called every frame on many receivers: the checks
+// are made once, when the thunk is taken, and each call is one indirect call.
+// The thunk of an instance method of a reference class without parameters
+// whose result needs no boxing, or null when the method does not qualify (the
+// caller then goes through RuntimeApiInvoke).
+using RuntimeBoundThunk = System::Object* (*)(void* self);
+RuntimeBoundThunk RuntimeApiMethodGetBoundThunk(ambrel::Method* method);
+// Runs a thunk taken from a method of the receiver's class (or a base). A null
+// receiver raises NullReferenceException; like RuntimeApiInvoke it never lets a
+// script exception escape, and it refuses a thread that may not run script
+// code. Inline, so that a call is the thread check and one indirect call.
+namespace ambrel
+{
+enum class ScriptWorkRefusal : uint8_t;
+extern constinit thread_local ScriptWorkRefusal t_ScriptWorkRefusal;
+// The slow ends of RuntimeApiInvokeBound: a refused thread or no thunk, and a
+// script exception caught in flight.
+System::Object* RefuseBoundInvocation(RuntimeBoundThunk thunk, System::Object** exception);
+void DeliverBoundInvocationException(System::Object** exception);
+} // namespace ambrel
+inline System::Object* RuntimeApiInvokeBound(RuntimeBoundThunk thunk, void* receiver, System::Object** exception)
+{
+    if (exception != nullptr)
+        *exception = nullptr;
+    if (ambrel::t_ScriptWorkRefusal != ambrel::ScriptWorkRefusal{} || thunk == nullptr) [[unlikely]]
+        return ambrel::RefuseBoundInvocation(thunk, exception);
+    try
+    {
+        return thunk(receiver);
+    }
+    catch (...)
+    {
+        ambrel::DeliverBoundInvocationException(exception);
+        return nullptr;
+    }
+}
 
 // Exceptions.
 System::Exception* RuntimeApiExceptionFromNameMessage(ambrel::Image* image, const char* nameSpace, const char* name,

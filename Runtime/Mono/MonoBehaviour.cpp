@@ -268,10 +268,23 @@ void MonoBehaviour::CallStartIfNeeded()
 
 void MonoBehaviour::CallUpdateMethod(int32_t slot)
 {
-    if (IsStateMachineScript() || !HasLiveInstance())
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr || IsStateMachineScript())
         return;
-    CallStartIfNeeded();
-    if (GetMethod(slot) != nullptr && IsGameObjectActive())
+    if (!m_StartCalled)
+    {
+        // Start may release the instance or change the script: read both again.
+        CallStartIfNeeded();
+        instance = GetInstance();
+        if (instance == nullptr)
+            return;
+    }
+    if (GetMethod(slot) == nullptr || !IsGameObjectActive())
+        return;
+    const ScriptMethodEntry& entry = m_ScriptCache->GetMethod(slot);
+    if (entry.boundThunk != nullptr)
+        RunBoundScriptCall(entry.boundThunk, instance, GetInstanceID());
+    else
         CallSlot(slot);
 }
 

@@ -320,6 +320,13 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, int32_t scriptI
         entry.method = method;
     }
 
+    // The per-frame messages are bound once here, for every component of the class.
+    for (int32_t slot : {kScriptSlotUpdate, kScriptSlotLateUpdate, kScriptSlotFixedUpdate})
+    {
+        ScriptMethodEntry& entry = cache->methods[static_cast<size_t>(slot)];
+        entry.boundThunk = entry.method != nullptr ? RuntimeApiMethodGetBoundThunk(entry.method) : nullptr;
+    }
+
     for (int32_t index = 0; index < messageCount; ++index)
     {
         const ScriptMessageId* message = GetMessageIdentifier(index);

@@ -20,12 +20,14 @@
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/core/FixedCallbackList.h"
 
-// One method of a cache: the method (null when absent) and a flag byte the
-// builder leaves 0.
+// One method of a cache: the method (null when absent), a flag byte the
+// builder leaves 0 and, for the per-frame slots (Update, LateUpdate,
+// FixedUpdate), the method's bound thunk when it has one.
 struct ScriptMethodEntry
 {
     ScriptingMethodPtr method = nullptr;
     uint8_t flag = 0;
+    RuntimeBoundThunk boundThunk = nullptr;
 
     explicit operator bool() const { return method != nullptr; }
 };

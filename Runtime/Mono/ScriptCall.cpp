@@ -26,6 +26,18 @@ void SetScriptExceptionsAreFatalForTests(bool fatal)
     s_ScriptExceptionsAreFatal = fatal ? 1 : 0;
 }
 
+namespace
+{
+void ScriptCallApplyFatalPolicy(ScriptingExceptionPtr exception)
+{
+    if (ScriptExceptionsAreFatal())
+    {
+        RuntimeApiUnhandledException(exception);
+        std::abort();
+    }
+}
+} // namespace
+
 void ScriptCall::Init(ScriptingObjectPtr target, ScriptingObjectPtr alternativeTarget, ScriptingMethodPtr method)
 {
     ClearArguments();
@@ -244,12 +256,15 @@ ScriptingObjectPtr ScriptCall::Run(ScriptingExceptionPtr* exception, bool conver
         return result;
     if (m_LogException)
         LogScriptException(*out, m_InstanceID, nullptr);
-    if (ScriptExceptionsAreFatal())
-    {
-        RuntimeApiUnhandledException(*out);
-        std::abort();
-    }
+    ScriptCallApplyFatalPolicy(*out);
     return nullptr;
+}
+
+void ReportScriptCallException(System::Object* thrown, int32_t instanceID)
+{
+    ScriptingExceptionPtr exception = static_cast<ScriptingExceptionPtr>(thrown);
+    LogScriptException(exception, instanceID, nullptr);
+    ScriptCallApplyFatalPolicy(exception);
 }
 
 bool ScriptCall::RunBool()

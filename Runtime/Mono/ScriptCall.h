@@ -142,6 +142,30 @@ private:
     uint8_t m_LogException;
 };
 
+// The exception policy of ScriptCall::Run for a call that threw: logs the
+// exception with the instance ID, then, while exceptions are fatal, reports
+// it to the unhandled-exception handlers and aborts. The object is the
+// exception as the runtime hands it back.
+void ReportScriptCallException(System::Object* exception, int32_t instanceID);
+
+// Per-frame calls: a method bound once per script class (RuntimeApiMethodGetBoundThunk
+// states which methods qualify; null when it does not), run on the receiver
+// under the policy of ScriptCall::Run. True when it ran without exception.
+using ScriptingBoundThunk = RuntimeBoundThunk;
+inline ScriptingBoundThunk BindScriptMethod(ScriptingMethodPtr method)
+{
+    return RuntimeApiMethodGetBoundThunk(method);
+}
+inline bool RunBoundScriptCall(ScriptingBoundThunk thunk, ScriptingObjectPtr receiver, int32_t instanceID)
+{
+    System::Object* thrown = nullptr;
+    RuntimeApiInvokeBound(thunk, receiver, &thrown);
+    if (thrown == nullptr) [[likely]]
+        return true;
+    ReportScriptCallException(thrown, instanceID);
+    return false;
+}
+
 // Logs a script exception: one entry with its message (prefixed when a prefix
 // is given), its stack traces, the file "currently not available on ambrel",
 // line -1, mode 0x20100 and the instance ID, through DispatchScriptLogEntry.

@@ -9,55 +9,79 @@ FixedBehaviourManager* s_FixedBehaviourManager = nullptr;
 LateBehaviourManager* s_LateBehaviourManager = nullptr;
 UpdateManager* s_UpdateManager = nullptr;
 
-BehaviourListNode* NewListHead()
-{
-    BehaviourListNode* head = VELTO_NEW(BehaviourListNode, kMemManager);
-    if (head != nullptr)
-        head->MakeEmptyList();
-    return head;
-}
-
-void FreeListHead(BehaviourListNode* head)
-{
-    if (head == nullptr)
-        return;
-    // Nodes still listed are detached, so none points at the freed head.
-    head->DetachAll();
-    VELTO_DELETE(head, kMemManager);
-}
+// Below this many slots a pending array is not worth squeezing on the way.
+constexpr size_t kBehaviourManagerCompactMinimum = 32;
 } // namespace
 
 BaseBehaviourManager::~BaseBehaviourManager()
 {
-    // Behaviours normally leave before the managers die (they unlink in their own
-    // clean-up); any that did not are detached rather than left pointing here.
+    // Behaviours normally leave before the managers die (they take their nodes
+    // out in their own clean-up); any that did not are detached rather than left
+    // pointing at freed arrays.
     for (auto& [order, bucket] : m_Buckets)
     {
         (void)order;
-        FreeListHead(bucket.active);
-        FreeListHead(bucket.pending);
+        DetachAll(bucket.active);
+        DetachAll(bucket.pending);
     }
+}
+
+void BaseBehaviourManager::Append(BehaviourSlotList& list, BehaviourListNode& node)
+{
+    node.m_List = &list;
+    node.m_Index = static_cast<uint32_t>(list.slots.size());
+    list.slots.push_back(BehaviourSlotList::Slot{node.m_Owner, &node});
+}
+
+void BaseBehaviourManager::Compact(BehaviourSlotList& list)
+{
+    if (list.tombstones == 0)
+        return;
+    size_t kept = 0;
+    for (const BehaviourSlotList::Slot& slot : list.slots)
+    {
+        if (slot.node == nullptr)
+            continue;
+        slot.node->m_Index = static_cast<uint32_t>(kept);
+        list.slots[kept++] = slot;
+    }
+    list.slots.resize(kept);
+    list.tombstones = 0;
+}
+
+void BaseBehaviourManager::DetachAll(BehaviourSlotList& list)
+{
+    for (const BehaviourSlotList::Slot& slot : list.slots)
+    {
+        if (slot.node != nullptr)
+            slot.node->m_List = nullptr;
+    }
+    list.slots.clear();
+    list.tombstones = 0;
 }
 
 void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int32_t executionOrder)
 {
     auto it = m_Buckets.find(executionOrder);
     if (it == m_Buckets.end())
-    {
-        Bucket bucket;
-        bucket.active = NewListHead();
-        bucket.pending = NewListHead();
-        if (bucket.active == nullptr || bucket.pending == nullptr)
-        {
-            // Out of memory, already reported: the behaviour stays unregistered.
-            FreeListHead(bucket.active);
-            FreeListHead(bucket.pending);
-            return;
-        }
-        it = m_Buckets.emplace(executionOrder, bucket).first;
-    }
+        it = m_Buckets.emplace(std::piecewise_construct, std::forward_as_tuple(executionOrder), std::forward_as_tuple())
+                 .first;
+    Bucket& bucket = it->second;
     node.RemoveFromList();
-    node.InsertBefore(*it->second.pending);
+
+    // Pending arrays are never walked by a pass, so they can be squeezed at any
+    // time; this bounds them when a behaviour is toggled often between passes.
+    BehaviourSlotList& pending = bucket.pending;
+    if (pending.slots.size() >= kBehaviourManagerCompactMinimum && pending.tombstones * 2 >= pending.slots.size())
+        Compact(pending);
+    Append(pending, node);
+
+    // Room for the pending behaviours in the active array now, so that the
+    // integration at the start of a pass never allocates.
+    BehaviourSlotList& active = bucket.active;
+    const size_t needed = active.slots.size() + pending.slots.size() - pending.tombstones;
+    if (needed > active.slots.capacity())
+        active.slots.reserve(needed > active.slots.capacity() * 2 ? needed : active.slots.capacity() * 2);
 }
 
 void BaseBehaviourManager::IntegrateLists()
@@ -65,7 +89,20 @@ void BaseBehaviourManager::IntegrateLists()
     for (auto& [order, bucket] : m_Buckets)
     {
         (void)order;
-        bucket.active->SpliceAllToBack(*bucket.pending);
+        BehaviourSlotList& pending = bucket.pending;
+        BehaviourSlotList& active = bucket.active;
+        // A running pass walks the active arrays by index: leave them in place.
+        if (m_PassDepth == 0)
+            Compact(active);
+        if (pending.slots.empty())
+            continue;
+        for (const BehaviourSlotList::Slot& slot : pending.slots)
+        {
+            if (slot.node != nullptr)
+                Append(active, *slot.node);
+        }
+        pending.slots.clear();
+        pending.tombstones = 0;
     }
 }
 
@@ -73,23 +110,35 @@ template <typename Hook>
 void BaseBehaviourManager::CommonUpdate(Hook hook)
 {
     IntegrateLists();
+    struct PassScope
+    {
+        int32_t& depth;
+        explicit PassScope(int32_t& passDepth)
+            : depth(passDepth)
+        {
+            ++depth;
+        }
+        ~PassScope() { --depth; }
+        PassScope(const PassScope&) = delete;
+        PassScope& operator=(const PassScope&) = delete;
+    } scope(m_PassDepth);
+
     for (auto& [order, bucket] : m_Buckets)
     {
         (void)order;
-        // The pass owns the bucket's behaviours in a private list. Each is moved
-        // back to the active list right before its hook runs, so a behaviour that
-        // leaves or re-registers meanwhile simply is no longer in the private list.
-        BehaviourListNode passList;
-        passList.MakeEmptyList();
-        passList.SpliceAllToBack(*bucket.active);
-        while (!passList.IsEmptyList())
+        // The behaviours present now are the ones this pass calls: anything that
+        // joins meanwhile goes to a pending array (or, from a nested pass, past
+        // this end). A behaviour that leaves before its turn leaves a tombstone,
+        // and its slot is never reused while the pass runs. The array may be
+        // reallocated by a hook, so it is indexed afresh for every slot.
+        BehaviourSlotList& active = bucket.active;
+        const size_t count = active.slots.size();
+        for (size_t i = 0; i < count; ++i)
         {
-            BehaviourListNode& current = *passList.GetNext();
-            current.RemoveFromList();
-            current.InsertBefore(*bucket.active);
-            hook(*current.GetOwner());
+            Behaviour* owner = active.slots[i].owner;
+            if (owner != nullptr)
+                hook(*owner);
         }
-        passList.DetachAll();
     }
 }
 

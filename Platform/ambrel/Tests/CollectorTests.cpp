@@ -286,6 +286,9 @@ TEST_F(CollectorTest, EntryPointsRefuseAThreadThatIsNotAttached)
     Class* int32 = RuntimeApiClassFromName(RuntimeApiGetCorlib(), "System", "Int32");
     Method* greet = RuntimeApiClassGetMethodFromName(Tests::TestClass("Tests", "Base"), "Greet", 0);
     Ref<Tests::Base> base = New<Tests::Base>();
+    RuntimeBoundThunk bound =
+        RuntimeApiMethodGetBoundThunk(RuntimeApiClassGetMethodFromName(Tests::TestClass("Tests", "Derived"), "Tick", 0));
+    ASSERT_NE(bound, nullptr);
     struct Call
     {
         const char* function;
@@ -309,6 +312,8 @@ TEST_F(CollectorTest, EntryPointsRefuseAThreadThatIsNotAttached)
             [&] { return static_cast<void*>(RuntimeApiInvoke(greet, base.Get(), nullptr, &exception)); }},
         {"RuntimeApiInvokeNoArguments",
             [&] { return static_cast<void*>(RuntimeApiInvokeNoArguments(greet, base.Get(), &exception)); }},
+        {"RuntimeApiInvokeBound",
+            [&] { return static_cast<void*>(RuntimeApiInvokeBound(bound, base.Get(), &exception)); }},
     };
     for (const Call& call : calls)
     {

@@ -163,6 +163,34 @@ TEST_F(InvocationTest, TheFastPathCallsWithoutArgumentsOrBoxing)
     EXPECT_EQ(MessageOf(exception), "The argument count differs from the parameter count.");
 }
 
+TEST_F(InvocationTest, BoundCallsAreCheckedOnceAndDeliverExceptions)
+{
+    // Only instance methods without parameters whose result needs no boxing bind.
+    EXPECT_NE(RuntimeApiMethodGetBoundThunk(MethodOf("Derived", "Tick")), nullptr);
+    EXPECT_EQ(RuntimeApiMethodGetBoundThunk(MethodOf("Base", "Greet")), nullptr); // boxed result
+    EXPECT_EQ(RuntimeApiMethodGetBoundThunk(MethodOf("Base", "Add")), nullptr);   // parameters
+    EXPECT_EQ(RuntimeApiMethodGetBoundThunk(nullptr), nullptr);
+
+    Ref<Tests::Derived> derived = New<Tests::Derived>();
+    System::Object* exception = reinterpret_cast<System::Object*>(1);
+    RuntimeBoundThunk tick = RuntimeApiMethodGetBoundThunk(MethodOf("Derived", "Tick"));
+    EXPECT_EQ(RuntimeApiInvokeBound(tick, derived.Get(), &exception), nullptr);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(derived->m_Ticks, 1);
+    RuntimeBoundThunk self = RuntimeApiMethodGetBoundThunk(MethodOf("Derived", "Self"));
+    EXPECT_EQ(RuntimeApiInvokeBound(self, derived.Get(), &exception), derived.Get());
+
+    // A null receiver raises through the out-parameter; nothing escapes.
+    EXPECT_EQ(RuntimeApiInvokeBound(tick, nullptr, &exception), nullptr);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_EQ(ClassNameOf(exception), "System.NullReferenceException");
+
+    ScopedLogCapture log;
+    EXPECT_EQ(RuntimeApiInvokeBound(nullptr, derived.Get(), &exception), nullptr);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"RuntimeApiInvokeBound: no method"});
+}
+
 TEST_F(InvocationTest, AnExceptionThreeFramesDeepUnwindsToTheOutParameter)
 {
     Ref<Tests::Base> base = New<Tests::Base>();

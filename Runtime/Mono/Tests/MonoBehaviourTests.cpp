@@ -82,6 +82,28 @@ TEST_F(MonoBehaviourTest, AnExceptionInAwakeDisablesTheComponent)
     EXPECT_EQ(capture.Entries()[0].instanceID, behaviour->GetInstanceID());
 }
 
+TEST_F(MonoBehaviourTest, UpdateExceptionsAreLoggedWithTheComponentAndTheFrameGoesOn)
+{
+    // The bound call (a void Update) and the general one (an Update whose
+    // result is boxed) behave alike.
+    ::MonoBehaviour* thrower = AddScript<GameScripts::UpdateThrower>(*m_Host);
+    GameObject* other = NewScriptTestObject("other");
+    AddScript<GameScripts::BoxedUpdater>(*other);
+    ASSERT_NE(thrower->GetScriptCache(), nullptr);
+    EXPECT_NE(thrower->GetScriptCache()->GetMethod(kScriptSlotUpdate).boundThunk, nullptr);
+
+    ScopedLogCapture capture;
+    RunScriptTestFrame(1);
+    RunScriptTestFrame(1);
+    EXPECT_EQ(ScriptLog(), (Log{"UpdateThrower.Update", "BoxedUpdater.Update", "UpdateThrower.Update",
+                                "BoxedUpdater.Update"}));
+    ASSERT_EQ(capture.Errors().size(), 2u);
+    EXPECT_NE(capture.Errors()[0].find("update failed"), std::string::npos);
+    EXPECT_EQ(capture.Entries()[0].instanceID, thrower->GetInstanceID());
+    EXPECT_TRUE(thrower->GetEnabled()); // unlike Awake, a failing Update disables nothing
+    DestroyScriptTestObject(other);
+}
+
 TEST_F(MonoBehaviourTest, RegisteredMessagesHonourTheEnabledOption)
 {
     ::MonoBehaviour* behaviour = AddScript<GameScripts::AnimatorMoveReceiver>(*m_Host);

@@ -58,6 +58,16 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<AwakeThrower>("", "AwakeThrower",
                             [](ambrel::ClassBuilder<AwakeThrower>& c)
                             { c.Parent<Recorder>().Method<&AwakeThrower::Awake>("Awake", kScriptTestPrivate); });
+    image.Add<UpdateThrower>("", "UpdateThrower",
+                             [](ambrel::ClassBuilder<UpdateThrower>& c) {
+                                 c.Parent<VeltoEngine::MonoBehaviour>().Method<&UpdateThrower::Update>(
+                                     "Update", kScriptTestPrivate);
+                             });
+    image.Add<BoxedUpdater>("", "BoxedUpdater",
+                            [](ambrel::ClassBuilder<BoxedUpdater>& c) {
+                                c.Parent<VeltoEngine::MonoBehaviour>().Method<&BoxedUpdater::Update>(
+                                    "Update", kScriptTestPrivate);
+                            });
     image.Add<QuietUpdater>("", "QuietUpdater",
                             [](ambrel::ClassBuilder<QuietUpdater>& c) {
                                 c.Parent<VeltoEngine::MonoBehaviour>().Method<&QuietUpdater::Update>(
@@ -231,6 +241,18 @@ void AwakeThrower::Awake()
 {
     ScriptLog().push_back("Awake");
     Raise<System::InvalidOperationException>("awake failed");
+}
+
+void UpdateThrower::Update()
+{
+    ScriptLog().push_back("UpdateThrower.Update");
+    Raise<System::InvalidOperationException>("update failed");
+}
+
+int32_t BoxedUpdater::Update()
+{
+    ScriptLog().push_back("BoxedUpdater.Update");
+    return 1;
 }
 
 void Destroyer::Hit()

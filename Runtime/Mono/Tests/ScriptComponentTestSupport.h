@@ -55,6 +55,21 @@ public:
     void Awake();
 };
 
+// Throws in Update (the bound per-frame call).
+class UpdateThrower : public VeltoEngine::MonoBehaviour
+{
+public:
+    void Update();
+};
+
+// An Update whose result needs boxing, so it cannot be bound and takes the
+// general call path.
+class BoxedUpdater : public VeltoEngine::MonoBehaviour
+{
+public:
+    int32_t Update();
+};
+
 // Counts Update calls without logging (the allocation test).
 class QuietUpdater : public VeltoEngine::MonoBehaviour
 {

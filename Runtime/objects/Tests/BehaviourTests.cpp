@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -222,6 +223,105 @@ TEST_F(BehaviourTest, BehaviourDestroyedByAnEarlierHookIsNotCalled)
 
     EXPECT_EQ(RunUpdatePass(), (std::vector<std::string>{"first.Update", "third.Update"}));
     first->m_OnUpdate = nullptr;
+}
+
+TEST_F(BehaviourTest, BehaviourThatDisablesItselfIsCalledOnceAndTheRestStillRun)
+{
+    TestOrderedBehaviour* first = AddBehaviour("first", 0);
+    TestOrderedBehaviour* second = AddBehaviour("second", 0);
+    AddBehaviour("third", 0);
+    second->m_OnUpdate = [second] { second->SetEnabled(false); };
+
+    EXPECT_EQ(RunUpdatePass(), (std::vector<std::string>{"first.Update", "second.Update", "third.Update"}));
+    EXPECT_EQ(RunUpdatePass(), (std::vector<std::string>{"first.Update", "third.Update"}));
+    // Its slot is reused cleanly: re-enabled, it joins the end of the bucket.
+    second->m_OnUpdate = nullptr;
+    second->SetEnabled(true);
+    first->SetEnabled(false);
+    EXPECT_EQ(RunUpdatePass(), (std::vector<std::string>{"third.Update", "second.Update"}));
+}
+
+TEST_F(BehaviourTest, ManyBehavioursAddedToTheBucketBeingRunWaitForTheNextPass)
+{
+    // Enough joiners to make the bucket's arrays grow while it is being walked.
+    constexpr int kJoiners = 100;
+    TestOrderedBehaviour* first = AddBehaviour("first", 5);
+    AddBehaviour("second", 5);
+    std::vector<TestOrderedBehaviour*> joiners;
+    first->m_OnUpdate = [this, &joiners]
+    {
+        for (int i = 0; i < kJoiners; ++i)
+            joiners.push_back(AddBehaviour("joiner", 5));
+        for (TestOrderedBehaviour* joiner : joiners)
+            joiner->m_Silent = true;
+    };
+
+    EXPECT_EQ(RunUpdatePass(), (std::vector<std::string>{"first.Update", "second.Update"}));
+    first->m_OnUpdate = nullptr;
+    ASSERT_EQ(joiners.size(), static_cast<size_t>(kJoiners));
+    for (TestOrderedBehaviour* joiner : joiners)
+        EXPECT_EQ(joiner->m_HookCalls, 0);
+
+    EXPECT_EQ(RunUpdatePass(), (std::vector<std::string>{"first.Update", "second.Update"}));
+    for (TestOrderedBehaviour* joiner : joiners)
+        EXPECT_EQ(joiner->m_HookCalls, 1);
+    // Joiners run after the bucket's earlier behaviours.
+    joiners.front()->m_Silent = false;
+    EXPECT_EQ(RunUpdatePass(), (std::vector<std::string>{"first.Update", "second.Update", "joiner.Update"}));
+}
+
+TEST_F(BehaviourTest, BehaviourThatDestroysItsOwnGameObjectEndsCleanly)
+{
+    GameObject* doomed = NewTestGameObject("doomed");
+    AddBehaviour("before", 0);
+    TestOrderedBehaviour* killer = AddBehaviour("killer", 0, doomed);
+    AddBehaviour("sibling", 0, doomed);
+    AddBehaviour("after", 0);
+    AddBehaviour("laterBucket", 10, doomed);
+    killer->m_OnUpdate = [doomed] { DestroyTestGameObject(doomed); };
+
+    EXPECT_EQ(RunUpdatePass(), (std::vector<std::string>{"before.Update", "killer.Update", "after.Update"}));
+    EXPECT_EQ(RunUpdatePass(), (std::vector<std::string>{"before.Update", "after.Update"}));
+}
+
+TEST_F(BehaviourTest, HookThatRunsTheManagerAgainLeavesTheOuterPassSound)
+{
+    TestOrderedBehaviour* first = AddBehaviour("first", 0);
+    TestOrderedBehaviour* second = AddBehaviour("second", 0);
+    AddBehaviour("third", 0);
+    bool nested = false;
+    first->m_OnUpdate = [&nested, second]
+    {
+        if (nested)
+            return;
+        nested = true;
+        second->SetEnabled(false);
+        GetBehaviourManager()->Update();
+        second->SetEnabled(true);
+    };
+
+    // Whatever the nested pass calls, the outer one skips the behaviour taken
+    // out before its turn and calls no stale slot.
+    const std::vector<std::string> log = RunUpdatePass();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "first.Update");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "second.Update"), 0);
+    EXPECT_EQ(log.back(), "third.Update");
+
+    first->m_OnUpdate = nullptr;
+    EXPECT_EQ(RunUpdatePass(), (std::vector<std::string>{"first.Update", "third.Update", "second.Update"}));
+}
+
+TEST_F(BehaviourTest, TogglingOftenBetweenPassesKeepsOneRegistration)
+{
+    TestOrderedBehaviour* toggled = AddBehaviour("toggled", 0);
+    AddBehaviour("other", 0);
+    for (int i = 0; i < 1000; ++i)
+    {
+        toggled->SetEnabled(false);
+        toggled->SetEnabled(true);
+    }
+    EXPECT_EQ(RunUpdatePass(), (std::vector<std::string>{"other.Update", "toggled.Update"}));
 }
 
 TEST_F(BehaviourTest, WarmUpdatePassAllocatesNothing)
