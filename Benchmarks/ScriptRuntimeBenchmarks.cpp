@@ -41,7 +41,7 @@ public:
     int64_t m_Value = 0;
 };
 
-class Counter : public System::Object
+class Accumulator : public System::Object
 {
 public:
     void Add(int32_t amount) { m_Total += amount; }
@@ -61,18 +61,19 @@ public:
 
 void DescribeImage(ambrel::ImageBuilder& image)
 {
-    image.Add<Ticker>("Bench", "Ticker", [](ambrel::ClassBuilder<Ticker>& c) {
-        c.Method<&Ticker::Tick>("Tick", ambrel::kMethodPublic | ambrel::kMethodVirtual);
-    });
-    image.Add<Counter>("Bench", "Counter", [](ambrel::ClassBuilder<Counter>& c) {
-        c.Method<&Counter::Count>("Count", ambrel::kMethodPublic);
-    });
-    image.Add<Node>("Bench", "Node", [](ambrel::ClassBuilder<Node>& c) {
-        c.Field("m_Next", &Node::m_Next).Field("m_Value", &Node::m_Value);
-    });
-    image.Add<Counter>("Bench", "Counter", [](ambrel::ClassBuilder<Counter>& c) { c.VELTO_METHOD(Counter, Add); });
+    image.Add<Ticker>("Bench", "Ticker",
+                      [](ambrel::ClassBuilder<Ticker>& c)
+                      { c.Method<&Ticker::Tick>("Tick", ambrel::kMethodPublic | ambrel::kMethodVirtual); });
+    image.Add<Counter>("Bench", "Counter",
+                       [](ambrel::ClassBuilder<Counter>& c)
+                       { c.Method<&Counter::Count>("Count", ambrel::kMethodPublic); });
+    image.Add<Node>("Bench", "Node",
+                    [](ambrel::ClassBuilder<Node>& c)
+                    { c.Field("m_Next", &Node::m_Next).Field("m_Value", &Node::m_Value); });
+    image.Add<Accumulator>("Bench", "Accumulator",
+                           [](ambrel::ClassBuilder<Accumulator>& c) { c.VELTO_METHOD(Accumulator, Add); });
     image.Add<Table>("Bench", "Table",
-        [](ambrel::ClassBuilder<Table>& c) { c.StaticConstructor<&Table::StaticConstructor>(); });
+                     [](ambrel::ClassBuilder<Table>& c) { c.StaticConstructor<&Table::StaticConstructor>(); });
 }
 
 struct PlainBase
@@ -89,7 +90,8 @@ struct PlainTicker : PlainBase
 
 void EnsureRuntime()
 {
-    static bool started = [] {
+    static bool started = []
+    {
         AllocationManagerInstance().EnsureMainThreadAllocators();
         RuntimeApiInit("AMBREL Root Domain");
         RuntimeRegisterImage("Bench.dll", &DescribeImage);
@@ -265,8 +267,8 @@ BENCHMARK(BM_FullCollection100MB)->Unit(benchmark::kMillisecond)->Iterations(10)
 void BM_DelegateBoundMethod(benchmark::State& state)
 {
     EnsureRuntime();
-    Ref<Counter> counter = New<Counter>();
-    Ref<System::Action<int32_t>> action = System::Action<int32_t>::Create<&Counter::Add>(counter);
+    Ref<Accumulator> counter = New<Accumulator>();
+    Ref<System::Action<int32_t>> action = System::Action<int32_t>::Create<&Accumulator::Add>(counter);
     for (auto _ : state)
     {
         action->Invoke(1);
@@ -279,7 +281,7 @@ BENCHMARK(BM_DelegateBoundMethod);
 void BM_DelegateLambda(benchmark::State& state)
 {
     EnsureRuntime();
-    Ref<Counter> counter = New<Counter>();
+    Ref<Accumulator> counter = New<Accumulator>();
     Ref<System::Action<int32_t>> action =
         System::Action<int32_t>::FromLambda([counter](int32_t amount) { counter->Add(amount); });
     for (auto _ : state)
@@ -294,8 +296,8 @@ BENCHMARK(BM_DelegateLambda);
 void BM_StdFunction(benchmark::State& state)
 {
     EnsureRuntime();
-    Ref<Counter> counter = New<Counter>();
-    Counter* target = counter.Get(); // kept alive by counter on this stack
+    Ref<Accumulator> counter = New<Accumulator>();
+    Accumulator* target = counter.Get(); // kept alive by counter on this stack
     std::function<void(int32_t)> function = [target](int32_t amount) { target->Add(amount); };
     benchmark::DoNotOptimize(function);
     for (auto _ : state)
