@@ -6,6 +6,7 @@
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/core/EngineLog.h"
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -16,6 +17,25 @@
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/PlayerSettings.h"
 #include "Runtime/transform/TransformHierarchy.h"
+
+namespace
+{
+constexpr int kMaxExtraEngineClassRegistrations = 32;
+EngineClassRegistration s_ExtraEngineClassRegistrations[kMaxExtraEngineClassRegistrations] = {};
+int s_ExtraEngineClassRegistrationCount = 0;
+} // namespace
+
+void AddEngineClassRegistration(EngineClassRegistration registration)
+{
+    if (registration == nullptr)
+        return;
+    if (s_ExtraEngineClassRegistrationCount == kMaxExtraEngineClassRegistrations)
+    {
+        ErrorPrintf("AddEngineClassRegistration: more than %d registrations\n", kMaxExtraEngineClassRegistrations);
+        return;
+    }
+    s_ExtraEngineClassRegistrations[s_ExtraEngineClassRegistrationCount++] = registration;
+}
 
 void RegisterAllEngineClasses()
 {
@@ -35,5 +55,7 @@ void RegisterAllEngineClasses()
     BuildSettings::RegisterClass();
     GraphicsSettings::RegisterClass();
     QualitySettings::RegisterClass();
+    for (int i = 0; i < s_ExtraEngineClassRegistrationCount; ++i)
+        s_ExtraEngineClassRegistrations[i]();
     RegisterMessageParameterTypes();
 }

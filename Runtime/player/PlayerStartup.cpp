@@ -155,6 +155,10 @@ void ShellSendToActiveObjects(const char* message, bool value)
 }
 } // namespace
 
+const ScriptMessageId& OnApplicationPauseMessage() { return kOnApplicationPause; }
+const ScriptMessageId& OnApplicationFocusMessage() { return kOnApplicationFocus; }
+const ScriptMessageId& OnApplicationQuitMessage() { return kOnApplicationQuit; }
+
 const char* EngineVersionBanner()
 {
     if (s_VersionBanner.empty())

@@ -46,5 +46,12 @@ bool IsPlayerFocused();
 bool IsRuntimeInitialized();
 bool IsEngineGraphicsInitialized();
 
+// The player's script messages: "OnApplicationPause" and "OnApplicationFocus"
+// (one bool) and "OnApplicationQuit".
+class ScriptMessageId;
+const ScriptMessageId& OnApplicationPauseMessage();
+const ScriptMessageId& OnApplicationFocusMessage();
+const ScriptMessageId& OnApplicationQuitMessage();
+
 // Fills the shell's player entry table with the operations above.
 void InstallPlayerEntryTable();

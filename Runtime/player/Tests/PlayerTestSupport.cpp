@@ -90,3 +90,98 @@ void TraceFilledPlayerLoopSlots()
         SetPlayerLoopSlot(slot, kTracers[static_cast<size_t>(slot)]);
     }
 }
+
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/files/loading/PreloadData.h"
+#include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/TimeManager.h"
+#include "Runtime/player/PlayerStartup.h"
+#include "Runtime/renderers/QualitySettings.h"
+#include "Runtime/services/BuildSettings.h"
+#include "Runtime/services/PlayerSettings.h"
+
+namespace
+{
+class PlayerFakeSettingsSource final : public ManagerFileSource
+{
+public:
+    FakeSettingsFiles files;
+    std::map<std::pair<std::string, long long>, InstanceID> made;
+    int requests = 0;
+
+    InstanceID InstanceIDForPath(const char* path, int64_t localPathID) override
+    {
+        ++requests;
+        const std::string name = path;
+        const auto key = std::make_pair(name, static_cast<long long>(localPathID));
+        auto found = made.find(key);
+        if (found != made.end())
+            return found->second;
+        const RuntimeClassInfo* classInfo = nullptr;
+        if (name.size() >= 7 && name.compare(name.size() - 7, 7, ".assets") == 0)
+            classInfo = files.preloadData && localPathID == 1 ? PreloadData::GetClassInfoStatic() : nullptr;
+        else
+        {
+            auto entry = files.managers.find(static_cast<long long>(localPathID));
+            classInfo = entry != files.managers.end() ? entry->second : nullptr;
+        }
+        if (classInfo == nullptr)
+            return 0;
+        Object* object = Object::Produce(classInfo, 0, kMemBaseObject, kCreateObjectDefault);
+        object->Reset();
+        made[key] = object->GetInstanceID();
+        return object->GetInstanceID();
+    }
+    void CollectPreloadAssetIDs(Object&, dynamic_array<InstanceID>&) override {}
+    void LoadObjects(const dynamic_array<InstanceID>&) override {}
+    bool LoadWholeFile(const char*) override { return false; }
+};
+
+PlayerFakeSettingsSource s_FakeSource;
+FakeSettingsFiles (*s_FakeFiles)() = nullptr;
+
+void InstallFakeSettingsSource(ModuleLifecycleCallbacks*)
+{
+    if (s_FakeFiles != nullptr)
+        s_FakeSource.files = s_FakeFiles();
+    SetManagerFileSource(&s_FakeSource);
+}
+} // namespace
+
+FakeSettingsFiles CompleteSettingsFiles()
+{
+    FakeSettingsFiles files;
+    files.managers = {{1, PlayerSettings::GetClassInfoStatic()}, {2, InputManager::GetClassInfoStatic()},
+        {7, GraphicsSettings::GetClassInfoStatic()}, {8, TimeManager::GetClassInfoStatic()},
+        {9, DelayedCallManager::GetClassInfoStatic()}, {11, BuildSettings::GetClassInfoStatic()},
+        {12, QualitySettings::GetClassInfoStatic()}, {20, RuntimeInitializeOnLoadManager::GetClassInfoStatic()}};
+    return files;
+}
+
+std::string MakeTestBundle(bool withGlobalManagersFile)
+{
+    char pattern[] = "/tmp/velto_player_XXXXXX";
+    const char* folder = mkdtemp(pattern);
+    const std::string bundle = folder != nullptr ? folder : "/tmp";
+    mkdir((bundle + "/Data").c_str(), 0755);
+    if (withGlobalManagersFile)
+        std::ofstream(bundle + "/Data/globalgamemanagers") << "";
+    return bundle;
+}
+
+void StartRuntimeWithFakeSettings(FakeSettingsFiles (*files)())
+{
+    s_FakeFiles = files;
+    PlayerInitRuntime();
+    ModuleLifecycleCallbacksInstance()->lists[0].Register(&InstallFakeSettingsSource);
+}
+
+int FakeSettingsRequests() { return s_FakeSource.requests; }
