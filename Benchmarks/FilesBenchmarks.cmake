@@ -10,3 +10,5 @@ target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/LoadedObjectQue
 # Opening a serialized file against copying its metadata (serialized area).
 target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SerializedFileBenchmarks.cpp)
 target_link_libraries(FilesBenchmarks PRIVATE velto_writer)
+# Loading objects through the persistent manager against fread (persistent area).
+target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PersistentManagerBenchmarks.cpp)

@@ -1,14 +1,18 @@
 // Script runtime benchmarks: a method without arguments called through the
 // fast path and through RuntimeApiInvoke against a plain C++ virtual call,
 // small-object allocation on the collected heap against malloc, and the pause
-// of a full collection of a heap of about 100 MB.
+// of a full collection of a heap of about 100 MB; a delegate made from a lambda
+// against one bound to a method and against std::function, and the statics
+// accessor on a class whose static constructor ran against a plain static read.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Platform/ambrel/Script.h"
+#include "Platform/corlib/Delegate.h"
 #include "Runtime/memory/AllocationManager.h"
 
 namespace Bench
@@ -27,6 +31,24 @@ public:
     int64_t m_Value = 0;
 };
 
+class Counter : public System::Object
+{
+public:
+    void Add(int32_t amount) { m_Total += amount; }
+    int64_t m_Total = 0;
+};
+
+class Table : public System::Object
+{
+public:
+    struct StaticFields
+    {
+        int64_t m_Value;
+    };
+    static inline StaticFields s_Statics;
+    static void StaticConstructor() { s_Statics.m_Value = 7; }
+};
+
 void DescribeImage(ambrel::ImageBuilder& image)
 {
     image.Add<Ticker>("Bench", "Ticker", [](ambrel::ClassBuilder<Ticker>& c) {
@@ -35,6 +57,9 @@ void DescribeImage(ambrel::ImageBuilder& image)
     image.Add<Node>("Bench", "Node", [](ambrel::ClassBuilder<Node>& c) {
         c.Field("m_Next", &Node::m_Next).Field("m_Value", &Node::m_Value);
     });
+    image.Add<Counter>("Bench", "Counter", [](ambrel::ClassBuilder<Counter>& c) { c.VELTO_METHOD(Counter, Add); });
+    image.Add<Table>("Bench", "Table",
+        [](ambrel::ClassBuilder<Table>& c) { c.StaticConstructor<&Table::StaticConstructor>(); });
 }
 
 struct PlainBase
@@ -169,6 +194,76 @@ void BM_FullCollection100MB(benchmark::State& state)
     benchmark::DoNotOptimize(payload.Get());
 }
 BENCHMARK(BM_FullCollection100MB)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One call adding to a counter object, through three kinds of callable.
+void BM_DelegateBoundMethod(benchmark::State& state)
+{
+    EnsureRuntime();
+    Ref<Counter> counter = New<Counter>();
+    Ref<System::Action<int32_t>> action = System::Action<int32_t>::Create<&Counter::Add>(counter);
+    for (auto _ : state)
+    {
+        action->Invoke(1);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(counter->m_Total);
+}
+BENCHMARK(BM_DelegateBoundMethod);
+
+void BM_DelegateLambda(benchmark::State& state)
+{
+    EnsureRuntime();
+    Ref<Counter> counter = New<Counter>();
+    Ref<System::Action<int32_t>> action =
+        System::Action<int32_t>::FromLambda([counter](int32_t amount) { counter->Add(amount); });
+    for (auto _ : state)
+    {
+        action->Invoke(1);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(counter->m_Total);
+}
+BENCHMARK(BM_DelegateLambda);
+
+void BM_StdFunction(benchmark::State& state)
+{
+    EnsureRuntime();
+    Ref<Counter> counter = New<Counter>();
+    Counter* target = counter.Get(); // kept alive by counter on this stack
+    std::function<void(int32_t)> function = [target](int32_t amount) { target->Add(amount); };
+    benchmark::DoNotOptimize(function);
+    for (auto _ : state)
+    {
+        function(1);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(counter->m_Total);
+}
+BENCHMARK(BM_StdFunction);
+
+void BM_StaticsAccessorWarm(benchmark::State& state)
+{
+    EnsureRuntime();
+    EnsureStatics<Table>();
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(Statics<Table>().m_Value);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_StaticsAccessorWarm);
+
+void BM_PlainStaticRead(benchmark::State& state)
+{
+    EnsureRuntime();
+    EnsureStatics<Table>();
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(Table::s_Statics.m_Value);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlainStaticRead);
 } // namespace
 
 BENCHMARK_MAIN();

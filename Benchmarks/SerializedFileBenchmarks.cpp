@@ -55,8 +55,11 @@ const dynamic_array<uint8_t>& SerializedBenchFile()
     static dynamic_array<uint8_t> s_File = [] {
         CommonStringIndex::Create();
         InitializeObjectModel(nullptr);
-        EditorExtension::RegisterClass();
-        NamedObject::RegisterClass();
+        // Other benchmarks of this program may have registered the bases.
+        if (FindClassByName("EditorExtension", 0) == nullptr)
+            EditorExtension::RegisterClass();
+        if (FindClassByName("NamedObject", 0) == nullptr)
+            NamedObject::RegisterClass();
         SerializedBenchAsset::RegisterClass();
         GetClassRegistry()->InitializeTypeIndices();
         SerializedFileWriter writer{SerializedFileWriterSettings()};

@@ -7,6 +7,7 @@
 // first asked for, one class per instantiation. After that, ClassOf costs one
 // atomic load. An unbound type answers null after logging an error.
 #include <atomic>
+#include <string>
 #include <type_traits>
 #include <typeinfo>
 
@@ -51,6 +52,8 @@ struct IsScriptReferenceType : std::bool_constant<std::is_base_of_v<System::Obje
 };
 
 void ReportUnboundType(const char* mangledName);
+// The C++ name of a type, demangled.
+std::string CppTypeName(const char* mangledName);
 
 template <typename T>
 Class* RegisterGenericInstance(); // ClassBuilder.h
@@ -74,7 +77,7 @@ Class* ClassOfBound()
     klass = ClassBinding<T>::s_Published.load(std::memory_order_acquire);
     if (klass != nullptr)
         return klass;
-    if (ClassBinding<T>::s_Pending != nullptr)
+    if (ClassBinding<T>::s_Pending != nullptr && !ClassBinding<T>::s_Pending->m_Image->m_LoadFailed)
         return ClassBinding<T>::s_Pending;
     if constexpr (IsTypedArray<T>::value)
     {

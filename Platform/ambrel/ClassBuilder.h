@@ -14,9 +14,26 @@
 //             .Constructor<&Tower::Ctor>();
 //     }
 //
+// VELTO_FIELD and VELTO_METHOD take the member and derive the registered name
+// from it, so a renamed member cannot leave a stale name behind:
+//
+//         c.Parent<VeltoEngine::MonoBehaviour>()
+//             .VELTO_FIELD(Tower, m_Range)
+//             .VELTO_METHOD(Tower, Fire);
+//
+// The engine's message methods (Update, OnEnable, OnTriggerEnter, ...) that a
+// class declares itself are registered automatically (private, under their own
+// name) unless DescribeClass registered that name already; overloaded message
+// methods are left to DescribeClass.
+//
 // Loading an image first creates every class record (so that classes may refer
 // to each other in any order), then describes them in order, parents first.
+// Registration cannot fail silently: a parent, interface, field type or
+// attribute that is not registered in a loaded image, a duplicate class, field
+// or method, or a field outside the instance logs an error naming the class and
+// fails the whole image (it does not load, none of its classes is bound).
 #include <bit>
+#include <string>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -64,7 +81,19 @@ Method* AddMethod(Class* klass, const char* name, uint32_t flags, std::vector<Ty
     MethodInvoker invoker, DirectInvoker direct);
 void AddInterface(Class* klass, Class* iface, int32_t offset);
 Class* FindGenericDefinition(const char* assemblyName, const char* nameSpace, const char* name);
-void ReportRegistrationError(const Class* klass, const char* what);
+// Logs "Script class registration of <class> failed: <what>" and fails the
+// image being loaded.
+void ReportRegistrationError(const Class* klass, const std::string& what);
+
+#define AMBREL_MESSAGE_METHOD_NAMES(X)                                                                                \
+    X(Awake) X(Start) X(Update) X(LateUpdate) X(FixedUpdate) X(OnEnable) X(OnDisable) X(OnDestroy) X(OnValidate)      \
+    X(OnGUI) X(OnRenderObject) X(OnRenderImage) X(OnDrawGizmos) X(OnAudioFilterRead) X(OnDidApplyAnimationProperties) \
+    X(OnAnimatorMove) X(OnAnimatorIK) X(OnParticleCollision) X(OnParticleTrigger) X(OnTriggerEnter) X(OnTriggerExit)  \
+    X(OnTriggerStay) X(OnCollisionEnter) X(OnCollisionExit) X(OnCollisionStay) X(OnJointBreak)                        \
+    X(OnCollisionEnter2D) X(OnCollisionExit2D) X(OnCollisionStay2D) X(OnTriggerEnter2D) X(OnTriggerExit2D)            \
+    X(OnTriggerStay2D) X(OnBecameVisible) X(OnBecameInvisible) X(OnApplicationPause) X(OnApplicationFocus)            \
+    X(OnApplicationQuit) X(OnMouseDown) X(OnMouseUp) X(OnMouseUpAsButton) X(OnMouseEnter) X(OnMouseExit)             \
+    X(OnMouseOver) X(OnMouseDrag) X(OnTransformParentChanged) X(OnTransformChildrenChanged)
 
 // Fills the parts of a class record known from the C++ type alone.
 template <typename T>
@@ -90,7 +119,7 @@ void SetUpClassRecord(Class* klass)
         klass->m_InstanceSize = sizeof(T);
         klass->m_ValueSize = sizeof(void*);
         if (BaseSubobjectOffset<T, System::Object>() != 0)
-            ReportRegistrationError(klass, "System::Object must be the first base; its class word");
+            ReportRegistrationError(klass, "System::Object is not its first base");
         if constexpr (std::is_abstract_v<T>)
             klass->m_Flags |= kTypeAttrAbstract;
         else
@@ -104,7 +133,7 @@ void SetUpClassRecord(Class* klass)
     }
     else
     {
-        static_assert(std::is_trivially_copyable_v<T>, "script value types are copied bit for bit");
+        static_assert(kBitwiseCopyable<T>, "script value types are copied bit for bit");
         klass->m_IsValueType = true;
         klass->m_IsEnum = std::is_enum_v<T>;
         klass->m_Flags |= kTypeAttrSealed;
@@ -145,7 +174,13 @@ public:
     {
         static_assert(std::is_base_of_v<P, T> || !std::is_base_of_v<System::Object, T>,
             "a script class's parent is one of its C++ bases");
-        m_Class->m_Parent = ClassOf<P>();
+        Class* parent = ClassOf<P>();
+        if (parent == nullptr)
+            ReportRegistrationError(m_Class,
+                "its parent " + CppTypeName(typeid(P).name()) + " is not registered in a loaded script image");
+        else
+            m_Class->m_Parent = parent;
+        m_ParentGiven = true;
         return *this;
     }
 
@@ -169,7 +204,8 @@ public:
     template <typename A>
     ClassBuilder& Attribute()
     {
-        m_Class->m_Attributes.push_back(ClassOf<A>());
+        if (Class* attribute = AttributeClass<A>())
+            m_Class->m_Attributes.push_back(attribute);
         return *this;
     }
 
@@ -183,6 +219,10 @@ public:
         int32_t offset = MemberOffset(own);
         if constexpr (!std::is_base_of_v<System::Object, T>)
             offset += static_cast<int32_t>(sizeof(System::Object)); // boxed form
+        int64_t end = static_cast<int64_t>(offset) + static_cast<int64_t>(sizeof(M));
+        if (offset < static_cast<int32_t>(sizeof(System::Object)) || end > static_cast<int64_t>(m_Class->m_InstanceSize))
+            ReportRegistrationError(m_Class, std::string("field ") + name + " at offset " + std::to_string(offset)
+                + " lies outside the instance of " + std::to_string(m_Class->m_InstanceSize) + " bytes");
         m_LastField = AddField(m_Class, name, TypeOfParameter<M>(), flags & ~kFieldStatic, offset,
             static_cast<uint32_t>(sizeof(M)), nullptr);
         return *this;
@@ -201,8 +241,8 @@ public:
     {
         if (m_LastField == nullptr)
             ReportRegistrationError(m_Class, "FieldAttribute without a field");
-        else
-            m_LastField->m_Attributes.push_back(ClassOf<A>());
+        else if (Class* attribute = AttributeClass<A>())
+            m_LastField->m_Attributes.push_back(attribute);
         return *this;
     }
 
@@ -258,8 +298,8 @@ public:
     {
         if (m_LastMethod == nullptr)
             ReportRegistrationError(m_Class, "MethodAttribute without a method");
-        else
-            m_LastMethod->m_Attributes.push_back(ClassOf<A>());
+        else if (Class* attribute = AttributeClass<A>())
+            m_LastMethod->m_Attributes.push_back(attribute);
         return *this;
     }
 
@@ -289,9 +329,36 @@ public:
         return *this;
     }
 
+    // Registers F under its name unless the class registered that name itself;
+    // only for a method the class declares (inherited ones belong to the base).
+    template <auto F>
+    void AutoMessageMethod(const char* name)
+    {
+        if constexpr (std::is_member_function_pointer_v<decltype(F)>)
+        {
+            if constexpr (std::is_same_v<typename FunctionTraits<decltype(F)>::Class, T>)
+            {
+                for (const ambrel::Method* method : m_Class->m_Methods)
+                {
+                    if (method->m_Name == name)
+                        return;
+                }
+                Method<F>(name, kMethodPrivate);
+            }
+        }
+    }
+
     void Finish()
     {
-        if (m_Class->m_Parent == nullptr && !m_Class->m_IsInterface && !std::is_same_v<T, System::Object>)
+        if constexpr (std::is_base_of_v<System::Object, T>)
+        {
+#define AMBREL_AUTO_MESSAGE_METHOD(name)                                                                               \
+    if constexpr (requires { &T::name; })                                                                             \
+        AutoMessageMethod<&T::name>(#name);
+            AMBREL_MESSAGE_METHOD_NAMES(AMBREL_AUTO_MESSAGE_METHOD)
+#undef AMBREL_AUTO_MESSAGE_METHOD
+        }
+        if (m_Class->m_Parent == nullptr && !m_ParentGiven && !m_Class->m_IsInterface && !std::is_same_v<T, System::Object>)
         {
             if constexpr (std::is_void_v<T>)
                 m_Class->m_Parent = ClassOf<System::ValueType>();
@@ -315,10 +382,25 @@ public:
     }
 
 private:
+    template <typename A>
+    Class* AttributeClass()
+    {
+        Class* attribute = ClassOf<A>();
+        if (attribute == nullptr)
+            ReportRegistrationError(m_Class,
+                "its attribute " + CppTypeName(typeid(A).name()) + " is not registered in a loaded script image");
+        return attribute;
+    }
+
     Class* m_Class;
     ambrel::Field* m_LastField = nullptr;
     ambrel::Method* m_LastMethod = nullptr;
+    bool m_ParentGiven = false;
 };
+
+// Registration of a member under its own name (see the banner).
+#define VELTO_FIELD(Class, member, ...) Field(#member, &Class::member __VA_OPT__(, ) __VA_ARGS__)
+#define VELTO_METHOD(Class, member, ...) template Method<&Class::member>(#member __VA_OPT__(, ) __VA_ARGS__)
 
 template <typename T>
 void DescribeRegisteredClass(Class* klass)

@@ -3,6 +3,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "Platform/ambrel/ClassBinding.h"
@@ -233,6 +234,12 @@ void* InterfaceSubobject(System::Object* object, Class* iface)
     if (offset < 0)
         RaiseInvalidCast(object->GetClass(), iface);
     return reinterpret_cast<char*>(object) + offset;
+}
+
+void RaiseUnregisteredStatics(const char* mangledName)
+{
+    std::string message = "Statics of " + CppTypeName(mangledName) + ": the type is not registered in a loaded script image";
+    RaiseInvalidOperation(message.c_str());
 }
 
 void EnsureClassInitializedSlow(Class* klass)

@@ -15,7 +15,8 @@
 // script languages do for `throw exception;`; a C++ `throw;` keeps it.
 //
 // Script-side C++ raises with Raise<T>(message) or Throw(exception) and catches
-// with catch (const ambrel::ManagedExceptionThrow& e), testing e.As<T>().
+// by class with Try(body, Catch<T>(handler)...) (Script.h), which is a
+// catch (const ambrel::ManagedExceptionThrow& e) testing e.As<T>() per clause.
 #include <cstdint>
 
 #include "Platform/ambrel/ManagedObject.h"

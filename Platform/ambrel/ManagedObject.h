@@ -35,9 +35,34 @@ class Type;
 template <typename T>
 class Array;
 
+// Debug and test builds check where references live (see Ref below); release
+// builds compile none of it.
+#if !defined(NDEBUG) && !defined(AMBREL_CHECK_REFERENCE_PLACES)
+#define AMBREL_CHECK_REFERENCE_PLACES 1
+#endif
+
 namespace ambrel
 {
 class EngineObjectWrapper;
+
+#if AMBREL_CHECK_REFERENCE_PLACES
+// Stops the program, naming the place and the object's class, when a reference
+// to the object is stored at a place the collector does not scan: anywhere but
+// the calling thread's stack, a collected block that may hold pointers, or the
+// program's static data.
+void CheckReferencePlace(const void* place, const void* object) noexcept;
+#endif
+
+// Copyable bit for bit in release builds. Debug builds give Ref a checking copy
+// constructor, which only the standard trait would notice; this trait answers
+// the same in both builds for types whose only non-trivial copy is a Ref.
+template <typename T>
+inline constexpr bool kBitwiseCopyable =
+#if AMBREL_CHECK_REFERENCE_PLACES
+    std::is_trivially_destructible_v<T> && std::is_copy_constructible_v<T>;
+#else
+    std::is_trivially_copyable_v<T>;
+#endif
 
 [[noreturn]] void RaiseNullReference();
 [[noreturn]] void RaiseIndexOutOfRange();
@@ -97,6 +122,12 @@ struct ObjectAccess
 // -> and * on a null reference raise NullReferenceException. For engine wrapper
 // types, a wrapper whose native object is gone compares equal to null and
 // converts to false, as long as the static type is a wrapper type.
+//
+// A reference outside memory the collector scans does not keep its object
+// alive, so in debug and test builds storing a non-null reference there (a
+// std::vector, a std::function, engine memory, a thread_local) stops the
+// program with the address and the class. The stack, collected objects, managed
+// containers, coroutine frames and statics are fine.
 template <typename T>
 class Ref
 {
@@ -114,19 +145,35 @@ public:
     Ref(T* pointer) noexcept
         : m_Object(const_cast<void*>(ambrel::ObjectAddress(pointer)))
     {
+        CheckPlace();
     }
     template <typename U>
         requires std::is_convertible_v<U*, T*>
     Ref(const Ref<U>& other) noexcept
         : m_Object(other.GetObject())
     {
+        CheckPlace();
     }
+#if AMBREL_CHECK_REFERENCE_PLACES
+    Ref(const Ref& other) noexcept
+        : m_Object(other.m_Object)
+    {
+        CheckPlace();
+    }
+    Ref& operator=(const Ref& other) noexcept
+    {
+        m_Object = other.m_Object;
+        CheckPlace();
+        return *this;
+    }
+#endif
 
     // Wraps an object start; the caller knows the object is a T.
     static Ref FromObject(System::Object* object) noexcept
     {
         Ref reference;
         reference.m_Object = object;
+        reference.CheckPlace();
         return reference;
     }
 
@@ -170,6 +217,14 @@ public:
     }
 
 private:
+    void CheckPlace() const noexcept
+    {
+#if AMBREL_CHECK_REFERENCE_PLACES
+        if (m_Object != nullptr)
+            ambrel::CheckReferencePlace(this, m_Object);
+#endif
+    }
+
     void* m_Object;
 };
 

@@ -1,8 +1,10 @@
 #include "Platform/ambrel/Metadata.h"
 
+#include <cxxabi.h>
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 
@@ -106,7 +108,11 @@ RegistrationLock::~RegistrationLock()
     if (--s_RegistrationDepth == 0)
     {
         for (auto& publication : s_PendingPublications)
-            publication.first->store(publication.second, std::memory_order_release);
+        {
+            const Image* image = publication.second->m_Image;
+            if (image == nullptr || !image->m_LoadFailed)
+                publication.first->store(publication.second, std::memory_order_release);
+        }
         s_PendingPublications.clear();
     }
     s_RegistrationMutex.unlock();
@@ -167,9 +173,32 @@ void EnsureDescribed(Class* klass)
         FinishClass(klass);
 }
 
+namespace
+{
+// Two methods of one name and parameter list would make lookups by signature
+// pick one at random. Instantiations of a generic method share their name and
+// may share parameters; they are told apart by their type arguments.
+void ReportDuplicateMethods(const Class* klass)
+{
+    const std::vector<Method*>& methods = klass->m_Methods;
+    for (size_t i = 0; i < methods.size(); ++i)
+    {
+        if (methods[i]->m_IsInflated || methods[i]->m_IsGenericDefinition)
+            continue;
+        for (size_t j = i + 1; j < methods.size(); ++j)
+        {
+            if (!methods[j]->m_IsInflated && !methods[j]->m_IsGenericDefinition
+                && methods[j]->m_Name == methods[i]->m_Name && methods[j]->m_Parameters == methods[i]->m_Parameters)
+                ReportRegistrationError(klass, "method " + methods[i]->m_Name + " is registered twice with one signature");
+        }
+    }
+}
+} // namespace
+
 void FinishClass(Class* klass)
 {
     klass->m_Described = true;
+    ReportDuplicateMethods(klass);
     Class* parent = klass->m_Parent;
     if (parent != nullptr)
     {
@@ -296,7 +325,12 @@ Field* AddField(Class* klass, const char* name, Type* type, uint32_t flags, int3
     void* staticAddress)
 {
     if (type == nullptr)
-        ReportRegistrationError(klass, name);
+        ReportRegistrationError(klass, std::string("the type of field ") + name + " is not registered in a loaded script image");
+    for (const Field* existing : klass->m_Fields)
+    {
+        if (existing->m_Name == name)
+            ReportRegistrationError(klass, std::string("field ") + name + " is registered twice");
+    }
     Field* field = new Field();
     field->m_Name = name;
     field->m_Parent = klass;
@@ -312,6 +346,18 @@ Field* AddField(Class* klass, const char* name, Type* type, uint32_t flags, int3
 Method* AddMethod(Class* klass, const char* name, uint32_t flags, std::vector<Type*>&& parameters, Type* result,
     MethodInvoker invoker, DirectInvoker direct)
 {
+    if (invoker != nullptr) // generic method definitions carry no types
+    {
+        for (size_t i = 0; i < parameters.size(); ++i)
+        {
+            if (parameters[i] == nullptr)
+                ReportRegistrationError(klass, std::string("parameter ") + std::to_string(i + 1) + " of method " + name
+                    + " has a type that is not registered in a loaded script image");
+        }
+        if (result == nullptr)
+            ReportRegistrationError(klass, std::string("the result of method ") + name
+                + " has a type that is not registered in a loaded script image");
+    }
     Method* method = new Method();
     method->m_Name = name;
     method->m_Class = klass;
@@ -328,23 +374,34 @@ void AddInterface(Class* klass, Class* iface, int32_t offset)
 {
     if (iface == nullptr)
     {
-        ReportRegistrationError(klass, "an unregistered interface");
+        ReportRegistrationError(klass, "an interface it implements is not registered in a loaded script image");
         return;
     }
     if (klass->InterfaceOffset(iface) < 0)
         klass->m_Interfaces.push_back(InterfaceEntry{iface, offset});
 }
 
-void ReportRegistrationError(const Class* klass, const char* what)
+void ReportRegistrationError(const Class* klass, const std::string& what)
 {
-    EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Script class registration of %s: %s has no registered type",
-        klass != nullptr ? ClassFullName(klass).c_str() : "(null)", what);
+    EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Script class registration of %s failed: %s",
+        klass != nullptr ? ClassFullName(klass).c_str() : "(null)", what.c_str());
+    if (klass != nullptr && klass->m_Image != nullptr && klass->m_Image->m_Loading)
+        klass->m_Image->m_LoadFailed = true;
+}
+
+std::string CppTypeName(const char* mangledName)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangledName, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled != nullptr ? demangled : mangledName;
+    std::free(demangled);
+    return name;
 }
 
 void ReportUnboundType(const char* mangledName)
 {
     EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-        "The C++ type %s is not registered in a loaded script image", mangledName);
+        "The C++ type %s is not registered in a loaded script image", CppTypeName(mangledName).c_str());
 }
 
 Class* ImageBuilder::AddGenericDefinition(const char* nameSpace, const char* name, int32_t arity, bool valueType)

@@ -250,6 +250,10 @@ public:
     std::string m_Name;         // "mscorlib"
     std::string m_AssemblyName; // "mscorlib.dll"
     std::vector<Class*> m_Classes; // top-level and nested, declaration order
+    // Registration errors while the image is being described fail it: its
+    // classes are never bound and the image does not load.
+    bool m_Loading = false;
+    bool m_LoadFailed = false;
 };
 
 // Subclass test: true for the class itself and for every class derived from

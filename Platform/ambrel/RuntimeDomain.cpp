@@ -2,6 +2,9 @@
 // domain's unhandled-exception handlers.
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
+#include <tuple>
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/CorlibImage.h"
@@ -82,13 +85,29 @@ Domain* RootDomain()
     return s_Domain;
 }
 
+namespace
+{
+void ReportDuplicateClasses(const Image* image)
+{
+    std::set<std::tuple<const Class*, std::string, std::string>> seen;
+    for (const Class* klass : image->m_Classes)
+    {
+        if (!seen.emplace(klass->m_DeclaringClass, klass->m_Namespace, klass->m_Name).second)
+            ReportRegistrationError(klass, "the image declares the class twice");
+    }
+}
+} // namespace
+
 Image* LoadImage(Assembly* assembly)
 {
     if (assembly->image != nullptr)
         return assembly->image;
+    if (assembly->loadFailed)
+        return nullptr;
     Image* image = new Image();
     image->m_AssemblyName = assembly->assemblyName;
     image->m_Name = assembly->assemblyName.substr(0, assembly->assemblyName.size() - 4);
+    image->m_Loading = true;
     assembly->image = image;
     ImageBuilder builder(image);
     assembly->describe(builder);
@@ -101,6 +120,19 @@ Image* LoadImage(Assembly* assembly)
     std::vector<Class*> classes = image->m_Classes;
     for (Class* klass : classes)
         EnsureDescribed(klass);
+    ReportDuplicateClasses(image);
+    image->m_Loading = false;
+    if (image->m_LoadFailed)
+    {
+        // The records stay (the arena never frees) but are never bound: the
+        // failure skips their publication, and the image is not loaded again.
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+            "The script image %s failed to load: some of its classes could not be registered",
+            assembly->assemblyName.c_str());
+        assembly->image = nullptr;
+        assembly->loadFailed = true;
+        return nullptr;
+    }
     return image;
 }
 
@@ -227,8 +259,7 @@ Assembly* RuntimeApiDomainAssemblyOpen(Domain* /*domain*/, const char* name)
     Assembly* assembly = FindAssembly(AssemblyNameOf(name));
     if (assembly == nullptr || assembly->describe == nullptr)
         return nullptr;
-    LoadImage(assembly);
-    return assembly;
+    return LoadImage(assembly) != nullptr ? assembly : nullptr;
 }
 
 Image* RuntimeApiAssemblyGetImage(Assembly* assembly)

@@ -25,6 +25,7 @@ struct Assembly
     std::string assemblyName; // "VeltoEngine.dll"
     ImageDescribeFunction describe = nullptr;
     Image* image = nullptr;   // set once loaded
+    bool loadFailed = false;  // registration failed; never loaded again
 };
 
 struct Thread

@@ -7,10 +7,24 @@
 //     s_WaveStarted = Delegate::Remove(s_WaveStarted, onHit);    // event -=
 //     if (s_WaveStarted) s_WaveStarted->Invoke(3);
 //
-// Two delegates are equal when they have the same class, target and entry.
-// Invoking a combined delegate calls each entry in order (a Func answers the
-// last result); an exception stops the list.
+// A lambda becomes a delegate with FromLambda; its captures are copied into
+// collected memory that the delegate keeps, so a captured Ref keeps its object
+// alive exactly as long as the delegate:
+//
+//     Ref<Enemy> enemy = ...;
+//     Ref<Action<int32_t>> onHit = Action<int32_t>::FromLambda([enemy](int32_t damage) { enemy->Hurt(damage); });
+//
+// A capture the collector cannot follow does not compile: a lambda must be
+// copyable bit for bit (Ref, script pointers, numbers and other plain values;
+// never std::string, std::vector, std::function or smart pointers). Capturing
+// a raw pointer to engine memory is not detectable and stays the author's
+// responsibility: script code reaches engine objects through their wrappers.
+//
+// Two delegates are equal when they have the same class, target and entry; a
+// lambda delegate equals only itself. Invoking a combined delegate calls each
+// entry in order (a Func answers the last result); an exception stops the list.
 #include <cstdint>
+#include <new>
 #include <type_traits>
 
 #include "Platform/ambrel/ClassBuilder.h"
@@ -51,6 +65,9 @@ public:
 
     Ref<Object> _target;
     void* _entry = nullptr; // the native entry: R (*)(System::Object* target, A... args)
+    // A lambda delegate's captures, in collected memory (its target is the
+    // delegate itself). The object is scanned as a whole, so this keeps them.
+    void* _closure = nullptr;
 };
 
 class MulticastDelegate : public Delegate
@@ -139,6 +156,16 @@ R CallStatic(System::Object*, A... args)
     return F(args...);
 }
 
+template <typename L, typename R, typename... A>
+R CallLambda(System::Object* self, A... args)
+{
+    return (*static_cast<L*>(static_cast<System::Delegate*>(self)->_closure))(args...);
+}
+
+// What a lambda may capture to live in collected memory (see the banner).
+template <typename L>
+concept CollectableClosure = std::is_class_v<L> && ambrel::kBitwiseCopyable<L>;
+
 template <typename D, typename R, typename... A>
 struct DelegateFactory
 {
@@ -160,6 +187,22 @@ struct DelegateFactory
         result->_entry = reinterpret_cast<void*>(&CallStatic<F, R, A...>);
         return result;
     }
+
+    template <typename L>
+    static Ref<D> FromLambda(const L& lambda)
+    {
+        static_assert(CollectableClosure<L>,
+            "a delegate's lambda may capture only what the collector can follow: Ref, script pointers and plain "
+            "values copyable bit for bit (no std::string, std::vector, std::function or smart pointers)");
+        static_assert(std::is_invocable_r_v<R, const L&, A...>, "the lambda does not match the delegate's signature");
+        Ref<D> result = New<D>();
+        void* closure = ambrel::AllocateTracked(sizeof(L) < sizeof(void*) ? sizeof(void*) : sizeof(L));
+        ::new (closure) L(lambda);
+        result->_closure = closure;
+        result->_target = Ref<System::Object>::FromObject(result.GetObject());
+        result->_entry = reinterpret_cast<void*>(&CallLambda<L, R, A...>);
+        return result;
+    }
 };
 } // namespace corlib
 
@@ -178,6 +221,11 @@ public:
     static Ref<Action> Create()
     {
         return corlib::DelegateFactory<Action, void, A...>::template Create<F>();
+    }
+    template <typename L>
+    static Ref<Action> FromLambda(const L& lambda)
+    {
+        return corlib::DelegateFactory<Action, void, A...>::FromLambda(lambda);
     }
 
     void Invoke(A... args) { corlib::InvokeDelegate<Action, void, A...>(this, args...); }
@@ -208,6 +256,11 @@ public:
     static Ref<Func> Create()
     {
         return corlib::DelegateFactory<Func, R, A...>::template Create<F>();
+    }
+    template <typename L>
+    static Ref<Func> FromLambda(const L& lambda)
+    {
+        return corlib::DelegateFactory<Func, R, A...>::FromLambda(lambda);
     }
 
     R Invoke(A... args) { return corlib::InvokeDelegate<Func, R, A...>(this, args...); }

@@ -26,16 +26,20 @@ public:
     static constexpr const char* kGenericNamespace = "System.Collections.Generic";
     static constexpr const char* kGenericName = "List`1";
 
-    static inline Ref<::Array<T>> _emptyArray;
+    struct StaticFields
+    {
+        Ref<::Array<T>> _emptyArray;
+    };
+    static inline StaticFields s_Statics; // read through Statics<List>()
 
-    static void StaticConstructor() { _emptyArray = ::Array<T>::New(0); }
+    static void StaticConstructor() { s_Statics._emptyArray = ::Array<T>::New(0); }
 
-    void Ctor() { _items = _emptyArray; }
+    void Ctor() { _items = Statics<List>()._emptyArray; }
     void Ctor(int32_t capacity)
     {
         if (capacity < 0)
             ambrel::RaiseArgumentOutOfRange("capacity");
-        _items = capacity == 0 ? _emptyArray : Ref<::Array<T>>(::Array<T>::New(capacity));
+        _items = capacity == 0 ? Statics<List>()._emptyArray : Ref<::Array<T>>(::Array<T>::New(capacity));
     }
 
     int32_t get_Count() const { return _size; }
@@ -142,7 +146,7 @@ public:
 
     static void DescribeClass(ambrel::ClassBuilder<List>& c)
     {
-        c.StaticField("_emptyArray", &_emptyArray, ambrel::kFieldPrivate | ambrel::kFieldStatic | ambrel::kFieldInitOnly)
+        c.StaticField("_emptyArray", &s_Statics._emptyArray, ambrel::kFieldPrivate | ambrel::kFieldStatic | ambrel::kFieldInitOnly)
             .Field("_items", &List::_items, ambrel::kFieldPrivate)
             .Field("_size", &List::_size, ambrel::kFieldPrivate)
             .Field("_version", &List::_version, ambrel::kFieldPrivate)

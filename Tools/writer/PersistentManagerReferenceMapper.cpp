@@ -13,12 +13,15 @@ void PersistentManagerReferenceMapper::BeginWritingFile()
 {
     // The manager remembers the local file IDs it gave this file, so the list
     // is kept across writes: a later write appends only files not seen before.
+    // The conversions take no lock of their own: the write holds the manager's.
+    m_Manager.Lock();
     m_Manager.BeginWrite(m_FileIndex, *this);
 }
 
 void PersistentManagerReferenceMapper::EndWritingFile()
 {
     m_Manager.EndWrite();
+    m_Manager.Unlock();
 }
 
 int32_t PersistentManagerReferenceMapper::AppendExternal(const core::string& path)

@@ -3,5 +3,7 @@ list(APPEND AMBREL_TEST_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/InvocationTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MetadataTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RuntimeTestSupport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScriptExampleTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScriptTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TestImage.cpp
 )

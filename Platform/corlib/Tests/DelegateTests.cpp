@@ -120,4 +120,67 @@ TEST_F(DelegateTest, CombiningDifferentDelegateTypesRaises)
         EXPECT_EQ(thrown.Exception()->get_Message()->ToUtf8(), "Only delegates of one class can be combined.");
     }
 }
+
+TEST_F(DelegateTest, ALambdaKeepsWhatItCapturedAliveWhileTheDelegateLives)
+{
+    uint32_t strongDelegate = 0;
+    uint32_t weakListener = 0;
+    ambrel_test::RunOnAttachedThread([&] {
+        Ref<Listener> listener = MakeListener("kept");
+        weakListener = RuntimeApiGcHandleNewWeak(listener.Get(), false);
+        Ref<Action<int32_t>> onHit = Action<int32_t>::FromLambda([listener](int32_t damage) { listener->OnHit(damage); });
+        strongDelegate = RuntimeApiGcHandleNew(onHit.Get(), false);
+    });
+    ambrel_test::CollectThoroughly();
+    ambrel_test::RunOnAttachedThread([&] {
+        ASSERT_NE(RuntimeApiGcHandleGetTarget(weakListener), nullptr);
+        static_cast<Action<int32_t>*>(RuntimeApiGcHandleGetTarget(strongDelegate))->Invoke(4);
+    });
+    EXPECT_EQ(Listener::m_Log, "kept:4 ");
+
+    RuntimeApiGcHandleFree(strongDelegate);
+    ambrel_test::CollectThoroughly();
+    EXPECT_EQ(RuntimeApiGcHandleGetTarget(weakListener), nullptr);
+    RuntimeApiGcHandleFree(weakListener);
+}
+
+TEST_F(DelegateTest, LambdaDelegatesCombineAndRemoveLikeBoundMethods)
+{
+    Ref<Listener> a = MakeListener("a");
+    Ref<Listener> b = MakeListener("b");
+    // One lambda expression, two delegates: the same closure type and entry,
+    // told apart by their captures.
+    auto make = [](Ref<Listener> listener, int32_t bias) {
+        return Action<int32_t>::FromLambda([listener, bias](int32_t damage) { listener->OnHit(damage + bias); });
+    };
+    Ref<Action<int32_t>> plain = make(a, 0);
+    Ref<Action<int32_t>> biased = make(a, 10);
+    Ref<Action<int32_t>> bound = Action<int32_t>::Create<&Listener::OnHit>(b);
+    EXPECT_FALSE(plain->Equals(Ref<System::Object>(biased.Get())));
+    EXPECT_TRUE(plain->Equals(Ref<System::Object>(plain.Get())));
+
+    Ref<Action<int32_t>> event;
+    for (const Ref<Action<int32_t>>& handler : {plain, bound, biased, plain})
+        event = Delegate::Combine(event, handler);
+    event->Invoke(1);
+    EXPECT_EQ(Listener::m_Log, "a:1 b:1 a:11 a:1 ");
+
+    Listener::m_Log.clear();
+    event = Delegate::Remove(event, plain); // the last occurrence
+    event = Delegate::Remove(event, biased);
+    event->Invoke(2);
+    EXPECT_EQ(Listener::m_Log, "a:2 b:2 ");
+    event = Delegate::Remove(Delegate::Remove(event, bound), plain);
+    EXPECT_EQ(event.Get(), nullptr);
+
+    int32_t step = 3;
+    Ref<Func<int32_t, int32_t>> add = Func<int32_t, int32_t>::FromLambda([step](int32_t value) { return value + step; });
+    Ref<Func<int32_t, int32_t>> negate = Func<int32_t, int32_t>::Create<&Negate>();
+    EXPECT_EQ(Delegate::Combine(negate, add)->Invoke(4), 7);
+    int32_t value = 5;
+    void* arguments[] = {&value};
+    System::Object* result = RuntimeApiInvoke(
+        RuntimeApiClassGetMethodFromName(add->GetClass(), "Invoke", 1), add.Get(), arguments, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(RuntimeApiObjectUnbox(result)), 8);
+}
 } // namespace

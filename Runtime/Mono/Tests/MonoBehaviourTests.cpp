@@ -51,6 +51,14 @@ TEST_F(MonoBehaviourTest, LifeCycleRunsThroughThePlayerLoopFrames)
     EXPECT_EQ(ScriptLog(), (Log{"OnDisable", "OnDestroy"}));
 }
 
+TEST_F(MonoBehaviourTest, MessageMethodsDeclaredButNotRegisteredByNameAreCalled)
+{
+    AddScript<GameScripts::UnregisteredUpdater>(*m_Host);
+    RunScriptTestFrame(1);
+    RunScriptTestFrame(1);
+    EXPECT_EQ(ScriptLog(), (Log{"Update", "LateUpdate", "Update", "LateUpdate"}));
+}
+
 TEST_F(MonoBehaviourTest, DisablingItselfInOnEnableMeansNoStartAndNoUpdate)
 {
     ::MonoBehaviour* behaviour = AddScript<GameScripts::SelfDisabler>(*m_Host);

@@ -63,6 +63,8 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                                 c.Parent<VeltoEngine::MonoBehaviour>().Method<&QuietUpdater::Update>(
                                     "Update", kScriptTestPrivate);
                             });
+    image.Add<UnregisteredUpdater>("", "UnregisteredUpdater", [](ambrel::ClassBuilder<UnregisteredUpdater>& c)
+                                   { c.Parent<VeltoEngine::MonoBehaviour>(); });
     image.Add<Misdeclared>("", "Misdeclared",
                            [](ambrel::ClassBuilder<Misdeclared>& c)
                            {

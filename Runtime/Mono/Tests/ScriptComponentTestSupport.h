@@ -63,6 +63,15 @@ public:
     static inline int64_t s_Updates = 0;
 };
 
+// Declares Update and LateUpdate but registers neither by name: the runtime
+// registers the message methods a class declares itself.
+class UnregisteredUpdater : public VeltoEngine::MonoBehaviour
+{
+public:
+    void Update() { ScriptLog().push_back("Update"); }
+    void LateUpdate() { ScriptLog().push_back("LateUpdate"); }
+};
+
 // Misdeclared callbacks and messages for the cache build.
 class Misdeclared : public VeltoEngine::MonoBehaviour
 {

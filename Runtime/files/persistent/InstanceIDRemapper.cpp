@@ -75,6 +75,16 @@ void InstanceIDRemapper::RemoveFile(int32_t serializedFileIndex)
     }
 }
 
+void InstanceIDRemapper::CollectIDsOfFile(int32_t serializedFileIndex, dynamic_array<InstanceID>& out) const
+{
+    SerializedObjectIdentifier first;
+    first.serializedFileIndex = serializedFileIndex;
+    first.localIdentifierInFile = std::numeric_limits<int64_t>::min();
+    for (auto it = m_IdentifierToID.lower_bound(first);
+         it != m_IdentifierToID.end() && it->first.serializedFileIndex == serializedFileIndex; ++it)
+        out.PushBack(it->second);
+}
+
 bool InstanceIDRemapper::ReserveRange(int32_t serializedFileIndex, int64_t largestPathID)
 {
     const int64_t first = int64_t(m_Highest) + 2;

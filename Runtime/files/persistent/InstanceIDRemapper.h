@@ -41,6 +41,8 @@ public:
     void Remove(InstanceID instanceID);
     // Forgets every identifier of the file.
     void RemoveFile(int32_t serializedFileIndex);
+    // Appends the mapped IDs of the file (not those of a reserved range).
+    void CollectIDsOfFile(int32_t serializedFileIndex, dynamic_array<InstanceID>& out) const;
 
     // Reserves first = highest + 2 ... first + 2 x largestPathID for the file.
     // False (nothing reserved, logged) when the largest path ID is negative or the

@@ -7,8 +7,10 @@
 #include "Runtime/core/Strings/StringUtilities.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/persistent/PathNamePersistentManager.h"
+#include "Runtime/files/persistent/SerializedFileOpener.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/files/vfs/FileUtilities.h"
+#include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/PersistentManagerHooks.h"
 #include "Runtime/serialize/BasicTypeConverterMap.h"
 #include "Runtime/serialize/BasicTypeConverters.h"
@@ -98,9 +100,45 @@ void PersistentManagerHookInstanceID(InstanceID instanceID, LocalObjectRef& out)
     out = s_PersistentManagerInstance != nullptr ? s_PersistentManagerInstance->InstanceIDToLocalRef(instanceID)
                                                  : LocalObjectRef();
 }
+
+PreloadAssetCollector s_PersistentManagerPreloadCollector = nullptr;
+
+// What the global-manager loaders need: objects by (path, path ID), the
+// preload data's asset list, list loads and whole-file loads.
+class PersistentManagerFileSource final : public ManagerFileSource
+{
+public:
+    InstanceID InstanceIDForPath(const char* path, int64_t localPathID) override
+    {
+        return s_PersistentManagerInstance->InstanceIDForPath(path, localPathID);
+    }
+    void CollectPreloadAssetIDs(Object& preloadData, dynamic_array<InstanceID>& out) override
+    {
+        if (s_PersistentManagerPreloadCollector != nullptr)
+            s_PersistentManagerPreloadCollector(preloadData, out);
+    }
+    void LoadObjects(const dynamic_array<InstanceID>& instanceIDs) override
+    {
+        PersistentManager& manager = *s_PersistentManagerInstance;
+        RecursiveLockScope lock(manager.GetManagerLock());
+        LoadProgress progress;
+        progress.total = static_cast<float>(instanceIDs.size());
+        manager.ReadObjectsByInstanceID(instanceIDs.begin(), instanceIDs.size(), progress);
+        manager.FinishPendingObjects();
+    }
+    bool LoadWholeFile(const char* path) override { return s_PersistentManagerInstance->LoadWholeFile(path); }
+};
+
+PersistentManagerFileSource s_PersistentManagerFileSource;
 } // namespace
 
+void SetPreloadAssetCollector(PreloadAssetCollector collector)
+{
+    s_PersistentManagerPreloadCollector = collector;
+}
+
 PersistentManager::PersistentManager()
+    : m_Opener(&OpenSerializedFileForManager)
 {
     BasicTypeConverters::RegisterAll();
 }
@@ -223,7 +261,8 @@ const RuntimeClassInfo* PersistentManager::ClassOfInstanceID(InstanceID instance
 {
     RecursiveLockScope lock(m_ManagerLock);
     SerializedObjectIdentifier identifier;
-    if (!m_Remapper.Lookup(instanceID, identifier))
+    if (!m_Remapper.Lookup(instanceID, identifier) || identifier.serializedFileIndex < 0
+        || static_cast<size_t>(identifier.serializedFileIndex) >= m_Files.size())
         return nullptr;
     SerializedFileReader* file = OpenFileSlot(identifier.serializedFileIndex).file;
     return file != nullptr ? file->GetClassOfObject(identifier.localIdentifierInFile) : nullptr;
@@ -251,6 +290,41 @@ void PersistentManager::PathIDsInFile(const core::string& path, dynamic_array<in
     {
         if (!IsDetached(slot, pathID))
             out.PushBack(pathID);
+    }
+}
+
+void PersistentManager::ClassesOfInstanceIDs(const dynamic_array<InstanceID>& instanceIDs,
+    dynamic_array<const RuntimeClassInfo*>& out)
+{
+    RecursiveLockScope lock(m_ManagerLock);
+    for (InstanceID instanceID : instanceIDs)
+        out.PushBack(ClassOfInstanceID(instanceID));
+}
+
+void PersistentManager::PathIDsAndClassesInFile(const core::string& path, dynamic_array<int64_t>& outPathIDs,
+    dynamic_array<const RuntimeClassInfo*>& outClasses)
+{
+    RecursiveLockScope lock(m_ManagerLock);
+    const size_t first = outPathIDs.size();
+    PathIDsInFile(path, outPathIDs);
+    SerializedFileReader* file = SerializedFileForPath(path);
+    for (size_t i = first; i < outPathIDs.size(); ++i)
+        outClasses.PushBack(file != nullptr ? file->GetClassOfObject(outPathIDs[i]) : nullptr);
+}
+
+void PersistentManager::LiveInstanceIDsOfFile(const core::string& path, std::set<InstanceID>& out)
+{
+    RecursiveLockScope lock(m_ManagerLock);
+    const int32_t index = IndexForPath(path, false);
+    if (index < 0)
+        return;
+    dynamic_array<InstanceID> ids;
+    m_Remapper.CollectIDsOfFile(index, ids);
+    ObjectRegistryLockScope registry;
+    for (InstanceID instanceID : ids)
+    {
+        if (FindInstanceIDInMemory(instanceID) != nullptr)
+            out.insert(instanceID);
     }
 }
 
@@ -569,6 +643,7 @@ PersistentManager* CreatePersistentManager()
     hooks.localRefToInstanceID = &PersistentManagerHookLocalRef;
     hooks.instanceIDToLocalRef = &PersistentManagerHookInstanceID;
     SetPersistentManagerHooks(&hooks);
+    SetManagerFileSource(&s_PersistentManagerFileSource);
     return s_PersistentManagerInstance;
 }
 
@@ -576,6 +651,7 @@ void DestroyPersistentManager()
 {
     if (s_PersistentManagerInstance == nullptr)
         return;
+    SetManagerFileSource(nullptr);
     SetPersistentManagerHooks(nullptr);
     PersistentManager* manager = s_PersistentManagerInstance;
     s_PersistentManagerInstance = nullptr;

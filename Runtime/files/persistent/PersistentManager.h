@@ -40,6 +40,8 @@ struct SerializedFileSlot
     bool keepOpen = false;
 };
 
+class PostLoadQueue;
+
 // An object between its production and its activation: produced with its
 // final instance ID but not yet in the ID map, so only the loader sees it.
 struct PendingObject
@@ -96,8 +98,16 @@ public:
     // The class the object's file stores for it; null when unknown.
     const RuntimeClassInfo* ClassOfInstanceID(InstanceID instanceID);
     const RuntimeClassInfo* ClassOfObjectAtPath(const core::string& path, int64_t pathID);
+    // Each ID's stored class (null where unknown), in list order.
+    void ClassesOfInstanceIDs(const dynamic_array<InstanceID>& instanceIDs,
+        dynamic_array<const RuntimeClassInfo*>& out);
     // Path IDs of the file's producible objects less the detached ones, in file order.
     void PathIDsInFile(const core::string& path, dynamic_array<int64_t>& out);
+    // The same with each one's stored class.
+    void PathIDsAndClassesInFile(const core::string& path, dynamic_array<int64_t>& outPathIDs,
+        dynamic_array<const RuntimeClassInfo*>& outClasses);
+    // Adds the IDs of the file's objects that are alive in the ID map.
+    void LiveInstanceIDsOfFile(const core::string& path, std::set<InstanceID>& out);
     bool ForgetInstanceIDsOfFile(const core::string& path);
     // Forgets the file binding of a persistent object; mode 1 also records the
     // path ID as detached so that it is never read again from its file.
@@ -155,6 +165,9 @@ public:
     void ReadRemainingPlaceholders();
     void FinishPendingObjects();
     void ActivateAllPendingObjects();
+    // Moves the listed pending objects into the queue and out of the table,
+    // without activating them (the caller activates).
+    void TakePendingObjects(const InstanceID* instanceIDs, size_t count, PostLoadQueue& queue);
     // Sets to 0 every listed ID that is pending or already in the ID map.
     void DropAlreadyLoadedIDs(InstanceID* instanceIDs, size_t count);
     size_t GetPendingCount();
@@ -213,8 +226,14 @@ private:
 };
 
 // Makes the path-name manager (Manager label), installs it into the object
-// model's hooks and returns it; a second call returns the existing one.
+// model's hooks and as the global-manager loaders' file source, and returns it;
+// a second call returns the existing one.
 PersistentManager* CreatePersistentManager();
 // Removes the hooks, destroys the manager and stops the asynchronous reader.
 void DestroyPersistentManager();
 PersistentManager* PersistentManagerInstance();
+
+// The asset list of a PreloadData object, installed by that class; without it
+// the global-manager loader collects no preload assets.
+using PreloadAssetCollector = void (*)(Object& preloadData, dynamic_array<InstanceID>& out);
+void SetPreloadAssetCollector(PreloadAssetCollector collector);

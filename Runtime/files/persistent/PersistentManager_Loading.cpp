@@ -269,6 +269,22 @@ void PersistentManager::ActivateAllPendingObjects()
     queue.ActivateInIDOrder(3, true);
 }
 
+void PersistentManager::TakePendingObjects(const InstanceID* instanceIDs, size_t count, PostLoadQueue& queue)
+{
+    RecursiveLockScope pending(m_PendingLock);
+    queue.Reserve(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto found = m_PendingObjects.find(instanceIDs[i]);
+        if (found == m_PendingObjects.end())
+            continue;
+        Object* object = found->second.object;
+        m_PendingObjects.erase(found);
+        if (object != nullptr)
+            queue.Add(object);
+    }
+}
+
 void PersistentManager::DropAlreadyLoadedIDs(InstanceID* instanceIDs, size_t count)
 {
     {

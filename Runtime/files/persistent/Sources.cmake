@@ -5,12 +5,14 @@ list(APPEND FILES_SOURCES
     persistent/PersistentManager.cpp
     persistent/PathNamePersistentManager.cpp
     persistent/PersistentManager_Loading.cpp
+    persistent/SerializedFileOpener.cpp
     persistent/GenericPropertyBinding.cpp
     persistent/MeshCollisionCache.cpp
 )
 list(APPEND FILES_TEST_SOURCES
     persistent/Tests/PersistentManagerTests.cpp
     persistent/Tests/PersistentManagerLoadingTests.cpp
+    persistent/Tests/PersistentManagerFileTests.cpp
     persistent/Tests/GenericPropertyBindingTests.cpp
     persistent/Tests/MeshCollisionCacheTests.cpp
 )

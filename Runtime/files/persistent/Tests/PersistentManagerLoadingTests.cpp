@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/persistent/Tests/PersistentManagerTestSupport.h"
+#include "Runtime/objects/PostLoadQueue.h"
 
 namespace
 {
@@ -262,4 +264,68 @@ TEST_F(PersistentManagerLoadingTest, ReadingAListSkipsLoadedAndPendingIDsButCoun
     EXPECT_NE(m_Manager->FindReadObject(three), nullptr);
     EXPECT_EQ(static_cast<PmlNode*>(FindInstanceIDInMemory(one))->m_Reads, 1);
     m_Manager->ActivateAllPendingObjects();
+}
+
+TEST_F(PersistentManagerLoadingTest, QueriesOfAFileSeeItsStoredClassesAndLiveObjects)
+{
+    FakeStoredFile file = Nodes({2, 4, 6});
+    file.objects[8] = FakeStoredObject();
+    const std::string path = AddFile("query.assets", file);
+    const InstanceID four = m_Manager->InstanceIDForPath(path.c_str(), 4);
+    const InstanceID six = m_Manager->InstanceIDForPath(path.c_str(), 6);
+    ASSERT_NE(ResolveInstanceID(four), nullptr);
+
+    std::set<InstanceID> live;
+    m_Manager->LiveInstanceIDsOfFile(path.c_str(), live);
+    EXPECT_EQ(live, (std::set<InstanceID>{four}));
+    m_Manager->LiveInstanceIDsOfFile("unknown.assets", live);
+    EXPECT_EQ(m_Manager->IndexForPath("unknown.assets", false), -1);
+
+    dynamic_array<InstanceID> ids;
+    ids.PushBack(six);
+    ids.PushBack(123457);
+    ids.PushBack(m_Manager->InstanceIDForPath(path.c_str(), 8));
+    dynamic_array<const RuntimeClassInfo*> classes;
+    m_Manager->ClassesOfInstanceIDs(ids, classes);
+    EXPECT_EQ(std::vector<const RuntimeClassInfo*>(classes.begin(), classes.end()),
+        (std::vector<const RuntimeClassInfo*>{PmlNode::GetClassInfoStatic(), nullptr, nullptr}));
+
+    dynamic_array<int64_t> pathIDs;
+    classes.Clear();
+    m_Manager->PathIDsAndClassesInFile(path.c_str(), pathIDs, classes);
+    EXPECT_EQ(std::vector<int64_t>(pathIDs.begin(), pathIDs.end()), (std::vector<int64_t>{2, 4, 6}));
+    EXPECT_EQ(classes.size(), 3u);
+}
+
+TEST_F(PersistentManagerLoadingTest, TakenPendingObjectsLeaveTheTableUnactivated)
+{
+    const std::string path = AddFile("take.assets", Nodes({1, 2}));
+    const InstanceID one = m_Manager->InstanceIDForPath(path.c_str(), 1);
+    const InstanceID two = m_Manager->InstanceIDForPath(path.c_str(), 2);
+    ASSERT_NE(m_Manager->ReadObjectByInstanceID(one), nullptr);
+    ASSERT_NE(m_Manager->ReadObjectByInstanceID(two), nullptr);
+
+    PostLoadQueue queue;
+    const InstanceID taken[] = {one, 999};
+    m_Manager->TakePendingObjects(taken, 2, queue);
+    EXPECT_EQ(queue.GetTotalCount(), 1u);
+    EXPECT_EQ(m_Manager->FindPendingObject(one), nullptr);
+    EXPECT_NE(m_Manager->FindPendingObject(two), nullptr);
+    EXPECT_EQ(FindInstanceIDInMemory(one), nullptr) << "the caller activates";
+    queue.RegisterAll();
+    queue.ActivateInIDOrder(3, true);
+    EXPECT_NE(FindInstanceIDInMemory(one), nullptr);
+}
+
+TEST_F(PersistentManagerLoadingTest, PlaceholderThatCanNoLongerBeReadIsDropped)
+{
+    const std::string path = AddFile("dropped.assets", Nodes({1, 2}));
+    const InstanceID two = m_Manager->InstanceIDForPath(path.c_str(), 2);
+    ASSERT_NE(m_Manager->FindObjectDuringLoad(two), nullptr);
+    // Its binding goes before the placeholder is read: kept, it would be
+    // collected and retried forever.
+    m_Manager->DetachObject(two, 1);
+    m_Manager->ReadRemainingPlaceholders();
+    EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
+    EXPECT_EQ(ResolveInstanceID(two), nullptr);
 }

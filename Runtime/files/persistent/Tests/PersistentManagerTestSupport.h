@@ -9,6 +9,8 @@
 
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/vfs/Tests/VfsTestSupport.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/transform/Transform.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 
 // One stored object: its class (or an unregistered class ID) and the
@@ -133,12 +135,29 @@ protected:
         // Every manager starts its IDs at 2 again: objects loaded by this test
         // must not answer for the next test's IDs.
         m_Manager->FinishPendingObjects();
-        dynamic_array<Object*> objects;
-        FindObjectsOfType(Object::GetClassInfoStatic(), objects, false);
-        for (Object* object : objects)
+        dynamic_array<int32_t> ids;
+        FindInstanceIDsOfType(Object::GetClassInfoStatic(), ids, false);
+        for (InstanceID id : ids)
         {
-            if (object->GetInstanceID() > 0)
-                DestroyObject(object);
+            if (id <= 0)
+                continue;
+            Object* object = FindInstanceIDInMemory(id);
+            if (object == nullptr)
+                continue;
+            // A loaded game object's components go with it (repairs add run-time ones).
+            if (GameObject* gameObject = ObjectCast<GameObject>(object))
+            {
+                while (gameObject->GetComponentCount() != 0)
+                {
+                    Object* component = gameObject->GetComponentAtIndex(gameObject->GetComponentCount() - 1);
+                    gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
+                    if (component != nullptr && component->GetInstanceID() < 0)
+                        DestroyObject(component);
+                }
+            }
+            if (Transform* transform = ObjectCast<Transform>(object))
+                const_cast<dynamic_array<Transform*>&>(transform->GetChildren()).Clear();
+            DestroyObject(object);
         }
         DestroyPersistentManager();
     }

@@ -1,0 +1,188 @@
+// The persistent manager over files made by the serialized-file writer: what
+// loads, repairs and wires up with the real reader.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/cache/AsyncReadManager.h"
+#include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/files/persistent/SerializedFileOpener.h"
+#include "Runtime/files/persistent/Tests/PersistentManagerTestSupport.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/TagManager.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Tools/writer/PersistentManagerReferenceMapper.h"
+#include "Tools/writer/SerializedFileWriter.h"
+
+namespace
+{
+// The engine's add-component rules belong to a later module; the repair only
+// needs a plain Transform attached.
+Velto::Component* PmfAddPlainComponent(GameObject& gameObject, const RuntimeClassInfo* classInfo)
+{
+    Velto::Component* component =
+        static_cast<Velto::Component*>(Object::Produce(classInfo, 0, kMemBaseObject, kCreateObjectDefault));
+    component->Reset();
+    gameObject.AddComponentInternal(component);
+    return component;
+}
+
+class PersistentManagerFileTest : public PersistentManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsureTransformTestEnvironment();
+        PersistentManagerTest::SetUp();
+        // Files are read through the asynchronous reader; the manager stops it.
+        AsyncReadManager::Initialize();
+        m_Manager->SetFileOpener(&OpenSerializedFileForManager);
+        SetAddComponentWithoutChecksHook(&PmfAddPlainComponent);
+    }
+    void TearDown() override
+    {
+        PersistentManagerTest::TearDown();
+        SetAddComponentWithoutChecksHook(nullptr);
+    }
+
+    // An object bound to (name, path ID) in the manager, to be written; it is
+    // not persistent, so destroying it leaves the binding for the load.
+    template <typename T>
+    T* Source(const std::string& name, int64_t pathID)
+    {
+        const InstanceID id = m_Manager->InstanceIDForPath(m_Temp.Join(name).c_str(), pathID);
+        T* object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), id, kMemBaseObject,
+            kCreateObjectDefault));
+        object->Reset();
+        m_Sources.emplace_back(object, pathID);
+        return object;
+    }
+
+    // Writes the sources to the file, then destroys them: the next resolution
+    // of their IDs reads the file.
+    std::string WriteSources(const std::string& name)
+    {
+        const std::string path = m_Temp.Join(name);
+        PersistentManagerReferenceMapper mapper(*m_Manager, m_Manager->IndexForPath(path.c_str(), true));
+        SerializedFileWriter writer{SerializedFileWriterSettings()};
+        writer.SetReferenceMapper(&mapper);
+        for (const auto& source : m_Sources)
+            writer.AddObject(source.second, *source.first);
+        dynamic_array<uint8_t> bytes;
+        EXPECT_TRUE(writer.Write(bytes));
+        WriteTextFile(path, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        for (const auto& source : m_Sources)
+        {
+            if (GameObject* gameObject = ObjectCast<GameObject>(source.first))
+            {
+                while (gameObject->GetComponentCount() != 0)
+                    gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
+            }
+            if (Transform* transform = ObjectCast<Transform>(source.first))
+                const_cast<dynamic_array<Transform*>&>(transform->GetChildren()).Clear();
+        }
+        for (const auto& source : m_Sources)
+            DestroyObject(source.first);
+        m_Sources.clear();
+        return path;
+    }
+
+    std::vector<std::pair<Object*, int64_t>> m_Sources;
+};
+} // namespace
+
+TEST_F(PersistentManagerFileTest, GameObjectLoadsWithItsTransformThroughAPlaceholder)
+{
+    GameObject* hero = Source<GameObject>("scene.assets", 1);
+    Transform* transform = Source<Transform>("scene.assets", 2);
+    hero->SetName("Hero");
+    hero->AttachComponentNoNotify(transform);
+    transform->SetSerializedTRS(Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+    const InstanceID heroID = hero->GetInstanceID();
+    const InstanceID transformID = transform->GetInstanceID();
+    const std::string path = WriteSources("scene.assets");
+
+    ScopedLogCapture log;
+    GameObject* loaded = ObjectCast<GameObject>(ResolveInstanceID(heroID));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_STREQ(loaded->GetName(), "Hero");
+    EXPECT_TRUE(loaded->IsPersistent());
+    ASSERT_EQ(loaded->GetComponentCount(), 1u);
+    Transform* loadedTransform = ObjectCast<Transform>(loaded->GetComponentAtIndex(0));
+    ASSERT_NE(loadedTransform, nullptr);
+    EXPECT_EQ(loadedTransform->GetInstanceID(), transformID);
+    EXPECT_EQ(FindInstanceIDInMemory(transformID), loadedTransform) << "activated with its referrer";
+    EXPECT_EQ(loadedTransform->GetSerializedLocalPosition().y, 2.0f);
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
+}
+
+TEST_F(PersistentManagerFileTest, StoredGameObjectWithoutTransformIsRepairedOnLoad)
+{
+    GameObject* bare = Source<GameObject>("bare.assets", 1);
+    bare->SetName("Bare");
+    const InstanceID id = bare->GetInstanceID();
+    WriteSources("bare.assets");
+
+    ScopedLogCapture log;
+    GameObject* loaded = ObjectCast<GameObject>(ResolveInstanceID(id));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->GetComponentCount(), 1u);
+    EXPECT_NE(ObjectCast<Transform>(loaded->GetComponentAtIndex(0)), nullptr);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].message, "Transform component could not be found on game object. Adding one!");
+    EXPECT_EQ(log.Entries()[0].instanceID, id);
+}
+
+TEST_F(PersistentManagerFileTest, DestroyedLoadedObjectIsNoLongerLoadable)
+{
+    const InstanceID id = Source<GameObject>("gone.assets", 4)->GetInstanceID();
+    const std::string path = WriteSources("gone.assets");
+    ScopedLogCapture log; // the repair adds a Transform
+    GameObject* loaded = ObjectCast<GameObject>(ResolveInstanceID(id));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->GetComponentCount(), 1u);
+    EXPECT_TRUE(IsInstanceIDAvailable(id));
+
+    Object* transform = loaded->GetComponentAtIndex(0);
+    loaded->RemoveComponentAtIndex(0);
+    DestroyObject(transform);
+    DestroyObject(loaded);
+    EXPECT_FALSE(IsInstanceIDAvailable(id));
+    EXPECT_EQ(ResolveInstanceID(id), nullptr);
+    EXPECT_EQ(ResolveInstanceID(m_Manager->InstanceIDForPath(path.c_str(), 4)), nullptr)
+        << "the stored copy is never read again";
+}
+
+TEST_F(PersistentManagerFileTest, TooNewFileGivesTheVersionMessage)
+{
+    Source<GameObject>("new.assets", 1);
+    const std::string path = WriteSources("new.assets");
+    std::string bytes = ReadTextFile(path);
+    bytes[11] = 18; // the big-endian version word of the header
+    WriteTextFile(path, bytes);
+    EXPECT_TRUE(m_Manager->LoadWholeFile(path.c_str()));
+    EXPECT_STREQ(m_Manager->LoadErrorMessage(path.c_str()).c_str(),
+        ("Failed to load '" + path
+            + "' because its serialized file version is higher than what this version of Velto supports.")
+            .c_str());
+}
+
+TEST_F(PersistentManagerFileTest, GlobalManagersLoadFromTheSettingsFileAndNeedPreloadData)
+{
+    TagManager* tags = Source<TagManager>("globalgamemanagers", 3);
+    tags->RegisterTag(20000, "Enemy");
+    const std::string settings = WriteSources("globalgamemanagers");
+    ResolveManagerClasses();
+
+    const core::string error =
+        LoadGlobalManagerAssets(settings.c_str(), m_Temp.Join("globalgamemanagers.assets").c_str(),
+            1u << kTagManagerSlot);
+    EXPECT_STREQ(error.c_str(), "PreloadData is missing. It should always be there.");
+    TagManager* loaded = static_cast<TagManager*>(GetManagerFromTable(kTagManagerSlot));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->TagFromName("Enemy"), 20000);
+    SetManagerInTable(kTagManagerSlot, nullptr);
+}
