@@ -92,7 +92,6 @@ struct PlayerServiceHooks
     void (*advanceStreamedBundleDownloads)() = nullptr;
     void (*stopLoadingThread)() = nullptr;
     void (*destroyPreloadQueue)() = nullptr;
-    void (*createAsyncReadManager)() = nullptr;
 
     // ---- Engine services ----
     void (*startBatchDeleteThread)() = nullptr;

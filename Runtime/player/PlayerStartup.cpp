@@ -17,6 +17,7 @@
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/files/vfs/FileUtilities.h"
@@ -238,7 +239,7 @@ bool InitializeEngine()
     ClassRegistry& registry = *GetClassRegistry();
     registry.InitializeTypeIndices();
     BehaviourExecutionOrder::Create();
-    Call(Services().createAsyncReadManager);
+    AsyncReadManager::Initialize();
     GetMessageRegistry().Initialize(&registry, Object::GetClassInfoStatic());
     ResolveManagerClasses();
     Call(Services().createTempRenderTexturePool);

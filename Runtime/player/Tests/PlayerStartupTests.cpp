@@ -67,7 +67,6 @@ PlayerServiceHooks PlayerOrderHooks()
 {
     PlayerServiceHooks hooks;
     hooks.startBatchDeleteThread = [] { PlayerOrderRecord("batchDelete"); };
-    hooks.createAsyncReadManager = [] { PlayerOrderRecord("asyncRead"); };
     hooks.createTempRenderTexturePool = [] { PlayerOrderRecord("tempTextures"); };
     hooks.setShaderJobQueue = [] { PlayerOrderRecord("shaderJobs"); };
     hooks.initializeShaderSystem = [] { PlayerOrderRecord("shaders"); };
@@ -227,7 +226,7 @@ TEST_F(PlayerStartupTest, EngineStartRunsItsStepsInOrderWithThePhasesLast)
         g_PlayerModuleStartupView.classInitCallbacksRan = GetAdvanceFixedStepFunction() != nullptr;
     });
     ASSERT_TRUE(InitializeEngine());
-    EXPECT_EQ(g_PlayerOrder, (std::vector<std::string>{"batchDelete", "asyncRead", "tempTextures", "modules"}));
+    EXPECT_EQ(g_PlayerOrder, (std::vector<std::string>{"batchDelete", "tempTextures", "modules"}));
     EXPECT_TRUE(g_PlayerModuleStartupView.typeIndicesAssigned);
     EXPECT_FALSE(g_PlayerModuleStartupView.corePhasesRegistered);
     EXPECT_FALSE(g_PlayerModuleStartupView.classInitCallbacksRan);
