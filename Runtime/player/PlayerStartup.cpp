@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/core/Containers/CommonStrings.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
@@ -16,6 +17,7 @@
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/core/Utilities/EngineVersion.h"
+#include "Runtime/core/Utilities/LogOnce.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/persistent/PersistentManager.h"
@@ -519,6 +521,8 @@ void FinishLevelLoad()
     GetEngineCallbacks().SceneLoadCompleted.Invoke();
     Call(Services().releaseUnusedTempTextures, int32_t{0});
     Call(Services().forgetCachedState);
+    ClearLoggedMessages();
+    CollectGarbage();
     Call(Services().updateAllRenderers);
     Call(Services().physicsLevelLoaded);
     if (DelayedCallManager* delayed = DelayedCallManagerInstance())
