@@ -1,5 +1,5 @@
 // shell_smoke: the whole shell through its process entry, windowed (under
-// xvfb-run) or headless ("-batchmode"), with a small stand-in engine that
+// xvfb-run) or headless ("-headless"), with a small stand-in engine that
 // clears the main surface red, presents every frame and asks to quit after the
 // tenth frame. The quit path ends the process with status 0; anything else
 // (a start-up failure, no frames) ends it otherwise.

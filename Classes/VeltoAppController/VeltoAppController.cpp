@@ -116,8 +116,14 @@ int ShellMain(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     kit::MainOptions options;
     for (int i = 1; i < argc; ++i)
+    {
         if (std::string(argv[i]) == "-batchmode" || std::string(argv[i]) == "-headless")
             options.headless = true;
+        // The application bundle (its "Data" folder is the engine's data);
+        // the executable's folder by default.
+        else if (std::string(argv[i]) == "-bundle" && i + 1 < argc)
+            options.bundlePath = argv[++i];
+    }
     kit::ApplicationMain(argc, argv, [] { return std::make_unique<VeltoAppController>(); }, options);
     return 0;
 }

@@ -31,6 +31,9 @@ const char* g_FallbackFonts[16];
 bool g_StoryboardKnown = false;
 std::string g_Storyboard;
 bool g_StoryboardPresent = false;
+// "-batchmode" as the process arguments gave it: the shell then runs headless,
+// with no graphics device, and every loop step runs in batch mode.
+bool g_BatchModeAtStart = false;
 
 const PlayerEntryTable& Player() { return GetPlayerEntryTable(); }
 const ShellServiceHooks& Services() { return GetShellServiceHooks(); }
@@ -90,6 +93,7 @@ void RecordStartupTime() { ElapsedRealtime(); }
 bool InitRuntimeFromCommandLine(int argc, const char* const* argv)
 {
     ParseCommandLineFlags(argc, argv);
+    g_BatchModeAtStart = IsBatchMode();
     RecordMainThreadId();
     return Player().initRuntime != nullptr && Player().initRuntime(argc, argv);
 }
@@ -114,7 +118,7 @@ bool InitEngineWithoutGraphics(const char* bundlePath)
 
 bool InitEngineGraphics(int32_t /*forceDirect*/)
 {
-    if (Services().createGfxDevice == nullptr || !Services().createGfxDevice())
+    if (!g_BatchModeAtStart && (Services().createGfxDevice == nullptr || !Services().createGfxDevice()))
         return FailStartup("gfx device intialization failed");
     if (Player().initEngineGraphics == nullptr || !Player().initEngineGraphics())
         return FailStartup("gfx intialization failed");
@@ -163,7 +167,9 @@ void ShutdownEngine()
         Player().cleanupRuntime();
 }
 
-void RunPlayerLoopFromShell() { RunPlayerLoopStep(false); }
+void RunPlayerLoopFromShell() { RunPlayerLoopStep(g_BatchModeAtStart); }
+
+bool ShellBatchModeAtStart() { return g_BatchModeAtStart; }
 
 void RunPlayerLoopStep(bool batchMode)
 {
@@ -509,6 +515,7 @@ void ResetShellInterfaceState()
     g_FallbackFontsBuilt = false;
     g_StoryboardKnown = false;
     g_Folders = ShellFolderCache();
+    g_BatchModeAtStart = false;
     ResetShellEventFlags();
     ResetScreenState();
 }

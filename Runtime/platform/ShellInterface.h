@@ -25,8 +25,11 @@ void LoadFirstLevel();
 void SetShellLogCallback(ConsolePrintCallback callback);
 void ShutdownEngine();
 
-// Frame.
+// Frame. The shell's loop step runs in batch mode when "-batchmode" was given
+// at start; batch mode also means no graphics device (InitEngineGraphics
+// creates none).
 void RunPlayerLoopFromShell();
+bool ShellBatchModeAtStart();
 void RunPlayerLoopStep(bool batchMode);
 void UpdateFrameInput();
 // TargetFrameRate, 30 when it is 0 or less, at most 60.

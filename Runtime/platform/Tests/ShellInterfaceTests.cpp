@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/core/EngineCallbacks.h"
+#include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/files/vfs/PlatformFolders.h"
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -124,6 +125,41 @@ TEST_F(ShellInterfaceTest, StartupFailuresPrintTheirTextAndExitWithOne)
     EXPECT_FALSE(InitEngineGraphics(0));
     EXPECT_EQ(capture.ConsoleText(), "   gfx device intialization failed\n");
     EXPECT_EQ(g_ExitStatus, 1);
+}
+
+TEST_F(ShellInterfaceTest, BatchModeAtStartMeansNoDeviceAndBatchLoopSteps)
+{
+    static std::vector<std::string> s_Steps;
+    s_Steps.clear();
+    PlayerEntryTable player = GetPlayerEntryTable();
+    player.initRuntime = [](int, const char* const*) { return true; };
+    player.initEngineGraphics = [] {
+        s_Steps.push_back("graphics");
+        return true;
+    };
+    player.setRenderingEnabledThisFrame = [](bool enabled) { s_Steps.push_back(enabled ? "render" : "no render"); };
+    player.playerLoop = [] { s_Steps.push_back(IsBatchMode() ? "batch loop" : "loop"); };
+    SetPlayerEntryTable(player);
+    ShellServiceHooks hooks = GetShellServiceHooks();
+    hooks.createGfxDevice = [] {
+        s_Steps.push_back("device");
+        return true;
+    };
+    SetShellServiceHooks(hooks);
+
+    const char* const batchArguments[] = {"player", "-batchmode"};
+    InitRuntimeFromCommandLine(2, batchArguments);
+    EXPECT_TRUE(InitEngineGraphics(0));
+    RunPlayerLoopFromShell();
+    EXPECT_EQ(s_Steps, (std::vector<std::string>{"graphics", "no render", "batch loop"}));
+
+    s_Steps.clear();
+    const char* const arguments[] = {"player"};
+    InitRuntimeFromCommandLine(1, arguments);
+    EXPECT_TRUE(InitEngineGraphics(0));
+    RunPlayerLoopFromShell();
+    EXPECT_EQ(s_Steps, (std::vector<std::string>{"device", "graphics", "render", "loop"}));
+    EXPECT_EQ(g_ExitStatus, -1);
 }
 
 TEST_F(ShellInterfaceTest, QuitFlagsTakeTheQuitPathAndStopTakesTheStopPath)

@@ -1,0 +1,8 @@
+# Player benchmarks: a batch-mode player-loop pass with the core phases against
+# calling as many empty functions, and start-up to the first frame on the
+# minimal data folder against reading its files with fread.
+add_executable(PlayerBenchmarks ${CMAKE_CURRENT_LIST_DIR}/PlayerBenchmarks.cpp)
+target_link_libraries(PlayerBenchmarks PRIVATE velto_player benchmark::benchmark velto_memory_route_labels)
+target_compile_definitions(PlayerBenchmarks PRIVATE VELTO_MAKE_DATA_PROGRAM="$<TARGET_FILE:velto_make_data>")
+add_dependencies(PlayerBenchmarks velto_make_data)
+velto_apply_warnings(PlayerBenchmarks)

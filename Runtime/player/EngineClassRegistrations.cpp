@@ -1,0 +1,61 @@
+#include "Runtime/player/EngineClassRegistrations.h"
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/files/loading/PreloadData.h"
+#include "Runtime/objects/GameObjectClasses.h"
+#include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/NamedObject.h"
+#include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/TimeManager.h"
+#include "Runtime/renderers/QualitySettings.h"
+#include "Runtime/services/BuildSettings.h"
+#include "Runtime/services/PlayerSettings.h"
+#include "Runtime/transform/TransformHierarchy.h"
+
+namespace
+{
+constexpr int kMaxExtraEngineClassRegistrations = 32;
+EngineClassRegistration s_ExtraEngineClassRegistrations[kMaxExtraEngineClassRegistrations] = {};
+int s_ExtraEngineClassRegistrationCount = 0;
+} // namespace
+
+void AddEngineClassRegistration(EngineClassRegistration registration)
+{
+    if (registration == nullptr)
+        return;
+    if (s_ExtraEngineClassRegistrationCount == kMaxExtraEngineClassRegistrations)
+    {
+        ErrorPrintf("AddEngineClassRegistration: more than %d registrations\n", kMaxExtraEngineClassRegistrations);
+        return;
+    }
+    s_ExtraEngineClassRegistrations[s_ExtraEngineClassRegistrationCount++] = registration;
+}
+
+void RegisterAllEngineClasses()
+{
+    EditorExtension::RegisterClass();
+    NamedObject::RegisterClass();
+    RegisterGameObjectClasses();
+    RegisterTransformModule();
+    TextAsset::RegisterClass();
+    MonoScript::RegisterClass();
+    PreloadData::RegisterClass();
+    MonoManager::RegisterClass();
+    ::MonoBehaviour::RegisterClass();
+    RuntimeInitializeOnLoadManager::RegisterClass();
+    TimeManager::RegisterClass();
+    InputManager::RegisterClass();
+    PlayerSettings::RegisterClass();
+    BuildSettings::RegisterClass();
+    GraphicsSettings::RegisterClass();
+    QualitySettings::RegisterClass();
+    for (int i = 0; i < s_ExtraEngineClassRegistrationCount; ++i)
+        s_ExtraEngineClassRegistrations[i]();
+    RegisterMessageParameterTypes();
+}

@@ -1,0 +1,372 @@
+#include "Runtime/player/PlayerStartup.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/core/Containers/CommonStrings.h"
+#include "Runtime/core/EngineCallbacks.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/TimeManager.h"
+#include "Runtime/player/EngineClassRegistrations.h"
+#include "Runtime/player/PlayerFramePhases.h"
+#include "Runtime/player/PlayerServices.h"
+#include "Runtime/player/Tests/PlayerTestSupport.h"
+#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/transform/RenderGroupManager.h"
+#include "Runtime/transform/Transform.h"
+
+// A component that answers "OnApplicationQuit", clearing both quit flags when
+// the test asks it to cancel the quit.
+class PlayerTestQuitReceiver : public Velto::Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(PlayerTestQuitReceiver, Velto::Component)
+
+    PlayerTestQuitReceiver(MemoryLabel label, ObjectCreationMode mode)
+        : Velto::Component(label, mode)
+    {
+    }
+
+    static bool s_CancelQuit;
+    static int s_QuitCount;
+
+private:
+    static void OnQuit(Object*, int32_t, MessageData&)
+    {
+        ++s_QuitCount;
+        if (s_CancelQuit)
+            if (InputManager* input = InputManagerInstance())
+                input->SetQuitRequested(false, false);
+    }
+    static void InitializeClass()
+    {
+        GetMessageRegistry().RegisterHandler(GetClassInfoStatic(), OnApplicationQuitMessage(), &OnQuit, nullptr);
+    }
+};
+bool PlayerTestQuitReceiver::s_CancelQuit = false;
+int PlayerTestQuitReceiver::s_QuitCount = 0;
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(PlayerTestQuitReceiver, "PlayerTestQuitReceiver", "", 990001, kClassFlagsNone,
+                                            &PlayerTestQuitReceiver::InitializeClass, nullptr, nullptr)
+
+namespace
+{
+std::vector<std::string> g_PlayerOrder;
+
+void PlayerOrderRecord(const char* step) { g_PlayerOrder.push_back(step); }
+
+PlayerServiceHooks PlayerOrderHooks()
+{
+    PlayerServiceHooks hooks;
+    hooks.startBatchDeleteThread = [] { PlayerOrderRecord("batchDelete"); };
+    hooks.createTempRenderTexturePool = [] { PlayerOrderRecord("tempTextures"); };
+    hooks.setShaderJobQueue = [] { PlayerOrderRecord("shaderJobs"); };
+    hooks.initializeShaderSystem = [] { PlayerOrderRecord("shaders"); };
+    return hooks;
+}
+
+class PlayerStartupTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_PlayerOrder.clear();
+        ResetPlayerServiceHooks();
+        SetBatchMode(true);
+        AddEngineClassRegistration(&PlayerTestQuitReceiver::RegisterClass);
+    }
+
+    // Runtime, engine without graphics and graphics on a bundle whose settings
+    // hold what files() gives.
+    bool StartEngine(FakeSettingsFiles (*files)() = &CompleteSettingsFiles, bool graphics = true)
+    {
+        m_Bundle = MakeTestBundle(true);
+        StartRuntimeWithFakeSettings(files);
+        if (!PlayerInitEngineNoGraphics((m_Bundle + "/Data").c_str(), m_Bundle.c_str()))
+            return false;
+        return !graphics || PlayerInitEngineGraphics();
+    }
+
+    GameObject* NewGameObjectWithTransform(const char* name)
+    {
+        GameObject* gameObject = static_cast<GameObject*>(
+            Object::Produce(GameObject::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        gameObject->Reset();
+        gameObject->SetName(name);
+        Object* transform = Object::Produce(Transform::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+        transform->Reset();
+        gameObject->AddComponentInternal(static_cast<Transform*>(transform));
+        gameObject->SetActive(true);
+        return gameObject;
+    }
+
+    std::string m_Bundle;
+};
+
+TEST_F(PlayerStartupTest, MissingSettingsFilePrintsTheDataFolderAndLoadsNoManager)
+{
+    const std::string bundle = MakeTestBundle(false);
+    StartRuntimeWithFakeSettings(&CompleteSettingsFiles);
+    ScopedLogCapture log;
+    EXPECT_FALSE(PlayerInitEngineNoGraphics((bundle + "/Data").c_str(), bundle.c_str()));
+    // The archive step prints its own notice first (there is no archive either).
+    const std::string expected = "No GlobalGameManagers file was found at " + bundle + "/Data, quitting player!\n";
+    const std::string console = log.ConsoleText();
+    ASSERT_GE(console.size(), expected.size());
+    EXPECT_EQ(console.substr(console.size() - expected.size()), expected);
+    EXPECT_EQ(FakeSettingsRequests(), 0);
+    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot)
+        EXPECT_FALSE(ManagerTableSlotIsSet(slot)) << "slot " << slot;
+}
+
+struct PlayerStartFailureCase
+{
+    const char* name;
+    FakeSettingsFiles (*files)();
+    const char* gpuReason;
+    bool failsWithoutGraphics;
+    const char* console;
+};
+
+FakeSettingsFiles PlayerWrongInputManagerFiles()
+{
+    FakeSettingsFiles files = CompleteSettingsFiles();
+    files.managers[2] = TimeManager::GetClassInfoStatic();
+    return files;
+}
+
+FakeSettingsFiles PlayerNoPreloadFiles()
+{
+    FakeSettingsFiles files = CompleteSettingsFiles();
+    files.preloadData = false;
+    return files;
+}
+
+class PlayerStartFailureTest : public PlayerStartupTest, public testing::WithParamInterface<PlayerStartFailureCase>
+{
+};
+
+TEST_P(PlayerStartFailureTest, PrintsItsTextAndFails)
+{
+    const PlayerStartFailureCase& failure = GetParam();
+    SetBatchMode(failure.gpuReason == nullptr);
+    static const char* s_Reason = nullptr;
+    s_Reason = failure.gpuReason;
+    PlayerServiceHooks hooks;
+    hooks.gpuNotSupportedReason = [] { return s_Reason; };
+    SetPlayerServiceHooks(hooks);
+    m_Bundle = MakeTestBundle(true);
+    StartRuntimeWithFakeSettings(failure.files);
+    std::string console;
+    {
+        ScopedLogCapture log;
+        const bool started = PlayerInitEngineNoGraphics((m_Bundle + "/Data").c_str(), m_Bundle.c_str());
+        EXPECT_EQ(started, !failure.failsWithoutGraphics);
+        if (started)
+        {
+            log.Clear();
+            EXPECT_FALSE(PlayerInitEngineGraphics());
+        }
+        console = log.ConsoleText();
+    }
+    // Graphics start-up prints its banner first; the failure is the last line.
+    const std::string expected = failure.console;
+    ASSERT_GE(console.size(), expected.size());
+    EXPECT_EQ(console.substr(console.size() - expected.size()), expected);
+}
+
+const PlayerStartFailureCase kPlayerStartFailures[] = {
+    {"WrongClassForInputManager", &PlayerWrongInputManagerFiles, nullptr, true,
+        "PlayerInitEngineNoGraphics settings: Failed to load InputManager (internal index #1).\r\nMost likely data "
+        "file is corrupted, or built with mismatching\r\neditor and platform support versions.\n"},
+    {"NoPreloadData", &PlayerNoPreloadFiles, nullptr, false,
+        "PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\n"},
+    {"GpuNotSupported", &CompleteSettingsFiles, "needs R", false, "PlayerInitEngineGraphics: GPU not supported; needs R\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Player, PlayerStartFailureTest, testing::ValuesIn(kPlayerStartFailures),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(PlayerStartupTest, BatchModeSkipsTheGpuCheck)
+{
+    PlayerServiceHooks hooks;
+    hooks.gpuNotSupportedReason = [] { return "no device"; };
+    SetPlayerServiceHooks(hooks);
+    ScopedLogCapture log;
+    EXPECT_TRUE(StartEngine());
+}
+
+// Observed from inside the modules' start-up list: where the steps before it
+// and after it stand.
+struct PlayerModuleStartupView
+{
+    bool typeIndicesAssigned = false;
+    bool corePhasesRegistered = false;
+    bool classInitCallbacksRan = false;
+};
+PlayerModuleStartupView g_PlayerModuleStartupView;
+bool g_PlayerBitTableAtManagersLoaded = false;
+
+TEST_F(PlayerStartupTest, EngineStartRunsItsStepsInOrderWithThePhasesLast)
+{
+    SetPlayerServiceHooks(PlayerOrderHooks());
+    PlayerInitRuntime();
+    ModuleLifecycleCallbacksInstance()->lists[0].Register([](ModuleLifecycleCallbacks*) {
+        PlayerOrderRecord("modules");
+        g_PlayerModuleStartupView.typeIndicesAssigned =
+            PlayerTestQuitReceiver::GetClassInfoStatic()->GetTypeIndex() != kUnassignedTypeIndex;
+        g_PlayerModuleStartupView.corePhasesRegistered = GetPlayerLoopSlot(56) != nullptr;
+        g_PlayerModuleStartupView.classInitCallbacksRan = GetAdvanceFixedStepFunction() != nullptr;
+    });
+    ASSERT_TRUE(InitializeEngine());
+    EXPECT_EQ(g_PlayerOrder, (std::vector<std::string>{"batchDelete", "tempTextures", "modules"}));
+    EXPECT_TRUE(g_PlayerModuleStartupView.typeIndicesAssigned);
+    EXPECT_FALSE(g_PlayerModuleStartupView.corePhasesRegistered);
+    EXPECT_FALSE(g_PlayerModuleStartupView.classInitCallbacksRan);
+    EXPECT_NE(GetAdvanceFixedStepFunction(), nullptr);
+    for (int slot : kCorePlayerLoopSlots)
+        EXPECT_NE(GetPlayerLoopSlot(slot), nullptr) << "slot " << slot;
+}
+
+TEST_F(PlayerStartupTest, GraphicsStartPrintsTheBannerOnceAndBuildsTheBitTableBeforeManagersLoad)
+{
+    GetEngineCallbacks().GlobalManagersLoaded.Register([] {
+        const uint32_t typeIndex = PlayerTestQuitReceiver::GetClassInfoStatic()->GetTypeIndex();
+        g_PlayerBitTableAtManagersLoaded = GetMessageRegistry().CanHandle(typeIndex, OnApplicationQuitMessage());
+    });
+    ScopedLogCapture log;
+    ASSERT_TRUE(StartEngine());
+    EXPECT_TRUE(PlayerInitEngineGraphics());
+    EXPECT_TRUE(g_PlayerBitTableAtManagersLoaded);
+    const std::string console = log.ConsoleText();
+    const std::regex banner("Initialize engine version: 5\\.6\\.3f1 \\([0-9a-f]{12}\\)\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(console.begin(), console.end(), banner), std::sregex_iterator()), 1)
+        << console;
+}
+
+int g_PlayerRuntimeInits = 0;
+int g_PlayerRuntimeCleanups = 0;
+const int g_PlayerRuntimeCounter = RuntimeInitRegistration(
+    0, [](void*) { ++g_PlayerRuntimeInits; }, [](void*) { ++g_PlayerRuntimeCleanups; }, 0, nullptr);
+
+TEST_F(PlayerStartupTest, RuntimeStartAndCleanupEachActOnce)
+{
+    (void)g_PlayerRuntimeCounter;
+    PlayerInitRuntime();
+    PlayerInitRuntime();
+    EXPECT_EQ(g_PlayerRuntimeInits, 1);
+    EXPECT_TRUE(IsRuntimeInitialized());
+    PlayerCleanupRuntime();
+    PlayerCleanupRuntime();
+    EXPECT_EQ(g_PlayerRuntimeCleanups, 1);
+    EXPECT_FALSE(IsRuntimeInitialized());
+}
+
+int32_t g_PlayerDelayedCalls = 0;
+
+TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
+{
+    ASSERT_TRUE(StartEngine());
+    PlayerLoadFirstLevel(false);
+    // The common-name index answers.
+    ASSERT_NE(CommonStringIndexInstance(), nullptr);
+    EXPECT_NE(CommonStringIndexInstance()->Find("m_Name"), nullptr);
+    // Transforms are registered: one reparents under another.
+    GameObject* parent = NewGameObjectWithTransform("parent");
+    GameObject* child = NewGameObjectWithTransform("child");
+    EXPECT_TRUE(child->GetTransform()->SetParent(parent->GetTransform(), 0));
+    EXPECT_EQ(child->GetTransform()->GetParent(), parent->GetTransform());
+    // The render group manager updates in its slot.
+    EXPECT_NE(GetRenderGroupManager(), nullptr);
+    EXPECT_EQ(GetPlayerLoopSlot(85), &RenderGroupManagerUpdate);
+    // A delayed call fires on the time manager's game clock.
+    static double s_Now = 0.0;
+    TimeManagerInstance()->SetRealtimeClock([] { return s_Now; });
+    TimeManagerInstance()->ResetTime(true);
+    DelayedCallManagerInstance()->CallDelayed([](Object*, void*) { return ++g_PlayerDelayedCalls; },
+        parent->GetInstanceID(), nullptr, nullptr, 2, 0.5f, 0.0f);
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        PlayerLoop();
+        s_Now += 0.1;
+    }
+    EXPECT_EQ(g_PlayerDelayedCalls, 1);
+    EXPECT_GT(TimeManagerInstance()->GetFrameTime(), 0.5);
+}
+
+TEST_F(PlayerStartupTest, PauseFollowsItsRules)
+{
+    static std::vector<bool> s_Changes;
+    GetEngineCallbacks().PauseStateChanged.Register([](bool paused) { s_Changes.push_back(paused); });
+    PlayerInitRuntime();
+    PlayerSetPause(2, true); // no build settings yet: nothing
+    EXPECT_EQ(GetPlayerPauseState(), 0u);
+    ASSERT_TRUE(StartEngine());
+    PlayerSetPause(1, true);
+    EXPECT_EQ(GetPlayerPauseState(), 1u);
+    PlayerSetPause(2, true);
+    PlayerSetPause(1, true); // one step while paused: nothing
+    PlayerSetPause(2, true); // already paused: nothing
+    EXPECT_EQ(GetPlayerPauseState(), 2u);
+    PlayerSetPause(0, false);
+    PlayerSetPause(2, true);
+    EXPECT_EQ(s_Changes, (std::vector<bool>{true, true}));
+}
+
+TEST_F(PlayerStartupTest, AStopCancelledByScriptLeavesThePlayerRunning)
+{
+    ASSERT_TRUE(StartEngine());
+    GameObject* receiver = NewGameObjectWithTransform("receiver");
+    Object* component = Object::Produce(PlayerTestQuitReceiver::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    receiver->AddComponentInternal(static_cast<Velto::Component*>(component));
+    PlayerTestQuitReceiver::s_CancelQuit = true;
+    EXPECT_FALSE(PlayerStop(false));
+    EXPECT_EQ(GetPlayerPauseState(), 0u);
+    EXPECT_EQ(PlayerTestQuitReceiver::s_QuitCount, 1);
+    EXPECT_NE(GetManagerFromTable(kPlayerSettingsSlot), nullptr);
+    EXPECT_TRUE(PlayerStop(true));
+    EXPECT_EQ(PlayerTestQuitReceiver::s_QuitCount, 2);
+    dynamic_array<int32_t> left(kMemDynamicArray);
+    FindInstanceIDsOfType(Object::GetClassInfoStatic(), left, false);
+    EXPECT_TRUE(left.empty());
+    PlayerCleanupRuntime();
+}
+
+std::vector<int32_t> g_PlayerDeletedSlots;
+void PlayerRecordManagerDeletion(void* userData, Object*, int32_t)
+{
+    g_PlayerDeletedSlots.push_back(static_cast<int32_t>(reinterpret_cast<intptr_t>(userData)));
+}
+
+TEST_F(PlayerStartupTest, CleanupClearsManagerSlotsDownwardsAndDeletesPlayerSettingsLast)
+{
+    ASSERT_TRUE(StartEngine());
+    GameObject* root = NewGameObjectWithTransform("root");
+    GameObject* child = NewGameObjectWithTransform("child");
+    child->GetTransform()->SetParent(root->GetTransform(), 0);
+    std::vector<int32_t> filled;
+    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot)
+        if (GameManager* manager = GetManagerFromTable(slot))
+        {
+            filled.push_back(slot);
+            manager->AddEventCallback(&PlayerRecordManagerDeletion, reinterpret_cast<void*>(static_cast<intptr_t>(slot)));
+        }
+    ASSERT_GE(filled.size(), 7u);
+    CleanupAllObjects();
+    std::vector<int32_t> expected(filled.rbegin(), filled.rend());
+    EXPECT_EQ(g_PlayerDeletedSlots, expected);
+    EXPECT_EQ(g_PlayerDeletedSlots.back(), kPlayerSettingsSlot);
+    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot)
+        EXPECT_FALSE(ManagerTableSlotIsSet(slot)) << "slot " << slot;
+    dynamic_array<int32_t> left(kMemDynamicArray);
+    FindInstanceIDsOfType(Object::GetClassInfoStatic(), left, false);
+    EXPECT_TRUE(left.empty());
+}
+} // namespace

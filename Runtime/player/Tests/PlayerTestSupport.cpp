@@ -1,0 +1,187 @@
+#include "Runtime/player/Tests/PlayerTestSupport.h"
+
+#include <array>
+#include <utility>
+
+#include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/player/PlayerServices.h"
+
+namespace
+{
+std::vector<std::string> s_RecordedCalls;
+RecordingDeviceState s_Device;
+int s_TracedSlot = -1;
+PlayerLoopFunction s_TracedOriginals[kPlayerLoopSlotCount] = {};
+
+void Record(const char* name)
+{
+    s_RecordedCalls.push_back(std::string(name) + "@" + (s_TracedSlot >= 0 ? std::to_string(s_TracedSlot) : "-"));
+}
+
+template <int Slot>
+void TracedSlot()
+{
+    const int previous = s_TracedSlot;
+    s_TracedSlot = Slot;
+    s_TracedOriginals[Slot]();
+    s_TracedSlot = previous;
+}
+
+template <int... Slots>
+constexpr std::array<PlayerLoopFunction, sizeof...(Slots)> MakeTracers(std::integer_sequence<int, Slots...>)
+{
+    return {&TracedSlot<Slots>...};
+}
+} // namespace
+
+std::vector<std::string>& RecordedCalls() { return s_RecordedCalls; }
+RecordingDeviceState& RecordingDevice() { return s_Device; }
+int CurrentTracedSlot() { return s_TracedSlot; }
+
+std::vector<std::string> CallsNamed(const std::string& name)
+{
+    std::vector<std::string> result;
+    for (const std::string& call : s_RecordedCalls)
+        if (call.compare(0, name.size() + 1, name + "@") == 0)
+            result.push_back(call);
+    return result;
+}
+
+void InstallRecordingDevice()
+{
+    PlayerServiceHooks hooks = GetPlayerServiceHooks();
+    hooks.isGfxDeviceCreated = [] { return true; };
+    hooks.isValidState = [] { return s_Device.valid; };
+    hooks.handleInvalidState = [] {
+        Record("handleInvalidState");
+        if (s_Device.restorable)
+            s_Device.valid = true;
+        return s_Device.restorable;
+    };
+    hooks.isInsideFrame = [] { return s_Device.insideFrame; };
+    hooks.beginFrame = [] {
+        Record("beginFrame");
+        s_Device.insideFrame = true;
+    };
+    hooks.endFrame = [] {
+        Record("endFrame");
+        s_Device.insideFrame = false;
+    };
+    hooks.presentFrameToDisplay = [](int32_t) { Record("present"); };
+    hooks.presentMode = [] { return s_Device.presentMode; };
+    hooks.frameSync = [] { Record("frameSync"); };
+    hooks.gpuNotSupportedReason = [] { return s_Device.gpuReason; };
+    hooks.renderOffscreenCameras = [] { Record("renderOffscreen"); };
+    hooks.renderCameras = [](int32_t) { Record("renderCameras"); };
+    hooks.runCameraQueuedCallbacks = [] { Record("cameraCallbacks"); };
+    hooks.finishCommands = [] { Record("finishCommands"); };
+    SetPlayerServiceHooks(hooks);
+}
+
+void TraceFilledPlayerLoopSlots()
+{
+    static const auto kTracers = MakeTracers(std::make_integer_sequence<int, kPlayerLoopSlotCount>());
+    for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
+    {
+        PlayerLoopFunction function = GetPlayerLoopSlot(slot);
+        if (function == nullptr || function == kTracers[static_cast<size_t>(slot)])
+            continue;
+        s_TracedOriginals[slot] = function;
+        SetPlayerLoopSlot(slot, kTracers[static_cast<size_t>(slot)]);
+    }
+}
+
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/files/loading/PreloadData.h"
+#include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/TimeManager.h"
+#include "Runtime/player/PlayerStartup.h"
+#include "Runtime/renderers/QualitySettings.h"
+#include "Runtime/services/BuildSettings.h"
+#include "Runtime/services/PlayerSettings.h"
+
+namespace
+{
+class PlayerFakeSettingsSource final : public ManagerFileSource
+{
+public:
+    FakeSettingsFiles files;
+    std::map<std::pair<std::string, long long>, InstanceID> made;
+    int requests = 0;
+
+    InstanceID InstanceIDForPath(const char* path, int64_t localPathID) override
+    {
+        ++requests;
+        const std::string name = path;
+        const auto key = std::make_pair(name, static_cast<long long>(localPathID));
+        auto found = made.find(key);
+        if (found != made.end())
+            return found->second;
+        const RuntimeClassInfo* classInfo = nullptr;
+        if (name.size() >= 7 && name.compare(name.size() - 7, 7, ".assets") == 0)
+            classInfo = files.preloadData && localPathID == 1 ? PreloadData::GetClassInfoStatic() : nullptr;
+        else
+        {
+            auto entry = files.managers.find(static_cast<long long>(localPathID));
+            classInfo = entry != files.managers.end() ? entry->second : nullptr;
+        }
+        if (classInfo == nullptr)
+            return 0;
+        Object* object = Object::Produce(classInfo, 0, kMemBaseObject, kCreateObjectDefault);
+        object->Reset();
+        made[key] = object->GetInstanceID();
+        return object->GetInstanceID();
+    }
+    void CollectPreloadAssetIDs(Object&, dynamic_array<InstanceID>&) override {}
+    void LoadObjects(const dynamic_array<InstanceID>&) override {}
+    bool LoadWholeFile(const char*) override { return false; }
+};
+
+PlayerFakeSettingsSource s_FakeSource;
+FakeSettingsFiles (*s_FakeFiles)() = nullptr;
+
+void InstallFakeSettingsSource(ModuleLifecycleCallbacks*)
+{
+    if (s_FakeFiles != nullptr)
+        s_FakeSource.files = s_FakeFiles();
+    SetManagerFileSource(&s_FakeSource);
+}
+} // namespace
+
+FakeSettingsFiles CompleteSettingsFiles()
+{
+    FakeSettingsFiles files;
+    files.managers = {{1, PlayerSettings::GetClassInfoStatic()}, {2, InputManager::GetClassInfoStatic()},
+        {7, GraphicsSettings::GetClassInfoStatic()}, {8, TimeManager::GetClassInfoStatic()},
+        {9, DelayedCallManager::GetClassInfoStatic()}, {11, BuildSettings::GetClassInfoStatic()},
+        {12, QualitySettings::GetClassInfoStatic()}, {20, RuntimeInitializeOnLoadManager::GetClassInfoStatic()}};
+    return files;
+}
+
+std::string MakeTestBundle(bool withGlobalManagersFile)
+{
+    char pattern[] = "/tmp/velto_player_XXXXXX";
+    const char* folder = mkdtemp(pattern);
+    const std::string bundle = folder != nullptr ? folder : "/tmp";
+    mkdir((bundle + "/Data").c_str(), 0755);
+    if (withGlobalManagersFile)
+        std::ofstream(bundle + "/Data/globalgamemanagers") << "";
+    return bundle;
+}
+
+void StartRuntimeWithFakeSettings(FakeSettingsFiles (*files)())
+{
+    s_FakeFiles = files;
+    PlayerInitRuntime();
+    ModuleLifecycleCallbacksInstance()->lists[0].Register(&InstallFakeSettingsSource);
+}
+
+int FakeSettingsRequests() { return s_FakeSource.requests; }

@@ -1,0 +1,56 @@
+#pragma once
+// Recorders for the player's tests: a graphics device and camera services that
+// log their calls (with the player-loop slot running at the time), and a
+// slot tracer that wraps every filled player-loop slot.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RecordingDeviceState
+{
+    int32_t presentMode = 0;
+    bool valid = true;
+    bool restorable = true;
+    bool insideFrame = false;
+    const char* gpuReason = nullptr;
+};
+
+// The calls, as "name@slot" ("name@-" outside a loop pass).
+std::vector<std::string>& RecordedCalls();
+RecordingDeviceState& RecordingDevice();
+// Fills the player's service hooks with the recording device and cameras.
+void InstallRecordingDevice();
+// Wraps every non-empty slot so that recorded calls name the slot they ran in.
+void TraceFilledPlayerLoopSlots();
+int CurrentTracedSlot();
+// The recorded calls whose name is the given one (without the slot).
+std::vector<std::string> CallsNamed(const std::string& name);
+
+// ---- An engine started in the test process ----
+// A settings file of the engine's own format is not needed to exercise
+// start-up: the fake source below hands the manager loaders objects produced
+// in memory, by local path ID, as the persistent manager would read them.
+#include <map>
+
+struct RuntimeClassInfo;
+
+struct FakeSettingsFiles
+{
+    // Class of each local path ID of "globalgamemanagers".
+    std::map<long long, const RuntimeClassInfo*> managers;
+    bool preloadData = true;
+};
+
+// The classes start-up reads: player settings (1), input (2), graphics
+// settings (7), time (8), delayed calls (9), build settings (11), quality (12)
+// and the run-on-load manager (20). Valid once the engine's classes exist.
+FakeSettingsFiles CompleteSettingsFiles();
+// Makes a bundle folder with "Data" (and an empty "globalgamemanagers" when
+// asked) under a new temporary folder; returns the bundle path.
+std::string MakeTestBundle(bool withGlobalManagersFile);
+// PlayerInitRuntime, then installs the fake source at module start-up so that
+// PlayerInitEngineNoGraphics finds it. files is filled by a function that runs
+// once the classes are registered.
+void StartRuntimeWithFakeSettings(FakeSettingsFiles (*files)());
+// How often the fake source was asked for an object.
+int FakeSettingsRequests();

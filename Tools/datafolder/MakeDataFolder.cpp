@@ -1,0 +1,118 @@
+// velto_make_data: writes the smallest data folder the player starts on, with
+// the engine's own serialized-file writer: "<bundle>/Data/globalgamemanagers"
+// holding the global managers start-up reads (each at local path ID slot + 1)
+// and "globalgamemanagers.assets" holding the preload data at local path ID 1.
+// There is no scene yet, and no time or delayed-call manager: those classes
+// have no stored form yet, so a run on this folder has no game clock. Variants make the broken folders the failure tests
+// use:
+//   complete      the folder above (default)
+//   wrong-input   graphics settings where the input manager belongs (path ID 2)
+//   no-preload    the assets file without its preload data
+//   no-settings   "Data" without "globalgamemanagers"
+// Usage: velto_make_data <bundle folder> [variant]. Exit status 0 on success.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/files/loading/PreloadData.h"
+#include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/platform/InputManager.h"
+#include "Runtime/player/PlayerStartup.h"
+#include "Runtime/renderers/QualitySettings.h"
+#include "Runtime/services/BuildSettings.h"
+#include "Runtime/services/PlayerSettings.h"
+#include "Tools/writer/PersistentManagerReferenceMapper.h"
+#include "Tools/writer/SerializedFileWriter.h"
+
+namespace
+{
+Object* MakeDataObject(const RuntimeClassInfo* classInfo)
+{
+    Object* object = Object::Produce(classInfo, 0, kMemBaseObject, kCreateObjectDefault);
+    object->Reset();
+    return object;
+}
+
+bool WriteDataFile(PersistentManager& manager, const std::string& path,
+    const std::vector<std::pair<int64_t, Object*>>& objects)
+{
+    PersistentManagerReferenceMapper mapper(manager, manager.IndexForPath(path.c_str(), true));
+    SerializedFileWriter writer{SerializedFileWriterSettings()};
+    writer.SetReferenceMapper(&mapper);
+    for (const auto& entry : objects)
+        writer.AddObject(entry.first, *entry.second);
+    dynamic_array<uint8_t> bytes;
+    if (!writer.Write(bytes))
+        return false;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+    {
+        std::fprintf(stderr, "velto_make_data: cannot write %s\n", path.c_str());
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3)
+    {
+        std::fprintf(stderr, "usage: velto_make_data <bundle folder> [complete|wrong-input|no-preload|no-settings]\n");
+        return 2;
+    }
+    const std::string bundle = argv[1];
+    const std::string variant = argc == 3 ? argv[2] : "complete";
+    if (variant != "complete" && variant != "wrong-input" && variant != "no-preload" && variant != "no-settings")
+    {
+        std::fprintf(stderr, "velto_make_data: unknown variant %s\n", variant.c_str());
+        return 2;
+    }
+    const std::string data = bundle + "/Data";
+    mkdir(bundle.c_str(), 0755);
+    mkdir(data.c_str(), 0755);
+    std::remove((data + "/globalgamemanagers").c_str());
+    std::remove((data + "/globalgamemanagers.assets").c_str());
+    if (variant == "no-settings")
+        return 0;
+
+    PlayerInitRuntime();
+    InitializeEngine();
+    PersistentManager* manager = CreatePersistentManager();
+
+    BuildSettings* build = static_cast<BuildSettings*>(MakeDataObject(BuildSettings::GetClassInfoStatic()));
+    build->m_Scenes.PushBack(core::string("Assets/Scenes/Start.velto"));
+    build->m_GraphicsAPIs.PushBack(11);
+    build->m_GraphicsAPIs.PushBack(8);
+    QualitySettings* quality = static_cast<QualitySettings*>(MakeDataObject(QualitySettings::GetClassInfoStatic()));
+    quality->m_AntiAliasing = 0;
+    const RuntimeClassInfo* inputClass =
+        variant == "wrong-input" ? GraphicsSettings::GetClassInfoStatic() : InputManager::GetClassInfoStatic();
+    const std::vector<std::pair<int64_t, Object*>> managers = {
+        {1, MakeDataObject(PlayerSettings::GetClassInfoStatic())},
+        {2, MakeDataObject(inputClass)},
+        {7, MakeDataObject(GraphicsSettings::GetClassInfoStatic())},
+        {11, build},
+        {12, quality},
+        {20, MakeDataObject(RuntimeInitializeOnLoadManager::GetClassInfoStatic())},
+    };
+    std::vector<std::pair<int64_t, Object*>> assets;
+    if (variant != "no-preload")
+        assets.push_back({1, MakeDataObject(PreloadData::GetClassInfoStatic())});
+
+    const bool written = WriteDataFile(*manager, data + "/globalgamemanagers", managers) &&
+                         WriteDataFile(*manager, data + "/globalgamemanagers.assets", assets);
+    for (const auto& entry : managers)
+        DestroyObject(entry.second);
+    for (const auto& entry : assets)
+        DestroyObject(entry.second);
+    DestroyPersistentManager();
+    PlayerCleanupRuntime();
+    return written ? 0 : 1;
+}
