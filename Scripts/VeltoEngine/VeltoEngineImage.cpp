@@ -11,6 +11,7 @@
 #include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/PollingYieldInstruction.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
+#include "Scripts/VeltoEngine/SerializableValues.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/SetupCoroutine.h"
 #include "Scripts/VeltoEngine/Time.h"
@@ -70,6 +71,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
             c.Method<&ISerializationCallbackReceiver::OnBeforeSerialize>("OnBeforeSerialize")
                 .Method<&ISerializationCallbackReceiver::OnAfterDeserialize>("OnAfterDeserialize");
         });
+    DescribeSerializableValues(image);
 }
 
 void SetVeltoEngineImageExtension(ImageExtension extension)

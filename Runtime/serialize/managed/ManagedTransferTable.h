@@ -206,6 +206,11 @@ ManagedFieldContext ManagedStructFieldContext(const ManagedFieldContext& context
 // The object in a class-typed field; an empty field gets a new instance
 // (parameterless constructor run, an exception logged), stored when store is set.
 ManagedFieldContext GetOrCreateFieldObject(const ManagedFieldInfo& info, const ManagedFieldContext& context, bool store);
+// The context of element index of an array of nested objects: an inline
+// struct, or the element object (a null element is replaced by a new default
+// instance stored into the array).
+ManagedFieldContext ManagedNestedElementContext(const ManagedFieldCommand& command, const ManagedArraySlot& slot,
+                                                int32_t index);
 // True for the class library's generic List<T>.
 bool IsScriptListClass(ScriptingClassPtr klass);
 

@@ -131,6 +131,35 @@ void DescribeFieldsImage(ambrel::ImageBuilder& image)
                                   .Method<&References::OnBeforeSerialize>("OnBeforeSerialize")
                                   .Method<&References::OnAfterDeserialize>("OnAfterDeserialize");
                           });
+    image.Add<BoolInt>("", "BoolInt",
+                       [](ambrel::ClassBuilder<BoolInt>& c)
+                       {
+                           c.Parent<VeltoEngine::MonoBehaviour>()
+                               .Field("flag", &BoolInt::flag)
+                               .Field("number", &BoolInt::number);
+                       });
+    image.Add<Texts>("", "Texts",
+                     [](ambrel::ClassBuilder<Texts>& c)
+                     { c.Parent<VeltoEngine::MonoBehaviour>().Field("text", &Texts::text).Field("none", &Texts::none); });
+    image.Add<Arrays>("", "Arrays",
+                      [](ambrel::ClassBuilder<Arrays>& c)
+                      {
+                          c.Parent<VeltoEngine::MonoBehaviour>()
+                              .Field("shorts", &Arrays::shorts)
+                              .Field("ints", &Arrays::ints)
+                              .Field("bytes", &Arrays::bytes)
+                              .Field("strings", &Arrays::strings);
+                      });
+    image.Add<Values>("", "Values",
+                      [](ambrel::ClassBuilder<Values>& c)
+                      {
+                          c.Parent<VeltoEngine::MonoBehaviour>()
+                              .Field("mask", &Values::mask)
+                              .Field("matrix", &Values::matrix)
+                              .Field("plains", &Values::plains)
+                              .Field("plain", &Values::plain)
+                              .Field("target", &Values::target);
+                      });
 }
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "Runtime/serialize/managed/ManagedTransferTable.h"
 #include "Scripts/VeltoEngine/ISerializationCallbackReceiver.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/SerializableValues.h"
 
 namespace FieldScripts
 {
@@ -133,6 +134,37 @@ public:
     Ref<System::Collections::Generic::List<PlainNested>> plains;
     void OnBeforeSerialize() override { FieldLog().push_back("References.OnBeforeSerialize"); }
     void OnAfterDeserialize() override { FieldLog().push_back("References.OnAfterDeserialize"); }
+};
+
+// Write and type-tree fixtures.
+class BoolInt : public VeltoEngine::MonoBehaviour
+{
+public:
+    bool flag = false;
+    int32_t number = 0;
+};
+class Texts : public VeltoEngine::MonoBehaviour
+{
+public:
+    Ref<System::String> text;
+    Ref<System::String> none;
+};
+class Arrays : public VeltoEngine::MonoBehaviour
+{
+public:
+    Ref<Array<int16_t>> shorts;
+    Ref<Array<int32_t>> ints;
+    Ref<Array<uint8_t>> bytes;
+    Ref<Array<System::String>> strings;
+};
+class Values : public VeltoEngine::MonoBehaviour
+{
+public:
+    VeltoEngine::LayerMask mask{};
+    VeltoEngine::Matrix4x4 matrix{};
+    Ref<System::Collections::Generic::List<PlainNested>> plains;
+    Ref<PlainNested> plain;
+    Ref<VeltoEngine::Object> target;
 };
 
 void RegisterFieldsImage();

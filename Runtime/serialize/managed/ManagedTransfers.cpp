@@ -1,0 +1,53 @@
+#include "Runtime/serialize/managed/ManagedTransfers.h"
+
+#include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/memory/MemoryManager.h"
+#include "Runtime/serialize/DirectBinaryWrite.h"
+#include "Runtime/serialize/TypeTreeBuilder.h"
+
+namespace
+{
+struct ManagedBuiltInTable
+{
+    int32_t kind;
+    void (*fill)(ManagedTransferTable& table);
+    ManagedTransferTable* table;
+};
+
+// In creation order.
+ManagedBuiltInTable s_ManagedBuiltInTables[] = {
+    {3, &FillManagedTransferTable<DirectBinaryWrite>, nullptr},
+    {6, &FillManagedTransferTable<TypeTreeBuilder>, nullptr},
+};
+} // namespace
+
+ScriptingClassPtr ManagedEngineObjectClass()
+{
+    const ScriptingClassCache* core = ScriptingClassCacheIfBuilt();
+    return core != nullptr ? core->object : nullptr;
+}
+
+void CreateManagedTransferTables()
+{
+    for (ManagedBuiltInTable& entry : s_ManagedBuiltInTables)
+    {
+        if (entry.table != nullptr)
+            continue;
+        entry.table = VELTO_NEW(ManagedTransferTable, kMemSerialization);
+        entry.fill(*entry.table);
+        RegisterManagedTransferTable(entry.kind, entry.table);
+    }
+}
+
+void DestroyManagedTransferTables()
+{
+    for (ManagedBuiltInTable& entry : s_ManagedBuiltInTables)
+    {
+        if (entry.table == nullptr)
+            continue;
+        if (ManagedTransferTableFor(static_cast<uint16_t>(entry.kind)) == entry.table)
+            RegisterManagedTransferTable(entry.kind, nullptr);
+        VELTO_DELETE(entry.table, kMemSerialization);
+        entry.table = nullptr;
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The managed back ends' tables: each back end fills the table of its
+// transfer kind with its operations (FillManagedTransferTable<T>), and
+// CreateManagedTransferTables makes and registers them once the scripting
+// runtime is ready.
+#include "Runtime/serialize/managed/ManagedTransferTable.h"
+
+class TypeTreeBuilder;
+class DirectBinaryWrite;
+
+template <typename TTransfer>
+void FillManagedTransferTable(ManagedTransferTable& table);
+template <>
+void FillManagedTransferTable<TypeTreeBuilder>(ManagedTransferTable& table);
+template <>
+void FillManagedTransferTable<DirectBinaryWrite>(ManagedTransferTable& table);
+
+// Creates, fills and registers the tables of the built-in kinds (once; later
+// calls do nothing). Needs the common classes and the class cache.
+void CreateManagedTransferTables();
+// Unregisters and frees them (runtime shutdown).
+void DestroyManagedTransferTables();
+
+// VeltoEngine.Object, the class of the engine-object row.
+ScriptingClassPtr ManagedEngineObjectClass();
