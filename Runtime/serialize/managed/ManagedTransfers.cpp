@@ -2,7 +2,9 @@
 
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/memory/MemoryManager.h"
+#include "Runtime/serialize/DirectBinaryRead.h"
 #include "Runtime/serialize/DirectBinaryWrite.h"
+#include "Runtime/serialize/SwappedBinaryRead.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
 
 namespace
@@ -16,6 +18,8 @@ struct ManagedBuiltInTable
 
 // In creation order.
 ManagedBuiltInTable s_ManagedBuiltInTables[] = {
+    {1, &FillManagedTransferTable<DirectBinaryRead>, nullptr},
+    {2, &FillManagedTransferTable<SwappedBinaryRead>, nullptr},
     {3, &FillManagedTransferTable<DirectBinaryWrite>, nullptr},
     {6, &FillManagedTransferTable<TypeTreeBuilder>, nullptr},
 };

@@ -7,6 +7,8 @@
 
 class TypeTreeBuilder;
 class DirectBinaryWrite;
+class DirectBinaryRead;
+class SwappedBinaryRead;
 
 template <typename TTransfer>
 void FillManagedTransferTable(ManagedTransferTable& table);
@@ -14,6 +16,10 @@ template <>
 void FillManagedTransferTable<TypeTreeBuilder>(ManagedTransferTable& table);
 template <>
 void FillManagedTransferTable<DirectBinaryWrite>(ManagedTransferTable& table);
+template <>
+void FillManagedTransferTable<DirectBinaryRead>(ManagedTransferTable& table);
+template <>
+void FillManagedTransferTable<SwappedBinaryRead>(ManagedTransferTable& table);
 
 // Creates, fills and registers the tables of the built-in kinds (once; later
 // calls do nothing). Needs the common classes and the class cache.

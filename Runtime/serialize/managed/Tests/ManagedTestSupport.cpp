@@ -160,6 +160,15 @@ void DescribeFieldsImage(ambrel::ImageBuilder& image)
                               .Field("plain", &Values::plain)
                               .Field("target", &Values::target);
                       });
+    image.Add<Lists>("", "Lists", [](ambrel::ClassBuilder<Lists>& c)
+                     { c.Parent<VeltoEngine::MonoBehaviour>().Field("values", &Lists::values); });
+    image.Add<Refs>("", "Refs",
+                    [](ambrel::ClassBuilder<Refs>& c)
+                    {
+                        c.Parent<VeltoEngine::MonoBehaviour>()
+                            .Field("anything", &Refs::anything)
+                            .Field("transform", &Refs::transform);
+                    });
 }
 } // namespace
 
@@ -323,4 +332,10 @@ std::vector<std::string> RecordTransfer(ScriptingObjectPtr instance, uint16_t ke
     RecordingOutput().clear();
     TransferScriptInstance(nullptr, key, instance, scripting::ClassOf(instance), nullptr);
     return RecordingOutput();
+}
+
+std::string Utf8OfScriptString(System::String* string)
+{
+    core::string text = ScriptStringToEngineString(string);
+    return std::string(text.c_str(), text.size());
 }

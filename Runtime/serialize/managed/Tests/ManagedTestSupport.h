@@ -19,6 +19,7 @@
 #include "Scripts/VeltoEngine/ISerializationCallbackReceiver.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/SerializableValues.h"
+#include "Scripts/VeltoEngine/Transform.h"
 
 namespace FieldScripts
 {
@@ -167,6 +168,19 @@ public:
     Ref<VeltoEngine::Object> target;
 };
 
+// Read fixtures.
+class Lists : public VeltoEngine::MonoBehaviour
+{
+public:
+    Ref<System::Collections::Generic::List<int32_t>> values;
+};
+class Refs : public VeltoEngine::MonoBehaviour
+{
+public:
+    Ref<VeltoEngine::Object> anything;
+    Ref<VeltoEngine::Transform> transform;
+};
+
 void RegisterFieldsImage();
 } // namespace FieldScripts
 
@@ -179,6 +193,8 @@ ManagedTransferTable& RecordingTable();
 // The command list of the class for the key, as "name:operation" items
 // ("callback:before", "nested:field(n)", "array:field", ...).
 std::vector<std::string> DescribeCommands(ScriptingClassPtr klass, uint16_t key);
+// The text of a script string ("" for null).
+std::string Utf8OfScriptString(System::String* string);
 // Runs the list of the key against the instance with the recording back end;
 // answers what it visited.
 std::vector<std::string> RecordTransfer(ScriptingObjectPtr instance, uint16_t key);
