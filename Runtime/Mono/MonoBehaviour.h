@@ -28,6 +28,13 @@ class MonoBehaviour : public Behaviour
     MonoBehaviour(MemoryLabel label, ObjectCreationMode mode);
     ~MonoBehaviour() override;
 
+    // Serialized form: the behaviour's fields, "m_Script" (PPtr<MonoScript>),
+    // "m_Name"; after a read the script is set from "m_Script"; then, when a
+    // script instance lives, its saved fields. The type-tree root is "Base"
+    // typed with the script class's name.
+    VELTO_DECLARE_TRANSFERS()
+    bool HasVariableLayout() const override { return true; }
+
     void CleanupBeforeDestroy() override;
     void OnLoaded(int32_t loadMode) override;
     void Reset() override;

@@ -307,8 +307,10 @@ void EnsureManagedTestWorld()
     manager->SetAssemblyNames(names);
     manager->InitializeAfterLoad();
     ScriptingClassCacheInstance();
+    // Kinds whose back end this build does not register yet record instead.
     for (int32_t kind : {1, 2, 3, 5, 6, 7})
-        RegisterManagedTransferTable(kind, &RecordingTable());
+        if (ManagedTransferTableFor(static_cast<uint16_t>(kind)) == nullptr)
+            RegisterManagedTransferTable(kind, &RecordingTable());
 }
 
 std::vector<std::string> DescribeCommands(ScriptingClassPtr klass, uint16_t key)
@@ -330,7 +332,16 @@ std::vector<std::string> RecordTransfer(ScriptingObjectPtr instance, uint16_t ke
 {
     EnsureManagedTestWorld();
     RecordingOutput().clear();
-    TransferScriptInstance(nullptr, key, instance, scripting::ClassOf(instance), nullptr);
+    ManagedCommandList list;
+    ManagedWalkState walk;
+    walk.klass = scripting::ClassOf(instance);
+    walk.key = key;
+    walk.table = &RecordingTable();
+    BuildManagedCommandList(walk, list, nullptr);
+    ManagedFieldContext context;
+    context.base = instance;
+    context.klass = walk.klass;
+    RunManagedCommands(list, context);
     return RecordingOutput();
 }
 

@@ -184,9 +184,9 @@ public:
 void RegisterFieldsImage();
 } // namespace FieldScripts
 
-// Brings the world up once and registers the recording table for kinds 1, 2,
-// 3, 5, 6, 7 (the recording table's rows: Int32, String and engine objects,
-// which may hold references).
+// Brings the world up once (the manager's start registers the real tables)
+// and registers the recording table for the built-in kinds that have none
+// (its rows: Int32, String and engine objects, which may hold references).
 void EnsureManagedTestWorld();
 ManagedTransferTable& RecordingTable();
 
