@@ -4,7 +4,9 @@
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/serialize/DirectBinaryRead.h"
 #include "Runtime/serialize/DirectBinaryWrite.h"
+#include "Runtime/serialize/IDRemapTransfer.h"
 #include "Runtime/serialize/SwappedBinaryRead.h"
+#include "Runtime/serialize/TolerantBinaryRead.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
 
 namespace
@@ -22,6 +24,8 @@ ManagedBuiltInTable s_ManagedBuiltInTables[] = {
     {2, &FillManagedTransferTable<SwappedBinaryRead>, nullptr},
     {3, &FillManagedTransferTable<DirectBinaryWrite>, nullptr},
     {6, &FillManagedTransferTable<TypeTreeBuilder>, nullptr},
+    {7, &FillManagedTransferTable<IDRemapTransfer>, nullptr},
+    {5, &FillManagedTransferTable<TolerantBinaryRead>, nullptr},
 };
 } // namespace
 

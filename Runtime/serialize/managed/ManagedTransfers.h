@@ -9,6 +9,8 @@ class TypeTreeBuilder;
 class DirectBinaryWrite;
 class DirectBinaryRead;
 class SwappedBinaryRead;
+class IDRemapTransfer;
+class TolerantBinaryRead;
 
 template <typename TTransfer>
 void FillManagedTransferTable(ManagedTransferTable& table);
@@ -20,6 +22,10 @@ template <>
 void FillManagedTransferTable<DirectBinaryRead>(ManagedTransferTable& table);
 template <>
 void FillManagedTransferTable<SwappedBinaryRead>(ManagedTransferTable& table);
+template <>
+void FillManagedTransferTable<IDRemapTransfer>(ManagedTransferTable& table);
+template <>
+void FillManagedTransferTable<TolerantBinaryRead>(ManagedTransferTable& table);
 
 // Creates, fills and registers the tables of the built-in kinds (once; later
 // calls do nothing). Needs the common classes and the class cache.

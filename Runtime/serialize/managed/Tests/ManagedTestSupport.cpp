@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/serialize/BasicTypeConverters.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
@@ -162,6 +163,25 @@ void DescribeFieldsImage(ambrel::ImageBuilder& image)
                       });
     image.Add<Lists>("", "Lists", [](ambrel::ClassBuilder<Lists>& c)
                      { c.Parent<VeltoEngine::MonoBehaviour>().Field("values", &Lists::values); });
+    image.Add<TolerantOld>("", "TolerantOld",
+                           [](ambrel::ClassBuilder<TolerantOld>& c)
+                           {
+                               c.Parent<VeltoEngine::MonoBehaviour>()
+                                   .Field("number", &TolerantOld::number)
+                                   .Field("text", &TolerantOld::text)
+                                   .Field("single", &TolerantOld::single)
+                                   .Field("values", &TolerantOld::values);
+                           });
+    image.Add<TolerantNew>("", "TolerantNew",
+                           [](ambrel::ClassBuilder<TolerantNew>& c)
+                           {
+                               c.Parent<VeltoEngine::MonoBehaviour>()
+                                   .Field("added", &TolerantNew::added)
+                                   .Field("number", &TolerantNew::number)
+                                   .Field("text", &TolerantNew::text)
+                                   .Field("single", &TolerantNew::single)
+                                   .Field("values", &TolerantNew::values);
+                           });
     image.Add<Refs>("", "Refs",
                     [](ambrel::ClassBuilder<Refs>& c)
                     {
@@ -307,6 +327,8 @@ void EnsureManagedTestWorld()
     manager->SetAssemblyNames(names);
     manager->InitializeAfterLoad();
     ScriptingClassCacheInstance();
+    // The persistent manager's creation registers them in the player.
+    BasicTypeConverters::RegisterAll();
     // Kinds whose back end this build does not register yet record instead.
     for (int32_t kind : {1, 2, 3, 5, 6, 7})
         if (ManagedTransferTableFor(static_cast<uint16_t>(kind)) == nullptr)

@@ -181,6 +181,25 @@ public:
     Ref<VeltoEngine::Transform> transform;
 };
 
+// A script class before and after a change, for the tolerant reader.
+class TolerantOld : public VeltoEngine::MonoBehaviour
+{
+public:
+    uint8_t number = 0;
+    int32_t text = 0;
+    int64_t single = 0;
+    Ref<Array<int32_t>> values;
+};
+class TolerantNew : public VeltoEngine::MonoBehaviour
+{
+public:
+    int32_t added = 0;
+    int32_t number = 0;
+    Ref<System::String> text;
+    float single = 0.0f;
+    Ref<Array<int32_t>> values;
+};
+
 void RegisterFieldsImage();
 } // namespace FieldScripts
 
