@@ -7,6 +7,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/core/EngineLog.h"
@@ -14,6 +15,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/transform/ObjectInstantiation.h"
 #include "Runtime/serialize/managed/ManagedTransferTable.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(MonoBehaviour, "MonoBehaviour", "", 114, kClassFlagsNone,
@@ -64,9 +66,13 @@ void MonoBehaviour::InitializeClass()
 {
     GetMessageRegistry().RegisterDefaultHandler(GetClassInfoStatic(), &MonoBehaviour::HandleScriptMessage,
                                                 &MonoBehaviour::CanHandleScriptMessage);
+    InstallScriptCloneHook();
 }
 
-void MonoBehaviour::CleanupClass() {}
+void MonoBehaviour::CleanupClass()
+{
+    SetCloneOfSameClassHook(nullptr);
+}
 
 void MonoBehaviour::SetCoroutineHooks(const CoroutineHooks& hooks)
 {
@@ -197,6 +203,14 @@ void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr w
     CreateScriptInstance(klass, wrapper);
     if (registered)
         UpdateEnabledState(IsGameObjectActive());
+}
+
+void MonoBehaviour::AdoptScriptOf(const MonoBehaviour& source)
+{
+    ScriptingClassPtr klass = source.GetScriptClass();
+    m_Script = source.m_Script;
+    if (klass != nullptr)
+        SetScriptClass(klass);
 }
 
 void MonoBehaviour::ReleaseScriptInstance()

@@ -55,6 +55,9 @@ class MonoBehaviour : public Behaviour
     // Makes the script instance of the class directly (copies of a component
     // whose script is not loaded; tests).
     void SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr wrapper = nullptr);
+    // A clone takes its source's script and a new instance of its class,
+    // before its own game object is known (so no script-kind check).
+    void AdoptScriptOf(const MonoBehaviour& source);
 
     // The script instance while it is bound to this component, else null.
     ScriptingObjectPtr GetInstance() const;

@@ -7,6 +7,7 @@
 #include "Runtime/serialize/IDRemapTransfer.h"
 #include "Runtime/serialize/SwappedBinaryRead.h"
 #include "Runtime/serialize/TolerantBinaryRead.h"
+#include "Runtime/serialize/TypeTree.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
 
 namespace
@@ -29,6 +30,16 @@ ManagedBuiltInTable s_ManagedBuiltInTables[] = {
 };
 } // namespace
 
+namespace
+{
+// Lets type trees of script components record offsets inside the instance.
+int32_t ManagedScriptInstanceSize(const void* instance)
+{
+    auto* object = static_cast<ScriptingObjectPtr>(const_cast<void*>(instance));
+    return RuntimeApiClassInstanceSize(scripting::ClassOf(object));
+}
+} // namespace
+
 ScriptingClassPtr ManagedEngineObjectClass()
 {
     const ScriptingClassCache* core = ScriptingClassCacheIfBuilt();
@@ -37,6 +48,7 @@ ScriptingClassPtr ManagedEngineObjectClass()
 
 void CreateManagedTransferTables()
 {
+    SetScriptInstanceSizeFunction(&ManagedScriptInstanceSize);
     for (ManagedBuiltInTable& entry : s_ManagedBuiltInTables)
     {
         if (entry.table != nullptr)

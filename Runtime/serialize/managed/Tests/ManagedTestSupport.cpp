@@ -182,6 +182,13 @@ void DescribeFieldsImage(ambrel::ImageBuilder& image)
                                    .Field("single", &TolerantNew::single)
                                    .Field("values", &TolerantNew::values);
                            });
+    image.Add<SiblingRef>("", "SiblingRef",
+                          [](ambrel::ClassBuilder<SiblingRef>& c)
+                          {
+                              c.Parent<VeltoEngine::MonoBehaviour>()
+                                  .Field("value", &SiblingRef::value)
+                                  .Field("sibling", &SiblingRef::sibling);
+                          });
     image.Add<Refs>("", "Refs",
                     [](ambrel::ClassBuilder<Refs>& c)
                     {

@@ -200,6 +200,14 @@ public:
     Ref<Array<int32_t>> values;
 };
 
+// A script component referring to another component of its game object.
+class SiblingRef : public VeltoEngine::MonoBehaviour
+{
+public:
+    int32_t value = 0;
+    Ref<VeltoEngine::Object> sibling;
+};
+
 void RegisterFieldsImage();
 } // namespace FieldScripts
 
