@@ -8,7 +8,9 @@
 
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/serialize/DirectBinaryWrite.h"
+#include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
+#include "Runtime/serialize/TolerantBinaryRead.h"
 #include "Runtime/serialize/TypeTree.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
 #include "Runtime/serialize/managed/ManagedTransfers.h"
@@ -175,6 +177,45 @@ TEST_F(ManagedWriteAndTreeTest, EngineValuesListsOfNestedClassesAndReferences)
     EXPECT_NE(object->plain.Get(), nullptr);
     EXPECT_EQ(object->plains.Get(), nullptr);
     EXPECT_EQ(Bytes(bytes.end() - 12, bytes.end()), Bytes(12, 0));
+}
+
+TEST_F(ManagedWriteAndTreeTest, SkippingTheTreeOverTheWrittenBytesConsumesExactlyThem)
+{
+    Ref<FieldScripts::Arrays> arrays = NewScript<FieldScripts::Arrays>();
+    arrays->shorts = Array<int16_t>::New(3);
+    arrays->bytes = Array<uint8_t>::New(5);
+    arrays->strings = Array<System::String>::New(2);
+    arrays->strings->begin()[0] = System::String::New("ab");
+    Ref<FieldScripts::Values> values = NewScript<FieldScripts::Values>();
+    values->plains = New<System::Collections::Generic::List<FieldScripts::PlainNested>>();
+    values->plains->Add(New<FieldScripts::PlainNested>());
+    values->plains->Add(New<FieldScripts::PlainNested>());
+    Ref<FieldScripts::BoolInt> boolInt = NewScript<FieldScripts::BoolInt>();
+
+    for (ScriptingObjectPtr object : {static_cast<ScriptingObjectPtr>(arrays.Get()), static_cast<ScriptingObjectPtr>(values.Get()),
+                                      static_cast<ScriptingObjectPtr>(boolInt.Get())})
+    {
+        SCOPED_TRACE(ClassName(scripting::ClassOf(object)));
+        const Bytes bytes = Write(object);
+        TypeTree tree;
+        {
+            TypeTreeBuilder builder(tree, kTransferNoOptions, nullptr, 0);
+            builder.BeginField("Base", "MonoBehaviour", nullptr, kMetaFlagNone);
+            Run(m_Tree, kManagedKeyTypeTree, object, &builder);
+            builder.EndField();
+        }
+        dynamic_array<uint8_t> stored(kMemTempAlloc);
+        for (uint8_t byte : bytes)
+            stored.PushBack(byte);
+        MemoryCacheReader reader(stored);
+        TolerantBinaryRead read;
+        read.Init(tree.Root(), 0, static_cast<int64_t>(stored.size()), kTransferNoOptions, kMemDefault)
+            .Init(reader, 0, stored.size());
+        int64_t position = 0;
+        read.SkipStoredEntry(tree.Root(), position);
+        EXPECT_FALSE(read.HasFailed());
+        EXPECT_EQ(position, static_cast<int64_t>(bytes.size()));
+    }
 }
 
 TEST_F(ManagedWriteAndTreeTest, BeforeSerializeRunsUnlessCallbacksAreOff)
