@@ -19,6 +19,7 @@ list(APPEND MONO_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ScriptMessageSend.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScriptRuntimeUtilities.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScriptWrapper.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScriptObjectOperations.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScriptingClassCache.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScriptingManager.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TextAsset.cpp

@@ -7,12 +7,16 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/transform/ObjectInstantiation.h"
+#include "Runtime/serialize/managed/ManagedTransferTable.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(MonoBehaviour, "MonoBehaviour", "", 114, kClassFlagsNone,
                                             &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass)
@@ -62,9 +66,13 @@ void MonoBehaviour::InitializeClass()
 {
     GetMessageRegistry().RegisterDefaultHandler(GetClassInfoStatic(), &MonoBehaviour::HandleScriptMessage,
                                                 &MonoBehaviour::CanHandleScriptMessage);
+    InstallScriptCloneHook();
 }
 
-void MonoBehaviour::CleanupClass() {}
+void MonoBehaviour::CleanupClass()
+{
+    SetCloneOfSameClassHook(nullptr);
+}
 
 void MonoBehaviour::SetCoroutineHooks(const CoroutineHooks& hooks)
 {
@@ -195,6 +203,14 @@ void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr w
     CreateScriptInstance(klass, wrapper);
     if (registered)
         UpdateEnabledState(IsGameObjectActive());
+}
+
+void MonoBehaviour::AdoptScriptOf(const MonoBehaviour& source)
+{
+    ScriptingClassPtr klass = source.GetScriptClass();
+    m_Script = source.m_Script;
+    if (klass != nullptr)
+        SetScriptClass(klass);
 }
 
 void MonoBehaviour::ReleaseScriptInstance()
@@ -628,4 +644,96 @@ bool MonoBehaviour::CanHandleScriptMessage(Object* receiver, int32_t messageInde
     MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(receiver);
     return behaviour->HasLiveInstance() && behaviour->m_ScriptCache != nullptr &&
            behaviour->m_ScriptCache->GetMessageMethod(messageIndex) != nullptr;
+}
+
+namespace
+{
+constexpr uint16_t MonoBehaviourScriptKey(const DirectBinaryRead&)
+{
+    return kManagedKeyDirectRead;
+}
+constexpr uint16_t MonoBehaviourScriptKey(const SwappedBinaryRead&)
+{
+    return kManagedKeySwappedRead;
+}
+constexpr uint16_t MonoBehaviourScriptKey(const DirectBinaryWrite&)
+{
+    return kManagedKeyWrite;
+}
+constexpr uint16_t MonoBehaviourScriptKey(const TolerantBinaryRead&)
+{
+    return kManagedKeyTolerantRead;
+}
+constexpr uint16_t MonoBehaviourScriptKey(const TypeTreeBuilder&)
+{
+    return kManagedKeyTypeTree;
+}
+constexpr uint16_t MonoBehaviourScriptKey(const IDRemapTransfer&)
+{
+    return kManagedKeyRemap;
+}
+} // namespace
+
+template <typename TransferFunction>
+void MonoBehaviour::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    PPtr<MonoScript> script(m_Script);
+    TransferField(transfer, "m_Script", script);
+    TransferField(transfer, "m_Name", m_Name);
+    constexpr bool kReads = std::is_same_v<TransferFunction, DirectBinaryRead> ||
+                            std::is_same_v<TransferFunction, SwappedBinaryRead> ||
+                            std::is_same_v<TransferFunction, TolerantBinaryRead>;
+    if constexpr (kReads)
+    {
+        // A component whose instance was made from its class directly keeps
+        // it while the stored script is the one it already names.
+        if (script.GetInstanceID() != m_Script || m_ScriptCache == nullptr)
+            SetScript(script.GetInstanceID());
+    }
+    else if constexpr (std::is_same_v<TransferFunction, IDRemapTransfer>)
+    {
+        m_Script = script.GetInstanceID();
+    }
+    if (ScriptingObjectPtr instance = GetInstance())
+        TransferScriptInstance(&transfer, MonoBehaviourScriptKey(transfer), instance, GetScriptClass(), m_ScriptCache);
+}
+
+void MonoBehaviour::Transfer(DirectBinaryWrite& transfer)
+{
+    TransferFields(transfer);
+}
+
+void MonoBehaviour::Transfer(DirectBinaryRead& transfer)
+{
+    TransferFields(transfer);
+}
+
+void MonoBehaviour::Transfer(IDRemapTransfer& transfer)
+{
+    TransferFields(transfer);
+}
+
+void MonoBehaviour::Transfer(SwappedBinaryRead& transfer)
+{
+    TransferFields(transfer);
+}
+
+void MonoBehaviour::Transfer(TypeTreeBuilder& transfer)
+{
+    ScriptingClassPtr klass = GetScriptClass();
+    transfer.BeginField(kTypeNameBase, klass != nullptr ? ClassName(klass) : GetClassName(), this, 0);
+    TransferFields(transfer);
+    transfer.EndField();
+}
+
+void MonoBehaviour::Transfer(TolerantBinaryRead& transfer)
+{
+    ScriptingClassPtr klass = GetScriptClass();
+    BasicTypeConverter converter = nullptr;
+    if (transfer.BeginField(kTypeNameBase, klass != nullptr ? ClassName(klass) : GetClassName(), &converter,
+                            kTolerantCompoundField) == 0)
+        return;
+    TransferFields(transfer);
+    transfer.EndField();
 }

@@ -28,6 +28,13 @@ class MonoBehaviour : public Behaviour
     MonoBehaviour(MemoryLabel label, ObjectCreationMode mode);
     ~MonoBehaviour() override;
 
+    // Serialized form: the behaviour's fields, "m_Script" (PPtr<MonoScript>),
+    // "m_Name"; after a read the script is set from "m_Script"; then, when a
+    // script instance lives, its saved fields. The type-tree root is "Base"
+    // typed with the script class's name.
+    VELTO_DECLARE_TRANSFERS()
+    bool HasVariableLayout() const override { return true; }
+
     void CleanupBeforeDestroy() override;
     void OnLoaded(int32_t loadMode) override;
     void Reset() override;
@@ -48,6 +55,9 @@ class MonoBehaviour : public Behaviour
     // Makes the script instance of the class directly (copies of a component
     // whose script is not loaded; tests).
     void SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr wrapper = nullptr);
+    // A clone takes its source's script and a new instance of its class,
+    // before its own game object is known (so no script-kind check).
+    void AdoptScriptOf(const MonoBehaviour& source);
 
     // The script instance while it is bound to this component, else null.
     ScriptingObjectPtr GetInstance() const;

@@ -13,6 +13,7 @@
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/ManagerTable.h"
+#include "Runtime/serialize/managed/ManagedTransfers.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(MonoManager, "MonoManager", "", 116, kClassFlagsNone)
 
@@ -23,7 +24,7 @@ constexpr const char* kCorlibAssembly = "mscorlib.dll";
 FixedCallbackList<> s_ClassCacheFillers;
 FixedCallbackList<> s_ClassCacheClearers;
 InternalCallRegistrar s_InternalCallRegistrar = nullptr;
-ScriptSerializationSetup s_ScriptSerializationSetup = nullptr;
+ScriptSerializationSetup s_ScriptSerializationSetup = &CreateManagedTransferTables;
 ObjectDestructionRules s_DestructionRules;
 std::string s_DataFolder;
 

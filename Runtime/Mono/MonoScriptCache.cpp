@@ -12,6 +12,7 @@
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/serialize/managed/ScriptClassSerializationCache.h"
 
 namespace
 {
@@ -212,6 +213,11 @@ struct ScriptCacheNameLess
 MonoScriptCache::MonoScriptCache()
     : methods(kMemDynamicArray)
 {
+}
+
+MonoScriptCache::~MonoScriptCache()
+{
+    DeleteScriptClassSerializationCache(serializationCache.load(std::memory_order_acquire));
 }
 
 ScriptingMethodPtr MonoScriptCache::GetMessageMethod(int32_t messageIndex) const

@@ -74,6 +74,8 @@ enum ScriptTypeCode : int32_t
     kScriptTypeNoClass = -7,
 };
 
+struct ScriptClassSerializationCache;
+
 class MonoScriptCache
 {
 public:
@@ -87,7 +89,14 @@ public:
     bool sharedBetweenAnimators = false;
     int32_t executionOrder = 0;
 
+    // The compiled field lists of the class, built by the first transfer that
+    // needs them and published once (see ScriptClassSerializationCache).
+    std::atomic<ScriptClassSerializationCache*> serializationCache{nullptr};
+
     MonoScriptCache();
+    ~MonoScriptCache();
+    MonoScriptCache(const MonoScriptCache&) = delete;
+    MonoScriptCache& operator=(const MonoScriptCache&) = delete;
 
     // Builds a new cache (reference count 1) for the class; the script's
     // instance ID (0 for none) is the object of every report.

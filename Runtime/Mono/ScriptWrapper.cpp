@@ -4,6 +4,7 @@
 
 #include "Platform/ambrel/ManagedObject.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/files/persistent/PersistentManager.h"
 
 namespace
 {
@@ -100,6 +101,22 @@ ScriptingObjectPtr ScriptWrapperOf(Object* object)
 ScriptingObjectPtr ScriptWrapperOfInstanceID(InstanceID instanceID)
 {
     return instanceID != 0 ? ScriptWrapperOf(ResolveInstanceID(instanceID)) : nullptr;
+}
+
+ScriptingObjectPtr ScriptObjectForInstanceID(InstanceID instanceID, bool loadingThread)
+{
+    if (instanceID == 0)
+        return nullptr;
+    if (!loadingThread)
+        return ScriptWrapperOf(ResolveInstanceID(instanceID));
+    {
+        ObjectRegistryLockScope lock;
+        if (Object* object = FindInstanceIDInMemory(instanceID))
+            return ScriptWrapperOf(object);
+    }
+    PersistentManager* manager = PersistentManagerInstance();
+    Object* loading = manager != nullptr ? manager->FindObjectDuringLoad(instanceID) : nullptr;
+    return loading != nullptr ? ScriptWrapperOf(loading) : nullptr;
 }
 
 ScriptingObjectPtr ScriptWrapperOfHandle(ManagedHandle& handle, ScriptingClassPtr klass)

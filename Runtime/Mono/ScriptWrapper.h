@@ -19,6 +19,11 @@ ScriptingObjectPtr ScriptWrapperOf(Object* object);
 // ScriptWrapperOf the object the ID resolves to (loading it when needed); null
 // for 0.
 ScriptingObjectPtr ScriptWrapperOfInstanceID(InstanceID instanceID);
+// The script object of a stored reference. 0 gives null. On the main thread
+// the object is resolved (loaded when needed). On the loading thread nothing is
+// loaded: the object registered under the ID (looked up under the registry
+// lock), else the object the persistent manager is loading under it, else null.
+ScriptingObjectPtr ScriptObjectForInstanceID(InstanceID instanceID, bool loadingThread);
 // The instance ID of the engine object behind a wrapper; 0 for null or when the
 // object is gone.
 InstanceID InstanceIDOfScriptObject(ScriptingObjectPtr wrapper);

@@ -26,6 +26,10 @@ struct CacheEntry
     {                                                                                                                  \
         offsetof(ScriptingClassCache, field), ns, name, method, true                                                   \
     }
+#define VELTO_OPTIONAL_METHOD_ENTRY(field, ns, name, method)                                                           \
+    {                                                                                                                  \
+        offsetof(ScriptingClassCache, field), ns, name, method, false                                                  \
+    }
 
 const CacheEntry kEntries[] = {
     VELTO_CLASS_ENTRY(asyncOperation, "VeltoEngine", "AsyncOperation", true),
@@ -58,10 +62,33 @@ const CacheEntry kEntries[] = {
     VELTO_CLASS_ENTRY(waitForFixedUpdate, "VeltoEngine", "WaitForFixedUpdate", true),
     VELTO_CLASS_ENTRY(waitForSeconds, "VeltoEngine", "WaitForSeconds", true),
     VELTO_CLASS_ENTRY(www, "VeltoEngine", "WWW", false),
+    VELTO_CLASS_ENTRY(vector2, "VeltoEngine", "Vector2", false),
+    VELTO_CLASS_ENTRY(vector3, "VeltoEngine", "Vector3", false),
+    VELTO_CLASS_ENTRY(vector4, "VeltoEngine", "Vector4", false),
+    VELTO_CLASS_ENTRY(quaternion, "VeltoEngine", "Quaternion", false),
+    VELTO_CLASS_ENTRY(color, "VeltoEngine", "Color", false),
+    VELTO_CLASS_ENTRY(color32, "VeltoEngine", "Color32", false),
+    VELTO_CLASS_ENTRY(rect, "VeltoEngine", "Rect", false),
+    VELTO_CLASS_ENTRY(bounds, "VeltoEngine", "Bounds", false),
+    VELTO_CLASS_ENTRY(matrix4x4, "VeltoEngine", "Matrix4x4", false),
+    VELTO_CLASS_ENTRY(layerMask, "VeltoEngine", "LayerMask", false),
+    VELTO_CLASS_ENTRY(propertyName, "VeltoEngine", "PropertyName", false),
+    VELTO_CLASS_ENTRY(animationCurve, "VeltoEngine", "AnimationCurve", false),
+    VELTO_CLASS_ENTRY(gradient, "VeltoEngine", "Gradient", false),
+    VELTO_CLASS_ENTRY(rectOffset, "VeltoEngine", "RectOffset", false),
+    VELTO_CLASS_ENTRY(exposedReference, "VeltoEngine", "ExposedReference`1", false),
+    VELTO_CLASS_ENTRY(iSerializationCallbackReceiver, "VeltoEngine", "ISerializationCallbackReceiver", false),
+    VELTO_OPTIONAL_METHOD_ENTRY(iSerializationCallbackReceiverOnBeforeSerialize, "VeltoEngine",
+                                "ISerializationCallbackReceiver", "OnBeforeSerialize"),
+    VELTO_OPTIONAL_METHOD_ENTRY(iSerializationCallbackReceiverOnAfterDeserialize, "VeltoEngine",
+                                "ISerializationCallbackReceiver", "OnAfterDeserialize"),
+    VELTO_CLASS_ENTRY(serializeField, "VeltoEngine", "SerializeField", false),
+    VELTO_CLASS_ENTRY(serializePrivateVariables, "VeltoEngine", "SerializePrivateVariables", false),
 };
 
 #undef VELTO_CLASS_ENTRY
 #undef VELTO_METHOD_ENTRY
+#undef VELTO_OPTIONAL_METHOD_ENTRY
 
 ScriptingClassCache* s_Cache = nullptr;
 bool s_RegisteredWithManager = false;

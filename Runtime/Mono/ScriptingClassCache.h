@@ -55,6 +55,28 @@ public:
     ScriptingClassPtr waitForFixedUpdate = nullptr;
     ScriptingClassPtr waitForSeconds = nullptr;
     ScriptingClassPtr www = nullptr; // optional
+    // What script-field serialization reads (all optional: an engine image
+    // without them serializes the fields it can).
+    ScriptingClassPtr vector2 = nullptr;
+    ScriptingClassPtr vector3 = nullptr;
+    ScriptingClassPtr vector4 = nullptr;
+    ScriptingClassPtr quaternion = nullptr;
+    ScriptingClassPtr color = nullptr;
+    ScriptingClassPtr color32 = nullptr;
+    ScriptingClassPtr rect = nullptr;
+    ScriptingClassPtr bounds = nullptr;
+    ScriptingClassPtr matrix4x4 = nullptr;
+    ScriptingClassPtr layerMask = nullptr;
+    ScriptingClassPtr propertyName = nullptr;
+    ScriptingClassPtr animationCurve = nullptr;
+    ScriptingClassPtr gradient = nullptr;
+    ScriptingClassPtr rectOffset = nullptr;
+    ScriptingClassPtr exposedReference = nullptr; // the generic definition
+    ScriptingClassPtr iSerializationCallbackReceiver = nullptr;
+    ScriptMethodHandle iSerializationCallbackReceiverOnBeforeSerialize;
+    ScriptMethodHandle iSerializationCallbackReceiverOnAfterDeserialize;
+    ScriptingClassPtr serializeField = nullptr;
+    ScriptingClassPtr serializePrivateVariables = nullptr;
 };
 
 // The cache, built on first use.

@@ -47,11 +47,25 @@ private:
     const RemapTable& m_Table;
 };
 
+CloneOfSameClassHook s_CloneOfSameClassHook = nullptr;
+
 Object* ProduceCloneOfSameClass(Object& source)
 {
-    return Object::Produce(source.GetClassInfo(), 0, kMemBaseObject, kCreateObjectDefaultNoLock);
+    Object* clone = Object::Produce(source.GetClassInfo(), 0, kMemBaseObject, kCreateObjectDefaultNoLock);
+    if (clone != nullptr && s_CloneOfSameClassHook != nullptr)
+        s_CloneOfSameClassHook(source, *clone);
+    return clone;
 }
 
+} // namespace
+
+void SetCloneOfSameClassHook(CloneOfSameClassHook hook)
+{
+    s_CloneOfSameClassHook = hook;
+}
+
+namespace
+{
 bool IsExactlyRectTransform(const Transform* transform)
 {
     return transform != nullptr && transform->GetClassInfo() == UI::RectTransform::GetClassInfoStatic();

@@ -14,6 +14,12 @@ class Transform;
 // The copy of source (for a Transform, the transform of the copied game
 // object); null when nothing could be made.
 Object* CloneObject(Object& source);
+
+// Runs on every new object made for a clone, before the source's state is
+// copied onto it: the scripting bridge gives a script component's clone the
+// source's script, so that the script fields have an instance to go to.
+using CloneOfSameClassHook = void (*)(Object& source, Object& clone);
+void SetCloneOfSameClassHook(CloneOfSameClassHook hook);
 // The same under parent; with worldPositionStays the copy keeps the source's
 // world pose. The parent's game object then hears "OnTransformChildrenChanged".
 Object* CloneObjectWithParent(Object& source, Transform* parent, bool worldPositionStays);

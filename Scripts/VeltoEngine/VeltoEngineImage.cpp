@@ -6,10 +6,13 @@
 #include "Scripts/VeltoEngine/Component.h"
 #include "Scripts/VeltoEngine/Coroutine.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/ISerializationCallbackReceiver.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/PollingYieldInstruction.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
+#include "Scripts/VeltoEngine/SerializableValues.h"
+#include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/SetupCoroutine.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
@@ -56,6 +59,19 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<PollingYieldInstruction>("VeltoEngine", "PollingYieldInstruction");
     image.Add<RealtimeWait>("VeltoEngine", "RealtimeWait");
     image.Add<SendMessageOptions>("VeltoEngine", "SendMessageOptions", &DescribeSendMessageOptions);
+    image.Add<SerializeField>("VeltoEngine", "SerializeField",
+                              [](ambrel::ClassBuilder<SerializeField>& c) { c.Parent<System::Attribute>(); });
+    image.Add<SerializePrivateVariables>(
+        "VeltoEngine", "SerializePrivateVariables",
+        [](ambrel::ClassBuilder<SerializePrivateVariables>& c) { c.Parent<System::Attribute>(); });
+    image.Add<ISerializationCallbackReceiver>(
+        "VeltoEngine", "ISerializationCallbackReceiver",
+        [](ambrel::ClassBuilder<ISerializationCallbackReceiver>& c)
+        {
+            c.Method<&ISerializationCallbackReceiver::OnBeforeSerialize>("OnBeforeSerialize")
+                .Method<&ISerializationCallbackReceiver::OnAfterDeserialize>("OnAfterDeserialize");
+        });
+    DescribeSerializableValues(image);
 }
 
 void SetVeltoEngineImageExtension(ImageExtension extension)
