@@ -107,10 +107,7 @@ ScriptingObjectPtr ReadManagedReference(TRead& read, ScriptingClassPtr fieldClas
 {
     InstanceID instanceID = 0;
     TransferPPtrValue(read, instanceID);
-    ScriptingObjectPtr wrapper = ScriptObjectForInstanceID(instanceID, read.HasOption(kTransferLoadingThread));
-    if (wrapper != nullptr && fieldClass != nullptr && !IsSubclassOf(scripting::ClassOf(wrapper), fieldClass))
-        return nullptr;
-    return wrapper;
+    return ManagedReferenceOfClass(instanceID, fieldClass, read.HasOption(kTransferLoadingThread));
 }
 
 // The array to fill for a stored count: the slot's when its count matches,

@@ -53,10 +53,7 @@ InstanceID MapManagedInstanceID(IDRemapTransfer& transfer, InstanceID instanceID
 // The wrapper of the ID, kept only when it is of the class (or derives).
 ScriptingObjectPtr ManagedRemapWrapper(IDRemapTransfer& transfer, InstanceID instanceID, ScriptingClassPtr klass)
 {
-    ScriptingObjectPtr wrapper = ScriptObjectForInstanceID(instanceID, transfer.HasOption(kTransferLoadingThread));
-    if (wrapper != nullptr && klass != nullptr && !IsSubclassOf(scripting::ClassOf(wrapper), klass))
-        return nullptr;
-    return wrapper;
+    return ManagedReferenceOfClass(instanceID, klass, transfer.HasOption(kTransferLoadingThread));
 }
 
 // Rows 1-27 hold no reference: under the references-only key they never get

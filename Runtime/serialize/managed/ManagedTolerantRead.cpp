@@ -60,10 +60,7 @@ VELTO_MANAGED_TOLERANT_NATIVE(kManagedRowDouble, double)
 // The script wrapper of the ID, kept only when it is of the class (or derives).
 ScriptingObjectPtr ManagedTolerantWrapper(TolerantBinaryRead& read, InstanceID instanceID, ScriptingClassPtr klass)
 {
-    ScriptingObjectPtr wrapper = ScriptObjectForInstanceID(instanceID, read.HasOption(kTransferLoadingThread));
-    if (wrapper != nullptr && klass != nullptr && !IsSubclassOf(scripting::ClassOf(wrapper), klass))
-        return nullptr;
-    return wrapper;
+    return ManagedReferenceOfClass(instanceID, klass, read.HasOption(kTransferLoadingThread));
 }
 
 template <int32_t R>

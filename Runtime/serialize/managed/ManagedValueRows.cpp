@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/serialize/TransferOptions.h"
 
 namespace
@@ -143,4 +144,12 @@ ScriptingClassPtr ManagedRowClass(int32_t row)
 core::string ManagedStringText(ScriptingStringPtr string)
 {
     return ScriptStringToEngineString(string);
+}
+
+ScriptingObjectPtr ManagedReferenceOfClass(int32_t instanceID, ScriptingClassPtr fieldClass, bool loadingThread)
+{
+    ScriptingObjectPtr wrapper = ScriptObjectForInstanceID(instanceID, loadingThread);
+    if (wrapper != nullptr && fieldClass != nullptr && !IsSubclassOf(scripting::ClassOf(wrapper), fieldClass))
+        return nullptr;
+    return wrapper;
 }

@@ -92,5 +92,10 @@ void AddManagedValueRows(ManagedTransferTable& table)
     }(std::make_integer_sequence<int32_t, kManagedRowCount>{});
 }
 
+// The wrapper of a stored reference, kept only when it is of the field's class
+// or derives from it (null class: any): stored data may name any object. The
+// ID is an instance ID.
+ScriptingObjectPtr ManagedReferenceOfClass(int32_t instanceID, ScriptingClassPtr fieldClass, bool loadingThread);
+
 // The script string's text as UTF-8 (empty for null).
 core::string ManagedStringText(ScriptingStringPtr string);
