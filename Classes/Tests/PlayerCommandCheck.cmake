@@ -2,6 +2,8 @@
 # checks its exit status and output. Used by ctest (cmake -P):
 #   MAKER, PLAYER, BUNDLE, VARIANT   the two programs, the bundle folder, the data variant
 #   EVENTS                           optional events file
+#   RELATIVE                         give the bundle relative to the folder the player starts in
+#   FRAMES                           optional frame limit
 #   EXPECT_STATUS                    the exit status wanted
 #   CHECK                            "missing-settings" or "life-cycle"
 file(REMOVE_RECURSE ${BUNDLE})
@@ -9,14 +11,24 @@ execute_process(COMMAND ${MAKER} ${BUNDLE} ${VARIANT} RESULT_VARIABLE made)
 if(NOT made EQUAL 0)
     message(FATAL_ERROR "velto_make_data failed: ${made}")
 endif()
-set(arguments -batchmode -bundle ${BUNDLE})
+set(start_folder ${CMAKE_CURRENT_BINARY_DIR})
+if(RELATIVE)
+    get_filename_component(start_folder ${BUNDLE} DIRECTORY)
+    get_filename_component(bundle_name ${BUNDLE} NAME)
+    set(arguments -batchmode -bundle ${bundle_name})
+else()
+    set(arguments -batchmode -bundle ${BUNDLE})
+endif()
 if(EVENTS)
     list(APPEND arguments -events ${EVENTS} -trace)
+endif()
+if(FRAMES)
+    list(APPEND arguments -frames ${FRAMES})
 endif()
 # Standard output only: with output into a pipe the shell copies console text
 # to standard error as well (its stand-in for the system log).
 execute_process(COMMAND ${PLAYER} ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err
-    TIMEOUT 120)
+    WORKING_DIRECTORY ${start_folder} TIMEOUT 120)
 message("${out}")
 message("standard error:\n${err}")
 if(NOT status STREQUAL EXPECT_STATUS)
@@ -84,6 +96,10 @@ elseif(CHECK STREQUAL "life-cycle")
             message(FATAL_ERROR "a player-loop pass ran while paused: ${pass}")
         endif()
     endforeach()
+elseif(CHECK STREQUAL "started")
+    if(NOT out MATCHES "Initialize engine version: ")
+        message(FATAL_ERROR "the engine did not start")
+    endif()
 else()
     message(FATAL_ERROR "unknown CHECK ${CHECK}")
 endif()

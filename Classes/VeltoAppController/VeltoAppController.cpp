@@ -3,6 +3,8 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "Classes/UI/KeyboardDelegate.h"
 #include "Classes/UI/SplashScreen.h"
@@ -121,8 +123,10 @@ int ShellMain(int argc, char** argv)
             options.headless = true;
         // The application bundle (its "Data" folder is the engine's data);
         // the executable's folder by default.
+        // Made absolute here: the engine resolves relative paths against its
+        // data folder, not the folder the player was started in.
         else if (std::string(argv[i]) == "-bundle" && i + 1 < argc)
-            options.bundlePath = argv[++i];
+            options.bundlePath = std::filesystem::absolute(argv[++i]).lexically_normal().string();
     }
     kit::ApplicationMain(argc, argv, [] { return std::make_unique<VeltoAppController>(); }, options);
     return 0;
