@@ -9,7 +9,8 @@
 //                      "<tick> resign|activate|background|foreground|memorywarning|terminate";
 //                      empty lines and lines starting with '#' are skipped
 //   -trace             print one line per player-loop pass, and after it the
-//                      game clock's frame count and frame time
+//                      game clock's frame count and frame time (and a line
+//                      when the delayed-call manager is missing)
 // Exit status: 0 after termination or quit, 1 when start-up fails, 2 for bad
 // options or an unreadable events file.
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "Platform/kit/DisplayLink.h"
 #include "Platform/kit/RunLoop.h"
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/PlayerStartup.h"
@@ -119,6 +121,8 @@ void TracedPlayerLoop()
         std::printf("  game frame %d, time %.6f\n", time->GetFrameCount(), time->GetFrameTime());
     else
         std::printf("  no game clock\n");
+    if (DelayedCallManagerInstance() == nullptr)
+        std::printf("  no delayed-call manager\n");
     std::fflush(stdout);
 }
 
