@@ -8,7 +8,9 @@
 //   -events <file>     life-cycle events at given ticks, one per line:
 //                      "<tick> resign|activate|background|foreground|memorywarning|terminate";
 //                      empty lines and lines starting with '#' are skipped
-//   -trace             print one line per player-loop pass
+//   -trace             print one line per player-loop pass, and after it the
+//                      game clock's frame count and frame time (and a line
+//                      when the delayed-call manager is missing)
 // Exit status: 0 after termination or quit, 1 when start-up fails, 2 for bad
 // options or an unreadable events file.
 #include <cstdio>
@@ -25,7 +27,9 @@
 #include "Platform/kit/DisplayLink.h"
 #include "Platform/kit/RunLoop.h"
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/PlayerStartup.h"
 
 namespace
@@ -113,6 +117,13 @@ void TracedPlayerLoop()
     std::printf("PlayerLoop pass %ld at tick %ld\n", g_Passes, g_Tick);
     std::fflush(stdout);
     PlayerLoop();
+    if (const TimeManager* time = TimeManagerInstance())
+        std::printf("  game frame %d, time %.6f\n", time->GetFrameCount(), time->GetFrameTime());
+    else
+        std::printf("  no game clock\n");
+    if (DelayedCallManagerInstance() == nullptr)
+        std::printf("  no delayed-call manager\n");
+    std::fflush(stdout);
 }
 
 bool ParseLong(const char* text, long& out)

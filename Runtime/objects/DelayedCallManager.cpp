@@ -5,6 +5,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/GameTimeSource.h"
 #include "Runtime/objects/ManagerTable.h"
+#include "Runtime/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(DelayedCallManager, "DelayedCallManager", "", 98, kClassFlagsNone)
 
@@ -39,6 +40,14 @@ DelayedCallManager::DelayedCallManager(MemoryLabel label, ObjectCreationMode /*m
 }
 
 DelayedCallManager::~DelayedCallManager() = default;
+
+template <typename TransferFunction>
+void DelayedCallManager::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+}
+
+VELTO_IMPLEMENT_TRANSFERS(DelayedCallManager)
 
 void DelayedCallManager::CleanupBeforeDestroy()
 {

@@ -14,6 +14,8 @@
 //   looks at next: the pass's cursor lives in the manager and cancellation moves
 //   it past the removed call first.
 // - The times are the game clock's (GameTimeSource.h).
+// - The stored form is the class alone: queued calls hold callbacks and live
+//   objects, so none of them is ever written.
 // Main thread only; no locks.
 #include <cstdint>
 #include <map>
@@ -51,6 +53,7 @@ void SetDestroyObjectWithRulesHook(DestroyObjectWithRulesFunction function);
 class DelayedCallManager : public GlobalGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager)
+    VELTO_DECLARE_TRANSFERS()
 
     struct DelayedCall
     {

@@ -6,6 +6,7 @@
 #include "Runtime/core/Threads/SystemInfo.h"
 #include "Runtime/objects/GameTimeSource.h"
 #include "Runtime/objects/ManagerTable.h"
+#include "Runtime/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(TimeManager, "TimeManager", "", 5, kClassFlagsNone,
                                             &TimeManager::InitializeClass, nullptr, &TimeManager::CleanupClass)
@@ -87,6 +88,7 @@ TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode /*mode*/)
     , m_RealtimeAtReset(0.0)
     , m_TimeScale(1.0f)
     , m_MaximumTimestep(kDefaultMaximumTimestep)
+    , m_MaximumParticleTimestep(kDefaultMaximumParticleTimestep)
     , m_RealtimeClock(&ElapsedRealtime)
 {
     m_FixedClock.deltaTime = kDefaultFixedTimestep;
@@ -101,7 +103,44 @@ void TimeManager::Reset()
     m_FixedClock.deltaTime = kDefaultFixedTimestep;
     m_TimeScale = 1.0f;
     m_MaximumTimestep = kDefaultMaximumTimestep;
+    m_MaximumParticleTimestep = kDefaultMaximumParticleTimestep;
 }
+
+void TimeManager::OnLoaded(int32_t loadMode)
+{
+    GlobalGameManager::OnLoaded(loadMode);
+    m_FixedClock.inverseDeltaTime = 1.0f / m_FixedClock.deltaTime;
+    m_FixedClock.smoothedDeltaTime = m_FixedClock.deltaTime;
+}
+
+void TimeManager::CheckConsistency()
+{
+    GlobalGameManager::CheckConsistency();
+    // Written this way round so a stored NaN also ends up in range.
+    float& fixedStep = m_FixedClock.deltaTime;
+    if (!(fixedStep >= kMinimumFixedTimestep))
+        fixedStep = kMinimumFixedTimestep;
+    else if (fixedStep > kMaximumFixedTimestep)
+        fixedStep = kMaximumFixedTimestep;
+    if (!(m_MaximumTimestep >= fixedStep))
+        m_MaximumTimestep = fixedStep;
+    if (!(m_MaximumParticleTimestep >= fixedStep))
+        m_MaximumParticleTimestep = fixedStep;
+}
+
+template <typename TransferFunction>
+void TimeManager::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    if constexpr (std::is_same_v<TransferFunction, IDRemapTransfer>)
+        return;
+    TransferField(transfer, "Fixed Timestep", m_FixedClock.deltaTime);
+    TransferField(transfer, "Maximum Allowed Timestep", m_MaximumTimestep);
+    TransferField(transfer, "m_TimeScale", m_TimeScale);
+    TransferField(transfer, "Maximum Particle Timestep", m_MaximumParticleTimestep);
+}
+
+VELTO_IMPLEMENT_TRANSFERS(TimeManager)
 
 void TimeManager::ResetTime(bool playing)
 {

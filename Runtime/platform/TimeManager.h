@@ -7,9 +7,11 @@
 // otherwise. The class's init callback makes the manager of slot 7 the object
 // model's game clock (GameTimeSource.h); its clean-up removes it.
 //
-// This is the part of the clock the object model needs (the times, the frame
-// count, the resets); settings loading, time-scale changes, smoothing readers
-// and level-load offsets come with the rest of the platform layer.
+// Stored in the global settings file: the fixed timestep, the maximum allowed
+// timestep, the time scale and the maximum particle timestep. Loading corrects
+// out-of-range values silently (CheckConsistency). Time-scale changes,
+// smoothing readers and level-load offsets come with the rest of the platform
+// layer.
 // Main thread only; no locks.
 #include <cstdint>
 
@@ -35,15 +37,26 @@ using RealtimeClock = double (*)();
 class TimeManager : public GlobalGameManager
 {
     VELTO_DECLARE_OBJECT_CLASS(TimeManager, GlobalGameManager)
+    VELTO_DECLARE_TRANSFERS()
 
     static constexpr float kDefaultFixedTimestep = 0.02f;
     static constexpr float kDefaultMaximumTimestep = 1.0f / 3.0f;
+    static constexpr float kDefaultMaximumParticleTimestep = 0.03f;
+    static constexpr float kMinimumFixedTimestep = 0.0001f;
+    static constexpr float kMaximumFixedTimestep = 10.0f;
 
     TimeManager(MemoryLabel label, ObjectCreationMode mode);
     ~TimeManager() override;
 
-    // Fixed timestep 0.02, time scale 1, maximum allowed timestep one third.
+    // Fixed timestep 0.02, time scale 1, maximum allowed timestep one third,
+    // maximum particle timestep 0.03.
     void Reset() override;
+    // The fixed clock takes its inverse and smoothed delta from the loaded
+    // fixed timestep.
+    void OnLoaded(int32_t loadMode) override;
+    // Clamps a loaded fixed timestep to 0.0001...10 and raises the two maximum
+    // timesteps to it when they are below it.
+    void CheckConsistency() override;
 
     // Restarts every clock at 0; playing gives the frame clock a first delta of
     // 0.02. The first scene load runs it with true.
@@ -65,6 +78,9 @@ class TimeManager : public GlobalGameManager
     int32_t GetFrameCount() const { return m_FrameCount; }
     float GetFixedTimestep() const { return m_FixedClock.deltaTime; }
     bool IsInFixedStep() const { return m_InFixedStep; }
+    float GetTimeScale() const { return m_TimeScale; }
+    float GetMaximumTimestep() const { return m_MaximumTimestep; }
+    float GetMaximumParticleTimestep() const { return m_MaximumParticleTimestep; }
     const TimeStepState& GetFrameClock() const { return m_FrameClock; }
     const TimeStepState& GetFixedClock() const { return m_FixedClock; }
 
@@ -90,6 +106,7 @@ private:
     double m_RealtimeAtReset;
     float m_TimeScale;
     float m_MaximumTimestep;
+    float m_MaximumParticleTimestep;
     RealtimeClock m_RealtimeClock;
 };
 

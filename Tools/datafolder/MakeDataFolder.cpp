@@ -2,9 +2,9 @@
 // the engine's own serialized-file writer: "<bundle>/Data/globalgamemanagers"
 // holding the global managers start-up reads (each at local path ID slot + 1)
 // and "globalgamemanagers.assets" holding the preload data at local path ID 1.
-// There is no scene yet, and no time or delayed-call manager: those classes
-// have no stored form yet, so a run on this folder has no game clock. Variants make the broken folders the failure tests
-// use:
+// The time and delayed-call managers are there too, so a run on the folder has
+// a game clock. There is no scene yet. Variants make the broken folders the
+// failure tests use:
 //   complete      the folder above (default)
 //   wrong-input   graphics settings where the input manager belongs (path ID 2)
 //   no-preload    the assets file without its preload data
@@ -21,7 +21,9 @@
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/services/BuildSettings.h"
@@ -98,6 +100,8 @@ int main(int argc, char** argv)
         {1, MakeDataObject(PlayerSettings::GetClassInfoStatic())},
         {2, MakeDataObject(inputClass)},
         {7, MakeDataObject(GraphicsSettings::GetClassInfoStatic())},
+        {8, MakeDataObject(TimeManager::GetClassInfoStatic())},
+        {9, MakeDataObject(DelayedCallManager::GetClassInfoStatic())},
         {11, build},
         {12, quality},
         {20, MakeDataObject(RuntimeInitializeOnLoadManager::GetClassInfoStatic())},

@@ -9,6 +9,7 @@
 #include "Runtime/objects/GameTimeSource.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
 
 namespace
 {
@@ -376,4 +377,26 @@ TEST_F(DelayedCallManagerTest, CleanupOfACancelledCallMayCancelFurtherCalls)
     EXPECT_EQ(RunAt(20.0, kRunFrame),
         (std::vector<std::string>{"call:p", "cleanup:q", "cleanup:r", "cleanup:p", "call:s", "cleanup:s"}));
     DestroyObject(other);
+}
+
+// Queued calls hold callbacks and live objects: the stored form is the class
+// alone, so a settings file can hold the manager and reading it touches no call.
+TEST_F(DelayedCallManagerTest, StoredFormIsTheClassAlone)
+{
+    CallRecord record{"p"};
+    Queue(record, kRunFrame, 1.0f);
+
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, kTransferNoOptions, m_Manager, sizeof(DelayedCallManager));
+    m_Manager->Transfer(builder);
+    ASSERT_FALSE(tree.Root().IsNull());
+    EXPECT_STREQ(tree.Root().TypeName(), "DelayedCallManager");
+    EXPECT_TRUE(tree.Root().FirstChild().IsNull());
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { m_Manager->Transfer(transfer); });
+    EXPECT_EQ(bytes.size(), 0u);
+
+    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { m_Manager->Transfer(t); }));
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { m_Manager->Transfer(t); }));
+    EXPECT_EQ(m_Manager->GetCallCount(), 1u);
+    m_Manager->ClearAll(); // the record lives on this stack frame
 }

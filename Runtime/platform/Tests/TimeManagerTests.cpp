@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/GameTimeSource.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
 
 namespace
 {
@@ -145,5 +149,129 @@ TEST_F(TimeManagerTest, ThePlayerLoopRunsTheFixedPhasesWhileTheManagerInSlotSeve
     PlayerLoop();
     EXPECT_EQ(s_FixedPasses, 0);
     PlayerLoopSlotTable[37] = nullptr;
+}
+
+// ---- Stored settings ---------------------------------------------------------
+
+// A manager with the default settings, as a load produces it before reading.
+TimeManager* MakeLoadedTimeManager()
+{
+    TimeManager* manager = static_cast<TimeManager*>(
+        Object::Produce(TimeManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    manager->Reset();
+    return manager;
+}
+
+// The settings as the file stores them: four float32 in their stored order.
+ByteArray TimeManagerStoredSettings(float fixedStep, float maximumStep, float timeScale, float particleStep)
+{
+    return WriteWith([&](DirectBinaryWrite& transfer) {
+        for (float value : {fixedStep, maximumStep, timeScale, particleStep})
+            TransferField(transfer, "value", value);
+    });
+}
+
+struct TimeManagerSettings
+{
+    float fixedStep, maximumStep, timeScale, particleStep;
+};
+
+void ExpectTimeManagerSettings(const TimeManager& manager, const TimeManagerSettings& wanted)
+{
+    EXPECT_EQ(manager.GetFixedTimestep(), wanted.fixedStep);
+    EXPECT_EQ(manager.GetMaximumTimestep(), wanted.maximumStep);
+    EXPECT_EQ(manager.GetTimeScale(), wanted.timeScale);
+    EXPECT_EQ(manager.GetMaximumParticleTimestep(), wanted.particleStep);
+}
+
+TEST_F(TimeManagerTest, StoredSettingsRoundTripThroughEveryReader)
+{
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, kTransferNoOptions, m_Manager, sizeof(TimeManager));
+    m_Manager->Transfer(builder);
+    std::vector<std::string> fields;
+    for (TypeTreeIterator field = tree.Root().FirstChild(); !field.IsNull(); field = field.NextSibling())
+        fields.push_back(std::string(field.TypeName()) + " " + field.FieldName());
+    EXPECT_EQ(fields, (std::vector<std::string>{"float Fixed Timestep", "float Maximum Allowed Timestep",
+                                                "float m_TimeScale", "float Maximum Particle Timestep"}));
+    // The defaults, written in the stored order.
+    EXPECT_EQ(ToVector(WriteWith([&](DirectBinaryWrite& t) { m_Manager->Transfer(t); })),
+              ToVector(TimeManagerStoredSettings(0.02f, 1.0f / 3.0f, 1.0f, 0.03f)));
+
+    const ByteArray stored = TimeManagerStoredSettings(0.05f, 0.5f, 2.0f, 0.1f);
+    const TimeManagerSettings wanted{0.05f, 0.5f, 2.0f, 0.1f};
+    TimeManager* direct = MakeLoadedTimeManager();
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(stored, [&](DirectBinaryRead& t) { direct->Transfer(t); }));
+    ExpectTimeManagerSettings(*direct, wanted);
+
+    ByteArray swappedBytes = stored;
+    for (size_t i = 0; i < swappedBytes.size(); i += 4)
+        std::reverse(swappedBytes.begin() + i, swappedBytes.begin() + i + 4);
+    TimeManager* swapped = MakeLoadedTimeManager();
+    EXPECT_TRUE(ReadWith<SwappedBinaryRead>(
+        swappedBytes, [&](SwappedBinaryRead& t) { swapped->Transfer(t); }, kTransferSwapEndianess));
+    ExpectTimeManagerSettings(*swapped, wanted);
+
+    TimeManager* tolerant = MakeLoadedTimeManager();
+    EXPECT_TRUE(ReadTolerantWith(tree.Root(), stored, [&](TolerantBinaryRead& t) { tolerant->Transfer(t); }));
+    ExpectTimeManagerSettings(*tolerant, wanted);
+
+    for (TimeManager* read : {direct, swapped, tolerant})
+        DestroyObject(read);
+}
+
+// A file written with fewer settings, in another order: the tolerant reader
+// takes what is there by name and keeps the current values of the rest.
+TEST_F(TimeManagerTest, TolerantReadKeepsSettingsTheFileDoesNotHave)
+{
+    TypeTree older;
+    TypeTreeBuilder builder(older, kTransferNoOptions, nullptr, 0);
+    builder.BeginField("Base", "TimeManager", nullptr, 0);
+    float value = 0.0f;
+    TransferField(builder, "m_TimeScale", value);
+    TransferField(builder, "Fixed Timestep", value);
+    builder.EndField();
+    const ByteArray stored = WriteWith([&](DirectBinaryWrite& transfer) {
+        for (float field : {0.5f, 0.04f})
+            TransferField(transfer, "value", field);
+    });
+
+    EXPECT_TRUE(ReadTolerantWith(older.Root(), stored, [&](TolerantBinaryRead& t) { m_Manager->Transfer(t); }));
+    ExpectTimeManagerSettings(*m_Manager, {0.04f, 1.0f / 3.0f, 0.5f, 0.03f});
+}
+
+struct TimeManagerConsistencyCase
+{
+    const char* name;
+    TimeManagerSettings stored;
+    TimeManagerSettings wanted;
+};
+
+TEST_F(TimeManagerTest, LoadingCorrectsOutOfRangeSettingsAndPreparesTheFixedClock)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const TimeManagerConsistencyCase cases[] = {
+        {"in range", {0.05f, 0.5f, 2.0f, 0.1f}, {0.05f, 0.5f, 2.0f, 0.1f}},
+        {"zero fixed step", {0.0f, 0.5f, 1.0f, 0.03f}, {0.0001f, 0.5f, 1.0f, 0.03f}},
+        {"huge fixed step", {20.0f, 0.5f, 1.0f, 0.03f}, {10.0f, 10.0f, 1.0f, 10.0f}},
+        {"maxima below the fixed step", {0.02f, 0.01f, 1.0f, 0.01f}, {0.02f, 0.02f, 1.0f, 0.02f}},
+        // A NaN step would never make a fixed step due.
+        {"NaN fixed step", {nan, 0.5f, 1.0f, 0.03f}, {0.0001f, 0.5f, 1.0f, 0.03f}},
+    };
+    for (const TimeManagerConsistencyCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TimeManager* loaded = MakeLoadedTimeManager();
+        const ByteArray stored =
+            TimeManagerStoredSettings(c.stored.fixedStep, c.stored.maximumStep, c.stored.timeScale, c.stored.particleStep);
+        EXPECT_TRUE(ReadWith<DirectBinaryRead>(stored, [&](DirectBinaryRead& t) { loaded->Transfer(t); }));
+        // The loader's order: consistency first, then the loaded notification.
+        loaded->CheckConsistency();
+        loaded->OnLoaded(0);
+        ExpectTimeManagerSettings(*loaded, c.wanted);
+        EXPECT_FLOAT_EQ(loaded->GetFixedClock().inverseDeltaTime, 1.0f / c.wanted.fixedStep);
+        EXPECT_EQ(loaded->GetFixedClock().smoothedDeltaTime, c.wanted.fixedStep);
+        DestroyObject(loaded);
+    }
 }
 } // namespace
