@@ -14,6 +14,7 @@
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/transform/ObjectInstantiation.h"
 #include "Runtime/serialize/managed/ManagedTransferTable.h"
@@ -146,7 +147,34 @@ const char* MonoBehaviour::ScriptClassName() const
 
 void MonoBehaviour::SetScript(InstanceID scriptID, ScriptingObjectPtr wrapper)
 {
-    MonoScript* script = AsMonoScript(ResolveInstanceID(scriptID));
+    SetScriptObject(scriptID, AsMonoScript(ResolveInstanceID(scriptID)), wrapper);
+}
+
+MonoScript* MonoBehaviour::ScriptForRead(InstanceID scriptID)
+{
+    if (scriptID == 0)
+        return nullptr;
+    {
+        ObjectRegistryLockScope registry;
+        if (Object* live = FindInstanceIDInMemory(scriptID))
+            return AsMonoScript(live);
+    }
+    // Inside a file's read a reference may not be dereferenced (that would
+    // load recursively), yet the fields that follow need the script's class:
+    // the script is read now, without activation, and is activated with the
+    // rest of the batch.
+    PersistentManager* manager = PersistentManagerInstance();
+    if (manager != nullptr && manager->GetFileBeingRead() != -1)
+    {
+        if (Object* read = manager->FindReadObject(scriptID))
+            return AsMonoScript(read);
+        return AsMonoScript(manager->ReadObjectByInstanceID(scriptID));
+    }
+    return AsMonoScript(ResolveInstanceID(scriptID));
+}
+
+void MonoBehaviour::SetScriptObject(InstanceID scriptID, MonoScript* script, ScriptingObjectPtr wrapper)
+{
     if (scriptID == m_Script && m_ScriptCache != nullptr && script != nullptr)
     {
         if (PlayStateActive() && script->GetScriptCache() != nullptr && script->GetScriptCache()->klass == nullptr)
@@ -689,7 +717,7 @@ void MonoBehaviour::TransferFields(TransferFunction& transfer)
         // A component whose instance was made from its class directly keeps
         // it while the stored script is the one it already names.
         if (script.GetInstanceID() != m_Script || m_ScriptCache == nullptr)
-            SetScript(script.GetInstanceID());
+            SetScriptObject(script.GetInstanceID(), ScriptForRead(script.GetInstanceID()), nullptr);
     }
     else if constexpr (std::is_same_v<TransferFunction, IDRemapTransfer>)
     {

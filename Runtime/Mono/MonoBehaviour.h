@@ -21,6 +21,8 @@
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/BehaviourManager.h"
 
+class MonoScript;
+
 class MonoBehaviour : public Behaviour
 {
     VELTO_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
@@ -105,6 +107,11 @@ protected:
     void RemoveFromManager() override;
 
 private:
+    // The script a read names: live, else (inside a file's read) read from
+    // its file without activation.
+    static MonoScript* ScriptForRead(InstanceID scriptID);
+    void SetScriptObject(InstanceID scriptID, MonoScript* script, ScriptingObjectPtr wrapper);
+
     void CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr wrapper);
     void ReleaseScriptInstance();
     void CallUpdateMethod(int32_t slot);

@@ -196,6 +196,36 @@ void DescribeFieldsImage(ambrel::ImageBuilder& image)
                             .Field("anything", &Refs::anything)
                             .Field("transform", &Refs::transform);
                     });
+    image.Add<SceneNested>("", "SceneNested",
+                           [](ambrel::ClassBuilder<SceneNested>& c)
+                           {
+                               c.Flags(ambrel::kTypeAttrSerializable)
+                                   .Field("level", &SceneNested::level)
+                                   .Field("label", &SceneNested::label);
+                           });
+    image.Add<SceneScript>("", "SceneScript",
+                           [](ambrel::ClassBuilder<SceneScript>& c)
+                           {
+                               c.Parent<VeltoEngine::MonoBehaviour>()
+                                   .Field("count", &SceneScript::count)
+                                   .Field("speed", &SceneScript::speed)
+                                   .Field("title", &SceneScript::title)
+                                   .Field("path", &SceneScript::path)
+                                   .Field("nested", &SceneScript::nested)
+                                   .Field("target", &SceneScript::target);
+                           });
+    image.Add<SceneScriptGrown>("", "SceneScriptGrown",
+                                [](ambrel::ClassBuilder<SceneScriptGrown>& c)
+                                {
+                                    c.Parent<VeltoEngine::MonoBehaviour>()
+                                        .Field("count", &SceneScriptGrown::count)
+                                        .Field("added", &SceneScriptGrown::added)
+                                        .Field("speed", &SceneScriptGrown::speed)
+                                        .Field("title", &SceneScriptGrown::title)
+                                        .Field("path", &SceneScriptGrown::path)
+                                        .Field("nested", &SceneScriptGrown::nested)
+                                        .Field("target", &SceneScriptGrown::target);
+                                });
 }
 } // namespace
 

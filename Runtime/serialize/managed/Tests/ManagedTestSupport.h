@@ -208,6 +208,36 @@ public:
     Ref<VeltoEngine::Object> sibling;
 };
 
+// A script of a scene file, before and after it gains a field ("added"
+// between the old ones, with an initial value the stored data lacks).
+class SceneNested : public System::Object
+{
+public:
+    int32_t level = 0;
+    Ref<System::String> label;
+};
+class SceneScript : public VeltoEngine::MonoBehaviour
+{
+public:
+    int32_t count = 0;
+    float speed = 0.0f;
+    Ref<System::String> title;
+    Ref<System::Collections::Generic::List<VeltoEngine::Vector3>> path;
+    Ref<SceneNested> nested;
+    Ref<VeltoEngine::Object> target;
+};
+class SceneScriptGrown : public VeltoEngine::MonoBehaviour
+{
+public:
+    int32_t count = 0;
+    int32_t added = 7;
+    float speed = 0.0f;
+    Ref<System::String> title;
+    Ref<System::Collections::Generic::List<VeltoEngine::Vector3>> path;
+    Ref<SceneNested> nested;
+    Ref<VeltoEngine::Object> target;
+};
+
 void RegisterFieldsImage();
 } // namespace FieldScripts
 
