@@ -1,21 +1,22 @@
 #include "Runtime/serialize/CurveTransfers.h"
 
+const char* const kGradientKeyNames[Gradient::kMaxKeys] = {"key0", "key1", "key2", "key3",
+                                                           "key4", "key5", "key6", "key7"};
+const char* const kGradientColorTimeNames[Gradient::kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                                 "ctime4", "ctime5", "ctime6", "ctime7"};
+const char* const kGradientAlphaTimeNames[Gradient::kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
+                                                                 "atime4", "atime5", "atime6", "atime7"};
+
 namespace
 {
-const char* const kKeyNames[Gradient::kMaxKeys] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
-const char* const kColorTimeNames[Gradient::kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
-                                                         "ctime4", "ctime5", "ctime6", "ctime7"};
-const char* const kAlphaTimeNames[Gradient::kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
-                                                         "atime4", "atime5", "atime6", "atime7"};
-
 // Everything after the colour keys, in stored order; the same for all back ends.
 template <typename TTransfer>
 void TransferGradientTail(TTransfer& transfer, Gradient& gradient)
 {
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
-        TransferField(transfer, kColorTimeNames[i], gradient.ctime[i], kMetaFlagMember);
+        TransferField(transfer, kGradientColorTimeNames[i], gradient.ctime[i], kMetaFlagMember);
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
-        TransferField(transfer, kAlphaTimeNames[i], gradient.atime[i], kMetaFlagMember);
+        TransferField(transfer, kGradientAlphaTimeNames[i], gradient.atime[i], kMetaFlagMember);
     TransferField(transfer, "m_Mode", gradient.m_Mode, kMetaFlagMember);
     TransferField(transfer, "m_NumColorKeys", gradient.m_NumColorKeys, kMetaFlagMember);
     TransferField(transfer, "m_NumAlphaKeys", gradient.m_NumAlphaKeys, kMetaFlagMember);
@@ -27,7 +28,7 @@ void TransferGradientFields(TTransfer& transfer, Gradient& gradient)
 {
     TransferSetVersion(transfer, 2);
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
-        TransferField(transfer, kKeyNames[i], gradient.key[i], kMetaFlagMember);
+        TransferField(transfer, kGradientKeyNames[i], gradient.key[i], kMetaFlagMember);
     TransferGradientTail(transfer, gradient);
 }
 
@@ -71,7 +72,7 @@ void TransferValue(TolerantBinaryRead& transfer, Gradient& gradient)
         {
             BasicTypeConverter converter = nullptr;
             const int32_t result =
-                transfer.BeginField(kKeyNames[i], kTypeNameColorRGBA, &converter, kTolerantCompoundField);
+                transfer.BeginField(kGradientKeyNames[i], kTypeNameColorRGBA, &converter, kTolerantCompoundField);
             if (result == 0)
                 continue;
             ColorRGBA32 packed;
@@ -97,7 +98,7 @@ void TransferValue(TolerantBinaryRead& transfer, Gradient& gradient)
     else
     {
         for (int i = 0; i < Gradient::kMaxKeys; ++i)
-            TransferField(transfer, kKeyNames[i], gradient.key[i], kMetaFlagMember);
+            TransferField(transfer, kGradientKeyNames[i], gradient.key[i], kMetaFlagMember);
     }
     TransferGradientTail(transfer, gradient);
     CheckGradientKeys(gradient);

@@ -24,6 +24,11 @@ struct SerializeTraits<Keyframe>
     static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;
     static constexpr size_t kMinStoredSize = 16;
 };
+// The gradient's stored field names, shared by every back end (binary and JSON).
+extern const char* const kGradientKeyNames[Gradient::kMaxKeys];
+extern const char* const kGradientColorTimeNames[Gradient::kMaxKeys];
+extern const char* const kGradientAlphaTimeNames[Gradient::kMaxKeys];
+
 // The key count and the three infinity and order words.
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(AnimationCurve, kTypeNameAnimationCurve, 16)
 // Eight colours, sixteen key times, the mode and the two key counts.

@@ -8,6 +8,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Strings/StringUtilities.h"
 #include "Runtime/memory/MemoryManager.h"
+#include "Runtime/serialize/CurveTransfers.h"
 #include "Runtime/serialize/FieldRenameTable.h"
 #include "Runtime/serialize/JsonParse.h"
 
@@ -320,30 +321,20 @@ void TransferValue(JsonReadTransfer& transfer, ColorRGBA32& value)
     transfer.Transfer(value.a, "a");
 }
 
-namespace
-{
-const char* const kJsonReadGradientKeyNames[Gradient::kMaxKeys] = {"key0", "key1", "key2", "key3",
-                                                                    "key4", "key5", "key6", "key7"};
-const char* const kJsonReadGradientColorTimeNames[Gradient::kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
-                                                                          "ctime4", "ctime5", "ctime6", "ctime7"};
-const char* const kJsonReadGradientAlphaTimeNames[Gradient::kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
-                                                                          "atime4", "atime5", "atime6", "atime7"};
-} // namespace
-
 void TransferValue(JsonReadTransfer& transfer, Gradient& gradient)
 {
     transfer.SetVersion(2);
     if (transfer.GetDataVersion() > 1)
     {
         for (int i = 0; i < Gradient::kMaxKeys; ++i)
-            transfer.Transfer(gradient.key[i], kJsonReadGradientKeyNames[i], kMetaFlagMember);
+            transfer.Transfer(gradient.key[i], kGradientKeyNames[i], kMetaFlagMember);
     }
     else
     {
         for (int i = 0; i < Gradient::kMaxKeys; ++i)
         {
             ColorRGBA32 packed;
-            transfer.Transfer(packed, kJsonReadGradientKeyNames[i], kMetaFlagMember);
+            transfer.Transfer(packed, kGradientKeyNames[i], kMetaFlagMember);
             if (transfer.LastFieldWasRead())
             {
                 gradient.key[i] = ColorRGBAf(float(packed.r) / 255.0f, float(packed.g) / 255.0f,
@@ -352,9 +343,9 @@ void TransferValue(JsonReadTransfer& transfer, Gradient& gradient)
         }
     }
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
-        transfer.Transfer(gradient.ctime[i], kJsonReadGradientColorTimeNames[i], kMetaFlagMember);
+        transfer.Transfer(gradient.ctime[i], kGradientColorTimeNames[i], kMetaFlagMember);
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
-        transfer.Transfer(gradient.atime[i], kJsonReadGradientAlphaTimeNames[i], kMetaFlagMember);
+        transfer.Transfer(gradient.atime[i], kGradientAlphaTimeNames[i], kMetaFlagMember);
     transfer.Transfer(gradient.m_Mode, "m_Mode", kMetaFlagMember);
     transfer.Transfer(gradient.m_NumColorKeys, "m_NumColorKeys", kMetaFlagMember);
     transfer.Transfer(gradient.m_NumAlphaKeys, "m_NumAlphaKeys", kMetaFlagMember);

@@ -1,6 +1,7 @@
 #include "Runtime/serialize/JsonWriteTransfer.h"
 
 // First: it configures the library's printers.
+#include "Runtime/serialize/CurveTransfers.h"
 #include "Runtime/serialize/JsonParse.h"
 
 #include <rapidjson/prettywriter.h>
@@ -245,25 +246,15 @@ void TransferValue(JsonWriteTransfer& transfer, ColorRGBA32& value)
     transfer.Transfer(value.a, "a");
 }
 
-namespace
-{
-const char* const kJsonGradientKeyNames[Gradient::kMaxKeys] = {"key0", "key1", "key2", "key3",
-                                                                "key4", "key5", "key6", "key7"};
-const char* const kJsonGradientColorTimeNames[Gradient::kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
-                                                                      "ctime4", "ctime5", "ctime6", "ctime7"};
-const char* const kJsonGradientAlphaTimeNames[Gradient::kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
-                                                                      "atime4", "atime5", "atime6", "atime7"};
-} // namespace
-
 void TransferValue(JsonWriteTransfer& transfer, Gradient& gradient)
 {
     transfer.SetVersion(2);
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
-        transfer.Transfer(gradient.key[i], kJsonGradientKeyNames[i], kMetaFlagMember);
+        transfer.Transfer(gradient.key[i], kGradientKeyNames[i], kMetaFlagMember);
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
-        transfer.Transfer(gradient.ctime[i], kJsonGradientColorTimeNames[i], kMetaFlagMember);
+        transfer.Transfer(gradient.ctime[i], kGradientColorTimeNames[i], kMetaFlagMember);
     for (int i = 0; i < Gradient::kMaxKeys; ++i)
-        transfer.Transfer(gradient.atime[i], kJsonGradientAlphaTimeNames[i], kMetaFlagMember);
+        transfer.Transfer(gradient.atime[i], kGradientAlphaTimeNames[i], kMetaFlagMember);
     transfer.Transfer(gradient.m_Mode, "m_Mode", kMetaFlagMember);
     transfer.Transfer(gradient.m_NumColorKeys, "m_NumColorKeys", kMetaFlagMember);
     transfer.Transfer(gradient.m_NumAlphaKeys, "m_NumAlphaKeys", kMetaFlagMember);
