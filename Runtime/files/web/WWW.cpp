@@ -154,7 +154,7 @@ bool WWW::IsCached()
 
 void WWW::SetThreadPriority(int32_t priority)
 {
-    m_ThreadPriority = priority;
+    m_ThreadPriority.store(priority, std::memory_order_relaxed);
     if (IStreamedBundleDownload* download = GetBundleDownload())
         download->SetPriority(priority);
 }
@@ -185,7 +185,7 @@ void WWW::FeedReceivedData(bool isLast)
             {
                 if (IStreamedBundleDownload* download = factory(GetUrl(), m_VersionHash, m_ExpectedCRC, m_UseCache))
                 {
-                    download->SetPriority(m_ThreadPriority);
+                    download->SetPriority(m_ThreadPriority.load(std::memory_order_relaxed));
                     m_BundleDownload.store(download, std::memory_order_release);
                 }
             }

@@ -81,7 +81,7 @@ public:
     virtual int32_t GetKind() = 0;
     IStreamedBundleDownload* GetBundleDownload() const { return m_BundleDownload.load(std::memory_order_acquire); }
     virtual bool IsCached();
-    int32_t GetThreadPriority() const { return m_ThreadPriority; }
+    int32_t GetThreadPriority() const { return m_ThreadPriority.load(std::memory_order_relaxed); }
     void SetThreadPriority(int32_t priority);
     void* GetTag() const { return m_Tag; }
     void SetTag(void* tag) { m_Tag = tag; }
@@ -131,7 +131,7 @@ private:
     bool m_UseCache;
     Hash128 m_VersionHash;
     uint32_t m_ExpectedCRC;
-    int32_t m_ThreadPriority = 0;
+    std::atomic<int32_t> m_ThreadPriority{0}; // also read on the transfer thread
     core::string m_ResponseHeaderText;
     std::atomic<int32_t> m_RefCount{1};
 };
