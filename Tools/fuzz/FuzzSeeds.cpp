@@ -229,6 +229,7 @@ void TextSeeds()
         {"\x04", "//server\\share/a/../b.assets"},
         {"\x05", "plain ascii"},
         {"\x05", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xed\xa0\x80"},
+        {"\x05", "HTTP/1.1 200 OK\r\ncontent-type: a\r\nContent-Type:  b\r\nName:\r\nno colon\r\n\r\n"},
     };
     int index = 0;
     for (const auto& text : kTexts)

@@ -9,6 +9,7 @@
 #include "Runtime/core/Strings/StringUtilities.h"
 #include "Runtime/core/Strings/UnicodeConversion.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/files/web/HeaderMap.h"
 #include "Runtime/math/Color.h"
 #include "Tools/fuzz/FuzzSupport.h"
 
@@ -101,6 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<uint16_t> output(input.Size() + 1);
         int32_t count = 0;
         ConvertUTF8ToUTF16(bytes, static_cast<int32_t>(input.Size()), output.data(), count);
+        // The same bytes as a web response's header text, NULs included.
+        core::string headerText;
+        headerText.Append(bytes, input.Size());
+        HeaderMap headers;
+        headers.ParseHeaders(headerText);
+        headers.ToText();
         break;
     }
     }

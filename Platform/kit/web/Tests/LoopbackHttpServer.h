@@ -1,0 +1,57 @@
+#pragma once
+// A small HTTP server for tests and benchmarks: one thread on 127.0.0.1 (a
+// port the kernel picks) answering each request with the canned response of
+// its path, one connection at a time, and closing the connection afterwards.
+// Unknown paths get a 404.
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct LoopbackResponse
+{
+    std::string status = "200 OK";
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // Add "Content-Length" for the body.
+    bool announceLength = true;
+    // Send the head and this many body bytes, then hold the connection open
+    // without sending more until the client goes away or the server stops.
+    size_t stallAfter = std::string::npos;
+};
+
+class LoopbackHttpServer
+{
+public:
+    LoopbackHttpServer();
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    bool IsRunning() const { return m_Listener >= 0; }
+    void Serve(const std::string& path, LoopbackResponse response);
+    std::string Url(const std::string& path) const;
+
+    // Each request as received: the head (request line and headers) and body.
+    std::vector<std::string> Requests() const;
+    // Blocks until count requests have arrived.
+    void WaitForRequests(size_t count);
+    // Blocks until a stalled connection was closed by its client.
+    void WaitForStalledClientToLeave();
+
+private:
+    void Run();
+    void Handle(int client);
+
+    int m_Listener = -1;
+    int m_WakePipe[2] = {-1, -1};
+    int m_Port = 0;
+    mutable std::mutex m_Lock;
+    std::condition_variable m_Signal;
+    std::map<std::string, LoopbackResponse> m_Responses;
+    std::vector<std::string> m_Requests;
+    int m_StalledClientsGone = 0;
+    std::thread m_Thread;
+};

@@ -1,0 +1,256 @@
+#include "Platform/kit/web/iPhoneWWW.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Platform/kit/web/Tests/LoopbackHttpServer.h"
+#include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/memory/AllocationManager.h"
+
+namespace
+{
+std::string KitWebText(const core::string& text)
+{
+    return std::string(text.data(), text.size());
+}
+
+std::string KitWebBody(WWW& www)
+{
+    www.LockPartialData();
+    std::string body(reinterpret_cast<const char*>(www.GetData()), www.GetSize());
+    www.UnlockPartialData();
+    return body;
+}
+
+// Records what a streamed archive receives; lives until the request drops it.
+class KitWebRecordingDownload : public IStreamedBundleDownload
+{
+public:
+    void Retain() override { ++refs; }
+    void Release() override { --refs; }
+    void FeedData(const void* data, size_t size, bool isLast) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        received.append(static_cast<const char*>(data), size);
+        lastFlags.push_back(isLast);
+    }
+    bool IsDone() override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !lastFlags.empty() && lastFlags.back();
+    }
+    bool IsCached() override { return false; }
+    bool HasFailed() override { return false; }
+    core::string GetErrorMessage() override { return core::string(); }
+    uint64_t GetExpectedArchiveSize() override { return 0; }
+    void SetPriority(int32_t) override {}
+    void WaitUntilCollected() override { ++collectWaits; }
+
+    std::mutex mutex;
+    std::atomic<int> refs{1};
+    int collectWaits = 0;
+    std::string received;
+    std::vector<bool> lastFlags;
+};
+
+KitWebRecordingDownload* g_KitWebDownload = nullptr;
+
+IStreamedBundleDownload* KitWebMakeDownload(const core::string&, const Hash128&, uint32_t, bool)
+{
+    g_KitWebDownload = new KitWebRecordingDownload();
+    return g_KitWebDownload;
+}
+
+const std::string kKitWebArchiveStart("VeltoFS\0\0\0\0\x06", 12);
+
+class iPhoneWWWTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AllocationManagerInstance().EnsureMainThreadAllocators();
+        ASSERT_TRUE(server.IsRunning());
+        InstallPlatformWebRequests();
+        g_KitWebDownload = nullptr;
+    }
+    void TearDown() override
+    {
+        SetCreateWWWFunction(nullptr);
+        SetWWWBundleDownloadFactory(nullptr);
+        EXPECT_EQ(iPhoneWWW::GetLiveCount(), 0);
+        if (g_KitWebDownload != nullptr)
+        {
+            EXPECT_EQ(g_KitWebDownload->refs.load(), 0);
+            delete g_KitWebDownload;
+        }
+    }
+
+    WWW* Get(const std::string& path, const WWWRequestHeaders& headers = WWWRequestHeaders(),
+             const std::string& post = std::string())
+    {
+        return CreateWWW(server.Url(path).c_str(), post.empty() ? nullptr : post.data(), post.size(), headers, false,
+                         Hash128{}, 0);
+    }
+
+    LoopbackHttpServer server;
+};
+
+TEST_F(iPhoneWWWTest, DownloadsBodyStatusAndHeadersAndSendsTheVersion)
+{
+    LoopbackResponse response;
+    response.headers = {{"X-Test", "a"}, {"x-test", "b"}};
+    response.body = "hello world";
+    server.Serve("/hello", response);
+
+    WWW* www = Get("/hello");
+    ASSERT_NE(www, nullptr);
+    www->WaitUntilDone();
+    EXPECT_TRUE(www->IsDone());
+    EXPECT_TRUE(www->IsDownloadUsable());
+    EXPECT_EQ(KitWebText(www->GetError()), "");
+    EXPECT_EQ(KitWebBody(*www), "hello world");
+    EXPECT_EQ(www->GetProgress(), 1.0f);
+    EXPECT_EQ(www->GetUploadProgress(), 1.0f);
+    EXPECT_EQ(www->GetETA(), 0.0);
+    EXPECT_EQ(www->GetKind(), WWW::kPlatformRequest);
+    EXPECT_EQ(static_cast<iPhoneWWW*>(www)->GetResponseCode(), 200);
+    const std::string headers = KitWebText(www->GetResponseHeaders());
+    EXPECT_NE(headers.find("X-Test: a,b\r\n"), std::string::npos) << headers;
+    EXPECT_NE(headers.find("Content-Length: 11\r\n"), std::string::npos) << headers;
+    www->Release();
+
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_NE(server.Requests()[0].find("\r\nX-Velto-Version: 5.6.3f1\r\n"), std::string::npos);
+}
+
+TEST_F(iPhoneWWWTest, PostsItsDataAndRefusesMultiLineHeaders)
+{
+    server.Serve("/post", LoopbackResponse{"201 Created", {}, "ok", true, std::string::npos});
+    WWWRequestHeaders headers;
+    headers[core::string("X-Good")] = core::string("1");
+    headers[core::string("X-Bad")] = core::string("1\r\nX-Injected: 2");
+    ScopedLogCapture capture;
+    WWW* www = Get("/post", headers, "a=1&b=2");
+    www->WaitUntilDone();
+    EXPECT_EQ(KitWebBody(*www), "ok");
+    EXPECT_EQ(www->GetUploadProgress(), 1.0f);
+    www->Release();
+
+    const std::string request = server.Requests().at(0);
+    EXPECT_EQ(request.rfind("POST /post ", 0), 0u);
+    EXPECT_EQ(request.substr(request.size() - 7), "a=1&b=2");
+    EXPECT_NE(request.find("\r\nX-Good: 1\r\n"), std::string::npos);
+    EXPECT_EQ(request.find("X-Injected"), std::string::npos);
+    EXPECT_EQ(capture.Errors(), std::vector<std::string>{
+                                    "Web request header 'X-Bad' is not sent: names and values are single lines"});
+}
+
+TEST_F(iPhoneWWWTest, FailuresBecomeTheError)
+{
+    WWW* missing = Get("/nothing-here");
+    missing->WaitUntilDone();
+    EXPECT_EQ(KitWebText(missing->GetError()), "404 Not Found");
+    EXPECT_EQ(KitWebBody(*missing), "missing");
+    missing->Release();
+
+    // A port held by a socket that does not listen refuses connections.
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x";
+    WWW* refused = CreateWWW(url.c_str(), nullptr, 0, WWWRequestHeaders(), false, Hash128{}, 0);
+    refused->WaitUntilDone();
+    EXPECT_FALSE(refused->IsDownloadUsable());
+    EXPECT_FALSE(KitWebText(refused->GetError()).empty());
+    refused->Release();
+    ::close(holder);
+}
+
+TEST_F(iPhoneWWWTest, FileUrlsReadLocalFiles)
+{
+    char pattern[] = "/tmp/velto-web-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "local bytes", 11), 11);
+    ::close(fd);
+    const std::string url = std::string("file://") + pattern;
+    WWW* www = CreateWWW(url.c_str(), nullptr, 0, WWWRequestHeaders(), false, Hash128{}, 0);
+    www->WaitUntilDone();
+    EXPECT_EQ(KitWebText(www->GetError()), "");
+    EXPECT_EQ(KitWebBody(*www), "local bytes");
+    www->Release();
+    ::unlink(pattern);
+}
+
+TEST_F(iPhoneWWWTest, AnArchiveIsStreamedToTheBundleDownloadEveryByteOnce)
+{
+    SetWWWBundleDownloadFactory(&KitWebMakeDownload);
+    std::string body = kKitWebArchiveStart;
+    for (int i = 0; body.size() < 600000; ++i)
+        body += static_cast<char>(i * 7);
+    server.Serve("/a.bundle", LoopbackResponse{"200 OK", {}, body, true, std::string::npos});
+
+    WWW* www = Get("/a.bundle");
+    www->WaitUntilDone();
+    ASSERT_NE(g_KitWebDownload, nullptr);
+    EXPECT_EQ(g_KitWebDownload->collectWaits, 1);
+    EXPECT_TRUE(www->IsDone());
+    EXPECT_EQ(g_KitWebDownload->received, body);
+    ASSERT_GE(g_KitWebDownload->lastFlags.size(), 2u);
+    EXPECT_TRUE(g_KitWebDownload->lastFlags.back());
+    for (size_t i = 0; i + 1 < g_KitWebDownload->lastFlags.size(); ++i)
+        EXPECT_FALSE(g_KitWebDownload->lastFlags[i]);
+    EXPECT_EQ(www->GetBytesFed(), body.size());
+    www->Release();
+}
+
+TEST_F(iPhoneWWWTest, ACancelledTransferStillFeedsTheEnd)
+{
+    SetWWWBundleDownloadFactory(&KitWebMakeDownload);
+    std::string body = kKitWebArchiveStart + std::string(1000, 'x');
+    server.Serve("/stall", LoopbackResponse{"200 OK", {}, body, true, 100});
+
+    WWW* www = Get("/stall");
+    server.WaitForRequests(1);
+    www->Cancel();
+    www->WaitUntilDone();
+    EXPECT_FALSE(www->IsDownloadUsable());
+    EXPECT_EQ(KitWebText(www->GetError()), "The web request was cancelled");
+    if (g_KitWebDownload != nullptr) // the first piece may not have arrived before the cancel
+    {
+        EXPECT_TRUE(g_KitWebDownload->lastFlags.back());
+        EXPECT_EQ(g_KitWebDownload->received, body.substr(0, g_KitWebDownload->received.size()));
+    }
+    www->Release();
+    server.WaitForStalledClientToLeave();
+}
+
+TEST_F(iPhoneWWWTest, DisposingWithCancelAbortsOnAWorkerAndFrees)
+{
+    ASSERT_TRUE(CreateJobSystemQueue(2));
+    server.Serve("/stall", LoopbackResponse{"200 OK", {}, std::string(1000, 'x'), true, 10});
+    WWW* www = Get("/stall");
+    server.WaitForRequests(1);
+    EXPECT_FALSE(www->IsRequestDone());
+
+    JobSyncPoint disposed = DestroyWWW(www, true);
+    EXPECT_NE(disposed.group, nullptr); // handed to a worker
+    WaitJobSyncPoint(disposed);
+    EXPECT_EQ(iPhoneWWW::GetLiveCount(), 0);
+    server.WaitForStalledClientToLeave();
+    DestroyJobSystemQueue();
+}
+} // namespace

@@ -1,0 +1,81 @@
+#pragma once
+// iPhoneWWW: the platform web request, on libcurl. Each request runs its
+// transfer on a thread of its own; every received piece and the end (also
+// after an error or a cancel) reach WWW::FeedReceivedData on that thread.
+//
+// The scheme list is http, https and file; redirects follow http and https
+// only. Certificates are verified. Cancel works from any thread and wakes the
+// transfer at once. The destructor cancels and waits for the thread.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "Runtime/files/web/HeaderMap.h"
+#include "Runtime/files/web/StatusHelper.h"
+#include "Runtime/files/web/WWW.h"
+
+class iPhoneWWWUploadHandler;
+class iPhoneWWWDownloadBuffer;
+
+class iPhoneWWW : public WWW
+{
+public:
+    iPhoneWWW(const char* url, const void* postData, size_t postLength, const WWWRequestHeaders& headers,
+              bool useCache, const Hash128& versionHash, uint32_t expectedCRC);
+    ~iPhoneWWW() override;
+
+    // The CreateWWW function of this platform.
+    static WWW* Create(const char* url, const void* postData, size_t postLength, const WWWRequestHeaders& headers,
+                       bool useCache, const Hash128& versionHash, uint32_t expectedCRC);
+    // Requests alive in the process (for tests and leak checks).
+    static int32_t GetLiveCount();
+
+    const uint8_t* GetData() override;
+    size_t GetSize() override;
+    double GetETA() override;
+    void LockPartialData() override { m_DataLock.lock(); }
+    void UnlockPartialData() override { m_DataLock.unlock(); }
+    void Cancel() override;
+    float GetProgress() override;
+    float GetUploadProgress() override;
+    // The transfer's own error first, then the shared one.
+    core::string GetError() override;
+    core::string GetUrl() override { return m_Url; }
+    core::string GetResponseHeaders() override;
+    bool IsDownloadUsable() override;
+    void WaitUntilDone() override;
+    int32_t GetKind() override { return kPlatformRequest; }
+    bool IsRequestDone() override { return m_RequestDone.load(std::memory_order_acquire); }
+
+    int64_t GetResponseCode();
+
+private:
+    void RunTransfer();
+    void FinishTransfer(const core::string& error, bool complete);
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    static size_t OnHeaderLine(char* data, size_t size, size_t count, void* self);
+    static size_t OnUploadRead(char* buffer, size_t size, size_t count, void* self);
+
+    core::string m_Url;
+    WWWRequestHeaders m_RequestHeaders;
+    iPhoneWWWUploadHandler* m_Upload = nullptr;
+    iPhoneWWWDownloadBuffer* m_Download = nullptr;
+
+    // Guards the body, the response headers, the status and the transfer error.
+    std::mutex m_DataLock;
+    HeaderMap m_ResponseHeaders;
+    StatusHelper m_Status;
+    core::string m_StatusText;
+    core::string m_TransferError;
+
+    void* m_Multi = nullptr; // CURLM*, owned by the transfer thread once started
+    std::atomic<bool> m_Cancelled{false};
+    std::atomic<bool> m_RequestDone{false};
+    std::mutex m_DoneLock;
+    std::condition_variable m_DoneSignal;
+    std::thread m_Thread;
+};
+
+// Installs iPhoneWWW::Create as the engine's CreateWWW function.
+void InstallPlatformWebRequests();
