@@ -52,29 +52,31 @@ std::string NumberFixExponent(const std::string& text, size_t minDigits)
     size_t e = text.find_first_of("Ee");
     if (e == std::string::npos)
         return text;
-    std::string mantissa = text.substr(0, e + 1);
     size_t pos = e + 1;
     char sign = '+';
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
         sign = text[pos++];
-    std::string digits = text.substr(pos);
-    while (digits.size() > minDigits && digits[0] == '0')
-        digits.erase(0, 1);
-    while (digits.size() < minDigits)
-        digits.insert(0, "0");
-    return mantissa + sign + digits;
+    size_t firstDigit = text.find_first_not_of('0', pos);
+    std::string digits = firstDigit == std::string::npos ? std::string() : text.substr(firstDigit);
+    std::string padding(digits.size() < minDigits ? minDigits - digits.size() : 0, '0');
+    return text.substr(0, e + 1) + sign + padding + digits;
 }
 
-// Inserts group separators into the whole part of a fixed-point text.
+// Group separators in the whole part of a fixed-point text.
 std::string NumberGroup(const std::string& text)
 {
     size_t start = text[0] == '-' ? 1 : 0;
     size_t end = text.find('.');
     if (end == std::string::npos)
         end = text.size();
-    std::string out = text;
-    for (size_t i = end; i > start + 3; i -= 3)
-        out.insert(i - 3, ",");
+    std::string out = text.substr(0, start);
+    for (size_t i = start; i < end; ++i)
+    {
+        if (i > start && (end - i) % 3 == 0)
+            out += ',';
+        out += text[i];
+    }
+    out += text.substr(end);
     return out;
 }
 
@@ -84,7 +86,7 @@ std::string NumberFormatReal(double value, NumberFormatSpec spec, int32_t genera
         return "NaN";
     if (std::isinf(value))
         return value > 0 ? "Infinity" : "-Infinity";
-    char buffer[400];
+    char buffer[512]; // 309 whole digits, a point and 99 decimals at most
     switch (spec.letter)
     {
     case 'G':
@@ -118,7 +120,8 @@ std::string NumberFormatReal(double value, NumberFormatSpec spec, int32_t genera
 
 std::string NumberFormatInteger(int64_t value, bool isUnsigned, int32_t byteWidth, NumberFormatSpec spec)
 {
-    char buffer[64];
+    char buffer[160]; // 20 digits padded to at most 99, a sign
+    spec.digits = std::min(spec.digits, 99);
     switch (spec.letter)
     {
     case 'G':
