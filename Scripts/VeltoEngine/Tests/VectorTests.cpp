@@ -8,7 +8,10 @@
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/math/Vector3.h"
+#include "Scripts/VeltoEngine/Color32.h"
+#include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/Matrix4x4.h"
+#include "Scripts/VeltoEngine/Plane.h"
 #include "Scripts/VeltoEngine/Quaternion.h"
 #include "Scripts/VeltoEngine/Tests/ValueTypeTestSupport.h"
 #include "Scripts/VeltoEngine/ValueTypeSupport.h"
@@ -169,5 +172,33 @@ TEST_F(ValueTypeTest, ValueTypesReachByReferenceNativesAsTheEngineTypes)
     EXPECT_EQ(s_VectorNativeSeenElement, 7);
     EXPECT_BITS_EQ(t.GetElementRowColumn(2, 1), 7.0f);
     EXPECT_BITS_EQ(t.m21, 7.0f);
+}
+} // namespace
+
+namespace
+{
+// The per-frame math of a script that circles a pivot and marks where its
+// view ray meets the ground, without the transform.
+TEST_F(ValueTypeTest, AnOrbitingScriptsMathComposes)
+{
+    velto_values_test::RegisterTestNative("VeltoEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad",
+        reinterpret_cast<const void*>(&VectorNativeFromEulerRad));
+    float angle = VeltoEngine::Mathf::Wrap(359.0f + 1.5f, 360.0f);
+    EXPECT_FLOAT_EQ(angle, 0.5f);
+    angle = VeltoEngine::Mathf::Wrap(88.5f + 1.5f, 360.0f);
+    VeltoEngine::Quaternion turn = VeltoEngine::Quaternion::FromEulerDegrees(0.0f, angle, 0.0f);
+    const Vector3 pivot(0.0f, 3.0f, 0.0f);
+    Vector3 position = Vector3::Add(pivot, VeltoEngine::Quaternion::RotateVector(turn, Vector3(0.0f, 0.0f, 4.0f)));
+    EXPECT_NEAR(position.x, 4.0f, 1e-5f);
+    EXPECT_NEAR(position.z, 0.0f, 1e-5f);
+
+    VeltoEngine::Plane ground(Vector3::Up(), Vector3::Zero());
+    float enter = 0.0f;
+    ASSERT_TRUE(ground.RayDistance(VeltoEngine::Ray(position, Vector3::Subtract(Vector3(4, 0, 0), position)), enter));
+    EXPECT_FLOAT_EQ(enter, 3.0f);
+    VeltoEngine::Color32 mark = VeltoEngine::Color32::FromColor(
+        VeltoEngine::Color::LerpClamped(VeltoEngine::Color::Red(), VeltoEngine::Color::Green(), enter / 10.0f));
+    EXPECT_EQ(mark.r, 178); // 0.7 * 255 = 178.5, truncated
+    EXPECT_EQ(mark.g, 76);
 }
 } // namespace
