@@ -33,6 +33,7 @@
 // or method, or a field outside the instance logs an error naming the class and
 // fails the whole image (it does not load, none of its classes is bound).
 #include <bit>
+#include <concepts>
 #include <string>
 #include <cstddef>
 #include <cstdint>
@@ -141,6 +142,13 @@ void SetUpClassRecord(Class* klass)
         klass->m_InstanceSize = static_cast<uint32_t>(sizeof(System::Object) + sizeof(T));
         klass->m_ConstructInPlace = &ConstructBoxAt;
         klass->m_ByValueType.code = kTypeValueType;
+        if constexpr (requires(const T& v) { { v.ToString() } -> std::same_as<Ref<System::String>>; })
+            klass->m_BoxedToString = [](const void* value) { return static_cast<const T*>(value)->ToString().Get(); };
+        if constexpr (requires(const T& v, Ref<System::Object> o) { { v.Equals(o) } -> std::same_as<bool>; })
+            klass->m_BoxedEquals = [](const void* value, System::Object* other)
+            { return static_cast<const T*>(value)->Equals(Ref<System::Object>::FromObject(other)); };
+        if constexpr (requires(const T& v) { { v.GetHashCode() } -> std::same_as<int32_t>; })
+            klass->m_BoxedHashCode = [](const void* value) { return static_cast<const T*>(value)->GetHashCode(); };
     }
     if constexpr (GenericInstanceType<T>)
         klass->m_ByValueType.code = kTypeGenericInst;

@@ -290,6 +290,11 @@ public:
     int32_t GetHashCode() override;
     int32_t get_Length() const { return m_Length; }
 
+    // Composite formatting ("{0}", "{1,-6:F2}", "{{" for a brace), defined by
+    // the class library. Raises ArgumentNullException for a null format and
+    // FormatException for a malformed one or an index beyond the arguments.
+    static Ref<String> Format(Ref<String> format, Ref<::Array<Object>> args);
+
     int32_t m_Length = 0;
     char16_t m_FirstChar = 0;
 };

@@ -25,6 +25,7 @@
 namespace System
 {
 class Object;
+class String;
 class Exception;
 } // namespace System
 
@@ -226,6 +227,12 @@ public:
     // (Array<T>), so that C++ sees arrays made anywhere as what they are.
     ConstructInPlace m_ConstructArray = nullptr;
     Method* m_Finalizer = nullptr;                 // own or inherited
+    // Value types: the boxed form's ToString, Equals and GetHashCode, taken from
+    // the C++ type's own members (or set by the class library for primitives);
+    // null keeps the defaults (class name, bytes compared, bytes hashed).
+    System::String* (*m_BoxedToString)(const void* value) = nullptr;
+    bool (*m_BoxedEquals)(const void* value, System::Object* other) = nullptr;
+    int32_t (*m_BoxedHashCode)(const void* value) = nullptr;
     StaticConstructorFunction m_StaticConstructor = nullptr;
     std::atomic<StaticState> m_StaticState{StaticState::kNotRun};
     pthread_t m_StaticOwner{};

@@ -165,11 +165,15 @@ std::string ConvertUtf16ToUtf8(const char16_t* units, int32_t length)
 
 Ref<System::String> BoxedValue::ToString()
 {
+    if (GetClass()->m_BoxedToString != nullptr)
+        return GetClass()->m_BoxedToString(ValueAddress());
     return System::String::New(ClassFullName(GetClass()).c_str());
 }
 
 bool BoxedValue::Equals(Ref<System::Object> other)
 {
+    if (GetClass()->m_BoxedEquals != nullptr)
+        return GetClass()->m_BoxedEquals(ValueAddress(), other.GetObject());
     System::Object* that = other.Get();
     if (that == nullptr || that->GetClass() != GetClass())
         return false;
@@ -178,6 +182,8 @@ bool BoxedValue::Equals(Ref<System::Object> other)
 
 int32_t BoxedValue::GetHashCode()
 {
+    if (GetClass()->m_BoxedHashCode != nullptr)
+        return GetClass()->m_BoxedHashCode(ValueAddress());
     const unsigned char* bytes = static_cast<const unsigned char*>(ValueAddress());
     uint32_t hash = 2166136261u;
     for (uint32_t i = 0; i < GetClass()->m_ValueSize; ++i)

@@ -7,6 +7,8 @@
 #include "Platform/corlib/CorlibTypes.h"
 #include "Platform/corlib/Delegate.h"
 #include "Platform/corlib/Exceptions.h"
+#include "Platform/corlib/Math.h"
+#include "Platform/corlib/Number.h"
 
 namespace corlib
 {
@@ -128,22 +130,24 @@ void DescribeCorlibImage(ImageBuilder& image)
     image.AddPrimitive<void>("System", "Void", kTypeVoid);
     image.AddPrimitive<bool>("System", "Boolean", kTypeBoolean);
     image.AddPrimitive<char16_t>("System", "Char", kTypeChar);
-    image.AddPrimitive<int8_t>("System", "SByte", kTypeI1);
-    image.AddPrimitive<uint8_t>("System", "Byte", kTypeU1);
-    image.AddPrimitive<int16_t>("System", "Int16", kTypeI2);
-    image.AddPrimitive<uint16_t>("System", "UInt16", kTypeU2);
-    image.AddPrimitive<int32_t>("System", "Int32", kTypeI4);
-    image.AddPrimitive<uint32_t>("System", "UInt32", kTypeU4);
-    image.AddPrimitive<int64_t>("System", "Int64", kTypeI8);
-    image.AddPrimitive<uint64_t>("System", "UInt64", kTypeU8);
-    image.AddPrimitive<float>("System", "Single", kTypeR4);
-    image.AddPrimitive<double>("System", "Double", kTypeR8);
+    for (Class* number : {image.AddPrimitive<int8_t>("System", "SByte", kTypeI1),
+             image.AddPrimitive<uint8_t>("System", "Byte", kTypeU1),
+             image.AddPrimitive<int16_t>("System", "Int16", kTypeI2),
+             image.AddPrimitive<uint16_t>("System", "UInt16", kTypeU2),
+             image.AddPrimitive<int32_t>("System", "Int32", kTypeI4),
+             image.AddPrimitive<uint32_t>("System", "UInt32", kTypeU4),
+             image.AddPrimitive<int64_t>("System", "Int64", kTypeI8),
+             image.AddPrimitive<uint64_t>("System", "UInt64", kTypeU8),
+             image.AddPrimitive<float>("System", "Single", kTypeR4),
+             image.AddPrimitive<double>("System", "Double", kTypeR8)})
+        DescribeNumberMembers(number);
     image.AddPrimitive<void*>("System", "IntPtr", kTypeI);
     image.Add<String>("System", "String", &DescribeString);
     image.Add<System::Array>("System", "Array", &DescribeArray);
     image.Add<System::Type>("System", "Type", &DescribeType);
     image.Add<Exception>("System", "Exception", &DescribeException);
     DescribeExceptionClasses(image);
+    image.Add<Math>("System", "Math", &DescribeMath);
     image.Add<Attribute>("System", "Attribute", &DescribeAttribute);
     image.Add<IDisposable>("System", "IDisposable", &DescribeDisposable);
     image.Add<Collections::IEnumerator>("System.Collections", "IEnumerator", &DescribeEnumerator);

@@ -88,6 +88,7 @@ void DescribeExceptionClasses(ambrel::ImageBuilder& image)
         &DescribeException<IndexOutOfRangeException, SystemException>);
     image.Add<NotSupportedException>("System", "NotSupportedException",
         &DescribeException<NotSupportedException, SystemException>);
+    image.Add<FormatException>("System", "FormatException", &DescribeException<FormatException, SystemException>);
     image.Add<OutOfMemoryException>("System", "OutOfMemoryException",
         &DescribeException<OutOfMemoryException, SystemException>);
     image.Add<ArgumentException>("System", "ArgumentException", &DescribeArgumentException);

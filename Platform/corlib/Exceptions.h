@@ -39,6 +39,10 @@ class NotSupportedException : public SystemException
 {
 };
 
+class FormatException : public SystemException
+{
+};
+
 class OutOfMemoryException : public SystemException
 {
 };

@@ -7,15 +7,22 @@
 #include "Scripts/VeltoEngine/Coroutine.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/ISerializationCallbackReceiver.h"
+#include "Scripts/VeltoEngine/IntSpan.h"
+#include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/PollingYieldInstruction.h"
+#include "Scripts/VeltoEngine/Plane.h"
+#include "Scripts/VeltoEngine/Random.h"
+#include "Scripts/VeltoEngine/Ray.h"
+#include "Scripts/VeltoEngine/RectOffset.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/SerializableValues.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/SetupCoroutine.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
+#include "Scripts/VeltoEngine/UIVertex.h"
 #include "Scripts/VeltoEngine/VeltoException.h"
 
 namespace VeltoEngine
@@ -72,6 +79,28 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
                 .Method<&ISerializationCallbackReceiver::OnAfterDeserialize>("OnAfterDeserialize");
         });
     DescribeSerializableValues(image);
+    image.Add<Mathf>("VeltoEngine", "Mathf");
+    image.Add<Random>("VeltoEngine", "Random");
+    image.Add<Ray>("VeltoEngine", "Ray",
+                   [](ambrel::ClassBuilder<Ray>& c)
+                   {
+                       c.Field("m_Origin", &Ray::m_Origin, ambrel::kFieldPrivate)
+                           .Field("m_Direction", &Ray::m_Direction, ambrel::kFieldPrivate);
+                   });
+    image.Add<Plane>("VeltoEngine", "Plane",
+                     [](ambrel::ClassBuilder<Plane>& c)
+                     {
+                         c.Field("m_Normal", &Plane::m_Normal, ambrel::kFieldPrivate)
+                             .Field("m_Distance", &Plane::m_Distance, ambrel::kFieldPrivate);
+                     });
+    image.Add<IntSpan>("VeltoEngine", "IntSpan",
+                       [](ambrel::ClassBuilder<IntSpan>& c)
+                       {
+                           c.Field("m_Start", &IntSpan::m_Start, ambrel::kFieldPrivate)
+                               .Field("m_Length", &IntSpan::m_Length, ambrel::kFieldPrivate);
+                       });
+    image.Add<UIVertex>("VeltoEngine", "UIVertex");
+    image.Add<RectOffset>("VeltoEngine", "RectOffset");
 }
 
 void SetVeltoEngineImageExtension(ImageExtension extension)
