@@ -15,6 +15,8 @@ PACKAGES=(
     python3
     # platform kit: window, events and GLES through Mesa's EGL; windowed tests under Xvfb
     libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev xvfb xauth
+    # audio kit: Ogg Vorbis decoding
+    libvorbis-dev
     # fuzz targets: clang and its libFuzzer and sanitizer runtimes
     clang-14 libclang-rt-14-dev llvm-14
 )
