@@ -71,7 +71,7 @@ void AudioKitFree(void* pointer, FMOD_MEMORY_TYPE type, const char* /*source*/)
 // clip cannot make the kit read any file of the machine.
 bool AudioNameStaysInData(const char* name)
 {
-    if (name == nullptr || name[0] == '\0' || name[0] == '/' || name[0] == '\\')
+    if (name == nullptr || name[0] == '\0' || name[0] == '/' || name[0] == '\\' || name[0] == '~')
         return false;
     const char* part = name;
     while (*part != '\0')
@@ -340,7 +340,7 @@ bool AudioManager::InitializeSoundSystem()
         return false;
     RerouteSFXReverb();
     CopySettingsToActive();
-    m_SoundManager = NewObjectLabeled<SoundManager>(kMemAudio, __FILE__, __LINE__);
+    m_SoundManager = NewObjectLabeled<SoundManager>(kMemAudio, __FILE__, __LINE__, m_FMODSystem);
     return true;
 }
 

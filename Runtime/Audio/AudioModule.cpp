@@ -1,7 +1,9 @@
 #include "Runtime/Audio/AudioModule.h"
 
+#include <cstring>
+
 #include "Platform/fmod/FMOD.h"
-#include "Runtime/Audio/AudioClipType.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Mono/ModuleRegistry.h"
@@ -115,7 +117,10 @@ AudioClip* AudioModule::CreateClipFromStream(void* /*stream*/, const void* /*add
 
 bool AudioModule::IsSupportedAudioType(const char* name)
 {
-    const int type = SoundTypeFromName(name);
+    if (name == nullptr)
+        return false;
+    const char* dot = std::strrchr(name, '.');
+    const int type = SoundTypeFromName(dot != nullptr ? dot + 1 : name);
     return type != 0 && type != 13;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform/fmod/FMOD.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -13,7 +14,12 @@
 
 namespace
 {
-const TestClassRegistration s_RegisterAudioManager(&AudioManager::RegisterClass);
+// Every audio class of the test program, registered once.
+const TestClassRegistration s_RegisterAudioClasses([] {
+    AudioManager::RegisterClass();
+    SampleClip::RegisterClass();
+    AudioClip::RegisterClass();
+});
 
 std::string GroupName(FMOD::ChannelGroup* group)
 {

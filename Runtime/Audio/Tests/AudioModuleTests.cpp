@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Audio/AudioClipType.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
@@ -93,10 +93,11 @@ TEST_F(AudioModuleManagerTest, AudioIsDisabledWithoutAManagerAndWhenSwitchedOff)
 TEST(AudioClipTypeTest, SoundTypeFromName)
 {
     EXPECT_EQ(SoundTypeFromName("ogg"), 14);
-    EXPECT_EQ(SoundTypeFromName("music.MP3"), 13);
-    EXPECT_EQ(SoundTypeFromName("a/b/c.wav"), 20);
-    EXPECT_EQ(SoundTypeFromName("song.xm"), 21);
-    EXPECT_EQ(SoundTypeFromName("notes.txt"), 0);
+    EXPECT_EQ(SoundTypeFromName("MP3"), 13);
+    EXPECT_EQ(SoundTypeFromName("wav"), 20);
+    EXPECT_EQ(SoundTypeFromName("xm"), 21);
+    EXPECT_EQ(SoundTypeFromName("txt"), 0);
+    EXPECT_EQ(SoundTypeFromName("a.wav"), 0);
     EXPECT_EQ(SoundTypeFromName(nullptr), 0);
     AudioModule module;
     EXPECT_TRUE(module.IsSupportedAudioType("x.wav"));
