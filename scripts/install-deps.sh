@@ -17,6 +17,8 @@ PACKAGES=(
     libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev xvfb xauth
     # platform web requests
     libcurl4-openssl-dev
+    # audio kit: Ogg Vorbis decoding
+    libvorbis-dev
     # fuzz targets: clang and its libFuzzer and sanitizer runtimes
     clang-14 libclang-rt-14-dev llvm-14
 )

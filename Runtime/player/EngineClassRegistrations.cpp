@@ -1,5 +1,7 @@
 #include "Runtime/player/EngineClassRegistrations.h"
 
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -20,6 +22,18 @@
 
 namespace
 {
+// The audio manager reads the phone's audio-session settings by name.
+int32_t AudioPlayerSettingByName(const char* name, bool* found)
+{
+    const PlayerSettings* settings = PlayerSettingsInstance();
+    if (settings == nullptr)
+    {
+        *found = false;
+        return 0;
+    }
+    return settings->GetSettingByName(name, found);
+}
+
 constexpr int kMaxExtraEngineClassRegistrations = 32;
 EngineClassRegistration s_ExtraEngineClassRegistrations[kMaxExtraEngineClassRegistrations] = {};
 int s_ExtraEngineClassRegistrationCount = 0;
@@ -55,6 +69,9 @@ void RegisterAllEngineClasses()
     BuildSettings::RegisterClass();
     GraphicsSettings::RegisterClass();
     QualitySettings::RegisterClass();
+    AudioManager::RegisterClass();
+    SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);
+    RegisterAudioModule();
     for (int i = 0; i < s_ExtraEngineClassRegistrationCount; ++i)
         s_ExtraEngineClassRegistrations[i]();
     RegisterMessageParameterTypes();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Audio/IAudio.h"
 #include "Runtime/Mono/BehaviourExecutionOrder.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -342,6 +343,8 @@ void PlayerSetPause(int32_t state, bool sendEvent)
     if (state == current || (state == 1 && current == 2) || !ManagerTableSlotIsSet(kBuildSettingsSlot))
         return;
     Call(Services().audioSetPause, state != 0);
+    if (IAudio* audio = ModuleRegistry::Audio())
+        audio->SetPause(state != 0);
     if (TimeManager* time = TimeManagerInstance())
         time->DidChangePauseState();
     if (state == 2)
@@ -383,6 +386,8 @@ bool PlayerHandleQuit(bool forced)
     if (!forced && input != nullptr && !input->GetShouldQuit() && !input->GetStopRequested())
         return false;
     Call(Services().audioNotifyQuit);
+    if (IAudio* audio = ModuleRegistry::Audio())
+        audio->NotifyVideoQuit();
     Call(Services().stopNetworking);
     Call(Services().setPointerInside, false);
     Call(Services().applyCursorLock, false);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/files/loading/PreloadData.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv)
     const std::vector<std::pair<int64_t, Object*>> managers = {
         {1, MakeDataObject(PlayerSettings::GetClassInfoStatic())},
         {2, MakeDataObject(inputClass)},
+        {4, MakeDataObject(AudioManager::GetClassInfoStatic())},
         {7, MakeDataObject(GraphicsSettings::GetClassInfoStatic())},
         {8, MakeDataObject(TimeManager::GetClassInfoStatic())},
         {9, MakeDataObject(DelayedCallManager::GetClassInfoStatic())},

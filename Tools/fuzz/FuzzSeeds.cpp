@@ -3,6 +3,7 @@
 // archives of the independent fixture generator join the archive corpora
 // through the build (Tools/testdata/make_archive_fixtures.py).
 #include <lzma.h>
+#include <vorbis/vorbisenc.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/files/archive/ArchiveWriter.h"
 #include "Runtime/files/archive/Compression.h"
 #include "Runtime/objects/TagManager.h"
@@ -386,6 +389,21 @@ void SerializedFileSeeds()
         tags->RegisterTag(20000, "Enemy");
         writer.AddObject(9, *tags);
         objects.PushBack(tags);
+        AudioManager* audio = static_cast<AudioManager*>(
+            Object::Produce(AudioManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        audio->Reset();
+        audio->m_SpatializerPlugin = "Spatializer";
+        writer.AddObject(10, *audio);
+        objects.PushBack(audio);
+        AudioClip* clip = static_cast<AudioClip*>(
+            Object::Produce(AudioClip::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        clip->SetName("clip");
+        clip->m_Resource.m_Source = "sharedassets0.resource";
+        clip->m_Resource.m_Size = 4096;
+        clip->m_Channels = 2;
+        clip->m_Frequency = 44100;
+        writer.AddObject(11, *clip);
+        objects.PushBack(clip);
         SerializedExternal external;
         external.m_PathName = "sharedassets0.assets";
         writer.AddExternal(external);
@@ -404,6 +422,100 @@ void SerializedFileSeeds()
     }
     FuzzAsset::s_LegacyLayout = false;
 }
+
+void AudioSeedPut(Bytes& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A WAV file of the given format tag and sample size with a short ramp.
+Bytes AudioSeedWav(uint16_t tag, uint16_t channels, uint16_t bits, uint32_t frames)
+{
+    const uint32_t frameBytes = channels * (bits / 8u);
+    const uint32_t dataBytes = frames * frameBytes;
+    Bytes file = {'R', 'I', 'F', 'F'};
+    AudioSeedPut(file, 36 + dataBytes, 4);
+    file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    AudioSeedPut(file, 16, 4);
+    AudioSeedPut(file, tag, 2);
+    AudioSeedPut(file, channels, 2);
+    AudioSeedPut(file, 22050, 4);
+    AudioSeedPut(file, 22050 * frameBytes, 4);
+    AudioSeedPut(file, frameBytes, 2);
+    AudioSeedPut(file, bits, 2);
+    file.insert(file.end(), {'d', 'a', 't', 'a'});
+    AudioSeedPut(file, dataBytes, 4);
+    for (uint32_t i = 0; i < dataBytes; ++i)
+        file.push_back(static_cast<uint8_t>(i * 7));
+    return file;
+}
+
+// A short Ogg Vorbis file encoded with libvorbisenc.
+Bytes AudioSeedOgg(int channels)
+{
+    vorbis_info info;
+    vorbis_info_init(&info);
+    vorbis_encode_init_vbr(&info, channels, 22050, 0.2f);
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 3);
+    Bytes out;
+    ogg_page page;
+    auto append = [&] {
+        out.insert(out.end(), page.header, page.header + page.header_len);
+        out.insert(out.end(), page.body, page.body + page.body_len);
+    };
+    ogg_packet header, headerComment, headerCode;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &headerComment);
+    ogg_stream_packetin(&stream, &headerCode);
+    while (ogg_stream_flush(&stream, &page) != 0)
+        append();
+    const int frames = 1500;
+    float** buffer = vorbis_analysis_buffer(&dsp, frames);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            buffer[c][i] = 0.3f * static_cast<float>((i * (c + 3)) % 50) / 50.0f;
+    vorbis_analysis_wrote(&dsp, frames);
+    vorbis_analysis_wrote(&dsp, 0);
+    ogg_packet packet;
+    while (vorbis_analysis_blockout(&dsp, &block) == 1)
+    {
+        vorbis_analysis(&block, nullptr);
+        vorbis_bitrate_addblock(&block);
+        while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0)
+        {
+            ogg_stream_packetin(&stream, &packet);
+            while (ogg_stream_pageout(&stream, &page) != 0)
+                append();
+        }
+    }
+    while (ogg_stream_flush(&stream, &page) != 0)
+        append();
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+void AudioSeeds()
+{
+    WriteSeed("audio_decoders", "wav-pcm16-mono", AudioSeedWav(1, 1, 16, 64));
+    WriteSeed("audio_decoders", "wav-pcm8-stereo", AudioSeedWav(1, 2, 8, 64));
+    WriteSeed("audio_decoders", "wav-pcm24-stereo", AudioSeedWav(1, 2, 24, 32));
+    WriteSeed("audio_decoders", "wav-float-mono", AudioSeedWav(3, 1, 32, 32));
+    WriteSeed("audio_decoders", "ogg-mono", AudioSeedOgg(1));
+    WriteSeed("audio_decoders", "ogg-stereo", AudioSeedOgg(2));
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -417,7 +529,7 @@ int main(int argc, char** argv)
     s_Root = argv[1];
     MakeFolder(s_Root);
     for (const char* target : {"archive_reader", "archive_converter", "type_tree", "tolerant_read", "binary_read",
-                               "text_parsers", "block_decoders", "json_read", "serialized_file"})
+                               "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -425,5 +537,6 @@ int main(int argc, char** argv)
     CodecSeeds();
     JsonSeeds();
     SerializedFileSeeds();
+    AudioSeeds();
     return s_Failures == 0 ? 0 : 1;
 }

@@ -6,6 +6,8 @@
 // stored tree calls for.
 #include <cstdint>
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/files/serialized/SerializedFile.h"
 #include "Runtime/objects/PersistentManagerHooks.h"
 #include "Runtime/objects/TagManager.h"
@@ -22,7 +24,8 @@ void FuzzNoObject(const LocalObjectRef&, InstanceID& out)
 
 bool FuzzReadable(const RuntimeClassInfo* classInfo)
 {
-    return classInfo == FuzzAsset::GetClassInfoStatic() || classInfo == TagManager::GetClassInfoStatic();
+    return classInfo == FuzzAsset::GetClassInfoStatic() || classInfo == TagManager::GetClassInfoStatic() ||
+           classInfo == AudioManager::GetClassInfoStatic() || classInfo == AudioClip::GetClassInfoStatic();
 }
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
@@ -91,6 +93,9 @@ void FuzzRegisterObjectClasses()
     NamedObject::RegisterClass();
     RegisterGameObjectClasses();
     FuzzAsset::RegisterClass();
+    AudioManager::RegisterClass();
+    SampleClip::RegisterClass();
+    AudioClip::RegisterClass();
     RegisterMessageParameterTypes();
     ClassRegistry& registry = *GetClassRegistry();
     registry.InitializeTypeIndices();

@@ -1,0 +1,9 @@
+# Audio kit benchmarks: mixing 32 voices for one 1,024-frame block against a
+# plain float add loop over the same samples, and Ogg Vorbis decoding through
+# the kit against bare libvorbisfile.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(AUDIO_BENCH_VORBIS REQUIRED IMPORTED_TARGET vorbisenc vorbisfile vorbis ogg)
+add_executable(AudioBenchmarks ${CMAKE_CURRENT_LIST_DIR}/AudioBenchmarks.cpp)
+target_link_libraries(AudioBenchmarks PRIVATE velto_fmod velto_memory velto_core benchmark::benchmark
+    PkgConfig::AUDIO_BENCH_VORBIS velto_memory_route_labels)
+velto_apply_warnings(AudioBenchmarks)

@@ -1,0 +1,38 @@
+#pragma once
+// Switches of the audio kit for tests and headless runs. Process-wide; set
+// them before System::init (the output is chosen there).
+#include <cstddef>
+#include <vector>
+
+namespace FMOD
+{
+class System;
+}
+
+namespace FMODKit
+{
+// Drivers that System::getNumDrivers reports; with a count set, the device
+// output is the offline capture. -1 (the default) asks SDL2.
+void SetFakeDriverCount(int count);
+int FakeDriverCount();
+// The next n calls of System::init fail with FMOD_ERR_OUTPUT_INIT.
+void FailNextInits(int count);
+// While held, FMOD_NONBLOCKING opens wait in FMOD_OPENSTATE_LOADING until
+// ReleaseHeldOpens (or until the hold is switched off).
+void SetHoldBackOpens(bool hold);
+void ReleaseHeldOpens();
+// The kit switch: NOSOUND and the device output become the offline capture,
+// where each System::update mixes exactly one block on the caller's thread.
+void SetOfflineOutput(bool offline);
+bool OfflineOutput();
+// Where the WAV-writer outputs write their file at close ("velto_audio.wav"
+// when never set).
+void SetWavWriterPath(const char* path);
+// The interleaved frames the offline capture of that system has received.
+std::vector<float> CapturedSamples(FMOD::System* system);
+void ClearCapturedSamples(FMOD::System* system);
+// Makes the next System::update raise the device-list-changed callback.
+void RaiseDeviceListChanged(FMOD::System* system);
+// Puts every switch back to its default.
+void ResetSwitches();
+} // namespace FMODKit

@@ -1,0 +1,1003 @@
+// The kit's system object: configuration, the live-system table behind the
+// channel handles, the mixer and the update that raises channel callbacks.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "Platform/fmod/KitInternal.h"
+#include "Platform/fmod/KitTestHooks.h"
+#include "Platform/fmod/output/KitOutput.h"
+
+namespace fmodkit
+{
+namespace
+{
+FMOD_MEMORY_ALLOCCALLBACK s_KitAlloc = nullptr;
+FMOD_MEMORY_FREECALLBACK s_KitFree = nullptr;
+
+constexpr uint32_t kKitMaxSystems = 64;
+std::mutex s_KitSystemsLock;
+SystemImpl* s_KitSystems[kKitMaxSystems] = {};
+// Generations are unique across every system of the process, so a handle of a
+// released system never matches a reused slot.
+std::atomic<uint64_t> s_KitNextGeneration{1};
+
+constexpr int kKitMaxVoices = 4095;
+
+// Channel handle: bits 0-15 slot + 1, 16-21 system index, 22-63 generation.
+uintptr_t KitEncodeHandle(uint32_t system, size_t slot, uint64_t generation)
+{
+    return (static_cast<uintptr_t>(generation) << 22) | (static_cast<uintptr_t>(system) << 16) |
+           static_cast<uintptr_t>(slot + 1);
+}
+} // namespace
+
+float* AllocatePcm(size_t floats, FMOD_MEMORY_TYPE type)
+{
+    const size_t bytes = std::max<size_t>(floats, 1) * sizeof(float);
+    if (s_KitAlloc != nullptr && bytes <= 0xFFFFFFFFu)
+        return static_cast<float*>(s_KitAlloc(static_cast<unsigned int>(bytes), type, __FILE__));
+    return static_cast<float*>(std::malloc(bytes));
+}
+
+void FreePcm(float* pcm, FMOD_MEMORY_TYPE type)
+{
+    if (pcm == nullptr)
+        return;
+    if (s_KitFree != nullptr)
+        s_KitFree(pcm, type, __FILE__);
+    else
+        std::free(pcm);
+}
+
+int SystemImpl::OutputChannels() const
+{
+    switch (speakerMode)
+    {
+    case FMOD_SPEAKERMODE_MONO:
+        return 1;
+    case FMOD_SPEAKERMODE_QUAD:
+        return 4;
+    case FMOD_SPEAKERMODE_SURROUND:
+        return 5;
+    case FMOD_SPEAKERMODE_5POINT1:
+        return 6;
+    case FMOD_SPEAKERMODE_7POINT1:
+        return 8;
+    default:
+        return 2;
+    }
+}
+
+FMOD::Channel* SystemImpl::HandleOf(size_t slot) const
+{
+    return reinterpret_cast<FMOD::Channel*>(KitEncodeHandle(index, slot, voices[slot].generation));
+}
+
+Voice* SystemImpl::FindVoice(const FMOD::Channel* handle)
+{
+    const uintptr_t value = reinterpret_cast<uintptr_t>(handle);
+    const size_t slot = (value & 0xFFFF);
+    if (slot == 0 || slot > voices.size())
+        return nullptr;
+    Voice& voice = voices[slot - 1];
+    if (voice.generation == 0 || (voice.generation & ((uint64_t{1} << 42) - 1)) != (value >> 22))
+        return nullptr;
+    return &voice;
+}
+
+void SystemImpl::FreeVoice(Voice& voice)
+{
+    voice = Voice{};
+}
+
+// Fires END (on this thread) before the slot is freed; the callback may touch
+// other voices, and this handle answers FMOD_ERR_INVALID_HANDLE afterwards.
+void SystemImpl::StopVoice(Voice& voice, bool fireEnd)
+{
+    const size_t slot = static_cast<size_t>(&voice - voices.data());
+    FMOD::Channel* handle = HandleOf(slot);
+    const FMOD_CHANNEL_CALLBACK callback = voice.callback;
+    const uint64_t generation = voice.generation;
+    voice.callback = nullptr;
+    if (fireEnd && callback != nullptr)
+        callback(handle, FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
+    // The callback may have stopped it already or reused nothing: free only our slot.
+    if (voices[slot].generation == generation)
+        FreeVoice(voices[slot]);
+}
+
+ConnectionImpl* Connect(DSPImpl* output, DSPImpl* input)
+{
+    auto* connection = new ConnectionImpl();
+    connection->input = input;
+    connection->output = output;
+    output->inputs.push_back(connection);
+    input->outputs.push_back(connection);
+    return connection;
+}
+
+void DisconnectAll(DSPImpl* dsp, bool inputs, bool outputs)
+{
+    if (inputs)
+    {
+        for (ConnectionImpl* connection : dsp->inputs)
+        {
+            auto& list = connection->input->outputs;
+            list.erase(std::remove(list.begin(), list.end(), connection), list.end());
+            delete connection;
+        }
+        dsp->inputs.clear();
+    }
+    if (outputs)
+    {
+        std::vector<ConnectionImpl*> copy = dsp->outputs;
+        for (ConnectionImpl* connection : copy)
+        {
+            auto& list = connection->output->inputs;
+            list.erase(std::remove(list.begin(), list.end(), connection), list.end());
+            delete connection;
+        }
+        dsp->outputs.clear();
+    }
+}
+
+DSPImpl* SystemImpl::CreateUnit(const char* name)
+{
+    auto* dsp = new DSPImpl();
+    dsp->system = this;
+    std::snprintf(dsp->description.name, sizeof(dsp->description.name), "%s", name);
+    dsp->state.instance = dsp;
+    dsps.push_back(dsp);
+    return dsp;
+}
+
+void SystemImpl::ReleaseUnit(DSPImpl* dsp)
+{
+    DisconnectAll(dsp, true, true);
+    dsps.erase(std::remove(dsps.begin(), dsps.end(), dsp), dsps.end());
+    for (Voice& voice : voices)
+        if (voice.generation != 0 && voice.dsp == dsp)
+            FreeVoice(voice);
+    if (dsp->description.release != nullptr)
+        dsp->description.release(&dsp->state);
+    delete dsp;
+}
+
+GroupImpl* SystemImpl::CreateGroup(const char* name)
+{
+    auto* group = new GroupImpl();
+    group->system = this;
+    group->name = name != nullptr ? name : "";
+    group->head = CreateUnit("ChannelGroup");
+    group->head->group = group;
+    group->top = group->head;
+    groups.push_back(group);
+    return group;
+}
+
+namespace
+{
+float KitSourceSample(const SoundImpl& sound, uint32_t frame, int channel)
+{
+    return sound.pcm[static_cast<size_t>(frame) * sound.channels + channel];
+}
+
+bool KitGroupPaused(const GroupImpl* group)
+{
+    for (; group != nullptr; group = group->parent)
+        if (group->paused)
+            return true;
+    return false;
+}
+
+// Mixes one voice's block into out, sample-exactly against the DSP clock.
+void KitMixVoice(SystemImpl& system, Voice& voice, float* out, unsigned int frames, uint64_t blockClock)
+{
+    const int outChannels = system.OutputChannels();
+    const bool groupPaused = KitGroupPaused(voice.group);
+    SoundImpl* sound = voice.sound;
+    const bool silent = voice.isVirtual || voice.mute;
+    const float left = voice.pan <= 0.0f ? 1.0f : 1.0f - voice.pan;
+    const float right = voice.pan >= 0.0f ? 1.0f : 1.0f + voice.pan;
+    const double step = system.sampleRate > 0 ? voice.frequency / static_cast<double>(system.sampleRate) : 0.0;
+    for (unsigned int i = 0; i < frames && !voice.ended; ++i)
+    {
+        const uint64_t clock = blockClock + i;
+        if (voice.hasStart && clock < voice.startClock)
+            continue;
+        if (voice.hasEnd && clock >= voice.endClock)
+        {
+            voice.ended = true;
+            break;
+        }
+        if (voice.hasPause && clock >= voice.pauseClock)
+        {
+            voice.hasPause = false;
+            voice.paused = true;
+        }
+        if (voice.paused || groupPaused)
+            continue;
+        if (sound == nullptr || sound->frames == 0)
+            continue; // a DSP voice: its unit is pulled elsewhere
+        const uint32_t i0 = static_cast<uint32_t>(voice.position);
+        const double frac = voice.position - i0;
+        const bool looping = (voice.mode & FMOD_LOOP_NORMAL) != 0 && voice.loopCount != 0;
+        const uint32_t loopEnd = std::min(sound->loopEnd, sound->frames - 1);
+        uint32_t i1 = i0 + 1;
+        bool hasNext = true;
+        if (i1 > (looping ? loopEnd : sound->frames - 1))
+        {
+            if (looping)
+                i1 = sound->loopStart;
+            else
+                hasNext = false;
+        }
+        if (!silent)
+        {
+            const float gain = voice.volume;
+            for (int c = 0; c < sound->channels; ++c)
+            {
+                const float a = KitSourceSample(*sound, i0, c);
+                const float b = hasNext ? KitSourceSample(*sound, i1, c) : 0.0f;
+                const float value = frac == 0.0 ? a : static_cast<float>(a + (b - a) * frac);
+                float* frame = out + static_cast<size_t>(i) * outChannels;
+                if (outChannels == 1)
+                    frame[0] += value * gain / static_cast<float>(sound->channels);
+                else if (sound->channels == 1)
+                {
+                    frame[0] += value * gain * left;
+                    frame[1] += value * gain * right;
+                    for (int o = 2; o < outChannels; ++o)
+                        frame[o] += value * gain;
+                }
+                else
+                {
+                    const int o = c % outChannels;
+                    const float panGain = o == 0 ? left : (o == 1 ? right : 1.0f);
+                    frame[o] += value * gain * panGain;
+                }
+            }
+        }
+        voice.position += step;
+        if (looping && voice.position > static_cast<double>(loopEnd) + 1e-9 &&
+            voice.position >= static_cast<double>(loopEnd) + 1.0)
+        {
+            const double span = static_cast<double>(loopEnd) + 1.0 - sound->loopStart;
+            while (voice.position >= static_cast<double>(loopEnd) + 1.0 && span > 0.0)
+            {
+                voice.position -= span;
+                if (voice.loopCount > 0)
+                    --voice.loopCount;
+                if (voice.loopCount == 0)
+                    break;
+            }
+        }
+        if (voice.position >= static_cast<double>(sound->frames))
+            voice.ended = true;
+    }
+}
+
+// Pulls a unit: sums its inputs with their mix gains, its group's voices and
+// volume, then runs its read callback. The result is in dsp->buffer.
+void KitPull(SystemImpl& system, DSPImpl* dsp, unsigned int frames, uint64_t blockClock, int depth)
+{
+    const int channels = system.OutputChannels();
+    const size_t count = static_cast<size_t>(frames) * channels;
+    dsp->buffer.assign(count, 0.0f);
+    if (depth > 64)
+        return; // a cycle in the graph: silence instead of recursion without end
+    for (ConnectionImpl* connection : dsp->inputs)
+    {
+        DSPImpl* input = connection->input;
+        KitPull(system, input, frames, blockClock, depth + 1);
+        const float mix = connection->mix;
+        for (size_t i = 0; i < count; ++i)
+            dsp->buffer[i] += input->buffer[i] * mix;
+    }
+    if (GroupImpl* group = dsp->group)
+    {
+        for (Voice& voice : system.voices)
+            if (voice.generation != 0 && !voice.ended && voice.group == group)
+                KitMixVoice(system, voice, dsp->buffer.data(), frames, blockClock);
+        const float volume = group->mute ? 0.0f : group->volume;
+        if (volume != 1.0f)
+            for (float& sample : dsp->buffer)
+                sample *= volume;
+    }
+    if (dsp->description.read != nullptr && dsp->active && !dsp->bypass)
+    {
+        dsp->scratch.assign(count, 0.0f);
+        dsp->description.read(&dsp->state, dsp->buffer.data(), dsp->scratch.data(), frames, channels, channels);
+        dsp->buffer.swap(dsp->scratch);
+    }
+}
+
+// Real voices are the most important ones (lower priority value first, older
+// first among equals); the rest run virtual: they advance but stay silent.
+void KitAssignRealVoices(SystemImpl& system)
+{
+    std::vector<size_t> live;
+    for (size_t i = 0; i < system.voices.size(); ++i)
+        if (system.voices[i].generation != 0 && !system.voices[i].ended)
+            live.push_back(i);
+    std::stable_sort(live.begin(), live.end(), [&](size_t a, size_t b) {
+        const Voice& va = system.voices[a];
+        const Voice& vb = system.voices[b];
+        if (va.priority != vb.priority)
+            return va.priority < vb.priority;
+        return va.generation < vb.generation;
+    });
+    for (size_t rank = 0; rank < live.size(); ++rank)
+        system.voices[live[rank]].isVirtual = static_cast<int>(rank) >= system.softwareChannels;
+}
+} // namespace
+
+void SystemImpl::MixBlock(float* out, unsigned int frames)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    const size_t count = static_cast<size_t>(frames) * OutputChannels();
+    if (!initialized || soundcard == nullptr)
+    {
+        std::fill(out, out + count, 0.0f);
+        return;
+    }
+    KitAssignRealVoices(*this);
+    KitPull(*this, soundcard, frames, clock, 0);
+    std::copy(soundcard->buffer.begin(), soundcard->buffer.begin() + static_cast<ptrdiff_t>(count), out);
+    clock += frames;
+}
+
+void SystemImpl::Shutdown()
+{
+    if (output)
+    {
+        output->Stop();
+        output.reset();
+    }
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    for (Voice& voice : voices)
+        if (voice.generation != 0)
+            StopVoice(voice, true);
+    voices.clear();
+    for (GroupImpl* group : groups)
+        delete group;
+    groups.clear();
+    while (!dsps.empty())
+    {
+        DSPImpl* dsp = dsps.back();
+        dsps.pop_back();
+        DisconnectAll(dsp, true, true);
+        if (dsp->description.release != nullptr)
+            dsp->description.release(&dsp->state);
+        delete dsp;
+    }
+    for (ReverbImpl* reverb : reverbs)
+        delete reverb;
+    reverbs.clear();
+    master = nullptr;
+    soundcard = nullptr;
+    initialized = false;
+}
+} // namespace fmodkit
+
+using fmodkit::SystemImpl;
+
+namespace
+{
+SystemImpl* KitSelf(FMOD::System* system)
+{
+    return static_cast<SystemImpl*>(system);
+}
+} // namespace
+
+namespace fmodkit
+{
+SystemImpl* SystemOfHandle(const FMOD::Channel* handle)
+{
+    const uintptr_t value = reinterpret_cast<uintptr_t>(handle);
+    const uint32_t index = static_cast<uint32_t>((value >> 16) & 0x3F);
+    std::lock_guard<std::mutex> guard(s_KitSystemsLock);
+    return index < kKitMaxSystems ? s_KitSystems[index] : nullptr;
+}
+
+SystemImpl* LiveSystem(FMOD::System* system)
+{
+    std::lock_guard<std::mutex> guard(s_KitSystemsLock);
+    for (SystemImpl* live : s_KitSystems)
+        if (live != nullptr && live == system)
+            return live;
+    return nullptr;
+}
+} // namespace fmodkit
+
+const char* FMOD_ErrorString(FMOD_RESULT result)
+{
+    switch (result)
+    {
+    case FMOD_OK:
+        return "No errors.";
+    case FMOD_ERR_CHANNEL_ALLOC:
+        return "Error trying to allocate a channel.";
+    case FMOD_ERR_FILE_BAD:
+        return "Error loading file.";
+    case FMOD_ERR_FILE_EOF:
+        return "End of file unexpectedly reached while trying to read essential data (truncated data?).";
+    case FMOD_ERR_FILE_NOTFOUND:
+        return "File not found.";
+    case FMOD_ERR_FORMAT:
+        return "Unsupported file or audio format.";
+    case FMOD_ERR_INITIALIZED:
+        return "Cannot call this command after System::init.";
+    case FMOD_ERR_INTERNAL:
+        return "An error occurred that wasn't supposed to.";
+    case FMOD_ERR_INVALID_HANDLE:
+        return "An invalid object handle was used.";
+    case FMOD_ERR_INVALID_PARAM:
+        return "An invalid parameter was passed to this function.";
+    case FMOD_ERR_MEMORY:
+        return "Not enough memory or resources.";
+    case FMOD_ERR_NOTREADY:
+        return "Operation could not be performed because specified sound/DSP connection is not ready.";
+    case FMOD_ERR_OUTPUT_INIT:
+        return "Error initializing output device.";
+    case FMOD_ERR_UNINITIALIZED:
+        return "This command failed because System::init or System::setDriver was not called.";
+    case FMOD_ERR_UNSUPPORTED:
+        return "A command issued was not supported by this object.";
+    default:
+        return static_cast<int>(result) >= 0 && static_cast<int>(result) <= 95 ? "Error." : "Unknown error.";
+    }
+}
+
+namespace FMOD
+{
+FMOD_RESULT Memory_Initialize(void* /*poolmem*/, int /*poollen*/, FMOD_MEMORY_ALLOCCALLBACK useralloc,
+                              FMOD_MEMORY_REALLOCCALLBACK /*userrealloc*/, FMOD_MEMORY_FREECALLBACK userfree,
+                              FMOD_MEMORY_TYPE /*memtypeflags*/)
+{
+    if ((useralloc == nullptr) != (userfree == nullptr))
+        return FMOD_ERR_INVALID_PARAM;
+    fmodkit::s_KitAlloc = useralloc;
+    fmodkit::s_KitFree = userfree;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System_Create(System** system)
+{
+    if (system == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *system = nullptr;
+    auto* impl = new (std::nothrow) SystemImpl();
+    if (impl == nullptr)
+        return FMOD_ERR_MEMORY;
+    std::lock_guard<std::mutex> guard(fmodkit::s_KitSystemsLock);
+    for (uint32_t i = 0; i < fmodkit::kKitMaxSystems; ++i)
+    {
+        if (fmodkit::s_KitSystems[i] == nullptr)
+        {
+            fmodkit::s_KitSystems[i] = impl;
+            impl->index = i;
+            *system = impl;
+            return FMOD_OK;
+        }
+    }
+    delete impl;
+    return FMOD_ERR_MEMORY;
+}
+
+FMOD_RESULT Debug_SetLevel(FMOD_DEBUGLEVEL /*level*/)
+{
+    return FMOD_ERR_UNSUPPORTED;
+}
+
+FMOD_RESULT Debug_GetLevel(FMOD_DEBUGLEVEL* /*level*/)
+{
+    return FMOD_ERR_UNSUPPORTED;
+}
+
+FMOD_RESULT System::release()
+{
+    SystemImpl* self = KitSelf(this);
+    self->Shutdown();
+    // Opens still running finish first: they read through this system.
+    for (fmodkit::SoundImpl* sound : std::vector<fmodkit::SoundImpl*>(self->sounds))
+        if (sound->opener.joinable())
+            sound->opener.join();
+    {
+        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        for (fmodkit::SoundImpl* sound : std::vector<fmodkit::SoundImpl*>(self->sounds))
+            sound->release();
+    }
+    {
+        std::lock_guard<std::mutex> guard(fmodkit::s_KitSystemsLock);
+        fmodkit::s_KitSystems[self->index] = nullptr;
+    }
+    delete self;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setOutput(FMOD_OUTPUTTYPE output)
+{
+    SystemImpl* self = KitSelf(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (self->initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (output < FMOD_OUTPUTTYPE_AUTODETECT || output > FMOD_OUTPUTTYPE_WAVWRITER_NRT)
+        return FMOD_ERR_INVALID_PARAM;
+    self->outputType = output;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getOutput(FMOD_OUTPUTTYPE* output)
+{
+    if (output == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *output = KitSelf(this)->outputType;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getNumDrivers(int* numdrivers)
+{
+    if (numdrivers == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* self = KitSelf(this);
+    if (self->outputType == FMOD_OUTPUTTYPE_NOSOUND || self->outputType == FMOD_OUTPUTTYPE_NOSOUND_NRT ||
+        self->outputType == FMOD_OUTPUTTYPE_WAVWRITER || self->outputType == FMOD_OUTPUTTYPE_WAVWRITER_NRT)
+    {
+        *numdrivers = 1;
+        return FMOD_OK;
+    }
+    const int fake = FMODKit::FakeDriverCount();
+    *numdrivers = fake >= 0 ? fake : static_cast<int>(fmodkit::DeviceOutputNames().size());
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDriverInfo(int id, char* name, int namelen, FMOD_GUID* guid)
+{
+    int count = 0;
+    getNumDrivers(&count);
+    if (id < 0 || id >= count)
+        return FMOD_ERR_INVALID_PARAM;
+    if (name != nullptr && namelen > 0)
+    {
+        std::string text = "Driver " + std::to_string(id);
+        if (FMODKit::FakeDriverCount() < 0)
+        {
+            const std::vector<std::string> names = fmodkit::DeviceOutputNames();
+            if (id < static_cast<int>(names.size()))
+                text = names[static_cast<size_t>(id)];
+        }
+        std::snprintf(name, static_cast<size_t>(namelen), "%s", text.c_str());
+    }
+    if (guid != nullptr)
+    {
+        std::memset(guid, 0, sizeof(*guid));
+        guid->Data1 = 0x56454C54u; // stable per index
+        guid->Data4[7] = static_cast<uint8_t>(id + 1);
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDriverCaps(int /*id*/, FMOD_CAPS* caps, int* controlpaneloutputrate,
+                                  FMOD_SPEAKERMODE* controlpanelspeakermode)
+{
+    if (caps != nullptr)
+        *caps = 0;
+    if (controlpaneloutputrate != nullptr)
+        *controlpaneloutputrate = 48000;
+    if (controlpanelspeakermode != nullptr)
+        *controlpanelspeakermode = FMOD_SPEAKERMODE_STEREO;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setDriver(int driver)
+{
+    SystemImpl* self = KitSelf(this);
+    int count = 0;
+    getNumDrivers(&count);
+    if (driver < -1 || (driver >= count && driver != 0))
+        return FMOD_ERR_INVALID_PARAM;
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    self->driver = driver < 0 ? 0 : driver;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDriver(int* driver)
+{
+    if (driver == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *driver = KitSelf(this)->driver;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setSoftwareChannels(int numsoftwarechannels)
+{
+    SystemImpl* self = KitSelf(this);
+    if (self->initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (numsoftwarechannels < 0 || numsoftwarechannels > fmodkit::kKitMaxVoices)
+        return FMOD_ERR_INVALID_PARAM;
+    self->softwareChannels = numsoftwarechannels;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, int /*numoutputchannels*/,
+                                      int /*maxinputchannels*/, FMOD_DSP_RESAMPLER resamplemethod)
+{
+    SystemImpl* self = KitSelf(this);
+    if (self->initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (samplerate < 8000 || samplerate > 192000)
+        return FMOD_ERR_INVALID_PARAM;
+    self->sampleRate = samplerate;
+    self->softwareFormat = format;
+    self->resampler = resamplemethod;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getSoftwareFormat(int* samplerate, FMOD_SOUND_FORMAT* format, int* numoutputchannels,
+                                      int* maxinputchannels, FMOD_DSP_RESAMPLER* resamplemethod, int* bits)
+{
+    SystemImpl* self = KitSelf(this);
+    if (samplerate != nullptr)
+        *samplerate = self->sampleRate;
+    if (format != nullptr)
+        *format = self->softwareFormat;
+    if (numoutputchannels != nullptr)
+        *numoutputchannels = self->OutputChannels();
+    if (maxinputchannels != nullptr)
+        *maxinputchannels = 8;
+    if (resamplemethod != nullptr)
+        *resamplemethod = self->resampler;
+    if (bits != nullptr)
+        *bits = 16;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setDSPBufferSize(unsigned int bufferlength, int numbuffers)
+{
+    SystemImpl* self = KitSelf(this);
+    if (self->initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (bufferlength < 16 || bufferlength > 16384 || numbuffers < 2)
+        return FMOD_ERR_INVALID_PARAM;
+    self->dspBufferLength = bufferlength;
+    self->dspBufferCount = numbuffers;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDSPBufferSize(unsigned int* bufferlength, int* numbuffers)
+{
+    SystemImpl* self = KitSelf(this);
+    if (bufferlength != nullptr)
+        *bufferlength = self->dspBufferLength;
+    if (numbuffers != nullptr)
+        *numbuffers = self->dspBufferCount;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setFileSystem(FMOD_FILE_OPENCALLBACK useropen, FMOD_FILE_CLOSECALLBACK userclose,
+                                  FMOD_FILE_READCALLBACK userread, FMOD_FILE_SEEKCALLBACK userseek,
+                                  FMOD_FILE_ASYNCREADCALLBACK /*userasyncread*/,
+                                  FMOD_FILE_ASYNCCANCELCALLBACK /*userasynccancel*/, int /*blockalign*/)
+{
+    SystemImpl* self = KitSelf(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    self->fileOpen = useropen;
+    self->fileClose = userclose;
+    self->fileRead = userread;
+    self->fileSeek = userseek;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setSpeakerMode(FMOD_SPEAKERMODE speakermode)
+{
+    SystemImpl* self = KitSelf(this);
+    if (self->initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (speakermode < FMOD_SPEAKERMODE_RAW || speakermode >= FMOD_SPEAKERMODE_MAX)
+        return FMOD_ERR_INVALID_PARAM;
+    self->speakerMode = speakermode == FMOD_SPEAKERMODE_RAW ? FMOD_SPEAKERMODE_STEREO : speakermode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getSpeakerMode(FMOD_SPEAKERMODE* speakermode)
+{
+    if (speakermode == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *speakermode = KitSelf(this)->speakerMode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setCallback(FMOD_SYSTEM_CALLBACK callback)
+{
+    KitSelf(this)->systemCallback = callback;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS /*flags*/, void* /*extradriverdata*/)
+{
+    SystemImpl* self = KitSelf(this);
+    std::unique_lock<std::recursive_mutex> guard(self->lock);
+    if (self->initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (maxchannels < 0 || maxchannels > fmodkit::kKitMaxVoices)
+        return FMOD_ERR_INVALID_PARAM;
+    if (fmodkit::ConsumeInitFailure())
+        return FMOD_ERR_OUTPUT_INIT;
+    self->voices.assign(static_cast<size_t>(maxchannels), fmodkit::Voice{});
+    self->master = self->CreateGroup("FMOD master group");
+    self->soundcard = self->CreateUnit("FMOD SoundCard Unit");
+    fmodkit::Connect(self->soundcard, self->master->head);
+    self->clock = 0;
+    self->initialized = true;
+    std::unique_ptr<fmodkit::KitOutput> output =
+        fmodkit::CreateOutput(fmodkit::ChooseOutputKind(self->outputType));
+    guard.unlock();
+    const FMOD_RESULT started = output ? output->Start(*self) : FMOD_ERR_OUTPUT_INIT;
+    if (started != FMOD_OK)
+    {
+        self->Shutdown();
+        return FMOD_ERR_OUTPUT_INIT;
+    }
+    self->output = std::move(output);
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::close()
+{
+    KitSelf(this)->Shutdown();
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::update()
+{
+    SystemImpl* self = KitSelf(this);
+    if (self->output && self->output->MixesOnUpdate())
+    {
+        std::vector<float> block(static_cast<size_t>(self->dspBufferLength) * self->OutputChannels());
+        self->MixBlock(block.data(), self->dspBufferLength);
+        self->output->Receive(block.data(), self->dspBufferLength, self->OutputChannels());
+    }
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (self->deviceListChanged.exchange(false) && self->systemCallback != nullptr)
+        self->systemCallback(self, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr);
+    for (size_t slot = 0; slot < self->voices.size(); ++slot)
+    {
+        fmodkit::Voice& voice = self->voices[slot];
+        if (voice.generation == 0)
+            continue;
+        if (voice.ended)
+        {
+            self->StopVoice(voice, true);
+            continue;
+        }
+        if (voice.isVirtual != voice.reportedVirtual)
+        {
+            voice.reportedVirtual = voice.isVirtual;
+            if (voice.callback != nullptr)
+                voice.callback(self->HandleOf(slot), FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE,
+                               reinterpret_cast<void*>(static_cast<intptr_t>(voice.isVirtual ? 1 : 0)), nullptr);
+        }
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::set3DSettings(float dopplerscale, float distancefactor, float rolloffscale)
+{
+    SystemImpl* self = KitSelf(this);
+    self->dopplerScale = dopplerscale;
+    self->distanceFactor = distancefactor;
+    self->rolloffScale = rolloffscale;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::get3DSettings(float* dopplerscale, float* distancefactor, float* rolloffscale)
+{
+    SystemImpl* self = KitSelf(this);
+    if (dopplerscale != nullptr)
+        *dopplerscale = self->dopplerScale;
+    if (distancefactor != nullptr)
+        *distancefactor = self->distanceFactor;
+    if (rolloffscale != nullptr)
+        *rolloffscale = self->rolloffScale;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* /*vel*/,
+                                            const FMOD_VECTOR* /*forward*/, const FMOD_VECTOR* /*up*/)
+{
+    if (listener < 0 || listener >= 4)
+        return FMOD_ERR_INVALID_PARAM;
+    if (pos != nullptr)
+        KitSelf(this)->listener[listener] = *pos;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback)
+{
+    KitSelf(this)->rolloffCallback = callback;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setStreamBufferSize(unsigned int filebuffersize, FMOD_TIMEUNIT /*filebuffersizetype*/)
+{
+    KitSelf(this)->streamBufferSize = filebuffersize;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getVersion(unsigned int* version)
+{
+    if (version == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *version = 0x00044400;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp)
+{
+    if (description == nullptr || dsp == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* self = KitSelf(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    fmodkit::DSPImpl* unit = self->CreateUnit(description->name);
+    unit->description = *description;
+    unit->description.name[sizeof(unit->description.name) - 1] = '\0';
+    unit->state.plugindata = nullptr;
+    if (unit->description.create != nullptr)
+    {
+        const FMOD_RESULT created = unit->description.create(&unit->state);
+        if (created != FMOD_OK)
+        {
+            unit->description.release = nullptr;
+            self->ReleaseUnit(unit);
+            *dsp = nullptr;
+            return created;
+        }
+    }
+    *dsp = unit;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
+{
+    if (dsp == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* self = KitSelf(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    const char* name = type == FMOD_DSP_TYPE_SFXREVERB ? "SFX Reverb"
+                       : type == FMOD_DSP_TYPE_LOWPASS ? "Lowpass"
+                       : type == FMOD_DSP_TYPE_ECHO    ? "Echo"
+                                                       : "DSP";
+    fmodkit::DSPImpl* unit = self->CreateUnit(name);
+    unit->type = type;
+    *dsp = unit;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::createChannelGroup(const char* name, ChannelGroup** channelgroup)
+{
+    if (channelgroup == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* self = KitSelf(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (!self->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    fmodkit::GroupImpl* group = self->CreateGroup(name);
+    // A new group plays into the master group until it is added elsewhere.
+    group->parent = self->master;
+    self->master->children.push_back(group);
+    fmodkit::Connect(self->master->head, group->top);
+    *channelgroup = group;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::createReverb(Reverb** reverb)
+{
+    if (reverb == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* self = KitSelf(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    auto* impl = new fmodkit::ReverbImpl();
+    impl->system = self;
+    self->reverbs.push_back(impl);
+    *reverb = impl;
+    return FMOD_OK;
+}
+
+namespace
+{
+FMOD_RESULT KitStartVoice(SystemImpl* self, fmodkit::SoundImpl* sound, fmodkit::DSPImpl* dsp, bool paused,
+                          Channel** channel)
+{
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (!self->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    for (size_t slot = 0; slot < self->voices.size(); ++slot)
+    {
+        fmodkit::Voice& voice = self->voices[slot];
+        if (voice.generation != 0)
+            continue;
+        voice = fmodkit::Voice{};
+        voice.generation = fmodkit::s_KitNextGeneration.fetch_add(1) & ((uint64_t{1} << 42) - 1);
+        voice.sound = sound;
+        voice.dsp = dsp;
+        voice.group = self->master;
+        voice.paused = paused;
+        voice.frequency = sound != nullptr ? static_cast<float>(sound->frequency)
+                                           : static_cast<float>(self->sampleRate);
+        voice.mode = sound != nullptr ? sound->mode : 0;
+        voice.loopCount = (voice.mode & FMOD_LOOP_NORMAL) != 0 ? -1 : 0;
+        *channel = self->HandleOf(slot);
+        return FMOD_OK;
+    }
+    return FMOD_ERR_CHANNEL_ALLOC;
+}
+} // namespace
+
+FMOD_RESULT System::playSound(FMOD_CHANNELINDEX /*channelid*/, Sound* sound, bool paused, Channel** channel)
+{
+    if (sound == nullptr || channel == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *channel = nullptr;
+    auto* impl = static_cast<fmodkit::SoundImpl*>(sound);
+    const int state = impl->openState.load();
+    if (state == FMOD_OPENSTATE_LOADING)
+        return FMOD_ERR_NOTREADY;
+    if (state == FMOD_OPENSTATE_ERROR)
+        return FMOD_ERR_FORMAT;
+    return KitStartVoice(KitSelf(this), impl, nullptr, paused, channel);
+}
+
+FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX /*channelid*/, DSP* dsp, bool paused, Channel** channel)
+{
+    if (dsp == nullptr || channel == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* self = KitSelf(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    auto* unit = static_cast<fmodkit::DSPImpl*>(dsp);
+    const FMOD_RESULT result = KitStartVoice(self, nullptr, unit, paused, channel);
+    if (result == FMOD_OK && unit->outputs.empty())
+        fmodkit::Connect(self->master->head, unit);
+    return result;
+}
+
+FMOD_RESULT System::getMasterChannelGroup(ChannelGroup** channelgroup)
+{
+    if (channelgroup == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* self = KitSelf(this);
+    if (!self->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    *channelgroup = self->master;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDSPClock(unsigned int* hi, unsigned int* lo)
+{
+    SystemImpl* self = KitSelf(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (hi != nullptr)
+        *hi = static_cast<unsigned int>(self->clock >> 32);
+    if (lo != nullptr)
+        *lo = static_cast<unsigned int>(self->clock & 0xFFFFFFFFu);
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getChannelsPlaying(int* channels)
+{
+    if (channels == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* self = KitSelf(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    int count = 0;
+    for (const fmodkit::Voice& voice : self->voices)
+        if (voice.generation != 0 && !voice.ended)
+            ++count;
+    *channels = count;
+    return FMOD_OK;
+}
+} // namespace FMOD

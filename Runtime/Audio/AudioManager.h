@@ -1,0 +1,144 @@
+#pragma once
+// AudioManager: the audio module's global manager (class ID 11, manager-table
+// slot 3). It owns the kit's system object, starts it from the serialized
+// settings (no drivers → the null output; a failed output start → the null
+// output, then audio disabled for the run), builds the fixed group tree
+//   master ← FX_IgnoreVol ← FX_UseVol,  master ← NoFX_IgnoreVol ← NoFX_UseVol
+// with "MasterDSP" on top of the master group, updates the kit once per frame,
+// restarts it when the settings change and raises the audio-configuration
+// event. Main thread only; the kit's mixing thread runs MasterDSPRead, which
+// only adds to the host state's clock.
+#include <cstdint>
+
+#include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/objects/GameManager.h"
+
+namespace FMOD
+{
+class System;
+class ChannelGroup;
+class DSP;
+} // namespace FMOD
+class SoundManager;
+
+// Read by effect units: the DSP clock in output frames, flags (bit 0 set by
+// every update, bit 1 while the player is paused), the output rate and the
+// DSP buffer length.
+struct AudioHostState
+{
+    uint64_t dspClock = 0;
+    uint32_t flags = 0;
+    int32_t sampleRate = 0;
+    uint32_t dspBufferLength = 0;
+};
+AudioHostState& GetAudioHostState();
+
+// A player-settings lookup by name (found false for an unknown name); the
+// player installs it, since the settings manager lives in a later module.
+using AudioPlayerSettingQuery = int32_t (*)(const char* name, bool* found);
+void SetAudioPlayerSettingQuery(AudioPlayerSettingQuery query);
+
+class AudioManager : public GlobalGameManager
+{
+    VELTO_DECLARE_OBJECT_CLASS(AudioManager, GlobalGameManager)
+    VELTO_DECLARE_TRANSFERS()
+
+    AudioManager(MemoryLabel label, ObjectCreationMode mode);
+    ~AudioManager() override;
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void OnLoaded(int32_t loadMode) override;
+    void CleanupBeforeDestroy() override;
+
+    bool InitializeSoundSystem();
+    bool InitializeOutputDriver();
+    void CloseSoundSystem();
+    void ReloadSoundSystem();
+    void Update();
+    void FixedUpdate();
+    void UpdatePauseState();
+    void DispatchConfigurationChanged();
+    void RerouteSFXReverb();
+    bool SetOutputDevice(const uint8_t* identifier);
+    void SetPreferredDeviceIdentifier(const uint8_t* identifier);
+    int32_t GetNumOutputDrivers() const;
+    void SetListenerPause(bool paused);
+    void SetPlayerPause(bool paused);
+    bool IsAudioDisabled() const { return m_DisableAudio; }
+    // Asks for a restart at the next update (the device-change path).
+    void RequestReset() { m_ResetRequested = true; }
+
+    FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
+    FMOD::ChannelGroup* GetMasterGroup() const { return m_ChannelGroup_FMODMaster; }
+    FMOD::ChannelGroup* GetFXIgnoreVolGroup() const { return m_ChannelGroup_FX_IgnoreVol; }
+    FMOD::ChannelGroup* GetFXUseVolGroup() const { return m_ChannelGroup_FX_UseVol; }
+    FMOD::ChannelGroup* GetNoFXIgnoreVolGroup() const { return m_ChannelGroup_NoFX_IgnoreVol; }
+    FMOD::ChannelGroup* GetNoFXUseVolGroup() const { return m_ChannelGroup_NoFX_UseVol; }
+    FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
+    // The DSP clock, 0 without a system.
+    uint64_t GetDSPClock() const;
+    uint64_t GetPausedDSPTime() const { return m_PausedDSPTime; }
+    bool GetPlayerPause() const { return m_PlayerPause; }
+    bool GetListenerPause() const { return m_ListenerPause; }
+
+    // The kit's device-list and parameter callback.
+    static int SystemCallback(FMOD::System* system, int type, void* data1, void* data2);
+
+    // Serialized settings.
+    float m_Volume = 1.0f;
+    float m_RolloffScale = 1.0f;
+    float m_DopplerFactor = 1.0f;
+    int32_t m_DefaultSpeakerMode = 2;
+    int32_t m_SampleRate = 0;
+    int32_t m_DSPBufferSize = 0;
+    int32_t m_VirtualVoiceCount = 512;
+    int32_t m_RealVoiceCount = 32;
+    core::string m_SpatializerPlugin;
+    bool m_DisableAudio = false;
+    bool m_VirtualizeEffects = true;
+
+private:
+    struct ActiveConfiguration
+    {
+        int32_t speakerMode = 0;
+        int32_t sampleRate = 0;
+        int32_t dspBufferSize = 0;
+        int32_t virtualVoices = 0;
+        int32_t realVoices = 0;
+        bool virtualizeEffects = false;
+    };
+
+    bool ReportInitError(const char* step, int result);
+    void CopySettingsToActive();
+
+    float m_CurrentVolume = 1.0f;
+    bool m_ListenerPause = false;
+    bool m_PlayerPause = false;
+    FMOD::System* m_FMODSystem = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_FMODMaster = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_FX_IgnoreVol = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_FX_UseVol = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVol = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVol = nullptr;
+    uint32_t m_DriverCaps = 0;
+    int32_t m_DriverSpeakerMode = 2;
+    ActiveConfiguration m_Active;
+    core::string m_LastErrorText;
+    int32_t m_LastErrorCode = 0;
+    uint64_t m_PausedDSPTime = 0;
+    uint64_t m_PauseStartClock = 0;
+    uint32_t m_DefaultDSPBufferLength = 0;
+    SoundManager* m_SoundManager = nullptr;
+    bool m_ConfigurationChanged = false;
+    bool m_DeviceChanged = false;
+    bool m_ResetRequested = false;
+    int32_t m_ChangeRecursionDepth = 0;
+    FMOD::DSP* m_MasterDSP = nullptr;
+    uint8_t m_PreferredDeviceIdentifier[16] = {};
+    uint8_t m_CurrentDeviceIdentifier[16] = {};
+};
+
+// The manager of table slot 3, or null.
+AudioManager* GetAudioManagerPtr();

@@ -1,0 +1,179 @@
+#include "Runtime/Audio/AudioModule.h"
+
+#include <cstring>
+
+#include "Platform/fmod/FMOD.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/SoundManager.h"
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/memory/MemoryManager.h"
+
+namespace
+{
+constexpr int kAudioFixedUpdateSlot = 36;
+constexpr int kAudioUpdateSlot = 72;
+constexpr int kAudioVideoUpdateSlot = 86;
+
+void AudioModuleStart(ModuleLifecycleCallbacks* /*block*/)
+{
+    if (ModuleRegistry::Audio() != nullptr)
+        return;
+    ModuleRegistry::SetAudio(NewObjectLabeled<AudioModule>(kMemAudio, __FILE__, __LINE__));
+    SetPlayerLoopSlot(kAudioFixedUpdateSlot, &AudioFixedUpdatePhase);
+    SetPlayerLoopSlot(kAudioUpdateSlot, &AudioUpdatePhase);
+    SetPlayerLoopSlot(kAudioVideoUpdateSlot, &AudioVideoUpdatePhase);
+}
+
+void AudioModuleNothing(ModuleLifecycleCallbacks* /*block*/) {}
+
+void AudioModuleShutdown(ModuleLifecycleCallbacks* /*block*/)
+{
+    SetPlayerLoopSlot(kAudioFixedUpdateSlot, nullptr);
+    SetPlayerLoopSlot(kAudioUpdateSlot, nullptr);
+    SetPlayerLoopSlot(kAudioVideoUpdateSlot, nullptr);
+    auto* module = static_cast<AudioModule*>(ModuleRegistry::Audio());
+    ModuleRegistry::SetAudio(nullptr);
+    if (module != nullptr)
+        DeleteLabeled(module, kMemAudio);
+}
+} // namespace
+
+void AudioFixedUpdatePhase()
+{
+    if (GetPlayStateActiveThisFrame() == 0)
+        return;
+    if (IAudio* audio = ModuleRegistry::Audio())
+        audio->FixedUpdate();
+}
+
+void AudioUpdatePhase()
+{
+    if (IAudio* audio = ModuleRegistry::Audio())
+        audio->Update();
+}
+
+void AudioVideoUpdatePhase()
+{
+    // No device query answers true before the graphics device exists, and no
+    // video playback object exists yet.
+    if (GetIsRenderingEnabledThisFrame() == 0)
+        return;
+    if (IAudio* audio = ModuleRegistry::Audio())
+        audio->UpdateVideo();
+}
+
+void RegisterAudioModule()
+{
+    static bool s_AudioModuleRegistered = false;
+    if (s_AudioModuleRegistered)
+        return;
+    s_AudioModuleRegistered = true;
+    ModuleLifecycleCallbacks* block = ModuleLifecycleCallbacksInstance();
+    block->lists[0].Register(&AudioModuleStart);
+    block->lists[1].Register(&AudioModuleNothing);
+    block->lists[2].Register(&AudioModuleShutdown);
+}
+
+void AudioModule::SetListenerPause(bool paused)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetListenerPause(paused);
+}
+
+void AudioModule::SetPause(bool paused)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetPlayerPause(paused);
+}
+
+void AudioModule::FixedUpdate()
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->FixedUpdate();
+}
+
+void AudioModule::Update()
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->Update();
+    if (SoundManager* sounds = GetSoundManager())
+        sounds->Update();
+}
+
+// Video playback objects do not exist in this build: the video hooks have
+// nothing to visit.
+void AudioModule::NotifyVideoQuit() {}
+void AudioModule::UpdateVideo() {}
+void AudioModule::NotifyVideoSceneChange() {}
+void AudioModule::NotifyVideoHook1() {}
+void AudioModule::NotifyVideoHook2() {}
+
+AudioClip* AudioModule::CreateClipFromStream(void* /*stream*/, const void* /*address*/, uint32_t /*flags*/)
+{
+    return nullptr;
+}
+
+bool AudioModule::IsSupportedAudioType(const char* name)
+{
+    if (name == nullptr)
+        return false;
+    const char* dot = std::strrchr(name, '.');
+    const int type = SoundTypeFromName(dot != nullptr ? dot + 1 : name);
+    return type != 0 && type != 13;
+}
+
+// Script audio filters come with the filter work; until then there is none.
+FMOD::DSP* AudioModule::GetOrCreateFilterDSP(AudioCustomFilter* /*filter*/)
+{
+    return nullptr;
+}
+
+AudioCustomFilter* AudioModule::CreateCustomFilter(MonoBehaviour* /*behaviour*/)
+{
+    return nullptr;
+}
+
+void AudioModule::DestroyCustomFilter(AudioCustomFilter* /*filter*/) {}
+
+FMOD::DSP* AudioModule::GetFilterDSP(AudioCustomFilter* /*filter*/)
+{
+    return nullptr;
+}
+
+void AudioModule::SetDSPBypass(FMOD::DSP* dsp, bool bypass)
+{
+    if (dsp != nullptr)
+        dsp->setBypass(bypass);
+}
+
+void AudioModule::ReloadSettings(int32_t mode)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->OnLoaded(mode);
+}
+
+bool AudioModule::SelectOutputDriver(const uint8_t* identifier)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr && manager->SetOutputDevice(identifier);
+}
+
+void AudioModule::SetPreferredDriver(const uint8_t* identifier)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetPreferredDeviceIdentifier(identifier);
+}
+
+int32_t AudioModule::GetDriverCount()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetNumOutputDrivers() : 0;
+}
+
+bool AudioModule::IsAudioDisabled()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager == nullptr || manager->IsAudioDisabled();
+}
