@@ -4,9 +4,11 @@
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptMessageSend.h"
 #include "Runtime/objects/Behaviour.h"
+#include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/services/ScriptFacingServices.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
@@ -70,6 +72,41 @@ void ComponentGetComponentFastPath(ScriptComponent* self, System::Type* type, vo
     *slot = manager != nullptr ? manager->GetComponentFast(gameObject, type) : nullptr;
 }
 
+// An engine component class of that name gives its first component; else the
+// script class of the last script component whose class has that name, and
+// then the first script component whose instance is of that class or derives
+// from it.
+VeltoEngine::Component* ComponentGetComponentByName(ScriptComponent* self, System::String* typeName)
+{
+    GameObject* gameObject = ComponentNativesGameObjectOf(self);
+    core::string name = ScriptStringToEngineString(typeName);
+    if (gameObject == nullptr)
+        return nullptr;
+    const RuntimeClassInfo* engineClass = FindClassByName(name.c_str(), 0);
+    if (engineClass != nullptr && engineClass != MonoBehaviour::GetClassInfoStatic() &&
+        engineClass->GetTypeIndex() != kUnassignedTypeIndex &&
+        IsDerivedFrom(engineClass->GetTypeIndex(), Velto::Component::GetClassInfoStatic()))
+        return WrapperAs<VeltoEngine::Component>(ScriptWrapperOf(gameObject->FindComponentOfType(engineClass)));
+    ScriptingClassPtr scriptClass = nullptr;
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        auto* behaviour = ObjectCast<MonoBehaviour>(gameObject->GetComponentAtIndex(i));
+        ScriptingClassPtr klass = behaviour != nullptr ? behaviour->GetScriptClass() : nullptr;
+        if (klass != nullptr && name == ClassName(klass))
+            scriptClass = klass;
+    }
+    if (scriptClass == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        auto* behaviour = ObjectCast<MonoBehaviour>(gameObject->GetComponentAtIndex(i));
+        ScriptingObjectPtr instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+        if (instance != nullptr && IsSubclassOf(scripting::ClassOf(instance), scriptClass))
+            return WrapperAs<VeltoEngine::Component>(instance);
+    }
+    return nullptr;
+}
+
 void ComponentGetComponentsForListInternal(ScriptComponent* self, System::Type* type, System::Object* list)
 {
     GameObject* gameObject = ComponentNativesGameObjectOf(self);
@@ -131,6 +168,7 @@ void RegisterComponentNatives()
     RegisterEngineNative("VeltoEngine.Component::get_gameObject", "", &ComponentGetGameObject);
     RegisterEngineNative("VeltoEngine.Component::GetComponentFastPath", "System.Type,System.IntPtr",
                          &ComponentGetComponentFastPath);
+    RegisterEngineNative("VeltoEngine.Component::GetComponent", "System.String", &ComponentGetComponentByName);
     RegisterEngineNative("VeltoEngine.Component::GetComponentsForListInternal", "System.Type,System.Object",
                          &ComponentGetComponentsForListInternal);
     RegisterEngineNative("VeltoEngine.Component::CompareTag", "System.String", &ComponentCompareTag);

@@ -50,6 +50,19 @@ TEST_F(ObjectNativesTest, GetTransformIsOneWrapperAndRaisesForAnUnattachedCompon
     DestroyObject(loose);
 }
 
+TEST_F(ObjectNativesTest, GetComponentByNameFindsEngineAndScriptClasses)
+{
+    ::MonoBehaviour* receiver = AddScript<GameScripts::Receiver>(*m_Enemy);
+    Ref<VeltoEngine::Transform> transform = TransformWrapper();
+    auto byName = [&](const char* name) {
+        return transform->GetComponentByName(Ref<System::String>(System::String::New(name))).Get();
+    };
+    EXPECT_EQ(byName("Transform"), transform.Get());
+    EXPECT_EQ(byName("Receiver"), receiver->GetInstance());
+    EXPECT_EQ(byName("Camera"), nullptr);
+    EXPECT_EQ(byName(""), nullptr);
+}
+
 TEST_F(ObjectNativesTest, TagsConvertBeforeTheSelfCheck)
 {
     Ref<VeltoEngine::GameObject> wrapper = Ref<VeltoEngine::GameObject>::FromObject(ScriptWrapperOf(m_Enemy));
