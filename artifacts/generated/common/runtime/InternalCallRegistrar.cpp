@@ -1,6 +1,5 @@
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
-#include <cstring>
 
 #include "Runtime/Mono/MonoManager.h"
 

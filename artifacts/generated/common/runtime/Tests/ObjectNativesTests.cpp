@@ -4,6 +4,7 @@
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/PersistentManagerHooks.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
@@ -134,6 +135,19 @@ TEST_F(ObjectNativesTest, ToStringAndTheInstanceIDOffset)
     m_Enemy = nullptr;
     EXPECT_EQ(wrapper->ToString()->ToUtf8(), "null");
     EXPECT_FALSE(VeltoEngine::Object::DoesObjectWithInstanceIDExist(stored));
+}
+
+TEST_F(ObjectNativesTest, AnIDOnlyItsLoadedFileStillHoldsExists)
+{
+    if (HasPersistentManager())
+        GTEST_SKIP() << "the world has a persistent manager of its own";
+    // A stand-in for a loaded file that still holds object 4242 on disk.
+    PersistentManagerHooks hooks;
+    hooks.isLoadable = [](InstanceID instanceID) { return instanceID == 4242; };
+    SetPersistentManagerHooks(&hooks);
+    EXPECT_TRUE(VeltoEngine::Object::DoesObjectWithInstanceIDExist(4242));
+    EXPECT_FALSE(VeltoEngine::Object::DoesObjectWithInstanceIDExist(4244));
+    SetPersistentManagerHooks(nullptr);
 }
 
 TEST_F(ObjectNativesTest, CloningWithANullParentRaisesBeforeCopying)
