@@ -75,6 +75,18 @@ TEST_F(MonoBehaviourNativesTest, PendingInvokesAreReleasedOnCancelAndDestroy)
     EXPECT_EQ(TicksAfterASecond(), 0u);
 }
 
+TEST_F(MonoBehaviourNativesTest, ActiveAndEnabledNeedsAnActiveGameObject)
+{
+    Ref<MonoBehaviourNativesScript> script = Ref<MonoBehaviourNativesScript>::FromObject(m_Behaviour->GetInstance());
+    EXPECT_TRUE(script->get_enabled());
+    EXPECT_TRUE(script->get_isActiveAndEnabled());
+    m_Host->SetActive(false);
+    EXPECT_TRUE(script->get_enabled());
+    EXPECT_FALSE(script->get_isActiveAndEnabled());
+    script->set_enabled(false);
+    EXPECT_FALSE(m_Behaviour->GetEnabled());
+}
+
 TEST_F(MonoBehaviourNativesTest, CoroutineChecksRunRoutineThenSelfThenKind)
 {
     Ref<MonoBehaviourNativesScript> script = Ref<MonoBehaviourNativesScript>::FromObject(m_Behaviour->GetInstance());
