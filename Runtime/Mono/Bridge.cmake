@@ -21,6 +21,7 @@ list(APPEND MONO_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ScriptWrapper.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScriptObjectOperations.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScriptingClassCache.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ModuleScriptingClasses.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScriptingManager.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TextAsset.cpp
 )

@@ -60,6 +60,13 @@ ScriptingObjectPtr CreateScriptWrapper(ScriptingClassPtr klass, Object* object)
     return BindWrapper(wrapper, object);
 }
 
+ScriptingObjectPtr BindScriptWrapper(ScriptingObjectPtr wrapper, Object* object)
+{
+    if (wrapper == nullptr || object == nullptr)
+        return nullptr;
+    return BindWrapper(wrapper, object);
+}
+
 ScriptingObjectPtr CreateScriptWrapperWithConstructor(ScriptingClassPtr klass, Object* object,
                                                       ScriptingExceptionPtr* exception)
 {

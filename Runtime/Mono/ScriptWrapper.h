@@ -34,6 +34,11 @@ ScriptingObjectPtr CreateScriptWrapper(ScriptingClassPtr klass, Object* object);
 // object; its exception (or null) goes to the out-parameter.
 ScriptingObjectPtr CreateScriptWrapperWithConstructor(ScriptingClassPtr klass, Object* object,
                                                       ScriptingExceptionPtr* exception);
+// Joins a wrapper that script code has just constructed to a new engine
+// object, under the object registry lock. When the object has no live wrapper
+// yet the wrapper is bound and answered; otherwise the given one stays unbound
+// and the existing wrapper is answered. Null for a null argument.
+ScriptingObjectPtr BindScriptWrapper(ScriptingObjectPtr wrapper, Object* object);
 // For a native record that owns a ManagedHandle but is no engine object: the
 // live object behind the handle; otherwise a new object of the class, held by
 // the handle in the weak mode, whose first field is set to the handle's

@@ -36,10 +36,12 @@
 #include "Runtime/player/EngineClassRegistrations.h"
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerServices.h"
+#include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 #include "Runtime/services/ActiveObjectMessages.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/transform/RenderGroupManager.h"
 #include "Runtime/transform/Transform.h"
+#include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 #ifndef VELTO_BUILD_REVISION
 #define VELTO_BUILD_REVISION "000000000000"
@@ -137,6 +139,7 @@ bool ShellInitRuntime(int argc, const char* const* argv)
 
 bool ShellInitScriptRuntime(const char* managedFolder)
 {
+    InstallEngineInternalCallRegistrar();
     return InitializeScriptRuntime(s_Argc, s_Argv, managedFolder);
 }
 

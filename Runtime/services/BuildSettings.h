@@ -19,6 +19,17 @@ class BuildSettings : public GlobalGameManager
     BuildSettings(MemoryLabel label, ObjectCreationMode mode);
     ~BuildSettings() override;
 
+    // The build index of a scene given by name or path, or -1. Comparisons
+    // need equal byte lengths and ignore ASCII case; the lowest index wins. A
+    // text without '/' is compared with each scene's file name without
+    // extension; one with '/' with each whole path, then (only when none
+    // matched) with each path's ShortScenePath.
+    int32_t FindSceneIndex(const core::string& nameOrPath) const;
+    // The path without its extension (a '.' after the last '/'), and without
+    // its first folder when it begins with "Assets/" (any case):
+    // "Assets/Levels/Forest.velto" gives "Levels/Forest".
+    static core::string ShortScenePath(const core::string& path);
+
     dynamic_array<core::string> m_Scenes;
     dynamic_array<int32_t> m_GraphicsAPIs;
 

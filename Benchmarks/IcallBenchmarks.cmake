@@ -1,0 +1,7 @@
+# Internal-call benchmarks: get_transform, INTERNAL_set_position and
+# GetComponentFastPath through a script-side InternalCall cell against the
+# direct engine call.
+add_executable(IcallBenchmarks ${CMAKE_CURRENT_LIST_DIR}/IcallBenchmarks.cpp)
+target_link_libraries(IcallBenchmarks PRIVATE velto_icalls velto_veltoengine benchmark::benchmark
+                      velto_memory_route_labels)
+velto_apply_warnings(IcallBenchmarks)

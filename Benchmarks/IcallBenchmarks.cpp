@@ -1,0 +1,152 @@
+// Internal-call benchmarks: the three hottest natives, each called through a
+// script-side InternalCall cell (bound once, then one indirect call) against
+// the engine call it stands for.
+//
+// ComponentGetTransform: Component::get_transform against reading the first
+// component of the game object and the wrapper its handle caches.
+// TransformSetPosition: Transform::INTERNAL_set_position against
+// Transform::SetPosition.
+// ComponentGetComponentFastPath: Component::GetComponentFastPath against
+// MonoManager::GetComponentFast on the game object.
+#include <benchmark/benchmark.h>
+
+#include <cstdarg>
+
+#include "Benchmarks/BenchmarkMain.h"
+#include "Platform/ambrel/Script.h"
+#include "Runtime/Mono/LazyMethodCache.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/GameObjectClasses.h"
+#include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/transform/Transform.h"
+#include "Runtime/transform/TransformHierarchy.h"
+#include "Scripts/VeltoEngine/Component.h"
+#include "Scripts/VeltoEngine/Transform.h"
+#include "Scripts/VeltoEngine/VeltoEngineImage.h"
+#include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
+
+namespace
+{
+GameObject* s_IcallBenchGameObject = nullptr;
+VeltoEngine::Transform* s_IcallBenchTransform = nullptr; // pinned by its engine object
+System::Type* s_IcallBenchType = nullptr;                // the class's type object lives as long as the class
+
+void Prepare()
+{
+    InitializeObjectModel(nullptr);
+    EditorExtension::RegisterClass();
+    RegisterGameObjectClasses();
+    RegisterTransformModule();
+    MonoManager::RegisterClass();
+    RegisterMessageParameterTypes();
+    ClassRegistry& registry = *GetClassRegistry();
+    registry.InitializeTypeIndices();
+    GetMessageRegistry().Initialize(&registry, Object::GetClassInfoStatic());
+    registry.CallInitCallbacks();
+    registry.CallPostInitCallbacks();
+    GetMessageRegistry().BuildBitTable();
+
+    VeltoEngine::RegisterVeltoEngineImage();
+    InstallEngineInternalCallRegistrar();
+    InitializeScriptRuntime(0, nullptr, "");
+    MonoManager* manager = static_cast<MonoManager*>(
+        Object::Produce(MonoManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    dynamic_array<core::string> names(kMemTempAlloc);
+    names.PushBack(core::string("VeltoEngine.dll", kMemString));
+    manager->SetAssemblyNames(names);
+    {
+        // The interface image does not carry every class the caches name yet;
+        // those misses are expected here.
+        ConsolePrintCallback quiet = [](int, const char*, va_list) { return false; };
+        SetConsolePrintCallback(quiet);
+        manager->InitializeAfterLoad();
+        SetConsolePrintCallback(nullptr);
+    }
+    CreateLazyMethodCache();
+
+    s_IcallBenchGameObject = static_cast<GameObject*>(
+        Object::Produce(GameObject::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    s_IcallBenchGameObject->Reset();
+    auto* transform =
+        static_cast<Transform*>(Object::Produce(Transform::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    transform->Reset();
+    s_IcallBenchGameObject->AddComponentInternal(transform);
+    s_IcallBenchGameObject->SetActive(true);
+    s_IcallBenchTransform = static_cast<VeltoEngine::Transform*>(ScriptWrapperOf(transform));
+    s_IcallBenchType = TypeOf<VeltoEngine::Transform>().Get();
+}
+
+void BM_ComponentGetTransformInternalCall(benchmark::State& state)
+{
+    static InternalCall<VeltoEngine::Transform*(VeltoEngine::Component*)> s_Call(
+        "VeltoEngine.Component::get_transform()");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s_Call(s_IcallBenchTransform));
+}
+BENCHMARK(BM_ComponentGetTransformInternalCall);
+
+void BM_ComponentGetTransformDirect(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        GameObject* gameObject = static_cast<Velto::Component*>(s_IcallBenchTransform->m_CachedPtr)->GetGameObject();
+        benchmark::DoNotOptimize(gameObject->GetComponentAtIndex(0)->GetScriptWrapperHandle().m_Object);
+    }
+}
+BENCHMARK(BM_ComponentGetTransformDirect);
+
+void BM_TransformSetPositionInternalCall(benchmark::State& state)
+{
+    static InternalCall<void(VeltoEngine::Transform*, Vector3f*)> s_Call(
+        "VeltoEngine.Transform::INTERNAL_set_position(VeltoEngine.Vector3&)");
+    Vector3f position(1.0f, 2.0f, 3.0f);
+    for (auto _ : state)
+    {
+        position.x += 1.0f;
+        s_Call(s_IcallBenchTransform, &position);
+    }
+}
+BENCHMARK(BM_TransformSetPositionInternalCall);
+
+void BM_TransformSetPositionDirect(benchmark::State& state)
+{
+    Transform* transform = s_IcallBenchGameObject->GetTransform();
+    Vector3f position(1.0f, 2.0f, 3.0f);
+    for (auto _ : state)
+    {
+        position.x += 1.0f;
+        transform->SetPosition(position);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TransformSetPositionDirect);
+
+void BM_ComponentGetComponentFastPathInternalCall(benchmark::State& state)
+{
+    static InternalCall<void(VeltoEngine::Component*, System::Type*, void*)> s_Call(
+        "VeltoEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)");
+    VeltoEngine::ComponentFastPathRecord record;
+    for (auto _ : state)
+    {
+        s_Call(s_IcallBenchTransform, s_IcallBenchType, &record.next);
+        benchmark::DoNotOptimize(record.result);
+    }
+}
+BENCHMARK(BM_ComponentGetComponentFastPathInternalCall);
+
+void BM_ComponentGetComponentFastPathDirect(benchmark::State& state)
+{
+    MonoManager* manager = MonoManagerInstance();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(manager->GetComponentFast(s_IcallBenchGameObject, s_IcallBenchType));
+}
+BENCHMARK(BM_ComponentGetComponentFastPathDirect);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunEngineBenchmarks(argc, argv, &Prepare);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The registrar of the engine's internal calls: every native of the scripting
+// interface is registered here, once, before the script runtime starts
+// (InitializeScriptRuntime runs the installed registrar before the runtime's
+// own initialisation). Natives live for the whole process; nothing is ever
+// unregistered.
+//
+// Each native is registered with its C++ signature (ambrel::AddInternalCall),
+// so a script-side declaration with another signature refuses to bind, and
+// with the parameter list of its script-side declaration, which the registry
+// test binds through. The names come from InternalCallManifest.txt beside
+// this file; a name that no native here serves stays unregistered, and
+// script code calling it gets MissingMethodException on every call.
+//
+// Main thread, at start-up.
+#include <typeinfo>
+#include <vector>
+
+#include "Platform/ambrel/Script.h"
+
+struct RegisteredInternalCall
+{
+    const char* name;       // "VeltoEngine.Transform::INTERNAL_get_position"
+    const char* parameters; // the declaration's list: "VeltoEngine.Vector3&"
+    const std::type_info* signature;
+};
+
+// Registers every native (all areas). Calling it again re-registers the same
+// natives; the record of registrations is not duplicated.
+void RegisterEngineInternalCalls();
+// Installs RegisterEngineInternalCalls as the hook InitializeScriptRuntime
+// runs before the runtime starts.
+void InstallEngineInternalCallRegistrar();
+// What RegisterEngineInternalCalls registered, in registration order.
+const std::vector<RegisteredInternalCall>& RegisteredEngineInternalCalls();
+
+// One registration: the runtime's typed table and the record above.
+void RecordEngineInternalCall(const char* name, const char* parameters, const std::type_info& signature);
+template <typename R, typename... A>
+void RegisterEngineNative(const char* name, const char* parameters, R (*function)(A...))
+{
+    ambrel::AddInternalCall(name, function);
+    RecordEngineInternalCall(name, parameters, typeid(R(A...)));
+}
+
+// The areas, one source unit each.
+void RegisterComponentNatives();
+void RegisterObjectNatives();
+void RegisterGameObjectNatives();
+void RegisterTransformNatives();
+void RegisterMonoBehaviourNatives();

@@ -1,0 +1,196 @@
+// Natives of components, game objects and objects, through script-side calls.
+#include <thread>
+
+#include "Platform/ambrel/RuntimeApi.h"
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/PersistentManagerHooks.h"
+#include "Runtime/objects/TagManager.h"
+#include "Runtime/transform/Transform.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/Transform.h"
+#include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
+
+namespace
+{
+class ObjectNativesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureIcallWorld();
+        m_Enemy = NewScriptTestObject("Enemy");
+    }
+    void TearDown() override { DestroyScriptTestObject(m_Enemy); }
+
+    Ref<VeltoEngine::Transform> TransformWrapper()
+    {
+        return Ref<VeltoEngine::Transform>::FromObject(ScriptWrapperOf(m_Enemy->GetTransform()));
+    }
+
+    GameObject* m_Enemy = nullptr;
+};
+
+TEST_F(ObjectNativesTest, GetTransformIsOneWrapperAndRaisesForAnUnattachedComponent)
+{
+    Ref<VeltoEngine::GameObject> wrapper = Ref<VeltoEngine::GameObject>::FromObject(ScriptWrapperOf(m_Enemy));
+    Ref<VeltoEngine::Transform> transform = TransformWrapper();
+    Ref<VeltoEngine::Transform> first = transform->get_transform();
+    EXPECT_EQ(first.Get(), transform.Get());
+    EXPECT_EQ(transform->get_transform().Get(), first.Get());
+    EXPECT_EQ(wrapper->get_transform().Get(), first.Get());
+
+    auto* loose = static_cast<Transform*>(
+        ::Object::Produce(Transform::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    loose->Reset();
+    Ref<VeltoEngine::Transform> looseWrapper = Ref<VeltoEngine::Transform>::FromObject(ScriptWrapperOf(loose));
+    EXPECT_EQ(RaisedMessage<VeltoEngine::VeltoException>([&] { looseWrapper->get_transform(); }),
+              "The component is not attached to any game object!");
+    EXPECT_EQ(looseWrapper->get_gameObject().Get(), nullptr);
+    DestroyObject(loose);
+}
+
+TEST_F(ObjectNativesTest, GetComponentByNameFindsEngineAndScriptClasses)
+{
+    ::MonoBehaviour* receiver = AddScript<GameScripts::Receiver>(*m_Enemy);
+    Ref<VeltoEngine::Transform> transform = TransformWrapper();
+    auto byName = [&](const char* name) {
+        return transform->GetComponentByName(Ref<System::String>(System::String::New(name))).Get();
+    };
+    EXPECT_EQ(byName("Transform"), transform.Get());
+    EXPECT_EQ(byName("Receiver"), receiver->GetInstance());
+    EXPECT_EQ(byName("Camera"), nullptr);
+    EXPECT_EQ(byName(""), nullptr);
+}
+
+TEST_F(ObjectNativesTest, TagsConvertBeforeTheSelfCheck)
+{
+    Ref<VeltoEngine::GameObject> wrapper = Ref<VeltoEngine::GameObject>::FromObject(ScriptWrapperOf(m_Enemy));
+    Ref<VeltoEngine::Transform> transform = TransformWrapper();
+    Ref<VeltoEngine::Transform> detached = transform;
+    EXPECT_TRUE(transform->CompareTag(Ref<System::String>(System::String::New("Untagged"))));
+    wrapper->set_tag(Ref<System::String>(System::String::New("Player")));
+    EXPECT_EQ(wrapper->get_tag()->ToUtf8(), "Player");
+    EXPECT_EQ(VeltoEngine::GameObject::FindGameObjectWithTag(Ref<System::String>(System::String::New("Player"))).Get(),
+              wrapper.Get());
+
+    DestroyScriptTestObject(m_Enemy);
+    m_Enemy = nullptr;
+    EXPECT_EQ(RaisedMessage<VeltoEngine::VeltoException>(
+                  [&] { detached->CompareTag(Ref<System::String>(System::String::New("Nope"))); }),
+              "Tag: Nope is not defined.");
+    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { detached->CompareTag(nullptr); }),
+              "Tag: tag name is null.");
+    {
+        ScopedLogCapture log;
+        wrapper->set_tag(Ref<System::String>(System::String::New("Nope")));
+        std::vector<CapturedLogEntry> entries = log.Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].message, "Tag: Nope is not defined.");
+        EXPECT_EQ(entries[0].instanceID, 0);
+    }
+    EXPECT_EQ(RaisedMessage<System::NullReferenceException>(
+                  [&] { wrapper->set_tag(Ref<System::String>(System::String::New("Player"))); }),
+              "");
+}
+
+TEST_F(ObjectNativesTest, GetComponentFastPathClearsTheSlotBeforeRaising)
+{
+    Ref<VeltoEngine::GameObject> wrapper = Ref<VeltoEngine::GameObject>::FromObject(ScriptWrapperOf(m_Enemy));
+    Ref<VeltoEngine::Transform> transform = TransformWrapper();
+    VeltoEngine::ComponentFastPathRecord record;
+    transform->GetComponentFastPath(TypeOf<VeltoEngine::Transform>(), &record.next);
+    EXPECT_EQ(record.result, transform.Get());
+
+    DestroyScriptTestObject(m_Enemy);
+    m_Enemy = nullptr;
+    for (bool onGameObject : {false, true})
+    {
+        record.result = reinterpret_cast<System::Object*>(transform.Get());
+        EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] {
+                      if (onGameObject)
+                          wrapper->GetComponentFastPath(TypeOf<VeltoEngine::Transform>(), &record.next);
+                      else
+                          transform->GetComponentFastPath(TypeOf<VeltoEngine::Transform>(), &record.next);
+                  }),
+                  "");
+        EXPECT_EQ(record.result, nullptr);
+    }
+}
+
+TEST_F(ObjectNativesTest, ToStringAndTheInstanceIDOffset)
+{
+    Ref<VeltoEngine::GameObject> wrapper = Ref<VeltoEngine::GameObject>::FromObject(ScriptWrapperOf(m_Enemy));
+    EXPECT_EQ(wrapper->ToString()->ToUtf8(), "Enemy (VeltoEngine.GameObject)");
+    const int32_t offset = VeltoEngine::Object::GetOffsetOfInstanceIDInCPlusPlusObject();
+    EXPECT_EQ(offset, 8);
+    int32_t stored = 0;
+    std::memcpy(&stored, static_cast<char*>(wrapper->NativePointer()) + offset, sizeof(stored));
+    EXPECT_EQ(stored, InstanceIDOfScriptObject(wrapper.Get()));
+    EXPECT_TRUE(VeltoEngine::Object::DoesObjectWithInstanceIDExist(stored));
+    EXPECT_FALSE(VeltoEngine::Object::DoesObjectWithInstanceIDExist(0));
+
+    DestroyScriptTestObject(m_Enemy);
+    m_Enemy = nullptr;
+    EXPECT_EQ(wrapper->ToString()->ToUtf8(), "null");
+    EXPECT_FALSE(VeltoEngine::Object::DoesObjectWithInstanceIDExist(stored));
+}
+
+TEST_F(ObjectNativesTest, AnIDOnlyItsLoadedFileStillHoldsExists)
+{
+    if (HasPersistentManager())
+        GTEST_SKIP() << "the world has a persistent manager of its own";
+    // A stand-in for a loaded file that still holds object 4242 on disk.
+    PersistentManagerHooks hooks;
+    hooks.isLoadable = [](InstanceID instanceID) { return instanceID == 4242; };
+    SetPersistentManagerHooks(&hooks);
+    EXPECT_TRUE(VeltoEngine::Object::DoesObjectWithInstanceIDExist(4242));
+    EXPECT_FALSE(VeltoEngine::Object::DoesObjectWithInstanceIDExist(4244));
+    SetPersistentManagerHooks(nullptr);
+}
+
+TEST_F(ObjectNativesTest, CloningWithANullParentRaisesBeforeCopying)
+{
+    Ref<VeltoEngine::GameObject> wrapper = Ref<VeltoEngine::GameObject>::FromObject(ScriptWrapperOf(m_Enemy));
+    dynamic_array<int32_t> before(kMemTempAlloc);
+    FindInstanceIDsOfType(GameObject::GetClassInfoStatic(), before, false);
+    static InternalCall<VeltoEngine::Object*(VeltoEngine::Object*, VeltoEngine::Transform*, int32_t)> s_CloneWithParent(
+        "VeltoEngine.Object::Internal_CloneSingleWithParent(VeltoEngine.Object,VeltoEngine.Transform,System.Boolean)");
+    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_CloneWithParent(wrapper.Get(), nullptr, 1); }),
+              "");
+    dynamic_array<int32_t> after(kMemTempAlloc);
+    FindInstanceIDsOfType(GameObject::GetClassInfoStatic(), after, false);
+    EXPECT_EQ(after.size(), before.size());
+
+    Ref<VeltoEngine::Object> copy = VeltoEngine::Object::InstantiateCopy(Ref<VeltoEngine::Object>(wrapper));
+    ASSERT_TRUE(VeltoEngine::Object::Exists(copy));
+    EXPECT_NE(copy.Get(), wrapper.Get());
+    DestroyScriptTestObject(static_cast<GameObject*>(NativeObjectOrNull(copy.Get())));
+}
+
+TEST_F(ObjectNativesTest, EnsureRunningOnMainThreadRaisesOnlyOnAWorker)
+{
+    VeltoEngine::Object::EnsureRunningOnMainThread();
+    std::string message;
+    std::thread worker([&] {
+        AttachThread(scripting::RootDomain());
+        message = RaisedMessage<VeltoEngine::VeltoException>([] { VeltoEngine::Object::EnsureRunningOnMainThread(); });
+        DetachThread();
+    });
+    worker.join();
+    EXPECT_EQ(message, "EnsureRunningOnMainThread can only be called from the main thread");
+}
+
+TEST_F(ObjectNativesTest, CreatedGameObjectsBindTheConstructedWrapper)
+{
+    Ref<VeltoEngine::GameObject> created = New<VeltoEngine::GameObject>(Ref<System::String>(System::String::New("Spawned")));
+    auto* gameObject = static_cast<GameObject*>(NativeObjectOrNull(created.Get()));
+    ASSERT_NE(gameObject, nullptr);
+    EXPECT_STREQ(gameObject->GetName(), "Spawned");
+    EXPECT_NE(gameObject->GetTransform(), nullptr);
+    EXPECT_EQ(ScriptWrapperOf(gameObject), created.Get());
+    EXPECT_EQ(VeltoEngine::GameObject::Find(Ref<System::String>(System::String::New("/Spawned"))).Get(), created.Get());
+    DestroyScriptTestObject(gameObject);
+}
+} // namespace
