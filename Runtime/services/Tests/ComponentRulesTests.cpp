@@ -14,61 +14,10 @@
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/services/ComponentAddition.h"
 #include "Runtime/services/ComponentRequirements.h"
+#include "Runtime/services/Tests/ServicesStandIns.h"
 #include "Runtime/transform/RectTransform.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/Transform.h"
-
-#define VELTO_RULES_STAND_IN(ClassName, Base)                                                                          \
-    class ClassName : public Base                                                                                      \
-    {                                                                                                                  \
-        VELTO_DECLARE_OBJECT_CLASS(ClassName, Base)                                                                    \
-        ClassName(MemoryLabel label, ObjectCreationMode mode)                                                          \
-            : Base(label, mode)                                                                                        \
-        {                                                                                                              \
-        }                                                                                                              \
-    };
-
-namespace RulesStandIns
-{
-VELTO_RULES_STAND_IN(Camera, Velto::Component)
-VELTO_RULES_STAND_IN(FlareLayer, Velto::Component)
-VELTO_RULES_STAND_IN(Renderer, Velto::Component)
-VELTO_RULES_STAND_IN(MeshRenderer, Renderer)
-VELTO_RULES_STAND_IN(SpriteRenderer, Renderer)
-VELTO_RULES_STAND_IN(MeshFilter, Velto::Component)
-VELTO_RULES_STAND_IN(TextMesh, Velto::Component)
-VELTO_RULES_STAND_IN(Rigidbody, Velto::Component)
-VELTO_RULES_STAND_IN(Collider, Velto::Component)
-VELTO_RULES_STAND_IN(BoxCollider, Collider)
-VELTO_RULES_STAND_IN(AudioSource, Velto::Component)
-
-VELTO_IMPLEMENT_OBJECT_CLASS(Camera, "Camera", "", 20, kClassFlagsNone)
-VELTO_IMPLEMENT_OBJECT_CLASS(FlareLayer, "FlareLayer", "", 124, kClassFlagsNone)
-VELTO_IMPLEMENT_OBJECT_CLASS(Renderer, "Renderer", "", 25, kClassAbstract)
-VELTO_IMPLEMENT_OBJECT_CLASS(MeshRenderer, "MeshRenderer", "", 23, kClassFlagsNone)
-VELTO_IMPLEMENT_OBJECT_CLASS(SpriteRenderer, "SpriteRenderer", "", 212, kClassFlagsNone)
-VELTO_IMPLEMENT_OBJECT_CLASS(MeshFilter, "MeshFilter", "", 33, kClassFlagsNone)
-VELTO_IMPLEMENT_OBJECT_CLASS(TextMesh, "TextMesh", "", 102, kClassFlagsNone)
-VELTO_IMPLEMENT_OBJECT_CLASS(Rigidbody, "Rigidbody", "", 54, kClassFlagsNone)
-VELTO_IMPLEMENT_OBJECT_CLASS(Collider, "Collider", "", 56, kClassAbstract)
-VELTO_IMPLEMENT_OBJECT_CLASS(BoxCollider, "BoxCollider", "", 65, kClassFlagsNone)
-VELTO_IMPLEMENT_OBJECT_CLASS(AudioSource, "AudioSource", "", 82, kClassFlagsNone)
-
-namespace
-{
-const TestClassRegistration s_Camera(&Camera::RegisterClass);
-const TestClassRegistration s_FlareLayer(&FlareLayer::RegisterClass);
-const TestClassRegistration s_Renderer(&Renderer::RegisterClass);
-const TestClassRegistration s_MeshRenderer(&MeshRenderer::RegisterClass);
-const TestClassRegistration s_SpriteRenderer(&SpriteRenderer::RegisterClass);
-const TestClassRegistration s_MeshFilter(&MeshFilter::RegisterClass);
-const TestClassRegistration s_TextMesh(&TextMesh::RegisterClass);
-const TestClassRegistration s_Rigidbody(&Rigidbody::RegisterClass);
-const TestClassRegistration s_Collider(&Collider::RegisterClass);
-const TestClassRegistration s_BoxCollider(&BoxCollider::RegisterClass);
-const TestClassRegistration s_AudioSource(&AudioSource::RegisterClass);
-} // namespace
-} // namespace RulesStandIns
 
 // The tests live beside the stand-ins so they read as the engine's classes.
 namespace RulesStandIns
