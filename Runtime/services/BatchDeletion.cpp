@@ -4,6 +4,7 @@
 
 #include "Runtime/core/Threads/EngineThread.h"
 #include "Runtime/core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/memory/MemoryManager.h"
 
 namespace
@@ -41,6 +42,20 @@ void* BatchDeleteThreadMain(void* userData)
     }
     return nullptr;
 }
+
+void StartBatchDeleteThreadAtStartup(void*)
+{
+    StartBatchDeleteThread();
+}
+
+void StopBatchDeleteThreadAtShutdown(void*)
+{
+    StopBatchDeleteThread();
+}
+
+// The thread lives from engine start (before any scene loads) to shutdown.
+[[maybe_unused]] const int s_BatchDeleteThreadRegistered =
+    RuntimeInitRegistration(0, &StartBatchDeleteThreadAtStartup, &StopBatchDeleteThreadAtShutdown, 0, nullptr);
 } // namespace
 
 void StartBatchDeleteThread()
