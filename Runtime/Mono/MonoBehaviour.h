@@ -68,6 +68,8 @@ class MonoBehaviour : public Behaviour
     ScriptingClassPtr GetScriptClass() const { return ScriptCacheClass(m_ScriptCache); }
     ScriptingMethodPtr GetMethod(int32_t index) const;
     bool IsAwakeCalled() const { return m_AwakeCalled; }
+    // Set once its destruction has begun (WillDestroy).
+    bool IsDestroying() const { return m_Destroying; }
     bool IsStartCalled() const { return m_StartCalled; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool value) { m_UseGUILayout = value; }

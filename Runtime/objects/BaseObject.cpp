@@ -322,6 +322,13 @@ void DestroyObject(Object* object)
     DeleteObject(object);
 }
 
+void DetachFromPersistentFile(Object* object)
+{
+    if (object != nullptr && object->IsPersistent() && s_HasPersistentManager &&
+        s_PersistentManager.detachObject != nullptr)
+        s_PersistentManager.detachObject(object->GetInstanceID(), 1);
+}
+
 void DeleteObjectByInstanceID(InstanceID instanceID)
 {
     if (s_HasPersistentManager && s_PersistentManager.detachObject != nullptr)

@@ -358,6 +358,10 @@ void DeleteObject(Object* object);
 // DeleteObject, after the persistent manager forgets the file binding of a
 // persistent object. The engine-wide way to destroy an object.
 void DestroyObject(Object* object);
+// Unties a persistent object from its serialized file (the persistent
+// manager's detach), as destruction does before the object goes; nothing for
+// other objects or without a persistent manager.
+void DetachFromPersistentFile(Object* object);
 // DeleteObject without taking the lock (the caller holds it).
 void DeleteObjectUnlocked(Object* object);
 void DeleteObjectByInstanceID(InstanceID instanceID);

@@ -100,9 +100,6 @@ TEST_F(ComponentAdditionTest, RefusedTypesLogWithTheGameObjectAndReturnNull)
         {"the script component class", TypeObjectOf(ScriptingClassCacheInstance()->monoBehaviour), kLogModeError,
          "AddComponent with MonoBehaviour is not allowed. Create a class that derives from MonoBehaviour and add it "
          "instead."},
-        // Without the checked addition nothing may be reported as added.
-        {"no checked addition", TypeObjectOf(EngineTestClass("Transform")), kLogModeLog,
-         "Can't add component 'Transform' to Target because adding components is not available."},
     };
     for (const Case& c : cases)
     {

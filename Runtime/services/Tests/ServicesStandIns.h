@@ -1,0 +1,42 @@
+#pragma once
+// Stand-ins for the engine classes the component rules name, registered under
+// their real class IDs and names (the real classes live in later modules).
+#include "Runtime/objects/Component.h"
+
+#define VELTO_RULES_STAND_IN(ClassName, Base)                                                                          \
+    class ClassName : public Base                                                                                      \
+    {                                                                                                                  \
+        VELTO_DECLARE_OBJECT_CLASS(ClassName, Base)                                                                    \
+        ClassName(MemoryLabel label, ObjectCreationMode mode)                                                          \
+            : Base(label, mode)                                                                                        \
+        {                                                                                                              \
+        }                                                                                                              \
+    };
+
+namespace RulesStandIns
+{
+VELTO_RULES_STAND_IN(Camera, Velto::Component)
+VELTO_RULES_STAND_IN(FlareLayer, Velto::Component)
+VELTO_RULES_STAND_IN(Renderer, Velto::Component)
+VELTO_RULES_STAND_IN(MeshRenderer, Renderer)
+VELTO_RULES_STAND_IN(SpriteRenderer, Renderer)
+VELTO_RULES_STAND_IN(MeshFilter, Velto::Component)
+VELTO_RULES_STAND_IN(TextMesh, Velto::Component)
+VELTO_RULES_STAND_IN(Rigidbody, Velto::Component)
+VELTO_RULES_STAND_IN(Collider, Velto::Component)
+VELTO_RULES_STAND_IN(BoxCollider, Collider)
+VELTO_RULES_STAND_IN(AudioSource, Velto::Component)
+
+// On deactivation destroys the object set in s_Target with the rules (then
+// forgets it), to reach destruction from inside an activation pass.
+class DestroyingOnDeactivate : public Velto::Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(DestroyingOnDeactivate, Velto::Component)
+    DestroyingOnDeactivate(MemoryLabel label, ObjectCreationMode mode)
+        : Velto::Component(label, mode)
+    {
+    }
+    void Deactivate(int32_t mode) override;
+    static Object* s_Target;
+};
+} // namespace RulesStandIns
