@@ -101,6 +101,10 @@ public:
     // Each ID's stored class (null where unknown), in list order.
     void ClassesOfInstanceIDs(const dynamic_array<InstanceID>& instanceIDs,
         dynamic_array<const RuntimeClassInfo*>& out);
+    // Each ID's stored class and location in one lock round-trip; an unknown ID
+    // has no class and the location {-1, 0}.
+    void ClassesAndIdentifiersOfInstanceIDs(const dynamic_array<InstanceID>& instanceIDs,
+        dynamic_array<const RuntimeClassInfo*>& outClasses, dynamic_array<SerializedObjectIdentifier>& outIdentifiers);
     // Path IDs of the file's producible objects less the detached ones, in file order.
     void PathIDsInFile(const core::string& path, dynamic_array<int64_t>& out);
     // The same with each one's stored class.
