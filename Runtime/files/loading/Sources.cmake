@@ -18,4 +18,6 @@ list(APPEND FILES_TEST_SOURCES
     loading/Tests/PreloadDataTests.cpp
     loading/Tests/LoadingTestSupport.cpp
     loading/Tests/LoadSceneOperationTests.cpp
+    loading/Tests/PreloadQueueTests.cpp
+    loading/Tests/UnusedAssetCollectorTests.cpp
 )

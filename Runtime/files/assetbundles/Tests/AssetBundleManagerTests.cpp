@@ -36,7 +36,6 @@ VELTO_IMPLEMENT_OBJECT_CLASS(AbmScript, "MonoScript", "", 115, kClassFlagsNone)
 
 namespace
 {
-const TestClassRegistration s_RegisterAbmBundle(&AssetBundle::RegisterClass);
 const TestClassRegistration s_RegisterAbmAsset(&AbmAsset::RegisterClass);
 const TestClassRegistration s_RegisterAbmScript(&AbmScript::RegisterClass);
 

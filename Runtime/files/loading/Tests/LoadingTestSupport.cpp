@@ -17,7 +17,6 @@ const TestClassRegistration s_RegisterLstTexture(&LstTexture::RegisterClass);
 const TestClassRegistration s_RegisterLstMaterial(&LstMaterial::RegisterClass);
 const TestClassRegistration s_RegisterLstSceneNode(&LstSceneNode::RegisterClass);
 const TestClassRegistration s_RegisterLstGlobalManager(&LstGlobalManager::RegisterClass);
-const TestClassRegistration s_RegisterLstPreloadData(&PreloadData::RegisterClass);
 
 void LstLoaded(const Object& object, int32_t mode)
 {
