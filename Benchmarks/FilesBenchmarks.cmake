@@ -12,3 +12,9 @@ target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SerializedFileB
 target_link_libraries(FilesBenchmarks PRIVATE velto_writer)
 # Loading objects through the persistent manager against fread (persistent area).
 target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PersistentManagerBenchmarks.cpp)
+# Scene loads through the loading thread against a whole-file load, and the
+# unused-asset pass against a walk of the ID map (loading area; a program of
+# its own, since it sets up the object model itself).
+add_executable(LoadingBenchmarks ${CMAKE_CURRENT_LIST_DIR}/LoadingBenchmarks.cpp)
+target_link_libraries(LoadingBenchmarks PRIVATE velto_files velto_writer benchmark::benchmark velto_memory_route_labels)
+velto_apply_warnings(LoadingBenchmarks)

@@ -142,6 +142,13 @@ void TimeManager::TransferFields(TransferFunction& transfer)
 
 VELTO_IMPLEMENT_TRANSFERS(TimeManager)
 
+void TimeManager::OnLevelLoaded()
+{
+    m_LevelLoadOffset = -m_FrameClock.time;
+    m_FirstFrame = true;
+    m_FirstFrameAfterReset = true;
+}
+
 void TimeManager::ResetTime(bool playing)
 {
     m_FrameClock.time = 0.0;

@@ -70,6 +70,11 @@ class TimeManager : public GlobalGameManager
     bool AdvanceFixedStep();
     // The next frame advances by a small fixed step instead of the whole pause.
     void DidChangePauseState();
+    // A scene load finished: the time since level load starts again at 0 and
+    // the next frame does not advance by the time the load took.
+    void OnLevelLoaded();
+    // Active time since the last level load.
+    double GetTimeSinceLevelLoad() const { return m_ActiveClock.time + m_LevelLoadOffset; }
 
     double GetFixedTime() const { return m_FixedClock.time; }
     double GetFrameTime() const { return m_FrameClock.time; }
@@ -104,6 +109,7 @@ private:
     int32_t m_FrameCount;
     double m_RealtimeOffset;
     double m_RealtimeAtReset;
+    double m_LevelLoadOffset = 0.0;
     float m_TimeScale;
     float m_MaximumTimestep;
     float m_MaximumParticleTimestep;

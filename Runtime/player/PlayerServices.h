@@ -12,6 +12,11 @@
 // Tests fill the table with recorders. Copied in and read on the main thread.
 #include <cstdint>
 
+#include "Runtime/files/loading/PreloadQueue.h"
+
+// Stops the loading thread of the preload queue when the queue exists.
+void PlayerStopLoadingThread();
+
 struct PlayerServiceHooks
 {
     // ---- Graphics device ----
@@ -88,10 +93,12 @@ struct PlayerServiceHooks
     // (build index 0, load mode 2). Asynchronous: returns the preload operation.
     void* (*loadScene)(const char* scenePath, const char* levelFile, const char* sharedAssets, bool async) = nullptr;
     void (*unloadAllScenes)() = nullptr;
-    void (*pumpLoadQueue)() = nullptr;
+    // The load queue is the files module's, which the player links: these three
+    // are filled from the start.
+    void (*pumpLoadQueue)() = &PumpLoadQueue;
     void (*advanceStreamedBundleDownloads)() = nullptr;
-    void (*stopLoadingThread)() = nullptr;
-    void (*destroyPreloadQueue)() = nullptr;
+    void (*stopLoadingThread)() = &PlayerStopLoadingThread;
+    void (*destroyPreloadQueue)() = &PreloadQueue::Shutdown;
 
     // ---- Engine services ----
     void (*startBatchDeleteThread)() = nullptr;

@@ -21,6 +21,7 @@
 #include "Runtime/core/Utilities/LogOnce.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
+#include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/files/vfs/FileUtilities.h"
@@ -177,10 +178,26 @@ bool IsPlayerFocused() { return s_Focused; }
 bool IsRuntimeInitialized() { return s_RuntimeInitialized; }
 bool IsEngineGraphicsInitialized() { return s_GraphicsInitialized; }
 
+namespace
+{
+void PlayerRestartTimeSinceLevelLoad()
+{
+    if (TimeManager* time = TimeManagerInstance())
+        time->OnLevelLoaded();
+}
+} // namespace
+
 void PlayerInitRuntime()
 {
     if (s_RuntimeInitialized)
         return;
+    // A finished scene load restarts the level clock.
+    LoadingServiceHooks loading = GetLoadingServiceHooks();
+    if (loading.restartTimeSinceLevelLoad == nullptr)
+    {
+        loading.restartTimeSinceLevelLoad = &PlayerRestartTimeSinceLevelLoad;
+        SetLoadingServiceHooks(loading);
+    }
     (void)s_PlayerRuntimeRegistration;
     s_MainThread = CurrentThreadId();
     s_RuntimeInitialized = true;

@@ -54,6 +54,7 @@ public:
     void SetTempAllocatorSize(uint64_t size) { m_TempAllocatorSize = size; }
 
     const char* GetName() const { return m_Name; }
+    uint64_t GetTempAllocatorSize() const { return m_TempAllocatorSize; }
     int32_t GetPriorityLevel() const { return m_PriorityLevel; }
     bool IsRunning() const { return m_Running.load(std::memory_order_relaxed); }
     bool IsStopRequested() const { return m_StopRequested.load(std::memory_order_relaxed); }

@@ -1,11 +1,23 @@
-# Load operations and the queues between the loading and main threads (append
-# to FILES_SOURCES / FILES_TEST_SOURCES, paths relative to Runtime/files).
+# Load operations, the loading thread and its queues, and unused-asset
+# collection (append to FILES_SOURCES / FILES_TEST_SOURCES, paths relative to
+# Runtime/files).
 list(APPEND FILES_SOURCES
     loading/AsyncOperation.cpp
     loading/LoadedObjectQueue.cpp
+    loading/LoadingHooks.cpp
+    loading/LoadOperation.cpp
+    loading/LoadSceneOperation.cpp
     loading/PreloadData.cpp
+    loading/PreloadManagerOperation.cpp
+    loading/PreloadQueue.cpp
+    loading/UnloadUnusedAssetsOperation.cpp
+    loading/UnusedAssetCollector.cpp
 )
 list(APPEND FILES_TEST_SOURCES
     loading/Tests/AsyncOperationTests.cpp
     loading/Tests/PreloadDataTests.cpp
+    loading/Tests/LoadingTestSupport.cpp
+    loading/Tests/LoadSceneOperationTests.cpp
+    loading/Tests/PreloadQueueTests.cpp
+    loading/Tests/UnusedAssetCollectorTests.cpp
 )

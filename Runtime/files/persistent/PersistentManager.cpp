@@ -301,6 +301,29 @@ void PersistentManager::ClassesOfInstanceIDs(const dynamic_array<InstanceID>& in
         out.PushBack(ClassOfInstanceID(instanceID));
 }
 
+void PersistentManager::ClassesAndIdentifiersOfInstanceIDs(const dynamic_array<InstanceID>& instanceIDs,
+    dynamic_array<const RuntimeClassInfo*>& outClasses, dynamic_array<SerializedObjectIdentifier>& outIdentifiers)
+{
+    RecursiveLockScope lock(m_ManagerLock);
+    for (InstanceID instanceID : instanceIDs)
+    {
+        SerializedObjectIdentifier identifier;
+        const RuntimeClassInfo* classInfo = nullptr;
+        if (m_Remapper.Lookup(instanceID, identifier) && identifier.serializedFileIndex >= 0
+            && static_cast<size_t>(identifier.serializedFileIndex) < m_Files.size())
+        {
+            SerializedFileReader* file = OpenFileSlot(identifier.serializedFileIndex).file;
+            classInfo = file != nullptr ? file->GetClassOfObject(identifier.localIdentifierInFile) : nullptr;
+        }
+        else
+        {
+            identifier = SerializedObjectIdentifier();
+        }
+        outClasses.PushBack(classInfo);
+        outIdentifiers.PushBack(identifier);
+    }
+}
+
 void PersistentManager::PathIDsAndClassesInFile(const core::string& path, dynamic_array<int64_t>& outPathIDs,
     dynamic_array<const RuntimeClassInfo*>& outClasses)
 {

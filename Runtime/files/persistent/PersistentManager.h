@@ -101,6 +101,10 @@ public:
     // Each ID's stored class (null where unknown), in list order.
     void ClassesOfInstanceIDs(const dynamic_array<InstanceID>& instanceIDs,
         dynamic_array<const RuntimeClassInfo*>& out);
+    // Each ID's stored class and location in one lock round-trip; an unknown ID
+    // has no class and the location {-1, 0}.
+    void ClassesAndIdentifiersOfInstanceIDs(const dynamic_array<InstanceID>& instanceIDs,
+        dynamic_array<const RuntimeClassInfo*>& outClasses, dynamic_array<SerializedObjectIdentifier>& outIdentifiers);
     // Path IDs of the file's producible objects less the detached ones, in file order.
     void PathIDsInFile(const core::string& path, dynamic_array<int64_t>& out);
     // The same with each one's stored class.
@@ -171,6 +175,13 @@ public:
     // Sets to 0 every listed ID that is pending or already in the ID map.
     void DropAlreadyLoadedIDs(InstanceID* instanceIDs, size_t count);
     size_t GetPendingCount();
+    // Main thread, without waiting: false when another thread holds the
+    // pending-objects lock; else activates the object when its read is complete
+    // (an ID whose entry is gone or not yet read is dropped) and answers true.
+    bool TryActivatePendingObject(InstanceID instanceID);
+    // Appends the IDs of every pending object whose read is complete.
+    void CollectReadPendingInstanceIDs(dynamic_array<InstanceID>& out);
+    RecursiveLock& GetPendingLock() { return m_PendingLock; }
 
     // ---- Read and write context ----
     // The file whose references LocalRefToInstanceID converts; -1 when none.

@@ -70,6 +70,27 @@ Object* PersistentManager::ActivatePendingObject(InstanceID instanceID)
     return FindInstanceIDInMemory(instanceID);
 }
 
+bool PersistentManager::TryActivatePendingObject(InstanceID instanceID)
+{
+    if (!m_PendingLock.TryAcquire())
+        return false;
+    ActivatePendingObject(instanceID);
+    return true;
+}
+
+void PersistentManager::CollectReadPendingInstanceIDs(dynamic_array<InstanceID>& out)
+{
+    RecursiveLockScope pending(m_PendingLock);
+    const size_t first = out.size();
+    for (const auto& entry : m_PendingObjects)
+    {
+        if (entry.second.readComplete)
+            out.PushBack(entry.first);
+    }
+    // Activation order does not depend on the table's hashing.
+    std::sort(out.begin() + first, out.end());
+}
+
 Object* PersistentManager::FindObjectDuringLoad(InstanceID instanceID)
 {
     if (instanceID == 0)

@@ -85,6 +85,22 @@ TEST_F(TimeManagerTest, StallAdvancesByTheMaximumTimestepAndPauseBySmallStep)
     EXPECT_NEAR(m_Manager->GetFrameTime() - paused, 0.02, 1e-6);
 }
 
+TEST_F(TimeManagerTest, LevelLoadRestartsTheTimeSinceLevelLoadAndSkipsTheLoadingPause)
+{
+    Frame(0.0);
+    Frame(0.0);
+    Frame(0.1);
+    ASSERT_NEAR(m_Manager->GetTimeSinceLevelLoad(), 0.12, 1e-7);
+    m_Manager->OnLevelLoaded();
+    EXPECT_EQ(m_Manager->GetTimeSinceLevelLoad(), 0.0);
+    const double loaded = m_Manager->GetFrameTime();
+    // The seconds the load took are not played back.
+    Frame(5.0);
+    EXPECT_EQ(m_Manager->GetFrameTime(), loaded);
+    Frame(0.1);
+    EXPECT_NEAR(m_Manager->GetTimeSinceLevelLoad(), 0.02, 1e-6);
+}
+
 TEST_F(TimeManagerTest, FixedStepsCatchUpWithTheFrameAndSwitchTheActiveClock)
 {
     Frame(0.0);

@@ -1,0 +1,15 @@
+# Asset bundles: the bundle object, the registry and the archive mount paths
+# (append to FILES_SOURCES / FILES_TEST_SOURCES, paths relative to Runtime/files).
+list(APPEND FILES_SOURCES
+    assetbundles/ArchiveMountPath.cpp
+    assetbundles/AssetBundle.cpp
+    assetbundles/AssetBundleManager.cpp
+)
+list(APPEND FILES_TEST_SOURCES
+    assetbundles/Tests/AssetBundleTests.cpp
+    assetbundles/Tests/AssetBundleManagerTests.cpp
+    ../serialize/Tests/TransferTestSupport.cpp
+)
+# The transfer-test helpers declare a global ToVector that clashes with the
+# serialized-file tests' own in a shared batch.
+set_source_files_properties(assetbundles/Tests/AssetBundleTests.cpp ../serialize/Tests/TransferTestSupport.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -1,0 +1,94 @@
+#pragma once
+// PreloadQueue: runs every PreloadManagerOperation (scene loads, unloads, asset
+// bundle operations). The loading thread "VeltoPreload" performs one operation
+// at a time, the pending one of highest priority (the first added among equal
+// ones); the main thread integrates performed operations in the order they were
+// performed, within a per-frame budget (PumpLoadQueue). An operation whose
+// scene activation is held stays at the front and holds back everything
+// performed after it.
+//
+// Threads: operations are added, pumped, drained and stopped on the main
+// thread; the queue lock guards the two lists only, never a step. The thread
+// starts at the first pump that finds work, never at creation or Add.
+//
+// References: the queue holds one reference to each queued operation from Add
+// until the operation is integrated or dropped at Stop.
+#include <cstdint>
+
+#include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Threads/EngineSemaphore.h"
+#include "Runtime/core/Threads/EngineThread.h"
+#include "Runtime/core/Threads/RecursiveLock.h"
+
+class PreloadManagerOperation;
+
+class PreloadQueue
+{
+public:
+    static constexpr const char* kThreadName = "VeltoPreload";
+    static constexpr size_t kThreadStackSize = 0x20000;
+    static constexpr uint64_t kThreadTempAllocatorSize = 0x40000;
+    static constexpr int32_t kThreadPriorityLevel = 1;
+
+    // IntegrateFront flags.
+    enum IntegrateFlags : int32_t
+    {
+        kIntegrateStopping = 1,
+        kIntegrateForced = 2,
+    };
+
+    PreloadQueue();
+    ~PreloadQueue();
+    PreloadQueue(const PreloadQueue&) = delete;
+    PreloadQueue& operator=(const PreloadQueue&) = delete;
+
+    // The single queue, made on first use; the thread is not started.
+    static PreloadQueue& Instance();
+    // Stops and destroys the queue; the next Instance makes a new one.
+    static void Shutdown();
+    // True while an instance exists.
+    static bool Exists();
+
+    // Takes one reference and queues the operation.
+    void Add(PreloadManagerOperation& operation);
+    // Completes every queued operation now, at the highest thread priority.
+    void Drain();
+    // Lets the thread finish the operation it performs, integrates what was
+    // performed, joins the thread, and drops what was never performed: each
+    // gets its clean-up (not its completion) and is released once.
+    void Stop();
+    bool HasWork();
+
+    // Main thread: integrates the front operation; true when it was finished and
+    // removed. Flags: kIntegrateStopping, kIntegrateForced.
+    bool IntegrateFront(int32_t flags, int32_t budgetMs);
+    // Main-thread pump: drains when an operation asks for immediate completion,
+    // else integrates within the budget of the thread's priority level.
+    void Pump();
+
+    // The main-thread budget of one pump for the loading thread's priority level.
+    static int32_t BudgetForPriorityLevel(int32_t level);
+
+    const EngineThread& GetThread() const { return m_Thread; }
+    size_t GetPendingCount();
+    size_t GetIntegrationCount();
+
+private:
+    static void* ThreadEntry(void* userData);
+    void StartThreadIfNeeded(bool stopping);
+    PreloadManagerOperation* TakeNextOperation();
+    void RunNext();
+
+    EngineThread m_Thread;
+    EngineSemaphore m_WorkAvailable;
+    EngineSemaphore m_IntegrationDone;
+    RecursiveLock m_QueueLock;
+    dynamic_array<PreloadManagerOperation*> m_Pending;
+    dynamic_array<PreloadManagerOperation*> m_Integration;
+    void* m_ScriptAttachHandle = nullptr;
+    bool m_ThreadStarted = false;
+};
+
+// The player loop's load-queue phase: one pump of the queue, when it exists or
+// has work.
+void PumpLoadQueue();

@@ -1,0 +1,207 @@
+#include "Runtime/files/loading/PreloadQueue.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/loading/Tests/LoadingTestSupport.h"
+#include "Runtime/files/loading/UnloadUnusedAssetsOperation.h"
+
+namespace
+{
+class PreloadQueueTest : public LoadingFileTest
+{
+protected:
+    void SetUp() override
+    {
+        LoadingFileTest::SetUp();
+        LstGateOperation::s_Destroyed = 0;
+        m_Target = Object::Produce(LstTexture::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+        m_Target->SetHideFlags(32); // survives the unused-asset pass
+    }
+    void TearDown() override
+    {
+        LoadingFileTest::TearDown();
+        DestroyObject(m_Target);
+    }
+
+    LstGateOperation* Add(const char* name, int32_t priority = 0, bool open = true)
+    {
+        LstGateOperation* operation = new LstGateOperation(name, priority);
+        operation->m_Open = open;
+        operation->WatchCompletion(*m_Target);
+        PreloadQueue::Instance().Add(*operation);
+        m_Operations.push_back(operation);
+        return operation;
+    }
+    void ReleaseAll()
+    {
+        for (LstGateOperation* operation : m_Operations)
+            operation->Release();
+        m_Operations.clear();
+    }
+
+    Object* m_Target = nullptr;
+    std::vector<LstGateOperation*> m_Operations;
+};
+
+// What the loading thread sees of itself while it performs an operation.
+class PqThreadProbe : public PreloadManagerOperation
+{
+public:
+    void RunOnLoadingThread() override
+    {
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof(name));
+        m_Name = name;
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+        {
+            pthread_attr_getstacksize(&attributes, &m_StackSize);
+            pthread_attr_destroy(&attributes);
+        }
+    }
+    std::string m_Name;
+    size_t m_StackSize = 0;
+};
+} // namespace
+
+TEST_F(PreloadQueueTest, HigherPriorityIsPerformedNextAndEqualOnesInOrderAdded)
+{
+    LstGateOperation* busy = Add("busy", 0, false);
+    PumpLoadQueue();
+    busy->WaitUntilStarted();
+    Add("low", 0);
+    Add("first five", 5);
+    Add("second five", 5);
+    busy->m_Open = true;
+    PreloadQueue::Instance().Drain();
+
+    const std::vector<std::string> events = LoadingRecorder::Take();
+    std::vector<std::string> runs;
+    for (const std::string& event : events)
+    {
+        if (event.rfind("run ", 0) == 0)
+            runs.push_back(event);
+    }
+    EXPECT_EQ(runs, (std::vector<std::string>{"run busy", "run first five", "run second five", "run low"}));
+    ReleaseAll();
+}
+
+TEST(PreloadQueueBudgetTest, BudgetFollowsThePriorityLevel)
+{
+    const std::pair<int32_t, int32_t> kBudgets[] = {{0, 2}, {1, 4}, {2, 10}, {3, 4}, {4, 50}, {7, 4}, {-1, 4}};
+    for (const auto& level : kBudgets)
+        EXPECT_EQ(PreloadQueue::BudgetForPriorityLevel(level.first), level.second) << level.first;
+    EXPECT_EQ(PreloadQueue::Instance().GetThread().GetPriorityLevel(), 1);
+    PreloadQueue::Shutdown();
+}
+
+TEST_F(PreloadQueueTest, LoadingThreadHasItsNameStackAndTemporaryAllocator)
+{
+    PqThreadProbe* probe = new PqThreadProbe();
+    PreloadQueue::Instance().Add(*probe);
+    PreloadQueue::Instance().Drain();
+    EXPECT_EQ(probe->m_Name, "VeltoPreload");
+    EXPECT_EQ(probe->m_StackSize, 0x20000u);
+    EXPECT_EQ(PreloadQueue::Instance().GetThread().GetTempAllocatorSize(), 0x40000u);
+    EXPECT_TRUE(probe->IsDone());
+    probe->Release();
+}
+
+TEST_F(PreloadQueueTest, AddingWithoutAPumpNeverStartsTheThread)
+{
+    LstGateOperation* operation = Add("never pumped");
+    EXPECT_FALSE(PreloadQueue::Instance().GetThread().IsRunning());
+    EXPECT_EQ(operation->GetStatus(), PreloadManagerOperation::kStatusQueued);
+    EXPECT_EQ(operation->GetRefCount(), 2);
+    PreloadQueue::Shutdown();
+    EXPECT_EQ(LoadingRecorder::Take(), (std::vector<std::string>{"cleanup never pumped"}));
+    EXPECT_EQ(operation->GetRefCount(), 1) << "the queue's reference is dropped once";
+    ReleaseAll();
+    EXPECT_EQ(LstGateOperation::s_Destroyed.load(), 1);
+}
+
+TEST_F(PreloadQueueTest, ImmediateCompletionMakesTheNextPumpFinishEverything)
+{
+    LstGateOperation* first = Add("first");
+    LstGateOperation* urgent = Add("urgent");
+    urgent->m_Immediate = true;
+    PumpLoadQueue();
+    EXPECT_TRUE(first->IsDone());
+    EXPECT_TRUE(urgent->IsDone());
+    EXPECT_FALSE(PreloadQueue::Instance().HasWork());
+    const std::vector<std::string> events = LoadingRecorder::Take();
+    EXPECT_NE(std::find(events.begin(), events.end(), "complete first"), events.end());
+    EXPECT_NE(std::find(events.begin(), events.end(), "complete urgent"), events.end());
+    ReleaseAll();
+}
+
+TEST_F(PreloadQueueTest, StopCleansUpPendingOperationsWithoutCompletingThem)
+{
+    // The busy operation ends only once the stop has been asked for, so the two
+    // behind it are still pending when the thread leaves.
+    LstGateOperation* busy = Add("busy", 0, false);
+    PumpLoadQueue();
+    busy->WaitUntilStarted();
+    Add("pending a");
+    Add("pending b");
+    std::thread opener([busy]
+    {
+        while (!PreloadQueue::Instance().GetThread().IsStopRequested())
+            sched_yield();
+        busy->m_Open = true;
+    });
+    PreloadQueue::Instance().Stop();
+    opener.join();
+
+    EXPECT_EQ(LoadingRecorder::Take(), (std::vector<std::string>{"run busy", "finish busy", "complete busy",
+        "cleanup busy", "cleanup pending a", "cleanup pending b"}));
+    EXPECT_TRUE(busy->IsDone());
+    for (LstGateOperation* operation : m_Operations)
+        EXPECT_EQ(operation->GetRefCount(), 1) << operation->m_Name;
+    EXPECT_FALSE(PreloadQueue::Instance().HasWork());
+    ReleaseAll();
+    EXPECT_EQ(LstGateOperation::s_Destroyed.load(), 3);
+}
+
+TEST_F(PreloadQueueTest, UnloadBehindAHeldSceneIsPerformedButNotIntegrated)
+{
+    LstGateOperation* held = Add("held scene");
+    held->m_Integrable = true;
+    // Scene activation held: the operation never leaves the front by itself.
+    class HeldScene : public LstGateOperation
+    {
+    public:
+        HeldScene()
+            : LstGateOperation("activation")
+        {
+        }
+        bool GetAllowSceneActivation() override { return m_Allow; }
+        bool m_Allow = false;
+    };
+    HeldScene* scene = new HeldScene();
+    PreloadQueue::Instance().Add(*scene);
+    UnloadUnusedAssetsOperation* unload = UnloadUnusedAssetsOperation::Create(false);
+    PumpLoadQueue();
+    LstWaitUntilPerformed(*unload);
+    for (int frame = 0; frame < 3; ++frame)
+        PumpLoadQueue();
+    EXPECT_TRUE(held->IsDone());
+    EXPECT_FALSE(scene->IsDone());
+    EXPECT_EQ(unload->GetStatus(), PreloadManagerOperation::kStatusPerformed);
+
+    ScopedLogCapture log;
+    scene->m_Allow = true;
+    PumpLoadQueue();
+    EXPECT_TRUE(scene->IsDone());
+    EXPECT_TRUE(unload->IsDone());
+    EXPECT_FLOAT_EQ(unload->GetProgress(), 1.0f);
+    EXPECT_NE(log.ConsoleText().find("unused Assets to reduce memory usage"), std::string::npos);
+    scene->Release();
+    unload->Release();
+    ReleaseAll();
+}
