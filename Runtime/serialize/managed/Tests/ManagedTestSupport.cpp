@@ -226,6 +226,56 @@ void DescribeFieldsImage(ambrel::ImageBuilder& image)
                                         .Field("nested", &SceneScriptGrown::nested)
                                         .Field("target", &SceneScriptGrown::target);
                                 });
+    image.Add<JsonPoint>("", "JsonPoint", [](ambrel::ClassBuilder<JsonPoint>& c)
+                         { c.Flags(ambrel::kTypeAttrSerializable).Field("x", &JsonPoint::x).Field("y", &JsonPoint::y); });
+    image.Add<JsonValues>("", "JsonValues",
+                          [](ambrel::ClassBuilder<JsonValues>& c)
+                          {
+                              c.Parent<VeltoEngine::MonoBehaviour>()
+                                  .Implements<VeltoEngine::ISerializationCallbackReceiver>()
+                                  .Field("flag", &JsonValues::flag)
+                                  .Field("tiny", &JsonValues::tiny)
+                                  .Field("small", &JsonValues::small)
+                                  .Field("shortValue", &JsonValues::shortValue)
+                                  .Field("ushortValue", &JsonValues::ushortValue)
+                                  .Field("letter", &JsonValues::letter)
+                                  .Field("unsignedValue", &JsonValues::unsignedValue)
+                                  .Field("wide", &JsonValues::wide)
+                                  .Field("unsignedWide", &JsonValues::unsignedWide)
+                                  .Field("single", &JsonValues::single)
+                                  .Field("precise", &JsonValues::precise)
+                                  .Field("v2", &JsonValues::v2)
+                                  .Field("v3", &JsonValues::v3)
+                                  .Field("v4", &JsonValues::v4)
+                                  .Field("rotation", &JsonValues::rotation)
+                                  .Field("color", &JsonValues::color)
+                                  .Field("color32", &JsonValues::color32)
+                                  .Field("rect", &JsonValues::rect)
+                                  .Field("bounds", &JsonValues::bounds)
+                                  .Field("matrix", &JsonValues::matrix)
+                                  .Field("mask", &JsonValues::mask)
+                                  .Field("property", &JsonValues::property)
+                                  .Field("text", &JsonValues::text)
+                                  .Field("texts", &JsonValues::texts)
+                                  .Field("points", &JsonValues::points)
+                                  .Field("point", &JsonValues::point)
+                                  .Field("structs", &JsonValues::structs)
+                                  .Field("plain", &JsonValues::plain)
+                                  .Field("plains", &JsonValues::plains)
+                                  .Field("target", &JsonValues::target)
+                                  .Field("targets", &JsonValues::targets)
+                                  .Method<&JsonValues::OnBeforeSerialize>("OnBeforeSerialize")
+                                  .Method<&JsonValues::OnAfterDeserialize>("OnAfterDeserialize");
+                          });
+    image.Add<JsonBasics>("", "JsonBasics",
+                          [](ambrel::ClassBuilder<JsonBasics>& c)
+                          {
+                              c.Parent<VeltoEngine::MonoBehaviour>()
+                                  .Field("number", &JsonBasics::number)
+                                  .Field("text", &JsonBasics::text)
+                                  .Field("values", &JsonBasics::values)
+                                  .Field("plain", &JsonBasics::plain);
+                          });
 }
 } // namespace
 

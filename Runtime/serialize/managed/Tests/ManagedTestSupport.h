@@ -238,6 +238,59 @@ public:
     Ref<VeltoEngine::Object> target;
 };
 
+// JSON fixtures: a field of every plain kind, strings, arrays, a struct, a
+// nested class, lists and references.
+struct JsonPoint
+{
+    int32_t x;
+    float y;
+};
+class JsonValues : public VeltoEngine::MonoBehaviour, public VeltoEngine::ISerializationCallbackReceiver
+{
+public:
+    bool flag = false;
+    int8_t tiny = 0;
+    uint8_t small = 0;
+    int16_t shortValue = 0;
+    uint16_t ushortValue = 0;
+    char16_t letter = 0;
+    uint32_t unsignedValue = 0;
+    int64_t wide = 0;
+    uint64_t unsignedWide = 0;
+    float single = 0.0f;
+    double precise = 0.0;
+    VeltoEngine::Vector2 v2{};
+    VeltoEngine::Vector3 v3{};
+    VeltoEngine::Vector4 v4{};
+    VeltoEngine::Quaternion rotation{};
+    VeltoEngine::Color color{};
+    VeltoEngine::Color32 color32{};
+    VeltoEngine::Rect rect{};
+    VeltoEngine::Bounds bounds{};
+    VeltoEngine::Matrix4x4 matrix{};
+    VeltoEngine::LayerMask mask{};
+    VeltoEngine::PropertyName property{};
+    Ref<System::String> text;
+    Ref<Array<System::String>> texts;
+    Ref<Array<VeltoEngine::Vector3>> points;
+    JsonPoint point{};
+    Ref<Array<JsonPoint>> structs;
+    Ref<PlainNested> plain;
+    Ref<System::Collections::Generic::List<PlainNested>> plains;
+    Ref<VeltoEngine::Object> target;
+    Ref<Array<VeltoEngine::Object>> targets;
+    void OnBeforeSerialize() override { FieldLog().push_back("JsonValues.OnBeforeSerialize"); }
+    void OnAfterDeserialize() override { FieldLog().push_back("JsonValues.OnAfterDeserialize"); }
+};
+class JsonBasics : public VeltoEngine::MonoBehaviour
+{
+public:
+    int32_t number = 0;
+    Ref<System::String> text;
+    Ref<Array<int32_t>> values;
+    Ref<PlainNested> plain;
+};
+
 void RegisterFieldsImage();
 } // namespace FieldScripts
 
