@@ -267,6 +267,15 @@ void DescribeFieldsImage(ambrel::ImageBuilder& image)
                                   .Method<&JsonValues::OnBeforeSerialize>("OnBeforeSerialize")
                                   .Method<&JsonValues::OnAfterDeserialize>("OnAfterDeserialize");
                           });
+    image.Add<LoadedAsset>("", "LoadedAsset",
+                           [](ambrel::ClassBuilder<LoadedAsset>& c)
+                           {
+                               c.Parent<VeltoEngine::ScriptableObject>()
+                                   .Field("value", &LoadedAsset::value)
+                                   .Constructor<&LoadedAsset::Ctor>()
+                                   .Method<&LoadedAsset::Awake>("Awake", ambrel::kMethodPrivate)
+                                   .Method<&LoadedAsset::OnEnable>("OnEnable", ambrel::kMethodPrivate);
+                           });
     image.Add<JsonBasics>("", "JsonBasics",
                           [](ambrel::ClassBuilder<JsonBasics>& c)
                           {
@@ -277,7 +286,25 @@ void DescribeFieldsImage(ambrel::ImageBuilder& image)
                                   .Field("plain", &JsonBasics::plain);
                           });
 }
+
+// What the tests add to the engine image.
+void DescribeFieldsEngineExtension(ambrel::ImageBuilder& image)
+{
+    image.Add<AttributeHelperEngine>("VeltoEngine", "AttributeHelperEngine",
+                                     [](ambrel::ClassBuilder<AttributeHelperEngine>& c)
+                                     {
+                                         c.Method<&AttributeHelperEngine::GetRequiredComponents>(
+                                             "GetRequiredComponents", ambrel::kMethodPublic | ambrel::kMethodStatic);
+                                     });
+}
 } // namespace
+
+Ref<Array<System::Type>> AttributeHelperEngine::GetRequiredComponents(Ref<System::Type> type)
+{
+    Ref<Array<System::Type>> types = Array<System::Type>::New(1);
+    types->begin()[0] = type;
+    return types;
+}
 
 std::vector<std::string>& FieldLog()
 {
@@ -403,6 +430,7 @@ void EnsureManagedTestWorld()
     s_Ready = true;
     EnsureTransformTestEnvironment();
     SetScriptExceptionsAreFatalForTests(false);
+    VeltoEngine::SetVeltoEngineImageExtension(&FieldScripts::DescribeFieldsEngineExtension);
     VeltoEngine::RegisterVeltoEngineImage();
     FieldScripts::RegisterFieldsImage();
     InitializeScriptRuntime(0, nullptr, "Data");

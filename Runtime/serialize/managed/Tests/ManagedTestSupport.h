@@ -18,6 +18,7 @@
 #include "Runtime/serialize/managed/ManagedTransferTable.h"
 #include "Scripts/VeltoEngine/ISerializationCallbackReceiver.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/SerializableValues.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
@@ -289,6 +290,25 @@ public:
     Ref<System::String> text;
     Ref<Array<int32_t>> values;
     Ref<PlainNested> plain;
+};
+
+// A scriptable object that reports the messages of its loaded notification.
+class LoadedAsset : public VeltoEngine::ScriptableObject
+{
+public:
+    int32_t value = 0;
+    // Made by the test's own engine object, without the engine's creation call.
+    void Ctor() { VeltoEngine::Object::Ctor(); }
+    void Awake() { FieldLog().push_back("LoadedAsset.Awake"); }
+    void OnEnable() { FieldLog().push_back("LoadedAsset.OnEnable"); }
+};
+
+// The engine image's helper that answers a component class's required types:
+// here, an array holding the type object it was asked about.
+class AttributeHelperEngine : public System::Object
+{
+public:
+    static Ref<Array<System::Type>> GetRequiredComponents(Ref<System::Type> type);
 };
 
 void RegisterFieldsImage();
