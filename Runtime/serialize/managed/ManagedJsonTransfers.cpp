@@ -18,6 +18,7 @@
 #include "Runtime/serialize/JsonWriteTransfer.h"
 #include "Runtime/serialize/managed/ManagedTransfers.h"
 #include "Runtime/serialize/managed/ManagedValueRows.h"
+#include "Runtime/serialize/managed/ManagedWrapperRows.h"
 #include "Runtime/serialize/managed/ScriptClassSerializationCache.h"
 
 namespace
@@ -466,6 +467,7 @@ void FillManagedTransferTable<JsonWriteTransfer>(ManagedTransferTable& table)
 {
     table.rows.Clear();
     AddManagedValueRows<ManagedJsonWriteRow>(table);
+    AddManagedWrapperRows<JsonWriteTransfer>(table);
     table.callback = &ManagedJsonWriteCallback;
     table.array = &ManagedJsonWriteArray;
     table.nested = &ManagedJsonWriteNested;
@@ -478,6 +480,7 @@ void FillManagedTransferTable<JsonReadTransfer>(ManagedTransferTable& table)
 {
     table.rows.Clear();
     AddManagedValueRows<ManagedJsonReadRow>(table);
+    AddManagedWrapperRows<JsonReadTransfer>(table);
     table.callback = &ManagedJsonReadCallback;
     table.array = &ManagedJsonReadArray;
     table.nested = &ManagedJsonReadNested;

@@ -1,5 +1,7 @@
 #include "Runtime/serialize/managed/Tests/ManagedTestSupport.h"
 
+#include "Runtime/Mono/IIMGUI.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -276,6 +278,22 @@ void DescribeFieldsImage(ambrel::ImageBuilder& image)
                                    .Method<&LoadedAsset::Awake>("Awake", ambrel::kMethodPrivate)
                                    .Method<&LoadedAsset::OnEnable>("OnEnable", ambrel::kMethodPrivate);
                            });
+    image.Add<TestGUIStyle>("VeltoEngine", "GUIStyle",
+                            [](ambrel::ClassBuilder<TestGUIStyle>& c)
+                            {
+                                c.Constructor<&TestGUIStyle::Ctor>()
+                                    .Finalizer<&TestGUIStyle::Finalize>()
+                                    .Method<&TestGUIStyle::InternalOnAfterDeserialize>("InternalOnAfterDeserialize",
+                                                                                       ambrel::kMethodPrivate);
+                            });
+    image.Add<Styles>("", "Styles",
+                      [](ambrel::ClassBuilder<Styles>& c)
+                      {
+                          c.Parent<VeltoEngine::MonoBehaviour>()
+                              .Field("number", &Styles::number)
+                              .Field("style", &Styles::style)
+                              .Field("styles", &Styles::styles);
+                      });
     image.Add<JsonBasics>("", "JsonBasics",
                           [](ambrel::ClassBuilder<JsonBasics>& c)
                           {
@@ -422,6 +440,21 @@ ManagedTransferTable& RecordingTable()
     return *s_Table;
 }
 
+namespace
+{
+class ManagedTestIMGUI : public IIMGUI
+{
+public:
+    ScriptingClassPtr GetGUIStyleScriptClass() override { return ambrel::ClassOf<FieldScripts::TestGUIStyle>(); }
+    GUIStyle GetDefaultGUIStyle() override
+    {
+        GUIStyle style;
+        style.m_FontSize = kTestDefaultStyleFontSize;
+        return style;
+    }
+};
+} // namespace
+
 void EnsureManagedTestWorld()
 {
     static bool s_Ready = false;
@@ -434,6 +467,8 @@ void EnsureManagedTestWorld()
     VeltoEngine::RegisterVeltoEngineImage();
     FieldScripts::RegisterFieldsImage();
     InitializeScriptRuntime(0, nullptr, "Data");
+    static ManagedTestIMGUI s_IMGUI;
+    ModuleRegistry::SetIMGUI(&s_IMGUI);
     auto* manager = static_cast<MonoManager*>(
         Object::Produce(MonoManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     dynamic_array<core::string> names(kMemTempAlloc);

@@ -15,6 +15,7 @@
 #include "Platform/corlib/Delegate.h"
 #include "Platform/corlib/Dictionary.h"
 #include "Platform/corlib/List.h"
+#include "Runtime/serialize/GUIStyle.h"
 #include "Runtime/serialize/managed/ManagedTransferTable.h"
 #include "Scripts/VeltoEngine/ISerializationCallbackReceiver.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
@@ -311,10 +312,36 @@ public:
     static Ref<Array<System::Type>> GetRequiredComponents(Ref<System::Type> type);
 };
 
+// The GUI module's script style, as the test GUI module hands it out: its
+// native style right after the object header.
+class TestGUIStyle : public System::Object
+{
+public:
+    ::GUIStyle* m_Ptr = nullptr;
+    void Ctor() { m_Ptr = new ::GUIStyle(); }
+    void Finalize()
+    {
+        delete m_Ptr;
+        m_Ptr = nullptr;
+    }
+    void InternalOnAfterDeserialize() { FieldLog().push_back("GUIStyle.InternalOnAfterDeserialize"); }
+};
+class Styles : public VeltoEngine::MonoBehaviour
+{
+public:
+    int32_t number = 0;
+    Ref<TestGUIStyle> style;
+    Ref<Array<TestGUIStyle>> styles;
+};
+
 void RegisterFieldsImage();
 } // namespace FieldScripts
 
-// Brings the world up once (the manager's start registers the real tables)
+// The default style the test GUI module gives: font size 13.
+constexpr int32_t kTestDefaultStyleFontSize = 13;
+
+// Brings the world up once, with a GUI module whose style class is
+// TestGUIStyle (the manager's start registers the real tables)
 // and registers the recording table for the built-in kinds that have none
 // (its rows: Int32, String and engine objects, which may hold references).
 void EnsureManagedTestWorld();
