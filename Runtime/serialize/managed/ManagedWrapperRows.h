@@ -13,8 +13,9 @@
 //   stream reads start the temporary from the type's default (a GUIStyle from
 //   the GUI module's default style), the tolerant read from the current value
 //   (members the stored data lacks keep theirs), the JSON read from the type's
-//   default and only when the member is present. Every GUIStyle read is told
-//   through its script method "InternalOnAfterDeserialize".
+//   default. The tolerant and JSON reads leave a field the data lacks as it
+//   was. Every GUIStyle read is told through its script method
+//   "InternalOnAfterDeserialize".
 // - Remapping: the references inside a GUIStyle, in place.
 #include <cstring>
 #include <type_traits>
@@ -97,12 +98,14 @@ inline constexpr bool kManagedWrapperWrites = std::is_same_v<TTransfer, DirectBi
 template <typename TTransfer>
 inline constexpr bool kManagedWrapperRemaps = std::is_same_v<TTransfer, IDRemapTransfer>;
 
-// Whether the last field was present (JSON reads only tell this).
+// Whether the last field was present in the data (stream reads always read).
 template <typename TTransfer>
 bool ManagedWrapperFieldWasRead(const TTransfer& transfer)
 {
     if constexpr (requires { transfer.LastFieldWasRead(); })
         return transfer.LastFieldWasRead();
+    else if constexpr (requires { transfer.DidReadLastField(); })
+        return transfer.DidReadLastField();
     else
         return true;
 }

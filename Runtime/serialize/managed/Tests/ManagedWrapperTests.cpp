@@ -162,6 +162,35 @@ TEST_F(ManagedWrapperTest, StylesAreWrittenDescribedAndReadAsTheNativeStyle)
     }
 }
 
+TEST_F(ManagedWrapperTest, TolerantReadLeavesStylesTheStoredDataLacks)
+{
+    // Stored by a class with "number" but no styles.
+    Ref<FieldScripts::BoolInt> stored =
+        Ref<FieldScripts::BoolInt>::FromObject(NewScriptObject(ambrel::ClassOf<FieldScripts::BoolInt>()));
+    stored->number = 5;
+    const dynamic_array<uint8_t> bytes = Write(stored.Get());
+    TypeTree tree;
+    {
+        TypeTreeBuilder builder(tree, kTransferNoOptions, nullptr, 0);
+        builder.BeginField("Base", "BoolInt", nullptr, kMetaFlagNone);
+        Transfer(&builder, kManagedKeyTypeTree, stored.Get());
+        builder.EndField();
+    }
+
+    Ref<FieldScripts::Styles> object = NewStyles();
+    MemoryCacheReader reader(bytes);
+    TolerantBinaryRead transfer;
+    transfer.Init(tree.Root(), 0, int64_t(bytes.size()), kTransferNoOptions, kMemDefault).Init(reader, 0, bytes.size());
+    BasicTypeConverter converter = nullptr;
+    ASSERT_NE(transfer.BeginField("Base", "Styles", &converter, kTolerantCompoundField), 0);
+    Transfer(&transfer, kManagedKeyTolerantRead, object.Get());
+    transfer.EndField();
+    EXPECT_EQ(object->number, 5);
+    EXPECT_EQ(object->style.Get(), nullptr);
+    EXPECT_EQ(object->styles.Get(), nullptr);
+    EXPECT_TRUE(FieldScripts::FieldLog().empty());
+}
+
 class RecordingStyleIDs : public GenerateIDFunctor
 {
 public:
