@@ -13,10 +13,18 @@
 // its figure includes compiling the class's fields once per component.
 // EngineFieldsTolerantRead is the tolerant reader's own cost on the native
 // class.
+//
+// ManagedFieldJsonWrite: each component's fields written as one JSON text
+// through the JSON write kind's command list (a document built, then printed
+// compact); against RapidJsonWriteSameValues, the JSON library's streaming
+// writer printing the same members straight from the script instance, and
+// EngineFieldsJsonWrite, the JSON write transfer over the native class (the
+// transfer's own cost without the command list).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
@@ -33,6 +41,7 @@
 #include "Runtime/serialize/BasicValueTransfers.h"
 #include "Runtime/serialize/DirectBinaryRead.h"
 #include "Runtime/serialize/DirectBinaryWrite.h"
+#include "Runtime/serialize/JsonWriteTransfer.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/serialize/SwappedBinaryRead.h"
@@ -43,6 +52,9 @@
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/SerializableValues.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 namespace FieldBenchScripts
 {
@@ -165,7 +177,7 @@ void Prepare()
     PrepareScriptWorld();
     ManagedFieldBenchFixture& bench = Bench();
     for (uint16_t key : {kManagedKeyDirectRead, kManagedKeySwappedRead, kManagedKeyWrite, kManagedKeyTolerantRead,
-                         kManagedKeyTypeTree})
+                         kManagedKeyTypeTree, kManagedKeyJsonWrite})
         if (ManagedTransferTableFor(key) == nullptr)
             return;
 
@@ -189,6 +201,12 @@ void Prepare()
         fields->position = VeltoEngine::Vector3{float(i), 1.0f, 2.0f};
         fields->layer = int32_t(i % 32);
         fields->weight = 2.0f;
+        ManagedFieldBenchEngineFields& native = bench.engineObjects[i];
+        native.count = fields->count;
+        native.speed = fields->speed;
+        native.position = Vector3f(fields->position.x, fields->position.y, fields->position.z);
+        native.layer = fields->layer;
+        native.weight = fields->weight;
         bench.behaviours.push_back(behaviour);
         TransferBehaviourFields(*behaviour, &write, kManagedKeyWrite);
     }
@@ -346,6 +364,113 @@ void BM_ManagedFieldSwappedRead(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kManagedFieldBenchCount));
 }
 BENCHMARK(BM_ManagedFieldSwappedRead)->Unit(benchmark::kMicrosecond);
+
+void BM_ManagedFieldJsonWrite(benchmark::State& state)
+{
+    if (!ManagedFieldBenchReady(state))
+        return;
+    ManagedFieldBenchFixture& bench = Bench();
+    size_t bytes = 0;
+    core::string text;
+    for (auto _ : state)
+    {
+        bytes = 0;
+        for (size_t i = 0; i < kManagedFieldBenchCount; ++i)
+        {
+            JsonWriteTransfer transfer(kTransferNoOptions);
+            TransferBehaviourFields(*bench.behaviours[i], &transfer, kManagedKeyJsonWrite);
+            transfer.OutputToString(text, 0);
+            bytes += text.size();
+            benchmark::DoNotOptimize(text.c_str());
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kManagedFieldBenchCount));
+}
+BENCHMARK(BM_ManagedFieldJsonWrite)->Unit(benchmark::kMicrosecond);
+
+void WriteMoverWithLibrary(const FieldBenchScripts::Mover& fields, rapidjson::Writer<rapidjson::StringBuffer>& writer)
+{
+    writer.StartObject();
+    writer.Key("count");
+    writer.Int(fields.count);
+    writer.Key("speed");
+    writer.Double(fields.speed);
+    writer.Key("position");
+    writer.StartObject();
+    writer.Key("x");
+    writer.Double(fields.position.x);
+    writer.Key("y");
+    writer.Double(fields.position.y);
+    writer.Key("z");
+    writer.Double(fields.position.z);
+    writer.EndObject();
+    writer.Key("layer");
+    writer.Int(fields.layer);
+    writer.Key("weight");
+    writer.Double(fields.weight);
+    writer.EndObject();
+}
+
+void BM_RapidJsonWriteSameValues(benchmark::State& state)
+{
+    if (!ManagedFieldBenchReady(state))
+        return;
+    ManagedFieldBenchFixture& bench = Bench();
+    // The same text as the command list's, or the comparison is void.
+    {
+        JsonWriteTransfer transfer(kTransferNoOptions);
+        TransferBehaviourFields(*bench.behaviours[7], &transfer, kManagedKeyJsonWrite);
+        core::string text;
+        transfer.OutputToString(text, 0);
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        WriteMoverWithLibrary(*reinterpret_cast<FieldBenchScripts::Mover*>(bench.behaviours[7]->GetInstance()), writer);
+        if (std::string(text.c_str(), text.size()) != buffer.GetString())
+        {
+            state.SkipWithError("the library's text differs from the transfer's");
+            return;
+        }
+    }
+    size_t bytes = 0;
+    rapidjson::StringBuffer buffer;
+    for (auto _ : state)
+    {
+        bytes = 0;
+        for (size_t i = 0; i < kManagedFieldBenchCount; ++i)
+        {
+            buffer.Clear();
+            rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+            WriteMoverWithLibrary(*reinterpret_cast<FieldBenchScripts::Mover*>(bench.behaviours[i]->GetInstance()),
+                                  writer);
+            bytes += buffer.GetSize();
+            benchmark::DoNotOptimize(buffer.GetString());
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kManagedFieldBenchCount));
+}
+BENCHMARK(BM_RapidJsonWriteSameValues)->Unit(benchmark::kMicrosecond);
+
+void BM_EngineFieldsJsonWrite(benchmark::State& state)
+{
+    if (!ManagedFieldBenchReady(state))
+        return;
+    ManagedFieldBenchFixture& bench = Bench();
+    core::string text;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < kManagedFieldBenchCount; ++i)
+        {
+            JsonWriteTransfer transfer(kTransferNoOptions);
+            TransferValue(transfer, bench.engineObjects[i]);
+            transfer.OutputToString(text, 0);
+            benchmark::DoNotOptimize(text.c_str());
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kManagedFieldBenchCount));
+}
+BENCHMARK(BM_EngineFieldsJsonWrite)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -164,6 +164,33 @@ JsonValue* JsonReadTransfer::FindFieldNode(JsonValue* in, const char* name)
     return nullptr;
 }
 
+JsonValue* JsonReadTransfer::BeginNestedField(const char* name, FieldMetaFlags flags, const char* typeName,
+                                              NestedScope& scope)
+{
+    m_LastFieldWasRead = false;
+    if ((flags & kMetaFlagSkippedByOption) != 0 && HasOption(kTransferSkipMarkedFields))
+        return nullptr;
+    if (name != nullptr && !CurrentIsObject())
+        return nullptr;
+    JsonValue* node = FindFieldNode(m_Current, name);
+    if (node == nullptr)
+        return nullptr;
+    scope.savedCurrent = m_Current;
+    scope.savedTypeName = m_TypeName;
+    m_Current = node;
+    m_TypeName = typeName;
+    PushLevel(flags);
+    return node;
+}
+
+void JsonReadTransfer::EndNestedField(const NestedScope& scope)
+{
+    PopLevel();
+    m_Current = scope.savedCurrent;
+    m_TypeName = scope.savedTypeName;
+    m_LastFieldWasRead = true;
+}
+
 int32_t JsonReadTransfer::GetDataVersion()
 {
     JsonReadLevel& level = m_Levels.back();

@@ -114,6 +114,27 @@ public:
     static bool ConvertUInt64(const JsonValue& node, bool hex, uint64_t& value);
     static void ConvertString(const JsonValue& node, core::string& text);
 
+    // A member whose content the caller reads (script objects, whose fields
+    // only their command lists know). BeginNestedField looks the member up as
+    // Transfer does (former names under the enclosing type name included) and
+    // makes it current under a level of its own, with typeName as the type
+    // name its members' former names are looked up under; null, with nothing
+    // changed and the field not read, when it is absent or skipped.
+    // EndNestedField restores what Begin changed and marks the field read.
+    struct NestedScope
+    {
+        JsonValue* savedCurrent = nullptr;
+        const char* savedTypeName = nullptr;
+    };
+    JsonValue* BeginNestedField(const char* name, FieldMetaFlags flags, const char* typeName, NestedScope& scope);
+    void EndNestedField(const NestedScope& scope);
+    // 0 null, 1 an array, 2 anything else.
+    static int NodeArrayKind(const JsonValue& node) { return ArrayKind(node); }
+    static size_t NodeArrayLength(const JsonValue& node) { return ArrayLength(node); }
+    static JsonValue& NodeArrayElement(JsonValue& node, size_t index) { return ArrayElement(node, index); }
+    // Logs "Unexpected node type." as an error.
+    static void ReportUnexpectedNode() { LogUnexpectedNode(); }
+
 private:
     bool CurrentIsObject() const;
     void PushLevel(FieldMetaFlags flags);

@@ -79,14 +79,26 @@ public:
     void WriteUInt64(uint64_t value);
     void WriteDouble(double value);
 
-private:
-    // Steps before and after filling one field's local value; BeginField
-    // returns the parent to append to.
+    // A member whose content the caller produces (script objects, whose
+    // fields only their command lists know): BeginField makes a fresh object
+    // in local the current value, under flags or-ed with the enclosing ones,
+    // and answers the parent to hand to EndField, which appends the value
+    // under name (an element when the parent is an array) and makes the parent
+    // current again. Between the two, Transfer adds members, or BeginArray
+    // turns the value into an array whose elements are fields of their own.
+    // Calls pair up in stack order; local must outlive the pair.
     JsonValue* BeginField(FieldMetaFlags flags, JsonValueStorage& local);
     void EndField(JsonValue* parent, const char* name, JsonValueStorage& local);
     // Replaces the current value by an empty array with room for count
     // elements.
     void BeginArray(size_t count);
+    // Whether a field with these flags is left out under the options.
+    bool SkipsField(FieldMetaFlags flags) const
+    {
+        return (flags & kMetaFlagSkippedByOption) != 0 && HasOption(kTransferSkipMarkedFields);
+    }
+
+private:
 
     template <typename T>
     void WriteValue(T& value);
@@ -101,7 +113,7 @@ private:
 template <typename T>
 void JsonWriteTransfer::Transfer(T& value, const char* name, FieldMetaFlags flags)
 {
-    if ((flags & kMetaFlagSkippedByOption) != 0 && HasOption(kTransferSkipMarkedFields))
+    if (SkipsField(flags))
         return;
     JsonValueStorage local;
     JsonValue* parent = BeginField(flags, local);

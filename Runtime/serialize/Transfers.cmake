@@ -8,6 +8,7 @@ list(APPEND SERIALIZE_SOURCES
     DirectBinaryWrite.cpp
     FieldRenameTable.cpp
     GameObjectTransfer.cpp
+    GUIStyle.cpp
     IDRemapTransfer.cpp
     ObjectMemoryTransfer.cpp
     SwappedBinaryRead.cpp

@@ -19,6 +19,7 @@
 #include "Runtime/serialize/SwappedBinaryRead.h"
 #include "Runtime/serialize/managed/ManagedTransfers.h"
 #include "Runtime/serialize/managed/ManagedValueRows.h"
+#include "Runtime/serialize/managed/ManagedWrapperRows.h"
 
 namespace
 {
@@ -275,6 +276,7 @@ void FillManagedReadTable(ManagedTransferTable& table)
     using Rows = ManagedReadRows<TRead>;
     table.rows.Clear();
     AddManagedValueRows<Rows::template Row>(table);
+    AddManagedWrapperRows<TRead>(table);
     table.callback = &Rows::Callback;
     table.array = &Rows::Array;
     table.nested = &Rows::Nested;

@@ -9,6 +9,7 @@
 #include "Runtime/serialize/DirectBinaryWrite.h"
 #include "Runtime/serialize/managed/ManagedTransfers.h"
 #include "Runtime/serialize/managed/ManagedValueRows.h"
+#include "Runtime/serialize/managed/ManagedWrapperRows.h"
 
 namespace
 {
@@ -218,6 +219,7 @@ void FillManagedTransferTable<DirectBinaryWrite>(ManagedTransferTable& table)
 {
     table.rows.Clear();
     AddManagedValueRows<ManagedWriteRow>(table);
+    AddManagedWrapperRows<DirectBinaryWrite>(table);
     table.callback = &ManagedWriteCallback;
     table.array = &ManagedWriteArray;
     table.nested = &ManagedWriteNested;

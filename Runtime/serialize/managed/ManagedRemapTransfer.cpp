@@ -9,6 +9,7 @@
 #include "Runtime/serialize/IDRemapTransfer.h"
 #include "Runtime/serialize/managed/ManagedTransfers.h"
 #include "Runtime/serialize/managed/ManagedValueRows.h"
+#include "Runtime/serialize/managed/ManagedWrapperRows.h"
 
 namespace
 {
@@ -156,6 +157,7 @@ void FillManagedTransferTable<IDRemapTransfer>(ManagedTransferTable& table)
 {
     table.rows.Clear();
     AddManagedValueRows<ManagedRemapRow>(table);
+    AddManagedWrapperRows<IDRemapTransfer>(table);
     table.callback = &ManagedRemapCallback;
     table.array = &ManagedRemapArray;
     table.nested = &ManagedRemapNested;

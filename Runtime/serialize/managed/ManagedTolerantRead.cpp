@@ -13,6 +13,7 @@
 #include "Runtime/serialize/TolerantBinaryRead.h"
 #include "Runtime/serialize/managed/ManagedTransfers.h"
 #include "Runtime/serialize/managed/ManagedValueRows.h"
+#include "Runtime/serialize/managed/ManagedWrapperRows.h"
 
 namespace
 {
@@ -267,6 +268,7 @@ void FillManagedTransferTable<TolerantBinaryRead>(ManagedTransferTable& table)
 {
     table.rows.Clear();
     AddManagedValueRows<ManagedTolerantRow>(table);
+    AddManagedWrapperRows<TolerantBinaryRead>(table);
     table.callback = &ManagedTolerantCallback;
     table.array = &ManagedTolerantArray;
     table.nested = &ManagedTolerantNested;

@@ -5,6 +5,8 @@
 #include "Runtime/serialize/DirectBinaryRead.h"
 #include "Runtime/serialize/DirectBinaryWrite.h"
 #include "Runtime/serialize/IDRemapTransfer.h"
+#include "Runtime/serialize/JsonReadTransfer.h"
+#include "Runtime/serialize/JsonWriteTransfer.h"
 #include "Runtime/serialize/SwappedBinaryRead.h"
 #include "Runtime/serialize/TolerantBinaryRead.h"
 #include "Runtime/serialize/TypeTree.h"
@@ -27,7 +29,10 @@ ManagedBuiltInTable s_ManagedBuiltInTables[] = {
     {6, &FillManagedTransferTable<TypeTreeBuilder>, nullptr},
     {7, &FillManagedTransferTable<IDRemapTransfer>, nullptr},
     {5, &FillManagedTransferTable<TolerantBinaryRead>, nullptr},
+    {kManagedKeyJsonRead, &FillManagedTransferTable<JsonReadTransfer>, nullptr},
+    {kManagedKeyJsonWrite, &FillManagedTransferTable<JsonWriteTransfer>, nullptr},
 };
+bool s_ManagedJsonBuilderRegistered = false;
 } // namespace
 
 namespace
@@ -57,10 +62,20 @@ void CreateManagedTransferTables()
         entry.fill(*entry.table);
         RegisterManagedTransferTable(entry.kind, entry.table);
     }
+    if (!s_ManagedJsonBuilderRegistered)
+    {
+        RegisterCommandListBuilder(ManagedJsonCommandListBuilder());
+        s_ManagedJsonBuilderRegistered = true;
+    }
 }
 
 void DestroyManagedTransferTables()
 {
+    if (s_ManagedJsonBuilderRegistered)
+    {
+        UnregisterCommandListBuilder(ManagedJsonCommandListBuilder());
+        s_ManagedJsonBuilderRegistered = false;
+    }
     for (ManagedBuiltInTable& entry : s_ManagedBuiltInTables)
     {
         if (entry.table == nullptr)

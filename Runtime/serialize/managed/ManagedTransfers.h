@@ -11,6 +11,8 @@ class DirectBinaryRead;
 class SwappedBinaryRead;
 class IDRemapTransfer;
 class TolerantBinaryRead;
+class JsonWriteTransfer;
+class JsonReadTransfer;
 
 template <typename TTransfer>
 void FillManagedTransferTable(ManagedTransferTable& table);
@@ -26,9 +28,16 @@ template <>
 void FillManagedTransferTable<IDRemapTransfer>(ManagedTransferTable& table);
 template <>
 void FillManagedTransferTable<TolerantBinaryRead>(ManagedTransferTable& table);
+template <>
+void FillManagedTransferTable<JsonWriteTransfer>(ManagedTransferTable& table);
+template <>
+void FillManagedTransferTable<JsonReadTransfer>(ManagedTransferTable& table);
+// Adds the JSON kinds' lists (9, then 8) to every class cache built.
+ManagedCommandListBuilder ManagedJsonCommandListBuilder();
 
-// Creates, fills and registers the tables of the built-in kinds (once; later
-// calls do nothing). Needs the common classes and the class cache.
+// Creates, fills and registers the tables of the built-in kinds and the JSON
+// kinds, and the JSON kinds' list builder (once; later calls do nothing).
+// Needs the common classes and the class cache.
 void CreateManagedTransferTables();
 // Unregisters and frees them (runtime shutdown).
 void DestroyManagedTransferTables();

@@ -6,6 +6,7 @@
 #include "Runtime/serialize/TypeTreeBuilder.h"
 #include "Runtime/serialize/managed/ManagedTransfers.h"
 #include "Runtime/serialize/managed/ManagedValueRows.h"
+#include "Runtime/serialize/managed/ManagedWrapperRows.h"
 
 namespace
 {
@@ -183,6 +184,7 @@ void FillManagedTransferTable<TypeTreeBuilder>(ManagedTransferTable& table)
 {
     table.rows.Clear();
     AddManagedValueRows<ManagedTreeRow>(table);
+    AddManagedWrapperRows<TypeTreeBuilder>(table);
     table.callback = &ManagedTreeCallback;
     table.array = &ManagedTreeArray;
     table.nested = &ManagedTreeNested;

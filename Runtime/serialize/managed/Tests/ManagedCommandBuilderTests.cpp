@@ -127,7 +127,7 @@ TEST_F(ManagedCommandBuilderTest, RunningAListReachesNestedObjectsArraysAndLists
     EXPECT_NE(object->receiver.Get(), nullptr);
 }
 
-TEST_F(ManagedCommandBuilderTest, ClassCacheHoldsTheBuiltInKeysInOrderAndIsPublishedOnce)
+TEST_F(ManagedCommandBuilderTest, ClassCacheHoldsTheBuiltInAndJsonKeysInOrderAndIsPublishedOnce)
 {
     MonoScriptCache* scriptCache = MonoScriptCache::Build(ambrel::ClassOf<FieldScripts::References>(), 0, 0);
     ASSERT_NE(scriptCache, nullptr);
@@ -151,9 +151,10 @@ TEST_F(ManagedCommandBuilderTest, ClassCacheHoldsTheBuiltInKeysInOrderAndIsPubli
     EXPECT_EQ(seen[0], scriptCache->serializationCache.load());
 
     const ScriptClassSerializationCache& cache = *seen[0];
-    ASSERT_EQ(cache.count, 5);
-    const uint16_t order[] = {1, 3, 6, 0x107, 5};
-    for (int32_t i = 0; i < 5; ++i)
+    // The JSON kinds' builder adds its lists after the built-in ones.
+    ASSERT_EQ(cache.count, 7);
+    const uint16_t order[] = {1, 3, 6, 0x107, 5, 9, 8};
+    for (int32_t i = 0; i < 7; ++i)
         EXPECT_EQ(cache.entries[i].key, order[i]);
     // Both bytes of a key are compared.
     EXPECT_EQ(cache.Find(7), nullptr);

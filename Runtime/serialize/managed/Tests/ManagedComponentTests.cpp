@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptObjectOperations.h"
+#include "Runtime/Mono/ScriptRuntimeUtilities.h"
+#include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/serialize/ObjectMemoryTransfer.h"
@@ -143,5 +146,36 @@ TEST_F(ManagedComponentOperationsTest, ScriptKindIsMinusOneWithoutAScriptCache)
     EXPECT_EQ(GetScriptKind(*behaviour), -1);
     ::MonoBehaviour* scripted = AddFieldsScript(*m_Host, ambrel::ClassOf<FieldScripts::BoolInt>());
     EXPECT_EQ(GetScriptKind(*scripted), kScriptTypeMonoBehaviour);
+}
+
+TEST_F(ManagedComponentOperationsTest, RequiredTypesAreTheEngineHelpersAnswerForTheClassesTypeObject)
+{
+    ScriptingClassPtr klass = ambrel::ClassOf<FieldScripts::BoolInt>();
+    ScriptingArrayPtr types = GetRequiredTypesOfScriptClass(klass);
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(ScriptArrayLength(types), 1);
+    ScriptingObjectPtr first;
+    std::memcpy(&first, ArrayElementAddress(types, 0, sizeof(first)), sizeof(first));
+    EXPECT_EQ(first, SystemTypeOfClass(klass));
+    EXPECT_EQ(GetRequiredTypesOfScriptClass(nullptr), nullptr);
+}
+
+TEST_F(ManagedComponentOperationsTest, ANewScriptObjectGetsItsLoadedNotificationOnlyWhenAsked)
+{
+    for (bool sendLoaded : {false, true})
+    {
+        SCOPED_TRACE(sendLoaded);
+        auto* asset = static_cast<::MonoBehaviour*>(
+            Object::Produce(::MonoBehaviour::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        asset->SetScriptClass(ambrel::ClassOf<FieldScripts::LoadedAsset>());
+        ASSERT_NE(asset->GetInstance(), nullptr);
+        FieldScripts::FieldLog().clear();
+        InitializeNewScriptObject(*asset, sendLoaded);
+        // Loading mode 4 wakes a scriptable object: Awake, then OnEnable.
+        const std::vector<std::string> expected =
+            sendLoaded ? std::vector<std::string>{"LoadedAsset.Awake", "LoadedAsset.OnEnable"} : std::vector<std::string>{};
+        EXPECT_EQ(FieldScripts::FieldLog(), expected);
+        DestroyObject(asset);
+    }
 }
 } // namespace

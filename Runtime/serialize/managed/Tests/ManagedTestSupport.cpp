@@ -1,5 +1,7 @@
 #include "Runtime/serialize/managed/Tests/ManagedTestSupport.h"
 
+#include "Runtime/Mono/IIMGUI.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -226,8 +228,101 @@ void DescribeFieldsImage(ambrel::ImageBuilder& image)
                                         .Field("nested", &SceneScriptGrown::nested)
                                         .Field("target", &SceneScriptGrown::target);
                                 });
+    image.Add<JsonPoint>("", "JsonPoint", [](ambrel::ClassBuilder<JsonPoint>& c)
+                         { c.Flags(ambrel::kTypeAttrSerializable).Field("x", &JsonPoint::x).Field("y", &JsonPoint::y); });
+    image.Add<JsonValues>("", "JsonValues",
+                          [](ambrel::ClassBuilder<JsonValues>& c)
+                          {
+                              c.Parent<VeltoEngine::MonoBehaviour>()
+                                  .Implements<VeltoEngine::ISerializationCallbackReceiver>()
+                                  .Field("flag", &JsonValues::flag)
+                                  .Field("tiny", &JsonValues::tiny)
+                                  .Field("small", &JsonValues::small)
+                                  .Field("shortValue", &JsonValues::shortValue)
+                                  .Field("ushortValue", &JsonValues::ushortValue)
+                                  .Field("letter", &JsonValues::letter)
+                                  .Field("unsignedValue", &JsonValues::unsignedValue)
+                                  .Field("wide", &JsonValues::wide)
+                                  .Field("unsignedWide", &JsonValues::unsignedWide)
+                                  .Field("single", &JsonValues::single)
+                                  .Field("precise", &JsonValues::precise)
+                                  .Field("v2", &JsonValues::v2)
+                                  .Field("v3", &JsonValues::v3)
+                                  .Field("v4", &JsonValues::v4)
+                                  .Field("rotation", &JsonValues::rotation)
+                                  .Field("color", &JsonValues::color)
+                                  .Field("color32", &JsonValues::color32)
+                                  .Field("rect", &JsonValues::rect)
+                                  .Field("bounds", &JsonValues::bounds)
+                                  .Field("matrix", &JsonValues::matrix)
+                                  .Field("mask", &JsonValues::mask)
+                                  .Field("property", &JsonValues::property)
+                                  .Field("text", &JsonValues::text)
+                                  .Field("texts", &JsonValues::texts)
+                                  .Field("points", &JsonValues::points)
+                                  .Field("point", &JsonValues::point)
+                                  .Field("structs", &JsonValues::structs)
+                                  .Field("plain", &JsonValues::plain)
+                                  .Field("plains", &JsonValues::plains)
+                                  .Field("target", &JsonValues::target)
+                                  .Field("targets", &JsonValues::targets)
+                                  .Method<&JsonValues::OnBeforeSerialize>("OnBeforeSerialize")
+                                  .Method<&JsonValues::OnAfterDeserialize>("OnAfterDeserialize");
+                          });
+    image.Add<LoadedAsset>("", "LoadedAsset",
+                           [](ambrel::ClassBuilder<LoadedAsset>& c)
+                           {
+                               c.Parent<VeltoEngine::ScriptableObject>()
+                                   .Field("value", &LoadedAsset::value)
+                                   .Constructor<&LoadedAsset::Ctor>()
+                                   .Method<&LoadedAsset::Awake>("Awake", ambrel::kMethodPrivate)
+                                   .Method<&LoadedAsset::OnEnable>("OnEnable", ambrel::kMethodPrivate);
+                           });
+    image.Add<TestGUIStyle>("VeltoEngine", "GUIStyle",
+                            [](ambrel::ClassBuilder<TestGUIStyle>& c)
+                            {
+                                c.Constructor<&TestGUIStyle::Ctor>()
+                                    .Finalizer<&TestGUIStyle::Finalize>()
+                                    .Method<&TestGUIStyle::InternalOnAfterDeserialize>("InternalOnAfterDeserialize",
+                                                                                       ambrel::kMethodPrivate);
+                            });
+    image.Add<Styles>("", "Styles",
+                      [](ambrel::ClassBuilder<Styles>& c)
+                      {
+                          c.Parent<VeltoEngine::MonoBehaviour>()
+                              .Field("number", &Styles::number)
+                              .Field("style", &Styles::style)
+                              .Field("styles", &Styles::styles);
+                      });
+    image.Add<JsonBasics>("", "JsonBasics",
+                          [](ambrel::ClassBuilder<JsonBasics>& c)
+                          {
+                              c.Parent<VeltoEngine::MonoBehaviour>()
+                                  .Field("number", &JsonBasics::number)
+                                  .Field("text", &JsonBasics::text)
+                                  .Field("values", &JsonBasics::values)
+                                  .Field("plain", &JsonBasics::plain);
+                          });
+}
+
+// What the tests add to the engine image.
+void DescribeFieldsEngineExtension(ambrel::ImageBuilder& image)
+{
+    image.Add<AttributeHelperEngine>("VeltoEngine", "AttributeHelperEngine",
+                                     [](ambrel::ClassBuilder<AttributeHelperEngine>& c)
+                                     {
+                                         c.Method<&AttributeHelperEngine::GetRequiredComponents>(
+                                             "GetRequiredComponents", ambrel::kMethodPublic | ambrel::kMethodStatic);
+                                     });
 }
 } // namespace
+
+Ref<Array<System::Type>> AttributeHelperEngine::GetRequiredComponents(Ref<System::Type> type)
+{
+    Ref<Array<System::Type>> types = Array<System::Type>::New(1);
+    types->begin()[0] = type;
+    return types;
+}
 
 std::vector<std::string>& FieldLog()
 {
@@ -345,6 +440,21 @@ ManagedTransferTable& RecordingTable()
     return *s_Table;
 }
 
+namespace
+{
+class ManagedTestIMGUI : public IIMGUI
+{
+public:
+    ScriptingClassPtr GetGUIStyleScriptClass() override { return ambrel::ClassOf<FieldScripts::TestGUIStyle>(); }
+    GUIStyle GetDefaultGUIStyle() override
+    {
+        GUIStyle style;
+        style.m_FontSize = kTestDefaultStyleFontSize;
+        return style;
+    }
+};
+} // namespace
+
 void EnsureManagedTestWorld()
 {
     static bool s_Ready = false;
@@ -353,9 +463,12 @@ void EnsureManagedTestWorld()
     s_Ready = true;
     EnsureTransformTestEnvironment();
     SetScriptExceptionsAreFatalForTests(false);
+    VeltoEngine::SetVeltoEngineImageExtension(&FieldScripts::DescribeFieldsEngineExtension);
     VeltoEngine::RegisterVeltoEngineImage();
     FieldScripts::RegisterFieldsImage();
     InitializeScriptRuntime(0, nullptr, "Data");
+    static ManagedTestIMGUI s_IMGUI;
+    ModuleRegistry::SetIMGUI(&s_IMGUI);
     auto* manager = static_cast<MonoManager*>(
         Object::Produce(MonoManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     dynamic_array<core::string> names(kMemTempAlloc);

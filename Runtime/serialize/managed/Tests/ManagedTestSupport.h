@@ -15,9 +15,11 @@
 #include "Platform/corlib/Delegate.h"
 #include "Platform/corlib/Dictionary.h"
 #include "Platform/corlib/List.h"
+#include "Runtime/serialize/GUIStyle.h"
 #include "Runtime/serialize/managed/ManagedTransferTable.h"
 #include "Scripts/VeltoEngine/ISerializationCallbackReceiver.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/SerializableValues.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
@@ -238,10 +240,108 @@ public:
     Ref<VeltoEngine::Object> target;
 };
 
+// JSON fixtures: a field of every plain kind, strings, arrays, a struct, a
+// nested class, lists and references.
+struct JsonPoint
+{
+    int32_t x;
+    float y;
+};
+class JsonValues : public VeltoEngine::MonoBehaviour, public VeltoEngine::ISerializationCallbackReceiver
+{
+public:
+    bool flag = false;
+    int8_t tiny = 0;
+    uint8_t small = 0;
+    int16_t shortValue = 0;
+    uint16_t ushortValue = 0;
+    char16_t letter = 0;
+    uint32_t unsignedValue = 0;
+    int64_t wide = 0;
+    uint64_t unsignedWide = 0;
+    float single = 0.0f;
+    double precise = 0.0;
+    VeltoEngine::Vector2 v2{};
+    VeltoEngine::Vector3 v3{};
+    VeltoEngine::Vector4 v4{};
+    VeltoEngine::Quaternion rotation{};
+    VeltoEngine::Color color{};
+    VeltoEngine::Color32 color32{};
+    VeltoEngine::Rect rect{};
+    VeltoEngine::Bounds bounds{};
+    VeltoEngine::Matrix4x4 matrix{};
+    VeltoEngine::LayerMask mask{};
+    VeltoEngine::PropertyName property{};
+    Ref<System::String> text;
+    Ref<Array<System::String>> texts;
+    Ref<Array<VeltoEngine::Vector3>> points;
+    JsonPoint point{};
+    Ref<Array<JsonPoint>> structs;
+    Ref<PlainNested> plain;
+    Ref<System::Collections::Generic::List<PlainNested>> plains;
+    Ref<VeltoEngine::Object> target;
+    Ref<Array<VeltoEngine::Object>> targets;
+    void OnBeforeSerialize() override { FieldLog().push_back("JsonValues.OnBeforeSerialize"); }
+    void OnAfterDeserialize() override { FieldLog().push_back("JsonValues.OnAfterDeserialize"); }
+};
+class JsonBasics : public VeltoEngine::MonoBehaviour
+{
+public:
+    int32_t number = 0;
+    Ref<System::String> text;
+    Ref<Array<int32_t>> values;
+    Ref<PlainNested> plain;
+};
+
+// A scriptable object that reports the messages of its loaded notification.
+class LoadedAsset : public VeltoEngine::ScriptableObject
+{
+public:
+    int32_t value = 0;
+    // Made by the test's own engine object, without the engine's creation call.
+    void Ctor() { VeltoEngine::Object::Ctor(); }
+    void Awake() { FieldLog().push_back("LoadedAsset.Awake"); }
+    void OnEnable() { FieldLog().push_back("LoadedAsset.OnEnable"); }
+};
+
+// The engine image's helper that answers a component class's required types:
+// here, an array holding the type object it was asked about.
+class AttributeHelperEngine : public System::Object
+{
+public:
+    static Ref<Array<System::Type>> GetRequiredComponents(Ref<System::Type> type);
+};
+
+// The GUI module's script style, as the test GUI module hands it out: its
+// native style right after the object header.
+class TestGUIStyle : public System::Object
+{
+public:
+    ::GUIStyle* m_Ptr = nullptr;
+    void Ctor() { m_Ptr = new ::GUIStyle(); }
+    void Finalize()
+    {
+        delete m_Ptr;
+        m_Ptr = nullptr;
+    }
+    void InternalOnAfterDeserialize() { FieldLog().push_back("GUIStyle.InternalOnAfterDeserialize"); }
+};
+class Styles : public VeltoEngine::MonoBehaviour
+{
+public:
+    int32_t number = 0;
+    Ref<TestGUIStyle> style;
+    Ref<Array<TestGUIStyle>> styles;
+};
+
 void RegisterFieldsImage();
 } // namespace FieldScripts
 
-// Brings the world up once (the manager's start registers the real tables)
+// The default style the test GUI module gives: font size 13.
+constexpr int32_t kTestDefaultStyleFontSize = 13;
+
+// Brings the world up once, with a GUI module whose style class is
+// TestGUIStyle (the manager's start registers the real tables)
 // and registers the recording table for the built-in kinds that have none
 // (its rows: Int32, String and engine objects, which may hold references).
 void EnsureManagedTestWorld();

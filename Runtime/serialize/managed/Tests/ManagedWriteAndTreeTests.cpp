@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/PersistentManagerHooks.h"
 #include "Runtime/serialize/DirectBinaryWrite.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
@@ -15,6 +17,7 @@
 #include "Runtime/serialize/TypeTreeBuilder.h"
 #include "Runtime/serialize/managed/ManagedTransfers.h"
 #include "Runtime/serialize/managed/Tests/ManagedTestSupport.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
 {
@@ -226,5 +229,38 @@ TEST_F(ManagedWriteAndTreeTest, BeforeSerializeRunsUnlessCallbacksAreOff)
     Write(object.Get());
     EXPECT_EQ(FieldScripts::FieldLog(), (std::vector<std::string>{"References.OnBeforeSerialize",
                                                                    "ReceiverNested.OnBeforeSerialize"}));
+}
+
+TEST_F(ManagedWriteAndTreeTest, ReferencesAreTheManagersLocalReferenceUnderOptionBitZero)
+{
+    ASSERT_FALSE(HasPersistentManager());
+    GameObject* gameObject = NewTransformObject("written target");
+    static InstanceID s_Target;
+    s_Target = gameObject->GetInstanceID();
+    PersistentManagerHooks hooks;
+    hooks.instanceIDToLocalRef = [](InstanceID instanceID, LocalObjectRef& out)
+    {
+        out = LocalObjectRef();
+        if (instanceID == s_Target)
+        {
+            out.m_FileID = 2;
+            out.m_PathID = 0x1122334455;
+        }
+    };
+    SetPersistentManagerHooks(&hooks);
+
+    Ref<FieldScripts::Refs> object = NewScript<FieldScripts::Refs>();
+    object->anything = Ref<VeltoEngine::Object>::FromObject(ScriptObjectForInstanceID(s_Target, false));
+    const Bytes local = Write(object.Get(), kTransferLocalReferences);
+    const Bytes plain = Write(object.Get());
+    SetPersistentManagerHooks(nullptr);
+
+    // The target, then the null Transform.
+    EXPECT_EQ(local, (Bytes{2, 0, 0, 0, 0x55, 0x44, 0x33, 0x22, 0x11, 0, 0, 0, //
+                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    Bytes idThenZeros(24, 0);
+    std::memcpy(idThenZeros.data(), &s_Target, 4);
+    EXPECT_EQ(plain, idThenZeros);
+    DestroyObject(gameObject);
 }
 } // namespace
