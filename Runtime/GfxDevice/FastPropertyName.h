@@ -18,6 +18,12 @@ struct FastPropertyName
 
     FastPropertyName() = default;
     explicit FastPropertyName(const char* name) { Intern(*this, name); }
+    static FastPropertyName FromIndex(int32_t value)
+    {
+        FastPropertyName name;
+        name.index = value;
+        return name;
+    }
 
     bool IsBuiltin() const { return index != -1 && static_cast<uint32_t>(index) >= 0x40000000u; }
     uint32_t Tag() const { return static_cast<uint32_t>(index) >> 30; }
