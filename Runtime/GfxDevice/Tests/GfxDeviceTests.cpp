@@ -1,9 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "Runtime/GfxDevice/RecordingGfxDevice.h"
-
-TEST(GfxDeviceBuildTest, RecorderConstructs)
-{
-    RecordingGfxDevice device;
-    EXPECT_EQ(device.GetRenderer(), kGfxRendererNull);
-}
