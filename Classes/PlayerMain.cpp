@@ -26,6 +26,7 @@
 #include "Platform/kit/Application.h"
 #include "Platform/kit/DisplayLink.h"
 #include "Platform/kit/RunLoop.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/platform/ShellHooks.h"
@@ -156,6 +157,9 @@ int main(int argc, char** argv)
             trace = true;
     }
     InstallPlayerEntryTable();
+    GfxDeviceServiceHooks gfxHooks = GetGfxDeviceServiceHooks();
+    gfxHooks.notifyGfxInited = &NotifyGfxInited;
+    SetGfxDeviceServiceHooks(gfxHooks);
     if (trace)
     {
         PlayerEntryTable table = GetPlayerEntryTable();

@@ -36,6 +36,7 @@
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerServices.h"
 #include "Runtime/services/ActiveObjectMessages.h"
+#include "Runtime/player/PlayerGfxDeviceHooks.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/transform/RenderGroupManager.h"
 #include "Runtime/transform/Transform.h"
@@ -567,4 +568,5 @@ void InstallPlayerEntryTable()
     hooks.sendMessageToActiveGameObjects = &ShellSendToActiveObjects;
     hooks.callLowMemory = Services().callStaticLowMemory;
     SetShellServiceHooks(hooks);
+    InstallGfxDeviceHooks();
 }
