@@ -40,7 +40,7 @@ GfxSetupCreatorEntry g_GfxSetupCreators[] = {
     {kGfxRendererOpenGLCore, nullptr},
 };
 
-void DestroyDevice(GfxDevice* device) { delete device; }
+void GfxSetupDestroyDevice(GfxDevice* device) { delete device; }
 } // namespace
 
 void ParseGfxThreadingOptions()
@@ -230,7 +230,7 @@ void TearDownGfxDevice()
     const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
     if (hooks.invokeGraphicsDeviceEvent != nullptr)
         hooks.invokeGraphicsDeviceEvent(nullptr, device->GetRenderer(), 1);
-    DestroyDevice(device);
+    GfxSetupDestroyDevice(device);
     g_GfxSetupCurrentDevice.store(nullptr, std::memory_order_release);
     GetGraphicsCaps().ClearStrings();
     TextureIdMap::Destroy();
@@ -241,5 +241,5 @@ void TearDownGfxDevice()
 void TearDownUnderlyingGfxDevice()
 {
     GfxDevice* device = g_GfxSetupUnderlyingDevice.exchange(nullptr, std::memory_order_acq_rel);
-    DestroyDevice(device);
+    GfxSetupDestroyDevice(device);
 }

@@ -240,6 +240,11 @@ void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream*
 {
     RecordCall(kSlot_DrawBuffers, "DrawBuffers",
         std::forward_as_tuple(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels));
+    GfxDeviceStats::Counters& counters = m_Stats.GetCounters();
+    ++counters.drawCalls;
+    counters.drawRanges += rangeCount;
+    if (!m_LogCalls)
+        return;
     RecordedDraw draw;
     draw.indexBuffer = indexBuffer;
     if (streams != nullptr && streamCount > 0)
@@ -252,9 +257,6 @@ void RecordingGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream*
         std::lock_guard<std::mutex> lock(m_CallMutex);
         m_Draws.push_back(std::move(draw));
     }
-    GfxDeviceStats::Counters& counters = m_Stats.GetCounters();
-    ++counters.drawCalls;
-    counters.drawRanges += rangeCount;
 }
 
 size_t RecordingGfxDevice::GetRenderSurfaceRecordSize(bool isColor)

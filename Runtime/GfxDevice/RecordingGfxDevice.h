@@ -65,6 +65,8 @@ public:
     RenderTargetSetup m_ActiveTargets;
     bool m_SRGBWrite = false;
     bool m_DrawsQuads = false;
+    // Benchmarks turn the log off to time the device paths rather than the log.
+    bool m_LogCalls = true;
 
 #define VELTO_GFX_RECORDER_DECLARE_BASE(Ret, Name, Params, Args) \
     Ret Name Params override                                     \
@@ -159,6 +161,8 @@ std::string RecordingArgumentTextOf(const T& value)
 template <typename... Args>
 void RecordingGfxDevice::RecordCall(int32_t slot, const char* name, const std::tuple<Args...>& arguments)
 {
+    if (!m_LogCalls)
+        return;
     RecordedGfxCall call;
     call.slot = slot;
     call.name = name;
