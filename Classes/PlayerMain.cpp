@@ -27,6 +27,7 @@
 #include "Platform/kit/DisplayLink.h"
 #include "Platform/kit/RunLoop.h"
 #include "Platform/kit/web/iPhoneWWW.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/platform/ShellHooks.h"
@@ -158,6 +159,9 @@ int main(int argc, char** argv)
     }
     InstallPlayerEntryTable();
     InstallPlatformWebRequests();
+    GfxDeviceServiceHooks gfxHooks = GetGfxDeviceServiceHooks();
+    gfxHooks.notifyGfxInited = &NotifyGfxInited;
+    SetGfxDeviceServiceHooks(gfxHooks);
     if (trace)
     {
         PlayerEntryTable table = GetPlayerEntryTable();

@@ -39,6 +39,7 @@
 #include "Runtime/player/PlayerServices.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 #include "Runtime/services/ActiveObjectMessages.h"
+#include "Runtime/player/PlayerGfxDeviceHooks.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/transform/RenderGroupManager.h"
 #include "Runtime/transform/Transform.h"
@@ -592,4 +593,5 @@ void InstallPlayerEntryTable()
     hooks.sendMessageToActiveGameObjects = &ShellSendToActiveObjects;
     hooks.callLowMemory = Services().callStaticLowMemory;
     SetShellServiceHooks(hooks);
+    InstallGfxDeviceHooks();
 }

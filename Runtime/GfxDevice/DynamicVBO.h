@@ -1,0 +1,135 @@
+#pragma once
+// Per-frame vertex and index space for geometry rebuilt every frame. A caller
+// opens a chunk (GetChunk), writes through the handle's pointers, closes it
+// with the counts written (ReleaseChunk) and draws it, whole or in ranges,
+// before the frame ends. A handle is valid only in the frame it was made in.
+//
+// Chunk IDs come from atomic counters, so several threads may open chunks in
+// one frame; the quad-index scratch array is per thread for the same reason.
+// GenericDynamicVBO's buffer lists belong to the thread that owns the device.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class GfxDevice;
+class GfxBuffer;
+struct VertexDeclaration;
+
+struct DynamicVBOChunkHandle
+{
+    void* vertexPointer = nullptr;
+    void* indexPointer = nullptr;
+    int32_t chunkID = -1;
+    uint32_t frameStamp = 0; // bit 31: stamped with the render-thread counter
+};
+
+// A caller's sub-range of a chunk; firstVertex is in bytes from the chunk's
+// first vertex.
+struct DynamicVBODrawRange
+{
+    uint32_t stride = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t firstIndexByte = 0;
+    uint32_t indexCount = 0;
+};
+
+struct DynamicVBOChunk
+{
+    bool hasIndices = false;
+    uint32_t stride = 0;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    int32_t mode = -1;
+    GfxBuffer* vertexBuffer = nullptr;
+    GfxBuffer* indexBuffer = nullptr;
+    uint32_t vertexByteOffset = 0;
+    uint32_t indexByteOffset = 0;
+};
+
+class DynamicVBO
+{
+public:
+    // deviceDrawsQuads: the device draws quads natively (no conversion).
+    DynamicVBO(GfxDevice* device, bool deviceDrawsQuads);
+    virtual ~DynamicVBO();
+    DynamicVBO(const DynamicVBO&) = delete;
+    DynamicVBO& operator=(const DynamicVBO&) = delete;
+
+    virtual bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t mode,
+        DynamicVBOChunkHandle& handle);
+    virtual void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t verticesWritten, uint32_t indicesWritten);
+    virtual void DrawChunk(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels, uint32_t availableChannels,
+        VertexDeclaration* declaration, const DynamicVBODrawRange* ranges, int32_t rangeCount);
+    // Frame begin: render-thread chunk counter 0, render-thread frame = frame + 1.
+    virtual void BeginFrame(uint32_t frame);
+
+    bool IsChunkHandleValid(const DynamicVBOChunkHandle& handle) const;
+    DynamicVBOChunkHandle NewChunkHandle();
+    bool LastChunkSucceeded() const { return m_LastChunkSucceeded; }
+    bool UsesRenderThreadCounter() const { return m_RenderThreadCounter; }
+
+    // Called once per frame when it ends: resets the main-thread chunk counter
+    // and answers the finished frame's number.
+    static uint32_t AdvanceMainThreadFrame();
+    static uint32_t CurrentMainThreadFrame();
+
+protected:
+    virtual DynamicVBOChunk* GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create);
+    virtual void* AllocateVertexSpace(size_t bytes, const DynamicVBOChunkHandle& handle) = 0;
+    virtual void* AllocateIndexSpace(size_t bytes, const DynamicVBOChunkHandle& handle) = 0;
+    virtual void DrawChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels,
+        uint32_t availableChannels, VertexDeclaration* declaration, DrawRange* ranges, int32_t rangeCount,
+        uint32_t stride) = 0;
+    virtual void ReleaseChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t verticesWritten,
+        uint32_t indicesWritten) = 0;
+
+    void ConvertQuadsToTriangles(DynamicVBOChunkHandle& handle, DynamicVBOChunk& chunk);
+    void ClosePendingDeviceChunk();
+
+    GfxDevice* m_Device;
+    bool m_DeviceDrawsQuads;
+    bool m_LastChunkSucceeded = false;
+    bool m_RenderThreadCounter;
+};
+
+// The implementation over ordinary device buffers: every chunk gets a buffer
+// of exactly its size, recycled by list position across frames.
+class GenericDynamicVBO : public DynamicVBO
+{
+public:
+    GenericDynamicVBO(GfxDevice* device, bool deviceDrawsQuads);
+    ~GenericDynamicVBO() override;
+
+    void BeginFrame(uint32_t frame) override;
+
+    size_t VertexBufferCount() const { return m_VertexBuffers.size(); }
+    GfxBuffer* VertexBufferAt(size_t position) const { return m_VertexBuffers[position]; }
+
+protected:
+    DynamicVBOChunk* GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create) override;
+    void* AllocateVertexSpace(size_t bytes, const DynamicVBOChunkHandle& handle) override;
+    void* AllocateIndexSpace(size_t bytes, const DynamicVBOChunkHandle& handle) override;
+    void DrawChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t requestedChannels, uint32_t availableChannels,
+        VertexDeclaration* declaration, DrawRange* ranges, int32_t rangeCount, uint32_t stride) override;
+    void ReleaseChunkInternal(const DynamicVBOChunkHandle& handle, uint32_t verticesWritten,
+        uint32_t indicesWritten) override;
+
+private:
+    GfxBuffer* EnsureBuffer(size_t position, size_t size, uint32_t kind, std::vector<GfxBuffer*>& list);
+
+    std::vector<GfxBuffer*> m_VertexBuffers;
+    std::vector<GfxBuffer*> m_IndexBuffers;
+    int32_t m_VertexCursor = -1;
+    int32_t m_IndexCursor = -1;
+    uint32_t m_VertexByteOffset = 0;
+    uint32_t m_IndexByteOffset = 0;
+    // Records of main-thread handles by frame parity, and of render-thread
+    // handles. Deques keep records in place while other threads add theirs.
+    std::deque<DynamicVBOChunk> m_Records[3];
+    std::mutex m_RecordMutex;
+};

@@ -1,0 +1,106 @@
+#pragma once
+// Device selection and the process-wide device pointers. At start-up the
+// player decides once which back end to create (from the rendering API the
+// shell selected), whether a device client stands in front of it and whether
+// that client feeds a render thread. Every subsystem then reaches the device
+// through CurrentGfxDevice on the main thread; the thread that owns the real
+// device uses UnderlyingGfxDevice.
+//
+// The current-device pointer changes only on the main thread during creation
+// and teardown; the underlying device and its owner thread move hand to hand
+// between threads, so both are published with release/acquire.
+#include <cstdint>
+
+#include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Containers/EngineString.h"
+
+class GfxDevice;
+
+enum GfxCreateFlags : uint32_t
+{
+    kGfxCreateThreaded = 1,
+    kGfxCreateFactoryOption = 2,
+    kGfxCreateDirect = 4,
+    kGfxCreateNoUnderlyingDevice = 8,
+    kGfxCreateNoThread = 16,
+    kGfxCreateSecondary = 32,
+};
+
+enum GfxThreadingOption : int32_t
+{
+    kGfxThreadingDirect = 0,
+    kGfxThreadingMultiThreaded = 1,
+    kGfxThreadingSingleThreaded = 2,
+    kGfxThreadingAutomatic = 3,
+};
+
+enum GfxThreadingModeValue : int32_t
+{
+    kGfxThreadingModeDirect = 0,
+    kGfxThreadingModeThreaded = 1,
+    kGfxThreadingModeClientNoThread = 2,
+};
+
+// Reads "force-gfx-direct", "force-gfx-st" and "force-gfx-mt" (first found wins).
+void ParseGfxThreadingOptions();
+int32_t GetGfxThreadingOption();
+void SetGfxThreadingOption(int32_t option);
+const dynamic_array<core::string>& GetConsumedGfxOptions();
+
+// The renderer for a rendering API of the shell: 2 -> 8, 3 -> 11, 4 -> 16, else 4.
+int32_t RendererForRenderingAPI(int32_t api);
+// True when renderer gets a device client (unless threading is forced direct).
+bool RendererUsesClient(int32_t renderer);
+
+// Creates the device for the shell's rendering API and installs it; null when
+// no back end serves it.
+GfxDevice* CreateGfxDevice(uint32_t flags);
+
+// The back-end factory: a table from renderer to creator that the back ends
+// fill when their modules start. Both arguments reach the creator unchanged.
+using GfxDeviceCreator = GfxDevice* (*)(int32_t renderer, uint32_t flag);
+GfxDevice* CreateRealGfxDevice(int32_t renderer, uint32_t flag);
+// Only renderers 8, 11, 17 (OpenGL ES back end) and 16 (Metal) take a creator.
+bool RegisterGfxDeviceCreator(int32_t renderer, GfxDeviceCreator creator);
+
+// The device client's creation; until the render-thread client exists a
+// request for a client answers null.
+GfxDevice* CreateClientDevice(int32_t renderer, uint32_t flags);
+
+GfxDevice* CurrentGfxDevice();
+GfxDevice& GetGfxDevice();
+bool IsGfxDeviceCreated();
+GfxDevice* UnderlyingGfxDevice();
+GfxDevice& GetUnderlyingGfxDevice();
+bool IsUnderlyingGfxDeviceThread();
+void SetUnderlyingGfxDevice(GfxDevice* device);
+void ClaimUnderlyingGfxDevice();
+int32_t GfxThreadingMode();
+void SetGfxThreadingMode(int32_t mode);
+// Installs a device as the current one without the creation sequence (tests,
+// secondary set-ups); the caller keeps ownership rules.
+void SetCurrentGfxDevice(GfxDevice* device);
+
+void TearDownGfxDevice();
+void TearDownUnderlyingGfxDevice();
+
+// The graphics-jobs settings "force-gfx-jobs" writes; the player settings
+// mirror them once they exist (mode 0 native, 1 legacy).
+struct GfxGraphicsJobsSettings
+{
+    bool enabled = false;
+    int32_t mode = 0;
+};
+GfxGraphicsJobsSettings& GetGfxGraphicsJobsSettings();
+// Applies "force-gfx-jobs" when it was given.
+void ApplyForceGfxJobsOption();
+
+// The end-of-frame synchronisation installed by CreateGfxDevice.
+void FrameJobSyncHook();
+
+// The creation flags CreateGfxDevice passes to the client creation for a
+// renderer: threaded when forced multithreaded, or not forced single-threaded
+// on a multi-processor interactive run; direct for renderers without a client
+// or with threading forced direct.
+uint32_t ComputeGfxCreateFlags(int32_t renderer, int32_t threadingOption, int32_t processorCount, bool interactive,
+    uint32_t callerFlags);

@@ -1,0 +1,176 @@
+#pragma once
+// GPU programs of a program type, the parameter list describing what a program
+// reads, and the compact value stream in which the current parameter values
+// are written for the device: per block one header (element count << 16 |
+// parameter index) and the elements of each value parameter, 0xFFFF at the
+// block's end; then the textures, the buffers and -1.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+
+class GpuProgram
+{
+public:
+    GpuProgram() = default;
+    virtual ~GpuProgram() = default;
+    GpuProgram(const GpuProgram&) = delete;
+    GpuProgram& operator=(const GpuProgram&) = delete;
+
+    virtual bool IsSupported() const { return !m_NotSupported; }
+
+    int32_t m_ProgramKind = -1;
+    bool m_NotSupported = false;
+    bool m_SecondFlag = false;
+    int32_t m_ProgramCount = 1;
+    int32_t m_BackEndSlots[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+// What the shader loader hands over with the source; the Metal back end copies
+// the two blocks into its program.
+struct GpuProgramCreateOutput
+{
+    int32_t blockA[4] = {};
+    int32_t blockB[4] = {};
+};
+
+enum GpuProgramTypeRange : int32_t
+{
+    kGpuProgramNone = 1,
+    kGpuProgramGLSLFirst = 2,
+    kGpuProgramGLSLLast = 8,
+    kGpuProgramOtherFirst = 9,
+    kGpuProgramOtherLast = 22,
+    kGpuProgramMetalVertex = 23,
+    kGpuProgramMetalFragment = 24,
+    kGpuProgramNeverCreated = 25,
+};
+
+// Back ends register the creators of their program types.
+using GpuProgramCreator = GpuProgram* (*)(int32_t type, const char* source, GpuProgramCreateOutput* output);
+void SetGLSLProgramCreator(GpuProgramCreator creator);
+void SetMetalProgramCreator(GpuProgramCreator creator);
+
+// The base of CreateGpuProgram (slot 50).
+GpuProgram* CreateGpuProgramForType(int32_t type, const char* source, GpuProgramCreateOutput* output);
+bool IsGpuProgramTypeSkipped(int32_t type);
+
+enum ValueParameterFlags : uint8_t
+{
+    kValueParameterMatrix = 1,
+    kValueParameterInstanced = 2,
+};
+
+struct ValueParameter
+{
+    FastPropertyName name;
+    int32_t location = 0;
+    int32_t arraySize = 0; // 0 when not an array
+    int32_t value = 0;
+    uint8_t rows = 1;
+    uint8_t columns = 1;
+    uint8_t flags = 0;
+};
+
+struct ValueParameterBlock
+{
+    std::vector<ValueParameter> values;
+    int32_t floatCount = 0;
+    int32_t vectorCount = 0;
+    int32_t matrixCount = 0;
+};
+
+struct ConstantBufferParameter
+{
+    ValueParameterBlock block;
+    FastPropertyName name;
+    int32_t binding = 0;
+    int32_t size = 0;
+    int32_t type = 0; // 1 = instancing buffer
+    bool boundWhole = false;
+};
+
+struct TextureParameter
+{
+    FastPropertyName name;
+    int32_t unit = 0;
+    int32_t samplerUnit = 0;
+    int32_t dimension = 0;
+};
+
+struct BufferParameter
+{
+    FastPropertyName name;
+    int32_t index = 0;
+};
+
+struct ObjectMatrixSlot
+{
+    int32_t location = -1;
+    int16_t rows = 0;
+    int16_t columns = 0;
+    int32_t constantBufferKey = 0;
+    bool instanced = false;
+};
+
+class GpuProgramParameters
+{
+public:
+    // constantBufferIndex -1 is the global block; nameList (sorted, unique)
+    // collects the non-built-in names when given.
+    void AddValueParameter(const char* name, int32_t location, int32_t arraySize, int32_t value, int32_t columns,
+        int32_t constantBufferIndex, std::vector<int32_t>* nameList);
+    void AddMatrixParameter(const char* name, int32_t location, int32_t arraySize, int32_t value, int32_t rows,
+        int32_t columns, int32_t constantBufferIndex, uint32_t flags, std::vector<int32_t>* nameList);
+    void AddTextureParameter(const char* name, int32_t unit, int32_t samplerUnit, int32_t dimension);
+    void AddBufferParameter(const char* name, int32_t index);
+    int32_t AddConstantBuffer(const char* name, int32_t binding, int32_t size, int32_t type);
+    void FinishParameters();
+
+    const ValueParameterBlock& ValueParameterArray() const { return m_Global; }
+    const std::vector<ConstantBufferParameter>& ConstantBuffers() const { return m_ConstantBuffers; }
+    std::vector<ConstantBufferParameter>& ConstantBuffers() { return m_ConstantBuffers; }
+    const std::vector<TextureParameter>& Textures() const { return m_Textures; }
+    const std::vector<BufferParameter>& Buffers() const { return m_Buffers; }
+    const ObjectMatrixSlot& ObjectMatrix(int32_t index) const { return m_ObjectMatrices[index]; }
+    size_t ValueStreamSize() const { return m_ValueStreamSize; }
+
+private:
+    ValueParameterBlock m_Global;
+    ObjectMatrixSlot m_ObjectMatrices[6];
+    std::vector<TextureParameter> m_Textures;
+    std::vector<BufferParameter> m_Buffers;
+    std::vector<ConstantBufferParameter> m_ConstantBuffers;
+    size_t m_ValueStreamSize = 0;
+};
+
+size_t ComputeValueStreamSize(const GpuProgramParameters& parameters);
+
+// Where the stream's values come from (property sheets, then built-in state).
+class GpuProgramValueSource
+{
+public:
+    virtual ~GpuProgramValueSource() = default;
+    // Writes up to maxElements elements of elementBytes each for the name;
+    // answers how many it had, -1 when the name is unknown.
+    virtual int32_t GetValues(FastPropertyName name, int32_t elementBytes, int32_t maxElements, void* out) = 0;
+    // False when the texture does not resolve.
+    virtual bool GetTexture(FastPropertyName, int32_t& textureID) { (void)textureID; return false; }
+    virtual int32_t GetBuffer(FastPropertyName) { return 0; }
+};
+
+// Main-thread form: every parameter gets a header and its whole element
+// count, missing elements written as zero. Render-thread form (leaveOutUnknown):
+// unknown names are left out and counts shrink to what the source holds;
+// only resolving textures are written.
+void WriteParameterValueStream(const GpuProgramParameters& parameters, GpuProgramValueSource& source,
+    bool leaveOutUnknown, std::vector<uint8_t>& out);
+
+// The bodies of all "#ifdef <symbol>" blocks of source; rest gets the source
+// without them.
+std::string ExtractIfdefBlocks(const char* symbol, const std::string& source, std::string* rest);
+
+// True when the name ends in "[0]" (names of 4 bytes or more) or the array
+// size is above 1.
+bool IsArrayElementZero(const char* name, int32_t length, int32_t arraySize, bool* isElementZero);

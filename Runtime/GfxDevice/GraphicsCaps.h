@@ -1,0 +1,126 @@
+#pragma once
+// GraphicsCaps: what the active graphics device can do. The back end fills the
+// one global record while the device is created; afterwards every subsystem
+// reads it without locking. The OpenGL ES and Metal sub-records are read only
+// by their own back ends.
+#include <cstdint>
+#include <string>
+
+struct GraphicsCapsGLES
+{
+    int32_t level = 0; // 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 AEP, 5..12 desktop core
+    bool clamped = false;
+    int32_t contextMajorVersion = 0;
+    int32_t contextMinorVersion = 0;
+    int32_t esMajorVersion = 0;
+    int32_t maxVertexAttribs = 0;
+    int32_t maxAASamples = 0;
+    bool hasVertexTextures = false;
+    int32_t maxUniformBufferBindings = 0;
+    int32_t maxTransformFeedbackBuffers = 0;
+    int32_t maxShaderStorageBindings = 0;
+    int32_t maxAtomicCounterBindings = 0;
+    int32_t maxUniformBlockSize = 0;
+    int32_t maxVertexUniformComponents = 0;
+    // GLSL program types the context runs.
+    int32_t programKinds[10] = {};
+    int32_t programKindCount = 0;
+    int32_t backBufferFormat = 0;
+    int32_t bufferCopyKind = 0;
+    uint32_t framebufferTarget = 0;
+    int32_t textureSwizzle = 0;
+    bool isES = false;
+    bool isDesktopContext = false;
+    bool hasUniformBuffers = false;
+    bool hasInstancedArrays = false;
+    bool hasBaseVertex = false;
+};
+
+struct GraphicsCaps
+{
+    GraphicsCaps();
+
+    std::string gpuName;
+    std::string gpuVendor;
+    std::string apiVersionText;
+    std::string apiFullVersionText;
+    std::string driverVersionText;
+    int32_t gpuVendorId = 0;
+    int32_t gpuDeviceId = 0;
+
+    int32_t shaderLevel = 20;
+    int32_t activeTier = 2;
+    uint32_t autoFilledVertexChannels = 4;
+    float videoMemoryMB = 16.0f;
+    bool textureOriginAtBottom = false;
+    bool reversedDepth = false;
+    // Clip-space Z runs from -1 to 1 (OpenGL); projections are kept as given.
+    bool usesGLClipConventions = false;
+    bool isRecentDevice = false;
+
+    int32_t maxAnisotropy = 1;
+    int32_t maxTextureImageUnits = 4;
+    int32_t maxTextureUnits = 8;
+    int32_t maxTextureSize = 256;
+    int32_t maxCubemapSize = 64;
+    int32_t maxRenderTextureSize = 128;
+    int32_t maxTextureArraySlices = 1;
+    int32_t maxRenderTargets = 1;
+    int32_t maxRandomWriteTargets = 0;
+
+    bool anisotropicFilteringSupported = false;
+    bool mipLevelClampSupported = false;
+    bool msaaRenderTexturesSupported = false;
+    bool separateAlphaBlendSupported = false;
+    bool blendMinMaxSupported = false;
+    bool timerQueriesSupported = false;
+    bool mipmappedRenderTexturesSupported = false;
+    bool textureFormatSupported[64] = {};
+    bool renderTextureFormatSupported[26] = {};
+    bool randomWriteFormatSupported[26] = {};
+    int32_t colorSampleCounts[26] = {};
+    int32_t srgbColorSampleCounts[26] = {};
+    int32_t depthSampleCounts[3] = {};
+    bool depthTextureFilteringSupported = true;
+    bool halfFloatFilteringSupported = true;
+    bool floatFilteringSupported = true;
+    bool texture3DSupported = false;
+    bool texture2DArraySupported = false;
+    int32_t npotTextureSupport = 0;
+    bool srgbSupported = false;
+    bool computeShadersSupported = false;
+    bool instancingSupported = false;
+    bool viewportClearSupported = true;
+    bool shadowSamplersSupported = true;
+    bool depthTexturesSupported = false;
+    bool halfFloatVertexSupported = false;
+    bool deferredLightingSupported = false;
+    bool deferredShadingSupported = false;
+    // The device draws quad topology itself; otherwise dynamic geometry turns
+    // quads into triangles.
+    bool quadsSupported = false;
+    int32_t copyTextureSupport = 0;
+    bool isES2Context = false;
+
+    GraphicsCapsGLES gles;
+
+    bool metalHasStoreAndResolve = false;
+    bool metalResetsMsaaFlagsOnUnbind = false;
+    bool metalHasDepthResolve = false;
+    bool metalHasIndirectDraw = false;
+    bool metalSwapsStencilFaces = false;
+    bool metalHasTextureUsage = false;
+    bool metalHasTextureViewSlices = false;
+
+    void ClearStrings();
+    // Empty when the GPU can run the player, else the reason. renderer is the
+    // device's renderer; activeColorSpace the player settings' (1 linear, -1
+    // without settings).
+    std::string CheckGpuRequirements(int32_t renderer, int32_t activeColorSpace) const;
+    // physicalMemoryMB 0 when unknown.
+    void UpdateDeferredSupport(int32_t physicalMemoryMB);
+};
+
+GraphicsCaps& GetGraphicsCaps();
+// Back to a freshly constructed record (device teardown, tests).
+void ResetGraphicsCaps();

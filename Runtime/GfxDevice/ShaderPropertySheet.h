@@ -1,0 +1,94 @@
+#pragma once
+// ShaderPropertySheet: a typed bag of shader property values addressed by
+// FastPropertyName. Properties are grouped by type (float, vector, matrix,
+// texture, buffer) in three flat arrays: names, descriptors (byte offset in
+// bits 0-19, array size in bits 20-29, gamma flag bit 30, auxiliary bit 31)
+// and one data buffer. Offsets never change once assigned; a property whose
+// data would start past the 20-bit offset range is refused with an error.
+//
+// Reference counted; built on one thread and read-only once shared. Texture
+// values and their auxiliary vectors are set by the textures owner.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/core/Containers/ThreadSharedObject.h"
+#include "Runtime/math/Matrix4x4.h"
+
+enum ShaderPropertyType : int32_t
+{
+    kShaderPropFloat = 0,
+    kShaderPropVector = 1,
+    kShaderPropMatrix = 2,
+    kShaderPropTexture = 3,
+    kShaderPropBuffer = 4,
+};
+
+inline constexpr int32_t kShaderPropertyMaxArraySize = 1023;
+inline constexpr uint32_t kShaderPropertyOffsetMask = 0xFFFFFu;
+
+class ShaderPropertySheet : public ThreadSharedObject
+{
+public:
+    ShaderPropertySheet() = default;
+    ShaderPropertySheet(const ShaderPropertySheet& other);
+    ShaderPropertySheet& operator=(const ShaderPropertySheet&) = delete;
+
+    static int32_t ElementSize(int32_t type);
+
+    void Clear();
+    void ReserveProperties(size_t count);
+    void ReserveData(size_t bytes);
+
+    int32_t FindProperty(FastPropertyName name, int32_t type) const;
+    bool HasProperty(FastPropertyName name) const;
+    int32_t FindFloatValueOffset(FastPropertyName name) const { return FindValueOffset(name, kShaderPropFloat); }
+    int32_t FindVectorValueOffset(FastPropertyName name) const { return FindValueOffset(name, kShaderPropVector); }
+    int32_t FindMatrixValueOffset(FastPropertyName name) const { return FindValueOffset(name, kShaderPropMatrix); }
+    int32_t FindTextureValueOffset(FastPropertyName name) const { return FindValueOffset(name, kShaderPropTexture); }
+    int32_t FindBufferValueOffset(FastPropertyName name) const { return FindValueOffset(name, kShaderPropBuffer); }
+
+    // -1 (and logged) when the data would start past the offset range.
+    int32_t AddProperty(FastPropertyName name, int32_t type, int32_t arraySize);
+    int32_t FindOrAddProperty(FastPropertyName name, int32_t type, int32_t arraySize, uint32_t flags);
+    void AddArrayProperty(FastPropertyName name, int32_t type, int32_t count);
+
+    void SetFloat(FastPropertyName name, uint32_t flags, float value);
+    void SetVector(FastPropertyName name, const float value[4], uint32_t flags);
+    void SetMatrix(FastPropertyName name, const Matrix4x4f& value, uint32_t flags);
+    void SetBuffer(FastPropertyName name, int32_t handle, uint32_t flags);
+    // Copies count elements (zeros without a source); answers the index or -1.
+    int32_t SetArray(FastPropertyName name, int32_t type, const void* source, int32_t count);
+    float GetFloat(int32_t index) const;
+    void GetVector(int32_t index, float out[4]) const;
+
+    void ComputeHashes();
+
+    int32_t GroupStart(int32_t type) const { return m_GroupStart[type]; }
+    int32_t PropertyCount() const { return m_GroupStart[5]; }
+    FastPropertyName NameAt(int32_t index) const { return FastPropertyName::FromIndex(m_Names[index]); }
+    uint32_t DescriptorAt(int32_t index) const { return m_Descriptors[index]; }
+    int32_t ArraySizeAt(int32_t index) const { return static_cast<int32_t>((m_Descriptors[index] >> 20) & 0x3FF); }
+    uint32_t OffsetAt(int32_t index) const { return m_Descriptors[index] & kShaderPropertyOffsetMask; }
+    const uint8_t* Data() const { return m_Data.data(); }
+    uint8_t* Data() { return m_Data.data(); }
+    size_t DataSize() const { return m_Data.size(); }
+    uint32_t ContentHash() const { return m_ContentHash; }
+    uint32_t LayoutHash() const { return m_LayoutHash; }
+
+private:
+    int32_t FindValueOffset(FastPropertyName name, int32_t type) const;
+
+    int32_t m_GroupStart[6] = {};
+    std::vector<int32_t> m_Names;
+    std::vector<uint32_t> m_Descriptors;
+    std::vector<uint8_t> m_Data;
+    uint32_t m_ContentHash = 0;
+    uint32_t m_LayoutHash = 0;
+};
+
+// The project's colour space for gamma-flagged values: 1 linear; -1 without
+// settings. The player settings' owner installs the query.
+void SetShaderColorSpaceQuery(int32_t (*query)());
+float GammaToLinearSpace(float value);
+float LinearToGammaSpace(float value);

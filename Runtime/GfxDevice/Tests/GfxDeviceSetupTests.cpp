@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/platform/ShellHooks.h"
+
+namespace
+{
+int32_t g_SetupTestApi = 3;
+int32_t g_SetupTestDeviceEvents[2] = {};
+
+int32_t SetupTestSelectedApi() { return g_SetupTestApi; }
+
+GfxDevice* SetupTestCreator(int32_t renderer, uint32_t)
+{
+    auto* device = new RecordingGfxDevice();
+    device->SetRenderer(renderer);
+    return device;
+}
+
+// The command line keeps the argument array: it must outlive the queries.
+void SetupTestParse(std::vector<const char*> arguments)
+{
+    static std::vector<const char*> stored;
+    stored = std::move(arguments);
+    stored.insert(stored.begin(), "velto");
+    ParseCommandLineFlags(static_cast<int32_t>(stored.size()), stored.data());
+}
+
+class GfxDeviceSetupTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedShell = GetShellCallbacks();
+        ShellCallbacks callbacks = m_SavedShell;
+        callbacks.selectedRenderingApi = &SetupTestSelectedApi;
+        SetShellCallbacks(callbacks);
+        GfxDeviceServiceHooks hooks;
+        hooks.invokeGraphicsDeviceEvent = [](void*, int32_t, int32_t event) { ++g_SetupTestDeviceEvents[event]; };
+        SetGfxDeviceServiceHooks(hooks);
+        g_SetupTestDeviceEvents[0] = g_SetupTestDeviceEvents[1] = 0;
+    }
+    void TearDown() override
+    {
+        TearDownGfxDevice();
+        RegisterGfxDeviceCreator(kGfxRendererOpenGLES3x, nullptr);
+        RegisterGfxDeviceCreator(kGfxRendererMetal, nullptr);
+        SetGfxDeviceServiceHooks(GfxDeviceServiceHooks());
+        SetShellCallbacks(m_SavedShell);
+        SetGfxThreadingOption(kGfxThreadingAutomatic);
+        GetGfxGraphicsJobsSettings() = GfxGraphicsJobsSettings();
+        SetupTestParse({});
+    }
+    ShellCallbacks m_SavedShell;
+};
+} // namespace
+
+TEST_F(GfxDeviceSetupTest, ThreadingOptionsFirstMatchWins)
+{
+    SetupTestParse({"-force-gfx-st", "-force-gfx-mt"});
+    ParseGfxThreadingOptions();
+    EXPECT_EQ(GetGfxThreadingOption(), kGfxThreadingSingleThreaded);
+    ASSERT_EQ(GetConsumedGfxOptions().size(), 1u);
+    EXPECT_STREQ(GetConsumedGfxOptions()[0].c_str(), "-force-gfx-st");
+    SetupTestParse({"-FORCE-GFX-DIRECT", "-force-gfx-mt"});
+    ParseGfxThreadingOptions();
+    EXPECT_EQ(GetGfxThreadingOption(), kGfxThreadingDirect);
+}
+
+TEST_F(GfxDeviceSetupTest, ForceGfxJobsValues)
+{
+    struct Case
+    {
+        const char* value;
+        bool enabled;
+        int32_t mode;
+    };
+    // Every case starts from jobs off in mode 1 (legacy).
+    const Case cases[] = {{"native", true, 0}, {"Native", true, 1}, {"legacy", true, 1}, {"off", false, 1}, {nullptr, true, 1}};
+    for (const Case& c : cases)
+    {
+        if (c.value != nullptr)
+            SetupTestParse({"-force-gfx-jobs", c.value});
+        else
+            SetupTestParse({"-force-gfx-jobs"});
+        GetGfxGraphicsJobsSettings() = {false, 1};
+        ApplyForceGfxJobsOption();
+        EXPECT_EQ(GetGfxGraphicsJobsSettings().enabled, c.enabled) << (c.value ? c.value : "(none)");
+        EXPECT_EQ(GetGfxGraphicsJobsSettings().mode, c.mode) << (c.value ? c.value : "(none)");
+    }
+    SetupTestParse({});
+    GetGfxGraphicsJobsSettings() = {false, 1};
+    ApplyForceGfxJobsOption();
+    EXPECT_FALSE(GetGfxGraphicsJobsSettings().enabled);
+}
+
+TEST(GfxDeviceSelectionTest, RenderersClientsAndThreading)
+{
+    EXPECT_EQ(RendererForRenderingAPI(2), 8);
+    EXPECT_EQ(RendererForRenderingAPI(3), 11);
+    EXPECT_EQ(RendererForRenderingAPI(4), 16);
+    EXPECT_EQ(RendererForRenderingAPI(7), 4);
+    for (int32_t renderer : {8, 11, 17, 4, 23, 0})
+        EXPECT_FALSE(RendererUsesClient(renderer)) << renderer;
+    for (int32_t renderer : {1, 2, 12, 13, 14, 16, 20, 21, 22})
+        EXPECT_TRUE(RendererUsesClient(renderer)) << renderer;
+
+    struct Case
+    {
+        int32_t renderer, option, processors;
+        bool interactive;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {16, kGfxThreadingAutomatic, 4, true, kGfxCreateThreaded},
+        {16, kGfxThreadingAutomatic, 1, true, 0},
+        {16, kGfxThreadingAutomatic, 4, false, 0},
+        {16, kGfxThreadingMultiThreaded, 1, false, kGfxCreateThreaded},
+        {16, kGfxThreadingSingleThreaded, 4, true, 0},
+        {16, kGfxThreadingDirect, 4, true, kGfxCreateThreaded | kGfxCreateDirect},
+        {11, kGfxThreadingAutomatic, 4, true, kGfxCreateThreaded | kGfxCreateDirect},
+        {8, kGfxThreadingSingleThreaded, 1, true, kGfxCreateDirect},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeGfxCreateFlags(c.renderer, c.option, c.processors, c.interactive, 0), c.flags)
+            << c.renderer << " " << c.option << " " << c.processors << " " << c.interactive;
+}
+
+TEST_F(GfxDeviceSetupTest, CreateInstallsTheFactoryDeviceAndTearDownRemovesIt)
+{
+    EXPECT_EQ(CreateGfxDevice(0), nullptr);
+    EXPECT_FALSE(IsGfxDeviceCreated());
+
+    RegisterGfxDeviceCreator(kGfxRendererOpenGLES3x, &SetupTestCreator);
+    GfxDevice* device = CreateGfxDevice(0);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(CurrentGfxDevice(), device);
+    EXPECT_EQ(UnderlyingGfxDevice(), device);
+    EXPECT_EQ(device->GetRenderer(), 11);
+    EXPECT_EQ(GfxThreadingMode(), kGfxThreadingModeDirect);
+    EXPECT_TRUE(TextureIdMap::Exists());
+    EXPECT_EQ(g_SetupTestDeviceEvents[0], 1);
+    bool ownerElsewhere = false;
+    std::thread([&] { ownerElsewhere = IsUnderlyingGfxDeviceThread(); }).join();
+    EXPECT_TRUE(ownerElsewhere);
+
+    TearDownGfxDevice();
+    EXPECT_FALSE(IsGfxDeviceCreated());
+    EXPECT_FALSE(TextureIdMap::Exists());
+    EXPECT_EQ(g_SetupTestDeviceEvents[1], 1);
+    TearDownGfxDevice();
+}
+
+TEST_F(GfxDeviceSetupTest, MetalWithoutDirectAsksForAClientThatDoesNotExistYet)
+{
+    g_SetupTestApi = 4;
+    RegisterGfxDeviceCreator(kGfxRendererMetal, &SetupTestCreator);
+    EXPECT_EQ(CreateGfxDevice(0), nullptr);
+    SetGfxThreadingOption(kGfxThreadingDirect);
+    GfxDevice* device = CreateGfxDevice(0);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetRenderer(), 16);
+    EXPECT_EQ(UnderlyingGfxDevice(), CurrentGfxDevice());
+    g_SetupTestApi = 3;
+}
+
+TEST(GfxDeviceSelectionTest, UnknownRendererHasNoFactory)
+{
+    EXPECT_EQ(CreateRealGfxDevice(4, 0), nullptr);
+    EXPECT_FALSE(RegisterGfxDeviceCreator(4, &SetupTestCreator));
+}

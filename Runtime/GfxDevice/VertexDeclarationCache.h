@@ -1,0 +1,38 @@
+#pragma once
+// One vertex declaration per channel layout, made once per device lifetime.
+// Lookups of published layouts take no lock; misses serialise on a recursive
+// lock, so two threads missing the same layout get one declaration. The owner
+// publishes pending declarations (end of frame) and clears the cache (teardown)
+// while no other thread is inside it.
+#include <map>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/core/Threads/RecursiveLock.h"
+
+struct VertexDeclaration;
+
+class VertexDeclarationCache
+{
+public:
+    VertexDeclarationCache() = default;
+    virtual ~VertexDeclarationCache() = default;
+    VertexDeclarationCache(const VertexDeclarationCache&) = delete;
+    VertexDeclarationCache& operator=(const VertexDeclarationCache&) = delete;
+
+    virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout);
+
+    void PublishPending();
+    // Destroys every declaration (pending ones included) exactly once.
+    void Clear();
+
+    size_t PublishedCount() const { return m_Published.size(); }
+
+protected:
+    virtual VertexDeclaration* CreateVertexDeclaration(const VertexChannelLayout& layout) = 0;
+    virtual void DestroyVertexDeclaration(VertexDeclaration* declaration) = 0;
+
+private:
+    std::map<VertexChannelLayout, VertexDeclaration*> m_Published;
+    std::map<VertexChannelLayout, VertexDeclaration*> m_Pending;
+    RecursiveLock m_Lock;
+};
