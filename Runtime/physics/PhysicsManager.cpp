@@ -477,6 +477,16 @@ void PhysicsManager::SetRigidbodyDepth(int32_t depth, IntrusiveListNode<Rigidbod
     entry.InsertBefore(m_DepthLists[depth]);
 }
 
+int32_t PhysicsManager::FindRigidbodyDepth(const IntrusiveListNode<Rigidbody>& entry) const
+{
+    for (int32_t depth = 0; depth < kDepthListCount; ++depth)
+        for (const IntrusiveListNode<Rigidbody>* node = m_DepthLists[depth].GetNext(); node != &m_DepthLists[depth];
+             node = node->GetNext())
+            if (node == &entry)
+                return depth;
+    return -1;
+}
+
 void PhysicsManager::LinkInterpolationEntry(IntrusiveListNode<RigidbodyInterpolationEntry>& entry)
 {
     entry.RemoveFromList();

@@ -134,6 +134,8 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
 
     // Registration lists.
     void SetRigidbodyDepth(int32_t depth, IntrusiveListNode<Rigidbody>& entry);
+    // The depth list holding the entry, or -1.
+    int32_t FindRigidbodyDepth(const IntrusiveListNode<Rigidbody>& entry) const;
     void LinkInterpolationEntry(IntrusiveListNode<RigidbodyInterpolationEntry>& entry);
     void QueueWarning(PendingPhysicsWarning& warning);
     const IntrusiveListNode<PendingPhysicsWarning>& GetPendingWarnings() const { return m_PendingWarnings; }
