@@ -185,6 +185,11 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
     template <typename TransferFunction>
     void TransferLayerMatrix(TransferFunction& transfer);
 
+    // Turns the recorded reports into messages, then drops the pair records
+    // flagged for removal (the end of every simulated step).
+    void ProcessMessages();
+    void PurgeRemovedTriggerPairs();
+
 private:
     static void InitializeClass();
     static void CleanupClass();
@@ -192,11 +197,9 @@ private:
     static void ReleaseScene();
     static void RecreateSceneIfEmpty();
 
-    void ProcessMessages();
     void SendTriggerEvents();
     void SendTriggerStay();
     void SendCollisionEvents();
-    void PurgeRemovedTriggerPairs();
     void ReportPendingWarnings();
     void SendTriggerMessage(Collider* trigger, Collider* other, const class ScriptMessageId& message);
     void FlagPair(std::map<TriggerPairKey, TriggerPairEntry>& map, std::vector<TriggerPairKey>& removals,

@@ -6,6 +6,7 @@
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/physics/PhysicsModule.h"
+#include "Runtime/transform/TransformHierarchy.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(TestPhysicsListener, "TestPhysicsListener", "", 9301, kClassFlagsNone,
                                             &RegisterTestPhysicsListenerHandlers, nullptr, nullptr)
@@ -40,12 +41,19 @@ void PhysicsTestRecord(Object* receiver, int32_t messageIndex, MessageData& data
         hook(*listener);
     }
 }
+void PhysicsTestRecordMove(Object* receiver, int32_t, MessageData& data)
+{
+    if (static_cast<TestPhysicsListener*>(receiver)->m_RecordMoves && (data.m_Int & 0x10) == 0)
+        PhysicsMessageLog().push_back(PhysicsTestNameOf(receiver) + ":Moved");
+}
 } // namespace
 
 void RegisterTestPhysicsListenerHandlers()
 {
     MessageRegistry& registry = GetMessageRegistry();
     const RuntimeClassInfo* listener = TestPhysicsListener::GetClassInfoStatic();
+    registry.RegisterHandler(listener, kOnTransformChanged, &PhysicsTestRecordMove,
+                             GetMessageParameterClass(kMessageParameterInt));
     for (const ScriptMessageId* message : {&kOnTriggerEnter, &kOnTriggerExit, &kOnTriggerStay, &kOnCollisionEnter,
                                            &kOnCollisionExit, &kOnCollisionStay})
         registry.RegisterHandler(listener, *message, &PhysicsTestRecord, message->GetParameterClass());

@@ -31,6 +31,8 @@ class TestPhysicsListener : public Velto::Component
     int32_t GetMessageBits() const override { return m_Bits; }
 
     int32_t m_Bits = 0;
+    // Records "<receiver>:Moved" for transform changes of its own.
+    bool m_RecordMoves = false;
     // Called from inside the next trigger or collision message, once.
     void (*m_OnMessage)(TestPhysicsListener& listener) = nullptr;
 };
