@@ -67,6 +67,28 @@ TEST(SceneQueryTest, RaycastHonoursStartInsideMasksAndTriggerRules)
     EXPECT_EQ(QueryHitName(globalHit), "trigger");
 }
 
+TEST(SceneQueryTest, ARayStartingOnASurfaceDoesNotReportIt)
+{
+    PhysicsTestScene scene;
+    scene.Box("touching", Vector3f(1, 0, 0), Vector3f(2, 2, 2));
+    BoxCollider& next = scene.Box("next", Vector3f(6, 0, 0), Vector3f(2, 2, 2));
+    RaycastHit hit;
+    ASSERT_TRUE(GetPhysXRaycast()->Raycast(kAlongX, -1, 0, hit, kQueryInfinity));
+    EXPECT_EQ(hit.collider, &next);
+    std::vector<RaycastHit> all;
+    GetPhysXRaycast()->RaycastAll(kAlongX, -1, 0, all, kQueryInfinity);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].collider, &next);
+
+    // Whatever the kit reports, the post-filter drops a hit at distance 0.
+    CastFilter filter(physx::PxQueryHitType::eBLOCK, -1, 0);
+    physx::PxRaycastHit atStart;
+    atStart.distance = 0.0f;
+    EXPECT_EQ(filter.postFilter(physx::PxFilterData(), atStart), physx::PxQueryHitType::eNONE);
+    atStart.distance = 0.001f;
+    EXPECT_EQ(filter.postFilter(physx::PxFilterData(), atStart), physx::PxQueryHitType::eBLOCK);
+}
+
 TEST(SceneQueryTest, RaycastAllReportsEveryHitBeyondTheScratchBuffer)
 {
     for (const int count : {3, 200})
