@@ -1439,6 +1439,11 @@ PxRigidDynamic* PxPhysics::createRigidDynamic(const PxTransform& pose)
     return new PxRigidDynamic(*this, pose);
 }
 
+PxControllerManager* PxCreateControllerManager(PxScene& scene)
+{
+    return new PxControllerManager(scene);
+}
+
 void PxRegisterHeightFields(PxPhysics&) {}
 bool PxInitExtensions(PxPhysics&)
 {

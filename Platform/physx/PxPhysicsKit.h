@@ -898,6 +898,78 @@ public:
     void release();
 };
 
+// Character controllers. The manager exists with its scene; this kit moves no
+// controllers of its own, but the callback interfaces are those a controller
+// implementation reports through.
+struct PxExtendedVec3
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
+class PxController
+{
+public:
+    virtual ~PxController() = default;
+    virtual PxRigidDynamic* getActor() const = 0;
+    void* userData = nullptr;
+};
+
+struct PxControllerHit
+{
+    PxController* controller = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    PxVec3 dir;
+    PxReal length = 0.0f;
+};
+struct PxControllerShapeHit : PxControllerHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 triangleIndex = 0xFFFFFFFFu;
+};
+struct PxControllersHit : PxControllerHit
+{
+    PxController* other = nullptr;
+};
+struct PxControllerObstacleHit : PxControllerHit
+{
+    const void* userData = nullptr;
+};
+
+class PxControllerFilterCallback
+{
+public:
+    virtual ~PxControllerFilterCallback() = default;
+    virtual bool filter(const PxController& a, const PxController& b) = 0;
+};
+
+class PxUserControllerHitReport
+{
+public:
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const PxControllersHit& hit) = 0;
+    virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
+    virtual ~PxUserControllerHitReport() = default;
+};
+
+class PxControllerManager
+{
+public:
+    explicit PxControllerManager(PxScene& scene)
+        : mScene(&scene)
+    {
+    }
+    void release() { delete this; }
+    PxScene& getScene() const { return *mScene; }
+    PxU32 getNbControllers() const { return 0; }
+
+private:
+    PxScene* mScene;
+};
+
+PxControllerManager* PxCreateControllerManager(PxScene& scene);
+
 PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, PxErrorCallback& errorCallback);
 PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale,
                                bool trackOutstandingAllocations, void* profileZoneManager);

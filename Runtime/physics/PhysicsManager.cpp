@@ -10,6 +10,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/physics/BoxCollider.h"
+#include "Runtime/physics/CharacterControllerCallbacks.h"
 #include "Runtime/physics/Collider.h"
 #include "Runtime/physics/PhysXAdapters.h"
 #include "Runtime/physics/PhysXRaycast.h"
@@ -289,6 +290,7 @@ void PhysicsManager::InitializeClass()
         EngineLog("PxInitExtensions failed!", 0, "", 0, kLogModeOutOfMemory);
     s_PhysicsKit.cooking = physx::PxCreateCooking(physx::kPxPhysicsVersion, *s_PhysicsKit.foundation);
     CreateScene(false, true);
+    CreateControllerManager();
 
     SetPlayerLoopSlot(kPhysicsPreFixedSlot, &PhysicsManagerPreFixedPhase);
     SetPlayerLoopSlot(kPhysicsSimulationSlot, &PhysicsManagerSimulationPhase);
@@ -308,6 +310,7 @@ void PhysicsManager::CleanupClass()
     GetEngineCallbacks().LevelUnloaded.Unregister(&PhysicsManager::RecreateSceneIfEmpty);
     if (s_PhysicsKit.physics != nullptr)
     {
+        ReleaseControllerManager();
         ReleaseScene();
         if (s_PhysicsKit.cooking != nullptr)
             s_PhysicsKit.cooking->release();
@@ -327,6 +330,7 @@ void PhysicsManager::CreateScene(bool adaptiveForce, bool pcm)
     desc.cpuDispatcher = &GetPhysicsJobDispatcher();
     desc.flags = 4u | (adaptiveForce ? 16u : 0u) | (pcm ? 512u : 0u);
     s_PhysicsKit.scene = s_PhysicsKit.physics->createScene(desc);
+    RecreateControllerManager();
     s_PhysicsKit.scene->setGravity(physx::PxVec3(0.0f, -9.81f, 0.0f));
     physx::PxMaterial* material = nullptr;
     if (s_PhysicsKit.physics->getMaterials(&material, 1, 0) == 0)

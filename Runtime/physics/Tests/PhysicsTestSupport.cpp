@@ -5,6 +5,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/physics/CharacterControllerCallbacks.h"
 #include "Runtime/physics/PhysicsModule.h"
 #include "Runtime/transform/TransformHierarchy.h"
 
@@ -55,7 +56,7 @@ void RegisterTestPhysicsListenerHandlers()
     registry.RegisterHandler(listener, kOnTransformChanged, &PhysicsTestRecordMove,
                              GetMessageParameterClass(kMessageParameterInt));
     for (const ScriptMessageId* message : {&kOnTriggerEnter, &kOnTriggerExit, &kOnTriggerStay, &kOnCollisionEnter,
-                                           &kOnCollisionExit, &kOnCollisionStay})
+                                           &kOnCollisionExit, &kOnCollisionStay, &kOnControllerColliderHit})
         registry.RegisterHandler(listener, *message, &PhysicsTestRecord, message->GetParameterClass());
 }
 
