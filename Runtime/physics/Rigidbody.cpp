@@ -10,6 +10,7 @@
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/physics/Collider.h"
 #include "Runtime/physics/PhysicsManager.h"
+#include "Runtime/platform/TimeManager.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
@@ -25,6 +26,12 @@ void RigidbodyOnTransformChanged(Object* receiver, int32_t, MessageData& data)
     if (manager != nullptr && !manager->GetTransformNotifications())
         return;
     static_cast<Rigidbody*>(receiver)->TransformChanged(data.m_Int);
+}
+
+void RigidbodyOnAnimatorMove(Object* receiver, int32_t, MessageData& data)
+{
+    if (data.m_Pointer != nullptr)
+        static_cast<Rigidbody*>(receiver)->ApplyRootMotion(*static_cast<RootMotionData*>(data.m_Pointer));
 }
 
 bool RigidbodyMaskHas(int32_t mask, const ScriptMessageId& message)
@@ -63,6 +70,8 @@ void Rigidbody::InitializeClass()
 {
     GetMessageRegistry().RegisterHandler(GetClassInfoStatic(), kOnTransformChanged, &RigidbodyOnTransformChanged,
                                          GetMessageParameterClass(kMessageParameterInt));
+    GetMessageRegistry().RegisterHandler(GetClassInfoStatic(), kOnAnimatorMoveBuiltin, &RigidbodyOnAnimatorMove,
+                                         kOnAnimatorMoveBuiltin.GetParameterClass());
 }
 
 template <typename TransferFunction>
@@ -610,6 +619,37 @@ void Rigidbody::TransformChanged(int32_t flags)
     }
     m_Actor->setGlobalPose(pose, true);
     MarkInterpolationReset();
+}
+
+void Rigidbody::ApplyRootMotion(RootMotionData& motion)
+{
+    if (m_Actor == nullptr || motion.consumed)
+        return;
+    if (m_IsKinematic)
+    {
+        SetPosition(FromKit(m_Actor->getGlobalPose().p) + motion.deltaPosition);
+        SetRotation(motion.targetRotation);
+    }
+    else
+    {
+        const physx::PxQuat rotation = m_Actor->getGlobalPose().q;
+        const TimeManager* time = TimeManagerInstance();
+        const float delta = time != nullptr ? time->GetActiveDeltaTime() : 0.0f;
+        const float inverseDelta = delta > 1e-5f ? 1.0f / delta : 1.0f;
+        const physx::PxVec3 d = rotation.rotateInv(ToKit(motion.deltaPosition * inverseDelta));
+        const physx::PxVec3 c = rotation.rotateInv(m_Actor->getLinearVelocity());
+        const float w = motion.gravityWeight;
+        const physx::PxVec3 local(d.x, w * c.y + (1.0f - w) * d.y, d.z);
+        if (!(m_Actor->getActorFlags() & physx::PxActorFlag::eDISABLE_GRAVITY))
+        {
+            const PhysicsManager* manager = GetPhysicsManager();
+            const Vector3f gravity = manager != nullptr ? manager->m_Gravity : Vector3f(0.0f, -9.81f, 0.0f);
+            AddForce(gravity * -(1.0f - w), 0);
+        }
+        SetVelocity(FromKit(rotation.rotate(local)));
+        MoveRotation(motion.targetRotation);
+    }
+    motion.consumed = 1;
 }
 
 void Rigidbody::UpdateInterpolationRegistration()

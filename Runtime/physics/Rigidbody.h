@@ -27,6 +27,15 @@ struct RigidbodyInterpolationEntry
     uint8_t reset = 1;
 };
 
+// The data of "OnAnimatorMoveBuiltin": the animator's root motion of a frame.
+struct RootMotionData
+{
+    Vector3f deltaPosition;
+    Quaternionf targetRotation;
+    float gravityWeight = 0.0f;
+    uint8_t consumed = 0;
+};
+
 enum RigidbodyConstraints : int32_t
 {
     kFreezePositionX = 0x2,
@@ -62,6 +71,9 @@ class Rigidbody : public Velto::Component
     void UpdateMassDistribution();
     void SupportedMessagesDidChange(int32_t mask);
     void TransformChanged(int32_t flags);
+    // Moves the body by the animator's root motion (velocity for a dynamic
+    // body, pose for a kinematic one) and marks the data consumed.
+    void ApplyRootMotion(RootMotionData& motion);
 
     void SetMass(float mass);
     float GetMass() const { return m_Mass; }

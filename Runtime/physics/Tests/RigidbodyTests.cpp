@@ -137,3 +137,27 @@ TEST(RigidbodyTest, DeactivationKeepsVelocityAcrossTheNewActor)
     ASSERT_NE(box.GetShape(), nullptr);
     EXPECT_EQ(box.GetAttachedRigidbody(), &body);
 }
+
+TEST(RigidbodyTest, RootMotionMovesKinematicPosesAndDynamicVelocitiesOnce)
+{
+    PhysicsTestScene scene;
+    Rigidbody& kinematic = scene.Add<Rigidbody>(scene.Object("puppet", Vector3f(1, 0, 0)));
+    kinematic.SetIsKinematic(true);
+    RootMotionData motion;
+    motion.deltaPosition = Vector3f(0, 0, 2);
+    kinematic.ApplyRootMotion(motion);
+    EXPECT_EQ(motion.consumed, 1);
+    EXPECT_EQ(FromKit(kinematic.GetActor()->getGlobalPose().p), Vector3f(1, 0, 2));
+    kinematic.ApplyRootMotion(motion);
+    EXPECT_EQ(FromKit(kinematic.GetActor()->getGlobalPose().p), Vector3f(1, 0, 2)) << "consumed data moves nothing";
+
+    // Gravity weight 1 keeps the fall; the horizontal part follows the motion
+    // (without a time manager the inverse frame time is 1).
+    Rigidbody& walker = scene.Add<Rigidbody>(scene.Object("walker"));
+    walker.SetVelocity(Vector3f(0, -3, 0));
+    RootMotionData step;
+    step.deltaPosition = Vector3f(0.5f, 7, 0);
+    step.gravityWeight = 1.0f;
+    walker.ApplyRootMotion(step);
+    EXPECT_EQ(walker.GetVelocity(), Vector3f(0.5f, -3, 0));
+}
