@@ -43,6 +43,7 @@ struct ControllerPair
 
 TEST(CharacterControllerTest, TheFilterFollowsTheLayerMatrixAndIgnoreLists)
 {
+    EnsurePhysicsTestManager();
     EXPECT_NE(GetControllerManager(), nullptr);
     {
         ControllerPair pair(8, 9);

@@ -68,6 +68,8 @@ std::vector<std::string>& PhysicsMessageLog()
 
 int32_t PhysicsMessageBit(const ScriptMessageId& message)
 {
+    // Messages are numbered when the object model comes up.
+    EnsureObjectModelForTests();
     const int32_t index = message.GetIndex();
     return message.HasOption(kMessageUsesMessageBit) && index >= 0 && index < 32 ? (1 << index) : 0;
 }
