@@ -531,8 +531,9 @@ void PxRigidActor::detachShape(PxShape& shape, bool /*wakeOnLostTouch*/)
     mShapes.erase(it);
     if (mScene != nullptr)
         mScene->shapeReleased(shape);
-    delete &shape;
+    // The compound lets go of the shape before it is freed.
     rebuildCompound();
+    delete &shape;
     if (getType() == PxActorType::eRIGID_DYNAMIC && mScene != nullptr)
         static_cast<PxRigidDynamic*>(this)->wakeUp();
 }
