@@ -433,9 +433,17 @@ void Collider::IgnoreCollision(Collider& other, bool ignore)
     auto it = std::lower_bound(m_IgnoreList.begin(), m_IgnoreList.end(), &other);
     const bool present = it != m_IgnoreList.end() && *it == &other;
     if (ignore && !present)
+    {
         m_IgnoreList.insert(it, &other);
+        other.m_IgnoredBy.push_back(this);
+    }
     else if (!ignore && present)
+    {
         m_IgnoreList.erase(it);
+        auto back = std::find(other.m_IgnoredBy.begin(), other.m_IgnoredBy.end(), this);
+        if (back != other.m_IgnoredBy.end())
+            other.m_IgnoredBy.erase(back);
+    }
 }
 
 bool Collider::IsIgnoring(const Collider& other) const
@@ -545,12 +553,15 @@ void Collider::Deactivate(int32_t)
 
 void Collider::CleanupBeforeDestroy()
 {
-    // Each collider that ignores this one forgets it (the lists are mutual
-    // only when both sides asked; every side is asked).
-    std::vector<Collider*> ignoring;
-    ignoring.swap(m_IgnoreList);
-    for (Collider* other : ignoring)
+    // Every ignore relation with this collider ends, in both directions.
+    while (!m_IgnoreList.empty())
+    {
+        Collider* other = m_IgnoreList.back();
         other->IgnoreCollision(*this, false);
+        IgnoreCollision(*other, false);
+    }
+    while (!m_IgnoredBy.empty())
+        m_IgnoredBy.back()->IgnoreCollision(*this, false);
     if (PhysicsManager* manager = GetPhysicsManager())
         manager->ForgetColliderPairs(*this);
     Cleanup();

@@ -98,6 +98,9 @@ private:
     void ApplyTriggerFlags();
 
     std::vector<Collider*> m_IgnoreList;
+    // The colliders whose ignore lists hold this one; they forget it when it
+    // is destroyed, so no list keeps a freed collider.
+    std::vector<Collider*> m_IgnoredBy;
     float m_ContactOffset;
 };
 

@@ -253,6 +253,25 @@ TEST(ColliderHierarchyTest, ShapesJoinTheNearestActiveBodyAndFollowParentChanges
     EXPECT_NEAR(box.GetShape()->getLocalPose().p.z, 1.0f, 1e-5f);
 }
 
+// A collider destroyed while another one ignores it leaves no dangling entry
+// (the sanitizer build would report the later read).
+TEST(ColliderFilterTest, DestroyingAnIgnoredColliderEndsTheRelation)
+{
+    PhysicsTestScene scene;
+    BoxCollider& keeper = scene.Box("keeper", Vector3f(), Vector3f(1, 1, 1));
+    GameObject& doomed = scene.Object("doomed");
+    auto* gone = NewTestObject<SphereCollider>();
+    doomed.AddComponentInternal(gone);
+    keeper.IgnoreCollision(*gone, true);
+    gone->IgnoreCollision(keeper, true);
+    ASSERT_TRUE(keeper.IsIgnoring(*gone));
+    doomed.RemoveComponentAtIndex(static_cast<size_t>(doomed.GetComponentIndex(gone)));
+    DestroyObject(gone);
+    keeper.IgnoreCollision(keeper, true);
+    BoxCollider& fresh = scene.Box("fresh", Vector3f(), Vector3f(1, 1, 1));
+    EXPECT_FALSE(keeper.IsIgnoring(fresh));
+}
+
 TEST(ColliderHierarchyTest, StaticShapesFollowTheirTransformAndLayer)
 {
     PhysicsTestScene scene;
