@@ -11,6 +11,8 @@ PACKAGES=(
     # libraries
     zlib1g-dev libsparsehash-dev nettle-dev liblz4-dev liblzma-dev libgc-dev
     rapidjson-dev
+    # physics kit stand-in
+    libbullet-dev
     # test-data generators
     python3
     # platform kit: window, events and GLES through Mesa's EGL; windowed tests under Xvfb

@@ -1,0 +1,199 @@
+// Physics benchmarks. Raycasts: 1,000 rays through PhysXRaycast::Raycast (the
+// engine's filter, the kit's compound shapes and hit conversion) against 1,000
+// closest-hit ray tests on a bare Bullet world holding the same 100 boxes.
+// Fixed step: PhysicsManager::FixedUpdateWithDelta with 500 moving bodies
+// (simulation, write-back to transforms, message pass) against one
+// stepSimulation of a bare world of 500 spheres.
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "Benchmarks/BenchmarkMain.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/GameObjectClasses.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/physics/BoxCollider.h"
+#include "Runtime/physics/PhysXRaycast.h"
+#include "Runtime/physics/PhysicsManager.h"
+#include "Runtime/physics/Rigidbody.h"
+#include "Runtime/physics/SphereCollider.h"
+#include "Runtime/transform/Transform.h"
+#include "Runtime/transform/TransformHierarchy.h"
+
+namespace
+{
+const TestClassRegistration s_BenchGameObjects(&RegisterGameObjectClasses);
+const TestClassRegistration s_BenchTransforms(&RegisterTransformModule);
+const TestClassRegistration s_BenchPhysics(&RegisterPhysicsClasses);
+
+constexpr int kBenchRayCount = 1000;
+constexpr int kBenchBoxGrid = 10;
+constexpr int kBenchBodyCount = 500;
+
+template <typename T>
+T* BenchNew()
+{
+    T* object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    object->Reset();
+    return object;
+}
+
+GameObject* BenchObject(const Vector3f& position)
+{
+    GameObject* gameObject = BenchNew<GameObject>();
+    gameObject->AddComponentInternal(BenchNew<Transform>());
+    gameObject->SetActive(true);
+    gameObject->GetTransform()->SetPosition(position);
+    return gameObject;
+}
+
+PhysicsManager* BenchManager()
+{
+    EnsureObjectModelForTests();
+    auto* manager = static_cast<PhysicsManager*>(GetManagerFromTable(kPhysicsManagerSlot));
+    if (manager == nullptr)
+    {
+        manager = BenchNew<PhysicsManager>();
+        SetManagerInTable(kPhysicsManagerSlot, manager);
+    }
+    return manager;
+}
+
+Vector3f BenchBoxPosition(int i)
+{
+    return Vector3f(static_cast<float>(i % kBenchBoxGrid) * 3.0f, static_cast<float>(i / kBenchBoxGrid) * 3.0f, 20.0f);
+}
+
+PhysicsRay BenchRay(int i)
+{
+    const float x = static_cast<float>(i % 30) - 1.0f;
+    const float y = static_cast<float>((i / 30) % 30) - 1.0f;
+    return PhysicsRay{Vector3f(x, y, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)};
+}
+
+void BM_RaycastThroughPhysXRaycast(benchmark::State& state)
+{
+    BenchManager();
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < kBenchBoxGrid * kBenchBoxGrid; ++i)
+    {
+        GameObject* gameObject = BenchObject(BenchBoxPosition(i));
+        gameObject->AddComponentInternal(BenchNew<BoxCollider>());
+        objects.push_back(gameObject);
+    }
+    PhysXRaycast& raycast = *GetPhysXRaycast();
+    for (auto _ : state)
+    {
+        int hits = 0;
+        for (int i = 0; i < kBenchRayCount; ++i)
+        {
+            RaycastHit hit;
+            hits += raycast.Raycast(BenchRay(i), -1, 0, hit, 100.0f) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    for (GameObject* gameObject : objects)
+        gameObject->SetActive(false);
+}
+BENCHMARK(BM_RaycastThroughPhysXRaycast)->Unit(benchmark::kMicrosecond);
+
+struct BenchBulletWorld
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btCollisionObject>> objects;
+
+    ~BenchBulletWorld()
+    {
+        for (auto& object : objects)
+            world.removeCollisionObject(object.get());
+    }
+};
+
+void BM_RaycastThroughBareBullet(benchmark::State& state)
+{
+    BenchManager(); // Bullet's allocations go through the engine's, as in the other case
+    BenchBulletWorld bullet;
+    for (int i = 0; i < kBenchBoxGrid * kBenchBoxGrid; ++i)
+    {
+        bullet.shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
+        auto object = std::make_unique<btCollisionObject>();
+        object->setCollisionShape(bullet.shapes.back().get());
+        const Vector3f p = BenchBoxPosition(i);
+        object->getWorldTransform().setOrigin(btVector3(p.x, p.y, p.z));
+        bullet.world.addCollisionObject(object.get());
+        bullet.objects.push_back(std::move(object));
+    }
+    for (auto _ : state)
+    {
+        int hits = 0;
+        for (int i = 0; i < kBenchRayCount; ++i)
+        {
+            const PhysicsRay ray = BenchRay(i);
+            const btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z);
+            const btVector3 to = from + btVector3(0, 0, 100.0f);
+            btCollisionWorld::ClosestRayResultCallback callback(from, to);
+            bullet.world.rayTest(from, to, callback);
+            hits += callback.hasHit() ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_RaycastThroughBareBullet)->Unit(benchmark::kMicrosecond);
+
+void BM_FixedUpdateOf500Bodies(benchmark::State& state)
+{
+    PhysicsManager* manager = BenchManager();
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < kBenchBodyCount; ++i)
+    {
+        GameObject* gameObject = BenchObject(Vector3f(static_cast<float>(i % 25) * 3.0f,
+                                                      static_cast<float>(i / 25) * 3.0f, 100.0f));
+        auto* body = BenchNew<Rigidbody>();
+        gameObject->AddComponentInternal(body);
+        gameObject->AddComponentInternal(BenchNew<SphereCollider>());
+        body->SetUseGravity(false);
+        body->SetVelocity(Vector3f(0.0f, 0.0f, 1.0f));
+        objects.push_back(gameObject);
+    }
+    for (auto _ : state)
+        manager->FixedUpdateWithDelta(0.02f);
+    for (GameObject* gameObject : objects)
+        gameObject->SetActive(false);
+}
+BENCHMARK(BM_FixedUpdateOf500Bodies)->Unit(benchmark::kMicrosecond);
+
+void BM_StepSimulationOf500Bodies(benchmark::State& state)
+{
+    BenchManager();
+    BenchBulletWorld bullet;
+    bullet.world.setGravity(btVector3(0, 0, 0));
+    bullet.shapes.push_back(std::make_unique<btSphereShape>(0.5f));
+    for (int i = 0; i < kBenchBodyCount; ++i)
+    {
+        btVector3 inertia;
+        bullet.shapes[0]->calculateLocalInertia(1.0f, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, bullet.shapes[0].get(), inertia);
+        info.m_startWorldTransform.setOrigin(
+            btVector3(static_cast<float>(i % 25) * 3.0f, static_cast<float>(i / 25) * 3.0f, 100.0f));
+        auto body = std::make_unique<btRigidBody>(info);
+        body->setLinearVelocity(btVector3(0, 0, 1));
+        bullet.world.addRigidBody(body.get());
+        bullet.objects.push_back(std::move(body));
+    }
+    for (auto _ : state)
+        bullet.world.stepSimulation(0.02f, 0);
+}
+BENCHMARK(BM_StepSimulationOf500Bodies)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunEngineBenchmarks(argc, argv);
+}

@@ -1,0 +1,1676 @@
+#include "Platform/physx/PxPhysicsKit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkConvexCast.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <LinearMath/btAlignedAllocator.h>
+
+namespace physx
+{
+namespace
+{
+PxAllocatorCallback* s_KitAllocator = nullptr;
+
+void* KitAlignedAlloc(size_t size, int /*alignment*/)
+{
+    // The engine's allocator hands out 16-byte aligned blocks, Bullet's largest need.
+    return s_KitAllocator->allocate(size, "Bullet", __FILE__, __LINE__);
+}
+void KitAlignedFree(void* memblock)
+{
+    s_KitAllocator->deallocate(memblock);
+}
+void* KitAlloc(size_t size)
+{
+    return s_KitAllocator->allocate(size, "Bullet", __FILE__, __LINE__);
+}
+
+btVector3 ToBt(const PxVec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+PxVec3 FromBt(const btVector3& v)
+{
+    return PxVec3(v.x(), v.y(), v.z());
+}
+btQuaternion ToBt(const PxQuat& q)
+{
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+PxQuat FromBt(const btQuaternion& q)
+{
+    return PxQuat(q.x(), q.y(), q.z(), q.w());
+}
+btTransform ToBt(const PxTransform& t)
+{
+    return btTransform(ToBt(t.q), ToBt(t.p));
+}
+PxTransform FromBt(const btTransform& t)
+{
+    return PxTransform(FromBt(t.getOrigin()), FromBt(t.getRotation()));
+}
+
+// Bullet shrinks a box by its margin internally: a margin larger than the
+// smallest half extent would turn the box inside out.
+btCollisionShape* MakeBulletShape(const PxGeometry& geometry)
+{
+    switch (geometry.getType())
+    {
+    case PxGeometryType::eBOX:
+    {
+        const PxVec3 h = static_cast<const PxBoxGeometry&>(geometry).halfExtents;
+        if (!(h.x > 0.0f && h.y > 0.0f && h.z > 0.0f) || !std::isfinite(h.x + h.y + h.z))
+            return nullptr;
+        auto* box = new btBoxShape(btVector3(h.x, h.y, h.z));
+        const float smallest = std::min({h.x, h.y, h.z});
+        box->setMargin(std::min(0.04f, smallest * 0.1f));
+        // setMargin keeps the outer size only when the dimensions are set again.
+        box->setImplicitShapeDimensions(btVector3(h.x, h.y, h.z) - btVector3(1, 1, 1) * box->getMargin());
+        return box;
+    }
+    case PxGeometryType::eSPHERE:
+    {
+        const PxReal r = static_cast<const PxSphereGeometry&>(geometry).radius;
+        if (!(r > 0.0f) || !std::isfinite(r))
+            return nullptr;
+        return new btSphereShape(r);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+struct KitPairKey
+{
+    PxShape* a;
+    PxShape* b;
+    bool operator<(const KitPairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
+};
+
+KitPairKey MakePairKey(PxShape* a, PxShape* b)
+{
+    return a < b ? KitPairKey{a, b} : KitPairKey{b, a};
+}
+
+// What the filter shader decided for one shape pair, and for which filter
+// versions of the two shapes.
+struct KitPairFilter
+{
+    PxU32 version0 = 0;
+    PxU32 version1 = 0;
+    bool killed = false;
+    PxU16 pairFlags = 0;
+};
+
+// A touching pair as seen at the end of a step.
+struct KitTouch
+{
+    PxShape* shape0 = nullptr; // as the pair was first seen
+    PxShape* shape1 = nullptr;
+    bool trigger = false;
+    PxU16 pairFlags = 0;
+    std::vector<PxContactPairPoint> points;
+};
+
+bool IsKinematicActor(const PxRigidActor* actor)
+{
+    return actor->getType() == PxActorType::eRIGID_DYNAMIC &&
+           (static_cast<const PxRigidDynamic*>(actor)->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0;
+}
+
+PxShape* ShapeOfChild(const btCollisionObject* object, int child)
+{
+    auto* actor = static_cast<PxRigidActor*>(object->getUserPointer());
+    if (actor == nullptr || child < 0)
+        return nullptr;
+    PxShape* shapes[1] = {nullptr};
+    if (actor->getShapes(shapes, 1, static_cast<PxU32>(child)) != 1)
+        return nullptr;
+    return shapes[0];
+}
+} // namespace
+
+PxReal PxVec3::magnitude() const
+{
+    return std::sqrt(magnitudeSquared());
+}
+
+PxQuat PxQuat::operator*(const PxQuat& q) const
+{
+    return PxQuat(w * q.x + q.w * x + y * q.z - q.y * z, w * q.y + q.w * y + z * q.x - q.z * x,
+                  w * q.z + q.w * z + x * q.y - q.x * y, w * q.w - x * q.x - y * q.y - z * q.z);
+}
+
+PxVec3 PxQuat::rotate(const PxVec3& v) const
+{
+    const PxVec3 u(x, y, z);
+    const PxVec3 t = u.cross(v) * 2.0f;
+    return v + t * w + u.cross(t);
+}
+
+void PxGeometryHolder::storeAny(const PxGeometry& geometry)
+{
+    mType = geometry.getType();
+    switch (mType)
+    {
+    case PxGeometryType::eBOX:
+        mBox = static_cast<const PxBoxGeometry&>(geometry);
+        break;
+    case PxGeometryType::eSPHERE:
+        mSphere = static_cast<const PxSphereGeometry&>(geometry);
+        break;
+    case PxGeometryType::eTRIANGLEMESH:
+        mMesh = static_cast<const PxTriangleMeshGeometry&>(geometry);
+        break;
+    default:
+        mType = PxGeometryType::eINVALID;
+        break;
+    }
+}
+
+const PxGeometry& PxGeometryHolder::any() const
+{
+    switch (mType)
+    {
+    case PxGeometryType::eSPHERE:
+        return mSphere;
+    case PxGeometryType::eTRIANGLEMESH:
+        return mMesh;
+    default:
+        return mBox;
+    }
+}
+
+// ---- Tasks ------------------------------------------------------------------
+
+void PxTaskManager::submit(PxBaseTask& task)
+{
+    if (mDispatcher != nullptr)
+    {
+        mDispatcher->submitTask(task);
+    }
+    else
+    {
+        task.run();
+        task.release();
+    }
+}
+
+void PxLightCpuTask::setContinuation(PxTaskManager& taskManager, PxLightCpuTask* continuation)
+{
+    mTm = &taskManager;
+    mCont = continuation;
+    mRefCount = 1;
+    if (mCont != nullptr)
+        mCont->addReference();
+}
+
+void PxLightCpuTask::removeReference()
+{
+    if (--mRefCount == 0 && mTm != nullptr)
+        mTm->submit(*this);
+}
+
+void PxLightCpuTask::release()
+{
+    if (mCont != nullptr)
+        mCont->removeReference();
+}
+
+// ---- Scene data -----------------------------------------------------------------
+
+struct PxKitActorData
+{
+    btCollisionObject* object = nullptr; // a btRigidBody for dynamic actors
+    btCompoundShape* compound = nullptr;
+    PxTransform pose;
+};
+
+class KitDynamicsWorld;
+
+struct PxKitSceneData
+{
+    btDefaultCollisionConfiguration* configuration = nullptr;
+    btCollisionDispatcher* dispatcher = nullptr;
+    btDbvtBroadphase* broadphase = nullptr;
+    btSequentialImpulseConstraintSolver* solver = nullptr;
+    KitDynamicsWorld* world = nullptr;
+    std::vector<PxRigidActor*> actors;
+    std::map<KitPairKey, KitPairFilter> filters;
+    std::map<KitPairKey, KitTouch> touching;
+    std::map<KitPairKey, KitTouch> stepTouching;
+    // Lost pairs of shapes released since the last fetch.
+    std::vector<PxTriggerPair> removedTriggerPairs;
+    std::vector<std::pair<KitTouch, PxU16>> removedContactPairs;
+    std::vector<PxTriggerPair> triggerEvents;
+    std::vector<KitTouch> contactReports;
+    std::vector<PxU16> contactEvents;
+    bool stepPending = false;
+    PxReal stepTime = 0.0f;
+};
+
+class KitStepTask : public PxLightCpuTask
+{
+public:
+    explicit KitStepTask(PxScene& scene, PxReal dt)
+        : m_Scene(scene)
+        , m_Dt(dt)
+    {
+    }
+    void run() override { m_Scene.runStep(m_Dt); }
+    const char* getName() const override { return "Kit Step"; }
+    void release() override
+    {
+        PxLightCpuTask* continuation = mCont;
+        delete this;
+        if (continuation != nullptr)
+            continuation->removeReference();
+    }
+
+private:
+    PxScene& m_Scene;
+    PxReal m_Dt;
+};
+
+// The world hooks the point between the narrow phase and the solver: pair
+// filtering and trigger detection happen there, before any point can push.
+class KitDynamicsWorld : public btDiscreteDynamicsWorld
+{
+public:
+    KitDynamicsWorld(PxKitSceneData& data, PxSimulationFilterShader shader)
+        : btDiscreteDynamicsWorld(data.dispatcher, data.broadphase, data.solver, data.configuration)
+        , m_Data(data)
+        , m_Shader(shader)
+    {
+    }
+
+    void solveConstraints(btContactSolverInfo& solverInfo) override
+    {
+        FilterManifolds();
+        btDiscreteDynamicsWorld::solveConstraints(solverInfo);
+        CollectContacts();
+    }
+
+private:
+    const KitPairFilter& FilterOf(PxShape* s0, PxShape* s1)
+    {
+        const KitPairKey key = MakePairKey(s0, s1);
+        KitPairFilter& filter = m_Data.filters[key];
+        const PxU32 v0 = FilterVersion(key.a);
+        const PxU32 v1 = FilterVersion(key.b);
+        if (filter.version0 == v0 && filter.version1 == v1 && v0 != 0)
+            return filter;
+        filter.version0 = v0;
+        filter.version1 = v1;
+        filter.pairFlags = 0;
+        filter.killed = false;
+        auto attributes = [](PxShape* s) {
+            PxFilterObjectAttributes a = 0;
+            if (s->getFlags() & PxShapeFlag::eTRIGGER_SHAPE)
+                a |= PxFilterObjectFlag::eTRIGGER;
+            if (IsKinematicActor(s->getActor()))
+                a |= PxFilterObjectFlag::eKINEMATIC;
+            return a;
+        };
+        PxU16 pairFlags = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+        PxU16 result = 0;
+        if (m_Shader != nullptr)
+            result = m_Shader(attributes(key.a), key.a->getSimulationFilterData(), attributes(key.b),
+                              key.b->getSimulationFilterData(), pairFlags, nullptr, 0);
+        filter.killed = (result & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) != 0;
+        filter.pairFlags = pairFlags;
+        return filter;
+    }
+
+    static PxU32 FilterVersion(PxShape* shape);
+
+    template <typename TFunction>
+    void ForEachPoint(TFunction fn)
+    {
+        const int count = m_Data.dispatcher->getNumManifolds();
+        for (int i = 0; i < count; ++i)
+        {
+            btPersistentManifold* manifold = m_Data.dispatcher->getManifoldByIndexInternal(i);
+            for (int j = manifold->getNumContacts() - 1; j >= 0; --j)
+            {
+                btManifoldPoint& point = manifold->getContactPoint(j);
+                PxShape* s0 = ShapeOfChild(manifold->getBody0(), point.m_index0);
+                PxShape* s1 = ShapeOfChild(manifold->getBody1(), point.m_index1);
+                if (s0 == nullptr || s1 == nullptr)
+                {
+                    manifold->removeContactPoint(j);
+                    continue;
+                }
+                fn(*manifold, j, point, s0, s1);
+            }
+        }
+    }
+
+    // Drops the points that must not push, and notes touching triggers.
+    void FilterManifolds()
+    {
+        m_Data.stepTouching.clear();
+        ForEachPoint([&](btPersistentManifold& manifold, int j, btManifoldPoint& point, PxShape* s0, PxShape* s1) {
+            const KitPairFilter& filter = FilterOf(s0, s1);
+            const bool trigger0 = (s0->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+            const bool trigger1 = (s1->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+            const bool simulated = (s0->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) != 0 &&
+                                   (s1->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) != 0;
+            const bool solve = !filter.killed && simulated && !trigger0 && !trigger1 &&
+                               (filter.pairFlags & PxPairFlag::eSOLVE_CONTACT) != 0;
+            if (!filter.killed && (trigger0 != trigger1) && point.getDistance() <= 0.0f)
+            {
+                KitTouch& touch = m_Data.stepTouching[MakePairKey(s0, s1)];
+                touch.shape0 = trigger0 ? s0 : s1;
+                touch.shape1 = trigger0 ? s1 : s0;
+                touch.trigger = true;
+                touch.pairFlags = filter.pairFlags;
+            }
+            if (!solve)
+                manifold.removeContactPoint(j);
+        });
+    }
+
+    // The points left after solving, with their impulses.
+    void CollectContacts()
+    {
+        ForEachPoint([&](btPersistentManifold&, int, btManifoldPoint& point, PxShape* s0, PxShape* s1) {
+            if (point.getDistance() > s0->getContactOffset() + s1->getContactOffset())
+                return;
+            const KitPairFilter& filter = FilterOf(s0, s1);
+            KitTouch& touch = m_Data.stepTouching[MakePairKey(s0, s1)];
+            if (touch.shape0 == nullptr)
+            {
+                touch.shape0 = s0;
+                touch.shape1 = s1;
+                touch.pairFlags = filter.pairFlags;
+            }
+            PxContactPairPoint contact;
+            const bool sameOrder = touch.shape0 == s0;
+            contact.position = FromBt(sameOrder ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
+            // Bullet's normal points from the second body to the first.
+            contact.normal = FromBt(sameOrder ? point.m_normalWorldOnB : -point.m_normalWorldOnB);
+            contact.separation = point.getDistance();
+            contact.impulse = contact.normal * point.getAppliedImpulse();
+            touch.points.push_back(contact);
+        });
+    }
+
+    PxKitSceneData& m_Data;
+    PxSimulationFilterShader m_Shader;
+};
+
+// ---- Actors -------------------------------------------------------------------
+
+PxActor::~PxActor() = default;
+
+PxRigidActor::PxRigidActor(PxPhysics& physics, const PxTransform& pose, bool dynamic)
+    : mPhysics(&physics)
+    , mData(new PxKitActorData)
+{
+    mData->compound = new btCompoundShape(true, 0);
+    mData->pose = pose;
+    if (dynamic)
+    {
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, mData->compound, btVector3(1, 1, 1));
+        info.m_friction = 0.5f;
+        auto* body = new btRigidBody(info);
+        body->setDamping(0.0f, 0.0f);
+        body->setSleepingThresholds(0.1f, 0.1f);
+        mData->object = body;
+    }
+    else
+    {
+        mData->object = new btCollisionObject();
+        mData->object->setCollisionShape(mData->compound);
+    }
+    mData->object->setUserPointer(this);
+    mData->object->setWorldTransform(ToBt(pose));
+}
+
+PxRigidActor::~PxRigidActor()
+{
+    for (PxShape* shape : mShapes)
+        delete shape;
+    delete mData->object;
+    delete mData->compound;
+    delete mData;
+}
+
+void PxRigidActor::release()
+{
+    if (mScene != nullptr)
+        mScene->removeActor(*this, true);
+    for (PxShape* shape : mShapes)
+        delete shape;
+    mShapes.clear();
+    delete this;
+}
+
+PxTransform PxRigidActor::getGlobalPose() const
+{
+    if (getType() == PxActorType::eRIGID_DYNAMIC)
+    {
+        const auto* dynamic = static_cast<const PxRigidDynamic*>(this);
+        return FromBt(mData->object->getWorldTransform()) * dynamic->getCMassLocalPose().getInverse();
+    }
+    return mData->pose;
+}
+
+void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
+{
+    mData->pose = pose;
+    btTransform world = ToBt(pose);
+    if (getType() == PxActorType::eRIGID_DYNAMIC)
+    {
+        world = ToBt(pose * static_cast<PxRigidDynamic*>(this)->getCMassLocalPose());
+        auto* body = static_cast<btRigidBody*>(mData->object);
+        body->setCenterOfMassTransform(world);
+        body->setInterpolationWorldTransform(world);
+        if (autowake && mScene != nullptr && !IsKinematicActor(this))
+            body->activate(true);
+    }
+    else
+    {
+        mData->object->setWorldTransform(world);
+    }
+    if (mScene != nullptr)
+        mScene->kitData()->world->updateSingleAabb(mData->object);
+}
+
+void PxRigidActor::setActorFlag(PxU8 flag, bool value)
+{
+    mActorFlags = value ? (mActorFlags | flag) : (mActorFlags & ~flag);
+    if (getType() != PxActorType::eRIGID_DYNAMIC || flag != PxActorFlag::eDISABLE_GRAVITY)
+        return;
+    auto* body = static_cast<btRigidBody*>(mData->object);
+    if (value)
+    {
+        body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body->setGravity(btVector3(0, 0, 0));
+    }
+    else
+    {
+        body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        if (mScene != nullptr)
+            body->setGravity(ToBt(mScene->getGravity()));
+    }
+}
+
+PxShape* PxRigidActor::createShape(const PxGeometry& geometry, PxMaterial& material, PxU8 shapeFlags)
+{
+    btCollisionShape* btShape = MakeBulletShape(geometry);
+    if (btShape == nullptr)
+    {
+        mPhysics->getFoundation().report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__,
+                                         "createShape: unsupported or invalid geometry");
+        return nullptr;
+    }
+    auto* shape = new PxShape(*this, geometry, &material, shapeFlags, btShape);
+    mShapes.push_back(shape);
+    rebuildCompound();
+    return shape;
+}
+
+void PxRigidActor::detachShape(PxShape& shape, bool /*wakeOnLostTouch*/)
+{
+    auto it = std::find(mShapes.begin(), mShapes.end(), &shape);
+    if (it == mShapes.end())
+        return;
+    mShapes.erase(it);
+    if (mScene != nullptr)
+        mScene->shapeReleased(shape);
+    // The compound lets go of the shape before it is freed.
+    rebuildCompound();
+    delete &shape;
+    if (getType() == PxActorType::eRIGID_DYNAMIC && mScene != nullptr)
+        static_cast<PxRigidDynamic*>(this)->wakeUp();
+}
+
+PxU32 PxRigidActor::getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex) const
+{
+    PxU32 written = 0;
+    for (PxU32 i = startIndex; i < mShapes.size() && written < bufferSize; ++i)
+        buffer[written++] = mShapes[i];
+    return written;
+}
+
+// The compound mirrors the shape list: child i is shape i, placed in the
+// body's frame (the centre-of-mass frame of a dynamic actor).
+void PxRigidActor::rebuildCompound()
+{
+    PxTransform frame;
+    if (getType() == PxActorType::eRIGID_DYNAMIC)
+        frame = static_cast<PxRigidDynamic*>(this)->getCMassLocalPose().getInverse();
+    while (mData->compound->getNumChildShapes() > 0)
+        mData->compound->removeChildShapeByIndex(mData->compound->getNumChildShapes() - 1);
+    for (PxShape* shape : mShapes)
+        mData->compound->addChildShape(ToBt(frame * shape->getLocalPose()),
+                                       static_cast<btCollisionShape*>(shape->kitShape()));
+    if (mScene != nullptr)
+    {
+        // Cached child algorithms refer to the old children.
+        btBroadphaseProxy* proxy = mData->object->getBroadphaseHandle();
+        KitDynamicsWorld* world = mScene->kitData()->world;
+        if (proxy != nullptr)
+            world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, world->getDispatcher());
+        world->updateSingleAabb(mData->object);
+    }
+}
+
+PxRigidDynamic::PxRigidDynamic(PxPhysics& physics, const PxTransform& pose)
+    : PxRigidActor(physics, pose, true)
+{
+    applyMassProperties();
+}
+
+void PxRigidDynamic::applyMassProperties()
+{
+    auto* body = static_cast<btRigidBody*>(mData->object);
+    int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (mBodyFlags & PxRigidBodyFlag::eKINEMATIC)
+    {
+        body->setMassProps(0.0f, btVector3(0, 0, 0));
+        body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setActivationState(DISABLE_DEACTIVATION);
+    }
+    else
+    {
+        body->setMassProps(mMass, ToBt(mInertia));
+        body->setCollisionFlags(flags);
+        if (body->getActivationState() == DISABLE_DEACTIVATION)
+            body->forceActivationState(ACTIVE_TAG);
+    }
+    if (mActorFlags & PxActorFlag::eDISABLE_GRAVITY)
+        body->setGravity(btVector3(0, 0, 0));
+    else if (mScene != nullptr)
+        body->setGravity(ToBt(mScene->getGravity()));
+    body->updateInertiaTensor();
+}
+
+PxVec3 PxRigidDynamic::getLinearVelocity() const
+{
+    return FromBt(static_cast<btRigidBody*>(mData->object)->getLinearVelocity());
+}
+PxVec3 PxRigidDynamic::getAngularVelocity() const
+{
+    return FromBt(static_cast<btRigidBody*>(mData->object)->getAngularVelocity());
+}
+void PxRigidDynamic::setLinearVelocity(const PxVec3& v, bool autowake)
+{
+    auto* body = static_cast<btRigidBody*>(mData->object);
+    body->setLinearVelocity(ToBt(v));
+    if (autowake && mScene != nullptr && !v.isZero())
+        wakeUp();
+}
+void PxRigidDynamic::setAngularVelocity(const PxVec3& w, bool autowake)
+{
+    auto* body = static_cast<btRigidBody*>(mData->object);
+    body->setAngularVelocity(ToBt(w));
+    if (autowake && mScene != nullptr && !w.isZero())
+        wakeUp();
+}
+void PxRigidDynamic::setMass(PxReal mass)
+{
+    mMass = mass;
+    applyMassProperties();
+}
+void PxRigidDynamic::setMassSpaceInertiaTensor(const PxVec3& inertia)
+{
+    mInertia = inertia;
+    applyMassProperties();
+}
+void PxRigidDynamic::setCMassLocalPose(const PxTransform& pose)
+{
+    const PxTransform actorPose = getGlobalPose();
+    mCMassLocalPose = pose;
+    rebuildCompound();
+    auto* body = static_cast<btRigidBody*>(mData->object);
+    const btTransform world = ToBt(actorPose * mCMassLocalPose);
+    body->setCenterOfMassTransform(world);
+    body->setInterpolationWorldTransform(world);
+}
+void PxRigidDynamic::setRigidBodyFlag(PxU8 flag, bool value)
+{
+    const PxU8 old = mBodyFlags;
+    mBodyFlags = value ? (mBodyFlags | flag) : (mBodyFlags & ~flag);
+    if (((old ^ mBodyFlags) & PxRigidBodyFlag::eKINEMATIC) == 0)
+        return;
+    mHasKinematicTarget = false;
+    PxScene* scene = mScene;
+    // The world files static and kinematic bodies in another broadphase group.
+    if (scene != nullptr)
+        scene->kitData()->world->removeRigidBody(static_cast<btRigidBody*>(mData->object));
+    applyMassProperties();
+    if (scene != nullptr)
+    {
+        scene->kitData()->world->addRigidBody(static_cast<btRigidBody*>(mData->object));
+        applyMassProperties();
+    }
+    for (PxShape* shape : mShapes)
+        shape->setSimulationFilterData(shape->getSimulationFilterData());
+}
+void PxRigidDynamic::setSleepThreshold(PxReal value)
+{
+    mSleepThreshold = value;
+    const float speed = std::sqrt(2.0f * std::max(value, 0.0f));
+    static_cast<btRigidBody*>(mData->object)->setSleepingThresholds(speed, speed);
+}
+void PxRigidDynamic::setSolverIterationCounts(PxU32 position, PxU32 velocity)
+{
+    mPositionIterations = std::clamp<PxU32>(position, 1, 255);
+    mVelocityIterations = std::clamp<PxU32>(velocity, 1, 255);
+}
+void PxRigidDynamic::getSolverIterationCounts(PxU32& position, PxU32& velocity) const
+{
+    position = mPositionIterations;
+    velocity = mVelocityIterations;
+}
+bool PxRigidDynamic::getKinematicTarget(PxTransform& target) const
+{
+    if (!mHasKinematicTarget || !(mBodyFlags & PxRigidBodyFlag::eKINEMATIC))
+        return false;
+    target = mKinematicTarget;
+    return true;
+}
+void PxRigidDynamic::setKinematicTarget(const PxTransform& target)
+{
+    if (!(mBodyFlags & PxRigidBodyFlag::eKINEMATIC) || mScene == nullptr)
+        return;
+    mKinematicTarget = target;
+    mHasKinematicTarget = true;
+}
+void PxRigidDynamic::addForce(const PxVec3& force, PxForceMode::Enum mode, bool autowake)
+{
+    if (mScene == nullptr || (mBodyFlags & PxRigidBodyFlag::eKINEMATIC))
+        return;
+    auto* body = static_cast<btRigidBody*>(mData->object);
+    switch (mode)
+    {
+    case PxForceMode::eIMPULSE:
+        body->applyCentralImpulse(ToBt(force));
+        break;
+    case PxForceMode::eVELOCITY_CHANGE:
+        body->setLinearVelocity(body->getLinearVelocity() + ToBt(force));
+        break;
+    case PxForceMode::eACCELERATION:
+        body->applyCentralForce(ToBt(force * mMass));
+        break;
+    default:
+        body->applyCentralForce(ToBt(force));
+        break;
+    }
+    if (autowake)
+        wakeUp();
+}
+bool PxRigidDynamic::isSleeping() const
+{
+    return mScene == nullptr || static_cast<btRigidBody*>(mData->object)->getActivationState() == ISLAND_SLEEPING;
+}
+void PxRigidDynamic::wakeUp()
+{
+    if (mScene != nullptr)
+        static_cast<btRigidBody*>(mData->object)->activate(true);
+}
+void PxRigidDynamic::putToSleep()
+{
+    auto* body = static_cast<btRigidBody*>(mData->object);
+    body->setLinearVelocity(btVector3(0, 0, 0));
+    body->setAngularVelocity(btVector3(0, 0, 0));
+    body->setActivationState(ISLAND_SLEEPING);
+}
+
+// ---- Shapes -------------------------------------------------------------------
+
+PxShape::PxShape(PxRigidActor& actor, const PxGeometry& geometry, PxMaterial* material, PxU8 flags, void* btShape)
+    : mActor(&actor)
+    , mGeometry(geometry)
+    , mFlags(flags)
+    , mMaterial(material)
+    , mBtShape(btShape)
+{
+    static std::atomic<PxU32> s_Version{1};
+    mFilterVersion = s_Version++;
+}
+
+PxShape::~PxShape()
+{
+    delete static_cast<btCollisionShape*>(mBtShape);
+}
+
+PxU32 KitDynamicsWorld::FilterVersion(PxShape* shape)
+{
+    return shape->kitFilterVersion();
+}
+
+bool PxShape::getBoxGeometry(PxBoxGeometry& out) const
+{
+    if (mGeometry.getType() != PxGeometryType::eBOX)
+        return false;
+    out = mGeometry.box();
+    return true;
+}
+bool PxShape::getSphereGeometry(PxSphereGeometry& out) const
+{
+    if (mGeometry.getType() != PxGeometryType::eSPHERE)
+        return false;
+    out = mGeometry.sphere();
+    return true;
+}
+bool PxShape::getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const
+{
+    if (mGeometry.getType() != PxGeometryType::eTRIANGLEMESH)
+        return false;
+    out = mGeometry.triangleMesh();
+    return true;
+}
+
+void PxShape::setGeometry(const PxGeometry& geometry)
+{
+    if (geometry.getType() != mGeometry.getType())
+        return;
+    btCollisionShape* replacement = MakeBulletShape(geometry);
+    if (replacement == nullptr)
+        return;
+    mGeometry.storeAny(geometry);
+    // The compound is rebuilt before the old shape goes, so nothing refers to it.
+    void* old = mBtShape;
+    mBtShape = replacement;
+    mActor->rebuildCompound();
+    delete static_cast<btCollisionShape*>(old);
+}
+
+void PxShape::setLocalPose(const PxTransform& pose)
+{
+    mLocalPose = pose;
+    mActor->rebuildCompound();
+}
+
+void PxShape::setFlags(PxU8 flags)
+{
+    mFlags = flags;
+    setSimulationFilterData(mSimulationFilterData);
+}
+
+void PxShape::setSimulationFilterData(const PxFilterData& data)
+{
+    static std::atomic<PxU32> s_Version{0x80000000u};
+    mSimulationFilterData = data;
+    mFilterVersion = s_Version++;
+}
+
+void PxShape::setMaterials(PxMaterial* const* materials, PxU16 count)
+{
+    if (count > 0 && materials[0] != nullptr)
+        mMaterial = materials[0];
+}
+
+PxU16 PxShape::getMaterials(PxMaterial** buffer, PxU16 bufferSize) const
+{
+    if (bufferSize == 0 || mMaterial == nullptr)
+        return 0;
+    buffer[0] = mMaterial;
+    return 1;
+}
+
+PxTransform PxShape::worldPose() const
+{
+    return mActor->getGlobalPose() * mLocalPose;
+}
+
+// ---- Materials ----------------------------------------------------------------
+
+void PxMaterial::release()
+{
+    if (mPhysics != nullptr)
+        mPhysics->materialReleased(*this);
+    delete this;
+}
+
+// ---- Scene --------------------------------------------------------------------
+
+PxScene::PxScene(PxPhysics& physics, const PxSceneDesc& desc)
+    : mPhysics(&physics)
+    , mData(new PxKitSceneData)
+    , mGravity(desc.gravity)
+    , mFilterShader(desc.filterShader)
+    , mTaskManager(desc.cpuDispatcher)
+{
+    mData->configuration = new btDefaultCollisionConfiguration();
+    mData->dispatcher = new btCollisionDispatcher(mData->configuration);
+    mData->broadphase = new btDbvtBroadphase();
+    mData->solver = new btSequentialImpulseConstraintSolver();
+    mData->world = new KitDynamicsWorld(*mData, mFilterShader);
+    mData->world->setGravity(ToBt(mGravity));
+}
+
+PxScene::~PxScene()
+{
+    while (!mData->actors.empty())
+        removeActor(*mData->actors.back(), false);
+    delete mData->world;
+    delete mData->solver;
+    delete mData->broadphase;
+    delete mData->dispatcher;
+    delete mData->configuration;
+    delete mData;
+}
+
+void PxScene::release()
+{
+    delete this;
+}
+
+void PxScene::setGravity(const PxVec3& gravity)
+{
+    mGravity = gravity;
+    mData->world->setGravity(ToBt(gravity));
+    for (PxRigidActor* actor : mData->actors)
+        if (actor->getType() == PxActorType::eRIGID_DYNAMIC && !(actor->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY))
+            static_cast<btRigidBody*>(actor->kitData()->object)->setGravity(ToBt(gravity));
+}
+
+void PxScene::addActor(PxRigidActor& actor)
+{
+    if (actor.mScene != nullptr)
+        return;
+    actor.mScene = this;
+    mData->actors.push_back(&actor);
+    if (actor.getType() == PxActorType::eRIGID_DYNAMIC)
+    {
+        auto& dynamic = static_cast<PxRigidDynamic&>(actor);
+        mData->world->addRigidBody(static_cast<btRigidBody*>(actor.kitData()->object));
+        dynamic.applyMassProperties();
+    }
+    else
+    {
+        mData->world->addCollisionObject(actor.kitData()->object, btBroadphaseProxy::StaticFilter,
+                                         btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    }
+}
+
+void PxScene::removeActor(PxRigidActor& actor, bool /*wakeOnLostTouch*/)
+{
+    if (actor.mScene != this)
+        return;
+    for (PxShape* shape : actor.mShapes)
+        shapeReleased(*shape);
+    if (actor.getType() == PxActorType::eRIGID_DYNAMIC)
+        mData->world->removeRigidBody(static_cast<btRigidBody*>(actor.kitData()->object));
+    else
+        mData->world->removeCollisionObject(actor.kitData()->object);
+    mData->actors.erase(std::find(mData->actors.begin(), mData->actors.end(), &actor));
+    actor.mScene = nullptr;
+}
+
+// Pairs of a shape that leaves the scene are reported lost at the next fetch,
+// flagged so that nobody reads the shape.
+void PxScene::shapeReleased(PxShape& shape)
+{
+    for (auto it = mData->touching.begin(); it != mData->touching.end();)
+    {
+        if (it->first.a != &shape && it->first.b != &shape)
+        {
+            ++it;
+            continue;
+        }
+        const KitTouch& touch = it->second;
+        if (touch.trigger)
+        {
+            PxTriggerPair pair;
+            pair.triggerShape = touch.shape0;
+            pair.otherShape = touch.shape1;
+            pair.status = PxPairFlag::eNOTIFY_TOUCH_LOST;
+            pair.flags = touch.shape0 == &shape ? PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER
+                                                : PxTriggerPairFlag::eREMOVED_SHAPE_OTHER;
+            if (touch.pairFlags & PxPairFlag::eNOTIFY_TOUCH_LOST)
+                mData->removedTriggerPairs.push_back(pair);
+        }
+        else if (touch.pairFlags & PxPairFlag::eNOTIFY_TOUCH_LOST)
+        {
+            const PxU16 flags =
+                touch.shape0 == &shape ? PxContactPairFlag::eREMOVED_SHAPE_0 : PxContactPairFlag::eREMOVED_SHAPE_1;
+            mData->removedContactPairs.emplace_back(touch, flags);
+        }
+        it = mData->touching.erase(it);
+    }
+    for (auto it = mData->filters.begin(); it != mData->filters.end();)
+        it = (it->first.a == &shape || it->first.b == &shape) ? mData->filters.erase(it) : std::next(it);
+}
+
+void PxScene::actorReleased(PxRigidActor& actor)
+{
+    removeActor(actor, true);
+}
+
+PxU32 PxScene::getNbActors(PxU32 typeFlags) const
+{
+    PxU32 count = 0;
+    for (const PxRigidActor* actor : mData->actors)
+        if (actor->getType() & typeFlags)
+            ++count;
+    return count;
+}
+
+void PxScene::getSimulationStatistics(PxSimulationStatistics& stats) const
+{
+    stats.nbDynamicBodies = getNbActors(PxActorType::eRIGID_DYNAMIC);
+    stats.nbStaticBodies = getNbActors(PxActorType::eRIGID_STATIC);
+}
+
+void PxScene::simulate(PxReal elapsedTime, PxLightCpuTask* completionTask, void*, PxU32, bool)
+{
+    mData->stepPending = true;
+    auto* step = new KitStepTask(*this, elapsedTime);
+    step->setContinuation(mTaskManager, completionTask);
+    step->removeReference();
+}
+
+void PxScene::runStep(PxReal dt)
+{
+    // Damping as 1 / (1 + dt * d) per step, and kinematic targets reached at
+    // the start of the step.
+    for (PxRigidActor* actor : mData->actors)
+    {
+        if (actor->getType() != PxActorType::eRIGID_DYNAMIC)
+            continue;
+        auto* dynamic = static_cast<PxRigidDynamic*>(actor);
+        auto* body = static_cast<btRigidBody*>(actor->kitData()->object);
+        if (dynamic->mBodyFlags & PxRigidBodyFlag::eKINEMATIC)
+        {
+            if (dynamic->mHasKinematicTarget)
+            {
+                const btTransform target = ToBt(dynamic->mKinematicTarget * dynamic->mCMassLocalPose);
+                body->setCenterOfMassTransform(target);
+                mData->world->updateSingleAabb(body);
+                dynamic->mHasKinematicTarget = false;
+            }
+            continue;
+        }
+        if (!body->isActive())
+            continue;
+        body->setLinearVelocity(body->getLinearVelocity() * (1.0f / (1.0f + dt * dynamic->mLinearDamping)));
+        body->setAngularVelocity(body->getAngularVelocity() * (1.0f / (1.0f + dt * dynamic->mAngularDamping)));
+    }
+    mData->world->stepSimulation(dt, 0);
+    mData->stepTime = dt;
+}
+
+bool PxScene::fetchResults(bool)
+{
+    if (!mData->stepPending)
+        return true;
+    mData->stepPending = false;
+
+    std::vector<PxTriggerPair> triggers = std::move(mData->removedTriggerPairs);
+    mData->removedTriggerPairs.clear();
+    auto removedContacts = std::move(mData->removedContactPairs);
+    mData->removedContactPairs.clear();
+    std::vector<std::pair<KitTouch, PxU16>> contacts; // (touch, events)
+
+    std::map<KitPairKey, KitTouch>& now = mData->stepTouching;
+    for (auto& [key, touch] : now)
+    {
+        auto before = mData->touching.find(key);
+        const bool wasTouching = before != mData->touching.end();
+        if (touch.trigger)
+        {
+            if (!wasTouching && (touch.pairFlags & PxPairFlag::eNOTIFY_TOUCH_FOUND))
+                triggers.push_back({touch.shape0, touch.shape1, PxPairFlag::eNOTIFY_TOUCH_FOUND, 0});
+            continue;
+        }
+        PxU16 events = 0;
+        if (!wasTouching)
+            events |= touch.pairFlags & PxPairFlag::eNOTIFY_TOUCH_FOUND;
+        else
+            events |= touch.pairFlags & PxPairFlag::eNOTIFY_TOUCH_PERSISTS;
+        if (events != 0)
+            contacts.emplace_back(touch, events);
+    }
+    // A pair without an awake body was not looked at this step: it keeps its
+    // state (sleeping pairs stay touching without reports).
+    auto awake = [](PxRigidActor* actor) {
+        return actor->getType() == PxActorType::eRIGID_DYNAMIC && !IsKinematicActor(actor) &&
+               actor->kitData()->object->isActive();
+    };
+    for (auto& [key, touch] : mData->touching)
+    {
+        if (now.count(key) != 0)
+            continue;
+        if (!awake(touch.shape0->getActor()) && !awake(touch.shape1->getActor()))
+        {
+            now[key] = touch;
+            continue;
+        }
+        if (touch.trigger)
+        {
+            if (touch.pairFlags & PxPairFlag::eNOTIFY_TOUCH_LOST)
+                triggers.push_back({touch.shape0, touch.shape1, PxPairFlag::eNOTIFY_TOUCH_LOST, 0});
+        }
+        else if (touch.pairFlags & PxPairFlag::eNOTIFY_TOUCH_LOST)
+        {
+            KitTouch lost = touch;
+            lost.points.clear();
+            contacts.emplace_back(lost, PxPairFlag::eNOTIFY_TOUCH_LOST);
+        }
+    }
+    mData->touching.swap(now);
+    now.clear();
+
+    if (mEventCallback == nullptr)
+        return true;
+    if (!triggers.empty())
+        mEventCallback->onTrigger(triggers.data(), static_cast<PxU32>(triggers.size()));
+    auto deliver = [&](const KitTouch& touch, PxU16 events, PxU16 flags) {
+        PxContactPairHeader header;
+        header.actors[0] = touch.shape0->getActor();
+        header.actors[1] = touch.shape1->getActor();
+        PxContactPair pair;
+        pair.shapes[0] = touch.shape0;
+        pair.shapes[1] = touch.shape1;
+        pair.events = events;
+        pair.flags = flags;
+        pair.points = touch.points.data();
+        pair.contactCount = static_cast<PxU32>(touch.points.size());
+        mEventCallback->onContact(header, &pair, 1);
+    };
+    for (auto& [touch, flags] : removedContacts)
+    {
+        // The removed shape must not be read: the pair goes out without actors.
+        PxContactPairHeader header;
+        header.flags = (flags & PxContactPairFlag::eREMOVED_SHAPE_0) ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0
+                                                                    : PxContactPairHeaderFlag::eREMOVED_ACTOR_1;
+        PxContactPair pair;
+        pair.shapes[0] = touch.shape0;
+        pair.shapes[1] = touch.shape1;
+        pair.events = PxPairFlag::eNOTIFY_TOUCH_LOST;
+        pair.flags = flags;
+        mEventCallback->onContact(header, &pair, 1);
+    }
+    for (auto& [touch, events] : contacts)
+        deliver(touch, events, 0);
+    return true;
+}
+
+PxU32 PxContactPair::extractContacts(PxContactPairPoint* buffer, PxU32 bufferSize) const
+{
+    const PxU32 count = std::min(bufferSize, contactCount);
+    for (PxU32 i = 0; i < count; ++i)
+        buffer[i] = points[i];
+    return count;
+}
+
+namespace
+{
+// Query hits pass the kit's filter stages in order: the shape must be a query
+// shape, of a wanted actor kind, then pre-filter, then post-filter.
+struct KitQueryFilter
+{
+    const PxQueryFilterData& data;
+    PxQueryFilterCallback* callback;
+    PxU16 hitFlags;
+
+    PxQueryHitType::Enum Pre(PxShape* shape) const
+    {
+        if (!(shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE))
+            return PxQueryHitType::eNONE;
+        const bool dynamic = shape->getActor()->getType() == PxActorType::eRIGID_DYNAMIC;
+        if (!(data.flags & (dynamic ? PxQueryFlag::eDYNAMIC : PxQueryFlag::eSTATIC)))
+            return PxQueryHitType::eNONE;
+        if (callback != nullptr && (data.flags & PxQueryFlag::ePREFILTER))
+        {
+            PxU16 flags = hitFlags;
+            return callback->preFilter(data.data, shape, shape->getActor(), flags);
+        }
+        return PxQueryHitType::eBLOCK;
+    }
+    PxQueryHitType::Enum Post(PxQueryHitType::Enum type, const PxQueryHit& hit) const
+    {
+        if (callback != nullptr && (data.flags & PxQueryFlag::ePOSTFILTER))
+            return callback->postFilter(data.data, hit);
+        return type;
+    }
+};
+
+template <typename HitType>
+PxReal KitHitDistance(const HitType& hit)
+{
+    if constexpr (requires { hit.distance; })
+        return hit.distance;
+    else
+        return 0.0f;
+}
+
+template <typename HitType>
+struct KitHitSink
+{
+    PxHitCallback<HitType>& callback;
+    bool anyHit;
+    bool stopped = false;
+
+    // Answers whether the query goes on.
+    bool Add(PxQueryHitType::Enum type, const HitType& hit)
+    {
+        if (type == PxQueryHitType::eBLOCK || (anyHit && type != PxQueryHitType::eNONE))
+        {
+            if (!callback.hasBlock || KitHitDistance(hit) < KitHitDistance(callback.block))
+            {
+                callback.block = hit;
+                callback.hasBlock = true;
+            }
+            return !anyHit;
+        }
+        if (type != PxQueryHitType::eTOUCH)
+            return true;
+        if (callback.maxNbTouches == 0 || callback.touches == nullptr)
+            return true;
+        if (callback.nbTouches == callback.maxNbTouches)
+        {
+            if (!callback.processTouches(callback.touches, callback.nbTouches))
+            {
+                stopped = true;
+                return false;
+            }
+            callback.nbTouches = 0;
+        }
+        callback.touches[callback.nbTouches++] = hit;
+        return true;
+    }
+    void Finish()
+    {
+        if (callback.hasBlock)
+        {
+            // Touches beyond the blocking hit are not reported.
+            PxU32 kept = 0;
+            for (PxU32 i = 0; i < callback.nbTouches; ++i)
+                if (KitHitDistance(callback.touches[i]) <= KitHitDistance(callback.block))
+                    callback.touches[kept++] = callback.touches[i];
+            callback.nbTouches = kept;
+        }
+        if (!stopped && callback.nbTouches > 0)
+            callback.processTouches(callback.touches, callback.nbTouches);
+        callback.finalizeQuery();
+    }
+};
+
+struct KitRayCallback : btCollisionWorld::RayResultCallback
+{
+    KitRayCallback(const KitQueryFilter& filter, KitHitSink<PxRaycastHit>& sink, const PxVec3& origin,
+                   const PxVec3& dir, PxReal length)
+        : m_Filter(filter)
+        , m_Sink(sink)
+        , m_Origin(origin)
+        , m_Dir(dir)
+        , m_Length(length)
+    {
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    {
+        const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : 0;
+        PxShape* shape = ShapeOfChild(result.m_collisionObject, child);
+        if (shape == nullptr || m_Done)
+            return m_closestHitFraction;
+        const PxQueryHitType::Enum pre = m_Filter.Pre(shape);
+        if (pre == PxQueryHitType::eNONE)
+            return m_closestHitFraction;
+        PxRaycastHit hit;
+        hit.actor = shape->getActor();
+        hit.shape = shape;
+        hit.distance = result.m_hitFraction * m_Length;
+        hit.position = m_Origin + m_Dir * hit.distance;
+        btVector3 normal = normalInWorldSpace
+                               ? result.m_hitNormalLocal
+                               : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        if (normal.length2() > 0)
+            normal.normalize();
+        hit.normal = FromBt(normal);
+        hit.flags = m_Filter.hitFlags;
+        const PxQueryHitType::Enum type = m_Filter.Post(pre, hit);
+        if (type == PxQueryHitType::eNONE)
+            return m_closestHitFraction;
+        m_collisionObject = result.m_collisionObject;
+        if (!m_Sink.Add(type, hit))
+        {
+            m_Done = true;
+            m_closestHitFraction = 0.0f;
+        }
+        else if (type == PxQueryHitType::eBLOCK)
+        {
+            m_closestHitFraction = result.m_hitFraction;
+        }
+        return m_closestHitFraction;
+    }
+
+    const KitQueryFilter& m_Filter;
+    KitHitSink<PxRaycastHit>& m_Sink;
+    PxVec3 m_Origin;
+    PxVec3 m_Dir;
+    PxReal m_Length;
+    bool m_Done = false;
+};
+
+// A ray is cut where it leaves every object of the world, so that the
+// largest-float distance stays within float precision.
+PxReal LimitRayLength(const btDbvtBroadphase& broadphase, const PxVec3& origin, PxReal distance)
+{
+    btVector3 lo, hi;
+    broadphase.getBroadphaseAabb(lo, hi);
+    if (lo.x() > hi.x())
+        return std::min(distance, 1.0f);
+    const btVector3 center = (lo + hi) * 0.5f;
+    const float reach = (ToBt(origin) - center).length() + (hi - lo).length() * 0.5f + 1.0f;
+    return std::min(distance, reach);
+}
+} // namespace
+
+bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
+                      PxU16 hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const
+{
+    hitCall.hasBlock = false;
+    hitCall.nbTouches = 0;
+    KitQueryFilter filter{filterData, filterCall, hitFlags};
+    KitHitSink<PxRaycastHit> sink{hitCall, (filterData.flags & PxQueryFlag::eANY_HIT) != 0};
+    const PxReal length = LimitRayLength(*mData->broadphase, origin, std::max(distance, 0.0f));
+    if (length > 0.0f)
+    {
+        KitRayCallback callback(filter, sink, origin, unitDir, length);
+        const PxVec3 end = origin + unitDir * length;
+        mData->world->rayTest(ToBt(origin), ToBt(end), callback);
+    }
+    sink.Finish();
+    return hitCall.hasAnyHits();
+}
+
+bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxHitCallback<PxOverlapHit>& hitCall,
+                      const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const
+{
+    hitCall.hasBlock = false;
+    hitCall.nbTouches = 0;
+    const PxBounds3 bounds = PxGeometryQuery::getWorldBounds(geometry, pose, 1.0f);
+    KitQueryFilter filter{filterData, filterCall, 0};
+    KitHitSink<PxOverlapHit> sink{hitCall, (filterData.flags & PxQueryFlag::eANY_HIT) != 0};
+
+    struct Collector : btBroadphaseAabbCallback
+    {
+        std::vector<const btCollisionObject*> objects;
+        bool process(const btBroadphaseProxy* proxy) override
+        {
+            objects.push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            return true;
+        }
+    } collector;
+    mData->broadphase->aabbTest(ToBt(bounds.minimum), ToBt(bounds.maximum), collector);
+    for (const btCollisionObject* object : collector.objects)
+    {
+        auto* actor = static_cast<PxRigidActor*>(object->getUserPointer());
+        if (actor == nullptr)
+            continue;
+        PxShape* shapes[1];
+        for (PxU32 i = 0; actor->getShapes(shapes, 1, i) == 1; ++i)
+        {
+            const PxBounds3 b = PxGeometryQuery::getWorldBounds(shapes[0]->getGeometry().any(), shapes[0]->worldPose(), 1.0f);
+            if (b.minimum.x > bounds.maximum.x || b.maximum.x < bounds.minimum.x || b.minimum.y > bounds.maximum.y ||
+                b.maximum.y < bounds.minimum.y || b.minimum.z > bounds.maximum.z || b.maximum.z < bounds.minimum.z)
+                continue;
+            const PxQueryHitType::Enum pre = filter.Pre(shapes[0]);
+            if (pre == PxQueryHitType::eNONE)
+                continue;
+            PxOverlapHit hit;
+            hit.actor = actor;
+            hit.shape = shapes[0];
+            const PxQueryHitType::Enum type = filter.Post(pre, hit);
+            if (type == PxQueryHitType::eNONE)
+                continue;
+            if (!sink.Add(type, hit))
+            {
+                sink.Finish();
+                return hitCall.hasAnyHits();
+            }
+        }
+    }
+    sink.Finish();
+    return hitCall.hasAnyHits();
+}
+
+// ---- Foundation and physics -------------------------------------------------
+
+void PxFoundation::report(int code, const char* file, int line, const char* format, ...)
+{
+    if ((mErrorLevel & code) == 0)
+        return;
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    mErrorCallback->reportError(code, text, file, line);
+}
+
+void PxFoundation::release()
+{
+    btAlignedAllocSetCustom(nullptr, nullptr);
+    btAlignedAllocSetCustomAligned(nullptr, nullptr);
+    s_KitAllocator = nullptr;
+    delete this;
+}
+
+PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, PxErrorCallback& errorCallback)
+{
+    if (version != kPxPhysicsVersion)
+    {
+        errorCallback.reportError(PxErrorCode::eINVALID_PARAMETER, "PxCreateFoundation: wrong version", __FILE__,
+                                  __LINE__);
+        return nullptr;
+    }
+    s_KitAllocator = &allocator;
+    btAlignedAllocSetCustom(&KitAlloc, &KitAlignedFree);
+    btAlignedAllocSetCustomAligned(&KitAlignedAlloc, &KitAlignedFree);
+    return new PxFoundation(allocator, errorCallback);
+}
+
+PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale, bool, void*)
+{
+    if (version != kPxPhysicsVersion)
+        return nullptr;
+    return new PxPhysics(foundation, scale);
+}
+
+PxPhysics::~PxPhysics()
+{
+    for (PxMaterial* material : mMaterials)
+    {
+        material->mPhysics = nullptr;
+        delete material;
+    }
+}
+
+void PxPhysics::release()
+{
+    delete this;
+}
+
+PxScene* PxPhysics::createScene(const PxSceneDesc& desc)
+{
+    return new PxScene(*this, desc);
+}
+
+PxMaterial* PxPhysics::createMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution)
+{
+    auto* material = new PxMaterial;
+    material->mPhysics = this;
+    material->setStaticFriction(staticFriction);
+    material->setDynamicFriction(dynamicFriction);
+    material->setRestitution(restitution);
+    mMaterials.push_back(material);
+    return material;
+}
+
+void PxPhysics::materialReleased(PxMaterial& material)
+{
+    mMaterials.erase(std::remove(mMaterials.begin(), mMaterials.end(), &material), mMaterials.end());
+}
+
+PxU32 PxPhysics::getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 startIndex) const
+{
+    PxU32 written = 0;
+    for (PxU32 i = startIndex; i < mMaterials.size() && written < bufferSize; ++i)
+        buffer[written++] = mMaterials[i];
+    return written;
+}
+
+PxRigidStatic* PxPhysics::createRigidStatic(const PxTransform& pose)
+{
+    return new PxRigidStatic(*this, pose);
+}
+
+PxRigidDynamic* PxPhysics::createRigidDynamic(const PxTransform& pose)
+{
+    return new PxRigidDynamic(*this, pose);
+}
+
+PxControllerManager* PxCreateControllerManager(PxScene& scene)
+{
+    return new PxControllerManager(scene);
+}
+
+void PxRegisterHeightFields(PxPhysics&) {}
+bool PxInitExtensions(PxPhysics&)
+{
+    return true;
+}
+void PxCloseExtensions() {}
+
+void PxCooking::release()
+{
+    delete this;
+}
+
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation&)
+{
+    return version == kPxPhysicsVersion ? new PxCooking : nullptr;
+}
+
+// ---- Geometry queries -----------------------------------------------------------
+
+PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, PxReal inflation)
+{
+    PxVec3 extents;
+    switch (geometry.getType())
+    {
+    case PxGeometryType::eBOX:
+    {
+        const PxVec3 h = static_cast<const PxBoxGeometry&>(geometry).halfExtents;
+        const PxVec3 ax = pose.q.rotate(PxVec3(h.x, 0, 0));
+        const PxVec3 ay = pose.q.rotate(PxVec3(0, h.y, 0));
+        const PxVec3 az = pose.q.rotate(PxVec3(0, 0, h.z));
+        extents = PxVec3(std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x),
+                         std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
+                         std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z));
+        break;
+    }
+    case PxGeometryType::eSPHERE:
+    {
+        const PxReal r = static_cast<const PxSphereGeometry&>(geometry).radius;
+        extents = PxVec3(r, r, r);
+        break;
+    }
+    default:
+        break;
+    }
+    extents = extents * inflation;
+    return PxBounds3{pose.p - extents, pose.p + extents};
+}
+
+PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geometry,
+                               const PxTransform& pose, PxReal maxDist, PxU16 hitFlags, PxU32 maxHits,
+                               PxRaycastHit* hits)
+{
+    if (maxHits == 0 || hits == nullptr)
+        return 0;
+    btCollisionShape* shape = MakeBulletShape(geometry);
+    if (shape == nullptr)
+        return 0;
+    // The ray is cut just past the shape's far side, for precision.
+    const PxBounds3 bounds = getWorldBounds(geometry, pose, 1.0f);
+    const PxVec3 center = (bounds.minimum + bounds.maximum) * 0.5f;
+    const PxReal reach = (origin - center).magnitude() + (bounds.maximum - bounds.minimum).magnitude() + 1.0f;
+    const PxReal length = std::min(std::max(maxDist, 0.0f), reach);
+    btCollisionObject object;
+    object.setCollisionShape(shape);
+    const btTransform world = ToBt(pose);
+    object.setWorldTransform(world);
+    const btVector3 from = ToBt(origin);
+    const btVector3 to = ToBt(origin + unitDir * length);
+    btCollisionWorld::ClosestRayResultCallback callback(from, to);
+    btTransform fromTransform, toTransform;
+    fromTransform.setIdentity();
+    fromTransform.setOrigin(from);
+    toTransform.setIdentity();
+    toTransform.setOrigin(to);
+    if (length > 0.0f)
+        btCollisionWorld::rayTestSingle(fromTransform, toTransform, &object, shape, world, callback);
+    delete shape;
+    if (!callback.hasHit())
+        return 0;
+    PxRaycastHit& hit = hits[0];
+    hit = PxRaycastHit();
+    hit.distance = callback.m_closestHitFraction * length;
+    hit.position = origin + unitDir * hit.distance;
+    btVector3 normal = callback.m_hitNormalWorld;
+    if (normal.length2() > 0)
+        normal.normalize();
+    hit.normal = FromBt(normal);
+    hit.flags = hitFlags;
+    return 1;
+}
+
+bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal distance, const PxGeometry& geometry0,
+                            const PxTransform& pose0, const PxGeometry& geometry1, const PxTransform& pose1,
+                            PxSweepHit& sweepHit, PxU16 hitFlags)
+{
+    btCollisionShape* shape0 = MakeBulletShape(geometry0);
+    btCollisionShape* shape1 = MakeBulletShape(geometry1);
+    bool result = false;
+    if (shape0 != nullptr && shape1 != nullptr && shape0->isConvex() && shape1->isConvex())
+    {
+        auto* convex0 = static_cast<btConvexShape*>(shape0);
+        auto* convex1 = static_cast<btConvexShape*>(shape1);
+        const btTransform from = ToBt(pose0);
+        const btTransform target = ToBt(pose1);
+        btVoronoiSimplexSolver simplex;
+        btGjkEpaPenetrationDepthSolver depthSolver;
+        btGjkPairDetector detector(convex0, convex1, &simplex, &depthSolver);
+        btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+        input.m_transformA = from;
+        input.m_transformB = target;
+        btPointCollector closest;
+        detector.getClosestPoints(input, closest, nullptr);
+        sweepHit = PxSweepHit();
+        sweepHit.flags = hitFlags;
+        if (closest.m_hasResult && closest.m_distance <= 0.0f)
+        {
+            // Overlap at the start.
+            sweepHit.position = FromBt(closest.m_pointInWorld);
+            sweepHit.normal = FromBt(closest.m_normalOnBInWorld);
+            const bool mtd = (hitFlags & PxHitFlag::eMTD) != 0 && (hitFlags & PxHitFlag::eDISTANCE) == 0;
+            sweepHit.distance = mtd ? closest.m_distance : 0.0f;
+            result = true;
+        }
+        else if (distance > 0.0f)
+        {
+            const PxReal reach = std::min(distance, 1e7f);
+            btTransform to = from;
+            to.setOrigin(from.getOrigin() + ToBt(unitDir) * reach);
+            simplex.reset();
+            btGjkConvexCast cast(convex0, convex1, &simplex);
+            btConvexCast::CastResult castResult;
+            if (cast.calcTimeOfImpact(from, to, target, target, castResult) && castResult.m_fraction <= 1.0f)
+            {
+                sweepHit.distance = castResult.m_fraction * reach;
+                sweepHit.position = FromBt(castResult.m_hitPoint);
+                btVector3 normal = castResult.m_normal;
+                if (normal.length2() > 0)
+                    normal.normalize();
+                sweepHit.normal = FromBt(normal);
+                result = true;
+            }
+        }
+    }
+    delete shape0;
+    delete shape1;
+    return result;
+}
+
+// ---- Mass -----------------------------------------------------------------------
+
+bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, const PxVec3* massLocalPose,
+                                             bool includeNonSimShapes)
+{
+    struct Part
+    {
+        PxReal volume;
+        PxTransform pose;
+        btMatrix3x3 unitInertia; // per unit mass, about the part's own centre
+    };
+    std::vector<Part> parts;
+    PxReal totalVolume = 0.0f;
+    PxShape* shapes[1];
+    for (PxU32 i = 0; body.getShapes(shapes, 1, i) == 1; ++i)
+    {
+        PxShape* shape = shapes[0];
+        if (!includeNonSimShapes && !(shape->getFlags() & PxShapeFlag::eSIMULATION_SHAPE))
+            continue;
+        Part part{0.0f, shape->getLocalPose(), btMatrix3x3::getIdentity()};
+        PxBoxGeometry box;
+        PxSphereGeometry sphere;
+        if (shape->getBoxGeometry(box))
+        {
+            const PxVec3 h = box.halfExtents;
+            part.volume = 8.0f * h.x * h.y * h.z;
+            part.unitInertia = btMatrix3x3(btScalar((h.y * h.y + h.z * h.z) / 3.0f), 0, 0, 0,
+                                           btScalar((h.x * h.x + h.z * h.z) / 3.0f), 0, 0, 0,
+                                           btScalar((h.x * h.x + h.y * h.y) / 3.0f));
+        }
+        else if (shape->getSphereGeometry(sphere))
+        {
+            const PxReal r = sphere.radius;
+            part.volume = 4.0f / 3.0f * 3.14159265f * r * r * r;
+            const btScalar moment = 0.4f * r * r;
+            part.unitInertia = btMatrix3x3(moment, 0, 0, 0, moment, 0, 0, 0, moment);
+        }
+        else
+        {
+            continue;
+        }
+        totalVolume += part.volume;
+        parts.push_back(part);
+    }
+    if (parts.empty() || !(totalVolume > 0.0f) || !(mass > 0.0f))
+        return false;
+    PxVec3 center;
+    if (massLocalPose != nullptr)
+    {
+        center = *massLocalPose;
+    }
+    else
+    {
+        for (const Part& part : parts)
+            center = center + part.pose.p * (part.volume / totalVolume);
+    }
+    btMatrix3x3 inertia(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (const Part& part : parts)
+    {
+        const btScalar m = mass * part.volume / totalVolume;
+        const btMatrix3x3 r(ToBt(part.pose.q));
+        btMatrix3x3 own = r * part.unitInertia * r.transpose();
+        const btVector3 d = ToBt(part.pose.p - center);
+        const btScalar dd = d.length2();
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                own[a][b] = own[a][b] * m + m * ((a == b ? dd : 0.0f) - d[a] * d[b]);
+        inertia = btMatrix3x3(inertia[0][0] + own[0][0], inertia[0][1] + own[0][1], inertia[0][2] + own[0][2],
+                              inertia[1][0] + own[1][0], inertia[1][1] + own[1][1], inertia[1][2] + own[1][2],
+                              inertia[2][0] + own[2][0], inertia[2][1] + own[2][1], inertia[2][2] + own[2][2]);
+    }
+    btMatrix3x3 rotation;
+    inertia.diagonalize(rotation, 1e-6f, 20);
+    btQuaternion q;
+    rotation.getRotation(q);
+    body.setMass(mass);
+    body.setMassSpaceInertiaTensor(PxVec3(inertia[0][0], inertia[1][1], inertia[2][2]));
+    body.setCMassLocalPose(PxTransform(center, FromBt(q)));
+    return true;
+}
+} // namespace physx

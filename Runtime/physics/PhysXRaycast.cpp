@@ -1,0 +1,319 @@
+#include "Runtime/physics/PhysXRaycast.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/physics/Collider.h"
+#include "Runtime/physics/PhysicsManager.h"
+#include "Runtime/physics/Rigidbody.h"
+
+namespace
+{
+constexpr float kPhysXRaycastEpsilon = 0.00001f;
+
+bool PhysXRaycastHitsTriggers(int32_t triggerInteraction)
+{
+    if (triggerInteraction == kQueryTriggerCollide)
+        return true;
+    if (triggerInteraction == kQueryTriggerIgnore)
+        return false;
+    const PhysicsManager* manager = GetPhysicsManager();
+    return manager == nullptr || manager->m_QueriesHitTriggers;
+}
+
+physx::PxU16 PhysXRaycastHitFlags()
+{
+    physx::PxU16 flags = physx::PxHitFlag::ePOSITION | physx::PxHitFlag::eNORMAL | physx::PxHitFlag::eDISTANCE |
+                         physx::PxHitFlag::eUV;
+    const PhysicsManager* manager = GetPhysicsManager();
+    if (manager != nullptr && manager->m_QueriesHitBackfaces)
+        flags |= physx::PxHitFlag::eMESH_BOTH_SIDES;
+    return flags;
+}
+
+constexpr physx::PxU16 kPhysXRaycastQueryFlags =
+    physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::eDYNAMIC | physx::PxQueryFlag::ePREFILTER |
+    physx::PxQueryFlag::ePOSTFILTER;
+
+// Hands the kit's touches over to the manager's result array as they come.
+class RaycastCallback : public physx::PxRaycastCallback
+{
+public:
+    RaycastCallback(physx::PxRaycastHit* buffer, physx::PxU32 size, std::vector<RaycastHit>& results)
+        : physx::PxRaycastCallback(buffer, size)
+        , m_Results(results)
+    {
+    }
+    bool processTouches(const physx::PxRaycastHit* buffer, physx::PxU32 count) override
+    {
+        for (physx::PxU32 i = 0; i < count; ++i)
+        {
+            RaycastHit hit;
+            PhysXRaycast::FillRaycastHit(buffer[i], hit);
+            hit.textureCoord = Vector2f(buffer[i].u, buffer[i].v);
+            m_Results.push_back(hit);
+        }
+        return true;
+    }
+
+private:
+    std::vector<RaycastHit>& m_Results;
+};
+} // namespace
+
+CastFilter::CastFilter(physx::PxQueryHitType::Enum hitType, int32_t layerMask, int32_t triggerInteraction)
+    : m_HitType(hitType)
+    , m_LayerMask(layerMask)
+    , m_HitTriggers(PhysXRaycastHitsTriggers(triggerInteraction))
+{
+}
+
+physx::PxQueryHitType::Enum CastFilter::preFilter(const physx::PxFilterData& filterData, const physx::PxShape* shape,
+                                                  const physx::PxRigidActor* actor, physx::PxU16&)
+{
+    if (actor == m_IgnoredActor)
+        return physx::PxQueryHitType::eNONE;
+    if ((shape->getFlags() & physx::PxShapeFlag::eTRIGGER_SHAPE) && !m_HitTriggers)
+        return physx::PxQueryHitType::eNONE;
+    const auto* body = static_cast<const Rigidbody*>(actor->userData);
+    if (body != nullptr && !body->GetDetectCollisions())
+        return physx::PxQueryHitType::eNONE;
+    const physx::PxFilterData shapeData = shape->getQueryFilterData();
+    if (PhysicsManager::ShouldIgnoreColliderPair(filterData, shapeData))
+        return physx::PxQueryHitType::eNONE;
+    const uint32_t layer = (shapeData.word0 & 0xFFu) % 32u;
+    if ((static_cast<uint32_t>(m_LayerMask) & (1u << layer)) == 0)
+        return physx::PxQueryHitType::eNONE;
+    return m_HitType;
+}
+
+physx::PxQueryHitType::Enum CastFilter::postFilter(const physx::PxFilterData&, const physx::PxQueryHit& hit)
+{
+    const auto& located = static_cast<const physx::PxLocationHit&>(hit);
+    return located.distance > 0.0f ? m_HitType : physx::PxQueryHitType::eNONE;
+}
+
+float PhysXRaycast::LimitDistance(float maxDistance)
+{
+    return maxDistance == std::numeric_limits<float>::infinity() ? std::numeric_limits<float>::max() : maxDistance;
+}
+
+void PhysXRaycast::FillRaycastHit(const physx::PxRaycastHit& kitHit, RaycastHit& hit)
+{
+    hit.collider = kitHit.shape != nullptr ? static_cast<Collider*>(kitHit.shape->userData) : nullptr;
+    hit.point = FromKit(kitHit.position);
+    hit.normal = FromKit(kitHit.normal);
+    hit.distance = kitHit.distance;
+    // Triangle meshes (with their remap tables) are not part of this build:
+    // every hit is on another geometry.
+    hit.triangleIndex = -1;
+}
+
+bool PhysXRaycast::Raycast(const PhysicsRay& ray, int32_t layerMask, int32_t triggerInteraction, RaycastHit& hit,
+                           float maxDistance)
+{
+    physx::PxScene* scene = PhysicsManager::GetScene();
+    if (scene == nullptr)
+        return false;
+    CastFilter filter(physx::PxQueryHitType::eBLOCK, layerMask, triggerInteraction);
+    physx::PxRaycastBuffer buffer;
+    physx::PxQueryFilterData filterData;
+    filterData.flags = kPhysXRaycastQueryFlags;
+    scene->raycast(ToKit(ray.origin), ToKit(ray.direction), LimitDistance(maxDistance), buffer, PhysXRaycastHitFlags(),
+                   filterData, &filter);
+    if (!buffer.hasBlock)
+        return false;
+    FillRaycastHit(buffer.block, hit);
+    hit.textureCoord = Vector2f(buffer.block.u, buffer.block.v);
+    return true;
+}
+
+bool PhysXRaycast::RaycastTest(const PhysicsRay& ray, int32_t layerMask, int32_t triggerInteraction, float maxDistance)
+{
+    physx::PxScene* scene = PhysicsManager::GetScene();
+    if (scene == nullptr)
+        return false;
+    CastFilter filter(physx::PxQueryHitType::eBLOCK, layerMask, triggerInteraction);
+    physx::PxRaycastBuffer buffer;
+    physx::PxQueryFilterData filterData;
+    filterData.flags = kPhysXRaycastQueryFlags | physx::PxQueryFlag::eANY_HIT;
+    scene->raycast(ToKit(ray.origin), ToKit(ray.direction), LimitDistance(maxDistance), buffer, 0, filterData,
+                   &filter);
+    return buffer.hasBlock;
+}
+
+const std::vector<RaycastHit>& PhysXRaycast::RaycastAllToBuffer(const PhysicsRay& ray, int32_t layerMask,
+                                                                int32_t triggerInteraction, float maxDistance)
+{
+    static std::vector<RaycastHit> s_NoResults;
+    PhysicsManager* manager = GetPhysicsManager();
+    physx::PxScene* scene = PhysicsManager::GetScene();
+    if (manager == nullptr || scene == nullptr)
+    {
+        s_NoResults.clear();
+        return s_NoResults;
+    }
+    PhysicsQueryBuffers& buffers = manager->GetQueryBuffers();
+    buffers.results.clear();
+    buffers.raycastHits.resize(128);
+    RaycastCallback callback(buffers.raycastHits.data(), static_cast<physx::PxU32>(buffers.raycastHits.size()),
+                             buffers.results);
+    CastFilter filter(physx::PxQueryHitType::eTOUCH, layerMask, triggerInteraction);
+    physx::PxQueryFilterData filterData;
+    filterData.flags = kPhysXRaycastQueryFlags;
+    scene->raycast(ToKit(ray.origin), ToKit(ray.direction), LimitDistance(maxDistance), callback,
+                   PhysXRaycastHitFlags(), filterData, &filter);
+    return buffers.results;
+}
+
+void PhysXRaycast::RaycastAll(const PhysicsRay& ray, int32_t layerMask, int32_t triggerInteraction,
+                              std::vector<RaycastHit>& hits, float maxDistance)
+{
+    const std::vector<RaycastHit>& results = RaycastAllToBuffer(ray, layerMask, triggerInteraction, maxDistance);
+    hits.insert(hits.end(), results.begin(), results.end());
+}
+
+GameObject* PhysXRaycast::GetHitGameObject(const RaycastHit& hit) const
+{
+    if (hit.collider == nullptr)
+        return nullptr;
+    if (Rigidbody* body = hit.collider->GetAttachedRigidbody())
+        return body->GetGameObject();
+    return hit.collider->GetGameObject();
+}
+
+void PhysXRaycast::SweepParticles(const ParticleSweepBatch* batches, int32_t particleCount,
+                                  std::vector<ParticleCollisionHit>& hits, int32_t layerMask, bool includeDynamic,
+                                  int32_t maxColliderCount, int32_t triggerInteraction, bool acceptInitialOverlaps)
+{
+    physx::PxScene* scene = PhysicsManager::GetScene();
+    if (maxColliderCount < 1 || scene == nullptr || batches == nullptr || particleCount <= 0)
+        return;
+    const int32_t batchCount = (particleCount + 3) / 4;
+
+    // The region over every lane, grown by the largest radius.
+    physx::PxVec3 lo(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                     std::numeric_limits<float>::max());
+    physx::PxVec3 hi = -lo;
+    float largestRadius = 0.0f;
+    for (int32_t b = 0; b < batchCount; ++b)
+    {
+        const ParticleSweepBatch& batch = batches[b];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            for (const physx::PxVec3 p : {physx::PxVec3(batch.startX[lane], batch.startY[lane], batch.startZ[lane]),
+                                          physx::PxVec3(batch.endX[lane], batch.endY[lane], batch.endZ[lane])})
+            {
+                lo = physx::PxVec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+                hi = physx::PxVec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+            }
+            largestRadius = std::max(largestRadius, batch.radius[lane]);
+        }
+    }
+    const float grow = largestRadius + kPhysXRaycastEpsilon;
+    const physx::PxVec3 center = (lo + hi) * 0.5f;
+    const physx::PxVec3 half = (hi - lo) * 0.5f + physx::PxVec3(grow, grow, grow);
+
+    // Candidates from the broadphase, filtered as every query is.
+    CastFilter filter(physx::PxQueryHitType::eTOUCH, layerMask, triggerInteraction);
+    std::vector<physx::PxOverlapHit> overlaps(static_cast<size_t>(maxColliderCount));
+    physx::PxOverlapBuffer buffer(overlaps.data(), static_cast<physx::PxU32>(overlaps.size()));
+    physx::PxQueryFilterData filterData;
+    filterData.flags = physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::ePREFILTER;
+    if (includeDynamic)
+        filterData.flags |= physx::PxQueryFlag::eDYNAMIC;
+    scene->overlap(physx::PxBoxGeometry(half), physx::PxTransform(center), buffer, filterData, &filter);
+
+    struct Candidate
+    {
+        physx::PxShape* shape;
+        physx::PxTransform pose;
+        physx::PxBounds3 bounds;
+    };
+    std::vector<Candidate> candidates;
+    for (physx::PxU32 i = 0; i < buffer.nbTouches; ++i)
+    {
+        physx::PxShape* shape = overlaps[i].shape;
+        const physx::PxTransform pose = shape->worldPose();
+        physx::PxBounds3 bounds = physx::PxGeometryQuery::getWorldBounds(shape->getGeometry().any(), pose, 1.0f);
+        const physx::PxVec3 e(kPhysXRaycastEpsilon, kPhysXRaycastEpsilon, kPhysXRaycastEpsilon);
+        bounds.minimum = bounds.minimum - e;
+        bounds.maximum = bounds.maximum + e;
+        candidates.push_back({shape, pose, bounds});
+    }
+    if (candidates.empty())
+        return;
+
+    for (int32_t b = 0; b < batchCount; ++b)
+    {
+        const ParticleSweepBatch& batch = batches[b];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if (batch.indices[lane] >= particleCount)
+                continue;
+            const physx::PxVec3 start(batch.startX[lane], batch.startY[lane], batch.startZ[lane]);
+            const physx::PxVec3 end(batch.endX[lane], batch.endY[lane], batch.endZ[lane]);
+            const physx::PxVec3 delta = end - start;
+            const float length = delta.magnitude();
+            const physx::PxVec3 direction = length > 0.000001f ? delta * (1.0f / length) : physx::PxVec3();
+            const float radius = batch.radius[lane];
+            const physx::PxVec3 laneCenter = (start + end) * 0.5f;
+            const physx::PxVec3 laneExtents(std::fabs(delta.x) * 0.5f + radius, std::fabs(delta.y) * 0.5f + radius,
+                                            std::fabs(delta.z) * 0.5f + radius);
+            float best = std::numeric_limits<float>::infinity();
+            ParticleCollisionHit record;
+            for (const Candidate& candidate : candidates)
+            {
+                if (candidate.bounds.minimum.x > laneCenter.x + laneExtents.x ||
+                    candidate.bounds.maximum.x < laneCenter.x - laneExtents.x ||
+                    candidate.bounds.minimum.y > laneCenter.y + laneExtents.y ||
+                    candidate.bounds.maximum.y < laneCenter.y - laneExtents.y ||
+                    candidate.bounds.minimum.z > laneCenter.z + laneExtents.z ||
+                    candidate.bounds.maximum.z < laneCenter.z - laneExtents.z)
+                    continue;
+                physx::PxSweepHit hit;
+                physx::PxU16 flags = physx::PxHitFlag::ePOSITION | physx::PxHitFlag::eNORMAL | physx::PxHitFlag::eMTD;
+                if (!acceptInitialOverlaps)
+                    flags |= physx::PxHitFlag::eDISTANCE;
+                if (!physx::PxGeometryQuery::sweep(direction, length, physx::PxSphereGeometry(radius),
+                                                   physx::PxTransform(start), candidate.shape->getGeometry().any(),
+                                                   candidate.pose, hit, flags))
+                    continue;
+                if (!(hit.distance > 0.0f || (acceptInitialOverlaps && hit.distance > -1.0f)))
+                    continue;
+                const float d2 = (hit.position - start).magnitudeSquared();
+                if (!(d2 < best))
+                    continue;
+                auto* collider = static_cast<Collider*>(candidate.shape->userData);
+                if (collider == nullptr || (collider->SupportsTrigger() && collider->GetIsTrigger()))
+                    continue;
+                record.particleIndex = batch.indices[lane];
+                record.start = FromKit(start);
+                record.direction = FromKit(direction);
+                record.colliderInstanceID = collider->GetInstanceID();
+                Rigidbody* body = collider->GetAttachedRigidbody();
+                record.rigidbodyInstanceID = body != nullptr ? body->GetInstanceID() : collider->GetInstanceID();
+                physx::PxVec3 normal = hit.normal;
+                if (!(hit.distance > 0.0f))
+                {
+                    const physx::PxVec3 away = start - hit.position;
+                    const float awayLength = away.magnitude();
+                    normal = awayLength > 0.00001f ? away * (1.0f / awayLength) : physx::PxVec3(0.0f, 1.0f, 0.0f);
+                }
+                record.normal = FromKit(normal);
+                record.position = FromKit(hit.position + normal * (radius + 0.000001f));
+                best = d2;
+            }
+            if (std::isfinite(best))
+                hits.push_back(record);
+        }
+    }
+}
+
+PhysXRaycast* GetPhysXRaycast()
+{
+    static PhysXRaycast s_Raycast;
+    return &s_Raycast;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The stored reference to a physics material ("PPtr<PhysicMaterial>"): the
+// material class is not part of this build yet, so the reference is kept as
+// an instance ID and travels in the stored PPtr form.
+#include "Runtime/serialize/ObjectTransfer.h"
+
+struct PhysicMaterialReference
+{
+    InstanceID instanceID = 0;
+};
+
+template <>
+struct SerializeTraits<PhysicMaterialReference>
+{
+    static const char* TypeName() { return "PPtr<PhysicMaterial>"; }
+    static constexpr bool kIsBasic = false;
+    static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;
+    static constexpr size_t kMinStoredSize = 12;
+};
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, PhysicMaterialReference& value)
+{
+    TransferPPtrValue(transfer, value.instanceID);
+}

@@ -1,0 +1,314 @@
+#include "Runtime/physics/PhysicsModule.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/memory/MemoryManager.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/physics/BoxCollider.h"
+#include "Runtime/physics/PhysXAdapters.h"
+#include "Runtime/physics/PhysXRaycast.h"
+#include "Runtime/physics/PhysicsManager.h"
+#include "Runtime/physics/Rigidbody.h"
+#include "Runtime/physics/SphereCollider.h"
+#include "Runtime/transform/Transform.h"
+
+namespace
+{
+PhysicsModule* s_PhysicsModule = nullptr;
+
+// Hands every overlapping shape to the caller and keeps none.
+class PostFilteredUserCollector : public CastFilter
+{
+public:
+    PostFilteredUserCollector(int32_t layerMask, int32_t triggerInteraction, OverlapBoxCallback callback,
+                              void* userData)
+        : CastFilter(physx::PxQueryHitType::eTOUCH, layerMask, triggerInteraction)
+        , m_Callback(callback)
+        , m_UserData(userData)
+    {
+    }
+    physx::PxQueryHitType::Enum postFilter(const physx::PxFilterData&, const physx::PxQueryHit& hit) override
+    {
+        if (m_Callback != nullptr && hit.shape != nullptr)
+            m_Callback(m_UserData, static_cast<Collider*>(hit.shape->userData));
+        return physx::PxQueryHitType::eNONE;
+    }
+
+private:
+    OverlapBoxCallback m_Callback;
+    void* m_UserData;
+};
+
+void PhysicsModuleCollectColliders(GameObject& gameObject, bool includeInactive, std::vector<Velto::Component*>& out)
+{
+    if (includeInactive || gameObject.IsActiveInHierarchy())
+    {
+        for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Velto::Component* component = gameObject.GetComponentAtIndex(i);
+            if (IsDerivedFrom<Collider>(component))
+                out.push_back(component);
+        }
+    }
+    Transform* transform = gameObject.GetTransform();
+    if (transform == nullptr)
+        return;
+    for (Transform* child : transform->GetChildren())
+        if (child->GetGameObject() != nullptr)
+            PhysicsModuleCollectColliders(*child->GetGameObject(), includeInactive, out);
+}
+
+void PhysicsModuleRefuse(const char* operation)
+{
+    EngineLogFormat(__FILE__, __LINE__, kLogModeError, "%s: collision meshes, capsules and height fields are not "
+                    "supported by this physics build", operation);
+}
+
+void PhysicsModuleAfterClassRegistration(ModuleLifecycleCallbacks*)
+{
+    InstallPhysicsModule();
+}
+
+void PhysicsModuleAtShutdown(ModuleLifecycleCallbacks*)
+{
+    UninstallPhysicsModule();
+}
+
+void PhysicsModuleNothing(ModuleLifecycleCallbacks*) {}
+} // namespace
+
+void PhysicsModule::OverlapBoxWithCallback(const Vector3f& center, const Vector3f& halfExtents,
+                                           const Quaternionf& rotation, int32_t layerMask, int32_t triggerInteraction,
+                                           OverlapBoxCallback callback, void* userData)
+{
+    physx::PxScene* scene = PhysicsManager::GetScene();
+    if (scene == nullptr)
+        return;
+    PostFilteredUserCollector collector(layerMask, triggerInteraction, callback, userData);
+    physx::PxOverlapBufferN<1> buffer;
+    physx::PxQueryFilterData filterData;
+    filterData.flags = physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::eDYNAMIC | physx::PxQueryFlag::ePOSTFILTER;
+    scene->overlap(physx::PxBoxGeometry(ToKit(halfExtents)), ToKitPose(rotation, center), buffer, filterData,
+                   &collector);
+}
+
+bool PhysicsModule::GetColliderShapeData(Collider* collider, ColliderShapeData& out)
+{
+    if (collider == nullptr || !IsDerivedFrom<Collider>(collider))
+        return false;
+    GameObject* gameObject = collider->GetGameObject();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (auto* box = ObjectCast<BoxCollider>(collider))
+    {
+        out.collider = collider;
+        out.type = 1;
+        out.position = box->GetWorldCenter();
+        out.rotation = transform != nullptr ? transform->GetRotation() : Quaternionf::Identity();
+        out.size = box->GetScaledHalfExtents() * 2.0f;
+        out.mesh = nullptr;
+        return true;
+    }
+    if (auto* sphere = ObjectCast<SphereCollider>(collider))
+    {
+        const Vector3f scale = transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
+        const float largest = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+        const float diameter = 2.0f * std::fabs(sphere->GetRadius()) * largest;
+        out.collider = collider;
+        out.type = 2;
+        out.position = sphere->GetWorldCenter();
+        out.rotation = transform != nullptr ? transform->GetRotation() : Quaternionf::Identity();
+        out.size = Vector3f(diameter, diameter, diameter);
+        out.mesh = nullptr;
+        return true;
+    }
+    // Mesh and capsule colliders are not part of this build.
+    return false;
+}
+
+void PhysicsModule::GetCollidersInChildren(GameObject& gameObject, bool includeInactive, bool includeDisabled,
+                                           std::vector<Velto::Component*>& out)
+{
+    const size_t first = out.size();
+    PhysicsModuleCollectColliders(gameObject, includeInactive, out);
+    if (includeDisabled)
+        return;
+    for (size_t i = first; i < out.size();)
+    {
+        if (!out[i]->GetEnabled())
+        {
+            out[i] = out.back();
+            out.pop_back();
+        }
+        else
+        {
+            ++i;
+        }
+    }
+}
+
+void PhysicsModule::SetRigidbodyState(Rigidbody* body, const RigidbodyState& state)
+{
+    if (body == nullptr)
+        return;
+    body->SetPosition(state.position);
+    body->SetRotation(state.rotation);
+    body->SetVelocity(state.velocity);
+    body->SetAngularVelocity(state.angularVelocity);
+}
+
+void PhysicsModule::GetRigidbodyState(Rigidbody* body, RigidbodyState& out)
+{
+    if (body == nullptr || body->GetActor() == nullptr)
+        return;
+    const physx::PxTransform pose = body->GetActor()->getGlobalPose();
+    out.position = FromKit(pose.p);
+    out.rotation = FromKit(pose.q);
+    out.velocity = body->GetVelocity();
+    out.angularVelocity = body->GetAngularVelocity();
+}
+
+Vector3f PhysicsModule::GetRigidbodyVelocity(Rigidbody* body)
+{
+    return body != nullptr ? body->GetVelocity() : Vector3f();
+}
+
+Vector3f PhysicsModule::GetGravity()
+{
+    const PhysicsManager* manager = GetPhysicsManager();
+    return manager != nullptr ? manager->m_Gravity : Vector3f(0.0f, -9.81f, 0.0f);
+}
+
+bool PhysicsModule::IsRigidbodyKinematic(Rigidbody* body)
+{
+    return body != nullptr && body->GetIsKinematic();
+}
+
+void PhysicsModule::SetCapsuleHeight(Collider*, float)
+{
+    PhysicsModuleRefuse("SetCapsuleHeight");
+}
+
+CollisionData PhysicsModule::ConvertCollisionData(const CollisionReport& report)
+{
+    CollisionData data;
+    const bool firstReceives = report.receiverSide == 0;
+    data.impulse = report.impulse;
+    data.rigidbody = firstReceives ? report.secondBody : report.firstBody;
+    data.collider = firstReceives ? report.secondCollider : report.firstCollider;
+    data.relativeVelocity = firstReceives ? -report.relativeVelocity : report.relativeVelocity;
+    for (const ContactPointNode& node : report.contacts)
+    {
+        CollisionContactData contact;
+        contact.point = node.point;
+        contact.separation = node.separation;
+        Collider* self = firstReceives ? node.first : node.second;
+        Collider* other = firstReceives ? node.second : node.first;
+        contact.normal = firstReceives ? node.normal : -node.normal;
+        contact.thisColliderInstanceID = self != nullptr ? self->GetInstanceID() : 0;
+        contact.otherColliderInstanceID = other != nullptr ? other->GetInstanceID() : 0;
+        data.contacts.push_back(contact);
+    }
+    return data;
+}
+
+void* PhysicsModule::ConvertCollision(const CollisionReport&)
+{
+    // The script Collision class comes with the physics script classes, which
+    // this build does not have yet: refuse instead of handing out nothing
+    // silently.
+    EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                    "ConvertCollision: the physics script classes are not available");
+    return nullptr;
+}
+
+int32_t PhysicsModule::GetColliderMaterial(Collider* collider)
+{
+    return collider != nullptr ? collider->GetMaterial() : 0;
+}
+
+int32_t PhysicsModule::GetMeshColliderMesh(Collider*)
+{
+    return 0;
+}
+
+void* PhysicsModule::CreatePhysicsMesh(Mesh*, bool)
+{
+    PhysicsModuleRefuse("CreatePhysicsMesh");
+    return nullptr;
+}
+
+bool PhysicsModule::CookMeshToBuffer(Mesh*, bool, std::vector<uint8_t>&)
+{
+    PhysicsModuleRefuse("CookMeshToBuffer");
+    return false;
+}
+
+void PhysicsModule::ReleaseKitObject(void* kitObject)
+{
+    if (kitObject != nullptr)
+        PhysicsModuleRefuse("ReleaseKitObject");
+}
+
+void* PhysicsModule::CreateHeightField(const void*)
+{
+    PhysicsModuleRefuse("CreateHeightField");
+    return nullptr;
+}
+
+void PhysicsModule::ReleaseTriangleMesh(void* kitMesh)
+{
+    if (kitMesh != nullptr)
+        PhysicsModuleRefuse("ReleaseTriangleMesh");
+}
+
+void PhysicsModule::ReleaseConvexMesh(void* kitMesh)
+{
+    if (kitMesh != nullptr)
+        PhysicsModuleRefuse("ReleaseConvexMesh");
+}
+
+void* PhysicsModule::CreateMeshFromCookedData(bool, const void*, size_t)
+{
+    PhysicsModuleRefuse("CreateMeshFromCookedData");
+    return nullptr;
+}
+
+void PhysicsModule::FreeMemory(void* pointer)
+{
+    if (pointer != nullptr)
+        ::operator delete(pointer);
+}
+
+void InstallPhysicsModule()
+{
+    if (s_PhysicsModule != nullptr)
+        return;
+    void* memory = AllocateLabeled(sizeof(PhysicsModule), alignof(PhysicsModule), kMemPhysics, kAllocateOptionNone,
+                                   __FILE__, __LINE__);
+    if (memory == nullptr)
+        return;
+    s_PhysicsModule = new (memory) PhysicsModule();
+    ModuleRegistry::SetPhysics(s_PhysicsModule);
+}
+
+void UninstallPhysicsModule()
+{
+    if (s_PhysicsModule == nullptr)
+        return;
+    if (ModuleRegistry::Physics() == s_PhysicsModule)
+        ModuleRegistry::SetPhysics(nullptr);
+    s_PhysicsModule->~PhysicsModule();
+    FreeLabeled(s_PhysicsModule, kMemPhysics);
+    s_PhysicsModule = nullptr;
+}
+
+void RegisterPhysicsModule()
+{
+    ModuleLifecycleCallbacks* block = ModuleLifecycleCallbacksInstance();
+    block->lists[0].Register(&PhysicsModuleAfterClassRegistration);
+    block->lists[2].Register(&PhysicsModuleAtShutdown);
+    block->lists[1].Register(&PhysicsModuleNothing);
+}

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/physics/PhysXRaycast.h"
+#include "Runtime/physics/PhysicsModule.h"
+#include "Runtime/physics/Tests/PhysicsTestSupport.h"
+
+TEST(PhysicsModuleTest, StartUpInstallsTheInterfacesAndThePhases)
+{
+    EnsurePhysicsTestManager();
+    EXPECT_NE(PhysicsManager::GetKitPhysics(), nullptr);
+    EXPECT_NE(PhysicsManager::GetScene(), nullptr);
+    EXPECT_EQ(ModuleRegistry::Raycast(), GetPhysXRaycast());
+    EXPECT_NE(ModuleRegistry::Physics(), nullptr);
+    for (const int slot : {33, 40, 47})
+        EXPECT_NE(GetPlayerLoopSlot(slot), nullptr) << slot;
+    EXPECT_EQ(ModuleRegistry::Physics()->GetGravity(), Vector3f(0, -9.81f, 0));
+}
+
+TEST(PhysicsModuleTest, OverlapBoxHandsEveryShapeOverToTheCallback)
+{
+    PhysicsTestScene scene;
+    BoxCollider& near = scene.Box("near", Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    BoxCollider& trigger = scene.Box("trigger", Vector3f(1, 0, 0), Vector3f(1, 1, 1), true);
+    trigger.GetGameObject()->SetLayer(4);
+    scene.Box("far", Vector3f(10, 0, 0), Vector3f(1, 1, 1));
+    std::vector<Collider*> found;
+    // Neither the mask nor the trigger setting restricts this query.
+    ModuleRegistry::Physics()->OverlapBoxWithCallback(
+        Vector3f(0.5f, 0, 0), Vector3f(1, 1, 1), Quaternionf::Identity(), 0, 1,
+        [](void* user, Collider* collider) { static_cast<std::vector<Collider*>*>(user)->push_back(collider); },
+        &found);
+    std::sort(found.begin(), found.end());
+    std::vector<Collider*> expected = {&near, &trigger};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+}
+
+TEST(PhysicsModuleTest, CollidersInChildrenDropDisabledOnesByMovingTheLast)
+{
+    PhysicsTestScene scene;
+    GameObject& root = scene.Object("root");
+    BoxCollider& a = scene.Add<BoxCollider>(root);
+    BoxCollider& b = scene.Add<BoxCollider>(root);
+    GameObject& child = scene.Object("child", Vector3f(), &root);
+    SphereCollider& c = scene.Add<SphereCollider>(child);
+    GameObject& hidden = scene.Object("hidden", Vector3f(), &root);
+    SphereCollider& d = scene.Add<SphereCollider>(hidden);
+    hidden.SetActive(false);
+    b.SetEnabled(false);
+
+    std::vector<Velto::Component*> all;
+    ModuleRegistry::Physics()->GetCollidersInChildren(root, true, true, all);
+    EXPECT_EQ(all, (std::vector<Velto::Component*>{&a, &b, &c, &d}));
+    std::vector<Velto::Component*> active;
+    ModuleRegistry::Physics()->GetCollidersInChildren(root, false, false, active);
+    EXPECT_EQ(active, (std::vector<Velto::Component*>{&a, &c}));
+    std::vector<Velto::Component*> inactiveToo;
+    ModuleRegistry::Physics()->GetCollidersInChildren(root, true, false, inactiveToo);
+    EXPECT_EQ(inactiveToo, (std::vector<Velto::Component*>{&a, &d, &c}));
+}
+
+TEST(PhysicsModuleTest, OperationsOfAbsentClassesRefuseWithAnError)
+{
+    PhysicsTestScene scene;
+    PhysicsModule module;
+    ScopedLogCapture capture;
+    EXPECT_EQ(module.CreateMeshFromCookedData(false, nullptr, 16), nullptr);
+    EXPECT_EQ(module.CreatePhysicsMesh(nullptr, true), nullptr);
+    CollisionReport report;
+    EXPECT_EQ(module.ConvertCollision(report), nullptr);
+    EXPECT_EQ(capture.Errors().size(), 3u);
+    ColliderShapeData data;
+    data.type = 7;
+    EXPECT_FALSE(module.GetColliderShapeData(nullptr, data));
+    EXPECT_EQ(data.type, 7);
+}
+
+TEST(PhysicsModuleTest, InterpolationBlendsFromThePreviousPoseAndClampsEarlyTimes)
+{
+    PhysicsTestScene scene;
+    GameObject& ball = scene.Object("ball", Vector3f(0, 0, 0));
+    Rigidbody& body = scene.Add<Rigidbody>(ball);
+    scene.Add<SphereCollider>(ball);
+    body.SetUseGravity(false);
+    body.SetInterpolation(1);
+    ASSERT_NE(body.GetInterpolationEntry(), nullptr);
+    body.SetVelocity(Vector3f(10, 0, 0));
+    scene.Manager().FixedUpdateWithDelta(0.02f); // clears the reset flag, previous = x 0
+    scene.Manager().FixedUpdateWithDelta(0.02f); // previous = x 0.2, now x 0.4
+    const float now = body.GetActor()->getGlobalPose().p.x;
+    const float previous = body.GetInterpolationEntry()->previousPosition.x;
+    ASSERT_GT(now, previous);
+    scene.Manager().InterpolateBodies(1.01, 1.0, 0.02f);
+    EXPECT_NEAR(ball.GetTransform()->GetPosition().x, previous + 0.5f * (now - previous), 1e-4f);
+    scene.Manager().InterpolateBodies(0.5, 1.0, 0.02f);
+    EXPECT_NEAR(ball.GetTransform()->GetPosition().x, previous, 1e-5f);
+
+    body.SetInterpolation(2);
+    scene.Manager().InterpolateBodies(1.01, 1.0, 0.02f);
+    EXPECT_NEAR(ball.GetTransform()->GetPosition().x, now + 0.01f * 10.0f, 1e-3f);
+}

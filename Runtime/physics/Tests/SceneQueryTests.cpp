@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <set>
+
+#include "Runtime/physics/PhysXRaycast.h"
+#include "Runtime/physics/Tests/PhysicsTestSupport.h"
+
+namespace
+{
+constexpr float kQueryInfinity = std::numeric_limits<float>::infinity();
+const PhysicsRay kAlongX{Vector3f(0, 0, 0), Vector3f(1, 0, 0)};
+
+std::string QueryHitName(const RaycastHit& hit)
+{
+    return hit.collider != nullptr ? hit.collider->GetGameObject()->GetName() : "-";
+}
+} // namespace
+
+TEST(SceneQueryTest, RaycastHonoursStartInsideMasksAndTriggerRules)
+{
+    PhysicsTestScene scene;
+    PhysXRaycast& raycast = *GetPhysXRaycast();
+    scene.Box("inside", Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    BoxCollider& layered = scene.Box("layer2", Vector3f(3, 0, 0), Vector3f(1, 1, 1));
+    layered.GetGameObject()->SetLayer(2);
+    scene.Box("trigger", Vector3f(5, 0, 0), Vector3f(1, 1, 1), true);
+    scene.Box("solid", Vector3f(8, 0, 0), Vector3f(1, 1, 1));
+    scene.Manager().m_QueriesHitTriggers = false;
+
+    struct QueryCase
+    {
+        const char* name;
+        int32_t mask;
+        int32_t interaction;
+        const char* hit;
+        float distance;
+    };
+    const QueryCase cases[] = {
+        {"the box the ray starts in is skipped", -1, 0, "layer2", 2.5f},
+        {"mask 0 reports nothing", 0, 2, "-", 0.0f},
+        {"bit 2 clear skips layer 2", ~(1 << 2), 0, "solid", 7.5f},
+        {"triggers skipped by the global setting", ~(1 << 2), 0, "solid", 7.5f},
+        {"triggers ignored by the query", ~(1 << 2), 1, "solid", 7.5f},
+        {"triggers reported by the query", ~(1 << 2), 2, "trigger", 4.5f},
+    };
+    for (const QueryCase& c : cases)
+    {
+        RaycastHit hit;
+        const bool found = raycast.Raycast(kAlongX, c.mask, c.interaction, hit, kQueryInfinity);
+        EXPECT_EQ(QueryHitName(hit), c.hit) << c.name;
+        EXPECT_EQ(found, std::string(c.hit) != "-") << c.name;
+        EXPECT_EQ(raycast.RaycastTest(kAlongX, c.mask, c.interaction, kQueryInfinity), found) << c.name;
+        if (found)
+        {
+            EXPECT_NEAR(hit.distance, c.distance, 1e-3f) << c.name;
+            EXPECT_NEAR(hit.point.x, c.distance, 1e-3f) << c.name;
+            EXPECT_NEAR(hit.normal.x, -1.0f, 1e-3f) << c.name;
+            EXPECT_EQ(hit.triangleIndex, -1) << c.name;
+        }
+    }
+    RaycastHit shortHit;
+    EXPECT_FALSE(raycast.Raycast(kAlongX, ~(1 << 2), 0, shortHit, 7.0f));
+    scene.Manager().m_QueriesHitTriggers = true;
+    RaycastHit globalHit;
+    EXPECT_TRUE(raycast.Raycast(kAlongX, ~(1 << 2), 0, globalHit, kQueryInfinity));
+    EXPECT_EQ(QueryHitName(globalHit), "trigger");
+}
+
+TEST(SceneQueryTest, ARayStartingOnASurfaceDoesNotReportIt)
+{
+    PhysicsTestScene scene;
+    scene.Box("touching", Vector3f(1, 0, 0), Vector3f(2, 2, 2));
+    BoxCollider& next = scene.Box("next", Vector3f(6, 0, 0), Vector3f(2, 2, 2));
+    RaycastHit hit;
+    ASSERT_TRUE(GetPhysXRaycast()->Raycast(kAlongX, -1, 0, hit, kQueryInfinity));
+    EXPECT_EQ(hit.collider, &next);
+    std::vector<RaycastHit> all;
+    GetPhysXRaycast()->RaycastAll(kAlongX, -1, 0, all, kQueryInfinity);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].collider, &next);
+
+    // Whatever the kit reports, the post-filter drops a hit at distance 0.
+    CastFilter filter(physx::PxQueryHitType::eBLOCK, -1, 0);
+    physx::PxRaycastHit atStart;
+    atStart.distance = 0.0f;
+    EXPECT_EQ(filter.postFilter(physx::PxFilterData(), atStart), physx::PxQueryHitType::eNONE);
+    atStart.distance = 0.001f;
+    EXPECT_EQ(filter.postFilter(physx::PxFilterData(), atStart), physx::PxQueryHitType::eBLOCK);
+}
+
+TEST(SceneQueryTest, RaycastAllReportsEveryHitBeyondTheScratchBuffer)
+{
+    for (const int count : {3, 200})
+    {
+        PhysicsTestScene scene;
+        for (int i = 0; i < count; ++i)
+            scene.Box(("box" + std::to_string(i)).c_str(), Vector3f(2.0f + 2.0f * i, 0, 0), Vector3f(1, 1, 1));
+        std::vector<RaycastHit> hits;
+        hits.push_back(RaycastHit()); // the caller's earlier records stay
+        GetPhysXRaycast()->RaycastAll(kAlongX, -1, 0, hits, kQueryInfinity);
+        ASSERT_EQ(hits.size(), static_cast<size_t>(count) + 1);
+        std::set<std::string> names;
+        for (size_t i = 1; i < hits.size(); ++i)
+            names.insert(QueryHitName(hits[i]));
+        EXPECT_EQ(names.size(), static_cast<size_t>(count));
+    }
+}
+
+TEST(SceneQueryTest, HitsUnderABodyNameTheBodysGameObject)
+{
+    PhysicsTestScene scene;
+    GameObject& parent = scene.Object("vehicle", Vector3f(4, 0, 0));
+    Rigidbody& body = scene.Add<Rigidbody>(parent);
+    body.SetIsKinematic(true);
+    BoxCollider& wheel = scene.Box("wheel", Vector3f(4, 0, 0), Vector3f(1, 1, 1), false, &parent);
+    RaycastHit hit;
+    ASSERT_TRUE(GetPhysXRaycast()->Raycast(kAlongX, -1, 0, hit, kQueryInfinity));
+    EXPECT_EQ(hit.collider, &wheel);
+    EXPECT_EQ(GetPhysXRaycast()->GetHitGameObject(hit), &parent);
+    EXPECT_EQ(GetPhysXRaycast()->GetHitGameObject(RaycastHit()), nullptr);
+
+    // A body that does not detect collisions is not hit.
+    body.SetDetectCollisions(false);
+    EXPECT_FALSE(GetPhysXRaycast()->Raycast(kAlongX, -1, 0, hit, kQueryInfinity));
+}
+
+TEST(SceneQueryTest, ColliderRaycastRejectsAHitAtTheStart)
+{
+    PhysicsTestScene scene;
+    BoxCollider& box = scene.Box("target", Vector3f(5, 0, 0), Vector3f(2, 2, 2));
+    RaycastHit hit;
+    ASSERT_TRUE(box.Raycast(kAlongX, kQueryInfinity, hit));
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
+    EXPECT_EQ(hit.collider, &box);
+    EXPECT_FALSE(box.Raycast(kAlongX, 3.0f, hit));
+    EXPECT_FALSE(box.Raycast(PhysicsRay{Vector3f(5, 0, 0), Vector3f(1, 0, 0)}, kQueryInfinity, hit));
+}
+
+TEST(SceneQueryTest, ParticleSweepsSkipTriggersAndNeedInitialOverlapsToHitFromInside)
+{
+    PhysicsTestScene scene;
+    BoxCollider& wall = scene.Box("wall", Vector3f(5, 0, 0), Vector3f(2, 2, 2));
+    scene.Box("ghost", Vector3f(2, 0, 0), Vector3f(1, 1, 1), true);
+    ParticleSweepBatch batch{};
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        batch.indices[lane] = lane;
+        batch.radius[lane] = 0.1f;
+    }
+    // Lane 0 flies through the trigger into the wall; lane 1 starts just inside
+    // the wall (penetration below one unit); lanes 2 and 3 miss everything.
+    batch.startX[0] = 0.0f;
+    batch.endX[0] = 10.0f;
+    batch.startX[1] = 4.2f;
+    batch.endX[1] = 4.7f;
+    for (int lane = 2; lane < 4; ++lane)
+    {
+        batch.startY[lane] = batch.endY[lane] = 10.0f;
+        batch.endX[lane] = 1.0f;
+    }
+    struct SweepCase
+    {
+        int32_t maxColliders;
+        bool acceptInitialOverlaps;
+        std::vector<int32_t> particles;
+    };
+    const SweepCase cases[] = {{0, true, {}}, {8, false, {0}}, {8, true, {0, 1}}};
+    for (const SweepCase& c : cases)
+    {
+        std::vector<ParticleCollisionHit> hits;
+        GetPhysXRaycast()->SweepParticles(&batch, 4, hits, -1, true, c.maxColliders, 2, c.acceptInitialOverlaps);
+        std::vector<int32_t> particles;
+        for (const ParticleCollisionHit& hit : hits)
+        {
+            particles.push_back(hit.particleIndex);
+            EXPECT_EQ(hit.colliderInstanceID, wall.GetInstanceID());
+            EXPECT_EQ(hit.rigidbodyInstanceID, wall.GetInstanceID());
+        }
+        EXPECT_EQ(particles, c.particles) << c.maxColliders << " " << c.acceptInitialOverlaps;
+        if (!hits.empty() && hits[0].particleIndex == 0)
+        {
+            EXPECT_NEAR(hits[0].position.x, 4.0f - 0.1f, 1e-2f);
+            EXPECT_NEAR(hits[0].normal.x, -1.0f, 1e-3f);
+        }
+    }
+}
