@@ -8,6 +8,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Strings/StringUtilities.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/Component.h"
 #include "Runtime/objects/DelayedCallManager.h"
@@ -380,9 +381,19 @@ void SetSceneUnloadHooks(const SceneUnloadHooks& hooks)
 void RegisterObjectDestructionServices()
 {
     SetDestroyObjectWithRulesHook(&DestroyObjectWithRules);
+    LoadingServiceHooks loading = GetLoadingServiceHooks();
+    loading.unloadAllSceneObjects = &UnloadAllSceneObjects;
+    loading.deleteObjectsByInstanceID = &DeleteObjectsByInstanceID;
+    SetLoadingServiceHooks(loading);
 }
 
 void UnregisterObjectDestructionServices()
 {
     SetDestroyObjectWithRulesHook(nullptr);
+    LoadingServiceHooks loading = GetLoadingServiceHooks();
+    if (loading.unloadAllSceneObjects == &UnloadAllSceneObjects)
+        loading.unloadAllSceneObjects = nullptr;
+    if (loading.deleteObjectsByInstanceID == &DeleteObjectsByInstanceID)
+        loading.deleteObjectsByInstanceID = nullptr;
+    SetLoadingServiceHooks(loading);
 }

@@ -37,6 +37,7 @@ struct SceneUnloadHooks
 void SetSceneUnloadHooks(const SceneUnloadHooks& hooks);
 
 // Installs DestroyObjectWithRules where the object model's delayed calls find
-// it; start-up runs it, shutdown removes it.
+// it, and the scene unload and deletion by instance ID where the loading code
+// finds them; start-up runs it, shutdown removes it.
 void RegisterObjectDestructionServices();
 void UnregisterObjectDestructionServices();

@@ -9,6 +9,7 @@
 
 #include "Runtime/Mono/Tests/BridgeTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/services/BatchDeletion.h"
@@ -74,6 +75,18 @@ protected:
         return gameObject;
     }
 };
+
+// The delayed destruction and the loading code reach these services through
+// their hooks once the services are registered, and not after.
+TEST_F(ObjectDestructionTest, RegistrationFillsTheHooksOfItsCallers)
+{
+    RegisterObjectDestructionServices();
+    EXPECT_EQ(GetLoadingServiceHooks().unloadAllSceneObjects, &UnloadAllSceneObjects);
+    EXPECT_EQ(GetLoadingServiceHooks().deleteObjectsByInstanceID, &DeleteObjectsByInstanceID);
+    UnregisterObjectDestructionServices();
+    EXPECT_EQ(GetLoadingServiceHooks().unloadAllSceneObjects, nullptr);
+    EXPECT_EQ(GetLoadingServiceHooks().deleteObjectsByInstanceID, nullptr);
+}
 
 TEST_F(ObjectDestructionTest, AComponentAnotherRequiresStaysUnlessThereAreTwo)
 {
