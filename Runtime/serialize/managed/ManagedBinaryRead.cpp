@@ -214,12 +214,8 @@ struct ManagedReadRows
 
     static void Callback(const ManagedFieldCommand& command, ManagedFieldContext& context)
     {
-        if (!command.afterDeserialize || command.callbackMethod == nullptr || !context.isObject ||
-            context.base == nullptr || ManagedReaderOf<TRead>(context).HasOption(kTransferNoSerializationCallbacks))
-            return;
-        ScriptCall call;
-        call.InitForObject(static_cast<ScriptingObjectPtr>(context.base), command.callbackMethod);
-        call.Run();
+        RunManagedSerializationCallback(command, context, true,
+                                        ManagedReaderOf<TRead>(context).HasOption(kTransferNoSerializationCallbacks));
     }
 
     static void Array(const ManagedFieldCommand& command, ManagedFieldContext& context)

@@ -132,13 +132,8 @@ void ManagedWriteReferenceArray(const ManagedFieldCommand&, ManagedFieldContext&
 
 void ManagedWriteCallback(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
-    if (!command.beforeSerialize || command.callbackMethod == nullptr || !context.isObject || context.base == nullptr)
-        return;
-    if (ManagedWriterOf(context).HasOption(kTransferNoSerializationCallbacks))
-        return;
-    ScriptCall call;
-    call.InitForObject(static_cast<ScriptingObjectPtr>(context.base), command.callbackMethod);
-    call.Run();
+    RunManagedSerializationCallback(command, context, false,
+                                    ManagedWriterOf(context).HasOption(kTransferNoSerializationCallbacks));
 }
 
 void ManagedWriteArray(const ManagedFieldCommand& command, ManagedFieldContext& context)

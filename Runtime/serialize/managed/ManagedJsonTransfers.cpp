@@ -209,13 +209,8 @@ void ManagedJsonWriteReferences(const ManagedFieldCommand& command, ManagedField
 
 void ManagedJsonWriteCallback(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
-    if (!command.beforeSerialize || command.callbackMethod == nullptr || !context.isObject || context.base == nullptr)
-        return;
-    if (ManagedJsonWriterOf(context).HasOption(kTransferNoSerializationCallbacks))
-        return;
-    ScriptCall call;
-    call.InitForObject(static_cast<ScriptingObjectPtr>(context.base), command.callbackMethod);
-    call.Run();
+    RunManagedSerializationCallback(command, context, false,
+                                    ManagedJsonWriterOf(context).HasOption(kTransferNoSerializationCallbacks));
 }
 
 void ManagedJsonWriteArray(const ManagedFieldCommand& command, ManagedFieldContext& context)
@@ -364,13 +359,8 @@ void ManagedJsonReadReferences(const ManagedFieldCommand& command, ManagedFieldC
 
 void ManagedJsonReadCallback(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
-    if (!command.afterDeserialize || command.callbackMethod == nullptr || !context.isObject || context.base == nullptr)
-        return;
-    if (ManagedJsonReaderOf(context).HasOption(kTransferNoSerializationCallbacks))
-        return;
-    ScriptCall call;
-    call.InitForObject(static_cast<ScriptingObjectPtr>(context.base), command.callbackMethod);
-    call.Run();
+    RunManagedSerializationCallback(command, context, true,
+                                    ManagedJsonReaderOf(context).HasOption(kTransferNoSerializationCallbacks));
 }
 
 void ManagedJsonReadArray(const ManagedFieldCommand& command, ManagedFieldContext& context)

@@ -193,12 +193,8 @@ void ManagedTolerantReferences(const ManagedFieldCommand& command, ManagedFieldC
 
 void ManagedTolerantCallback(const ManagedFieldCommand& command, ManagedFieldContext& context)
 {
-    if (!command.afterDeserialize || command.callbackMethod == nullptr || !context.isObject ||
-        context.base == nullptr || ManagedTolerantOf(context).HasOption(kTransferNoSerializationCallbacks))
-        return;
-    ScriptCall call;
-    call.InitForObject(static_cast<ScriptingObjectPtr>(context.base), command.callbackMethod);
-    call.Run();
+    RunManagedSerializationCallback(command, context, true,
+                                    ManagedTolerantOf(context).HasOption(kTransferNoSerializationCallbacks));
 }
 
 void ManagedTolerantArray(const ManagedFieldCommand& command, ManagedFieldContext& context)

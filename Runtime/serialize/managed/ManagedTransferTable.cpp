@@ -1,5 +1,7 @@
 #include "Runtime/serialize/managed/ManagedTransferTable.h"
 
+#include "Runtime/Mono/ScriptCall.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -229,4 +231,15 @@ void TransferScriptInstance(void* transfer, uint16_t key, ScriptingObjectPtr ins
     walk.depth = 0;
     BuildManagedCommandList(walk, list, nullptr);
     RunManagedCommands(list, context);
+}
+
+void RunManagedSerializationCallback(const ManagedFieldCommand& command, const ManagedFieldContext& context,
+                                     bool afterDeserialize, bool callbacksOff)
+{
+    const bool wanted = afterDeserialize ? command.afterDeserialize : command.beforeSerialize;
+    if (!wanted || callbacksOff || command.callbackMethod == nullptr || !context.isObject || context.base == nullptr)
+        return;
+    ScriptCall call;
+    call.InitForObject(static_cast<ScriptingObjectPtr>(context.base), command.callbackMethod);
+    call.Run();
 }

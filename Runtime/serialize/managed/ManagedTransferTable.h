@@ -200,6 +200,11 @@ void TransferScriptInstance(void* transfer, uint16_t key, ScriptingObjectPtr ins
                             MonoScriptCache* scriptCache);
 
 // Where the field lies in the context's object or inline value.
+// Calls the object's serialization callback of the command when the command
+// carries one of the wanted kind (afterDeserialize: the read callback, else the
+// write one) and the transfer has not switched callbacks off.
+void RunManagedSerializationCallback(const ManagedFieldCommand& command, const ManagedFieldContext& context,
+                                     bool afterDeserialize, bool callbacksOff);
 void* ManagedFieldAddress(const ManagedFieldContext& context, const ManagedFieldInfo& info);
 // The context of an inline struct field.
 ManagedFieldContext ManagedStructFieldContext(const ManagedFieldContext& context, const ManagedFieldInfo& info);

@@ -150,6 +150,20 @@ protected:
         settings.Transfer(builder);
     }
 
+    // Fresh managers read from the bytes by the direct, the swapped (over the
+    // bytes swapped by the tree) and the tolerant reader, in that order.
+    std::vector<PlayerSettings*> ReadWithEveryReader(const ByteArray& bytes, const TypeTree& tree)
+    {
+        PlayerSettings* direct = Make();
+        EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { direct->Transfer(t); }));
+        PlayerSettings* swapped = Make();
+        EXPECT_TRUE(ReadWith<SwappedBinaryRead>(
+            SwapByTree(tree, bytes), [&](SwappedBinaryRead& t) { swapped->Transfer(t); }, kTransferSwapEndianess));
+        PlayerSettings* tolerant = Make();
+        EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { tolerant->Transfer(t); }));
+        return {direct, swapped, tolerant};
+    }
+
     std::vector<PlayerSettings*> m_Made;
 };
 
@@ -233,15 +247,7 @@ TEST_F(PlayerSettingsTest, EverySettingRoundTripsThroughEveryReader)
     TypeTree tree;
     BuildTree(*original, tree);
 
-    PlayerSettings* direct = Make();
-    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { direct->Transfer(t); }));
-    PlayerSettings* swapped = Make();
-    ASSERT_TRUE(ReadWith<SwappedBinaryRead>(
-        SwapByTree(tree, bytes), [&](SwappedBinaryRead& t) { swapped->Transfer(t); }, kTransferSwapEndianess));
-    PlayerSettings* tolerant = Make();
-    ASSERT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { tolerant->Transfer(t); }));
-
-    for (PlayerSettings* read : {direct, swapped, tolerant})
+    for (PlayerSettings* read : ReadWithEveryReader(bytes, tree))
     {
         EXPECT_EQ(ToVector(Write(*read)), ToVector(bytes));
         ASSERT_EQ(read->GetSplashScreenSettings().m_SplashScreenLogos.size(), 2u);
@@ -264,14 +270,7 @@ TEST_F(PlayerSettingsTest, MacFullscreenModeZeroBecomesOneEverywhere)
 
     TypeTree tree;
     BuildTree(*settings, tree);
-    PlayerSettings* direct = Make();
-    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { direct->Transfer(t); }));
-    PlayerSettings* swapped = Make();
-    ASSERT_TRUE(ReadWith<SwappedBinaryRead>(
-        SwapByTree(tree, bytes), [&](SwappedBinaryRead& t) { swapped->Transfer(t); }, kTransferSwapEndianess));
-    PlayerSettings* tolerant = Make();
-    ASSERT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { tolerant->Transfer(t); }));
-    for (PlayerSettings* read : {direct, swapped, tolerant})
+    for (PlayerSettings* read : ReadWithEveryReader(bytes, tree))
         EXPECT_EQ(read->macFullscreenMode, 1);
 }
 
