@@ -1,9 +1,13 @@
 // The script rows of the component rules, on the script-component test world:
 // a script whose cache reports a class-name mismatch, scripts that may appear
 // once per game object, and a required script type without a loaded script.
+// Also the script side of the unused-asset collection, which needs that world's
+// script heap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/RuntimeApi.h"
@@ -12,8 +16,12 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/loading/LoadingHooks.h"
+#include "Runtime/files/loading/UnusedAssetCollector.h"
 #include "Runtime/services/ComponentAddition.h"
+#include "Runtime/services/UnusedAssetMarking.h"
 
 namespace ScriptRulesScripts
 {
@@ -61,6 +69,13 @@ Ref<Array<System::Type>> RulesHelper::GetRequiredComponents(Ref<System::Type> ty
     return types;
 }
 
+// A script static that keeps an engine object's wrapper alive.
+class AssetHolder : public System::Object
+{
+public:
+    static inline Ref<VeltoEngine::Object> s_Held;
+};
+
 namespace
 {
 constexpr uint32_t kScriptRulesStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
@@ -68,6 +83,8 @@ constexpr uint32_t kScriptRulesStatic = ambrel::kMethodPublic | ambrel::kMethodS
 void DescribeScriptRulesImage(ambrel::ImageBuilder& image)
 {
     image.Add<Unloaded>("", "Unloaded", [](ambrel::ClassBuilder<Unloaded>& c) { c.Parent<VeltoEngine::MonoBehaviour>(); });
+    image.Add<AssetHolder>("", "AssetHolder",
+                           [](ambrel::ClassBuilder<AssetHolder>& c) { c.StaticField("s_Held", &AssetHolder::s_Held); });
     image.Add<RulesHelper>("", "RulesHelper",
                            [](ambrel::ClassBuilder<RulesHelper>& c)
                            {
@@ -212,5 +229,57 @@ TEST_F(ScriptRulesTest, RequiredScriptTypesAreAddedFirstOrSkippedSilentlyWithout
     EXPECT_EQ(scripts, (std::vector<ScriptingClassPtr>{ambrel::ClassOf<GameScripts::PlainStart>(),
                                                        ambrel::ClassOf<GameScripts::QuietUpdater>()}));
     EXPECT_TRUE(log.Entries().empty());
+}
+
+namespace
+{
+std::vector<InstanceID> s_ScriptRulesDeleted;
+void ScriptRulesRecordDeletion(const InstanceID* ids, int32_t count)
+{
+    s_ScriptRulesDeleted.insert(s_ScriptRulesDeleted.end(), ids, ids + count);
+}
+} // namespace
+
+// An asset only a script static refers to survives a collection that includes
+// script references, through the liveness walk; without the walk it goes.
+TEST_F(ScriptRulesTest, TheCollectionKeepsAssetsThatScriptStaticsReach)
+{
+    const LoadingServiceHooks savedServices = GetLoadingServiceHooks();
+    const LoadingScriptHooks savedScript = GetLoadingScriptHooks();
+    LoadingServiceHooks services = savedServices;
+    services.deleteObjectsByInstanceID = &ScriptRulesRecordDeletion; // records, frees nothing
+    SetLoadingServiceHooks(services);
+
+    std::vector<GameObject*> assets;
+    for (int i = 0; i < 2; ++i)
+    {
+        assets.push_back(static_cast<GameObject*>(
+            Object::Produce(GameObject::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        assets.back()->SetIsPersistent(true);
+    }
+    const InstanceID held = assets[0]->GetInstanceID();
+    const InstanceID loose = assets[1]->GetInstanceID();
+    AssetHolder::s_Held = Ref<VeltoEngine::Object>(static_cast<VeltoEngine::Object*>(ScriptWrapperOf(assets[0])));
+    ASSERT_NE(AssetHolder::s_Held.Get(), nullptr);
+
+    auto deleted = [](InstanceID id)
+    { return std::find(s_ScriptRulesDeleted.begin(), s_ScriptRulesDeleted.end(), id) != s_ScriptRulesDeleted.end(); };
+    RegisterUnusedAssetScriptMarking();
+    UnusedAssetCollector(true).Run();
+    EXPECT_FALSE(deleted(held));
+    EXPECT_TRUE(deleted(loose));
+
+    s_ScriptRulesDeleted.clear();
+    UnregisterUnusedAssetScriptMarking();
+    EXPECT_EQ(GetLoadingScriptHooks().markScriptReferences, nullptr);
+    UnusedAssetCollector(true).Run();
+    EXPECT_TRUE(deleted(held));
+
+    AssetHolder::s_Held = nullptr;
+    s_ScriptRulesDeleted.clear();
+    SetLoadingServiceHooks(savedServices);
+    SetLoadingScriptHooks(savedScript);
+    for (GameObject* asset : assets)
+        DestroyObject(asset);
 }
 } // namespace ScriptRulesScripts
