@@ -298,3 +298,154 @@ std::string GLApi::GetDriverString(int32_t which) const
     const GLubyte* text = glGetString(static_cast<GLenum>(GL_VENDOR + which));
     return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
 }
+
+namespace
+{
+const GLenum kGLApiCapEnums[GLApi::kCapCount] = {GL_BLEND, GL_CULL_FACE, GL_DEBUG_OUTPUT,
+    GL_DEBUG_OUTPUT_SYNCHRONOUS, GL_DEPTH_TEST, GL_DITHER, 0x8DB9 /* framebuffer sRGB */, 0x0B20 /* line smooth */,
+    0x809D /* multisample */, GL_POLYGON_OFFSET_FILL, 0x2A02 /* polygon offset line */, GL_RASTERIZER_DISCARD,
+    GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SCISSOR_TEST, GL_STENCIL_TEST, 0x884F /* seamless cube maps */,
+    0x8642 /* program point size */};
+} // namespace
+
+void GLApi::UseProgram(uint32_t program, bool usesTessellation)
+{
+    if (m_CacheEnabled && m_CurrentProgram == program)
+        return;
+    m_CurrentProgram = program;
+    m_ProgramUsesTessellation = usesTessellation;
+    glUseProgram(program);
+}
+
+void GLApi::EnableCap(int32_t cap)
+{
+    if (cap < 0 || cap >= kCapCount)
+        return;
+    const uint32_t bit = 1u << cap;
+    if (m_CacheEnabled && (m_EnabledCaps & bit) != 0)
+        return;
+    m_EnabledCaps |= bit;
+    glEnable(kGLApiCapEnums[cap]);
+}
+
+void GLApi::DisableCap(int32_t cap)
+{
+    if (cap < 0 || cap >= kCapCount)
+        return;
+    const uint32_t bit = 1u << cap;
+    if (m_CacheEnabled && (m_EnabledCaps & bit) == 0)
+        return;
+    m_EnabledCaps &= ~bit;
+    glDisable(kGLApiCapEnums[cap]);
+}
+
+void GLApi::SetActiveTextureUnit(int32_t unit)
+{
+    if (unit < 0 || unit >= kMaxTextureUnits)
+        return;
+    if (m_CacheEnabled && m_ActiveTextureUnit == unit)
+        return;
+    m_ActiveTextureUnit = unit;
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+}
+
+void GLApi::BindTexture(uint32_t name, uint32_t target)
+{
+    if (m_ActiveTextureUnit < 0 || m_ActiveTextureUnit >= kMaxTextureUnits)
+        SetActiveTextureUnit(0);
+    const int32_t unit = m_ActiveTextureUnit;
+    if (m_CacheEnabled && m_TextureName[unit] == name)
+        return;
+    glBindTexture(target, name);
+    m_TextureName[unit] = name;
+    m_TextureTarget[unit] = target;
+}
+
+void GLApi::BindTextureOnUnit(int32_t unit, uint32_t name, uint32_t target)
+{
+    if (unit < 0 || unit >= kMaxTextureUnits)
+        return;
+    if (m_ActiveTextureUnit == unit && m_TextureName[unit] == name && m_CacheEnabled)
+        return;
+    SetActiveTextureUnit(unit);
+    if (m_CacheEnabled && m_TextureName[unit] == name)
+        return;
+    glBindTexture(target, name);
+    m_TextureName[unit] = name;
+    m_TextureTarget[unit] = target;
+}
+
+uint32_t GLApi::TextureOnUnit(int32_t unit) const
+{
+    return unit >= 0 && unit < kMaxTextureUnits ? m_TextureName[unit] : 0;
+}
+
+void GLApi::DeleteTexture(uint32_t& name)
+{
+    if (name == 0 || name == kUnknownName)
+        return;
+    const int32_t active = m_ActiveTextureUnit;
+    for (int32_t unit = 0; unit < kMaxTextureUnits; ++unit)
+        if (m_TextureName[unit] == name)
+            BindTextureOnUnit(unit, 0, m_TextureTarget[unit]);
+    if (active >= 0)
+        SetActiveTextureUnit(active);
+    glDeleteTextures(1, &name);
+    name = kUnknownName;
+}
+
+void GLApi::SetCullMode(int32_t mode)
+{
+    if (m_CacheEnabled && m_CullMode == mode)
+        return;
+    m_CullMode = mode;
+    if (mode == 0)
+        DisableCap(kCapCullFace);
+    else if (mode == 1 || mode == 2)
+    {
+        glCullFace(mode == 1 ? GL_FRONT : GL_BACK);
+        EnableCap(kCapCullFace);
+    }
+}
+
+void GLApi::AcquireContext()
+{
+    m_CacheEnabled = false;
+    m_EnabledCaps = 0;
+    for (int32_t cap : {kCapDepthTest, kCapBlend, kCapAlphaToCoverage, kCapStencilTest, kCapPolygonOffsetFill,
+             kCapScissorTest})
+        DisableCap(cap);
+    EnableCap(kCapDither);
+    glDepthMask(GL_FALSE);
+    EnableCap(kCapDepthTest);
+    glDepthFunc(GL_ALWAYS);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+    glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    for (GLenum face : {GL_FRONT, GL_BACK})
+    {
+        glStencilFuncSeparate(face, GL_ALWAYS, 0, 0xFF);
+        glStencilOpSeparate(face, GL_KEEP, GL_KEEP, GL_KEEP);
+    }
+    glStencilMask(0xFF);
+    SetCullMode(2);
+    glFrontFace(GL_CW);
+    m_CurrentProgram = 0;
+    m_ProgramUsesTessellation = false;
+    glUseProgram(0);
+    m_ActiveTextureUnit = -1;
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+    units = units < kMaxTextureUnits ? units : kMaxTextureUnits;
+    for (int32_t unit = units - 1; unit >= 0; --unit)
+    {
+        m_TextureName[unit] = 0;
+        m_TextureTarget[unit] = GL_TEXTURE_2D;
+        BindTextureOnUnit(unit, 0, GL_TEXTURE_2D);
+    }
+    if (m_Level != kGLApiLevelES20)
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    m_CacheEnabled = true;
+}

@@ -57,6 +57,46 @@ public:
     // 0 vendor, 1 renderer, 2 version, 3 extensions; empty when the driver has none.
     std::string GetDriverString(int32_t which) const;
 
+    // ---- The binding cache: calls that would change nothing are skipped while
+    // the cache is on (it is off until AcquireContext re-issued the state).
+    enum GLCap : int32_t
+    {
+        kCapBlend = 0,
+        kCapCullFace = 1,
+        kCapDepthTest = 4,
+        kCapDither = 5,
+        kCapPolygonOffsetFill = 9,
+        kCapAlphaToCoverage = 12,
+        kCapScissorTest = 13,
+        kCapStencilTest = 14,
+        kCapCount = 17,
+    };
+    static constexpr int32_t kMaxTextureUnits = 32;
+    static constexpr uint32_t kUnknownName = 0xFFFFFFFFu;
+
+    // Re-issues the whole state GL is assumed to be in, then turns the cache on.
+    void AcquireContext();
+    bool CacheEnabled() const { return m_CacheEnabled; }
+
+    void UseProgram(uint32_t program, bool usesTessellation);
+    uint32_t CurrentProgram() const { return m_CurrentProgram; }
+    bool ProgramUsesTessellation() const { return m_ProgramUsesTessellation; }
+    void EnableCap(int32_t cap);
+    void DisableCap(int32_t cap);
+    bool IsCapEnabled(int32_t cap) const { return (m_EnabledCaps & (1u << cap)) != 0; }
+    void SetActiveTextureUnit(int32_t unit);
+    int32_t ActiveTextureUnit() const { return m_ActiveTextureUnit; }
+    // On the active unit; the target is not compared.
+    void BindTexture(uint32_t name, uint32_t target);
+    void BindTextureOnUnit(int32_t unit, uint32_t name, uint32_t target);
+    uint32_t TextureOnUnit(int32_t unit) const;
+    // Unbinds the texture from every unit that holds it (the active unit is
+    // kept), then deletes it; the name becomes kUnknownName.
+    void DeleteTexture(uint32_t& name);
+    // 0 off, 1 front, 2 back; other values are only recorded.
+    void SetCullMode(int32_t mode);
+    int32_t CullMode() const { return m_CullMode; }
+
 private:
     // A suffixed name of an extension the driver reported: the process image
     // first, then EGL's lookup (which must not be asked for unreported names,
@@ -64,4 +104,12 @@ private:
     static void* LookupExtensionFunction(const char* name);
 
     int32_t m_Level = kGLApiLevelNone;
+    bool m_CacheEnabled = false;
+    uint32_t m_CurrentProgram = 0;
+    bool m_ProgramUsesTessellation = false;
+    uint32_t m_EnabledCaps = 0;
+    int32_t m_ActiveTextureUnit = -1;
+    uint32_t m_TextureName[kMaxTextureUnits] = {};
+    uint32_t m_TextureTarget[kMaxTextureUnits] = {};
+    int32_t m_CullMode = 0;
 };

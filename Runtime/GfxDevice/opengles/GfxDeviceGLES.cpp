@@ -112,6 +112,7 @@ void GfxDeviceGLES::SetActiveContext(void* context)
         {
             GLESContextBridge::MakeMainContextCurrent();
             m_Contexts->MakeCurrent(m_Contexts->MasterHandle(), m_Api);
+            m_Api.AcquireContext();
             m_FramebufferDirty = true;
             return;
         }
@@ -119,6 +120,7 @@ void GfxDeviceGLES::SetActiveContext(void* context)
     if (handle == kNoNativeGLContext)
         return;
     m_Contexts->MakeCurrent(handle, m_Api);
+    m_Api.AcquireContext();
     m_FramebufferDirty = true;
 }
 
@@ -185,7 +187,7 @@ void GfxDeviceGLES::SetScissorRect(const GfxRect& rect)
     m_ScissorOn = true;
     if (m_Api.glScissor != nullptr)
     {
-        m_Api.glEnable(GL_SCISSOR_TEST);
+        m_Api.EnableCap(GLApi::kCapScissorTest);
         m_Api.glScissor(rect.x, rect.y, rect.width, rect.height);
     }
 }
@@ -194,7 +196,7 @@ void GfxDeviceGLES::DisableScissor()
 {
     m_ScissorOn = false;
     if (m_Api.glDisable != nullptr)
-        m_Api.glDisable(GL_SCISSOR_TEST);
+        m_Api.DisableCap(GLApi::kCapScissorTest);
 }
 
 void GfxDeviceGLES::BindActiveTargets()

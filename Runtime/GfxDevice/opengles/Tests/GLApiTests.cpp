@@ -223,3 +223,105 @@ TEST_F(GLApiTest, VersionTextWithoutTheOpenGLWordGetsIt)
     EXPECT_EQ(caps.apiFullVersionText, "OpenGL 4.5 (Core Profile) Mesa 22.3.6");
     EXPECT_EQ(caps.driverVersionText, "n/a");
 }
+
+namespace
+{
+struct GLApiTestCalls
+{
+    int useProgram = 0;
+    std::vector<std::pair<GLenum, GLuint>> binds; // (active unit, name)
+    std::vector<GLenum> activeUnits;
+    GLenum active = GL_TEXTURE0;
+    int deletes = 0;
+};
+GLApiTestCalls* g_GLApiTestCalls = nullptr;
+
+void GL_APIENTRY GLApiTestUseProgram(GLuint) { ++g_GLApiTestCalls->useProgram; }
+void GL_APIENTRY GLApiTestActiveTexture(GLenum unit)
+{
+    g_GLApiTestCalls->active = unit;
+    g_GLApiTestCalls->activeUnits.push_back(unit);
+}
+void GL_APIENTRY GLApiTestBindTexture(GLenum, GLuint name)
+{
+    g_GLApiTestCalls->binds.emplace_back(g_GLApiTestCalls->active, name);
+}
+void GL_APIENTRY GLApiTestDeleteTextures(GLsizei, const GLuint*) { ++g_GLApiTestCalls->deletes; }
+
+class GLApiCacheTest : public GLApiTest
+{
+protected:
+    void SetUp() override
+    {
+        GLApiTest::SetUp();
+        g_GLApiTestCalls = &calls;
+        api.glUseProgram = &GLApiTestUseProgram;
+        api.glActiveTexture = &GLApiTestActiveTexture;
+        api.glBindTexture = &GLApiTestBindTexture;
+        api.glDeleteTextures = &GLApiTestDeleteTextures;
+        api.glEnable = [](GLenum) {};
+        api.glDisable = [](GLenum) {};
+        api.glDepthMask = [](GLboolean) {};
+        api.glDepthFunc = [](GLenum) {};
+        api.glColorMask = [](GLboolean, GLboolean, GLboolean, GLboolean) {};
+        api.glBlendFuncSeparate = [](GLenum, GLenum, GLenum, GLenum) {};
+        api.glBlendEquationSeparate = [](GLenum, GLenum) {};
+        api.glStencilFuncSeparate = [](GLenum, GLenum, GLint, GLuint) {};
+        api.glStencilOpSeparate = [](GLenum, GLenum, GLenum, GLenum) {};
+        api.glStencilMask = [](GLuint) {};
+        api.glCullFace = [](GLenum) {};
+        api.glFrontFace = [](GLenum) {};
+        api.glPixelStorei = [](GLenum, GLint) {};
+        driver.integers = {{GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 8}};
+        api.SetLevel(kGLApiLevelES30);
+        api.AcquireContext();
+        calls = GLApiTestCalls{};
+        calls.active = GL_TEXTURE0;
+    }
+    void TearDown() override
+    {
+        g_GLApiTestCalls = nullptr;
+        GLApiTest::TearDown();
+    }
+    GLApiTestCalls calls;
+};
+} // namespace
+
+TEST_F(GLApiCacheTest, RepeatedProgramIsSkippedAndKeepsItsTessellationFlag)
+{
+    api.UseProgram(5, true);
+    api.UseProgram(5, false);
+    EXPECT_EQ(calls.useProgram, 1);
+    EXPECT_TRUE(api.ProgramUsesTessellation());
+    api.UseProgram(6, false);
+    EXPECT_EQ(calls.useProgram, 2);
+}
+
+TEST_F(GLApiCacheTest, DeletingATextureUnbindsItFromEveryUnitAndKeepsTheActiveOne)
+{
+    api.BindTextureOnUnit(0, 9, GL_TEXTURE_2D);
+    api.BindTextureOnUnit(3, 9, GL_TEXTURE_2D);
+    api.BindTextureOnUnit(5, 4, GL_TEXTURE_2D);
+    calls.binds.clear();
+    uint32_t name = 9;
+    api.DeleteTexture(name);
+    EXPECT_EQ(calls.binds, (std::vector<std::pair<GLenum, GLuint>>{{GL_TEXTURE0, 0}, {GL_TEXTURE3, 0}}));
+    EXPECT_EQ(api.ActiveTextureUnit(), 5);
+    EXPECT_EQ(calls.active, static_cast<GLenum>(GL_TEXTURE5));
+    EXPECT_EQ(calls.deletes, 1);
+    EXPECT_EQ(name, GLApi::kUnknownName);
+    EXPECT_EQ(api.TextureOnUnit(5), 4u);
+    // An already deleted name calls nothing.
+    api.DeleteTexture(name);
+    EXPECT_EQ(calls.deletes, 1);
+}
+
+TEST_F(GLApiCacheTest, SameNameWithAnotherTargetIsSkippedAndUnknownCullModeOnlyRecorded)
+{
+    api.SetActiveTextureUnit(2);
+    api.BindTexture(7, GL_TEXTURE_2D);
+    api.BindTexture(7, GL_TEXTURE_CUBE_MAP);
+    EXPECT_EQ(calls.binds.size(), 1u);
+    api.SetCullMode(3);
+    EXPECT_EQ(api.CullMode(), 3);
+}
