@@ -218,3 +218,20 @@ TEST_F(GfxDeviceGLESTest, FactoryCreatesTheDeviceForTheGLRenderers)
     EXPECT_EQ(CreateRealGfxDevice(kGfxRendererOpenGLCore, 0), nullptr);
     EXPECT_TRUE(capture.Contains("OPENGL LOG: desktop OpenGL contexts are not available on this platform"));
 }
+
+TEST_F(GfxDeviceGLESTest, ContextOlderThanTheRequestedLevelLowersIt)
+{
+    // In a child process: the driver's version override is read when the
+    // display starts, so it must not leak into the other tests.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
+            kit::ShutdownGL();
+            GfxDevice* made = nullptr;
+            g_GfxDeviceGLESTestApi = 5;
+            made = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0);
+            std::_Exit(made != nullptr ? static_cast<GfxDeviceGLES*>(made)->Level() : 99);
+        },
+        testing::ExitedWithCode(2), "");
+}
