@@ -4,6 +4,7 @@
 #   EVENTS                           optional events file
 #   RELATIVE                         give the bundle relative to the folder the player starts in
 #   FRAMES                           optional frame limit
+#   GRAPHICS                         run with the headless kit and a graphics device, not "-batchmode"
 #   EXPECT_STATUS                    the exit status wanted
 #   CHECK                            "missing-settings" or "life-cycle"
 file(REMOVE_RECURSE ${BUNDLE})
@@ -18,6 +19,9 @@ if(RELATIVE)
     set(arguments -batchmode -bundle ${bundle_name})
 else()
     set(arguments -batchmode -bundle ${BUNDLE})
+endif()
+if(GRAPHICS)
+    list(TRANSFORM arguments REPLACE "^-batchmode$" "-headless")
 endif()
 if(EVENTS)
     list(APPEND arguments -events ${EVENTS} -trace)
@@ -130,6 +134,14 @@ elseif(CHECK STREQUAL "life-cycle")
     endforeach()
     if(NOT previousTime GREATER 0)
         message(FATAL_ERROR "game time never advanced: ${previousTime}")
+    endif()
+elseif(CHECK STREQUAL "graphics")
+    if(NOT out MATCHES "OPENGL LOG: Creating OpenGL ES [0-9]+\\.[0-9]+ graphics device" OR
+        NOT out MATCHES "Initialize engine version: ")
+        message(FATAL_ERROR "the player did not start graphics")
+    endif()
+    if(out MATCHES "Skipped rendering frame")
+        message(FATAL_ERROR "the player skipped frames")
     endif()
 elseif(CHECK STREQUAL "started")
     if(NOT out MATCHES "Initialize engine version: ")

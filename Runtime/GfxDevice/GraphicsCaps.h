@@ -34,6 +34,17 @@ struct GraphicsCapsGLES
     bool hasUniformBuffers = false;
     bool hasInstancedArrays = false;
     bool hasBaseVertex = false;
+    // Filled by the GL back end's capability detection.
+    bool isPowerVR = false, isMali = false, isAdreno = false, isTegra = false, isIntel = false, isNvidia = false;
+    bool isAmd = false, isVivante = false, isVideoCore = false, isLegacyMobileGpu = false;
+    bool adrenoWorkarounds = false, powervrOrMaliWorkarounds = false, maliWorkarounds = false;
+    bool vivanteWorkarounds = false;
+    bool hasDrawIndirect = false, hasTextureStorage = false, hasBlitFramebuffer = false;
+    bool hasMultisampleBlit = false, hasDrawBuffers = false, hasMapBuffer = false, hasMapBufferRange = false;
+    bool hasCopyBuffer = false, hasSamplerObjects = false, hasInvalidateFramebuffer = false;
+    bool hasPackedDepthStencil = false, hasDepth24 = false, hasIntegerAttributes = false;
+    bool hasMipLevelControl = false, hasCopyImage = false, hasDebugLabel = false;
+    bool hasReadFormatQuery = false, hasSeparateShaderObjects = false;
 };
 
 struct GraphicsCaps

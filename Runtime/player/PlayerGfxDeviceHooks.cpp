@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/player/PlayerServices.h"
 
@@ -19,6 +20,35 @@ void PlayerGfxFinishCommands()
     if (GfxDevice* device = CurrentGfxDevice())
         device->FinishCommands();
 }
+bool PlayerGfxIsValidState()
+{
+    GfxDevice* device = CurrentGfxDevice();
+    return device != nullptr && device->IsValidState();
+}
+
+bool PlayerGfxHandleInvalidState()
+{
+    GfxDevice* device = CurrentGfxDevice();
+    return device != nullptr && device->HandleInvalidState();
+}
+
+bool PlayerGfxIsInsideFrame()
+{
+    GfxDevice* device = CurrentGfxDevice();
+    return device != nullptr && device->IsInsideFrame();
+}
+
+void PlayerGfxBeginFrame()
+{
+    if (GfxDevice* device = CurrentGfxDevice())
+        device->BeginFrame();
+}
+
+void PlayerGfxEndFrame()
+{
+    if (GfxDevice* device = CurrentGfxDevice())
+        device->EndFrame();
+}
 } // namespace
 
 bool PlayerCreateGfxDevice()
@@ -34,6 +64,7 @@ bool PlayerCreateGfxDevice()
 
 void InstallGfxDeviceHooks()
 {
+    RegisterGfxDeviceGLES();
     ShellServiceHooks shell = GetShellServiceHooks();
     PlayerGfxSetIfEmpty<bool (*)()>(shell.createGfxDevice, &PlayerCreateGfxDevice);
     PlayerGfxSetIfEmpty<void (*)()>(shell.tearDownGfxDevice, &TearDownGfxDevice);
@@ -42,5 +73,10 @@ void InstallGfxDeviceHooks()
     PlayerServiceHooks services = GetPlayerServiceHooks();
     PlayerGfxSetIfEmpty<bool (*)()>(services.isGfxDeviceCreated, &IsGfxDeviceCreated);
     PlayerGfxSetIfEmpty<void (*)()>(services.finishCommands, &PlayerGfxFinishCommands);
+    PlayerGfxSetIfEmpty<bool (*)()>(services.isValidState, &PlayerGfxIsValidState);
+    PlayerGfxSetIfEmpty<bool (*)()>(services.handleInvalidState, &PlayerGfxHandleInvalidState);
+    PlayerGfxSetIfEmpty<bool (*)()>(services.isInsideFrame, &PlayerGfxIsInsideFrame);
+    PlayerGfxSetIfEmpty<void (*)()>(services.beginFrame, &PlayerGfxBeginFrame);
+    PlayerGfxSetIfEmpty<void (*)()>(services.endFrame, &PlayerGfxEndFrame);
     SetPlayerServiceHooks(services);
 }

@@ -1,0 +1,88 @@
+#include "Runtime/GfxDevice/opengles/ContextGLES.h"
+
+#include "Platform/kit/GLContext.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLApi.h"
+
+ContextGLES::ContextGLES(void* nativeHandle, GLApi& api) : m_NativeHandle(nativeHandle), m_Api(api)
+{
+    if (GetGraphicsCaps().gles.level >= kGLApiLevelES30 && m_Api.glGenVertexArrays != nullptr)
+        m_Api.glGenVertexArrays(1, &m_VertexArray);
+}
+
+ContextGLES::~ContextGLES()
+{
+    // The vertex array belongs to this context; it goes with the context, and
+    // deleting it from another current context would hit a foreign name.
+    if (m_VertexArray != 0 && m_Api.glDeleteVertexArrays != nullptr &&
+        GLESContextBridge::CurrentNativeHandle() == m_NativeHandle)
+        m_Api.glDeleteVertexArrays(1, &m_VertexArray);
+}
+
+ContextGLES& ContextRegistryGLES::MakeCurrent(void* nativeHandle, GLApi& api)
+{
+    if (m_Current != nullptr && nativeHandle == m_CurrentHandle)
+        return *m_Current;
+    auto found = m_Contexts.find(nativeHandle);
+    if (found == m_Contexts.end())
+    {
+        const bool first = m_Contexts.empty();
+        found = m_Contexts.emplace(nativeHandle, std::make_unique<ContextGLES>(nativeHandle, api)).first;
+        if (first)
+        {
+            m_MasterHandle = nativeHandle;
+            m_Master = found->second.get();
+        }
+    }
+    m_CurrentHandle = nativeHandle;
+    m_Current = found->second.get();
+    return *m_Current;
+}
+
+void ContextRegistryGLES::ForgetCurrent()
+{
+    m_CurrentHandle = kNoNativeGLContext;
+    m_Current = nullptr;
+}
+
+namespace
+{
+std::unique_ptr<kit::GLContext> g_GLESBridgeMainContext;
+}
+
+namespace GLESContextBridge
+{
+bool SetUp(int32_t api)
+{
+    if (g_GLESBridgeMainContext == nullptr || g_GLESBridgeMainContext->Api() != api)
+    {
+        std::unique_ptr<kit::GLContext> made = kit::GLContext::Create(api);
+        if (made == nullptr)
+            return false;
+        g_GLESBridgeMainContext = std::move(made);
+    }
+    return kit::GLContext::SetCurrent(g_GLESBridgeMainContext.get());
+}
+
+void TearDown()
+{
+    if (g_GLESBridgeMainContext != nullptr && kit::GLContext::Current() == g_GLESBridgeMainContext.get())
+        kit::GLContext::SetCurrent(nullptr);
+    g_GLESBridgeMainContext.reset();
+}
+
+kit::GLContext* MainContext() { return g_GLESBridgeMainContext.get(); }
+
+void* CurrentNativeHandle()
+{
+    kit::GLContext* current = kit::GLContext::Current();
+    return current != nullptr ? current->NativeHandle() : kNoNativeGLContext;
+}
+
+bool MakeMainContextCurrent()
+{
+    return g_GLESBridgeMainContext != nullptr && kit::GLContext::SetCurrent(g_GLESBridgeMainContext.get());
+}
+
+void ClearCurrent() { kit::GLContext::SetCurrent(nullptr); }
+} // namespace GLESContextBridge

@@ -1,0 +1,70 @@
+#pragma once
+// The native GL contexts a GLES device renders through. The master context is
+// made by the device on the platform kit's EGL; every other native context the
+// device is pointed at gets its own ContextGLES, because framebuffer and
+// vertex-array objects are never shared between contexts.
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace kit
+{
+class GLContext;
+}
+class GLApi;
+
+// The handle value that stands for "no native context".
+inline void* const kNoNativeGLContext = reinterpret_cast<void*>(static_cast<uintptr_t>(0xdeaddeaddeaddeadull));
+
+class ContextGLES
+{
+public:
+    ContextGLES(void* nativeHandle, GLApi& api);
+    ~ContextGLES();
+    ContextGLES(const ContextGLES&) = delete;
+    ContextGLES& operator=(const ContextGLES&) = delete;
+
+    void* NativeHandle() const { return m_NativeHandle; }
+    uint32_t VertexArray() const { return m_VertexArray; }
+
+private:
+    void* m_NativeHandle;
+    GLApi& m_Api;
+    uint32_t m_VertexArray = 0;
+};
+
+class ContextRegistryGLES
+{
+public:
+    // Looks the handle up, making a ContextGLES for a new one (the first one is
+    // the master), and records it as current.
+    ContextGLES& MakeCurrent(void* nativeHandle, GLApi& api);
+    void* CurrentHandle() const { return m_CurrentHandle; }
+    void* MasterHandle() const { return m_MasterHandle; }
+    ContextGLES* Current() const { return m_Current; }
+    ContextGLES* Master() const { return m_Master; }
+    size_t Count() const { return m_Contexts.size(); }
+    bool Empty() const { return m_Contexts.empty(); }
+    void ForgetCurrent();
+
+private:
+    std::map<void*, std::unique_ptr<ContextGLES>> m_Contexts;
+    void* m_CurrentHandle = kNoNativeGLContext;
+    ContextGLES* m_Current = nullptr;
+    void* m_MasterHandle = kNoNativeGLContext;
+    ContextGLES* m_Master = nullptr;
+};
+
+// The process's GL bridge on the platform kit: the main context for API 2 or 3,
+// made on first use and kept until TearDown.
+namespace GLESContextBridge
+{
+// Creates the main context (when there is none) and makes it current.
+bool SetUp(int32_t api);
+void TearDown();
+kit::GLContext* MainContext();
+// The native handle of the context current on this thread, or kNoNativeGLContext.
+void* CurrentNativeHandle();
+bool MakeMainContextCurrent();
+void ClearCurrent();
+} // namespace GLESContextBridge

@@ -1,0 +1,451 @@
+#include "Runtime/GfxDevice/opengles/GLApi.h"
+
+#include <dlfcn.h>
+
+#include <EGL/egl.h>
+#include <cstring>
+#include <mutex>
+
+#include "Runtime/core/Utilities/CommandLine.h"
+
+namespace
+{
+const char* const kGLApiLevelLabels[12] = {" <OpenGL ES 2.0>", " <OpenGL ES 3.0>", " <OpenGL ES 3.1>",
+    " <OpenGL ES 3.1 AEP>", " <OpenGL 3.2>", " <OpenGL 3.3>", " <OpenGL 4.0>", " <OpenGL 4.1>", " <OpenGL 4.2>",
+    " <OpenGL 4.3>", " <OpenGL 4.4>", " <OpenGL 4.5>"};
+const char* const kGLApiLevelClampedLabels[12] = {" <OpenGL ES 2.0 (no extensions)>",
+    " <OpenGL ES 3.0 (no extensions)>", " <OpenGL ES 3.1 (no extensions)>", " <OpenGL ES 3.1 AEP (no extensions)>",
+    " <OpenGL 3.2 (no extensions)>", " <OpenGL 3.3 (no extensions)>", " <OpenGL 4.0 (no extensions)>",
+    " <OpenGL 4.1 (no extensions)>", " <OpenGL 4.2 (no extensions)>", " <OpenGL 4.3 (no extensions)>",
+    " <OpenGL 4.4 (no extensions)>", " <OpenGL 4.5 (no extensions)>"};
+
+std::once_flag g_GLApiProcessImageOnce;
+void* g_GLApiProcessImage = nullptr;
+
+template <typename T>
+void GLApiStore(T& slot, void* address)
+{
+    slot = reinterpret_cast<T>(address);
+}
+
+// Stores the first name the lookup finds, when the slot is still empty.
+template <typename T>
+void GLApiFillIfEmpty(T& slot, void* address)
+{
+    if (slot == nullptr && address != nullptr)
+        GLApiStore(slot, address);
+}
+} // namespace
+
+const char* GLApiLevelLabel(int32_t level, bool clamped)
+{
+    if (level < 1 || level > 12)
+        return " <OpenGL>";
+    return clamped ? kGLApiLevelClampedLabels[level - 1] : kGLApiLevelLabels[level - 1];
+}
+
+void* GetGLProcAddress(const char* name)
+{
+    std::call_once(g_GLApiProcessImageOnce, [] { g_GLApiProcessImage = dlopen(nullptr, RTLD_LAZY | RTLD_LOCAL); });
+    if (g_GLApiProcessImage == nullptr || name == nullptr)
+        return nullptr;
+    return dlsym(g_GLApiProcessImage, name);
+}
+
+void* GLApi::LookupExtensionFunction(const char* name)
+{
+    if (void* address = GetGLProcAddress(name))
+        return address;
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
+void GLApi::LoadEntryPoints(int32_t level)
+{
+    if (m_Level == kGLApiLevelNone)
+        m_Level = level;
+#define VELTO_GL_LOAD_ENTRY(Name, Type) GLApiStore(Name, GetGLProcAddress(#Name));
+    VELTO_GL_CORE_ENTRY_POINTS(VELTO_GL_LOAD_ENTRY)
+#undef VELTO_GL_LOAD_ENTRY
+
+    auto ext = [this](const char* extension) { return HasExtension(extension); };
+    auto find = [](const char* name) { return LookupExtensionFunction(name); };
+
+    if (ext("GL_ARB_draw_buffers_blend"))
+    {
+        GLApiFillIfEmpty(glBlendFuncSeparatei, find("glBlendFuncSeparateiARB"));
+        GLApiFillIfEmpty(glBlendEquationi, find("glBlendEquationiARB"));
+        GLApiFillIfEmpty(glBlendEquationSeparatei, find("glBlendEquationSeparateiARB"));
+    }
+    // The suffixed multisample storage replaces the core one whenever the
+    // process exports it; only the process image is asked, no extension
+    // guarding this row.
+    if (void* address = GetGLProcAddress("glRenderbufferStorageMultisampleEXT"))
+        GLApiStore(glRenderbufferStorageMultisample, address);
+    GLApiFillIfEmpty(glFramebufferTexture2DMultisample, GetGLProcAddress("glFramebufferTexture2DMultisampleEXT"));
+    GLApiFillIfEmpty(glFramebufferTexture2DMultisample, GetGLProcAddress("glFramebufferTexture2DMultisampleIMG"));
+    if (glFramebufferTexture2DMultisample == nullptr && ext("GL_EXT_multisampled_render_to_texture"))
+        GLApiFillIfEmpty(glFramebufferTexture2DMultisample, find("glFramebufferTexture2DMultisampleEXT"));
+    GLApiFillIfEmpty(glRenderbufferStorageMultisample, GetGLProcAddress("glRenderbufferStorageMultisampleIMG"));
+    GLApiFillIfEmpty(glRenderbufferStorageMultisample, GetGLProcAddress("glRenderbufferStorageMultisampleAPPLE"));
+    GLApiFillIfEmpty(glResolveMultisampleFramebuffer, GetGLProcAddress("glResolveMultisampleFramebufferAPPLE"));
+    GLApiFillIfEmpty(glRenderbufferStorageMultisample, GetGLProcAddress("glRenderbufferStorageMultisampleNV"));
+
+    if (IsGLApiLevelES(level))
+    {
+        // The KHR names are extension functions on ES: only ask EGL when the
+        // driver reports the extension.
+        auto debugFind = [&](const char* name) {
+            return ext("GL_KHR_debug") ? find(name) : GetGLProcAddress(name);
+        };
+        GLApiFillIfEmpty(glDebugMessageControl, debugFind("glDebugMessageControlKHR"));
+        GLApiFillIfEmpty(glDebugMessageCallback, debugFind("glDebugMessageCallbackKHR"));
+        GLApiFillIfEmpty(glDebugMessageInsert, debugFind("glDebugMessageInsertKHR"));
+        GLApiFillIfEmpty(glObjectLabel, debugFind("glObjectLabelKHR"));
+        GLApiFillIfEmpty(glGetObjectLabel, debugFind("glGetObjectLabelKHR"));
+        GLApiFillIfEmpty(glPushDebugGroup, debugFind("glPushDebugGroupKHR"));
+        GLApiFillIfEmpty(glPopDebugGroup, debugFind("glPopDebugGroupKHR"));
+    }
+    else if (IsGLApiLevelDesktop(level))
+    {
+        GLApiFillIfEmpty(glDebugMessageControl, GetGLProcAddress("glDebugMessageControl"));
+        GLApiFillIfEmpty(glDebugMessageCallback, GetGLProcAddress("glDebugMessageCallback"));
+        GLApiFillIfEmpty(glDebugMessageInsert, GetGLProcAddress("glDebugMessageInsert"));
+        GLApiFillIfEmpty(glObjectLabel, GetGLProcAddress("glObjectLabel"));
+        GLApiFillIfEmpty(glGetObjectLabel, GetGLProcAddress("glGetObjectLabel"));
+        GLApiFillIfEmpty(glPushDebugGroup, GetGLProcAddress("glPushDebugGroup"));
+        GLApiFillIfEmpty(glPopDebugGroup, GetGLProcAddress("glPopDebugGroup"));
+    }
+    GLApiFillIfEmpty(glPushGroupMarker, GetGLProcAddress("glPushGroupMarkerEXT"));
+    GLApiFillIfEmpty(glPopGroupMarker, GetGLProcAddress("glPopGroupMarkerEXT"));
+    GLApiFillIfEmpty(glLabelObject, GetGLProcAddress("glLabelObjectEXT"));
+    GLApiFillIfEmpty(glGetObjectLabelMarker, GetGLProcAddress("glGetObjectLabelEXT"));
+
+    GLApiFillIfEmpty(glGenQueries, GetGLProcAddress("glGenQueriesEXT"));
+    GLApiFillIfEmpty(glDeleteQueries, GetGLProcAddress("glDeleteQueriesEXT"));
+    GLApiFillIfEmpty(glGetQueryObjectui64v, GetGLProcAddress("glGetQueryObjectui64vEXT"));
+    GLApiFillIfEmpty(glBeginQuery, GetGLProcAddress("glBeginQueryEXT"));
+    GLApiFillIfEmpty(glEndQuery, GetGLProcAddress("glEndQueryEXT"));
+    GLApiFillIfEmpty(glGetQueryObjectui64v, GetGLProcAddress("glGetQueryObjectui64vNV"));
+
+    if (level == kGLApiLevelES31 || level == kGLApiLevelES31AEP)
+    {
+        if (glTexBuffer == nullptr && ext("GL_EXT_texture_buffer"))
+            GLApiFillIfEmpty(glTexBuffer, find("glTexBufferEXT"));
+        GLApiFillIfEmpty(glTexBuffer, GetGLProcAddress("glTexBufferEXT"));
+    }
+    else if (level >= 10 && level <= 12)
+        GLApiFillIfEmpty(glTexBuffer, GetGLProcAddress("glTexBuffer"));
+
+    if (ext("GL_OES_texture_3D"))
+    {
+        GLApiFillIfEmpty(glTexImage3D, find("glTexImage3DOES"));
+        GLApiFillIfEmpty(glTexSubImage3D, find("glTexSubImage3DOES"));
+    }
+    if (ext("GL_OES_vertex_array_object"))
+    {
+        GLApiFillIfEmpty(glBindVertexArray, find("glBindVertexArrayOES"));
+        GLApiFillIfEmpty(glDeleteVertexArrays, find("glDeleteVertexArraysOES"));
+        GLApiFillIfEmpty(glGenVertexArrays, find("glGenVertexArraysOES"));
+    }
+    if (glDrawBuffers == nullptr)
+    {
+        if (ext("GL_EXT_draw_buffers"))
+            GLApiFillIfEmpty(glDrawBuffers, find("glDrawBuffersEXT"));
+        else if (ext("GL_NV_draw_buffers"))
+            GLApiFillIfEmpty(glDrawBuffers, find("glDrawBuffersNV"));
+    }
+    if (glReadBuffer == nullptr && ext("GL_NV_read_buffer"))
+        GLApiFillIfEmpty(glReadBuffer, find("glReadBufferNV"));
+    if (glBlitFramebuffer == nullptr && ext("GL_NV_framebuffer_blit"))
+        GLApiFillIfEmpty(glBlitFramebuffer, find("glBlitFramebufferNV"));
+    if (glInvalidateFramebuffer == nullptr && ext("GL_EXT_discard_framebuffer"))
+        GLApiFillIfEmpty(glInvalidateFramebuffer, find("glDiscardFramebufferEXT"));
+    if (ext("GL_EXT_map_buffer_range"))
+    {
+        GLApiFillIfEmpty(glMapBufferRange, find("glMapBufferRangeEXT"));
+        GLApiFillIfEmpty(glFlushMappedBufferRange, find("glFlushMappedBufferRangeEXT"));
+        if (glUnmapBuffer == nullptr)
+        {
+            GLApiFillIfEmpty(glUnmapBuffer, GetGLProcAddress("glUnmapBufferOES"));
+            GLApiFillIfEmpty(glUnmapBuffer, find("glUnmapBufferEXT"));
+        }
+    }
+    if (ext("GL_OES_mapbuffer"))
+    {
+        GLApiFillIfEmpty(glMapBuffer, find("glMapBufferOES"));
+        GLApiFillIfEmpty(glUnmapBuffer, find("glUnmapBufferOES"));
+    }
+    if (ext("GL_OES_get_program_binary"))
+    {
+        GLApiFillIfEmpty(glGetProgramBinary, find("glGetProgramBinaryOES"));
+        GLApiFillIfEmpty(glProgramBinary, find("glProgramBinaryOES"));
+    }
+    if (glCopyImageSubData == nullptr)
+    {
+        if (ext("GL_OES_copy_image"))
+            GLApiFillIfEmpty(glCopyImageSubData, find("glCopyImageSubDataOES"));
+        else if (ext("GL_EXT_copy_image"))
+            GLApiFillIfEmpty(glCopyImageSubData, find("glCopyImageSubDataEXT"));
+    }
+    if (glPatchParameteri == nullptr)
+    {
+        if (ext("GL_OES_tessellation_shader"))
+            GLApiFillIfEmpty(glPatchParameteri, find("glPatchParameteriOES"));
+        else if (ext("GL_EXT_tessellation_shader"))
+            GLApiFillIfEmpty(glPatchParameteri, find("glPatchParameteriEXT"));
+    }
+    if (glDrawElementsBaseVertex == nullptr || glDrawElementsInstancedBaseVertex == nullptr)
+    {
+        if (ext("GL_OES_draw_elements_base_vertex"))
+        {
+            GLApiFillIfEmpty(glDrawElementsBaseVertex, find("glDrawElementsBaseVertexOES"));
+            GLApiFillIfEmpty(glDrawElementsInstancedBaseVertex, find("glDrawElementsInstancedBaseVertexOES"));
+        }
+        else if (ext("GL_EXT_draw_elements_base_vertex"))
+        {
+            GLApiFillIfEmpty(glDrawElementsBaseVertex, find("glDrawElementsBaseVertexEXT"));
+            GLApiFillIfEmpty(glDrawElementsInstancedBaseVertex, find("glDrawElementsInstancedBaseVertexEXT"));
+        }
+    }
+    if (glTexPageCommitment == nullptr)
+    {
+        if (ext("GL_ARB_sparse_texture"))
+            GLApiFillIfEmpty(glTexPageCommitment, find("glTexPageCommitmentARB"));
+        else if (ext("GL_EXT_sparse_texture"))
+            GLApiFillIfEmpty(glTexPageCommitment, find("glTexPageCommitmentEXT"));
+    }
+    if (ext("GL_EXT_texture_storage"))
+    {
+        GLApiFillIfEmpty(glTexStorage2D, find("glTexStorage2DEXT"));
+        GLApiFillIfEmpty(glTexStorage3D, find("glTexStorage3DEXT"));
+    }
+    if (glBlendBarrier == nullptr)
+    {
+        if (ext("GL_KHR_blend_equation_advanced"))
+            GLApiFillIfEmpty(glBlendBarrier, find("glBlendBarrierKHR"));
+        else if (ext("GL_NV_blend_equation_advanced"))
+            GLApiFillIfEmpty(glBlendBarrier, find("glBlendBarrierNV"));
+    }
+    if (level >= kGLApiLevelES30 && level <= kGLApiLevelES31AEP && ext("GL_OVR_multiview"))
+    {
+        GLApiFillIfEmpty(glFramebufferTextureMultiview, find("glFramebufferTextureMultiviewOVR"));
+        if (ext("GL_OVR_multiview_multisampled_render_to_texture"))
+            GLApiFillIfEmpty(
+                glFramebufferTextureMultisampleMultiview, find("glFramebufferTextureMultisampleMultiviewOVR"));
+    }
+    if (ext("GL_ARB_direct_state_access"))
+        GLApiFillIfEmpty(glGetTextureParameteriv, find("glGetTextureParameteriv"));
+}
+
+bool GLApi::HasExtension(const char* name) const
+{
+    if (name == nullptr || HasCommandLineOption("no-extensions"))
+        return false;
+    if (m_Level == kGLApiLevelES20)
+    {
+        if (glGetString == nullptr)
+            return false;
+        const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        if (all == nullptr)
+            return false;
+        const char* found = std::strstr(all, name);
+        if (found == nullptr)
+            return false;
+        const char after = found[std::strlen(name)];
+        return after == '\0' || after == ' ';
+    }
+    if (glGetIntegerv == nullptr || glGetStringi == nullptr)
+        return false;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i)
+    {
+        const char* each = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (each != nullptr && std::strcmp(each, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string GLApi::GetExtensionsString() const
+{
+    std::string result;
+    if (m_Level == kGLApiLevelES20)
+    {
+        if (glGetString != nullptr)
+            if (const GLubyte* all = glGetString(GL_EXTENSIONS))
+                result = reinterpret_cast<const char*>(all);
+        return result;
+    }
+    if (glGetIntegerv == nullptr || glGetStringi == nullptr)
+        return result;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i)
+    {
+        const GLubyte* each = glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
+        result += ' ';
+        if (each != nullptr)
+            result += reinterpret_cast<const char*>(each);
+    }
+    return result;
+}
+
+std::string GLApi::GetDriverString(int32_t which) const
+{
+    if (glGetString == nullptr || which < 0 || which > 3)
+        return std::string();
+    const GLubyte* text = glGetString(static_cast<GLenum>(GL_VENDOR + which));
+    return text != nullptr ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+namespace
+{
+const GLenum kGLApiCapEnums[GLApi::kCapCount] = {GL_BLEND, GL_CULL_FACE, GL_DEBUG_OUTPUT,
+    GL_DEBUG_OUTPUT_SYNCHRONOUS, GL_DEPTH_TEST, GL_DITHER, 0x8DB9 /* framebuffer sRGB */, 0x0B20 /* line smooth */,
+    0x809D /* multisample */, GL_POLYGON_OFFSET_FILL, 0x2A02 /* polygon offset line */, GL_RASTERIZER_DISCARD,
+    GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SCISSOR_TEST, GL_STENCIL_TEST, 0x884F /* seamless cube maps */,
+    0x8642 /* program point size */};
+} // namespace
+
+void GLApi::UseProgram(uint32_t program, bool usesTessellation)
+{
+    if (m_CacheEnabled && m_CurrentProgram == program)
+        return;
+    m_CurrentProgram = program;
+    m_ProgramUsesTessellation = usesTessellation;
+    glUseProgram(program);
+}
+
+void GLApi::EnableCap(int32_t cap)
+{
+    if (cap < 0 || cap >= kCapCount)
+        return;
+    const uint32_t bit = 1u << cap;
+    if (m_CacheEnabled && (m_EnabledCaps & bit) != 0)
+        return;
+    m_EnabledCaps |= bit;
+    glEnable(kGLApiCapEnums[cap]);
+}
+
+void GLApi::DisableCap(int32_t cap)
+{
+    if (cap < 0 || cap >= kCapCount)
+        return;
+    const uint32_t bit = 1u << cap;
+    if (m_CacheEnabled && (m_EnabledCaps & bit) == 0)
+        return;
+    m_EnabledCaps &= ~bit;
+    glDisable(kGLApiCapEnums[cap]);
+}
+
+void GLApi::SetActiveTextureUnit(int32_t unit)
+{
+    if (unit < 0 || unit >= kMaxTextureUnits)
+        return;
+    if (m_CacheEnabled && m_ActiveTextureUnit == unit)
+        return;
+    m_ActiveTextureUnit = unit;
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+}
+
+void GLApi::BindTexture(uint32_t name, uint32_t target)
+{
+    if (m_ActiveTextureUnit < 0 || m_ActiveTextureUnit >= kMaxTextureUnits)
+        SetActiveTextureUnit(0);
+    const int32_t unit = m_ActiveTextureUnit;
+    if (m_CacheEnabled && m_TextureName[unit] == name)
+        return;
+    glBindTexture(target, name);
+    m_TextureName[unit] = name;
+    m_TextureTarget[unit] = target;
+}
+
+void GLApi::BindTextureOnUnit(int32_t unit, uint32_t name, uint32_t target)
+{
+    if (unit < 0 || unit >= kMaxTextureUnits)
+        return;
+    if (m_ActiveTextureUnit == unit && m_TextureName[unit] == name && m_CacheEnabled)
+        return;
+    SetActiveTextureUnit(unit);
+    if (m_CacheEnabled && m_TextureName[unit] == name)
+        return;
+    glBindTexture(target, name);
+    m_TextureName[unit] = name;
+    m_TextureTarget[unit] = target;
+}
+
+uint32_t GLApi::TextureOnUnit(int32_t unit) const
+{
+    return unit >= 0 && unit < kMaxTextureUnits ? m_TextureName[unit] : 0;
+}
+
+void GLApi::DeleteTexture(uint32_t& name)
+{
+    if (name == 0 || name == kUnknownName)
+        return;
+    const int32_t active = m_ActiveTextureUnit;
+    for (int32_t unit = 0; unit < kMaxTextureUnits; ++unit)
+        if (m_TextureName[unit] == name)
+            BindTextureOnUnit(unit, 0, m_TextureTarget[unit]);
+    if (active >= 0)
+        SetActiveTextureUnit(active);
+    glDeleteTextures(1, &name);
+    name = kUnknownName;
+}
+
+void GLApi::SetCullMode(int32_t mode)
+{
+    if (m_CacheEnabled && m_CullMode == mode)
+        return;
+    m_CullMode = mode;
+    if (mode == 0)
+        DisableCap(kCapCullFace);
+    else if (mode == 1 || mode == 2)
+    {
+        glCullFace(mode == 1 ? GL_FRONT : GL_BACK);
+        EnableCap(kCapCullFace);
+    }
+}
+
+void GLApi::AcquireContext()
+{
+    m_CacheEnabled = false;
+    m_EnabledCaps = 0;
+    for (int32_t cap : {kCapDepthTest, kCapBlend, kCapAlphaToCoverage, kCapStencilTest, kCapPolygonOffsetFill,
+             kCapScissorTest})
+        DisableCap(cap);
+    EnableCap(kCapDither);
+    glDepthMask(GL_FALSE);
+    EnableCap(kCapDepthTest);
+    glDepthFunc(GL_ALWAYS);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+    glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    for (GLenum face : {GL_FRONT, GL_BACK})
+    {
+        glStencilFuncSeparate(face, GL_ALWAYS, 0, 0xFF);
+        glStencilOpSeparate(face, GL_KEEP, GL_KEEP, GL_KEEP);
+    }
+    glStencilMask(0xFF);
+    SetCullMode(2);
+    glFrontFace(GL_CW);
+    m_CurrentProgram = 0;
+    m_ProgramUsesTessellation = false;
+    glUseProgram(0);
+    m_ActiveTextureUnit = -1;
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+    units = units < kMaxTextureUnits ? units : kMaxTextureUnits;
+    for (int32_t unit = units - 1; unit >= 0; --unit)
+    {
+        m_TextureName[unit] = 0;
+        m_TextureTarget[unit] = GL_TEXTURE_2D;
+        BindTextureOnUnit(unit, 0, GL_TEXTURE_2D);
+    }
+    if (m_Level != kGLApiLevelES20)
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    m_CacheEnabled = true;
+}

@@ -1,0 +1,115 @@
+#pragma once
+// GLApi: the one GL back-end object. It holds the entry-point table (every GL
+// call of the back end goes through it), the API level the device targets and
+// the driver queries on extensions and version strings. The table is filled
+// once, on the thread that owns the GL context, after the context is current.
+#include <cstdint>
+#include <string>
+
+#include "Runtime/GfxDevice/opengles/GLEntryPoints.h"
+
+// The GL version the back end targets: 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1
+// with the extension pack, 5..12 desktop core 3.2 .. 4.5.
+enum GLApiLevel : int32_t
+{
+    kGLApiLevelNone = 0,
+    kGLApiLevelES20 = 1,
+    kGLApiLevelES30 = 2,
+    kGLApiLevelES31 = 3,
+    kGLApiLevelES31AEP = 4,
+    kGLApiLevelCore32 = 5,
+    kGLApiLevelCore45 = 12,
+};
+
+inline bool IsGLApiLevelES(int32_t level) { return level >= kGLApiLevelES20 && level <= kGLApiLevelES31AEP; }
+inline bool IsGLApiLevelDesktop(int32_t level) { return level >= kGLApiLevelCore32 && level <= kGLApiLevelCore45; }
+// " <OpenGL ES 3.0>" and the like; with clamped, the "(no extensions)" form.
+// " <OpenGL>" for a level outside 1..12.
+const char* GLApiLevelLabel(int32_t level, bool clamped);
+
+// The address of a GL function exported by the running process, or null. The
+// process image is opened once (thread-safe) and kept.
+void* GetGLProcAddress(const char* name);
+
+class GLApi
+{
+public:
+#define VELTO_GL_DECLARE_ENTRY(Name, Type) Type Name = nullptr;
+    VELTO_GL_CORE_ENTRY_POINTS(VELTO_GL_DECLARE_ENTRY)
+    VELTO_GL_EXTRA_ENTRY_POINTS(VELTO_GL_DECLARE_ENTRY)
+#undef VELTO_GL_DECLARE_ENTRY
+
+    // Fills the table for the requested level: core names, then the fallbacks
+    // to suffixed names in their fixed order. Missing functions stay null.
+    void LoadEntryPoints(int32_t level);
+
+    // The level extension queries read (the requested level until the caps
+    // settle it).
+    int32_t GetLevel() const { return m_Level; }
+    void SetLevel(int32_t level) { m_Level = level; }
+
+    // False for every name under "-no-extensions". At level 1 the first
+    // occurrence in the single string must end at a space or the end; at other
+    // levels the indexed list is compared exactly.
+    bool HasExtension(const char* name) const;
+    // Level 1: the driver's string as it is; otherwise " name" per extension.
+    std::string GetExtensionsString() const;
+    // 0 vendor, 1 renderer, 2 version, 3 extensions; empty when the driver has none.
+    std::string GetDriverString(int32_t which) const;
+
+    // ---- The binding cache: calls that would change nothing are skipped while
+    // the cache is on (it is off until AcquireContext re-issued the state).
+    enum GLCap : int32_t
+    {
+        kCapBlend = 0,
+        kCapCullFace = 1,
+        kCapDepthTest = 4,
+        kCapDither = 5,
+        kCapPolygonOffsetFill = 9,
+        kCapAlphaToCoverage = 12,
+        kCapScissorTest = 13,
+        kCapStencilTest = 14,
+        kCapCount = 17,
+    };
+    static constexpr int32_t kMaxTextureUnits = 32;
+    static constexpr uint32_t kUnknownName = 0xFFFFFFFFu;
+
+    // Re-issues the whole state GL is assumed to be in, then turns the cache on.
+    void AcquireContext();
+    bool CacheEnabled() const { return m_CacheEnabled; }
+
+    void UseProgram(uint32_t program, bool usesTessellation);
+    uint32_t CurrentProgram() const { return m_CurrentProgram; }
+    bool ProgramUsesTessellation() const { return m_ProgramUsesTessellation; }
+    void EnableCap(int32_t cap);
+    void DisableCap(int32_t cap);
+    bool IsCapEnabled(int32_t cap) const { return (m_EnabledCaps & (1u << cap)) != 0; }
+    void SetActiveTextureUnit(int32_t unit);
+    int32_t ActiveTextureUnit() const { return m_ActiveTextureUnit; }
+    // On the active unit; the target is not compared.
+    void BindTexture(uint32_t name, uint32_t target);
+    void BindTextureOnUnit(int32_t unit, uint32_t name, uint32_t target);
+    uint32_t TextureOnUnit(int32_t unit) const;
+    // Unbinds the texture from every unit that holds it (the active unit is
+    // kept), then deletes it; the name becomes kUnknownName.
+    void DeleteTexture(uint32_t& name);
+    // 0 off, 1 front, 2 back; other values are only recorded.
+    void SetCullMode(int32_t mode);
+    int32_t CullMode() const { return m_CullMode; }
+
+private:
+    // A suffixed name of an extension the driver reported: the process image
+    // first, then EGL's lookup (which must not be asked for unreported names,
+    // since it hands out stubs for anything).
+    static void* LookupExtensionFunction(const char* name);
+
+    int32_t m_Level = kGLApiLevelNone;
+    bool m_CacheEnabled = false;
+    uint32_t m_CurrentProgram = 0;
+    bool m_ProgramUsesTessellation = false;
+    uint32_t m_EnabledCaps = 0;
+    int32_t m_ActiveTextureUnit = -1;
+    uint32_t m_TextureName[kMaxTextureUnits] = {};
+    uint32_t m_TextureTarget[kMaxTextureUnits] = {};
+    int32_t m_CullMode = 0;
+};

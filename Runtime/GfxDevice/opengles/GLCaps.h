@@ -1,0 +1,12 @@
+#pragma once
+// Capability detection for a GL context: reads the context's version, identity
+// strings, limits and extensions into the engine's GraphicsCaps and settles the
+// API level the device runs at (never above the requested one).
+#include <cstdint>
+
+class GLApi;
+struct GraphicsCaps;
+
+// level: in, the requested level; out, the level used. Needs a current context
+// and a loaded entry-point table.
+void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level);

@@ -1,0 +1,530 @@
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+#include <cinttypes>
+#include <new>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLCaps.h"
+#include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/platform/ShellInterface.h"
+
+namespace
+{
+constexpr uint32_t kGfxDeviceGLESClearColor = 1;
+constexpr uint32_t kGfxDeviceGLESClearDepth = 2;
+constexpr uint32_t kGfxDeviceGLESClearStencil = 4;
+constexpr uint32_t kGfxDeviceGLESErrorMode = 1;
+const char* const kGfxDeviceGLESSource = "Runtime/GfxDevice/opengles/GfxDeviceGLES";
+
+int32_t GfxDeviceGLESRendererForLevel(int32_t level)
+{
+    if (level == kGLApiLevelES20)
+        return kGfxRendererOpenGLES20;
+    if (IsGLApiLevelES(level))
+        return kGfxRendererOpenGLES3x;
+    if (IsGLApiLevelDesktop(level))
+        return kGfxRendererOpenGLCore;
+    return kGfxRendererNull;
+}
+
+// GL internal format of a colour render-texture format; 0 when this back end
+// cannot render to it.
+GLenum GfxDeviceGLESColorFormat(int32_t format)
+{
+    switch (format)
+    {
+    case 0: return GL_RGBA8;
+    case 2: return GL_RGBA16F;
+    case 11: return GL_RGBA32F;
+    default: return 0;
+    }
+}
+
+RenderSurfaceGLES* GfxDeviceGLESSurface(RenderSurfaceBase* surface)
+{
+    return static_cast<RenderSurfaceGLES*>(surface);
+}
+} // namespace
+
+GfxDeviceGLES::GfxDeviceGLES() = default;
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    if (m_Contexts != nullptr && GLESContextBridge::MainContext() != nullptr)
+    {
+        GLESContextBridge::MakeMainContextCurrent();
+        for (auto& [key, name] : m_Framebuffers)
+            if (m_Api.glDeleteFramebuffers != nullptr)
+                m_Api.glDeleteFramebuffers(1, &name);
+        m_Framebuffers.clear();
+        ReleaseBackBuffer();
+        ReleaseSharedDeviceResources();
+        m_Contexts.reset();
+        GLESContextBridge::TearDown();
+    }
+}
+
+bool GfxDeviceGLES::Init(int32_t level)
+{
+    int32_t requested = level;
+    if (!GLESContextBridge::SetUp(requested == kGLApiLevelES20 ? 2 : 3))
+    {
+        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
+            "OPENGL LOG: could not create an OpenGL ES context for level %d", static_cast<int>(requested));
+        return false;
+    }
+    m_Contexts = std::make_unique<ContextRegistryGLES>();
+    m_Api.SetLevel(requested);
+    m_Api.LoadEntryPoints(requested);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    DetectGLCaps(m_Api, caps, requested);
+    m_Level = requested;
+    SetRenderer(GfxDeviceGLESRendererForLevel(m_Level));
+
+    SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+    if (m_Api.glDebugMessageInsert != nullptr && caps.gles.hasDebugLabel)
+        m_Api.glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 0,
+            GL_DEBUG_SEVERITY_NOTIFICATION, -1, "OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
+    const bool clamped = HasCommandLineOption("force-clamped");
+    ConsolePrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
+        IsGLApiLevelES(m_Level) ? " ES " : " ", static_cast<int>(caps.gles.contextMajorVersion),
+        static_cast<int>(caps.gles.contextMinorVersion), GLApiLevelLabel(m_Level, clamped),
+        static_cast<int>(reinterpret_cast<intptr_t>(m_Contexts->CurrentHandle())));
+    ForgetCachedState();
+    m_UserDepthBias = 0.0f;
+    m_UserSlopeDepthBias = 0.0f;
+    CheckGLErrors(m_Api, "GfxDeviceGLES::Init", kGfxDeviceGLESSource, __LINE__);
+    return true;
+}
+
+void GfxDeviceGLES::SetActiveContext(void* context)
+{
+    if (m_Contexts == nullptr)
+        return;
+    void* handle = context;
+    if (context == reinterpret_cast<void*>(static_cast<uintptr_t>(1)))
+    {
+        handle = GLESContextBridge::CurrentNativeHandle();
+        if (!m_Contexts->Empty() && m_Contexts->Master() != nullptr)
+        {
+            GLESContextBridge::MakeMainContextCurrent();
+            m_Contexts->MakeCurrent(m_Contexts->MasterHandle(), m_Api);
+            m_Api.AcquireContext();
+            m_FramebufferDirty = true;
+            return;
+        }
+    }
+    if (handle == kNoNativeGLContext)
+        return;
+    m_Contexts->MakeCurrent(handle, m_Api);
+    m_Api.AcquireContext();
+    m_FramebufferDirty = true;
+}
+
+void GfxDeviceGLES::ForgetCachedState()
+{
+    GfxThreadableDevice::ForgetCachedState();
+    m_FramebufferDirty = true;
+    if (m_Api.glFrontFace != nullptr)
+        m_Api.glFrontFace(GetInvertWinding() ? GL_CCW : GL_CW);
+}
+
+void GfxDeviceGLES::AcquireThreadOwnership() { GLESContextBridge::MakeMainContextCurrent(); }
+
+void GfxDeviceGLES::ReleaseThreadOwnership()
+{
+    if (IsValidState() && m_Api.glFlush != nullptr)
+        m_Api.glFlush();
+    GLESContextBridge::ClearCurrent();
+}
+
+void GfxDeviceGLES::BeginFrame()
+{
+    m_InsideFrame = true;
+    RenderTargetSetup setup;
+    if (m_BackBufferColor != nullptr)
+    {
+        m_BackBufferColor->loadAction = 2;
+        setup.color[0] = m_BackBufferColor;
+        setup.colorCount = 1;
+    }
+    if (m_BackBufferDepth != nullptr)
+    {
+        m_BackBufferDepth->loadAction = 2;
+        setup.depth = m_BackBufferDepth;
+    }
+    if (setup.colorCount > 0 || setup.depth != nullptr)
+        ApplyRenderTargets(setup);
+}
+
+void GfxDeviceGLES::EndFrame() { m_InsideFrame = false; }
+
+void GfxDeviceGLES::PresentFrame()
+{
+    if (m_Api.glFlush != nullptr)
+        m_Api.glFlush();
+}
+
+void GfxDeviceGLES::FinishCommands()
+{
+    if (m_Api.glFinish != nullptr)
+        m_Api.glFinish();
+}
+
+void GfxDeviceGLES::SetViewport(const GfxRect& rect)
+{
+    m_Viewport = rect;
+    if (m_Api.glViewport != nullptr)
+        m_Api.glViewport(rect.x, rect.y, rect.width, rect.height);
+}
+
+void GfxDeviceGLES::SetScissorRect(const GfxRect& rect)
+{
+    m_Scissor = rect;
+    m_ScissorOn = true;
+    if (m_Api.glScissor != nullptr)
+    {
+        m_Api.EnableCap(GLApi::kCapScissorTest);
+        m_Api.glScissor(rect.x, rect.y, rect.width, rect.height);
+    }
+}
+
+void GfxDeviceGLES::DisableScissor()
+{
+    m_ScissorOn = false;
+    if (m_Api.glDisable != nullptr)
+        m_Api.DisableCap(GLApi::kCapScissorTest);
+}
+
+void GfxDeviceGLES::BindActiveTargets()
+{
+    if (!m_FramebufferDirty || m_Api.glBindFramebuffer == nullptr)
+        return;
+    m_ActiveFramebuffer = FramebufferFor(m_ActiveSetup);
+    m_Api.glBindFramebuffer(GL_FRAMEBUFFER, m_ActiveFramebuffer);
+    m_FramebufferDirty = false;
+}
+
+void GfxDeviceGLES::Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil)
+{
+    if (m_Api.glClear == nullptr)
+        return;
+    BindActiveTargets();
+    RenderSurfaceBase* color0 = m_ActiveSetup.colorCount > 0 ? m_ActiveSetup.color[0] : nullptr;
+    RenderSurfaceBase* depthSurface = m_ActiveSetup.depth;
+    const bool colorStorage = color0 != nullptr && (color0->flags & kSurfaceNoTextureBacking) == 0;
+    const bool depthStorage = depthSurface != nullptr && (depthSurface->flags & kSurfaceNoTextureBacking) == 0;
+    GLbitfield bits = 0;
+    if ((flags & kGfxDeviceGLESClearColor) != 0 && colorStorage)
+    {
+        bits |= GL_COLOR_BUFFER_BIT;
+        m_Api.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        m_Api.glClearColor(color.r, color.g, color.b, color.a);
+    }
+    if ((flags & kGfxDeviceGLESClearDepth) != 0 && depthStorage)
+    {
+        bits |= GL_DEPTH_BUFFER_BIT;
+        m_Api.glDepthMask(GL_TRUE);
+        m_Api.glClearDepthf(depth);
+    }
+    if ((flags & kGfxDeviceGLESClearStencil) != 0 && depthStorage)
+    {
+        bits |= GL_STENCIL_BUFFER_BIT;
+        m_Api.glStencilMask(0xFFFFFFFFu);
+        m_Api.glClearStencil(static_cast<GLint>(stencil));
+    }
+    if (bits != 0)
+        m_Api.glClear(bits);
+}
+
+size_t GfxDeviceGLES::GetRenderSurfaceRecordSize(bool) { return sizeof(RenderSurfaceGLES); }
+
+bool GfxDeviceGLES::CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t format)
+{
+    RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
+    const GLenum internalFormat = GfxDeviceGLESColorFormat(format);
+    if (internalFormat == 0)
+    {
+        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
+            "RenderTexture: format %d is not supported as a render target on OpenGL ES", static_cast<int>(format));
+        return false;
+    }
+    if (surface->width <= 0 || surface->height <= 0 || m_Api.glGenTextures == nullptr)
+        return false;
+    gl->internalFormat = internalFormat;
+    if (surface->samples > 1)
+    {
+        m_Api.glGenRenderbuffers(1, &gl->renderbufferName);
+        m_Api.glBindRenderbuffer(GL_RENDERBUFFER, gl->renderbufferName);
+        m_Api.glRenderbufferStorageMultisample(
+            GL_RENDERBUFFER, surface->samples, internalFormat, surface->width, surface->height);
+        m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
+    else
+    {
+        GLint previous = 0;
+        m_Api.glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        m_Api.glGenTextures(1, &gl->textureName);
+        m_Api.glBindTexture(GL_TEXTURE_2D, gl->textureName);
+        m_Api.glTexStorage2D(GL_TEXTURE_2D, 1, internalFormat, surface->width, surface->height);
+        m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        m_Api.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    }
+    return CheckGLErrors(m_Api, "Creating a colour render surface", kGfxDeviceGLESSource, __LINE__);
+}
+
+bool GfxDeviceGLES::CreateDepthSurfaceObject(RenderSurfaceBase* surface, int32_t depthFormat)
+{
+    RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
+    if (depthFormat == 0 || surface->width <= 0 || surface->height <= 0 || m_Api.glGenRenderbuffers == nullptr)
+        return false;
+    gl->internalFormat = GL_DEPTH24_STENCIL8;
+    m_Api.glGenRenderbuffers(1, &gl->renderbufferName);
+    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, gl->renderbufferName);
+    if (surface->samples > 1)
+        m_Api.glRenderbufferStorageMultisample(
+            GL_RENDERBUFFER, surface->samples, GL_DEPTH24_STENCIL8, surface->width, surface->height);
+    else
+        m_Api.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, surface->width, surface->height);
+    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    return CheckGLErrors(m_Api, "Creating a depth render surface", kGfxDeviceGLESSource, __LINE__);
+}
+
+void GfxDeviceGLES::DeleteFramebuffersUsing(const RenderSurfaceGLES& surface)
+{
+    for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
+    {
+        if (it->first.color == &surface || it->first.depth == &surface)
+        {
+            if (m_ActiveFramebuffer == it->second)
+            {
+                m_ActiveFramebuffer = 0;
+                m_FramebufferDirty = true;
+            }
+            m_Api.glDeleteFramebuffers(1, &it->second);
+            it = m_Framebuffers.erase(it);
+        }
+        else
+            ++it;
+    }
+}
+
+void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr || m_Api.glDeleteTextures == nullptr)
+        return;
+    RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
+    DeleteFramebuffersUsing(*gl);
+    for (int32_t i = 0; i < m_ActiveSetup.colorCount; ++i)
+        if (m_ActiveSetup.color[i] == surface)
+            m_ActiveSetup.color[i] = nullptr;
+    if (m_ActiveSetup.depth == surface)
+        m_ActiveSetup.depth = nullptr;
+    if (gl->textureName != 0)
+        m_Api.glDeleteTextures(1, &gl->textureName);
+    if (gl->renderbufferName != 0)
+        m_Api.glDeleteRenderbuffers(1, &gl->renderbufferName);
+    gl->textureName = 0;
+    gl->renderbufferName = 0;
+}
+
+uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
+{
+    FramebufferKey key;
+    key.color = setup.colorCount > 0 ? setup.color[0] : nullptr;
+    key.depth = setup.depth;
+    key.mipLevel = setup.mipLevel;
+    if (key.color == nullptr && key.depth == nullptr)
+        return m_BackBufferFramebuffer;
+    if ((key.color == nullptr || key.color->backBuffer) && (key.depth == nullptr || key.depth->backBuffer) &&
+        m_BackBufferFramebuffer != 0)
+        return m_BackBufferFramebuffer;
+    auto found = m_Framebuffers.find(key);
+    if (found != m_Framebuffers.end())
+        return found->second;
+    GLuint name = 0;
+    m_Api.glGenFramebuffers(1, &name);
+    m_Api.glBindFramebuffer(GL_FRAMEBUFFER, name);
+    if (key.color != nullptr)
+    {
+        const RenderSurfaceGLES* gl = static_cast<const RenderSurfaceGLES*>(key.color);
+        if (gl->textureName != 0)
+            m_Api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl->textureName,
+                setup.mipLevel);
+        else if (gl->renderbufferName != 0)
+            m_Api.glFramebufferRenderbuffer(
+                GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl->renderbufferName);
+    }
+    else if (m_Api.glDrawBuffers != nullptr)
+    {
+        const GLenum none = GL_NONE;
+        m_Api.glDrawBuffers(1, &none);
+    }
+    if (key.depth != nullptr)
+    {
+        const RenderSurfaceGLES* gl = static_cast<const RenderSurfaceGLES*>(key.depth);
+        if (gl->renderbufferName != 0)
+            m_Api.glFramebufferRenderbuffer(
+                GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, gl->renderbufferName);
+    }
+    const GLenum status = m_Api.glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
+            "OPENGL: framebuffer is incomplete (status 0x%x)", static_cast<unsigned>(status));
+    m_Framebuffers.emplace(key, name);
+    return name;
+}
+
+void GfxDeviceGLES::ApplyRenderTargets(const RenderTargetSetup& setup)
+{
+    m_ActiveSetup = setup;
+    m_FramebufferDirty = true;
+    BindActiveTargets();
+    const RenderSurfaceBase* first = setup.colorCount > 0 && setup.color[0] != nullptr ? setup.color[0] : setup.depth;
+    if (first != nullptr)
+        SetViewport(GfxRect{0, 0, first->width, first->height});
+    // A clear load action is done here, so that drawing starts from it.
+    uint32_t clearFlags = 0;
+    if (setup.colorCount > 0 && setup.colorLoadAction[0] == 1)
+        clearFlags |= kGfxDeviceGLESClearColor;
+    if (setup.depth != nullptr && setup.depthLoadAction == 1)
+        clearFlags |= kGfxDeviceGLESClearDepth | kGfxDeviceGLESClearStencil;
+    if (clearFlags != 0)
+        Clear(clearFlags, ColorRGBAf{}, 1.0f, 0);
+}
+
+RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderColorSurface(int32_t index)
+{
+    if (index < 0 || index >= m_ActiveSetup.colorCount || index >= kMaxColorRenderTargets)
+        return nullptr;
+    return m_ActiveSetup.color[index];
+}
+
+RenderSurfaceBase* GfxDeviceGLES::GetActiveRenderDepthSurface() { return m_ActiveSetup.depth; }
+
+int32_t GfxDeviceGLES::GetActiveRenderTargetCount() { return m_ActiveSetup.colorCount; }
+
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    if (source == nullptr || destination == nullptr || m_Api.glBlitFramebuffer == nullptr)
+        return;
+    RenderTargetSetup from;
+    from.color[0] = source;
+    from.colorCount = 1;
+    RenderTargetSetup to;
+    to.color[0] = destination;
+    to.colorCount = 1;
+    const GLuint read = FramebufferFor(from);
+    const GLuint draw = FramebufferFor(to);
+    m_Api.glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+    m_Api.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
+    m_Api.glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, destination->width, destination->height,
+        GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    m_FramebufferDirty = true;
+    BindActiveTargets();
+    CheckGLErrors(m_Api, "ResolveColorSurface", kGfxDeviceGLESSource, __LINE__);
+}
+
+bool GfxDeviceGLES::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination)
+{
+    if (destination == nullptr || width <= 0 || height <= 0 || m_Api.glReadPixels == nullptr)
+        return false;
+    BindActiveTargets();
+    const RenderSurfaceBase* color0 = m_ActiveSetup.colorCount > 0 ? m_ActiveSetup.color[0] : nullptr;
+    if (color0 == nullptr || x < 0 || y < 0 || x + width > color0->width || y + height > color0->height)
+        return false;
+    m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
+    return CheckGLErrors(m_Api, "ReadPixels", kGfxDeviceGLESSource, __LINE__);
+}
+
+void GfxDeviceGLES::ReleaseBackBuffer()
+{
+    for (RenderSurfaceBase** each : {&m_BackBufferColor, &m_BackBufferDepth})
+    {
+        if (*each == nullptr)
+            continue;
+        DestroySurfaceObject(*each);
+        FreeRenderSurface(*each);
+        *each = nullptr;
+    }
+    if (m_BackBufferFramebuffer != 0 && m_Api.glDeleteFramebuffers != nullptr)
+        m_Api.glDeleteFramebuffers(1, &m_BackBufferFramebuffer);
+    m_BackBufferFramebuffer = 0;
+}
+
+bool GfxDeviceGLES::CreateBackBuffer(int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0 || m_Contexts == nullptr)
+        return false;
+    ReleaseBackBuffer();
+    RenderSurfaceBase* color = CreateRenderColorSurface(0, width, height, 1, 1, 2, 0, 0);
+    RenderSurfaceBase* depth = CreateRenderDepthSurface(0, width, height, 1, 1, 2, 2, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.depth = depth;
+    const GLuint framebuffer = FramebufferFor(setup);
+    // The framebuffer now belongs to the back buffer, not to the cache.
+    for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end(); ++it)
+        if (it->second == framebuffer)
+        {
+            m_Framebuffers.erase(it);
+            break;
+        }
+    m_BackBufferFramebuffer = framebuffer;
+    color->backBuffer = true;
+    depth->backBuffer = true;
+    m_BackBufferColor = color;
+    m_BackBufferDepth = depth;
+    setup.color[0] = color;
+    setup.depth = depth;
+    ApplyRenderTargets(setup);
+    return (color->flags & kSurfaceNoTextureBacking) == 0 && (depth->flags & kSurfaceNoTextureBacking) == 0;
+}
+
+GfxDevice* CreateGfxDeviceGLES(int32_t renderer, uint32_t)
+{
+    int32_t level = kGLApiLevelNone;
+    if (renderer == kGfxRendererOpenGLES20)
+        level = kGLApiLevelES20;
+    else if (renderer == kGfxRendererOpenGLES3x)
+        level = kGLApiLevelES31AEP;
+    else if (renderer == kGfxRendererOpenGLCore)
+        level = kGLApiLevelCore45;
+    if (level == kGLApiLevelES31AEP)
+    {
+        switch (VeltoSelectedRenderingAPI())
+        {
+        case 2: level = kGLApiLevelES20; break;
+        case 3: level = kGLApiLevelES30; break;
+        case 4: level = kGLApiLevelES31; break;
+        case 5: level = kGLApiLevelES31AEP; break;
+        default: break;
+        }
+    }
+    if (IsGLApiLevelDesktop(level))
+    {
+        // The platform kit makes OpenGL ES contexts only.
+        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
+            "OPENGL LOG: desktop OpenGL contexts are not available on this platform");
+        return nullptr;
+    }
+    auto* device = new GfxDeviceGLES();
+    if (!device->Init(level))
+    {
+        delete device;
+        return nullptr;
+    }
+    return device;
+}
+
+void RegisterGfxDeviceGLES()
+{
+    for (int32_t renderer : {kGfxRendererOpenGLES20, kGfxRendererOpenGLES3x, kGfxRendererOpenGLCore})
+        RegisterGfxDeviceCreator(renderer, &CreateGfxDeviceGLES);
+}

@@ -1,0 +1,157 @@
+#pragma once
+// GfxDeviceGLES: the OpenGL ES (and desktop GL core) back end. It is created
+// for one API level, owns the native contexts it renders through, detects the
+// context's capabilities into GraphicsCaps and runs frames to present. Render
+// surfaces are GL textures (or multisampled renderbuffers) drawn into through
+// framebuffer objects; the back buffer is an RGBA8 + depth/stencil framebuffer
+// object, since framebuffer 0 is undefined without a window surface.
+//
+// Operations this back end does not carry yet answer empty values.
+#include <memory>
+#include <tuple>
+#include <type_traits>
+#include <unordered_map>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/ContextGLES.h"
+#include "Runtime/GfxDevice/opengles/GLApi.h"
+
+// A render surface of this back end: the base record followed by the GL names.
+struct RenderSurfaceGLES : RenderSurfaceBase
+{
+    uint32_t textureName = 0;
+    uint32_t renderbufferName = 0;
+    uint32_t internalFormat = 0;
+};
+
+// Empty answers for every operation without a base body.
+class GfxDeviceGLESDefaults : public GfxThreadableDevice
+{
+public:
+#define VELTO_GLES_DEFAULT_BASE(Ret, Name, Params, Args)
+#define VELTO_GLES_DEFAULT_BREC(Ret, Name, Params, Args)
+#define VELTO_GLES_DEFAULT_PURE(Ret, Name, Params, Args) \
+    Ret Name Params override                             \
+    {                                                    \
+        static_cast<void>(std::forward_as_tuple Args);   \
+        return GLESDefaultAnswer<Ret>();                 \
+    }
+#define VELTO_GLES_DEFAULT_PREC(Ret, Name, Params, Args) VELTO_GLES_DEFAULT_PURE(Ret, Name, Params, Args)
+#define VELTO_GLES_DEFAULT_SLOT(Index, Kind, Ret, Name, Params, Args) VELTO_GLES_DEFAULT_##Kind(Ret, Name, Params, Args)
+    VELTO_GFX_DEVICE_SLOTS(VELTO_GLES_DEFAULT_SLOT)
+    VELTO_GFX_THREADABLE_SLOTS(VELTO_GLES_DEFAULT_SLOT)
+#undef VELTO_GLES_DEFAULT_SLOT
+#undef VELTO_GLES_DEFAULT_PREC
+#undef VELTO_GLES_DEFAULT_PURE
+#undef VELTO_GLES_DEFAULT_BREC
+#undef VELTO_GLES_DEFAULT_BASE
+
+protected:
+    template <typename T>
+    static T GLESDefaultAnswer()
+    {
+        if constexpr (std::is_void_v<T>)
+            return;
+        else if constexpr (std::is_reference_v<T>)
+        {
+            static std::remove_reference_t<T> value{};
+            return value;
+        }
+        else
+            return T{};
+    }
+};
+
+class GfxDeviceGLES : public GfxDeviceGLESDefaults
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+
+    bool Init(int32_t level) override;
+    void SetActiveContext(void* context) override;
+    void ForgetCachedState() override;
+    bool IsValidState() override { return true; }
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    void FinishCommands() override;
+
+    void Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
+    void SetViewport(const GfxRect& rect) override;
+    GfxRect GetViewport() override { return m_Viewport; }
+    void SetScissorRect(const GfxRect& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override { return m_ScissorOn; }
+    GfxRect GetScissorRect() override { return m_Scissor; }
+
+    size_t GetRenderSurfaceRecordSize(bool isColor) override;
+    bool CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t format) override;
+    bool CreateDepthSurfaceObject(RenderSurfaceBase* surface, int32_t depthFormat) override;
+    void DestroySurfaceObject(RenderSurfaceBase* surface) override;
+    void ApplyRenderTargets(const RenderTargetSetup& setup) override;
+    RenderSurfaceBase* GetActiveRenderColorSurface(int32_t index) override;
+    RenderSurfaceBase* GetActiveRenderDepthSurface() override;
+    int32_t GetActiveRenderTargetCount() override;
+    void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+
+    // Reads RGBA8 rows (bottom row first, as GL gives them) from the active
+    // target; false outside it or without a context.
+    bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
+
+    // The back buffer: an offscreen framebuffer of the given size, colour RGBA8
+    // and depth 24 + stencil 8, registered as the back-buffer surfaces.
+    bool CreateBackBuffer(int32_t width, int32_t height);
+
+    GLApi& Api() { return m_Api; }
+    int32_t Level() const { return m_Level; }
+    ContextRegistryGLES& Contexts() { return *m_Contexts; }
+    // The framebuffer object that draws into the active targets.
+    uint32_t ActiveFramebuffer() const { return m_ActiveFramebuffer; }
+
+private:
+    uint32_t FramebufferFor(const RenderTargetSetup& setup);
+    void DeleteFramebuffersUsing(const RenderSurfaceGLES& surface);
+    void BindActiveTargets();
+    void ReleaseBackBuffer();
+
+    std::unique_ptr<ContextRegistryGLES> m_Contexts;
+    GLApi m_Api;
+    int32_t m_Level = 0;
+    GfxRect m_Viewport{};
+    GfxRect m_Scissor{};
+    bool m_ScissorOn = false;
+    RenderTargetSetup m_ActiveSetup;
+    uint32_t m_ActiveFramebuffer = 0;
+    bool m_FramebufferDirty = true;
+    uint32_t m_BackBufferFramebuffer = 0;
+    // Framebuffer objects by attachment set: colour 0 and depth surfaces.
+    struct FramebufferKey
+    {
+        const RenderSurfaceBase* color = nullptr;
+        const RenderSurfaceBase* depth = nullptr;
+        int32_t mipLevel = 0;
+        bool operator==(const FramebufferKey& other) const
+        {
+            return color == other.color && depth == other.depth && mipLevel == other.mipLevel;
+        }
+    };
+    struct FramebufferKeyHash
+    {
+        size_t operator()(const FramebufferKey& key) const
+        {
+            return std::hash<const void*>()(key.color) ^ (std::hash<const void*>()(key.depth) << 1) ^
+                static_cast<size_t>(key.mipLevel);
+        }
+    };
+    std::unordered_map<FramebufferKey, uint32_t, FramebufferKeyHash> m_Framebuffers;
+};
+
+// The device factory's creator for renderers 8 (ES 2), 11 (ES 3) and 17
+// (desktop core); null when the context cannot be made at the level.
+GfxDevice* CreateGfxDeviceGLES(int32_t renderer, uint32_t flag);
+// Enters the creator in the device factory for the GL renderers.
+void RegisterGfxDeviceGLES();

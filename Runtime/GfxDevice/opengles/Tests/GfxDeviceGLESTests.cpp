@@ -1,0 +1,237 @@
+// The GLES device on Mesa's surfaceless EGL: creation per level, caps from the
+// driver, contexts, clears, render targets, resolves and read-back.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/kit/GLContext.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellInterface.h"
+
+namespace
+{
+int32_t g_GfxDeviceGLESTestApi = 3;
+
+class GfxDeviceGLESTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetArguments({});
+        ShellCallbacks callbacks = GetShellCallbacks();
+        m_SavedCallbacks = callbacks;
+        callbacks.selectedRenderingApi = [] { return g_GfxDeviceGLESTestApi; };
+        SetShellCallbacks(callbacks);
+        g_GfxDeviceGLESTestApi = 3;
+    }
+    void TearDown() override
+    {
+        device.reset();
+        SetShellCallbacks(m_SavedCallbacks);
+        SetArguments({});
+        ResetGraphicsCaps();
+    }
+    void SetArguments(std::vector<const char*> options)
+    {
+        m_Arguments = {"player"};
+        m_Arguments.insert(m_Arguments.end(), options.begin(), options.end());
+        ParseCommandLineFlags(static_cast<int32_t>(m_Arguments.size()), m_Arguments.data());
+    }
+    GfxDeviceGLES& Create(int32_t api)
+    {
+        g_GfxDeviceGLESTestApi = api;
+        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        EXPECT_NE(device, nullptr);
+        return *device;
+    }
+    // The RGBA of pixel (x, y) of the active 64 x 64 target.
+    std::array<uint8_t, 4> Pixel(int32_t x, int32_t y)
+    {
+        std::array<uint8_t, 4> rgba{};
+        EXPECT_TRUE(device->ReadPixels(x, y, 1, 1, rgba.data()));
+        return rgba;
+    }
+    RenderTargetSetup Target(RenderSurfaceBase* color, RenderSurfaceBase* depth = nullptr)
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = color != nullptr ? 1 : 0;
+        setup.depth = depth;
+        return setup;
+    }
+
+    std::unique_ptr<GfxDeviceGLES> device;
+
+private:
+    ShellCallbacks m_SavedCallbacks;
+    std::vector<const char*> m_Arguments;
+};
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, ShellApiChoosesTheLevelAndTheLogLineNamesIt)
+{
+    struct Case
+    {
+        int32_t api;
+        bool clamped;
+        int32_t level;
+        const char* label;
+    };
+    for (const Case& each : {Case{3, false, 2, " <OpenGL ES 3.0>"}, Case{4, false, 3, " <OpenGL ES 3.1>"},
+             Case{5, false, 4, " <OpenGL ES 3.1 AEP>"}, Case{3, true, 2, " <OpenGL ES 3.0 (no extensions)>"},
+             Case{2, false, 1, " <OpenGL ES 2.0>"}})
+    {
+        SetArguments(each.clamped ? std::vector<const char*>{"-force-clamped"} : std::vector<const char*>{});
+        ScopedLogCapture capture;
+        GfxDeviceGLES& gles = Create(each.api);
+        EXPECT_EQ(gles.Level(), each.level) << each.api;
+        EXPECT_EQ(GetGraphicsCaps().gles.level, each.level);
+        EXPECT_EQ(gles.GetRenderer(), each.level == 1 ? kGfxRendererOpenGLES20 : kGfxRendererOpenGLES3x);
+        const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+        const std::string expected = "OPENGL LOG: Creating OpenGL ES " + std::to_string(caps.contextMajorVersion) + "." +
+            std::to_string(caps.contextMinorVersion) + " graphics device ; Context level " + each.label +
+            " ; Context handle " +
+            std::to_string(static_cast<int>(reinterpret_cast<intptr_t>(gles.Contexts().CurrentHandle()))) + "\n";
+        EXPECT_NE(capture.ConsoleText().find(expected), std::string::npos) << capture.ConsoleText();
+        device.reset();
+        ResetGraphicsCaps();
+    }
+}
+
+TEST_F(GfxDeviceGLESTest, CapsComeFromMesa)
+{
+    Create(3);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    EXPECT_EQ(caps.gles.maxVertexAttribs, 15);
+    EXPECT_EQ(caps.maxTextureImageUnits, 32);
+    EXPECT_EQ(caps.driverVersionText.rfind("Mesa ", 0), 0u) << caps.driverVersionText;
+    EXPECT_TRUE(caps.gles.isPowerVR);
+    EXPECT_FALSE(caps.computeShadersSupported);
+    for (int format = 30; format <= 33; ++format)
+        EXPECT_FALSE(caps.textureFormatSupported[format]) << format;
+    for (int format = 48; format <= 59; ++format)
+        EXPECT_TRUE(caps.textureFormatSupported[format]) << format;
+    // The core multisample storage is kept: the suffixed name is not exported.
+    EXPECT_EQ(reinterpret_cast<void*>(device->Api().glRenderbufferStorageMultisample),
+        GetGLProcAddress("glRenderbufferStorageMultisample"));
+
+    device.reset();
+    Create(4);
+    EXPECT_TRUE(GetGraphicsCaps().computeShadersSupported);
+}
+
+TEST_F(GfxDeviceGLESTest, EachNativeContextGetsItsOwnRecord)
+{
+    GfxDeviceGLES& gles = Create(3);
+    ASSERT_EQ(gles.Contexts().Count(), 1u);
+    void* master = gles.Contexts().MasterHandle();
+    std::unique_ptr<kit::GLContext> second = kit::GLContext::Create(3, GLESContextBridge::MainContext());
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(kit::GLContext::SetCurrent(second.get()));
+    gles.SetActiveContext(second->NativeHandle());
+    EXPECT_EQ(gles.Contexts().Count(), 2u);
+    EXPECT_EQ(gles.Contexts().CurrentHandle(), second->NativeHandle());
+    EXPECT_NE(gles.Contexts().Current(), gles.Contexts().Master());
+    // Back to the master: the registry keeps both.
+    gles.SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+    EXPECT_EQ(gles.Contexts().CurrentHandle(), master);
+    EXPECT_EQ(gles.Contexts().Count(), 2u);
+    second.reset();
+}
+
+TEST_F(GfxDeviceGLESTest, ClearOfARenderTargetReadsBack)
+{
+    GfxDeviceGLES& gles = Create(3);
+    RenderSurfaceBase* color = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    RenderSurfaceBase* depth = gles.CreateRenderDepthSurface(0, 64, 64, 1, 1, 2, 2, 0);
+    ASSERT_EQ(color->flags & kSurfaceNoTextureBacking, 0u);
+    gles.ApplyRenderTargets(Target(color, depth));
+    gles.Clear(7, ColorRGBAf{0.0f, 0.5f, 1.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(Pixel(0, 0), (std::array<uint8_t, 4>{0, 128, 255, 255}));
+    EXPECT_EQ(Pixel(63, 63), (std::array<uint8_t, 4>{0, 128, 255, 255}));
+    // A scissored clear touches only its rectangle.
+    gles.SetScissorRect(GfxRect{0, 0, 8, 8});
+    gles.Clear(1, ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    gles.DisableScissor();
+    EXPECT_EQ(Pixel(4, 4), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(Pixel(20, 20), (std::array<uint8_t, 4>{0, 128, 255, 255}));
+    // Outside the target there is nothing to read.
+    std::array<uint8_t, 4> outside{};
+    EXPECT_FALSE(gles.ReadPixels(60, 60, 8, 8, outside.data()));
+    gles.DestroyRenderSurface(color);
+    gles.DestroyRenderSurface(depth);
+}
+
+TEST_F(GfxDeviceGLESTest, ClearLoadActionAndResolveOfAMultisampledSurface)
+{
+    GfxDeviceGLES& gles = Create(3);
+    RenderSurfaceBase* msaa = gles.CreateRenderColorSurface(0, 64, 64, 4, 1, 2, 0, 0);
+    RenderSurfaceBase* resolved = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    gles.ApplyRenderTargets(Target(msaa));
+    gles.Clear(1, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    gles.ResolveColorSurface(msaa, resolved);
+    gles.ApplyRenderTargets(Target(resolved));
+    EXPECT_EQ(Pixel(32, 32), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    // A clear load action clears to black when the target is made active.
+    RenderTargetSetup cleared = Target(resolved);
+    cleared.colorLoadAction[0] = 1;
+    gles.ApplyRenderTargets(cleared);
+    EXPECT_EQ(Pixel(32, 32), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+    gles.DestroyRenderSurface(msaa);
+    gles.DestroyRenderSurface(resolved);
+}
+
+TEST_F(GfxDeviceGLESTest, BackBufferIsAnOffscreenFramebuffer)
+{
+    GfxDeviceGLES& gles = Create(3);
+    ASSERT_TRUE(gles.CreateBackBuffer(64, 64));
+    gles.BeginFrame();
+    EXPECT_TRUE(gles.IsActiveTargetBackBuffer());
+    gles.Clear(7, ColorRGBAf{0.0f, 0.5f, 1.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(Pixel(10, 10), (std::array<uint8_t, 4>{0, 128, 255, 255}));
+    gles.EndFrame();
+    gles.PresentFrame();
+}
+
+TEST_F(GfxDeviceGLESTest, FactoryCreatesTheDeviceForTheGLRenderers)
+{
+    RegisterGfxDeviceGLES();
+    GfxDevice* made = CreateRealGfxDevice(kGfxRendererOpenGLES3x, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetRenderer(), kGfxRendererOpenGLES3x);
+    delete made;
+    ResetGraphicsCaps();
+    made = CreateRealGfxDevice(kGfxRendererOpenGLES20, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetRenderer(), kGfxRendererOpenGLES20);
+    delete made;
+
+    ScopedLogCapture capture;
+    EXPECT_EQ(CreateRealGfxDevice(kGfxRendererOpenGLCore, 0), nullptr);
+    EXPECT_TRUE(capture.Contains("OPENGL LOG: desktop OpenGL contexts are not available on this platform"));
+}
+
+TEST_F(GfxDeviceGLESTest, ContextOlderThanTheRequestedLevelLowersIt)
+{
+    // In a child process: the driver's version override is read when the
+    // display starts, so it must not leak into the other tests.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
+            kit::ShutdownGL();
+            GfxDevice* made = nullptr;
+            g_GfxDeviceGLESTestApi = 5;
+            made = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0);
+            std::_Exit(made != nullptr ? static_cast<GfxDeviceGLES*>(made)->Level() : 99);
+        },
+        testing::ExitedWithCode(2), "");
+}
