@@ -23,19 +23,17 @@ using ScriptTransform = VeltoEngine::Transform;
 
 // The rotation natives come with another part of the engine; these stand-ins
 // compute them with the engine's math (Z, then X, then Y).
-void TransformInterfaceFromEulerRad(Vector3* euler, Quaternion* result)
+void TransformInterfaceFromEulerRad(Vector3f* euler, Quaternionf* result)
 {
-    const Quaternionf q = QuaternionFromEulerOrder(Vector3f(euler->x, euler->y, euler->z), 4);
-    *result = Quaternion(q.x, q.y, q.z, q.w);
+    *result = QuaternionFromEulerOrder(*euler, 4);
 }
-void TransformInterfaceToEulerRad(Quaternion* rotation, Vector3* result)
+void TransformInterfaceToEulerRad(Quaternionf* rotation, Vector3f* result)
 {
-    const Vector3f e = QuaternionToEulerOrder(Quaternionf(rotation->x, rotation->y, rotation->z, rotation->w), 4);
-    *result = Vector3(e.x, e.y, e.z);
+    *result = QuaternionToEulerOrder(*rotation, 4);
 }
-void TransformInterfaceInverse(Quaternion* rotation, Quaternion* result)
+void TransformInterfaceInverse(Quaternionf* rotation, Quaternionf* result)
 {
-    *result = Quaternion(-rotation->x, -rotation->y, -rotation->z, rotation->w);
+    *result = Conjugate(*rotation);
 }
 
 const float kTransformInterfaceHalfSqrt2 = 0.70710677f;
