@@ -204,6 +204,10 @@ TEST_F(TransformInterfaceTest, ReparentingKeepsTheWorldPoseOrTheLocalValuesAndRe
     Wrap(second)->SetAsFirstSibling();
     EXPECT_TRUE(b->GetChild(0) == Wrap(second));
     EXPECT_TRUE(b->GetChild(1) == a);
+    // The current parent again changes nothing, not even the sibling order.
+    Wrap(second)->set_parent(b);
+    EXPECT_TRUE(b->GetChild(0) == Wrap(second));
+    EXPECT_EQ(b->get_childCount(), 2);
 }
 
 TEST_F(TransformInterfaceTest, TheChildWalkReadsTheCountAtEveryStep)
