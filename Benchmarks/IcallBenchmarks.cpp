@@ -8,6 +8,8 @@
 // Transform::SetPosition.
 // ComponentGetComponentFastPath: Component::GetComponentFastPath against
 // MonoManager::GetComponentFast on the game object.
+// TransformWrapper{Get,Set}Position: the script Transform's get_position and
+// set_position against Transform::GetPosition and SetPosition.
 #include <benchmark/benchmark.h>
 
 #include <cstdarg>
@@ -123,6 +125,49 @@ void BM_TransformSetPositionDirect(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TransformSetPositionDirect);
+
+// The script-side Transform members against the engine calls they stand for.
+void BM_TransformWrapperGetPosition(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s_IcallBenchTransform->get_position());
+}
+BENCHMARK(BM_TransformWrapperGetPosition);
+
+void BM_TransformEngineGetPosition(benchmark::State& state)
+{
+    Transform* transform = s_IcallBenchGameObject->GetTransform();
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(transform->GetPosition());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TransformEngineGetPosition);
+
+void BM_TransformWrapperSetPosition(benchmark::State& state)
+{
+    VeltoEngine::Vector3 position(1.0f, 2.0f, 3.0f);
+    for (auto _ : state)
+    {
+        position.x += 1.0f;
+        s_IcallBenchTransform->set_position(position);
+    }
+}
+BENCHMARK(BM_TransformWrapperSetPosition);
+
+void BM_TransformEngineSetPosition(benchmark::State& state)
+{
+    Transform* transform = s_IcallBenchGameObject->GetTransform();
+    Vector3f position(1.0f, 2.0f, 3.0f);
+    for (auto _ : state)
+    {
+        position.x += 1.0f;
+        transform->SetPosition(position);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TransformEngineSetPosition);
 
 void BM_ComponentGetComponentFastPathInternalCall(benchmark::State& state)
 {

@@ -210,10 +210,16 @@ public:
     template <typename U>
     friend bool operator==(const Ref& a, const Ref<U>& b) noexcept
     {
-        // Two dead or null wrappers are equal, like null and null.
-        if (a.IsNull() || b.IsNull())
-            return a.IsNull() && b.IsNull();
-        return a.GetObject() == b.GetObject();
+        // The engine null rule: a dead wrapper equals null, but two distinct
+        // wrappers never equal each other, dead or alive (as script equality
+        // has it).
+        if (a.GetObject() == b.GetObject())
+            return true;
+        if (a.GetObject() == nullptr)
+            return b.IsNull();
+        if (b.GetObject() == nullptr)
+            return a.IsNull();
+        return false;
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "Platform/corlib/Exceptions.h"
+#include "Scripts/VeltoEngine/EngineValues.h"
 #include "Scripts/VeltoEngine/ValueTypeSupport.h"
 
 namespace VeltoEngine
@@ -93,12 +94,12 @@ Vector3 Matrix4x4::TransformPointAffine(Vector3 p) const
 
 Matrix4x4 Matrix4x4::TransposeOf(const Matrix4x4& m)
 {
-    static InternalCall<void(Matrix4x4*, Matrix4x4*)> s_Call(
+    static InternalCall<void(Matrix4x4f*, Matrix4x4f*)> s_Call(
         "VeltoEngine.Matrix4x4::INTERNAL_CALL_Transpose(VeltoEngine.Matrix4x4&,VeltoEngine.Matrix4x4&)");
-    Matrix4x4 source = m;
-    Matrix4x4 result{};
+    Matrix4x4f source = ToEngineValue(m);
+    Matrix4x4f result = ToEngineValue(Matrix4x4{});
     s_Call(&source, &result);
-    return result;
+    return FromEngineValue<Matrix4x4>(result);
 }
 
 Matrix4x4 Matrix4x4::Transposed() const

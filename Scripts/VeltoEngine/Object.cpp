@@ -4,6 +4,8 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/corlib/Exceptions.h"
+#include "Scripts/VeltoEngine/EngineValues.h"
+#include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
 namespace VeltoEngine
@@ -104,6 +106,45 @@ Ref<Object> Object::InstantiateInParent(Ref<Object> source, Ref<Transform> paren
     return s_CloneWithParent(source.Get(), parent.Get(), keepWorldPosition ? 1 : 0);
 }
 
+namespace
+{
+Ref<Object> ObjectInstantiateAtPose(Ref<Object> source, Vector3 position, Quaternion rotation)
+{
+    static InternalCall<Object*(Object*, Vector3f*, Quaternionf*)> s_Call(
+        "VeltoEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle(VeltoEngine.Object,VeltoEngine.Vector3&,"
+        "VeltoEngine.Quaternion&)");
+    Vector3f enginePosition = ToEngineValue(position);
+    Quaternionf engineRotation = ToEngineValue(rotation);
+    return s_Call(source.Get(), &enginePosition, &engineRotation);
+}
+} // namespace
+
+Ref<Object> Object::InstantiateAt(Ref<Object> source, Vector3 position, Quaternion rotation)
+{
+    RequireArgument(source, System::String::New("The Object you want to instantiate is null."));
+    if (Is<ScriptableObject>(source))
+    {
+        Ref<System::ArgumentException> exception = New<System::ArgumentException>(Ref<System::String>(
+            System::String::New("Cannot instantiate a ScriptableObject with a position and rotation")));
+        ambrel::Throw(exception.Get());
+    }
+    return ObjectInstantiateAtPose(source, position, rotation);
+}
+
+Ref<Object> Object::InstantiateAtInParent(Ref<Object> source, Vector3 position, Quaternion rotation,
+                                          Ref<Transform> parent)
+{
+    if (CompareObjectRefs(parent, nullptr))
+        return ObjectInstantiateAtPose(source, position, rotation);
+    RequireArgument(source, System::String::New("The Object you want to instantiate is null."));
+    static InternalCall<Object*(Object*, Transform*, Vector3f*, Quaternionf*)> s_Call(
+        "VeltoEngine.Object::INTERNAL_CALL_Internal_InstantiateSingleWithParent(VeltoEngine.Object,"
+        "VeltoEngine.Transform,VeltoEngine.Vector3&,VeltoEngine.Quaternion&)");
+    Vector3f enginePosition = ToEngineValue(position);
+    Quaternionf engineRotation = ToEngineValue(rotation);
+    return s_Call(source.Get(), parent.Get(), &enginePosition, &engineRotation);
+}
+
 void Object::Destroy(Ref<Object> object, float delay)
 {
     static InternalCall<void(Object*, float)> s_Call("VeltoEngine.Object::Destroy(VeltoEngine.Object,System.Single)");
@@ -197,6 +238,10 @@ void Object::DescribeClass(ambrel::ClassBuilder<Object>& c)
         .Method<&Object::AreNotEqual>("AreNotEqual", kStatic)
         .Method<&Object::Exists>("Exists", kStatic)
         .Method<&Object::InstantiateCopy>("InstantiateCopy", kStatic)
+        .Method<static_cast<Ref<Object> (*)(Ref<Object>, Vector3, Quaternion)>(&Object::InstantiateAt)>(
+            "InstantiateAt", kStatic)
+        .Method<static_cast<Ref<Object> (*)(Ref<Object>, Vector3, Quaternion, Ref<Transform>)>(
+            &Object::InstantiateAtInParent)>("InstantiateAtInParent", kStatic)
         .Method<&Object::Destroy>("Destroy", kStatic)
         .Method<&Object::DestroyImmediate>("DestroyImmediate", kStatic)
         .Method<&Object::DontDestroyOnLoad>("DontDestroyOnLoad", kStatic)

@@ -9,6 +9,8 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/CorlibTypes.h"
+#include "Scripts/VeltoEngine/Quaternion.h"
+#include "Scripts/VeltoEngine/Vector3.h"
 
 namespace VeltoEngine
 {
@@ -60,6 +62,25 @@ public:
     static Ref<T> InstantiateInParent(Ref<T> source, Ref<Transform> parent, bool keepWorldPosition = false)
     {
         return Cast<T>(InstantiateInParent(Ref<Object>(source), parent, keepWorldPosition));
+    }
+
+    // A clone placed at the pose. A scriptable object has no pose and is
+    // refused (ArgumentException).
+    static Ref<Object> InstantiateAt(Ref<Object> source, Vector3 position, Quaternion rotation);
+    template <typename T>
+    static Ref<T> InstantiateAt(Ref<T> source, Vector3 position, Quaternion rotation)
+    {
+        return Cast<T>(InstantiateAt(Ref<Object>(source), position, rotation));
+    }
+    // With a parent that is null by the engine rule, the clone is made
+    // without one and without checking the source (the engine refuses a null
+    // source).
+    static Ref<Object> InstantiateAtInParent(Ref<Object> source, Vector3 position, Quaternion rotation,
+                                             Ref<Transform> parent);
+    template <typename T>
+    static Ref<T> InstantiateAtInParent(Ref<T> source, Vector3 position, Quaternion rotation, Ref<Transform> parent)
+    {
+        return Cast<T>(InstantiateAtInParent(Ref<Object>(source), position, rotation, parent));
     }
 
     static void Destroy(Ref<Object> object, float delay);

@@ -1,6 +1,7 @@
 #include "Scripts/VeltoEngine/Quaternion.h"
 
 #include "Platform/ambrel/Script.h"
+#include "Scripts/VeltoEngine/EngineValues.h"
 #include "Scripts/VeltoEngine/ValueTypeSupport.h"
 
 namespace VeltoEngine
@@ -53,21 +54,24 @@ bool Quaternion::NotEqual(Quaternion a, Quaternion b)
 
 Quaternion Quaternion::AngleAxis(float angleDegrees, Vector3 axis)
 {
-    static InternalCall<void(float, Vector3*, Quaternion*)> s_Call(
+    static InternalCall<void(float, Vector3f*, Quaternionf*)> s_Call(
         "VeltoEngine.Quaternion::INTERNAL_CALL_AngleAxis(System.Single,VeltoEngine.Vector3&,VeltoEngine.Quaternion&)");
-    Quaternion result(0.0f, 0.0f, 0.0f, 0.0f);
-    s_Call(angleDegrees, &axis, &result);
-    return result;
+    Vector3f engineAxis = ToEngineValue(axis);
+    Quaternionf result = ToEngineValue(Quaternion(0.0f, 0.0f, 0.0f, 0.0f));
+    s_Call(angleDegrees, &engineAxis, &result);
+    return FromEngineValue<Quaternion>(result);
 }
 
 Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to)
 {
-    static InternalCall<void(Vector3*, Vector3*, Quaternion*)> s_Call(
+    static InternalCall<void(Vector3f*, Vector3f*, Quaternionf*)> s_Call(
         "VeltoEngine.Quaternion::INTERNAL_CALL_FromToRotation(VeltoEngine.Vector3&,VeltoEngine.Vector3&,"
         "VeltoEngine.Quaternion&)");
-    Quaternion result(0.0f, 0.0f, 0.0f, 0.0f);
-    s_Call(&from, &to, &result);
-    return result;
+    Vector3f engineFrom = ToEngineValue(from);
+    Vector3f engineTo = ToEngineValue(to);
+    Quaternionf result = ToEngineValue(Quaternion(0.0f, 0.0f, 0.0f, 0.0f));
+    s_Call(&engineFrom, &engineTo, &result);
+    return FromEngineValue<Quaternion>(result);
 }
 
 void Quaternion::SetFromToRotation(Vector3 from, Vector3 to)
@@ -77,41 +81,46 @@ void Quaternion::SetFromToRotation(Vector3 from, Vector3 to)
 
 Quaternion Quaternion::LookRotation(Vector3 forward)
 {
-    static InternalCall<void(Vector3*, Vector3*, Quaternion*)> s_Call(
+    static InternalCall<void(Vector3f*, Vector3f*, Quaternionf*)> s_Call(
         "VeltoEngine.Quaternion::INTERNAL_CALL_LookRotation(VeltoEngine.Vector3&,VeltoEngine.Vector3&,"
         "VeltoEngine.Quaternion&)");
-    Vector3 up(0.0f, 1.0f, 0.0f);
-    Quaternion result(0.0f, 0.0f, 0.0f, 0.0f);
-    s_Call(&forward, &up, &result);
-    return result;
+    Vector3f engineForward = ToEngineValue(forward);
+    Vector3f up(0.0f, 1.0f, 0.0f);
+    Quaternionf result = ToEngineValue(Quaternion(0.0f, 0.0f, 0.0f, 0.0f));
+    s_Call(&engineForward, &up, &result);
+    return FromEngineValue<Quaternion>(result);
 }
 
 Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t)
 {
-    static InternalCall<void(Quaternion*, Quaternion*, float, Quaternion*)> s_Call(
+    static InternalCall<void(Quaternionf*, Quaternionf*, float, Quaternionf*)> s_Call(
         "VeltoEngine.Quaternion::INTERNAL_CALL_Slerp(VeltoEngine.Quaternion&,VeltoEngine.Quaternion&,System.Single,"
         "VeltoEngine.Quaternion&)");
-    Quaternion result(0.0f, 0.0f, 0.0f, 0.0f);
-    s_Call(&a, &b, t, &result);
-    return result;
+    Quaternionf engineA = ToEngineValue(a);
+    Quaternionf engineB = ToEngineValue(b);
+    Quaternionf result = ToEngineValue(Quaternion(0.0f, 0.0f, 0.0f, 0.0f));
+    s_Call(&engineA, &engineB, t, &result);
+    return FromEngineValue<Quaternion>(result);
 }
 
 Quaternion Quaternion::Inverse(Quaternion q)
 {
-    static InternalCall<void(Quaternion*, Quaternion*)> s_Call(
+    static InternalCall<void(Quaternionf*, Quaternionf*)> s_Call(
         "VeltoEngine.Quaternion::INTERNAL_CALL_Inverse(VeltoEngine.Quaternion&,VeltoEngine.Quaternion&)");
-    Quaternion result(0.0f, 0.0f, 0.0f, 0.0f);
-    s_Call(&q, &result);
-    return result;
+    Quaternionf engineQ = ToEngineValue(q);
+    Quaternionf result = ToEngineValue(Quaternion(0.0f, 0.0f, 0.0f, 0.0f));
+    s_Call(&engineQ, &result);
+    return FromEngineValue<Quaternion>(result);
 }
 
 Quaternion Quaternion::Internal_FromEulerRad(Vector3 euler)
 {
-    static InternalCall<void(Vector3*, Quaternion*)> s_Call(
+    static InternalCall<void(Vector3f*, Quaternionf*)> s_Call(
         "VeltoEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad(VeltoEngine.Vector3&,VeltoEngine.Quaternion&)");
-    Quaternion result(0.0f, 0.0f, 0.0f, 0.0f);
-    s_Call(&euler, &result);
-    return result;
+    Vector3f engineEuler = ToEngineValue(euler);
+    Quaternionf result = ToEngineValue(Quaternion(0.0f, 0.0f, 0.0f, 0.0f));
+    s_Call(&engineEuler, &result);
+    return FromEngineValue<Quaternion>(result);
 }
 
 Quaternion Quaternion::FromEulerDegrees(float inX, float inY, float inZ)
@@ -126,11 +135,12 @@ Quaternion Quaternion::FromEulerVector(Vector3 euler)
 
 Vector3 Quaternion::Internal_ToEulerRad(Quaternion q)
 {
-    static InternalCall<void(Quaternion*, Vector3*)> s_Call(
+    static InternalCall<void(Quaternionf*, Vector3f*)> s_Call(
         "VeltoEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad(VeltoEngine.Quaternion&,VeltoEngine.Vector3&)");
-    Vector3 result(0.0f, 0.0f, 0.0f);
-    s_Call(&q, &result);
-    return result;
+    Quaternionf engineQ = ToEngineValue(q);
+    Vector3f result(0.0f, 0.0f, 0.0f);
+    s_Call(&engineQ, &result);
+    return FromEngineValue<Vector3>(result);
 }
 
 Vector3 Quaternion::EulerDegrees() const
@@ -158,10 +168,13 @@ Vector3 Quaternion::FoldEulerDegrees(Vector3 euler)
 
 void Quaternion::Internal_ToAxisAngleRad(Quaternion q, Vector3& axis, float& angle)
 {
-    static InternalCall<void(Quaternion*, Vector3*, float*)> s_Call(
+    static InternalCall<void(Quaternionf*, Vector3f*, float*)> s_Call(
         "VeltoEngine.Quaternion::INTERNAL_CALL_Internal_ToAxisAngleRad(VeltoEngine.Quaternion&,VeltoEngine.Vector3&,"
         "System.Single&)");
-    s_Call(&q, &axis, &angle);
+    Quaternionf engineQ = ToEngineValue(q);
+    Vector3f engineAxis = ToEngineValue(axis);
+    s_Call(&engineQ, &engineAxis, &angle);
+    axis = FromEngineValue<Vector3>(engineAxis);
 }
 
 void Quaternion::ToAxisAngle(float& angle, Vector3& axis) const

@@ -1,6 +1,7 @@
 #include "Scripts/VeltoEngine/Random.h"
 
 #include "Platform/ambrel/Script.h"
+#include "Scripts/VeltoEngine/EngineValues.h"
 
 namespace VeltoEngine
 {
@@ -25,18 +26,18 @@ float Random::get_value()
 
 Vector3 Random::get_insideUnitSphere()
 {
-    static InternalCall<void(Vector3*)> s_Call("VeltoEngine.Random::INTERNAL_get_insideUnitSphere(VeltoEngine.Vector3&)");
-    Vector3 result(0.0f, 0.0f, 0.0f);
+    static InternalCall<void(Vector3f*)> s_Call("VeltoEngine.Random::INTERNAL_get_insideUnitSphere(VeltoEngine.Vector3&)");
+    Vector3f result(0.0f, 0.0f, 0.0f);
     s_Call(&result);
-    return result;
+    return FromEngineValue<Vector3>(result);
 }
 
 Vector3 Random::get_onUnitSphere()
 {
-    static InternalCall<void(Vector3*)> s_Call("VeltoEngine.Random::INTERNAL_get_onUnitSphere(VeltoEngine.Vector3&)");
-    Vector3 result(0.0f, 0.0f, 0.0f);
+    static InternalCall<void(Vector3f*)> s_Call("VeltoEngine.Random::INTERNAL_get_onUnitSphere(VeltoEngine.Vector3&)");
+    Vector3f result(0.0f, 0.0f, 0.0f);
     s_Call(&result);
-    return result;
+    return FromEngineValue<Vector3>(result);
 }
 
 void Random::DescribeClass(ambrel::ClassBuilder<Random>& c)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Platform/corlib/Exceptions.h"
+#include "Scripts/VeltoEngine/EngineValues.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/ValueTypeSupport.h"
 
@@ -155,12 +156,14 @@ Vector3 Vector3::StepTowards(Vector3 current, Vector3 target, float maxDelta)
 
 Vector3 Vector3::RotateTowards(Vector3 current, Vector3 target, float maxAngleStep, float maxLengthStep)
 {
-    static InternalCall<void(Vector3*, Vector3*, float, float, Vector3*)> s_Call(
+    static InternalCall<void(Vector3f*, Vector3f*, float, float, Vector3f*)> s_Call(
         "VeltoEngine.Vector3::INTERNAL_CALL_RotateTowards(VeltoEngine.Vector3&,VeltoEngine.Vector3&,System.Single,"
         "System.Single,VeltoEngine.Vector3&)");
-    Vector3 result(0.0f, 0.0f, 0.0f);
-    s_Call(&current, &target, maxAngleStep, maxLengthStep, &result);
-    return result;
+    Vector3f engineCurrent = ToEngineValue(current);
+    Vector3f engineTarget = ToEngineValue(target);
+    Vector3f result(0.0f, 0.0f, 0.0f);
+    s_Call(&engineCurrent, &engineTarget, maxAngleStep, maxLengthStep, &result);
+    return FromEngineValue<Vector3>(result);
 }
 
 Vector3 Vector3::ComponentMin(Vector3 a, Vector3 b)

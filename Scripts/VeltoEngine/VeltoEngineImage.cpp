@@ -53,6 +53,10 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<MonoBehaviour>("VeltoEngine", "MonoBehaviour");
     image.Add<GameObject>("VeltoEngine", "GameObject");
     image.Add<Transform>("VeltoEngine", "Transform");
+    image.Add<Transform::ChildEnumerator>("VeltoEngine", "Transform/ChildEnumerator");
+    image.Add<Space>("VeltoEngine", "Space",
+                     [](ambrel::ClassBuilder<Space>& c)
+                     { c.EnumValue("World", Space::World).EnumValue("Self", Space::Self); });
     image.Add<ScriptableObject>("VeltoEngine", "ScriptableObject");
     image.Add<AsyncOperation>("VeltoEngine", "AsyncOperation");
     image.Add<Time>("VeltoEngine", "Time");

@@ -81,6 +81,12 @@ TEST_F(ObjectWrapperTest, ADeadWrapperEqualsNullButNoOtherDeadWrapper)
     EXPECT_FALSE(first->Equals(Ref<System::String>(System::String::New("x"))));
     EXPECT_FALSE(Object::AreEqual(first, second)); // two dead wrappers stay distinct
     EXPECT_TRUE(Object::AreEqual(first, first));
+    // C++ reference comparison follows the same rule.
+    EXPECT_TRUE(first == nullptr);
+    EXPECT_TRUE(first == Ref<Object>());
+    EXPECT_TRUE(Ref<Object>() == first);
+    EXPECT_FALSE(first == second);
+    EXPECT_TRUE(first == first);
 }
 
 Ref<System::Object> s_FastPathAnswer;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/math/Quaternion.h"
+#include "Runtime/math/Vector3.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/Matrix4x4.h"
 #include "Scripts/VeltoEngine/Quaternion.h"
@@ -44,9 +46,9 @@ TEST_F(ValueTypeTest, QuaternionEqualityAndRotationOfAVector)
 
 Vector3 s_ScalarEulerRadians;
 
-void ScalarNativeToEulerRad(const Quaternion*, Vector3* result)
+void ScalarNativeToEulerRad(const Quaternionf*, Vector3f* result)
 {
-    *result = s_ScalarEulerRadians;
+    *result = Vector3f(s_ScalarEulerRadians.x, s_ScalarEulerRadians.y, s_ScalarEulerRadians.z);
 }
 
 TEST_F(ValueTypeTest, EulerDegreesFoldEachComponentOnce)
