@@ -28,9 +28,9 @@ namespace corlib
 {
 void DescribeMath(ambrel::ClassBuilder<System::Math>& c)
 {
-    constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
+    constexpr uint32_t kMathStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
     c.Flags(ambrel::kTypeAttrAbstract | ambrel::kTypeAttrSealed)
-        .Method<static_cast<double (*)(double)>(&System::Math::Log)>("Log", kStatic)
-        .Method<static_cast<double (*)(double, double)>(&System::Math::Log)>("Log", kStatic);
+        .Method<static_cast<double (*)(double)>(&System::Math::Log)>("Log", kMathStatic)
+        .Method<static_cast<double (*)(double, double)>(&System::Math::Log)>("Log", kMathStatic);
 }
 } // namespace corlib

@@ -84,7 +84,7 @@ SoundManager::~SoundManager()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    m_LoadedSounds.ForEach([this](SoundHandle::Instance* instance) { instance->Dispose(); });
+    m_LoadedSounds.ForEach([](SoundHandle::Instance* instance) { instance->Dispose(); });
     FlushDisposedSounds();
     // Whatever is left could not finish opening: leave the lists without
     // touching the kit objects.
