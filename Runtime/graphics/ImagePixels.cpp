@@ -3,6 +3,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Hashing/Half.h"
 #include "Runtime/graphics/ImageBlitter.h"
+#include "Runtime/graphics/SoftwareTextureDecompressor.h"
 #include "Runtime/math/FloatToHalfTables.h"
 
 #include <algorithm>
@@ -165,6 +166,13 @@ bool PixelsWritable(TextureFormat format)
     }
 }
 
+// Formats whose blocks this build can decode for any rectangle.
+bool PixelsRegionDecodable(TextureFormat format)
+{
+    return format == TextureFormat::ETC1_RGB || format == TextureFormat::ETC2_RGB8 ||
+        format == TextureFormat::ETC2_RGB8A1 || format == TextureFormat::ETC2_RGBA8;
+}
+
 // Validates a rectangle read; logs and returns false on the first failure.
 bool PixelsCheckRead(int32_t width, int32_t height, TextureFormat format, int32_t x, int32_t y, int32_t w, int32_t h)
 {
@@ -189,8 +197,10 @@ bool PixelsCheckRead(int32_t width, int32_t height, TextureFormat format, int32_
     }
     if (IsCompressedTextureFormat(format))
     {
-        // No software block decoder is wired into pixel reads yet, so every
-        // compressed format is refused rather than read as garbage.
+        // Only formats whose blocks decode independently can be read piecewise;
+        // PVRTC and ASTC have no decoder in this build yet.
+        if (PixelsRegionDecodable(format))
+            return true;
         PIXELS_LOG_ERROR("%s", kPixelsCompressedError);
         return false;
     }
@@ -200,6 +210,45 @@ bool PixelsCheckRead(int32_t width, int32_t height, TextureFormat format, int32_
         return false;
     }
     return true;
+}
+
+struct PixelsRegion
+{
+    std::vector<uint8_t> rgba;
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t bufferWidth = 0;
+};
+
+// Decodes the 4 x 4 blocks covering (x, y, w, h), block row by block row,
+// reading no further than the image's stored size.
+PixelsRegion PixelsDecompressRegion(
+    const uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    const int32_t edge = 4;
+    PixelsRegion region;
+    region.x0 = x - x % edge;
+    region.y0 = y - y % edge;
+    const int32_t decodedWidth = (x + w - region.x0 + edge - 1) / edge * edge;
+    const int32_t decodedHeight = (y + h - region.y0 + edge - 1) / edge * edge;
+    region.bufferWidth = decodedWidth;
+    region.rgba.assign(static_cast<size_t>(decodedWidth) * decodedHeight * 4, 0);
+    const int64_t imageBytes = ComputeTextureSize(width, height, format);
+    for (int32_t k = 0; k * edge < decodedHeight; ++k)
+    {
+        const int64_t offset = ComputeTextureSize(std::max(width, edge), region.y0 + k * edge, format) +
+            ComputeTextureSize(region.x0, edge, format);
+        const size_t available = offset < imageBytes ? static_cast<size_t>(imageBytes - offset) : 0;
+        SoftwareTextureDecompressor(format, TextureFormat::RGBA32, decodedWidth, edge,
+            available != 0 ? data + offset : nullptr, available, decodedWidth, edge,
+            region.rgba.data() + static_cast<size_t>(k) * edge * decodedWidth * 4);
+    }
+    return region;
+}
+
+const uint8_t* PixelsRegionAt(const PixelsRegion& region, int32_t x, int32_t y)
+{
+    return region.rgba.data() + (static_cast<size_t>(y - region.y0) * region.bufferWidth + (x - region.x0)) * 4;
 }
 
 float PixelsLinear(float v)
@@ -439,20 +488,27 @@ ColorRGBAf GetViewPixel(const ImageView& image, int32_t x, int32_t y)
 ColorRGBAf GetImagePixel(
     const uint8_t* data, int32_t width, int32_t height, TextureFormat format, bool clamp, int32_t x, int32_t y)
 {
-    if (IsCompressedTextureFormat(format) || data == nullptr || width <= 0 || height <= 0)
+    if ((IsCompressedTextureFormat(format) && !PixelsRegionDecodable(format)) || data == nullptr || width <= 0 ||
+        height <= 0)
     {
         PIXELS_LOG_ERROR("%s", kPixelsReadFormatError);
         return kPixelsWhite;
     }
     x = PixelsAddress(x, width, clamp);
     y = PixelsAddress(y, height, clamp);
+    if (IsCompressedTextureFormat(format))
+    {
+        const PixelsRegion region = PixelsDecompressRegion(data, width, height, format, x, y, 1, 1);
+        return UnpackColor(PixelsRegionAt(region, x, y), TextureFormat::RGBA32);
+    }
     return UnpackColor(PixelsAt(data, width, format, x, y), format);
 }
 
 ColorRGBAf GetImagePixelBilinear(
     const uint8_t* data, int32_t width, int32_t height, TextureFormat format, bool clamp, float u, float v)
 {
-    if (IsCompressedTextureFormat(format) || data == nullptr || width <= 0 || height <= 0)
+    if ((IsCompressedTextureFormat(format) && !PixelsRegionDecodable(format)) || data == nullptr || width <= 0 ||
+        height <= 0)
     {
         PIXELS_LOG_ERROR("%s", kPixelsReadFormatError);
         return kPixelsWhite;
@@ -467,6 +523,8 @@ ColorRGBAf GetImagePixelBilinear(
     const int32_t x0 = static_cast<int32_t>(std::isfinite(floorX) ? std::clamp(floorX, -1.0e9f, 1.0e9f) : 0.0f);
     const int32_t y0 = static_cast<int32_t>(std::isfinite(floorY) ? std::clamp(floorY, -1.0e9f, 1.0e9f) : 0.0f);
     auto sample = [&](int32_t x, int32_t y) {
+        if (IsCompressedTextureFormat(format))
+            return GetImagePixel(data, width, height, format, clamp, x, y);
         return UnpackColor(
             PixelsAt(data, width, format, PixelsAddress(x, width, clamp), PixelsAddress(y, height, clamp)), format);
     };
@@ -485,6 +543,14 @@ bool GetImagePixels(const uint8_t* data, int32_t width, int32_t height, TextureF
 {
     if (!PixelsCheckRead(width, height, format, x, y, w, h) || data == nullptr)
         return false;
+    if (IsCompressedTextureFormat(format))
+    {
+        const PixelsRegion region = PixelsDecompressRegion(data, width, height, format, x, y, w, h);
+        for (int32_t row = 0; row < h; ++row)
+            for (int32_t column = 0; column < w; ++column)
+                *out++ = UnpackColor(PixelsRegionAt(region, x + column, y + row), TextureFormat::RGBA32);
+        return true;
+    }
     for (int32_t row = 0; row < h; ++row)
         for (int32_t column = 0; column < w; ++column)
             *out++ = UnpackColor(PixelsAt(data, width, format, x + column, y + row), format);
@@ -496,6 +562,14 @@ bool GetImagePixels32(const uint8_t* data, int32_t width, int32_t height, Textur
 {
     if (!PixelsCheckRead(width, height, format, x, y, w, h) || data == nullptr)
         return false;
+    if (IsCompressedTextureFormat(format))
+    {
+        const PixelsRegion region = PixelsDecompressRegion(data, width, height, format, x, y, w, h);
+        for (int32_t row = 0; row < h; ++row)
+            for (int32_t column = 0; column < w; ++column)
+                *out++ = UnpackColor32(PixelsRegionAt(region, x + column, y + row), TextureFormat::RGBA32);
+        return true;
+    }
     for (int32_t row = 0; row < h; ++row)
         for (int32_t column = 0; column < w; ++column)
             *out++ = UnpackColor32(PixelsAt(data, width, format, x + column, y + row), format);

@@ -1,6 +1,7 @@
 #include "Runtime/graphics/SoftwareTextureDecompressor.h"
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/graphics/ImagePixels.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,28 @@ TEST(SoftwareTextureDecompressorTest, UndecodableFormatsWriteNothing)
              TextureFormat::EAC_R11, TextureFormat::ATC_RGB, TextureFormat::RGBA32})
         EXPECT_FALSE(SoftwareTextureDecompressor(format, TextureFormat::RGBA32, 4, 4, block, 16, 4, 4, out.data()));
     EXPECT_EQ(out, std::vector<uint8_t>(4 * 4 * 4, 0xEE));
+}
+
+TEST(SoftwareTextureDecompressorTest, PixelReadsDecodeTheCoveringBlocks)
+{
+    // 8 x 8 ETC1: block 3 (top right) is the individual-mode block.
+    std::vector<uint8_t> data(32, 0);
+    std::memcpy(data.data() + 24, kEtcIndividualBlock, 8);
+    ColorRGBA32 pixels[2];
+    ASSERT_TRUE(GetImagePixels32(data.data(), 8, 8, TextureFormat::ETC1_RGB, 5, 4, 2, 1, pixels));
+    EXPECT_EQ(pixels[0], ColorRGBA32(0xAA + 2, 0x33 + 2, 2, 255));
+    EXPECT_EQ(pixels[1], ColorRGBA32(0x55 + 5, 0xCC + 5, 255, 255));
+    const ColorRGBAf single = GetImagePixel(data.data(), 8, 8, TextureFormat::ETC1_RGB, true, 4, 4);
+    EXPECT_FLOAT_EQ(single.r * 255.0f, 0xAA - 8);
+
+    // A 6 x 6 image holds 18 bytes; reading its top right stays inside them.
+    std::vector<uint8_t> small(18, 0);
+    ASSERT_TRUE(GetImagePixels32(small.data(), 6, 6, TextureFormat::ETC1_RGB, 5, 5, 1, 1, pixels));
+    EXPECT_EQ(pixels[0], ColorRGBA32(2, 2, 2, 255));
+
+    ScopedLogCapture log;
+    EXPECT_FALSE(GetImagePixels32(data.data(), 8, 8, TextureFormat::ASTC_6x6_RGB, 0, 0, 1, 1, pixels));
+    ASSERT_EQ(log.Errors().size(), 1u);
 }
 
 TEST(SoftwareTextureDecompressorTest, WarningNamesTheFamily)
