@@ -11,6 +11,8 @@ PACKAGES=(
     # libraries
     zlib1g-dev libsparsehash-dev nettle-dev liblz4-dev liblzma-dev libgc-dev
     rapidjson-dev
+    # image resampling for the textures module
+    libstb-dev
     # physics kit stand-in
     libbullet-dev
     # test-data generators

@@ -15,6 +15,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/files/archive/ArchiveWriter.h"
 #include "Runtime/files/archive/Compression.h"
+#include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
@@ -516,6 +517,31 @@ void AudioSeeds()
     WriteSeed("audio_decoders", "ogg-mono", AudioSeedOgg(1));
     WriteSeed("audio_decoders", "ogg-stereo", AudioSeedOgg(2));
 }
+
+// PNG and JPEG of a small picture from the engine's own encoders, each behind
+// the option byte that picks its decoder.
+void ImageSeeds()
+{
+    std::vector<uint8_t> rgba(12 * 10 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = static_cast<uint8_t>(i * 13 + (i >> 5));
+    const ImageView picture(12, 10, 12 * 4, TextureFormat::RGBA32, rgba.data());
+    Bytes png;
+    if (EncodeImageToPNG(picture, png))
+    {
+        WriteSeed("image_decoders", "png-rgba", Prefixed({0x00}, png));
+        WriteSeed("image_decoders", "png-bgra-flipped", Prefixed({0x14}, png));
+    }
+    Bytes rgbPng;
+    if (EncodeImageToPNG(ImageView(12, 10, 12 * 3, TextureFormat::RGB24, rgba.data()), rgbPng))
+        WriteSeed("image_decoders", "png-rgb-as-argb", Prefixed({0x02}, rgbPng));
+    Bytes jpeg;
+    if (EncodeImageToJPG(picture, jpeg, 80))
+    {
+        WriteSeed("image_decoders", "jpeg-rgb", Prefixed({0x07}, jpeg));
+        WriteSeed("image_decoders", "jpeg-rgba-flipped", Prefixed({0x11}, jpeg));
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -529,7 +555,7 @@ int main(int argc, char** argv)
     s_Root = argv[1];
     MakeFolder(s_Root);
     for (const char* target : {"archive_reader", "archive_converter", "type_tree", "tolerant_read", "binary_read",
-                               "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders"})
+                               "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders", "image_decoders"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -538,5 +564,6 @@ int main(int argc, char** argv)
     JsonSeeds();
     SerializedFileSeeds();
     AudioSeeds();
+    ImageSeeds();
     return s_Failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,27 @@
+#pragma once
+// CPU decoding of block-compressed textures the device cannot sample, into
+// 8-bit RGBA (bytes R, G, B, A). Decoders are given the byte count of the
+// source and never read past it: blocks beyond it decode as zero bytes (ETC
+// data is sized by pixels, so a 6 x 6 image holds 18 bytes, not four blocks).
+// Stateless; any thread.
+#include "Runtime/graphics/TextureFormat.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Prints the console warning for the format's family.
+void WarnSoftwareDecompression(TextureFormat format);
+
+// Decodes a width x height image into destination, rows destRowPixels * 4
+// bytes apart, clipped to destRowPixels x destRows. requestedFormat is
+// ignored (the output is always RGBA). False for formats without a decoder
+// here (this build decodes ETC1, ETC2 RGB, punch-through and RGBA).
+bool SoftwareTextureDecompressor(TextureFormat format, TextureFormat requestedFormat, int32_t width, int32_t height,
+    const uint8_t* source, size_t sourceBytes, int32_t destRowPixels, int32_t destRows, uint8_t* destination);
+
+void DecodeETC2RGBImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height,
+    int32_t destRowPixels, int32_t destRows, uint8_t* destination);
+void DecodeETC2PunchThroughImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height,
+    int32_t destRowPixels, int32_t destRows, uint8_t* destination);
+void DecodeETC2RGBAImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height,
+    int32_t destRowPixels, int32_t destRows, uint8_t* destination);

@@ -1,0 +1,227 @@
+#include "Runtime/graphics/TextureFormat.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+const int32_t kTextureFormatBytesPerPixel[kTextureFormatCount] = {
+    0, 1, 2, 3, 4, 4, 16, 2, 3, 2, // 0-9
+    0, 0, 0, 2, 4, 2, 4, 8, 4, 8,  // 10-19
+    16, 2, 4, 12, 0, 0, 0, 0, 0, 0, // 20-29
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 30-39
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 40-49
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 50-59
+    0, 0, 2, 1,                    // 60-63
+};
+
+int32_t TextureFormatValue(TextureFormat format)
+{
+    return static_cast<int32_t>(format);
+}
+
+bool TextureFormatIn(TextureFormat format, int32_t first, int32_t last)
+{
+    const int32_t value = TextureFormatValue(format);
+    return value >= first && value <= last;
+}
+
+bool TextureFormatIsOneOf(TextureFormat format, std::initializer_list<int32_t> values)
+{
+    const int32_t value = TextureFormatValue(format);
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+bool TextureFormatIsAstc(TextureFormat format)
+{
+    return TextureFormatIn(format, 48, 59);
+}
+
+int32_t TextureFormatAstcBlockEdge(TextureFormat format)
+{
+    static const int32_t kEdges[6] = {4, 5, 6, 8, 10, 12};
+    return kEdges[(TextureFormatValue(format) - 48) % 6];
+}
+
+int64_t TextureFormatCeilDiv(int64_t value, int64_t divisor)
+{
+    return (value + divisor - 1) / divisor;
+}
+} // namespace
+
+int32_t GetBytesPerPixel(TextureFormat format)
+{
+    const int32_t value = TextureFormatValue(format);
+    if (value < 0 || value >= kTextureFormatCount)
+        return 0;
+    return kTextureFormatBytesPerPixel[value];
+}
+
+bool IsValidTextureFormat(TextureFormat format)
+{
+    return TextureFormatIn(format, 1, 27) || TextureFormatIn(format, 30, 36) || TextureFormatIn(format, 41, 63);
+}
+
+bool IsCompressedTextureFormat(TextureFormat format)
+{
+    return TextureFormatIn(format, 10, 12) || TextureFormatIn(format, 24, 36) || TextureFormatIn(format, 41, 59);
+}
+
+bool IsHalfFormat(TextureFormat format)
+{
+    return TextureFormatIn(format, 15, 17);
+}
+
+bool IsFloatFormat(TextureFormat format)
+{
+    return TextureFormatIsOneOf(format, {6, 18, 19, 20, 23});
+}
+
+bool IsHDRFormat(TextureFormat format)
+{
+    return TextureFormatIsOneOf(format, {6, 22, 23, 24}) || TextureFormatIn(format, 15, 20);
+}
+
+bool HasAlphaChannel(TextureFormat format)
+{
+    return TextureFormatIsOneOf(format, {1, 2, 4, 5, 6, 9, 11, 12, 13, 14, 17, 20, 25, 31, 33, 36, 46, 47, 61}) ||
+        TextureFormatIn(format, 54, 59);
+}
+
+int32_t GetFormatBlockSize(TextureFormat format)
+{
+    return TextureFormatIn(format, 10, 12) || TextureFormatIn(format, 24, 29) || TextureFormatIn(format, 34, 36) ||
+            TextureFormatIn(format, 41, 47)
+        ? 4
+        : 1;
+}
+
+int32_t GetFormatMinimumSize(TextureFormat format)
+{
+    if (TextureFormatIn(format, 30, 31))
+        return 16;
+    if (TextureFormatIsOneOf(format, {32, 33, 60, 61}))
+        return 8;
+    if (TextureFormatIn(format, 10, 12) || TextureFormatIn(format, 24, 27) || TextureFormatIn(format, 34, 36) ||
+        TextureFormatIn(format, 41, 47))
+        return 4;
+    return 1;
+}
+
+bool IsValidReadPixelsFormat(TextureFormat format, int32_t rendererKind)
+{
+    if (TextureFormatIsOneOf(format, {3, 4, 5, 6, 17, 20}))
+        return true;
+    return format == TextureFormat::Alpha8 && (rendererKind == 8 || rendererKind == 11 || rendererKind == 16);
+}
+
+bool IsDepthRenderTextureFormat(int32_t renderTextureFormat)
+{
+    return renderTextureFormat == 1 || renderTextureFormat == 3;
+}
+
+bool IsFloatOrDepthRenderTextureFormat(int32_t renderTextureFormat)
+{
+    return (renderTextureFormat >= 1 && renderTextureFormat <= 3) ||
+        (renderTextureFormat >= 11 && renderTextureFormat <= 15) || renderTextureFormat == 22;
+}
+
+bool IsBlittableFormat(TextureFormat format)
+{
+    return TextureFormatIn(format, 1, 8) || TextureFormatIn(format, 13, 23) || TextureFormatIn(format, 62, 63) ||
+        format == TextureFormat::ABGR32;
+}
+
+int32_t ComputeRowBytes(int32_t width, TextureFormat format)
+{
+    return width * GetBytesPerPixel(format);
+}
+
+int64_t ComputeTextureSize(int32_t width, int32_t height, TextureFormat format)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const int64_t w = width;
+    const int64_t h = height;
+    const int64_t blocks = TextureFormatCeilDiv(w, 4) * TextureFormatCeilDiv(h, 4);
+    if (TextureFormatIsOneOf(format, {10, 26, 35}))
+        return blocks * 8;
+    if (TextureFormatIsOneOf(format, {11, 12, 24, 25, 27, 36}))
+        return blocks * 16;
+    if (TextureFormatIn(format, 30, 31))
+        return (std::max<int64_t>(w, 16) * std::max<int64_t>(h, 8) * 2 + 7) / 8;
+    if (TextureFormatIn(format, 32, 33))
+        return (std::max<int64_t>(w, 8) * std::max<int64_t>(h, 8) * 4 + 7) / 8;
+    // ETC and EAC count pixels from a 4 x 4 minimum, not whole blocks.
+    if (TextureFormatIsOneOf(format, {34, 41, 42, 45, 46, 60}))
+        return (std::max<int64_t>(w, 4) * std::max<int64_t>(h, 4) * 4 + 7) / 8;
+    if (TextureFormatIsOneOf(format, {43, 44, 47, 61}))
+        return std::max<int64_t>(w, 4) * std::max<int64_t>(h, 4);
+    if (TextureFormatIsAstc(format))
+    {
+        const int32_t edge = TextureFormatAstcBlockEdge(format);
+        return TextureFormatCeilDiv(w, edge) * TextureFormatCeilDiv(h, edge) * 16;
+    }
+    if (format == TextureFormat::YUY2)
+        return w * h * 2;
+    return h * w * GetBytesPerPixel(format);
+}
+
+int32_t ComputeMipCount(int32_t width, int32_t height, int32_t depth)
+{
+    const uint32_t largest =
+        std::max({static_cast<uint32_t>(width), static_cast<uint32_t>(height), static_cast<uint32_t>(depth)});
+    int32_t count = 0;
+    for (uint32_t size = largest; size != 0; size >>= 1)
+        ++count;
+    return count;
+}
+
+int64_t ComputeMipChainSize(int32_t width, int32_t height, TextureFormat format, int32_t count)
+{
+    if (width == 0 || height == 0)
+        return 0;
+    int64_t total = 0;
+    for (int32_t level = 0; level < count && level < 32; ++level)
+        total += ComputeMipLevelSize(width, height, format, level);
+    return total;
+}
+
+int64_t ComputeFullMipChainSize(int32_t width, int32_t height, TextureFormat format)
+{
+    return ComputeMipChainSize(width, height, format, ComputeMipCount(width, height, 1));
+}
+
+int64_t ComputeMipLevelSize(int32_t width, int32_t height, TextureFormat format, int32_t level)
+{
+    if (level < 0 || level >= 32)
+        return ComputeTextureSize(width > 0 ? 1 : width, height > 0 ? 1 : height, format);
+    return ComputeTextureSize(std::max(width >> level, 1), std::max(height >> level, 1), format);
+}
+
+void CopyCompressedImagePadded(TextureFormat format, const uint8_t* source, int32_t sourceWidth,
+    int32_t sourceHeight, uint8_t* destination, int32_t destinationWidth, int32_t destinationHeight, bool zeroFill)
+{
+    if (source == nullptr || destination == nullptr || sourceWidth <= 0 || sourceHeight <= 0 ||
+        destinationWidth <= 0 || destinationHeight <= 0)
+        return;
+    const int64_t edge = TextureFormatIsAstc(format) ? TextureFormatAstcBlockEdge(format) : 4;
+    const int64_t blockBytes = TextureFormatIsOneOf(format, {10, 26, 34, 35, 41, 42, 45, 46}) ? 8 : 16;
+    const int64_t sourceRowBytes = TextureFormatCeilDiv(sourceWidth, edge) * blockBytes;
+    const int64_t destinationRowBytes = TextureFormatCeilDiv(destinationWidth, edge) * blockBytes;
+    const int64_t sourceRows = TextureFormatCeilDiv(sourceHeight, edge);
+    const int64_t destinationRows = TextureFormatCeilDiv(destinationHeight, edge);
+    // A smaller destination would be written past its end; copy only what fits.
+    const int64_t copyBytes = std::min(sourceRowBytes, destinationRowBytes);
+    const int64_t copyRows = std::min(sourceRows, destinationRows);
+    for (int64_t row = 0; row < copyRows; ++row)
+    {
+        uint8_t* target = destination + row * destinationRowBytes;
+        std::memcpy(target, source + row * sourceRowBytes, static_cast<size_t>(copyBytes));
+        if (zeroFill)
+            std::memset(target + copyBytes, 0, static_cast<size_t>(destinationRowBytes - copyBytes));
+    }
+    if (zeroFill && destinationRows > copyRows)
+        std::memset(destination + copyRows * destinationRowBytes, 0,
+            static_cast<size_t>((destinationRows - copyRows) * destinationRowBytes));
+}
