@@ -1,6 +1,7 @@
 #include "Runtime/Mono/RuntimeSceneManager.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Runtime/Mono/ScriptCall.h"
@@ -45,7 +46,7 @@ core::string SceneManagerNameFromPath(const core::string& path)
         else if (text[i] == '.')
             end = i;
     }
-    return core::string(text + start, end - start);
+    return core::string(std::string(text + start, end - start).c_str());
 }
 
 core::string SceneManagerFormat(const char* format, int32_t value)
@@ -469,7 +470,6 @@ bool RuntimeSceneManager::UnloadScene(VeltoScene& scene)
     scene.m_LoadState = VeltoScene::kUnloading;
     if (m_ActiveScene == &scene)
     {
-        m_ActiveScene = nullptr;
         for (VeltoScene* other : m_Scenes)
         {
             if (other != &scene && other->m_LoadState == VeltoScene::kLoaded)
@@ -478,6 +478,8 @@ bool RuntimeSceneManager::UnloadScene(VeltoScene& scene)
                 break;
             }
         }
+        if (m_ActiveScene == &scene)
+            m_ActiveScene = nullptr;
     }
     DestroyRoots(scene);
     GetEngineCallbacks().SceneUnloading.Invoke(scene.m_Handle);
