@@ -12,6 +12,7 @@
 #include "Runtime/files/loading/LoadSceneOperation.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/loading/PreloadQueue.h"
+#include "Runtime/files/loading/UnloadUnusedAssetsOperation.h"
 #include "Runtime/files/loading/UnusedAssetCollector.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/objects/Component.h"
@@ -327,14 +328,12 @@ LoadSceneOperation* RuntimeSceneManager::LoadSceneAsync(const core::string& name
                 "Cannot load scene: Invalid scene name (empty string) and invalid build index %d", buildIndex);
         return nullptr;
     }
-    // An operation that completes next frame is still asynchronous: the
-    // flag only asks the queue to finish it without waiting for a budget.
-    (void)completeNextFrame;
-    return CreateSceneLoad(info.path, info.levelFile, info.sharedAssetsFile, info.buildIndex, mode, false);
+    return CreateSceneLoad(info.path, info.levelFile, info.sharedAssetsFile, info.buildIndex, mode, completeNextFrame);
 }
 
 LoadSceneOperation* RuntimeSceneManager::CreateSceneLoad(const core::string& path, const core::string& levelFile,
-    const core::string& sharedAssetsFile, int32_t buildIndex, int32_t mode, bool synchronous, VeltoScene** outScene)
+    const core::string& sharedAssetsFile, int32_t buildIndex, int32_t mode, bool completeNextFrame,
+    VeltoScene** outScene)
 {
     VeltoScene* scene = VELTO_NEW(VeltoScene, kMemSceneManager, kMemSceneLoad, path, sharedAssetsFile, buildIndex);
     m_Scenes.PushBack(scene);
@@ -343,14 +342,21 @@ LoadSceneOperation* RuntimeSceneManager::CreateSceneLoad(const core::string& pat
     m_LoadingScenes.PushBack(scene);
     if (outScene != nullptr)
         *outScene = scene;
-    return LoadSceneOperation::CreateAndQueue(scene, levelFile, sharedAssetsFile, mode, synchronous);
+    LoadSceneOperation* operation = new LoadSceneOperation(scene, levelFile, sharedAssetsFile, mode, completeNextFrame);
+    PreloadQueue::Instance().Add(*operation);
+    // A single load leaves the old scenes' assets behind: collect them after it.
+    if (mode == LoadSceneOperation::kLoadSingle)
+        UnloadUnusedAssetsOperation::Create(true)->Release();
+    return operation;
 }
 
 VeltoScene* RuntimeSceneManager::LoadSceneNow(const core::string& path, const core::string& levelFile,
     const core::string& sharedAssetsFile, int32_t buildIndex, int32_t mode)
 {
     VeltoScene* scene = nullptr;
-    CreateSceneLoad(path, levelFile, sharedAssetsFile, buildIndex, mode, true, &scene);
+    LoadSceneOperation* operation = CreateSceneLoad(path, levelFile, sharedAssetsFile, buildIndex, mode, true, &scene);
+    PreloadQueue::Instance().Drain();
+    operation->Release();
     for (VeltoScene* managed : m_Scenes)
     {
         if (managed == scene)

@@ -118,11 +118,12 @@ public:
     // The caller owns the answered operation's reference.
     LoadSceneOperation* LoadSceneAsync(const core::string& name, int32_t buildIndex, int32_t mode,
         bool completeNextFrame);
-    // Makes the scene and queues its load. With synchronous set the queue is
-    // drained at once and null is answered; otherwise the caller owns the
-    // answered operation. The scene, when asked for, is not retained for it.
+    // Makes the scene and queues its load (a single load queues an unused-asset
+    // collection behind it). The caller owns the answered operation; the
+    // scene, when asked for, is not retained for it. An operation that must
+    // complete next frame does not wait for the frame budget.
     LoadSceneOperation* CreateSceneLoad(const core::string& path, const core::string& levelFile,
-        const core::string& sharedAssetsFile, int32_t buildIndex, int32_t mode, bool synchronous,
+        const core::string& sharedAssetsFile, int32_t buildIndex, int32_t mode, bool completeNextFrame,
         VeltoScene** outScene = nullptr);
     // Loads the scene before it returns; the answered scene is still held by
     // the manager (null once its load unloaded it again).
