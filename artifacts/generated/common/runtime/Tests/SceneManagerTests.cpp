@@ -298,3 +298,25 @@ TEST_F(SceneManagerTest, DuplicateLevelManagersKeepTheFirst)
     DestroyObject(two);
 }
 } // namespace
+
+namespace
+{
+TEST_F(SceneManagerTest, SceneNativesAnswerByHandle)
+{
+    static InternalCall<int32_t(int32_t)> s_IsLoaded("VeltoEngine.SceneManagement.Scene::GetIsLoadedInternal(System.Int32)");
+    static InternalCall<void(int32_t*)> s_Active(
+        "VeltoEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene(VeltoEngine.SceneManagement.Scene&)");
+    int32_t active = -1;
+    s_Active(&active);
+    EXPECT_EQ(active, 0) << "no scene yet";
+    EXPECT_EQ(s_IsLoaded(0), 0);
+
+    VeltoScene* scene = LoadNow(0, LoadSceneOperation::kLoadFirstScene);
+    ASSERT_NE(scene, nullptr);
+    s_Active(&active);
+    EXPECT_EQ(active, scene->GetHandle());
+    EXPECT_EQ(s_IsLoaded(scene->GetHandle()), 1);
+    EXPECT_EQ(s_IsLoaded(Manager().GetDontDestroyOnLoadScene().GetHandle()), 1);
+    EXPECT_EQ(s_IsLoaded(1), 0) << "no scene has an odd handle";
+}
+} // namespace
