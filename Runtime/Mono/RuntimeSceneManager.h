@@ -53,6 +53,8 @@ public:
     const core::string& GetName() const { return m_Name; }
     const core::string& GetSharedAssetsFile() const { return m_SharedAssetsFile; }
     MemoryLabel GetFileMemoryLabel() const { return m_FileMemoryLabel; }
+    // Zero for every scene this player makes.
+    const uint8_t* GetIdentifier() const { return m_Identifier; }
     InstanceID GetLevelManagerID(int index) const { return m_LevelManagers[index]; }
     // The level manager of slot index (0 to 3), loaded when needed; null when none.
     GameManager* GetLevelManager(int index) const;
