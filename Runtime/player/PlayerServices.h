@@ -12,6 +12,7 @@
 // Tests fill the table with recorders. Copied in and read on the main thread.
 #include <cstdint>
 
+#include "Runtime/Mono/RuntimeSceneManager.h"
 #include "Runtime/files/loading/PreloadQueue.h"
 
 // Stops the loading thread of the preload queue when the queue exists.
@@ -91,8 +92,10 @@ struct PlayerServiceHooks
     void (*clearPendingLinks)() = nullptr;
     // Loads the scene of that path from the level file with its shared assets
     // (build index 0, load mode 2). Asynchronous: returns the preload operation.
-    void* (*loadScene)(const char* scenePath, const char* levelFile, const char* sharedAssets, bool async) = nullptr;
-    void (*unloadAllScenes)() = nullptr;
+    // The scene manager's, which the player links, from the start.
+    void* (*loadScene)(const char* scenePath, const char* levelFile, const char* sharedAssets, bool async) =
+        &LoadFirstSceneThroughManager;
+    void (*unloadAllScenes)() = &UnloadAllScenesThroughManager;
     // The load queue is the files module's, which the player links: these three
     // are filled from the start.
     void (*pumpLoadQueue)() = &PumpLoadQueue;

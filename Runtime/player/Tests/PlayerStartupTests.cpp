@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/Mono/RuntimeSceneManager.h"
 #include "Runtime/core/Containers/CommonStrings.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -275,6 +276,14 @@ TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
 {
     ASSERT_TRUE(StartEngine());
     PlayerLoadFirstLevel(false);
+    // The first scene is loaded at once and is the one active scene.
+    ASSERT_NE(RuntimeSceneManagerInstance(), nullptr);
+    dynamic_array<VeltoScene*> scenes(kMemTempAlloc);
+    RuntimeSceneManagerInstance()->CollectScenes(scenes);
+    ASSERT_EQ(scenes.size(), 1u);
+    EXPECT_EQ(scenes[0]->GetLoadState(), VeltoScene::kLoaded);
+    EXPECT_EQ(scenes[0]->GetBuildIndex(), 0);
+    EXPECT_EQ(RuntimeSceneManagerInstance()->GetActiveScene(), scenes[0]);
     // The common-name index answers.
     ASSERT_NE(CommonStringIndexInstance(), nullptr);
     EXPECT_NE(CommonStringIndexInstance()->Find("m_Name"), nullptr);

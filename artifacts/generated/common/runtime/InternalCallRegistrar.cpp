@@ -29,6 +29,7 @@ void RegisterEngineInternalCalls()
     RegisterGameObjectNatives();
     RegisterTransformNatives();
     RegisterMonoBehaviourNatives();
+    RegisterSceneManagerNatives();
     s_InternalCallRegistrarRecording = false;
 }
 

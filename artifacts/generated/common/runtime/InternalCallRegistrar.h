@@ -49,3 +49,8 @@ void RegisterObjectNatives();
 void RegisterGameObjectNatives();
 void RegisterTransformNatives();
 void RegisterMonoBehaviourNatives();
+void RegisterSceneManagerNatives();
+// Makes the scene manager and installs it with the engine services and the
+// player's first-scene load (start-up runs it; tests may too); the second undoes it.
+void InstallRuntimeSceneManager();
+void UninstallRuntimeSceneManager();

@@ -74,11 +74,10 @@ TEST(InternalCallRegistryTest, ADeclarationWithAnotherSignatureOrAnUnservedNameD
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         EXPECT_EQ(RaisedMessage<System::MissingMethodException>([] {
-                      static InternalCall<void(System::Object*)> s_Call(
-                          "VeltoEngine.Object::DontDestroyOnLoad(VeltoEngine.Object)");
-                      s_Call(nullptr);
+                      static InternalCall<void(int32_t)> s_Call("VeltoEngine.Screen::set_sleepTimeout(System.Int32)");
+                      s_Call(0);
                   }),
-                  "VeltoEngine.Object::DontDestroyOnLoad(VeltoEngine.Object)");
+                  "VeltoEngine.Screen::set_sleepTimeout(System.Int32)");
     }
 }
 } // namespace

@@ -1,0 +1,120 @@
+// The scene manager's place in the running engine: it is made at start-up
+// with the build settings and the destruction rules of the engine services,
+// and serves the scene natives.
+#include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
+
+#include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/services/BuildSettings.h"
+#include "Runtime/services/ObjectDestruction.h"
+#include "Scripts/VeltoEngine/Object.h"
+#include "artifacts/generated/common/runtime/BindingConventions.h"
+
+namespace
+{
+int32_t SceneNativesBuildSceneCount()
+{
+    const BuildSettings* build = BuildSettingsInstance();
+    return build != nullptr ? static_cast<int32_t>(build->m_Scenes.size()) : 0;
+}
+
+core::string SceneNativesBuildScenePath(int32_t index)
+{
+    const BuildSettings* build = BuildSettingsInstance();
+    if (build == nullptr || index < 0 || static_cast<size_t>(index) >= build->m_Scenes.size())
+        return core::string();
+    return build->m_Scenes[static_cast<size_t>(index)];
+}
+
+int32_t SceneNativesFindBuildScene(const core::string& nameOrPath)
+{
+    const BuildSettings* build = BuildSettingsInstance();
+    return build != nullptr ? build->FindSceneIndex(nameOrPath) : -1;
+}
+
+void SceneNativesFinishSceneUnloads()
+{
+    if (RuntimeSceneManager* manager = RuntimeSceneManagerInstance())
+        manager->UnloadAllScenes();
+}
+
+void SceneNativesStart(void*)
+{
+    InstallRuntimeSceneManager();
+}
+
+void SceneNativesStop(void*)
+{
+    UninstallRuntimeSceneManager();
+}
+
+[[maybe_unused]] const int s_SceneManagerRegistered =
+    RuntimeInitRegistration(0, &SceneNativesStart, &SceneNativesStop, 0, nullptr);
+
+// ---- natives ----
+
+void ObjectDontDestroyOnLoad(ScriptObject* target)
+{
+    ::Object* object = NativeObjectOrNullTyped<::Object>(target);
+    RuntimeSceneManager* manager = RuntimeSceneManagerInstance();
+    if (object != nullptr && manager != nullptr)
+        manager->DontDestroyOnLoad(*object);
+}
+
+ScriptingStringPtr SceneGetNameInternal(int32_t handle)
+{
+    RuntimeSceneManager* manager = RuntimeSceneManagerInstance();
+    VeltoScene* scene = manager != nullptr ? manager->FindSceneByHandle(handle) : nullptr;
+    if (scene == nullptr)
+        return nullptr;
+    return NewScriptStringLen(scene->GetName().c_str(), static_cast<uint32_t>(scene->GetName().size()));
+}
+
+int32_t SceneGetIsLoadedInternal(int32_t handle)
+{
+    RuntimeSceneManager* manager = RuntimeSceneManagerInstance();
+    VeltoScene* scene = manager != nullptr ? manager->FindSceneByHandle(handle) : nullptr;
+    return ScriptBooleanResult(scene != nullptr && scene->GetLoadState() == VeltoScene::kLoaded);
+}
+
+void SceneManagerGetActiveScene(int32_t* scene)
+{
+    RuntimeSceneManager* manager = RuntimeSceneManagerInstance();
+    VeltoScene* active = manager != nullptr ? manager->GetActiveScene() : nullptr;
+    if (scene != nullptr)
+        *scene = active != nullptr ? active->GetHandle() : 0;
+}
+} // namespace
+
+void InstallRuntimeSceneManager()
+{
+    CreateRuntimeSceneManager();
+    SceneManagerServices services;
+    services.destroyObject = &DestroyObjectWithRules;
+    services.buildSceneCount = &SceneNativesBuildSceneCount;
+    services.buildScenePath = &SceneNativesBuildScenePath;
+    services.findBuildScene = &SceneNativesFindBuildScene;
+    SetSceneManagerServices(services);
+    SceneUnloadHooks unload;
+    unload.finishSceneUnloads = &SceneNativesFinishSceneUnloads;
+    SetSceneUnloadHooks(unload);
+}
+
+void UninstallRuntimeSceneManager()
+{
+    SetSceneUnloadHooks(SceneUnloadHooks());
+    SetSceneManagerServices(SceneManagerServices());
+    if (RuntimeSceneManager* manager = RuntimeSceneManagerInstance())
+        manager->AbortLoadingScenes();
+    DestroyRuntimeSceneManager();
+}
+
+void RegisterSceneManagerNatives()
+{
+    RegisterEngineNative("VeltoEngine.Object::DontDestroyOnLoad", "VeltoEngine.Object", &ObjectDontDestroyOnLoad);
+    RegisterEngineNative("VeltoEngine.SceneManagement.Scene::GetNameInternal", "System.Int32", &SceneGetNameInternal);
+    RegisterEngineNative("VeltoEngine.SceneManagement.Scene::GetIsLoadedInternal", "System.Int32",
+        &SceneGetIsLoadedInternal);
+    RegisterEngineNative("VeltoEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene",
+        "VeltoEngine.SceneManagement.Scene&", &SceneManagerGetActiveScene);
+}

@@ -1,0 +1,322 @@
+// The scene manager in the natives' test world, with the engine services'
+// destruction rules and a build of five scenes. Loads run through the real
+// loading queue; without a persistent manager a scene loads with no objects.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/core/EngineCallbacks.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/loading/LoadSceneOperation.h"
+#include "Runtime/files/loading/LoadingHooks.h"
+#include "Runtime/files/loading/PreloadQueue.h"
+#include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/PostLoadQueue.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/services/BuildSettings.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
+
+class SmtLevelSettings : public LevelGameManager
+{
+    VELTO_DECLARE_OBJECT_CLASS(SmtLevelSettings, LevelGameManager)
+
+    SmtLevelSettings(MemoryLabel label, ObjectCreationMode)
+        : LevelGameManager(label)
+    {
+    }
+};
+VELTO_IMPLEMENT_OBJECT_CLASS(SmtLevelSettings, "SmtLevelSettings", "", 9311, kClassFlagsNone)
+
+namespace
+{
+const TestClassRegistration s_SmtRegisterLevelSettings(&SmtLevelSettings::RegisterClass);
+
+std::vector<std::string>& SmtEvents()
+{
+    static std::vector<std::string> s_Events;
+    return s_Events;
+}
+
+void SmtOnUnloading(int32_t handle)
+{
+    SmtEvents().push_back("unloaded " + std::to_string(handle));
+}
+
+void SmtOnActiveChanged(int32_t previous, int32_t current)
+{
+    SmtEvents().push_back("active " + std::to_string(previous) + " -> " + std::to_string(current));
+}
+
+void SmtOnObjectsLoaded(int32_t, LoadedObjectList*, int32_t)
+{
+    // The scene being integrated stands in for the active one until it is loaded.
+    RuntimeSceneManager* manager = RuntimeSceneManagerInstance();
+    VeltoScene* active = manager->GetActiveScene();
+    SmtEvents().push_back(active != nullptr && active == manager->GetIntegratingScene() ? "integrating is active"
+                                                                                       : "no integrating scene");
+}
+
+class SceneManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureIcallWorld();
+        // The engine's pass over every game object would reach the objects
+        // other tests of this world keep; here it only ends the old scenes,
+        // as the real pass does once it has destroyed their objects.
+        m_PreviousLoading = GetLoadingServiceHooks();
+        LoadingServiceHooks loading = m_PreviousLoading;
+        loading.unloadAllSceneObjects = &UnloadAllScenesThroughManager;
+        SetLoadingServiceHooks(loading);
+        m_Build = std::make_unique<BuildSettings>(kMemBaseObject, kCreateObjectDefault);
+        for (int i = 0; i < 5; ++i)
+            m_Build->m_Scenes.PushBack(core::string(("Assets/Scenes/Level" + std::to_string(i) + ".velto").c_str()));
+        m_PreviousBuild = GetManagerFromTable(kBuildSettingsSlot);
+        SetManagerInTable(kBuildSettingsSlot, m_Build.get());
+        m_PreviousClass = GetManagerTable().classes[kFirstLevelManagerSlot];
+        GetManagerTable().classes[kFirstLevelManagerSlot] = SmtLevelSettings::GetClassInfoStatic();
+        InstallRuntimeSceneManager();
+        SmtEvents().clear();
+        GetEngineCallbacks().SceneUnloading.Register(&SmtOnUnloading);
+        GetEngineCallbacks().ActiveSceneChanged.Register(&SmtOnActiveChanged);
+    }
+
+    void TearDown() override
+    {
+        GetEngineCallbacks().SceneUnloading.Unregister(&SmtOnUnloading);
+        GetEngineCallbacks().ActiveSceneChanged.Unregister(&SmtOnActiveChanged);
+        // Frees the scenes' level managers too.
+        Manager().UnloadAllScenes();
+        UninstallRuntimeSceneManager();
+        PreloadQueue::Instance().Drain();
+        GetManagerTable().classes[kFirstLevelManagerSlot] = m_PreviousClass;
+        SetManagerInTable(kFirstLevelManagerSlot, nullptr);
+        SetManagerInTable(kBuildSettingsSlot, m_PreviousBuild);
+        SetLoadingServiceHooks(m_PreviousLoading);
+    }
+
+    static RuntimeSceneManager& Manager() { return *RuntimeSceneManagerInstance(); }
+
+    static VeltoScene* LoadNow(int32_t buildIndex, int32_t mode)
+    {
+        SceneLoadInfo info;
+        EXPECT_TRUE(ResolveSceneLoadInfo("", buildIndex, info));
+        return Manager().LoadSceneNow(info.path, info.levelFile, info.sharedAssetsFile, info.buildIndex, mode);
+    }
+
+    LoadingServiceHooks m_PreviousLoading;
+    std::unique_ptr<BuildSettings> m_Build;
+    GameManager* m_PreviousBuild = nullptr;
+    const RuntimeClassInfo* m_PreviousClass = nullptr;
+};
+
+TEST_F(SceneManagerTest, RequestsThatNameNoSceneAreRefusedWithTheirMessageAndNoScene)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t buildIndex;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", 7,
+         "Scene with build index: 7 couldn't be loaded because it has not been added to the build settings.\n"
+         "To add a scene to the build settings use the menu File->Build Settings..."},
+        {"Level1", 5,
+         "Scene with build index: 5 couldn't be loaded because it has not been added to the build settings.\n"
+         "To add a scene to the build settings use the menu File->Build Settings..."},
+        {"", -1, "Cannot load scene: Invalid scene name (empty string) and invalid build index -1"},
+        // Below the list: refused like any index outside it, never read.
+        {"", -3, "Cannot load scene: Invalid scene name (empty string) and invalid build index -3"},
+        {"Nowhere", -1,
+         "Scene 'Nowhere' couldn't be loaded because it has not been added to the build settings or the AssetBundle "
+         "has not been loaded.\nTo add a scene to the build settings use the menu File->Build Settings..."},
+        {"Nowhere", -2,
+         "Scene 'Nowhere' couldn't be loaded because it has not been added to the build settings or the AssetBundle "
+         "has not been loaded.\nTo add a scene to the build settings use the menu File->Build Settings..."},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(Manager().LoadSceneAsync(c.name, c.buildIndex, 0, false), nullptr) << c.buildIndex;
+        EXPECT_EQ(Manager().GetSceneCount(), 0u) << c.buildIndex;
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{c.message}) << c.buildIndex;
+    }
+}
+
+TEST_F(SceneManagerTest, RequestsResolveByNameOrIndexToTheBuildSettingsEntry)
+{
+    SceneLoadInfo info;
+    ASSERT_TRUE(ResolveSceneLoadInfo("Level2", -1, info));
+    EXPECT_EQ(info.buildIndex, 2);
+    EXPECT_STREQ(info.path.c_str(), "Assets/Scenes/Level2.velto");
+    EXPECT_STREQ(info.levelFile.c_str(), "level2");
+    EXPECT_STREQ(info.sharedAssetsFile.c_str(), "sharedassets2.assets");
+    ASSERT_TRUE(ResolveSceneLoadInfo("ignored", 4, info));
+    EXPECT_EQ(info.buildIndex, 4);
+    EXPECT_STREQ(info.sharedAssetsFile.c_str(), "sharedassets4.assets");
+
+    LoadSceneOperation* operation = Manager().LoadSceneAsync("Level2", -1, 1, false);
+    ASSERT_NE(operation, nullptr);
+    ASSERT_EQ(Manager().GetSceneCount(), 1u);
+    VeltoScene* scene = Manager().GetSceneAt(0);
+    EXPECT_EQ(scene->GetBuildIndex(), 2);
+    EXPECT_STREQ(scene->GetName().c_str(), "Level2");
+    EXPECT_EQ(scene->GetLoadState(), VeltoScene::kLoading);
+    EXPECT_EQ(scene->GetFileMemoryLabel(), kMemSceneLoad);
+    PreloadQueue::Instance().Drain();
+    EXPECT_EQ(scene->GetLoadState(), VeltoScene::kLoaded);
+    operation->Release();
+}
+
+TEST_F(SceneManagerTest, FirstFinishedLoadBecomesActiveAndTheLastLoadedSceneStays)
+{
+    GetEngineCallbacks().SceneObjectsLoaded.Register(&SmtOnObjectsLoaded);
+    VeltoScene* first = LoadNow(0, LoadSceneOperation::kLoadFirstScene);
+    GetEngineCallbacks().SceneObjectsLoaded.Unregister(&SmtOnObjectsLoaded);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Manager().GetActiveScene(), first);
+    EXPECT_EQ(first->GetLoadState(), VeltoScene::kLoaded);
+    EXPECT_EQ(Manager().FindSceneByHandle(first->GetHandle()), first);
+    EXPECT_EQ(Manager().FindSceneByHandle(0), nullptr);
+    VeltoScene& kept = Manager().GetDontDestroyOnLoadScene();
+    EXPECT_EQ(Manager().FindSceneByHandle(kept.GetHandle()), &kept);
+    // The scene's level manager of the registered class was made and installed.
+    ASSERT_NE(first->GetLevelManager(0), nullptr);
+    EXPECT_EQ(GetManagerFromTable(kFirstLevelManagerSlot), first->GetLevelManager(0));
+    EXPECT_EQ(SmtEvents(), (std::vector<std::string>{"integrating is active",
+                               "active 0 -> " + std::to_string(first->GetHandle())}));
+
+    ScopedLogCapture log;
+    EXPECT_FALSE(Manager().UnloadScene(*first));
+    EXPECT_EQ(log.Warnings(),
+        std::vector<std::string>{"Unloading the last loaded scene Assets/Scenes/Level0.velto(build index: 0), is not "
+                                 "supported. Please use SceneManager.LoadScene()/EditorSceneManager.OpenScene() to "
+                                 "switch to another scene."});
+    EXPECT_EQ(Manager().GetSceneCount(), 1u);
+    EXPECT_EQ(first->GetLoadState(), VeltoScene::kLoaded);
+}
+
+TEST_F(SceneManagerTest, UnloadingTheActiveSceneActivatesTheOtherBeforeItReportsTheUnload)
+{
+    VeltoScene* first = LoadNow(0, LoadSceneOperation::kLoadFirstScene);
+    VeltoScene* second = LoadNow(3, LoadSceneOperation::kLoadAdditive);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Manager().GetActiveScene(), first) << "an additive load leaves the active scene";
+    GameObject* root = NewTransformObject("root of the first");
+    ASSERT_EQ(root->GetTransform()->GetRootListScene(), first);
+    const InstanceID rootID = root->GetInstanceID();
+    const int32_t firstHandle = first->GetHandle();
+    const int32_t secondHandle = second->GetHandle();
+    SmtEvents().clear();
+
+    EXPECT_TRUE(Manager().UnloadScene(*first));
+    EXPECT_EQ(SmtEvents(), (std::vector<std::string>{"active " + std::to_string(firstHandle) + " -> " +
+                                                         std::to_string(secondHandle),
+                               "unloaded " + std::to_string(firstHandle)}));
+    EXPECT_EQ(Manager().GetActiveScene(), second);
+    EXPECT_EQ(Manager().GetSceneCount(), 1u);
+    EXPECT_EQ(Manager().FindSceneByHandle(firstHandle), nullptr);
+    EXPECT_EQ(FindInstanceIDInMemory(rootID), nullptr) << "its roots are destroyed";
+}
+
+TEST_F(SceneManagerTest, UnloadWalksItsRootsOnceAndUnlinksThoseLeftBehind)
+{
+    VeltoScene* first = LoadNow(0, LoadSceneOperation::kLoadFirstScene);
+    VeltoScene* second = LoadNow(1, LoadSceneOperation::kLoadAdditive);
+    ASSERT_NE(second, nullptr);
+    GameObject* a = NewTransformObject("a");
+    GameObject* b = NewTransformObject("b");
+    // A destruction that leaves every root where it was.
+    static int s_Calls = 0;
+    s_Calls = 0;
+    SceneManagerServices services = GetSceneManagerServices();
+    services.destroyObject = [](Object*, bool) { ++s_Calls; };
+    SetSceneManagerServices(services);
+
+    ScopedLogCapture log;
+    EXPECT_TRUE(Manager().UnloadScene(*first));
+    EXPECT_EQ(s_Calls, 2 + 1) << "each root once, then the level manager";
+    EXPECT_EQ(log.Errors().size(), 2u);
+    EXPECT_EQ(a->GetTransform()->GetRootListScene(), nullptr);
+    EXPECT_FALSE(b->GetTransform()->GetRootListNode().IsInList());
+    DestroyTransformObject(a);
+    DestroyTransformObject(b);
+}
+
+TEST_F(SceneManagerTest, DontDestroyOnLoadMovesRootsToTheFrontAndRefusesChildren)
+{
+    LoadNow(0, LoadSceneOperation::kLoadFirstScene);
+    GameObject* first = NewTransformObject("first");
+    GameObject* second = NewTransformObject("second");
+    GameObject* child = NewTransformObject("child");
+    ASSERT_TRUE(child->GetTransform()->SetParent(second->GetTransform(), 0));
+    VeltoScene& kept = Manager().GetDontDestroyOnLoadScene();
+
+    EXPECT_TRUE(Manager().DontDestroyOnLoad(*first->GetTransform()));
+    EXPECT_TRUE(Manager().DontDestroyOnLoad(*second));
+    EXPECT_EQ(kept.GetRootList().GetNext()->GetOwner(), second->GetTransform()) << "marked last, listed first";
+    EXPECT_EQ(first->GetTransform()->GetRootListScene(), &kept);
+    EXPECT_TRUE(Manager().DontDestroyOnLoad(*first));
+    EXPECT_EQ(kept.GetRootList().GetNext()->GetOwner(), first->GetTransform()) << "marking again moves to the front";
+
+    ScopedLogCapture log;
+    EXPECT_FALSE(Manager().DontDestroyOnLoad(*child));
+    EXPECT_EQ(log.Warnings(), std::vector<std::string>{"DontDestroyOnLoad only work for root GameObjects or "
+                                                       "components on root GameObjects."});
+    ASSERT_FALSE(log.Entries().empty());
+    EXPECT_EQ(log.Entries()[0].mode & kLogModeWarning, static_cast<uint32_t>(kLogModeWarning));
+
+    // A single load replaces the scenes; the marked objects stay in theirs.
+    VeltoScene* next = LoadNow(2, LoadSceneOperation::kLoadSingle);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(Manager().GetSceneCount(), 1u);
+    EXPECT_EQ(Manager().GetActiveScene(), next);
+    EXPECT_EQ(first->GetTransform()->GetRootListScene(), &kept);
+    DestroyTransformObject(first);
+    DestroyTransformObject(second);
+}
+
+TEST_F(SceneManagerTest, DuplicateLevelManagersKeepTheFirst)
+{
+    VeltoScene* scene = Manager().CreateEmptyScene();
+    SmtLevelSettings* one = NewTestObject<SmtLevelSettings>();
+    SmtLevelSettings* two = NewTestObject<SmtLevelSettings>();
+    PostLoadQueue loaded;
+    loaded.Add(one);
+    loaded.Add(two);
+    ScopedLogCapture log;
+    RuntimeSceneManager::AssignLevelManagers(*scene, &loaded);
+    EXPECT_EQ(scene->GetLevelManagerID(0), one->GetInstanceID());
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"Multiple managers are loaded of type: SmtLevelSettings"});
+    DestroyObject(two);
+}
+} // namespace
+
+namespace
+{
+TEST_F(SceneManagerTest, SceneNativesAnswerByHandle)
+{
+    static InternalCall<int32_t(int32_t)> s_IsLoaded("VeltoEngine.SceneManagement.Scene::GetIsLoadedInternal(System.Int32)");
+    static InternalCall<void(int32_t*)> s_Active(
+        "VeltoEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene(VeltoEngine.SceneManagement.Scene&)");
+    int32_t active = -1;
+    s_Active(&active);
+    EXPECT_EQ(active, 0) << "no scene yet";
+    EXPECT_EQ(s_IsLoaded(0), 0);
+
+    VeltoScene* scene = LoadNow(0, LoadSceneOperation::kLoadFirstScene);
+    ASSERT_NE(scene, nullptr);
+    s_Active(&active);
+    EXPECT_EQ(active, scene->GetHandle());
+    EXPECT_EQ(s_IsLoaded(scene->GetHandle()), 1);
+    EXPECT_EQ(s_IsLoaded(Manager().GetDontDestroyOnLoadScene().GetHandle()), 1);
+    EXPECT_EQ(s_IsLoaded(1), 0) << "no scene has an odd handle";
+}
+} // namespace
