@@ -12,6 +12,7 @@
 // Tests fill the table with recorders. Copied in and read on the main thread.
 #include <cstdint>
 
+#include "Runtime/files/assetbundles/StreamedBundleDownload.h"
 #include "Runtime/files/loading/PreloadQueue.h"
 
 // Stops the loading thread of the preload queue when the queue exists.
@@ -93,10 +94,10 @@ struct PlayerServiceHooks
     // (build index 0, load mode 2). Asynchronous: returns the preload operation.
     void* (*loadScene)(const char* scenePath, const char* levelFile, const char* sharedAssets, bool async) = nullptr;
     void (*unloadAllScenes)() = nullptr;
-    // The load queue is the files module's, which the player links: these three
-    // are filled from the start.
+    // The load queue and the bundle downloads are the files module's, which the
+    // player links: these four are filled from the start.
     void (*pumpLoadQueue)() = &PumpLoadQueue;
-    void (*advanceStreamedBundleDownloads)() = nullptr;
+    void (*advanceStreamedBundleDownloads)() = &UpdateStreamedBundleDownloads;
     void (*stopLoadingThread)() = &PlayerStopLoadingThread;
     void (*destroyPreloadQueue)() = &PreloadQueue::Shutdown;
 
