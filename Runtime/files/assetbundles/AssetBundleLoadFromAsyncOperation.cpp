@@ -1,6 +1,7 @@
 #include "Runtime/files/assetbundles/AssetBundleLoadFromAsyncOperation.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Hashing/Crc32.h"
@@ -13,11 +14,14 @@
 #include "Runtime/files/assetbundles/BundleTemporaryFolder.h"
 #include "Runtime/files/assetbundles/UnloadAssetBundle.h"
 #include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/files/persistent/SerializedFileReader.h"
 
 namespace
 {
 constexpr uint32_t kBundleLoadMountOptions = 256;
 constexpr uint64_t kBundleLoadCrcPiece = 32768;
+constexpr int32_t kBundleLoadScriptClassID = 114;
+BundleTypeHashLookup s_BundleTypeHashLookup = nullptr;
 
 core::string BundleLoadFormat(const char* format, const core::string& name, uint32_t a = 0, uint32_t b = 0,
                               bool withNumbers = false)
@@ -30,6 +34,11 @@ core::string BundleLoadFormat(const char* format, const core::string& name, uint
     return core::string(buffer);
 }
 } // namespace
+
+void SetBundleTypeHashLookup(BundleTypeHashLookup lookup)
+{
+    s_BundleTypeHashLookup = lookup;
+}
 
 AssetBundleLoadFromAsyncOperation::AssetBundleLoadFromAsyncOperation(const core::string& bundleName)
     : m_BundleName(bundleName)
@@ -254,10 +263,46 @@ bool AssetBundleLoadFromAsyncOperation::IntegrateBundle()
             return false;
         }
     }
-    // Type-hash checks of tree-less files need the build settings' hashes,
-    // which this runtime does not carry yet: every missing hash would be zero.
+    if (m_CompatibilityChecks)
+    {
+        for (const core::string& path : paths)
+        {
+            const core::string problem = CheckCompatibility(path);
+            if (!problem.empty())
+            {
+                manager->Unlock();
+                SetResult(kResultIncompatible, problem.c_str());
+                CloseAndUnmount(paths);
+                return false;
+            }
+        }
+    }
     manager->Unlock();
     return MakeBundle(paths);
+}
+
+core::string AssetBundleLoadFromAsyncOperation::CheckCompatibility(const core::string& path)
+{
+    SerializedFileReader* file = PersistentManagerInstance()->SerializedFileForPath(path);
+    dynamic_array<SerializedTypeHashInfo> types(kMemTempAlloc);
+    if (file == nullptr || !file->ListTreelessTypes(types))
+        return core::string();
+    for (const SerializedTypeHashInfo& type : types)
+    {
+        uint32_t expected[4] = {0, 0, 0, 0};
+        if (s_BundleTypeHashLookup != nullptr)
+            s_BundleTypeHashLookup(type, expected);
+        if (std::memcmp(expected, type.typeHash, sizeof(expected)) == 0)
+            continue;
+        return BundleLoadFormat(type.classID == kBundleLoadScriptClassID
+                                    ? "The AssetBundle '%s' could not be loaded because it references scripts that are "
+                                      "not compatible with the currently loaded ones. Rebuild the AssetBundle to fix "
+                                      "this error."
+                                    : "The AssetBundle '%s' could not be loaded because it contains run-time classes "
+                                      "of incompatible version. Rebuild the AssetBundle to fix this error.",
+                                m_BundleName);
+    }
+    return core::string();
 }
 
 bool AssetBundleLoadFromAsyncOperation::MakeBundle(const dynamic_array<core::string>& paths)

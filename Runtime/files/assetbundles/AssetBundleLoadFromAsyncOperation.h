@@ -21,6 +21,13 @@
 #include "Runtime/objects/BaseObject.h"
 
 class ArchiveStorageReader;
+struct SerializedTypeHashInfo;
+
+// The build's expected layout hash of a stored type (a script's for script
+// components, else the class's), filled by the build settings. Without a lookup,
+// or for an unknown entry, the hash is zero.
+using BundleTypeHashLookup = void (*)(const SerializedTypeHashInfo& type, uint32_t outHash[4]);
+void SetBundleTypeHashLookup(BundleTypeHashLookup lookup);
 
 class AssetBundleLoadFromAsyncOperation : public PreloadManagerOperation
 {
@@ -91,6 +98,8 @@ protected:
 
 private:
     bool MakeBundle(const dynamic_array<core::string>& paths);
+    // Empty when the file's stored layouts match the build's; else the message.
+    core::string CheckCompatibility(const core::string& path);
     void CloseAndUnmount(const dynamic_array<core::string>& paths);
 
     std::atomic<int32_t> m_ResultCode{0};

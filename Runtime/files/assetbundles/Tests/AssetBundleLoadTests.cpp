@@ -18,6 +18,10 @@
 #include "Runtime/files/persistent/Tests/PersistentManagerTestSupport.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/files/vfs/FileUtilities.h"
+#include "Runtime/files/cache/AsyncReadManager.h"
+#include "Runtime/files/persistent/SerializedFileOpener.h"
+#include "Tools/writer/PersistentManagerReferenceMapper.h"
+#include "Tools/writer/SerializedFileWriter.h"
 
 // An asset stored in the test bundles.
 class BundleLoadAsset : public EditorExtension
@@ -352,6 +356,78 @@ TEST_F(AssetBundleLoadTest, StreamedCrcMismatchIsReported)
     EXPECT_NE(std::string(operation->GetMessage().c_str()).find("CRC Mismatch. Provided"), std::string::npos);
     operation->Release();
     operation->Release();
+}
+
+void BundleLoadMismatchedHash(const SerializedTypeHashInfo&, uint32_t out[4])
+{
+    out[0] = 1;
+    out[1] = 2;
+    out[2] = 3;
+    out[3] = 4;
+}
+
+TEST_F(AssetBundleLoadTest, TreelessFileWithAnotherLayoutHashIsIncompatible)
+{
+    AsyncReadManager::Initialize();
+    m_Manager->SetFileOpener(&OpenSerializedFileForManager);
+    SetBundleTypeHashLookup(&BundleLoadMismatchedHash);
+    const char* kFile = "archive:/CAB-t1/CAB-t1";
+    struct Case
+    {
+        bool typeTrees;
+        bool checks;
+        bool loads;
+    } cases[] = {{false, true, false}, {true, true, true}, {false, false, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.typeTrees << c.checks);
+        AssetBundle* source = static_cast<AssetBundle*>(Object::Produce(
+            AssetBundle::GetClassInfoStatic(), m_Manager->InstanceIDForPath(kFile, 1), kMemBaseObject,
+            kCreateObjectDefault));
+        source->m_RuntimeCompatibility = 1;
+        PersistentManagerReferenceMapper mapper(*m_Manager, m_Manager->IndexForPath(kFile, true));
+        SerializedFileWriterSettings settings;
+        settings.m_TypeTrees = c.typeTrees;
+        SerializedFileWriter writer{settings};
+        writer.SetReferenceMapper(&mapper);
+        writer.AddObject(1, *source);
+        dynamic_array<uint8_t> file;
+        ASSERT_TRUE(writer.Write(file));
+        DestroyObject(source);
+
+        const std::string archivePath = m_Temp.Join("t1.bundle");
+        ArchiveWriter archive;
+        ASSERT_TRUE(archive.Begin(archivePath.c_str(), false));
+        ASSERT_TRUE(archive.BeginBlock(false, kCompressionNone, 0, 65536));
+        ASSERT_TRUE(archive.AddData(file.data(), file.size()));
+        ASSERT_TRUE(archive.AddNode("CAB-t1", 4, 0, file.size()));
+        ASSERT_TRUE(archive.Finish(nullptr));
+
+        auto* operation = new BundleLoadFileOperation("t1");
+        operation->SetCompatibilityChecks(c.checks);
+        ASSERT_EQ(operation->OpenArchive(core::string(archivePath.c_str()), 0), 0);
+        ScopedLogCapture log;
+        operation->FinishOnMainThread();
+        if (c.loads)
+        {
+            EXPECT_EQ(operation->GetResultCode(), 0);
+            AssetBundle* bundle = ObjectCast<AssetBundle>(FindInstanceIDInMemory(operation->GetBundleInstanceID()));
+            ASSERT_NE(bundle, nullptr);
+            UnloadAssetBundle(bundle, true);
+        }
+        else
+        {
+            EXPECT_EQ(operation->GetResultCode(), 6);
+            EXPECT_EQ(log.Errors(), std::vector<std::string>{"The AssetBundle 't1' could not be loaded because it "
+                                                             "contains run-time classes of incompatible version. "
+                                                             "Rebuild the AssetBundle to fix this error."});
+        }
+        EXPECT_FALSE(m_Manager->IsFileOpen(kFile));
+        EXPECT_FALSE(FileExists(kFile));
+        operation->Release();
+        operation->Release();
+    }
+    SetBundleTypeHashLookup(nullptr);
 }
 
 TEST(BundleTemporaryFolderTest, FolderNamesFromDownloadsAreMadeSafe)
