@@ -7,6 +7,7 @@
 //
 // Threading: FeedData and FinishStream run on the thread that receives the
 // data; with threaded conversion the converter's callbacks run on its thread.
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/files/archive/ArchiveStorageConverter.h"
@@ -44,7 +45,7 @@ private:
     bool FinishConversion();
 
     ArchiveStorageConverter* m_Converter = nullptr;
-    float m_StreamProgress = 0.0f;
+    std::atomic<float> m_StreamProgress{0.0f}; // written while feeding, read by the main thread
     File m_LockFile;
     core::string m_CacheFolderName;
     bool m_ThreadedConversion = false;

@@ -146,7 +146,8 @@ TEST_F(AssetBundleLoadTest, StreamedBundleMountsItsFilesUnderTheFirstNodeAndRegi
         ASSERT_EQ(folder.size(), std::string("mem:/CAB-1234abcd").size() + 32) << folder;
         EXPECT_EQ(folder.substr(0, 17), "mem:/CAB-1234abcd");
         EXPECT_EQ(folder.find_first_not_of("0123456789abcdef", 17), std::string::npos) << folder;
-        EXPECT_LT(operation->GetProgress(), 1.0f);
+        // The stream is complete; the bundle is not made yet: 0.9 × 1 + 0.1 × 0.
+        EXPECT_FLOAT_EQ(operation->GetProgress(), 0.9f);
 
         ASSERT_TRUE(operation->IntegrateBundle());
         EXPECT_FLOAT_EQ(operation->GetProgress(), 1.0f);
