@@ -18,3 +18,6 @@ target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PersistentManag
 add_executable(LoadingBenchmarks ${CMAKE_CURRENT_LIST_DIR}/LoadingBenchmarks.cpp)
 target_link_libraries(LoadingBenchmarks PRIVATE velto_files velto_writer benchmark::benchmark velto_memory_route_labels)
 velto_apply_warnings(LoadingBenchmarks)
+# A bundle streamed through the load operation against the converter alone
+# (asset-bundle area).
+target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/BundleStreamBenchmarks.cpp)

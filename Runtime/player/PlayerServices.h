@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/files/assetbundles/StreamedBundleDownload.h"
 #include "Runtime/files/loading/PreloadQueue.h"
 
 // Stops the loading thread of the preload queue when the queue exists.
@@ -96,10 +97,10 @@ struct PlayerServiceHooks
     void* (*loadScene)(const char* scenePath, const char* levelFile, const char* sharedAssets, bool async) =
         &LoadFirstSceneThroughManager;
     void (*unloadAllScenes)() = &UnloadAllScenesThroughManager;
-    // The load queue is the files module's, which the player links: these three
-    // are filled from the start.
+    // The load queue and the bundle downloads are the files module's, which the
+    // player links: these four are filled from the start.
     void (*pumpLoadQueue)() = &PumpLoadQueue;
-    void (*advanceStreamedBundleDownloads)() = nullptr;
+    void (*advanceStreamedBundleDownloads)() = &UpdateStreamedBundleDownloads;
     void (*stopLoadingThread)() = &PlayerStopLoadingThread;
     void (*destroyPreloadQueue)() = &PreloadQueue::Shutdown;
 

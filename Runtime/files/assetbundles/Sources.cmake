@@ -4,10 +4,16 @@ list(APPEND FILES_SOURCES
     assetbundles/ArchiveMountPath.cpp
     assetbundles/AssetBundle.cpp
     assetbundles/AssetBundleManager.cpp
+    assetbundles/AssetBundleLoadFromAsyncOperation.cpp
+    assetbundles/AssetBundleLoadFromStreamAsyncOperation.cpp
+    assetbundles/BundleTemporaryFolder.cpp
+    assetbundles/StreamedBundleDownload.cpp
+    assetbundles/UnloadAssetBundle.cpp
 )
 list(APPEND FILES_TEST_SOURCES
     assetbundles/Tests/AssetBundleTests.cpp
     assetbundles/Tests/AssetBundleManagerTests.cpp
+    assetbundles/Tests/AssetBundleLoadTests.cpp
     ../serialize/Tests/TransferTestSupport.cpp
 )
 # The transfer-test helpers declare a global ToVector that clashes with the

@@ -29,6 +29,23 @@ public:
         return external.m_PathName;
     }
     bool HasObject(int64_t pathID) const override { return m_File.HasObject(pathID); }
+    bool ListTreelessTypes(dynamic_array<SerializedTypeHashInfo>& out) const override
+    {
+        if (m_File.HasTypeTrees())
+            return false;
+        for (const SerializedType& type : m_File.GetTypes())
+        {
+            SerializedTypeHashInfo info;
+            info.classID = type.m_ClassID;
+            for (int i = 0; i < 4; ++i)
+            {
+                info.scriptID[i] = type.m_ScriptID[i];
+                info.typeHash[i] = type.m_TypeHash[i];
+            }
+            out.PushBack(info);
+        }
+        return true;
+    }
     const RuntimeClassInfo* GetClassOfObject(int64_t pathID) const override
     {
         return m_File.GetClassOfObject(pathID);

@@ -30,9 +30,26 @@ enum SerializedFileReadMode : int32_t
     kSerializedFileReadForLoad = 1,
 };
 
+// One stored type of a file without type trees: its class, script and the hash
+// of the layout it was written with.
+struct SerializedTypeHashInfo
+{
+    int32_t classID = 0;
+    uint32_t scriptID[4] = {0, 0, 0, 0};
+    uint32_t typeHash[4] = {0, 0, 0, 0};
+};
+
 class SerializedFileReader
 {
 public:
+    // True, with its stored types, when the file stores no type trees, so its
+    // layouts must match the running build's; false when it does (or the
+    // reader cannot tell), which makes every layout readable.
+    virtual bool ListTreelessTypes(dynamic_array<SerializedTypeHashInfo>& out) const
+    {
+        (void)out;
+        return false;
+    }
     // External references (other files this one refers to), in file order;
     // local file ID k names external k - 1.
     virtual size_t GetExternalCount() const = 0;
