@@ -27,6 +27,7 @@
 #include "Platform/kit/DisplayLink.h"
 #include "Platform/kit/RunLoop.h"
 #include "Platform/kit/web/iPhoneWWW.h"
+#include "Runtime/files/assetbundles/StreamedBundleDownload.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/objects/DelayedCallManager.h"
@@ -159,6 +160,7 @@ int main(int argc, char** argv)
     }
     InstallPlayerEntryTable();
     InstallPlatformWebRequests();
+    InstallStreamedBundleDownloads(); // archives a WWW downloads become bundles
     GfxDeviceServiceHooks gfxHooks = GetGfxDeviceServiceHooks();
     gfxHooks.notifyGfxInited = &NotifyGfxInited;
     SetGfxDeviceServiceHooks(gfxHooks);
