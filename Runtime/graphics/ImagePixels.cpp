@@ -538,8 +538,13 @@ ColorRGBAf GetImagePixelBilinear(
     return result;
 }
 
-bool GetImagePixels(const uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x, int32_t y,
-    int32_t w, int32_t h, ColorRGBAf* out)
+namespace
+{
+// A rectangle of pixels unpacked by unpack: compressed formats through a
+// decompressed RGBA32 region, the others in place.
+template <typename TColor>
+bool GetImagePixelsAs(const uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x, int32_t y,
+    int32_t w, int32_t h, TColor* out, TColor (*unpack)(const uint8_t*, TextureFormat))
 {
     if (!PixelsCheckRead(width, height, format, x, y, w, h) || data == nullptr)
         return false;
@@ -548,32 +553,26 @@ bool GetImagePixels(const uint8_t* data, int32_t width, int32_t height, TextureF
         const PixelsRegion region = PixelsDecompressRegion(data, width, height, format, x, y, w, h);
         for (int32_t row = 0; row < h; ++row)
             for (int32_t column = 0; column < w; ++column)
-                *out++ = UnpackColor(PixelsRegionAt(region, x + column, y + row), TextureFormat::RGBA32);
+                *out++ = unpack(PixelsRegionAt(region, x + column, y + row), TextureFormat::RGBA32);
         return true;
     }
     for (int32_t row = 0; row < h; ++row)
         for (int32_t column = 0; column < w; ++column)
-            *out++ = UnpackColor(PixelsAt(data, width, format, x + column, y + row), format);
+            *out++ = unpack(PixelsAt(data, width, format, x + column, y + row), format);
     return true;
+}
+} // namespace
+
+bool GetImagePixels(const uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x, int32_t y,
+    int32_t w, int32_t h, ColorRGBAf* out)
+{
+    return GetImagePixelsAs(data, width, height, format, x, y, w, h, out, &UnpackColor);
 }
 
 bool GetImagePixels32(const uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x, int32_t y,
     int32_t w, int32_t h, ColorRGBA32* out)
 {
-    if (!PixelsCheckRead(width, height, format, x, y, w, h) || data == nullptr)
-        return false;
-    if (IsCompressedTextureFormat(format))
-    {
-        const PixelsRegion region = PixelsDecompressRegion(data, width, height, format, x, y, w, h);
-        for (int32_t row = 0; row < h; ++row)
-            for (int32_t column = 0; column < w; ++column)
-                *out++ = UnpackColor32(PixelsRegionAt(region, x + column, y + row), TextureFormat::RGBA32);
-        return true;
-    }
-    for (int32_t row = 0; row < h; ++row)
-        for (int32_t column = 0; column < w; ++column)
-            *out++ = UnpackColor32(PixelsAt(data, width, format, x + column, y + row), format);
-    return true;
+    return GetImagePixelsAs(data, width, height, format, x, y, w, h, out, &UnpackColor32);
 }
 
 bool SetImagePixels(uint8_t* data, int32_t width, int32_t height, TextureFormat format, int32_t x, int32_t y,
