@@ -232,25 +232,34 @@ bool ManagedFieldBenchReady(benchmark::State& state)
     return Bench().ready;
 }
 
-void BM_ManagedFieldDirectRead(benchmark::State& state)
+// Reads every component's fields from its slice of the bytes with one reader
+// per run, the way a file's objects are read one after another.
+template <typename TRead>
+void ManagedFieldStreamReads(benchmark::State& state, const dynamic_array<uint8_t>& bytes, TransferOptions options,
+                             uint16_t key)
 {
-    if (!ManagedFieldBenchReady(state))
-        return;
     ManagedFieldBenchFixture& bench = Bench();
-    MemoryCacheReader reader(bench.bytes);
-    DirectBinaryRead transfer(kTransferNoOptions, kMemDefault);
+    MemoryCacheReader reader(bytes);
+    TRead transfer(options, kMemDefault);
     for (auto _ : state)
     {
         for (size_t i = 0; i < kManagedFieldBenchCount; ++i)
         {
             transfer.GetCursor().Init(reader, i * bench.objectSize, bench.objectSize);
-            TransferBehaviourFields(*bench.behaviours[i], &transfer, kManagedKeyDirectRead);
+            TransferBehaviourFields(*bench.behaviours[i], &transfer, key);
             transfer.GetCursor().Finish();
         }
         benchmark::ClobberMemory();
     }
     if (transfer.HasFailed())
         state.SkipWithError("read failed");
+}
+
+void BM_ManagedFieldDirectRead(benchmark::State& state)
+{
+    if (!ManagedFieldBenchReady(state))
+        return;
+    ManagedFieldStreamReads<DirectBinaryRead>(state, Bench().bytes, kTransferNoOptions, kManagedKeyDirectRead);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kManagedFieldBenchCount));
 }
 BENCHMARK(BM_ManagedFieldDirectRead)->Unit(benchmark::kMicrosecond);
@@ -344,20 +353,8 @@ void BM_ManagedFieldSwappedRead(benchmark::State& state)
     if (!ManagedFieldBenchReady(state))
         return;
     ManagedFieldBenchFixture& bench = Bench();
-    MemoryCacheReader reader(bench.swappedBytes);
-    SwappedBinaryRead transfer(kTransferSwapEndianess, kMemDefault);
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < kManagedFieldBenchCount; ++i)
-        {
-            transfer.GetCursor().Init(reader, i * bench.objectSize, bench.objectSize);
-            TransferBehaviourFields(*bench.behaviours[i], &transfer, kManagedKeySwappedRead);
-            transfer.GetCursor().Finish();
-        }
-        benchmark::ClobberMemory();
-    }
-    if (transfer.HasFailed())
-        state.SkipWithError("read failed");
+    ManagedFieldStreamReads<SwappedBinaryRead>(state, bench.swappedBytes, kTransferSwapEndianess,
+                                               kManagedKeySwappedRead);
     const auto* last = reinterpret_cast<FieldBenchScripts::Mover*>(bench.behaviours.back()->GetInstance());
     if (last->count != int32_t(kManagedFieldBenchCount - 1) || last->position.x != float(kManagedFieldBenchCount - 1))
         state.SkipWithError("the swapped read gave other values");

@@ -11,8 +11,8 @@ PACKAGES=(
     # libraries
     zlib1g-dev libsparsehash-dev nettle-dev liblz4-dev liblzma-dev libgc-dev
     rapidjson-dev
-    # image resampling for the textures module
-    libstb-dev
+    # textures module: image resampling, JPEG codec (PNG comes with the platform kit's libpng-dev)
+    libstb-dev libjpeg-dev
     # physics kit stand-in
     libbullet-dev
     # test-data generators
