@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/loading/UnusedAssetCollector.h"
 #include "Runtime/objects/InstanceIDHashMap.h"
@@ -55,3 +56,21 @@ void UnregisterUnusedAssetScriptMarking()
         hooks.markScriptReferences = nullptr;
     SetLoadingScriptHooks(hooks);
 }
+
+namespace
+{
+void RegisterUnusedAssetScriptMarkingAtStartup(void*)
+{
+    RegisterUnusedAssetScriptMarking();
+}
+
+void UnregisterUnusedAssetScriptMarkingAtShutdown(void*)
+{
+    UnregisterUnusedAssetScriptMarking();
+}
+
+// The collection walks the script heap in every player, so the walk is
+// installed with the runtime rather than by whoever happens to unload first.
+[[maybe_unused]] const int s_UnusedAssetScriptMarkingRegistered = RuntimeInitRegistration(
+    0, &RegisterUnusedAssetScriptMarkingAtStartup, &UnregisterUnusedAssetScriptMarkingAtShutdown, 0, nullptr);
+} // namespace

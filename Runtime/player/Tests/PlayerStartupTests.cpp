@@ -11,6 +11,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
@@ -23,6 +24,7 @@
 #include "Runtime/player/PlayerServices.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
 #include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/services/UnusedAssetMarking.h"
 #include "Runtime/transform/RenderGroupManager.h"
 #include "Runtime/transform/Transform.h"
 
@@ -295,6 +297,8 @@ TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
     // The render group manager updates in its slot.
     EXPECT_NE(GetRenderGroupManager(), nullptr);
     EXPECT_EQ(GetPlayerLoopSlot(85), &RenderGroupManagerUpdate);
+    // Unused-asset collection walks the script heap.
+    EXPECT_EQ(GetLoadingScriptHooks().markScriptReferences, &MarkScriptReferencesForUnusedAssets);
     // A delayed call fires on the time manager's game clock.
     static double s_Now = 0.0;
     TimeManagerInstance()->SetRealtimeClock([] { return s_Now; });
