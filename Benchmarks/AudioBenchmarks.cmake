@@ -2,8 +2,8 @@
 # plain float add loop over the same samples, and Ogg Vorbis decoding through
 # the kit against bare libvorbisfile.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(AUDIO_BENCH_VORBIS REQUIRED IMPORTED_TARGET vorbisenc vorbisfile vorbis ogg)
+pkg_check_modules(AUDIO_BENCH_VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
 add_executable(AudioBenchmarks ${CMAKE_CURRENT_LIST_DIR}/AudioBenchmarks.cpp)
-target_link_libraries(AudioBenchmarks PRIVATE velto_fmod velto_memory velto_core benchmark::benchmark
+target_link_libraries(AudioBenchmarks PRIVATE velto_fmod velto_soundwriter velto_memory velto_core benchmark::benchmark
     PkgConfig::AUDIO_BENCH_VORBIS velto_memory_route_labels)
 velto_apply_warnings(AudioBenchmarks)

@@ -1,6 +1,5 @@
 // Audio kit: the mixer's cost per block against the bare arithmetic it must
 // do, and its Ogg opener against libvorbisfile alone.
-#include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "Benchmarks/BenchmarkMain.h"
 #include "Platform/fmod/FMOD.h"
 #include "Platform/fmod/KitTestHooks.h"
+#include "Tools/soundwriter/SoundFileWriter.h"
 
 namespace
 {
@@ -18,85 +18,22 @@ constexpr int kAudioBenchRate = 48000;
 constexpr unsigned int kAudioBenchBlock = 1024;
 constexpr int kAudioBenchVoices = 32;
 
-void AudioBenchPut(std::vector<uint8_t>& out, uint32_t value, int bytes)
+float AudioBenchOggSample(int channel, int frame)
 {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    return 0.4f * std::sin(static_cast<float>(frame) * (channel == 0 ? 0.03f : 0.05f));
 }
 
 std::vector<uint8_t> AudioBenchWav(int frames)
 {
-    std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
-    AudioBenchPut(file, 36 + frames * 2, 4);
-    file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    AudioBenchPut(file, 16, 4);
-    AudioBenchPut(file, 1, 2);
-    AudioBenchPut(file, 1, 2);
-    AudioBenchPut(file, kAudioBenchRate, 4);
-    AudioBenchPut(file, kAudioBenchRate * 2, 4);
-    AudioBenchPut(file, 2, 2);
-    AudioBenchPut(file, 16, 2);
-    file.insert(file.end(), {'d', 'a', 't', 'a'});
-    AudioBenchPut(file, static_cast<uint32_t>(frames * 2), 4);
+    std::vector<int16_t> samples;
     for (int i = 0; i < frames; ++i)
-        AudioBenchPut(file, static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.01))), 2);
-    return file;
+        samples.push_back(static_cast<int16_t>(8000 * std::sin(i * 0.01)));
+    return WriteWavFile16(samples, 1, kAudioBenchRate);
 }
 
 std::vector<uint8_t> AudioBenchOgg(int frames)
 {
-    vorbis_info info;
-    vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, 2, kAudioBenchRate, 0.4f);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 5);
-    std::vector<uint8_t> out;
-    ogg_page page;
-    auto append = [&] {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    while (ogg_stream_flush(&stream, &page) != 0)
-        append();
-    float** buffer = vorbis_analysis_buffer(&dsp, frames);
-    for (int i = 0; i < frames; ++i)
-    {
-        buffer[0][i] = 0.4f * std::sin(static_cast<float>(i) * 0.03f);
-        buffer[1][i] = 0.4f * std::sin(static_cast<float>(i) * 0.05f);
-    }
-    vorbis_analysis_wrote(&dsp, frames);
-    vorbis_analysis_wrote(&dsp, 0);
-    ogg_packet packet;
-    while (vorbis_analysis_blockout(&dsp, &block) == 1)
-    {
-        vorbis_analysis(&block, nullptr);
-        vorbis_bitrate_addblock(&block);
-        while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0)
-        {
-            ogg_stream_packetin(&stream, &packet);
-            while (ogg_stream_pageout(&stream, &page) != 0)
-                append();
-        }
-    }
-    while (ogg_stream_flush(&stream, &page) != 0)
-        append();
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
+    return EncodeOggVorbisFile(2, kAudioBenchRate, 0.4f, frames, &AudioBenchOggSample);
 }
 
 FMOD::System* AudioBenchSystem()

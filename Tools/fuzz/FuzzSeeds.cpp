@@ -3,7 +3,6 @@
 // archives of the independent fixture generator join the archive corpora
 // through the build (Tools/testdata/make_archive_fixtures.py).
 #include <lzma.h>
-#include <vorbis/vorbisenc.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include "Runtime/serialize/TypeTreeBuilder.h"
 #include "Tools/fuzz/FuzzJsonRecord.h"
 #include "Tools/fuzz/FuzzSupport.h"
+#include "Tools/soundwriter/SoundFileWriter.h"
 #include "Tools/writer/SerializedFileWriter.h"
 
 namespace
@@ -424,88 +424,20 @@ void SerializedFileSeeds()
     FuzzAsset::s_LegacyLayout = false;
 }
 
-void AudioSeedPut(Bytes& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 // A WAV file of the given format tag and sample size with a short ramp.
 Bytes AudioSeedWav(uint16_t tag, uint16_t channels, uint16_t bits, uint32_t frames)
 {
-    const uint32_t frameBytes = channels * (bits / 8u);
-    const uint32_t dataBytes = frames * frameBytes;
-    Bytes file = {'R', 'I', 'F', 'F'};
-    AudioSeedPut(file, 36 + dataBytes, 4);
-    file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    AudioSeedPut(file, 16, 4);
-    AudioSeedPut(file, tag, 2);
-    AudioSeedPut(file, channels, 2);
-    AudioSeedPut(file, 22050, 4);
-    AudioSeedPut(file, 22050 * frameBytes, 4);
-    AudioSeedPut(file, frameBytes, 2);
-    AudioSeedPut(file, bits, 2);
-    file.insert(file.end(), {'d', 'a', 't', 'a'});
-    AudioSeedPut(file, dataBytes, 4);
-    for (uint32_t i = 0; i < dataBytes; ++i)
-        file.push_back(static_cast<uint8_t>(i * 7));
-    return file;
+    Bytes samples(frames * channels * (bits / 8u));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<uint8_t>(i * 7);
+    return WriteWavFile(tag, channels, 22050, bits, samples);
 }
 
-// A short Ogg Vorbis file encoded with libvorbisenc.
+// A short Ogg Vorbis file of a saw tooth per channel.
 Bytes AudioSeedOgg(int channels)
 {
-    vorbis_info info;
-    vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, channels, 22050, 0.2f);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 3);
-    Bytes out;
-    ogg_page page;
-    auto append = [&] {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    while (ogg_stream_flush(&stream, &page) != 0)
-        append();
-    const int frames = 1500;
-    float** buffer = vorbis_analysis_buffer(&dsp, frames);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < frames; ++i)
-            buffer[c][i] = 0.3f * static_cast<float>((i * (c + 3)) % 50) / 50.0f;
-    vorbis_analysis_wrote(&dsp, frames);
-    vorbis_analysis_wrote(&dsp, 0);
-    ogg_packet packet;
-    while (vorbis_analysis_blockout(&dsp, &block) == 1)
-    {
-        vorbis_analysis(&block, nullptr);
-        vorbis_bitrate_addblock(&block);
-        while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0)
-        {
-            ogg_stream_packetin(&stream, &packet);
-            while (ogg_stream_pageout(&stream, &page) != 0)
-                append();
-        }
-    }
-    while (ogg_stream_flush(&stream, &page) != 0)
-        append();
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
+    return EncodeOggVorbisFile(channels, 22050, 0.2f, 1500,
+        [](int channel, int frame) { return 0.3f * static_cast<float>((frame * (channel + 3)) % 50) / 50.0f; });
 }
 
 void AudioSeeds()

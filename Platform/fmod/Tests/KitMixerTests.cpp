@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cmath>
@@ -10,37 +9,17 @@
 
 #include "Platform/fmod/FMOD.h"
 #include "Platform/fmod/KitTestHooks.h"
+#include "Tools/soundwriter/SoundFileWriter.h"
 
 namespace
 {
 constexpr unsigned int kBlock = 256;
 constexpr int kRate = 48000;
 
-void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 // A 16-bit PCM WAV file of the given interleaved samples.
 std::vector<uint8_t> MakeWav16(const std::vector<int16_t>& samples, int channels, int rate)
 {
-    std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
-    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    PutLE(file, 36 + dataBytes, 4);
-    file.insert(file.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    PutLE(file, 16, 4);
-    PutLE(file, 1, 2);
-    PutLE(file, static_cast<uint32_t>(channels), 2);
-    PutLE(file, static_cast<uint32_t>(rate), 4);
-    PutLE(file, static_cast<uint32_t>(rate * channels * 2), 4);
-    PutLE(file, static_cast<uint32_t>(channels * 2), 2);
-    PutLE(file, 16, 2);
-    file.insert(file.end(), {'d', 'a', 't', 'a'});
-    PutLE(file, dataBytes, 4);
-    for (int16_t sample : samples)
-        PutLE(file, static_cast<uint16_t>(sample), 2);
-    return file;
+    return WriteWavFile16(samples, static_cast<uint16_t>(channels), static_cast<uint32_t>(rate));
 }
 
 // Mono samples 1000, 1001, ... so every frame is non-zero and distinct.
@@ -52,58 +31,11 @@ std::vector<int16_t> Ramp(int frames)
     return samples;
 }
 
-// A short mono Ogg Vorbis file of a sine, encoded here with libvorbisenc.
+// A short mono Ogg Vorbis file of a sine.
 std::vector<uint8_t> MakeOgg(int frames, int rate)
 {
-    vorbis_info info;
-    vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, 1, rate, 0.4f);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 7);
-    std::vector<uint8_t> out;
-    auto append = [&](const ogg_page& page) {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &headerComment);
-    ogg_stream_packetin(&stream, &headerCode);
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page) != 0)
-        append(page);
-    float** buffer = vorbis_analysis_buffer(&dsp, frames);
-    for (int i = 0; i < frames; ++i)
-        buffer[0][i] = 0.5f * std::sin(static_cast<float>(i) * 0.05f);
-    vorbis_analysis_wrote(&dsp, frames);
-    vorbis_analysis_wrote(&dsp, 0);
-    ogg_packet packet;
-    while (vorbis_analysis_blockout(&dsp, &block) == 1)
-    {
-        vorbis_analysis(&block, nullptr);
-        vorbis_bitrate_addblock(&block);
-        while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0)
-        {
-            ogg_stream_packetin(&stream, &packet);
-            while (ogg_stream_pageout(&stream, &page) != 0)
-                append(page);
-        }
-    }
-    while (ogg_stream_flush(&stream, &page) != 0)
-        append(page);
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
+    return EncodeOggVorbisFile(1, rate, 0.4f, frames,
+        [](int, int frame) { return 0.5f * std::sin(static_cast<float>(frame) * 0.05f); });
 }
 
 struct OggSpan
