@@ -13,6 +13,8 @@
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/NamedObject.h"
+#include "Runtime/physics/PhysicsManager.h"
+#include "Runtime/physics/PhysicsModule.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/renderers/QualitySettings.h"
@@ -72,6 +74,8 @@ void RegisterAllEngineClasses()
     AudioManager::RegisterClass();
     SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);
     RegisterAudioModule();
+    RegisterPhysicsClasses();
+    RegisterPhysicsModule();
     for (int i = 0; i < s_ExtraEngineClassRegistrationCount; ++i)
         s_ExtraEngineClassRegistrations[i]();
     RegisterMessageParameterTypes();

@@ -23,6 +23,7 @@
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/PlayerStartup.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv)
         {7, MakeDataObject(GraphicsSettings::GetClassInfoStatic())},
         {8, MakeDataObject(TimeManager::GetClassInfoStatic())},
         {9, MakeDataObject(DelayedCallManager::GetClassInfoStatic())},
+        {10, MakeDataObject(PhysicsManager::GetClassInfoStatic())},
         {11, build},
         {12, quality},
         {20, MakeDataObject(RuntimeInitializeOnLoadManager::GetClassInfoStatic())},

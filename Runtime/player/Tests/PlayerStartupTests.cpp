@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
 #include "Runtime/core/Containers/CommonStrings.h"
@@ -19,6 +20,7 @@
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/player/EngineClassRegistrations.h"
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerServices.h"
@@ -297,6 +299,11 @@ TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
     // The render group manager updates in its slot.
     EXPECT_NE(GetRenderGroupManager(), nullptr);
     EXPECT_EQ(GetPlayerLoopSlot(85), &RenderGroupManagerUpdate);
+    // Physics is a module of the player: its manager comes from the settings
+    // and its kit scene exists.
+    EXPECT_NE(ModuleRegistry::Physics(), nullptr);
+    ASSERT_NE(GetPhysicsManager(), nullptr);
+    EXPECT_NE(PhysicsManager::GetScene(), nullptr);
     // Unused-asset collection walks the script heap.
     EXPECT_EQ(GetLoadingScriptHooks().markScriptReferences, &MarkScriptReferencesForUnusedAssets);
     // A delayed call fires on the time manager's game clock.

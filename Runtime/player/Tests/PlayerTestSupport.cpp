@@ -100,6 +100,7 @@ void TraceFilledPlayerLoopSlots()
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/TimeManager.h"
@@ -161,7 +162,8 @@ FakeSettingsFiles CompleteSettingsFiles()
     FakeSettingsFiles files;
     files.managers = {{1, PlayerSettings::GetClassInfoStatic()}, {2, InputManager::GetClassInfoStatic()},
         {7, GraphicsSettings::GetClassInfoStatic()}, {8, TimeManager::GetClassInfoStatic()},
-        {9, DelayedCallManager::GetClassInfoStatic()}, {11, BuildSettings::GetClassInfoStatic()},
+        {9, DelayedCallManager::GetClassInfoStatic()}, {10, PhysicsManager::GetClassInfoStatic()},
+        {11, BuildSettings::GetClassInfoStatic()},
         {12, QualitySettings::GetClassInfoStatic()}, {20, RuntimeInitializeOnLoadManager::GetClassInfoStatic()}};
     return files;
 }
