@@ -78,3 +78,43 @@ bool ConvertUTF8ToUTF16(const char* source, int32_t byteCount, uint16_t* output,
     outputCount = written;
     return true;
 }
+
+bool ConvertUTF16ToUTF8(const uint16_t* source, int32_t unitCount, char* output, int32_t& outputCount)
+{
+    uint8_t* out = reinterpret_cast<uint8_t*>(output);
+    int32_t written = 0;
+    for (int32_t i = 0; i < unitCount; ++i)
+    {
+        uint32_t codePoint = source[i];
+        if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < unitCount && source[i + 1] >= 0xDC00 &&
+            source[i + 1] <= 0xDFFF)
+        {
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (source[i + 1] - 0xDC00u);
+            ++i;
+        }
+        if (codePoint < 0x80)
+        {
+            out[written++] = static_cast<uint8_t>(codePoint);
+        }
+        else if (codePoint < 0x800)
+        {
+            out[written++] = static_cast<uint8_t>(0xC0 | (codePoint >> 6));
+            out[written++] = static_cast<uint8_t>(0x80 | (codePoint & 0x3F));
+        }
+        else if (codePoint < 0x10000)
+        {
+            out[written++] = static_cast<uint8_t>(0xE0 | (codePoint >> 12));
+            out[written++] = static_cast<uint8_t>(0x80 | ((codePoint >> 6) & 0x3F));
+            out[written++] = static_cast<uint8_t>(0x80 | (codePoint & 0x3F));
+        }
+        else
+        {
+            out[written++] = static_cast<uint8_t>(0xF0 | (codePoint >> 18));
+            out[written++] = static_cast<uint8_t>(0x80 | ((codePoint >> 12) & 0x3F));
+            out[written++] = static_cast<uint8_t>(0x80 | ((codePoint >> 6) & 0x3F));
+            out[written++] = static_cast<uint8_t>(0x80 | (codePoint & 0x3F));
+        }
+    }
+    outputCount = written;
+    return true;
+}

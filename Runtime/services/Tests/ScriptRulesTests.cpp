@@ -21,6 +21,7 @@
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/loading/UnusedAssetCollector.h"
 #include "Runtime/services/ComponentAddition.h"
+#include "Runtime/services/SceneSearches.h"
 #include "Runtime/services/UnusedAssetMarking.h"
 
 namespace ScriptRulesScripts
@@ -281,5 +282,13 @@ TEST_F(ScriptRulesTest, TheCollectionKeepsAssetsThatScriptStaticsReach)
     SetLoadingScriptHooks(savedScript);
     for (GameObject* asset : assets)
         DestroyObject(asset);
+}
+TEST_F(ScriptRulesTest, ABehaviourIsFoundByAScriptOfItsClassOrOfABaseClass)
+{
+    MonoScript* baseScript = LoadScript(ambrel::ClassOf<GameScripts::CoroutineStart>());
+    AddScript<GameScripts::PlainStart>(*m_Target);
+    ::MonoBehaviour* derived = AddScript<GameScripts::DerivedPlainStart>(*m_Target);
+    EXPECT_EQ(FindComponentOfClassOrScript(*m_Target, ::MonoBehaviour::GetClassInfoStatic(), baseScript), derived);
+    EXPECT_EQ(FindComponentOfClassOrScript(*m_Target, ::MonoBehaviour::GetClassInfoStatic(), nullptr), nullptr);
 }
 } // namespace ScriptRulesScripts

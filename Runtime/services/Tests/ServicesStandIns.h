@@ -1,6 +1,7 @@
 #pragma once
 // Stand-ins for the engine classes the component rules name, registered under
 // their real class IDs and names (the real classes live in later modules).
+#include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/Component.h"
 
 #define VELTO_RULES_STAND_IN(ClassName, Base)                                                                          \
@@ -15,7 +16,18 @@
 
 namespace RulesStandIns
 {
-VELTO_RULES_STAND_IN(Camera, Velto::Component)
+// A behaviour, as the engine's camera is, so searches can read its enabled
+// state; it keeps no manager list.
+class Camera : public Behaviour
+{
+    VELTO_DECLARE_OBJECT_CLASS(Camera, Behaviour)
+    Camera(MemoryLabel label, ObjectCreationMode mode)
+        : Behaviour(label, mode)
+    {
+    }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
 VELTO_RULES_STAND_IN(FlareLayer, Velto::Component)
 VELTO_RULES_STAND_IN(Renderer, Velto::Component)
 VELTO_RULES_STAND_IN(MeshRenderer, Renderer)

@@ -60,6 +60,37 @@ TEST(ConvertUTF8ToUTF16, DecodesRefusesAndStopsAsSpecified)
     }
 }
 
+struct EncodingCase
+{
+    const char* name;
+    std::vector<uint16_t> units;
+    std::string bytes;
+};
+
+TEST(ConvertUTF16ToUTF8, PairsSurrogatesAndEncodesLoneOnesAsTheyAre)
+{
+    const EncodingCase cases[] = {
+        {"Ascii", {'A', 'z'}, "Az"},
+        {"TwoByte", {0x00E9}, "\xC3\xA9"},
+        {"ThreeByte", {0x20AC}, "\xE2\x82\xAC"},
+        {"SurrogatePair", {0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
+        {"LoneHighSurrogate", {0xD83D}, "\xED\xA0\xBD"},
+        {"LowBeforeHigh", {0xDE00, 0xD83D}, "\xED\xB8\x80\xED\xA0\xBD"},
+        {"HighThenText", {0xD83D, 'a'}, "\xED\xA0\xBD" "a"},
+        {"Empty", {}, ""},
+    };
+    for (const EncodingCase& c : cases)
+    {
+        // One byte more than the four per unit promised, with a marker.
+        std::vector<char> output(c.units.size() * 4 + 1, '#');
+        int32_t count = -1;
+        EXPECT_TRUE(ConvertUTF16ToUTF8(c.units.data(), static_cast<int32_t>(c.units.size()), output.data(), count))
+            << c.name;
+        EXPECT_EQ(output.back(), '#') << c.name;
+        EXPECT_EQ(std::string(output.data(), static_cast<size_t>(count)), c.bytes) << c.name;
+    }
+}
+
 std::vector<uint16_t> Units(const Utf16TextBuffer& buffer)
 {
     return std::vector<uint16_t>(buffer.GetCharacters(), buffer.GetCharacters() + buffer.GetLength());
