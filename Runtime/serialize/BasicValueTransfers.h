@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "Runtime/core/Hashing/Hash128.h"
+#include "Runtime/core/Utilities/GUID.h"
 #include "Runtime/math/AABB.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/math/Matrix4x4.h"
@@ -45,6 +46,7 @@ VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(ColorRGBA32, kTypeNameColorRGBA, 4)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Rectf, kTypeNameRectf, 16)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(AABB, kTypeNameAABB, 24)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Hash128, "Hash128", 16)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(GUID, "GUID", 16)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(BitField, kTypeNameBitField, 4)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(Matrix4x4f, kTypeNameMatrix4x4f, 64)
 
@@ -121,6 +123,15 @@ void TransferValue(TTransfer& transfer, Hash128& value)
     uint8_t* bytes = reinterpret_cast<uint8_t*>(&value);
     for (int i = 0; i < 16; ++i)
         TransferField(transfer, kByteNames[i], bytes[i]);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, GUID& value)
+{
+    TransferField(transfer, "data[0]", value.data[0]);
+    TransferField(transfer, "data[1]", value.data[1]);
+    TransferField(transfer, "data[2]", value.data[2]);
+    TransferField(transfer, "data[3]", value.data[3]);
 }
 
 template <typename TTransfer>

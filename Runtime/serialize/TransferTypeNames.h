@@ -34,3 +34,4 @@ inline constexpr const char* kTypeNameVector2f = CommonTypeStrings + 988;
 inline constexpr const char* kTypeNameVector3f = CommonTypeStrings + 997;
 inline constexpr const char* kTypeNameVector4f = CommonTypeStrings + 1006;
 inline constexpr const char* kTypeNameGradient = CommonTypeStrings + 1042;
+inline constexpr const char* kTypeNameTypePointer = CommonTypeStrings + 1051;

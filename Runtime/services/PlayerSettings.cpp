@@ -57,7 +57,6 @@ void TransferValue(TTransfer& transfer, ClassNamedReference<TClassName>& value)
     TransferPPtrValue(transfer, value.instanceID);
 }
 
-VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(PlayerSettingsGUID, "GUID", 16)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(SplashScreenLogo, "SplashScreenLogo", 16)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(AspectRatios, "AspectRatios", 5)
 VELTO_STRUCT_SERIALIZE_TRAITS(VRSettingsNone, "DeviceNone")
@@ -65,15 +64,6 @@ VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(VRSettingsCardboard, "Google", 5)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(VRSettingsDaydream, "Google", 5)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(VRSettingsHoloLens, "HoloLens", 4)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(VRSettings, "VRSettings", 14)
-
-template <typename TTransfer>
-static void TransferValue(TTransfer& transfer, PlayerSettingsGUID& guid)
-{
-    TransferField(transfer, "data[0]", guid.data[0]);
-    TransferField(transfer, "data[1]", guid.data[1]);
-    TransferField(transfer, "data[2]", guid.data[2]);
-    TransferField(transfer, "data[3]", guid.data[3]);
-}
 
 template <typename TTransfer>
 static void TransferValue(TTransfer& transfer, SplashScreenLogo& entry)

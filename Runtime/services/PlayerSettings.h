@@ -13,15 +13,10 @@
 
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/core/Utilities/GUID.h"
 #include "Runtime/math/Vector2.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/services/SplashScreenSettings.h"
-
-// The product's identity: four 32-bit words, stored as "GUID".
-struct PlayerSettingsGUID
-{
-    uint32_t data[4] = {0, 0, 0, 0};
-};
 
 class PlayerSettings : public GlobalGameManager
 {
@@ -52,7 +47,7 @@ class PlayerSettings : public GlobalGameManager
 
     static constexpr int32_t kStackTraceTypeCount = 6;
 
-    PlayerSettingsGUID productGUID;
+    GUID productGUID;
     bool AndroidProfiler;
     int32_t defaultScreenOrientation;
     int32_t targetDevice;

@@ -20,6 +20,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/objects/DelayedCallManager.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv)
 
     BuildSettings* build = static_cast<BuildSettings*>(MakeDataObject(BuildSettings::GetClassInfoStatic()));
     build->m_Scenes.PushBack(core::string("Assets/Scenes/Start.velto"));
+    build->m_Version = kEngineVersionText;
     build->m_GraphicsAPIs.PushBack(11);
     build->m_GraphicsAPIs.PushBack(8);
     QualitySettings* quality = static_cast<QualitySettings*>(MakeDataObject(QualitySettings::GetClassInfoStatic()));

@@ -14,6 +14,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/serialize/FieldRenameTable.h"
+#include "Runtime/serialize/Tests/ObjectReadSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 
 namespace
@@ -154,14 +155,7 @@ protected:
     // bytes swapped by the tree) and the tolerant reader, in that order.
     std::vector<PlayerSettings*> ReadWithEveryReader(const ByteArray& bytes, const TypeTree& tree)
     {
-        PlayerSettings* direct = Make();
-        EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { direct->Transfer(t); }));
-        PlayerSettings* swapped = Make();
-        EXPECT_TRUE(ReadWith<SwappedBinaryRead>(
-            SwapByTree(tree, bytes), [&](SwappedBinaryRead& t) { swapped->Transfer(t); }, kTransferSwapEndianess));
-        PlayerSettings* tolerant = Make();
-        EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { tolerant->Transfer(t); }));
-        return {direct, swapped, tolerant};
+        return ReadObjectWithEveryReader<PlayerSettings>(bytes, tree, [this] { return Make(); });
     }
 
     std::vector<PlayerSettings*> m_Made;
