@@ -231,32 +231,25 @@ float TimeGetRealtimeSinceStartup()
 // These tolerate a null wrapper and an empty record: the keyboard may have
 // been destroyed while script code still holds its object.
 
-struct KeyboardConstructorArguments
-{
-    int32_t keyboardType;
-    int32_t autocorrection;
-    int32_t multiline;
-    int32_t secure;
-    int32_t alert;
-};
-
 void* KeyboardRecord(ScriptingObjectPtr self)
 {
     return self != nullptr ? NativeHandleOf(self) : nullptr;
 }
 
-void KeyboardConstruct(ScriptingObjectPtr self, KeyboardConstructorArguments* arguments, ScriptingStringPtr text,
+// The arguments record: keyboard type, autocorrection, multiline, secure and
+// alert, five 32-bit fields.
+void KeyboardConstruct(ScriptingObjectPtr self, int32_t* arguments, ScriptingStringPtr text,
                        ScriptingStringPtr placeholder)
 {
     const KeyboardBridgeHooks& bridge = GetKeyboardBridgeHooks();
     if (self == nullptr || bridge.open == nullptr)
         return;
     KeyboardOpenArguments open;
-    open.keyboardType = arguments->keyboardType;
-    open.autocorrection = ScriptBoolean(arguments->autocorrection);
-    open.multiline = ScriptBoolean(arguments->multiline);
-    open.secure = ScriptBoolean(arguments->secure);
-    open.alert = ScriptBoolean(arguments->alert);
+    open.keyboardType = arguments[0];
+    open.autocorrection = ScriptBoolean(arguments[1]);
+    open.multiline = ScriptBoolean(arguments[2]);
+    open.secure = ScriptBoolean(arguments[3]);
+    open.alert = ScriptBoolean(arguments[4]);
     const core::string textUtf8 = ScriptStringToEngineString(text);
     const core::string placeholderUtf8 = ScriptStringToEngineString(placeholder);
     SetNativeHandle(self, bridge.open(open, textUtf8.c_str(), placeholderUtf8.c_str()));
