@@ -3,9 +3,11 @@
 // and serves the scene natives.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
+#include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/files/loading/LoadSceneOperation.h"
+#include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/ObjectDestruction.h"
@@ -39,6 +41,14 @@ void SceneNativesFinishSceneUnloads()
 {
     if (RuntimeSceneManager* manager = RuntimeSceneManagerInstance())
         manager->UnloadAllScenes();
+}
+
+// The first scene's after-load methods run once its objects are awake and
+// the scene manager has told script code the scene is loaded; the before-load
+// ones ran when its objects arrived. Loads that script code asks for run none.
+void SceneNativesRunAfterLoadMethods()
+{
+    RunLoadTimeMethods(RuntimeInitializeOnLoadManagerInstance(), false);
 }
 
 void SceneNativesStart(void*)
@@ -127,11 +137,18 @@ void InstallRuntimeSceneManager()
     SceneUnloadHooks unload;
     unload.finishSceneUnloads = &SceneNativesFinishSceneUnloads;
     SetSceneUnloadHooks(unload);
+    LoadingServiceHooks loading = GetLoadingServiceHooks();
+    loading.runLoadTimeMethodsAfterFirstScene = &SceneNativesRunAfterLoadMethods;
+    SetLoadingServiceHooks(loading);
 }
 
 void UninstallRuntimeSceneManager()
 {
     SetSceneUnloadHooks(SceneUnloadHooks());
+    LoadingServiceHooks loading = GetLoadingServiceHooks();
+    if (loading.runLoadTimeMethodsAfterFirstScene == &SceneNativesRunAfterLoadMethods)
+        loading.runLoadTimeMethodsAfterFirstScene = nullptr;
+    SetLoadingServiceHooks(loading);
     SetSceneManagerServices(SceneManagerServices());
     if (RuntimeSceneManager* manager = RuntimeSceneManagerInstance())
         manager->AbortLoadingScenes();
