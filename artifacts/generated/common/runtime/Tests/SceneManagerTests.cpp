@@ -12,6 +12,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/loading/LoadSceneOperation.h"
 #include "Runtime/files/loading/LoadingHooks.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/files/loading/PreloadQueue.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/ManagerTable.h"
@@ -394,5 +395,65 @@ TEST_F(SceneManagerTest, NegativePrioritiesAreLoggedAndStoredAsZeroEvenBeforeThe
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_SetPriority(wrapper.Get(), -1); }), "GetRef");
     EXPECT_EQ(log.Errors(), std::vector<std::string>{"Priority can't be set to negative value"});
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_GetPriority(nullptr); }), "GetRef");
+}
+} // namespace
+
+namespace
+{
+int s_SmtCollections = 0;
+void SmtCountCollection(ObjectReferenceMapping*)
+{
+    ++s_SmtCollections;
+}
+
+TEST_F(SceneManagerTest, ASingleLoadCollectsUnusedAssetsAfterItAndAnAdditiveOneDoesNot)
+{
+    LoadNow(0, LoadSceneOperation::kLoadFirstScene);
+    PreloadQueue::Instance().Drain();
+    GetEngineCallbacks().UnusedAssetsMarked.Register(&SmtCountCollection);
+    s_SmtCollections = 0;
+    Ref<SmtAsyncOperation> additive = Ref<SmtAsyncOperation>::FromObject(SmtLoadSceneAsync()(nullptr, 1, 1, 0));
+    ASSERT_TRUE(additive);
+    PreloadQueue::Instance().Drain();
+    EXPECT_EQ(s_SmtCollections, 0);
+
+    TextAsset* unused = NewTestObject<TextAsset>();
+    const InstanceID unusedID = unused->GetInstanceID();
+    Ref<SmtAsyncOperation> single = Ref<SmtAsyncOperation>::FromObject(SmtLoadSceneAsync()(nullptr, 2, 0, 0));
+    ASSERT_TRUE(single);
+    PreloadQueue::Instance().Drain();
+    GetEngineCallbacks().UnusedAssetsMarked.Unregister(&SmtCountCollection);
+    EXPECT_EQ(s_SmtCollections, 1);
+    EXPECT_EQ(FindInstanceIDInMemory(unusedID), nullptr) << "nothing refers to it";
+    EXPECT_EQ(Manager().GetSceneCount(), 1u);
+    for (SmtAsyncOperation* wrapper : {additive.Get(), single.Get()})
+        static_cast<::AsyncOperation*>(wrapper->m_NativeOperation)->Release();
+}
+
+TEST_F(SceneManagerTest, MergingMovesTheRootsInOrderToTheFrontAndUnloadsTheSource)
+{
+    VeltoScene* first = LoadNow(0, LoadSceneOperation::kLoadFirstScene);
+    VeltoScene* second = LoadNow(1, LoadSceneOperation::kLoadAdditive);
+    ASSERT_NE(second, nullptr);
+    GameObject* kept = NewTransformObject("kept");
+    ASSERT_EQ(kept->GetTransform()->GetRootListScene(), first);
+    // New roots go to the active scene.
+    ASSERT_TRUE(Manager().SetActiveScene(*second));
+    GameObject* a = NewTransformObject("a");
+    GameObject* b = NewTransformObject("b");
+    ASSERT_EQ(b->GetTransform()->GetRootListScene(), second);
+    const int32_t sourceHandle = second->GetHandle();
+
+    Manager().MergeScenes(*second, *first);
+    EXPECT_EQ(Manager().GetActiveScene(), first);
+    EXPECT_EQ(a->GetTransform()->GetRootListScene(), first);
+    EXPECT_EQ(Manager().FindSceneByHandle(sourceHandle), nullptr) << "the source is unloaded";
+    TransformRootListNode* node = first->GetRootList().GetNext();
+    ASSERT_EQ(node->GetOwner(), a->GetTransform());
+    EXPECT_EQ(node->GetNext()->GetOwner(), b->GetTransform());
+    EXPECT_EQ(node->GetNext()->GetNext()->GetOwner(), kept->GetTransform());
+    DestroyTransformObject(a);
+    DestroyTransformObject(b);
+    DestroyTransformObject(kept);
 }
 } // namespace
