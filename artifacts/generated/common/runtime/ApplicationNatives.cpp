@@ -208,9 +208,9 @@ void ForwardLogToScript(const char* message, const char* stackTrace, int logType
 {
     if (MonoManagerInstance() == nullptr || RuntimeApiThreadCurrent() == nullptr)
         return;
+    // Only a cache that exists: building it here would log from inside the
+    // log path, and those messages would be lost.
     ScriptingClassCache* classes = ScriptingClassCacheIfBuilt();
-    if (classes == nullptr)
-        classes = ScriptingClassCacheInstance();
     if (classes == nullptr || !classes->applicationCallLogCallback)
         return;
     ScriptCall call;
