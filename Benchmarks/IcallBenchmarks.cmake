@@ -1,5 +1,6 @@
-# Internal-call benchmarks: get_transform, INTERNAL_set_position and
-# GetComponentFastPath through a script-side InternalCall cell against the
+# Internal-call benchmarks: get_transform, INTERNAL_set_position,
+# GetComponentFastPath, Random.get_value, Time.get_deltaTime, Input.GetKeyInt
+# and Internal_Log through a script-side InternalCall cell against the
 # direct engine call.
 add_executable(IcallBenchmarks ${CMAKE_CURRENT_LIST_DIR}/IcallBenchmarks.cpp)
 target_link_libraries(IcallBenchmarks PRIVATE velto_icalls velto_veltoengine benchmark::benchmark

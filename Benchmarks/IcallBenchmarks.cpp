@@ -10,6 +10,12 @@
 // MonoManager::GetComponentFast on the game object.
 // TransformWrapper{Get,Set}Position: the script Transform's get_position and
 // set_position against Transform::GetPosition and SetPosition.
+// RandomGetValue: Random::get_value against RandomState::NextFloat.
+// TimeGetDeltaTime: Time::get_deltaTime against TimeManager::GetActiveDeltaTime.
+// InputGetKeyInt: Input::GetKeyInt against InputManager::GetKey.
+// DebugInternalLog{,Forwarded}: DebugLogHandler::Internal_Log against EngineLog
+// with the same arguments, without and with ForwardLogToScript registered
+// (console output silenced in both).
 #include <benchmark/benchmark.h>
 
 #include <cstdarg>
@@ -19,15 +25,21 @@
 #include "Runtime/Mono/LazyMethodCache.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameObjectClasses.h"
+#include "Runtime/math/Random.h"
+#include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/TimeManager.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
 #include "Scripts/VeltoEngine/Component.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
+#include "artifacts/generated/common/runtime/ApplicationNatives.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 namespace
@@ -79,6 +91,15 @@ void Prepare()
     s_IcallBenchGameObject->SetActive(true);
     s_IcallBenchTransform = static_cast<VeltoEngine::Transform*>(ScriptWrapperOf(transform));
     s_IcallBenchType = TypeOf<VeltoEngine::Transform>().Get();
+
+    // Managers made directly, as the settings file would; they live for the run.
+    auto* time = new TimeManager(kMemBaseObject, kCreateObjectDefault);
+    time->Reset();
+    time->ResetTime(true);
+    SetManagerInTable(kTimeManagerSlot, time);
+    auto* input = new InputManager(kMemBaseObject, kCreateObjectDefault);
+    input->SetKeyState(97, true);
+    SetManagerInTable(kInputManagerSlot, input);
 }
 
 void BM_ComponentGetTransformInternalCall(benchmark::State& state)
@@ -189,6 +210,117 @@ void BM_ComponentGetComponentFastPathDirect(benchmark::State& state)
         benchmark::DoNotOptimize(manager->GetComponentFast(s_IcallBenchGameObject, s_IcallBenchType));
 }
 BENCHMARK(BM_ComponentGetComponentFastPathDirect);
+
+void BM_RandomGetValueInternalCall(benchmark::State& state)
+{
+    static InternalCall<float()> s_Call("VeltoEngine.Random::get_value()");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s_Call());
+}
+BENCHMARK(BM_RandomGetValueInternalCall);
+
+void BM_RandomGetValueDirect(benchmark::State& state)
+{
+    RandomState& random = GetGlobalRandomState();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(random.NextFloat());
+}
+BENCHMARK(BM_RandomGetValueDirect);
+
+void BM_TimeGetDeltaTimeInternalCall(benchmark::State& state)
+{
+    static InternalCall<float()> s_Call("VeltoEngine.Time::get_deltaTime()");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s_Call());
+}
+BENCHMARK(BM_TimeGetDeltaTimeInternalCall);
+
+void BM_TimeGetDeltaTimeDirect(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        const TimeManager* time = TimeManagerInstance();
+        benchmark::DoNotOptimize(time->GetActiveDeltaTime());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TimeGetDeltaTimeDirect);
+
+void BM_InputGetKeyIntInternalCall(benchmark::State& state)
+{
+    static InternalCall<int32_t(int32_t)> s_Call("VeltoEngine.Input::GetKeyInt(System.Int32)");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s_Call(97));
+}
+BENCHMARK(BM_InputGetKeyIntInternalCall);
+
+void BM_InputGetKeyIntDirect(benchmark::State& state)
+{
+    int32_t key = 97;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(key);
+        const InputManager* input = InputManagerInstance();
+        benchmark::DoNotOptimize(input->GetKey(key));
+    }
+}
+BENCHMARK(BM_InputGetKeyIntDirect);
+
+bool IcallBenchQuietConsole(int, const char*, va_list)
+{
+    return true;
+}
+
+void IcallBenchInternalLog(benchmark::State& state)
+{
+    static InternalCall<void(int32_t, System::String*, VeltoEngine::Object*)> s_Call(
+        "VeltoEngine.DebugLogHandler::Internal_Log(VeltoEngine.LogType,System.String,VeltoEngine.Object)");
+    System::String* message = System::String::New("tower placed");
+    ConsolePrintCallback previous = GetConsolePrintCallback();
+    SetConsolePrintCallback(&IcallBenchQuietConsole);
+    for (auto _ : state)
+        s_Call(3, message, s_IcallBenchTransform);
+    benchmark::DoNotOptimize(message);
+    SetConsolePrintCallback(previous);
+}
+
+void IcallBenchEngineLog(benchmark::State& state)
+{
+    ConsolePrintCallback previous = GetConsolePrintCallback();
+    SetConsolePrintCallback(&IcallBenchQuietConsole);
+    const int32_t instanceID = InstanceIDOfScriptObject(s_IcallBenchTransform);
+    for (auto _ : state)
+        EngineLog("tower placed", 0, kDebugBindingsFile, kDebugBindingsLine, ScriptLogMode(3), instanceID);
+    SetConsolePrintCallback(previous);
+}
+
+void BM_DebugInternalLogInternalCall(benchmark::State& state)
+{
+    IcallBenchInternalLog(state);
+}
+BENCHMARK(BM_DebugInternalLogInternalCall);
+
+void BM_DebugInternalLogDirect(benchmark::State& state)
+{
+    IcallBenchEngineLog(state);
+}
+BENCHMARK(BM_DebugInternalLogDirect);
+
+void BM_DebugInternalLogForwardedInternalCall(benchmark::State& state)
+{
+    GetEngineCallbacks().LogMessage.Register(&ForwardLogToScript);
+    IcallBenchInternalLog(state);
+    GetEngineCallbacks().LogMessage.Unregister(&ForwardLogToScript);
+}
+BENCHMARK(BM_DebugInternalLogForwardedInternalCall);
+
+void BM_DebugInternalLogForwardedDirect(benchmark::State& state)
+{
+    GetEngineCallbacks().LogMessage.Register(&ForwardLogToScript);
+    IcallBenchEngineLog(state);
+    GetEngineCallbacks().LogMessage.Unregister(&ForwardLogToScript);
+}
+BENCHMARK(BM_DebugInternalLogForwardedDirect);
 } // namespace
 
 int main(int argc, char** argv)

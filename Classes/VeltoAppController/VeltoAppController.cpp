@@ -56,6 +56,7 @@ void InstallShellCallbacks()
     callbacks.systemLanguage = &GetSystemLanguage;
     callbacks.launchStoryboardName = &ShellLaunchStoryboardName;
     callbacks.keyboardShow = &KeyboardShow;
+    callbacks.notifyFramerateChange = &NotifyFramerateChange;
     SetShellCallbacks(callbacks);
 }
 } // namespace

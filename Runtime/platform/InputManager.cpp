@@ -61,3 +61,32 @@ InputManager* InputManagerInstance()
 {
     return static_cast<InputManager*>(GetManagerFromTable(kInputManagerSlot));
 }
+
+void InputManager::SetKeyState(int32_t key, bool down)
+{
+    if (key <= 0 || key >= kKeyCodeCount)
+        return;
+    const uint32_t bit = 1u << (key % 32);
+    uint32_t& held = m_KeysHeld[key / 32];
+    if (down)
+    {
+        if ((held & bit) == 0)
+            m_KeysDown[key / 32] |= bit;
+        held |= bit;
+    }
+    else
+    {
+        if ((held & bit) != 0)
+            m_KeysUp[key / 32] |= bit;
+        held &= ~bit;
+    }
+}
+
+void InputManager::ClearFrameInput()
+{
+    for (int32_t i = 0; i < kKeyWordCount; ++i)
+    {
+        m_KeysDown[i] = 0;
+        m_KeysUp[i] = 0;
+    }
+}

@@ -128,6 +128,12 @@ struct InputHooks
     void (*setJoystickPosition)(int32_t joystick, int32_t axis, float value) = nullptr;
     void (*setKeyState)(int32_t key, bool down) = nullptr;
     int32_t (*keyCodeFromName)(const char* name) = nullptr;
+    // TouchTable: the touches published for this frame, and a copy of the
+    // first 68 bytes of the record at an index (false: refused).
+    int32_t (*getTouchCount)() = nullptr;
+    bool (*getTouch)(int32_t index, void* touch68) = nullptr;
+    // The latest acceleration the motion-sensor handler stored (x, y, z).
+    bool (*getAcceleration)(float* xyz) = nullptr;
 };
 
 // The notification queues of this module: what the application delegate hands
@@ -141,10 +147,86 @@ struct NotificationQueueHooks
     void (*storeRegistrationError)(const std::string& error) = nullptr;
 };
 
-// Player preferences of this module.
+// Player preferences of this module (PlayerPrefs). Until they land a setter
+// answers false and a getter its default.
 struct PlayerPrefsHooks
 {
     void (*sync)() = nullptr;
+    bool (*setInt)(const std::string& key, int32_t value) = nullptr;
+    bool (*setFloat)(const std::string& key, float value) = nullptr;
+    bool (*setString)(const std::string& key, const std::string& value) = nullptr;
+    int32_t (*getInt)(const std::string& key, int32_t defaultValue) = nullptr;
+    float (*getFloat)(const std::string& key, float defaultValue) = nullptr;
+    std::string (*getString)(const std::string& key, const std::string& defaultValue) = nullptr;
+    bool (*hasKey)(const std::string& key) = nullptr;
+    void (*deleteKey)(const std::string& key) = nullptr;
+    void (*deleteAll)() = nullptr;
+};
+
+// The screen manager of this module (ScreenManager). The requested full-screen
+// value is -1 while no request is pending.
+struct ScreenManagerHooks
+{
+    int32_t (*getWidth)() = nullptr;
+    int32_t (*getHeight)() = nullptr;
+    float (*getDPI)() = nullptr;
+    bool (*getFullscreen)() = nullptr;
+    int32_t (*getRequestedFullscreen)() = nullptr;
+    void (*setRequestedFullscreen)(int32_t value) = nullptr;
+    void (*setAllowedOrientation)(int32_t orientationBit, bool enabled) = nullptr;
+    int32_t (*getScreenOrientation)() = nullptr;
+    void (*requestOrientation)(int32_t orientation) = nullptr;
+    void (*setSleepTimeout)(int32_t timeout) = nullptr;
+    // The shell's device-model table.
+    int32_t (*deviceGeneration)() = nullptr;
+};
+
+// The keyboard bridge over the shell keyboard (KeyboardBridge). A record is
+// the bridge's own; open hands back null when no keyboard can be had.
+struct KeyboardOpenArguments
+{
+    int32_t keyboardType = 0;
+    bool autocorrection = false;
+    bool multiline = false;
+    bool secure = false;
+    bool alert = false;
+};
+struct KeyboardBridgeHooks
+{
+    void* (*open)(const KeyboardOpenArguments& arguments, const std::string& text, const std::string& placeholder) = nullptr;
+    void (*close)(void* record) = nullptr;
+    std::string (*getText)(void* record) = nullptr;
+    void (*setText)(void* record, const std::string& text) = nullptr;
+    bool (*getActive)(void* record) = nullptr;
+    void (*setActive)(void* record, bool active) = nullptr;
+    bool (*getDone)(void* record) = nullptr;
+    bool (*getWasCanceled)(void* record) = nullptr;
+    void (*setHideInput)(bool hide) = nullptr;
+    bool (*canGetSelection)() = nullptr;
+    void (*getSelection)(int32_t* start, int32_t* length) = nullptr;
+};
+
+// Platform services script code reaches through the application natives:
+// URL opening, reachability, system texts, the pending screenshot and the
+// crash record of a script exception.
+struct PlatformServiceHooks
+{
+    void (*openURL)(const std::string& url) = nullptr;
+    int32_t (*internetReachability)() = nullptr;
+    // "<system name> <version>".
+    std::string (*operatingSystemText)() = nullptr;
+    int32_t (*systemLanguage)() = nullptr;
+    // Replaces the pending request (path, factor 0...16).
+    void (*requestScreenshot)(const std::string& path, int32_t sizeFactor) = nullptr;
+    void (*recordScriptCrash)(const std::string& type, const std::string& message, const std::string& stackTrace) = nullptr;
+    // The shell's breakpoint trap; without it the process aborts.
+    void (*trap)() = nullptr;
+    // Render-texture non-power-of-two support level of the graphics caps.
+    int32_t (*npotRenderTextureSupport)() = nullptr;
+    // The device's orientation code (turning its notifications on first), and
+    // multiple touches on the rendering view.
+    int32_t (*deviceOrientation)() = nullptr;
+    void (*setMultipleTouchEnabled)(bool enabled) = nullptr;
 };
 
 // The shell's functions the engine calls.
@@ -172,6 +254,8 @@ struct ShellCallbacks
 
     // The on-screen keyboard.
     void (*keyboardShow)() = nullptr;
+    // The target frame rate changed; the shell recomputes its frame interval.
+    void (*notifyFramerateChange)(int32_t rate) = nullptr;
 };
 
 void SetPlayerEntryTable(const PlayerEntryTable& table);
@@ -186,6 +270,12 @@ void SetNotificationQueueHooks(const NotificationQueueHooks& hooks);
 const NotificationQueueHooks& GetNotificationQueueHooks();
 void SetPlayerPrefsHooks(const PlayerPrefsHooks& hooks);
 const PlayerPrefsHooks& GetPlayerPrefsHooks();
+void SetScreenManagerHooks(const ScreenManagerHooks& hooks);
+const ScreenManagerHooks& GetScreenManagerHooks();
+void SetKeyboardBridgeHooks(const KeyboardBridgeHooks& hooks);
+const KeyboardBridgeHooks& GetKeyboardBridgeHooks();
+void SetPlatformServiceHooks(const PlatformServiceHooks& hooks);
+const PlatformServiceHooks& GetPlatformServiceHooks();
 // Clears every table (tests).
 void ResetShellTables();
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/SystemInfo.h"
 #include "Runtime/objects/GameTimeSource.h"
 #include "Runtime/objects/ManagerTable.h"
@@ -141,6 +142,17 @@ void TimeManager::TransferFields(TransferFunction& transfer)
 }
 
 VELTO_IMPLEMENT_TRANSFERS(TimeManager)
+
+void TimeManager::SetTimeScale(float scale)
+{
+    // Written so that NaN fails the test too.
+    if (!(scale >= 0.0f && scale <= 100.0f))
+    {
+        VELTO_LOG_ERROR("Time.timeScale is out of range. Needs to be between 0 and 100.");
+        return;
+    }
+    m_TimeScale = scale;
+}
 
 void TimeManager::OnLevelLoaded()
 {

@@ -9,9 +9,8 @@
 //
 // Stored in the global settings file: the fixed timestep, the maximum allowed
 // timestep, the time scale and the maximum particle timestep. Loading corrects
-// out-of-range values silently (CheckConsistency). Time-scale changes,
-// smoothing readers and level-load offsets come with the rest of the platform
-// layer.
+// out-of-range values silently (CheckConsistency). Script code changes the
+// time scale through SetTimeScale, which refuses values outside 0...100.
 // Main thread only; no locks.
 #include <cstdint>
 
@@ -75,6 +74,14 @@ class TimeManager : public GlobalGameManager
     void OnLevelLoaded();
     // Active time since the last level load.
     double GetTimeSinceLevelLoad() const { return m_ActiveClock.time + m_LevelLoadOffset; }
+
+    // Stores a scale from 0 to 100 inclusive; anything else, NaN too, is
+    // logged as an error and changes nothing.
+    void SetTimeScale(float scale);
+    // Real seconds since the last ResetTime.
+    double RealtimeSinceStartup() const { return Now() - m_RealtimeAtReset; }
+    double GetLevelLoadOffset() const { return m_LevelLoadOffset; }
+    const TimeStepState& GetActiveClock() const { return m_ActiveClock; }
 
     double GetFixedTime() const { return m_FixedClock.time; }
     double GetFrameTime() const { return m_FrameClock.time; }

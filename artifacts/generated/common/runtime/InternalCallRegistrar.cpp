@@ -30,6 +30,12 @@ void RegisterEngineInternalCalls()
     RegisterTransformNatives();
     RegisterMonoBehaviourNatives();
     RegisterSceneManagerNatives();
+    RegisterInputNatives();
+    RegisterMathNatives();
+    RegisterApplicationNatives();
+    RegisterResourceNatives();
+    RegisterAsyncOperationNatives();
+    RegisterPreferenceNatives();
     s_InternalCallRegistrarRecording = false;
 }
 

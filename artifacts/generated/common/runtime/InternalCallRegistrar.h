@@ -50,6 +50,12 @@ void RegisterGameObjectNatives();
 void RegisterTransformNatives();
 void RegisterMonoBehaviourNatives();
 void RegisterSceneManagerNatives();
+void RegisterInputNatives();
+void RegisterMathNatives();
+void RegisterApplicationNatives();
+void RegisterResourceNatives();
+void RegisterAsyncOperationNatives();
+void RegisterPreferenceNatives();
 // Makes the scene manager and installs it with the engine services and the
 // player's first-scene load (start-up runs it; tests may too); the second undoes it.
 void InstallRuntimeSceneManager();

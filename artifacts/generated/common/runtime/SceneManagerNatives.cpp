@@ -3,10 +3,15 @@
 // and serves the scene natives.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
+#include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/files/loading/LoadSceneOperation.h"
+#include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/ObjectDestruction.h"
+#include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 
@@ -36,6 +41,14 @@ void SceneNativesFinishSceneUnloads()
 {
     if (RuntimeSceneManager* manager = RuntimeSceneManagerInstance())
         manager->UnloadAllScenes();
+}
+
+// The first scene's after-load methods run once its objects are awake and
+// the scene manager has told script code the scene is loaded; the before-load
+// ones ran when its objects arrived. Loads that script code asks for run none.
+void SceneNativesRunAfterLoadMethods()
+{
+    RunLoadTimeMethods(RuntimeInitializeOnLoadManagerInstance(), false);
 }
 
 void SceneNativesStart(void*)
@@ -84,6 +97,32 @@ void SceneManagerGetActiveScene(int32_t* scene)
     if (scene != nullptr)
         *scene = active != nullptr ? active->GetHandle() : 0;
 }
+
+// The new wrapper takes over the reference the scene manager hands out; its
+// finaliser gives it back. A refused request was logged by the manager.
+VeltoEngine::AsyncOperation* SceneManagerLoadSceneAsyncNameIndexInternal(ScriptingStringPtr name, int32_t buildIndex,
+    int32_t additive, int32_t mustCompleteNextFrame)
+{
+    RuntimeSceneManager* manager = RuntimeSceneManagerInstance();
+    if (manager == nullptr)
+        return nullptr;
+    LoadSceneOperation* operation = manager->LoadSceneAsync(ScriptStringToEngineString(name), buildIndex,
+        ScriptBoolean(additive) ? 1 : 0, ScriptBoolean(mustCompleteNextFrame));
+    if (operation == nullptr)
+        return nullptr;
+    ScriptingClassCache* classes = ScriptingClassCacheInstance();
+    ScriptingObjectPtr wrapper =
+        classes != nullptr && classes->asyncOperation != nullptr ? NewScriptObject(classes->asyncOperation) : nullptr;
+    if (wrapper == nullptr)
+    {
+        // Nobody could ever release it; the load goes on without a wrapper.
+        operation->Release();
+        return nullptr;
+    }
+    auto* result = WrapperAs<VeltoEngine::AsyncOperation>(wrapper);
+    result->m_NativeOperation = static_cast<::AsyncOperation*>(operation);
+    return result;
+}
 } // namespace
 
 void InstallRuntimeSceneManager()
@@ -98,11 +137,18 @@ void InstallRuntimeSceneManager()
     SceneUnloadHooks unload;
     unload.finishSceneUnloads = &SceneNativesFinishSceneUnloads;
     SetSceneUnloadHooks(unload);
+    LoadingServiceHooks loading = GetLoadingServiceHooks();
+    loading.runLoadTimeMethodsAfterFirstScene = &SceneNativesRunAfterLoadMethods;
+    SetLoadingServiceHooks(loading);
 }
 
 void UninstallRuntimeSceneManager()
 {
     SetSceneUnloadHooks(SceneUnloadHooks());
+    LoadingServiceHooks loading = GetLoadingServiceHooks();
+    if (loading.runLoadTimeMethodsAfterFirstScene == &SceneNativesRunAfterLoadMethods)
+        loading.runLoadTimeMethodsAfterFirstScene = nullptr;
+    SetLoadingServiceHooks(loading);
     SetSceneManagerServices(SceneManagerServices());
     if (RuntimeSceneManager* manager = RuntimeSceneManagerInstance())
         manager->AbortLoadingScenes();
@@ -117,4 +163,6 @@ void RegisterSceneManagerNatives()
         &SceneGetIsLoadedInternal);
     RegisterEngineNative("VeltoEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene",
         "VeltoEngine.SceneManagement.Scene&", &SceneManagerGetActiveScene);
+    RegisterEngineNative("VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
+        "System.String,System.Int32,System.Boolean,System.Boolean", &SceneManagerLoadSceneAsyncNameIndexInternal);
 }

@@ -74,10 +74,11 @@ TEST(InternalCallRegistryTest, ADeclarationWithAnotherSignatureOrAnUnservedNameD
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         EXPECT_EQ(RaisedMessage<System::MissingMethodException>([] {
-                      static InternalCall<void(int32_t)> s_Call("VeltoEngine.Screen::set_sleepTimeout(System.Int32)");
+                      static InternalCall<void(int32_t)> s_Call(
+                          "VeltoEngine.iOS.LocalNotification::set_applicationIconBadgeNumber(System.Int32)");
                       s_Call(0);
                   }),
-                  "VeltoEngine.Screen::set_sleepTimeout(System.Int32)");
+                  "VeltoEngine.iOS.LocalNotification::set_applicationIconBadgeNumber(System.Int32)");
     }
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/loading/LoadSceneOperation.h"
 #include "Runtime/files/loading/LoadingHooks.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/files/loading/PreloadQueue.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/ManagerTable.h"
@@ -19,6 +20,7 @@
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
 class SmtLevelSettings : public LevelGameManager
@@ -318,5 +320,140 @@ TEST_F(SceneManagerTest, SceneNativesAnswerByHandle)
     EXPECT_EQ(s_IsLoaded(scene->GetHandle()), 1);
     EXPECT_EQ(s_IsLoaded(Manager().GetDontDestroyOnLoadScene().GetHandle()), 1);
     EXPECT_EQ(s_IsLoaded(1), 0) << "no scene has an odd handle";
+}
+} // namespace
+
+namespace
+{
+using SmtAsyncOperation = VeltoEngine::AsyncOperation;
+
+InternalCall<SmtAsyncOperation*(System::String*, int32_t, int32_t, int32_t)>& SmtLoadSceneAsync()
+{
+    static InternalCall<SmtAsyncOperation*(System::String*, int32_t, int32_t, int32_t)> s_Call(
+        "VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal(System.String,System.Int32,"
+        "System.Boolean,System.Boolean)");
+    return s_Call;
+}
+
+TEST_F(SceneManagerTest, ScriptSceneLoadsGiveAnOperationWrapperOrNullWhenRefused)
+{
+    static InternalCall<int32_t(SmtAsyncOperation*)> s_IsDone("VeltoEngine.AsyncOperation::get_isDone()");
+    static InternalCall<void(SmtAsyncOperation*)> s_Destroy("VeltoEngine.AsyncOperation::InternalDestroy()");
+    static InternalCall<System::String*(int32_t)> s_Name("VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)");
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(SmtLoadSceneAsync()(nullptr, 7, 0, 0), nullptr);
+        EXPECT_EQ(log.Errors().size(), 1u);
+    }
+    EXPECT_EQ(s_Name(12345), nullptr);
+
+    LoadNow(0, LoadSceneOperation::kLoadFirstScene);
+    Ref<SmtAsyncOperation> wrapper = Ref<SmtAsyncOperation>::FromObject(SmtLoadSceneAsync()(System::String::New("Level3"), -1, 2, 0));
+    ASSERT_TRUE(wrapper);
+    auto* operation = static_cast<LoadSceneOperation*>(static_cast<::AsyncOperation*>(wrapper->m_NativeOperation));
+    ASSERT_NE(operation, nullptr);
+    EXPECT_EQ(operation->GetLoadMode(), LoadSceneOperation::kLoadAdditive) << "boolean 2 is additive";
+    PreloadQueue::Instance().Drain();
+    EXPECT_EQ(s_IsDone(wrapper.Get()), 1);
+    EXPECT_EQ(Manager().GetSceneCount(), 2u);
+    EXPECT_EQ(s_Name(Manager().GetSceneAt(1)->GetHandle())->ToUtf8(), "Level3");
+
+    // The wrapper's reference is the only one left; one more keeps it alive
+    // for the check.
+    operation->AddRef();
+    const int32_t before = operation->GetRefCount();
+    s_Destroy(wrapper.Get());
+    EXPECT_EQ(operation->GetRefCount(), before - 1);
+    operation->Release();
+
+    // A zero field: nothing happens.
+    wrapper->m_NativeOperation = nullptr;
+    s_Destroy(wrapper.Get());
+    s_Destroy(nullptr);
+}
+
+TEST_F(SceneManagerTest, NegativePrioritiesAreLoggedAndStoredAsZeroEvenBeforeTheWrapperIsChecked)
+{
+    static InternalCall<void(SmtAsyncOperation*, int32_t)> s_SetPriority(
+        "VeltoEngine.AsyncOperation::set_priority(System.Int32)");
+    static InternalCall<int32_t(SmtAsyncOperation*)> s_GetPriority("VeltoEngine.AsyncOperation::get_priority()");
+    Ref<SmtAsyncOperation> wrapper = Ref<SmtAsyncOperation>::FromObject(SmtLoadSceneAsync()(nullptr, 1, 0, 0));
+    ASSERT_TRUE(wrapper);
+    s_SetPriority(wrapper.Get(), 5);
+    EXPECT_EQ(s_GetPriority(wrapper.Get()), 5);
+    {
+        ScopedLogCapture log;
+        s_SetPriority(wrapper.Get(), -1);
+        EXPECT_EQ(s_GetPriority(wrapper.Get()), 0);
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{"Priority can't be set to negative value"});
+    }
+    PreloadQueue::Instance().Drain();
+    static_cast<::AsyncOperation*>(wrapper->m_NativeOperation)->Release();
+    wrapper->m_NativeOperation = nullptr;
+
+    ScopedLogCapture log;
+    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_SetPriority(wrapper.Get(), -1); }), "GetRef");
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"Priority can't be set to negative value"});
+    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_GetPriority(nullptr); }), "GetRef");
+}
+} // namespace
+
+namespace
+{
+int s_SmtCollections = 0;
+void SmtCountCollection(ObjectReferenceMapping*)
+{
+    ++s_SmtCollections;
+}
+
+TEST_F(SceneManagerTest, ASingleLoadCollectsUnusedAssetsAfterItAndAnAdditiveOneDoesNot)
+{
+    LoadNow(0, LoadSceneOperation::kLoadFirstScene);
+    PreloadQueue::Instance().Drain();
+    GetEngineCallbacks().UnusedAssetsMarked.Register(&SmtCountCollection);
+    s_SmtCollections = 0;
+    Ref<SmtAsyncOperation> additive = Ref<SmtAsyncOperation>::FromObject(SmtLoadSceneAsync()(nullptr, 1, 1, 0));
+    ASSERT_TRUE(additive);
+    PreloadQueue::Instance().Drain();
+    EXPECT_EQ(s_SmtCollections, 0);
+
+    TextAsset* unused = NewTestObject<TextAsset>();
+    const InstanceID unusedID = unused->GetInstanceID();
+    Ref<SmtAsyncOperation> single = Ref<SmtAsyncOperation>::FromObject(SmtLoadSceneAsync()(nullptr, 2, 0, 0));
+    ASSERT_TRUE(single);
+    PreloadQueue::Instance().Drain();
+    GetEngineCallbacks().UnusedAssetsMarked.Unregister(&SmtCountCollection);
+    EXPECT_EQ(s_SmtCollections, 1);
+    EXPECT_EQ(FindInstanceIDInMemory(unusedID), nullptr) << "nothing refers to it";
+    EXPECT_EQ(Manager().GetSceneCount(), 1u);
+    for (SmtAsyncOperation* wrapper : {additive.Get(), single.Get()})
+        static_cast<::AsyncOperation*>(wrapper->m_NativeOperation)->Release();
+}
+
+TEST_F(SceneManagerTest, MergingMovesTheRootsInOrderToTheFrontAndUnloadsTheSource)
+{
+    VeltoScene* first = LoadNow(0, LoadSceneOperation::kLoadFirstScene);
+    VeltoScene* second = LoadNow(1, LoadSceneOperation::kLoadAdditive);
+    ASSERT_NE(second, nullptr);
+    GameObject* kept = NewTransformObject("kept");
+    ASSERT_EQ(kept->GetTransform()->GetRootListScene(), first);
+    // New roots go to the active scene.
+    ASSERT_TRUE(Manager().SetActiveScene(*second));
+    GameObject* a = NewTransformObject("a");
+    GameObject* b = NewTransformObject("b");
+    ASSERT_EQ(b->GetTransform()->GetRootListScene(), second);
+    const int32_t sourceHandle = second->GetHandle();
+
+    Manager().MergeScenes(*second, *first);
+    EXPECT_EQ(Manager().GetActiveScene(), first);
+    EXPECT_EQ(a->GetTransform()->GetRootListScene(), first);
+    EXPECT_EQ(Manager().FindSceneByHandle(sourceHandle), nullptr) << "the source is unloaded";
+    TransformRootListNode* node = first->GetRootList().GetNext();
+    ASSERT_EQ(node->GetOwner(), a->GetTransform());
+    EXPECT_EQ(node->GetNext()->GetOwner(), b->GetTransform());
+    EXPECT_EQ(node->GetNext()->GetNext()->GetOwner(), kept->GetTransform());
+    DestroyTransformObject(a);
+    DestroyTransformObject(b);
+    DestroyTransformObject(kept);
 }
 } // namespace

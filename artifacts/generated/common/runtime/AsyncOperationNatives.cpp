@@ -1,0 +1,110 @@
+// Natives of VeltoEngine.AsyncOperation, its asset-bundle request and
+// VeltoEngine.AssetBundle. An operation wrapper holds one reference to its
+// engine operation, given back by InternalDestroy from the finaliser; every
+// other operation native raises NullReferenceException "GetRef" when the
+// wrapper is null or its field is zero.
+#include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
+
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/files/assetbundles/AssetBundle.h"
+#include "Runtime/files/assetbundles/AssetBundleLoadFromAsyncOperation.h"
+#include "Runtime/files/assetbundles/UnloadAssetBundle.h"
+#include "Runtime/files/loading/AsyncOperation.h"
+#include "Runtime/files/loading/PreloadQueue.h"
+#include "Scripts/VeltoEngine/AsyncOperation.h"
+#include "Scripts/VeltoEngine/Object.h"
+#include "artifacts/generated/common/runtime/BindingConventions.h"
+
+namespace
+{
+using AsyncOperationWrapper = VeltoEngine::AsyncOperation;
+
+::AsyncOperation* AsyncOperationNativesGetRef(AsyncOperationWrapper* self)
+{
+    if (self == nullptr || self->m_NativeOperation == nullptr)
+        RaiseNullReferenceException("GetRef");
+    return static_cast<::AsyncOperation*>(self->m_NativeOperation);
+}
+
+// Once, from the finaliser; the field stays as it is.
+void AsyncOperationInternalDestroy(AsyncOperationWrapper* self)
+{
+    if (self != nullptr && self->m_NativeOperation != nullptr)
+        static_cast<::AsyncOperation*>(self->m_NativeOperation)->Release();
+}
+
+int32_t AsyncOperationGetIsDone(AsyncOperationWrapper* self)
+{
+    return ScriptBooleanResult(AsyncOperationNativesGetRef(self)->IsDone());
+}
+
+float AsyncOperationGetProgress(AsyncOperationWrapper* self)
+{
+    return AsyncOperationNativesGetRef(self)->GetProgress();
+}
+
+int32_t AsyncOperationGetPriority(AsyncOperationWrapper* self)
+{
+    return AsyncOperationNativesGetRef(self)->GetPriority();
+}
+
+// The value is checked before the wrapper, so a dead wrapper logs first.
+void AsyncOperationSetPriority(AsyncOperationWrapper* self, int32_t priority)
+{
+    if (priority < 0)
+    {
+        EngineLog("Priority can't be set to negative value", 0, "", 0, kLogModeError, 0);
+        priority = 0;
+    }
+    AsyncOperationNativesGetRef(self)->SetPriority(priority);
+}
+
+int32_t AsyncOperationGetAllowSceneActivation(AsyncOperationWrapper* self)
+{
+    return ScriptBooleanResult(AsyncOperationNativesGetRef(self)->GetAllowSceneActivation());
+}
+
+void AsyncOperationSetAllowSceneActivation(AsyncOperationWrapper* self, int32_t allow)
+{
+    AsyncOperationNativesGetRef(self)->SetAllowSceneActivation(ScriptBoolean(allow));
+}
+
+// Blocks the main thread until the load is done, integrating it step by step.
+// The field is read again on every pass: the wrapper may be destroyed by
+// something the integration runs.
+VeltoEngine::Object* AssetBundleCreateRequestGetAssetBundle(AsyncOperationWrapper* self)
+{
+    while (!AsyncOperationNativesGetRef(self)->IsDone())
+        PreloadQueue::Instance().Pump();
+    auto* load = static_cast<AssetBundleLoadFromAsyncOperation*>(AsyncOperationNativesGetRef(self));
+    return WrapperAs<VeltoEngine::Object>(ScriptWrapperOf(ResolveInstanceID(load->GetBundleInstanceID())));
+}
+
+void AssetBundleCreateRequestDisableCompatibilityChecks(AsyncOperationWrapper* self)
+{
+    static_cast<AssetBundleLoadFromAsyncOperation*>(AsyncOperationNativesGetRef(self))->SetCompatibilityChecks(false);
+}
+
+void AssetBundleUnload(VeltoEngine::Object* self, int32_t unloadAllLoadedObjects)
+{
+    UnloadAssetBundle(NativeObjectOrThrow<AssetBundle>(self), ScriptBoolean(unloadAllLoadedObjects));
+}
+} // namespace
+
+void RegisterAsyncOperationNatives()
+{
+    RegisterEngineNative("VeltoEngine.AsyncOperation::InternalDestroy", "", &AsyncOperationInternalDestroy);
+    RegisterEngineNative("VeltoEngine.AsyncOperation::get_isDone", "", &AsyncOperationGetIsDone);
+    RegisterEngineNative("VeltoEngine.AsyncOperation::get_progress", "", &AsyncOperationGetProgress);
+    RegisterEngineNative("VeltoEngine.AsyncOperation::get_priority", "", &AsyncOperationGetPriority);
+    RegisterEngineNative("VeltoEngine.AsyncOperation::set_priority", "System.Int32", &AsyncOperationSetPriority);
+    RegisterEngineNative("VeltoEngine.AsyncOperation::get_allowSceneActivation", "",
+        &AsyncOperationGetAllowSceneActivation);
+    RegisterEngineNative("VeltoEngine.AsyncOperation::set_allowSceneActivation", "System.Boolean",
+        &AsyncOperationSetAllowSceneActivation);
+    RegisterEngineNative("VeltoEngine.AssetBundleCreateRequest::get_assetBundle", "",
+        &AssetBundleCreateRequestGetAssetBundle);
+    RegisterEngineNative("VeltoEngine.AssetBundleCreateRequest::DisableCompatibilityChecks", "",
+        &AssetBundleCreateRequestDisableCompatibilityChecks);
+    RegisterEngineNative("VeltoEngine.AssetBundle::Unload", "System.Boolean", &AssetBundleUnload);
+}

@@ -1,0 +1,178 @@
+// Natives of VeltoEngine.PlayerPrefs, VeltoEngine.Screen and
+// VeltoEngine.iOS.Device: the player-preferences store and the screen
+// manager, each a plain pass-through. A null key or text is the empty text.
+// Without the store a setter answers false (the script side then raises its
+// preferences exception) and a getter its default.
+#include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
+
+#include <string>
+
+#include "Runtime/platform/ShellHooks.h"
+#include "artifacts/generated/common/runtime/BindingConventions.h"
+
+namespace
+{
+std::string PreferenceNativesText(ScriptingStringPtr text)
+{
+    const core::string converted = ScriptStringToEngineString(text);
+    return std::string(converted.c_str(), converted.size());
+}
+
+int32_t PlayerPrefsTrySetInt(ScriptingStringPtr key, int32_t value)
+{
+    const auto setter = GetPlayerPrefsHooks().setInt;
+    return ScriptBooleanResult(setter != nullptr && setter(PreferenceNativesText(key), value));
+}
+
+int32_t PlayerPrefsTrySetFloat(ScriptingStringPtr key, float value)
+{
+    const auto setter = GetPlayerPrefsHooks().setFloat;
+    return ScriptBooleanResult(setter != nullptr && setter(PreferenceNativesText(key), value));
+}
+
+int32_t PlayerPrefsTrySetString(ScriptingStringPtr key, ScriptingStringPtr value)
+{
+    const auto setter = GetPlayerPrefsHooks().setString;
+    return ScriptBooleanResult(setter != nullptr && setter(PreferenceNativesText(key), PreferenceNativesText(value)));
+}
+
+int32_t PlayerPrefsGetInt(ScriptingStringPtr key, int32_t defaultValue)
+{
+    const auto getter = GetPlayerPrefsHooks().getInt;
+    return getter != nullptr ? getter(PreferenceNativesText(key), defaultValue) : defaultValue;
+}
+
+float PlayerPrefsGetFloat(ScriptingStringPtr key, float defaultValue)
+{
+    const auto getter = GetPlayerPrefsHooks().getFloat;
+    return getter != nullptr ? getter(PreferenceNativesText(key), defaultValue) : defaultValue;
+}
+
+// Always a string, never null: a null default is "".
+ScriptingStringPtr PlayerPrefsGetString(ScriptingStringPtr key, ScriptingStringPtr defaultValue)
+{
+    const auto getter = GetPlayerPrefsHooks().getString;
+    const std::string fallback = PreferenceNativesText(defaultValue);
+    const std::string value = getter != nullptr ? getter(PreferenceNativesText(key), fallback) : fallback;
+    return NewScriptStringLen(value.data(), static_cast<uint32_t>(value.size()));
+}
+
+int32_t PlayerPrefsHasKey(ScriptingStringPtr key)
+{
+    const auto query = GetPlayerPrefsHooks().hasKey;
+    return ScriptBooleanResult(query != nullptr && query(PreferenceNativesText(key)));
+}
+
+void PlayerPrefsDeleteKey(ScriptingStringPtr key)
+{
+    if (GetPlayerPrefsHooks().deleteKey != nullptr)
+        GetPlayerPrefsHooks().deleteKey(PreferenceNativesText(key));
+}
+
+void PlayerPrefsDeleteAll()
+{
+    if (GetPlayerPrefsHooks().deleteAll != nullptr)
+        GetPlayerPrefsHooks().deleteAll();
+}
+
+// ---- screen ----
+
+int32_t ScreenGetWidth()
+{
+    const auto query = GetScreenManagerHooks().getWidth;
+    return query != nullptr ? query() : 0;
+}
+
+int32_t ScreenGetHeight()
+{
+    const auto query = GetScreenManagerHooks().getHeight;
+    return query != nullptr ? query() : 0;
+}
+
+float ScreenGetDPI()
+{
+    const auto query = GetScreenManagerHooks().getDPI;
+    return query != nullptr ? query() : 0.0f;
+}
+
+bool PreferenceNativesFullscreen()
+{
+    const auto query = GetScreenManagerHooks().getFullscreen;
+    return query != nullptr && query();
+}
+
+int32_t ScreenGetFullScreen() { return ScriptBooleanResult(PreferenceNativesFullscreen()); }
+
+// A pending request counts as the current value, so asking twice for the
+// same state stores one request at most.
+void ScreenSetFullScreen(int32_t fullScreen)
+{
+    const ScreenManagerHooks& screen = GetScreenManagerHooks();
+    const int32_t requested = screen.getRequestedFullscreen != nullptr ? screen.getRequestedFullscreen() : -1;
+    const bool current = requested != -1 ? requested == 1 : PreferenceNativesFullscreen();
+    const bool wanted = ScriptBoolean(fullScreen);
+    if (wanted != current && screen.setRequestedFullscreen != nullptr)
+        screen.setRequestedFullscreen(wanted ? 1 : 0);
+}
+
+void PreferenceNativesAllowOrientation(int32_t bit, int32_t enabled)
+{
+    if (GetScreenManagerHooks().setAllowedOrientation != nullptr)
+        GetScreenManagerHooks().setAllowedOrientation(bit, ScriptBoolean(enabled));
+}
+
+void ScreenSetAutorotateToLandscapeLeft(int32_t enabled) { PreferenceNativesAllowOrientation(4, enabled); }
+void ScreenSetAutorotateToLandscapeRight(int32_t enabled) { PreferenceNativesAllowOrientation(8, enabled); }
+
+int32_t ScreenGetOrientation()
+{
+    const auto query = GetScreenManagerHooks().getScreenOrientation;
+    return query != nullptr ? query() : 0;
+}
+
+void ScreenSetOrientation(int32_t orientation)
+{
+    if (GetScreenManagerHooks().requestOrientation != nullptr)
+        GetScreenManagerHooks().requestOrientation(orientation);
+}
+
+void ScreenSetSleepTimeout(int32_t timeout)
+{
+    if (GetScreenManagerHooks().setSleepTimeout != nullptr)
+        GetScreenManagerHooks().setSleepTimeout(timeout);
+}
+
+int32_t DeviceGetGeneration()
+{
+    const auto query = GetScreenManagerHooks().deviceGeneration;
+    return query != nullptr ? query() : 0;
+}
+} // namespace
+
+void RegisterPreferenceNatives()
+{
+    RegisterEngineNative("VeltoEngine.PlayerPrefs::TrySetInt", "System.String,System.Int32", &PlayerPrefsTrySetInt);
+    RegisterEngineNative("VeltoEngine.PlayerPrefs::TrySetFloat", "System.String,System.Single", &PlayerPrefsTrySetFloat);
+    RegisterEngineNative("VeltoEngine.PlayerPrefs::TrySetSetString", "System.String,System.String",
+        &PlayerPrefsTrySetString);
+    RegisterEngineNative("VeltoEngine.PlayerPrefs::GetInt", "System.String,System.Int32", &PlayerPrefsGetInt);
+    RegisterEngineNative("VeltoEngine.PlayerPrefs::GetFloat", "System.String,System.Single", &PlayerPrefsGetFloat);
+    RegisterEngineNative("VeltoEngine.PlayerPrefs::GetString", "System.String,System.String", &PlayerPrefsGetString);
+    RegisterEngineNative("VeltoEngine.PlayerPrefs::HasKey", "System.String", &PlayerPrefsHasKey);
+    RegisterEngineNative("VeltoEngine.PlayerPrefs::DeleteKey", "System.String", &PlayerPrefsDeleteKey);
+    RegisterEngineNative("VeltoEngine.PlayerPrefs::DeleteAll", "", &PlayerPrefsDeleteAll);
+
+    RegisterEngineNative("VeltoEngine.Screen::get_width", "", &ScreenGetWidth);
+    RegisterEngineNative("VeltoEngine.Screen::get_height", "", &ScreenGetHeight);
+    RegisterEngineNative("VeltoEngine.Screen::get_dpi", "", &ScreenGetDPI);
+    RegisterEngineNative("VeltoEngine.Screen::get_fullScreen", "", &ScreenGetFullScreen);
+    RegisterEngineNative("VeltoEngine.Screen::set_fullScreen", "System.Boolean", &ScreenSetFullScreen);
+    RegisterEngineNative("VeltoEngine.Screen::set_autorotateToLandscapeLeft", "System.Boolean",
+        &ScreenSetAutorotateToLandscapeLeft);
+    RegisterEngineNative("VeltoEngine.Screen::set_autorotateToLandscapeRight", "System.Boolean",
+        &ScreenSetAutorotateToLandscapeRight);
+    RegisterEngineNative("VeltoEngine.Screen::get_orientation", "", &ScreenGetOrientation);
+    RegisterEngineNative("VeltoEngine.Screen::set_orientation", "VeltoEngine.ScreenOrientation", &ScreenSetOrientation);
+    RegisterEngineNative("VeltoEngine.Screen::set_sleepTimeout", "System.Int32", &ScreenSetSleepTimeout);
+    RegisterEngineNative("VeltoEngine.iOS.Device::get_generation", "", &DeviceGetGeneration);
+}

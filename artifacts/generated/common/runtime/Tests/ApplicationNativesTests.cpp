@@ -1,0 +1,204 @@
+// Application, system-information and logging natives through declarations
+// of the script side's shape, with recorders in the platform and shell hooks.
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/core/EngineCallbacks.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/ShellHooks.h"
+#include "Scripts/VeltoEngine/GameObject.h"
+#include "artifacts/generated/common/runtime/ApplicationNatives.h"
+#include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
+
+namespace
+{
+class ApplicationNativesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureIcallWorld();
+        m_Platform = GetPlatformServiceHooks();
+        m_Shell = GetShellCallbacks();
+    }
+    void TearDown() override
+    {
+        SetPlatformServiceHooks(m_Platform);
+        SetShellCallbacks(m_Shell);
+    }
+
+    PlatformServiceHooks m_Platform;
+    ShellCallbacks m_Shell;
+};
+
+uint32_t ApplicationNativesForwarderCount()
+{
+    const auto& list = GetEngineCallbacks().LogMessage;
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < list.GetCount(); ++i)
+        if (list.GetEntry(i).function == reinterpret_cast<void (*)()>(&ForwardLogToScript))
+            ++count;
+    return count;
+}
+
+TEST_F(ApplicationNativesTest, LogCallbackIsRegisteredOnceAndRemovedByFalse)
+{
+    static InternalCall<void(int32_t)> s_Define("VeltoEngine.Application::SetLogCallbackDefined(System.Boolean)");
+    s_Define(1);
+    s_Define(2);
+    EXPECT_EQ(ApplicationNativesForwarderCount(), 1u);
+    // Without script listeners and from a thread the runtime does not know,
+    // logging goes on as before.
+    std::thread worker([] { EngineLog("from a worker", 0, "", 0, kLogModeLog, 0); });
+    worker.join();
+    s_Define(0);
+    EXPECT_EQ(ApplicationNativesForwarderCount(), 0u);
+}
+
+struct ApplicationNativesLogCase
+{
+    int32_t type;
+    uint32_t mode;
+};
+
+TEST_F(ApplicationNativesTest, InternalLogUsesTheModeOfItsTypeTheBindingsFileAndTheContextOnTheMainThread)
+{
+    static InternalCall<void(int32_t, System::String*, VeltoEngine::Object*)> s_Log(
+        "VeltoEngine.DebugLogHandler::Internal_Log(VeltoEngine.LogType,System.String,VeltoEngine.Object)");
+    GameObject* context = NewScriptTestObject("context");
+    auto* wrapper = static_cast<VeltoEngine::Object*>(ScriptWrapperOf(context));
+    const ApplicationNativesLogCase cases[] = {
+        {0, 0x4100}, {1, 0x204000}, {2, 0x4200}, {3, 0x4400}, {4, 0x24000}, {7, 0x204000}, {-1, 0x204000},
+    };
+    for (const ApplicationNativesLogCase& c : cases)
+    {
+        ScopedLogCapture log;
+        s_Log(c.type, System::String::New("said"), wrapper);
+        const auto entries = log.Entries();
+        ASSERT_EQ(entries.size(), 1u) << c.type;
+        EXPECT_EQ(entries[0].mode, c.mode) << c.type;
+        EXPECT_EQ(entries[0].message, "said");
+        EXPECT_EQ(entries[0].file, "artifacts/generated/common/runtime/DebugBindings.gen");
+        EXPECT_EQ(entries[0].line, 51);
+        EXPECT_EQ(entries[0].instanceID, context->GetInstanceID());
+    }
+
+    ScopedLogCapture log;
+    s_Log(3, nullptr, nullptr);
+    std::thread worker([&] { s_Log(3, nullptr, wrapper); });
+    worker.join();
+    const auto entries = log.Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].message, "") << "a null message logs an empty text";
+    EXPECT_EQ(entries[1].instanceID, 0) << "the context is read on the main thread only";
+    DestroyScriptTestObject(context);
+}
+
+struct ApplicationNativesRecorder
+{
+    static inline std::string path;
+    static inline int32_t factor = -100;
+    static inline int crashes = 0;
+    static inline int traps = 0;
+    static inline int32_t rate = 0;
+    static void Screenshot(const std::string& p, int32_t f)
+    {
+        path = p;
+        factor = f;
+    }
+    static void Crash(const std::string&, const std::string&, const std::string&) { ++crashes; }
+    static void Trap() { ++traps; }
+    static void Rate(int32_t r) { rate = r; }
+};
+
+TEST_F(ApplicationNativesTest, ScreenshotFactorsAreClampedAndTheFileIsInTheDocumentsFolder)
+{
+    static InternalCall<void(System::String*, int32_t)> s_Capture(
+        "VeltoEngine.Application::CaptureScreenshot(System.String,System.Int32)");
+    PlatformServiceHooks hooks;
+    hooks.requestScreenshot = &ApplicationNativesRecorder::Screenshot;
+    SetPlatformServiceHooks(hooks);
+    const struct
+    {
+        int32_t given;
+        int32_t stored;
+    } cases[] = {{40, 16}, {-3, 0}, {16, 16}, {2, 2}};
+    for (const auto& c : cases)
+    {
+        s_Capture(System::String::New("shot.png"), c.given);
+        EXPECT_EQ(ApplicationNativesRecorder::factor, c.stored) << c.given;
+    }
+    const std::string& path = ApplicationNativesRecorder::path;
+    ASSERT_GE(path.size(), 9u);
+    EXPECT_EQ(path.substr(path.size() - 9), "/shot.png");
+}
+
+TEST_F(ApplicationNativesTest, UnhandledExceptionHandlerActsOnlyOnTheMainThread)
+{
+    static InternalCall<void(System::String*, System::String*, System::String*)> s_Handler(
+        "VeltoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler(System.String,System.String,"
+        "System.String)");
+    PlatformServiceHooks hooks;
+    hooks.recordScriptCrash = &ApplicationNativesRecorder::Crash;
+    hooks.trap = &ApplicationNativesRecorder::Trap;
+    SetPlatformServiceHooks(hooks);
+    ApplicationNativesRecorder::crashes = 0;
+    ApplicationNativesRecorder::traps = 0;
+    std::thread worker([] { s_Handler(nullptr, nullptr, nullptr); });
+    worker.join();
+    EXPECT_EQ(ApplicationNativesRecorder::crashes, 0);
+    EXPECT_EQ(ApplicationNativesRecorder::traps, 0);
+    s_Handler(System::String::New("System.Exception"), System::String::New("boom"), nullptr);
+    EXPECT_EQ(ApplicationNativesRecorder::crashes, 1);
+    EXPECT_EQ(ApplicationNativesRecorder::traps, 1);
+}
+
+TEST_F(ApplicationNativesTest, PlatformQuitAndFrameRate)
+{
+    static InternalCall<int32_t()> s_Platform("VeltoEngine.Application::get_platform()");
+    static InternalCall<int32_t()> s_IsEditor("VeltoEngine.Application::get_isEditor()");
+    static InternalCall<void()> s_Quit("VeltoEngine.Application::Quit()");
+    static InternalCall<void(int32_t)> s_SetFrameRate("VeltoEngine.Application::set_targetFrameRate(System.Int32)");
+    EXPECT_EQ(s_Platform(), 8);
+    EXPECT_EQ(s_IsEditor(), 0);
+
+    auto input = std::make_unique<InputManager>(kMemBaseObject, kCreateObjectDefault);
+    GameManager* previous = GetManagerFromTable(kInputManagerSlot);
+    SetManagerInTable(kInputManagerSlot, input.get());
+    s_Quit();
+    EXPECT_TRUE(input->GetShouldQuit());
+    EXPECT_TRUE(input->GetStopRequested());
+    SetManagerInTable(kInputManagerSlot, previous);
+
+    // The raw value reaches the player and the shell, which maps 20 to
+    // interval 3 and -1 to interval 1.
+    ShellCallbacks shell = GetShellCallbacks();
+    shell.notifyFramerateChange = &ApplicationNativesRecorder::Rate;
+    SetShellCallbacks(shell);
+    const int32_t previousRate = GetTargetFrameRate();
+    for (int32_t rate : {20, -1})
+    {
+        s_SetFrameRate(rate);
+        EXPECT_EQ(GetTargetFrameRate(), rate);
+        EXPECT_EQ(ApplicationNativesRecorder::rate, rate);
+    }
+    SetTargetFrameRate(previousRate);
+}
+
+TEST_F(ApplicationNativesTest, MissingServicesAnswerEmptyValues)
+{
+    SetPlatformServiceHooks(PlatformServiceHooks());
+    static InternalCall<int32_t()> s_Reachability("VeltoEngine.Application::get_internetReachability()");
+    static InternalCall<System::String*()> s_System("VeltoEngine.SystemInfo::get_operatingSystem()");
+    static InternalCall<int32_t()> s_ImageEffects("VeltoEngine.SystemInfo::get_supportsImageEffects()");
+    static InternalCall<void(System::String*)> s_OpenURL("VeltoEngine.Application::OpenURL(System.String)");
+    EXPECT_EQ(s_Reachability(), 0);
+    EXPECT_EQ(s_System()->ToUtf8(), "");
+    EXPECT_EQ(s_ImageEffects(), 0);
+    s_OpenURL(nullptr);
+}
+} // namespace
