@@ -93,6 +93,11 @@ public:
     bool IsBaked() const { return m_ShaderIsBaked; }
     void SetBaked(bool baked) { m_ShaderIsBaked = baked; }
     bool NeedsParse() const { return m_NeedsParse; }
+    // The runtime form and the shadow-caster pass are built from the parsed
+    // form once the shader has loaded; null (and index 0) until then.
+    ShaderLab::RuntimeShader* GetRuntime() const { return m_Runtime; }
+    const ShaderLab::Pass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
+    int32_t GetShadowCasterPassIndex() const { return m_ShadowCasterPassIndex; }
 
 private:
     template <typename TTransfer>

@@ -76,7 +76,7 @@ struct SerializeTraits<SavedPair<V>>
     static const char* TypeName() { return "pair"; }
     static constexpr bool kIsBasic = false;
     static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;
-    static constexpr size_t kMinStoredSize = 4 + kMinStoredSize<V>;
+    static constexpr size_t kMinStoredSize = 4 + ::kMinStoredSize<V>;
 };
 
 template <typename V>
