@@ -18,6 +18,7 @@
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/PlayerSettings.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/TransformHierarchy.h"
 
 namespace
@@ -70,6 +71,7 @@ void RegisterAllEngineClasses()
     GraphicsSettings::RegisterClass();
     QualitySettings::RegisterClass();
     AudioManager::RegisterClass();
+    Shader::RegisterClass();
     SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);
     RegisterAudioModule();
     for (int i = 0; i < s_ExtraEngineClassRegistrationCount; ++i)

@@ -71,6 +71,17 @@ void TransferSInt8Field(TTransfer& transfer, const char* name, int32_t& value)
     }
 }
 
+// Before the name table exists an intern request would only be queued with a
+// pointer to the caller's text, which a read frees at once: the reference is
+// then read as none.
+inline void InternStoredPropertyName(FastPropertyName& id, const core::string& text)
+{
+    if (IsPropertyNameTableCreated())
+        FastPropertyName::Intern(id, text.c_str());
+    else
+        id = FastPropertyName();
+}
+
 // A property reference as its name text.
 template <typename TTransfer>
 void TransferPropertyNameField(TTransfer& transfer, const char* name, FastPropertyName& value)
@@ -82,7 +93,7 @@ void TransferPropertyNameField(TTransfer& transfer, const char* name, FastProper
     if constexpr (kShaderTransferReads<TTransfer>)
     {
         if (ShaderFieldWasRead(transfer))
-            FastPropertyName::Intern(value, text.c_str());
+            InternStoredPropertyName(value, text);
     }
 }
 

@@ -211,9 +211,15 @@ void ReadSavedMap(TTransfer& transfer, const char* fieldName, std::map<FastPrope
 {
     using S = typename SavedStoredType<V>::Type;
     auto insert = [&map](const char* name, const S& storedValue) {
+        // Before the name table exists a name cannot be interned (the request
+        // would be queued with a pointer to the read's temporary text).
+        if (!IsPropertyNameTableCreated())
+            return;
         V value{};
         StoredToSheet(storedValue, value);
-        map.emplace(FastPropertyName(name), value);
+        FastPropertyName key;
+        FastPropertyName::Intern(key, name);
+        map.emplace(key, value);
     };
     if constexpr (std::is_same_v<TTransfer, TolerantBinaryRead>)
     {

@@ -393,3 +393,17 @@ TEST(SerializedShaderTest, TruncatedDataFailsCleanly)
     EXPECT_FALSE(ReadValue<DirectBinaryRead>(huge, read));
     EXPECT_TRUE(read.m_PropInfo.m_Props.empty());
 }
+
+TEST(SerializedShaderFloatValueTest, PropertyNamesReadBeforeTheNameTableExistAreNone)
+{
+    ResetShaderRegistriesForTests();
+    SerializedShaderFloatValue value{1.0f, FastPropertyName("_ZWrite")};
+    const ByteArray bytes = WriteValue(value);
+    CleanupPropertyNameTable();
+    SerializedShaderFloatValue read;
+    const bool ok = ReadValue<DirectBinaryRead>(bytes, read);
+    InitPropertyNameTable();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read.name.index, -1);
+    EXPECT_EQ(read.val, 1.0f);
+}
