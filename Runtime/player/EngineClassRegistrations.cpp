@@ -20,6 +20,7 @@
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/PlayerSettings.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/TransformHierarchy.h"
 
 namespace
@@ -72,6 +73,7 @@ void RegisterAllEngineClasses()
     GraphicsSettings::RegisterClass();
     QualitySettings::RegisterClass();
     AudioManager::RegisterClass();
+    Shader::RegisterClass();
     SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);
     RegisterAudioModule();
     RegisterPhysicsClasses();

@@ -21,6 +21,11 @@
 #include "Runtime/serialize/TypeTreeBuilder.h"
 #include "Tools/fuzz/FuzzJsonRecord.h"
 #include "Tools/fuzz/FuzzSupport.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/serialize/MemoryCacheReader.h"
+#include "Runtime/shaders/SerializedShaderTransfers.h"
+#include "Runtime/shaders/VeltoPropertySheetTransfer.h"
+#include "Tools/shaderwriter/ShaderAssetWriter.h"
 #include "Tools/soundwriter/SoundFileWriter.h"
 #include "Tools/writer/SerializedFileWriter.h"
 
@@ -476,6 +481,80 @@ void ImageSeeds()
 }
 } // namespace
 
+// Stored shader data made by the shader-asset writer, one seed per reader of
+// the shader_data target (its first byte picks the reader).
+void ShaderSeeds()
+{
+    if (!IsPropertyNameTableCreated())
+        InitPropertyNameTable();
+    ShaderTagRegistry::Initialize();
+    ShaderAssetDescription description;
+    description.name = "Velto/Seed";
+    SerializedShader& shader = description.shader;
+    SerializedProperty color;
+    color.m_Name = "_Color";
+    shader.m_PropInfo.m_Props.push_back(color);
+    SerializedSubShader& subShader = shader.m_SubShaders.emplace_back();
+    subShader.m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] = ShaderTagRegistry::Intern("Opaque");
+    SerializedPass& pass = subShader.m_Passes.emplace_back();
+    pass.m_State.zWrite.name = FastPropertyName("_ZWrite");
+    pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardBase");
+    ShaderAssetPassSource source;
+    source.glsl = "#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform mat4 velto_MatrixVP;\nvoid main() {}\n#endif\n"
+                  "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nuniform vec4 _Color;\nvoid main() {}\n#endif\n";
+    source.variants = {{}, {core::string("FOG_LINEAR")}};
+    description.passes.push_back(source);
+    dynamic_array<uint8_t> objectData;
+    if (!WriteShaderAsset(description, objectData))
+    {
+        ++s_Failures;
+        return;
+    }
+
+    ByteArray parsed = WriteValue(shader);
+    TypeTree tree;
+    BuildValueTree(shader, tree);
+    WriteSeed("shader_data", "parsed-direct", Prefixed({0}, ToBytes(parsed)));
+    WriteSeed("shader_data", "parsed-swapped", Prefixed({1}, ToBytes(SwapByTree(tree, parsed))));
+
+    // The platform tables follow the name and the parsed form in the object.
+    MemoryCacheReader reader(objectData);
+    DirectBinaryRead transfer(kTransferNoOptions, kMemDefault);
+    transfer.GetCursor().Init(reader, 0, objectData.size());
+    core::string name;
+    SerializedShader readBack;
+    dynamic_array<uint32_t> platforms, offsets, compressedLengths, decompressedLengths;
+    dynamic_array<uint8_t> compressedBlob;
+    TransferField(transfer, "m_Name", name);
+    TransferField(transfer, "m_ParsedForm", readBack);
+    const uint64_t tablesStart = static_cast<uint64_t>(transfer.GetCursor().GetPosition());
+    TransferField(transfer, "platforms", platforms);
+    TransferField(transfer, "offsets", offsets);
+    TransferField(transfer, "compressedLengths", compressedLengths);
+    TransferField(transfer, "decompressedLengths", decompressedLengths);
+    TransferField(transfer, "compressedBlob", compressedBlob);
+    const uint64_t tablesEnd = static_cast<uint64_t>(transfer.GetCursor().GetPosition());
+    transfer.GetCursor().Finish();
+    WriteSeed("shader_data", "tables",
+              Prefixed({5}, Bytes(objectData.begin() + tablesStart, objectData.begin() + tablesEnd)));
+    IDecompressor* decompressor = CreateDecompressor(kCompressionLz4HC, kMemTempAlloc);
+    for (size_t i = 0; i < platforms.size(); ++i)
+    {
+        dynamic_array<uint8_t> blob(kMemDynamicArray);
+        DecompressShaderPlatformBlob(*decompressor, compressedBlob, blob, decompressedLengths[i], compressedLengths[i],
+                                     offsets[i], "seed");
+        WriteSeed("shader_data", "blob-" + std::to_string(platforms[i]), Prefixed({2}, Bytes(blob.begin(), blob.end())));
+    }
+    DestroyDecompressor(decompressor, kMemTempAlloc);
+
+    VeltoPropertySheet sheet;
+    sheet.m_Floats[FastPropertyName("_Cutoff")] = 0.5f;
+    sheet.m_Colors[FastPropertyName("_Color")] = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
+    sheet.m_TexEnvs[FastPropertyName("_MainTex")] = VeltoTexEnv();
+    WriteSeed("shader_data", "saved-properties", Prefixed({3}, ToBytes(WriteValue(sheet))));
+    WriteSeed("shader_data", "tag-map", Prefixed({4}, ToBytes(WriteValue(subShader.m_Tags))));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -487,7 +566,7 @@ int main(int argc, char** argv)
     s_Root = argv[1];
     MakeFolder(s_Root);
     for (const char* target : {"archive_reader", "archive_converter", "type_tree", "tolerant_read", "binary_read",
-                               "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders", "image_decoders"})
+                               "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders", "image_decoders", "shader_data"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -497,5 +576,6 @@ int main(int argc, char** argv)
     SerializedFileSeeds();
     AudioSeeds();
     ImageSeeds();
+    ShaderSeeds();
     return s_Failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,188 @@
+// A shader made by the shader-asset writer with 64 keyword variants (128
+// entries per platform): its stored fields read, the running platform's block
+// selected and LZ4-decompressed, and every blob entry read into a record,
+// against bare LZ4_decompress_safe of the same block. Tag interning of texts
+// that are already present, in mixed letter case, against a std::map keyed by
+// std::string with a case-folding comparator.
+#include <benchmark/benchmark.h>
+
+#include <lz4.h>
+
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Benchmarks/BenchmarkMain.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/files/archive/Compression.h"
+#include "Runtime/serialize/MemoryCacheReader.h"
+#include "Runtime/shaders/GpuProgramBlob.h"
+#include "Runtime/shaders/SerializedShaderTransfers.h"
+#include "Runtime/shaders/ShaderTags.h"
+#include "Tools/shaderwriter/ShaderAssetWriter.h"
+
+namespace
+{
+dynamic_array<uint8_t>* s_ShaderBenchData = nullptr;
+std::vector<uint8_t> s_ShaderBenchBlock;
+uint32_t s_ShaderBenchBlockSize = 0;
+
+const char* const kShaderBenchGlsl =
+    "#ifdef VERTEX\nattribute vec4 _glesVertex;\nattribute vec3 _glesNormal;\nattribute vec4 _glesMultiTexCoord0;\n"
+    "uniform mat4 velto_MatrixVP;\nuniform mat4 velto_ObjectToWorld;\nuniform vec4 _MainTex_ST;\n"
+    "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex); }\n#endif\n"
+    "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nuniform sampler2D _BumpMap;\nuniform lowp vec4 _Color;\n"
+    "uniform float _Cutoff;\nvoid main() { gl_FragColor = texture2D(_MainTex, vec2(0.0)) * _Color; }\n#endif\n";
+
+void PrepareShaderBenchmarks()
+{
+    InitPropertyNameTable();
+    ShaderTagRegistry::Initialize();
+    ShaderAssetDescription description;
+    description.name = "Velto/Bench";
+    SerializedPass& pass = description.shader.m_SubShaders.emplace_back().m_Passes.emplace_back();
+    pass.m_State.m_Tags.tags[ShaderTagRegistry::Intern("LIGHTMODE")] = ShaderTagRegistry::Intern("ForwardBase");
+    ShaderAssetPassSource source;
+    source.glsl = kShaderBenchGlsl;
+    const char* const keywords[6] = {"FOG_LINEAR", "DIRECTIONAL", "SHADOWS_SCREEN", "LIGHTMAP_ON", "_EMISSION",
+                                     "TOWER_GLOW"};
+    for (uint32_t mask = 0; mask < 64; ++mask)
+    {
+        std::vector<core::string>& variant = source.variants.emplace_back();
+        for (int bit = 0; bit < 6; ++bit)
+        {
+            if ((mask >> bit) & 1u)
+                variant.push_back(core::string(keywords[bit]));
+        }
+    }
+    description.passes.push_back(source);
+    s_ShaderBenchData = new dynamic_array<uint8_t>();
+    WriteShaderAsset(description, *s_ShaderBenchData);
+
+    // The first platform's block, for the bare decompression.
+    MemoryCacheReader reader(*s_ShaderBenchData);
+    DirectBinaryRead transfer(kTransferNoOptions, kMemDefault);
+    transfer.GetCursor().Init(reader, 0, s_ShaderBenchData->size());
+    core::string name;
+    SerializedShader parsed;
+    dynamic_array<uint32_t> platforms, offsets, compressedLengths, decompressedLengths;
+    dynamic_array<uint8_t> compressedBlob;
+    TransferField(transfer, "m_Name", name);
+    TransferField(transfer, "m_ParsedForm", parsed);
+    TransferField(transfer, "platforms", platforms);
+    TransferField(transfer, "offsets", offsets);
+    TransferField(transfer, "compressedLengths", compressedLengths);
+    TransferField(transfer, "decompressedLengths", decompressedLengths);
+    TransferField(transfer, "compressedBlob", compressedBlob);
+    transfer.GetCursor().Finish();
+    s_ShaderBenchBlock.assign(compressedBlob.begin() + offsets[0], compressedBlob.begin() + offsets[0] + compressedLengths[0]);
+    s_ShaderBenchBlockSize = decompressedLengths[0];
+}
+
+// The reading a Shader's transfer does, field by field, then every entry.
+void BM_ReadWriterShader(benchmark::State& state)
+{
+    IDecompressor* decompressor = CreateDecompressor(kCompressionLz4HC, kMemTempAlloc);
+    for (auto _ : state)
+    {
+        MemoryCacheReader reader(*s_ShaderBenchData);
+        DirectBinaryRead transfer(kTransferNoOptions, kMemDefault);
+        transfer.GetCursor().Init(reader, 0, s_ShaderBenchData->size());
+        core::string name;
+        SerializedShader parsed;
+        dynamic_array<uint32_t> platforms, offsets, compressedLengths, decompressedLengths;
+        dynamic_array<uint8_t> compressedBlob;
+        TransferField(transfer, "m_Name", name);
+        TransferField(transfer, "m_ParsedForm", parsed);
+        TransferField(transfer, "platforms", platforms);
+        TransferField(transfer, "offsets", offsets);
+        TransferField(transfer, "compressedLengths", compressedLengths);
+        TransferField(transfer, "decompressedLengths", decompressedLengths);
+        TransferField(transfer, "compressedBlob", compressedBlob);
+        transfer.GetCursor().Finish();
+        const uint32_t i = FindShaderPlatformIndex(platforms, ShaderRendererKind::OpenGLES3x);
+        dynamic_array<uint8_t> blob(kMemDynamicArray);
+        DecompressShaderPlatformBlob(*decompressor, compressedBlob, blob, decompressedLengths[i], compressedLengths[i],
+                                     offsets[i], "Velto/Bench");
+        for (uint32_t entry = 0;; ++entry)
+        {
+            const uint8_t* begin = nullptr;
+            const uint8_t* end = nullptr;
+            if (!FindGpuProgramBlobEntry(blob.begin(), blob.size(), entry, begin, end))
+                break;
+            benchmark::DoNotOptimize(ReadGpuProgramBlobEntry(begin, end));
+        }
+    }
+    DestroyDecompressor(decompressor, kMemTempAlloc);
+}
+BENCHMARK(BM_ReadWriterShader);
+
+void BM_Lz4DecompressShaderBlock(benchmark::State& state)
+{
+    std::vector<char> out(s_ShaderBenchBlockSize);
+    for (auto _ : state)
+    {
+        const int produced =
+            LZ4_decompress_safe(reinterpret_cast<const char*>(s_ShaderBenchBlock.data()), out.data(),
+                                static_cast<int>(s_ShaderBenchBlock.size()), static_cast<int>(out.size()));
+        benchmark::DoNotOptimize(produced);
+    }
+}
+BENCHMARK(BM_Lz4DecompressShaderBlock);
+
+const char* const kShaderBenchTags[] = {"lightmode", "ForwardBase", "QUEUE", "renderType", "Opaque", "vertex",
+                                        "SHADOWCASTER", "Transparent", "IgnoreProjector", "true"};
+
+void BM_TagInternHit(benchmark::State& state)
+{
+    for (const char* text : kShaderBenchTags)
+        ShaderTagRegistry::Intern(text);
+    for (auto _ : state)
+    {
+        for (const char* text : kShaderBenchTags)
+            benchmark::DoNotOptimize(ShaderTagRegistry::Intern(text));
+    }
+    state.SetItemsProcessed(state.iterations() * 10);
+}
+BENCHMARK(BM_TagInternHit);
+
+struct ShaderBenchCaseLess
+{
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        const size_t n = a.size() < b.size() ? a.size() : b.size();
+        for (size_t i = 0; i < n; ++i)
+        {
+            const int x = std::tolower(static_cast<unsigned char>(a[i]));
+            const int y = std::tolower(static_cast<unsigned char>(b[i]));
+            if (x != y)
+                return x < y;
+        }
+        return a.size() < b.size();
+    }
+};
+
+void BM_CaseFoldingMapHit(benchmark::State& state)
+{
+    std::map<std::string, int, ShaderBenchCaseLess> map;
+    // As many texts as the registry holds after start-up.
+    for (int i = 0; i < 27; ++i)
+        map.emplace("tag" + std::to_string(i), i);
+    int next = 27;
+    for (const char* text : kShaderBenchTags)
+        map.emplace(text, next++);
+    for (auto _ : state)
+    {
+        for (const char* text : kShaderBenchTags)
+            benchmark::DoNotOptimize(map.find(text));
+    }
+    state.SetItemsProcessed(state.iterations() * 10);
+}
+BENCHMARK(BM_CaseFoldingMapHit);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunEngineBenchmarks(argc, argv, &PrepareShaderBenchmarks);
+}

@@ -1,0 +1,115 @@
+#pragma once
+// Shader: the loadable asset behind every material. It is stored as its parsed
+// form (SerializedShader) plus the compiled programs of several compiler
+// platforms, packed into one LZ4-compressed blob with four parallel tables
+// (platforms, offsets, compressed and decompressed lengths). Reading keeps only
+// the decompressed block of the platform the running device looks for; writing
+// stores empty tables, so a shader written by the engine has no blob of its own
+// (the shader-asset writer in Tools/ makes assets with blobs).
+//
+// Threads: one transfer at a time (loading or main thread).
+#include <cstdint>
+#include <memory>
+
+#include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/objects/NamedObject.h"
+#include "Runtime/shaders/SerializedShader.h"
+
+class IDecompressor;
+namespace ShaderLab
+{
+class RuntimeShader;
+class Pass;
+} // namespace ShaderLab
+
+// The renderer kind of a device, the number of a shader compiler platform and
+// a GPU program type are three separate numberings.
+enum class ShaderRendererKind : int32_t
+{
+    Null = 4,
+    OpenGLES20 = 8,
+    OpenGLES3x = 11,
+    Metal = 16,
+    OpenGLCore = 17,
+};
+
+enum class ShaderCompilerPlatform : uint32_t
+{
+    None = 20,
+    OpenGLES20 = 5,
+    OpenGLES3x = 9,
+    Metal = 14,
+    OpenGLCore = 15,
+};
+
+enum class GpuProgramType : int32_t
+{
+    Unknown = 0,
+    GLES31AEP = 2,
+    GLES31 = 3,
+    GLES3 = 4,
+    GLES = 5,
+};
+
+inline constexpr int32_t kRendererShaderPlatformCount = 23;
+// The compiler platform each renderer kind (0..22) looks for.
+extern const uint32_t kRendererShaderPlatformTable[kRendererShaderPlatformCount];
+
+// The index of the entry of platforms to decompress for renderer: the first
+// entry of the renderer's platform; 0 for the null device (silently) and when
+// the platform is missing (logged). Without a device the null renderer is
+// assumed.
+uint32_t FindShaderPlatformIndex(const dynamic_array<uint32_t>& platforms, ShaderRendererKind renderer);
+uint32_t FindShaderPlatformIndex(const dynamic_array<uint32_t>& platforms);
+
+// Fills blob from one entry of compressedBlob. Zero lengths or a range outside
+// compressedBlob leave blob untouched; a claimed size beyond what the bytes can
+// decode to, or a failed or short decompression, empties it and logs an error
+// naming shaderName.
+void DecompressShaderPlatformBlob(IDecompressor& decompressor, const dynamic_array<uint8_t>& compressedBlob,
+                                  dynamic_array<uint8_t>& blob, uint32_t decompressedLength,
+                                  uint32_t compressedLength, uint32_t offset, const char* shaderName);
+
+class Shader : public NamedObject
+{
+    VELTO_DECLARE_OBJECT_CLASS(Shader, NamedObject)
+    VELTO_DECLARE_TRANSFERS()
+
+public:
+    static constexpr int32_t kClassID = 48;
+
+    Shader(MemoryLabel label, ObjectCreationMode mode);
+    ~Shader() override;
+
+    const char* GetName() const override { return m_ShaderName.c_str(); }
+    void SetName(const char* name) override;
+
+    SerializedShader* GetParsedForm() { return m_ParsedForm.get(); }
+    const dynamic_array<uint8_t>& GetProgramBlob() const { return m_ProgramBlob; }
+    dynamic_array<uint8_t>& GetProgramBlob() { return m_ProgramBlob; }
+    const dynamic_array<PPtr<Shader>>& GetDependencies() const { return m_Dependencies; }
+    dynamic_array<PPtr<Shader>>& GetDependencies() { return m_Dependencies; }
+    bool IsBaked() const { return m_ShaderIsBaked; }
+    void SetBaked(bool baked) { m_ShaderIsBaked = baked; }
+    bool NeedsParse() const { return m_NeedsParse; }
+    // The runtime form and the shadow-caster pass are built from the parsed
+    // form once the shader has loaded; null (and index 0) until then.
+    ShaderLab::RuntimeShader* GetRuntime() const { return m_Runtime; }
+    const ShaderLab::Pass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
+    int32_t GetShadowCasterPassIndex() const { return m_ShadowCasterPassIndex; }
+
+private:
+    template <typename TTransfer>
+    void TransferPlatformBlob(TTransfer& transfer);
+
+    ShaderLab::RuntimeShader* m_Runtime = nullptr;
+    const ShaderLab::Pass* m_ShadowCasterPass = nullptr;
+    int32_t m_ShadowCasterPassIndex = 0;
+    core::string m_ShaderName;
+    dynamic_array<uint8_t> m_ProgramBlob;
+    dynamic_array<PPtr<Shader>> m_Dependencies;
+    bool m_ShaderIsBaked = false;
+    std::unique_ptr<SerializedShader> m_ParsedForm;
+    bool m_NeedsParse = false;
+};
