@@ -5,6 +5,7 @@
 
 #include "Runtime/files/assetbundles/AssetBundle.h"
 #include "Runtime/files/assetbundles/AssetBundleLoadFromStreamAsyncOperation.h"
+#include "Runtime/files/assetbundles/BundleCacheHooks.h"
 
 namespace
 {
@@ -34,15 +35,15 @@ IStreamedBundleDownload* MakeStreamedBundleDownload(const core::string& url, con
 }
 } // namespace
 
-StreamedBundleDownload::StreamedBundleDownload(const core::string& url, const Hash128&, uint32_t expectedCRC,
-                                               bool)
+StreamedBundleDownload::StreamedBundleDownload(const core::string& url, const Hash128& versionHash,
+                                               uint32_t expectedCRC, bool useCache)
 {
-    // The disk cache is not part of this runtime yet: every download loads from
-    // a temporary "mem:/" folder, so the version hash and use-cache flag have
-    // nothing to select.
     m_Operation = new AssetBundleLoadFromStreamAsyncOperation(url);
     m_Operation->SetExpectedCRC(expectedCRC);
     m_Operation->SetThreadedConversion(true);
+    // Without a disk cache the archive goes to a temporary "mem:/" folder.
+    if (useCache && IsBundleCacheAvailable())
+        m_Operation->SetCacheFolderName(GetBundleCacheHooks().folderNameForURL(url, versionHash));
 
     std::lock_guard<std::recursive_mutex> lock(StreamedDownloadListLock());
     ++m_RefCount;
