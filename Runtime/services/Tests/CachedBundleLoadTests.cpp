@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <set>
 #include <string>
 #include <thread>
@@ -263,6 +264,34 @@ TEST_F(CachedBundleLoadTest, CompressionOffStoresUncompressedAndChecksTheCrcFrom
     EXPECT_FALSE(PathIsPresent(EntryFolder()));
     EXPECT_TRUE(CachedBundleListFolder(TempArea()).empty());
     DiskCacheInstance()->SetCompressionEnabled(true);
+}
+
+TEST_F(CachedBundleLoadTest, AnEntryThatAppearsWhileWritingFailsTheCommit)
+{
+    auto* operation = MakeStreamOperation(m_DataCrc, false);
+    // Converted on this thread: once fed, the entry is being written.
+    EXPECT_TRUE(operation->FeedData(m_Bytes.data(), m_Bytes.size()));
+    const std::string temp = operation->GetDataPath().c_str();
+    EXPECT_EQ(temp.rfind(TempArea() + "/", 0), 0u) << temp;
+    EXPECT_TRUE(PathIsPresent(temp + "/__lock"));
+    // Another writer commits the same entry first.
+    ::mkdir((m_Library + "/VeltoCache/Shared").c_str(), 0700);
+    ::mkdir(EntryFolder().c_str(), 0700);
+
+    ScopedLogCapture log;
+    EXPECT_FALSE(operation->FinishStream());
+    EXPECT_EQ(operation->GetResultCode(), AssetBundleLoadFromAsyncOperation::kResultCacheFailed);
+    EXPECT_EQ(std::string(operation->GetMessage().c_str()),
+              "Couldn't move cache data '" + temp + "' into place '" + EntryFolder() +
+                  "' when caching AssetBundle '" + kCachedBundleURL + "'.");
+    EXPECT_TRUE(log.Contains("Unable to move cache folder '" + temp + "' to '" + EntryFolder() +
+                             "': destination exists"));
+    // The lock was given up before the move; the unfinished entry goes with the operation.
+    EXPECT_FALSE(PathIsPresent(temp + "/__lock"));
+    operation->Release();
+    operation->Release();
+    EXPECT_FALSE(PathIsPresent(temp));
+    EXPECT_TRUE(PathIsPresent(EntryFolder()));
 }
 
 TEST_F(CachedBundleLoadTest, ASecondCachedLoadOpensWithoutDownloadAndMarksTheFolderInUse)
