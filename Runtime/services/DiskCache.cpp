@@ -796,6 +796,12 @@ bool DiskCacheHookIsReady()
     return cache->IsReady() && cache->GetCurrentFolder() != nullptr;
 }
 
+bool DiskCacheHookIndexReady()
+{
+    CacheFolder* folder = DiskCacheHookFolder();
+    return folder != nullptr && folder->IsReady();
+}
+
 bool DiskCacheHookCompression()
 {
     return DiskCacheInstance()->IsCompressionEnabled();
@@ -862,6 +868,7 @@ void InstallDiskCacheHooks()
 {
     BundleCacheHooks hooks;
     hooks.isReady = &DiskCacheHookIsReady;
+    hooks.isIndexReady = &DiskCacheHookIndexReady;
     hooks.isCompressionEnabled = &DiskCacheHookCompression;
     hooks.folderNameForURL = &CacheFolderNameForURL;
     hooks.getEntryPath = &DiskCacheHookEntryPath;

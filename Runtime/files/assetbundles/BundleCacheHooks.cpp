@@ -9,7 +9,7 @@ BundleCacheHooks s_BundleCacheHooks;
 
 bool BundleCacheHooksComplete(const BundleCacheHooks& hooks)
 {
-    return hooks.isReady != nullptr && hooks.isCompressionEnabled != nullptr && hooks.folderNameForURL != nullptr &&
+    return hooks.isReady != nullptr && hooks.isIndexReady != nullptr && hooks.isCompressionEnabled != nullptr && hooks.folderNameForURL != nullptr &&
            hooks.getEntryPath != nullptr && hooks.readEntryInfo != nullptr && hooks.writeEntryInfo != nullptr &&
            hooks.touchEntry != nullptr && hooks.markInUse != nullptr && hooks.releaseInUse != nullptr &&
            hooks.registerEntry != nullptr && hooks.getAvailableSpace != nullptr && hooks.evictForBytes != nullptr &&

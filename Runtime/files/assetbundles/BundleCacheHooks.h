@@ -16,6 +16,8 @@ struct BundleCacheHooks
 {
     // The cache has been opened (its index may still be read).
     bool (*isReady)() = nullptr;
+    // The index of the cache's entries has been read: storing may begin.
+    bool (*isIndexReady)() = nullptr;
     // Whether cached bundles are re-compressed (LZ4) or stored uncompressed.
     bool (*isCompressionEnabled)() = nullptr;
     core::string (*folderNameForURL)(const core::string& url, const Hash128& versionHash) = nullptr;

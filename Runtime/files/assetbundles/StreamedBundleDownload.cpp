@@ -6,6 +6,7 @@
 #include "Runtime/files/assetbundles/AssetBundle.h"
 #include "Runtime/files/assetbundles/AssetBundleLoadFromStreamAsyncOperation.h"
 #include "Runtime/files/assetbundles/BundleCacheHooks.h"
+#include "Runtime/files/web/WWWCached.h"
 
 namespace
 {
@@ -43,7 +44,10 @@ StreamedBundleDownload::StreamedBundleDownload(const core::string& url, const Ha
     m_Operation->SetThreadedConversion(true);
     // Without a disk cache the archive goes to a temporary "mem:/" folder.
     if (useCache && IsBundleCacheAvailable())
+    {
         m_Operation->SetCacheFolderName(GetBundleCacheHooks().folderNameForURL(url, versionHash));
+        m_Cached = true;
+    }
 
     std::lock_guard<std::recursive_mutex> lock(StreamedDownloadListLock());
     ++m_RefCount;
@@ -117,22 +121,21 @@ void StreamedBundleDownload::FeedData(const void* data, size_t size, bool isLast
         return;
     if (!m_Failed.load(std::memory_order_acquire))
     {
-        if (!m_Operation->FeedData(data, size))
+        bool ok = m_Operation->FeedData(data, size);
+        if (ok && isLast)
+        {
+            ok = m_Operation->FinishStream();
+            // The conversion has ended, so its thread no longer touches the
+            // name: a bundle that could not be cached went to "mem:/" instead.
+            m_Cached = m_Cached && !m_Operation->GetCacheFolderName().empty();
+        }
+        if (!ok)
         {
             m_Error = m_Operation->GetMessage();
+            m_StoringFailed.store(m_Cached && m_Operation->GetResultCode() ==
+                                                  AssetBundleLoadFromAsyncOperation::kResultCacheFailed,
+                                  std::memory_order_release);
             m_Failed.store(true, std::memory_order_release);
-        }
-        else if (isLast)
-        {
-            if (m_Operation->FinishStream())
-            {
-                m_Cached = !m_Operation->GetCacheFolderName().empty();
-            }
-            else
-            {
-                m_Error = m_Operation->GetMessage();
-                m_Failed.store(true, std::memory_order_release);
-            }
         }
     }
     if (isLast)
@@ -236,9 +239,8 @@ AssetBundle* AssetBundleFromWWW(WWW* www)
     if (www == nullptr || !www->IsDownloadUsable())
         return nullptr;
     www->WaitUntilDone();
-    // The cached request's own operation belongs to the disk cache, not built here.
     if (www->GetKind() == WWW::kCachedRequest)
-        return nullptr;
+        return static_cast<WWWCached*>(www)->GetAssetBundle();
     IStreamedBundleDownload* download = www->GetBundleDownload();
     if (download == nullptr)
         return nullptr;

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/kit/web/Tests/LoopbackHttpServer.h"
+#include "Platform/kit/web/iPhoneWWW.h"
 #include "Runtime/core/Hashing/Crc32.h"
 #include "Runtime/core/Jobs/BackgroundWorker.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -22,6 +24,7 @@
 #include "Runtime/files/loading/PreloadQueue.h"
 #include "Runtime/files/persistent/Tests/PersistentManagerTestSupport.h"
 #include "Runtime/files/vfs/FileUtilities.h"
+#include "Runtime/files/web/WWWCached.h"
 #include "Runtime/services/DiskCache.h"
 
 // An asset stored in the cached test bundles.
@@ -389,5 +392,141 @@ TEST_F(CachedBundleLoadTest, WithoutTheCacheTableBundlesLoadFromMemory)
     EXPECT_EQ(cached->GetResultCode(), 0);
     cached->Release();
     cached->Release();
+}
+
+// The cached web request over a loopback server serving the test archive.
+class WWWCachedTest : public CachedBundleLoadTest
+{
+protected:
+    void SetUp() override
+    {
+        CachedBundleLoadTest::SetUp();
+        ASSERT_TRUE(m_Server.IsRunning());
+        LoopbackResponse response;
+        response.body.assign(m_Bytes.begin(), m_Bytes.end());
+        m_Server.Serve("/bundles/level.velto?v=3", response);
+        m_URL = m_Server.Url("/bundles/level.velto?v=3");
+        InstallPlatformWebRequests();
+        InstallStreamedBundleDownloads();
+    }
+    void TearDown() override
+    {
+        SetCreateWWWFunction(nullptr);
+        SetWWWBundleDownloadFactory(nullptr);
+        CachedBundleLoadTest::TearDown();
+    }
+
+    WWWCached* Make()
+    {
+        return static_cast<WWWCached*>(CreateWWWCached(m_URL.c_str(), m_Hash, m_DataCrc));
+    }
+    std::string Entry() const
+    {
+        return m_Library + "/VeltoCache/Shared/" + CacheFolderNameForURL(core::string(m_URL.c_str()), m_Hash).c_str();
+    }
+    // Downloads through the cache once and unloads the bundle again.
+    void DownloadIntoCache()
+    {
+        WWWCached* www = Make();
+        AssetBundle* bundle = www->GetAssetBundle();
+        ASSERT_NE(bundle, nullptr);
+        www->Release();
+        UnloadAssetBundle(bundle, true);
+    }
+
+    LoopbackHttpServer m_Server;
+    std::string m_URL;
+};
+
+TEST_F(WWWCachedTest, AMissingBundleIsDownloadedIntoTheCacheThenLoadedFromIt)
+{
+    ScopedLogCapture log;
+    WWWCached* www = Make();
+    www->WaitUntilDone();
+    EXPECT_EQ(std::string(www->GetError().c_str()), "");
+    EXPECT_TRUE(www->IsLoadedFromCache());
+    EXPECT_FLOAT_EQ(www->GetProgress(), 1.0f);
+    const std::string console = log.ConsoleText();
+    EXPECT_NE(console.find("starting www download: " + m_URL + "\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("loading from cache: " + m_URL + "\n"), std::string::npos) << console;
+    EXPECT_EQ(m_Server.Requests().size(), 1u);
+    EXPECT_EQ(CachedBundleListFolder(Entry()), (std::set<std::string>{"__data", "__info"}));
+
+    AssetBundle* bundle = www->GetAssetBundle();
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(std::string(bundle->GetDataFolder().c_str()), Entry());
+    EXPECT_TRUE(DiskCacheInstance()->GetCurrentFolder()->IsInUse(core::string(Entry().c_str())));
+
+    // Its bytes are not for reading.
+    log.Clear();
+    EXPECT_EQ(www->GetData(), nullptr);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"WWWCached data can only be accessed using the assetBundle property!"});
+    www->Release();
+    UnloadAssetBundle(bundle, true);
+}
+
+TEST_F(WWWCachedTest, ACachedBundleLoadsWithoutARequest)
+{
+    DownloadIntoCache();
+    ASSERT_EQ(m_Server.Requests().size(), 1u);
+
+    ScopedLogCapture log;
+    WWWCached* www = Make();
+    // Nothing has pumped the loading queue yet: the cache load is not done.
+    EXPECT_FALSE(www->IsDone());
+    EXPECT_EQ(www->GetInnerRequest(), nullptr);
+    AssetBundle* bundle = www->GetAssetBundle();
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_TRUE(www->IsDone());
+    EXPECT_FLOAT_EQ(www->GetProgress(), 1.0f);
+    EXPECT_GT(www->GetSize(), 0u);
+    EXPECT_EQ(m_Server.Requests().size(), 1u);
+    EXPECT_EQ(log.ConsoleText().find("starting www download"), std::string::npos);
+    www->Release();
+    UnloadAssetBundle(bundle, true);
+}
+
+TEST_F(WWWCachedTest, AFailedCacheWriteDownloadsAgainWithoutStoring)
+{
+    // The cache directory cannot be made: the entry is written but not committed.
+    ::mkdir(m_Library.c_str(), 0700);
+    ::mkdir((m_Library + "/VeltoCache").c_str(), 0700);
+    WriteTextFile(m_Library + "/VeltoCache/Shared", "not a directory");
+    ASSERT_TRUE(PathIsPresent(m_Library + "/VeltoCache/Shared"));
+    RecreateDiskCache(core::string(m_Library.c_str()))->GetCurrentFolder()->WaitForIndex();
+
+    ScopedLogCapture log;
+    WWWCached* www = Make();
+    AssetBundle* bundle = www->GetAssetBundle();
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(std::string(www->GetError().c_str()), "");
+    EXPECT_FALSE(www->IsLoadedFromCache());
+    EXPECT_EQ(m_Server.Requests().size(), 2u);
+    EXPECT_EQ(std::string(bundle->GetDataFolder().c_str()).substr(0, 5), "mem:/");
+    EXPECT_FALSE(bundle->IsDataFolderCached());
+    // The failed download stays in the list of running downloads; its
+    // unfinished entry goes with it.
+    ReleaseRunningStreamedBundleDownloads();
+    EXPECT_TRUE(CachedBundleListFolder(TempArea()).empty());
+    www->Release();
+    UnloadAssetBundle(bundle, true);
+}
+
+TEST_F(WWWCachedTest, CancellingWithAnUntakenBundleUnloadsIt)
+{
+    DownloadIntoCache();
+    WWWCached* www = Make();
+    www->WaitUntilDone();
+    ASSERT_TRUE(www->IsDone());
+    const dynamic_array<InstanceID> before = [] {
+        dynamic_array<InstanceID> ids(kMemTempAlloc);
+        FindInstanceIDsOfType(AssetBundle::GetClassInfoStatic(), ids, false);
+        return ids;
+    }();
+    ASSERT_EQ(before.size(), 1u);
+    www->Cancel();
+    EXPECT_EQ(FindInstanceIDInMemory(before[0]), nullptr);
+    EXPECT_FALSE(DiskCacheInstance()->GetCurrentFolder()->IsInUse(core::string(Entry().c_str())));
+    www->Release();
 }
 } // namespace
