@@ -544,6 +544,18 @@ void ImageSeeds()
 }
 } // namespace
 
+// Entry "__info" files as the disk cache writes them, and a root one.
+void CacheInfoSeeds()
+{
+    const char* const kInfos[][2] = {
+        {"entry", "-1\n1700000000\n1\n__data\n"},
+        {"entry-two-files", "-1\n5000000000\n2\n__data\n__extra\n"},
+        {"root", "1712345678\n1\n1700000000\n"},
+    };
+    for (const auto& info : kInfos)
+        WriteSeed("cache_info", info[0], Bytes(info[1], info[1] + std::strlen(info[1])));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -555,7 +567,8 @@ int main(int argc, char** argv)
     s_Root = argv[1];
     MakeFolder(s_Root);
     for (const char* target : {"archive_reader", "archive_converter", "type_tree", "tolerant_read", "binary_read",
-                               "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders", "image_decoders"})
+                               "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders", "image_decoders",
+                               "cache_info"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -565,5 +578,6 @@ int main(int argc, char** argv)
     SerializedFileSeeds();
     AudioSeeds();
     ImageSeeds();
+    CacheInfoSeeds();
     return s_Failures == 0 ? 0 : 1;
 }
