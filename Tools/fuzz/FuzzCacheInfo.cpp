@@ -12,7 +12,8 @@ namespace
 {
 const std::string& FuzzCacheEntryFolder()
 {
-    static const std::string s_Folder = [] {
+    static const std::string s_Folder = []
+    {
         char pattern[] = "/tmp/velto_fuzz_cache_XXXXXX";
         const char* made = ::mkdtemp(pattern);
         return std::string(made != nullptr ? made : "");

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <sys/stat.h>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -161,7 +161,8 @@ protected:
 
     std::string EntryFolder() const
     {
-        return m_Library + "/VeltoCache/Shared/" + CacheFolderNameForURL(core::string(kCachedBundleURL), m_Hash).c_str();
+        return m_Library + "/VeltoCache/Shared/" +
+               CacheFolderNameForURL(core::string(kCachedBundleURL), m_Hash).c_str();
     }
     std::string TempArea() const { return m_Library + "/VeltoCache/Temp"; }
 
@@ -284,11 +285,11 @@ TEST_F(CachedBundleLoadTest, AnEntryThatAppearsWhileWritingFailsTheCommit)
     ScopedLogCapture log;
     EXPECT_FALSE(operation->FinishStream());
     EXPECT_EQ(operation->GetResultCode(), AssetBundleLoadFromAsyncOperation::kResultCacheFailed);
-    EXPECT_EQ(std::string(operation->GetMessage().c_str()),
-              "Couldn't move cache data '" + temp + "' into place '" + EntryFolder() +
-                  "' when caching AssetBundle '" + kCachedBundleURL + "'.");
-    EXPECT_TRUE(log.Contains("Unable to move cache folder '" + temp + "' to '" + EntryFolder() +
-                             "': destination exists"));
+    EXPECT_EQ(std::string(operation->GetMessage().c_str()), "Couldn't move cache data '" + temp + "' into place '" +
+                                                                EntryFolder() + "' when caching AssetBundle '" +
+                                                                kCachedBundleURL + "'.");
+    EXPECT_TRUE(
+        log.Contains("Unable to move cache folder '" + temp + "' to '" + EntryFolder() + "': destination exists"));
     // The lock was given up before the move; the unfinished entry goes with the operation.
     EXPECT_FALSE(PathIsPresent(temp + "/__lock"));
     operation->Release();
@@ -416,10 +417,7 @@ protected:
         CachedBundleLoadTest::TearDown();
     }
 
-    WWWCached* Make()
-    {
-        return static_cast<WWWCached*>(CreateWWWCached(m_URL.c_str(), m_Hash, m_DataCrc));
-    }
+    WWWCached* Make() { return static_cast<WWWCached*>(CreateWWWCached(m_URL.c_str(), m_Hash, m_DataCrc)); }
     std::string Entry() const
     {
         return m_Library + "/VeltoCache/Shared/" + CacheFolderNameForURL(core::string(m_URL.c_str()), m_Hash).c_str();
@@ -460,7 +458,8 @@ TEST_F(WWWCachedTest, AMissingBundleIsDownloadedIntoTheCacheThenLoadedFromIt)
     // Its bytes are not for reading.
     log.Clear();
     EXPECT_EQ(www->GetData(), nullptr);
-    EXPECT_EQ(log.Errors(), std::vector<std::string>{"WWWCached data can only be accessed using the assetBundle property!"});
+    EXPECT_EQ(log.Errors(),
+              std::vector<std::string>{"WWWCached data can only be accessed using the assetBundle property!"});
     www->Release();
     UnloadAssetBundle(bundle, true);
 }
@@ -518,7 +517,8 @@ TEST_F(WWWCachedTest, CancellingWithAnUntakenBundleUnloadsIt)
     WWWCached* www = Make();
     www->WaitUntilDone();
     ASSERT_TRUE(www->IsDone());
-    const dynamic_array<InstanceID> before = [] {
+    const dynamic_array<InstanceID> before = []
+    {
         dynamic_array<InstanceID> ids(kMemTempAlloc);
         FindInstanceIDsOfType(AssetBundle::GetClassInfoStatic(), ids, false);
         return ids;

@@ -77,8 +77,9 @@ TEST(CacheFolderNameTest, HashesTheLastComponentBeforeTheQueryWithTheVersion)
     const Hash128 zero;
     EXPECT_EQ(std::string(CacheFolderNameForURL(core::string("http://h/x/bundle.velto?v=1"), zero).c_str()),
               "8d937b4c62a0ca168ec4f5fec5846f222330fd45");
-    EXPECT_EQ(std::string(CacheFolderNameForURL(core::string("http://h/x/bundle.velto?v=1"), DiskCacheTestHash()).c_str()),
-              "ae78296b7117bf485f796193103483c8af61140e");
+    EXPECT_EQ(
+        std::string(CacheFolderNameForURL(core::string("http://h/x/bundle.velto?v=1"), DiskCacheTestHash()).c_str()),
+        "ae78296b7117bf485f796193103483c8af61140e");
     // Other directories and another query name the same entry; a URL without
     // "/" is taken whole.
     EXPECT_EQ(CacheFolderNameForURL(core::string("https://other/y/z/bundle.velto?v=2&w=3"), zero),
@@ -155,7 +156,8 @@ TEST_P(EntryInfoTest, CompletenessFollowsTheAnnouncedNames)
 }
 
 INSTANTIATE_TEST_SUITE_P(DiskCache, EntryInfoTest, testing::ValuesIn(kEntryInfoCases),
-                         [](const testing::TestParamInfo<EntryInfoCase>& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const testing::TestParamInfo<EntryInfoCase>& caseInfo)
+                         { return std::string(caseInfo.param.name); });
 
 TEST_F(DiskCacheTest, EntryInfoRoundTripsWith64BitTimesAndAnswersIsVersionCached)
 {
