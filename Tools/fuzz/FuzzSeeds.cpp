@@ -555,6 +555,18 @@ void ShaderSeeds()
     WriteSeed("shader_data", "tag-map", Prefixed({4}, ToBytes(WriteValue(subShader.m_Tags))));
 }
 
+// Entry "__info" files as the disk cache writes them, and a root one.
+void CacheInfoSeeds()
+{
+    const char* const kInfos[][2] = {
+        {"entry", "-1\n1700000000\n1\n__data\n"},
+        {"entry-two-files", "-1\n5000000000\n2\n__data\n__extra\n"},
+        {"root", "1712345678\n1\n1700000000\n"},
+    };
+    for (const auto& info : kInfos)
+        WriteSeed("cache_info", info[0], Bytes(info[1], info[1] + std::strlen(info[1])));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -566,7 +578,8 @@ int main(int argc, char** argv)
     s_Root = argv[1];
     MakeFolder(s_Root);
     for (const char* target : {"archive_reader", "archive_converter", "type_tree", "tolerant_read", "binary_read",
-                               "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders", "image_decoders", "shader_data"})
+                               "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders",
+                               "image_decoders", "shader_data", "cache_info"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -577,5 +590,6 @@ int main(int argc, char** argv)
     AudioSeeds();
     ImageSeeds();
     ShaderSeeds();
+    CacheInfoSeeds();
     return s_Failures == 0 ? 0 : 1;
 }

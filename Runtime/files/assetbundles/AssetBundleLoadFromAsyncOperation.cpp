@@ -11,6 +11,7 @@
 #include "Runtime/files/assetbundles/ArchiveMountPath.h"
 #include "Runtime/files/assetbundles/AssetBundle.h"
 #include "Runtime/files/assetbundles/AssetBundleManager.h"
+#include "Runtime/files/assetbundles/BundleCacheHooks.h"
 #include "Runtime/files/assetbundles/BundleTemporaryFolder.h"
 #include "Runtime/files/assetbundles/UnloadAssetBundle.h"
 #include "Runtime/files/persistent/PersistentManager.h"
@@ -51,10 +52,11 @@ AssetBundleLoadFromAsyncOperation::~AssetBundleLoadFromAsyncOperation()
     DeleteReader();
     if (!m_DataPath.empty())
     {
-        // A cache folder would go back to the disk cache; without one every
-        // folder is a temporary one.
+        // A cache folder goes back to the disk cache; any other is temporary.
         if (!m_DataPathIsCache)
             DeleteBundleTemporaryFolder(m_DataPath);
+        else if (const BundleCacheHooks& hooks = GetBundleCacheHooks(); hooks.releaseInUse != nullptr)
+            hooks.releaseInUse(m_DataPath);
     }
 }
 

@@ -1,11 +1,16 @@
 #include "Runtime/files/assetbundles/AssetBundleLoadFromStreamAsyncOperation.h"
 
 #include <cstdio>
+#include <ctime>
 
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Jobs/BackgroundWorker.h"
 #include "Runtime/core/Strings/PathUtilities.h"
 #include "Runtime/files/archive/ArchiveStorageReader.h"
 #include "Runtime/files/archive/Compression.h"
+#include "Runtime/files/assetbundles/BundleCacheHooks.h"
 #include "Runtime/files/assetbundles/BundleTemporaryFolder.h"
+#include "Runtime/files/loading/PreloadQueue.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/files/vfs/FileUtilities.h"
 
@@ -14,7 +19,21 @@ namespace
 constexpr uint32_t kBundleStreamChunkSize = 0x20000;
 constexpr int kBundleStreamFolderAttempts = 100;
 constexpr int32_t kBundleStreamLockExclusive = 2;
+constexpr int32_t kBundleStreamLockRelease = 8;
+
+core::string BundleStreamFormat(const char* format, const core::string& a, const core::string& b = core::string(),
+                                const core::string& c = core::string())
+{
+    char text[2048];
+    std::snprintf(text, sizeof(text), format, a.c_str(), b.c_str(), c.c_str());
+    return core::string(text);
 }
+
+core::string BundleStreamFileIn(const core::string& folder, const char* name)
+{
+    return AppendPathComponent(folder, core::string(name));
+}
+} // namespace
 
 AssetBundleLoadFromStreamAsyncOperation::AssetBundleLoadFromStreamAsyncOperation(const core::string& bundleName)
     : AssetBundleLoadFromAsyncOperation(bundleName)
@@ -29,6 +48,14 @@ AssetBundleLoadFromStreamAsyncOperation::~AssetBundleLoadFromStreamAsyncOperatio
     m_Converter = nullptr;
     if (m_LockFile.IsOpen())
         m_LockFile.Close();
+    // An entry that never reached its cache folder is of no use to anyone.
+    if (m_WritingCacheEntry && !m_DataPath.empty())
+    {
+        const BundleCacheHooks& hooks = GetBundleCacheHooks();
+        if (hooks.deleteCachePath != nullptr)
+            hooks.deleteCachePath(m_DataPath);
+        SetDataPath(core::string(), false);
+    }
 }
 
 float AssetBundleLoadFromStreamAsyncOperation::GetProgress()
@@ -69,6 +96,87 @@ uint64_t AssetBundleLoadFromStreamAsyncOperation::GetExpectedArchiveSize()
     return m_Converter != nullptr ? m_Converter->ArchiveSize() : 0;
 }
 
+bool AssetBundleLoadFromStreamAsyncOperation::PrepareCacheFolder(ArchiveStorageConverter& converter)
+{
+    if (m_CacheFolderName.empty() || !IsBundleCacheAvailable())
+        return false;
+    const BundleCacheHooks& hooks = GetBundleCacheHooks();
+    const core::string finalFolder = hooks.getEntryPath(m_CacheFolderName, false);
+    if (finalFolder.empty())
+        return false;
+    if (DirectoryExists(finalFolder) && !hooks.deleteCachePath(finalFolder))
+    {
+        VELTO_LOG_WARNING("Couldn't remove existing cached file '%s'.", finalFolder.c_str());
+        return false;
+    }
+    const uint64_t needed = converter.ExpectedOutputSize();
+    if (hooks.getAvailableSpace() < needed && !hooks.evictForBytes(needed))
+    {
+        VELTO_LOG_WARNING("Not enough space in cache to write file.");
+        return false;
+    }
+    const core::string folder = hooks.getCacheTempFolder();
+    if (folder.empty() || !DirectoryExists(folder))
+    {
+        VELTO_LOG_WARNING("Couldn't create temporary cache directory '%s'!", folder.c_str());
+        return false;
+    }
+    SetDataPath(folder, true);
+    m_WritingCacheEntry = true;
+    return true;
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::CommitToCache()
+{
+    if (m_CacheFolderName.empty() || !m_WritingCacheEntry)
+        return true;
+    const BundleCacheHooks& hooks = GetBundleCacheHooks();
+    const core::string& name = GetBundleName();
+    dynamic_array<core::string> files(kMemTempAlloc);
+    files.PushBack(core::string("__data"));
+    const uint32_t infoSize = hooks.writeEntryInfo != nullptr
+                                  ? hooks.writeEntryInfo(m_DataPath, files, static_cast<int64_t>(std::time(nullptr)))
+                                  : 0;
+    if (infoSize == 0)
+    {
+        SetResult(kResultCacheFailed,
+                  BundleStreamFormat("Couldn't write cache header file when caching AssetBundle '%s'.", name).c_str());
+        return false;
+    }
+    const core::string dataFile = BundleStreamFileIn(m_DataPath, "__data");
+    const uint64_t dataSize = GetFileSize(dataFile);
+    if (m_LockFile.IsOpen())
+    {
+        m_LockFile.Lock(kBundleStreamLockRelease);
+        m_LockFile.Close();
+    }
+    DeletePathIfExists(BundleStreamFileIn(m_DataPath, "__lock").c_str(), false);
+
+    if (hooks.getEntryPath(core::string(), true).empty())
+    {
+        SetResult(kResultCacheFailed,
+                  BundleStreamFormat("Couldn't create cache folder '%s' when caching AssetBundle '%s'.", m_DataPath,
+                                     name)
+                      .c_str());
+        return false;
+    }
+    const core::string finalFolder = hooks.getEntryPath(m_CacheFolderName, false);
+    if (finalFolder.empty() || !hooks.moveCacheFolder(m_DataPath, finalFolder))
+    {
+        SetResult(kResultCacheFailed,
+                  BundleStreamFormat("Couldn't move cache data '%s' into place '%s' when caching AssetBundle '%s'.",
+                                     m_DataPath, finalFolder, name)
+                      .c_str());
+        return false;
+    }
+    m_WritingCacheEntry = false;
+    ApplyFileAttributes(BundleStreamFileIn(finalFolder, "__data"), 1, 1);
+    hooks.markInUse(finalFolder);
+    hooks.registerEntry(finalFolder, static_cast<int64_t>(infoSize + dataSize));
+    SetDataPath(finalFolder, true);
+    return true;
+}
+
 bool AssetBundleLoadFromStreamAsyncOperation::PrepareTemporaryFolder()
 {
     m_CacheFolderName = core::string();
@@ -93,7 +201,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::PrepareTemporaryFolder()
 
 bool AssetBundleLoadFromStreamAsyncOperation::OnHeaderRead(ArchiveStorageConverter& converter, ArchiveStorageReader&)
 {
-    if (!PrepareTemporaryFolder())
+    if (!PrepareCacheFolder(converter) && !PrepareTemporaryFolder())
     {
         SetResult(kResultCacheFailed);
         return false;
@@ -106,7 +214,11 @@ bool AssetBundleLoadFromStreamAsyncOperation::OnHeaderRead(ArchiveStorageConvert
     }
     m_LockFile.Lock(kBundleStreamLockExclusive);
     const core::string dataFile = AppendPathComponent(m_DataPath, core::string("__data"));
-    if (!converter.OpenOutput(dataFile.c_str(), kCompressionLz4, kBundleStreamChunkSize))
+    // Compression is on unless a disk cache says otherwise.
+    const BundleCacheHooks& hooks = GetBundleCacheHooks();
+    const bool compress = hooks.isCompressionEnabled == nullptr || hooks.isCompressionEnabled();
+    if (!converter.OpenOutput(dataFile.c_str(), compress ? kCompressionLz4 : kCompressionNone,
+                              kBundleStreamChunkSize))
     {
         SetResult(kResultDecompressFailed);
         return false;
@@ -153,9 +265,11 @@ bool AssetBundleLoadFromStreamAsyncOperation::FinishConversion()
         }
         m_ExpectedCRC = 0;
     }
+    if (!CommitToCache())
+        return false;
     if (m_LockFile.IsOpen())
         m_LockFile.Close();
-    return OpenArchive(dataFile, 0) == 0;
+    return OpenArchive(BundleStreamFileIn(m_DataPath, "__data"), 0) == 0;
 }
 
 bool AssetBundleLoadFromStreamAsyncOperation::FinishStream()
@@ -171,4 +285,63 @@ bool AssetBundleLoadFromStreamAsyncOperation::FinishStream()
     }
     m_StreamProgress = 1.0f;
     return true;
+}
+
+AssetBundleLoadFromCacheAsyncOperation::AssetBundleLoadFromCacheAsyncOperation(const core::string& url,
+                                                                               const Hash128& versionHash)
+    : AssetBundleLoadFromStreamAsyncOperation(url)
+    , m_VersionHash(versionHash)
+    , m_URL(url)
+{
+    SetThreadedConversion(true);
+}
+
+void AssetBundleLoadFromCacheAsyncOperation::Start()
+{
+    const BundleCacheHooks& hooks = GetBundleCacheHooks();
+    if (hooks.folderNameForURL != nullptr)
+        m_CacheFolderName = hooks.folderNameForURL(m_URL, m_VersionHash);
+    // The lookup job adds this operation from a worker thread: the queue must
+    // exist before that.
+    PreloadQueue::Instance();
+    if (BackgroundWorker* worker = BackgroundWorkerInstance())
+        worker->ScheduleJob(&AssetBundleLoadFromCacheAsyncOperation::RunCachedLookup, this, JobSyncPoint());
+    else
+        RunCachedLookup(this);
+}
+
+void AssetBundleLoadFromCacheAsyncOperation::RunCachedLookup(void* data)
+{
+    auto* operation = static_cast<AssetBundleLoadFromCacheAsyncOperation*>(data);
+    if (operation->GetResultCode() != kResultCancelled)
+        operation->TryCachedCopy();
+    PreloadQueue::Instance().Add(*operation);
+    operation->Release();
+}
+
+bool AssetBundleLoadFromCacheAsyncOperation::TryCachedCopy()
+{
+    if (m_CacheFolderName.empty() || !IsBundleCacheAvailable())
+        return false;
+    const BundleCacheHooks& hooks = GetBundleCacheHooks();
+    const core::string folder = hooks.getEntryPath(m_CacheFolderName, false);
+    if (folder.empty())
+        return false;
+    dynamic_array<core::string> files(kMemTempAlloc);
+    if (hooks.readEntryInfo(folder, nullptr, &files))
+    {
+        const int64_t now = static_cast<int64_t>(std::time(nullptr));
+        hooks.writeEntryInfo(folder, files, now);
+        hooks.touchEntry(folder, now);
+        if (OpenArchive(BundleStreamFileIn(folder, "__data"), 0) == 0)
+        {
+            hooks.markInUse(folder);
+            SetDataPath(folder, true);
+            return true;
+        }
+    }
+    // Unreadable, incomplete or damaged: make room for a fresh download.
+    if (DirectoryExists(folder))
+        hooks.deleteCachePath(folder);
+    return false;
 }

@@ -1,15 +1,24 @@
 #pragma once
 // AssetBundleLoadFromStreamAsyncOperation: receives a bundle archive as a byte
 // stream and has the archive converter rewrite it, as it arrives, into a
-// "__data" file that can be read at random. The file lives in a temporary
-// "mem:/" folder named after the archive's first node. When the stream ends the
-// CRC is checked and the archive opened; the base class makes the bundle.
+// "__data" file that can be read at random. With a cache folder name and a disk
+// cache the file is written into the cache's temporary area and, once the CRC
+// is checked, moved into the named cache folder with its "__info"; otherwise it
+// lives in a temporary "mem:/" folder named after the archive's first node. The
+// base class makes the bundle.
+//
+// AssetBundleLoadFromCacheAsyncOperation opens a cached copy of a URL and
+// version without a download, or finishes without a bundle so that its maker
+// downloads it.
 //
 // Threading: FeedData and FinishStream run on the thread that receives the
 // data; with threaded conversion the converter's callbacks run on its thread.
+// The cached lookup runs on the background worker before the operation enters
+// the preload queue.
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/core/Hashing/Hash128.h"
 #include "Runtime/files/archive/ArchiveStorageConverter.h"
 #include "Runtime/files/assetbundles/AssetBundleLoadFromAsyncOperation.h"
 #include "Runtime/files/vfs/File.h"
@@ -31,8 +40,9 @@ public:
     bool FinishStream();
     uint64_t GetExpectedArchiveSize();
     void SetThreadedConversion(bool threaded) { m_ThreadedConversion = threaded; }
-    // Empty: not cached. Kept for the disk cache; this runtime has none yet.
+    // Empty: not cached. Set by the maker; cleared when the data goes to "mem:/".
     const core::string& GetCacheFolderName() const { return m_CacheFolderName; }
+    void SetCacheFolderName(const core::string& name) { m_CacheFolderName = name; }
 
     bool OnHeaderRead(ArchiveStorageConverter& converter, ArchiveStorageReader& reader) override;
     bool OnDirectoryRead(ArchiveStorageConverter& converter, ArchiveStorageReader& reader) override;
@@ -40,13 +50,37 @@ public:
 protected:
     ~AssetBundleLoadFromStreamAsyncOperation() override;
 
+    core::string m_CacheFolderName;
+
 private:
+    bool PrepareCacheFolder(ArchiveStorageConverter& converter);
     bool PrepareTemporaryFolder();
     bool FinishConversion();
+    bool CommitToCache();
 
     ArchiveStorageConverter* m_Converter = nullptr;
     std::atomic<float> m_StreamProgress{0.0f}; // written while feeding, read by the main thread
     File m_LockFile;
-    core::string m_CacheFolderName;
     bool m_ThreadedConversion = false;
+    // The data folder is a cache entry being written in the temporary area.
+    bool m_WritingCacheEntry = false;
+};
+
+class AssetBundleLoadFromCacheAsyncOperation : public AssetBundleLoadFromStreamAsyncOperation
+{
+public:
+    AssetBundleLoadFromCacheAsyncOperation(const core::string& url, const Hash128& versionHash);
+
+    // Names the cache folder and schedules the lookup on the background worker
+    // (inline without one); the job adds the operation to the preload queue and
+    // drops the reference the maker handed to it.
+    void Start();
+    // True when the cached copy was opened (background worker).
+    bool TryCachedCopy();
+
+private:
+    static void RunCachedLookup(void* operation);
+
+    Hash128 m_VersionHash;
+    core::string m_URL;
 };

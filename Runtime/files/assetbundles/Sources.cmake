@@ -4,6 +4,7 @@ list(APPEND FILES_SOURCES
     assetbundles/ArchiveMountPath.cpp
     assetbundles/AssetBundle.cpp
     assetbundles/AssetBundleManager.cpp
+    assetbundles/BundleCacheHooks.cpp
     assetbundles/AssetBundleLoadFromAsyncOperation.cpp
     assetbundles/AssetBundleLoadFromStreamAsyncOperation.cpp
     assetbundles/BundleTemporaryFolder.cpp

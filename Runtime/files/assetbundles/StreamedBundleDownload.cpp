@@ -5,6 +5,8 @@
 
 #include "Runtime/files/assetbundles/AssetBundle.h"
 #include "Runtime/files/assetbundles/AssetBundleLoadFromStreamAsyncOperation.h"
+#include "Runtime/files/assetbundles/BundleCacheHooks.h"
+#include "Runtime/files/web/WWWCached.h"
 
 namespace
 {
@@ -34,15 +36,18 @@ IStreamedBundleDownload* MakeStreamedBundleDownload(const core::string& url, con
 }
 } // namespace
 
-StreamedBundleDownload::StreamedBundleDownload(const core::string& url, const Hash128&, uint32_t expectedCRC,
-                                               bool)
+StreamedBundleDownload::StreamedBundleDownload(const core::string& url, const Hash128& versionHash,
+                                               uint32_t expectedCRC, bool useCache)
 {
-    // The disk cache is not part of this runtime yet: every download loads from
-    // a temporary "mem:/" folder, so the version hash and use-cache flag have
-    // nothing to select.
     m_Operation = new AssetBundleLoadFromStreamAsyncOperation(url);
     m_Operation->SetExpectedCRC(expectedCRC);
     m_Operation->SetThreadedConversion(true);
+    // Without a disk cache the archive goes to a temporary "mem:/" folder.
+    if (useCache && IsBundleCacheAvailable())
+    {
+        m_Operation->SetCacheFolderName(GetBundleCacheHooks().folderNameForURL(url, versionHash));
+        m_Cached = true;
+    }
 
     std::lock_guard<std::recursive_mutex> lock(StreamedDownloadListLock());
     ++m_RefCount;
@@ -116,22 +121,21 @@ void StreamedBundleDownload::FeedData(const void* data, size_t size, bool isLast
         return;
     if (!m_Failed.load(std::memory_order_acquire))
     {
-        if (!m_Operation->FeedData(data, size))
+        bool ok = m_Operation->FeedData(data, size);
+        if (ok && isLast)
+        {
+            ok = m_Operation->FinishStream();
+            // The conversion has ended, so its thread no longer touches the
+            // name: a bundle that could not be cached went to "mem:/" instead.
+            m_Cached = m_Cached && !m_Operation->GetCacheFolderName().empty();
+        }
+        if (!ok)
         {
             m_Error = m_Operation->GetMessage();
+            m_StoringFailed.store(m_Cached && m_Operation->GetResultCode() ==
+                                                  AssetBundleLoadFromAsyncOperation::kResultCacheFailed,
+                                  std::memory_order_release);
             m_Failed.store(true, std::memory_order_release);
-        }
-        else if (isLast)
-        {
-            if (m_Operation->FinishStream())
-            {
-                m_Cached = !m_Operation->GetCacheFolderName().empty();
-            }
-            else
-            {
-                m_Error = m_Operation->GetMessage();
-                m_Failed.store(true, std::memory_order_release);
-            }
         }
     }
     if (isLast)
@@ -235,9 +239,8 @@ AssetBundle* AssetBundleFromWWW(WWW* www)
     if (www == nullptr || !www->IsDownloadUsable())
         return nullptr;
     www->WaitUntilDone();
-    // The cached request's own operation belongs to the disk cache, not built here.
     if (www->GetKind() == WWW::kCachedRequest)
-        return nullptr;
+        return static_cast<WWWCached*>(www)->GetAssetBundle();
     IStreamedBundleDownload* download = www->GetBundleDownload();
     if (download == nullptr)
         return nullptr;

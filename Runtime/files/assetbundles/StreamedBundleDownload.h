@@ -29,6 +29,7 @@ public:
     bool IsDone() override;
     bool IsCached() override { return m_Cached; }
     bool HasFailed() override { return m_Failed.load(std::memory_order_acquire); }
+    bool HasStoringFailed() override { return m_StoringFailed.load(std::memory_order_acquire); }
     core::string GetErrorMessage() override;
     uint64_t GetExpectedArchiveSize() override;
     void SetPriority(int32_t priority) override;
@@ -54,7 +55,10 @@ private:
     std::atomic<bool> m_Collected{false};
     std::atomic<bool> m_Complete{false};
     std::atomic<bool> m_Failed{false};
-    bool m_Cached = false;
+    // Storing into the disk cache: asked for at creation, and kept when the
+    // finished stream was committed there.
+    std::atomic<bool> m_Cached{false};
+    std::atomic<bool> m_StoringFailed{false};
     core::string m_Error;
     AssetBundleLoadFromStreamAsyncOperation* m_Operation = nullptr;
     InstanceID m_BundleInstanceID = 0;

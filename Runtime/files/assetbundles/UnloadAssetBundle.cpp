@@ -9,6 +9,7 @@
 #include "Runtime/files/assetbundles/ArchiveMountPath.h"
 #include "Runtime/files/assetbundles/AssetBundle.h"
 #include "Runtime/files/assetbundles/AssetBundleManager.h"
+#include "Runtime/files/assetbundles/BundleCacheHooks.h"
 #include "Runtime/files/assetbundles/BundleTemporaryFolder.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 
@@ -76,7 +77,10 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
     AssetBundleFileSystem::Instance()->UnmountReader(reader);
     reader->Release();
 
-    // Cache folders belong to the disk cache, which keeps them.
+    // Cache folders belong to the disk cache, which keeps them and may evict
+    // them once no bundle uses them.
     if (!folder.empty() && !folderIsCache)
         DeleteBundleTemporaryFolder(folder);
+    else if (const BundleCacheHooks& hooks = GetBundleCacheHooks(); !folder.empty() && hooks.releaseInUse != nullptr)
+        hooks.releaseInUse(folder);
 }

@@ -6,6 +6,7 @@ list(APPEND FILES_SOURCES
     web/DownloadHandler.cpp
     web/UploadHandler.cpp
     web/WWW.cpp
+    web/WWWCached.cpp
 )
 list(APPEND FILES_TEST_SOURCES
     web/Tests/WebHandlerTests.cpp

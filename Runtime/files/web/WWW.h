@@ -29,6 +29,9 @@ public:
     virtual bool IsDone() = 0;
     virtual bool IsCached() = 0;
     virtual bool HasFailed() = 0;
+    // The download was to be stored in the disk cache and writing it there
+    // failed (it may succeed downloaded again without storing).
+    virtual bool HasStoringFailed() { return false; }
     virtual core::string GetErrorMessage() = 0;
     virtual uint64_t GetExpectedArchiveSize() = 0;
     virtual void SetPriority(int32_t priority) = 0;
@@ -82,7 +85,7 @@ public:
     IStreamedBundleDownload* GetBundleDownload() const { return m_BundleDownload.load(std::memory_order_acquire); }
     virtual bool IsCached();
     int32_t GetThreadPriority() const { return m_ThreadPriority.load(std::memory_order_relaxed); }
-    void SetThreadPriority(int32_t priority);
+    virtual void SetThreadPriority(int32_t priority);
     void* GetTag() const { return m_Tag; }
     void SetTag(void* tag) { m_Tag = tag; }
     virtual bool IsRequestDone() = 0;

@@ -1,0 +1,41 @@
+// The disk cache's entry "__info" reader: the input is the file's bytes, read
+// as the cache reads an entry it finds on disk, with and without the file list.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Runtime/services/DiskCache.h"
+#include "Tools/fuzz/FuzzSupport.h"
+
+namespace
+{
+const std::string& FuzzCacheEntryFolder()
+{
+    static const std::string s_Folder = []
+    {
+        char pattern[] = "/tmp/velto_fuzz_cache_XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        return std::string(made != nullptr ? made : "");
+    }();
+    return s_Folder;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzInitializeEngine();
+    const std::string& folder = FuzzCacheEntryFolder();
+    if (folder.empty())
+        return 0;
+    FILE* file = std::fopen((folder + "/__info").c_str(), "wb");
+    if (file == nullptr)
+        return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    int64_t time = 0;
+    dynamic_array<core::string> files(kMemTempAlloc);
+    ReadEntryInfo(core::string(folder.c_str()), &time, &files);
+    ReadEntryInfo(core::string(folder.c_str()), &time, nullptr);
+    return 0;
+}
