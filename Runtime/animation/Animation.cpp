@@ -9,6 +9,8 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameTimeSource.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/serialize/FieldRenameTable.h"
+#include "Runtime/serialize/ObjectTransfer.h"
 
 namespace
 {
@@ -79,6 +81,38 @@ void AnimationUpdateLists::Update()
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Animation, "Animation", "", 111, kClassFlagsNone,
                                             &Animation::InitializeClass, nullptr, &Animation::CleanupClass)
 
+template <typename TransferFunction>
+void Animation::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    TransferSetVersion(transfer, 3);
+    TransferField(transfer, "m_Animation", m_Animation);
+    TransferField(transfer, "m_Animations", m_Animations);
+    TransferField(transfer, "m_WrapMode", m_WrapMode);
+    if constexpr (std::is_same_v<TransferFunction, TolerantBinaryRead>)
+    {
+        // Version 2 had a visibility switch in place of the culling type.
+        if (transfer.IsVersion(2))
+        {
+            bool onlyIfVisible = false;
+            TransferField(transfer, "m_AnimateOnlyIfVisible", onlyIfVisible);
+            m_CullingType = transfer.DidReadLastField() && onlyIfVisible ? kCullBasedOnRenderers : kCullAlwaysAnimate;
+        }
+    }
+    TransferField(transfer, "m_PlayAutomatically", m_PlayAutomatically);
+    TransferField(transfer, "m_AnimatePhysics", m_AnimatePhysics);
+    TransferAlign(transfer);
+    TransferField(transfer, "m_CullingType", m_CullingType);
+    // Retired culling types animate by renderer visibility.
+    if constexpr (kTransferReadsValues<TransferFunction>)
+    {
+        if (m_CullingType == 2 || m_CullingType == 3)
+            m_CullingType = kCullBasedOnRenderers;
+    }
+}
+
+VELTO_IMPLEMENT_TRANSFERS(Animation)
+
 void RegisterAnimationClasses()
 {
     Motion::RegisterClass();
@@ -93,6 +127,8 @@ void Animation::InitializeClass()
         s_AnimationUpdateLists = new AnimationUpdateLists();
     SetPlayerLoopSlot(kAnimationFixedUpdateSlot, &LegacyAnimationFixedUpdate);
     SetPlayerLoopSlot(kAnimationUpdateSlot, &LegacyAnimationUpdate);
+    RegisterFieldRename("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
+    RegisterFieldRename("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
 }
 
 void Animation::CleanupClass()

@@ -115,6 +115,7 @@ AnimationUpdateLists* GetAnimationUpdateLists();
 class Animation : public Behaviour
 {
     VELTO_DECLARE_OBJECT_CLASS(Animation, Behaviour)
+    VELTO_DECLARE_TRANSFERS()
 
     static constexpr int kMaxActiveStates = 32;
     static constexpr float kActiveWeight = 0.0001f;

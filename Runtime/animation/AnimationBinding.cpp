@@ -19,9 +19,9 @@ constexpr float kAnimationDegreesToRadians = 0.017453292f;
 
 struct AnimationBindingKey
 {
-    const std::string* path;
+    const core::string* path;
     const RuntimeClassInfo* classInfo;
-    const std::string* attribute;
+    const core::string* attribute;
     const Object* script;
     int32_t curveType;
     int32_t hash;
@@ -38,7 +38,7 @@ struct AnimationBindingKeyHash
     size_t operator()(const AnimationBindingKey& key) const { return size_t(uint32_t(key.hash)); }
 };
 
-int32_t AnimationBindingHash(const std::string& path, const std::string& attribute)
+int32_t AnimationBindingHash(const core::string& path, const core::string& attribute)
 {
     uint32_t hash = XxHash32(path.data(), path.size(), kAnimationBindingHashSeed) ^ uint32_t(kAnimationTransformClassID) ^
                     XxHash32(attribute.data(), attribute.size(), kAnimationBindingHashSeed);
@@ -47,10 +47,10 @@ int32_t AnimationBindingHash(const std::string& path, const std::string& attribu
     return int32_t(hash);
 }
 
-const std::string kAnimationLocalRotation = "m_LocalRotation";
-const std::string kAnimationLocalEuler = "m_LocalEuler";
-const std::string kAnimationLocalPosition = "m_LocalPosition";
-const std::string kAnimationLocalScale = "m_LocalScale";
+const core::string kAnimationLocalRotation("m_LocalRotation");
+const core::string kAnimationLocalEuler("m_LocalEuler");
+const core::string kAnimationLocalPosition("m_LocalPosition");
+const core::string kAnimationLocalScale("m_LocalScale");
 
 bool AnimationCurveUsable(const auto& curve)
 {
@@ -75,7 +75,7 @@ void ForEachAnimationClipCurve(AnimationClip& clip, Visitor&& visit)
                                   kLegacyCurveQuaternion, record.hash},
               static_cast<const void*>(&record.curve), AnimationCurveUsable(record.curve));
     }
-    const auto vectors = [&](std::vector<Vector3Curve>& records, const std::string& attribute) {
+    const auto vectors = [&](std::vector<Vector3Curve>& records, const core::string& attribute) {
         for (Vector3Curve& record : records)
         {
             if (record.hash == 0)
@@ -100,7 +100,7 @@ void ForEachAnimationClipCurve(AnimationClip& clip, Visitor&& visit)
 
 // Kinds of the exact transform attributes; the value type of the curve must
 // match the attribute (a float curve named "m_LocalPosition" binds nothing).
-int32_t AnimationTransformKind(const std::string& attribute, int32_t curveType)
+int32_t AnimationTransformKind(const core::string& attribute, int32_t curveType)
 {
     if (curveType == kLegacyCurveQuaternion)
         return attribute == kAnimationLocalRotation ? kLegacyRotation : kLegacyUnbound;
@@ -115,7 +115,7 @@ int32_t AnimationTransformKind(const std::string& attribute, int32_t curveType)
     return kLegacyUnbound;
 }
 
-int32_t AnimationChannelBit(const std::string& attribute)
+int32_t AnimationChannelBit(const core::string& attribute)
 {
     if (attribute == kAnimationLocalRotation || attribute == kAnimationLocalEuler)
         return 2;

@@ -4,9 +4,125 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/animation/AnimationSerialization.h"
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/serialize/FieldRenameTable.h"
+
 AnimationClip::StateCallbackFunction AnimationClip::StateCallback = nullptr;
 
-VELTO_IMPLEMENT_OBJECT_CLASS(AnimationClip, "AnimationClip", "", 74, kClassFlagsNone)
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(AnimationClip, "AnimationClip", "", 74, kClassFlagsNone,
+                                            &AnimationClip::InitializeClass, nullptr, nullptr)
+
+void AnimationClip::InitializeClass()
+{
+    RegisterFieldRename("AnimationClip", "m_UseCompression", "m_Compressed");
+    RegisterFieldRename("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
+}
+
+namespace
+{
+const char* const kAnimationClipMotionNames[7][2] = {
+    {"MotionT.x", "RootT.x"}, {"MotionT.y", "RootT.y"}, {"MotionT.z", "RootT.z"}, {"MotionQ.x", "RootQ.x"},
+    {"MotionQ.y", "RootQ.y"}, {"MotionQ.z", "RootQ.z"}, {"MotionQ.w", "RootQ.w"},
+};
+constexpr int32_t kAnimationClipAnimatorClassID = 95;
+} // namespace
+
+template <typename TransferFunction>
+void AnimationClip::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    TransferSetVersion(transfer, 6);
+    constexpr bool kReads = kTransferReadsValues<TransferFunction>;
+    TransferField(transfer, "m_Legacy", m_Legacy);
+    TransferField(transfer, "m_Compressed", m_Compressed, 16);
+    TransferField(transfer, "m_UseHighQualityCurve", m_UseHighQualityCurve, 16);
+    TransferAlign(transfer);
+
+    // Exactly one of the two rotation lists carries the curves; the other is
+    // written empty and read into a scratch list that is dropped.
+    std::vector<CompressedAnimationCurve> compressed;
+    if (!m_Compressed)
+    {
+        TransferField(transfer, "m_RotationCurves", m_RotationCurves, kMetaFlagMember);
+        TransferField(transfer, "m_CompressedRotationCurves", compressed, kMetaFlagMember);
+    }
+    else
+    {
+        std::vector<QuaternionCurve> ignored;
+        TransferField(transfer, "m_RotationCurves", ignored, kMetaFlagMember);
+        if constexpr (std::is_same_v<TransferFunction, DirectBinaryWrite>)
+        {
+            compressed.resize(m_RotationCurves.size());
+            bool reported = false;
+            for (size_t i = 0; i < m_RotationCurves.size(); ++i)
+            {
+                const auto& keys = m_RotationCurves[i].curve.m_Curve;
+                if (!reported && !keys.empty() && keys[0].time < -0.00001f)
+                {
+                    reported = true;
+                    EngineLog((std::string("Animation Clip ") + GetName() +
+                               " contains negative time keys. This may cause your animation to look wrong, as "
+                               "negative time keys are not supported in compressed animation clips!")
+                                  .c_str(),
+                              0, "", 0, kLogModeLog, GetInstanceID());
+                }
+                CompressedAnimationCurve::Compress(compressed[i], m_RotationCurves[i]);
+            }
+        }
+        TransferField(transfer, "m_CompressedRotationCurves", compressed, kMetaFlagMember);
+        if constexpr (kReads)
+        {
+            if (TransferReadLastField(transfer))
+            {
+                m_RotationCurves.clear();
+                m_RotationCurves.resize(compressed.size());
+                for (size_t i = 0; i < compressed.size(); ++i)
+                    CompressedAnimationCurve::Decompress(compressed[i], m_RotationCurves[i]);
+            }
+        }
+    }
+    TransferField(transfer, "m_EulerCurves", m_EulerCurves, kMetaFlagMember);
+    TransferField(transfer, "m_PositionCurves", m_PositionCurves, kMetaFlagMember);
+    TransferField(transfer, "m_ScaleCurves", m_ScaleCurves, kMetaFlagMember);
+    TransferField(transfer, "m_FloatCurves", m_FloatCurves, kMetaFlagMember);
+    TransferField(transfer, "m_PPtrCurves", m_PPtrCurves, kMetaFlagMember);
+    TransferField(transfer, "m_SampleRate", m_SampleRate);
+    TransferField(transfer, "m_WrapMode", m_WrapMode);
+    TransferField(transfer, "m_Bounds", m_Bounds);
+
+    if constexpr (std::is_same_v<TransferFunction, TolerantBinaryRead>)
+    {
+        // Older clips named the root motion curves of the Animator "Motion".
+        if (transfer.IsVersionAtMost(4) && !IsHumanMotion())
+        {
+            for (FloatCurve& curve : m_FloatCurves)
+            {
+                if (curve.classInfo == nullptr || curve.classInfo->GetClassID() != kAnimationClipAnimatorClassID)
+                    continue;
+                for (const auto& names : kAnimationClipMotionNames)
+                    if (std::strcmp(curve.attribute.c_str(), names[0]) == 0)
+                    {
+                        curve.attribute = core::string(names[1]);
+                        curve.hash = 0;
+                        break;
+                    }
+            }
+        }
+        // Before version 6 the clip kind was a number; without it, a legacy clip.
+        if (transfer.IsVersionAtMost(5))
+        {
+            int32_t animationType = 1;
+            TransferField(transfer, "m_AnimationType", animationType);
+            m_Legacy = animationType == 1;
+        }
+    }
+    TransferField(transfer, "m_MuscleClipSize", m_MuscleClipSize);
+    TransferField(transfer, "m_ClipBindingConstant", m_ClipBindingConstant);
+    TransferField(transfer, "m_Events", m_Events, kMetaFlagMember);
+}
+
+VELTO_IMPLEMENT_TRANSFERS(AnimationClip)
 
 AnimationClip::AnimationClip(MemoryLabel label, ObjectCreationMode /*mode*/)
     : Motion(label)
@@ -103,32 +219,32 @@ void AnimationClip::CleanupBeforeDestroy()
     Super::CleanupBeforeDestroy();
 }
 
-void AnimationClip::AddRotationCurve(const AnimationCurveQuat& curve, const std::string& path)
+void AnimationClip::AddRotationCurve(const AnimationCurveQuat& curve, const char* path)
 {
-    m_RotationCurves.push_back({curve, path, 0});
+    m_RotationCurves.push_back({curve, core::string(path), 0});
     InvalidateRange();
 }
 
-void AnimationClip::AddEulerCurve(const AnimationCurveVec3& curve, const std::string& path)
+void AnimationClip::AddEulerCurve(const AnimationCurveVec3& curve, const char* path)
 {
-    m_EulerCurves.push_back({curve, path, 0});
+    m_EulerCurves.push_back({curve, core::string(path), 0});
     InvalidateRange();
 }
 
-void AnimationClip::AddPositionCurve(const AnimationCurveVec3& curve, const std::string& path)
+void AnimationClip::AddPositionCurve(const AnimationCurveVec3& curve, const char* path)
 {
-    m_PositionCurves.push_back({curve, path, 0});
+    m_PositionCurves.push_back({curve, core::string(path), 0});
     InvalidateRange();
 }
 
-void AnimationClip::AddScaleCurve(const AnimationCurveVec3& curve, const std::string& path)
+void AnimationClip::AddScaleCurve(const AnimationCurveVec3& curve, const char* path)
 {
-    m_ScaleCurves.push_back({curve, path, 0});
+    m_ScaleCurves.push_back({curve, core::string(path), 0});
     InvalidateRange();
 }
 
-void AnimationClip::AddFloatCurve(const AnimationCurve& curve, const std::string& path,
-                                  const RuntimeClassInfo* classInfo, const std::string& attribute, Object* script)
+void AnimationClip::AddFloatCurve(const AnimationCurve& curve, const char* path,
+                                  const RuntimeClassInfo* classInfo, const char* attribute, Object* script)
 {
     FloatCurve record;
     record.curve = curve;

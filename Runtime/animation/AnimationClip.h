@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "Runtime/animation/Motion.h"
+#include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/math/AABB.h"
 #include "Runtime/math/AnimationCurve.h"
 #include "Runtime/math/Quaternion.h"
 
@@ -47,7 +50,7 @@ template <typename CurveType>
 struct PathCurve
 {
     CurveType curve{kMemAnimation};
-    std::string path;
+    core::string path;
     // Binding hash of (path, class, attribute), computed on first binding; 0 = not yet.
     int32_t hash = 0;
 };
@@ -57,8 +60,8 @@ using Vector3Curve = PathCurve<AnimationCurveVec3>;
 struct FloatCurve
 {
     AnimationCurve curve{kMemAnimation};
-    std::string attribute;
-    std::string path;
+    core::string attribute;
+    core::string path;
     const RuntimeClassInfo* classInfo = nullptr;
     PPtr<Object> script;
     int32_t hash = 0;
@@ -73,9 +76,9 @@ struct PPtrKeyframe
 struct PPtrCurve
 {
     std::vector<PPtrKeyframe> curve;
-    std::string attribute;
-    std::string path;
-    int32_t classID = 0;
+    core::string attribute;
+    core::string path;
+    const RuntimeClassInfo* classInfo = nullptr;
     PPtr<Object> script;
 };
 
@@ -83,17 +86,35 @@ struct PPtrCurve
 struct AnimationEvent
 {
     float time = 0.0f;
-    std::string functionName;
-    std::string stringParameter;
+    core::string functionName;
+    core::string stringParameter;
     PPtr<Object> objectReferenceParameter;
     float floatParameter = 0.0f;
     int32_t intParameter = 0;
     int32_t messageOptions = 0;
 };
 
+// A curve of the muscle clip bound by path and attribute hashes.
+struct GenericBinding
+{
+    uint32_t path = 0;
+    uint32_t attribute = 0;
+    PPtr<Object> script;
+    int32_t typeID = -1;
+    uint8_t customType = 0;
+    uint8_t isPPtrCurve = 0;
+};
+
+struct AnimationClipBindingConstant
+{
+    dynamic_array<GenericBinding> genericBindings;
+    dynamic_array<PPtr<Object>> pptrCurveMapping;
+};
+
 class AnimationClip : public Motion
 {
     VELTO_DECLARE_OBJECT_CLASS(AnimationClip, Motion)
+    VELTO_DECLARE_TRANSFERS()
 
     // Called with the clip (null when it is being destroyed) and the head of its
     // legacy users list.
@@ -128,12 +149,12 @@ class AnimationClip : public Motion
 
     // Curve editing for run-time built clips and tests; the cached range is
     // recomputed on the next GetRange.
-    void AddRotationCurve(const AnimationCurveQuat& curve, const std::string& path);
-    void AddEulerCurve(const AnimationCurveVec3& curve, const std::string& path);
-    void AddPositionCurve(const AnimationCurveVec3& curve, const std::string& path);
-    void AddScaleCurve(const AnimationCurveVec3& curve, const std::string& path);
-    void AddFloatCurve(const AnimationCurve& curve, const std::string& path, const RuntimeClassInfo* classInfo,
-                       const std::string& attribute, Object* script = nullptr);
+    void AddRotationCurve(const AnimationCurveQuat& curve, const char* path);
+    void AddEulerCurve(const AnimationCurveVec3& curve, const char* path);
+    void AddPositionCurve(const AnimationCurveVec3& curve, const char* path);
+    void AddScaleCurve(const AnimationCurveVec3& curve, const char* path);
+    void AddFloatCurve(const AnimationCurve& curve, const char* path, const RuntimeClassInfo* classInfo,
+                       const char* attribute, Object* script = nullptr);
     void AddPPtrCurve(PPtrCurve curve);
     void AddEvent(const AnimationEvent& event);
 
@@ -147,6 +168,12 @@ class AnimationClip : public Motion
     float m_SampleRate = 60.0f;
     bool m_Compressed = false;
     bool m_UseHighQualityCurve = true;
+    AABB m_Bounds;
+    // Byte size of the compiled muscle clip; this build keeps the number only.
+    uint32_t m_MuscleClipSize = 0;
+    AnimationClipBindingConstant m_ClipBindingConstant;
+
+    static void InitializeClass();
 
 private:
     void InvalidateRange();
