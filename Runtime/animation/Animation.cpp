@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/animation/HumanCurveTable.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameTimeSource.h"
@@ -123,6 +124,7 @@ void RegisterAnimationClasses()
 void Animation::InitializeClass()
 {
     AnimationClip::StateCallback = &Animation::OnClipChanged;
+    HumanCurveTable::Build();
     if (s_AnimationUpdateLists == nullptr)
         s_AnimationUpdateLists = new AnimationUpdateLists();
     SetPlayerLoopSlot(kAnimationFixedUpdateSlot, &LegacyAnimationFixedUpdate);
@@ -134,6 +136,7 @@ void Animation::InitializeClass()
 void Animation::CleanupClass()
 {
     AnimationClip::StateCallback = nullptr;
+    HumanCurveTable::Release();
     SetPlayerLoopSlot(kAnimationFixedUpdateSlot, nullptr);
     SetPlayerLoopSlot(kAnimationUpdateSlot, nullptr);
     if (s_AnimationUpdateLists != nullptr)

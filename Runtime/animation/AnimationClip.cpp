@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/animation/AnimationSerialization.h"
+#include "Runtime/animation/HumanCurveTable.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/serialize/FieldRenameTable.h"
 
@@ -183,6 +184,19 @@ std::pair<float, float> AnimationClip::GetRange()
     m_RangeStart = start;
     m_RangeEnd = end;
     return {start, end};
+}
+
+bool AnimationClip::IsHumanMotion() const
+{
+    for (const FloatCurve& curve : m_FloatCurves)
+    {
+        if (curve.classInfo == nullptr || curve.classInfo->GetClassID() != kAnimationClipAnimatorClassID)
+            continue;
+        const uint32_t slot = HumanCurveIndexFromHash(HumanCurveNameHash(curve.attribute.c_str()));
+        if (slot != 0xffffffffu && slot > HumanCurveTable::kLastRootSlot)
+            return true;
+    }
+    return false;
 }
 
 float AnimationClip::GetApparentSpeed() const

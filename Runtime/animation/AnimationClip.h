@@ -16,6 +16,7 @@
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/math/AABB.h"
 #include "Runtime/math/AnimationCurve.h"
+#include "Runtime/objects/CurveBinding.h"
 #include "Runtime/math/Quaternion.h"
 
 class AnimationState;
@@ -94,17 +95,6 @@ struct AnimationEvent
     int32_t messageOptions = 0;
 };
 
-// A curve of the muscle clip bound by path and attribute hashes.
-struct GenericBinding
-{
-    uint32_t path = 0;
-    uint32_t attribute = 0;
-    PPtr<Object> script;
-    int32_t typeID = -1;
-    uint8_t customType = 0;
-    uint8_t isPPtrCurve = 0;
-};
-
 struct AnimationClipBindingConstant
 {
     dynamic_array<GenericBinding> genericBindings;
@@ -136,7 +126,9 @@ class AnimationClip : public Motion
     float GetAverageAngularSpeed() const override { return 0.0f; }
     Vector3f GetAverageSpeed() const override { return Vector3f(); }
     float GetApparentSpeed() const override;
-    bool IsHumanMotion() const override { return false; }
+    // A float curve of the Animator whose attribute names a body slot (above
+    // the motion and root slots).
+    bool IsHumanMotion() const override;
     bool IsLooping() const override { return false; }
     bool IsLegacy() const override { return m_Legacy; }
     void SetLegacy(bool legacy) { m_Legacy = legacy; }

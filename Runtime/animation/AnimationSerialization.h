@@ -178,7 +178,9 @@ void TransferValue(TTransfer& transfer, GenericBinding& binding)
     TransferSetVersion(transfer, 2);
     TransferField(transfer, "path", binding.path);
     TransferField(transfer, "attribute", binding.attribute);
-    TransferField(transfer, "script", binding.script);
+    PPtr<Object> script(binding.script);
+    TransferField(transfer, "script", script);
+    binding.script = script.GetInstanceID();
     if constexpr (std::is_same_v<TTransfer, TolerantBinaryRead>)
     {
         // Bindings before version 2 stored the class itself.

@@ -20,6 +20,7 @@
 #include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
+#include "Tools/fuzz/FuzzAnimationRecord.h"
 #include "Tools/fuzz/FuzzJsonRecord.h"
 #include "Tools/fuzz/FuzzSupport.h"
 #include "Tools/writer/SerializedFileWriter.h"
@@ -544,6 +545,22 @@ void ImageSeeds()
 }
 } // namespace
 
+// Animation clip lists in both byte orders.
+void AnimationSeeds()
+{
+    for (int variant = 0; variant < 2; ++variant)
+    {
+        FuzzAnimationRecord record;
+        FillFuzzAnimationRecord(record, variant);
+        TypeTree tree;
+        BuildValueTree(record, tree);
+        const ByteArray native = WriteValue(record);
+        const std::string name = "clip" + std::to_string(variant);
+        WriteSeed("animation_clips", name + "-direct", Prefixed({0}, ToBytes(native)));
+        WriteSeed("animation_clips", name + "-swapped", Prefixed({1}, ToBytes(SwapByTree(tree, native))));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -555,7 +572,8 @@ int main(int argc, char** argv)
     s_Root = argv[1];
     MakeFolder(s_Root);
     for (const char* target : {"archive_reader", "archive_converter", "type_tree", "tolerant_read", "binary_read",
-                               "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders", "image_decoders"})
+                               "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders", "image_decoders",
+                               "animation_clips"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -565,5 +583,6 @@ int main(int argc, char** argv)
     SerializedFileSeeds();
     AudioSeeds();
     ImageSeeds();
+    AnimationSeeds();
     return s_Failures == 0 ? 0 : 1;
 }
