@@ -596,9 +596,13 @@ void Animation::UpdateAnimation(double time)
 {
     std::vector<AnimationState*> stopped;
     bool needsSampling = false;
-    for (size_t i = 0; i < m_States.size();)
+    // Event handlers run inside the advance and may add, stop or reorder
+    // states: walk a copy and re-check each state against the live array.
+    const std::vector<AnimationState*> walk = m_States;
+    for (AnimationState* state : walk)
     {
-        AnimationState* state = m_States[i];
+        if (std::find(m_States.begin(), m_States.end(), state) == m_States.end())
+            continue;
         if (state->IsEnabled() && state->UpdateAnimationState(time, this) &&
             !state->HasFlag(AnimationState::kDestructionPending))
             stopped.push_back(state);
@@ -606,17 +610,24 @@ void Animation::UpdateAnimation(double time)
             needsSampling = true;
         m_DirtyBits |= state->GetDirtyBits();
         state->ClearDirtyBits();
-        if (state->HasFlag(AnimationState::kDestructionPending))
+    }
+    for (size_t i = 0; i < m_States.size();)
+    {
+        AnimationState* state = m_States[i];
+        if (!state->HasFlag(AnimationState::kDestructionPending))
         {
-            // A clone that stopped this update may also be in the scratch list.
-            stopped.erase(std::remove(stopped.begin(), stopped.end(), state), stopped.end());
-            delete state;
-            m_States.erase(m_States.begin() + std::ptrdiff_t(i));
-            m_DirtyBits |= AnimationState::kDirtyResort;
-            m_ActiveStateCount = 0;
+            ++i;
             continue;
         }
-        ++i;
+        // A clone that stopped this update may also be in the scratch list.
+        stopped.erase(std::remove(stopped.begin(), stopped.end(), state), stopped.end());
+        m_Queue.erase(std::remove_if(m_Queue.begin(), m_Queue.end(),
+                                     [state](const QueuedState& entry) { return entry.state == state; }),
+                      m_Queue.end());
+        delete state;
+        m_States.erase(m_States.begin() + std::ptrdiff_t(i));
+        m_DirtyBits |= AnimationState::kDirtyResort;
+        m_ActiveStateCount = 0;
     }
     if (ProcessQueue())
         needsSampling = true;

@@ -20,6 +20,11 @@
 #include "Runtime/math/Quaternion.h"
 
 class AnimationState;
+class MonoBehaviour;
+namespace Velto
+{
+class Component;
+}
 
 // A link of an AnimationState into its clip's list of legacy users: a circular
 // list whose head is a node owned by the clip (owner null).
@@ -93,6 +98,19 @@ struct AnimationEvent
     float floatParameter = 0.0f;
     int32_t intParameter = 0;
     int32_t messageOptions = 0;
+
+    // Calls the event's method on every script behaviour of the target's game
+    // object, in component order; false when that object is not active in the
+    // hierarchy. Handlers run with immediate destruction refused.
+    static bool FireEvent(const AnimationEvent& event, Velto::Component& target, AnimationState* sender);
+    // One behaviour: looks the method up, matches its parameter to the event's
+    // values and calls it; a wrong signature is logged. False when the
+    // behaviour has no such method.
+    static bool DeliverToScript(MonoBehaviour& behaviour, const AnimationEvent& event, AnimationState* sender);
+    // The per-behaviour delivery FireEvent uses; null restores DeliverToScript.
+    // Returns the previous one (tests install recorders here).
+    using DeliveryFunction = bool (*)(MonoBehaviour& behaviour, const AnimationEvent& event, AnimationState* sender);
+    static DeliveryFunction SetDeliveryFunction(DeliveryFunction function);
 };
 
 struct AnimationClipBindingConstant

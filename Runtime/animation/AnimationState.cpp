@@ -174,34 +174,105 @@ void AnimationState::Stop()
     m_Flags |= kCursorSearch;
 }
 
-bool AnimationState::UpdateAnimationState(double currentTime, Animation* /*owner*/)
+bool AnimationState::UpdateAnimationState(double currentTime, Animation* owner)
 {
     const float dt = float(currentTime - m_LastUpdateTime);
     m_LastUpdateTime = currentTime;
     const float step = dt * m_SyncedSpeed;
     if (step != 0.0f)
     {
+        const double timeBefore = m_Time;
         m_Time += double(step);
         const float before = m_WrappedTime;
         const float advanced = before + step;
+        const bool fire = owner != nullptr && HasFlag(kHasEvents) && m_Clip != nullptr;
+        const bool forward = m_SyncedSpeed >= 0.0f;
+        const float start = m_RangeStart;
+        const float end = m_RangeEnd;
+        const double length = double(end) - double(start);
         float wrapped = advanced;
         switch (m_WrapMode)
         {
         case kWrapDefault:
+            if (fire)
+                FireEvents(forward, *owner, advanced, m_Time - double(advanced), 1.0);
             break;
         case kWrapOnce:
         case kWrapClampForever: {
             const float time = float(m_Time);
-            wrapped = time < m_RangeStart ? m_RangeStart : (time > m_RangeEnd ? m_RangeEnd : time);
+            wrapped = time < start ? start : (time > end ? end : time);
+            if (fire)
+                FireEvents(forward, *owner, time, 0.0, 1.0);
             break;
         }
         case kWrapLoop:
-            if (advanced >= m_RangeEnd || advanced < m_RangeStart)
+            if (advanced >= end || advanced < start)
+            {
                 wrapped = WrapTime(float(m_Time));
+                // At most one wrap per update: whole cycles skipped by a large
+                // step fire nothing.
+                if (fire)
+                {
+                    const double cycle = m_Time - double(wrapped);
+                    const int32_t count = int32_t(m_Clip->GetEvents().size());
+                    const bool up = advanced >= end;
+                    if (FireEvents(up, *owner, up ? end : start, up ? cycle - length : cycle + length, 1.0) ==
+                        kFireCompleted)
+                    {
+                        m_EventCursor = up ? 0 : count - 1;
+                        m_Flags = uint16_t(m_Flags & ~kCursorMask);
+                        FireEvents(up, *owner, wrapped, cycle, 1.0);
+                    }
+                }
+            }
+            else if (fire)
+            {
+                FireEvents(forward, *owner, advanced, m_Time - double(advanced), 1.0);
+            }
             break;
-        case kWrapPingPong:
+        case kWrapPingPong: {
             wrapped = WrapTime(float(m_Time));
+            if (fire)
+            {
+                const int32_t halfBefore = HalfCycle(timeBefore);
+                const int32_t halfAfter = HalfCycle(m_Time);
+                // Inside an odd half-cycle the clip runs against the speed.
+                const auto runsForward = [&](int32_t half) { return (half & 1) == 0 ? forward : !forward; };
+                const auto offsetOf = [&](int32_t half) {
+                    return (half & 1) == 0 ? double(half) * length : double(start) + double(end) + double(half) * length;
+                };
+                const auto signOf = [](int32_t half) { return (half & 1) == 0 ? 1.0 : -1.0; };
+                const std::vector<AnimationEvent>& events = m_Clip->GetEvents();
+                const int32_t count = int32_t(events.size());
+                if (halfBefore == halfAfter)
+                {
+                    FireEvents(runsForward(halfAfter), *owner, wrapped, offsetOf(halfAfter), signOf(halfAfter));
+                }
+                else if (!runsForward(halfAfter))
+                {
+                    // Turned at the range end: an event exactly there fires once.
+                    if (FireEvents(true, *owner, end, offsetOf(halfBefore), signOf(halfBefore)) == kFireCompleted &&
+                        m_Clip != nullptr)
+                    {
+                        m_EventCursor = count - 1;
+                        if (count > 0 && events[size_t(count - 1)].time == end)
+                            m_EventCursor = count - 2;
+                        m_Flags = uint16_t(m_Flags & ~kCursorMask);
+                        FireEvents(false, *owner, wrapped, offsetOf(halfAfter), signOf(halfAfter));
+                    }
+                }
+                else if (FireEvents(false, *owner, start, offsetOf(halfBefore), signOf(halfBefore)) == kFireCompleted &&
+                         m_Clip != nullptr)
+                {
+                    m_EventCursor = 0;
+                    if (count > 0 && events[0].time == start)
+                        m_EventCursor = 1;
+                    m_Flags = uint16_t(m_Flags & ~kCursorMask);
+                    FireEvents(true, *owner, wrapped, offsetOf(halfAfter), signOf(halfAfter));
+                }
+            }
             break;
+        }
         default:
             VELTO_LOG_ERROR("Unknown wrapMode");
             break;

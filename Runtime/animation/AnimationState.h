@@ -78,6 +78,17 @@ public:
     bool FadeStep(bool instant, float dt);
     bool UpdateFading(float dt);
 
+    enum FireResult
+    {
+        kFireCompleted,
+        kFireInterrupted,
+    };
+    // Walks the clip's events from the cursor in the direction of play and
+    // fires each up to target (inclusive). Interrupted when a handler changed
+    // time, speed or stopped the state. timeOffset + timeSign × event time is
+    // the unwrapped time of an event in this segment.
+    FireResult FireEvents(bool forward, Animation& owner, float target, double timeOffset, double timeSign);
+
     // The clip's range and event flag again (after a reload), or forget the clip
     // (destroyed); either way the component rebinds.
     void OnClipChanged(AnimationClip* clip);
