@@ -6,6 +6,7 @@
 
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/animation/HumanCurveTable.h"
+#include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameTimeSource.h"
@@ -125,6 +126,7 @@ void Animation::InitializeClass()
 {
     AnimationClip::StateCallback = &Animation::OnClipChanged;
     HumanCurveTable::Build();
+    SorvikAnimation::Startup();
     if (s_AnimationUpdateLists == nullptr)
         s_AnimationUpdateLists = new AnimationUpdateLists();
     SetPlayerLoopSlot(kAnimationFixedUpdateSlot, &LegacyAnimationFixedUpdate);
@@ -137,6 +139,7 @@ void Animation::CleanupClass()
 {
     AnimationClip::StateCallback = nullptr;
     HumanCurveTable::Release();
+    SorvikAnimation::Shutdown();
     SetPlayerLoopSlot(kAnimationFixedUpdateSlot, nullptr);
     SetPlayerLoopSlot(kAnimationUpdateSlot, nullptr);
     if (s_AnimationUpdateLists != nullptr)

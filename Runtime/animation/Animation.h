@@ -17,6 +17,7 @@
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/AnimationState.h"
 #include "Runtime/objects/Behaviour.h"
+#include "Runtime/objects/CurveBinding.h"
 
 class Transform;
 
@@ -62,6 +63,8 @@ struct BoundCurve
     void* address = nullptr;
     Object* targetObject = nullptr;
     InstanceID targetInstanceID = 0;
+    // The registry's target for custom kinds (20-30).
+    CurveTarget curveTarget;
     // Bit k: active state k has a curve for this binding.
     uint32_t stateMask = 0;
 };

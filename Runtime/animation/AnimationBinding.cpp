@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "Runtime/animation/Animation.h"
+#include "Runtime/animation/AnimationBindingRegistry.h"
 #include "Runtime/core/Hashing/XxHash32.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/transform/Transform.h"
@@ -231,6 +232,22 @@ void Animation::RebuildBindings()
                 target = transform;
                 kind = AnimationTransformKind(*key.attribute, key.curveType);
             }
+            else if (key.curveType == kLegacyCurveFloat && AnimationBindingRegistry::Get() != nullptr)
+            {
+                // Other classes bind through the registry (custom bindings).
+                const AnimationBindingRegistry& registry = *AnimationBindingRegistry::Get();
+                const GenericBinding generic = registry.MakeGenericBinding(
+                    key.path->c_str(), key.classInfo, key.script != nullptr ? key.script->GetInstanceID() : 0,
+                    key.attribute->c_str(), false);
+                CurveTarget curveTarget;
+                if (registry.BindFloatCurve(generic, *transform, curveTarget) != nullptr && curveTarget.kind != 0 &&
+                    curveTarget.target != nullptr)
+                {
+                    kind = curveTarget.kind;
+                    target = curveTarget.target;
+                    bound.curveTarget = curveTarget;
+                }
+            }
             if (kind == kLegacyUnbound)
                 continue;
             if (IsDerivedFrom(key.classInfo->GetTypeIndex(), Transform::GetClassInfoStatic()))
@@ -379,8 +396,17 @@ void Animation::BlendBinding(size_t binding, const AnimationState* const* states
             gameObject->SetActive(active);
         break;
     }
-    default:
+    default: {
+        if (bound.kind < 20)
+            break;
+        float sum = 0.0f;
+        for (size_t i = 0; i < count; ++i)
+            sum += static_cast<const AnimationCurve*>(states[i]->m_Curves[binding])
+                       ->SampleClamped(states[i]->GetWrappedTime()) *
+                   weights[i];
+        WriteFloatTarget(bound.curveTarget, sum);
         break;
+    }
     }
 }
 

@@ -8,20 +8,31 @@
 
 namespace
 {
-// Appends value's low bitCount bits at bit position.
+// Writes value's low bitCount (at most 32) bits at bit position; the bits
+// there are zero.
 void CompressedCurvePutBits(uint8_t* data, size_t position, uint32_t value, int bitCount)
 {
-    for (int b = 0; b < bitCount; ++b, ++position)
-        if ((value >> b) & 1u)
-            data[position >> 3] = uint8_t(data[position >> 3] | (1u << (position & 7)));
+    if (bitCount == 0)
+        return;
+    const uint64_t bits = (uint64_t(value) & ((uint64_t(1) << bitCount) - 1)) << (position & 7);
+    const size_t first = position >> 3;
+    const size_t bytes = ((position & 7) + size_t(bitCount) + 7) / 8;
+    for (size_t i = 0; i < bytes; ++i)
+        data[first + i] = uint8_t(data[first + i] | uint8_t(bits >> (8 * i)));
 }
 
+// Reads bitCount (at most 32) bits at bit position; touches only the bytes
+// that hold them.
 uint32_t CompressedCurveGetBits(const uint8_t* data, size_t position, int bitCount)
 {
-    uint32_t value = 0;
-    for (int b = 0; b < bitCount; ++b, ++position)
-        value |= uint32_t((data[position >> 3] >> (position & 7)) & 1u) << b;
-    return value;
+    if (bitCount == 0)
+        return 0;
+    const size_t first = position >> 3;
+    const size_t bytes = ((position & 7) + size_t(bitCount) + 7) / 8;
+    uint64_t window = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        window |= uint64_t(data[first + i]) << (8 * i);
+    return uint32_t((window >> (position & 7)) & ((uint64_t(1) << bitCount) - 1));
 }
 
 size_t CompressedCurveByteCount(size_t items, int bitSize)
