@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/animation/AnimationStateNetworkProvider.h"
 #include "Runtime/animation/HumanCurveTable.h"
 #include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/core/EngineLog.h"
@@ -17,6 +19,7 @@
 namespace
 {
 AnimationUpdateLists* s_AnimationUpdateLists = nullptr;
+AnimationStateNetworkProvider* s_AnimationStateNetworkProvider = nullptr;
 
 // The player-loop slots: inside the fixed-step loop, after the script
 // FixedUpdate; and after the script Update and coroutines, before LateUpdate.
@@ -127,6 +130,11 @@ void Animation::InitializeClass()
     AnimationClip::StateCallback = &Animation::OnClipChanged;
     HumanCurveTable::Build();
     SorvikAnimation::Startup();
+    if (s_AnimationStateNetworkProvider == nullptr)
+    {
+        s_AnimationStateNetworkProvider = new AnimationStateNetworkProvider();
+        ModuleRegistry::SetAnimationStateNetworkProvider(s_AnimationStateNetworkProvider);
+    }
     if (s_AnimationUpdateLists == nullptr)
         s_AnimationUpdateLists = new AnimationUpdateLists();
     SetPlayerLoopSlot(kAnimationFixedUpdateSlot, &LegacyAnimationFixedUpdate);
@@ -140,6 +148,13 @@ void Animation::CleanupClass()
     AnimationClip::StateCallback = nullptr;
     HumanCurveTable::Release();
     SorvikAnimation::Shutdown();
+    if (s_AnimationStateNetworkProvider != nullptr)
+    {
+        if (ModuleRegistry::AnimationStateNetworkProvider() == s_AnimationStateNetworkProvider)
+            ModuleRegistry::SetAnimationStateNetworkProvider(nullptr);
+        delete s_AnimationStateNetworkProvider;
+        s_AnimationStateNetworkProvider = nullptr;
+    }
     SetPlayerLoopSlot(kAnimationFixedUpdateSlot, nullptr);
     SetPlayerLoopSlot(kAnimationUpdateSlot, nullptr);
     if (s_AnimationUpdateLists != nullptr)

@@ -252,3 +252,33 @@ TEST_F(AnimationComponentTest, RewindResetsTimeButNotWeight)
     EXPECT_FALSE(animation.IsAnyPlaying());
 }
 } // namespace
+
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/animation/AnimationStateNetworkProvider.h"
+
+namespace
+{
+TEST_F(AnimationComponentTest, NetworkProviderWritesAndReadsTwelveByteRecords)
+{
+    Animation& animation = Add();
+    IAnimationStateNetworkProvider* provider = ModuleRegistry::AnimationStateNetworkProvider();
+    ASSERT_NE(provider, nullptr);
+    ASSERT_EQ(provider->GetStateCount(animation), 3);
+    animation.Play("Idle", kStopSameLayer);
+    scene.AdvanceTo(0.5);
+    uint8_t buffer[3 * 12];
+    provider->WriteStates(animation, buffer, 3);
+    Animation& copy = scene.AddAnimation(scene.Object("Copy"), {&idle, &fire, &walk});
+    provider->GetStateCount(copy);
+    copy.GetStateAtIndex(0); // both sides in the sorted order the sender sampled in
+    provider->ReadStates(copy, buffer, 3);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(copy.GetStates()[i]->IsEnabled(), animation.GetStates()[i]->IsEnabled());
+        EXPECT_EQ(copy.GetStates()[i]->GetWeight(), animation.GetStates()[i]->GetWeight());
+        EXPECT_DOUBLE_EQ(copy.GetStates()[i]->GetTime(), animation.GetStates()[i]->GetTime());
+    }
+    EXPECT_TRUE(copy.GetState("Idle")->IsEnabled());
+    EXPECT_DOUBLE_EQ(copy.GetState("Idle")->GetTime(), 0.5);
+}
+} // namespace
