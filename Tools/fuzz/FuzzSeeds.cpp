@@ -12,19 +12,20 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/files/archive/ArchiveWriter.h"
 #include "Runtime/files/archive/Compression.h"
 #include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/objects/TagManager.h"
+#include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
-#include "Tools/fuzz/FuzzJsonRecord.h"
-#include "Tools/fuzz/FuzzSupport.h"
-#include "Runtime/GfxDevice/FastPropertyName.h"
-#include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/shaders/SerializedShaderTransfers.h"
 #include "Runtime/shaders/VeltoPropertySheetTransfer.h"
+#include "Tools/fuzz/FuzzAnimationRecord.h"
+#include "Tools/fuzz/FuzzJsonRecord.h"
+#include "Tools/fuzz/FuzzSupport.h"
 #include "Tools/shaderwriter/ShaderAssetWriter.h"
 #include "Tools/soundwriter/SoundFileWriter.h"
 #include "Tools/writer/SerializedFileWriter.h"
@@ -567,6 +568,22 @@ void CacheInfoSeeds()
         WriteSeed("cache_info", info[0], Bytes(info[1], info[1] + std::strlen(info[1])));
 }
 
+// Animation clip lists in both byte orders.
+void AnimationSeeds()
+{
+    for (int variant = 0; variant < 2; ++variant)
+    {
+        FuzzAnimationRecord record;
+        FillFuzzAnimationRecord(record, variant);
+        TypeTree tree;
+        BuildValueTree(record, tree);
+        const ByteArray native = WriteValue(record);
+        const std::string name = "clip" + std::to_string(variant);
+        WriteSeed("animation_clips", name + "-direct", Prefixed({0}, ToBytes(native)));
+        WriteSeed("animation_clips", name + "-swapped", Prefixed({1}, ToBytes(SwapByTree(tree, native))));
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -579,7 +596,7 @@ int main(int argc, char** argv)
     MakeFolder(s_Root);
     for (const char* target : {"archive_reader", "archive_converter", "type_tree", "tolerant_read", "binary_read",
                                "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders",
-                               "image_decoders", "shader_data", "cache_info"})
+                               "image_decoders", "shader_data", "cache_info", "animation_clips"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -591,5 +608,6 @@ int main(int argc, char** argv)
     ImageSeeds();
     ShaderSeeds();
     CacheInfoSeeds();
+    AnimationSeeds();
     return s_Failures == 0 ? 0 : 1;
 }

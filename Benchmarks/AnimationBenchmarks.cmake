@@ -1,0 +1,7 @@
+# Animation benchmarks: legacy sampling of 1,000 float curves against direct
+# curve sampling, and unpacking a 500-key compressed rotation curve against a
+# plain key copy.
+add_executable(AnimationBenchmarks ${CMAKE_CURRENT_LIST_DIR}/AnimationBenchmarks.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp)
+target_link_libraries(AnimationBenchmarks PRIVATE velto_animation benchmark::benchmark velto_memory_route_labels)
+velto_apply_warnings(AnimationBenchmarks)

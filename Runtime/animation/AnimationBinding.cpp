@@ -1,0 +1,512 @@
+// Binding the curves of an Animation's clips to targets in its hierarchy, and
+// blending the sampled values of its active states into them.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "Runtime/animation/Animation.h"
+#include "Runtime/animation/AnimationBindingRegistry.h"
+#include "Runtime/core/Hashing/XxHash32.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/transform/Transform.h"
+
+namespace
+{
+constexpr uint32_t kAnimationBindingHashSeed = 0x8f37154bu;
+constexpr int32_t kAnimationTransformClassID = 4;
+constexpr float kAnimationDegreesToRadians = 0.017453292f;
+
+struct AnimationBindingKey
+{
+    const core::string* path;
+    const RuntimeClassInfo* classInfo;
+    const core::string* attribute;
+    const Object* script;
+    int32_t curveType;
+    int32_t hash;
+
+    bool operator==(const AnimationBindingKey& other) const
+    {
+        return hash == other.hash && classInfo == other.classInfo && script == other.script &&
+               curveType == other.curveType && *path == *other.path && *attribute == *other.attribute;
+    }
+};
+
+struct AnimationBindingKeyHash
+{
+    size_t operator()(const AnimationBindingKey& key) const { return size_t(uint32_t(key.hash)); }
+};
+
+int32_t AnimationBindingHash(const core::string& path, const core::string& attribute)
+{
+    uint32_t hash = XxHash32(path.data(), path.size(), kAnimationBindingHashSeed) ^ uint32_t(kAnimationTransformClassID) ^
+                    XxHash32(attribute.data(), attribute.size(), kAnimationBindingHashSeed);
+    if (hash == 0 || hash == 1)
+        hash = 2;
+    return int32_t(hash);
+}
+
+const core::string kAnimationLocalRotation("m_LocalRotation");
+const core::string kAnimationLocalEuler("m_LocalEuler");
+const core::string kAnimationLocalPosition("m_LocalPosition");
+const core::string kAnimationLocalScale("m_LocalScale");
+
+bool AnimationCurveUsable(const auto& curve)
+{
+    if (curve.GetKeyCount() == 0)
+        return false;
+    const auto range = curve.GetRange();
+    return std::isfinite(range.first) && std::isfinite(range.second);
+}
+
+using AnimationBindingMap = std::unordered_map<AnimationBindingKey, int32_t, AnimationBindingKeyHash>;
+
+// Visits every curve of the clip with its key, in binding order: rotation,
+// Euler, position, scale, float curves.
+template <typename Visitor>
+void ForEachAnimationClipCurve(AnimationClip& clip, Visitor&& visit)
+{
+    for (QuaternionCurve& record : clip.GetRotationCurves())
+    {
+        if (record.hash == 0)
+            record.hash = AnimationBindingHash(record.path, kAnimationLocalRotation);
+        visit(AnimationBindingKey{&record.path, Transform::GetClassInfoStatic(), &kAnimationLocalRotation, nullptr,
+                                  kLegacyCurveQuaternion, record.hash},
+              static_cast<const void*>(&record.curve), AnimationCurveUsable(record.curve));
+    }
+    const auto vectors = [&](std::vector<Vector3Curve>& records, const core::string& attribute) {
+        for (Vector3Curve& record : records)
+        {
+            if (record.hash == 0)
+                record.hash = AnimationBindingHash(record.path, attribute);
+            visit(AnimationBindingKey{&record.path, Transform::GetClassInfoStatic(), &attribute, nullptr,
+                                      kLegacyCurveVector3, record.hash},
+                  static_cast<const void*>(&record.curve), AnimationCurveUsable(record.curve));
+        }
+    };
+    vectors(clip.GetEulerCurves(), kAnimationLocalEuler);
+    vectors(clip.GetPositionCurves(), kAnimationLocalPosition);
+    vectors(clip.GetScaleCurves(), kAnimationLocalScale);
+    for (FloatCurve& record : clip.GetFloatCurves())
+    {
+        if (record.hash == 0)
+            record.hash = AnimationBindingHash(record.path, record.attribute);
+        visit(AnimationBindingKey{&record.path, record.classInfo, &record.attribute, record.script.Resolve(),
+                                  kLegacyCurveFloat, record.hash},
+              static_cast<const void*>(&record.curve), AnimationCurveUsable(record.curve));
+    }
+}
+
+// Kinds of the exact transform attributes; the value type of the curve must
+// match the attribute (a float curve named "m_LocalPosition" binds nothing).
+int32_t AnimationTransformKind(const core::string& attribute, int32_t curveType)
+{
+    if (curveType == kLegacyCurveQuaternion)
+        return attribute == kAnimationLocalRotation ? kLegacyRotation : kLegacyUnbound;
+    if (curveType != kLegacyCurveVector3)
+        return kLegacyUnbound;
+    if (attribute == kAnimationLocalPosition)
+        return kLegacyPosition;
+    if (attribute == kAnimationLocalScale)
+        return kLegacyScale;
+    if (attribute == kAnimationLocalEuler)
+        return kLegacyEuler;
+    return kLegacyUnbound;
+}
+
+int32_t AnimationChannelBit(const core::string& attribute)
+{
+    if (attribute == kAnimationLocalRotation || attribute == kAnimationLocalEuler)
+        return 2;
+    if (attribute == kAnimationLocalPosition)
+        return 1;
+    if (attribute == kAnimationLocalScale)
+        return 8;
+    return 0;
+}
+
+// Group weights by layer (the states are sorted, highest layer first): a
+// higher layer takes as much weight as it has, lower layers share the rest; the
+// result is normalised. contributes[i] false gives weight 0 but still counts
+// for the layer-boundary test.
+void ComputeAnimationLayerWeights(const AnimationState* const* states, const bool* contributes, size_t count,
+                                  float* weights)
+{
+    std::vector<float> sums;
+    std::vector<size_t> groups(count);
+    size_t group = 0;
+    sums.push_back(0.0f);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i > 0 && states[i]->GetLayer() != states[i - 1]->GetLayer())
+        {
+            ++group;
+            sums.push_back(0.0f);
+        }
+        groups[i] = group;
+        if (contributes[i])
+            sums[group] += states[i]->GetWeight();
+    }
+    std::vector<float> factors(sums.size());
+    float remaining = 1.0f;
+    for (size_t g = 0; g < sums.size(); ++g)
+    {
+        factors[g] = remaining / std::max(sums[g], 1.0f);
+        remaining *= 1.0f - sums[g];
+        if (!(remaining > 0.0f))
+            remaining = 0.0f;
+    }
+    float total = 0.0f;
+    for (size_t i = 0; i < count; ++i)
+    {
+        weights[i] = contributes[i] ? states[i]->GetWeight() * factors[groups[i]] : 0.0f;
+        total += weights[i];
+    }
+    for (size_t i = 0; i < count; ++i)
+        weights[i] = total > 0.0001f ? weights[i] / total : 0.0f;
+}
+} // namespace
+
+bool Animation::ValidateBoundTargets()
+{
+    for (const BoundCurve& bound : m_BoundCurves)
+    {
+        Object* found = bound.targetInstanceID != 0 ? FindInstanceIDInMemory(bound.targetInstanceID) : nullptr;
+        if (found != bound.targetObject)
+        {
+            ReleaseBindings();
+            m_DirtyBits |= AnimationState::kDirtyRebind;
+            return false;
+        }
+    }
+    return true;
+}
+
+void Animation::RebuildBindings()
+{
+    AnimationBindingMap map;
+    std::vector<AnimationBindingKey> keys;
+    GameObject* gameObject = GetGameObject();
+    Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    m_BoundCurves.clear();
+    m_AffectedTransforms.clear();
+    m_ChannelMask = 0;
+    if (root != nullptr)
+    {
+        for (AnimationState* state : m_States)
+        {
+            AnimationClip* clip = state->GetClip();
+            if (clip == nullptr)
+                continue;
+            ForEachAnimationClipCurve(*clip, [&](const AnimationBindingKey& key, const void*, bool) {
+                if (map.emplace(key, int32_t(keys.size())).second)
+                    keys.push_back(key);
+            });
+        }
+
+        // Bind the keys.
+        m_BoundCurves.resize(keys.size());
+        std::unordered_set<Transform*> marked;
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            const AnimationBindingKey& key = keys[i];
+            BoundCurve& bound = m_BoundCurves[i];
+            bound.curveType = key.curveType;
+            Transform* transform = key.path->empty() ? root : root->FindChildByPath(key.path->c_str(), false);
+            if (transform == nullptr || key.classInfo == nullptr)
+                continue;
+            Object* target = nullptr;
+            int32_t kind = kLegacyUnbound;
+            if (key.classInfo == GameObject::GetClassInfoStatic())
+            {
+                if (*key.attribute == "m_IsActive" && key.curveType == kLegacyCurveFloat)
+                {
+                    target = transform->GetGameObject();
+                    kind = target != nullptr ? kLegacyActive : kLegacyUnbound;
+                }
+            }
+            else if (key.classInfo == Transform::GetClassInfoStatic())
+            {
+                target = transform;
+                kind = AnimationTransformKind(*key.attribute, key.curveType);
+            }
+            else if (key.curveType == kLegacyCurveFloat && AnimationBindingRegistry::Get() != nullptr)
+            {
+                // Other classes bind through the registry (custom bindings).
+                const AnimationBindingRegistry& registry = *AnimationBindingRegistry::Get();
+                const GenericBinding generic = registry.MakeGenericBinding(
+                    key.path->c_str(), key.classInfo, key.script != nullptr ? key.script->GetInstanceID() : 0,
+                    key.attribute->c_str(), false);
+                CurveTarget curveTarget;
+                if (registry.BindFloatCurve(generic, *transform, curveTarget) != nullptr && curveTarget.kind != 0 &&
+                    curveTarget.target != nullptr)
+                {
+                    kind = curveTarget.kind;
+                    target = curveTarget.target;
+                    bound.curveTarget = curveTarget;
+                }
+            }
+            if (kind == kLegacyUnbound)
+                continue;
+            if (IsDerivedFrom(key.classInfo->GetTypeIndex(), Transform::GetClassInfoStatic()))
+            {
+                m_ChannelMask |= AnimationChannelBit(*key.attribute);
+                if (m_ChannelMask != 0)
+                    marked.insert(transform);
+            }
+            bound.kind = kind;
+            bound.targetObject = target;
+            bound.targetInstanceID = target->GetInstanceID();
+        }
+        // A marked transform covers its descendants: they are not listed.
+        if (!marked.empty())
+        {
+            std::vector<Transform*> pending{root};
+            while (!pending.empty())
+            {
+                Transform* transform = pending.back();
+                pending.pop_back();
+                if (marked.count(transform) != 0)
+                {
+                    m_AffectedTransforms.push_back(transform);
+                    continue;
+                }
+                const auto& children = transform->GetChildren();
+                for (size_t c = children.size(); c > 0; --c)
+                    pending.push_back(children[c - 1]);
+            }
+        }
+    }
+
+    // Every state, clones included, gets an array of its own.
+    for (AnimationState* state : m_States)
+    {
+        if (state->HasFlag(AnimationState::kOwnsCurves))
+            delete[] state->m_Curves;
+        state->m_Curves = keys.empty() ? nullptr : new const void*[keys.size()]();
+        state->SetFlag(AnimationState::kOwnsCurves, state->m_Curves != nullptr);
+        AnimationClip* clip = state->GetClip();
+        if (clip == nullptr || keys.empty())
+            continue;
+        ForEachAnimationClipCurve(*clip, [&](const AnimationBindingKey& key, const void* curve, bool usable) {
+            if (!usable)
+                return;
+            const auto found = map.find(key);
+            if (found != map.end())
+                state->m_Curves[found->second] = curve;
+        });
+    }
+    m_ActiveStateCount = 0;
+    m_DirtyBits &= ~AnimationState::kDirtyRebind;
+}
+
+bool Animation::UpdateActiveStates()
+{
+    AnimationState* collected[kMaxActiveStates];
+    int32_t count = 0;
+    for (size_t i = 0; i < m_States.size(); ++i)
+    {
+        AnimationState* state = m_States[i];
+        if (state->GetClip() == nullptr || !state->IsEnabled() || state->GetWeight() <= kActiveWeight ||
+            state->GetBlendMode() != 0)
+            continue;
+        if (count == kMaxActiveStates)
+            return false;
+        collected[count++] = state;
+    }
+    const bool same = count == m_ActiveStateCount && std::equal(collected, collected + count, m_ActiveStates);
+    if (same)
+        return true;
+    std::copy(collected, collected + count, m_ActiveStates);
+    m_ActiveStateCount = count;
+    for (size_t b = 0; b < m_BoundCurves.size(); ++b)
+    {
+        uint32_t mask = 0;
+        for (int32_t k = 0; k < count; ++k)
+            if (m_ActiveStates[k]->m_Curves != nullptr && m_ActiveStates[k]->m_Curves[b] != nullptr)
+                mask |= 1u << k;
+        m_BoundCurves[b].stateMask = mask;
+    }
+    return true;
+}
+
+void Animation::BlendBinding(size_t binding, const AnimationState* const* states, const float* weights, size_t count)
+{
+    BoundCurve& bound = m_BoundCurves[binding];
+    switch (bound.kind)
+    {
+    case kLegacyPosition:
+    case kLegacyScale: {
+        Vector3f sum;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto* curve = static_cast<const AnimationCurveVec3*>(states[i]->m_Curves[binding]);
+            const Vector3f value = curve->SampleClamped(states[i]->GetWrappedTime());
+            sum = sum + value * weights[i];
+        }
+        auto* transform = static_cast<Transform*>(bound.targetObject);
+        if (bound.kind == kLegacyPosition)
+            transform->SetLocalPositionNoNotify(sum);
+        else
+            transform->SetLocalScaleNoNotify(sum);
+        break;
+    }
+    case kLegacyRotation:
+    case kLegacyEuler: {
+        Quaternionf sum(0.0f, 0.0f, 0.0f, 0.0f);
+        for (size_t i = 0; i < count; ++i)
+        {
+            Quaternionf value;
+            if (bound.kind == kLegacyRotation)
+            {
+                value = static_cast<const AnimationCurveQuat*>(states[i]->m_Curves[binding])
+                            ->SampleClamped(states[i]->GetWrappedTime());
+            }
+            else
+            {
+                const Vector3f degrees = static_cast<const AnimationCurveVec3*>(states[i]->m_Curves[binding])
+                                             ->SampleClamped(states[i]->GetWrappedTime());
+                value = QuaternionFromEulerOrder(degrees * kAnimationDegreesToRadians, 4);
+            }
+            // Align the hemisphere so the blend takes the short way.
+            const float sign = Dot(value, sum) < 0.0f ? -1.0f : 1.0f;
+            sum.x += value.x * weights[i] * sign;
+            sum.y += value.y * weights[i] * sign;
+            sum.z += value.z * weights[i] * sign;
+            sum.w += value.w * weights[i] * sign;
+        }
+        const float length = std::sqrt(Dot(sum, sum));
+        const Quaternionf rotation = length < 0.00001f
+                                         ? Quaternionf(0.0f, 0.0f, 0.0f, 1.0f)
+                                         : Quaternionf(sum.x / length, sum.y / length, sum.z / length, sum.w / length);
+        static_cast<Transform*>(bound.targetObject)->SetLocalRotationNoNotify(rotation);
+        break;
+    }
+    case kLegacyActive: {
+        float sum = 0.0f;
+        for (size_t i = 0; i < count; ++i)
+            sum += static_cast<const AnimationCurve*>(states[i]->m_Curves[binding])
+                       ->SampleClamped(states[i]->GetWrappedTime()) *
+                   weights[i];
+        auto* gameObject = static_cast<GameObject*>(bound.targetObject);
+        const bool active = std::fabs(sum) > 0.001f;
+        if (gameObject->IsSelfActive() != active)
+            gameObject->SetActive(active);
+        break;
+    }
+    default: {
+        if (bound.kind < 20)
+            break;
+        float sum = 0.0f;
+        for (size_t i = 0; i < count; ++i)
+            sum += static_cast<const AnimationCurve*>(states[i]->m_Curves[binding])
+                       ->SampleClamped(states[i]->GetWrappedTime()) *
+                   weights[i];
+        WriteFloatTarget(bound.curveTarget, sum);
+        break;
+    }
+    }
+}
+
+void Animation::BlendActiveStates()
+{
+    const AnimationState* states[kMaxActiveStates];
+    bool contributes[kMaxActiveStates];
+    float weights[kMaxActiveStates];
+    const AnimationState* picked[kMaxActiveStates];
+    float pickedWeights[kMaxActiveStates];
+    uint32_t previousMask = 0;
+    bool haveWeights = false;
+    const size_t count = size_t(m_ActiveStateCount);
+    std::copy(m_ActiveStates, m_ActiveStates + count, states);
+    for (size_t b = 0; b < m_BoundCurves.size(); ++b)
+    {
+        const uint32_t mask = m_BoundCurves[b].stateMask;
+        if (mask == 0 || m_BoundCurves[b].kind == kLegacyUnbound)
+            continue;
+        if (!haveWeights || mask != previousMask)
+        {
+            for (size_t k = 0; k < count; ++k)
+                contributes[k] = (mask & (1u << k)) != 0;
+            ComputeAnimationLayerWeights(states, contributes, count, weights);
+            previousMask = mask;
+            haveWeights = true;
+        }
+        size_t n = 0;
+        for (size_t k = 0; k < count; ++k)
+            if (contributes[k])
+            {
+                picked[n] = states[k];
+                pickedWeights[n++] = weights[k];
+            }
+        const uint32_t dirtyBefore = m_DirtyBits;
+        BlendBinding(b, picked, pickedWeights, n);
+        // Activity changes reach scripts and may disable this component, which
+        // drops the bindings: stop writing through them.
+        if (b >= m_BoundCurves.size() ||
+            ((m_DirtyBits & ~dirtyBefore) & AnimationState::kDirtyRebind) != 0)
+            return;
+    }
+}
+
+void Animation::BlendAllStates()
+{
+    const size_t count = m_States.size();
+    std::vector<const AnimationState*> states(m_States.begin(), m_States.end());
+    std::unique_ptr<bool[]> contributes(new bool[count]);
+    std::vector<float> weights(count);
+    std::vector<const AnimationState*> picked;
+    std::vector<float> pickedWeights;
+    for (size_t b = 0; b < m_BoundCurves.size(); ++b)
+    {
+        if (m_BoundCurves[b].kind == kLegacyUnbound)
+            continue;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const AnimationState* state = states[i];
+            contributes[i] = state->GetClip() != nullptr && state->IsEnabled() && state->GetWeight() > kActiveWeight &&
+                             state->GetBlendMode() == 0 && state->m_Curves != nullptr && state->m_Curves[b] != nullptr;
+        }
+        ComputeAnimationLayerWeights(states.data(), contributes.get(), count, weights.data());
+        picked.clear();
+        pickedWeights.clear();
+        for (size_t i = 0; i < count; ++i)
+            if (contributes[i] && weights[i] > kActiveWeight)
+            {
+                picked.push_back(states[i]);
+                pickedWeights.push_back(weights[i]);
+            }
+        if (picked.empty())
+            continue;
+        const uint32_t dirtyBefore = m_DirtyBits;
+        BlendBinding(b, picked.data(), pickedWeights.data(), picked.size());
+        if (b >= m_BoundCurves.size() || ((m_DirtyBits & ~dirtyBefore) & AnimationState::kDirtyRebind) != 0 ||
+            m_States.size() != count)
+            return;
+    }
+}
+
+void Animation::MarkTransformsChanged()
+{
+    const int32_t flags = m_ChannelMask | (m_AnimatePhysics ? 64 : 0);
+    for (Transform* transform : m_AffectedTransforms)
+        transform->MarkChanged(flags);
+}
+
+void Animation::SampleAnimation()
+{
+    ValidateBoundTargets();
+    if (m_DirtyBits & AnimationState::kDirtyRebind)
+        RebuildBindings();
+    if (m_DirtyBits & AnimationState::kDirtyResort)
+        SortStates();
+    if (m_BoundCurves.empty())
+        return;
+    if (!UpdateActiveStates())
+        BlendAllStates();
+    else if (m_ActiveStateCount != 0)
+        BlendActiveStates();
+    MarkTransformsChanged();
+}

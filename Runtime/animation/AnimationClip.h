@@ -1,0 +1,203 @@
+#pragma once
+// AnimationClip (class ID 74): the asset holding animation curves and events.
+// At run time it answers its time range, keeps two user lists (the Motion list
+// of dependent objects and the intrusive list of the legacy AnimationStates
+// that play it) and tells both when it is reloaded, renamed or destroyed.
+// The clip never depends on the legacy component: the component installs
+// StateCallback, which the clip calls with the list of its legacy users.
+// Main thread only.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/animation/Motion.h"
+#include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/math/AABB.h"
+#include "Runtime/math/AnimationCurve.h"
+#include "Runtime/objects/CurveBinding.h"
+#include "Runtime/math/Quaternion.h"
+
+class AnimationState;
+class MonoBehaviour;
+namespace Velto
+{
+class Component;
+}
+
+// A link of an AnimationState into its clip's list of legacy users: a circular
+// list whose head is a node owned by the clip (owner null).
+struct ClipUserNode
+{
+    ClipUserNode* previous = this;
+    ClipUserNode* next = this;
+    AnimationState* owner = nullptr;
+
+    bool IsLinked() const { return next != this; }
+    void Unlink()
+    {
+        previous->next = next;
+        next->previous = previous;
+        previous = next = this;
+    }
+    // Inserts the node before the head (at the tail of the list).
+    void InsertBefore(ClipUserNode& head)
+    {
+        Unlink();
+        previous = head.previous;
+        next = &head;
+        head.previous->next = this;
+        head.previous = this;
+    }
+};
+
+template <typename CurveType>
+struct PathCurve
+{
+    CurveType curve{kMemAnimation};
+    core::string path;
+    // Binding hash of (path, class, attribute), computed on first binding; 0 = not yet.
+    int32_t hash = 0;
+};
+using QuaternionCurve = PathCurve<AnimationCurveQuat>;
+using Vector3Curve = PathCurve<AnimationCurveVec3>;
+
+struct FloatCurve
+{
+    AnimationCurve curve{kMemAnimation};
+    core::string attribute;
+    core::string path;
+    const RuntimeClassInfo* classInfo = nullptr;
+    PPtr<Object> script;
+    int32_t hash = 0;
+};
+
+struct PPtrKeyframe
+{
+    float time = 0.0f;
+    PPtr<Object> value;
+};
+
+struct PPtrCurve
+{
+    std::vector<PPtrKeyframe> curve;
+    core::string attribute;
+    core::string path;
+    const RuntimeClassInfo* classInfo = nullptr;
+    PPtr<Object> script;
+};
+
+// A script function called when a playing state passes the event's time.
+struct AnimationEvent
+{
+    float time = 0.0f;
+    core::string functionName;
+    core::string stringParameter;
+    PPtr<Object> objectReferenceParameter;
+    float floatParameter = 0.0f;
+    int32_t intParameter = 0;
+    int32_t messageOptions = 0;
+
+    // Calls the event's method on every script behaviour of the target's game
+    // object, in component order; false when that object is not active in the
+    // hierarchy. Handlers run with immediate destruction refused.
+    static bool FireEvent(const AnimationEvent& event, Velto::Component& target, AnimationState* sender);
+    // One behaviour: looks the method up, matches its parameter to the event's
+    // values and calls it; a wrong signature is logged. False when the
+    // behaviour has no such method.
+    static bool DeliverToScript(MonoBehaviour& behaviour, const AnimationEvent& event, AnimationState* sender);
+    // The per-behaviour delivery FireEvent uses; null restores DeliverToScript.
+    // Returns the previous one (tests install recorders here).
+    using DeliveryFunction = bool (*)(MonoBehaviour& behaviour, const AnimationEvent& event, AnimationState* sender);
+    static DeliveryFunction SetDeliveryFunction(DeliveryFunction function);
+};
+
+struct AnimationClipBindingConstant
+{
+    dynamic_array<GenericBinding> genericBindings;
+    dynamic_array<PPtr<Object>> pptrCurveMapping;
+};
+
+class AnimationClip : public Motion
+{
+    VELTO_DECLARE_OBJECT_CLASS(AnimationClip, Motion)
+    VELTO_DECLARE_TRANSFERS()
+
+    // Called with the clip (null when it is being destroyed) and the head of its
+    // legacy users list.
+    using StateCallbackFunction = void (*)(AnimationClip* clip, ClipUserNode& users);
+    static StateCallbackFunction StateCallback;
+
+    AnimationClip(MemoryLabel label, ObjectCreationMode mode);
+    ~AnimationClip() override;
+
+    void CleanupBeforeDestroy() override;
+    void OnLoaded(int32_t loadMode) override;
+    // Sends "OnDidModifyMotion" when the name changes.
+    void SetName(const char* name) override;
+
+    // Seconds; computed on first use after construction or a reload.
+    std::pair<float, float> GetRange();
+
+    float GetLength() const override { return 0.0f; }
+    float GetAverageAngularSpeed() const override { return 0.0f; }
+    Vector3f GetAverageSpeed() const override { return Vector3f(); }
+    float GetApparentSpeed() const override;
+    // A float curve of the Animator whose attribute names a body slot (above
+    // the motion and root slots).
+    bool IsHumanMotion() const override;
+    bool IsLooping() const override { return false; }
+    bool IsLegacy() const override { return m_Legacy; }
+    void SetLegacy(bool legacy) { m_Legacy = legacy; }
+
+    int32_t GetWrapMode() const { return m_WrapMode; }
+    void SetWrapMode(int32_t mode) { m_WrapMode = mode; }
+    bool HasEvents() const { return !m_Events.empty(); }
+    const std::vector<AnimationEvent>& GetEvents() const { return m_Events; }
+    ClipUserNode& GetLegacyUsers() { return m_LegacyUsers; }
+
+    // Curve editing for run-time built clips and tests; the cached range is
+    // recomputed on the next GetRange.
+    void AddRotationCurve(const AnimationCurveQuat& curve, const char* path);
+    void AddEulerCurve(const AnimationCurveVec3& curve, const char* path);
+    void AddPositionCurve(const AnimationCurveVec3& curve, const char* path);
+    void AddScaleCurve(const AnimationCurveVec3& curve, const char* path);
+    void AddFloatCurve(const AnimationCurve& curve, const char* path, const RuntimeClassInfo* classInfo,
+                       const char* attribute, Object* script = nullptr);
+    void AddPPtrCurve(PPtrCurve curve);
+    void AddEvent(const AnimationEvent& event);
+
+    std::vector<QuaternionCurve>& GetRotationCurves() { return m_RotationCurves; }
+    std::vector<Vector3Curve>& GetEulerCurves() { return m_EulerCurves; }
+    std::vector<Vector3Curve>& GetPositionCurves() { return m_PositionCurves; }
+    std::vector<Vector3Curve>& GetScaleCurves() { return m_ScaleCurves; }
+    std::vector<FloatCurve>& GetFloatCurves() { return m_FloatCurves; }
+    std::vector<PPtrCurve>& GetPPtrCurves() { return m_PPtrCurves; }
+
+    float m_SampleRate = 60.0f;
+    bool m_Compressed = false;
+    bool m_UseHighQualityCurve = true;
+    AABB m_Bounds;
+    // Byte size of the compiled muscle clip; this build keeps the number only.
+    uint32_t m_MuscleClipSize = 0;
+    AnimationClipBindingConstant m_ClipBindingConstant;
+
+    static void InitializeClass();
+
+private:
+    void InvalidateRange();
+
+    ClipUserNode m_LegacyUsers;
+    int32_t m_WrapMode = 0;
+    std::vector<QuaternionCurve> m_RotationCurves;
+    std::vector<Vector3Curve> m_EulerCurves;
+    std::vector<Vector3Curve> m_PositionCurves;
+    std::vector<Vector3Curve> m_ScaleCurves;
+    std::vector<FloatCurve> m_FloatCurves;
+    std::vector<PPtrCurve> m_PPtrCurves;
+    std::vector<AnimationEvent> m_Events;
+    bool m_Legacy = false;
+    float m_RangeStart = 0.0f;
+    float m_RangeEnd = 0.0f;
+};

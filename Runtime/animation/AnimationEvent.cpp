@@ -1,0 +1,191 @@
+// Firing clip events: the legacy state's walk over its clip's events (the
+// event cursor and its segments) and the delivery of one event to the script
+// behaviours of the animated game object.
+#include <cmath>
+
+#include "Runtime/Mono/LazyMethodCache.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptCall.h"
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/animation/Animation.h"
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/RestoreCallbackRestrictions.h"
+
+namespace
+{
+AnimationEvent::DeliveryFunction s_AnimationEventDelivery = &AnimationEvent::DeliverToScript;
+
+void AnimationEventReportBadSignature(MonoBehaviour& behaviour, const AnimationEvent& event)
+{
+    ScriptingClassPtr klass = behaviour.GetScriptClass();
+    EngineLog((std::string("Failed to call AnimationEvent ") + event.functionName.c_str() + " of class " +
+               (klass != nullptr ? ClassName(klass) : "") +
+               ".\nThe function must have either 0 or 1 parameters and the parameter can only be: string, float, "
+               "int, enum, Object and AnimationEvent.")
+                  .c_str(),
+              0, "", 0, kLogModeError, behaviour.GetInstanceID());
+}
+} // namespace
+
+AnimationEvent::DeliveryFunction AnimationEvent::SetDeliveryFunction(DeliveryFunction function)
+{
+    const DeliveryFunction previous = s_AnimationEventDelivery;
+    s_AnimationEventDelivery = function != nullptr ? function : &AnimationEvent::DeliverToScript;
+    return previous;
+}
+
+bool AnimationEvent::DeliverToScript(MonoBehaviour& behaviour, const AnimationEvent& event, AnimationState*)
+{
+    ScriptingObjectPtr instance = behaviour.GetInstance();
+    ScriptingClassPtr klass = behaviour.GetScriptClass();
+    if (instance == nullptr || klass == nullptr)
+        return false;
+    ScriptingMethodPtr method = FindMethodByNameCached(klass, event.functionName.c_str());
+    if (method == nullptr)
+        return false;
+    ScriptCall call;
+    call.InitForObject(instance, method);
+    call.SetInstanceID(behaviour.GetInstanceID());
+    const int32_t parameters = MethodParameterCount(method);
+    if (parameters == 1)
+    {
+        ScriptingClassPtr parameter = ClassFromType(MethodParameterType(method, 0));
+        const CommonScriptClasses* common = nullptr;
+        if (MonoManager* manager = MonoManagerInstance())
+            common = &manager->GetCommonClasses();
+        ScriptingClassPtr engineObject = ClassByAssemblyName("VeltoEngine.dll", "VeltoEngine", "Object");
+        bool pushed = false;
+        if (common != nullptr && parameter == common->single)
+        {
+            call.PushSingle(event.floatParameter);
+            pushed = true;
+        }
+        else if (common != nullptr && parameter == common->int32)
+        {
+            call.PushInt32(event.intParameter);
+            pushed = true;
+        }
+        else if (common != nullptr && parameter == common->string)
+        {
+            call.PushString(NewScriptString(event.stringParameter.c_str()));
+            pushed = true;
+        }
+        else if (parameter != nullptr && engineObject != nullptr && IsSubclassOf(parameter, engineObject))
+        {
+            Object* referenced = event.objectReferenceParameter.Resolve();
+            ScriptingObjectPtr wrapper = referenced != nullptr ? ScriptWrapperOf(referenced) : nullptr;
+            if (referenced == nullptr || (wrapper != nullptr && IsSubclassOf(scripting::ClassOf(wrapper), parameter)))
+            {
+                call.PushObject(wrapper);
+                pushed = true;
+            }
+        }
+        if (!pushed && parameter != nullptr && ClassIsEnum(parameter))
+        {
+            call.PushEnum(event.intParameter);
+            pushed = true;
+        }
+        if (!pushed)
+        {
+            AnimationEventReportBadSignature(behaviour, event);
+            return true;
+        }
+    }
+    else if (parameters != 0)
+    {
+        AnimationEventReportBadSignature(behaviour, event);
+        return true;
+    }
+    // Immediate destruction is refused while the handler runs: the caller's
+    // state and component stay valid.
+    const uint32_t saved = SetCallbackRestrictions(1);
+    RestoreCallbackRestrictions restore(&saved);
+    call.Run();
+    return true;
+}
+
+bool AnimationEvent::FireEvent(const AnimationEvent& event, Velto::Component& target, AnimationState* sender)
+{
+    GameObject* gameObject = target.GetGameObject();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return false;
+    const InstanceID gameObjectID = gameObject->GetInstanceID();
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Velto::Component* component = gameObject->GetComponentAtIndex(i);
+        if (component->GetClassInfo() != MonoBehaviour::GetClassInfoStatic())
+            continue;
+        s_AnimationEventDelivery(*static_cast<MonoBehaviour*>(component), event, sender);
+        // A handler may have removed components or the game object itself:
+        // the loop reads the list again and stops when the object is gone.
+        if (ResolveInstanceID(gameObjectID) != gameObject)
+            break;
+    }
+    return true;
+}
+
+AnimationState::FireResult AnimationState::FireEvents(bool forward, Animation& owner, float target,
+                                                      double timeOffset, double timeSign)
+{
+    if (m_Clip == nullptr)
+        return kFireCompleted;
+    const std::vector<AnimationEvent>& events = m_Clip->GetEvents();
+    const int32_t count = int32_t(events.size());
+    if (GetCursorState() == kCursorSearch)
+    {
+        int32_t found = -1;
+        if (forward)
+        {
+            for (int32_t i = 0; i < count && found < 0; ++i)
+                if (events[size_t(i)].time >= m_WrappedTime)
+                    found = i;
+        }
+        else
+        {
+            for (int32_t i = count - 1; i >= 0 && found < 0; --i)
+                if (events[size_t(i)].time <= m_WrappedTime)
+                    found = i;
+        }
+        m_Flags = uint16_t(m_Flags & ~kCursorMask);
+        if (found >= 0)
+            m_EventCursor = found;
+        else
+            m_Flags |= kCursorNothingAhead;
+    }
+    if (m_EventCursor < 0)
+        return kFireCompleted;
+    const InstanceID ownerID = owner.GetInstanceID();
+    while (m_EventCursor >= 0 && m_EventCursor < count)
+    {
+        // Handlers may add events to a clip only through a reload, which
+        // detaches or refreshes this state; read the event by value.
+        const AnimationEvent event = m_Clip->GetEvents()[size_t(m_EventCursor)];
+        if ((forward && event.time > target) || (!forward && event.time < target))
+            return kFireCompleted;
+        const float speedBefore = m_SyncedSpeed;
+        const float wrappedBefore = m_WrappedTime;
+        AnimationEvent::FireEvent(event, owner, this);
+        if (ResolveInstanceID(ownerID) != &owner || m_Clip == nullptr)
+            return kFireInterrupted;
+        if (GetCursorState() == kCursorSearch)
+        {
+            const bool signChanged = (speedBefore >= 0.0f) != (m_SyncedSpeed >= 0.0f) || (m_SyncedSpeed == 0.0f);
+            if (signChanged && m_WrappedTime == wrappedBefore)
+            {
+                m_Time = timeOffset + timeSign * double(event.time);
+                m_WrappedTime = event.time;
+                m_Flags = uint16_t(m_Flags & ~kCursorMask);
+                if (m_SyncedSpeed == 0.0f)
+                    m_Flags |= kCursorParked;
+                else
+                    m_EventCursor += m_SyncedSpeed > 0.0f ? 1 : -1;
+            }
+            return kFireInterrupted;
+        }
+        m_EventCursor += forward ? 1 : -1;
+    }
+    return kFireCompleted;
+}

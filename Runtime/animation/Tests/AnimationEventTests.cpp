@@ -1,0 +1,183 @@
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/animation/Animation.h"
+#include "Runtime/animation/Tests/AnimationTestSupport.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+
+namespace
+{
+const TestClassRegistration s_RegisterEventBehaviours(&MonoBehaviour::RegisterClass);
+
+using EventLog = std::vector<std::string>;
+
+// Records "<behaviour position>:<function>" per delivery and runs the test's
+// action inside the handler.
+struct EventRecorder
+{
+    EventRecorder() { previous = AnimationEvent::SetDeliveryFunction(&Deliver); }
+    ~EventRecorder()
+    {
+        AnimationEvent::SetDeliveryFunction(previous);
+        s_Current = nullptr;
+    }
+    static bool Deliver(MonoBehaviour& behaviour, const AnimationEvent& event, AnimationState* sender)
+    {
+        EventRecorder& self = *s_Current;
+        const GameObject* gameObject = behaviour.GetGameObject();
+        self.log.push_back(std::to_string(gameObject->GetComponentIndex(&behaviour)) + ":" +
+                           event.functionName.c_str());
+        if (self.action)
+            self.action(event, *sender);
+        return true;
+    }
+    AnimationEvent::DeliveryFunction previous;
+    EventLog log;
+    std::function<void(const AnimationEvent&, AnimationState&)> action;
+    static inline EventRecorder* s_Current = nullptr;
+};
+
+class AnimationEventTest : public testing::Test
+{
+protected:
+    AnimationEventTest()
+        : tower(scene.Object("Tower"))
+    {
+        EventRecorder::s_Current = &recorder;
+    }
+
+    // A clip over [0, 1] with the events (time, name).
+    AnimationClip& MakeClip(const char* name, int32_t wrapMode, std::vector<std::pair<float, const char*>> events)
+    {
+        AnimationClip& clip = scene.Clip(name);
+        clip.SetWrapMode(wrapMode);
+        clip.AddPositionCurve(MakeLinearVectorCurve(Vector3f(), Vector3f(1.0f, 0.0f, 0.0f), 1.0f), "");
+        for (const auto& [time, function] : events)
+        {
+            AnimationEvent event;
+            event.time = time;
+            event.functionName = core::string(function);
+            clip.AddEvent(event);
+        }
+        clip.OnLoaded(0);
+        return clip;
+    }
+    MonoBehaviour& AddBehaviour()
+    {
+        auto* behaviour = NewTestObject<MonoBehaviour>();
+        tower.AddComponentInternal(behaviour);
+        return *behaviour;
+    }
+
+    EventRecorder recorder;
+    AnimationTestScene scene;
+    GameObject& tower;
+};
+
+TEST_F(AnimationEventTest, LoopFiresToTheEndThenFromTheStart)
+{
+    AnimationClip& clip = MakeClip("Walk", kWrapLoop, {{0.2f, "A"}, {0.8f, "B"}});
+    Animation& animation = scene.AddAnimation(tower, {&clip});
+    AddBehaviour();
+    animation.Play("Walk", kStopSameLayer);
+    scene.AdvanceTo(0.5);
+    EXPECT_EQ(recorder.log, (EventLog{"2:A"}));
+    scene.AdvanceTo(1.3);
+    EXPECT_EQ(recorder.log, (EventLog{"2:A", "2:B", "2:A"}));
+    EXPECT_NEAR(animation.GetState("Walk")->GetWrappedTime(), 0.3f, 1e-5f);
+}
+
+TEST_F(AnimationEventTest, PingPongFiresRangeEndEventOncePerBounce)
+{
+    AnimationClip& clip = MakeClip("Swing", kWrapPingPong, {{1.0f, "End"}});
+    Animation& animation = scene.AddAnimation(tower, {&clip});
+    AddBehaviour();
+    animation.Play("Swing", kStopSameLayer);
+    for (const double time : {0.9, 1.1, 1.9, 2.1, 2.9, 3.1, 3.5})
+        scene.AdvanceTo(time);
+    EXPECT_EQ(recorder.log, (EventLog{"2:End", "2:End"}));
+}
+
+TEST_F(AnimationEventTest, SetTimeInHandlerEndsTheSegment)
+{
+    AnimationClip& clip = MakeClip("Fire", kWrapLoop, {{0.2f, "A"}, {0.4f, "B"}});
+    Animation& animation = scene.AddAnimation(tower, {&clip});
+    AddBehaviour();
+    animation.Play("Fire", kStopSameLayer);
+    recorder.action = [](const AnimationEvent& event, AnimationState& state) {
+        if (std::string(event.functionName.c_str()) == "A")
+            state.SetTime(0.1);
+    };
+    scene.AdvanceTo(0.5);
+    EXPECT_EQ(recorder.log, (EventLog{"2:A"}));
+    EXPECT_FLOAT_EQ(animation.GetState("Fire")->GetWrappedTime(), 0.1f);
+}
+
+TEST_F(AnimationEventTest, SpeedZeroFiresNothingAndInactiveObjectsReceiveNothing)
+{
+    AnimationClip& clip = MakeClip("Idle", kWrapLoop, {{0.0f, "Start"}, {0.5f, "Mid"}});
+    Animation& animation = scene.AddAnimation(tower, {&clip});
+    AddBehaviour();
+    animation.Play("Idle", kStopSameLayer);
+    animation.GetState("Idle")->SetSpeed(0.0f);
+    scene.AdvanceTo(0.75);
+    EXPECT_TRUE(recorder.log.empty());
+    AnimationEvent event;
+    event.functionName = core::string("Direct");
+    tower.SetActive(false);
+    EXPECT_FALSE(AnimationEvent::FireEvent(event, animation, nullptr));
+    EXPECT_TRUE(recorder.log.empty());
+}
+
+TEST_F(AnimationEventTest, EveryBehaviourIsCalledInComponentOrder)
+{
+    AnimationClip& clip = MakeClip("Walk", kWrapLoop, {{0.25f, "Step"}});
+    Animation& animation = scene.AddAnimation(tower, {&clip});
+    AddBehaviour();
+    AddBehaviour();
+    animation.Play("Walk", kStopSameLayer);
+    scene.AdvanceTo(0.5);
+    EXPECT_EQ(recorder.log, (EventLog{"2:Step", "3:Step"}));
+}
+
+TEST_F(AnimationEventTest, HandlerThatDisablesItsComponentLeavesTheWalkIntact)
+{
+    GameObject& other = scene.Object("Other");
+    AnimationClip& clip = MakeClip("Walk", kWrapLoop, {{0.25f, "Stop"}});
+    Animation& first = scene.AddAnimation(tower, {&clip});
+    AddBehaviour();
+    Animation& second = scene.AddAnimation(other, {&clip});
+    first.Play("Walk", kStopSameLayer);
+    second.Play("Walk", kStopSameLayer);
+    recorder.action = [&first](const AnimationEvent&, AnimationState&) { first.SetEnabled(false); };
+    scene.AdvanceTo(0.5);
+    EXPECT_EQ(recorder.log, (EventLog{"2:Stop"}));
+    EXPECT_FALSE(first.IsInUpdateList());
+    EXPECT_TRUE(second.IsInUpdateList());
+    EXPECT_FLOAT_EQ(other.GetTransform()->GetLocalPosition().x, 0.5f);
+    scene.AdvanceTo(0.75);
+    EXPECT_EQ(recorder.log.size(), 1u);
+}
+
+TEST_F(AnimationEventTest, HandlerThatQueuesAPlayAddsTheCloneSafely)
+{
+    AnimationClip& clip = MakeClip("Walk", kWrapOnce, {{0.25f, "Queue"}});
+    Animation& animation = scene.AddAnimation(tower, {&clip});
+    AddBehaviour();
+    animation.Play("Walk", kStopSameLayer);
+    recorder.action = [&animation](const AnimationEvent&, AnimationState&) {
+        animation.Play("Walk", kPlayQueued);
+        animation.GetStateAtIndex(0); // sorts the states inside the walk
+    };
+    scene.AdvanceTo(0.5);
+    EXPECT_EQ(recorder.log, (EventLog{"2:Queue"}));
+    EXPECT_EQ(animation.GetStates().size(), 2u);
+    scene.AdvanceTo(1.5); // the original ends, the clone starts behind it
+    EXPECT_TRUE(animation.IsPlayingByName("Walk"));
+}
+} // namespace
