@@ -102,7 +102,7 @@ TolerantBinaryRead::TolerantBinaryRead()
     , m_PlanSlots(kMemSerialization)
     , m_Trace(kMemSerialization)
 {
-    m_Frames.Reserve(64);
+    m_Frames.Resize(64);
     m_ArrayFrames.Reserve(64);
 }
 
@@ -116,7 +116,7 @@ StreamReadCursor& TolerantBinaryRead::Init(const TypeTreeIterator& storedRoot, i
     m_StoredLength = storedLength;
     m_Options = options;
     m_MemoryLabel = memoryLabel;
-    m_Frames.Clear();
+    m_FrameCount = 0;
     m_ArrayFrames.Clear();
     m_LastFieldRead = false;
     m_Failed = false;
@@ -449,7 +449,7 @@ int32_t TolerantBinaryRead::BeginFieldSlow(const char* name, const char* typeNam
         *outConverter = nullptr;
     m_LastFieldRead = false;
 
-    if (m_Frames.empty())
+    if (m_FrameCount == 0)
     {
         if (m_StoredRoot.IsNull())
             return 0;
@@ -467,7 +467,7 @@ int32_t TolerantBinaryRead::BeginFieldSlow(const char* name, const char* typeNam
         return kFieldFound;
     }
 
-    TolerantReadFrame& frame = m_Frames.back();
+    TolerantReadFrame& frame = m_Frames[m_FrameCount - 1];
     const uint32_t parent = frame.m_StoredEntry.GetIndex();
     TypeTreeIterator found;
     int64_t position = 0;
@@ -531,18 +531,16 @@ int32_t TolerantBinaryRead::EnterField(const TypeTreeIterator& found, const char
 
 TolerantReadFrame* TolerantBinaryRead::PushFrame()
 {
-    const size_t size = m_Frames.size();
-    if (size == m_Frames.capacity() && !m_Frames.Reserve(size < 32 ? 64 : 2 * size))
-        return nullptr;
-    m_Frames.Resize(size + 1);
-    return &m_Frames.back();
-}
-
-void TolerantBinaryRead::EndField()
-{
-    if (!m_Frames.empty())
-        m_Frames.PopBack();
-    m_LastFieldRead = true;
+    if (m_FrameCount == m_Frames.size())
+    {
+        const size_t grown = m_FrameCount < 32 ? 64 : 2 * m_FrameCount;
+        if (!m_Frames.Reserve(grown))
+            return nullptr;
+        m_Frames.Resize(grown);
+    }
+    TolerantReadFrame* frame = &m_Frames[m_FrameCount++];
+    *frame = TolerantReadFrame{};
+    return frame;
 }
 
 int32_t TolerantBinaryRead::BeginArrayField(const char* name, const char* typeName, int32_t& count)
@@ -565,7 +563,7 @@ int32_t TolerantBinaryRead::BeginArrayField(const char* name, const char* typeNa
         // The count is outside input: it must fit into the object's remaining
         // bytes (each element takes at least the minimum its stored layout
         // allows, and at least one byte) before the caller sizes anything for it.
-        const TypeTreeIterator element = m_Frames.back().m_StoredEntry.FirstChild().NextSibling();
+        const TypeTreeIterator element = m_Frames[m_FrameCount - 1].m_StoredEntry.FirstChild().NextSibling();
         int64_t elementSize = element.IsNull() ? 1 : MinimumStoredSize(element);
         if (elementSize < 1)
             elementSize = 1;
@@ -596,30 +594,30 @@ void TolerantBinaryRead::EndArrayField()
 
 void TolerantBinaryRead::SetExpectedVersion(int32_t version)
 {
-    if (!m_Frames.empty())
-        m_Frames.back().m_ExpectedVersion = version;
+    if (m_FrameCount != 0)
+        m_Frames[m_FrameCount - 1].m_ExpectedVersion = version;
 }
 
 bool TolerantBinaryRead::IsCurrentVersion() const
 {
-    if (m_Frames.empty())
+    if (m_FrameCount == 0)
         return false;
-    const TolerantReadFrame& frame = m_Frames.back();
+    const TolerantReadFrame& frame = m_Frames[m_FrameCount - 1];
     return frame.m_StoredEntry.Entry().m_Version == frame.m_ExpectedVersion;
 }
 
 bool TolerantBinaryRead::IsVersion(int32_t version) const
 {
-    return !m_Frames.empty() && m_Frames.back().m_StoredEntry.Entry().m_Version == version;
+    return m_FrameCount != 0 && m_Frames[m_FrameCount - 1].m_StoredEntry.Entry().m_Version == version;
 }
 
 bool TolerantBinaryRead::IsVersionAtMost(int32_t version) const
 {
-    return !m_Frames.empty() && m_Frames.back().m_StoredEntry.Entry().m_Version <= version;
+    return m_FrameCount != 0 && m_Frames[m_FrameCount - 1].m_StoredEntry.Entry().m_Version <= version;
 }
 
 void TolerantBinaryRead::SetCurrentTypeName(const char* name)
 {
-    if (!m_Frames.empty())
-        m_Frames.back().m_WantedTypeName = name;
+    if (m_FrameCount != 0)
+        m_Frames[m_FrameCount - 1].m_WantedTypeName = name;
 }

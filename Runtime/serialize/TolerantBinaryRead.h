@@ -92,7 +92,12 @@ public:
         }
         return BeginFieldSlow(name, typeName, outConverter, flags);
     }
-    void EndField();
+    void EndField()
+    {
+        if (m_FrameCount != 0)
+            --m_FrameCount;
+        m_LastFieldRead = true;
+    }
     // 0 when the array is not stored (count untouched); else reads the stored
     // "size" into count and returns 1. A stored count that cannot fit into the
     // object's remaining bytes becomes 0 and marks the read as failed.
@@ -109,10 +114,13 @@ public:
     bool DidReadLastField() const { return m_LastFieldRead; }
 
     // The innermost begun field and array; null when there is none.
-    TolerantReadFrame* GetCurrentFrame() { return m_Frames.empty() ? nullptr : &m_Frames.back(); }
+    TolerantReadFrame* GetCurrentFrame() { return m_FrameCount == 0 ? nullptr : &m_Frames[m_FrameCount - 1]; }
     TolerantArrayFrame* GetCurrentArrayFrame() { return m_ArrayFrames.empty() ? nullptr : &m_ArrayFrames.back(); }
     // Stream position of the current field's stored data.
-    int64_t GetCurrentPosition() const { return m_Frames.empty() ? m_RootPosition : m_Frames.back().m_Position; }
+    int64_t GetCurrentPosition() const
+    {
+        return m_FrameCount == 0 ? m_RootPosition : m_Frames[m_FrameCount - 1].m_Position;
+    }
 
     // Positioned reads, byte-swapped when the data has the other byte order.
     uint8_t ReadUInt8At(int64_t position) { return m_Cursor.ReadUInt8At(position); }
@@ -199,11 +207,11 @@ private:
     // returns its result (1 or 2); 0 when the trace cannot answer it.
     int32_t BeginTracedField(const char* name, const char* typeName, uint32_t flags)
     {
-        const size_t depth = m_Frames.size();
-        if (m_TraceNext >= m_Trace.size() || depth == 0 || depth >= m_Frames.capacity())
+        const size_t depth = m_FrameCount;
+        if (m_TraceNext >= m_Trace.size() || depth == 0 || depth >= m_Frames.size())
             return 0;
         const TolerantTraceStep& step = m_Trace[m_TraceNext];
-        TolerantReadFrame& frame = m_Frames.back();
+        TolerantReadFrame& frame = m_Frames[depth - 1];
         if (step.m_Name != name || step.m_TypeName != typeName || step.m_Child == kNoTracedChild ||
             step.m_Parent != frame.m_StoredEntry.GetIndex() || step.m_ParentTypeName != frame.m_WantedTypeName ||
             step.m_Flags != flags)
@@ -219,9 +227,15 @@ private:
         frame.m_NextChild = found;
         frame.m_NextChildPosition = position;
         ++m_TraceNext;
-        m_Frames.PushBack(TolerantReadFrame{
-            found, typeName, position, 1, position,
-            step.m_FirstChild == kNoTracedChild ? TypeTreeIterator() : TypeTreeIterator(&tree, step.m_FirstChild)});
+        TolerantReadFrame& next = m_Frames[depth];
+        next.m_StoredEntry = found;
+        next.m_WantedTypeName = typeName;
+        next.m_Position = position;
+        next.m_ExpectedVersion = 1;
+        next.m_NextChildPosition = position;
+        next.m_NextChild =
+            step.m_FirstChild == kNoTracedChild ? TypeTreeIterator() : TypeTreeIterator(&tree, step.m_FirstChild);
+        m_FrameCount = depth + 1;
         return step.m_Result;
     }
     int32_t BeginFieldSlow(const char* name, const char* typeName, BasicTypeConverter* outConverter, uint32_t flags);
@@ -252,7 +266,10 @@ private:
     int64_t m_RootPosition = 0;
     int64_t m_StoredLength = 0;
     TypeTreeIterator m_StoredRoot;
+    // The begun fields are the first m_FrameCount; the array's size is the
+    // room it has.
     dynamic_array<TolerantReadFrame> m_Frames;
+    size_t m_FrameCount = 0;
     dynamic_array<TolerantArrayFrame> m_ArrayFrames;
     uint32_t m_PlanRoot = 0;
     dynamic_array<TypeTreeEntry> m_PlanEntries;
