@@ -476,8 +476,8 @@ int32_t TolerantBinaryRead::BeginFieldSlow(const char* name, const char* typeNam
     {
         if (!FindStoredChild(frame, name, found, position))
         {
-            RecordTraceStep(
-                TolerantTraceStep{name, typeName, frame.m_WantedTypeName, parent, kNoTracedChild, kNoTracedChild, flags, 0, 0});
+            RecordTraceStep(TolerantTraceStep{name, typeName, frame.m_WantedTypeName, parent, kNoTracedChild,
+                                              kNoTracedChild, flags, 0, 0});
             return 0;
         }
         plannable = RememberChild(frame, name, found);
@@ -497,10 +497,9 @@ int32_t TolerantBinaryRead::BeginFieldSlow(const char* name, const char* typeNam
     const int32_t result = EnterField(found, typeName, position, outConverter, flags); // invalidates frame
     const bool traced = plannable && !inArray && result > 0;
     const TypeTreeIterator firstChild = StoredFirstChild(found);
-    RecordTraceStep(TolerantTraceStep{name, typeName, parentTypeName, parent,
-                                      traced ? found.GetIndex() : kNoTracedChild,
-                                      firstChild.IsNull() ? kNoTracedChild : firstChild.GetIndex(), flags, result,
-                                      offset});
+    RecordTraceStep(
+        TolerantTraceStep{name, typeName, parentTypeName, parent, traced ? found.GetIndex() : kNoTracedChild,
+                          firstChild.IsNull() ? kNoTracedChild : firstChild.GetIndex(), flags, result, offset});
     return result;
 }
 

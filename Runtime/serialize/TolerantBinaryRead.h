@@ -220,7 +220,8 @@ private:
         const TypeTree& tree = *frame.m_StoredEntry.GetTree();
         const TypeTreeEntry& entry = tree.GetEntry(step.m_Child);
         if (!TextEqual(ReferencedName(tree, entry.m_NameStrOffset), name) ||
-            ((flags & kTolerantCompoundField) == 0 && !TextEqual(ReferencedName(tree, entry.m_TypeStrOffset), typeName)))
+            ((flags & kTolerantCompoundField) == 0 &&
+             !TextEqual(ReferencedName(tree, entry.m_TypeStrOffset), typeName)))
             return 0;
         const int64_t position = frame.m_Position + step.m_Offset;
         const TypeTreeIterator found(&tree, step.m_Child);
