@@ -158,6 +158,9 @@ void DebugGuardCatchesAnOverrun()
     VELTO_FREE(kMemDefault, block);
 }
 
+// Where TearDownLeavesTheFallbackHeap keeps the block it leaks on purpose.
+void* volatile s_TornDownBlock = nullptr;
+
 void TearDownLeavesTheFallbackHeap()
 {
     AllocationManager& manager = AllocationManagerInstance();
@@ -175,7 +178,6 @@ void TearDownLeavesTheFallbackHeap()
     FreeLabeled(after, kMemTempAlloc);
     // The torn-down allocator's block is no one's now; its free is ignored. It
     // stays reachable from here, so the leak check at exit does not count it.
-    static void* volatile s_TornDownBlock = nullptr;
     s_TornDownBlock = before;
     FreeLabeled(before, kMemDefault);
     // The set is not built again.
