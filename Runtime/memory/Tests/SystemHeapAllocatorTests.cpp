@@ -136,6 +136,13 @@ TEST_F(PlacedHeapTest, NodesAreSharedAndFreedWithTheirLastBlock)
     EXPECT_FALSE(allocator.Owns(static_cast<char*>(first) + 16));
     EXPECT_FALSE(allocator.Owns(static_cast<char*>(second) - 16));
 
+    // A pointer the table does not hold is left alone: no header is read,
+    // nothing is freed or uncounted.
+    allocator.Deallocate(static_cast<char*>(first) + 4096);
+    EXPECT_EQ(PlacedLowLevel::s_Frees, 0);
+    EXPECT_EQ(allocator.AllocationCount(), 2);
+    EXPECT_EQ(allocator.UsedBytes(), 96u);
+
     const uint64_t before = allocator.OverheadBytes();
     allocator.Deallocate(first);
     EXPECT_EQ(before - allocator.OverheadBytes(), 136u + 23u);
