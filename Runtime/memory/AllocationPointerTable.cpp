@@ -129,6 +129,7 @@ AllocationPointerTable::AllocationPointerTable()
     , m_ExtraRegions(nullptr)
     , m_ExtraRegionCount(0)
     , m_NodeBytes(0)
+    , m_LiveRegions(0)
     , m_SpareRoot(nullptr)
     , m_SpareSecond(nullptr)
     , m_SpareThird(nullptr)
@@ -317,7 +318,10 @@ bool AllocationPointerTable::Insert(const void* pointer)
     }
 
     if (newRoot != nullptr)
+    {
         root = region->root = newRoot;
+        ++m_LiveRegions;
+    }
     if (newSecond != nullptr)
         second = root->children[path.root] = newSecond;
     if (newThird != nullptr)
@@ -365,6 +369,7 @@ bool AllocationPointerTable::Remove(const void* pointer)
     {
         // The region entry becomes free for another 4 GB region.
         region->root = nullptr;
+        --m_LiveRegions;
         ReleaseNode(root, m_SpareRoot);
     }
     return true;

@@ -41,6 +41,8 @@ public:
 
     // Bytes of all live nodes.
     size_t NodeBytes() const { return m_NodeBytes; }
+    // The 4 GB regions that hold recorded pointers.
+    size_t LiveRegionCount() const { return m_LiveRegions; }
     // True exactly once: after the first insertion that needed more regions
     // than the inline ones.
     bool TakeRegionOverflowNotice();
@@ -69,6 +71,7 @@ private:
     Region* m_ExtraRegions;
     size_t m_ExtraRegionCount;
     size_t m_NodeBytes;
+    size_t m_LiveRegions;
     // Nodes whose count dropped to 0 are kept (already zero) for the next
     // insertions instead of going back to the system at once: a few per
     // level, in one list per level.

@@ -100,8 +100,9 @@ TolerantBinaryRead::TolerantBinaryRead()
     , m_PlanEntries(kMemSerialization)
     , m_PlanStrings(kMemSerialization)
     , m_PlanSlots(kMemSerialization)
+    , m_Trace(kMemSerialization)
 {
-    m_Frames.Reserve(64);
+    m_Frames.Resize(64);
     m_ArrayFrames.Reserve(64);
 }
 
@@ -115,10 +116,11 @@ StreamReadCursor& TolerantBinaryRead::Init(const TypeTreeIterator& storedRoot, i
     m_StoredLength = storedLength;
     m_Options = options;
     m_MemoryLabel = memoryLabel;
-    m_Frames.Clear();
+    m_FrameCount = 0;
     m_ArrayFrames.Clear();
     m_LastFieldRead = false;
     m_Failed = false;
+    m_TraceNext = 0;
     RefreshPlan();
     return m_Cursor;
 }
@@ -156,6 +158,7 @@ void TolerantBinaryRead::RefreshPlan()
     m_PlanRoot = root;
     m_PlanSlotsUsed = 0;
     m_PlanSlots.Clear();
+    m_Trace.Clear();
     if (!m_PlanEntries.Reserve(entryCount) || !m_PlanStrings.Reserve(strings.size()))
     {
         // Nothing is remembered for a tree that could not be copied.
@@ -196,12 +199,12 @@ bool TolerantBinaryRead::FindPlannedChild(const TolerantReadFrame& frame, const 
     }
 }
 
-void TolerantBinaryRead::RememberChild(const TolerantReadFrame& frame, const char* name, const TypeTreeIterator& found)
+bool TolerantBinaryRead::RememberChild(const TolerantReadFrame& frame, const char* name, const TypeTreeIterator& found)
 {
-    if (m_PlanRoot == UINT32_MAX || m_PlanSlotsUsed >= kTolerantPlanMaxSlots / 2)
-        return;
+    if (m_PlanRoot == UINT32_MAX)
+        return false;
     if (FindFieldRenames(GetFieldRenameTable(), frame.m_WantedTypeName, name) != nullptr)
-        return;
+        return false;
     int64_t offset = 0;
     bool fixedBefore = true;
     int32_t sameName = 0;
@@ -219,14 +222,16 @@ void TolerantBinaryRead::RememberChild(const TolerantReadFrame& frame, const cha
         }
     }
     if (!fixedBefore || sameName != 1)
-        return;
+        return false;
+    if (m_PlanSlotsUsed >= kTolerantPlanMaxSlots / 2)
+        return true;
 
     if (m_PlanSlots.size() == 0 || 2 * (m_PlanSlotsUsed + 1) > m_PlanSlots.size())
     {
         const size_t capacity = m_PlanSlots.size() == 0 ? 64 : 2 * m_PlanSlots.size();
         dynamic_array<TolerantPlanSlot> grown(kMemSerialization);
         if (!grown.Reserve(capacity))
-            return;
+            return true;
         grown.Resize(capacity);
         std::memset(static_cast<void*>(grown.data()), 0, capacity * sizeof(TolerantPlanSlot));
         const uint32_t mask = static_cast<uint32_t>(capacity) - 1;
@@ -248,6 +253,39 @@ void TolerantBinaryRead::RememberChild(const TolerantReadFrame& frame, const cha
         i = (i + 1) & mask;
     m_PlanSlots[i] = TolerantPlanSlot{name, frame.m_WantedTypeName, parent, found.GetIndex(), offset};
     ++m_PlanSlotsUsed;
+    return true;
+}
+
+namespace
+{
+constexpr size_t kTolerantTraceMaxSteps = 4096;
+} // namespace
+
+void TolerantBinaryRead::RecordTraceStep(const TolerantTraceStep& step)
+{
+    if (m_TraceNext < m_Trace.size())
+    {
+        // The same question answered anew (its answer could not be taken from
+        // the step) keeps the steps after it; another question drops them.
+        TolerantTraceStep& old = m_Trace[m_TraceNext];
+        const bool sameQuestion = old.m_Name == step.m_Name && old.m_TypeName == step.m_TypeName &&
+                                  old.m_ParentTypeName == step.m_ParentTypeName && old.m_Parent == step.m_Parent &&
+                                  old.m_Flags == step.m_Flags;
+        old = step;
+        if (!sameQuestion)
+            m_Trace.Resize(m_TraceNext + 1);
+    }
+    else if (m_TraceNext == m_Trace.size() && m_TraceNext < kTolerantTraceMaxSteps)
+    {
+        if (m_Trace.size() == m_Trace.capacity() && !m_Trace.Reserve(m_Trace.size() < 32 ? 64 : 2 * m_Trace.size()))
+            return;
+        m_Trace.PushBack(step);
+    }
+    else
+    {
+        return;
+    }
+    ++m_TraceNext;
 }
 
 uint16_t TolerantBinaryRead::ReadUInt16At(int64_t position)
@@ -404,14 +442,14 @@ int64_t TolerantBinaryRead::ElementPosition(const TypeTreeIterator& element, int
     return elementPosition;
 }
 
-int32_t TolerantBinaryRead::BeginField(const char* name, const char* typeName, BasicTypeConverter* outConverter,
-                                       uint32_t flags)
+int32_t TolerantBinaryRead::BeginFieldSlow(const char* name, const char* typeName, BasicTypeConverter* outConverter,
+                                           uint32_t flags)
 {
     if (outConverter != nullptr)
         *outConverter = nullptr;
     m_LastFieldRead = false;
 
-    if (m_Frames.empty())
+    if (m_FrameCount == 0)
     {
         if (m_StoredRoot.IsNull())
             return 0;
@@ -429,25 +467,46 @@ int32_t TolerantBinaryRead::BeginField(const char* name, const char* typeName, B
         return kFieldFound;
     }
 
-    TolerantReadFrame& frame = m_Frames.back();
+    TolerantReadFrame& frame = m_Frames[m_FrameCount - 1];
+    const uint32_t parent = frame.m_StoredEntry.GetIndex();
     TypeTreeIterator found;
     int64_t position = 0;
-    if (!FindPlannedChild(frame, name, found, position))
+    bool plannable = FindPlannedChild(frame, name, found, position);
+    if (!plannable)
     {
         if (!FindStoredChild(frame, name, found, position))
+        {
+            RecordTraceStep(TolerantTraceStep{name, typeName, frame.m_WantedTypeName, parent, kNoTracedChild,
+                                              kNoTracedChild, flags, 0, 0});
             return 0;
-        RememberChild(frame, name, found);
+        }
+        plannable = RememberChild(frame, name, found);
     }
     frame.m_NextChild = found;
     frame.m_NextChildPosition = position;
+    const int64_t offset = position - frame.m_Position;
 
     // Inside an array every child after "size" is an element; the frame's
     // counter says which one is begun.
     // (The first child is always the entry right after its parent.)
-    if (StoredEntry(frame.m_StoredEntry).m_IsArray != 0 && found.GetIndex() != frame.m_StoredEntry.GetIndex() + 1)
+    const bool inArray = StoredEntry(frame.m_StoredEntry).m_IsArray != 0;
+    if (inArray && found.GetIndex() != parent + 1)
         position = ElementPosition(found, position);
 
-    TolerantReadFrame* next = PushFrame(); // invalidates frame
+    const char* parentTypeName = frame.m_WantedTypeName;
+    const int32_t result = EnterField(found, typeName, position, outConverter, flags); // invalidates frame
+    const bool traced = plannable && !inArray && result > 0;
+    const TypeTreeIterator firstChild = StoredFirstChild(found);
+    RecordTraceStep(
+        TolerantTraceStep{name, typeName, parentTypeName, parent, traced ? found.GetIndex() : kNoTracedChild,
+                          firstChild.IsNull() ? kNoTracedChild : firstChild.GetIndex(), flags, result, offset});
+    return result;
+}
+
+int32_t TolerantBinaryRead::EnterField(const TypeTreeIterator& found, const char* typeName, int64_t position,
+                                       BasicTypeConverter* outConverter, uint32_t flags)
+{
+    TolerantReadFrame* next = PushFrame();
     if (next == nullptr)
         return 0;
     next->m_StoredEntry = found;
@@ -471,18 +530,16 @@ int32_t TolerantBinaryRead::BeginField(const char* name, const char* typeName, B
 
 TolerantReadFrame* TolerantBinaryRead::PushFrame()
 {
-    const size_t size = m_Frames.size();
-    if (size == m_Frames.capacity() && !m_Frames.Reserve(size < 32 ? 64 : 2 * size))
-        return nullptr;
-    m_Frames.Resize(size + 1);
-    return &m_Frames.back();
-}
-
-void TolerantBinaryRead::EndField()
-{
-    if (!m_Frames.empty())
-        m_Frames.PopBack();
-    m_LastFieldRead = true;
+    if (m_FrameCount == m_Frames.size())
+    {
+        const size_t grown = m_FrameCount < 32 ? 64 : 2 * m_FrameCount;
+        if (!m_Frames.Reserve(grown))
+            return nullptr;
+        m_Frames.Resize(grown);
+    }
+    TolerantReadFrame* frame = &m_Frames[m_FrameCount++];
+    *frame = TolerantReadFrame{};
+    return frame;
 }
 
 int32_t TolerantBinaryRead::BeginArrayField(const char* name, const char* typeName, int32_t& count)
@@ -505,7 +562,7 @@ int32_t TolerantBinaryRead::BeginArrayField(const char* name, const char* typeNa
         // The count is outside input: it must fit into the object's remaining
         // bytes (each element takes at least the minimum its stored layout
         // allows, and at least one byte) before the caller sizes anything for it.
-        const TypeTreeIterator element = m_Frames.back().m_StoredEntry.FirstChild().NextSibling();
+        const TypeTreeIterator element = m_Frames[m_FrameCount - 1].m_StoredEntry.FirstChild().NextSibling();
         int64_t elementSize = element.IsNull() ? 1 : MinimumStoredSize(element);
         if (elementSize < 1)
             elementSize = 1;
@@ -536,30 +593,30 @@ void TolerantBinaryRead::EndArrayField()
 
 void TolerantBinaryRead::SetExpectedVersion(int32_t version)
 {
-    if (!m_Frames.empty())
-        m_Frames.back().m_ExpectedVersion = version;
+    if (m_FrameCount != 0)
+        m_Frames[m_FrameCount - 1].m_ExpectedVersion = version;
 }
 
 bool TolerantBinaryRead::IsCurrentVersion() const
 {
-    if (m_Frames.empty())
+    if (m_FrameCount == 0)
         return false;
-    const TolerantReadFrame& frame = m_Frames.back();
+    const TolerantReadFrame& frame = m_Frames[m_FrameCount - 1];
     return frame.m_StoredEntry.Entry().m_Version == frame.m_ExpectedVersion;
 }
 
 bool TolerantBinaryRead::IsVersion(int32_t version) const
 {
-    return !m_Frames.empty() && m_Frames.back().m_StoredEntry.Entry().m_Version == version;
+    return m_FrameCount != 0 && m_Frames[m_FrameCount - 1].m_StoredEntry.Entry().m_Version == version;
 }
 
 bool TolerantBinaryRead::IsVersionAtMost(int32_t version) const
 {
-    return !m_Frames.empty() && m_Frames.back().m_StoredEntry.Entry().m_Version <= version;
+    return m_FrameCount != 0 && m_Frames[m_FrameCount - 1].m_StoredEntry.Entry().m_Version <= version;
 }
 
 void TolerantBinaryRead::SetCurrentTypeName(const char* name)
 {
-    if (!m_Frames.empty())
-        m_Frames.back().m_WantedTypeName = name;
+    if (m_FrameCount != 0)
+        m_Frames[m_FrameCount - 1].m_WantedTypeName = name;
 }

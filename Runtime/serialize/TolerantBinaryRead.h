@@ -18,6 +18,7 @@
 // thread.
 #include <cstdint>
 
+#include "Runtime/core/Containers/CommonStrings.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/memory/MemoryLabels.h"
 #include "Runtime/serialize/BasicTypeConverterMap.h"
@@ -79,8 +80,24 @@ public:
     int64_t GetStoredLength() const { return m_StoredLength; }
 
     // outConverter may be null; flags: TolerantFieldFlags. Returns 0, 1, 2 or -1.
-    int32_t BeginField(const char* name, const char* typeName, BasicTypeConverter* outConverter, uint32_t flags);
-    void EndField();
+    int32_t BeginField(const char* name, const char* typeName, BasicTypeConverter* outConverter, uint32_t flags)
+    {
+        const int32_t traced = BeginTracedField(name, typeName, flags);
+        if (traced > 0)
+        {
+            if (outConverter != nullptr)
+                *outConverter = nullptr;
+            m_LastFieldRead = false;
+            return traced;
+        }
+        return BeginFieldSlow(name, typeName, outConverter, flags);
+    }
+    void EndField()
+    {
+        if (m_FrameCount != 0)
+            --m_FrameCount;
+        m_LastFieldRead = true;
+    }
     // 0 when the array is not stored (count untouched); else reads the stored
     // "size" into count and returns 1. A stored count that cannot fit into the
     // object's remaining bytes becomes 0 and marks the read as failed.
@@ -97,10 +114,13 @@ public:
     bool DidReadLastField() const { return m_LastFieldRead; }
 
     // The innermost begun field and array; null when there is none.
-    TolerantReadFrame* GetCurrentFrame() { return m_Frames.empty() ? nullptr : &m_Frames.back(); }
+    TolerantReadFrame* GetCurrentFrame() { return m_FrameCount == 0 ? nullptr : &m_Frames[m_FrameCount - 1]; }
     TolerantArrayFrame* GetCurrentArrayFrame() { return m_ArrayFrames.empty() ? nullptr : &m_ArrayFrames.back(); }
     // Stream position of the current field's stored data.
-    int64_t GetCurrentPosition() const { return m_Frames.empty() ? m_RootPosition : m_Frames.back().m_Position; }
+    int64_t GetCurrentPosition() const
+    {
+        return m_FrameCount == 0 ? m_RootPosition : m_Frames[m_FrameCount - 1].m_Position;
+    }
 
     // Positioned reads, byte-swapped when the data has the other byte order.
     uint8_t ReadUInt8At(int64_t position) { return m_Cursor.ReadUInt8At(position); }
@@ -136,12 +156,104 @@ private:
         int64_t m_Offset;
     };
 
+    // The fields begun while reading one object, in order: objects of one type
+    // ask the same questions in the same order, so the next object checks that
+    // its k-th question is the recorded one and takes the recorded answer
+    // without a lookup. A step answers only questions the remembered lookups
+    // could (below), under a parent that is not an array, with the field found
+    // and of the asked type; any other question is recorded with no answer
+    // (m_Child kNoTracedChild) so the steps after it still line up. A question
+    // that differs from the recorded one replaces it and drops the rest.
+    struct TolerantTraceStep
+    {
+        const char* m_Name;
+        const char* m_TypeName;
+        const char* m_ParentTypeName;
+        uint32_t m_Parent;
+        uint32_t m_Child;
+        uint32_t m_FirstChild; // of m_Child; kNoTracedChild when it has none
+        uint32_t m_Flags;
+        int32_t m_Result;
+        int64_t m_Offset;
+    };
+    static constexpr uint32_t kNoTracedChild = UINT32_MAX;
+
+    // Equal names: the same pointer, else the same characters. Names are short,
+    // so an inline loop beats the library call.
+    static bool TextEqual(const char* a, const char* b)
+    {
+        if (a == b)
+            return true;
+        if (a == nullptr || b == nullptr || a[0] != b[0])
+            return false;
+        while (*a != '\0' && *a == *b)
+        {
+            ++a;
+            ++b;
+        }
+        return *a == *b;
+    }
+    // The name a reference of a stored entry names; the empty string for a
+    // reference outside its buffer.
+    static const char* ReferencedName(const TypeTree& tree, uint32_t reference)
+    {
+        const uint32_t offset = reference & ~kCommonStringReferenceBit;
+        if ((reference & kCommonStringReferenceBit) != 0)
+            return offset < kCommonTypeStringsSize ? CommonTypeStrings + offset : CommonEmptyString();
+        return offset < tree.Strings().size() ? tree.Strings().data() + offset : CommonEmptyString();
+    }
+
+    // The next question answered from the trace: pushes the field's frame and
+    // returns its result (1 or 2); 0 when the trace cannot answer it.
+    int32_t BeginTracedField(const char* name, const char* typeName, uint32_t flags)
+    {
+        const size_t depth = m_FrameCount;
+        if (m_TraceNext >= m_Trace.size() || depth == 0 || depth >= m_Frames.size())
+            return 0;
+        const TolerantTraceStep& step = m_Trace[m_TraceNext];
+        TolerantReadFrame& frame = m_Frames[depth - 1];
+        if (step.m_Name != name || step.m_TypeName != typeName || step.m_Child == kNoTracedChild ||
+            step.m_Parent != frame.m_StoredEntry.GetIndex() || step.m_ParentTypeName != frame.m_WantedTypeName ||
+            step.m_Flags != flags)
+            return 0;
+        // A caller may build names in a buffer it reuses: the text decides.
+        const TypeTree& tree = *frame.m_StoredEntry.GetTree();
+        const TypeTreeEntry& entry = tree.GetEntry(step.m_Child);
+        if (!TextEqual(ReferencedName(tree, entry.m_NameStrOffset), name) ||
+            ((flags & kTolerantCompoundField) == 0 &&
+             !TextEqual(ReferencedName(tree, entry.m_TypeStrOffset), typeName)))
+            return 0;
+        const int64_t position = frame.m_Position + step.m_Offset;
+        const TypeTreeIterator found(&tree, step.m_Child);
+        frame.m_NextChild = found;
+        frame.m_NextChildPosition = position;
+        ++m_TraceNext;
+        TolerantReadFrame& next = m_Frames[depth];
+        next.m_StoredEntry = found;
+        next.m_WantedTypeName = typeName;
+        next.m_Position = position;
+        next.m_ExpectedVersion = 1;
+        next.m_NextChildPosition = position;
+        next.m_NextChild =
+            step.m_FirstChild == kNoTracedChild ? TypeTreeIterator() : TypeTreeIterator(&tree, step.m_FirstChild);
+        m_FrameCount = depth + 1;
+        return step.m_Result;
+    }
+    int32_t BeginFieldSlow(const char* name, const char* typeName, BasicTypeConverter* outConverter, uint32_t flags);
+
     // Keeps the remembered lookups when the stored tree's entries and names are
     // those they were made from; forgets them otherwise.
     void RefreshPlan();
     bool FindPlannedChild(const TolerantReadFrame& frame, const char* name, TypeTreeIterator& found,
                           int64_t& position);
-    void RememberChild(const TolerantReadFrame& frame, const char* name, const TypeTreeIterator& found);
+    // True when the answer may be remembered (then also remembers it when there
+    // is room).
+    bool RememberChild(const TolerantReadFrame& frame, const char* name, const TypeTreeIterator& found);
+    // Stores the step of the question just answered at the current trace index.
+    void RecordTraceStep(const TolerantTraceStep& step);
+    // Pushes the frame of a found field; the result BeginField returns.
+    int32_t EnterField(const TypeTreeIterator& found, const char* typeName, int64_t position,
+                       BasicTypeConverter* outConverter, uint32_t flags);
 
     bool FindStoredChild(TolerantReadFrame& frame, const char* name, TypeTreeIterator& found, int64_t& position);
     int64_t ElementPosition(const TypeTreeIterator& element, int64_t position);
@@ -155,13 +267,18 @@ private:
     int64_t m_RootPosition = 0;
     int64_t m_StoredLength = 0;
     TypeTreeIterator m_StoredRoot;
+    // The begun fields are the first m_FrameCount; the array's size is the
+    // room it has.
     dynamic_array<TolerantReadFrame> m_Frames;
+    size_t m_FrameCount = 0;
     dynamic_array<TolerantArrayFrame> m_ArrayFrames;
     uint32_t m_PlanRoot = 0;
     dynamic_array<TypeTreeEntry> m_PlanEntries;
     dynamic_array<char> m_PlanStrings;
     dynamic_array<TolerantPlanSlot> m_PlanSlots; // open addressing; capacity a power of two or 0
     uint32_t m_PlanSlotsUsed = 0;
+    dynamic_array<TolerantTraceStep> m_Trace;
+    size_t m_TraceNext = 0; // index of the step of the next question
     bool m_LastFieldRead = false;
     bool m_Failed = false;
 };

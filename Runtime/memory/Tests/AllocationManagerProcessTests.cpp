@@ -158,6 +158,9 @@ void DebugGuardCatchesAnOverrun()
     VELTO_FREE(kMemDefault, block);
 }
 
+// Where TearDownLeavesTheFallbackHeap keeps the block it leaks on purpose.
+void* volatile s_TornDownBlock = nullptr;
+
 void TearDownLeavesTheFallbackHeap()
 {
     AllocationManager& manager = AllocationManagerInstance();
@@ -173,7 +176,9 @@ void TearDownLeavesTheFallbackHeap()
     void* after = AllocateLabeled(64, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
     EXPECT_EQ(OwnerName(after), "ALLOC_FALLBACK");
     FreeLabeled(after, kMemTempAlloc);
-    // The torn-down allocator's block is no one's now; its free is ignored.
+    // The torn-down allocator's block is no one's now; its free is ignored. It
+    // stays reachable from here, so the leak check at exit does not count it.
+    s_TornDownBlock = before;
     FreeLabeled(before, kMemDefault);
     // The set is not built again.
     manager.EnsureMainThreadAllocators();

@@ -136,6 +136,13 @@ TEST_F(PlacedHeapTest, NodesAreSharedAndFreedWithTheirLastBlock)
     EXPECT_FALSE(allocator.Owns(static_cast<char*>(first) + 16));
     EXPECT_FALSE(allocator.Owns(static_cast<char*>(second) - 16));
 
+    // A pointer the table does not hold is left alone: no header is read,
+    // nothing is freed or uncounted.
+    allocator.Deallocate(static_cast<char*>(first) + 4096);
+    EXPECT_EQ(PlacedLowLevel::s_Frees, 0);
+    EXPECT_EQ(allocator.AllocationCount(), 2);
+    EXPECT_EQ(allocator.UsedBytes(), 96u);
+
     const uint64_t before = allocator.OverheadBytes();
     allocator.Deallocate(first);
     EXPECT_EQ(before - allocator.OverheadBytes(), 136u + 23u);
@@ -185,49 +192,62 @@ TEST_F(PlacedHeapTest, ReallocateMovesContentsWhenThePaddingChanges)
 }
 
 // Pointers spread over more 4 GB regions than the table keeps inline: the
-// notice is logged once and every block stays owned and freeable.
+// notice is logged once and every block stays owned and freeable. The blocks
+// lie either at the same offset of each region or each in another 64 MB range
+// (so in other stripes of the table): the notice counts the distinct regions
+// of all stripes, and the counters and the peak are those of the whole.
 TEST(DefaultAllocatorTest, KeepsEveryRegionPastTheFifth)
 {
     constexpr int kRegions = 7;
     const size_t page = static_cast<size_t>(getpagesize());
-    std::vector<char*> pages;
-    for (int i = 0; i < kRegions; ++i)
+    for (const uint64_t rangeStep : {uint64_t{0}, uint64_t{1} << 26})
     {
-        void* hint = reinterpret_cast<void*>(0x300000000000ull + (static_cast<uint64_t>(i) << 32));
-        void* mapped =
-            mmap(hint, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-        if (mapped == MAP_FAILED || mapped != hint)
+        SCOPED_TRACE(rangeStep);
+        std::vector<char*> pages;
+        for (int i = 0; i < kRegions; ++i)
         {
-            for (char* p : pages)
-                munmap(p, page);
-            GTEST_SKIP() << "address range not available";
+            void* hint = reinterpret_cast<void*>(0x300000000000ull + (static_cast<uint64_t>(i) << 32) +
+                                                 static_cast<uint64_t>(i) * rangeStep);
+            void* mapped =
+                mmap(hint, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+            if (mapped == MAP_FAILED || mapped != hint)
+            {
+                if (mapped != MAP_FAILED)
+                    munmap(mapped, page);
+                for (char* p : pages)
+                    munmap(p, page);
+                GTEST_SKIP() << "address range not available";
+            }
+            pages.push_back(static_cast<char*>(mapped));
         }
-        pages.push_back(static_cast<char*>(mapped));
-    }
 
-    ScopedLogCapture capture;
-    std::vector<void*> blocks;
-    {
-        PlacedAllocator allocator("TEST");
+        ScopedLogCapture capture;
+        std::vector<void*> blocks;
+        {
+            PlacedAllocator allocator("TEST");
+            for (char* p : pages)
+            {
+                PlacedLowLevel::s_Next = p;
+                blocks.push_back(allocator.Allocate(32, 16));
+                ASSERT_NE(blocks.back(), nullptr);
+            }
+            for (void* block : blocks)
+                EXPECT_TRUE(allocator.Owns(block));
+            EXPECT_EQ(capture.Errors(), std::vector<std::string>{"Using memoryadresses from more that 16GB of memory"});
+            EXPECT_EQ(allocator.UsedBytes(), 32u * kRegions);
+            EXPECT_EQ(allocator.AllocationCount(), kRegions);
+            for (void* block : blocks)
+            {
+                allocator.Deallocate(block);
+                EXPECT_FALSE(allocator.Owns(block));
+            }
+            EXPECT_EQ(allocator.OverheadBytes(), 0u);
+            EXPECT_EQ(allocator.AllocationCount(), 0);
+            EXPECT_EQ(allocator.PeakBytes(), 32u * kRegions);
+        }
         for (char* p : pages)
-        {
-            PlacedLowLevel::s_Next = p;
-            blocks.push_back(allocator.Allocate(32, 16));
-            ASSERT_NE(blocks.back(), nullptr);
-        }
-        for (void* block : blocks)
-            EXPECT_TRUE(allocator.Owns(block));
-        EXPECT_EQ(capture.Errors(), std::vector<std::string>{"Using memoryadresses from more that 16GB of memory"});
-        for (void* block : blocks)
-        {
-            allocator.Deallocate(block);
-            EXPECT_FALSE(allocator.Owns(block));
-        }
-        EXPECT_EQ(allocator.OverheadBytes(), 0u);
-        EXPECT_EQ(allocator.AllocationCount(), 0);
+            munmap(p, page);
     }
-    for (char* p : pages)
-        munmap(p, page);
 }
 
 TEST(DefaultAllocatorTest, OwnsNeverReadsForeignMemoryAndCountsFromThreads)

@@ -572,3 +572,44 @@ TEST(TolerantBinaryReadReuseTest, OneReaderFollowsEachObjectsOwnStoredTree)
         }
     }
 }
+
+// Objects of one stored tree read in turn by one reader: the fields after an
+// array lie at offsets that depend on each object's count, and the reading
+// order changes between objects, so no answer kept from one object may place a
+// field of the next.
+TEST_F(TolerantBinaryReadTest, OneReaderKeepsEachObjectsOwnPositions)
+{
+    Stored longer = m_Stored;
+    longer.label = "a much longer label";
+    for (int32_t i = 0; i < 5; ++i)
+        longer.values.PushBack(100 + i);
+    longer.where = Vector3f(-1, -2, -3);
+    const ByteArray longerBytes = WriteValue(longer);
+
+    TolerantBinaryRead transfer;
+    const auto readWith = [&](const ByteArray& bytes, auto& value) {
+        MemoryCacheReader reader(bytes);
+        transfer.Init(m_Tree.Root(), 0, static_cast<int64_t>(bytes.size()), kTransferNoOptions, kMemDefault)
+            .Init(reader, 0, bytes.size());
+        TransferField(transfer, "Base", value);
+        transfer.GetCursor().Finish();
+        return !transfer.HasFailed();
+    };
+    for (int round = 0; round < 3; ++round)
+    {
+        Stored first;
+        ASSERT_TRUE(readWith(m_Bytes, first));
+        EXPECT_EQ(first.where, Vector3f(7, 8, 9));
+        EXPECT_EQ(first.values.size(), 2u);
+        Stored second;
+        ASSERT_TRUE(readWith(longerBytes, second));
+        EXPECT_EQ(second.where, Vector3f(-1, -2, -3));
+        EXPECT_EQ(second.values.size(), 7u);
+        EXPECT_STREQ(second.label.c_str(), "a much longer label");
+        ReadBackwards backwards;
+        ASSERT_TRUE(readWith(round % 2 == 0 ? longerBytes : m_Bytes, backwards));
+        EXPECT_EQ(backwards.where, round % 2 == 0 ? Vector3f(-1, -2, -3) : Vector3f(7, 8, 9));
+        EXPECT_EQ(backwards.count, 12);
+        EXPECT_TRUE(backwards.flag);
+    }
+}
