@@ -116,6 +116,7 @@ enum MeshSetIndicesOptions : uint32_t
 class Mesh : public NamedObject
 {
     VELTO_DECLARE_OBJECT_CLASS(Mesh, NamedObject)
+    VELTO_DECLARE_TRANSFERS()
 
 public:
     static constexpr int32_t kClassID = 43;
@@ -221,6 +222,12 @@ public:
     int32_t GetInstanceOwner() const { return m_InstanceOwner; }
 
 private:
+    template <typename TransferFunction>
+    void TransferOldVertexArrays(TransferFunction& transfer);
+    // After a read: submesh ranges inside the index buffer, indices below the
+    // vertex count, one influence per vertex, blend-shape indices in range.
+    bool ValidateStoredGeometry();
+    void ResetToEmptyGeometry();
     void SetChannelFromValues(int32_t channel, const void* values, uint32_t count, uint8_t format, uint8_t dimension,
         const char* channelName);
     void RemoveChannel(int32_t channel);
