@@ -172,7 +172,7 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     };
     const PackedFloatVector* floats[] = {&m_Vertices, &m_UV, &m_Normals, &m_Tangents, &m_FloatColors};
     const PackedIntVector* ints[] = {&m_Weights, &m_NormalSigns, &m_TangentSigns, &m_BoneIndices, &m_Triangles};
-    if (!IsValid() || n > kCompressedMeshMaxVertices)
+    if (!IsValid() || n > kCompressedMeshMaxVertices || m_Triangles.m_NumItems > kCompressedMeshMaxIndices)
         return corrupt();
     for (const PackedFloatVector* v : floats)
     {

@@ -23,6 +23,8 @@ CompressionBitSizes GetCompressionBitSizes(uint32_t level);
 
 // A compressed mesh may address no more vertices than 16-bit indices can.
 inline constexpr uint32_t kCompressedMeshMaxVertices = 65536;
+// Packed indices of bit size 0 take no bytes, so their count is bounded here.
+inline constexpr uint32_t kCompressedMeshMaxIndices = 1u << 24;
 
 struct CompressedMesh
 {

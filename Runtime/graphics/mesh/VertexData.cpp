@@ -567,7 +567,8 @@ bool VertexData::AssignStored(uint32_t currentChannels, uint32_t vertexCount, co
         return fail("a stream is wider than 255 bytes");
     if (present != 0 && m_CurrentChannels == 0 && vertexCount != 0)
         return fail("no channel could be laid out");
-    if (m_CurrentChannels == 0 && vertexCount != 0 && byteCount == 0)
+    // Without channels nothing bounds the vertex count by the stored bytes.
+    if (m_CurrentChannels == 0 && vertexCount != 0)
         return fail("vertices without channels");
     if (byteCount < m_DataSize)
         return fail("fewer data bytes than the layout needs");
