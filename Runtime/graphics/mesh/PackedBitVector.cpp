@@ -18,12 +18,18 @@ struct PackedBitWriter
 {
     uint8_t* data;
     uint64_t bit = 0;
+    // A byte's worth of bits at a time.
     void Write(uint32_t value, uint32_t bits)
     {
-        for (uint32_t b = 0; b < bits; ++b, ++bit)
+        uint32_t done = 0;
+        while (done < bits)
         {
-            if ((value >> b) & 1u)
-                data[bit >> 3] |= static_cast<uint8_t>(1u << (bit & 7u));
+            const uint32_t offset = static_cast<uint32_t>(bit & 7u);
+            const uint32_t take = std::min(8u - offset, bits - done);
+            const uint32_t chunk = (value >> done) & ((1u << take) - 1u);
+            data[bit >> 3] |= static_cast<uint8_t>(chunk << offset);
+            done += take;
+            bit += take;
         }
     }
 };
@@ -35,8 +41,15 @@ struct PackedBitReader
     uint32_t Read(uint32_t bits)
     {
         uint32_t value = 0;
-        for (uint32_t b = 0; b < bits; ++b, ++bit)
-            value |= static_cast<uint32_t>((data[bit >> 3] >> (bit & 7u)) & 1u) << b;
+        uint32_t done = 0;
+        while (done < bits)
+        {
+            const uint32_t offset = static_cast<uint32_t>(bit & 7u);
+            const uint32_t take = std::min(8u - offset, bits - done);
+            value |= ((static_cast<uint32_t>(data[bit >> 3]) >> offset) & ((1u << take) - 1u)) << done;
+            done += take;
+            bit += take;
+        }
         return value;
     }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/MemoryManager.h"
@@ -606,8 +607,19 @@ void ConvertVertexChannels(uint32_t vertexCount, uint32_t mask, const StreamInfo
 
         if (src.format == dst.format && src.dimension == dst.dimension)
         {
-            for (uint32_t v = 0; v < vertexCount; ++v)
-                std::memcpy(out + uint64_t(v) * dstStream.stride, in + uint64_t(v) * srcStream.stride, dstSize);
+            // Fixed sizes let the copies compile to word moves.
+            const auto copyAll = [&](auto size) {
+                for (uint32_t v = 0; v < vertexCount; ++v)
+                    std::memcpy(out + uint64_t(v) * dstStream.stride, in + uint64_t(v) * srcStream.stride, size);
+            };
+            switch (dstSize)
+            {
+            case 4: copyAll(std::integral_constant<size_t, 4>()); break;
+            case 8: copyAll(std::integral_constant<size_t, 8>()); break;
+            case 12: copyAll(std::integral_constant<size_t, 12>()); break;
+            case 16: copyAll(std::integral_constant<size_t, 16>()); break;
+            default: copyAll(size_t(dstSize)); break;
+            }
             continue;
         }
         if (src.format == dst.format && src.format == static_cast<uint8_t>(VertexFormat::kUInt32))
