@@ -228,7 +228,8 @@ private:
     // vertex count, one influence per vertex, blend-shape indices in range.
     bool ValidateStoredGeometry();
     void ResetToEmptyGeometry();
-    void SetChannelFromValues(int32_t channel, const void* values, uint32_t count, uint8_t format, uint8_t dimension,
+    // False when refused (logged); the caller then announces nothing.
+    bool SetChannelFromValues(int32_t channel, const void* values, uint32_t count, uint8_t format, uint8_t dimension,
         const char* channelName);
     void RemoveChannel(int32_t channel);
     void ConvertStripsAndQuadsForUpload(dynamic_array<uint16_t>& indices);

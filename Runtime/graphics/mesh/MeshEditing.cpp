@@ -104,7 +104,7 @@ void Mesh::RemoveChannel(int32_t channel)
         GetStreamsLayout());
 }
 
-void Mesh::SetChannelFromValues(int32_t channel, const void* values, uint32_t count, uint8_t format,
+bool Mesh::SetChannelFromValues(int32_t channel, const void* values, uint32_t count, uint8_t format,
     uint8_t dimension, const char* channelName)
 {
     UnshareMeshData();
@@ -115,7 +115,7 @@ void Mesh::SetChannelFromValues(int32_t channel, const void* values, uint32_t co
             MeshEditingLogError(0,
                 "Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.",
                 channelName);
-            return;
+            return false;
         }
         const VertexData& vertices = m_SharedData->m_VertexData;
         const ChannelInfo& info = vertices.GetChannel(channel);
@@ -137,29 +137,30 @@ void Mesh::SetChannelFromValues(int32_t channel, const void* values, uint32_t co
         RemoveChannel(channel);
     }
     m_ChangeFlags |= kMeshVerticesChanged;
+    return true;
 }
 
 void Mesh::SetNormals(const Vector3f* normals, uint32_t count)
 {
-    SetChannelFromValues(kChannelNormal, normals, count, static_cast<uint8_t>(VertexFormat::kFloat), 3,
-        kMeshChannelNames[kChannelNormal]);
-    NotifyUsers(kOnDidModifyMesh);
+    if (SetChannelFromValues(kChannelNormal, normals, count, static_cast<uint8_t>(VertexFormat::kFloat), 3,
+            kMeshChannelNames[kChannelNormal]))
+        NotifyUsers(kOnDidModifyMesh);
 }
 
 void Mesh::SetTangents(const Vector4f* tangents, uint32_t count)
 {
-    SetChannelFromValues(kChannelTangent, tangents, count, static_cast<uint8_t>(VertexFormat::kFloat), 4,
-        kMeshChannelNames[kChannelTangent]);
-    NotifyUsers(kOnDidModifyMesh);
+    if (SetChannelFromValues(kChannelTangent, tangents, count, static_cast<uint8_t>(VertexFormat::kFloat), 4,
+            kMeshChannelNames[kChannelTangent]))
+        NotifyUsers(kOnDidModifyMesh);
 }
 
 void Mesh::SetColors32(const ColorRGBA32* colors, uint32_t count)
 {
     const bool removing = colors == nullptr || count == 0;
-    const uint32_t before = GetVertexCount();
-    SetChannelFromValues(kChannelColor, colors, count, static_cast<uint8_t>(VertexFormat::kUNorm8), 4,
-        kMeshChannelNames[kChannelColor]);
-    if (!removing && count == before)
+    if (!SetChannelFromValues(kChannelColor, colors, count, static_cast<uint8_t>(VertexFormat::kUNorm8), 4,
+            kMeshChannelNames[kChannelColor]))
+        return;
+    if (!removing)
         ApplyDeviceColorOrder(false);
     NotifyUsers(kOnDidModifyMesh);
     if (removing)
@@ -169,10 +170,10 @@ void Mesh::SetColors32(const ColorRGBA32* colors, uint32_t count)
 void Mesh::SetColors(const ColorRGBAf* colors, uint32_t count)
 {
     const bool removing = colors == nullptr || count == 0;
-    const uint32_t before = GetVertexCount();
-    SetChannelFromValues(kChannelColor, colors, count, static_cast<uint8_t>(VertexFormat::kFloat), 4,
-        kMeshChannelNames[kChannelColor]);
-    if (!removing && count == before)
+    if (!SetChannelFromValues(kChannelColor, colors, count, static_cast<uint8_t>(VertexFormat::kFloat), 4,
+            kMeshChannelNames[kChannelColor]))
+        return;
+    if (!removing)
         SetChangeFlag(kMeshColorsInDeviceOrder, false);
     NotifyUsers(kOnDidModifyMesh);
     if (removing)
@@ -184,9 +185,9 @@ void Mesh::SetUV(uint32_t index, const float* values, uint32_t dimension, uint32
     if (index > 3 || dimension < 1 || dimension > 4)
         return;
     const int32_t channel = kChannelTexCoord0 + static_cast<int32_t>(index);
-    SetChannelFromValues(channel, values, count, static_cast<uint8_t>(VertexFormat::kFloat),
-        static_cast<uint8_t>(dimension), kMeshChannelNames[channel]);
-    MarkChanged(1u << channel, false);
+    if (SetChannelFromValues(channel, values, count, static_cast<uint8_t>(VertexFormat::kFloat),
+            static_cast<uint8_t>(dimension), kMeshChannelNames[channel]))
+        MarkChanged(1u << channel, false);
 }
 
 void Mesh::GetColors32(ColorRGBA32* output) const

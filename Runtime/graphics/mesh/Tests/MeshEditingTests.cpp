@@ -67,10 +67,14 @@ TEST_F(MeshTest, GrowingFillsNewColoursWhiteAndOtherChannelsZero)
 TEST_F(MeshTest, ChannelArraysMustMatchTheVertexCount)
 {
     Mesh* mesh = MakeMeshWithVertices(4);
+    MeshTestUser* user = MakeUser();
+    mesh->AddUser(user->m_Node);
     const Vector3f normals[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
     mesh->SetNormals(normals, 4);
+    EXPECT_EQ(user->m_Modified, 1);
     ScopedLogCapture log;
     mesh->SetNormals(normals, 3);
+    EXPECT_EQ(user->m_Modified, 1) << "a refused call announces nothing";
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_EQ(log.Errors()[0], "Mesh.normals is out of bounds. The supplied array needs to be the same size as the "
                                "Mesh.vertices array.");
