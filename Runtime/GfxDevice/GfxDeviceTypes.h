@@ -14,6 +14,7 @@ enum class VertexFormat : uint8_t
     kFloat16 = 1,
     kUNorm8 = 2, // four normalised bytes (colour)
     kSNorm8 = 3, // signed byte, -127..127 stands for -1..1
+    kUInt32 = 4,
 };
 
 enum VertexChannel : int32_t

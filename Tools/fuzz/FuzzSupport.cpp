@@ -8,6 +8,7 @@
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
+#include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -96,6 +97,7 @@ void FuzzRegisterObjectClasses()
     AudioManager::RegisterClass();
     SampleClip::RegisterClass();
     AudioClip::RegisterClass();
+    RegisterMeshClasses();
     RegisterMessageParameterTypes();
     ClassRegistry& registry = *GetClassRegistry();
     registry.InitializeTypeIndices();

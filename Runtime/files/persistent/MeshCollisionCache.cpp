@@ -50,6 +50,22 @@ void MeshCollisionCache::CookForFlags(Object* mesh, uint32_t collisionFlags)
         GetConvexMesh(mesh);
 }
 
+void MeshCollisionCache::SetFromBakedData(Object* mesh, bool convex, const uint8_t* bytes, size_t length)
+{
+    (void)mesh;
+    void*& slot = convex ? m_ConvexMesh : m_TriangleMesh;
+    if (slot != nullptr)
+    {
+        auto release = convex ? s_MeshCollisionPhysicsHooks.releaseConvexMesh
+                              : s_MeshCollisionPhysicsHooks.releaseTriangleMesh;
+        if (release != nullptr)
+            release(slot);
+        slot = nullptr;
+    }
+    if (s_MeshCollisionPhysicsHooks.createMeshFromCookedData != nullptr)
+        slot = s_MeshCollisionPhysicsHooks.createMeshFromCookedData(convex, bytes, length);
+}
+
 void MeshCollisionCache::MarkDirty()
 {
     if (m_TriangleMesh != nullptr || m_ConvexMesh != nullptr)

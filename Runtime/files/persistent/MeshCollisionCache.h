@@ -4,6 +4,7 @@
 // shares one cooking result and an unchanged mesh is cooked once. Cooking and
 // releasing go through the physics module's hooks; without them nothing is
 // cooked. Main thread.
+#include <cstddef>
 #include <cstdint>
 
 class Matrix4x4f;
@@ -17,6 +18,8 @@ struct PhysicsMeshHooks
         uint32_t transformTypeFlags, float skinWidth) = nullptr;
     void (*releaseTriangleMesh)(void* cooked) = nullptr;
     void (*releaseConvexMesh)(void* cooked) = nullptr;
+    // A physics mesh read from baked bytes (read in place), or null.
+    void* (*createMeshFromCookedData)(bool convex, const uint8_t* bytes, size_t length) = nullptr;
 };
 
 // The hooks are copied; null removes them.
@@ -45,6 +48,9 @@ public:
     void* GetConvexMesh(Object* mesh);
     // Cooks the forms the mesh's collision flags ask for (when it finishes loading).
     void CookForFlags(Object* mesh, uint32_t collisionFlags);
+    // Baked bytes read with the mesh: the form of that kind is made from them,
+    // after the one it replaces is released.
+    void SetFromBakedData(Object* mesh, bool convex, const uint8_t* bytes, size_t length);
     // The mesh's vertices or indices changed: stale only when a cooked form exists.
     void MarkDirty();
     // Releases both cooked forms and clears them (mesh clean-up and destruction).

@@ -1,0 +1,9 @@
+# Mesh benchmarks: VertexData::Resize of 65,535 vertices into two streams
+# against memcpy, CompressedMesh::Decompress against the raw direct read of
+# the same mesh, and Mesh::UpdateDeviceBuffers on the recording device against
+# a memcpy of the uploaded bytes.
+add_executable(MeshBenchmarks ${CMAKE_CURRENT_LIST_DIR}/MeshBenchmarks.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/serialize/Tests/TransferTestSupport.cpp)
+target_link_libraries(MeshBenchmarks PRIVATE velto_mesh benchmark::benchmark velto_memory_route_labels)
+velto_apply_warnings(MeshBenchmarks)

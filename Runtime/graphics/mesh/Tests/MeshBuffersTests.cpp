@@ -1,0 +1,132 @@
+#include "Runtime/graphics/mesh/Mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/graphics/mesh/MeshDrawRecord.h"
+#include "Runtime/graphics/mesh/Tests/MeshTestSupport.h"
+
+namespace
+{
+std::vector<uint16_t> MbtIndicesOf(GfxBuffer* buffer)
+{
+    const auto* recorded = static_cast<RecordingGfxBuffer*>(buffer);
+    std::vector<uint16_t> out(recorded->m_Data.size() / 2);
+    std::memcpy(out.data(), recorded->m_Data.data(), out.size() * 2);
+    return out;
+}
+} // namespace
+
+TEST_F(MeshTest, AStripUploadsItselfAndItsTriangleCopy)
+{
+    Mesh* mesh = MakeMeshWithVertices(4);
+    const uint16_t strip[4] = {0, 1, 2, 3};
+    ASSERT_TRUE(mesh->SetIndices(strip, 4, 0, kPrimitiveTriangleStrip, kMeshIndices16Bit));
+    mesh->UpdateDeviceBuffers();
+    GfxBuffer* indexBuffer = mesh->GetRenderingData().m_IndexBuffer;
+    ASSERT_NE(indexBuffer, nullptr);
+    EXPECT_EQ(MbtIndicesOf(indexBuffer), (std::vector<uint16_t>{0, 1, 2, 3, 0, 1, 2, 2, 1, 3}));
+    EXPECT_EQ(mesh->GetSubMesh(0).triangleFirstByte, 8u);
+    EXPECT_EQ(mesh->GetSubMesh(0).triangleIndexCount, 6u);
+    EXPECT_EQ(mesh->GetChangeFlags() & 3u, 0u);
+}
+
+TEST_F(MeshTest, TessellationStagesChooseWhichTopologyUsesItsCopy)
+{
+    Mesh* mesh = MakeMeshWithVertices(4);
+    mesh->SetSubMeshCount(2, false);
+    const uint16_t strip[4] = {0, 1, 2, 3};
+    const uint16_t quad[6] = {0, 1, 2, 3, 0, 1};
+    ASSERT_TRUE(mesh->SetIndices(strip, 4, 0, kPrimitiveTriangleStrip, kMeshIndices16Bit));
+    ASSERT_TRUE(mesh->SetIndices(quad, 6, 1, kPrimitiveQuads, kMeshIndices16Bit));
+    mesh->UpdateDeviceBuffers();
+    EXPECT_EQ(mesh->GetSubMesh(1).triangleIndexCount, 6u) << "one whole quad; the last two indices are not drawn";
+
+    MeshDrawRecord record(*mesh);
+    MeshBuffers buffers;
+    DrawRange range;
+    for (bool tessellated : {false, true})
+    {
+        m_Device.m_ActiveStages = (1u << kShaderStageVertex) | (tessellated ? 1u << kShaderStageHull : 0u);
+        ASSERT_TRUE(record.GetSubMeshDrawRange(1u, 0, buffers, range, false));
+        EXPECT_EQ(range.topology, tessellated ? uint32_t(kPrimitiveTriangles) : uint32_t(kPrimitiveTriangleStrip));
+        ASSERT_TRUE(record.GetSubMeshDrawRange(1u, 7, buffers, range, false)) << "clamped to the last submesh";
+        EXPECT_EQ(range.topology, tessellated ? uint32_t(kPrimitiveQuads) : uint32_t(kPrimitiveTriangles));
+        EXPECT_EQ(range.indexCount, 6u);
+    }
+    EXPECT_EQ(buffers.streamCount, 1);
+    EXPECT_NE(buffers.declaration, nullptr);
+}
+
+TEST_F(MeshTest, VertexBuffersCarryTheSecondaryFlagThenTheSharedDataIsHandedBack)
+{
+    Mesh* mesh = MakeMeshWithVertices(3, {0, 1, 2});
+    mesh->SetChangeFlag(kMeshSecondaryBufferUsage, true);
+    m_Device.ClearCalls();
+    mesh->UpdateDeviceBuffers();
+    const VertexStream& stream = mesh->GetRenderingData().m_Streams[0];
+    ASSERT_NE(stream.buffer, nullptr);
+    const GfxBufferDesc& desc = stream.buffer->GetDesc();
+    EXPECT_EQ(desc.size, 36u);
+    EXPECT_EQ(desc.kind, uint32_t(kGfxBufferVertex));
+    EXPECT_EQ(desc.usage, 0u);
+    EXPECT_EQ(desc.extra, 1u);
+    EXPECT_EQ(stream.stride, 12u);
+
+    const std::vector<RecordedGfxCall> calls = m_Device.Calls();
+    size_t lastCreate = 0, release = 0;
+    for (size_t i = 0; i < calls.size(); ++i)
+    {
+        if (calls[i].slot == RecordingGfxDevice::kSlot_CreateBuffer)
+            lastCreate = i;
+        if (calls[i].slot == RecordingGfxDevice::kSlot_ReleaseSharedObject)
+            release = i;
+    }
+    EXPECT_GT(release, lastCreate) << "slot 73 after the uploads";
+    EXPECT_EQ(mesh->GetSharedData().GetRefCount(), 1);
+}
+
+TEST_F(MeshTest, IndexDataOfEqualDescriptionIsUpdatedOnlyForDynamicBuffers)
+{
+    SharedMeshRenderingData data(kMemDefault);
+    GfxBufferDesc desc;
+    desc.size = 6;
+    desc.kind = kGfxBufferIndex;
+    const uint16_t indices[3] = {0, 1, 2};
+    for (uint32_t usage : {0u, 1u, 2u})
+    {
+        desc.usage = usage;
+        data.SetIndexData(desc, indices, false);
+        m_Device.ClearCalls();
+        data.SetIndexData(desc, indices, false);
+        EXPECT_EQ(m_Device.CountOf(RecordingGfxDevice::kSlot_UpdateBuffer), usage == 0 ? 0u : 1u) << usage;
+        EXPECT_EQ(m_Device.CountOf(RecordingGfxDevice::kSlot_CreateBuffer), usage == 0 ? 1u : 0u) << usage;
+        data.ReleaseBuffers();
+    }
+}
+
+TEST_F(MeshTest, HalfNormalsBecomeFloatWithoutDeviceSupport)
+{
+    Mesh* mesh = MakeMeshWithVertices(2);
+    VertexChannelsFormats formats = kDefaultChannelFormats;
+    formats.channels[kChannelNormal] = {static_cast<uint8_t>(VertexFormat::kFloat16), 4};
+    mesh->ResizeVertices(2, (1u << kChannelPosition) | (1u << kChannelNormal), 1u << kChannelNormal, formats,
+        mesh->GetStreamsLayout());
+    const bool saved = GetGraphicsCaps().halfFloatVertexSupported;
+    GetGraphicsCaps().halfFloatVertexSupported = false;
+    mesh->OnLoaded(0);
+    GetGraphicsCaps().halfFloatVertexSupported = saved;
+    EXPECT_EQ(mesh->GetVertexData().GetChannel(kChannelNormal).format, static_cast<uint8_t>(VertexFormat::kFloat));
+    EXPECT_EQ(mesh->GetVertexData().GetChannel(kChannelNormal).dimension, 3);
+}
+
+TEST_F(MeshTest, AMeshWithoutVerticesPreparesNoBuffers)
+{
+    Mesh* mesh = MakeMesh();
+    MeshBuffers buffers;
+    EXPECT_FALSE(mesh->PrepareVertexBuffers(buffers, 1u, nullptr, false));
+    EXPECT_EQ(buffers.streamCount, 0);
+    EXPECT_EQ(buffers.indexBuffer, nullptr);
+}
