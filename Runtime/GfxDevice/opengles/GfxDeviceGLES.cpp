@@ -56,10 +56,6 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (m_Contexts != nullptr && GLESContextBridge::MainContext() != nullptr)
     {
         GLESContextBridge::MakeMainContextCurrent();
-        for (auto& [key, name] : m_Framebuffers)
-            if (m_Api.glDeleteFramebuffers != nullptr)
-                m_Api.glDeleteFramebuffers(1, &name);
-        m_Framebuffers.clear();
         ReleaseBackBuffer();
         ReleaseSharedDeviceResources();
         m_Contexts.reset();
@@ -111,15 +107,21 @@ void GfxDeviceGLES::SetActiveContext(void* context)
         if (!m_Contexts->Empty() && m_Contexts->Master() != nullptr)
         {
             GLESContextBridge::MakeMainContextCurrent();
-            m_Contexts->MakeCurrent(m_Contexts->MasterHandle(), m_Api);
-            m_Api.AcquireContext();
-            m_FramebufferDirty = true;
+            MakeContextCurrent(m_Contexts->MasterHandle());
             return;
         }
     }
     if (handle == kNoNativeGLContext)
         return;
-    m_Contexts->MakeCurrent(handle, m_Api);
+    MakeContextCurrent(handle);
+}
+
+void GfxDeviceGLES::MakeContextCurrent(void* handle)
+{
+    ContextGLES& context = m_Contexts->MakeCurrent(handle, m_Api);
+    // Surfaces destroyed while another context was current left their
+    // framebuffers here; this context can delete them now.
+    context.DeleteOrphanedFramebuffers();
     m_Api.AcquireContext();
     m_FramebufferDirty = true;
 }
@@ -296,21 +298,18 @@ bool GfxDeviceGLES::CreateDepthSurfaceObject(RenderSurfaceBase* surface, int32_t
 
 void GfxDeviceGLES::DeleteFramebuffersUsing(const RenderSurfaceGLES& surface)
 {
-    for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
-    {
-        if (it->first.color == &surface || it->first.depth == &surface)
-        {
-            if (m_ActiveFramebuffer == it->second)
+    if (m_Contexts == nullptr)
+        return;
+    ContextGLES* current = m_Contexts->Current();
+    m_Contexts->ForEach([&](ContextGLES& context) {
+        const bool isCurrent = &context == current;
+        for (uint32_t name : context.ForgetSurface(&surface, isCurrent))
+            if (isCurrent && name == m_ActiveFramebuffer)
             {
                 m_ActiveFramebuffer = 0;
                 m_FramebufferDirty = true;
             }
-            m_Api.glDeleteFramebuffers(1, &it->second);
-            it = m_Framebuffers.erase(it);
-        }
-        else
-            ++it;
-    }
+    });
 }
 
 void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
@@ -334,17 +333,23 @@ void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
 
 uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
 {
-    FramebufferKey key;
+    FramebufferKeyGLES key;
     key.color = setup.colorCount > 0 ? setup.color[0] : nullptr;
     key.depth = setup.depth;
     key.mipLevel = setup.mipLevel;
     if (key.color == nullptr && key.depth == nullptr)
         return m_BackBufferFramebuffer;
+    // The back buffer's own framebuffer lives in the master context; other
+    // contexts build theirs through the cache.
+    ContextGLES* context = m_Contexts != nullptr ? m_Contexts->Current() : nullptr;
+    if (context == nullptr)
+        return 0;
     if ((key.color == nullptr || key.color->backBuffer) && (key.depth == nullptr || key.depth->backBuffer) &&
-        m_BackBufferFramebuffer != 0)
+        m_BackBufferFramebuffer != 0 && context == m_Contexts->Master())
         return m_BackBufferFramebuffer;
-    auto found = m_Framebuffers.find(key);
-    if (found != m_Framebuffers.end())
+    FramebufferCacheGLES& cache = context->Framebuffers();
+    auto found = cache.find(key);
+    if (found != cache.end())
         return found->second;
     GLuint name = 0;
     m_Api.glGenFramebuffers(1, &name);
@@ -375,7 +380,7 @@ uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
     if (status != GL_FRAMEBUFFER_COMPLETE)
         EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
             "OPENGL: framebuffer is incomplete (status 0x%x)", static_cast<unsigned>(status));
-    m_Framebuffers.emplace(key, name);
+    cache.emplace(key, name);
     return name;
 }
 
@@ -459,7 +464,8 @@ void GfxDeviceGLES::ReleaseBackBuffer()
 
 bool GfxDeviceGLES::CreateBackBuffer(int32_t width, int32_t height)
 {
-    if (width <= 0 || height <= 0 || m_Contexts == nullptr)
+    if (width <= 0 || height <= 0 || m_Contexts == nullptr || m_Contexts->Master() == nullptr ||
+        m_Contexts->Current() != m_Contexts->Master())
         return false;
     ReleaseBackBuffer();
     RenderSurfaceBase* color = CreateRenderColorSurface(0, width, height, 1, 1, 2, 0, 0);
@@ -470,10 +476,11 @@ bool GfxDeviceGLES::CreateBackBuffer(int32_t width, int32_t height)
     setup.depth = depth;
     const GLuint framebuffer = FramebufferFor(setup);
     // The framebuffer now belongs to the back buffer, not to the cache.
-    for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end(); ++it)
+    FramebufferCacheGLES& cache = m_Contexts->Master()->Framebuffers();
+    for (auto it = cache.begin(); it != cache.end(); ++it)
         if (it->second == framebuffer)
         {
-            m_Framebuffers.erase(it);
+            cache.erase(it);
             break;
         }
     m_BackBufferFramebuffer = framebuffer;

@@ -10,7 +10,6 @@
 #include <memory>
 #include <tuple>
 #include <type_traits>
-#include <unordered_map>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
@@ -115,6 +114,7 @@ public:
 private:
     uint32_t FramebufferFor(const RenderTargetSetup& setup);
     void DeleteFramebuffersUsing(const RenderSurfaceGLES& surface);
+    void MakeContextCurrent(void* handle);
     void BindActiveTargets();
     void ReleaseBackBuffer();
 
@@ -128,26 +128,6 @@ private:
     uint32_t m_ActiveFramebuffer = 0;
     bool m_FramebufferDirty = true;
     uint32_t m_BackBufferFramebuffer = 0;
-    // Framebuffer objects by attachment set: colour 0 and depth surfaces.
-    struct FramebufferKey
-    {
-        const RenderSurfaceBase* color = nullptr;
-        const RenderSurfaceBase* depth = nullptr;
-        int32_t mipLevel = 0;
-        bool operator==(const FramebufferKey& other) const
-        {
-            return color == other.color && depth == other.depth && mipLevel == other.mipLevel;
-        }
-    };
-    struct FramebufferKeyHash
-    {
-        size_t operator()(const FramebufferKey& key) const
-        {
-            return std::hash<const void*>()(key.color) ^ (std::hash<const void*>()(key.depth) << 1) ^
-                static_cast<size_t>(key.mipLevel);
-        }
-    };
-    std::unordered_map<FramebufferKey, uint32_t, FramebufferKeyHash> m_Framebuffers;
 };
 
 // The device factory's creator for renderers 8 (ES 2), 11 (ES 3) and 17

@@ -235,3 +235,38 @@ TEST_F(GfxDeviceGLESTest, ContextOlderThanTheRequestedLevelLowersIt)
         },
         testing::ExitedWithCode(2), "");
 }
+
+TEST_F(GfxDeviceGLESTest, FramebufferObjectsAreCachedPerContext)
+{
+    GfxDeviceGLES& gles = Create(3);
+    RenderSurfaceBase* color = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    gles.ApplyRenderTargets(Target(color));
+    gles.Clear(1, ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    ContextGLES* master = gles.Contexts().Master();
+    ASSERT_EQ(master->Framebuffers().size(), 1u);
+
+    // The second context cannot see the master's framebuffer object: it makes
+    // its own, and drawing through it reaches the shared texture.
+    std::unique_ptr<kit::GLContext> second = kit::GLContext::Create(3, GLESContextBridge::MainContext());
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(kit::GLContext::SetCurrent(second.get()));
+    gles.SetActiveContext(second->NativeHandle());
+    gles.ApplyRenderTargets(Target(color));
+    gles.Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(Pixel(5, 5), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+    ContextGLES* other = gles.Contexts().Current();
+    EXPECT_EQ(other->Framebuffers().size(), 1u);
+    EXPECT_EQ(gles.Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Destroyed while the second context is current: the master's object
+    // waits for the master to be current again.
+    gles.DestroyRenderSurface(color);
+    EXPECT_TRUE(other->Framebuffers().empty());
+    EXPECT_EQ(other->OrphanedFramebufferCount(), 0u);
+    EXPECT_TRUE(master->Framebuffers().empty());
+    EXPECT_EQ(master->OrphanedFramebufferCount(), 1u);
+    gles.SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+    EXPECT_EQ(master->OrphanedFramebufferCount(), 0u);
+    EXPECT_EQ(gles.Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    second.reset();
+}
