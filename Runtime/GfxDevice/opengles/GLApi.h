@@ -26,6 +26,10 @@ inline bool IsGLApiLevelDesktop(int32_t level) { return level >= kGLApiLevelCore
 // " <OpenGL ES 3.0>" and the like; with clamped, the "(no extensions)" form.
 // " <OpenGL>" for a level outside 1..12.
 const char* GLApiLevelLabel(int32_t level, bool clamped);
+// GL shader type and display name of a stage (0 vertex .. 5 compute); 0 and
+// "unknown shader" outside.
+uint32_t GLShaderStageType(int32_t stage);
+const char* GLShaderStageName(int32_t stage);
 
 // The address of a GL function exported by the running process, or null. The
 // process image is opened once (thread-safe) and kept.
@@ -96,6 +100,23 @@ public:
     // 0 off, 1 front, 2 back; other values are only recorded.
     void SetCullMode(int32_t mode);
     int32_t CullMode() const { return m_CullMode; }
+
+    // ---- Shaders and programs. Stages: 0 vertex, 1 hull, 2 domain, 3 geometry,
+    // 4 fragment, 5 compute. A failed check reports the driver's log, deletes
+    // the object and leaves its name kUnknownName.
+    uint32_t CompileShader(int32_t stage, const char* source);
+    bool CheckShader(uint32_t& shader);
+    void DeleteShader(uint32_t& shader);
+    uint32_t CreateProgram();
+    // Attaches each non-zero shader in the order given.
+    uint32_t CreateProgramWithShaders(uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry,
+        uint32_t fragment);
+    uint32_t CreateComputeProgram(uint32_t compute);
+    void LinkProgram(uint32_t program);
+    bool CheckProgram(uint32_t& program);
+    // Deleting the bound program leaves the cache at program 0, so the next
+    // UseProgram of any program reaches GL.
+    void DeleteProgram(uint32_t& program);
 
 private:
     // A suffixed name of an extension the driver reported: the process image

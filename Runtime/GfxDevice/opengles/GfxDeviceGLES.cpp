@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/math/Matrix4x4.h"
 #include "Runtime/platform/ShellInterface.h"
 
 namespace
@@ -56,6 +57,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (m_Contexts != nullptr && GLESContextBridge::MainContext() != nullptr)
     {
         GLESContextBridge::MakeMainContextCurrent();
+        SetGlslProgramApiGLES(nullptr);
         ReleaseBackBuffer();
         ReleaseSharedDeviceResources();
         m_Contexts.reset();
@@ -73,6 +75,8 @@ bool GfxDeviceGLES::Init(int32_t level)
         return false;
     }
     m_Contexts = std::make_unique<ContextRegistryGLES>();
+    SetGlslProgramApiGLES(&m_Api);
+    SetGLSLProgramCreator(&CreateGlslGpuProgramGLES);
     m_Api.SetLevel(requested);
     m_Api.LoadEntryPoints(requested);
     GraphicsCaps& caps = GetGraphicsCaps();
@@ -492,6 +496,83 @@ bool GfxDeviceGLES::CreateBackBuffer(int32_t width, int32_t height)
     setup.depth = depth;
     ApplyRenderTargets(setup);
     return (color->flags & kSurfaceNoTextureBacking) == 0 && (depth->flags & kSurfaceNoTextureBacking) == 0;
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && program == m_CurrentProgram)
+        SetGlslProgram(nullptr, nullptr, nullptr, 0);
+    delete program;
+}
+
+void GfxDeviceGLES::StoreWorldTransform(const Matrix4x4f& matrix)
+{
+    GfxThreadableDevice::StoreWorldTransform(matrix);
+    m_TransformDirty = true;
+}
+
+void GfxDeviceGLES::SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgramParameters* parameters,
+    const uint8_t* values, size_t size)
+{
+    m_CurrentProgram = program;
+    for (int32_t slot = 0; slot < 2; ++slot)
+        m_ObjectMatrixSlots[slot] = parameters != nullptr ? parameters->ObjectMatrix(slot) : ObjectMatrixSlot{};
+    if (program == nullptr || parameters == nullptr)
+    {
+        m_Api.UseProgram(0, false);
+        return;
+    }
+    program->ApplyParameters(*parameters, values, size, this);
+    m_TransformDirty = true;
+}
+
+void GfxDeviceGLES::UploadObjectMatrix(int32_t slot, const Matrix4x4f& matrix)
+{
+    const ObjectMatrixSlot& binding = m_ObjectMatrixSlots[slot];
+    if (binding.location < 0 || binding.constantBufferKey >= 0)
+        return;
+    // The cross-compiler's matrices are arrays of four vectors.
+    if (binding.instanced)
+        m_Api.glUniform4fv(binding.location, 4, matrix.m_Data);
+    else
+        m_Api.glUniformMatrix4fv(binding.location, 1, GL_FALSE, matrix.m_Data);
+}
+
+void GfxDeviceGLES::BeforeDrawCall()
+{
+    BindActiveTargets();
+    if (m_TransformDirty && m_CurrentProgram != nullptr)
+    {
+        UploadObjectMatrix(kObjectMatrixObjectToWorld, m_World);
+        if (m_ObjectMatrixSlots[kObjectMatrixWorldToObject].location >= 0)
+        {
+            Matrix4x4f inverse;
+            if (InverseOfAffine(m_World, inverse))
+                UploadObjectMatrix(kObjectMatrixWorldToObject, inverse);
+        }
+    }
+    m_TransformDirty = false;
+}
+
+void GfxDeviceGLES::DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount)
+{
+    GLenum mode = 0;
+    switch (topology)
+    {
+    case 0: mode = GL_TRIANGLES; break;
+    case 1: mode = GL_TRIANGLE_STRIP; break;
+    case 3: mode = GL_LINES; break;
+    case 4: mode = GL_LINE_STRIP; break;
+    case 5: mode = GL_POINTS; break;
+    default: return;
+    }
+    if (vertexCount <= 0 || m_Api.glDrawArrays == nullptr)
+        return;
+    BeforeDrawCall();
+    if (instanceCount > 1 && m_Api.glDrawArraysInstanced != nullptr)
+        m_Api.glDrawArraysInstanced(mode, 0, vertexCount, instanceCount);
+    else
+        m_Api.glDrawArrays(mode, 0, vertexCount);
 }
 
 GfxDevice* CreateGfxDeviceGLES(int32_t renderer, uint32_t)

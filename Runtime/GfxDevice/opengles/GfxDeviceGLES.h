@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 
 // A render surface of this back end: the base record followed by the GL names.
 struct RenderSurfaceGLES : RenderSurfaceBase
@@ -101,6 +102,20 @@ public:
     // target; false outside it or without a context.
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
 
+    // GPU programs: slot 50 builds GLSL kinds through the program factory.
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void StoreWorldTransform(const Matrix4x4f& matrix) override;
+    // Makes the program current (null clears it), uploads its packed values
+    // and takes its built-in matrix locations; the next draw uploads the world
+    // matrices into it.
+    void SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgramParameters* parameters, const uint8_t* values,
+        size_t size);
+    GlslGpuProgramGLES* CurrentGlslProgram() const { return m_CurrentProgram; }
+    // Binds the pending render targets and uploads the built-in matrices.
+    void BeforeDrawCall() override;
+    // topology: 0 triangles, 1 triangle strip, 3 lines, 4 line strip, 5 points.
+    void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+
     // The back buffer: an offscreen framebuffer of the given size, colour RGBA8
     // and depth 24 + stencil 8, registered as the back-buffer surfaces.
     bool CreateBackBuffer(int32_t width, int32_t height);
@@ -117,6 +132,7 @@ private:
     void MakeContextCurrent(void* handle);
     void BindActiveTargets();
     void ReleaseBackBuffer();
+    void UploadObjectMatrix(int32_t slot, const Matrix4x4f& matrix);
 
     std::unique_ptr<ContextRegistryGLES> m_Contexts;
     GLApi m_Api;
@@ -128,6 +144,10 @@ private:
     uint32_t m_ActiveFramebuffer = 0;
     bool m_FramebufferDirty = true;
     uint32_t m_BackBufferFramebuffer = 0;
+    GlslGpuProgramGLES* m_CurrentProgram = nullptr;
+    // The current program's object-to-world and world-to-object uniforms.
+    ObjectMatrixSlot m_ObjectMatrixSlots[2];
+    bool m_TransformDirty = false;
 };
 
 // The device factory's creator for renderers 8 (ES 2), 11 (ES 3) and 17
