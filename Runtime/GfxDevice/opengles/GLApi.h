@@ -3,6 +3,7 @@
 // call of the back end goes through it), the API level the device targets and
 // the driver queries on extensions and version strings. The table is filled
 // once, on the thread that owns the GL context, after the context is current.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -117,6 +118,20 @@ public:
     // Deleting the bound program leaves the cache at program 0, so the next
     // UseProgram of any program reaches GL.
     void DeleteProgram(uint32_t& program);
+
+    // ---- Raw buffer calls. Target index: 0 element array, 1 array, 2 copy
+    // write. The buffer is bound for the call and unbound afterwards.
+    uint32_t CreateBuffer(uint32_t targetIndex, size_t size, const void* data, uint32_t usage);
+    uint32_t BufferData(uint32_t name, uint32_t targetIndex, size_t size, const void* data, uint32_t usage);
+    void BufferSubData(uint32_t name, uint32_t targetIndex, size_t offset, size_t size, const void* data);
+    void* MapBuffer(uint32_t name, uint32_t targetIndex, size_t offset, size_t length, uint32_t access);
+    void UnmapBuffer(uint32_t name, uint32_t targetIndex);
+    void FlushMappedRange(uint32_t name, uint32_t targetIndex, size_t offset, size_t length);
+    void CopyBuffer(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset,
+        size_t size);
+    // Zeroes the first size bytes (rounded down to whole words) through a map.
+    void ZeroBuffer(uint32_t name, uint32_t targetIndex, size_t size);
+    void DeleteBuffer(uint32_t& name);
 
 private:
     // A suffixed name of an extension the driver reported: the process image

@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLCaps.h"
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 #include "Runtime/core/EngineLog.h"
@@ -58,6 +59,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     {
         GLESContextBridge::MakeMainContextCurrent();
         SetGlslProgramApiGLES(nullptr);
+        DataBufferPool::Shutdown();
         ReleaseBackBuffer();
         ReleaseSharedDeviceResources();
         m_Contexts.reset();
@@ -82,6 +84,8 @@ bool GfxDeviceGLES::Init(int32_t level)
     GraphicsCaps& caps = GetGraphicsCaps();
     DetectGLCaps(m_Api, caps, requested);
     m_Level = requested;
+    m_Api.SetLevel(m_Level);
+    DataBufferPool::Get().SetApi(&m_Api);
     SetRenderer(GfxDeviceGLESRendererForLevel(m_Level));
 
     SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
@@ -172,6 +176,7 @@ void GfxDeviceGLES::PresentFrame()
 {
     if (m_Api.glFlush != nullptr)
         m_Api.glFlush();
+    DataBufferPool::Get().AdvanceFrame();
 }
 
 void GfxDeviceGLES::FinishCommands()
