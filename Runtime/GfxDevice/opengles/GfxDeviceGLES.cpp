@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <new>
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
@@ -59,9 +60,15 @@ GfxDeviceGLES::~GfxDeviceGLES()
     {
         GLESContextBridge::MakeMainContextCurrent();
         SetGlslProgramApiGLES(nullptr);
-        DataBufferPool::Shutdown();
         ReleaseBackBuffer();
         ReleaseSharedDeviceResources();
+        // Buffers their owners have not deleted yet lose their GL storage
+        // now, while the pool and the context still exist.
+        GfxBufferList& buffers = GetBufferList();
+        for (GfxBufferListNode* node = buffers.First(); node != buffers.Head(); node = node->next)
+            static_cast<BufferGLES*>(static_cast<GfxBuffer*>(node))->DropStorage();
+        m_VertexDeclarations.reset();
+        DataBufferPool::Shutdown();
         m_Contexts.reset();
         GLESContextBridge::TearDown();
     }
@@ -130,6 +137,9 @@ void GfxDeviceGLES::MakeContextCurrent(void* handle)
     // Surfaces destroyed while another context was current left their
     // framebuffers here; this context can delete them now.
     context.DeleteOrphanedFramebuffers();
+    if (context.VertexArray() != 0)
+        m_Api.glBindVertexArray(context.VertexArray());
+    m_EnabledAttributes = 0;
     m_Api.AcquireContext();
     m_FramebufferDirty = true;
 }
@@ -531,6 +541,21 @@ void GfxDeviceGLES::SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgram
     m_TransformDirty = true;
 }
 
+bool GfxDeviceGLES::IsShaderActive(int32_t stage)
+{
+    if (m_CurrentProgram == nullptr)
+        return false;
+    switch (stage)
+    {
+    case kShaderStageVertex: return m_CurrentProgram->Shader(1) != 0;
+    case kShaderStageFragment: return m_CurrentProgram->Shader(2) != 0;
+    case kShaderStageGeometry: return m_CurrentProgram->HasGeometry();
+    case kShaderStageHull: return m_CurrentProgram->HasHull();
+    case kShaderStageDomain: return m_CurrentProgram->HasDomain();
+    default: return false;
+    }
+}
+
 void GfxDeviceGLES::UploadObjectMatrix(int32_t slot, const Matrix4x4f& matrix)
 {
     const ObjectMatrixSlot& binding = m_ObjectMatrixSlots[slot];
@@ -578,6 +603,213 @@ void GfxDeviceGLES::DrawNullGeometry(int32_t topology, int32_t vertexCount, int3
         m_Api.glDrawArraysInstanced(mode, 0, vertexCount, instanceCount);
     else
         m_Api.glDrawArrays(mode, 0, vertexCount);
+}
+
+GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t)
+{
+    auto* buffer = new BufferGLES(desc, initialData);
+    GetBufferList().Register(buffer);
+    return buffer;
+}
+
+void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
+{
+    if (buffer == nullptr)
+        return;
+    auto* gl = static_cast<BufferGLES*>(buffer);
+    const size_t size = static_cast<size_t>(gl->GetDesc().size);
+    gl->EnsureStorage(size);
+    gl->Data()->Upload(0, size, data);
+}
+
+void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    return static_cast<BufferGLES*>(buffer)->BeginWrite(
+        offset, size, GetGraphicsCaps().gles.hasMapBufferRange && m_Api.glMapBufferRange != nullptr);
+}
+
+void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    if (buffer != nullptr)
+        static_cast<BufferGLES*>(buffer)->EndWrite(bytesWritten);
+}
+
+void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    GetBufferList().Unregister(buffer);
+    delete buffer;
+}
+
+VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelLayout& layout)
+{
+    if (m_VertexDeclarations == nullptr)
+        m_VertexDeclarations = std::make_unique<VertexDeclarationCacheGLES>();
+    return m_VertexDeclarations->GetVertexDeclaration(layout);
+}
+
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO() { return new GenericDynamicVBO(this, false); }
+
+void GfxDeviceGLES::SetVertexAttributes(uint32_t channelMask, const VertexDeclaration* declaration,
+    const VertexStream* streams, uint32_t firstVertex, int32_t streamCount, uint32_t defaultVertexCount)
+{
+    const VertexDeclarationGLES* layout = VertexDeclarationCacheGLES::FromDeclaration(declaration);
+    const int32_t maxAttributes = GetGraphicsCaps().gles.maxVertexAttribs;
+    uint32_t bound = 0;
+    int32_t location = 0;
+    for (int32_t channel = 0; channel < kChannelCount && (channelMask >> channel) != 0; ++channel)
+    {
+        if ((channelMask & (1u << channel)) == 0)
+            continue;
+        const ChannelInfo& info = layout->layout.channels[channel];
+        const int32_t here = location++;
+        if (info.dimension == 0 || info.stream > streamCount)
+            continue;
+        GfxBuffer* source = nullptr;
+        uint32_t stride = 0;
+        if (info.stream == streamCount)
+        {
+            if (defaultVertexCount == 0)
+                continue;
+            const int32_t kind = (channel == 1 || channel == 7) ? 1 : 0;
+            source = GetCachedDefaultVertexBuffer(kind);
+            stride = 16;
+        }
+        else
+        {
+            source = streams[info.stream].buffer;
+            stride = streams[info.stream].stride;
+        }
+        // A buffer never written has no GL storage to point at yet.
+        auto* buffer = static_cast<BufferGLES*>(source);
+        if (buffer == nullptr || buffer->Data() == nullptr || buffer->Data()->Name() == 0)
+            continue;
+        if (here >= maxAttributes)
+        {
+            ConsolePrintf("OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).\n", here,
+                maxAttributes);
+            continue;
+        }
+        GLenum type = GL_FLOAT;
+        GLboolean normalized = GL_FALSE;
+        bool integer = false;
+        switch (info.format)
+        {
+        case 1: type = GL_HALF_FLOAT; break;
+        case 2: type = GL_UNSIGNED_BYTE; normalized = GL_TRUE; break;
+        case 3: type = GL_BYTE; normalized = GL_TRUE; break;
+        case 4: type = GL_UNSIGNED_INT; integer = true; break;
+        default: break;
+        }
+        const GLint components = info.format == 2 ? 4 : info.dimension;
+        const uintptr_t offset = info.offset + static_cast<uintptr_t>(firstVertex) * stride;
+        m_Api.glBindBuffer(GL_ARRAY_BUFFER, buffer->Data()->Name());
+        if (integer)
+            m_Api.glVertexAttribIPointer(static_cast<GLuint>(here), components, type, static_cast<GLsizei>(stride),
+                reinterpret_cast<const void*>(offset));
+        else
+            m_Api.glVertexAttribPointer(static_cast<GLuint>(here), components, type, normalized,
+                static_cast<GLsizei>(stride), reinterpret_cast<const void*>(offset));
+        if ((m_EnabledAttributes & (1u << here)) == 0)
+        {
+            m_Api.glEnableVertexAttribArray(static_cast<GLuint>(here));
+            m_EnabledAttributes |= 1u << here;
+        }
+        bound |= 1u << here;
+    }
+    for (int32_t index = 1; index < maxAttributes; ++index)
+        if ((bound & (1u << index)) == 0 && (m_EnabledAttributes & (1u << index)) != 0)
+        {
+            m_Api.glDisableVertexAttribArray(static_cast<GLuint>(index));
+            m_EnabledAttributes &= ~(1u << index);
+        }
+}
+
+void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount,
+    const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, uint32_t channels)
+{
+    if (declaration == nullptr || ranges == nullptr || rangeCount <= 0)
+        return;
+    uint32_t maxVertices = 0;
+    for (int32_t i = 0; i < rangeCount; ++i)
+        maxVertices = std::max(maxVertices, ranges[i].vertexCount);
+    const bool baseVertexDraws = GetGraphicsCaps().gles.hasBaseVertex && m_Api.glDrawElementsBaseVertex != nullptr;
+    if (baseVertexDraws)
+        SetVertexAttributes(channels, declaration, streams, 0, streamCount, maxVertices);
+    BeforeDrawCall();
+    auto* indices = static_cast<BufferGLES*>(indexBuffer);
+    uint32_t lastBaseVertex = 0xFFFFFFFFu;
+    GfxDeviceStats& stats = GetFrameStats();
+    for (int32_t i = 0; i < rangeCount; ++i)
+    {
+        const DrawRange& range = ranges[i];
+        GLenum mode = 0;
+        switch (range.topology)
+        {
+        case kPrimitiveTriangles: mode = GL_TRIANGLES; break;
+        case kPrimitiveTriangleStrip: mode = GL_TRIANGLE_STRIP; break;
+        case kPrimitiveLines: mode = GL_LINES; break;
+        case kPrimitiveLineStrip: mode = GL_LINE_STRIP; break;
+        case kPrimitivePoints: mode = GL_POINTS; break;
+        default: continue; // quads are turned into triangles before they get here
+        }
+        GLint baseVertex = static_cast<GLint>(range.baseVertex);
+        if (!baseVertexDraws && range.baseVertex != lastBaseVertex)
+        {
+            SetVertexAttributes(channels, declaration, streams, range.baseVertex, streamCount, maxVertices);
+            lastBaseVertex = range.baseVertex;
+        }
+        if (!baseVertexDraws)
+            baseVertex = 0;
+        const GLsizei instances = static_cast<GLsizei>(std::max<uint32_t>(range.instanceCount, 1));
+        if (indices != nullptr && indices->Data() != nullptr)
+        {
+            m_Api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->Data()->Name());
+            const void* first = reinterpret_cast<const void*>(static_cast<uintptr_t>(range.firstIndexByte));
+            const GLsizei count = static_cast<GLsizei>(range.indexCount);
+            if (instances > 1)
+            {
+                if (baseVertexDraws)
+                    m_Api.glDrawElementsInstancedBaseVertex(mode, count, GL_UNSIGNED_SHORT, first, instances, baseVertex);
+                else
+                    m_Api.glDrawElementsInstanced(mode, count, GL_UNSIGNED_SHORT, first, instances);
+            }
+            else if (baseVertexDraws)
+                m_Api.glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT, first, baseVertex);
+            else
+                m_Api.glDrawElements(mode, count, GL_UNSIGNED_SHORT, first);
+        }
+        else if (instances > 1)
+            m_Api.glDrawArraysInstanced(mode, static_cast<GLint>(range.firstVertex), static_cast<GLsizei>(range.vertexCount),
+                instances);
+        else
+            m_Api.glDrawArrays(mode, static_cast<GLint>(range.firstVertex), static_cast<GLsizei>(range.vertexCount));
+
+        const uint32_t n = indices != nullptr ? range.indexCount : range.vertexCount;
+        uint32_t primitives = 0;
+        switch (range.topology)
+        {
+        case kPrimitiveTriangles: primitives = n / 3; break;
+        case kPrimitiveTriangleStrip: primitives = n >= 2 ? n - 2 : 0; break;
+        case kPrimitiveLines: primitives = n / 2; break;
+        case kPrimitiveLineStrip: primitives = n >= 1 ? n - 1 : 0; break;
+        default: primitives = n; break;
+        }
+        GfxDeviceStats::Counters& counters = stats.GetCounters();
+        counters.drawCalls += 1;
+        counters.primitives += static_cast<int32_t>(static_cast<uint32_t>(instances) * primitives);
+        counters.vertices += static_cast<int32_t>(static_cast<uint32_t>(instances) * range.vertexCount);
+        if (i == 0)
+            counters.batches += 1;
+    }
+    if (indices != nullptr && indices->Data() != nullptr)
+        indices->Data()->MarkUsed();
+    for (int32_t s = 0; s < streamCount; ++s)
+        if (auto* stream = static_cast<BufferGLES*>(streams[s].buffer); stream != nullptr && stream->Data() != nullptr)
+            stream->Data()->MarkUsed();
 }
 
 GfxDevice* CreateGfxDeviceGLES(int32_t renderer, uint32_t)

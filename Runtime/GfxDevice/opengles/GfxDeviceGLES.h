@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
@@ -111,10 +112,27 @@ public:
     void SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgramParameters* parameters, const uint8_t* values,
         size_t size);
     GlslGpuProgramGLES* CurrentGlslProgram() const { return m_CurrentProgram; }
+    bool IsShaderActive(int32_t stage) override;
     // Binds the pending render targets and uploads the built-in matrices.
     void BeforeDrawCall() override;
     // topology: 0 triangles, 1 triangle strip, 3 lines, 4 line strip, 5 points.
     void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+
+    // Buffers and draws.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t mode) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    DynamicVBO* CreateDynamicVBO() override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount, const DrawRange* ranges,
+        int32_t rangeCount, VertexDeclaration* declaration, uint32_t channels) override;
+    // Points attribute k at the k-th channel of the mask that the declaration
+    // provides and switches the other attributes (but 0) off.
+    void SetVertexAttributes(uint32_t channelMask, const VertexDeclaration* declaration, const VertexStream* streams,
+        uint32_t firstVertex, int32_t streamCount, uint32_t defaultVertexCount);
+    uint32_t EnabledAttributeMask() const { return m_EnabledAttributes; }
 
     // The back buffer: an offscreen framebuffer of the given size, colour RGBA8
     // and depth 24 + stencil 8, registered as the back-buffer surfaces.
@@ -148,6 +166,9 @@ private:
     // The current program's object-to-world and world-to-object uniforms.
     ObjectMatrixSlot m_ObjectMatrixSlots[2];
     bool m_TransformDirty = false;
+    std::unique_ptr<VertexDeclarationCacheGLES> m_VertexDeclarations;
+    // Vertex attribute arrays switched on in the current context.
+    uint32_t m_EnabledAttributes = 0;
 };
 
 // The device factory's creator for renderers 8 (ES 2), 11 (ES 3) and 17
