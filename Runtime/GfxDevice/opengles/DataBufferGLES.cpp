@@ -11,7 +11,7 @@ namespace
 {
 DataBufferPool* g_DataBufferPool = nullptr;
 
-GLenum DataBufferGLESTarget(uint32_t index)
+GLenum DataBufferGLESTargetOf(uint32_t index)
 {
     switch (index)
     {
@@ -55,6 +55,19 @@ uint32_t GLBufferUsageTargetIndex(int32_t usage, bool copyBuffer, bool ownTarget
 // ---- GLApi's raw buffer calls. The update binding is undone afterwards so no
 // later draw sees a buffer it did not bind.
 
+void GLApi::BindForUpdate(uint32_t targetIndex, uint32_t name)
+{
+    if (targetIndex == 0)
+        BindIndexBuffer(name);
+    else if (targetIndex == 1)
+        BindArrayBuffer(name);
+    else
+    {
+        m_BoundBuffer[2] = name;
+        glBindBuffer(GL_COPY_WRITE_BUFFER, name);
+    }
+}
+
 uint32_t GLApi::CreateBuffer(uint32_t targetIndex, size_t size, const void* data, uint32_t usage)
 {
     GLuint name = 0;
@@ -64,55 +77,55 @@ uint32_t GLApi::CreateBuffer(uint32_t targetIndex, size_t size, const void* data
 
 uint32_t GLApi::BufferData(uint32_t name, uint32_t targetIndex, size_t size, const void* data, uint32_t usage)
 {
-    const GLenum target = DataBufferGLESTarget(targetIndex);
-    glBindBuffer(target, name);
+    const GLenum target = DataBufferGLESTargetOf(targetIndex);
+    BindForUpdate(targetIndex, name);
     glBufferData(target, static_cast<GLsizeiptr>(size), data, usage);
-    glBindBuffer(target, 0);
+    BindForUpdate(targetIndex, 0);
     return name;
 }
 
 void GLApi::BufferSubData(uint32_t name, uint32_t targetIndex, size_t offset, size_t size, const void* data)
 {
-    const GLenum target = DataBufferGLESTarget(targetIndex);
-    glBindBuffer(target, name);
+    const GLenum target = DataBufferGLESTargetOf(targetIndex);
+    BindForUpdate(targetIndex, name);
     glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), data);
-    glBindBuffer(target, 0);
+    BindForUpdate(targetIndex, 0);
 }
 
 void* GLApi::MapBuffer(uint32_t name, uint32_t targetIndex, size_t offset, size_t length, uint32_t access)
 {
-    const GLenum target = DataBufferGLESTarget(targetIndex);
-    glBindBuffer(target, name);
+    const GLenum target = DataBufferGLESTargetOf(targetIndex);
+    BindForUpdate(targetIndex, name);
     void* mapped = glMapBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length), access);
-    glBindBuffer(target, 0);
+    BindForUpdate(targetIndex, 0);
     return mapped;
 }
 
 void GLApi::UnmapBuffer(uint32_t name, uint32_t targetIndex)
 {
-    const GLenum target = DataBufferGLESTarget(targetIndex);
-    glBindBuffer(target, name);
+    const GLenum target = DataBufferGLESTargetOf(targetIndex);
+    BindForUpdate(targetIndex, name);
     glUnmapBuffer(target);
-    glBindBuffer(target, 0);
+    BindForUpdate(targetIndex, 0);
 }
 
 void GLApi::FlushMappedRange(uint32_t name, uint32_t targetIndex, size_t offset, size_t length)
 {
-    const GLenum target = DataBufferGLESTarget(targetIndex);
-    glBindBuffer(target, name);
+    const GLenum target = DataBufferGLESTargetOf(targetIndex);
+    BindForUpdate(targetIndex, name);
     glFlushMappedBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(length));
-    glBindBuffer(target, 0);
+    BindForUpdate(targetIndex, 0);
 }
 
 void GLApi::CopyBuffer(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset,
     size_t size)
 {
-    glBindBuffer(GL_COPY_WRITE_BUFFER, destination);
+    BindForUpdate(2, destination);
     glBindBuffer(GL_COPY_READ_BUFFER, source);
     glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(sourceOffset),
         static_cast<GLintptr>(destinationOffset), static_cast<GLsizeiptr>(size));
     glBindBuffer(GL_COPY_READ_BUFFER, 0);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    BindForUpdate(2, 0);
 }
 
 void GLApi::ZeroBuffer(uint32_t name, uint32_t targetIndex, size_t size)
@@ -125,8 +138,20 @@ void GLApi::ZeroBuffer(uint32_t name, uint32_t targetIndex, size_t size)
 
 void GLApi::DeleteBuffer(uint32_t& name)
 {
-    if (name != 0 && name != kUnknownName)
-        glDeleteBuffers(1, &name);
+    if (name == 0 || name == kUnknownName)
+        return;
+    // GL detaches a deleted buffer from its bindings; the records follow, so
+    // a later buffer given the same name is bound again.
+    for (uint32_t& bound : m_BoundBuffer)
+        if (bound == name)
+            bound = 0;
+    for (uint32_t& slot : m_UniformBuffer)
+        if (slot == name)
+            slot = 0;
+    for (AttributeRecord& record : m_Attributes)
+        if (record.buffer == name)
+            record = AttributeRecord{};
+    glDeleteBuffers(1, &name);
     name = kUnknownName;
 }
 

@@ -102,6 +102,20 @@ public:
     void SetCullMode(int32_t mode);
     int32_t CullMode() const { return m_CullMode; }
 
+    // ---- Buffer bindings and vertex attributes. Binding indices: 0 element
+    // array, 1 array, 2 copy write, 3 copy read.
+    void BindIndexBuffer(uint32_t buffer);
+    void BindArrayBuffer(uint32_t buffer);
+    void BindUniformBuffer(int32_t slot, uint32_t buffer);
+    uint32_t BoundBuffer(int32_t index) const { return m_BoundBuffer[index]; }
+    // kind: 0 float, 1 normalized, 2 integer. format: 0 float, 1 half, 2
+    // colour bytes, 3 signed bytes, 4 unsigned 32-bit integers. An attribute
+    // set up exactly as last time makes no call.
+    void SetVertexAttribute(int32_t index, uint32_t buffer, int32_t kind, int32_t components, int32_t format,
+        uint32_t stride, uintptr_t pointer);
+    void DisableVertexAttribute(int32_t index);
+    uint32_t EnabledAttributes() const { return m_EnabledAttributes; }
+
     // ---- Shaders and programs. Stages: 0 vertex, 1 hull, 2 domain, 3 geometry,
     // 4 fragment, 5 compute. A failed check reports the driver's log, deletes
     // the object and leaves its name kUnknownName.
@@ -132,6 +146,7 @@ public:
     // Zeroes the first size bytes (rounded down to whole words) through a map.
     void ZeroBuffer(uint32_t name, uint32_t targetIndex, size_t size);
     void DeleteBuffer(uint32_t& name);
+    void BindForUpdate(uint32_t targetIndex, uint32_t name);
 
 private:
     // A suffixed name of an extension the driver reported: the process image
@@ -148,4 +163,19 @@ private:
     uint32_t m_TextureName[kMaxTextureUnits] = {};
     uint32_t m_TextureTarget[kMaxTextureUnits] = {};
     int32_t m_CullMode = 0;
+    static constexpr int32_t kBufferBindings = 4;
+    static constexpr int32_t kUniformBufferSlots = 64;
+    static constexpr int32_t kAttributeCount = 16;
+    uint32_t m_BoundBuffer[kBufferBindings] = {};
+    uint32_t m_UniformBuffer[kUniformBufferSlots] = {};
+    struct AttributeRecord
+    {
+        uintptr_t pointer = 0;
+        uint32_t stride = 0;
+        uint32_t buffer = 0;
+        uint32_t key = 0;
+        bool operator==(const AttributeRecord&) const = default;
+    };
+    AttributeRecord m_Attributes[kAttributeCount] = {};
+    uint32_t m_EnabledAttributes = 0;
 };

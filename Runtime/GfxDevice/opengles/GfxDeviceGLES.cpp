@@ -139,7 +139,6 @@ void GfxDeviceGLES::MakeContextCurrent(void* handle)
     context.DeleteOrphanedFramebuffers();
     if (context.VertexArray() != 0)
         m_Api.glBindVertexArray(context.VertexArray());
-    m_EnabledAttributes = 0;
     m_Api.AcquireContext();
     m_FramebufferDirty = true;
 }
@@ -693,39 +692,15 @@ void GfxDeviceGLES::SetVertexAttributes(uint32_t channelMask, const VertexDeclar
                 maxAttributes);
             continue;
         }
-        GLenum type = GL_FLOAT;
-        GLboolean normalized = GL_FALSE;
-        bool integer = false;
-        switch (info.format)
-        {
-        case 1: type = GL_HALF_FLOAT; break;
-        case 2: type = GL_UNSIGNED_BYTE; normalized = GL_TRUE; break;
-        case 3: type = GL_BYTE; normalized = GL_TRUE; break;
-        case 4: type = GL_UNSIGNED_INT; integer = true; break;
-        default: break;
-        }
-        const GLint components = info.format == 2 ? 4 : info.dimension;
+        const int32_t kind = info.format == 4 ? 2 : (info.format == 2 || info.format == 3) ? 1 : 0;
+        const int32_t components = info.format == 2 ? 4 : info.dimension;
         const uintptr_t offset = info.offset + static_cast<uintptr_t>(firstVertex) * stride;
-        m_Api.glBindBuffer(GL_ARRAY_BUFFER, buffer->Data()->Name());
-        if (integer)
-            m_Api.glVertexAttribIPointer(static_cast<GLuint>(here), components, type, static_cast<GLsizei>(stride),
-                reinterpret_cast<const void*>(offset));
-        else
-            m_Api.glVertexAttribPointer(static_cast<GLuint>(here), components, type, normalized,
-                static_cast<GLsizei>(stride), reinterpret_cast<const void*>(offset));
-        if ((m_EnabledAttributes & (1u << here)) == 0)
-        {
-            m_Api.glEnableVertexAttribArray(static_cast<GLuint>(here));
-            m_EnabledAttributes |= 1u << here;
-        }
+        m_Api.SetVertexAttribute(here, buffer->Data()->Name(), kind, components, info.format, stride, offset);
         bound |= 1u << here;
     }
     for (int32_t index = 1; index < maxAttributes; ++index)
-        if ((bound & (1u << index)) == 0 && (m_EnabledAttributes & (1u << index)) != 0)
-        {
-            m_Api.glDisableVertexAttribArray(static_cast<GLuint>(index));
-            m_EnabledAttributes &= ~(1u << index);
-        }
+        if ((bound & (1u << index)) == 0)
+            m_Api.DisableVertexAttribute(index);
 }
 
 void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount,
@@ -767,7 +742,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* stre
         const GLsizei instances = static_cast<GLsizei>(std::max<uint32_t>(range.instanceCount, 1));
         if (indices != nullptr && indices->Data() != nullptr)
         {
-            m_Api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->Data()->Name());
+            m_Api.BindIndexBuffer(indices->Data()->Name());
             const void* first = reinterpret_cast<const void*>(static_cast<uintptr_t>(range.firstIndexByte));
             const GLsizei count = static_cast<GLsizei>(range.indexCount);
             if (instances > 1)

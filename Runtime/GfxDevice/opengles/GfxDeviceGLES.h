@@ -132,7 +132,7 @@ public:
     // provides and switches the other attributes (but 0) off.
     void SetVertexAttributes(uint32_t channelMask, const VertexDeclaration* declaration, const VertexStream* streams,
         uint32_t firstVertex, int32_t streamCount, uint32_t defaultVertexCount);
-    uint32_t EnabledAttributeMask() const { return m_EnabledAttributes; }
+    uint32_t EnabledAttributeMask() const { return m_Api.EnabledAttributes(); }
 
     // The back buffer: an offscreen framebuffer of the given size, colour RGBA8
     // and depth 24 + stencil 8, registered as the back-buffer surfaces.
@@ -167,8 +167,6 @@ private:
     ObjectMatrixSlot m_ObjectMatrixSlots[2];
     bool m_TransformDirty = false;
     std::unique_ptr<VertexDeclarationCacheGLES> m_VertexDeclarations;
-    // Vertex attribute arrays switched on in the current context.
-    uint32_t m_EnabledAttributes = 0;
 };
 
 // The device factory's creator for renderers 8 (ES 2), 11 (ES 3) and 17

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -17,6 +19,37 @@
 
 namespace
 {
+// Counts every call through the entry-point table.
+int g_GfxDeviceGLESDrawCalls = 0;
+
+template <auto Member, typename Function = std::remove_reference_t<decltype(std::declval<GLApi&>().*Member)>>
+struct GfxDeviceGLESDrawCounter;
+template <auto Member, typename Result, typename... Arguments>
+struct GfxDeviceGLESDrawCounter<Member, Result (*)(Arguments...)>
+{
+    static inline Result (*real)(Arguments...) = nullptr;
+    static Result Call(Arguments... arguments)
+    {
+        ++g_GfxDeviceGLESDrawCalls;
+        return real(arguments...);
+    }
+    static void Install(GLApi& api)
+    {
+        if (api.*Member == nullptr)
+            return;
+        real = api.*Member;
+        api.*Member = &Call;
+    }
+};
+
+void GfxDeviceGLESDrawCountEveryCall(GLApi& api)
+{
+#define VELTO_GLES_DRAW_TEST_COUNT(Name, Type) GfxDeviceGLESDrawCounter<&GLApi::Name>::Install(api);
+    VELTO_GL_CORE_ENTRY_POINTS(VELTO_GLES_DRAW_TEST_COUNT)
+    VELTO_GL_EXTRA_ENTRY_POINTS(VELTO_GLES_DRAW_TEST_COUNT)
+#undef VELTO_GLES_DRAW_TEST_COUNT
+}
+
 class GfxDeviceGLESDrawTest : public testing::Test
 {
 protected:
@@ -197,9 +230,15 @@ void main() { fragColor = color; }
     EXPECT_TRUE(static_cast<BufferGLES*>(vertexBuffer)->Data()->IsInFlight());
     EXPECT_TRUE(static_cast<BufferGLES*>(indexBuffer)->Data()->IsInFlight());
 
+    // The same draw again reaches GL as the draw call alone.
+    GfxDeviceGLESDrawCountEveryCall(device->Api());
+    g_GfxDeviceGLESDrawCalls = 0;
+    device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, device->GetVertexDeclaration(layout), output.channelMask);
+    EXPECT_EQ(g_GfxDeviceGLESDrawCalls, 1);
+
     // Without a declaration nothing is drawn or counted.
     device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, nullptr, output.channelMask);
-    EXPECT_EQ(device->GetFrameStats().GetCounters().drawCalls, 1);
+    EXPECT_EQ(device->GetFrameStats().GetCounters().drawCalls, 2);
     device->DeleteBuffer(vertexBuffer);
     device->DeleteBuffer(indexBuffer);
 }
