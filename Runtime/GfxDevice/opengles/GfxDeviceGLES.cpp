@@ -68,6 +68,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         for (GfxBufferListNode* node = buffers.First(); node != buffers.Head(); node = node->next)
             static_cast<BufferGLES*>(static_cast<GfxBuffer*>(node))->DropStorage();
         m_VertexDeclarations.reset();
+        m_ConstantBuffers.reset();
         DataBufferPool::Shutdown();
         m_Contexts.reset();
         GLESContextBridge::TearDown();
@@ -93,6 +94,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     m_Level = requested;
     m_Api.SetLevel(m_Level);
     DataBufferPool::Get().SetApi(&m_Api);
+    m_ConstantBuffers = std::make_unique<GLConstantBuffers>(m_Api);
     SetRenderer(GfxDeviceGLESRendererForLevel(m_Level));
 
     SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
@@ -536,7 +538,10 @@ void GfxDeviceGLES::SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgram
         m_Api.UseProgram(0, false);
         return;
     }
-    program->ApplyParameters(*parameters, values, size, this);
+    // Every uniform block the program declares has its buffer in the set.
+    for (const ConstantBufferParameter& block : parameters->ConstantBuffers())
+        m_ConstantBuffers->FindOrCreate(block.name.index, block.size, nullptr);
+    program->ApplyParameters(*parameters, values, size, this, m_ConstantBuffers.get());
     m_TransformDirty = true;
 }
 
@@ -581,6 +586,8 @@ void GfxDeviceGLES::BeforeDrawCall()
         }
     }
     m_TransformDirty = false;
+    if (m_ConstantBuffers != nullptr)
+        m_ConstantBuffers->Commit();
 }
 
 void GfxDeviceGLES::DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount)
@@ -602,6 +609,7 @@ void GfxDeviceGLES::DrawNullGeometry(int32_t topology, int32_t vertexCount, int3
         m_Api.glDrawArraysInstanced(mode, 0, vertexCount, instanceCount);
     else
         m_Api.glDrawArrays(mode, 0, vertexCount);
+    m_ConstantBuffers->MarkUsed();
 }
 
 GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t)
@@ -782,6 +790,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* stre
     }
     if (indices != nullptr && indices->Data() != nullptr)
         indices->Data()->MarkUsed();
+    m_ConstantBuffers->MarkUsed();
     for (int32_t s = 0; s < streamCount; ++s)
         if (auto* stream = static_cast<BufferGLES*>(streams[s].buffer); stream != nullptr && stream->Data() != nullptr)
             stream->Data()->MarkUsed();

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/GfxDevice/opengles/GLConstantBuffers.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 
 // A render surface of this back end: the base record followed by the GL names.
@@ -112,6 +113,7 @@ public:
     void SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgramParameters* parameters, const uint8_t* values,
         size_t size);
     GlslGpuProgramGLES* CurrentGlslProgram() const { return m_CurrentProgram; }
+    GLConstantBuffers& ConstantBuffers() { return *m_ConstantBuffers; }
     bool IsShaderActive(int32_t stage) override;
     // Binds the pending render targets and uploads the built-in matrices.
     void BeforeDrawCall() override;
@@ -163,6 +165,7 @@ private:
     bool m_FramebufferDirty = true;
     uint32_t m_BackBufferFramebuffer = 0;
     GlslGpuProgramGLES* m_CurrentProgram = nullptr;
+    std::unique_ptr<GLConstantBuffers> m_ConstantBuffers;
     // The current program's object-to-world and world-to-object uniforms.
     ObjectMatrixSlot m_ObjectMatrixSlots[2];
     bool m_TransformDirty = false;

@@ -15,6 +15,7 @@
 
 class GLApi;
 class GfxDevice;
+class GLConstantBuffers;
 
 // The last values written to each default-block value parameter, as floats.
 // Every value starts as a quiet NaN, so the first write always reaches GL.
@@ -62,9 +63,11 @@ public:
 
     // Binds the program and uploads the packed values of its parameter set:
     // the global values, each uniform block's values, the texture bindings
-    // (handed to the device's SetTextures) and the buffer bindings.
+    // (handed to the device's SetTextures) and the buffer bindings. Uniform
+    // block values go into the constant-buffer set (dropped without one, or
+    // for a block the set does not hold).
     void ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* values, size_t size,
-        GfxDevice* device);
+        GfxDevice* device, GLConstantBuffers* constants = nullptr);
 
     uint32_t Program() const { return m_Program; }
     uint32_t Shader(int32_t slot) const { return m_Shaders[slot]; }
@@ -85,6 +88,8 @@ private:
     void WriteVectors(const ValueParameter& parameter, int32_t cacheIndex, int32_t baseType, int32_t count,
         const float* source);
     void WriteMatrices(const ValueParameter& parameter, int32_t count, const float* source);
+    static void WriteBlockMember(GLConstantBuffers& constants, int32_t buffer, const ValueParameter& parameter,
+        int32_t elementBytes, int32_t count, const float* source);
 
     GLApi& m_Api;
     UniformCacheGLES m_UniformCache;

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/GfxDevice/opengles/GLConstantBuffers.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/core/EngineLog.h"
 
@@ -272,11 +273,13 @@ void GlslGpuProgramGLES::Reflect(GpuProgramParameters& parameters, std::vector<i
 }
 
 void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* values, size_t size,
-    GfxDevice* device)
+    GfxDevice* device, GLConstantBuffers* constants)
 {
     if (m_Program == 0 || m_Program == GLApi::kUnknownName)
         return;
     m_Api.UseProgram(m_Program, UsesTessellation());
+    if (constants != nullptr)
+        constants->ResetBindSlots();
     if (values == nullptr)
         return;
     size_t at = 0;
@@ -287,10 +290,10 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters,
         at += 4;
         return true;
     };
-    // Walks one block's value section; the global block uploads through GL,
-    // uniform-block members have no buffer to go to yet and are stepped over.
+    // Walks one block's value section: the global block uploads through GL,
+    // a uniform block's members go into its constant buffer (index -1: none).
     int32_t cacheBase = 0;
-    auto walkBlock = [&](const ValueParameterBlock& block, bool global) {
+    auto walkBlock = [&](const ValueParameterBlock& block, bool global, int32_t constantBuffer) {
         for (;;)
         {
             int32_t header = 0;
@@ -312,9 +315,16 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters,
             if (bytes > 0)
                 std::memcpy(elements.data(), values + at, bytes);
             at += bytes;
-            if (!global || count == 0)
+            if (count == 0)
                 continue;
             const ValueParameter& parameter = block.values[index];
+            if (!global)
+            {
+                if (constants != nullptr && constantBuffer >= 0)
+                    WriteBlockMember(*constants, constantBuffer, parameter, elementBytes,
+                        std::min(count, std::max(parameter.arraySize, 1)), elements.data());
+                continue;
+            }
             const int32_t capacity = std::max(parameter.arraySize, 1);
             const int32_t n = std::min(count, capacity);
             if (elementBytes == 64)
@@ -325,12 +335,15 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters,
                 WriteVectors(parameter, cacheBase + index, parameter.value, n, elements.data());
         }
     };
-    if (!walkBlock(parameters.ValueParameterArray(), true))
+    if (!walkBlock(parameters.ValueParameterArray(), true, -1))
         return;
     cacheBase = static_cast<int32_t>(parameters.ValueParameterArray().values.size());
     for (const ConstantBufferParameter& cb : parameters.ConstantBuffers())
-        if (!walkBlock(cb.block, false))
+    {
+        const int32_t buffer = constants != nullptr ? constants->SetBindSlot(cb.name.index, cb.binding, cb.size) : -1;
+        if (!walkBlock(cb.block, false, buffer))
             return;
+    }
     int32_t textureCount = 0;
     if (!readInt(textureCount) || textureCount < 0 ||
         static_cast<size_t>(textureCount) > (size - at) / sizeof(TextureBinding))
@@ -342,6 +355,55 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters,
         device->SetTextures(2, textureCount, bindings.data());
     }
     at += static_cast<size_t>(textureCount) * sizeof(TextureBinding);
+}
+
+void GlslGpuProgramGLES::WriteBlockMember(GLConstantBuffers& constants, int32_t buffer,
+    const ValueParameter& parameter, int32_t elementBytes, int32_t count, const float* source)
+{
+    const size_t offset = static_cast<size_t>(std::max(parameter.location, 0));
+    const int32_t baseType = parameter.value;
+    auto converted = [&](float value) {
+        uint32_t bits = 0;
+        if (baseType == kGlslBaseUint)
+            bits = static_cast<uint32_t>(static_cast<int64_t>(value));
+        else if (baseType == kGlslBaseInt || baseType == kGlslBaseBool)
+            bits = static_cast<uint32_t>(static_cast<int32_t>(value));
+        else
+            std::memcpy(&bits, &value, 4);
+        return bits;
+    };
+    if (elementBytes == 64)
+    {
+        if (parameter.rows == 3 && parameter.columns == 3)
+        {
+            std::vector<float> packed(static_cast<size_t>(count) * 9);
+            for (int32_t m = 0; m < count; ++m)
+                for (int32_t column = 0; column < 3; ++column)
+                    for (int32_t row = 0; row < 3; ++row)
+                        packed[static_cast<size_t>(m) * 9 + column * 3 + row] =
+                            source[static_cast<size_t>(m) * 16 + column * 4 + row];
+            constants.Write(buffer, offset, packed.data(), packed.size() * 4);
+        }
+        else if (parameter.rows == 4 && parameter.columns == 4)
+            constants.Write(buffer, offset, source, static_cast<size_t>(count) * 64);
+        return;
+    }
+    const int32_t components = elementBytes == 4 ? 1 : std::clamp<int32_t>(parameter.columns, 1, 4);
+    if (count == 1)
+    {
+        uint32_t packed[4] = {};
+        for (int32_t c = 0; c < components; ++c)
+            packed[c] = converted(source[c]);
+        constants.Write(buffer, offset, packed, static_cast<size_t>(components) * 4);
+        return;
+    }
+    // Arrays keep the 16-byte element stride of the block layout.
+    std::vector<uint32_t> packed(static_cast<size_t>(count) * 4, 0);
+    const int32_t sourceStride = elementBytes / 4;
+    for (int32_t e = 0; e < count; ++e)
+        for (int32_t c = 0; c < components; ++c)
+            packed[static_cast<size_t>(e) * 4 + c] = converted(source[static_cast<size_t>(e) * sourceStride + c]);
+    constants.Write(buffer, offset, packed.data(), packed.size() * 4);
 }
 
 void GlslGpuProgramGLES::WriteScalars(const ValueParameter& parameter, int32_t cacheIndex, int32_t baseType,

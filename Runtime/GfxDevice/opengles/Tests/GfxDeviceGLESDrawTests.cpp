@@ -12,6 +12,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GLConstantBuffers.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/platform/ShellHooks.h"
@@ -81,8 +82,9 @@ protected:
         SetShellCallbacks(m_SavedCallbacks);
         ResetGraphicsCaps();
     }
-    // Makes the program current with _Color, when it has one, set to red.
-    void UseProgram(const std::string& text)
+    // Makes the program current with _Color, when it has one, set to red, and
+    // the first uniform block's first member, when there is one, set to blockValue.
+    void UseProgram(const std::string& text, std::array<float, 4> blockValue = {})
     {
         output = GpuProgramCreateOutput{};
         parameters = GpuProgramParameters{};
@@ -102,7 +104,19 @@ protected:
                 put(&header, 4);
                 put(red, sizeof(red));
             }
-        const int32_t tail[] = {0xFFFF, 0, -1};
+        const int32_t end = 0xFFFF;
+        put(&end, 4);
+        for (size_t b = 0; b < parameters.ConstantBuffers().size(); ++b)
+        {
+            if (b == 0 && !parameters.ConstantBuffers()[0].block.values.empty())
+            {
+                const int32_t header = static_cast<int32_t>(1u << 16);
+                put(&header, 4);
+                put(blockValue.data(), 16);
+            }
+            put(&end, 4);
+        }
+        const int32_t tail[] = {0, -1};
         put(tail, sizeof(tail));
         device->SetGlslProgram(program.get(), &parameters, stream.data(), stream.size());
     }
@@ -275,4 +289,68 @@ void main() { fragColor = _Color; }
         if (std::array<uint8_t, 4>{pixels[p], pixels[p + 1], pixels[p + 2], pixels[p + 3]} != kGfxDeviceGLESDrawRed)
             ++uncovered;
     EXPECT_EQ(uncovered, 0);
+}
+
+TEST_F(GfxDeviceGLESDrawTest, UniformBlockValuesReachTheDraw)
+{
+    UseProgram(R"(
+#ifdef VERTEX
+#version 300 es
+void main()
+{
+    // Clockwise, the engine's front face.
+    vec2 corner = vec2(float(gl_VertexID >> 1), float(gl_VertexID & 1)) * 2.0 - 1.0;
+    gl_Position = vec4(corner, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+#version 300 es
+layout(std140) uniform VeltoTestProps { vec4 _Tint; };
+out vec4 fragColor;
+void main() { fragColor = _Tint; }
+#endif
+)",
+        {0.0f, 0.0f, 1.0f, 1.0f});
+    ASSERT_EQ(parameters.ConstantBuffers().size(), 1u);
+    GLConstantBuffers& constants = device->ConstantBuffers();
+    ASSERT_EQ(constants.Count(), 1u);
+    device->DrawNullGeometry(kPrimitiveTriangleStrip, 4, 1);
+    EXPECT_EQ(Pixel(10, 50), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+    EXPECT_FALSE(constants.IsDirty(0));
+    EXPECT_TRUE(constants.Buffer(0)->IsInFlight());
+}
+
+TEST_F(GfxDeviceGLESDrawTest, ConstantBuffersUploadOnlyChangedBytes)
+{
+    GLConstantBuffers constants(device->Api());
+    const int32_t first = constants.FindOrCreate(7, 32, nullptr);
+    EXPECT_EQ(constants.FindOrCreate(7, 48, nullptr), first + 1); // same name, other size
+    EXPECT_EQ(constants.Find(7, 32), first);
+    constants.Commit();
+    EXPECT_FALSE(constants.IsDirty(first));
+
+    const float values[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    constants.Write(first, 16, values, sizeof(values));
+    EXPECT_TRUE(constants.IsDirty(first));
+    constants.Commit();
+    constants.Write(first, 16, values, sizeof(values));
+    EXPECT_FALSE(constants.IsDirty(first));
+    // Outside the block: refused, nothing changes.
+    constants.Write(first, 24, values, sizeof(values));
+    constants.Write(5, 0, values, sizeof(values));
+    EXPECT_FALSE(constants.IsDirty(first));
+
+    // Bound at its slot on commit; after a reset of the slots, uploaded but not bound.
+    GLApi& api = device->Api();
+    EXPECT_EQ(constants.SetBindSlot(7, 3, 32), first);
+    constants.Commit();
+    GLint bound = -1;
+    api.glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 3, &bound);
+    EXPECT_EQ(static_cast<uint32_t>(bound), constants.Buffer(first)->Name());
+    constants.ResetBindSlots();
+    constants.Write(first + 1, 0, values, sizeof(values));
+    constants.Commit();
+    EXPECT_FALSE(constants.IsDirty(first + 1));
+    api.glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 4, &bound);
+    EXPECT_EQ(bound, 0);
 }
