@@ -69,6 +69,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
             static_cast<BufferGLES*>(static_cast<GfxBuffer*>(node))->DropStorage();
         m_VertexDeclarations.reset();
         m_ConstantBuffers.reset();
+        ReleaseComputeResources();
         DataBufferPool::Shutdown();
         m_Contexts.reset();
         GLESContextBridge::TearDown();

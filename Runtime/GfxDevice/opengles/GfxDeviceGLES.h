@@ -7,6 +7,7 @@
 // object, since framebuffer 0 is undefined without a window surface.
 //
 // Operations this back end does not carry yet answer empty values.
+#include <map>
 #include <memory>
 #include <tuple>
 #include <type_traits>
@@ -136,6 +137,43 @@ public:
         uint32_t firstVertex, int32_t streamCount, uint32_t defaultVertexCount);
     uint32_t EnabledAttributeMask() const { return m_Api.EnabledAttributes(); }
 
+    // ---- Compute (needs the caps' compute support; otherwise nothing is made
+    // or bound).
+    void* CreateComputeProgram(const uint8_t* code, size_t size) override;
+    void DestroyComputeProgram(void*& program) override;
+    void CreateComputeBuffer(int32_t id, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(int32_t id) override;
+    void SetComputeBufferData(int32_t id, const void* data, size_t size, size_t offset) override;
+    void GetComputeBufferData(int32_t id, void* destination, size_t size, size_t offset) override;
+    void SetComputeBufferCounter(int32_t id, uint32_t value) override;
+    void* GetNativeComputeBuffer(int32_t id) override;
+    void SetRandomWriteTargetBuffer(int32_t index, int32_t bufferID) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() override { return m_RandomWriteHighIndex >= 0; }
+    void DispatchComputeProgram(void* program, uint32_t x, uint32_t y, uint32_t z) override;
+    // Sets one uniform of a compute program. kind: 0 float, 1 int, 2 unsigned;
+    // rows x columns x arraySize elements are expected in size bytes.
+    struct ComputeUniformGLES
+    {
+        int32_t kind = 0;
+        int32_t location = -1;
+        int32_t arraySize = 1;
+        int32_t rows = 1;
+        int32_t columns = 1;
+    };
+    void SetComputeUniform(void* program, const ComputeUniformGLES& uniform, const void* data, size_t size);
+    // Binds a compute buffer as shader storage at binding (2147483647: no
+    // storage binding), its counter at counterBinding (negative: none) in the
+    // shared counter table at counterOffset.
+    void BindStorageBuffer(int32_t id, int32_t binding, int32_t counterBinding, int32_t counterOffset, bool preUse,
+        bool written);
+    uint32_t ComputeProgramName(const void* program) const;
+
+    // ---- Memory barriers: kinds 0..12 as the GL barrier bits in order.
+    void IssueBarrierIfNeeded(int32_t kind, int64_t written);
+    void FlushBarriers();
+    int64_t BarrierCounter() const { return m_BarrierCounter; }
+
     // The back buffer: an offscreen framebuffer of the given size, colour RGBA8
     // and depth 24 + stencil 8, registered as the back-buffer surfaces.
     bool CreateBackBuffer(int32_t width, int32_t height);
@@ -166,6 +204,31 @@ private:
     uint32_t m_BackBufferFramebuffer = 0;
     GlslGpuProgramGLES* m_CurrentProgram = nullptr;
     std::unique_ptr<GLConstantBuffers> m_ConstantBuffers;
+    struct ComputeBufferGLES
+    {
+        DataBufferGLES* data = nullptr;
+        uint32_t count = 0;
+        uint32_t stride = 0;
+        uint32_t flags = 0;
+        int64_t written = 0;
+        DataBufferGLES* counter = nullptr;
+        int32_t counterOffset = -1;
+        int32_t counterBinding = -1;
+        int32_t slot = -1;
+        int64_t counterWritten = 0;
+    };
+    ComputeBufferGLES* FindComputeBuffer(int32_t id);
+    void ReleaseComputeResources();
+    std::map<int32_t, ComputeBufferGLES> m_ComputeBuffers;
+    static constexpr int32_t kCounterSlots = 256;
+    DataBufferGLES* m_CounterTable = nullptr;
+    ComputeBufferGLES* m_CounterSlotOwner[kCounterSlots] = {};
+    int32_t m_RandomWriteBuffers[8] = {};
+    int32_t m_RandomWriteHighIndex = -1;
+    int64_t m_BarrierCounter = 0;
+    int64_t m_LastBarrier[13] = {};
+    uint32_t m_PendingBarriers = 0;
+    uint32_t m_AllowedBarriers = 0x3C2F;
     // The current program's object-to-world and world-to-object uniforms.
     ObjectMatrixSlot m_ObjectMatrixSlots[2];
     bool m_TransformDirty = false;
