@@ -1,7 +1,10 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -11,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/graphics/Image.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/platform/ShellInterface.h"
 
@@ -466,6 +470,51 @@ bool GfxDeviceGLES::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t heig
     m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
     return CheckGLErrors(m_Api, "ReadPixels", kGfxDeviceGLESSource, __LINE__);
+}
+
+bool GfxDeviceGLES::ReadbackImage(void* image, int32_t x, int32_t y, int32_t width, int32_t height,
+    int32_t destinationX, int32_t destinationY)
+{
+    const auto* view = static_cast<const ImageView*>(image);
+    if (view == nullptr || view->GetData() == nullptr || m_Api.glReadPixels == nullptr)
+        return false;
+    switch (view->GetFormat())
+    {
+    case TextureFormat::RGBA32:
+        break;
+    case TextureFormat::Alpha8:
+    case TextureFormat::RGB24:
+    case TextureFormat::ARGB32:
+    case TextureFormat::ARGBFloat:
+    case TextureFormat::RGB565:
+    case TextureFormat::RGBAHalf:
+    case TextureFormat::RGBAFloat:
+        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
+            "ReadbackImage: reading into image format %d needs pixel conversion, which is not available",
+            static_cast<int>(view->GetFormat()));
+        return false;
+    default:
+        return false;
+    }
+    // Only the part of the rectangle that lands inside the image is read.
+    int32_t left = std::max(destinationX, 0);
+    int32_t bottom = std::max(destinationY, 0);
+    const int64_t right = std::min<int64_t>(int64_t{destinationX} + width, view->GetWidth());
+    const int64_t top = std::min<int64_t>(int64_t{destinationY} + height, view->GetHeight());
+    if (right <= left || top <= bottom)
+        return true;
+    const int32_t clippedWidth = static_cast<int32_t>(right - left);
+    const int32_t clippedHeight = static_cast<int32_t>(top - bottom);
+    const int32_t sourceX = x + (left - destinationX);
+    const int32_t sourceY = y + (bottom - destinationY);
+    BindActiveTargets();
+    std::vector<uint8_t> pixels(static_cast<size_t>(clippedWidth) * static_cast<size_t>(clippedHeight) * 4);
+    m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    m_Api.glReadPixels(sourceX, sourceY, clippedWidth, clippedHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    for (int32_t row = 0; row < clippedHeight; ++row)
+        std::memcpy(view->GetRowPtr(bottom + row) + static_cast<size_t>(left) * 4,
+            pixels.data() + static_cast<size_t>(row) * clippedWidth * 4, static_cast<size_t>(clippedWidth) * 4);
+    return CheckGLErrors(m_Api, "ReadbackImage", kGfxDeviceGLESSource, __LINE__);
 }
 
 void GfxDeviceGLES::ReleaseBackBuffer()

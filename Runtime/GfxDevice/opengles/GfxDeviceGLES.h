@@ -104,6 +104,11 @@ public:
     // Reads RGBA8 rows (bottom row first, as GL gives them) from the active
     // target; false outside it or without a context.
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
+    // Reads a rectangle of the active target into an ImageView at (destX,
+    // destY); the part that falls outside the image is not written. Formats
+    // other than RGBA32 need the image converter and are refused for now.
+    bool ReadbackImage(void* image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
+        int32_t destinationY) override;
 
     // GPU programs: slot 50 builds GLSL kinds through the program factory.
     void DestroyGpuProgram(GpuProgram* program) override;
