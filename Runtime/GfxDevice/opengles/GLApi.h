@@ -116,6 +116,11 @@ public:
     void DisableVertexAttribute(int32_t index);
     uint32_t EnabledAttributes() const { return m_EnabledAttributes; }
 
+    // ---- Framebuffers. Binds the framebuffer for the check and the previous
+    // one again; with flag bit 0 an incomplete one is reported with its
+    // attachments. True only for a complete framebuffer.
+    bool CheckFramebuffer(uint32_t framebuffer, uint32_t flags);
+
     // ---- Shaders and programs. Stages: 0 vertex, 1 hull, 2 domain, 3 geometry,
     // 4 fragment, 5 compute. A failed check reports the driver's log, deletes
     // the object and leaves its name kUnknownName.

@@ -1,8 +1,11 @@
-// GLApi's shader and program objects: compile, link, the failure reports with
-// the driver's log, and deletion that keeps the program cache truthful.
+// GLApi's shader, program and framebuffer checks: compile, link and
+// completeness, with failure reports carrying the driver's log or the
+// attachments, and deletion that keeps the program cache truthful.
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/core/EngineLog.h"
 
@@ -11,6 +14,58 @@ namespace
 const char* const kGLApiProgramsSource = "Runtime/GfxDevice/opengles/GLApiPrograms";
 constexpr uint32_t kGLApiProgramsErrorMode = 1;
 } // namespace
+
+bool GLApi::CheckFramebuffer(uint32_t framebuffer, uint32_t flags)
+{
+    GLint previous = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE && (flags & 1) != 0)
+    {
+        const char* statusName = "unknown error";
+        switch (status)
+        {
+        case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT: statusName = "INCOMPLETE_ATTACHMENT"; break;
+        case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT: statusName = "INCOMPLETE_MISSING_ATTACHMENT"; break;
+        case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS: statusName = "INCOMPLETE_DIMENSIONS"; break;
+        case 0x8CDA: statusName = "INCOMPLETE_FORMATS"; break;
+        case 0x8CDB: statusName = "INCOMPLETE_DRAW_BUFFER"; break;
+        case 0x8CDC: statusName = "INCOMPLETE_READ_BUFFER"; break;
+        case GL_FRAMEBUFFER_UNSUPPORTED: statusName = "UNSUPPORTED"; break;
+        case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE: statusName = "INCOMPLETE_MULTISAMPLE"; break;
+        case 0x9633: statusName = "INCOMPLETE_VIEW_TARGETS_OVR"; break;
+        default: break;
+        }
+        char line[160];
+        std::snprintf(line, sizeof(line), "Framebuffer fail: %s\nDetailed description:\n", statusName);
+        std::string report = line;
+        auto describe = [&](GLenum attachment, const char* format, int32_t index) {
+            GLint type = GL_NONE;
+            GLint name = 0;
+            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+                GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+                GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+            if (name == 0)
+                return;
+            const char* typeName = type == GL_RENDERBUFFER ? "GL_RENDERBUFFER" : type == GL_TEXTURE ? "GL_TEXTURE" : "GL_NONE";
+            if (index >= 0)
+                std::snprintf(line, sizeof(line), format, static_cast<int>(index), typeName, static_cast<int>(name));
+            else
+                std::snprintf(line, sizeof(line), format, typeName, static_cast<int>(name));
+            report += line;
+        };
+        const int32_t colorAttachments = GetGraphicsCaps().maxRenderTargets;
+        for (int32_t i = 0; i < colorAttachments; ++i)
+            describe(GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i), "GL_COLOR_ATTACHMENT%d Type:%s Value:%d\n", i);
+        describe(GL_DEPTH_ATTACHMENT, "GL_DEPTH_ATTACHMENT Type:%s Value:%d\n", -1);
+        describe(GL_STENCIL_ATTACHMENT, "GL_STENCIL_ATTACHMENT Type:%s Value:%d\n", -1);
+        EngineLogFormat(kGLApiProgramsSource, __LINE__, kGLApiProgramsErrorMode, "%s", report.c_str());
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return status == GL_FRAMEBUFFER_COMPLETE;
+}
 
 uint32_t GLShaderStageType(int32_t stage)
 {

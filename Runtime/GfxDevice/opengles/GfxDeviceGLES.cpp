@@ -401,10 +401,7 @@ uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
             m_Api.glFramebufferRenderbuffer(
                 GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, gl->renderbufferName);
     }
-    const GLenum status = m_Api.glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
-            "OPENGL: framebuffer is incomplete (status 0x%x)", static_cast<unsigned>(status));
+    m_Api.CheckFramebuffer(name, 1);
     cache.emplace(key, name);
     return name;
 }
