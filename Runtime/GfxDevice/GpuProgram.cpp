@@ -188,7 +188,8 @@ void GpuProgramParameters::AddMatrixParameter(const char* name, int32_t location
     p.value = value;
     p.rows = static_cast<uint8_t>(rows);
     p.columns = static_cast<uint8_t>(columns);
-    p.flags = kValueParameterMatrix;
+    // Bit 1 also marks a matrix the GL back end uploads as an array of vectors.
+    p.flags = static_cast<uint8_t>(kValueParameterMatrix | (flags & kValueParameterInstanced));
     GpuProgramAddName(nameList, p.name);
     if (constantBufferIndex >= 0 && constantBufferIndex < static_cast<int32_t>(m_ConstantBuffers.size()))
         m_ConstantBuffers[constantBufferIndex].block.values.push_back(p);

@@ -27,12 +27,19 @@ public:
     int32_t m_BackEndSlots[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
+class GpuProgramParameters;
+
 // What the shader loader hands over with the source; the Metal back end copies
-// the two blocks into its program.
+// the two blocks into its program. The GLSL back end fills the parameter set
+// (when given), the vertex channel mask and the used non-built-in names.
 struct GpuProgramCreateOutput
 {
     int32_t blockA[4] = {};
     int32_t blockB[4] = {};
+    GpuProgramParameters* parameters = nullptr;
+    int32_t channelMask = 0;
+    std::vector<int32_t>* usedNames = nullptr;
+    const char* shaderName = nullptr;
 };
 
 enum GpuProgramTypeRange : int32_t

@@ -45,6 +45,8 @@ struct GraphicsCapsGLES
     bool hasPackedDepthStencil = false, hasDepth24 = false, hasIntegerAttributes = false;
     bool hasMipLevelControl = false, hasCopyImage = false, hasDebugLabel = false;
     bool hasReadFormatQuery = false, hasSeparateShaderObjects = false;
+    bool hasFragmentHighp = false, hasGeometryShaders = false, hasTessellationShaders = false;
+    bool hasClipDistance = false;
 };
 
 struct GraphicsCaps

@@ -14,9 +14,50 @@ ContextGLES::~ContextGLES()
 {
     // The vertex array belongs to this context; it goes with the context, and
     // deleting it from another current context would hit a foreign name.
-    if (m_VertexArray != 0 && m_Api.glDeleteVertexArrays != nullptr &&
-        GLESContextBridge::CurrentNativeHandle() == m_NativeHandle)
+    if (GLESContextBridge::CurrentNativeHandle() != m_NativeHandle)
+        return;
+    if (m_VertexArray != 0 && m_Api.glDeleteVertexArrays != nullptr)
         m_Api.glDeleteVertexArrays(1, &m_VertexArray);
+    for (auto& [key, name] : m_Framebuffers)
+        m_OrphanedFramebuffers.push_back(name);
+    m_Framebuffers.clear();
+    DeleteOrphanedFramebuffers();
+}
+
+std::vector<uint32_t> ContextGLES::ForgetSurface(const RenderSurfaceBase* surface, bool isCurrent)
+{
+    std::vector<uint32_t> dropped;
+    for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
+    {
+        if (it->first.color == surface || it->first.depth == surface)
+        {
+            dropped.push_back(it->second);
+            it = m_Framebuffers.erase(it);
+        }
+        else
+            ++it;
+    }
+    if (isCurrent)
+    {
+        if (!dropped.empty() && m_Api.glDeleteFramebuffers != nullptr)
+            m_Api.glDeleteFramebuffers(static_cast<GLsizei>(dropped.size()), dropped.data());
+    }
+    else
+        m_OrphanedFramebuffers.insert(m_OrphanedFramebuffers.end(), dropped.begin(), dropped.end());
+    return dropped;
+}
+
+void ContextGLES::DeleteOrphanedFramebuffers()
+{
+    if (!m_OrphanedFramebuffers.empty() && m_Api.glDeleteFramebuffers != nullptr)
+        m_Api.glDeleteFramebuffers(static_cast<GLsizei>(m_OrphanedFramebuffers.size()), m_OrphanedFramebuffers.data());
+    m_OrphanedFramebuffers.clear();
+}
+
+void ContextRegistryGLES::ForEach(const std::function<void(ContextGLES&)>& visit)
+{
+    for (auto& [handle, context] : m_Contexts)
+        visit(*context);
 }
 
 ContextGLES& ContextRegistryGLES::MakeCurrent(void* nativeHandle, GLApi& api)

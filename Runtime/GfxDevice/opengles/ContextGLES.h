@@ -4,14 +4,40 @@
 // device is pointed at gets its own ContextGLES, because framebuffer and
 // vertex-array objects are never shared between contexts.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace kit
 {
 class GLContext;
 }
 class GLApi;
+struct RenderSurfaceBase;
+
+// The attachment set a framebuffer object is made for: colour 0 and depth
+// surfaces and the mip level drawn into.
+struct FramebufferKeyGLES
+{
+    const RenderSurfaceBase* color = nullptr;
+    const RenderSurfaceBase* depth = nullptr;
+    int32_t mipLevel = 0;
+    bool operator==(const FramebufferKeyGLES& other) const
+    {
+        return color == other.color && depth == other.depth && mipLevel == other.mipLevel;
+    }
+};
+struct FramebufferKeyGLESHash
+{
+    size_t operator()(const FramebufferKeyGLES& key) const
+    {
+        return std::hash<const void*>()(key.color) ^ (std::hash<const void*>()(key.depth) << 1) ^
+            static_cast<size_t>(key.mipLevel);
+    }
+};
+using FramebufferCacheGLES = std::unordered_map<FramebufferKeyGLES, uint32_t, FramebufferKeyGLESHash>;
 
 // The handle value that stands for "no native context".
 inline void* const kNoNativeGLContext = reinterpret_cast<void*>(static_cast<uintptr_t>(0xdeaddeaddeaddeadull));
@@ -27,10 +53,23 @@ public:
     void* NativeHandle() const { return m_NativeHandle; }
     uint32_t VertexArray() const { return m_VertexArray; }
 
+    // Framebuffer objects are never shared between contexts, so each context
+    // caches its own.
+    FramebufferCacheGLES& Framebuffers() { return m_Framebuffers; }
+    // Drops every cached framebuffer that uses the surface. In the current
+    // context the objects are deleted at once; another context's names wait
+    // until that context is current again (DeleteOrphanedFramebuffers).
+    // Answers the deleted or queued names.
+    std::vector<uint32_t> ForgetSurface(const RenderSurfaceBase* surface, bool isCurrent);
+    void DeleteOrphanedFramebuffers();
+    size_t OrphanedFramebufferCount() const { return m_OrphanedFramebuffers.size(); }
+
 private:
     void* m_NativeHandle;
     GLApi& m_Api;
     uint32_t m_VertexArray = 0;
+    FramebufferCacheGLES m_Framebuffers;
+    std::vector<uint32_t> m_OrphanedFramebuffers;
 };
 
 class ContextRegistryGLES
@@ -46,6 +85,7 @@ public:
     size_t Count() const { return m_Contexts.size(); }
     bool Empty() const { return m_Contexts.empty(); }
     void ForgetCurrent();
+    void ForEach(const std::function<void(ContextGLES&)>& visit);
 
 private:
     std::map<void*, std::unique_ptr<ContextGLES>> m_Contexts;

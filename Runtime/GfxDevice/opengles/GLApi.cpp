@@ -447,5 +447,98 @@ void GLApi::AcquireContext()
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (glBindBuffer != nullptr)
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        for (uint32_t& bound : m_BoundBuffer)
+            bound = 0;
+        if (m_Level != kGLApiLevelES20)
+        {
+            glBindBuffer(GL_COPY_READ_BUFFER, 0);
+            glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        }
+    }
+    for (uint32_t& slot : m_UniformBuffer)
+        slot = kUnknownName;
+    if (glDisableVertexAttribArray != nullptr)
+    {
+        GLint attributes = 0;
+        glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+        for (GLint index = 0; index < attributes && index < kAttributeCount; ++index)
+            glDisableVertexAttribArray(static_cast<GLuint>(index));
+    }
+    m_EnabledAttributes = 0;
+    for (AttributeRecord& record : m_Attributes)
+        record = AttributeRecord{};
     m_CacheEnabled = true;
+}
+
+void GLApi::BindIndexBuffer(uint32_t buffer)
+{
+    if (m_CacheEnabled && m_BoundBuffer[0] == buffer)
+        return;
+    m_BoundBuffer[0] = buffer;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+}
+
+void GLApi::BindArrayBuffer(uint32_t buffer)
+{
+    if (m_CacheEnabled && m_BoundBuffer[1] == buffer)
+        return;
+    m_BoundBuffer[1] = buffer;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+}
+
+void GLApi::BindUniformBuffer(int32_t slot, uint32_t buffer)
+{
+    if (slot < 0 || slot >= kUniformBufferSlots)
+        return;
+    if (m_CacheEnabled && m_UniformBuffer[slot] == buffer)
+        return;
+    m_UniformBuffer[slot] = buffer;
+    glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(slot), buffer);
+}
+
+void GLApi::SetVertexAttribute(int32_t index, uint32_t buffer, int32_t kind, int32_t components, int32_t format,
+    uint32_t stride, uintptr_t pointer)
+{
+    if (index < 0 || index >= kAttributeCount)
+        return;
+    const uint32_t bit = 1u << index;
+    if (!m_CacheEnabled || (m_EnabledAttributes & bit) == 0)
+    {
+        glEnableVertexAttribArray(static_cast<GLuint>(index));
+        m_EnabledAttributes |= bit;
+    }
+    static const uint32_t kFormatCodes[5] = {0, 16, 48, 32, 64};
+    AttributeRecord record;
+    record.pointer = pointer;
+    record.stride = stride;
+    record.buffer = buffer;
+    record.key = static_cast<uint32_t>(kind) | static_cast<uint32_t>((components - 1) * 4) |
+        (format >= 0 && format < 5 ? kFormatCodes[format] : 0);
+    if (m_CacheEnabled && m_Attributes[index] == record)
+        return;
+    m_Attributes[index] = record;
+    BindArrayBuffer(buffer);
+    static const GLenum kTypes[5] = {GL_FLOAT, GL_HALF_FLOAT, GL_UNSIGNED_BYTE, GL_BYTE, GL_UNSIGNED_INT};
+    const GLenum type = format >= 0 && format < 5 ? kTypes[format] : GL_FLOAT;
+    const void* offset = reinterpret_cast<const void*>(pointer);
+    if (kind == 2)
+        glVertexAttribIPointer(static_cast<GLuint>(index), components, type, static_cast<GLsizei>(stride), offset);
+    else
+        glVertexAttribPointer(static_cast<GLuint>(index), components, type, kind == 1 ? GL_TRUE : GL_FALSE,
+            static_cast<GLsizei>(stride), offset);
+}
+
+void GLApi::DisableVertexAttribute(int32_t index)
+{
+    if (index < 0 || index >= kAttributeCount)
+        return;
+    const uint32_t bit = 1u << index;
+    if (m_CacheEnabled && (m_EnabledAttributes & bit) == 0)
+        return;
+    glDisableVertexAttribArray(static_cast<GLuint>(index));
+    m_EnabledAttributes &= ~bit;
 }

@@ -3,6 +3,7 @@
 // call of the back end goes through it), the API level the device targets and
 // the driver queries on extensions and version strings. The table is filled
 // once, on the thread that owns the GL context, after the context is current.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,10 @@ inline bool IsGLApiLevelDesktop(int32_t level) { return level >= kGLApiLevelCore
 // " <OpenGL ES 3.0>" and the like; with clamped, the "(no extensions)" form.
 // " <OpenGL>" for a level outside 1..12.
 const char* GLApiLevelLabel(int32_t level, bool clamped);
+// GL shader type and display name of a stage (0 vertex .. 5 compute); 0 and
+// "unknown shader" outside.
+uint32_t GLShaderStageType(int32_t stage);
+const char* GLShaderStageName(int32_t stage);
 
 // The address of a GL function exported by the running process, or null. The
 // process image is opened once (thread-safe) and kept.
@@ -97,6 +102,57 @@ public:
     void SetCullMode(int32_t mode);
     int32_t CullMode() const { return m_CullMode; }
 
+    // ---- Buffer bindings and vertex attributes. Binding indices: 0 element
+    // array, 1 array, 2 copy write, 3 copy read.
+    void BindIndexBuffer(uint32_t buffer);
+    void BindArrayBuffer(uint32_t buffer);
+    void BindUniformBuffer(int32_t slot, uint32_t buffer);
+    uint32_t BoundBuffer(int32_t index) const { return m_BoundBuffer[index]; }
+    // kind: 0 float, 1 normalized, 2 integer. format: 0 float, 1 half, 2
+    // colour bytes, 3 signed bytes, 4 unsigned 32-bit integers. An attribute
+    // set up exactly as last time makes no call.
+    void SetVertexAttribute(int32_t index, uint32_t buffer, int32_t kind, int32_t components, int32_t format,
+        uint32_t stride, uintptr_t pointer);
+    void DisableVertexAttribute(int32_t index);
+    uint32_t EnabledAttributes() const { return m_EnabledAttributes; }
+
+    // ---- Framebuffers. Binds the framebuffer for the check and the previous
+    // one again; with flag bit 0 an incomplete one is reported with its
+    // attachments. True only for a complete framebuffer.
+    bool CheckFramebuffer(uint32_t framebuffer, uint32_t flags);
+
+    // ---- Shaders and programs. Stages: 0 vertex, 1 hull, 2 domain, 3 geometry,
+    // 4 fragment, 5 compute. A failed check reports the driver's log, deletes
+    // the object and leaves its name kUnknownName.
+    uint32_t CompileShader(int32_t stage, const char* source);
+    bool CheckShader(uint32_t& shader);
+    void DeleteShader(uint32_t& shader);
+    uint32_t CreateProgram();
+    // Attaches each non-zero shader in the order given.
+    uint32_t CreateProgramWithShaders(uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry,
+        uint32_t fragment);
+    uint32_t CreateComputeProgram(uint32_t compute);
+    void LinkProgram(uint32_t program);
+    bool CheckProgram(uint32_t& program);
+    // Deleting the bound program leaves the cache at program 0, so the next
+    // UseProgram of any program reaches GL.
+    void DeleteProgram(uint32_t& program);
+
+    // ---- Raw buffer calls. Target index: 0 element array, 1 array, 2 copy
+    // write. The buffer is bound for the call and unbound afterwards.
+    uint32_t CreateBuffer(uint32_t targetIndex, size_t size, const void* data, uint32_t usage);
+    uint32_t BufferData(uint32_t name, uint32_t targetIndex, size_t size, const void* data, uint32_t usage);
+    void BufferSubData(uint32_t name, uint32_t targetIndex, size_t offset, size_t size, const void* data);
+    void* MapBuffer(uint32_t name, uint32_t targetIndex, size_t offset, size_t length, uint32_t access);
+    void UnmapBuffer(uint32_t name, uint32_t targetIndex);
+    void FlushMappedRange(uint32_t name, uint32_t targetIndex, size_t offset, size_t length);
+    void CopyBuffer(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset,
+        size_t size);
+    // Zeroes the first size bytes (rounded down to whole words) through a map.
+    void ZeroBuffer(uint32_t name, uint32_t targetIndex, size_t size);
+    void DeleteBuffer(uint32_t& name);
+    void BindForUpdate(uint32_t targetIndex, uint32_t name);
+
 private:
     // A suffixed name of an extension the driver reported: the process image
     // first, then EGL's lookup (which must not be asked for unreported names,
@@ -112,4 +168,19 @@ private:
     uint32_t m_TextureName[kMaxTextureUnits] = {};
     uint32_t m_TextureTarget[kMaxTextureUnits] = {};
     int32_t m_CullMode = 0;
+    static constexpr int32_t kBufferBindings = 4;
+    static constexpr int32_t kUniformBufferSlots = 64;
+    static constexpr int32_t kAttributeCount = 16;
+    uint32_t m_BoundBuffer[kBufferBindings] = {};
+    uint32_t m_UniformBuffer[kUniformBufferSlots] = {};
+    struct AttributeRecord
+    {
+        uintptr_t pointer = 0;
+        uint32_t stride = 0;
+        uint32_t buffer = 0;
+        uint32_t key = 0;
+        bool operator==(const AttributeRecord&) const = default;
+    };
+    AttributeRecord m_Attributes[kAttributeCount] = {};
+    uint32_t m_EnabledAttributes = 0;
 };

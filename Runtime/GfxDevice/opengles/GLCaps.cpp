@@ -249,6 +249,25 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
         gles.maxUniformBlockSize = GLCapsInteger(api, GL_MAX_UNIFORM_BLOCK_SIZE);
         gles.maxUniformBufferBindings = std::min(GLCapsInteger(api, GL_MAX_UNIFORM_BUFFER_BINDINGS), 64);
     }
+    if (level == kGLApiLevelES20)
+    {
+        GLint range[2] = {0, 0};
+        GLint precision = 0;
+        if (api.glGetShaderPrecisionFormat != nullptr)
+            api.glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
+        gles.hasFragmentHighp = range[0] != 0 || range[1] != 0 || precision != 0;
+    }
+    else
+        gles.hasFragmentHighp = true;
+    const bool extendedStages = !(clamped && level != kGLApiLevelES31AEP);
+    gles.hasGeometryShaders = desktop ||
+        (extendedStages &&
+            (ext("GL_ARB_geometry_shader4") || ext("GL_OES_geometry_shader") || ext("GL_EXT_geometry_shader")));
+    gles.hasTessellationShaders = (level >= 7 && level <= 12) ||
+        (extendedStages &&
+            (ext("GL_ARB_tessellation_shader") || ext("GL_OES_tessellation_shader") ||
+                ext("GL_EXT_tessellation_shader")));
+    gles.hasClipDistance = desktop || unclampedExt("GL_EXT_clip_cull_distance");
     caps.instancingSupported = gles.hasUniformBuffers && ((level >= 8 && level <= 12) || es3);
     // Attribute 15 stays free for the back end's own use even when the driver
     // reports 16.

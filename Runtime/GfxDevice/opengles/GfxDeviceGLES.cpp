@@ -1,14 +1,21 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cstring>
 #include <new>
+#include <vector>
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLCaps.h"
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/graphics/Image.h"
+#include "Runtime/math/Matrix4x4.h"
 #include "Runtime/platform/ShellInterface.h"
 
 namespace
@@ -56,12 +63,18 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (m_Contexts != nullptr && GLESContextBridge::MainContext() != nullptr)
     {
         GLESContextBridge::MakeMainContextCurrent();
-        for (auto& [key, name] : m_Framebuffers)
-            if (m_Api.glDeleteFramebuffers != nullptr)
-                m_Api.glDeleteFramebuffers(1, &name);
-        m_Framebuffers.clear();
+        SetGlslProgramApiGLES(nullptr);
         ReleaseBackBuffer();
         ReleaseSharedDeviceResources();
+        // Buffers their owners have not deleted yet lose their GL storage
+        // now, while the pool and the context still exist.
+        GfxBufferList& buffers = GetBufferList();
+        for (GfxBufferListNode* node = buffers.First(); node != buffers.Head(); node = node->next)
+            static_cast<BufferGLES*>(static_cast<GfxBuffer*>(node))->DropStorage();
+        m_VertexDeclarations.reset();
+        m_ConstantBuffers.reset();
+        ReleaseComputeResources();
+        DataBufferPool::Shutdown();
         m_Contexts.reset();
         GLESContextBridge::TearDown();
     }
@@ -77,11 +90,16 @@ bool GfxDeviceGLES::Init(int32_t level)
         return false;
     }
     m_Contexts = std::make_unique<ContextRegistryGLES>();
+    SetGlslProgramApiGLES(&m_Api);
+    SetGLSLProgramCreator(&CreateGlslGpuProgramGLES);
     m_Api.SetLevel(requested);
     m_Api.LoadEntryPoints(requested);
     GraphicsCaps& caps = GetGraphicsCaps();
     DetectGLCaps(m_Api, caps, requested);
     m_Level = requested;
+    m_Api.SetLevel(m_Level);
+    DataBufferPool::Get().SetApi(&m_Api);
+    m_ConstantBuffers = std::make_unique<GLConstantBuffers>(m_Api);
     SetRenderer(GfxDeviceGLESRendererForLevel(m_Level));
 
     SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
@@ -111,15 +129,23 @@ void GfxDeviceGLES::SetActiveContext(void* context)
         if (!m_Contexts->Empty() && m_Contexts->Master() != nullptr)
         {
             GLESContextBridge::MakeMainContextCurrent();
-            m_Contexts->MakeCurrent(m_Contexts->MasterHandle(), m_Api);
-            m_Api.AcquireContext();
-            m_FramebufferDirty = true;
+            MakeContextCurrent(m_Contexts->MasterHandle());
             return;
         }
     }
     if (handle == kNoNativeGLContext)
         return;
-    m_Contexts->MakeCurrent(handle, m_Api);
+    MakeContextCurrent(handle);
+}
+
+void GfxDeviceGLES::MakeContextCurrent(void* handle)
+{
+    ContextGLES& context = m_Contexts->MakeCurrent(handle, m_Api);
+    // Surfaces destroyed while another context was current left their
+    // framebuffers here; this context can delete them now.
+    context.DeleteOrphanedFramebuffers();
+    if (context.VertexArray() != 0)
+        m_Api.glBindVertexArray(context.VertexArray());
     m_Api.AcquireContext();
     m_FramebufferDirty = true;
 }
@@ -166,6 +192,7 @@ void GfxDeviceGLES::PresentFrame()
 {
     if (m_Api.glFlush != nullptr)
         m_Api.glFlush();
+    DataBufferPool::Get().AdvanceFrame();
 }
 
 void GfxDeviceGLES::FinishCommands()
@@ -296,21 +323,18 @@ bool GfxDeviceGLES::CreateDepthSurfaceObject(RenderSurfaceBase* surface, int32_t
 
 void GfxDeviceGLES::DeleteFramebuffersUsing(const RenderSurfaceGLES& surface)
 {
-    for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
-    {
-        if (it->first.color == &surface || it->first.depth == &surface)
-        {
-            if (m_ActiveFramebuffer == it->second)
+    if (m_Contexts == nullptr)
+        return;
+    ContextGLES* current = m_Contexts->Current();
+    m_Contexts->ForEach([&](ContextGLES& context) {
+        const bool isCurrent = &context == current;
+        for (uint32_t name : context.ForgetSurface(&surface, isCurrent))
+            if (isCurrent && name == m_ActiveFramebuffer)
             {
                 m_ActiveFramebuffer = 0;
                 m_FramebufferDirty = true;
             }
-            m_Api.glDeleteFramebuffers(1, &it->second);
-            it = m_Framebuffers.erase(it);
-        }
-        else
-            ++it;
-    }
+    });
 }
 
 void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
@@ -334,17 +358,23 @@ void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
 
 uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
 {
-    FramebufferKey key;
+    FramebufferKeyGLES key;
     key.color = setup.colorCount > 0 ? setup.color[0] : nullptr;
     key.depth = setup.depth;
     key.mipLevel = setup.mipLevel;
     if (key.color == nullptr && key.depth == nullptr)
         return m_BackBufferFramebuffer;
+    // The back buffer's own framebuffer lives in the master context; other
+    // contexts build theirs through the cache.
+    ContextGLES* context = m_Contexts != nullptr ? m_Contexts->Current() : nullptr;
+    if (context == nullptr)
+        return 0;
     if ((key.color == nullptr || key.color->backBuffer) && (key.depth == nullptr || key.depth->backBuffer) &&
-        m_BackBufferFramebuffer != 0)
+        m_BackBufferFramebuffer != 0 && context == m_Contexts->Master())
         return m_BackBufferFramebuffer;
-    auto found = m_Framebuffers.find(key);
-    if (found != m_Framebuffers.end())
+    FramebufferCacheGLES& cache = context->Framebuffers();
+    auto found = cache.find(key);
+    if (found != cache.end())
         return found->second;
     GLuint name = 0;
     m_Api.glGenFramebuffers(1, &name);
@@ -371,11 +401,8 @@ uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
             m_Api.glFramebufferRenderbuffer(
                 GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, gl->renderbufferName);
     }
-    const GLenum status = m_Api.glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
-            "OPENGL: framebuffer is incomplete (status 0x%x)", static_cast<unsigned>(status));
-    m_Framebuffers.emplace(key, name);
+    m_Api.CheckFramebuffer(name, 1);
+    cache.emplace(key, name);
     return name;
 }
 
@@ -442,6 +469,51 @@ bool GfxDeviceGLES::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t heig
     return CheckGLErrors(m_Api, "ReadPixels", kGfxDeviceGLESSource, __LINE__);
 }
 
+bool GfxDeviceGLES::ReadbackImage(void* image, int32_t x, int32_t y, int32_t width, int32_t height,
+    int32_t destinationX, int32_t destinationY)
+{
+    const auto* view = static_cast<const ImageView*>(image);
+    if (view == nullptr || view->GetData() == nullptr || m_Api.glReadPixels == nullptr)
+        return false;
+    switch (view->GetFormat())
+    {
+    case TextureFormat::RGBA32:
+        break;
+    case TextureFormat::Alpha8:
+    case TextureFormat::RGB24:
+    case TextureFormat::ARGB32:
+    case TextureFormat::ARGBFloat:
+    case TextureFormat::RGB565:
+    case TextureFormat::RGBAHalf:
+    case TextureFormat::RGBAFloat:
+        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
+            "ReadbackImage: reading into image format %d needs pixel conversion, which is not available",
+            static_cast<int>(view->GetFormat()));
+        return false;
+    default:
+        return false;
+    }
+    // Only the part of the rectangle that lands inside the image is read.
+    int32_t left = std::max(destinationX, 0);
+    int32_t bottom = std::max(destinationY, 0);
+    const int64_t right = std::min<int64_t>(int64_t{destinationX} + width, view->GetWidth());
+    const int64_t top = std::min<int64_t>(int64_t{destinationY} + height, view->GetHeight());
+    if (right <= left || top <= bottom)
+        return true;
+    const int32_t clippedWidth = static_cast<int32_t>(right - left);
+    const int32_t clippedHeight = static_cast<int32_t>(top - bottom);
+    const int32_t sourceX = x + (left - destinationX);
+    const int32_t sourceY = y + (bottom - destinationY);
+    BindActiveTargets();
+    std::vector<uint8_t> pixels(static_cast<size_t>(clippedWidth) * static_cast<size_t>(clippedHeight) * 4);
+    m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    m_Api.glReadPixels(sourceX, sourceY, clippedWidth, clippedHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    for (int32_t row = 0; row < clippedHeight; ++row)
+        std::memcpy(view->GetRowPtr(bottom + row) + static_cast<size_t>(left) * 4,
+            pixels.data() + static_cast<size_t>(row) * clippedWidth * 4, static_cast<size_t>(clippedWidth) * 4);
+    return CheckGLErrors(m_Api, "ReadbackImage", kGfxDeviceGLESSource, __LINE__);
+}
+
 void GfxDeviceGLES::ReleaseBackBuffer()
 {
     for (RenderSurfaceBase** each : {&m_BackBufferColor, &m_BackBufferDepth})
@@ -459,7 +531,8 @@ void GfxDeviceGLES::ReleaseBackBuffer()
 
 bool GfxDeviceGLES::CreateBackBuffer(int32_t width, int32_t height)
 {
-    if (width <= 0 || height <= 0 || m_Contexts == nullptr)
+    if (width <= 0 || height <= 0 || m_Contexts == nullptr || m_Contexts->Master() == nullptr ||
+        m_Contexts->Current() != m_Contexts->Master())
         return false;
     ReleaseBackBuffer();
     RenderSurfaceBase* color = CreateRenderColorSurface(0, width, height, 1, 1, 2, 0, 0);
@@ -470,10 +543,11 @@ bool GfxDeviceGLES::CreateBackBuffer(int32_t width, int32_t height)
     setup.depth = depth;
     const GLuint framebuffer = FramebufferFor(setup);
     // The framebuffer now belongs to the back buffer, not to the cache.
-    for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end(); ++it)
+    FramebufferCacheGLES& cache = m_Contexts->Master()->Framebuffers();
+    for (auto it = cache.begin(); it != cache.end(); ++it)
         if (it->second == framebuffer)
         {
-            m_Framebuffers.erase(it);
+            cache.erase(it);
             break;
         }
     m_BackBufferFramebuffer = framebuffer;
@@ -485,6 +559,288 @@ bool GfxDeviceGLES::CreateBackBuffer(int32_t width, int32_t height)
     setup.depth = depth;
     ApplyRenderTargets(setup);
     return (color->flags & kSurfaceNoTextureBacking) == 0 && (depth->flags & kSurfaceNoTextureBacking) == 0;
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && program == m_CurrentProgram)
+        SetGlslProgram(nullptr, nullptr, nullptr, 0);
+    delete program;
+}
+
+void GfxDeviceGLES::StoreWorldTransform(const Matrix4x4f& matrix)
+{
+    GfxThreadableDevice::StoreWorldTransform(matrix);
+    m_TransformDirty = true;
+}
+
+void GfxDeviceGLES::SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgramParameters* parameters,
+    const uint8_t* values, size_t size)
+{
+    m_CurrentProgram = program;
+    for (int32_t slot = 0; slot < 2; ++slot)
+        m_ObjectMatrixSlots[slot] = parameters != nullptr ? parameters->ObjectMatrix(slot) : ObjectMatrixSlot{};
+    if (program == nullptr || parameters == nullptr)
+    {
+        m_Api.UseProgram(0, false);
+        return;
+    }
+    // Every uniform block the program declares has its buffer in the set.
+    for (const ConstantBufferParameter& block : parameters->ConstantBuffers())
+        m_ConstantBuffers->FindOrCreate(block.name.index, block.size, nullptr);
+    program->ApplyParameters(*parameters, values, size, this, m_ConstantBuffers.get());
+    m_TransformDirty = true;
+}
+
+bool GfxDeviceGLES::IsShaderActive(int32_t stage)
+{
+    if (m_CurrentProgram == nullptr)
+        return false;
+    switch (stage)
+    {
+    case kShaderStageVertex: return m_CurrentProgram->Shader(1) != 0;
+    case kShaderStageFragment: return m_CurrentProgram->Shader(2) != 0;
+    case kShaderStageGeometry: return m_CurrentProgram->HasGeometry();
+    case kShaderStageHull: return m_CurrentProgram->HasHull();
+    case kShaderStageDomain: return m_CurrentProgram->HasDomain();
+    default: return false;
+    }
+}
+
+void GfxDeviceGLES::UploadObjectMatrix(int32_t slot, const Matrix4x4f& matrix)
+{
+    const ObjectMatrixSlot& binding = m_ObjectMatrixSlots[slot];
+    if (binding.location < 0 || binding.constantBufferKey >= 0)
+        return;
+    // The cross-compiler's matrices are arrays of four vectors.
+    if (binding.instanced)
+        m_Api.glUniform4fv(binding.location, 4, matrix.m_Data);
+    else
+        m_Api.glUniformMatrix4fv(binding.location, 1, GL_FALSE, matrix.m_Data);
+}
+
+void GfxDeviceGLES::BeforeDrawCall()
+{
+    BindActiveTargets();
+    if (m_TransformDirty && m_CurrentProgram != nullptr)
+    {
+        UploadObjectMatrix(kObjectMatrixObjectToWorld, m_World);
+        if (m_ObjectMatrixSlots[kObjectMatrixWorldToObject].location >= 0)
+        {
+            Matrix4x4f inverse;
+            if (InverseOfAffine(m_World, inverse))
+                UploadObjectMatrix(kObjectMatrixWorldToObject, inverse);
+        }
+    }
+    m_TransformDirty = false;
+    if (m_ConstantBuffers != nullptr)
+        m_ConstantBuffers->Commit();
+}
+
+void GfxDeviceGLES::DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount)
+{
+    GLenum mode = 0;
+    switch (topology)
+    {
+    case 0: mode = GL_TRIANGLES; break;
+    case 1: mode = GL_TRIANGLE_STRIP; break;
+    case 3: mode = GL_LINES; break;
+    case 4: mode = GL_LINE_STRIP; break;
+    case 5: mode = GL_POINTS; break;
+    default: return;
+    }
+    if (vertexCount <= 0 || m_Api.glDrawArrays == nullptr)
+        return;
+    BeforeDrawCall();
+    if (instanceCount > 1 && m_Api.glDrawArraysInstanced != nullptr)
+        m_Api.glDrawArraysInstanced(mode, 0, vertexCount, instanceCount);
+    else
+        m_Api.glDrawArrays(mode, 0, vertexCount);
+    m_ConstantBuffers->MarkUsed();
+}
+
+GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t)
+{
+    auto* buffer = new BufferGLES(desc, initialData);
+    GetBufferList().Register(buffer);
+    return buffer;
+}
+
+void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t)
+{
+    if (buffer == nullptr)
+        return;
+    auto* gl = static_cast<BufferGLES*>(buffer);
+    const size_t size = static_cast<size_t>(gl->GetDesc().size);
+    gl->EnsureStorage(size);
+    gl->Data()->Upload(0, size, data);
+}
+
+void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    return static_cast<BufferGLES*>(buffer)->BeginWrite(
+        offset, size, GetGraphicsCaps().gles.hasMapBufferRange && m_Api.glMapBufferRange != nullptr);
+}
+
+void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    if (buffer != nullptr)
+        static_cast<BufferGLES*>(buffer)->EndWrite(bytesWritten);
+}
+
+void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    GetBufferList().Unregister(buffer);
+    delete buffer;
+}
+
+VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelLayout& layout)
+{
+    if (m_VertexDeclarations == nullptr)
+        m_VertexDeclarations = std::make_unique<VertexDeclarationCacheGLES>();
+    return m_VertexDeclarations->GetVertexDeclaration(layout);
+}
+
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO() { return new GenericDynamicVBO(this, false); }
+
+void GfxDeviceGLES::SetVertexAttributes(uint32_t channelMask, const VertexDeclaration* declaration,
+    const VertexStream* streams, uint32_t firstVertex, int32_t streamCount, uint32_t defaultVertexCount)
+{
+    const VertexDeclarationGLES* layout = VertexDeclarationCacheGLES::FromDeclaration(declaration);
+    const int32_t maxAttributes = GetGraphicsCaps().gles.maxVertexAttribs;
+    uint32_t bound = 0;
+    int32_t location = 0;
+    for (int32_t channel = 0; channel < kChannelCount && (channelMask >> channel) != 0; ++channel)
+    {
+        if ((channelMask & (1u << channel)) == 0)
+            continue;
+        const ChannelInfo& info = layout->layout.channels[channel];
+        const int32_t here = location++;
+        if (info.dimension == 0 || info.stream > streamCount)
+            continue;
+        GfxBuffer* source = nullptr;
+        uint32_t stride = 0;
+        if (info.stream == streamCount)
+        {
+            if (defaultVertexCount == 0)
+                continue;
+            const int32_t kind = (channel == 1 || channel == 7) ? 1 : 0;
+            source = GetCachedDefaultVertexBuffer(kind);
+            stride = 16;
+        }
+        else
+        {
+            source = streams[info.stream].buffer;
+            stride = streams[info.stream].stride;
+        }
+        // A buffer never written has no GL storage to point at yet.
+        auto* buffer = static_cast<BufferGLES*>(source);
+        if (buffer == nullptr || buffer->Data() == nullptr || buffer->Data()->Name() == 0)
+            continue;
+        if (here >= maxAttributes)
+        {
+            ConsolePrintf("OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).\n", here,
+                maxAttributes);
+            continue;
+        }
+        const int32_t kind = info.format == 4 ? 2 : (info.format == 2 || info.format == 3) ? 1 : 0;
+        const int32_t components = info.format == 2 ? 4 : info.dimension;
+        const uintptr_t offset = info.offset + static_cast<uintptr_t>(firstVertex) * stride;
+        m_Api.SetVertexAttribute(here, buffer->Data()->Name(), kind, components, info.format, stride, offset);
+        bound |= 1u << here;
+    }
+    for (int32_t index = 1; index < maxAttributes; ++index)
+        if ((bound & (1u << index)) == 0)
+            m_Api.DisableVertexAttribute(index);
+}
+
+void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount,
+    const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, uint32_t channels)
+{
+    if (declaration == nullptr || ranges == nullptr || rangeCount <= 0)
+        return;
+    uint32_t maxVertices = 0;
+    for (int32_t i = 0; i < rangeCount; ++i)
+        maxVertices = std::max(maxVertices, ranges[i].vertexCount);
+    const bool baseVertexDraws = GetGraphicsCaps().gles.hasBaseVertex && m_Api.glDrawElementsBaseVertex != nullptr;
+    if (baseVertexDraws)
+        SetVertexAttributes(channels, declaration, streams, 0, streamCount, maxVertices);
+    BeforeDrawCall();
+    auto* indices = static_cast<BufferGLES*>(indexBuffer);
+    uint32_t lastBaseVertex = 0xFFFFFFFFu;
+    GfxDeviceStats& stats = GetFrameStats();
+    for (int32_t i = 0; i < rangeCount; ++i)
+    {
+        const DrawRange& range = ranges[i];
+        GLenum mode = 0;
+        switch (range.topology)
+        {
+        case kPrimitiveTriangles: mode = GL_TRIANGLES; break;
+        case kPrimitiveTriangleStrip: mode = GL_TRIANGLE_STRIP; break;
+        case kPrimitiveLines: mode = GL_LINES; break;
+        case kPrimitiveLineStrip: mode = GL_LINE_STRIP; break;
+        case kPrimitivePoints: mode = GL_POINTS; break;
+        default: continue; // quads are turned into triangles before they get here
+        }
+        GLint baseVertex = static_cast<GLint>(range.baseVertex);
+        if (!baseVertexDraws && range.baseVertex != lastBaseVertex)
+        {
+            SetVertexAttributes(channels, declaration, streams, range.baseVertex, streamCount, maxVertices);
+            lastBaseVertex = range.baseVertex;
+        }
+        if (!baseVertexDraws)
+            baseVertex = 0;
+        const GLsizei instances = static_cast<GLsizei>(std::max<uint32_t>(range.instanceCount, 1));
+        if (indices != nullptr && indices->Data() != nullptr)
+        {
+            m_Api.BindIndexBuffer(indices->Data()->Name());
+            const void* first = reinterpret_cast<const void*>(static_cast<uintptr_t>(range.firstIndexByte));
+            const GLsizei count = static_cast<GLsizei>(range.indexCount);
+            if (instances > 1)
+            {
+                if (baseVertexDraws)
+                    m_Api.glDrawElementsInstancedBaseVertex(mode, count, GL_UNSIGNED_SHORT, first, instances, baseVertex);
+                else
+                    m_Api.glDrawElementsInstanced(mode, count, GL_UNSIGNED_SHORT, first, instances);
+            }
+            else if (baseVertexDraws)
+                m_Api.glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT, first, baseVertex);
+            else
+                m_Api.glDrawElements(mode, count, GL_UNSIGNED_SHORT, first);
+        }
+        else if (instances > 1)
+            m_Api.glDrawArraysInstanced(mode, static_cast<GLint>(range.firstVertex), static_cast<GLsizei>(range.vertexCount),
+                instances);
+        else
+            m_Api.glDrawArrays(mode, static_cast<GLint>(range.firstVertex), static_cast<GLsizei>(range.vertexCount));
+
+        const uint32_t n = indices != nullptr ? range.indexCount : range.vertexCount;
+        uint32_t primitives = 0;
+        switch (range.topology)
+        {
+        case kPrimitiveTriangles: primitives = n / 3; break;
+        case kPrimitiveTriangleStrip: primitives = n >= 2 ? n - 2 : 0; break;
+        case kPrimitiveLines: primitives = n / 2; break;
+        case kPrimitiveLineStrip: primitives = n >= 1 ? n - 1 : 0; break;
+        default: primitives = n; break;
+        }
+        GfxDeviceStats::Counters& counters = stats.GetCounters();
+        counters.drawCalls += 1;
+        counters.primitives += static_cast<int32_t>(static_cast<uint32_t>(instances) * primitives);
+        counters.vertices += static_cast<int32_t>(static_cast<uint32_t>(instances) * range.vertexCount);
+        if (i == 0)
+            counters.batches += 1;
+    }
+    if (indices != nullptr && indices->Data() != nullptr)
+        indices->Data()->MarkUsed();
+    m_ConstantBuffers->MarkUsed();
+    for (int32_t s = 0; s < streamCount; ++s)
+        if (auto* stream = static_cast<BufferGLES*>(streams[s].buffer); stream != nullptr && stream->Data() != nullptr)
+            stream->Data()->MarkUsed();
 }
 
 GfxDevice* CreateGfxDeviceGLES(int32_t renderer, uint32_t)

@@ -7,14 +7,17 @@
 // object, since framebuffer 0 is undefined without a window surface.
 //
 // Operations this back end does not carry yet answer empty values.
+#include <map>
 #include <memory>
 #include <tuple>
 #include <type_traits>
-#include <unordered_map>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/GfxDevice/opengles/GLConstantBuffers.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 
 // A render surface of this back end: the base record followed by the GL names.
 struct RenderSurfaceGLES : RenderSurfaceBase
@@ -101,6 +104,80 @@ public:
     // Reads RGBA8 rows (bottom row first, as GL gives them) from the active
     // target; false outside it or without a context.
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
+    // Reads a rectangle of the active target into an ImageView at (destX,
+    // destY); the part that falls outside the image is not written. Formats
+    // other than RGBA32 need the image converter and are refused for now.
+    bool ReadbackImage(void* image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
+        int32_t destinationY) override;
+
+    // GPU programs: slot 50 builds GLSL kinds through the program factory.
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void StoreWorldTransform(const Matrix4x4f& matrix) override;
+    // Makes the program current (null clears it), uploads its packed values
+    // and takes its built-in matrix locations; the next draw uploads the world
+    // matrices into it.
+    void SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgramParameters* parameters, const uint8_t* values,
+        size_t size);
+    GlslGpuProgramGLES* CurrentGlslProgram() const { return m_CurrentProgram; }
+    GLConstantBuffers& ConstantBuffers() { return *m_ConstantBuffers; }
+    bool IsShaderActive(int32_t stage) override;
+    // Binds the pending render targets and uploads the built-in matrices.
+    void BeforeDrawCall() override;
+    // topology: 0 triangles, 1 triangle strip, 3 lines, 4 line strip, 5 points.
+    void DrawNullGeometry(int32_t topology, int32_t vertexCount, int32_t instanceCount) override;
+
+    // Buffers and draws.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t mode) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    DynamicVBO* CreateDynamicVBO() override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int32_t streamCount, const DrawRange* ranges,
+        int32_t rangeCount, VertexDeclaration* declaration, uint32_t channels) override;
+    // Points attribute k at the k-th channel of the mask that the declaration
+    // provides and switches the other attributes (but 0) off.
+    void SetVertexAttributes(uint32_t channelMask, const VertexDeclaration* declaration, const VertexStream* streams,
+        uint32_t firstVertex, int32_t streamCount, uint32_t defaultVertexCount);
+    uint32_t EnabledAttributeMask() const { return m_Api.EnabledAttributes(); }
+
+    // ---- Compute (needs the caps' compute support; otherwise nothing is made
+    // or bound).
+    void* CreateComputeProgram(const uint8_t* code, size_t size) override;
+    void DestroyComputeProgram(void*& program) override;
+    void CreateComputeBuffer(int32_t id, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(int32_t id) override;
+    void SetComputeBufferData(int32_t id, const void* data, size_t size, size_t offset) override;
+    void GetComputeBufferData(int32_t id, void* destination, size_t size, size_t offset) override;
+    void SetComputeBufferCounter(int32_t id, uint32_t value) override;
+    void* GetNativeComputeBuffer(int32_t id) override;
+    void SetRandomWriteTargetBuffer(int32_t index, int32_t bufferID) override;
+    void ClearRandomWriteTargets() override;
+    bool HasRandomWriteTargets() override { return m_RandomWriteHighIndex >= 0; }
+    void DispatchComputeProgram(void* program, uint32_t x, uint32_t y, uint32_t z) override;
+    // Sets one uniform of a compute program. kind: 0 float, 1 int, 2 unsigned;
+    // rows x columns x arraySize elements are expected in size bytes.
+    struct ComputeUniformGLES
+    {
+        int32_t kind = 0;
+        int32_t location = -1;
+        int32_t arraySize = 1;
+        int32_t rows = 1;
+        int32_t columns = 1;
+    };
+    void SetComputeUniform(void* program, const ComputeUniformGLES& uniform, const void* data, size_t size);
+    // Binds a compute buffer as shader storage at binding (2147483647: no
+    // storage binding), its counter at counterBinding (negative: none) in the
+    // shared counter table at counterOffset.
+    void BindStorageBuffer(int32_t id, int32_t binding, int32_t counterBinding, int32_t counterOffset, bool preUse,
+        bool written);
+    uint32_t ComputeProgramName(const void* program) const;
+
+    // ---- Memory barriers: kinds 0..12 as the GL barrier bits in order.
+    void IssueBarrierIfNeeded(int32_t kind, int64_t written);
+    void FlushBarriers();
+    int64_t BarrierCounter() const { return m_BarrierCounter; }
 
     // The back buffer: an offscreen framebuffer of the given size, colour RGBA8
     // and depth 24 + stencil 8, registered as the back-buffer surfaces.
@@ -115,8 +192,10 @@ public:
 private:
     uint32_t FramebufferFor(const RenderTargetSetup& setup);
     void DeleteFramebuffersUsing(const RenderSurfaceGLES& surface);
+    void MakeContextCurrent(void* handle);
     void BindActiveTargets();
     void ReleaseBackBuffer();
+    void UploadObjectMatrix(int32_t slot, const Matrix4x4f& matrix);
 
     std::unique_ptr<ContextRegistryGLES> m_Contexts;
     GLApi m_Api;
@@ -128,26 +207,37 @@ private:
     uint32_t m_ActiveFramebuffer = 0;
     bool m_FramebufferDirty = true;
     uint32_t m_BackBufferFramebuffer = 0;
-    // Framebuffer objects by attachment set: colour 0 and depth surfaces.
-    struct FramebufferKey
+    GlslGpuProgramGLES* m_CurrentProgram = nullptr;
+    std::unique_ptr<GLConstantBuffers> m_ConstantBuffers;
+    struct ComputeBufferGLES
     {
-        const RenderSurfaceBase* color = nullptr;
-        const RenderSurfaceBase* depth = nullptr;
-        int32_t mipLevel = 0;
-        bool operator==(const FramebufferKey& other) const
-        {
-            return color == other.color && depth == other.depth && mipLevel == other.mipLevel;
-        }
+        DataBufferGLES* data = nullptr;
+        uint32_t count = 0;
+        uint32_t stride = 0;
+        uint32_t flags = 0;
+        int64_t written = 0;
+        DataBufferGLES* counter = nullptr;
+        int32_t counterOffset = -1;
+        int32_t counterBinding = -1;
+        int32_t slot = -1;
+        int64_t counterWritten = 0;
     };
-    struct FramebufferKeyHash
-    {
-        size_t operator()(const FramebufferKey& key) const
-        {
-            return std::hash<const void*>()(key.color) ^ (std::hash<const void*>()(key.depth) << 1) ^
-                static_cast<size_t>(key.mipLevel);
-        }
-    };
-    std::unordered_map<FramebufferKey, uint32_t, FramebufferKeyHash> m_Framebuffers;
+    ComputeBufferGLES* FindComputeBuffer(int32_t id);
+    void ReleaseComputeResources();
+    std::map<int32_t, ComputeBufferGLES> m_ComputeBuffers;
+    static constexpr int32_t kCounterSlots = 256;
+    DataBufferGLES* m_CounterTable = nullptr;
+    ComputeBufferGLES* m_CounterSlotOwner[kCounterSlots] = {};
+    int32_t m_RandomWriteBuffers[8] = {};
+    int32_t m_RandomWriteHighIndex = -1;
+    int64_t m_BarrierCounter = 0;
+    int64_t m_LastBarrier[13] = {};
+    uint32_t m_PendingBarriers = 0;
+    uint32_t m_AllowedBarriers = 0x3C2F;
+    // The current program's object-to-world and world-to-object uniforms.
+    ObjectMatrixSlot m_ObjectMatrixSlots[2];
+    bool m_TransformDirty = false;
+    std::unique_ptr<VertexDeclarationCacheGLES> m_VertexDeclarations;
 };
 
 // The device factory's creator for renderers 8 (ES 2), 11 (ES 3) and 17

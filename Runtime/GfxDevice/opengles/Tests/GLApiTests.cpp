@@ -325,3 +325,32 @@ TEST_F(GLApiCacheTest, SameNameWithAnotherTargetIsSkippedAndUnknownCullModeOnlyR
     api.SetCullMode(3);
     EXPECT_EQ(api.CullMode(), 3);
 }
+
+namespace
+{
+GLenum GL_APIENTRY GLApiTestIncompleteStatus(GLenum) { return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT; }
+void GL_APIENTRY GLApiTestBindFramebuffer(GLenum, GLuint) {}
+// Only a depth renderbuffer, name 5, is attached.
+void GL_APIENTRY GLApiTestAttachment(GLenum, GLenum attachment, GLenum name, GLint* value)
+{
+    const bool depth = attachment == GL_DEPTH_ATTACHMENT;
+    *value = name == GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE ? (depth ? GL_RENDERBUFFER : GL_NONE) : (depth ? 5 : 0);
+}
+} // namespace
+
+TEST_F(GLApiTest, IncompleteFramebufferReportNamesItsAttachments)
+{
+    GetGraphicsCaps().maxRenderTargets = 4;
+    api.glCheckFramebufferStatus = &GLApiTestIncompleteStatus;
+    api.glBindFramebuffer = &GLApiTestBindFramebuffer;
+    api.glGetFramebufferAttachmentParameteriv = &GLApiTestAttachment;
+    ScopedLogCapture capture;
+    EXPECT_FALSE(api.CheckFramebuffer(3, 1));
+    EXPECT_EQ(capture.Errors(), (std::vector<std::string>{"Framebuffer fail: INCOMPLETE_ATTACHMENT\nDetailed "
+                                                          "description:\nGL_DEPTH_ATTACHMENT Type:GL_RENDERBUFFER "
+                                                          "Value:5\n"}));
+    // Without flag bit 0 the check is silent.
+    capture.Clear();
+    EXPECT_FALSE(api.CheckFramebuffer(3, 0));
+    EXPECT_TRUE(capture.Errors().empty());
+}

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/graphics/Image.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
@@ -234,4 +235,70 @@ TEST_F(GfxDeviceGLESTest, ContextOlderThanTheRequestedLevelLowersIt)
             std::_Exit(made != nullptr ? static_cast<GfxDeviceGLES*>(made)->Level() : 99);
         },
         testing::ExitedWithCode(2), "");
+}
+
+TEST_F(GfxDeviceGLESTest, FramebufferObjectsAreCachedPerContext)
+{
+    GfxDeviceGLES& gles = Create(3);
+    RenderSurfaceBase* color = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    gles.ApplyRenderTargets(Target(color));
+    gles.Clear(1, ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    ContextGLES* master = gles.Contexts().Master();
+    ASSERT_EQ(master->Framebuffers().size(), 1u);
+
+    // The second context cannot see the master's framebuffer object: it makes
+    // its own, and drawing through it reaches the shared texture.
+    std::unique_ptr<kit::GLContext> second = kit::GLContext::Create(3, GLESContextBridge::MainContext());
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(kit::GLContext::SetCurrent(second.get()));
+    gles.SetActiveContext(second->NativeHandle());
+    gles.ApplyRenderTargets(Target(color));
+    gles.Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(Pixel(5, 5), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+    ContextGLES* other = gles.Contexts().Current();
+    EXPECT_EQ(other->Framebuffers().size(), 1u);
+    EXPECT_EQ(gles.Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Destroyed while the second context is current: the master's object
+    // waits for the master to be current again.
+    gles.DestroyRenderSurface(color);
+    EXPECT_TRUE(other->Framebuffers().empty());
+    EXPECT_EQ(other->OrphanedFramebufferCount(), 0u);
+    EXPECT_TRUE(master->Framebuffers().empty());
+    EXPECT_EQ(master->OrphanedFramebufferCount(), 1u);
+    gles.SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+    EXPECT_EQ(master->OrphanedFramebufferCount(), 0u);
+    EXPECT_EQ(gles.Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    second.reset();
+}
+
+TEST_F(GfxDeviceGLESTest, ReadbackIntoAnImageStaysInsideIt)
+{
+    GfxDeviceGLES& gles = Create(3);
+    RenderSurfaceBase* color = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    gles.ApplyRenderTargets(Target(color));
+    gles.Clear(1, ColorRGBAf{0.0f, 0.5f, 1.0f, 1.0f}, 1.0f, 0);
+    // An 8 x 8 image read at (4, 4): only its upper-right 4 x 4 quarter is
+    // inside, the rest of the rectangle would land past the image's memory.
+    std::vector<uint8_t> memory(8 * 8 * 4, 0xAB);
+    ImageView view(8, 8, 8 * 4, TextureFormat::RGBA32, memory.data());
+    ASSERT_TRUE(gles.ReadbackImage(&view, 0, 0, 8, 8, 4, 4));
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+        {
+            const uint8_t* pixel = memory.data() + (y * 8 + x) * 4;
+            const std::array<uint8_t, 4> got{pixel[0], pixel[1], pixel[2], pixel[3]};
+            const bool inside = x >= 4 && y >= 4;
+            EXPECT_EQ(got, inside ? (std::array<uint8_t, 4>{0, 128, 255, 255}) : (std::array<uint8_t, 4>{0xAB, 0xAB, 0xAB, 0xAB}))
+                << x << "," << y;
+        }
+    // Wholly outside: nothing to do, nothing written.
+    EXPECT_TRUE(gles.ReadbackImage(&view, 0, 0, 8, 8, -8, 0));
+    EXPECT_EQ(memory[0], 0xAB);
+
+    ScopedLogCapture capture;
+    ImageView other(8, 8, 8 * 4, TextureFormat::ARGB32, memory.data());
+    EXPECT_FALSE(gles.ReadbackImage(&other, 0, 0, 8, 8, 0, 0));
+    EXPECT_TRUE(capture.Contains("ReadbackImage: reading into image format 5 needs pixel conversion, which is not available"));
+    gles.DestroyRenderSurface(color);
 }

@@ -1,0 +1,259 @@
+// OpenGL ES back-end benchmarks on one Mesa context (llvmpipe, surfaceless),
+// rendering into a 64 x 64 target. Every case flushes GL every 256 draws, so
+// the driver's queue stays short in all of them alike.
+//
+// DeviceDrawBuffers: a 4-vertex, 6-index quad drawn through the device as a
+// renderer would: the program's values (a colour that changes every draw)
+// applied through SetGlslProgram, then DrawBuffers. BareGLDraw: the same quad
+// with the program, buffers and attributes bound once and, per draw, one
+// glUniform4fv and one glDrawElements.
+//
+// DynamicVBOChunkDraw: one GenericDynamicVBO chunk of the quad per draw (get,
+// write, release, draw; a new frame every 64 chunks). BareGLSubDataDraw: the
+// same bytes written with glBufferSubData into one vertex and one index buffer
+// and drawn with glDrawElements.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Benchmarks/BenchmarkMain.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+namespace
+{
+struct GLESBenchVertex
+{
+    float x, y, z, w;
+};
+const GLESBenchVertex kGLESBenchQuad[4] = {{-1, -1, 0, 1}, {-1, 1, 0, 1}, {1, -1, 0, 1}, {1, 1, 0, 1}};
+const uint16_t kGLESBenchIndices[6] = {0, 1, 2, 2, 1, 3};
+const char* const kGLESBenchProgram = R"(
+#ifdef VERTEX
+#version 300 es
+in vec4 _glesVertex;
+void main() { gl_Position = _glesVertex; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)";
+
+struct GLESBenchState
+{
+    std::unique_ptr<GfxDeviceGLES> device;
+    RenderSurfaceBase* target = nullptr;
+    std::unique_ptr<GlslGpuProgramGLES> program;
+    GpuProgramParameters parameters;
+    int32_t colorIndex = -1;
+    int32_t channelMask = 0;
+    VertexDeclaration* declaration = nullptr;
+};
+GLESBenchState* g_GLESBench = nullptr;
+
+void GLESBenchPrepare()
+{
+    InitPropertyNameTable();
+    g_GLESBench = new GLESBenchState();
+    GLESBenchState& s = *g_GLESBench;
+    s.device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+    if (s.device == nullptr)
+        return;
+    s.target = s.device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = s.target;
+    setup.colorCount = 1;
+    s.device->ApplyRenderTargets(setup);
+    GpuProgramCreateOutput output;
+    output.parameters = &s.parameters;
+    const std::string text = kGLESBenchProgram;
+    s.program = std::make_unique<GlslGpuProgramGLES>(s.device->Api(), text.data(), text.size(), output);
+    s.channelMask = output.channelMask;
+    const std::vector<ValueParameter>& values = s.parameters.ValueParameterArray().values;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (std::strcmp(FastPropertyName::GetName(values[i].name), "_Color") == 0)
+            s.colorIndex = static_cast<int32_t>(i);
+    VertexChannelLayout layout{};
+    layout.channels[0] = ChannelInfo{0, 0, 0, 4};
+    s.declaration = s.device->GetVertexDeclaration(layout);
+}
+
+// The packed values of the program with _Color set to (value, 0, 0, 1).
+std::vector<uint8_t> GLESBenchValues(float value)
+{
+    std::vector<uint8_t> stream;
+    auto put = [&](const void* data, size_t size) {
+        stream.insert(stream.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    };
+    const int32_t header = static_cast<int32_t>((1u << 16) | static_cast<uint32_t>(g_GLESBench->colorIndex));
+    const float color[4] = {value, 0.0f, 0.0f, 1.0f};
+    put(&header, 4);
+    put(color, 16);
+    const int32_t tail[] = {0xFFFF, 0, -1};
+    put(tail, sizeof(tail));
+    return stream;
+}
+
+bool GLESBenchReady(benchmark::State& state)
+{
+    if (g_GLESBench == nullptr || g_GLESBench->device == nullptr || !g_GLESBench->program->IsSupported())
+    {
+        state.SkipWithError("no OpenGL ES device");
+        return false;
+    }
+    return true;
+}
+
+void DeviceDrawBuffers(benchmark::State& state)
+{
+    if (!GLESBenchReady(state))
+        return;
+    GLESBenchState& s = *g_GLESBench;
+    GfxDeviceGLES& device = *s.device;
+    GfxBufferDesc vertexDesc{sizeof(kGLESBenchQuad), kGfxBufferVertex, 0, 0};
+    GfxBufferDesc indexDesc{sizeof(kGLESBenchIndices), kGfxBufferIndex, 0, 0};
+    GfxBuffer* vertices = device.CreateBuffer(vertexDesc, kGLESBenchQuad, 0);
+    GfxBuffer* indices = device.CreateBuffer(indexDesc, kGLESBenchIndices, 0);
+    const VertexStream stream{vertices, sizeof(GLESBenchVertex)};
+    DrawRange range;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    const std::vector<uint8_t> values[2] = {GLESBenchValues(0.25f), GLESBenchValues(0.75f)};
+    uint32_t draw = 0;
+    for (auto _ : state)
+    {
+        const std::vector<uint8_t>& current = values[draw & 1];
+        device.SetGlslProgram(s.program.get(), &s.parameters, current.data(), current.size());
+        device.DrawBuffers(indices, &stream, 1, &range, 1, s.declaration, static_cast<uint32_t>(s.channelMask));
+        if ((++draw & 255) == 0)
+            device.Api().glFlush();
+    }
+    device.FinishCommands();
+    device.DeleteBuffer(vertices);
+    device.DeleteBuffer(indices);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BareGLDraw(benchmark::State& state)
+{
+    if (!GLESBenchReady(state))
+        return;
+    GLESBenchState& s = *g_GLESBench;
+    GLApi& gl = s.device->Api();
+    GLuint buffers[2] = {};
+    gl.glGenBuffers(2, buffers);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl.glBufferData(GL_ARRAY_BUFFER, sizeof(kGLESBenchQuad), kGLESBenchQuad, GL_STATIC_DRAW);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(kGLESBenchIndices), kGLESBenchIndices, GL_STATIC_DRAW);
+    gl.glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(GLESBenchVertex), nullptr);
+    gl.glEnableVertexAttribArray(0);
+    gl.glUseProgram(s.program->Program());
+    const GLint location = gl.glGetUniformLocation(s.program->Program(), "_Color");
+    const float colors[2][4] = {{0.25f, 0, 0, 1}, {0.75f, 0, 0, 1}};
+    uint32_t draw = 0;
+    for (auto _ : state)
+    {
+        gl.glUniform4fv(location, 1, colors[draw & 1]);
+        gl.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+        if ((++draw & 255) == 0)
+            gl.glFlush();
+    }
+    gl.glFinish();
+    gl.glDeleteBuffers(2, buffers);
+    // The device's binding cache no longer knows what GL holds.
+    s.device->SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+    state.SetItemsProcessed(state.iterations());
+}
+
+void DynamicVBOChunkDraw(benchmark::State& state)
+{
+    if (!GLESBenchReady(state))
+        return;
+    GLESBenchState& s = *g_GLESBench;
+    GfxDeviceGLES& device = *s.device;
+    const std::vector<uint8_t> values = GLESBenchValues(0.5f);
+    device.SetGlslProgram(s.program.get(), &s.parameters, values.data(), values.size());
+    DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(device);
+    uint32_t frame = 1;
+    uint32_t draw = 0;
+    vbo.BeginFrame(frame);
+    for (auto _ : state)
+    {
+        DynamicVBOChunkHandle handle;
+        if (!vbo.GetChunk(sizeof(GLESBenchVertex), 4, 6, kPrimitiveTriangles, handle))
+        {
+            state.SkipWithError("no chunk");
+            break;
+        }
+        std::memcpy(handle.vertexPointer, kGLESBenchQuad, sizeof(kGLESBenchQuad));
+        std::memcpy(handle.indexPointer, kGLESBenchIndices, sizeof(kGLESBenchIndices));
+        vbo.ReleaseChunk(handle, 4, 6);
+        vbo.DrawChunk(handle, static_cast<uint32_t>(s.channelMask), 1, s.declaration, nullptr, 0);
+        if ((++draw & 255) == 0)
+            device.Api().glFlush();
+        if ((draw & 63) == 0)
+        {
+            device.PresentFrame();
+            vbo.BeginFrame(++frame);
+        }
+    }
+    device.FinishCommands();
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BareGLSubDataDraw(benchmark::State& state)
+{
+    if (!GLESBenchReady(state))
+        return;
+    GLESBenchState& s = *g_GLESBench;
+    GLApi& gl = s.device->Api();
+    GLuint buffers[2] = {};
+    gl.glGenBuffers(2, buffers);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl.glBufferData(GL_ARRAY_BUFFER, sizeof(kGLESBenchQuad), nullptr, GL_DYNAMIC_DRAW);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(kGLESBenchIndices), nullptr, GL_DYNAMIC_DRAW);
+    gl.glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(GLESBenchVertex), nullptr);
+    gl.glEnableVertexAttribArray(0);
+    gl.glUseProgram(s.program->Program());
+    uint32_t draw = 0;
+    for (auto _ : state)
+    {
+        gl.glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(kGLESBenchQuad), kGLESBenchQuad);
+        gl.glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, sizeof(kGLESBenchIndices), kGLESBenchIndices);
+        gl.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+        if ((++draw & 255) == 0)
+            gl.glFlush();
+    }
+    gl.glFinish();
+    gl.glDeleteBuffers(2, buffers);
+    s.device->SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+    state.SetItemsProcessed(state.iterations());
+}
+} // namespace
+
+BENCHMARK(DeviceDrawBuffers);
+BENCHMARK(BareGLDraw);
+BENCHMARK(DynamicVBOChunkDraw);
+BENCHMARK(BareGLSubDataDraw);
+
+int main(int argc, char** argv)
+{
+    const int result = RunEngineBenchmarks(argc, argv, &GLESBenchPrepare);
+    if (g_GLESBench != nullptr)
+    {
+        if (g_GLESBench->device != nullptr)
+        {
+            g_GLESBench->program.reset();
+            g_GLESBench->device->DestroyRenderSurface(g_GLESBench->target);
+        }
+        delete g_GLESBench;
+    }
+    return result;
+}

@@ -1,0 +1,187 @@
+// GL buffers and their pool on Mesa: reuse by size, the in-flight rule with
+// fences (driver answers injected), trimming and uploads.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellInterface.h"
+
+namespace
+{
+struct DataBufferTestDriver
+{
+    PFNGLCLIENTWAITSYNCPROC clientWaitSync = nullptr;
+    PFNGLBUFFERDATAPROC bufferData = nullptr;
+    PFNGLBUFFERSUBDATAPROC bufferSubData = nullptr;
+    bool holdFences = false;
+    int bufferDataCalls = 0;
+    int bufferSubDataCalls = 0;
+    bool bufferDataHadData = false;
+};
+DataBufferTestDriver g_DataBufferTestDriver;
+
+GLenum GL_APIENTRY DataBufferTestClientWaitSync(GLsync sync, GLbitfield flags, GLuint64 timeout)
+{
+    const GLenum answer = g_DataBufferTestDriver.clientWaitSync(sync, flags, timeout);
+    return g_DataBufferTestDriver.holdFences ? GL_TIMEOUT_EXPIRED : answer;
+}
+void GL_APIENTRY DataBufferTestBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
+{
+    ++g_DataBufferTestDriver.bufferDataCalls;
+    g_DataBufferTestDriver.bufferDataHadData = data != nullptr;
+    g_DataBufferTestDriver.bufferData(target, size, data, usage);
+}
+void GL_APIENTRY DataBufferTestBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
+{
+    ++g_DataBufferTestDriver.bufferSubDataCalls;
+    g_DataBufferTestDriver.bufferSubData(target, offset, size, data);
+}
+
+class DataBufferGLESTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* arguments[] = {"player"};
+        ParseCommandLineFlags(1, arguments);
+        ShellCallbacks callbacks = GetShellCallbacks();
+        m_SavedCallbacks = callbacks;
+        callbacks.selectedRenderingApi = [] { return 3; };
+        SetShellCallbacks(callbacks);
+        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        ASSERT_NE(device, nullptr);
+        GLApi& api = device->Api();
+        g_DataBufferTestDriver = DataBufferTestDriver{};
+        g_DataBufferTestDriver.clientWaitSync = api.glClientWaitSync;
+        g_DataBufferTestDriver.bufferData = api.glBufferData;
+        g_DataBufferTestDriver.bufferSubData = api.glBufferSubData;
+        api.glClientWaitSync = &DataBufferTestClientWaitSync;
+        api.glBufferData = &DataBufferTestBufferData;
+        api.glBufferSubData = &DataBufferTestBufferSubData;
+    }
+    void TearDown() override
+    {
+        device.reset();
+        SetShellCallbacks(m_SavedCallbacks);
+        ResetGraphicsCaps();
+    }
+    // Waits until the GPU finished everything so far and the pool saw it.
+    void DrainFrames(DataBufferPool& pool)
+    {
+        device->FinishCommands();
+        pool.AdvanceFrame();
+        pool.AdvanceFrame();
+    }
+
+    std::unique_ptr<GfxDeviceGLES> device;
+
+private:
+    ShellCallbacks m_SavedCallbacks;
+};
+} // namespace
+
+TEST_F(DataBufferGLESTest, AcquireReusesTheSmallestFitNotHalfAgainAsBig)
+{
+    DataBufferPool& pool = DataBufferPool::Get();
+    DataBufferGLES* big = pool.Acquire(1600, kGLBufferDynamicVertex, false);
+    DataBufferGLES* small = pool.Acquire(1400, kGLBufferDynamicVertex, false);
+    pool.Release(big);
+    pool.Release(small);
+    EXPECT_EQ(pool.FreeCount(kGLBufferDynamicVertex), 2u);
+    DataBufferGLES* taken = pool.Acquire(1000, kGLBufferDynamicVertex, false);
+    EXPECT_EQ(taken, small);
+    // Another usage never takes it.
+    DataBufferGLES* index = pool.Acquire(1000, kGLBufferDynamicIndex, false);
+    EXPECT_NE(index, big);
+    pool.Release(index);
+    pool.Release(taken);
+
+    // Only 1500 free: 1500 is not below 1000 x 3 / 2, so a new buffer comes.
+    DataBufferGLES* middle = pool.Acquire(1500, kGLBufferStaticData, false);
+    pool.Release(middle);
+    DataBufferGLES* fresh = pool.Acquire(1000, kGLBufferStaticData, false);
+    EXPECT_NE(fresh, middle);
+    EXPECT_EQ(fresh->Capacity(), 1000u);
+    pool.Release(fresh);
+}
+
+TEST_F(DataBufferGLESTest, BufferInFlightWaitsForItsFrameFence)
+{
+    DataBufferPool& pool = DataBufferPool::Get();
+    DrainFrames(pool);
+    DataBufferGLES* buffer = pool.Acquire(256, kGLBufferConstant, false);
+    std::vector<uint8_t> bytes(256, 7);
+    buffer->Upload(0, bytes.size(), bytes.data());
+    buffer->MarkUsed();
+    g_DataBufferTestDriver.holdFences = true;
+    buffer->Release();
+    EXPECT_EQ(pool.PendingCount(), 1u);
+    for (int frame = 0; frame < 6; ++frame)
+        pool.AdvanceFrame();
+    // The fence of the using frame has not signalled: still pending, not reused.
+    EXPECT_EQ(pool.PendingCount(), 1u);
+    DataBufferGLES* other = pool.Acquire(256, kGLBufferConstant, false);
+    EXPECT_NE(other, buffer);
+    other->Release();
+
+    g_DataBufferTestDriver.holdFences = false;
+    DrainFrames(pool);
+    EXPECT_EQ(pool.PendingCount(), 0u);
+    EXPECT_GE(pool.CompletedFrame(), buffer->UsedFrame());
+    DataBufferGLES* again = pool.Acquire(256, kGLBufferConstant, false);
+    EXPECT_TRUE(again == buffer || again == other);
+    again->Release();
+}
+
+TEST_F(DataBufferGLESTest, IdleFreeBuffersAreTrimmedByAgeAndSize)
+{
+    DataBufferPool& pool = DataBufferPool::Get();
+    DrainFrames(pool);
+    while (pool.CurrentFrame() % 10 != 1)
+        pool.AdvanceFrame();
+    DataBufferGLES* large = pool.Acquire(300000, kGLBufferStaticData, false);
+    DataBufferGLES* little = pool.Acquire(600, kGLBufferStaticIndex, false);
+    large->MarkUsed();
+    little->MarkUsed();
+    device->FinishCommands();
+    pool.AdvanceFrame();
+    large->Release();
+    little->Release();
+    // The first trim after 9 idle frames takes the large buffer only.
+    while (pool.CurrentFrame() % 10 != 0)
+        pool.AdvanceFrame();
+    EXPECT_EQ(pool.FreeCount(kGLBufferStaticData), 0u);
+    EXPECT_EQ(pool.FreeCount(kGLBufferStaticIndex), 1u);
+    for (int frame = 0; frame < 50; ++frame)
+        pool.AdvanceFrame();
+    EXPECT_EQ(pool.FreeCount(kGLBufferStaticIndex), 0u);
+}
+
+TEST_F(DataBufferGLESTest, FullFirstUploadAllocatesWithTheDataAndLaterOnesUpdate)
+{
+    DataBufferPool& pool = DataBufferPool::Get();
+    DataBufferGLES* buffer = pool.Acquire(64, kGLBufferStaticVertex, false);
+    std::vector<uint8_t> bytes(64, 3);
+    buffer->Upload(0, 64, bytes.data());
+    EXPECT_EQ(g_DataBufferTestDriver.bufferDataCalls, 1);
+    EXPECT_TRUE(g_DataBufferTestDriver.bufferDataHadData);
+    EXPECT_EQ(g_DataBufferTestDriver.bufferSubDataCalls, 0);
+    buffer->Upload(32, 32, bytes.data());
+    EXPECT_EQ(g_DataBufferTestDriver.bufferSubDataCalls, 1);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    buffer->Release();
+
+    // Zeroed on request, read back through a map.
+    DataBufferGLES* zeroed = pool.Acquire(32, kGLBufferCompute, true);
+    const auto* mapped = static_cast<const uint8_t*>(zeroed->Map(0, 32, GL_MAP_READ_BIT));
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(mapped, mapped + 32), std::vector<uint8_t>(32, 0));
+    zeroed->Unmap();
+    zeroed->Release();
+}

@@ -1,0 +1,356 @@
+// Draws through the GLES device on Mesa: vertex attributes from declarations,
+// indexed draws from device buffers and immediate-mode strips.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GLConstantBuffers.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellInterface.h"
+
+namespace
+{
+// Counts every call through the entry-point table.
+int g_GfxDeviceGLESDrawCalls = 0;
+
+template <auto Member, typename Function = std::remove_reference_t<decltype(std::declval<GLApi&>().*Member)>>
+struct GfxDeviceGLESDrawCounter;
+template <auto Member, typename Result, typename... Arguments>
+struct GfxDeviceGLESDrawCounter<Member, Result (*)(Arguments...)>
+{
+    static inline Result (*real)(Arguments...) = nullptr;
+    static Result Call(Arguments... arguments)
+    {
+        ++g_GfxDeviceGLESDrawCalls;
+        return real(arguments...);
+    }
+    static void Install(GLApi& api)
+    {
+        if (api.*Member == nullptr)
+            return;
+        real = api.*Member;
+        api.*Member = &Call;
+    }
+};
+
+void GfxDeviceGLESDrawCountEveryCall(GLApi& api)
+{
+#define VELTO_GLES_DRAW_TEST_COUNT(Name, Type) GfxDeviceGLESDrawCounter<&GLApi::Name>::Install(api);
+    VELTO_GL_CORE_ENTRY_POINTS(VELTO_GLES_DRAW_TEST_COUNT)
+    VELTO_GL_EXTRA_ENTRY_POINTS(VELTO_GLES_DRAW_TEST_COUNT)
+#undef VELTO_GLES_DRAW_TEST_COUNT
+}
+
+class GfxDeviceGLESDrawTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!IsPropertyNameTableCreated())
+            InitPropertyNameTable();
+        const char* arguments[] = {"player"};
+        ParseCommandLineFlags(1, arguments);
+        ShellCallbacks callbacks = GetShellCallbacks();
+        m_SavedCallbacks = callbacks;
+        callbacks.selectedRenderingApi = [] { return 3; };
+        SetShellCallbacks(callbacks);
+        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        ASSERT_NE(device, nullptr);
+        color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        device->ApplyRenderTargets(setup);
+        device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    }
+    void TearDown() override
+    {
+        program.reset();
+        if (device != nullptr)
+            device->DestroyRenderSurface(color);
+        device.reset();
+        SetShellCallbacks(m_SavedCallbacks);
+        ResetGraphicsCaps();
+    }
+    // Makes the program current with _Color, when it has one, set to red, and
+    // the first uniform block's first member, when there is one, set to blockValue.
+    void UseProgram(const std::string& text, std::array<float, 4> blockValue = {})
+    {
+        output = GpuProgramCreateOutput{};
+        parameters = GpuProgramParameters{};
+        output.parameters = &parameters;
+        program = std::make_unique<GlslGpuProgramGLES>(device->Api(), text.data(), text.size(), output);
+        ASSERT_TRUE(program->IsSupported());
+        std::vector<uint8_t> stream;
+        auto put = [&](const void* data, size_t size) {
+            stream.insert(stream.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        };
+        const std::vector<ValueParameter>& values = parameters.ValueParameterArray().values;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (std::strcmp(FastPropertyName::GetName(values[i].name), "_Color") == 0)
+            {
+                const int32_t header = static_cast<int32_t>((1u << 16) | i);
+                const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+                put(&header, 4);
+                put(red, sizeof(red));
+            }
+        const int32_t end = 0xFFFF;
+        put(&end, 4);
+        for (size_t b = 0; b < parameters.ConstantBuffers().size(); ++b)
+        {
+            if (b == 0 && !parameters.ConstantBuffers()[0].block.values.empty())
+            {
+                const int32_t header = static_cast<int32_t>(1u << 16);
+                put(&header, 4);
+                put(blockValue.data(), 16);
+            }
+            put(&end, 4);
+        }
+        const int32_t tail[] = {0, -1};
+        put(tail, sizeof(tail));
+        device->SetGlslProgram(program.get(), &parameters, stream.data(), stream.size());
+    }
+    std::array<uint8_t, 4> Pixel(int32_t x, int32_t y)
+    {
+        std::array<uint8_t, 4> rgba{};
+        EXPECT_TRUE(device->ReadPixels(x, y, 1, 1, rgba.data()));
+        return rgba;
+    }
+    GLint Attribute(GLuint index, GLenum name)
+    {
+        GLint value = -1;
+        device->Api().glGetVertexAttribiv(index, name, &value);
+        return value;
+    }
+
+    std::unique_ptr<GfxDeviceGLES> device;
+    RenderSurfaceBase* color = nullptr;
+    std::unique_ptr<GlslGpuProgramGLES> program;
+    GpuProgramCreateOutput output;
+    GpuProgramParameters parameters;
+
+private:
+    ShellCallbacks m_SavedCallbacks;
+};
+
+constexpr std::array<uint8_t, 4> kGfxDeviceGLESDrawRed{255, 0, 0, 255};
+} // namespace
+
+TEST_F(GfxDeviceGLESDrawTest, AttributesTakeTheLocationOfTheirPlaceInTheMask)
+{
+    GfxBufferDesc desc;
+    desc.size = 64 * 4;
+    desc.kind = kGfxBufferVertex;
+    const std::vector<uint8_t> contents(64 * 4, 0);
+    GfxBuffer* buffer = device->CreateBuffer(desc, contents.data(), 0);
+    VertexChannelLayout layout{};
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};  // position, float3
+    layout.channels[2] = ChannelInfo{0, 12, 2, 3}; // colour bytes, dimension 3
+    layout.channels[3] = ChannelInfo{0, 16, 0, 2}; // texcoord 0
+    layout.channels[7] = ChannelInfo{0, 24, 4, 1}; // tangent as integers
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    ASSERT_NE(declaration, nullptr);
+    EXPECT_EQ(device->GetVertexDeclaration(layout), declaration);
+    VertexStream stream{buffer, 28};
+
+    device->SetVertexAttributes(0b1101, declaration, &stream, 0, 1, 0);
+    EXPECT_EQ(Attribute(1, GL_VERTEX_ATTRIB_ARRAY_SIZE), 4);
+    EXPECT_EQ(Attribute(1, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED), 1);
+    EXPECT_EQ(Attribute(1, GL_VERTEX_ATTRIB_ARRAY_TYPE), GL_UNSIGNED_BYTE);
+    EXPECT_EQ(Attribute(2, GL_VERTEX_ATTRIB_ARRAY_SIZE), 2);
+    EXPECT_EQ(device->EnabledAttributeMask(), 0b111u);
+
+    // Normal is in the mask but not in the mesh: it keeps location 1 unfed.
+    device->SetVertexAttributes(0b1011, declaration, &stream, 0, 1, 0);
+    EXPECT_EQ(device->EnabledAttributeMask(), 0b101u);
+    EXPECT_EQ(Attribute(1, GL_VERTEX_ATTRIB_ARRAY_ENABLED), 0);
+    EXPECT_EQ(Attribute(2, GL_VERTEX_ATTRIB_ARRAY_SIZE), 2);
+
+    // Unsigned integers stay integers; the first vertex moves the offset.
+    device->SetVertexAttributes(0b10000001, declaration, &stream, 2, 1, 0);
+    EXPECT_EQ(Attribute(1, GL_VERTEX_ATTRIB_ARRAY_INTEGER), 1);
+    GLvoid* pointer = nullptr;
+    const auto getPointer =
+        reinterpret_cast<PFNGLGETVERTEXATTRIBPOINTERVPROC>(GetGLProcAddress("glGetVertexAttribPointerv"));
+    getPointer(1, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(pointer), 24u + 2u * 28u);
+
+    // A channel on the stream past the last is fed only with a default count.
+    VertexChannelLayout external{};
+    external.channels[0] = ChannelInfo{0, 0, 0, 3};
+    external.channels[1] = ChannelInfo{1, 0, 0, 3};
+    device->SetVertexAttributes(0b11, device->GetVertexDeclaration(external), &stream, 0, 1, 0);
+    EXPECT_EQ(device->EnabledAttributeMask(), 0b1u);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->DeleteBuffer(buffer);
+}
+
+TEST_F(GfxDeviceGLESDrawTest, IndexedQuadFromDeviceBuffersFillsTheTarget)
+{
+    UseProgram(R"(
+#ifdef VERTEX
+#version 300 es
+in vec4 _glesVertex;
+in vec4 _glesColor;
+out vec4 color;
+void main() { gl_Position = _glesVertex; color = _glesColor; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+in vec4 color;
+out vec4 fragColor;
+void main() { fragColor = color; }
+#endif
+)");
+    ASSERT_EQ(output.channelMask, 0b101);
+    struct Vertex
+    {
+        float x, y, z;
+        uint8_t rgba[4];
+    };
+    const Vertex vertices[4] = {{-1, -1, 0, {0, 255, 0, 255}}, {-1, 1, 0, {0, 255, 0, 255}},
+        {1, -1, 0, {0, 255, 0, 255}}, {1, 1, 0, {0, 255, 0, 255}}};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3}; // clockwise, the front face
+    GfxBufferDesc vertexDesc{sizeof(vertices), kGfxBufferVertex, 0, 0};
+    GfxBufferDesc indexDesc{sizeof(indices), kGfxBufferIndex, 0, 0};
+    GfxBuffer* vertexBuffer = device->CreateBuffer(vertexDesc, vertices, 0);
+    GfxBuffer* indexBuffer = device->CreateBuffer(indexDesc, indices, 0);
+    VertexChannelLayout layout{};
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    layout.channels[2] = ChannelInfo{0, 12, 2, 4};
+    VertexStream stream{vertexBuffer, sizeof(Vertex)};
+    DrawRange range;
+    range.topology = kPrimitiveTriangles;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    device->GetFrameStats().ResetFrameStats();
+    device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, device->GetVertexDeclaration(layout), output.channelMask);
+    EXPECT_EQ(Pixel(0, 0), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(Pixel(63, 63), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(Pixel(31, 32), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(device->GetFrameStats().GetCounters().drawCalls, 1);
+    EXPECT_EQ(device->GetFrameStats().GetCounters().primitives, 2);
+    // The GPU read both buffers this frame.
+    EXPECT_TRUE(static_cast<BufferGLES*>(vertexBuffer)->Data()->IsInFlight());
+    EXPECT_TRUE(static_cast<BufferGLES*>(indexBuffer)->Data()->IsInFlight());
+
+    // The same draw again reaches GL as the draw call alone.
+    GfxDeviceGLESDrawCountEveryCall(device->Api());
+    g_GfxDeviceGLESDrawCalls = 0;
+    device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, device->GetVertexDeclaration(layout), output.channelMask);
+    EXPECT_EQ(g_GfxDeviceGLESDrawCalls, 1);
+
+    // Without a declaration nothing is drawn or counted.
+    device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, nullptr, output.channelMask);
+    EXPECT_EQ(device->GetFrameStats().GetCounters().drawCalls, 2);
+    device->DeleteBuffer(vertexBuffer);
+    device->DeleteBuffer(indexBuffer);
+}
+
+TEST_F(GfxDeviceGLESDrawTest, ThousandVertexImmediateStripLeavesNoGap)
+{
+    UseProgram(R"(
+#ifdef VERTEX
+#version 300 es
+in vec4 _glesVertex;
+void main() { gl_Position = _glesVertex; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)");
+    // A zig-zag from left to right over the whole target, split into chunks
+    // by the immediate mode; the strip goes on across each split.
+    constexpr int kVertices = 1000;
+    device->ImmediateBegin(kPrimitiveTriangleStrip, 1);
+    for (int i = 0; i < kVertices; ++i)
+    {
+        const float x = -1.0f + 2.0f * static_cast<float>(i / 2 * 2) / static_cast<float>(kVertices - 2);
+        device->ImmediateVertex(x, (i & 1) != 0 ? 1.0f : -1.0f, 0.0f); // clockwise first triangle
+    }
+    device->ImmediateEnd();
+    std::vector<uint8_t> pixels(64 * 64 * 4);
+    ASSERT_TRUE(device->ReadPixels(0, 0, 64, 64, pixels.data()));
+    int uncovered = 0;
+    for (size_t p = 0; p < pixels.size(); p += 4)
+        if (std::array<uint8_t, 4>{pixels[p], pixels[p + 1], pixels[p + 2], pixels[p + 3]} != kGfxDeviceGLESDrawRed)
+            ++uncovered;
+    EXPECT_EQ(uncovered, 0);
+}
+
+TEST_F(GfxDeviceGLESDrawTest, UniformBlockValuesReachTheDraw)
+{
+    UseProgram(R"(
+#ifdef VERTEX
+#version 300 es
+void main()
+{
+    // Clockwise, the engine's front face.
+    vec2 corner = vec2(float(gl_VertexID >> 1), float(gl_VertexID & 1)) * 2.0 - 1.0;
+    gl_Position = vec4(corner, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+#version 300 es
+layout(std140) uniform VeltoTestProps { vec4 _Tint; };
+out vec4 fragColor;
+void main() { fragColor = _Tint; }
+#endif
+)",
+        {0.0f, 0.0f, 1.0f, 1.0f});
+    ASSERT_EQ(parameters.ConstantBuffers().size(), 1u);
+    GLConstantBuffers& constants = device->ConstantBuffers();
+    ASSERT_EQ(constants.Count(), 1u);
+    device->DrawNullGeometry(kPrimitiveTriangleStrip, 4, 1);
+    EXPECT_EQ(Pixel(10, 50), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+    EXPECT_FALSE(constants.IsDirty(0));
+    EXPECT_TRUE(constants.Buffer(0)->IsInFlight());
+}
+
+TEST_F(GfxDeviceGLESDrawTest, ConstantBuffersUploadOnlyChangedBytes)
+{
+    GLConstantBuffers constants(device->Api());
+    const int32_t first = constants.FindOrCreate(7, 32, nullptr);
+    EXPECT_EQ(constants.FindOrCreate(7, 48, nullptr), first + 1); // same name, other size
+    EXPECT_EQ(constants.Find(7, 32), first);
+    constants.Commit();
+    EXPECT_FALSE(constants.IsDirty(first));
+
+    const float values[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    constants.Write(first, 16, values, sizeof(values));
+    EXPECT_TRUE(constants.IsDirty(first));
+    constants.Commit();
+    constants.Write(first, 16, values, sizeof(values));
+    EXPECT_FALSE(constants.IsDirty(first));
+    // Outside the block: refused, nothing changes.
+    constants.Write(first, 24, values, sizeof(values));
+    constants.Write(5, 0, values, sizeof(values));
+    EXPECT_FALSE(constants.IsDirty(first));
+
+    // Bound at its slot on commit; after a reset of the slots, uploaded but not bound.
+    GLApi& api = device->Api();
+    EXPECT_EQ(constants.SetBindSlot(7, 3, 32), first);
+    constants.Commit();
+    GLint bound = -1;
+    api.glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 3, &bound);
+    EXPECT_EQ(static_cast<uint32_t>(bound), constants.Buffer(first)->Name());
+    constants.ResetBindSlots();
+    constants.Write(first + 1, 0, values, sizeof(values));
+    constants.Commit();
+    EXPECT_FALSE(constants.IsDirty(first + 1));
+    api.glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 4, &bound);
+    EXPECT_EQ(bound, 0);
+}
