@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/memory/AllocationManager.h"
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 
 // A texture of any size and dimension, with nothing to upload.
@@ -41,6 +42,8 @@ protected:
     {
         AllocationManagerInstance().EnsureMainThreadAllocators();
         EnsureObjectModelForTests();
+        // Creates the once-only message set among the start-up statics.
+        RunRuntimeInitCallbacks();
         ResetGraphicsCaps();
         GraphicsCaps& caps = GetGraphicsCaps();
         caps.npotTextureSupport = 2;

@@ -1,4 +1,5 @@
 #include "Runtime/graphics/Texture.h"
+#include "Runtime/graphics/Texture2D.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ namespace
 const TestClassRegistration s_RegisterSizedTestTexture([] {
     Texture::RegisterClass();
     SizedTestTexture::RegisterClass();
+    Texture2D::RegisterClass();
 });
 
 class TextureTest : public TextureDeviceFixture
