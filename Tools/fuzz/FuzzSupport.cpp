@@ -82,7 +82,7 @@ void FuzzAsset::TransferFields(TransferFunction& transfer)
 VELTO_IMPLEMENT_TRANSFERS(FuzzAsset)
 VELTO_IMPLEMENT_OBJECT_CLASS(FuzzAsset, "FuzzAsset", "", 9501, kClassFlagsNone)
 
-void FuzzRegisterObjectClasses()
+void FuzzRegisterObjectClasses(void (*extraClasses)())
 {
     static bool s_Registered = false;
     if (s_Registered)
@@ -96,6 +96,8 @@ void FuzzRegisterObjectClasses()
     AudioManager::RegisterClass();
     SampleClip::RegisterClass();
     AudioClip::RegisterClass();
+    if (extraClasses != nullptr)
+        extraClasses();
     RegisterMessageParameterTypes();
     ClassRegistry& registry = *GetClassRegistry();
     registry.InitializeTypeIndices();
