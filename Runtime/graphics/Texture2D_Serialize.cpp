@@ -73,7 +73,6 @@ void Texture2D::TransferWrite(TransferFunction& transfer)
 bool Texture2D::ReadStoredHeader(int32_t width, int32_t height, int32_t imageSize, int32_t format, int32_t mipCount,
     int32_t imageCount, int32_t byteCount)
 {
-    (void)byteCount;
     // What a texture without a store writes.
     if (width == 0 && height == 0 && imageSize == 0 && imageCount == 0)
         return true;
@@ -89,6 +88,8 @@ bool Texture2D::ReadStoredHeader(int32_t width, int32_t height, int32_t imageSiz
         problem = "image size smaller than its mip chain";
     else if (int64_t(imageCount) * imageSize + GetBytesPerPixel(textureFormat) > INT32_MAX)
         problem = "image data too large";
+    else if (byteCount != 0 && int64_t(byteCount) < int64_t(imageCount) * imageSize)
+        problem = "image data shorter than its header";
     if (problem == nullptr)
         return true;
     TextureLogError(GetInstanceID(),
@@ -157,7 +158,10 @@ void Texture2D::TransferRead(TTransfer& transfer, bool swapped, bool tolerant)
     m_DeviceHeight = ComputeDeviceTextureSize(height, mipCount > 1, textureFormat);
     m_MipCount = mipCount;
     const MemoryLabel label = GetMemoryLabel() == kMemTextureCache ? kMemTextureCache : kMemTexture;
-    const bool allocate = (byteCount != 0 || keepBuffer) && imageCount > 0 && imageSize > 0;
+    // Pixels not stored inline (streamed, or absent) get a store that only
+    // describes the image: a header alone never sizes an allocation.
+    (void)keepBuffer;
+    const bool allocate = byteCount != 0 && imageCount > 0 && imageSize > 0;
     m_TexData = new SharedTextureData(label, width, height, textureFormat, imageSize, imageCount, mipCount,
         allocate ? kSharedTextureAllocate : 0u);
     m_TexelSize = Vector2f(m_DeviceWidth > 0 ? 1.0f / static_cast<float>(m_DeviceWidth) : 1.0f,

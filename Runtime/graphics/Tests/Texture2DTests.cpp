@@ -11,6 +11,49 @@
 #include "Runtime/graphics/Tests/TextureTestSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 
+// The stored form an older build wrote: m_MipMap in place of m_MipCount.
+struct Texture2DVersionOne
+{
+    core::string name;
+    int32_t width = 100;
+    int32_t height = 60;
+    int32_t imageSize = 0;
+    int32_t format = 4;
+    bool mipMap = true;
+    bool readable = true;
+    int32_t imageCount = 1;
+    int32_t dimension = 2;
+    GLTextureSettings settings;
+    int32_t lightmap = 0;
+    int32_t colorSpace = 0;
+    std::vector<uint8_t> pixels;
+    StreamingInfo stream;
+};
+VELTO_STRUCT_SERIALIZE_TRAITS(Texture2DVersionOne, "Texture2D")
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, Texture2DVersionOne& value)
+{
+    TransferSetVersion(transfer, 1);
+    TransferField(transfer, "m_Name", value.name);
+    TransferField(transfer, "m_Width", value.width);
+    TransferField(transfer, "m_Height", value.height);
+    TransferField(transfer, "m_CompleteImageSize", value.imageSize);
+    TransferField(transfer, "m_TextureFormat", value.format);
+    TransferField(transfer, "m_MipMap", value.mipMap);
+    TransferField(transfer, "m_IsReadable", value.readable);
+    TransferAlign(transfer);
+    TransferField(transfer, "m_ImageCount", value.imageCount);
+    TransferField(transfer, "m_TextureDimension", value.dimension);
+    TransferField(transfer, "m_TextureSettings", value.settings);
+    TransferField(transfer, "m_LightmapFormat", value.lightmap);
+    TransferField(transfer, "m_ColorSpace", value.colorSpace);
+    int32_t size = static_cast<int32_t>(value.pixels.size());
+    TransferTypeless(transfer, size, "image data", 1);
+    TransferTypelessData(transfer, size, value.pixels.data());
+    TransferStreamingInfo(transfer, "m_StreamData", value.stream);
+}
+
 namespace
 {
 class Texture2DTest : public TextureDeviceFixture
@@ -415,6 +458,30 @@ TEST_F(Texture2DSerializeTest, WriteThenReadGivesTheSameBytesAndSizes)
     EXPECT_EQ(ToVector(Write(*copy)), ToVector(bytes));
 }
 
+TEST_F(Texture2DSerializeTest, VersionOneMipFlagBecomesTheDeviceMipCount)
+{
+    Texture2DVersionOne old;
+    old.imageSize = static_cast<int32_t>(ComputeMipChainSize(100, 60, TextureFormat::RGBA32, 8));
+    old.pixels.assign(static_cast<size_t>(old.imageSize), 0x22);
+    TypeTree tree;
+    BuildValueTree(old, tree);
+    const ByteArray bytes = WriteValue(old);
+    struct DeviceCase
+    {
+        int32_t npot;
+        int32_t levels;
+    };
+    for (const DeviceCase& c : {DeviceCase{2, 7}, DeviceCase{1, 8}})
+    {
+        GetGraphicsCaps().npotTextureSupport = c.npot;
+        Texture2D* copy = NewTexture<Texture2D>();
+        ASSERT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& transfer) { copy->Transfer(transfer); }));
+        EXPECT_EQ(copy->GetMipmapCount(), c.levels) << c.npot;
+        ASSERT_NE(copy->GetStore(), nullptr);
+        EXPECT_EQ(copy->GetStore()->GetData()[0], 0x22);
+    }
+}
+
 TEST_F(Texture2DSerializeTest, OtherByteOrderSwapsSixteenAndThirtyTwoBitPixels)
 {
     struct SwapCase
@@ -462,6 +529,7 @@ TEST_F(Texture2DSerializeTest, HeadersThatDoNotDescribeTheirPixelsGiveNoStore)
         {"BadFormat", 24, 37},
         {"ZeroMips", 28, 0},
         {"TooManyImages", 36, 0x7fffffff},
+        {"ShortImageData", 68, 4},
     };
     Texture2D* texture = NewTexture2D(8, 8, TextureFormat::RGBA32);
     texture->SetName("Bad1xxxx");
@@ -474,10 +542,37 @@ TEST_F(Texture2DSerializeTest, HeadersThatDoNotDescribeTheirPixelsGiveNoStore)
         ScopedLogCapture log;
         ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer) { copy->Transfer(transfer); });
         EXPECT_EQ(copy->GetStore(), nullptr) << c.name;
-        ASSERT_EQ(log.Errors().size(), 1u) << c.name;
+        // A short count also leaves the rest of the stream out of step.
+        ASSERT_GE(log.Errors().size(), 1u) << c.name;
         EXPECT_NE(log.Errors()[0].find("Texture2D 'Bad1xxxx': stored header refused"), std::string::npos) << c.name;
         copy->UploadTexture();
     }
+}
+
+TEST_F(Texture2DSerializeTest, AHeaderWithoutInlinePixelsAllocatesNothing)
+{
+    // A small readable texture's stored form with a 16384 x 16384 header.
+    Texture2D* small = NewTexture2D(2, 2, TextureFormat::RGBA32);
+    ByteArray bytes = Write(*small);
+    const int32_t edge = 16384;
+    const int32_t size = static_cast<int32_t>(ComputeTextureSize(edge, edge, TextureFormat::RGBA32));
+    std::memcpy(bytes.data() + 4, &edge, 4);
+    std::memcpy(bytes.data() + 8, &edge, 4);
+    std::memcpy(bytes.data() + 12, &size, 4);
+    // Drop the 16 stored bytes: count 0, then the stream data.
+    ByteArray cut;
+    for (size_t i = 0; i < 60; ++i)
+        cut.PushBack(bytes[i]);
+    for (int i = 0; i < 4; ++i)
+        cut.PushBack(0);
+    for (size_t i = 60 + 4 + 16; i < bytes.size(); ++i)
+        cut.PushBack(bytes[i]);
+    Texture2D* copy = NewTexture<Texture2D>();
+    ASSERT_TRUE(ReadWith<DirectBinaryRead>(cut, [&](DirectBinaryRead& transfer) { copy->Transfer(transfer); }));
+    ASSERT_NE(copy->GetStore(), nullptr);
+    EXPECT_FALSE(copy->GetStore()->HasBytes());
+    EXPECT_EQ(copy->GetDataWidth(), edge);
+    EXPECT_EQ(copy->GetPixel(0, 3, 3).r, 1.0f);
 }
 
 TEST_F(Texture2DSerializeTest, TruncatedDataFailsCleanly)
