@@ -169,8 +169,9 @@ void DecodePVRTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, 
         return;
     const int32_t blockW = twoBitsPerPixel ? 8 : 4;
     const int32_t blockH = 4;
-    const int32_t blocksX = width / blockW > 2 ? width / blockW : 2;
-    const int32_t blocksY = height / blockH > 2 ? height / blockH : 2;
+    // Sides that are not whole blocks round up, so every pixel has a block.
+    const int32_t blocksX = (width + blockW - 1) / blockW > 2 ? (width + blockW - 1) / blockW : 2;
+    const int32_t blocksY = (height + blockH - 1) / blockH > 2 ? (height + blockH - 1) / blockH : 2;
     const int32_t fullW = blocksX * blockW;
     const int32_t fullH = blocksY * blockH;
     std::vector<uint8_t> image(static_cast<size_t>(fullW) * fullH * 4);

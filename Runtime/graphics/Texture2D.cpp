@@ -378,7 +378,10 @@ void Texture2D::UploadTexture()
         TextureLogError(GetInstanceID(), "No texture data available to upload");
         return;
     }
-    if (m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0)
+    // A store that only describes its image (pixels streamed or absent) has
+    // nothing to upload; device-sized copies of it would be sized from the
+    // header alone.
+    if (m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0 || !m_TexData->HasBytes())
         return;
     SharedTextureData* primary = nullptr;
     SharedTextureData* secondary = nullptr;

@@ -69,11 +69,12 @@ TEST(PvrtcDecoderTest, GridsThatAreNotPowersOfTwoNeverReadPastTheirBytes)
     // 12 x 4 at 4 bpp is a 3 x 2 grid whose Morton addresses reach block 6;
     // 24 x 12 at 2 bpp is 3 x 3.
     const GridCase cases[] = {{TextureFormat::PVRTC_RGB_4bpp, 12, 4}, {TextureFormat::PVRTC_RGBA_2bpp, 24, 12},
-        {TextureFormat::PVRTC_RGB_2bpp, 8, 4}};
+        {TextureFormat::PVRTC_RGB_2bpp, 8, 4}, {TextureFormat::PVRTC_RGB_2bpp, 20, 6}};
     for (const GridCase& c : cases)
     {
         const int32_t blockW = c.format == TextureFormat::PVRTC_RGB_4bpp ? 4 : 8;
-        const size_t blocks = size_t(std::max(c.width / blockW, 2)) * size_t(std::max(c.height / 4, 2));
+        const size_t blocks =
+            size_t(std::max((c.width + blockW - 1) / blockW, 2)) * size_t(std::max((c.height + 3) / 4, 2));
         std::unique_ptr<uint8_t[]> data(new uint8_t[blocks * 8]);
         for (size_t b = 0; b < blocks; ++b)
             PutPvrtcBlock(data.get() + 8 * b, 0, kPvrtcWhiteA | kPvrtcBlackB);
