@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/ImagePixels.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Texture2D, "Texture2D", "", 28, kClassFlagsNone)
@@ -457,6 +458,81 @@ bool Texture2D::FinishStreamedUpload()
     const bool result = Texture::FinishStreamedUpload();
     Texture2DDropStore(m_TexData);
     return result;
+}
+
+void Texture2D::FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t mipsToSkip)
+{
+    const TextureFormat format = GetEffectiveFormat();
+    int32_t levels = GetMipmapCount();
+    int32_t w = m_Width;
+    int32_t h = m_Height;
+    int64_t offset = m_StreamData.offset;
+    if (mipsToSkip > 0 && GetDimension() != kTexDimCube)
+    {
+        int32_t skipped = 0;
+        SkipMipLevels(mipsToSkip, format, levels, offset, w, h, skipped);
+        levels -= skipped;
+    }
+    request.format = static_cast<int32_t>(format);
+    request.filePath = m_StreamData.path;
+    request.fileOffset = static_cast<uint64_t>(offset);
+    request.width = w;
+    request.height = h;
+    request.mipsToSkip = mipsToSkip;
+    request.imageCount = m_ImageCount > 0 ? m_ImageCount : 1;
+    if (HasMipMap())
+        request.flags |= kAsyncUploadHasMips;
+    if (format == TextureFormat::DXT1Crunched || format == TextureFormat::DXT5Crunched)
+        request.byteSize = m_StreamData.size;
+    else
+        request.byteSize = static_cast<uint64_t>(HasMipMap() ? ComputeFullMipChainSize(w, h, format)
+                                                             : ComputeTextureSize(w, h, format));
+    const int32_t block = GetFormatBlockSize(format);
+    const bool hasMips = HasMipMap();
+    const int32_t deviceW = ComputeDeviceTextureSize(w, hasMips, format);
+    const int32_t deviceH = ComputeDeviceTextureSize(h, hasMips, format);
+    if (w % block == 0 && h % block == 0 && (m_IsPowerOfTwo || IsNonPowerOfTwoSupported()))
+    {
+        m_TexelSize = Vector2f(1.0f / static_cast<float>(GetDataWidth()), 1.0f / static_cast<float>(GetDataHeight()));
+    }
+    else
+    {
+        request.flags |= kAsyncUploadNeedsPreparedCopies;
+        auto describe = [&](AsyncUploadImage& image, TextureFormat imageFormat) {
+            image.format = static_cast<int32_t>(imageFormat);
+            image.width = ComputeDeviceTextureSize(w, hasMips, imageFormat);
+            image.height = ComputeDeviceTextureSize(h, hasMips, imageFormat);
+            image.levels = hasMips ? ComputeMipCount(image.width, image.height, 1) : 1;
+            image.byteSize = static_cast<uint64_t>(hasMips ? ComputeFullMipChainSize(image.width, image.height, imageFormat)
+                                                           : ComputeTextureSize(image.width, image.height, imageFormat));
+            image.imageCount = request.imageCount;
+        };
+        describe(request.convertedImage, IsCompressedTextureFormat(format) ? TextureFormat::RGBA32 : format);
+        describe(request.paddedImage, format);
+        if (m_LightmapFormat == 6)
+        {
+            m_DeviceWidth = request.convertedImage.width;
+            m_DeviceHeight = request.convertedImage.height;
+        }
+    }
+    request.flags = (request.flags & ~0xFFu) | (static_cast<uint32_t>(levels) & 0xFF);
+    if (w == deviceW && h == deviceH)
+    {
+        if (m_LightmapFormat != 6)
+            m_Uploaded = true;
+    }
+    else if (m_LightmapFormat != 6)
+    {
+        m_PaddedCopyUploaded = true;
+        request.paddedTexID = GetTextureID();
+        request.flags |= kAsyncUploadPaddedCopy;
+        m_Uploaded = true;
+    }
+    if (m_LightmapFormat == 6)
+    {
+        m_TexelSize = Vector2f(1.0f / static_cast<float>(m_DeviceWidth), 1.0f / static_cast<float>(m_DeviceHeight));
+        m_Uploaded = true;
+    }
 }
 
 void Texture2D::ApplySettings()

@@ -61,6 +61,7 @@ class Texture2D : public Texture
     int32_t GetDataHeight() const override { return m_Height; }
     int32_t GetDimension() const override { return m_TextureDimension; }
     bool FinishStreamedUpload() override;
+    void FillAsyncUploadRequest(AsyncUploadRequest& request, int32_t mipsToSkip) override;
     bool IsReadable() const override { return m_IsReadable; }
     void UnloadFromGfxDevice(bool force) override;
     void UploadToGfxDevice() override;
