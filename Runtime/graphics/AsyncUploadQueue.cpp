@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
+#include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/graphics/SharedTextureData.h"
 #include "Runtime/graphics/SoftwareTextureDecompressor.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -637,10 +638,32 @@ bool AsyncUploadDeviceWait(GfxDevice& device, int32_t texID, void* request, int3
         &device, texID, static_cast<AsyncUploadRequest*>(request), static_cast<uint32_t>(tag), bufferSizeMB);
     return true;
 }
+bool AsyncUploadInFlight(Object& object, void** record, int32_t* ticket)
+{
+    AsyncUploadRequest* request = nullptr;
+    uint32_t tag = 0;
+    if (!AsyncResourceUploadQueue::GetPendingRequest(&object, request, tag) ||
+        AsyncResourceUploadQueue::IsRequestDone(request, tag))
+        return false;
+    *record = request;
+    *ticket = static_cast<int32_t>(tag);
+    return true;
+}
+
+int32_t AsyncUploadCurrentTicket(void* record)
+{
+    return static_cast<int32_t>(static_cast<AsyncUploadRequest*>(record)->tag.load());
+}
 } // namespace
 
 void InstallAsyncUploadQueueHooks()
 {
+    TextureUploadHooks loadingHooks;
+    loadingHooks.uploadInFlight = &AsyncUploadInFlight;
+    loadingHooks.currentTicket = &AsyncUploadCurrentTicket;
+    loadingHooks.refreshUploadLimits = &ProcessAsyncUploadsForQuality;
+    SetTextureUploadHooks(loadingHooks);
+
     TextureServiceHooks& hooks = GetTextureServiceHooks();
     hooks.startStreamedUpload = &AsyncUploadStart;
     hooks.finishStreamedUpload = &AsyncUploadFinish;

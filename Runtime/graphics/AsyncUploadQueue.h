@@ -165,7 +165,9 @@ private:
 AsyncResourceUploadQueue& GetAsyncResourceUploadQueue();
 
 // Installs the queue behind Texture::StartStreamedUpload and
-// FinishStreamedUpload and behind the device's upload slots.
+// FinishStreamedUpload, the device's upload slots (216, 217) and the loading
+// thread's hold on textures whose upload is in flight. The engine's start-up
+// calls it once.
 void InstallAsyncUploadQueueHooks();
 // The upload-limit quality values (asyncUploadTimeSlice ms,
 // asyncUploadBufferSize MB); the quality settings' owner installs the query.

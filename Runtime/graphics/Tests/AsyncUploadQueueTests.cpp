@@ -11,6 +11,7 @@
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
+#include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/graphics/Tests/TextureTestSupport.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -224,7 +225,13 @@ TEST_F(AsyncUploadQueueTest, AStreamedTextureUploadsThroughTheQueueAndKeepsNoSto
     texture->GetStreamData().size = 8 * 8 * 4;
     texture->OnLoadingThreadLoaded();
     ASSERT_NE(texture->m_AsyncRequest, nullptr);
+    // The loading thread holds the texture back while its upload is in flight.
+    void* record = nullptr;
+    int32_t ticket = 0;
+    EXPECT_TRUE(GetTextureUploadHooks().uploadInFlight(*texture, &record, &ticket));
+    EXPECT_EQ(record, texture->m_AsyncRequest);
     texture->OnLoaded(0);
+    EXPECT_NE(GetTextureUploadHooks().currentTicket(record), ticket);
     EXPECT_EQ(texture->GetStore(), nullptr);
     EXPECT_TRUE(texture->IsUploaded());
     const std::vector<RecordedGfxCall> uploads = m_Device.CallsOf(RecordingGfxDevice::kSlot_UploadTexture2D);
@@ -236,5 +243,6 @@ TEST_F(AsyncUploadQueueTest, AStreamedTextureUploadsThroughTheQueueAndKeepsNoSto
     GetAsyncResourceUploadQueue().Process(&m_Device, 1000, 1, 0);
     GetTextureServiceHooks() = TextureServiceHooks();
     SetGfxDeviceServiceHooks(GfxDeviceServiceHooks());
+    SetTextureUploadHooks(TextureUploadHooks());
 }
 } // namespace
