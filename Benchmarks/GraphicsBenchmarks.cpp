@@ -2,13 +2,15 @@
 // halving, both against memcpy of the same bytes; the resampling mode against
 // bare stbir_resize_uint8_generic with the same filter. PNG and JPEG decoding
 // of a 1024 x 1024 picture through the engine's decoders against the bare
-// libraries. Items are source pixels.
+// libraries; software ASTC 6 x 6 against the codec library's image decode.
+// Items are source pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include <astcenc.h>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -28,6 +30,7 @@
 #include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/graphics/JpegDecoder.h"
 #include "Runtime/graphics/PngDecoder.h"
+#include "Runtime/graphics/SoftwareTextureDecompressor.h"
 
 namespace
 {
@@ -199,6 +202,65 @@ void BM_BareLibjpeg(benchmark::State& state)
     SetPixels(state);
 }
 BENCHMARK(BM_BareLibjpeg);
+
+// ASTC 6 x 6 blocks of the picture, decoded through the engine's software
+// decoder against the codec library's own image decode.
+struct GraphicsBenchAstc
+{
+    std::vector<uint8_t> blocks;
+    astcenc_context* context = nullptr;
+
+    GraphicsBenchAstc()
+    {
+        astcenc_config config;
+        astcenc_config_init(ASTCENC_PRF_LDR, 6, 6, 1, ASTCENC_PRE_FASTEST, 0, &config);
+        astcenc_context_alloc(&config, 1, &context);
+        void* slices[1] = {g_GraphicsBench->source.GetData()};
+        astcenc_image image{kGraphicsBenchSize, kGraphicsBenchSize, 1, ASTCENC_TYPE_U8, slices};
+        const astcenc_swizzle identity = {ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
+        const size_t side = (kGraphicsBenchSize + 5) / 6;
+        blocks.resize(side * side * 16);
+        astcenc_compress_image(context, &image, &identity, blocks.data(), blocks.size(), 0);
+        astcenc_compress_reset(context);
+    }
+};
+
+GraphicsBenchAstc& GraphicsAstc()
+{
+    static GraphicsBenchAstc s_Astc;
+    return s_Astc;
+}
+
+void BM_SoftwareAstcDecode(benchmark::State& state)
+{
+    const std::vector<uint8_t>& blocks = GraphicsAstc().blocks;
+    std::vector<uint8_t> out(size_t(kGraphicsBenchSize) * kGraphicsBenchSize * 4);
+    for (auto _ : state)
+    {
+        SoftwareTextureDecompressor(TextureFormat::ASTC_6x6_RGBA, TextureFormat::RGBA32, kGraphicsBenchSize,
+            kGraphicsBenchSize, blocks.data(), blocks.size(), kGraphicsBenchSize, kGraphicsBenchSize, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetPixels(state);
+}
+BENCHMARK(BM_SoftwareAstcDecode);
+
+void BM_BareAstcDecompressImage(benchmark::State& state)
+{
+    GraphicsBenchAstc& astc = GraphicsAstc();
+    std::vector<uint8_t> out(size_t(kGraphicsBenchSize) * kGraphicsBenchSize * 4);
+    void* slices[1] = {out.data()};
+    astcenc_image image{kGraphicsBenchSize, kGraphicsBenchSize, 1, ASTCENC_TYPE_U8, slices};
+    const astcenc_swizzle identity = {ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
+    for (auto _ : state)
+    {
+        astcenc_decompress_image(astc.context, astc.blocks.data(), astc.blocks.size(), &image, &identity, 0);
+        astcenc_decompress_reset(astc.context);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetPixels(state);
+}
+BENCHMARK(BM_BareAstcDecompressImage);
 } // namespace
 
 int main(int argc, char** argv) { return RunEngineBenchmarks(argc, argv, &GraphicsBenchPrepare); }

@@ -12,7 +12,7 @@ PACKAGES=(
     zlib1g-dev libsparsehash-dev nettle-dev liblz4-dev liblzma-dev libgc-dev
     rapidjson-dev
     # textures module: image resampling, JPEG codec (PNG comes with the platform kit's libpng-dev)
-    libstb-dev libjpeg-dev
+    libstb-dev libjpeg-dev libtinyexr-dev libastcenc-dev
     # physics kit stand-in
     libbullet-dev
     # test-data generators

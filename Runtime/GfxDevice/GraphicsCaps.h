@@ -100,6 +100,9 @@ struct GraphicsCaps
     bool texture3DSupported = false;
     bool texture2DArraySupported = false;
     int32_t npotTextureSupport = 0;
+    // With restricted non-power-of-two support, compressed textures must still
+    // have power-of-two sizes.
+    bool npotCompressedTexturesUnsupported = false;
     bool srgbSupported = false;
     bool computeShadersSupported = false;
     bool instancingSupported = false;

@@ -25,6 +25,46 @@ enum ShaderPropertyType : int32_t
 };
 
 inline constexpr int32_t kShaderPropertyMaxArraySize = 1023;
+
+class Texture;
+
+// The value of a texture property (32 bytes). The auxiliary indices name the
+// property's _ST, _TexelSize and _HDR vectors relative to the start of the
+// vector group, -1 until they exist.
+struct TexturePropertyValue
+{
+    int32_t textureID = 0;
+    int32_t dimension = 0;
+    int32_t declaredDimension = 1;
+    int32_t stereoUsage = 0;
+    int32_t defaultTextureName = -1;
+    int32_t scaleOffsetIndex = -1;
+    int32_t texelSizeIndex = -1;
+    int32_t hdrDecodeIndex = -1;
+
+    // Stores the texture; a dimension that differs from a declared one is
+    // logged and stored anyway (the device refuses to bind it).
+    void Assign(int32_t id, int32_t dim, int32_t stereo, FastPropertyName name);
+};
+static_assert(sizeof(TexturePropertyValue) == 32);
+
+// What a shader declares for a texture property: its dimension and the name
+// of its default texture ("white", "bump", ...; null for none).
+struct TexturePropertyDeclaration
+{
+    int32_t m_TexDim = 1;
+    const char* m_DefaultName = nullptr;
+};
+
+// A texture as a render loop describes it without a Texture object.
+struct TexturePropertyInfo
+{
+    int32_t textureID = 0;
+    int32_t dimension = 0;
+    int32_t stereoUsage = 0;
+    float texelSize[4] = {1, 1, 1, 1};
+    float hdrDecode[4] = {1, 1, 0, 0};
+};
 inline constexpr uint32_t kShaderPropertyOffsetMask = 0xFFFFFu;
 
 class ShaderPropertySheet : public ThreadSharedObject
@@ -64,6 +104,31 @@ public:
 
     void ComputeHashes();
 
+    // Texture operations. They read Texture objects, so they are defined with
+    // the textures (ShaderPropertySheetTextures.cpp in Runtime/graphics);
+    // callers link that module.
+    int32_t GetOrAddTextureProperty(FastPropertyName name);
+    int32_t AddTextureProperty(FastPropertyName name, const TexturePropertyDeclaration* declaration);
+    void SetTexture(FastPropertyName name, Texture* texture);
+    void SetTextureAt(int32_t offset, FastPropertyName name, Texture* texture, bool useStoredIdentity);
+    void SetTextureWithScaleOffset(FastPropertyName name, Texture* texture, const float scale[2], const float offset[2],
+        bool useStoredIdentity);
+    void SetTextureScaleOffset(FastPropertyName name, const float scale[2], const float offset[2]);
+    void SetTextureScaleOffsetComponent(FastPropertyName name, int32_t component, float value);
+    void SetScaleOffset(int32_t offset, FastPropertyName name, float sx, float sy, float ox, float oy);
+    void SetTextureByID(FastPropertyName name, int32_t textureID, int32_t dimension, int32_t stereoUsage);
+    void SetTextureByIDWithSize(FastPropertyName name, int32_t textureID, int32_t width, int32_t height, float texelWidth,
+        float texelHeight);
+    void SetTextureFromInfo(FastPropertyName name, const TexturePropertyInfo* info);
+    void SetTextureValue(FastPropertyName name, const TexturePropertyValue& value);
+    void CopyTexturePropertyFrom(const ShaderPropertySheet& source, FastPropertyName name);
+    void CopyAuxiliaryVectorFrom(const ShaderPropertySheet& source, int32_t sourceIndex);
+    // The value at a texture property's data offset.
+    TexturePropertyValue GetTextureValue(int32_t offset) const;
+    // The named auxiliary vector of the texture property at offset (suffix
+    // "_ST", "_TexelSize" or "_HDR"); false when it does not exist.
+    bool GetTextureAuxiliary(int32_t offset, const char* suffix, float out[4]) const;
+
     int32_t GroupStart(int32_t type) const { return m_GroupStart[type]; }
     int32_t PropertyCount() const { return m_GroupStart[5]; }
     FastPropertyName NameAt(int32_t index) const { return FastPropertyName::FromIndex(m_Names[index]); }
@@ -78,6 +143,8 @@ public:
 
 private:
     int32_t FindValueOffset(FastPropertyName name, int32_t type) const;
+    void SetTextureAuxiliary(int32_t offset, FastPropertyName name, int32_t which, const float value[4]);
+    int32_t AddTexturePropertyFresh(FastPropertyName name);
 
     int32_t m_GroupStart[6] = {};
     std::vector<int32_t> m_Names;

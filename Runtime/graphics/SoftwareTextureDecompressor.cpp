@@ -302,7 +302,21 @@ bool SoftwareTextureDecompressor(TextureFormat format, TextureFormat, int32_t wi
     case TextureFormat::ETC2_RGBA8:
         DecodeETC2RGBAImage(source, sourceBytes, width, height, destRowPixels, destRows, destination);
         return true;
+    case TextureFormat::PVRTC_RGB_2bpp:
+    case TextureFormat::PVRTC_RGBA_2bpp:
+        DecodePVRTCImage(source, sourceBytes, width, height, destRowPixels, destRows, destination, true);
+        return true;
+    case TextureFormat::PVRTC_RGB_4bpp:
+    case TextureFormat::PVRTC_RGBA_4bpp:
+        DecodePVRTCImage(source, sourceBytes, width, height, destRowPixels, destRows, destination, false);
+        return true;
     default:
+        if (static_cast<int32_t>(format) >= 48 && static_cast<int32_t>(format) <= 59)
+        {
+            static const int32_t kEdges[6] = {4, 5, 6, 8, 10, 12};
+            const int32_t edge = kEdges[(static_cast<int32_t>(format) - 48) % 6];
+            return DecodeASTCImage(source, sourceBytes, width, height, destRowPixels, destRows, destination, edge, edge);
+        }
         return false;
     }
 }

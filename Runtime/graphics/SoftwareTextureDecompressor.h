@@ -15,7 +15,8 @@ void WarnSoftwareDecompression(TextureFormat format);
 // Decodes a width x height image into destination, rows destRowPixels * 4
 // bytes apart, clipped to destRowPixels x destRows. requestedFormat is
 // ignored (the output is always RGBA). False for formats without a decoder
-// here (this build decodes ETC1, ETC2 RGB, punch-through and RGBA).
+// here (this build decodes PVRTC, ETC1, ETC2 RGB, punch-through and RGBA, and
+// ASTC LDR).
 bool SoftwareTextureDecompressor(TextureFormat format, TextureFormat requestedFormat, int32_t width, int32_t height,
     const uint8_t* source, size_t sourceBytes, int32_t destRowPixels, int32_t destRows, uint8_t* destination);
 
@@ -25,3 +26,14 @@ void DecodeETC2PunchThroughImage(const uint8_t* source, size_t sourceBytes, int3
     int32_t destRowPixels, int32_t destRows, uint8_t* destination);
 void DecodeETC2RGBAImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height,
     int32_t destRowPixels, int32_t destRows, uint8_t* destination);
+// PVRTC version 1, 2 or 4 bits per pixel: Morton-ordered 8-byte blocks over a
+// grid of at least 2 x 2 blocks, each pixel from the four blocks around it
+// (wrapping). Blocks past sourceBytes read as zeros.
+void DecodePVRTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height,
+    int32_t destRowPixels, int32_t destRows, uint8_t* destination, bool twoBitsPerPixel);
+// ASTC LDR of square blocks 4, 5, 6, 8, 10 or 12 through the codec library;
+// false when the library refuses.
+bool DecodeASTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height, int32_t destRowPixels,
+    int32_t destRows, uint8_t* destination, int32_t blockWidth, int32_t blockHeight);
+// Printed when the codec library meets an internal error.
+void ASTCInternalErrorHook(const char* file, int32_t line);

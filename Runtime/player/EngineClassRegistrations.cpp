@@ -10,6 +10,7 @@
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/loading/PreloadData.h"
+#include "Runtime/graphics/TextureModule.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/NamedObject.h"
@@ -78,6 +79,7 @@ void RegisterAllEngineClasses()
     RegisterAudioModule();
     RegisterPhysicsClasses();
     RegisterPhysicsModule();
+    RegisterTextureModule();
     for (int i = 0; i < s_ExtraEngineClassRegistrationCount; ++i)
         s_ExtraEngineClassRegistrations[i]();
     RegisterMessageParameterTypes();

@@ -16,6 +16,7 @@
 #include "Runtime/files/archive/ArchiveWriter.h"
 #include "Runtime/files/archive/Compression.h"
 #include "Runtime/graphics/ImageEncoders.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
@@ -34,6 +35,13 @@
 namespace
 {
 using Bytes = std::vector<uint8_t>;
+
+// The serialized-file seeds and the texture seeds share one class registry.
+void FuzzSeedTextureClasses()
+{
+    Texture::RegisterClass();
+    Texture2D::RegisterClass();
+}
 
 std::string s_Root;
 int s_Failures = 0;
@@ -354,7 +362,7 @@ void CodecSeeds()
 // older layout so that reading it takes the tolerant path.
 void SerializedFileSeeds()
 {
-    FuzzRegisterObjectClasses();
+    FuzzRegisterObjectClasses(&FuzzSeedTextureClasses);
     struct Variant
     {
         const char* name;
@@ -480,6 +488,51 @@ void ImageSeeds()
         WriteSeed("image_decoders", "jpeg-rgb", Prefixed({0x07}, jpeg));
         WriteSeed("image_decoders", "jpeg-rgba-flipped", Prefixed({0x11}, jpeg));
     }
+}
+// Stored textures of a few formats and shapes (direct and other byte order),
+// and image bytes for LoadImage.
+void TextureSeeds()
+{
+    FuzzRegisterObjectClasses(&FuzzSeedTextureClasses);
+    struct Shape
+    {
+        const char* name;
+        int32_t width, height;
+        TextureFormat format;
+        uint32_t flags;
+    };
+    const Shape shapes[] = {{"rgba-mips", 8, 8, TextureFormat::RGBA32, kTextureInitMipmaps},
+        {"rgb565-npot", 6, 5, TextureFormat::RGB565, 0}, {"dxt1-npot", 6, 6, TextureFormat::DXT1, 0},
+        {"float", 2, 2, TextureFormat::ARGBFloat, 0}};
+    for (const Shape& shape : shapes)
+    {
+        Texture2D* texture = static_cast<Texture2D*>(
+            Object::Produce(Texture2D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        texture->Reset();
+        texture->SetName(shape.name);
+        if (texture->InitTexture(shape.width, shape.height, static_cast<int32_t>(shape.format), shape.flags, 1, -1))
+        {
+            const ByteArray stored = WriteWith([&](DirectBinaryWrite& write) { texture->Transfer(write); });
+            WriteSeed("texture_reads", std::string("direct-") + shape.name, Prefixed({0x00}, ToVector(stored)));
+            TypeTree tree;
+            {
+                TypeTreeBuilder builder(tree, kTransferNoOptions, nullptr, 0);
+                texture->Transfer(builder);
+            }
+            const ByteArray swapped = SwapByTree(tree, stored);
+            WriteSeed("texture_reads", std::string("swapped-") + shape.name, Prefixed({0x01}, ToVector(swapped)));
+        }
+        DestroyObject(texture);
+    }
+    std::vector<uint8_t> rgba(8 * 8 * 4, 0x80);
+    Bytes png;
+    if (EncodeImageToPNG(ImageView(8, 8, 32, TextureFormat::RGBA32, rgba.data()), png))
+        WriteSeed("texture_reads", "load-png", Prefixed({0x02}, png));
+    Bytes etc(2 + 1 + 8 * 4);
+    etc[0] = static_cast<uint8_t>(TextureFormat::ETC2_RGBA8);
+    etc[1] = 5;
+    etc[2] = 5;
+    WriteSeed("texture_reads", "decompress-etc2", Prefixed({0x03}, etc));
 }
 } // namespace
 
@@ -642,7 +695,8 @@ int main(int argc, char** argv)
     MakeFolder(s_Root);
     for (const char* target : {"archive_reader", "archive_converter", "type_tree", "tolerant_read", "binary_read",
                                "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders",
-                               "image_decoders", "shader_data", "cache_info", "animation_clips", "mesh_read"})
+                               "image_decoders", "shader_data", "cache_info", "animation_clips", "mesh_read",
+                               "texture_reads"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -656,5 +710,6 @@ int main(int argc, char** argv)
     CacheInfoSeeds();
     AnimationSeeds();
     MeshSeeds();
+    TextureSeeds();
     return s_Failures == 0 ? 0 : 1;
 }

@@ -83,7 +83,7 @@ void FuzzAsset::TransferFields(TransferFunction& transfer)
 VELTO_IMPLEMENT_TRANSFERS(FuzzAsset)
 VELTO_IMPLEMENT_OBJECT_CLASS(FuzzAsset, "FuzzAsset", "", 9501, kClassFlagsNone)
 
-void FuzzRegisterObjectClasses()
+void FuzzRegisterObjectClasses(void (*extraClasses)())
 {
     static bool s_Registered = false;
     if (s_Registered)
@@ -98,6 +98,8 @@ void FuzzRegisterObjectClasses()
     SampleClip::RegisterClass();
     AudioClip::RegisterClass();
     RegisterMeshClasses();
+    if (extraClasses != nullptr)
+        extraClasses();
     RegisterMessageParameterTypes();
     ClassRegistry& registry = *GetClassRegistry();
     registry.InitializeTypeIndices();

@@ -110,5 +110,5 @@ class FuzzAsset : public NamedObject
 };
 
 // The object model with the game-object classes and FuzzAsset, as at start-up;
-// once per process.
-void FuzzRegisterObjectClasses();
+// once per process. extraClasses registers a target's own classes with them.
+void FuzzRegisterObjectClasses(void (*extraClasses)() = nullptr);

@@ -1,0 +1,151 @@
+// PVRTC and ASTC decoding.
+#include <astcenc.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Runtime/graphics/SoftwareTextureDecompressor.h"
+
+namespace
+{
+// A PVRTC block: modulation word, then colour word (both little-endian).
+void PutPvrtcBlock(uint8_t* at, uint32_t modulation, uint32_t color)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        at[i] = static_cast<uint8_t>(modulation >> (8 * i));
+        at[4 + i] = static_cast<uint8_t>(color >> (8 * i));
+    }
+}
+
+// Colour A opaque white (bits 0-15), colour B opaque black but for its flag.
+constexpr uint32_t kPvrtcWhiteA = 0x7FFEu | 0x8000u;
+constexpr uint32_t kPvrtcBlackB = 0x80000000u;
+
+TEST(PvrtcDecoderTest, FourByFourFourBitsReadsExactlyTwoByTwoBlocks)
+{
+    // Exactly 32 bytes on the heap: a read past them is caught by the sanitizer.
+    std::unique_ptr<uint8_t[]> data(new uint8_t[32]);
+    for (int b = 0; b < 4; ++b)
+        PutPvrtcBlock(data.get() + 8 * b, 0x00000000u, kPvrtcWhiteA | kPvrtcBlackB);
+    std::vector<uint8_t> out(4 * 4 * 4, 0x11);
+    ASSERT_TRUE(SoftwareTextureDecompressor(
+        TextureFormat::PVRTC_RGB_4bpp, TextureFormat::RGBA32, 4, 4, data.get(), 32, 4, 4, out.data()));
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], 255) << i;
+}
+
+TEST(PvrtcDecoderTest, ModulationBlendsTowardsColourBAndPunchThroughClearsAlpha)
+{
+    std::vector<uint8_t> data(32);
+    // All modulation values 3 (colour B) in standard mode.
+    for (int b = 0; b < 4; ++b)
+        PutPvrtcBlock(data.data() + 8 * b, 0xFFFFFFFFu, kPvrtcWhiteA | kPvrtcBlackB);
+    std::vector<uint8_t> out(4 * 4 * 4);
+    ASSERT_TRUE(SoftwareTextureDecompressor(
+        TextureFormat::PVRTC_RGBA_4bpp, TextureFormat::RGBA32, 4, 4, data.data(), data.size(), 4, 4, out.data()));
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[3], 255);
+    // Punch-through mode (colour bit 0) with every value 2: half way, alpha 0.
+    for (int b = 0; b < 4; ++b)
+        PutPvrtcBlock(data.data() + 8 * b, 0xAAAAAAAAu, kPvrtcWhiteA | kPvrtcBlackB | 1u);
+    ASSERT_TRUE(SoftwareTextureDecompressor(
+        TextureFormat::PVRTC_RGBA_4bpp, TextureFormat::RGBA32, 4, 4, data.data(), data.size(), 4, 4, out.data()));
+    EXPECT_NEAR(out[0], 127, 1);
+    EXPECT_EQ(out[3], 0);
+}
+
+TEST(PvrtcDecoderTest, GridsThatAreNotPowersOfTwoNeverReadPastTheirBytes)
+{
+    struct GridCase
+    {
+        TextureFormat format;
+        int32_t width, height;
+    };
+    // 12 x 4 at 4 bpp is a 3 x 2 grid whose Morton addresses reach block 6;
+    // 24 x 12 at 2 bpp is 3 x 3.
+    const GridCase cases[] = {{TextureFormat::PVRTC_RGB_4bpp, 12, 4}, {TextureFormat::PVRTC_RGBA_2bpp, 24, 12},
+        {TextureFormat::PVRTC_RGB_2bpp, 8, 4}, {TextureFormat::PVRTC_RGB_2bpp, 20, 6}};
+    for (const GridCase& c : cases)
+    {
+        const int32_t blockW = c.format == TextureFormat::PVRTC_RGB_4bpp ? 4 : 8;
+        const size_t blocks =
+            size_t(std::max((c.width + blockW - 1) / blockW, 2)) * size_t(std::max((c.height + 3) / 4, 2));
+        std::unique_ptr<uint8_t[]> data(new uint8_t[blocks * 8]);
+        for (size_t b = 0; b < blocks; ++b)
+            PutPvrtcBlock(data.get() + 8 * b, 0, kPvrtcWhiteA | kPvrtcBlackB);
+        std::vector<uint8_t> out(size_t(c.width) * c.height * 4);
+        EXPECT_TRUE(SoftwareTextureDecompressor(c.format, TextureFormat::RGBA32, c.width, c.height, data.get(),
+            blocks * 8, c.width, c.height, out.data()));
+    }
+}
+
+// An RGBA gradient compressed by the codec library at a block size.
+std::vector<uint8_t> AstcEncodeGradient(int32_t width, int32_t height, int32_t edge, std::vector<uint8_t>& pixels)
+{
+    pixels.resize(size_t(width) * height * 4);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+        {
+            uint8_t* p = pixels.data() + (size_t(y) * width + x) * 4;
+            p[0] = static_cast<uint8_t>(x * 255 / (width - 1));
+            p[1] = static_cast<uint8_t>(y * 255 / (height - 1));
+            p[2] = 64;
+            p[3] = 200;
+        }
+    astcenc_config config;
+    EXPECT_EQ(astcenc_config_init(ASTCENC_PRF_LDR, edge, edge, 1, ASTCENC_PRE_MEDIUM, 0, &config), ASTCENC_SUCCESS);
+    astcenc_context* context = nullptr;
+    EXPECT_EQ(astcenc_context_alloc(&config, 1, &context), ASTCENC_SUCCESS);
+    void* slices[1] = {pixels.data()};
+    astcenc_image image{static_cast<unsigned>(width), static_cast<unsigned>(height), 1, ASTCENC_TYPE_U8, slices};
+    const astcenc_swizzle identity = {ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
+    const size_t blocks = size_t((width + edge - 1) / edge) * size_t((height + edge - 1) / edge);
+    std::vector<uint8_t> out(blocks * 16);
+    EXPECT_EQ(astcenc_compress_image(context, &image, &identity, out.data(), out.size(), 0), ASTCENC_SUCCESS);
+    astcenc_context_free(context);
+    return out;
+}
+
+TEST(AstcDecoderTest, EveryBlockSizeDecodesCloseToItsSourceInPixelOrder)
+{
+    const int32_t kEdges[6] = {4, 5, 6, 8, 10, 12};
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        const int32_t width = 13, height = 11;
+        std::vector<uint8_t> pixels;
+        const std::vector<uint8_t> blocks = AstcEncodeGradient(width, height, kEdges[i], pixels);
+        for (TextureFormat format : {static_cast<TextureFormat>(48 + i), static_cast<TextureFormat>(54 + i)})
+        {
+            // A destination wider than the image: rows land destRowPixels apart.
+            std::vector<uint8_t> out(size_t(16) * height * 4, 0x5A);
+            ASSERT_TRUE(SoftwareTextureDecompressor(
+                format, TextureFormat::RGBA32, width, height, blocks.data(), blocks.size(), 16, height, out.data()));
+            int32_t worst = 0;
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    for (int32_t c = 0; c < 4; ++c)
+                        worst = std::max(worst, std::abs(int32_t(out[(size_t(y) * 16 + x) * 4 + c]) -
+                                                         int32_t(pixels[(size_t(y) * width + x) * 4 + c])));
+            EXPECT_LE(worst, 40) << "block " << kEdges[i];
+            EXPECT_EQ(out[(size_t(0) * 16 + 15) * 4], 0x5A) << "block " << kEdges[i];
+        }
+    }
+}
+
+TEST(AstcDecoderTest, ShortDataDecodesTheMissingBlocksFromZeros)
+{
+    std::vector<uint8_t> pixels;
+    const std::vector<uint8_t> blocks = AstcEncodeGradient(8, 8, 4, pixels);
+    std::unique_ptr<uint8_t[]> first(new uint8_t[16]);
+    std::memcpy(first.get(), blocks.data(), 16);
+    std::vector<uint8_t> out(8 * 8 * 4);
+    EXPECT_TRUE(SoftwareTextureDecompressor(
+        TextureFormat::ASTC_4x4_RGBA, TextureFormat::RGBA32, 8, 8, first.get(), 16, 8, 8, out.data()));
+    EXPECT_NEAR(out[0], pixels[0], 40);
+}
+} // namespace
