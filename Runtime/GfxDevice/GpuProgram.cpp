@@ -199,7 +199,7 @@ void GpuProgramParameters::AddMatrixParameter(const char* name, int32_t location
 
 void GpuProgramParameters::AddTextureParameter(const char* name, int32_t unit, int32_t samplerUnit, int32_t dimension)
 {
-    TextureParameter t;
+    GpuTextureParameter t;
     FastPropertyName::Intern(t.name, name);
     t.unit = unit;
     t.samplerUnit = samplerUnit;
@@ -257,7 +257,7 @@ void WriteParameterValueStream(const GpuProgramParameters& parameters, GpuProgra
     const size_t countAt = out.size();
     GpuProgramAppendInt(out, 0);
     int32_t textureCount = 0;
-    for (const TextureParameter& t : parameters.Textures())
+    for (const GpuTextureParameter& t : parameters.Textures())
     {
         int32_t textureID = 0;
         const bool resolved = source.GetTexture(t.name, textureID);

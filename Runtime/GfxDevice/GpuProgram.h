@@ -98,7 +98,7 @@ struct ConstantBufferParameter
     bool boundWhole = false;
 };
 
-struct TextureParameter
+struct GpuTextureParameter
 {
     FastPropertyName name;
     int32_t unit = 0;
@@ -138,7 +138,7 @@ public:
     const ValueParameterBlock& ValueParameterArray() const { return m_Global; }
     const std::vector<ConstantBufferParameter>& ConstantBuffers() const { return m_ConstantBuffers; }
     std::vector<ConstantBufferParameter>& ConstantBuffers() { return m_ConstantBuffers; }
-    const std::vector<TextureParameter>& Textures() const { return m_Textures; }
+    const std::vector<GpuTextureParameter>& Textures() const { return m_Textures; }
     const std::vector<BufferParameter>& Buffers() const { return m_Buffers; }
     const ObjectMatrixSlot& ObjectMatrix(int32_t index) const { return m_ObjectMatrices[index]; }
     size_t ValueStreamSize() const { return m_ValueStreamSize; }
@@ -146,7 +146,7 @@ public:
 private:
     ValueParameterBlock m_Global;
     ObjectMatrixSlot m_ObjectMatrices[6];
-    std::vector<TextureParameter> m_Textures;
+    std::vector<GpuTextureParameter> m_Textures;
     std::vector<BufferParameter> m_Buffers;
     std::vector<ConstantBufferParameter> m_ConstantBuffers;
     size_t m_ValueStreamSize = 0;

@@ -401,7 +401,7 @@ void main() { c = texture(_MainTex, vec2(0.5)) + texture(_Cube, vec3(1.0)) + tex
     // Samplers in uniform order take units 0, 1, 2, written into the program.
     ASSERT_EQ(parameters.Textures().size(), 3u);
     GLApi& api = device->Api();
-    for (const TextureParameter& texture : parameters.Textures())
+    for (const GpuTextureParameter& texture : parameters.Textures())
     {
         const char* name = FastPropertyName::GetName(texture.name);
         GLint unit = -1;
