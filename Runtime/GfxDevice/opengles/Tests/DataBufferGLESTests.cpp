@@ -48,7 +48,8 @@ class DataBufferGLESTest : public testing::Test
 protected:
     void SetUp() override
     {
-        const char* arguments[] = {"player"};
+        // The command line keeps the pointer: the arguments outlive the test.
+        static const char* const arguments[] = {"player"};
         ParseCommandLineFlags(1, arguments);
         ShellCallbacks callbacks = GetShellCallbacks();
         m_SavedCallbacks = callbacks;

@@ -77,7 +77,8 @@ protected:
     {
         if (!IsPropertyNameTableCreated())
             InitPropertyNameTable();
-        const char* arguments[] = {"player"};
+        // The command line keeps the pointer: the arguments outlive the test.
+        static const char* const arguments[] = {"player"};
         ParseCommandLineFlags(1, arguments);
         ShellCallbacks callbacks = GetShellCallbacks();
         m_SavedCallbacks = callbacks;
