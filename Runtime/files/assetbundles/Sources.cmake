@@ -3,6 +3,7 @@
 list(APPEND FILES_SOURCES
     assetbundles/ArchiveMountPath.cpp
     assetbundles/AssetBundle.cpp
+    assetbundles/AssetBundleAssetRequest.cpp
     assetbundles/AssetBundleManager.cpp
     assetbundles/BundleCacheHooks.cpp
     assetbundles/AssetBundleLoadFromAsyncOperation.cpp

@@ -1,12 +1,15 @@
-// Natives of VeltoEngine.AsyncOperation, its asset-bundle request and
+// Natives of VeltoEngine.AsyncOperation, its asset-bundle requests and
 // VeltoEngine.AssetBundle. An operation wrapper holds one reference to its
 // engine operation, given back by InternalDestroy from the finaliser; every
 // other operation native raises NullReferenceException "GetRef" when the
 // wrapper is null or its field is zero.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
+#include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/assetbundles/AssetBundle.h"
+#include "Runtime/files/assetbundles/AssetBundleAssetRequest.h"
 #include "Runtime/files/assetbundles/AssetBundleLoadFromAsyncOperation.h"
 #include "Runtime/files/assetbundles/UnloadAssetBundle.h"
 #include "Runtime/files/loading/AsyncOperation.h"
@@ -80,6 +83,55 @@ VeltoEngine::Object* AssetBundleCreateRequestGetAssetBundle(AsyncOperationWrappe
     return WrapperAs<VeltoEngine::Object>(ScriptWrapperOf(ResolveInstanceID(load->GetBundleInstanceID())));
 }
 
+// Waits like the bundle access, then walks the loaded objects in load order
+// and keeps the wrappers of the requested script class or a class derived from
+// it; objects destroyed since they were loaded are skipped. With firstOnly the
+// walk stops at the first match.
+void AssetBundleRequestCollect(AsyncOperationWrapper* self, bool firstOnly, dynamic_array<ScriptingObjectPtr>& out)
+{
+    while (!AsyncOperationNativesGetRef(self)->IsDone())
+        PreloadQueue::Instance().Pump();
+    auto* request = static_cast<AssetBundleAssetRequest*>(AsyncOperationNativesGetRef(self));
+    ScriptingClassPtr requested = request->GetRequestedType();
+    if (requested == nullptr)
+        return;
+    const dynamic_array<InstanceID>& loaded = request->GetLoadedObjects();
+    for (size_t i = 0; i < loaded.size(); ++i)
+    {
+        ::Object* object = ResolveInstanceID(loaded[i]);
+        if (object == nullptr)
+            continue;
+        ScriptingObjectPtr wrapper = ScriptWrapperOf(object);
+        if (wrapper == nullptr || !IsSubclassOf(scripting::ClassOf(wrapper), requested))
+            continue;
+        out.PushBack(wrapper);
+        if (firstOnly)
+            return;
+    }
+}
+
+VeltoEngine::Object* AssetBundleRequestGetAsset(AsyncOperationWrapper* self)
+{
+    dynamic_array<ScriptingObjectPtr> found(kMemTempAlloc);
+    AssetBundleRequestCollect(self, true, found);
+    return found.empty() ? nullptr : WrapperAs<VeltoEngine::Object>(found[0]);
+}
+
+// A new array of the engine-object script class, also when nothing matched.
+ScriptingArrayPtr AssetBundleRequestGetAllAssets(AsyncOperationWrapper* self)
+{
+    dynamic_array<ScriptingObjectPtr> found(kMemTempAlloc);
+    AssetBundleRequestCollect(self, false, found);
+    ScriptingClassCache* classes = ScriptingClassCacheInstance();
+    ScriptingArrayPtr array =
+        NewScriptArray(classes != nullptr ? classes->object : nullptr, static_cast<uintptr_t>(found.size()));
+    if (array == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < found.size(); ++i)
+        SetScriptArrayElement(array, i, found[i]);
+    return array;
+}
+
 void AssetBundleCreateRequestDisableCompatibilityChecks(AsyncOperationWrapper* self)
 {
     static_cast<AssetBundleLoadFromAsyncOperation*>(AsyncOperationNativesGetRef(self))->SetCompatibilityChecks(false);
@@ -106,5 +158,7 @@ void RegisterAsyncOperationNatives()
         &AssetBundleCreateRequestGetAssetBundle);
     RegisterEngineNative("VeltoEngine.AssetBundleCreateRequest::DisableCompatibilityChecks", "",
         &AssetBundleCreateRequestDisableCompatibilityChecks);
+    RegisterEngineNative("VeltoEngine.AssetBundleRequest::get_asset", "", &AssetBundleRequestGetAsset);
+    RegisterEngineNative("VeltoEngine.AssetBundleRequest::get_allAssets", "", &AssetBundleRequestGetAllAssets);
     RegisterEngineNative("VeltoEngine.AssetBundle::Unload", "System.Boolean", &AssetBundleUnload);
 }
