@@ -457,3 +457,52 @@ TEST_F(SceneManagerTest, MergingMovesTheRootsInOrderToTheFrontAndUnloadsTheSourc
     DestroyTransformObject(kept);
 }
 } // namespace
+
+namespace
+{
+void SmtRecordObjectsLoaded(int32_t, LoadedObjectList*, int32_t mode)
+{
+    SmtEvents().push_back("objects loaded, mode " + std::to_string(mode));
+}
+
+// Stands in for the after-load methods: notes whether the scene was already
+// told loaded (the notice script code gets) and active when they run.
+void SmtRecordAfterLoadMethods()
+{
+    VeltoScene* active = RuntimeSceneManagerInstance()->GetActiveScene();
+    SmtEvents().push_back(active != nullptr && active->GetLoadState() == VeltoScene::kLoaded
+                              ? "after-load methods, scene loaded"
+                              : "after-load methods, scene not loaded");
+}
+} // namespace
+
+// Before-load methods run from the objects-loaded notice of the first scene
+// (load modes 2 and 4 only), before the scene's objects wake; after-load
+// methods run once the scene is loaded and active. A scene script code asks
+// for runs neither.
+TEST_F(SceneManagerTest, OnlyTheFirstSceneRunsLoadTimeMethodsAroundItsLoadedNotice)
+{
+    const LoadingServiceHooks installed = GetLoadingServiceHooks();
+    ASSERT_NE(installed.runLoadTimeMethodsAfterFirstScene, nullptr);
+    LoadingServiceHooks recording = installed;
+    recording.runLoadTimeMethodsAfterFirstScene = &SmtRecordAfterLoadMethods;
+    SetLoadingServiceHooks(recording);
+    GetEngineCallbacks().SceneObjectsLoaded.Register(&SmtRecordObjectsLoaded);
+
+    LoadNow(0, LoadSceneOperation::kLoadFirstScene);
+    std::vector<std::string> events;
+    for (const std::string& event : SmtEvents())
+        if (event.rfind("active", 0) != 0)
+            events.push_back(event);
+    EXPECT_EQ(events, (std::vector<std::string>{"objects loaded, mode 2", "after-load methods, scene loaded"}));
+
+    SmtEvents().clear();
+    LoadSceneOperation* operation = Manager().LoadSceneAsync("Level1", -1, 1, false);
+    ASSERT_NE(operation, nullptr);
+    PreloadQueue::Instance().Drain();
+    operation->Release();
+    EXPECT_EQ(SmtEvents(), (std::vector<std::string>{"objects loaded, mode 1"}));
+
+    GetEngineCallbacks().SceneObjectsLoaded.Unregister(&SmtRecordObjectsLoaded);
+    SetLoadingServiceHooks(installed);
+}
