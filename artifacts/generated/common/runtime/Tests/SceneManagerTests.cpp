@@ -10,7 +10,13 @@
 #include "Runtime/Mono/RuntimeSceneManager.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/archive/ArchiveStorageReader.h"
+#include "Runtime/files/archive/ArchiveWriter.h"
+#include "Runtime/files/archive/Compression.h"
+#include "Runtime/files/assetbundles/AssetBundle.h"
+#include "Runtime/files/assetbundles/AssetBundleManager.h"
 #include "Runtime/files/loading/LoadSceneOperation.h"
+#include "Runtime/files/persistent/Tests/PersistentManagerTestSupport.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/files/loading/PreloadQueue.h"
@@ -37,6 +43,7 @@ VELTO_IMPLEMENT_OBJECT_CLASS(SmtLevelSettings, "SmtLevelSettings", "", 9311, kCl
 namespace
 {
 const TestClassRegistration s_SmtRegisterLevelSettings(&SmtLevelSettings::RegisterClass);
+const TestClassRegistration s_SmtRegisterAssetBundle(&AssetBundle::RegisterClass);
 
 std::vector<std::string>& SmtEvents()
 {
@@ -505,4 +512,70 @@ TEST_F(SceneManagerTest, OnlyTheFirstSceneRunsLoadTimeMethodsAroundItsLoadedNoti
 
     GetEngineCallbacks().SceneObjectsLoaded.Unregister(&SmtRecordObjectsLoaded);
     SetLoadingServiceHooks(installed);
+}
+
+// A scene that only a loaded bundle holds is found by name once the bundle's
+// scene file is mounted: no build index, the archive's file as the level and
+// its ".sharedAssets" beside it.
+TEST_F(SceneManagerTest, ASceneOnlyInAMountedBundleResolvesToTheBundlesFileWithoutABuildIndex)
+{
+    ASSERT_EQ(PersistentManagerInstance(), nullptr);
+    // The archive and the mounted file are reached through the file system.
+    const bool madeRoot = FileSystemInstance() == nullptr;
+    if (madeRoot)
+        CreateFileSystemRoot();
+    TempFolder temp;
+    PersistentManager* persistent = CreatePersistentManager();
+    persistent->SetFileOpener(&FakeFileStore::Open);
+
+    const std::string archivePath = temp.Join("arena.bundle");
+    {
+        ArchiveWriter writer;
+        ASSERT_TRUE(writer.Begin(archivePath.c_str(), false));
+        ASSERT_TRUE(writer.BeginBlock(false, kCompressionNone, 0, 65536));
+        const char data[8] = {};
+        ASSERT_TRUE(writer.AddData(data, sizeof(data)));
+        ASSERT_TRUE(writer.AddNode("BuildPlayer-Arena.sharedAssets", 4, 0, sizeof(data)));
+        ASSERT_TRUE(writer.Finish(nullptr));
+    }
+    ArchiveStorageReader* reader = VELTO_NEW(ArchiveStorageReader, kMemFile);
+    ASSERT_EQ(reader->Open(archivePath.c_str(), 0), 0);
+    AssetBundle* bundle = static_cast<AssetBundle*>(
+        Object::Produce(AssetBundle::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    bundle->SetName("arena");
+    bundle->m_IsStreamedSceneAssetBundle = true;
+    bundle->m_Container.emplace("Assets/Bundled/Arena.velto", AssetInfo());
+    bundle->RebuildLookups();
+    bundle->SetArchive(reader);
+    AssetBundleManagerInstance().RegisterBundle(*bundle);
+
+    SceneLoadInfo info;
+    // Registered but its file not mounted: nothing to load.
+    EXPECT_FALSE(ResolveSceneLoadInfo("Arena", -1, info));
+
+    const core::string sceneFile("archive:/BuildPlayer-Arena/BuildPlayer-Arena");
+    const std::string realPath = temp.Join("scene");
+    std::fclose(std::fopen(realPath.c_str(), "wb"));
+    FakeFileStore::Files()[realPath] = FakeStoredFile();
+    ASSERT_TRUE(persistent->MountSerializedFile(sceneFile, core::string(realPath.c_str()), 0, 0, 8));
+    ASSERT_TRUE(ResolveSceneLoadInfo("Arena", -1, info));
+    EXPECT_EQ(info.buildIndex, -1);
+    EXPECT_STREQ(info.path.c_str(), "Assets/Bundled/Arena.velto");
+    EXPECT_STREQ(info.levelFile.c_str(), sceneFile.c_str());
+    EXPECT_STREQ(info.sharedAssetsFile.c_str(), "archive:/BuildPlayer-Arena/BuildPlayer-Arena.sharedAssets");
+    // Build-settings scenes still resolve as before.
+    ASSERT_TRUE(ResolveSceneLoadInfo("Level3", -1, info));
+    EXPECT_EQ(info.buildIndex, 3);
+
+    persistent->CloseFile(sceneFile, true);
+    AssetBundleManagerInstance().UnregisterBundle(bundle);
+    bundle->SetArchive(nullptr);
+    reader->ReleaseFile();
+    reader->Release();
+    DestroyObject(bundle);
+    FakeFileStore::Files().clear();
+    FakeFileStore::Requests().clear();
+    DestroyPersistentManager();
+    if (madeRoot)
+        DestroyFileSystemRoot();
 }
