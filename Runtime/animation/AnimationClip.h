@@ -158,8 +158,9 @@ class AnimationClip : public Motion
     // stored size is not 0. A clip written without one gains a default
     // constant but keeps size 0, so it still has none.
     bool HasMuscleClip() const { return m_MuscleClip != nullptr && m_MuscleClipSize != 0; }
-    const sorvik::ClipMuscleConstant* GetMuscleClip() const { return m_MuscleClip; }
-    const sorvik::memory::ChainedAllocator& GetMuscleClipAllocator() const { return m_MuscleClipAllocator; }
+    sorvik::ClipMuscleConstant* GetMuscleClip() { return m_MuscleClip; }
+    // Editing the blob of a run-time built clip: its records come from here.
+    sorvik::memory::ChainedAllocator& GetMuscleClipAllocator() { return m_MuscleClipAllocator; }
     bool IsLegacy() const override { return m_Legacy; }
     void SetLegacy(bool legacy) { m_Legacy = legacy; }
 
