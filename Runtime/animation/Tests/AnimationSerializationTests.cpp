@@ -416,7 +416,9 @@ TEST(AnimationClipMuscleClipTest, StoredSizeReservesTheArenaAndMarksTheClip)
         const sorvik::memory::ChainedAllocator& arena = copy->GetMuscleClipAllocator();
         EXPECT_EQ(arena.GetBlockCount(), c.blocks) << c.name;
         if (c.size == blobBytes)
+        {
             EXPECT_EQ(arena.GetCursor(), arena.GetHead()->data + arena.GetHead()->capacity);
+        }
         EXPECT_EQ(copy->HasMuscleClip(), c.size != 0) << c.name;
         EXPECT_EQ(copy->GetLength(), 1.5f) << c.name;
         // The size is written back as held, never recomputed.
@@ -481,13 +483,15 @@ TEST_P(DamagedMuscleClipTest, LoadsCleanly)
     {
         ASSERT_EQ(errors.size(), c.streamKept ? 0u : 1u) << testing::PrintToString(errors);
         if (!c.streamKept)
+        {
             EXPECT_NE(errors[0].find("muscle clip"), std::string::npos);
+        }
     }
     DestroyObject(copy);
 }
 
 INSTANTIATE_TEST_SUITE_P(Animation, DamagedMuscleClipTest, testing::ValuesIn(kDamagedMuscleCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(AnimationClipMuscleClipTest, TruncatedMuscleClipReadsAsZerosWithoutOverrun)
 {

@@ -396,7 +396,7 @@ TEST_P(StoredGoalCountTest, KeepsAtMostTheCapacity)
 }
 
 INSTANTIATE_TEST_SUITE_P(Animation, StoredGoalCountTest, testing::ValuesIn(kGoalCountCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // Older stored constants: version 1 had one looping switch, versions 1 and 2
 // lacked the three slots at 48.
@@ -442,7 +442,7 @@ TEST_P(OldConstantReadTest, ConvertsOlderData)
 }
 
 INSTANTIATE_TEST_SUITE_P(Animation, OldConstantReadTest, testing::ValuesIn(kOldConstantCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ClipMuscleConstantTest, DamagedKeyStreamIsEmptiedAndSoundOneKept)
 {
