@@ -118,6 +118,20 @@ struct AnimationEvent
     static DeliveryFunction SetDeliveryFunction(DeliveryFunction function);
 };
 
+class AnimationClip;
+
+// What the Animator recorded of one clip in one frame, for firing its events:
+// the clip's unwrapped times this frame and last, the play direction (its sign
+// bit: backwards) and whether events at time 0 fire at a loop restart.
+struct AnimatorEventRecord
+{
+    AnimationClip* clip = nullptr;
+    float time = 0.0f;
+    float previousTime = 0.0f;
+    float direction = 1.0f;
+    bool fireAtLoopStart = false;
+};
+
 struct AnimationClipBindingConstant
 {
     dynamic_array<GenericBinding> genericBindings;
@@ -167,6 +181,13 @@ class AnimationClip : public Motion
     int32_t GetWrapMode() const { return m_WrapMode; }
     void SetWrapMode(int32_t mode) { m_WrapMode = mode; }
     bool HasEvents() const { return !m_Events.empty(); }
+    // Fires the events the record's time window crosses on the animator's game
+    // object: forward over every cycle of a looping clip up to the record's
+    // time (upper bound inclusive), backward from the previous time down to the
+    // current one. Handlers may change the clip's events: the list is read
+    // again after each call.
+    static void FireAnimationEvents(AnimationClip& clip, const AnimatorEventRecord& record,
+                                    Velto::Component& animator);
     const std::vector<AnimationEvent>& GetEvents() const { return m_Events; }
     ClipUserNode& GetLegacyUsers() { return m_LegacyUsers; }
 
