@@ -50,6 +50,23 @@ struct ValueArray
     BlobArray<bool> m_BoolValues;
 };
 
+// A constant of count values of one type: element i is {0, type, i}. Count 0
+// gives an empty array. Null when the allocator is exhausted.
+ValueArrayConstant* CreateValueArrayConstant(uint32_t type, uint32_t count, memory::Allocator& allocator);
+// Frees the elements, then the header; null does nothing.
+void DestroyValueArrayConstant(ValueArrayConstant* constant, memory::Allocator& allocator);
+
+// A value array for the constant, in one block of exactly the size it needs
+// (header, then position, quaternion and scale slots 16-byte aligned, floats,
+// ints and bools), so copying the block copies the array. Elements start as
+// position (0, 0, 0, 0), quaternion (0, 0, 0, 1), scale (1, 1, 1, 0) and 0.
+// Types without storage get no element. Null when the allocator is exhausted.
+ValueArray* CreateValueArray(const ValueArrayConstant& constant, memory::Allocator& allocator);
+// One Deallocate of the block; null does nothing.
+void DestroyValueArray(ValueArray* values, memory::Allocator& allocator);
+// Copies each of the six arrays, as many elements as both have.
+void ValueArrayCopy(const ValueArray& source, ValueArray& destination);
+
 template <typename TTransfer>
 void TransferValue(TTransfer& transfer, ValueConstant& value)
 {
