@@ -512,7 +512,7 @@ TEST(AnimationClipMuscleClipTest, TruncatedMuscleClipReadsAsZerosWithoutOverrun)
 }
 
 // Records the references a remap pass visits, with their meta flags.
-class RecordingIDFunctor final : public GenerateIDFunctor
+class ClipRemapRecorder final : public GenerateIDFunctor
 {
 public:
     InstanceID GenerateInstanceID(InstanceID instanceID, FieldMetaFlags metaFlags) override
@@ -547,7 +547,7 @@ TEST(AnimationClipMuscleClipTest, RemapVisitsEachObjectCurvesKeysThenItsScript)
     clip->AddRotationCurve(MakeConstantRotationCurve(Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f), "Arm");
     WriteObject(*clip);
 
-    RecordingIDFunctor functor;
+    ClipRemapRecorder functor;
     IDRemapTransfer remap(kTransferNoOptions, true);
     remap.SetGenerateIDFunctor(&functor);
     clip->Transfer(remap);

@@ -13,32 +13,32 @@ using namespace sorvik;
 namespace
 {
 // An arena that the blob transfers of the test allocate from.
-struct TestBlobArena
+struct MuscleTestBlobArena
 {
     memory::ChainedAllocator arena{4096, kMemAnimation};
     ScopedBlobAllocator scope{arena};
 };
 
-uint32_t FloatBits(float value)
+uint32_t MuscleTestFloatBits(float value)
 {
     uint32_t bits;
     std::memcpy(&bits, &value, 4);
     return bits;
 }
 
-uint32_t ReadWordAt(const ByteArray& bytes, size_t offset)
+uint32_t MuscleTestReadWord(const ByteArray& bytes, size_t offset)
 {
     uint32_t word;
     std::memcpy(&word, bytes.data() + offset, 4);
     return word;
 }
 
-void WriteWordAt(ByteArray& bytes, size_t offset, uint32_t word)
+void MuscleTestWriteWord(ByteArray& bytes, size_t offset, uint32_t word)
 {
     std::memcpy(bytes.data() + offset, &word, 4);
 }
 
-ByteArray Splice(const ByteArray& bytes, size_t at, size_t removed, const uint8_t* inserted, size_t insertedCount)
+ByteArray MuscleTestSplice(const ByteArray& bytes, size_t at, size_t removed, const uint8_t* inserted, size_t insertedCount)
 {
     ByteArray result;
     for (size_t i = 0; i < at; ++i)
@@ -51,17 +51,17 @@ ByteArray Splice(const ByteArray& bytes, size_t at, size_t removed, const uint8_
 }
 
 // Stream offsets inside a written constant with empty arrays.
-constexpr size_t kGoalCountOffset = 68;
-constexpr size_t kGoalBytes = 64;
-constexpr size_t kLeftFingerCountOffset = 368;
-constexpr size_t kMuscleCountOffset = 608;
-constexpr size_t kTranslationCountOffset = 832;
-constexpr size_t kStreamedWordCountOffset = 1104;
-constexpr size_t kIndexCountOffset = 1164;
-constexpr size_t kEmptyConstantBytes = 1832;
+constexpr size_t kMuscleGoalCountOffset = 68;
+constexpr size_t kMuscleGoalBytes = 64;
+constexpr size_t kMuscleLeftFingerCountOffset = 368;
+constexpr size_t kMuscleDoFCountOffset = 608;
+constexpr size_t kMuscleTDoFCountOffset = 832;
+constexpr size_t kMuscleStreamedWordCountOffset = 1104;
+constexpr size_t kMuscleIndexCountOffset = 1164;
+constexpr size_t kEmptyMuscleConstantBytes = 1832;
 
 // One value of every kind the constant holds, arrays included.
-void FillConstant(ClipMuscleConstant& constant, memory::Allocator& arena)
+void FillMuscleTestConstant(ClipMuscleConstant& constant, memory::Allocator& arena)
 {
     HumanPose& pose = constant.m_DeltaPose;
     for (size_t g = 0; g < HumanPose::kGoalCount; ++g)
@@ -86,8 +86,8 @@ void FillConstant(ClipMuscleConstant& constant, memory::Allocator& arena)
     ASSERT_NE(clip, nullptr);
     constant.m_Clip.Set(clip);
     // One frame at 0 with one key of curve 0: 0.5·u³ + 0·u² + 1·u + 2.
-    const uint32_t words[] = {FloatBits(0.0f), 1, 0, FloatBits(0.5f), FloatBits(0.0f), FloatBits(1.0f),
-                              FloatBits(2.0f)};
+    const uint32_t words[] = {MuscleTestFloatBits(0.0f), 1, 0, MuscleTestFloatBits(0.5f), MuscleTestFloatBits(0.0f), MuscleTestFloatBits(1.0f),
+                              MuscleTestFloatBits(2.0f)};
     clip->m_StreamedClip.data.Resize(7, arena);
     std::memcpy(clip->m_StreamedClip.data.data(), words, sizeof(words));
     clip->m_StreamedClip.curveCount = 1;
@@ -110,7 +110,7 @@ void FillConstant(ClipMuscleConstant& constant, memory::Allocator& arena)
     constant.m_ValueArrayReferencePose[0] = 0.5f;
 }
 
-void ExpectFilledConstant(const ClipMuscleConstant& c)
+void ExpectFilledMuscleTestConstant(const ClipMuscleConstant& c)
 {
     const HumanPose& pose = c.m_DeltaPose;
     EXPECT_EQ(pose.m_GoalArray[3].m_WeightT, 4.0f);
@@ -136,7 +136,7 @@ void ExpectFilledConstant(const ClipMuscleConstant& c)
     ASSERT_NE(clip, nullptr);
     ASSERT_EQ(clip->m_StreamedClip.data.size(), 7u);
     EXPECT_EQ(clip->m_StreamedClip.data[1], 1u);
-    EXPECT_EQ(clip->m_StreamedClip.data[6], FloatBits(2.0f));
+    EXPECT_EQ(clip->m_StreamedClip.data[6], MuscleTestFloatBits(2.0f));
     EXPECT_EQ(clip->m_StreamedClip.curveCount, 1u);
     EXPECT_EQ(clip->m_DenseClip.m_FrameCount, 2);
     EXPECT_EQ(clip->m_DenseClip.m_SampleRate, 30.0f);
@@ -223,15 +223,15 @@ TEST(SorvikBlobTest, EmptyArraysAllocateNothingAndFloat3SlotsAreSixteenBytes)
 
 TEST(ClipMuscleConstantTest, DefaultConstantWritesFullCapacityCountsAndReadsBackItsDefaults)
 {
-    TestBlobArena blob;
+    MuscleTestBlobArena blob;
     ClipMuscleConstant constant;
     const ByteArray bytes = WriteValue(constant);
-    ASSERT_EQ(bytes.size(), kEmptyConstantBytes);
-    EXPECT_EQ(ReadWordAt(bytes, kGoalCountOffset), 4u);
-    EXPECT_EQ(ReadWordAt(bytes, kLeftFingerCountOffset), 20u);
-    EXPECT_EQ(ReadWordAt(bytes, kMuscleCountOffset), 55u);
-    EXPECT_EQ(ReadWordAt(bytes, kTranslationCountOffset), 8u);
-    EXPECT_EQ(ReadWordAt(bytes, kIndexCountOffset), 161u);
+    ASSERT_EQ(bytes.size(), kEmptyMuscleConstantBytes);
+    EXPECT_EQ(MuscleTestReadWord(bytes, kMuscleGoalCountOffset), 4u);
+    EXPECT_EQ(MuscleTestReadWord(bytes, kMuscleLeftFingerCountOffset), 20u);
+    EXPECT_EQ(MuscleTestReadWord(bytes, kMuscleDoFCountOffset), 55u);
+    EXPECT_EQ(MuscleTestReadWord(bytes, kMuscleTDoFCountOffset), 8u);
+    EXPECT_EQ(MuscleTestReadWord(bytes, kMuscleIndexCountOffset), 161u);
     // Writing made the records the constant lacked.
     EXPECT_NE(constant.m_Clip.Get(), nullptr);
 
@@ -277,48 +277,48 @@ TEST(ClipMuscleConstantTest, EachStoredElementAddsItsStoredSize)
     };
     for (const Case& c : cases)
     {
-        TestBlobArena blob;
+        MuscleTestBlobArena blob;
         ClipMuscleConstant constant;
         constant.m_Clip.Set(NewBlobRecord<Clip>());
         c.add(constant, *constant.m_Clip, blob.arena);
-        EXPECT_EQ(WriteValue(constant).size(), kEmptyConstantBytes + c.bytes) << c.name;
+        EXPECT_EQ(WriteValue(constant).size(), kEmptyMuscleConstantBytes + c.bytes) << c.name;
     }
 }
 
 TEST(ClipMuscleConstantTest, FilledConstantReadsTheSameInEveryReader)
 {
-    TestBlobArena blob;
+    MuscleTestBlobArena blob;
     ClipMuscleConstant constant;
-    FillConstant(constant, blob.arena);
+    FillMuscleTestConstant(constant, blob.arena);
     const ByteArray bytes = WriteValue(constant);
     TypeTree tree;
     BuildValueTree(constant, tree);
 
     ClipMuscleConstant direct;
     ASSERT_TRUE(ReadValue<DirectBinaryRead>(bytes, direct));
-    ExpectFilledConstant(direct);
+    ExpectFilledMuscleTestConstant(direct);
 
     ClipMuscleConstant swapped;
     const ByteArray other = SwapByTree(tree, bytes);
     // Every word of the key stream is swapped on its own.
-    EXPECT_EQ(ReadWordAt(other, kStreamedWordCountOffset + 4 + 4), __builtin_bswap32(1u));
+    EXPECT_EQ(MuscleTestReadWord(other, kMuscleStreamedWordCountOffset + 4 + 4), __builtin_bswap32(1u));
     ASSERT_TRUE(ReadValue<SwappedBinaryRead>(other, swapped, kTransferSwapEndianess));
-    ExpectFilledConstant(swapped);
+    ExpectFilledMuscleTestConstant(swapped);
 
     ClipMuscleConstant tolerant;
     ASSERT_TRUE(ReadTolerant(tree, bytes, tolerant));
-    ExpectFilledConstant(tolerant);
+    ExpectFilledMuscleTestConstant(tolerant);
     ClipMuscleConstant tolerantSwapped;
     ASSERT_TRUE(ReadTolerant(tree, other, tolerantSwapped, kTransferSwapEndianess));
-    ExpectFilledConstant(tolerantSwapped);
+    ExpectFilledMuscleTestConstant(tolerantSwapped);
 }
 
 TEST(ClipMuscleConstantTest, TypeTreeIsBuiltFromDefaultsNotFromTheData)
 {
-    TestBlobArena blob;
+    MuscleTestBlobArena blob;
     ClipMuscleConstant plain;
     ClipMuscleConstant filled;
-    FillConstant(filled, blob.arena);
+    FillMuscleTestConstant(filled, blob.arena);
     const size_t blocks = blob.arena.GetBlockCount();
     const uint8_t* cursor = blob.arena.GetCursor();
     TypeTree a;
@@ -371,18 +371,18 @@ class StoredGoalCountTest : public testing::TestWithParam<GoalCountCase>
 TEST_P(StoredGoalCountTest, KeepsAtMostTheCapacity)
 {
     const GoalCountCase& c = GetParam();
-    TestBlobArena blob;
+    MuscleTestBlobArena blob;
     ClipMuscleConstant constant;
-    FillConstant(constant, blob.arena);
+    FillMuscleTestConstant(constant, blob.arena);
     const ByteArray written = WriteValue(constant);
     TypeTree tree;
     BuildValueTree(constant, tree);
-    const size_t goals = kGoalCountOffset + 4;
-    ByteArray bytes = c.storedCount < 4 ? Splice(written, goals + c.storedCount * kGoalBytes,
-                                                 (4 - c.storedCount) * kGoalBytes, nullptr, 0)
-                                        : Splice(written, goals + 4 * kGoalBytes, 0, written.data() + goals,
-                                                 (c.storedCount - 4) * kGoalBytes);
-    WriteWordAt(bytes, kGoalCountOffset, c.storedCount);
+    const size_t goals = kMuscleGoalCountOffset + 4;
+    ByteArray bytes = c.storedCount < 4 ? MuscleTestSplice(written, goals + c.storedCount * kMuscleGoalBytes,
+                                                 (4 - c.storedCount) * kMuscleGoalBytes, nullptr, 0)
+                                        : MuscleTestSplice(written, goals + 4 * kMuscleGoalBytes, 0, written.data() + goals,
+                                                 (c.storedCount - 4) * kMuscleGoalBytes);
+    MuscleTestWriteWord(bytes, kMuscleGoalCountOffset, c.storedCount);
 
     ClipMuscleConstant read;
     for (auto& goal : read.m_DeltaPose.m_GoalArray)
@@ -420,7 +420,7 @@ class OldConstantReadTest : public testing::TestWithParam<OldConstantCase>
 
 TEST_P(OldConstantReadTest, ConvertsOlderData)
 {
-    TestBlobArena blob;
+    MuscleTestBlobArena blob;
     ClipMuscleConstant constant;
     constant.m_LoopBlend = true;
     constant.m_IndexArray[48] = 5;
@@ -454,16 +454,16 @@ TEST(ClipMuscleConstantTest, DamagedKeyStreamIsEmptiedAndSoundOneKept)
         bool sound;
     };
     const Case cases[] = {
-        {"Sound", 0, FloatBits(0.0f), true},
+        {"Sound", 0, MuscleTestFloatBits(0.0f), true},
         {"CurveIndexPastTheCurves", 2, 1, false},
         {"KeysPastTheStream", 1, 2, false},
         {"HugeKeyCount", 1, 0xffffffffu, false},
     };
     for (const Case& c : cases)
     {
-        TestBlobArena blob;
+        MuscleTestBlobArena blob;
         ClipMuscleConstant constant;
-        FillConstant(constant, blob.arena);
+        FillMuscleTestConstant(constant, blob.arena);
         constant.m_Clip->m_StreamedClip.data[c.word] = c.value;
         EXPECT_EQ(RepairClipMuscleConstant(constant), c.sound) << c.name;
         EXPECT_EQ(constant.m_Clip->m_StreamedClip.data.size(), c.sound ? 7u : 0u) << c.name;

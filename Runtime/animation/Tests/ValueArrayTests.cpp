@@ -10,9 +10,9 @@ using namespace sorvik;
 namespace
 {
 // A constant of the given type codes, m_Index assigned per kind in order.
-struct TypedConstant
+struct ValueArrayTestConstant
 {
-    explicit TypedConstant(const std::vector<uint32_t>& types)
+    explicit ValueArrayTestConstant(const std::vector<uint32_t>& types)
     {
         constant = CreateValueArrayConstant(static_cast<uint32_t>(ValueType::Unset),
                                             static_cast<uint32_t>(types.size()), allocator);
@@ -23,7 +23,7 @@ struct TypedConstant
             constant->m_ValueArray[i] = {static_cast<uint32_t>(0x100 + i), types[i], next[kind % 16]++};
         }
     }
-    ~TypedConstant() { DestroyValueArrayConstant(constant, allocator); }
+    ~ValueArrayTestConstant() { DestroyValueArrayConstant(constant, allocator); }
     memory::SorvikAllocator allocator{kMemAnimation};
     ValueArrayConstant* constant = nullptr;
 };
@@ -48,7 +48,7 @@ class ValueArrayCreateTest : public testing::TestWithParam<ValueArrayCase>
 TEST_P(ValueArrayCreateTest, GivesEachKindItsCountInOneExactBlock)
 {
     const ValueArrayCase& c = GetParam();
-    TypedConstant typed(c.types);
+    ValueArrayTestConstant typed(c.types);
     ASSERT_NE(typed.constant, nullptr);
     // The exact size the block needs: the in-place carving of the header and
     // the arrays must fit a buffer of that size and nothing more.
@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Animation, ValueArrayCreateTest, testing::ValuesIn(kVal
 
 TEST(ValueArrayTest, BlockCopyAndElementCopyKeepTheValues)
 {
-    TypedConstant wide({6, 1, 1, 9});
-    TypedConstant narrow({6, 1});
+    ValueArrayTestConstant wide({6, 1, 1, 9});
+    ValueArrayTestConstant narrow({6, 1});
     memory::SorvikAllocator allocator(kMemAnimation);
     ValueArray* source = CreateValueArray(*wide.constant, allocator);
     ValueArray* destination = CreateValueArray(*narrow.constant, allocator);
