@@ -38,7 +38,8 @@ void MuscleTestWriteWord(ByteArray& bytes, size_t offset, uint32_t word)
     std::memcpy(bytes.data() + offset, &word, 4);
 }
 
-ByteArray MuscleTestSplice(const ByteArray& bytes, size_t at, size_t removed, const uint8_t* inserted, size_t insertedCount)
+ByteArray MuscleTestSplice(const ByteArray& bytes, size_t at, size_t removed, const uint8_t* inserted,
+                           size_t insertedCount)
 {
     ByteArray result;
     for (size_t i = 0; i < at; ++i)
@@ -86,7 +87,12 @@ void FillMuscleTestConstant(ClipMuscleConstant& constant, memory::Allocator& are
     ASSERT_NE(clip, nullptr);
     constant.m_Clip.Set(clip);
     // One frame at 0 with one key of curve 0: 0.5·u³ + 0·u² + 1·u + 2.
-    const uint32_t words[] = {MuscleTestFloatBits(0.0f), 1, 0, MuscleTestFloatBits(0.5f), MuscleTestFloatBits(0.0f), MuscleTestFloatBits(1.0f),
+    const uint32_t words[] = {MuscleTestFloatBits(0.0f),
+                              1,
+                              0,
+                              MuscleTestFloatBits(0.5f),
+                              MuscleTestFloatBits(0.0f),
+                              MuscleTestFloatBits(1.0f),
                               MuscleTestFloatBits(2.0f)};
     clip->m_StreamedClip.data.Resize(7, arena);
     std::memcpy(clip->m_StreamedClip.data.data(), words, sizeof(words));
@@ -269,7 +275,8 @@ TEST(ClipMuscleConstantTest, EachStoredElementAddsItsStoredSize)
         {"ReferencePose", [](auto& m, Clip&, auto& a) { m.m_ValueArrayReferencePose.Resize(1, a); }, 4},
         {"ValueDelta", [](auto& m, Clip&, auto& a) { m.m_ValueArrayDelta.Resize(1, a); }, 8},
         {"ValueConstant",
-         [](auto&, Clip& c, auto& a) {
+         [](auto&, Clip& c, auto& a)
+         {
              c.m_Binding.Set(NewBlobRecord<ValueArrayConstant>());
              c.m_Binding->m_ValueArray.Resize(1, a);
          },
@@ -378,10 +385,11 @@ TEST_P(StoredGoalCountTest, KeepsAtMostTheCapacity)
     TypeTree tree;
     BuildValueTree(constant, tree);
     const size_t goals = kMuscleGoalCountOffset + 4;
-    ByteArray bytes = c.storedCount < 4 ? MuscleTestSplice(written, goals + c.storedCount * kMuscleGoalBytes,
-                                                 (4 - c.storedCount) * kMuscleGoalBytes, nullptr, 0)
-                                        : MuscleTestSplice(written, goals + 4 * kMuscleGoalBytes, 0, written.data() + goals,
-                                                 (c.storedCount - 4) * kMuscleGoalBytes);
+    ByteArray bytes = c.storedCount < 4
+                          ? MuscleTestSplice(written, goals + c.storedCount * kMuscleGoalBytes,
+                                             (4 - c.storedCount) * kMuscleGoalBytes, nullptr, 0)
+                          : MuscleTestSplice(written, goals + 4 * kMuscleGoalBytes, 0, written.data() + goals,
+                                             (c.storedCount - 4) * kMuscleGoalBytes);
     MuscleTestWriteWord(bytes, kMuscleGoalCountOffset, c.storedCount);
 
     ClipMuscleConstant read;

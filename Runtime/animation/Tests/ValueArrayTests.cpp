@@ -52,8 +52,8 @@ TEST_P(ValueArrayCreateTest, GivesEachKindItsCountInOneExactBlock)
     ASSERT_NE(typed.constant, nullptr);
     // The exact size the block needs: the in-place carving of the header and
     // the arrays must fit a buffer of that size and nothing more.
-    const size_t exact = sizeof(ValueArray) + 16 * (c.positions + c.quaternions + c.scales) +
-                         4 * (c.floats + c.ints) + c.bools;
+    const size_t exact =
+        sizeof(ValueArray) + 16 * (c.positions + c.quaternions + c.scales) + 4 * (c.floats + c.ints) + c.bools;
     alignas(64) uint8_t buffer[512];
     memory::InPlaceAllocator inPlace(buffer, exact);
     ValueArray* values = CreateValueArray(*typed.constant, inPlace);

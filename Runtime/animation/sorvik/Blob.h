@@ -43,8 +43,9 @@ public:
     }
     void Set(T* target)
     {
-        m_Offset = target == nullptr ? 0 : static_cast<int64_t>(reinterpret_cast<intptr_t>(target) -
-                                                                reinterpret_cast<intptr_t>(this));
+        m_Offset = target == nullptr
+                       ? 0
+                       : static_cast<int64_t>(reinterpret_cast<intptr_t>(target) - reinterpret_cast<intptr_t>(this));
     }
     bool IsNull() const { return m_Offset == 0; }
     T* operator->() const { return Get(); }
@@ -173,8 +174,8 @@ void TransferValue(TypeTreeBuilder& transfer, OffsetPtr<T>&)
 }
 
 template <typename TTransfer, typename T>
-requires(!std::is_same_v<TTransfer, TypeTreeBuilder> && !std::is_same_v<TTransfer, IDRemapTransfer>) void TransferValue(
-    TTransfer& transfer, OffsetPtr<T>& pointer)
+requires(!std::is_same_v<TTransfer, TypeTreeBuilder> &&
+         !std::is_same_v<TTransfer, IDRemapTransfer>) void TransferValue(TTransfer& transfer, OffsetPtr<T>& pointer)
 {
     if (pointer.IsNull())
         pointer.Set(NewBlobRecord<T>());
@@ -213,8 +214,8 @@ void TransferValue(DirectBinaryWrite& transfer, StaticArray<T, N>& array)
 // A stored count above N: the first N elements are kept and the rest skipped
 // (they were bounded by the bytes left before anything was read).
 template <typename TRead, typename T, size_t N>
-requires(std::is_same_v<TRead, DirectBinaryRead> || std::is_same_v<TRead, SwappedBinaryRead>) void TransferValue(
-    TRead& transfer, StaticArray<T, N>& array)
+requires(std::is_same_v<TRead, DirectBinaryRead> ||
+         std::is_same_v<TRead, SwappedBinaryRead>) void TransferValue(TRead& transfer, StaticArray<T, N>& array)
 {
     const int32_t count = static_cast<int32_t>(transfer.ReadUInt32());
     if (!transfer.CheckStoredCount(count, kArrayMinStoredSize<T>))
@@ -246,8 +247,8 @@ void TransferValue(TolerantBinaryRead& transfer, StaticArray<T, N>& array)
     const int32_t kept = count < 0 ? 0 : (static_cast<size_t>(count) < N ? count : static_cast<int32_t>(N));
     if (kept > 0)
     {
-        const int32_t probe =
-            transfer.BeginField(kTypeNameData, SerializeTraits<T>::TypeName(), nullptr, SerializeTraits<T>::kTolerantFlags);
+        const int32_t probe = transfer.BeginField(kTypeNameData, SerializeTraits<T>::TypeName(), nullptr,
+                                                  SerializeTraits<T>::kTolerantFlags);
         if (probe != 0)
         {
             TolerantReadFrame& frame = *transfer.GetCurrentFrame();

@@ -26,14 +26,27 @@ ValueArrayKindCounts CountValueKinds(const ValueArrayConstant& constant)
     {
         switch (static_cast<ValueType>(value.m_Type))
         {
-            case ValueType::Position: ++counts.positions; break;
-            case ValueType::Quaternion: ++counts.quaternions; break;
-            case ValueType::Scale: ++counts.scales; break;
-            case ValueType::Float: ++counts.floats; break;
-            case ValueType::Int: ++counts.ints; break;
-            case ValueType::Bool:
-            case ValueType::Trigger: ++counts.bools; break;
-            default: break;
+        case ValueType::Position:
+            ++counts.positions;
+            break;
+        case ValueType::Quaternion:
+            ++counts.quaternions;
+            break;
+        case ValueType::Scale:
+            ++counts.scales;
+            break;
+        case ValueType::Float:
+            ++counts.floats;
+            break;
+        case ValueType::Int:
+            ++counts.ints;
+            break;
+        case ValueType::Bool:
+        case ValueType::Trigger:
+            ++counts.bools;
+            break;
+        default:
+            break;
         }
     }
     return counts;
