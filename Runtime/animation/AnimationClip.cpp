@@ -6,6 +6,7 @@
 
 #include "Runtime/animation/AnimationSerialization.h"
 #include "Runtime/animation/HumanCurveTable.h"
+#include "Runtime/animation/sorvik/ClipMuscleConstant.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/serialize/FieldRenameTable.h"
 
@@ -27,6 +28,7 @@ const char* const kAnimationClipMotionNames[7][2] = {
     {"MotionQ.y", "RootQ.y"}, {"MotionQ.z", "RootQ.z"}, {"MotionQ.w", "RootQ.w"},
 };
 constexpr int32_t kAnimationClipAnimatorClassID = 95;
+constexpr uint64_t kMuscleClipBlockSize = 4096;
 } // namespace
 
 template <typename TransferFunction>
@@ -118,7 +120,20 @@ void AnimationClip::TransferFields(TransferFunction& transfer)
             m_Legacy = animationType == 1;
         }
     }
-    TransferField(transfer, "m_MuscleClipSize", m_MuscleClipSize);
+    // The blob holds no object references: the remap pass passes it by.
+    if constexpr (!std::is_same_v<TransferFunction, IDRemapTransfer>)
+    {
+        sorvik::TransferBlob(transfer, m_MuscleClip, "m_MuscleClip", m_MuscleClipSize, "m_MuscleClipSize",
+                             m_MuscleClipAllocator);
+        if constexpr (kReads)
+        {
+            if (m_MuscleClip != nullptr && !sorvik::RepairClipMuscleConstant(*m_MuscleClip))
+                EngineLog((std::string("AnimationClip '") + GetName() +
+                           "' has a damaged muscle clip key stream; its streamed curves are dropped.")
+                              .c_str(),
+                          0, "", 0, kLogModeError, GetInstanceID());
+        }
+    }
     TransferField(transfer, "m_ClipBindingConstant", m_ClipBindingConstant);
     TransferField(transfer, "m_Events", m_Events, kMetaFlagMember);
 }
@@ -127,11 +142,15 @@ VELTO_IMPLEMENT_TRANSFERS(AnimationClip)
 
 AnimationClip::AnimationClip(MemoryLabel label, ObjectCreationMode /*mode*/)
     : Motion(label)
+    , m_MuscleClipAllocator(kMuscleClipBlockSize, label)
 {
 }
 
 AnimationClip::~AnimationClip()
 {
+    m_MuscleClip = nullptr;
+    m_MuscleClipSize = 0;
+    m_MuscleClipAllocator.Release();
     // States normally left in CleanupBeforeDestroy; never leave them pointing here.
     while (m_LegacyUsers.next != &m_LegacyUsers)
         m_LegacyUsers.next->Unlink();
@@ -197,6 +216,29 @@ bool AnimationClip::IsHumanMotion() const
             return true;
     }
     return false;
+}
+
+float AnimationClip::GetLength() const
+{
+    return m_MuscleClip != nullptr ? m_MuscleClip->m_StopTime - m_MuscleClip->m_StartTime : 0.0f;
+}
+
+float AnimationClip::GetAverageAngularSpeed() const
+{
+    return m_MuscleClip != nullptr ? m_MuscleClip->m_AverageAngularSpeed : 0.0f;
+}
+
+Vector3f AnimationClip::GetAverageSpeed() const
+{
+    if (m_MuscleClip == nullptr)
+        return Vector3f();
+    const sorvik::float3& speed = m_MuscleClip->m_AverageSpeed;
+    return Vector3f(speed.x, speed.y, speed.z);
+}
+
+bool AnimationClip::IsLooping() const
+{
+    return m_MuscleClip != nullptr && m_MuscleClip->m_LoopTime;
 }
 
 float AnimationClip::GetApparentSpeed() const

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/animation/Motion.h"
+#include "Runtime/animation/sorvik/Allocator.h"
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/math/AABB.h"
@@ -21,6 +22,10 @@
 
 class AnimationState;
 class MonoBehaviour;
+namespace sorvik
+{
+struct ClipMuscleConstant;
+}
 namespace Velto
 {
 class Component;
@@ -113,6 +118,20 @@ struct AnimationEvent
     static DeliveryFunction SetDeliveryFunction(DeliveryFunction function);
 };
 
+class AnimationClip;
+
+// What the Animator recorded of one clip in one frame, for firing its events:
+// the clip's unwrapped times this frame and last, the play direction (its sign
+// bit: backwards) and whether events at time 0 fire at a loop restart.
+struct AnimatorEventRecord
+{
+    AnimationClip* clip = nullptr;
+    float time = 0.0f;
+    float previousTime = 0.0f;
+    float direction = 1.0f;
+    bool fireAtLoopStart = false;
+};
+
 struct AnimationClipBindingConstant
 {
     dynamic_array<GenericBinding> genericBindings;
@@ -140,20 +159,35 @@ class AnimationClip : public Motion
     // Seconds; computed on first use after construction or a reload.
     std::pair<float, float> GetRange();
 
-    float GetLength() const override { return 0.0f; }
-    float GetAverageAngularSpeed() const override { return 0.0f; }
-    Vector3f GetAverageSpeed() const override { return Vector3f(); }
+    // The muscle clip's stop time minus start time; 0 without one.
+    float GetLength() const override;
+    float GetAverageAngularSpeed() const override;
+    Vector3f GetAverageSpeed() const override;
     float GetApparentSpeed() const override;
     // A float curve of the Animator whose attribute names a body slot (above
     // the motion and root slots).
     bool IsHumanMotion() const override;
-    bool IsLooping() const override { return false; }
+    bool IsLooping() const override;
+    // A compiled muscle clip came with the data: the constant exists and its
+    // stored size is not 0. A clip written without one gains a default
+    // constant but keeps size 0, so it still has none.
+    bool HasMuscleClip() const { return m_MuscleClip != nullptr && m_MuscleClipSize != 0; }
+    sorvik::ClipMuscleConstant* GetMuscleClip() { return m_MuscleClip; }
+    // Editing the blob of a run-time built clip: its records come from here.
+    sorvik::memory::ChainedAllocator& GetMuscleClipAllocator() { return m_MuscleClipAllocator; }
     bool IsLegacy() const override { return m_Legacy; }
     void SetLegacy(bool legacy) { m_Legacy = legacy; }
 
     int32_t GetWrapMode() const { return m_WrapMode; }
     void SetWrapMode(int32_t mode) { m_WrapMode = mode; }
     bool HasEvents() const { return !m_Events.empty(); }
+    // Fires the events the record's time window crosses on the animator's game
+    // object: forward over every cycle of a looping clip up to the record's
+    // time (upper bound inclusive), backward from the previous time down to the
+    // current one. Handlers may change the clip's events: the list is read
+    // again after each call.
+    static void FireAnimationEvents(AnimationClip& clip, const AnimatorEventRecord& record,
+                                    Velto::Component& animator);
     const std::vector<AnimationEvent>& GetEvents() const { return m_Events; }
     ClipUserNode& GetLegacyUsers() { return m_LegacyUsers; }
 
@@ -179,7 +213,8 @@ class AnimationClip : public Motion
     bool m_Compressed = false;
     bool m_UseHighQualityCurve = true;
     AABB m_Bounds;
-    // Byte size of the compiled muscle clip; this build keeps the number only.
+    // Byte size of the muscle clip blob as stored with the data: read and
+    // written back as held, never computed; it sizes the arena's first block.
     uint32_t m_MuscleClipSize = 0;
     AnimationClipBindingConstant m_ClipBindingConstant;
 
@@ -189,6 +224,9 @@ private:
     void InvalidateRange();
 
     ClipUserNode m_LegacyUsers;
+    // The muscle clip blob lives in its own arena, released only with the clip.
+    sorvik::ClipMuscleConstant* m_MuscleClip = nullptr;
+    sorvik::memory::ChainedAllocator m_MuscleClipAllocator;
     int32_t m_WrapMode = 0;
     std::vector<QuaternionCurve> m_RotationCurves;
     std::vector<Vector3Curve> m_EulerCurves;

@@ -2,6 +2,7 @@
 // event cursor and its segments) and the delivery of one event to the script
 // behaviours of the animated game object.
 #include <cmath>
+#include <cstdint>
 
 #include "Runtime/Mono/LazyMethodCache.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -125,6 +126,79 @@ bool AnimationEvent::FireEvent(const AnimationEvent& event, Velto::Component& ta
             break;
     }
     return true;
+}
+
+void AnimationClip::FireAnimationEvents(AnimationClip& clip, const AnimatorEventRecord& record,
+                                        Velto::Component& animator)
+{
+    const float from = record.previousTime;
+    const float to = record.time;
+    if (!(from < to) && !(to < from))
+        return;
+    const InstanceID clipID = clip.GetInstanceID();
+    const InstanceID animatorID = animator.GetInstanceID();
+    // The event is copied before its handler runs (a handler that adds events
+    // moves the list); after the call the clip and the list are read again.
+    const auto fire = [&](const AnimationEvent& stored) {
+        const AnimationEvent event = stored;
+        AnimationEvent::FireEvent(event, animator, nullptr);
+        return ResolveInstanceID(clipID) == &clip && ResolveInstanceID(animatorID) == &animator;
+    };
+    const std::vector<AnimationEvent>& events = clip.m_Events;
+    if (events.empty())
+        return;
+    if (from < to && !std::signbit(record.direction))
+    {
+        const float length = clip.GetLength();
+        int64_t cycles = 1;
+        int64_t first = 0;
+        if (to >= length && clip.IsLooping() && length != 0.0f)
+        {
+            const double count = std::floor(double(to) / double(length)) + 1.0;
+            cycles = count < 9.0e18 ? static_cast<int64_t>(count) : INT64_MAX;
+            // Cycles whose last event lies at or before 'from' fire nothing: a
+            // short clip far into its play time starts near 'from', not at 0.
+            const double skipped = std::floor((double(from) - double(events.back().time)) / double(length));
+            if (skipped > 0.0)
+                first = skipped < double(cycles - 1) ? static_cast<int64_t>(skipped) : cycles - 1;
+        }
+        for (int64_t c = first; c < cycles && !events.empty(); ++c)
+        {
+            const float offset = float(c) * length;
+            // Events are in ascending time: no later cycle reaches 'to' once
+            // this one starts past it.
+            if (offset + events.front().time > to)
+                break;
+            const bool lastOfSeveral = cycles >= 2 && c == cycles - 1;
+            for (size_t i = 0; i < events.size(); ++i)
+            {
+                if (lastOfSeveral && !record.fireAtLoopStart && events[i].time == 0.0f)
+                    continue;
+                const float t = offset + events[i].time;
+                if (t > to)
+                    break;
+                if (from < t && !fire(events[i]))
+                    return;
+            }
+        }
+    }
+    else if (to < from)
+    {
+        for (size_t i = events.size(); i-- > 0;)
+        {
+            if (i >= events.size())
+            {
+                // A handler shortened the list: go on from its new end.
+                i = events.size();
+                continue;
+            }
+            const float time = events[i].time;
+            if (time >= to && time < from && !fire(events[i]))
+                return;
+            if (time <= to)
+                break;
+        }
+    }
 }
 
 AnimationState::FireResult AnimationState::FireEvents(bool forward, Animation& owner, float target,

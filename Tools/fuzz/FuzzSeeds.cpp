@@ -26,6 +26,7 @@
 #include "Runtime/shaders/SerializedShaderTransfers.h"
 #include "Runtime/shaders/VeltoPropertySheetTransfer.h"
 #include "Tools/fuzz/FuzzAnimationRecord.h"
+#include "Tools/fuzz/FuzzMuscleClip.h"
 #include "Tools/fuzz/FuzzJsonRecord.h"
 #include "Tools/fuzz/FuzzSupport.h"
 #include "Tools/shaderwriter/ShaderAssetWriter.h"
@@ -635,6 +636,28 @@ void AnimationSeeds()
         const std::string name = "clip" + std::to_string(variant);
         WriteSeed("animation_clips", name + "-direct", Prefixed({0}, ToBytes(native)));
         WriteSeed("animation_clips", name + "-swapped", Prefixed({1}, ToBytes(SwapByTree(tree, native))));
+    }
+}
+
+// Muscle clips, default and filled, in both byte orders.
+void MuscleClipSeeds()
+{
+    for (int variant = 0; variant < 2; ++variant)
+    {
+        FuzzMuscleClip clip;
+        FillFuzzMuscleClip(clip, variant);
+        TypeTree tree;
+        {
+            TypeTreeBuilder builder(tree, kTransferNoOptions, nullptr, 0);
+            builder.BeginField("Base", "MuscleClip", nullptr, 0);
+            TransferFuzzMuscleClip(builder, clip);
+            builder.EndField();
+        }
+        const ByteArray native = WriteWith([&](DirectBinaryWrite& t) { TransferFuzzMuscleClip(t, clip); });
+        const std::string name = "muscle" + std::to_string(variant);
+        WriteSeed("muscle_clips", name + "-direct", Prefixed({0}, ToBytes(native)));
+        WriteSeed("muscle_clips", name + "-swapped", Prefixed({1}, ToBytes(SwapByTree(tree, native))));
+    }
 }
 
 // Meshes from the mesh writer: raw and compressed, for every reader.
@@ -695,8 +718,8 @@ int main(int argc, char** argv)
     MakeFolder(s_Root);
     for (const char* target : {"archive_reader", "archive_converter", "type_tree", "tolerant_read", "binary_read",
                                "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders",
-                               "image_decoders", "shader_data", "cache_info", "animation_clips", "mesh_read",
-                               "texture_reads"})
+                               "image_decoders", "shader_data", "cache_info", "animation_clips", "muscle_clips",
+                               "mesh_read", "texture_reads"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -709,6 +732,7 @@ int main(int argc, char** argv)
     ShaderSeeds();
     CacheInfoSeeds();
     AnimationSeeds();
+    MuscleClipSeeds();
     MeshSeeds();
     TextureSeeds();
     return s_Failures == 0 ? 0 : 1;

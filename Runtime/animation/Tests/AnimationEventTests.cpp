@@ -7,8 +7,10 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
+#include "Runtime/animation/sorvik/ClipMuscleConstant.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
 
 namespace
 {
@@ -32,13 +34,16 @@ struct EventRecorder
         const GameObject* gameObject = behaviour.GetGameObject();
         self.log.push_back(std::to_string(gameObject->GetComponentIndex(&behaviour)) + ":" +
                            event.functionName.c_str());
-        if (self.action)
+        if (self.action && sender != nullptr)
             self.action(event, *sender);
+        if (self.animatorAction)
+            self.animatorAction(event);
         return true;
     }
     AnimationEvent::DeliveryFunction previous;
     EventLog log;
     std::function<void(const AnimationEvent&, AnimationState&)> action;
+    std::function<void(const AnimationEvent&)> animatorAction;
     static inline EventRecorder* s_Current = nullptr;
 };
 
@@ -179,5 +184,79 @@ TEST_F(AnimationEventTest, HandlerThatQueuesAPlayAddsTheCloneSafely)
     EXPECT_EQ(animation.GetStates().size(), 2u);
     scene.AdvanceTo(1.5); // the original ends, the clone starts behind it
     EXPECT_TRUE(animation.IsPlayingByName("Walk"));
+}
+// Animator firing over a looping clip of length 1 (the default muscle clip's
+// range) with events at 0, 0.1, 0.9 and 1.
+struct AnimatorFiringCase
+{
+    const char* name;
+    float from;
+    float to;
+    float direction;
+    bool fireAtLoopStart;
+    bool looping;
+    EventLog expected;
+};
+const AnimatorFiringCase kAnimatorFiringCases[] = {
+    {"AcrossTheLoop", 0.8f, 1.2f, 1.0f, false, true, {"1:E0.9", "1:E1", "1:E0.1"}},
+    {"AcrossTheLoopWithStartEvents", 0.8f, 1.2f, 1.0f, true, true, {"1:E0.9", "1:E1", "1:E0", "1:E0.1"}},
+    {"NotLoopingStopsAtTheEnd", 0.8f, 1.2f, 1.0f, false, false, {"1:E0.9", "1:E1"}},
+    {"UpperBoundInclusive", 0.0f, 0.9f, 1.0f, false, true, {"1:E0.1", "1:E0.9"}},
+    {"Backward", 0.95f, 0.1f, -1.0f, false, true, {"1:E0.9", "1:E0.1"}},
+    {"ForwardTimesWithBackwardDirection", 0.2f, 0.95f, -1.0f, false, true, {}},
+    {"SameTime", 0.5f, 0.5f, 1.0f, true, true, {}},
+    {"FarIntoPlay", 1000000.5f, 1000001.2f, 1.0f, false, true, {"1:E0.9", "1:E1", "1:E0.1"}},
+};
+
+class AnimatorFiringTest : public AnimationEventTest, public testing::WithParamInterface<AnimatorFiringCase>
+{
+};
+
+TEST_P(AnimatorFiringTest, FiresTheWindow)
+{
+    const AnimatorFiringCase& c = GetParam();
+    AnimationClip& clip = MakeClip("Run", kWrapLoop, {{0.0f, "E0"}, {0.1f, "E0.1"}, {0.9f, "E0.9"}, {1.0f, "E1"}});
+    // Writing gives the clip its default muscle clip: length 1.
+    WriteWith([&](DirectBinaryWrite& t) { clip.Transfer(t); });
+    ASSERT_NE(clip.GetMuscleClip(), nullptr);
+    clip.GetMuscleClip()->m_LoopTime = c.looping;
+    ASSERT_EQ(clip.GetLength(), 1.0f);
+    MonoBehaviour& animator = AddBehaviour();
+    AnimatorEventRecord record;
+    record.clip = &clip;
+    record.previousTime = c.from;
+    record.time = c.to;
+    record.direction = c.direction;
+    record.fireAtLoopStart = c.fireAtLoopStart;
+    AnimationClip::FireAnimationEvents(clip, record, animator);
+    EXPECT_EQ(recorder.log, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Animation, AnimatorFiringTest, testing::ValuesIn(kAnimatorFiringCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(AnimationEventTest, AnimatorHandlerThatAddsEventsDoesNotDerailTheWalk)
+{
+    AnimationClip& clip = MakeClip("Hit", kWrapLoop, {{0.2f, "A"}, {0.4f, "B"}});
+    WriteWith([&](DirectBinaryWrite& t) { clip.Transfer(t); });
+    MonoBehaviour& animator = AddBehaviour();
+    // Each call adds events before and after the current one, moving the list.
+    recorder.animatorAction = [&](const AnimationEvent& event) {
+        if (clip.GetEvents().size() > 40)
+            return;
+        for (int i = 0; i < 8; ++i)
+        {
+            AnimationEvent late;
+            late.time = 0.9f;
+            late.functionName = core::string("Late");
+            clip.AddEvent(late);
+        }
+        EXPECT_FALSE(event.functionName.empty());
+    };
+    AnimatorEventRecord record;
+    record.previousTime = 0.0f;
+    record.time = 0.5f;
+    AnimationClip::FireAnimationEvents(clip, record, animator);
+    EXPECT_EQ(recorder.log, (EventLog{"1:A", "1:B"}));
 }
 } // namespace

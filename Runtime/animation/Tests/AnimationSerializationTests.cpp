@@ -5,6 +5,7 @@
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/AnimationSerialization.h"
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
+#include "Runtime/animation/sorvik/ClipMuscleConstant.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
@@ -92,8 +93,9 @@ TEST(AnimationClipSerializationTest, NewClipLayoutStartsWithThreeBoolsAndOnePadd
     AnimationTestScene scene;
     auto* clip = NewTestObject<AnimationClip>();
     const ByteArray bytes = WriteObject(*clip);
-    // Empty name (4), the bools, one zero byte, then the empty rotation list.
-    ASSERT_GE(bytes.size(), 16u);
+    // Empty name (4), the bools, one zero byte, then the empty rotation list;
+    // 1832 of the bytes are the default muscle clip written in place of none.
+    ASSERT_EQ(bytes.size(), 1916u);
     EXPECT_EQ(bytes[4], 0);  // m_Legacy
     EXPECT_EQ(bytes[5], 0);  // m_Compressed
     EXPECT_EQ(bytes[6], 1);  // m_UseHighQualityCurve
@@ -106,6 +108,14 @@ TEST(AnimationClipSerializationTest, NewClipLayoutStartsWithThreeBoolsAndOnePadd
     EXPECT_TRUE(copy->m_UseHighQualityCurve);
     EXPECT_FALSE(copy->IsLegacy());
     EXPECT_EQ(copy->m_MuscleClipSize, 0u);
+    // Writing gave the clip a default muscle clip; with size 0 it has none.
+    for (AnimationClip* c : {clip, copy})
+    {
+        ASSERT_NE(c->GetMuscleClip(), nullptr);
+        EXPECT_FALSE(c->HasMuscleClip());
+        EXPECT_EQ(c->GetLength(), 1.0f);
+        EXPECT_FALSE(c->IsLooping());
+    }
     copy->OnLoaded(0);
     EXPECT_EQ(copy->GetRange(), std::make_pair(0.0f, 1.0f));
     DestroyObject(clip);
@@ -279,6 +289,10 @@ TEST_P(OldClipReadTest, ConvertsOlderData)
     ASSERT_EQ(clip.GetFloatCurves().size(), 2u);
     EXPECT_STREQ(clip.GetFloatCurves()[0].attribute.c_str(), GetParam().expectedAnimatorAttribute);
     EXPECT_STREQ(clip.GetFloatCurves()[1].attribute.c_str(), "MotionT.x");
+    // Data without a muscle clip still gives the clip a default one.
+    ASSERT_NE(clip.GetMuscleClip(), nullptr);
+    EXPECT_EQ(clip.GetMuscleClip()->m_StopTime, 1.0f);
+    EXPECT_FALSE(clip.HasMuscleClip());
 }
 
 INSTANTIATE_TEST_SUITE_P(Animation, OldClipReadTest, testing::ValuesIn(kOldClipCases),
@@ -327,6 +341,225 @@ TEST(AnimationClipSerializationTest, VersionOneBindingTakesTypeFromItsClass)
         // A known class gives its ID; an unknown one keeps its placeholder's ID.
         EXPECT_EQ(binding.typeID, stored);
     }
+}
+
+// Stream offsets in a clip with an empty name and empty curve lists.
+constexpr size_t kClipMuscleSizeOffset = 68;
+constexpr size_t kClipMuscleOffset = 72;
+
+uint32_t ClipWordAt(const ByteArray& bytes, size_t offset)
+{
+    uint32_t word;
+    std::memcpy(&word, bytes.data() + offset, 4);
+    return word;
+}
+
+void SetClipWordAt(ByteArray& bytes, size_t offset, uint32_t word)
+{
+    std::memcpy(bytes.data() + offset, &word, 4);
+}
+
+// A clip whose muscle clip has a one-frame key stream of one curve (7 words
+// from offset kClipMuscleOffset + 1108), a range of [0.5, 2] and looping on.
+ByteArray WriteClipWithMuscleClip(uint32_t storedSize)
+{
+    auto* clip = NewTestObject<AnimationClip>();
+    WriteObject(*clip);
+    sorvik::ClipMuscleConstant& constant = *clip->GetMuscleClip();
+    sorvik::memory::ChainedAllocator& arena = clip->GetMuscleClipAllocator();
+    sorvik::StreamedClip& streamed = constant.m_Clip->m_StreamedClip;
+    streamed.data.Resize(7, arena);
+    streamed.data[1] = 1;
+    streamed.curveCount = 1;
+    constant.m_StartTime = 0.5f;
+    constant.m_StopTime = 2.0f;
+    constant.m_LoopTime = true;
+    constant.m_AverageSpeed = {3.0f, 0.0f, 4.0f, 0.0f};
+    clip->m_MuscleClipSize = storedSize;
+    const ByteArray bytes = WriteObject(*clip);
+    DestroyObject(clip);
+    return bytes;
+}
+
+TEST(AnimationClipMuscleClipTest, StoredSizeReservesTheArenaAndMarksTheClip)
+{
+    AnimationTestScene scene;
+    // A generous size first, to learn the bytes the blob takes.
+    auto* probe = NewTestObject<AnimationClip>();
+    const ByteArray generous = WriteClipWithMuscleClip(64 * 1024);
+    ASSERT_TRUE(ReadWith<DirectBinaryRead>(generous, [&](DirectBinaryRead& t) { probe->Transfer(t); }));
+    ASSERT_TRUE(probe->HasMuscleClip());
+    EXPECT_EQ(probe->GetLength(), 1.5f);
+    EXPECT_TRUE(probe->IsLooping());
+    EXPECT_EQ(probe->GetAverageSpeed().z, 4.0f);
+    const sorvik::memory::ChainedAllocator& used = probe->GetMuscleClipAllocator();
+    ASSERT_EQ(used.GetBlockCount(), 1u);
+    const size_t blobBytes = size_t(used.GetCursor() - used.GetHead()->data);
+
+    struct Case
+    {
+        const char* name;
+        uint32_t size;
+        size_t blocks;
+    };
+    const Case cases[] = {
+        {"Exact", uint32_t(blobBytes), 1},
+        {"TooSmall", uint32_t(blobBytes - 16), 2},
+        {"None", 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        ByteArray bytes = generous;
+        SetClipWordAt(bytes, kClipMuscleSizeOffset, c.size);
+        auto* copy = NewTestObject<AnimationClip>();
+        ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { copy->Transfer(t); })) << c.name;
+        const sorvik::memory::ChainedAllocator& arena = copy->GetMuscleClipAllocator();
+        EXPECT_EQ(arena.GetBlockCount(), c.blocks) << c.name;
+        if (c.size == blobBytes)
+        {
+            EXPECT_EQ(arena.GetCursor(), arena.GetHead()->data + arena.GetHead()->capacity);
+        }
+        EXPECT_EQ(copy->HasMuscleClip(), c.size != 0) << c.name;
+        EXPECT_EQ(copy->GetLength(), 1.5f) << c.name;
+        // The size is written back as held, never recomputed.
+        EXPECT_EQ(ClipWordAt(WriteObject(*copy), kClipMuscleSizeOffset), c.size) << c.name;
+        DestroyObject(copy);
+    }
+    DestroyObject(probe);
+}
+
+// Damaged muscle clips load without reading or allocating past the data and
+// with one error: a key stream that names a missing curve or runs past its
+// words loads empty, a count beyond the data reads nothing, and a stored size
+// beyond what the data could fill reserves no more than that.
+struct DamagedMuscleCase
+{
+    const char* name;
+    size_t offset;
+    uint32_t value;
+    bool streamKept;
+    bool readFails;
+};
+const DamagedMuscleCase kDamagedMuscleCases[] = {
+    {"KeyCurveIndexPastTheCurves", kClipMuscleOffset + 1108 + 8, 1, false, false},
+    {"KeyCountPastTheStream", kClipMuscleOffset + 1108 + 4, 2, false, false},
+    {"DeltaCountPastTheData", kClipMuscleOffset + 1812 + 28, 0x7fffffffu, true, true},
+    {"HugeStoredSize", kClipMuscleSizeOffset, 0xfffffff0u, true, false},
+};
+
+class DamagedMuscleClipTest : public testing::TestWithParam<DamagedMuscleCase>
+{
+};
+
+TEST_P(DamagedMuscleClipTest, LoadsCleanly)
+{
+    const DamagedMuscleCase& c = GetParam();
+    AnimationTestScene scene;
+    ByteArray bytes = WriteClipWithMuscleClip(2048);
+    SetClipWordAt(bytes, c.offset, c.value);
+    auto* copy = NewTestObject<AnimationClip>();
+    ScopedLogCapture log;
+    EXPECT_EQ(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { copy->Transfer(t); }), !c.readFails);
+    const sorvik::ClipMuscleConstant* constant = copy->GetMuscleClip();
+    ASSERT_NE(constant, nullptr);
+    ASSERT_NE(constant->m_Clip.Get(), nullptr);
+    EXPECT_EQ(constant->m_Clip->m_StreamedClip.data.size(), c.streamKept ? 7u : 0u);
+    EXPECT_EQ(constant->m_Clip->m_StreamedClip.curveCount, 1u);
+    EXPECT_EQ(constant->m_ValueArrayDelta.size(), 0u);
+    const sorvik::memory::ChainedAllocator& arena = copy->GetMuscleClipAllocator();
+    for (const auto* block = arena.GetHead(); block != nullptr; block = block->next)
+        EXPECT_LE(block->capacity, 64u * 1024u);
+    // A count past the data is the stream's own corrupted-data report (which
+    // the cursor may give for both its range and its file end); the clip adds
+    // none of its own.
+    const std::vector<std::string> errors = log.Errors();
+    if (c.readFails)
+    {
+        ASSERT_FALSE(errors.empty());
+        for (const std::string& error : errors)
+            EXPECT_NE(error.find("is corrupted"), std::string::npos) << error;
+    }
+    else
+    {
+        ASSERT_EQ(errors.size(), c.streamKept ? 0u : 1u) << testing::PrintToString(errors);
+        if (!c.streamKept)
+        {
+            EXPECT_NE(errors[0].find("muscle clip"), std::string::npos);
+        }
+    }
+    DestroyObject(copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Animation, DamagedMuscleClipTest, testing::ValuesIn(kDamagedMuscleCases),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(AnimationClipMuscleClipTest, TruncatedMuscleClipReadsAsZerosWithoutOverrun)
+{
+    AnimationTestScene scene;
+    const ByteArray bytes = WriteClipWithMuscleClip(2048);
+    for (size_t length = kClipMuscleOffset; length < bytes.size(); length += 13)
+    {
+        ByteArray cut;
+        for (size_t i = 0; i < length; ++i)
+            cut.PushBack(bytes[i]);
+        auto* copy = NewTestObject<AnimationClip>();
+        ScopedLogCapture log;
+        EXPECT_FALSE(ReadWith<DirectBinaryRead>(cut, [&](DirectBinaryRead& t) { copy->Transfer(t); }));
+        EXPECT_NE(copy->GetMuscleClip(), nullptr);
+        EXPECT_LE(copy->GetMuscleClipAllocator().GetBlockCount(), 2u);
+        DestroyObject(copy);
+    }
+}
+
+// Records the references a remap pass visits, with their meta flags.
+class ClipRemapRecorder final : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID instanceID, FieldMetaFlags metaFlags) override
+    {
+        visits.push_back({instanceID, metaFlags & kMetaFlagMember});
+        return instanceID + 1000;
+    }
+    std::vector<std::pair<InstanceID, FieldMetaFlags>> visits;
+};
+
+TEST(AnimationClipMuscleClipTest, RemapVisitsEachObjectCurvesKeysThenItsScript)
+{
+    AnimationTestScene scene;
+    auto* clip = NewTestObject<AnimationClip>();
+    clip->AddFloatCurve(MakeLinearFloatCurve(0.0f, 1.0f, 1.0f), "", GameObject::GetClassInfoStatic(), "m_IsActive");
+    clip->GetFloatCurves()[0].script.SetInstanceID(10);
+    for (InstanceID first : {20, 30})
+    {
+        PPtrCurve curve;
+        for (InstanceID k = 0; k < 3; ++k)
+            curve.curve.push_back({float(k), PPtr<Object>(first + k)});
+        curve.script.SetInstanceID(first + 9);
+        clip->AddPPtrCurve(std::move(curve));
+    }
+    GenericBinding binding;
+    binding.script = 40;
+    clip->m_ClipBindingConstant.genericBindings.PushBack(binding);
+    clip->m_ClipBindingConstant.pptrCurveMapping.PushBack(PPtr<Object>(50));
+    AnimationEvent event;
+    event.objectReferenceParameter = PPtr<Object>(60);
+    clip->AddEvent(event);
+    clip->AddRotationCurve(MakeConstantRotationCurve(Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f), "Arm");
+    WriteObject(*clip);
+
+    ClipRemapRecorder functor;
+    IDRemapTransfer remap(kTransferNoOptions, true);
+    remap.SetGenerateIDFunctor(&functor);
+    clip->Transfer(remap);
+    const std::vector<std::pair<InstanceID, FieldMetaFlags>> expected = {
+        {10, 1}, {20, 1}, {21, 1}, {22, 1}, {29, 1}, {30, 1}, {31, 1},
+        {32, 1}, {39, 1}, {40, 0}, {50, 0}, {60, 1},
+    };
+    EXPECT_EQ(functor.visits, expected);
+    EXPECT_EQ(clip->GetPPtrCurves()[1].curve[2].value.GetInstanceID(), 1032);
+    EXPECT_EQ(clip->GetEvents()[0].objectReferenceParameter.GetInstanceID(), 1060);
+    EXPECT_EQ(clip->GetMuscleClip()->m_StopTime, 1.0f);
+    DestroyObject(clip);
 }
 
 TEST(AnimationComponentSerializationTest, NewComponentRecordIs28BytesAfterTheBehaviour)
