@@ -498,12 +498,27 @@ void MeshCollider::ScaleChanged()
     m_UsesSharedMesh = usesShared;
     physx::PxTriangleMeshGeometry triangles;
     physx::PxConvexMeshGeometry hull;
+    bool taken = false;
     if (m_Shape->getConvexMeshGeometry(hull))
+    {
         m_Shape->setGeometry(
             physx::PxConvexMeshGeometry(static_cast<physx::PxConvexMesh*>(kitMesh), physx::PxMeshScale(scale)));
+        taken = m_Shape->getConvexMeshGeometry(hull) && hull.convexMesh == kitMesh && hull.scale.scale.x == scale.x &&
+                hull.scale.scale.y == scale.y && hull.scale.scale.z == scale.z;
+    }
     else if (m_Shape->getTriangleMeshGeometry(triangles))
+    {
         m_Shape->setGeometry(
             physx::PxTriangleMeshGeometry(static_cast<physx::PxTriangleMesh*>(kitMesh), physx::PxMeshScale(scale)));
+        taken = m_Shape->getTriangleMeshGeometry(triangles) && triangles.triangleMesh == kitMesh &&
+                triangles.scale.scale.x == scale.x && triangles.scale.scale.y == scale.y &&
+                triangles.scale.scale.z == scale.z;
+    }
+    // The kit refuses a scale it cannot apply (a zero axis): the shape keeps
+    // its previous geometry.
+    if (!taken)
+        LogPhysicsMessage(kLogModeWarning, GetInstanceID(), "%s",
+                          "Setting scale failed, ignoring request. Please check all scaling axes are non-zero.");
     // The kit keeps a mesh alive while a shape holds it: a private mesh the
     // shape did not take (the geometry was refused) goes here.
     physx::PxKitMeshBase* obtained = KitMeshOfKind(kitMesh, m_Convex != 0);

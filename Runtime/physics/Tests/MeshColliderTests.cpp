@@ -12,6 +12,7 @@
 #include "Runtime/physics/PhysXRaycast.h"
 #include "Runtime/physics/PhysicsModule.h"
 #include "Runtime/physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
 
 namespace
 {
@@ -214,6 +215,13 @@ TEST(MeshColliderTest, UniformScaleSharesTheMeshAndMirroringBakesAPrivateOne)
     mirrored.GetTransform()->SetLocalScale(Vector3f(1, 1, 1));
     EXPECT_TRUE(baked.UsesSharedMesh());
     EXPECT_EQ(TriangleGeometryOf(baked).triangleMesh, plane.GetCollision().PeekTriangleMesh());
+
+    // A zero axis cannot be applied: the shape keeps its geometry, with a warning.
+    ScopedLogCapture capture;
+    big.GetTransform()->SetLocalScale(Vector3f(2, 0, 2));
+    EXPECT_EQ(TriangleGeometryOf(shared).scale.scale.y, 2.0f);
+    EXPECT_TRUE(capture.Contains(
+        "Setting scale failed, ignoring request. Please check all scaling axes are non-zero."));
 }
 
 TEST(MeshColliderTest, ConcaveMeshesAreNeverTriggersNorOnMovingBodies)
@@ -379,4 +387,38 @@ TEST(MeshColliderTest, DamagedCookedBytesGiveNullWithOneError)
         else
             physics.ReleaseTriangleMesh(mesh);
     }
+}
+
+TEST(MeshColliderStoredFormTest, RecordKeepsItsFieldOrderAndRoundTrips)
+{
+    MeshColliderTestMeshes meshes;
+    PhysicsTestScene scene;
+    Mesh& cube = meshes.Make("cube", CubeCorners(0.5f), kCubeTriangles);
+    auto* collider = NewTestObject<MeshCollider>();
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, kTransferNoOptions, collider, sizeof(MeshCollider));
+    collider->Transfer(builder);
+    std::vector<std::string> fields;
+    for (TypeTreeIterator field = tree.Root().FirstChild(); !field.IsNull(); field = field.NextSibling())
+        fields.push_back(field.FieldName());
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_GameObject", "m_Material", "m_IsTrigger", "m_Enabled", "m_Convex",
+                                                "m_InflateMesh", "m_SkinWidth", "m_Mesh"}));
+
+    collider->m_Convex = 1;
+    collider->m_InflateMesh = 1;
+    collider->m_SkinWidth = 0.125f;
+    collider->m_Mesh = cube.GetInstanceID();
+    const ByteArray stored = WriteWith([&](DirectBinaryWrite& t) { collider->Transfer(t); });
+    collider->Reset();
+    collider->m_Mesh = 0;
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(stored, [&](DirectBinaryRead& t) { collider->Transfer(t); }));
+    EXPECT_EQ(collider->m_Convex, 1);
+    EXPECT_EQ(collider->m_InflateMesh, 1);
+    EXPECT_EQ(collider->m_SkinWidth, 0.125f);
+    EXPECT_EQ(collider->m_Mesh, cube.GetInstanceID());
+    // A stored skin width of 0 is brought back into range.
+    collider->m_SkinWidth = 0.0f;
+    collider->CheckConsistency();
+    EXPECT_EQ(collider->m_SkinWidth, 1e-20f);
+    DestroyObject(collider);
 }
