@@ -17,6 +17,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <LinearMath/btAlignedAllocator.h>
 #include <LinearMath/btConvexHullComputer.h>
 
@@ -2100,6 +2101,91 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
     return 1;
 }
 
+namespace
+{
+// The deepest overlap of a convex shape with the triangles of a concave one
+// near it, found triangle by triangle.
+struct KitTriangleOverlap : btTriangleCallback
+{
+    KitTriangleOverlap(const btConvexShape& convex, const btTransform& convexPose, const btTransform& meshPose)
+        : m_Convex(convex)
+        , m_ConvexPose(convexPose)
+        , m_MeshPose(meshPose)
+    {
+    }
+    void processTriangle(btVector3* triangle, int, int) override
+    {
+        btTriangleShape shape(triangle[0], triangle[1], triangle[2]);
+        shape.setMargin(0.0f);
+        btVoronoiSimplexSolver simplex;
+        btGjkEpaPenetrationDepthSolver depthSolver;
+        btGjkPairDetector detector(&m_Convex, &shape, &simplex, &depthSolver);
+        btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+        input.m_transformA = m_ConvexPose;
+        input.m_transformB = m_MeshPose;
+        btPointCollector closest;
+        detector.getClosestPoints(input, closest, nullptr);
+        if (closest.m_hasResult && closest.m_distance <= 0.0f && (!found || closest.m_distance < depth))
+        {
+            found = true;
+            depth = closest.m_distance;
+            point = closest.m_pointInWorld;
+            normal = closest.m_normalOnBInWorld;
+        }
+    }
+    const btConvexShape& m_Convex;
+    btTransform m_ConvexPose;
+    btTransform m_MeshPose;
+    bool found = false;
+    btScalar depth = 0.0f;
+    btVector3 point;
+    btVector3 normal;
+};
+
+// A convex shape swept against a triangle mesh: a start in overlap with some
+// triangle hits as a convex start does; otherwise the first triangle met.
+bool KitSweepAgainstMesh(const PxVec3& unitDir, PxReal distance, btConvexShape& convex, const PxTransform& pose0,
+                         btConcaveShape& mesh, const PxTransform& pose1, PxSweepHit& sweepHit, PxU16 hitFlags)
+{
+    const btTransform from = ToBt(pose0);
+    const btTransform meshPose = ToBt(pose1);
+    sweepHit = PxSweepHit();
+    sweepHit.flags = hitFlags;
+    // Triangles near the start, in the mesh's frame.
+    btVector3 lo, hi;
+    convex.getAabb(meshPose.inverse() * from, lo, hi);
+    KitTriangleOverlap overlap(convex, from, meshPose);
+    mesh.processAllTriangles(&overlap, lo, hi);
+    if (overlap.found)
+    {
+        sweepHit.position = FromBt(overlap.point);
+        sweepHit.normal = FromBt(overlap.normal);
+        const bool mtd = (hitFlags & PxHitFlag::eMTD) != 0 && (hitFlags & PxHitFlag::eDISTANCE) == 0;
+        sweepHit.distance = mtd ? overlap.depth : 0.0f;
+        return true;
+    }
+    if (!(distance > 0.0f))
+        return false;
+    const PxReal reach = std::min(distance, 1e7f);
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + ToBt(unitDir) * reach);
+    btCollisionObject object;
+    object.setCollisionShape(&mesh);
+    object.setWorldTransform(meshPose);
+    btCollisionWorld::ClosestConvexResultCallback callback(from.getOrigin(), to.getOrigin());
+    btCollisionWorld::objectQuerySingle(&convex, from, to, &object, &mesh, meshPose, callback, 0.0f);
+    if (!callback.hasHit())
+        return false;
+    sweepHit.distance = callback.m_closestHitFraction * reach;
+    sweepHit.position = FromBt(callback.m_hitPointWorld);
+    btVector3 normal = callback.m_hitNormalWorld;
+    if (normal.length2() > 0)
+        normal.normalize();
+    sweepHit.normal = FromBt(normal);
+    return true;
+}
+} // namespace
+
 bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal distance, const PxGeometry& geometry0,
                             const PxTransform& pose0, const PxGeometry& geometry1, const PxTransform& pose1,
                             PxSweepHit& sweepHit, PxU16 hitFlags)
@@ -2151,6 +2237,11 @@ bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal distance, const PxGeom
                 result = true;
             }
         }
+    }
+    else if (shape0 != nullptr && shape1 != nullptr && shape0->isConvex() && shape1->isConcave())
+    {
+        result = KitSweepAgainstMesh(unitDir, distance, *static_cast<btConvexShape*>(shape0), pose0,
+                                     *static_cast<btConcaveShape*>(shape1), pose1, sweepHit, hitFlags);
     }
     delete shape0;
     delete shape1;

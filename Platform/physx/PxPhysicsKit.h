@@ -1181,7 +1181,7 @@ PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, Px
 PxU32 raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geometry, const PxTransform& pose,
               PxReal maxDist, PxU16 hitFlags, PxU32 maxHits, PxRaycastHit* hits);
 // Sweeps geometry0 (a sphere or box) from pose0 along unitDir for distance
-// against geometry1 at pose1. A start in overlap hits at distance 0, or, with
+// against geometry1 (a convex shape or a triangle mesh) at pose1. A start in overlap hits at distance 0, or, with
 // eMTD and without eDISTANCE, at minus the penetration depth along the
 // separating direction.
 bool sweep(const PxVec3& unitDir, PxReal distance, const PxGeometry& geometry0, const PxTransform& pose0,

@@ -422,3 +422,46 @@ TEST(MeshColliderStoredFormTest, RecordKeepsItsFieldOrderAndRoundTrips)
     EXPECT_EQ(collider->m_SkinWidth, 1e-20f);
     DestroyObject(collider);
 }
+
+TEST(MeshColliderTest, ParticlesSweepOntoAMeshAndHitFromInsideOnlyWhenAllowed)
+{
+    MeshColliderTestMeshes meshes;
+    PhysicsTestScene scene;
+    Mesh& plane = meshes.Make("plane", kPlanePositions, kPlaneTriangles);
+    MeshCollider& floor = AddMeshCollider(scene, scene.Object("floor"), plane);
+    ParticleSweepBatch batch{};
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        batch.indices[lane] = lane;
+        batch.radius[lane] = 0.1f;
+        batch.startX[lane] = batch.endX[lane] = 0.5f;
+        batch.startZ[lane] = batch.endZ[lane] = -0.5f;
+    }
+    // Lane 0 falls onto the plane; lane 1 starts touching it; lanes 2 and 3
+    // stay above it.
+    batch.startY[0] = 2.0f;
+    batch.endY[0] = -1.0f;
+    batch.startY[1] = 0.05f;
+    batch.endY[1] = -0.2f;
+    for (int lane = 2; lane < 4; ++lane)
+    {
+        batch.startY[lane] = 3.0f;
+        batch.endY[lane] = 2.0f;
+    }
+    for (bool acceptInitialOverlaps : {false, true})
+    {
+        std::vector<ParticleCollisionHit> hits;
+        GetPhysXRaycast()->SweepParticles(&batch, 4, hits, -1, true, 8, 2, acceptInitialOverlaps);
+        std::vector<int32_t> particles;
+        for (const ParticleCollisionHit& hit : hits)
+        {
+            particles.push_back(hit.particleIndex);
+            EXPECT_EQ(hit.colliderInstanceID, floor.GetInstanceID());
+        }
+        const std::vector<int32_t> expected = acceptInitialOverlaps ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0};
+        EXPECT_EQ(particles, expected);
+        ASSERT_FALSE(hits.empty());
+        EXPECT_NEAR(hits[0].position.y, 0.1f, 1e-2f);
+        EXPECT_NEAR(hits[0].normal.y, 1.0f, 1e-3f);
+    }
+}
