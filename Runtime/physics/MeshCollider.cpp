@@ -93,8 +93,7 @@ bool ExtractCollisionData(Mesh& mesh, dynamic_array<Vector3f>& vertices, dynamic
         return false;
     if (!mesh.IsReadable())
     {
-        LogMeshError(mesh,
-                     "CollisionMeshData couldn't be created because the mesh has been marked as non-accessible.");
+        LogMeshError(mesh, "CollisionMeshData couldn't be created because the mesh has been marked as non-accessible.");
         return false;
     }
     vertices.Resize(vertexCount);
@@ -262,8 +261,8 @@ bool CookMeshToBuffer(Mesh& mesh, bool convex, bool inflate, bool consoleTarget,
     return cooked;
 }
 
-Vector2f GetRaycastTextureCoord(Collider* collider, const Vector2f& barycentric, const Vector3f&,
-                                int32_t triangleIndex, int32_t textureCoordSet)
+Vector2f GetRaycastTextureCoord(Collider* collider, const Vector2f& barycentric, const Vector3f&, int32_t triangleIndex,
+                                int32_t textureCoordSet)
 {
     auto* meshCollider = ObjectCast<MeshCollider>(collider);
     Mesh* mesh = meshCollider != nullptr ? meshCollider->ResolveMesh() : nullptr;
@@ -277,7 +276,8 @@ Vector2f GetRaycastTextureCoord(Collider* collider, const Vector2f& barycentric,
     const StridedPointer uvs = mesh->GetChannelBegin(channel, VertexFormat::kFloat, 2);
     if (uvs.pointer == nullptr)
         return Vector2f(0.0f, 0.0f);
-    auto uv = [&](uint32_t vertex) {
+    auto uv = [&](uint32_t vertex)
+    {
         Vector2f value;
         std::memcpy(&value, uvs.pointer + static_cast<size_t>(vertex) * uvs.stride, sizeof(value));
         return value;

@@ -13,7 +13,10 @@ namespace
 class FuzzKitAllocator : public physx::PxAllocatorCallback
 {
 public:
-    void* allocate(size_t size, const char*, const char*, int) override { return std::aligned_alloc(16, (size + 15) / 16 * 16); }
+    void* allocate(size_t size, const char*, const char*, int) override
+    {
+        return std::aligned_alloc(16, (size + 15) / 16 * 16);
+    }
     void deallocate(void* ptr) override { std::free(ptr); }
 };
 
@@ -50,9 +53,9 @@ physx::PxPhysics& FuzzKitPhysics()
 {
     static FuzzKitAllocator s_Allocator;
     static FuzzKitErrors s_Errors;
-    static physx::PxPhysics* s_Physics = [] {
-        physx::PxFoundation* foundation =
-            physx::PxCreateFoundation(physx::kPxPhysicsVersion, s_Allocator, s_Errors);
+    static physx::PxPhysics* s_Physics = []
+    {
+        physx::PxFoundation* foundation = physx::PxCreateFoundation(physx::kPxPhysicsVersion, s_Allocator, s_Errors);
         return physx::PxCreateBasePhysics(physx::kPxPhysicsVersion, *foundation, physx::PxTolerancesScale(), false,
                                           nullptr);
     }();

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/math/Matrix4x4.h"
-#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/physics/MeshCollider.h"
 #include "Runtime/physics/PhysXRaycast.h"
 #include "Runtime/physics/PhysicsModule.h"
@@ -97,8 +97,8 @@ TEST(MeshColliderTest, ARayDownOntoAMeshReportsTheSourceTriangleAndItsTextureCoo
     scene.Box("box", Vector3f(5, 0, 0), Vector3f(1, 1, 1));
 
     RaycastHit hit;
-    ASSERT_TRUE(GetPhysXRaycast()->Raycast(PhysicsRay{Vector3f(0.5f, 5, -0.5f), Vector3f(0, -1, 0)}, 1 << 10, 0, hit,
-                                           100.0f));
+    ASSERT_TRUE(
+        GetPhysXRaycast()->Raycast(PhysicsRay{Vector3f(0.5f, 5, -0.5f), Vector3f(0, -1, 0)}, 1 << 10, 0, hit, 100.0f));
     EXPECT_EQ(hit.collider, &collider);
     EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
     EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
@@ -220,8 +220,8 @@ TEST(MeshColliderTest, UniformScaleSharesTheMeshAndMirroringBakesAPrivateOne)
     ScopedLogCapture capture;
     big.GetTransform()->SetLocalScale(Vector3f(2, 0, 2));
     EXPECT_EQ(TriangleGeometryOf(shared).scale.scale.y, 2.0f);
-    EXPECT_TRUE(capture.Contains(
-        "Setting scale failed, ignoring request. Please check all scaling axes are non-zero."));
+    EXPECT_TRUE(
+        capture.Contains("Setting scale failed, ignoring request. Please check all scaling axes are non-zero."));
 }
 
 TEST(MeshColliderTest, ConcaveMeshesAreNeverTriggersNorOnMovingBodies)
@@ -266,9 +266,9 @@ TEST(MeshColliderTest, AHullOnABodyComesToRestOnAMeshFloor)
 {
     MeshColliderTestMeshes meshes;
     PhysicsTestScene scene;
-    Mesh& floor = meshes.Make("floor", {Vector3f(-10, 0, -10), Vector3f(-10, 0, 10), Vector3f(10, 0, 10),
-                                        Vector3f(10, 0, -10)},
-                              {0, 1, 2, 0, 2, 3});
+    Mesh& floor =
+        meshes.Make("floor", {Vector3f(-10, 0, -10), Vector3f(-10, 0, 10), Vector3f(10, 0, 10), Vector3f(10, 0, -10)},
+                    {0, 1, 2, 0, 2, 3});
     Mesh& cube = meshes.Make("cube", CubeCorners(0.5f), kCubeTriangles);
     AddMeshCollider(scene, scene.Object("floor"), floor);
     GameObject& crate = scene.Object("crate", Vector3f(0, 2, 0));
@@ -351,7 +351,8 @@ TEST(MeshColliderTest, DamagedCookedBytesGiveNullWithOneError)
 
     // Layout: 6 header words, 4 welded vertices, 2 triangles, 2 remap entries.
     ASSERT_EQ(triangles.size(), 4u * (6 + 4 * 3 + 2 * 3 + 2));
-    auto patched = [](std::vector<uint8_t> bytes, size_t word, uint32_t value) {
+    auto patched = [](std::vector<uint8_t> bytes, size_t word, uint32_t value)
+    {
         std::memcpy(bytes.data() + word * 4, &value, 4);
         return bytes;
     };
@@ -458,7 +459,8 @@ TEST(MeshColliderTest, ParticlesSweepOntoAMeshAndHitFromInsideOnlyWhenAllowed)
             particles.push_back(hit.particleIndex);
             EXPECT_EQ(hit.colliderInstanceID, floor.GetInstanceID());
         }
-        const std::vector<int32_t> expected = acceptInitialOverlaps ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0};
+        const std::vector<int32_t> expected =
+            acceptInitialOverlaps ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{0};
         EXPECT_EQ(particles, expected);
         ASSERT_FALSE(hits.empty());
         EXPECT_NEAR(hits[0].position.y, 0.1f, 1e-2f);

@@ -33,7 +33,8 @@ struct MeshGpuPoint
 // Shape corners sit on multiples of 1/32 and edges are axis-aligned or of
 // slope 2, so no texel centre ((2k + 1) / 64 - 1) lies on an edge.
 const std::vector<MeshGpuPoint> kMeshGpuTriangle = {{-0.875f, -0.875f}, {-0.875f, -0.125f}, {-0.5f, -0.875f}};
-const std::vector<MeshGpuPoint> kMeshGpuStrip = {{0.125f, 0.125f}, {0.125f, 0.875f}, {0.875f, 0.125f}, {0.875f, 0.875f}};
+const std::vector<MeshGpuPoint> kMeshGpuStrip = {
+    {0.125f, 0.125f}, {0.125f, 0.875f}, {0.875f, 0.125f}, {0.875f, 0.875f}};
 const std::vector<MeshGpuPoint> kMeshGpuQuad = {{-0.875f, 0.25f}, {-0.875f, 0.75f}, {-0.125f, 0.75f}, {-0.125f, 0.25f}};
 
 float MeshGpuSide(const MeshGpuPoint& a, const MeshGpuPoint& b, const MeshGpuPoint& p)
@@ -127,9 +128,8 @@ void main() { fragColor = _Color; }
         program = std::make_unique<GlslGpuProgramGLES>(device->Api(), text.data(), text.size(), output);
         ASSERT_TRUE(program->IsSupported());
         std::vector<uint8_t> stream;
-        auto put = [&](const void* data, size_t size) {
-            stream.insert(stream.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-        };
+        auto put = [&](const void* data, size_t size)
+        { stream.insert(stream.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size); };
         const std::vector<ValueParameter>& values = parameters.ValueParameterArray().values;
         for (size_t i = 0; i < values.size(); ++i)
         {
