@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -14,7 +15,11 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <LinearMath/btAlignedAllocator.h>
+#include <LinearMath/btConvexHullComputer.h>
 
 namespace physx
 {
@@ -61,6 +66,11 @@ PxTransform FromBt(const btTransform& t)
     return PxTransform(FromBt(t.getOrigin()), FromBt(t.getRotation()));
 }
 
+bool KitScaleIsUsable(const PxVec3& scale)
+{
+    return scale.x != 0.0f && scale.y != 0.0f && scale.z != 0.0f && std::isfinite(scale.x + scale.y + scale.z);
+}
+
 // Bullet shrinks a box by its margin internally: a margin larger than the
 // smallest half extent would turn the box inside out.
 btCollisionShape* MakeBulletShape(const PxGeometry& geometry)
@@ -86,9 +96,92 @@ btCollisionShape* MakeBulletShape(const PxGeometry& geometry)
             return nullptr;
         return new btSphereShape(r);
     }
+    case PxGeometryType::eTRIANGLEMESH:
+    {
+        const auto& mesh = static_cast<const PxTriangleMeshGeometry&>(geometry);
+        if (mesh.triangleMesh == nullptr || !KitScaleIsUsable(mesh.scale.scale))
+            return nullptr;
+        // The scaled wrapper leaves the mesh's tree shared and unowned.
+        return new btScaledBvhTriangleMeshShape(static_cast<btBvhTriangleMeshShape*>(mesh.triangleMesh->kitShape()),
+                                                ToBt(mesh.scale.scale));
+    }
+    case PxGeometryType::eCONVEXMESH:
+    {
+        const auto& convex = static_cast<const PxConvexMeshGeometry&>(geometry);
+        if (convex.convexMesh == nullptr || !KitScaleIsUsable(convex.scale.scale))
+            return nullptr;
+        const PxConvexMesh& mesh = *convex.convexMesh;
+        auto* hull = new btConvexHullShape(&mesh.getVertices()[0].x, static_cast<int>(mesh.getNbVertices()),
+                                           sizeof(PxVec3));
+        hull->setLocalScaling(ToBt(convex.scale.scale));
+        hull->setMargin(mesh.getInflation());
+        return hull;
+    }
     default:
         return nullptr;
     }
+}
+
+PxKitMeshBase* KitMeshOf(const PxGeometryHolder& geometry)
+{
+    switch (geometry.getType())
+    {
+    case PxGeometryType::eTRIANGLEMESH:
+        return geometry.triangleMesh().triangleMesh;
+    case PxGeometryType::eCONVEXMESH:
+        return geometry.convexMesh().convexMesh;
+    default:
+        return nullptr;
+    }
+}
+
+// World bounds of a mesh's local bounds under a scale and a pose.
+PxBounds3 KitMeshWorldBounds(const PxBounds3& local, const PxVec3& scale, const PxTransform& pose)
+{
+    PxVec3 lo(kPxMaxF32, kPxMaxF32, kPxMaxF32);
+    PxVec3 hi(-kPxMaxF32, -kPxMaxF32, -kPxMaxF32);
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const PxVec3 c((corner & 1) ? local.maximum.x : local.minimum.x, (corner & 2) ? local.maximum.y : local.minimum.y,
+                       (corner & 4) ? local.maximum.z : local.minimum.z);
+        const PxVec3 w = pose.transform(PxVec3(c.x * scale.x, c.y * scale.y, c.z * scale.z));
+        lo = PxVec3(std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z));
+        hi = PxVec3(std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z));
+    }
+    return PxBounds3{lo, hi};
+}
+
+// The face index, u and v of a ray hit on triangle t of a mesh shape at a
+// world pose; false when the triangle does not exist or the ray misses it.
+// u and v weigh the triangle's second and third vertex in the order the mesh
+// was cooked, whatever winding the collision copy uses.
+bool KitTriangleHit(const PxTriangleMeshGeometry& geometry, const PxTransform& pose, PxU32 t, const PxVec3& origin,
+                    const PxVec3& dir, PxReal& distance, PxReal& u, PxReal& v)
+{
+    const PxTriangleMesh* mesh = geometry.triangleMesh;
+    if (mesh == nullptr || t >= mesh->getNbTriangles())
+        return false;
+    const PxU32* tri = mesh->getTriangles() + 3 * t;
+    const PxVec3 s = geometry.scale.scale;
+    PxVec3 p[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        const PxVec3 local = mesh->getVertices()[tri[i]];
+        p[i] = pose.transform(PxVec3(local.x * s.x, local.y * s.y, local.z * s.z));
+    }
+    const PxVec3 e1 = p[1] - p[0];
+    const PxVec3 e2 = p[2] - p[0];
+    const PxVec3 h = dir.cross(e2);
+    const PxReal det = e1.dot(h);
+    if (std::fabs(det) < 1e-20f)
+        return false;
+    const PxReal inv = 1.0f / det;
+    const PxVec3 sv = origin - p[0];
+    u = sv.dot(h) * inv;
+    const PxVec3 q = sv.cross(e1);
+    v = dir.dot(q) * inv;
+    distance = e2.dot(q) * inv;
+    return true;
 }
 
 struct KitPairKey
@@ -139,6 +232,33 @@ PxShape* ShapeOfChild(const btCollisionObject* object, int child)
         return nullptr;
     return shapes[0];
 }
+// The shape a contact point lies on. A compound names its child in the
+// index with part -1; a triangle-mesh child overwrites both with its own part
+// and triangle, and is then the mesh shape whose bounds hold the point.
+PxShape* ShapeOfPoint(const btCollisionObject* object, int part, int index, const btVector3& worldPoint)
+{
+    if (part < 0)
+        return ShapeOfChild(object, index);
+    auto* actor = static_cast<PxRigidActor*>(object->getUserPointer());
+    if (actor == nullptr)
+        return nullptr;
+    PxShape* first = nullptr;
+    PxShape* shapes[1];
+    for (PxU32 i = 0; actor->getShapes(shapes, 1, i) == 1; ++i)
+    {
+        if (shapes[0]->getGeometryType() != PxGeometryType::eTRIANGLEMESH)
+            continue;
+        if (first == nullptr)
+            first = shapes[0];
+        const PxBounds3 b = PxGeometryQuery::getWorldBounds(shapes[0]->getGeometry().any(), shapes[0]->worldPose(), 1.0f);
+        const PxReal slack = 0.1f;
+        const PxVec3 p = FromBt(worldPoint);
+        if (p.x >= b.minimum.x - slack && p.x <= b.maximum.x + slack && p.y >= b.minimum.y - slack &&
+            p.y <= b.maximum.y + slack && p.z >= b.minimum.z - slack && p.z <= b.maximum.z + slack)
+            return shapes[0];
+    }
+    return first;
+}
 } // namespace
 
 PxReal PxVec3::magnitude() const
@@ -173,6 +293,9 @@ void PxGeometryHolder::storeAny(const PxGeometry& geometry)
     case PxGeometryType::eTRIANGLEMESH:
         mMesh = static_cast<const PxTriangleMeshGeometry&>(geometry);
         break;
+    case PxGeometryType::eCONVEXMESH:
+        mConvex = static_cast<const PxConvexMeshGeometry&>(geometry);
+        break;
     default:
         mType = PxGeometryType::eINVALID;
         break;
@@ -187,6 +310,8 @@ const PxGeometry& PxGeometryHolder::any() const
         return mSphere;
     case PxGeometryType::eTRIANGLEMESH:
         return mMesh;
+    case PxGeometryType::eCONVEXMESH:
+        return mConvex;
     default:
         return mBox;
     }
@@ -345,8 +470,10 @@ private:
             for (int j = manifold->getNumContacts() - 1; j >= 0; --j)
             {
                 btManifoldPoint& point = manifold->getContactPoint(j);
-                PxShape* s0 = ShapeOfChild(manifold->getBody0(), point.m_index0);
-                PxShape* s1 = ShapeOfChild(manifold->getBody1(), point.m_index1);
+                PxShape* s0 = ShapeOfPoint(manifold->getBody0(), point.m_partId0, point.m_index0,
+                                           point.getPositionWorldOnA());
+                PxShape* s1 = ShapeOfPoint(manifold->getBody1(), point.m_partId1, point.m_index1,
+                                           point.getPositionWorldOnB());
                 if (s0 == nullptr || s1 == nullptr)
                 {
                     manifold->removeContactPoint(j);
@@ -742,11 +869,15 @@ PxShape::PxShape(PxRigidActor& actor, const PxGeometry& geometry, PxMaterial* ma
 {
     static std::atomic<PxU32> s_Version{1};
     mFilterVersion = s_Version++;
+    if (PxKitMeshBase* mesh = KitMeshOf(mGeometry))
+        mesh->acquireReference();
 }
 
 PxShape::~PxShape()
 {
     delete static_cast<btCollisionShape*>(mBtShape);
+    if (PxKitMeshBase* mesh = KitMeshOf(mGeometry))
+        mesh->releaseReference();
 }
 
 PxU32 KitDynamicsWorld::FilterVersion(PxShape* shape)
@@ -775,6 +906,13 @@ bool PxShape::getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const
     out = mGeometry.triangleMesh();
     return true;
 }
+bool PxShape::getConvexMeshGeometry(PxConvexMeshGeometry& out) const
+{
+    if (mGeometry.getType() != PxGeometryType::eCONVEXMESH)
+        return false;
+    out = mGeometry.convexMesh();
+    return true;
+}
 
 void PxShape::setGeometry(const PxGeometry& geometry)
 {
@@ -783,12 +921,17 @@ void PxShape::setGeometry(const PxGeometry& geometry)
     btCollisionShape* replacement = MakeBulletShape(geometry);
     if (replacement == nullptr)
         return;
+    PxKitMeshBase* oldMesh = KitMeshOf(mGeometry);
     mGeometry.storeAny(geometry);
+    if (PxKitMeshBase* mesh = KitMeshOf(mGeometry))
+        mesh->acquireReference();
     // The compound is rebuilt before the old shape goes, so nothing refers to it.
     void* old = mBtShape;
     mBtShape = replacement;
     mActor->rebuildCompound();
     delete static_cast<btCollisionShape*>(old);
+    if (oldMesh != nullptr)
+        oldMesh->releaseReference();
 }
 
 void PxShape::setLocalPose(const PxTransform& pose)
@@ -1218,8 +1361,22 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
     {
-        const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : 0;
-        PxShape* shape = ShapeOfChild(result.m_collisionObject, child);
+        // A compound reports its child in the triangle index, unless the child
+        // is a triangle mesh: then the mesh reports its part (0 and up) and the
+        // triangle, and the child is the mesh shape that triangle lies on.
+        const btCollisionWorld::LocalShapeInfo* info = result.m_localShapeInfo;
+        PxShape* shape = nullptr;
+        PxU32 face = 0xFFFFFFFFu;
+        PxReal u = 0.0f, v = 0.0f;
+        if (info != nullptr && info->m_shapePart >= 0)
+        {
+            face = static_cast<PxU32>(info->m_triangleIndex);
+            shape = FindMeshChild(result.m_collisionObject, face, result.m_hitFraction * m_Length, u, v);
+        }
+        else
+        {
+            shape = ShapeOfChild(result.m_collisionObject, info != nullptr ? info->m_triangleIndex : 0);
+        }
         if (shape == nullptr || m_Done)
             return m_closestHitFraction;
         const PxQueryHitType::Enum pre = m_Filter.Pre(shape);
@@ -1237,6 +1394,9 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
             normal.normalize();
         hit.normal = FromBt(normal);
         hit.flags = m_Filter.hitFlags;
+        hit.faceIndex = face;
+        hit.u = u;
+        hit.v = v;
         const PxQueryHitType::Enum type = m_Filter.Post(pre, hit);
         if (type == PxQueryHitType::eNONE)
             return m_closestHitFraction;
@@ -1251,6 +1411,33 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
             m_closestHitFraction = result.m_hitFraction;
         }
         return m_closestHitFraction;
+    }
+
+    PxShape* FindMeshChild(const btCollisionObject* object, PxU32 face, PxReal distance, PxReal& u, PxReal& v) const
+    {
+        auto* actor = static_cast<PxRigidActor*>(object->getUserPointer());
+        if (actor == nullptr)
+            return nullptr;
+        PxShape* best = nullptr;
+        PxReal bestError = kPxMaxF32;
+        PxShape* shapes[1];
+        for (PxU32 i = 0; actor->getShapes(shapes, 1, i) == 1; ++i)
+        {
+            PxTriangleMeshGeometry geometry;
+            PxReal d = 0.0f, su = 0.0f, sv = 0.0f;
+            if (!shapes[0]->getTriangleMeshGeometry(geometry) ||
+                !KitTriangleHit(geometry, shapes[0]->worldPose(), face, m_Origin, m_Dir, d, su, sv))
+                continue;
+            const PxReal error = std::fabs(d - distance);
+            if (error < bestError)
+            {
+                best = shapes[0];
+                bestError = error;
+                u = su;
+                v = sv;
+            }
+        }
+        return best;
     }
 
     const KitQueryFilter& m_Filter;
@@ -1286,6 +1473,8 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
     if (length > 0.0f)
     {
         KitRayCallback callback(filter, sink, origin, unitDir, length);
+        if ((hitFlags & PxHitFlag::eMESH_BOTH_SIDES) == 0)
+            callback.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
         const PxVec3 end = origin + unitDir * length;
         mData->world->rayTest(ToBt(origin), ToBt(end), callback);
     }
@@ -1457,9 +1646,340 @@ void PxCooking::release()
     delete this;
 }
 
-PxCooking* PxCreateCooking(PxU32 version, PxFoundation&)
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params)
 {
-    return version == kPxPhysicsVersion ? new PxCooking : nullptr;
+    return version == kPxPhysicsVersion ? new PxCooking(foundation, params) : nullptr;
+}
+
+
+// ---- Meshes and cooking -------------------------------------------------------
+
+namespace
+{
+// The cooked byte format: 32-bit words in the byte order of the machine.
+// Triangle mesh: magic, version, flags (bit 0: flipped normals), vertex count,
+// triangle count, source triangle count, the vertices (three floats each), the
+// triangles (three vertex indices each) and the remap table (one source
+// triangle index per triangle). Convex mesh: magic, version, inflation (float),
+// vertex count and the vertices.
+constexpr PxU32 kKitTriangleMeshMagic = 0x4D54564Bu;
+constexpr PxU32 kKitConvexMeshMagic = 0x5843564Bu;
+constexpr PxU32 kKitCookedVersion = 1;
+// Bullet's quantized tree numbers at most 2^21 triangles per part.
+constexpr PxU32 kKitMaxMeshTriangles = 1u << 21;
+constexpr PxU32 kKitMaxMeshVertices = 1u << 24;
+constexpr PxU32 kKitMaxConvexVertices = 256;
+
+bool KitWrite(PxOutputStream& stream, const void* data, size_t bytes)
+{
+    return bytes == 0 || stream.write(data, static_cast<PxU32>(bytes)) == bytes;
+}
+
+bool KitReadWord(PxInputStream& stream, PxU32& word)
+{
+    return stream.read(&word, sizeof(word)) == sizeof(word);
+}
+
+// Reads count elements in slices, so that a count the bytes do not back
+// never allocates more than one slice beyond the bytes present.
+template <typename T>
+bool KitReadArray(PxInputStream& stream, std::vector<T>& out, PxU32 count)
+{
+    constexpr PxU32 kSlice = 16384;
+    out.clear();
+    while (out.size() < count)
+    {
+        const PxU32 n = std::min<PxU32>(kSlice, count - static_cast<PxU32>(out.size()));
+        const size_t at = out.size();
+        out.resize(at + n);
+        const PxU32 bytes = n * static_cast<PxU32>(sizeof(T));
+        if (stream.read(&out[at], bytes) != bytes)
+            return false;
+    }
+    return true;
+}
+
+bool KitFinite(const PxVec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+PxBounds3 KitBoundsOf(const std::vector<PxVec3>& points)
+{
+    PxBounds3 b{PxVec3(kPxMaxF32, kPxMaxF32, kPxMaxF32), PxVec3(-kPxMaxF32, -kPxMaxF32, -kPxMaxF32)};
+    for (const PxVec3& p : points)
+    {
+        b.minimum = PxVec3(std::min(b.minimum.x, p.x), std::min(b.minimum.y, p.y), std::min(b.minimum.z, p.z));
+        b.maximum = PxVec3(std::max(b.maximum.x, p.x), std::max(b.maximum.y, p.y), std::max(b.maximum.z, p.z));
+    }
+    if (points.empty())
+        b = PxBounds3();
+    return b;
+}
+
+bool KitReadPoints(const PxBoundedData& data, std::vector<PxVec3>& out)
+{
+    if (data.data == nullptr || data.stride < sizeof(PxVec3) || data.count == 0 || data.count > kKitMaxMeshVertices)
+        return false;
+    out.resize(data.count);
+    const auto* bytes = static_cast<const uint8_t*>(data.data);
+    for (PxU32 i = 0; i < data.count; ++i)
+    {
+        std::memcpy(&out[i], bytes + static_cast<size_t>(i) * data.stride, sizeof(PxVec3));
+        if (!KitFinite(out[i]))
+            return false;
+    }
+    return true;
+}
+
+// True when the points span a volume (not all on one plane).
+bool KitPointsSpanVolume(const std::vector<PxVec3>& points)
+{
+    if (points.size() < 4)
+        return false;
+    const PxVec3 p0 = points[0];
+    PxVec3 p1 = p0;
+    for (const PxVec3& p : points)
+        if ((p - p0).magnitudeSquared() > (p1 - p0).magnitudeSquared())
+            p1 = p;
+    const PxReal extent = (p1 - p0).magnitude();
+    if (!(extent > 0.0f))
+        return false;
+    PxVec3 normal;
+    for (const PxVec3& p : points)
+    {
+        const PxVec3 n = (p1 - p0).cross(p - p0);
+        if (n.magnitudeSquared() > normal.magnitudeSquared())
+            normal = n;
+    }
+    if (!(normal.magnitude() > 1e-6f * extent * extent))
+        return false;
+    normal = normal * (1.0f / normal.magnitude());
+    PxReal depth = 0.0f;
+    for (const PxVec3& p : points)
+        depth = std::max(depth, std::fabs(normal.dot(p - p0)));
+    return depth > 1e-5f * extent;
+}
+} // namespace
+
+void PxKitMeshBase::releaseReference()
+{
+    if (--mRefCount == 0)
+        delete this;
+}
+
+PxTriangleMesh::~PxTriangleMesh()
+{
+    delete static_cast<btBvhTriangleMeshShape*>(mBtShape);
+    delete static_cast<btTriangleIndexVertexArray*>(mBtMeshInterface);
+}
+
+PxConvexMesh::~PxConvexMesh() = default;
+
+bool PxCooking::cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) const
+{
+    std::vector<PxVec3> points;
+    if (!KitReadPoints(desc.points, points))
+    {
+        mFoundation->report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__,
+                            "cookTriangleMesh: missing, too many or non-finite points");
+        return false;
+    }
+    const bool small = (desc.flags & PxMeshFlag::e16_BIT_INDICES) != 0;
+    const PxU32 indexSize = small ? 2u : 4u;
+    const PxBoundedData& tris = desc.triangles;
+    if (tris.data == nullptr || tris.stride < 3 * indexSize || tris.count == 0 || tris.count > kKitMaxMeshTriangles)
+    {
+        mFoundation->report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__,
+                            "cookTriangleMesh: missing or too many triangles");
+        return false;
+    }
+    std::vector<PxU32> triangles;
+    std::vector<PxU32> remap;
+    triangles.reserve(static_cast<size_t>(tris.count) * 3);
+    remap.reserve(tris.count);
+    const auto* bytes = static_cast<const uint8_t*>(tris.data);
+    for (PxU32 t = 0; t < tris.count; ++t)
+    {
+        PxU32 index[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const uint8_t* at = bytes + static_cast<size_t>(t) * tris.stride + k * indexSize;
+            if (small)
+            {
+                PxU16 i16;
+                std::memcpy(&i16, at, 2);
+                index[k] = i16;
+            }
+            else
+            {
+                std::memcpy(&index[k], at, 4);
+            }
+            if (index[k] >= points.size())
+            {
+                mFoundation->report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__,
+                                    "cookTriangleMesh: triangle %u uses vertex %u of %u", t, index[k],
+                                    static_cast<PxU32>(points.size()));
+                return false;
+            }
+        }
+        // Triangles with a repeated corner have no surface.
+        if (index[0] == index[1] || index[1] == index[2] || index[0] == index[2])
+            continue;
+        triangles.insert(triangles.end(), index, index + 3);
+        remap.push_back(t);
+    }
+    if (remap.empty())
+    {
+        mFoundation->report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__,
+                            "cookTriangleMesh: every triangle is degenerate");
+        return false;
+    }
+    const PxU32 header[6] = {kKitTriangleMeshMagic,
+                             kKitCookedVersion,
+                             (desc.flags & PxMeshFlag::eFLIPNORMALS) != 0 ? 1u : 0u,
+                             static_cast<PxU32>(points.size()),
+                             static_cast<PxU32>(remap.size()),
+                             tris.count};
+    return KitWrite(stream, header, sizeof(header)) && KitWrite(stream, points.data(), points.size() * sizeof(PxVec3)) &&
+           KitWrite(stream, triangles.data(), triangles.size() * sizeof(PxU32)) &&
+           KitWrite(stream, remap.data(), remap.size() * sizeof(PxU32));
+}
+
+bool PxCooking::cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) const
+{
+    std::vector<PxVec3> points;
+    if (!KitReadPoints(desc.points, points) || !KitPointsSpanVolume(points))
+    {
+        mFoundation->report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__,
+                            "cookConvexMesh: the points are missing, not finite or span no volume");
+        return false;
+    }
+    btConvexHullComputer hull;
+    hull.compute(&points[0].x, sizeof(PxVec3), static_cast<int>(points.size()), 0.0f, 0.0f);
+    std::vector<PxVec3> vertices;
+    vertices.reserve(static_cast<size_t>(hull.vertices.size()));
+    for (int i = 0; i < hull.vertices.size(); ++i)
+        vertices.push_back(FromBt(hull.vertices[i]));
+    if (!KitPointsSpanVolume(vertices))
+    {
+        mFoundation->report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__, "cookConvexMesh: the hull is flat");
+        return false;
+    }
+    const PxU32 limit = std::clamp<PxU32>(desc.vertexLimit, 4, kKitMaxConvexVertices);
+    if (vertices.size() > limit)
+    {
+        // The extreme vertices along directions spread evenly over the sphere.
+        std::vector<PxVec3> kept;
+        std::vector<bool> taken(vertices.size(), false);
+        const float golden = 2.39996323f;
+        for (PxU32 d = 0; d < limit; ++d)
+        {
+            const float y = 1.0f - 2.0f * (static_cast<float>(d) + 0.5f) / static_cast<float>(limit);
+            const float r = std::sqrt(std::max(0.0f, 1.0f - y * y));
+            const PxVec3 dir(std::cos(golden * d) * r, y, std::sin(golden * d) * r);
+            size_t best = 0;
+            for (size_t i = 1; i < vertices.size(); ++i)
+                if (vertices[i].dot(dir) > vertices[best].dot(dir))
+                    best = i;
+            if (!taken[best])
+            {
+                taken[best] = true;
+                kept.push_back(vertices[best]);
+            }
+        }
+        vertices.swap(kept);
+        if (!KitPointsSpanVolume(vertices))
+            return false;
+    }
+    const PxReal inflation =
+        (desc.flags & PxConvexFlag::eINFLATE_CONVEX) != 0 ? std::max(0.0f, mParams.skinWidth) : 0.0f;
+    PxU32 inflationBits;
+    std::memcpy(&inflationBits, &inflation, sizeof(inflationBits));
+    const PxU32 header[4] = {kKitConvexMeshMagic, kKitCookedVersion, inflationBits, static_cast<PxU32>(vertices.size())};
+    return KitWrite(stream, header, sizeof(header)) &&
+           KitWrite(stream, vertices.data(), vertices.size() * sizeof(PxVec3));
+}
+
+PxTriangleMesh* PxPhysics::createTriangleMesh(PxInputStream& stream)
+{
+    auto* mesh = new PxTriangleMesh;
+    const char* failure = nullptr;
+    PxU32 header[6];
+    for (PxU32& word : header)
+        if (failure == nullptr && !KitReadWord(stream, word))
+            failure = "the header is cut short";
+    const PxU32 vertexCount = header[3], triangleCount = header[4], sourceCount = header[5];
+    if (failure != nullptr)
+    {
+    }
+    else if (header[0] != kKitTriangleMeshMagic || header[1] != kKitCookedVersion || header[2] > 1u)
+        failure = "the data is not a cooked triangle mesh of this version";
+    else if (vertexCount == 0 || vertexCount > kKitMaxMeshVertices || triangleCount == 0 ||
+             triangleCount > kKitMaxMeshTriangles || sourceCount < triangleCount || sourceCount > kKitMaxMeshTriangles)
+        failure = "a count is out of range";
+    else if (!KitReadArray(stream, mesh->mVertices, vertexCount) ||
+             !KitReadArray(stream, mesh->mTriangles, triangleCount * 3) ||
+             !KitReadArray(stream, mesh->mRemap, triangleCount))
+        failure = "the data is cut short";
+    else if (!std::all_of(mesh->mVertices.begin(), mesh->mVertices.end(), KitFinite))
+        failure = "a vertex is not finite";
+    else if (std::any_of(mesh->mTriangles.begin(), mesh->mTriangles.end(), [&](PxU32 i) { return i >= vertexCount; }))
+        failure = "a triangle uses a vertex past the vertex count";
+    else if (std::any_of(mesh->mRemap.begin(), mesh->mRemap.end(), [&](PxU32 i) { return i >= sourceCount; }))
+        failure = "a remap entry is past the source triangle count";
+    if (failure != nullptr)
+    {
+        mFoundation->report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__, "createTriangleMesh: %s", failure);
+        mesh->releaseReference();
+        return nullptr;
+    }
+    mesh->mFlipped = header[2] == 1u;
+    mesh->mBounds = KitBoundsOf(mesh->mVertices);
+    // The collision copy carries the winding the normals ask for.
+    mesh->mBtIndices.assign(mesh->mTriangles.begin(), mesh->mTriangles.end());
+    if (mesh->mFlipped)
+        for (size_t t = 0; t + 2 < mesh->mBtIndices.size(); t += 3)
+            std::swap(mesh->mBtIndices[t + 1], mesh->mBtIndices[t + 2]);
+    auto* array = new btTriangleIndexVertexArray(static_cast<int>(triangleCount), mesh->mBtIndices.data(),
+                                                 3 * static_cast<int>(sizeof(int)), static_cast<int>(vertexCount),
+                                                 &mesh->mVertices[0].x, static_cast<int>(sizeof(PxVec3)));
+    mesh->mBtMeshInterface = array;
+    mesh->mBtShape = new btBvhTriangleMeshShape(array, true, true);
+    return mesh;
+}
+
+PxConvexMesh* PxPhysics::createConvexMesh(PxInputStream& stream)
+{
+    auto* mesh = new PxConvexMesh;
+    const char* failure = nullptr;
+    PxU32 header[4];
+    for (PxU32& word : header)
+        if (failure == nullptr && !KitReadWord(stream, word))
+            failure = "the header is cut short";
+    PxReal inflation = 0.0f;
+    if (failure == nullptr)
+        std::memcpy(&inflation, &header[2], sizeof(inflation));
+    if (failure != nullptr)
+    {
+    }
+    else if (header[0] != kKitConvexMeshMagic || header[1] != kKitCookedVersion)
+        failure = "the data is not a cooked convex mesh of this version";
+    else if (!(inflation >= 0.0f) || !std::isfinite(inflation) || header[3] < 4 || header[3] > kKitMaxConvexVertices)
+        failure = "the inflation or the vertex count is out of range";
+    else if (!KitReadArray(stream, mesh->mVertices, header[3]))
+        failure = "the data is cut short";
+    else if (!std::all_of(mesh->mVertices.begin(), mesh->mVertices.end(), KitFinite))
+        failure = "a vertex is not finite";
+    if (failure != nullptr)
+    {
+        mFoundation->report(PxErrorCode::eINVALID_PARAMETER, __FILE__, __LINE__, "createConvexMesh: %s", failure);
+        mesh->releaseReference();
+        return nullptr;
+    }
+    mesh->mInflation = inflation;
+    mesh->mBounds = KitBoundsOf(mesh->mVertices);
+    return mesh;
 }
 
 // ---- Geometry queries -----------------------------------------------------------
@@ -1485,6 +2005,32 @@ PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTr
         const PxReal r = static_cast<const PxSphereGeometry&>(geometry).radius;
         extents = PxVec3(r, r, r);
         break;
+    }
+    case PxGeometryType::eTRIANGLEMESH:
+    case PxGeometryType::eCONVEXMESH:
+    {
+        const PxKitMeshBase* mesh = nullptr;
+        PxVec3 scale;
+        PxReal grow = 0.0f;
+        if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
+        {
+            const auto& g = static_cast<const PxTriangleMeshGeometry&>(geometry);
+            mesh = g.triangleMesh;
+            scale = g.scale.scale;
+        }
+        else
+        {
+            const auto& g = static_cast<const PxConvexMeshGeometry&>(geometry);
+            mesh = g.convexMesh;
+            scale = g.scale.scale;
+            grow = g.convexMesh != nullptr ? g.convexMesh->getInflation() : 0.0f;
+        }
+        if (mesh == nullptr)
+            break;
+        const PxBounds3 world = KitMeshWorldBounds(mesh->getLocalBounds(), scale, pose);
+        const PxVec3 center = (world.minimum + world.maximum) * 0.5f;
+        const PxVec3 half = (world.maximum - world.minimum) * 0.5f * inflation + PxVec3(grow, grow, grow);
+        return PxBounds3{center - half, center + half};
     }
     default:
         break;
@@ -1513,7 +2059,18 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
     object.setWorldTransform(world);
     const btVector3 from = ToBt(origin);
     const btVector3 to = ToBt(origin + unitDir * length);
-    btCollisionWorld::ClosestRayResultCallback callback(from, to);
+    struct SingleRay : btCollisionWorld::ClosestRayResultCallback
+    {
+        using ClosestRayResultCallback::ClosestRayResultCallback;
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+        {
+            triangle = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+            return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+        }
+        int triangle = -1;
+    } callback(from, to);
+    if ((hitFlags & PxHitFlag::eMESH_BOTH_SIDES) == 0)
+        callback.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
     btTransform fromTransform, toTransform;
     fromTransform.setIdentity();
     fromTransform.setOrigin(from);
@@ -1533,8 +2090,101 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
         normal.normalize();
     hit.normal = FromBt(normal);
     hit.flags = hitFlags;
+    if (geometry.getType() == PxGeometryType::eTRIANGLEMESH && callback.triangle >= 0)
+    {
+        PxReal d = 0.0f;
+        hit.faceIndex = static_cast<PxU32>(callback.triangle);
+        if (!KitTriangleHit(static_cast<const PxTriangleMeshGeometry&>(geometry), pose, hit.faceIndex, origin, unitDir,
+                            d, hit.u, hit.v))
+            hit.u = hit.v = 0.0f;
+    }
     return 1;
 }
+
+namespace
+{
+// The deepest overlap of a convex shape with the triangles of a concave one
+// near it, found triangle by triangle.
+struct KitTriangleOverlap : btTriangleCallback
+{
+    KitTriangleOverlap(const btConvexShape& convex, const btTransform& convexPose, const btTransform& meshPose)
+        : m_Convex(convex)
+        , m_ConvexPose(convexPose)
+        , m_MeshPose(meshPose)
+    {
+    }
+    void processTriangle(btVector3* triangle, int, int) override
+    {
+        btTriangleShape shape(triangle[0], triangle[1], triangle[2]);
+        shape.setMargin(0.0f);
+        btVoronoiSimplexSolver simplex;
+        btGjkEpaPenetrationDepthSolver depthSolver;
+        btGjkPairDetector detector(&m_Convex, &shape, &simplex, &depthSolver);
+        btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+        input.m_transformA = m_ConvexPose;
+        input.m_transformB = m_MeshPose;
+        btPointCollector closest;
+        detector.getClosestPoints(input, closest, nullptr);
+        if (closest.m_hasResult && closest.m_distance <= 0.0f && (!found || closest.m_distance < depth))
+        {
+            found = true;
+            depth = closest.m_distance;
+            point = closest.m_pointInWorld;
+            normal = closest.m_normalOnBInWorld;
+        }
+    }
+    const btConvexShape& m_Convex;
+    btTransform m_ConvexPose;
+    btTransform m_MeshPose;
+    bool found = false;
+    btScalar depth = 0.0f;
+    btVector3 point;
+    btVector3 normal;
+};
+
+// A convex shape swept against a triangle mesh: a start in overlap with some
+// triangle hits as a convex start does; otherwise the first triangle met.
+bool KitSweepAgainstMesh(const PxVec3& unitDir, PxReal distance, btConvexShape& convex, const PxTransform& pose0,
+                         btConcaveShape& mesh, const PxTransform& pose1, PxSweepHit& sweepHit, PxU16 hitFlags)
+{
+    const btTransform from = ToBt(pose0);
+    const btTransform meshPose = ToBt(pose1);
+    sweepHit = PxSweepHit();
+    sweepHit.flags = hitFlags;
+    // Triangles near the start, in the mesh's frame.
+    btVector3 lo, hi;
+    convex.getAabb(meshPose.inverse() * from, lo, hi);
+    KitTriangleOverlap overlap(convex, from, meshPose);
+    mesh.processAllTriangles(&overlap, lo, hi);
+    if (overlap.found)
+    {
+        sweepHit.position = FromBt(overlap.point);
+        sweepHit.normal = FromBt(overlap.normal);
+        const bool mtd = (hitFlags & PxHitFlag::eMTD) != 0 && (hitFlags & PxHitFlag::eDISTANCE) == 0;
+        sweepHit.distance = mtd ? overlap.depth : 0.0f;
+        return true;
+    }
+    if (!(distance > 0.0f))
+        return false;
+    const PxReal reach = std::min(distance, 1e7f);
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + ToBt(unitDir) * reach);
+    btCollisionObject object;
+    object.setCollisionShape(&mesh);
+    object.setWorldTransform(meshPose);
+    btCollisionWorld::ClosestConvexResultCallback callback(from.getOrigin(), to.getOrigin());
+    btCollisionWorld::objectQuerySingle(&convex, from, to, &object, &mesh, meshPose, callback, 0.0f);
+    if (!callback.hasHit())
+        return false;
+    sweepHit.distance = callback.m_closestHitFraction * reach;
+    sweepHit.position = FromBt(callback.m_hitPointWorld);
+    btVector3 normal = callback.m_hitNormalWorld;
+    if (normal.length2() > 0)
+        normal.normalize();
+    sweepHit.normal = FromBt(normal);
+    return true;
+}
+} // namespace
 
 bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal distance, const PxGeometry& geometry0,
                             const PxTransform& pose0, const PxGeometry& geometry1, const PxTransform& pose1,
@@ -1588,6 +2238,11 @@ bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal distance, const PxGeom
             }
         }
     }
+    else if (shape0 != nullptr && shape1 != nullptr && shape0->isConvex() && shape1->isConcave())
+    {
+        result = KitSweepAgainstMesh(unitDir, distance, *static_cast<btConvexShape*>(shape0), pose0,
+                                     *static_cast<btConcaveShape*>(shape1), pose1, sweepHit, hitFlags);
+    }
     delete shape0;
     delete shape1;
     return result;
@@ -1618,6 +2273,17 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, 
         if (shape->getBoxGeometry(box))
         {
             const PxVec3 h = box.halfExtents;
+            part.volume = 8.0f * h.x * h.y * h.z;
+            part.unitInertia = btMatrix3x3(btScalar((h.y * h.y + h.z * h.z) / 3.0f), 0, 0, 0,
+                                           btScalar((h.x * h.x + h.z * h.z) / 3.0f), 0, 0, 0,
+                                           btScalar((h.x * h.x + h.y * h.y) / 3.0f));
+        }
+        else if (PxConvexMeshGeometry convex; shape->getConvexMeshGeometry(convex) && convex.convexMesh != nullptr)
+        {
+            // A hull weighs as the box of its scaled bounds, centred on them.
+            const PxBounds3 b = KitMeshWorldBounds(convex.convexMesh->getLocalBounds(), convex.scale.scale, PxTransform());
+            const PxVec3 h = (b.maximum - b.minimum) * 0.5f;
+            part.pose = part.pose * PxTransform((b.minimum + b.maximum) * 0.5f);
             part.volume = 8.0f * h.x * h.y * h.z;
             part.unitInertia = btMatrix3x3(btScalar((h.y * h.y + h.z * h.z) / 3.0f), 0, 0, 0,
                                            btScalar((h.x * h.x + h.z * h.z) / 3.0f), 0, 0, 0,

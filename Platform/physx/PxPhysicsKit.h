@@ -16,9 +16,11 @@
 // the Bullet step as a task through the CPU dispatcher; the caller must not
 // touch the scene until fetchResults.
 //
-// Triangle meshes and convex meshes: the geometry types exist so that the
-// shape and query paths can name them, but this kit does not build them yet;
-// creating a shape with such a geometry fails (null).
+// Triangle meshes and convex meshes are cooked into the kit's own byte format
+// (PxCooking) and read back from it (PxPhysics::createTriangleMesh and
+// createConvexMesh). Cooked bytes may come from files: the reader bounds every
+// count, checks every index and remap entry and refuses damaged data with one
+// reported error and a null mesh. A mesh stays alive while shapes use it.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -264,6 +266,7 @@ enum class PxGeometryType : int
 };
 
 class PxTriangleMesh;
+class PxConvexMesh;
 
 struct PxGeometry
 {
@@ -305,16 +308,64 @@ struct PxSphereGeometry : PxGeometry
     PxReal radius = 0.0f;
 };
 
-// Named so that the mesh path can be written against it; no triangle mesh
-// can be created by this kit yet.
+// Scale of a mesh geometry, applied in the mesh's frame (rotation identity
+// is the only rotation this kit applies).
+struct PxMeshScale
+{
+    PxVec3 scale{1.0f, 1.0f, 1.0f};
+    PxQuat rotation;
+    constexpr PxMeshScale() = default;
+    explicit constexpr PxMeshScale(const PxVec3& s)
+        : scale(s)
+    {
+    }
+    constexpr PxMeshScale(const PxVec3& s, const PxQuat& r)
+        : scale(s)
+        , rotation(r)
+    {
+    }
+};
+
+namespace PxMeshGeometryFlag
+{
+enum : PxU8
+{
+    eDOUBLE_SIDED = 2,
+};
+}
+
 struct PxTriangleMeshGeometry : PxGeometry
 {
     constexpr PxTriangleMeshGeometry()
         : PxGeometry(PxGeometryType::eTRIANGLEMESH)
     {
     }
-    PxVec3 scale{1.0f, 1.0f, 1.0f};
+    PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& scaling = PxMeshScale(), PxU8 flags = 0)
+        : PxGeometry(PxGeometryType::eTRIANGLEMESH)
+        , scale(scaling)
+        , meshFlags(flags)
+        , triangleMesh(mesh)
+    {
+    }
+    PxMeshScale scale;
+    PxU8 meshFlags = 0;
     PxTriangleMesh* triangleMesh = nullptr;
+};
+
+struct PxConvexMeshGeometry : PxGeometry
+{
+    constexpr PxConvexMeshGeometry()
+        : PxGeometry(PxGeometryType::eCONVEXMESH)
+    {
+    }
+    PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& scaling = PxMeshScale())
+        : PxGeometry(PxGeometryType::eCONVEXMESH)
+        , scale(scaling)
+        , convexMesh(mesh)
+    {
+    }
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh = nullptr;
 };
 
 // A copy of any geometry.
@@ -329,12 +380,14 @@ public:
     const PxBoxGeometry& box() const { return mBox; }
     const PxSphereGeometry& sphere() const { return mSphere; }
     const PxTriangleMeshGeometry& triangleMesh() const { return mMesh; }
+    const PxConvexMeshGeometry& convexMesh() const { return mConvex; }
 
 private:
     PxGeometryType mType = PxGeometryType::eINVALID;
     PxBoxGeometry mBox;
     PxSphereGeometry mSphere;
     PxTriangleMeshGeometry mMesh;
+    PxConvexMeshGeometry mConvex;
 };
 
 // Byte streams of cooked data.
@@ -723,6 +776,8 @@ public:
     bool getBoxGeometry(PxBoxGeometry& out) const;
     bool getSphereGeometry(PxSphereGeometry& out) const;
     bool getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const;
+    bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const;
+    // A geometry of another type, or one that cannot be built, is ignored.
     void setGeometry(const PxGeometry& geometry);
     PxTransform getLocalPose() const { return mLocalPose; }
     void setLocalPose(const PxTransform& pose);
@@ -873,6 +928,10 @@ public:
     PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
     PxRigidStatic* createRigidStatic(const PxTransform& pose);
     PxRigidDynamic* createRigidDynamic(const PxTransform& pose);
+    // Meshes read from cooked bytes; null (with one reported error) when the
+    // bytes are damaged.
+    PxTriangleMesh* createTriangleMesh(PxInputStream& stream);
+    PxConvexMesh* createConvexMesh(PxInputStream& stream);
     const PxTolerancesScale& getTolerancesScale() const { return mScale; }
     PxFoundation& getFoundation() { return *mFoundation; }
 
@@ -892,10 +951,146 @@ private:
     std::vector<PxMaterial*> mMaterials;
 };
 
+// Meshes: read-only geometry shared by every shape that uses it. release drops
+// the creator's reference; the mesh goes when no shape uses it any more.
+class PxKitMeshBase
+{
+public:
+    void release() { releaseReference(); }
+    PxBounds3 getLocalBounds() const { return mBounds; }
+
+    // Kit internals.
+    void acquireReference() { ++mRefCount; }
+    void releaseReference();
+    void* kitShape() const { return mBtShape; }
+
+protected:
+    PxKitMeshBase() = default;
+    virtual ~PxKitMeshBase() = default;
+    std::atomic<int32_t> mRefCount{1};
+    PxBounds3 mBounds;
+    void* mBtShape = nullptr;
+};
+
+class PxTriangleMesh : public PxKitMeshBase
+{
+public:
+    PxU32 getNbVertices() const { return static_cast<PxU32>(mVertices.size()); }
+    const PxVec3* getVertices() const { return mVertices.data(); }
+    PxU32 getNbTriangles() const { return static_cast<PxU32>(mTriangles.size() / 3); }
+    // Three vertex indices per triangle, in the order they were cooked.
+    const PxU32* getTriangles() const { return mTriangles.data(); }
+    // For each triangle, its index in the triangles the cooking was given.
+    const PxU32* getTrianglesRemap() const { return mRemap.data(); }
+    bool hasFlippedNormals() const { return mFlipped; }
+
+private:
+    friend class PxPhysics;
+    PxTriangleMesh() = default;
+    ~PxTriangleMesh() override;
+    std::vector<PxVec3> mVertices;
+    std::vector<PxU32> mTriangles;
+    std::vector<PxU32> mRemap;
+    std::vector<int> mBtIndices;
+    void* mBtMeshInterface = nullptr;
+    bool mFlipped = false;
+};
+
+class PxConvexMesh : public PxKitMeshBase
+{
+public:
+    PxU32 getNbVertices() const { return static_cast<PxU32>(mVertices.size()); }
+    const PxVec3* getVertices() const { return mVertices.data(); }
+    // How far the hull is pushed out (the skin width of inflated cooking).
+    PxReal getInflation() const { return mInflation; }
+
+private:
+    friend class PxPhysics;
+    PxConvexMesh() = default;
+    ~PxConvexMesh() override;
+    std::vector<PxVec3> mVertices;
+    PxReal mInflation = 0.0f;
+};
+
+struct PxBoundedData
+{
+    PxU32 stride = 0;
+    PxU32 count = 0;
+    const void* data = nullptr;
+};
+
+namespace PxMeshFlag
+{
+enum : PxU16
+{
+    eFLIPNORMALS = 1,
+    e16_BIT_INDICES = 2,
+};
+}
+namespace PxConvexFlag
+{
+enum : PxU16
+{
+    e16_BIT_INDICES = 1,
+    eCOMPUTE_CONVEX = 4,
+    eINFLATE_CONVEX = 8,
+};
+}
+
+struct PxTriangleMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxU16 flags = 0;
+};
+
+struct PxConvexMeshDesc
+{
+    PxBoundedData points;
+    PxU16 flags = 0;
+    PxU16 vertexLimit = 256;
+};
+
+struct PxCookingParams
+{
+    explicit PxCookingParams(const PxTolerancesScale& scale)
+        : skinWidth(0.025f * scale.length)
+        , areaTestEpsilon(0.06f * scale.length * scale.length)
+    {
+    }
+    PxU32 targetPlatform = 0; // 0 PC, 2 console, 3 ARM: one byte format for all here
+    PxReal skinWidth;
+    PxReal areaTestEpsilon;
+    PxReal meshWeldTolerance = 0.0f;
+    PxReal meshSizePerformanceTradeOff = 0.55f;
+    bool suppressTriangleMeshRemapTable = false;
+    bool buildTriangleAdjacencies = false;
+};
+
 class PxCooking
 {
 public:
     void release();
+    const PxCookingParams& getParams() const { return mParams; }
+    void setParams(const PxCookingParams& params) { mParams = params; }
+    // False when the description holds no usable triangle, an index past the
+    // points or a point that is not finite. Degenerate triangles are dropped
+    // (the remap table keeps the source numbering).
+    bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) const;
+    // The hull of the points (at most vertexLimit of them, chosen as the
+    // extreme points in evenly spread directions); false for fewer than four
+    // points, a flat hull or a point that is not finite.
+    bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) const;
+
+private:
+    friend PxCooking* PxCreateCooking(PxU32, PxFoundation&, const PxCookingParams&);
+    PxCooking(PxFoundation& foundation, const PxCookingParams& params)
+        : mFoundation(&foundation)
+        , mParams(params)
+    {
+    }
+    PxFoundation* mFoundation;
+    PxCookingParams mParams;
 };
 
 // Character controllers. The manager exists with its scene; this kit moves no
@@ -976,7 +1171,7 @@ PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const Px
 void PxRegisterHeightFields(PxPhysics& physics);
 bool PxInitExtensions(PxPhysics& physics);
 void PxCloseExtensions();
-PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation);
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
 
 namespace PxGeometryQuery
 {
@@ -986,7 +1181,7 @@ PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, Px
 PxU32 raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geometry, const PxTransform& pose,
               PxReal maxDist, PxU16 hitFlags, PxU32 maxHits, PxRaycastHit* hits);
 // Sweeps geometry0 (a sphere or box) from pose0 along unitDir for distance
-// against geometry1 at pose1. A start in overlap hits at distance 0, or, with
+// against geometry1 (a convex shape or a triangle mesh) at pose1. A start in overlap hits at distance 0, or, with
 // eMTD and without eDISTANCE, at minus the penetration depth along the
 // separating direction.
 bool sweep(const PxVec3& unitDir, PxReal distance, const PxGeometry& geometry0, const PxTransform& pose0,

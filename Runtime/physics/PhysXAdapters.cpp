@@ -37,6 +37,8 @@ MemoryStream::MemoryStream(const void* data, uint32_t length, MemoryLabel label)
         // that promises bytes.
         if (m_Buffer == nullptr)
             m_Length = 0;
+        else
+            std::memset(m_Buffer, 0, length);
     }
     else
     {

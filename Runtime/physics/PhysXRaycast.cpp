@@ -106,9 +106,12 @@ void PhysXRaycast::FillRaycastHit(const physx::PxRaycastHit& kitHit, RaycastHit&
     hit.point = FromKit(kitHit.position);
     hit.normal = FromKit(kitHit.normal);
     hit.distance = kitHit.distance;
-    // Triangle meshes (with their remap tables) are not part of this build:
-    // every hit is on another geometry.
+    // A triangle-mesh hit names the source mesh's triangle through the remap table.
     hit.triangleIndex = -1;
+    physx::PxTriangleMeshGeometry mesh;
+    if (kitHit.shape != nullptr && kitHit.shape->getTriangleMeshGeometry(mesh) && mesh.triangleMesh != nullptr &&
+        kitHit.faceIndex < mesh.triangleMesh->getNbTriangles())
+        hit.triangleIndex = static_cast<int32_t>(mesh.triangleMesh->getTrianglesRemap()[kitHit.faceIndex]);
 }
 
 bool PhysXRaycast::Raycast(const PhysicsRay& ray, int32_t layerMask, int32_t triggerInteraction, RaycastHit& hit,

@@ -10,6 +10,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/physics/BoxCollider.h"
+#include "Runtime/physics/MeshCollider.h"
 #include "Runtime/physics/CharacterControllerCallbacks.h"
 #include "Runtime/physics/Collider.h"
 #include "Runtime/physics/PhysXAdapters.h"
@@ -81,6 +82,7 @@ void RegisterPhysicsClasses()
     Collider::RegisterClass();
     BoxCollider::RegisterClass();
     SphereCollider::RegisterClass();
+    MeshCollider::RegisterClass();
     Rigidbody::RegisterClass();
     PhysicsManager::RegisterClass();
 }
@@ -288,7 +290,9 @@ void PhysicsManager::InitializeClass()
     physx::PxRegisterHeightFields(*s_PhysicsKit.physics);
     if (!physx::PxInitExtensions(*s_PhysicsKit.physics))
         EngineLog("PxInitExtensions failed!", 0, "", 0, kLogModeOutOfMemory);
-    s_PhysicsKit.cooking = physx::PxCreateCooking(physx::kPxPhysicsVersion, *s_PhysicsKit.foundation);
+    physx::PxCookingParams cookingParams(s_PhysicsKit.physics->getTolerancesScale());
+    cookingParams.targetPlatform = 3;
+    s_PhysicsKit.cooking = physx::PxCreateCooking(physx::kPxPhysicsVersion, *s_PhysicsKit.foundation, cookingParams);
     CreateScene(false, true);
     CreateControllerManager();
 

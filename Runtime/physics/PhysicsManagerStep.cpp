@@ -8,10 +8,12 @@
 #include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/RestoreCallbackRestrictions.h"
 #include "Runtime/physics/Collider.h"
+#include "Runtime/physics/MeshCollider.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/physics/Rigidbody.h"
 #include "Runtime/platform/TimeManager.h"
@@ -91,7 +93,11 @@ void PhysicsManager::ReportPendingWarnings()
         IntrusiveListNode<PendingPhysicsWarning>* node = m_PendingWarnings.GetNext();
         PendingPhysicsWarning* warning = node->GetOwner();
         node->RemoveFromList();
-        const std::string context = PhysicsStepContextText(warning->context);
+        std::string context = PhysicsStepContextText(warning->context);
+        // A mesh collider's warning names its mesh too.
+        if (auto* meshCollider = ObjectCast<MeshCollider>(warning->context))
+            if (Mesh* mesh = meshCollider->ResolveMesh())
+                context = DescribeMeshForMessage(context, *mesh);
         std::string message = warning->message != nullptr ? warning->message : "";
         if (!message.empty() && !context.empty())
             message += " ";

@@ -7,7 +7,10 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/math/Matrix4x4.h"
 #include "Runtime/physics/BoxCollider.h"
+#include "Runtime/physics/MeshCollider.h"
 #include "Runtime/physics/PhysXAdapters.h"
 #include "Runtime/physics/PhysXRaycast.h"
 #include "Runtime/physics/PhysicsManager.h"
@@ -63,8 +66,31 @@ void PhysicsModuleCollectColliders(GameObject& gameObject, bool includeInactive,
 
 void PhysicsModuleRefuse(const char* operation)
 {
-    EngineLogFormat(__FILE__, __LINE__, kLogModeError, "%s: collision meshes, capsules and height fields are not "
+    EngineLogFormat(__FILE__, __LINE__, kLogModeError, "%s: capsules and height fields are not "
                     "supported by this physics build", operation);
+}
+
+// The mesh's collision cache reaches cooking through these.
+void* PhysicsModuleHookCreateMesh(Object* mesh, bool convex, bool inflate, const Matrix4x4f& transform,
+                                  uint32_t transformTypeFlags, float skinWidth)
+{
+    auto* typed = ObjectCast<Mesh>(mesh);
+    return typed != nullptr ? CreatePhysicsMesh(*typed, convex, inflate, transform, transformTypeFlags, skinWidth)
+                            : nullptr;
+}
+void PhysicsModuleHookReleaseTriangleMesh(void* kitMesh)
+{
+    if (kitMesh != nullptr)
+        static_cast<physx::PxTriangleMesh*>(kitMesh)->release();
+}
+void PhysicsModuleHookReleaseConvexMesh(void* kitMesh)
+{
+    if (kitMesh != nullptr)
+        static_cast<physx::PxConvexMesh*>(kitMesh)->release();
+}
+void* PhysicsModuleHookCreateFromCooked(bool convex, const uint8_t* bytes, size_t length)
+{
+    return s_PhysicsModule != nullptr ? s_PhysicsModule->CreateMeshFromCookedData(convex, bytes, length) : nullptr;
 }
 
 void PhysicsModuleAfterClassRegistration(ModuleLifecycleCallbacks*)
@@ -124,7 +150,21 @@ bool PhysicsModule::GetColliderShapeData(Collider* collider, ColliderShapeData& 
         out.mesh = nullptr;
         return true;
     }
-    // Mesh and capsule colliders are not part of this build.
+    if (auto* meshCollider = ObjectCast<MeshCollider>(collider))
+    {
+        Mesh* mesh = meshCollider->ResolveMesh();
+        if (mesh == nullptr)
+            return false;
+        const Matrix4x4f world = transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f().MakeIdentity();
+        out.collider = collider;
+        out.type = 0;
+        out.position = transform != nullptr ? transform->GetPosition() : Vector3f();
+        out.rotation = transform != nullptr ? transform->GetRotation() : Quaternionf::Identity();
+        out.size = Vector3f(world.Get(0, 0), world.Get(1, 1), world.Get(2, 2));
+        out.mesh = mesh;
+        return true;
+    }
+    // Capsule colliders are not part of this build.
     return false;
 }
 
@@ -229,21 +269,30 @@ int32_t PhysicsModule::GetColliderMaterial(Collider* collider)
     return collider != nullptr ? collider->GetMaterial() : 0;
 }
 
-int32_t PhysicsModule::GetMeshColliderMesh(Collider*)
+int32_t PhysicsModule::GetMeshColliderMesh(Collider* meshCollider)
 {
-    return 0;
+    auto* typed = ObjectCast<MeshCollider>(meshCollider);
+    return typed != nullptr ? typed->GetSharedMesh() : 0;
 }
 
-void* PhysicsModule::CreatePhysicsMesh(Mesh*, bool)
+// The form the mesh's shared collision meshes take: identity, no inflation.
+void* PhysicsModule::CreatePhysicsMesh(Mesh* mesh, bool convex)
 {
-    PhysicsModuleRefuse("CreatePhysicsMesh");
-    return nullptr;
+    if (mesh == nullptr)
+        return nullptr;
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    return ::CreatePhysicsMesh(*mesh, convex, false, identity, 0, 0.0f);
 }
 
-bool PhysicsModule::CookMeshToBuffer(Mesh*, bool, std::vector<uint8_t>&)
+bool PhysicsModule::CookMeshToBuffer(Mesh* mesh, bool convex, std::vector<uint8_t>& out)
 {
-    PhysicsModuleRefuse("CookMeshToBuffer");
-    return false;
+    if (mesh == nullptr)
+    {
+        out.clear();
+        return false;
+    }
+    return ::CookMeshToBuffer(*mesh, convex, false, false, out);
 }
 
 void PhysicsModule::ReleaseKitObject(void* kitObject)
@@ -260,20 +309,25 @@ void* PhysicsModule::CreateHeightField(const void*)
 
 void PhysicsModule::ReleaseTriangleMesh(void* kitMesh)
 {
-    if (kitMesh != nullptr)
-        PhysicsModuleRefuse("ReleaseTriangleMesh");
+    PhysicsModuleHookReleaseTriangleMesh(kitMesh);
 }
 
 void PhysicsModule::ReleaseConvexMesh(void* kitMesh)
 {
-    if (kitMesh != nullptr)
-        PhysicsModuleRefuse("ReleaseConvexMesh");
+    PhysicsModuleHookReleaseConvexMesh(kitMesh);
 }
 
-void* PhysicsModule::CreateMeshFromCookedData(bool, const void*, size_t)
+// Cooked bytes come from files: the kit bounds and checks them and answers
+// null for damaged data.
+void* PhysicsModule::CreateMeshFromCookedData(bool convex, const void* data, size_t length)
 {
-    PhysicsModuleRefuse("CreateMeshFromCookedData");
-    return nullptr;
+    physx::PxPhysics* physics = PhysicsManager::GetKitPhysics();
+    if (physics == nullptr || length > UINT32_MAX)
+        return nullptr;
+    MemoryStream stream(data, static_cast<uint32_t>(length), kMemPhysics);
+    if (convex)
+        return physics->createConvexMesh(stream);
+    return physics->createTriangleMesh(stream);
 }
 
 void PhysicsModule::FreeMemory(void* pointer)
@@ -292,6 +346,12 @@ void InstallPhysicsModule()
         return;
     s_PhysicsModule = new (memory) PhysicsModule();
     ModuleRegistry::SetPhysics(s_PhysicsModule);
+    PhysicsMeshHooks hooks;
+    hooks.createPhysicsMesh = &PhysicsModuleHookCreateMesh;
+    hooks.releaseTriangleMesh = &PhysicsModuleHookReleaseTriangleMesh;
+    hooks.releaseConvexMesh = &PhysicsModuleHookReleaseConvexMesh;
+    hooks.createMeshFromCookedData = &PhysicsModuleHookCreateFromCooked;
+    SetPhysicsMeshHooks(&hooks);
 }
 
 void UninstallPhysicsModule()
@@ -300,6 +360,7 @@ void UninstallPhysicsModule()
         return;
     if (ModuleRegistry::Physics() == s_PhysicsModule)
         ModuleRegistry::SetPhysics(nullptr);
+    SetPhysicsMeshHooks(nullptr);
     s_PhysicsModule->~PhysicsModule();
     FreeLabeled(s_PhysicsModule, kMemPhysics);
     s_PhysicsModule = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
-// PhysicsModule: the one implementation of IPhysics. Collision meshes, capsule
-// colliders and height fields are not part of this build: their operations
-// refuse with a logged error and a null or false answer.
+// PhysicsModule: the one implementation of IPhysics. Capsule colliders and
+// height fields are not part of this build: their operations refuse with a
+// logged error and a null or false answer. Installing the module also gives
+// meshes their cooking hooks (shared and baked collision meshes).
 #include "Runtime/physics/IPhysics.h"
 
 class PhysicsModule final : public IPhysics

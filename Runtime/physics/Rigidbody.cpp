@@ -9,6 +9,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/physics/Collider.h"
+#include "Runtime/physics/MeshCollider.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/serialize/ObjectTransfer.h"
@@ -59,11 +60,37 @@ std::vector<physx::PxShape*> RigidbodyShapesOf(const physx::PxRigidActor& actor)
 Rigidbody::Rigidbody(MemoryLabel label, ObjectCreationMode mode)
     : Velto::Component(label, mode)
 {
+    m_ConcaveColliders.MakeEmptyList();
 }
 
 Rigidbody::~Rigidbody()
 {
+    UnlinkConcaveColliders();
     delete m_Interpolation;
+}
+
+void Rigidbody::RegisterConcaveCollider(IntrusiveListNode<MeshCollider>& entry)
+{
+    entry.RemoveFromList();
+    entry.InsertBefore(m_ConcaveColliders);
+}
+
+void Rigidbody::UnlinkConcaveColliders()
+{
+    while (!m_ConcaveColliders.IsEmptyList())
+        m_ConcaveColliders.GetNext()->RemoveFromList();
+}
+
+// Re-creating a collider relinks its entry, so the colliders are collected
+// first; one destroyed by a re-creation is no longer in the list.
+void Rigidbody::RecreateConcaveColliders()
+{
+    std::vector<MeshCollider*> colliders;
+    for (IntrusiveListNode<MeshCollider>* node = m_ConcaveColliders.GetNext(); node != &m_ConcaveColliders;
+         node = node->GetNext())
+        colliders.push_back(node->GetOwner());
+    for (MeshCollider* collider : colliders)
+        collider->ForceRecreate();
 }
 
 void Rigidbody::InitializeClass()
@@ -343,8 +370,15 @@ void Rigidbody::SetIsKinematic(bool kinematic)
     const bool actorKinematic = (m_Actor->getRigidBodyFlags() & physx::PxRigidBodyFlag::eKINEMATIC) != 0;
     if (actorKinematic == kinematic)
         return;
-    // Concave mesh colliders (not part of this build) would be re-created here.
+    // Turning dynamic, the concave colliders are re-created first (they now
+    // refuse the body); turning kinematic, afterwards (they now get shapes).
+    if (!kinematic && m_InScene)
+        RecreateConcaveColliders();
+    if (m_Actor == nullptr)
+        return;
     m_Actor->setRigidBodyFlag(physx::PxRigidBodyFlag::eKINEMATIC, kinematic);
+    if (kinematic && m_InScene)
+        RecreateConcaveColliders();
     UpdateInterpolationRegistration();
     UpdateMassDistribution();
     m_IsKinematic = (m_Actor->getRigidBodyFlags() & physx::PxRigidBodyFlag::eKINEMATIC) ? 1 : 0;
@@ -722,6 +756,7 @@ void Rigidbody::CleanupBeforeDestroy()
     if (PhysicsManager* manager = GetPhysicsManager())
         manager->ForgetRigidbodyPairs(*this);
     ReleaseActor(false);
+    UnlinkConcaveColliders();
     Super::CleanupBeforeDestroy();
 }
 

@@ -14,6 +14,7 @@
 #include "Runtime/math/Vector3.h"
 #include "Runtime/objects/Component.h"
 
+class MeshCollider;
 class Rigidbody;
 
 // A body registered for interpolation or extrapolation.
@@ -110,6 +111,10 @@ class Rigidbody : public Velto::Component
     void ClearStateBits(int32_t bits) { m_StateBits &= ~bits; }
     RigidbodyInterpolationEntry* GetInterpolationEntry() const { return m_Interpolation; }
     IntrusiveListNode<Rigidbody>& GetDepthEntry() { return m_DepthEntry; }
+    // Links a concave mesh collider that found this body (out of any list it
+    // was in); such colliders are re-created when the body turns kinematic or
+    // dynamic.
+    void RegisterConcaveCollider(IntrusiveListNode<MeshCollider>& entry);
 
     float m_Mass = 1.0f;
     float m_Drag = 0.0f;
@@ -125,8 +130,11 @@ private:
     void UpdateInterpolationRegistration();
     void MarkInterpolationReset();
     void PushFieldsIntoActor();
+    void UnlinkConcaveColliders();
+    void RecreateConcaveColliders();
 
     IntrusiveListNode<Rigidbody> m_DepthEntry{this};
+    IntrusiveListNode<MeshCollider> m_ConcaveColliders;
     physx::PxRigidDynamic* m_Actor = nullptr;
     uint8_t m_InScene = 0;
     uint8_t m_AutomaticInertia = 1;

@@ -11,6 +11,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/graphics/TextureModule.h"
+#include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/NamedObject.h"
@@ -75,6 +76,8 @@ void RegisterAllEngineClasses()
     QualitySettings::RegisterClass();
     AudioManager::RegisterClass();
     Shader::RegisterClass();
+    // Meshes before physics: mesh colliders use the mesh's messages.
+    RegisterMeshClasses();
     SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);
     RegisterAudioModule();
     RegisterPhysicsClasses();

@@ -170,15 +170,21 @@ void Mesh::UnshareRenderingData()
 
 void Mesh::NotifyUsers(const ScriptMessageId& message)
 {
-    m_Users.ForEach([&](IntrusiveUserListNode& node) {
-        auto* user = static_cast<Object*>(node.owner);
-        if (user == nullptr)
-            return;
+    // A user's handler may unlink its own node or others (a collider cleans
+    // up when the mesh goes), so the users are taken first and each is told
+    // only while it is still linked.
+    std::vector<IntrusiveUserListNode*> users;
+    m_Users.ForEach([&](IntrusiveUserListNode& node) { users.push_back(&node); });
+    for (IntrusiveUserListNode* node : users)
+    {
+        auto* user = static_cast<Object*>(node->owner);
+        if (user == nullptr || !node->IsLinked())
+            continue;
         MessageData data;
         data.m_ParameterClass = Mesh::GetClassInfoStatic();
         data.m_Pointer = this;
         user->DispatchMessage(message, data);
-    });
+    }
 }
 
 void Mesh::MarkChanged(uint32_t channelMask, bool indicesChanged)

@@ -199,6 +199,17 @@ public:
     void Clear(bool keepVertexLayout);
     void RecalculateNormals();
 
+    // ---- Copies ------------------------------------------------------------
+    // The mesh an owner (a mesh filter) edits on its own: the mesh itself when
+    // it already belongs to the owner, else a copy named "<name> Instance"
+    // (or, for a mesh without vertex data in memory or no mesh, that mesh or a
+    // new one taken over in place and named after the owner).
+    static Mesh* InstantiateForOwner(Mesh* mesh, Object& owner);
+    // Makes this mesh a copy of the source with the matrix applied to its
+    // positions (as points), normals (inverse transpose) and tangents; the
+    // bounds are copied untransformed.
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
+
     // ---- Device buffers ----------------------------------------------------
     void UpdateDeviceBuffers();
     void FixUnsupportedVertexFormats();

@@ -6,10 +6,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/graphics/mesh/StripConversion.h"
+#include "Runtime/math/Matrix3x3.h"
+#include "Runtime/serialize/ObjectMemoryTransfer.h"
 
 namespace
 {
@@ -436,4 +439,102 @@ void Mesh::RecalculateNormals()
     }
     m_ChangeFlags |= kMeshVerticesChanged;
     NotifyUsers(kOnDidModifyMesh);
+}
+
+// ---- Copies ---------------------------------------------------------------------
+
+Mesh* Mesh::InstantiateForOwner(Mesh* mesh, Object& owner)
+{
+    const InstanceID ownerID = owner.GetInstanceID();
+    if (mesh != nullptr && mesh->m_InstanceOwner == ownerID)
+        return mesh;
+    if (!PlayStateActive())
+        EngineLog("Instantiating mesh due to calling MeshFilter.mesh during edit mode. This will leak meshes. Please "
+                  "use MeshFilter.sharedMesh instead.",
+                  0, "", 0, kLogModeError, ownerID, 0, nullptr);
+    const bool hasVertexData = mesh != nullptr && mesh->GetVertexCount() != 0 &&
+                               mesh->GetSharedData().m_VertexData.GetData() != nullptr;
+    if (hasVertexData)
+    {
+        auto* copy =
+            static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (copy == nullptr)
+            return nullptr;
+        CopyObjectFields(*mesh, *copy);
+        copy->SetName((std::string(mesh->GetName()) + " Instance").c_str());
+        copy->m_InstanceOwner = ownerID;
+        return copy;
+    }
+    if (mesh == nullptr)
+    {
+        mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (mesh == nullptr)
+            return nullptr;
+    }
+    mesh->SetName(owner.GetName());
+    mesh->m_InstanceOwner = ownerID;
+    mesh->OnLoaded(4);
+    return mesh;
+}
+
+namespace
+{
+// A zero vector stays zero rather than becoming NaN.
+Vector3f CopyTransformedNormalize(const Vector3f& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return length > 0.0f ? v * (1.0f / length) : v;
+}
+} // namespace
+
+void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
+{
+    // The source's geometry as a whole (same layout and formats, so the colour
+    // and texture channels need no conversion); derived skin data is rebuilt.
+    SharedMeshData* copy = new SharedMeshData(source.GetSharedData());
+    m_SharedData->UnrefAndDelete();
+    m_SharedData = copy;
+    m_SharedData->m_BindPoses.Clear();
+    const uint32_t count = GetVertexCount();
+    const StridedPointer positions = GetChannelBegin(kChannelPosition, VertexFormat::kFloat, 3);
+    if (positions.pointer != nullptr)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            Vector3f p;
+            std::memcpy(&p, positions.pointer + static_cast<size_t>(i) * positions.stride, sizeof(p));
+            p = matrix.MultiplyPoint3(p);
+            std::memcpy(positions.pointer + static_cast<size_t>(i) * positions.stride, &p, sizeof(p));
+        }
+    }
+    Matrix3x3f linear;
+    linear.FromMatrix4x4(matrix);
+    Matrix3x3f normalMatrix = linear;
+    normalMatrix.InvertTranspose();
+    const StridedPointer normals = GetChannelBegin(kChannelNormal, VertexFormat::kFloat, 3);
+    if (normals.pointer != nullptr)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            Vector3f n;
+            std::memcpy(&n, normals.pointer + static_cast<size_t>(i) * normals.stride, sizeof(n));
+            n = CopyTransformedNormalize(normalMatrix.MultiplyVector3(n));
+            std::memcpy(normals.pointer + static_cast<size_t>(i) * normals.stride, &n, sizeof(n));
+        }
+    }
+    const StridedPointer tangents = GetChannelBegin(kChannelTangent, VertexFormat::kFloat, 4);
+    if (tangents.pointer != nullptr)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            Vector3f t;
+            std::memcpy(&t, tangents.pointer + static_cast<size_t>(i) * tangents.stride, sizeof(t));
+            t = CopyTransformedNormalize(linear.MultiplyVector3(t));
+            std::memcpy(tangents.pointer + static_cast<size_t>(i) * tangents.stride, &t, sizeof(t));
+        }
+    }
+    SetChangeFlag(kMeshColorsInDeviceOrder, (source.m_ChangeFlags & kMeshColorsInDeviceOrder) != 0);
+    m_LocalAABB = source.m_LocalAABB;
+    MarkChanged(m_SharedData->m_VertexData.GetChannelMask(), true);
+    ClearDerivedData();
 }

@@ -69,10 +69,12 @@ TEST(PhysicsModuleTest, OperationsOfAbsentClassesRefuseWithAnError)
     PhysicsTestScene scene;
     PhysicsModule module;
     ScopedLogCapture capture;
+    // A buffer the module allocates itself is zeroed: no cooked mesh, one error.
     EXPECT_EQ(module.CreateMeshFromCookedData(false, nullptr, 16), nullptr);
     EXPECT_EQ(module.CreatePhysicsMesh(nullptr, true), nullptr);
     CollisionReport report;
     EXPECT_EQ(module.ConvertCollision(report), nullptr);
+    EXPECT_EQ(module.CreateHeightField(nullptr), nullptr);
     EXPECT_EQ(capture.Errors().size(), 3u);
     ColliderShapeData data;
     data.type = 7;

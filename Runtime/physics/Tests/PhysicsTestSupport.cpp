@@ -1,6 +1,7 @@
 #include "Runtime/physics/Tests/PhysicsTestSupport.h"
 
 #include "Runtime/Mono/ModuleMessages.h"
+#include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -15,6 +16,7 @@ VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(TestPhysicsListener, "TestPhysicsLis
 namespace
 {
 const TestClassRegistration s_RegisterGameObjects(&RegisterGameObjectClasses);
+const TestClassRegistration s_RegisterMesh(&RegisterMeshClasses);
 const TestClassRegistration s_RegisterPhysics(&RegisterPhysicsClasses);
 const TestClassRegistration s_RegisterListener(&TestPhysicsListener::RegisterClass);
 

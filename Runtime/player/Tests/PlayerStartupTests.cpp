@@ -20,6 +20,8 @@
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/player/EngineClassRegistrations.h"
 #include "Runtime/player/PlayerFramePhases.h"
@@ -304,6 +306,17 @@ TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
     EXPECT_NE(ModuleRegistry::Physics(), nullptr);
     ASSERT_NE(GetPhysicsManager(), nullptr);
     EXPECT_NE(PhysicsManager::GetScene(), nullptr);
+    // Meshes and mesh colliders are classes of the player, and a mesh cooks
+    // its shared collision form through the physics module.
+    EXPECT_NE(FindClassByID(Mesh::kClassID), nullptr);
+    EXPECT_NE(FindClassByID(64), nullptr);
+    auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f corners[] = {Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 0)};
+    const uint16_t triangle[] = {0, 1, 2};
+    mesh->SetVertices(corners, 3);
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, kMeshIndices16Bit);
+    EXPECT_NE(mesh->GetSharedTriangleCollisionMesh(), nullptr);
+    DestroyObject(mesh);
     // Unused-asset collection walks the script heap.
     EXPECT_EQ(GetLoadingScriptHooks().markScriptReferences, &MarkScriptReferencesForUnusedAssets);
     // A delayed call fires on the time manager's game clock.

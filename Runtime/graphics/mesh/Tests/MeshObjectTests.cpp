@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/graphics/mesh/Tests/MeshTestSupport.h"
@@ -123,4 +124,66 @@ TEST_F(MeshTest, GetTriangleFailsOutsideTheList)
     ASSERT_TRUE(mesh->GetTriangle(1, triangle));
     EXPECT_EQ(triangle[2], 3u);
     EXPECT_FALSE(mesh->GetTriangle(2, triangle));
+}
+
+TEST_F(MeshTest, InstantiatingForAnOwnerCopiesOnceAndTakesOverAnEmptyMesh)
+{
+    Mesh* shared = MakeMeshWithVertices(3, {0, 1, 2});
+    shared->SetName("rock");
+    MeshTestUser* owner = MakeUser();
+    Mesh* instance = Mesh::InstantiateForOwner(shared, *owner);
+    ASSERT_NE(instance, nullptr);
+    m_Objects.push_back(instance);
+    ASSERT_NE(instance, shared);
+    EXPECT_STREQ(instance->GetName(), "rock Instance");
+    EXPECT_EQ(instance->GetInstanceOwner(), owner->GetInstanceID());
+    EXPECT_EQ(instance->GetVertexCount(), 3u);
+    EXPECT_EQ(instance->GetPrimitiveCount(), 1);
+    EXPECT_EQ(shared->GetInstanceOwner(), 0);
+    // The owner's own instance is handed back as it is.
+    EXPECT_EQ(Mesh::InstantiateForOwner(instance, *owner), instance);
+
+    // Without vertex data in memory the mesh itself is taken over.
+    Mesh* empty = MakeMesh();
+    EXPECT_EQ(Mesh::InstantiateForOwner(empty, *owner), empty);
+    EXPECT_EQ(empty->GetInstanceOwner(), owner->GetInstanceID());
+    Mesh* fresh = Mesh::InstantiateForOwner(nullptr, *owner);
+    ASSERT_NE(fresh, nullptr);
+    m_Objects.push_back(fresh);
+    EXPECT_EQ(fresh->GetInstanceOwner(), owner->GetInstanceID());
+}
+
+TEST_F(MeshTest, CopyTransformedMovesPositionsAndNormalsButNotTheBounds)
+{
+    Mesh* source = MakeMeshWithVertices(3, {0, 1, 2});
+    const Vector3f normals[] = {Vector3f(1, 1, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 0)};
+    source->SetNormals(normals, 3);
+    Mesh* target = MakeMesh();
+    MeshTestUser* user = MakeUser();
+    target->AddUser(user->m_Node);
+    Matrix4x4f matrix;
+    matrix.MakeScale(Vector3f(2, 1, 1));
+    matrix.Get(0, 3) = 5.0f; // translation x
+    target->CopyTransformed(*source, matrix);
+
+    ASSERT_EQ(target->GetVertexCount(), 3u);
+    std::vector<Vector3f> positions(3);
+    target->ExtractPositions(positions.data());
+    EXPECT_EQ(positions[1], Vector3f(7, 2, 3)); // (1, 2, 3) scaled by x 2, moved by x 5
+    const StridedPointer n = target->GetChannelBegin(kChannelNormal, VertexFormat::kFloat, 3);
+    ASSERT_NE(n.pointer, nullptr);
+    Vector3f first, last;
+    std::memcpy(&first, n.pointer, sizeof(first));
+    std::memcpy(&last, n.pointer + 2 * n.stride, sizeof(last));
+    // The inverse transpose halves x: (0.5, 1, 0) normalised; zero stays zero.
+    EXPECT_NEAR(first.x, 0.5f / std::sqrt(1.25f), 1e-5f);
+    EXPECT_NEAR(first.y, 1.0f / std::sqrt(1.25f), 1e-5f);
+    EXPECT_EQ(last, Vector3f(0, 0, 0));
+    EXPECT_EQ(target->GetPrimitiveCount(), 1);
+    EXPECT_EQ(target->GetLocalAABB().m_Center, source->GetLocalAABB().m_Center);
+    EXPECT_EQ(target->GetChangeFlags() & 3u, 3u);
+    EXPECT_GE(user->m_Modified, 1);
+    // The source is untouched.
+    source->ExtractPositions(positions.data());
+    EXPECT_EQ(positions[1], Vector3f(1, 2, 3));
 }
