@@ -136,6 +136,7 @@ void GfxDeviceGLES::MakeContextCurrent(void* handle)
     if (context.VertexArray() != 0)
         m_Api.glBindVertexArray(context.VertexArray());
     m_Api.AcquireContext();
+    ResetStateRecords(true);
     m_FramebufferDirty = true;
 }
 
@@ -146,8 +147,8 @@ void GfxDeviceGLES::ForgetCachedState()
     for (TextureUnitGLES& unit : m_TextureUnits)
         unit = TextureUnitGLES{};
     m_UnitsInUse = 0;
-    if (m_Api.glFrontFace != nullptr)
-        m_Api.glFrontFace(GetInvertWinding() ? GL_CCW : GL_CW);
+    ResetStateRecords(false);
+    ApplyWinding();
 }
 
 void GfxDeviceGLES::AcquireThreadOwnership() { GLESContextBridge::MakeMainContextCurrent(); }
@@ -236,23 +237,31 @@ void GfxDeviceGLES::Clear(uint32_t flags, const ColorRGBAf& color, float depth, 
     RenderSurfaceBase* depthSurface = m_ActiveSetup.depth;
     const bool colorStorage = color0 != nullptr && (color0->flags & kSurfaceNoTextureBacking) == 0;
     const bool depthStorage = depthSurface != nullptr && (depthSurface->flags & kSurfaceNoTextureBacking) == 0;
+    // A clear writes through the masks, so it forces them through the state
+    // records; the forced records stay current afterwards.
     GLbitfield bits = 0;
     if ((flags & kGfxDeviceGLESClearColor) != 0 && colorStorage)
     {
         bits |= GL_COLOR_BUFFER_BIT;
-        m_Api.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        SetBlendState(BlendWithWriteMask(m_CurrentBlend != nullptr ? m_CurrentBlend : m_DefaultBlend, 15));
         m_Api.glClearColor(color.r, color.g, color.b, color.a);
     }
     if ((flags & kGfxDeviceGLESClearDepth) != 0 && depthStorage)
     {
         bits |= GL_DEPTH_BUFFER_BIT;
-        m_Api.glDepthMask(GL_TRUE);
+        const uint8_t compare = m_CurrentDepth != nullptr ? m_CurrentDepth->desc.compare : 0;
+        SetDepthState(CreateDepthState(DepthStateDesc{true, compare}));
         m_Api.glClearDepthf(depth);
     }
     if ((flags & kGfxDeviceGLESClearStencil) != 0 && depthStorage)
     {
         bits |= GL_STENCIL_BUFFER_BIT;
-        m_Api.glStencilMask(0xFFFFFFFFu);
+        StencilStateDesc desc = m_CurrentStencil != nullptr ? m_CurrentStencil->desc : m_DefaultStencil->desc;
+        desc.writeMask = 255;
+        SetStencilState(CreateStencilState(desc), m_StencilRef < 0 ? 0 : m_StencilRef);
+        // A disabled stencil record leaves the GL mask as it was.
+        m_Api.glStencilMask(0xFFu);
+        m_CurrentStencil = nullptr;
         m_Api.glClearStencil(static_cast<GLint>(stencil));
     }
     if (bits != 0)

@@ -7,6 +7,7 @@
 // object, since framebuffer 0 is undefined without a window surface.
 //
 // Operations this back end does not carry yet answer empty values.
+#include <cstring>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -42,6 +43,33 @@ struct TextureGLES
     uint32_t internalFormat = 0;
     uint32_t imageFormat = 0; // GL format for random writes
     bool immutable = false;   // storage fixed by glTexStorage
+};
+
+// The GL state records: the engine description as given, then its GL
+// translation, made once when the device creates the record.
+struct DeviceBlendState
+{
+    BlendStateDesc desc;
+    // Per target: source and destination colour factor, source and destination
+    // alpha factor, colour and alpha equation, equation kind (bit 0 min or max,
+    // bit 1 an advanced equation).
+    uint16_t gl[kMaxColorRenderTargets][7] = {};
+    bool blendEnabled = false;
+};
+struct DeviceDepthState
+{
+    DepthStateDesc desc;
+    uint16_t glCompare = 0;
+};
+struct DeviceStencilState
+{
+    StencilStateDesc desc;
+    // Front compare, pass, fail, depth-fail, then the same for the back.
+    uint16_t gl[8] = {};
+};
+struct DeviceRasterState
+{
+    RasterStateDesc desc;
 };
 
 // Empty answers for every operation without a base body.
@@ -127,6 +155,23 @@ public:
     // conversion; formats no read-back can fill answer false.
     bool ReadbackImage(void* image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
         int32_t destinationY) override;
+
+    // ---- State records. Equal descriptions give the same record, which lives
+    // as long as the device; setting the current record makes no GL call.
+    const DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override;
+    const DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
+    const DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
+    const DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int32_t reference) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetForcedCullMode(int32_t mode) override;
+    void SetInvertWinding(bool invert) override;
+    void SetTransformWinding(bool odd) override;
+    void BlendBarrier() override;
+    const DeviceBlendState* CurrentBlendState() const { return m_CurrentBlend; }
+    const DeviceRasterState* CurrentRasterState() const { return m_CurrentRaster; }
 
     // ---- Textures: records by texture ID, uploads with format fallback,
     // texture units and copies.
@@ -243,6 +288,35 @@ private:
     void BindActiveTargets();
     void ReleaseBackBuffer();
     void UploadObjectMatrix(int32_t slot, const Matrix4x4f& matrix);
+
+    // Installs the default records (GL holds their state after a context
+    // was acquired); with known false the next set of each applies in full.
+    void ResetStateRecords(bool known);
+    const DeviceBlendState* BlendWithWriteMask(const DeviceBlendState* state, uint8_t mask);
+    void ApplyBlendTarget(int32_t target, const DeviceBlendState& state, const DeviceBlendState* previous,
+        bool indexed, bool justEnabled);
+    void ApplyWinding();
+    template <typename Desc>
+    struct DescLess
+    {
+        bool operator()(const Desc& a, const Desc& b) const { return std::memcmp(&a, &b, sizeof(Desc)) < 0; }
+    };
+    std::map<BlendStateDesc, std::unique_ptr<DeviceBlendState>, DescLess<BlendStateDesc>> m_BlendStates;
+    std::map<DepthStateDesc, std::unique_ptr<DeviceDepthState>, DescLess<DepthStateDesc>> m_DepthStates;
+    std::map<StencilStateDesc, std::unique_ptr<DeviceStencilState>, DescLess<StencilStateDesc>> m_StencilStates;
+    std::map<RasterStateDesc, std::unique_ptr<DeviceRasterState>, DescLess<RasterStateDesc>> m_RasterStates;
+    const DeviceBlendState* m_CurrentBlend = nullptr;
+    const DeviceDepthState* m_CurrentDepth = nullptr;
+    const DeviceStencilState* m_CurrentStencil = nullptr;
+    int32_t m_StencilRef = -1;
+    const DeviceRasterState* m_CurrentRaster = nullptr;
+    const DeviceRasterState* m_RequestedRaster = nullptr;
+    const DeviceBlendState* m_DefaultBlend = nullptr;
+    const DeviceBlendState* m_NoColorWriteBlend = nullptr;
+    const DeviceDepthState* m_DefaultDepth = nullptr;
+    const DeviceStencilState* m_DefaultStencil = nullptr;
+    const DeviceRasterState* m_DefaultRaster = nullptr;
+    bool m_TransformWinding = false;
 
     TextureGLES& GetOrCreateTexture(int32_t textureID, int32_t dimension, bool generateName);
     void ForgetTexture(int32_t textureID, bool deleteGLTexture);
