@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxImageServices.h"
 
 #include <cstring>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Runtime/graphics/TextureModule.h"
 
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/Image.h"
 #include "Runtime/graphics/SoftwareTextureDecompressor.h"

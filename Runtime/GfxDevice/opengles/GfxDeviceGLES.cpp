@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLCaps.h"
@@ -285,6 +286,7 @@ bool GfxDeviceGLES::CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t
     }
     if (surface->width <= 0 || surface->height <= 0 || m_Api.glGenTextures == nullptr)
         return false;
+    surface->samples = std::clamp(surface->samples, 1, std::max(GetGraphicsCaps().gles.maxAASamples, 1));
     gl->internalFormat = internalFormat;
     if (surface->samples > 1)
     {
@@ -327,6 +329,7 @@ bool GfxDeviceGLES::CreateDepthSurfaceObject(RenderSurfaceBase* surface, int32_t
     RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
     if (depthFormat == 0 || surface->width <= 0 || surface->height <= 0 || m_Api.glGenRenderbuffers == nullptr)
         return false;
+    surface->samples = std::clamp(surface->samples, 1, std::max(GetGraphicsCaps().gles.maxAASamples, 1));
     gl->internalFormat = GL_DEPTH24_STENCIL8;
     m_Api.glGenRenderbuffers(1, &gl->renderbufferName);
     m_Api.glBindRenderbuffer(GL_RENDERBUFFER, gl->renderbufferName);

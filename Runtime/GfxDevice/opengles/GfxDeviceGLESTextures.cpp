@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"

@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/files/cache/AsyncReadManager.h"
+#include "Runtime/files/loading/LoadingHooks.h"
+#include "Runtime/files/vfs/FileSystemRoot.h"
+#include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/memory/AllocationManager.h"
@@ -192,4 +198,54 @@ TEST_F(TextureGpuTest, LoadedPNGDrawsItsOwnPixels)
     EXPECT_EQ(Pixel(16, 48), (TextureGpuPixel{0, 0, 255, 255}));
     EXPECT_EQ(Pixel(48, 48), (TextureGpuPixel{255, 255, 255, 255}));
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(TextureGpuTest, StreamedTextureDrawsAsTheInlineOne)
+{
+    if (FileSystemInstance() == nullptr)
+        CreateFileSystemRoot();
+    AsyncReadManager::Initialize();
+    InstallAsyncUploadQueueHooks();
+    // 16 bytes of something else, then the 8 x 8 RGBA32 pixels.
+    std::vector<ColorRGBA32> pixels(64);
+    for (int32_t i = 0; i < 64; ++i)
+        pixels[i] = ColorRGBA32(static_cast<uint8_t>(i * 4), static_cast<uint8_t>(255 - i * 3), 77, 255);
+    const std::string path = testing::TempDir() + "/texturegpu_streamed";
+    {
+        std::ofstream file(path, std::ios::binary);
+        const char header[16] = {};
+        file.write(header, sizeof(header));
+        file.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * 4));
+    }
+    Texture2D* streamed = NewTexture2D();
+    ASSERT_TRUE(streamed->InitTexture(8, 8, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
+    streamed->GetSettings().m_FilterMode = 0;
+    streamed->GetStreamData().path = path.c_str();
+    streamed->GetStreamData().offset = 16;
+    streamed->GetStreamData().size = 8 * 8 * 4;
+    streamed->OnLoadingThreadLoaded();
+    streamed->OnLoaded(0);
+    EXPECT_TRUE(streamed->IsUploaded());
+    EXPECT_EQ(streamed->GetStore(), nullptr);
+
+    Texture2D* inline_ = NewTexture2D();
+    ASSERT_TRUE(inline_->InitTexture(8, 8, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
+    inline_->GetSettings().m_FilterMode = 0;
+    inline_->SetPixels32(0, pixels.data(), 64);
+    inline_->Apply(false, false);
+
+    Draw(*streamed);
+    std::vector<uint8_t> fromStream(64 * 64 * 4);
+    ASSERT_TRUE(device->ReadPixels(0, 0, 64, 64, fromStream.data()));
+    device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    Draw(*inline_);
+    std::vector<uint8_t> fromInline(64 * 64 * 4);
+    ASSERT_TRUE(device->ReadPixels(0, 0, 64, 64, fromInline.data()));
+    EXPECT_EQ(fromStream, fromInline);
+    EXPECT_EQ(Pixel(4, 4), (TextureGpuPixel{0, 255, 77, 255}));
+
+    GetAsyncResourceUploadQueue().Process(device.get(), 1000, 1, 0);
+    GetTextureServiceHooks() = TextureServiceHooks();
+    SetGfxDeviceServiceHooks(GfxDeviceServiceHooks());
+    SetTextureUploadHooks(TextureUploadHooks());
 }

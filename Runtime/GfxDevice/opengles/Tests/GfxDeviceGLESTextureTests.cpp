@@ -2,12 +2,14 @@
 // sampling by texture ID, units, copies, storage and read-back conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -444,4 +446,17 @@ TEST_F(GfxDeviceGLESTextureTest, ReadbackRefusesFormatsItCannotFill)
     std::vector<uint8_t> memory(64, 0);
     ImageView view(4, 4, 16, TextureFormat::DXT1, memory.data());
     EXPECT_FALSE(device->ReadbackImage(&view, 0, 0, 4, 4, 0, 0));
+}
+
+TEST_F(GfxDeviceGLESTextureTest, SurfacesAskingForMoreSamplesThanTheDeviceHasGetItsMaximum)
+{
+    const int32_t maximum = std::max(GetGraphicsCaps().gles.maxAASamples, 1);
+    RenderSurfaceBase* many = device->CreateRenderColorSurface(0, 16, 16, maximum * 2, 1, 2, 0, 0);
+    ASSERT_NE(many, nullptr);
+    EXPECT_EQ(many->samples, maximum);
+    RenderSurfaceBase* depth = device->CreateRenderDepthSurface(0, 16, 16, maximum * 2, 1, 2, 2, 0);
+    EXPECT_EQ(depth->samples, maximum);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->DestroyRenderSurface(many);
+    device->DestroyRenderSurface(depth);
 }
