@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxImageServices.h"
 
 #include <cstring>
 #include <memory>
@@ -23,6 +24,13 @@ std::atomic<int32_t> g_GfxDeviceUniqueIDCounter{0};
 } // namespace
 
 void SetGfxDeviceServiceHooks(const GfxDeviceServiceHooks& hooks) { g_GfxDeviceServiceHooks = hooks; }
+
+namespace
+{
+GfxImageServices g_GfxImageServices;
+}
+void SetGfxImageServices(const GfxImageServices& services) { g_GfxImageServices = services; }
+const GfxImageServices& GetGfxImageServices() { return g_GfxImageServices; }
 const GfxDeviceServiceHooks& GetGfxDeviceServiceHooks() { return g_GfxDeviceServiceHooks; }
 
 void ImmediateModeState::ResetCurrentVertex()

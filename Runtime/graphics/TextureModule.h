@@ -3,3 +3,6 @@
 // asynchronous upload queue behind the texture, device and loading hooks.
 // Called once from the engine's class registration, on the main thread.
 void RegisterTextureModule();
+// Gives the graphics back ends the module's image conversion, software
+// decompression and image sizes (also called by RegisterTextureModule).
+void InstallTextureImageServices();

@@ -380,6 +380,11 @@ uint32_t GLApi::TextureOnUnit(int32_t unit) const
     return unit >= 0 && unit < kMaxTextureUnits ? m_TextureName[unit] : 0;
 }
 
+uint32_t GLApi::TextureTargetOnUnit(int32_t unit) const
+{
+    return unit >= 0 && unit < kMaxTextureUnits ? m_TextureTarget[unit] : 0;
+}
+
 void GLApi::DeleteTexture(uint32_t& name)
 {
     if (name == 0 || name == kUnknownName)

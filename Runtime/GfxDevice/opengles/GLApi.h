@@ -8,6 +8,9 @@
 #include <string>
 
 #include "Runtime/GfxDevice/opengles/GLEntryPoints.h"
+#include "Runtime/GfxDevice/opengles/GLTranslation.h"
+
+struct GraphicsCaps;
 
 // The GL version the back end targets: 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1
 // with the extension pack, 5..12 desktop core 3.2 .. 4.5.
@@ -95,6 +98,7 @@ public:
     void BindTexture(uint32_t name, uint32_t target);
     void BindTextureOnUnit(int32_t unit, uint32_t name, uint32_t target);
     uint32_t TextureOnUnit(int32_t unit) const;
+    uint32_t TextureTargetOnUnit(int32_t unit) const;
     // Unbinds the texture from every unit that holds it (the active unit is
     // kept), then deletes it; the name becomes kUnknownName.
     void DeleteTexture(uint32_t& name);
@@ -115,6 +119,59 @@ public:
         uint32_t stride, uintptr_t pointer);
     void DisableVertexAttribute(int32_t index);
     uint32_t EnabledAttributes() const { return m_EnabledAttributes; }
+
+    // ---- Translation of engine values into GL enums, built once the caps
+    // and the level are settled.
+    void BuildTranslation(const GraphicsCaps& caps) { m_Translation.Build(caps, m_Level); }
+    const GLTranslation& Translation() const { return m_Translation; }
+
+    // ---- Textures. Every call that must bind a texture binds it on the
+    // active unit and puts the unit's previous binding back, so callers never
+    // see a changed binding. row is a GLTranslation format row.
+    uint32_t GenTexture();
+    uint32_t CreateTexture(uint32_t target, int32_t row, int32_t mipCount, int32_t width, int32_t height,
+        int32_t depth);
+    // Allocates storage (immutable when the row asks for it, else level 0
+    // with the chain generated); answers the mip count actually used, which
+    // stops where block formats cannot go smaller.
+    int32_t AllocateTexture(uint32_t name, uint32_t target, int32_t row, int32_t mipCount, int32_t width,
+        int32_t height, int32_t depth);
+    // Fills one level of one face (cube maps) or layer (arrays).
+    void UploadTextureLevel(uint32_t name, uint32_t target, int32_t face, int32_t row, int32_t level, int32_t width,
+        int32_t height, int32_t depth, size_t size, const void* data);
+    void UpdateTextureRegion(uint32_t name, uint32_t target, int32_t row, int32_t level, int32_t x, int32_t y,
+        int32_t z, int32_t width, int32_t height, int32_t depth, size_t size, const void* data);
+    struct TextureLocation
+    {
+        uint32_t name = 0;
+        uint32_t target = 0;
+        int32_t level = 0;
+        int32_t x = 0, y = 0, z = 0;
+    };
+    // Per layer and mip j: glCopyImageSubData with levels advanced by j and
+    // sizes halved j times (depth too for 3D sources). Nothing without image
+    // copies.
+    void CopyTextureRegion(const TextureLocation& source, const TextureLocation& destination, int32_t width,
+        int32_t height, int32_t depth, int32_t layerCount, int32_t mipCount);
+    void GenerateMipmaps(uint32_t name, uint32_t target);
+    // The texture must be bound. filter 0 point, 1 bilinear, 2 trilinear; wrap
+    // 0 repeat, 1 clamp; compareMode 0 compare, 1 none, others unchanged;
+    // decode 0 sRGB decode, 1 skip.
+    void SetTextureSampling(uint32_t target, int32_t filter, int32_t wrap, int32_t anisotropy, bool hasMipmaps,
+        int32_t compareMode, float mipBias, int32_t decodeMode);
+    void SetTextureSwizzle(uint32_t target, uint32_t layout);
+    uint32_t CreateSampler(int32_t filter, int32_t wrap, int32_t anisotropy);
+    void DeleteSampler(uint32_t& name);
+    uint32_t GetTextureTarget(int32_t dimension, uint32_t name) const;
+    // Binds name on the active unit for some work and answers what the unit
+    // held before; RestoreAfterWork puts that back.
+    struct SavedTextureBinding
+    {
+        uint32_t name;
+        uint32_t target;
+    };
+    SavedTextureBinding BindForWork(uint32_t name, uint32_t target);
+    void RestoreAfterWork(const SavedTextureBinding& saved);
 
     // ---- Framebuffers. Binds the framebuffer for the check and the previous
     // one again; with flag bit 0 an incomplete one is reported with its
@@ -158,6 +215,7 @@ private:
     // first, then EGL's lookup (which must not be asked for unreported names,
     // since it hands out stubs for anything).
     static void* LookupExtensionFunction(const char* name);
+    GLTranslation m_Translation;
 
     int32_t m_Level = kGLApiLevelNone;
     bool m_CacheEnabled = false;

@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLCaps.h"
@@ -37,19 +38,6 @@ int32_t GfxDeviceGLESRendererForLevel(int32_t level)
     return kGfxRendererNull;
 }
 
-// GL internal format of a colour render-texture format; 0 when this back end
-// cannot render to it.
-GLenum GfxDeviceGLESColorFormat(int32_t format)
-{
-    switch (format)
-    {
-    case 0: return GL_RGBA8;
-    case 2: return GL_RGBA16F;
-    case 11: return GL_RGBA32F;
-    default: return 0;
-    }
-}
-
 RenderSurfaceGLES* GfxDeviceGLESSurface(RenderSurfaceBase* surface)
 {
     return static_cast<RenderSurfaceGLES*>(surface);
@@ -65,6 +53,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         GLESContextBridge::MakeMainContextCurrent();
         SetGlslProgramApiGLES(nullptr);
         ReleaseBackBuffer();
+        ReleaseTextures();
         ReleaseSharedDeviceResources();
         // Buffers their owners have not deleted yet lose their GL storage
         // now, while the pool and the context still exist.
@@ -98,6 +87,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     DetectGLCaps(m_Api, caps, requested);
     m_Level = requested;
     m_Api.SetLevel(m_Level);
+    m_Api.BuildTranslation(caps);
     DataBufferPool::Get().SetApi(&m_Api);
     m_ConstantBuffers = std::make_unique<GLConstantBuffers>(m_Api);
     SetRenderer(GfxDeviceGLESRendererForLevel(m_Level));
@@ -147,6 +137,7 @@ void GfxDeviceGLES::MakeContextCurrent(void* handle)
     if (context.VertexArray() != 0)
         m_Api.glBindVertexArray(context.VertexArray());
     m_Api.AcquireContext();
+    ResetStateRecords(true);
     m_FramebufferDirty = true;
 }
 
@@ -154,8 +145,11 @@ void GfxDeviceGLES::ForgetCachedState()
 {
     GfxThreadableDevice::ForgetCachedState();
     m_FramebufferDirty = true;
-    if (m_Api.glFrontFace != nullptr)
-        m_Api.glFrontFace(GetInvertWinding() ? GL_CCW : GL_CW);
+    for (TextureUnitGLES& unit : m_TextureUnits)
+        unit = TextureUnitGLES{};
+    m_UnitsInUse = 0;
+    ResetStateRecords(false);
+    ApplyWinding();
 }
 
 void GfxDeviceGLES::AcquireThreadOwnership() { GLESContextBridge::MakeMainContextCurrent(); }
@@ -244,23 +238,31 @@ void GfxDeviceGLES::Clear(uint32_t flags, const ColorRGBAf& color, float depth, 
     RenderSurfaceBase* depthSurface = m_ActiveSetup.depth;
     const bool colorStorage = color0 != nullptr && (color0->flags & kSurfaceNoTextureBacking) == 0;
     const bool depthStorage = depthSurface != nullptr && (depthSurface->flags & kSurfaceNoTextureBacking) == 0;
+    // A clear writes through the masks, so it forces them through the state
+    // records; the forced records stay current afterwards.
     GLbitfield bits = 0;
     if ((flags & kGfxDeviceGLESClearColor) != 0 && colorStorage)
     {
         bits |= GL_COLOR_BUFFER_BIT;
-        m_Api.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        SetBlendState(BlendWithWriteMask(m_CurrentBlend != nullptr ? m_CurrentBlend : m_DefaultBlend, 15));
         m_Api.glClearColor(color.r, color.g, color.b, color.a);
     }
     if ((flags & kGfxDeviceGLESClearDepth) != 0 && depthStorage)
     {
         bits |= GL_DEPTH_BUFFER_BIT;
-        m_Api.glDepthMask(GL_TRUE);
+        const uint8_t compare = m_CurrentDepth != nullptr ? m_CurrentDepth->desc.compare : 0;
+        SetDepthState(CreateDepthState(DepthStateDesc{true, compare}));
         m_Api.glClearDepthf(depth);
     }
     if ((flags & kGfxDeviceGLESClearStencil) != 0 && depthStorage)
     {
         bits |= GL_STENCIL_BUFFER_BIT;
-        m_Api.glStencilMask(0xFFFFFFFFu);
+        StencilStateDesc desc = m_CurrentStencil != nullptr ? m_CurrentStencil->desc : m_DefaultStencil->desc;
+        desc.writeMask = 255;
+        SetStencilState(CreateStencilState(desc), m_StencilRef < 0 ? 0 : m_StencilRef);
+        // A disabled stencil record leaves the GL mask as it was.
+        m_Api.glStencilMask(0xFFu);
+        m_CurrentStencil = nullptr;
         m_Api.glClearStencil(static_cast<GLint>(stencil));
     }
     if (bits != 0)
@@ -272,7 +274,10 @@ size_t GfxDeviceGLES::GetRenderSurfaceRecordSize(bool) { return sizeof(RenderSur
 bool GfxDeviceGLES::CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t format)
 {
     RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
-    const GLenum internalFormat = GfxDeviceGLESColorFormat(format);
+    // Surface flag 4: the surface is written in sRGB.
+    const int32_t row = m_Api.Translation().FormatOfRenderTexture(format, (surface->flags & 4u) != 0);
+    const GLFormatDesc& desc = m_Api.Translation().FormatDesc(row);
+    const GLenum internalFormat = row > 0 && !m_Api.Translation().IsCompressed(row) ? desc.internalFormat : 0;
     if (internalFormat == 0)
     {
         EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
@@ -281,6 +286,7 @@ bool GfxDeviceGLES::CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t
     }
     if (surface->width <= 0 || surface->height <= 0 || m_Api.glGenTextures == nullptr)
         return false;
+    surface->samples = std::clamp(surface->samples, 1, std::max(GetGraphicsCaps().gles.maxAASamples, 1));
     gl->internalFormat = internalFormat;
     if (surface->samples > 1)
     {
@@ -292,14 +298,28 @@ bool GfxDeviceGLES::CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t
     }
     else
     {
-        GLint previous = 0;
-        m_Api.glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-        m_Api.glGenTextures(1, &gl->textureName);
-        m_Api.glBindTexture(GL_TEXTURE_2D, gl->textureName);
+        gl->textureName = m_Api.GenTexture();
+        const GLApi::SavedTextureBinding saved = m_Api.BindForWork(gl->textureName, GL_TEXTURE_2D);
         m_Api.glTexStorage2D(GL_TEXTURE_2D, 1, internalFormat, surface->width, surface->height);
         m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         m_Api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        m_Api.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+        m_Api.RestoreAfterWork(saved);
+        // Render textures are sampled by texture ID like any other texture.
+        if (surface->textureID != 0)
+        {
+            TextureGLES& texture = GetOrCreateTexture(surface->textureID, kGLTexDim2D, false);
+            if (texture.name != 0 && texture.name != gl->textureName)
+                ForgetTextureUnitsHolding(texture.name);
+            texture.name = gl->textureName;
+            texture.target = GL_TEXTURE_2D;
+            texture.format = row;
+            texture.internalFormat = internalFormat;
+            texture.width = surface->width;
+            texture.height = surface->height;
+            texture.depth = 1;
+            texture.mipCount = 1;
+            texture.immutable = true;
+        }
     }
     return CheckGLErrors(m_Api, "Creating a colour render surface", kGfxDeviceGLESSource, __LINE__);
 }
@@ -309,6 +329,7 @@ bool GfxDeviceGLES::CreateDepthSurfaceObject(RenderSurfaceBase* surface, int32_t
     RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
     if (depthFormat == 0 || surface->width <= 0 || surface->height <= 0 || m_Api.glGenRenderbuffers == nullptr)
         return false;
+    surface->samples = std::clamp(surface->samples, 1, std::max(GetGraphicsCaps().gles.maxAASamples, 1));
     gl->internalFormat = GL_DEPTH24_STENCIL8;
     m_Api.glGenRenderbuffers(1, &gl->renderbufferName);
     m_Api.glBindRenderbuffer(GL_RENDERBUFFER, gl->renderbufferName);
@@ -348,8 +369,15 @@ void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
             m_ActiveSetup.color[i] = nullptr;
     if (m_ActiveSetup.depth == surface)
         m_ActiveSetup.depth = nullptr;
+    // The surface owns its GL texture; its record goes with it.
+    if (const TextureGLES* texture = FindTexture(surface->textureID);
+        texture != nullptr && gl->textureName != 0 && texture->name == gl->textureName)
+        ForgetTexture(surface->textureID, false);
     if (gl->textureName != 0)
-        m_Api.glDeleteTextures(1, &gl->textureName);
+    {
+        ForgetTextureUnitsHolding(gl->textureName);
+        m_Api.DeleteTexture(gl->textureName);
+    }
     if (gl->renderbufferName != 0)
         m_Api.glDeleteRenderbuffers(1, &gl->renderbufferName);
     gl->textureName = 0;
@@ -475,23 +503,20 @@ bool GfxDeviceGLES::ReadbackImage(void* image, int32_t x, int32_t y, int32_t wid
     const auto* view = static_cast<const ImageView*>(image);
     if (view == nullptr || view->GetData() == nullptr || m_Api.glReadPixels == nullptr)
         return false;
-    switch (view->GetFormat())
+    // Image formats a read-back can fill, with their bytes per pixel.
+    const int32_t format = static_cast<int32_t>(view->GetFormat());
+    int32_t pixelBytes = 0;
+    switch (format)
     {
-    case TextureFormat::RGBA32:
-        break;
-    case TextureFormat::Alpha8:
-    case TextureFormat::RGB24:
-    case TextureFormat::ARGB32:
-    case TextureFormat::ARGBFloat:
-    case TextureFormat::RGB565:
-    case TextureFormat::RGBAHalf:
-    case TextureFormat::RGBAFloat:
-        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
-            "ReadbackImage: reading into image format %d needs pixel conversion, which is not available",
-            static_cast<int>(view->GetFormat()));
-        return false;
-    default:
-        return false;
+    case 1: pixelBytes = 1; break;  // Alpha8
+    case 3: pixelBytes = 3; break;  // RGB24
+    case 4: pixelBytes = 4; break;  // RGBA32
+    case 5: pixelBytes = 4; break;  // ARGB32
+    case 6: pixelBytes = 16; break; // ARGBFloat
+    case 7: pixelBytes = 2; break;  // RGB565
+    case 17: pixelBytes = 8; break; // RGBAHalf
+    case 20: pixelBytes = 16; break; // RGBAFloat
+    default: return false;
     }
     // Only the part of the rectangle that lands inside the image is read.
     int32_t left = std::max(destinationX, 0);
@@ -505,12 +530,39 @@ bool GfxDeviceGLES::ReadbackImage(void* image, int32_t x, int32_t y, int32_t wid
     const int32_t sourceX = x + (left - destinationX);
     const int32_t sourceY = y + (bottom - destinationY);
     BindActiveTargets();
-    std::vector<uint8_t> pixels(static_cast<size_t>(clippedWidth) * static_cast<size_t>(clippedHeight) * 4);
+
+    // GL ES guarantees RGBA bytes from fixed-point targets and RGBA floats
+    // from float targets; anything else is converted on the CPU.
+    const RenderSurfaceBase* color0 = m_ActiveSetup.colorCount > 0 ? m_ActiveSetup.color[0] : nullptr;
+    const auto* colorGL = static_cast<const RenderSurfaceGLES*>(color0);
+    const bool floatTarget = colorGL != nullptr &&
+        m_Api.Translation().IsFloat(GLTranslation::RowOfInternalFormat(colorGL->internalFormat)) &&
+        (format == 6 || format == 17 || format == 20);
+    const int32_t readFormat = floatTarget ? 20 : 4;
+    const int32_t readBytes = floatTarget ? 16 : 4;
+    const GfxImageServices& services = GetGfxImageServices();
+    if (readFormat != format && services.convertImage == nullptr)
+    {
+        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
+            "ReadbackImage: reading into image format %d needs pixel conversion, which is not available",
+            static_cast<int>(format));
+        return false;
+    }
+    std::vector<uint8_t> pixels(static_cast<size_t>(clippedWidth) * static_cast<size_t>(clippedHeight) * readBytes);
     m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    m_Api.glReadPixels(sourceX, sourceY, clippedWidth, clippedHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    for (int32_t row = 0; row < clippedHeight; ++row)
-        std::memcpy(view->GetRowPtr(bottom + row) + static_cast<size_t>(left) * 4,
-            pixels.data() + static_cast<size_t>(row) * clippedWidth * 4, static_cast<size_t>(clippedWidth) * 4);
+    m_Api.glReadPixels(sourceX, sourceY, clippedWidth, clippedHeight, GL_RGBA,
+        floatTarget ? GL_FLOAT : GL_UNSIGNED_BYTE, pixels.data());
+    uint8_t* destination = view->GetRowPtr(bottom) + static_cast<size_t>(left) * pixelBytes;
+    if (readFormat == format)
+    {
+        for (int32_t row = 0; row < clippedHeight; ++row)
+            std::memcpy(view->GetRowPtr(bottom + row) + static_cast<size_t>(left) * pixelBytes,
+                pixels.data() + static_cast<size_t>(row) * clippedWidth * readBytes,
+                static_cast<size_t>(clippedWidth) * readBytes);
+    }
+    else if (!services.convertImage(format, clippedWidth, clippedHeight, view->GetRowBytes(), destination, readFormat,
+                 clippedWidth * readBytes, pixels.data()))
+        return false;
     return CheckGLErrors(m_Api, "ReadbackImage", kGfxDeviceGLESSource, __LINE__);
 }
 

@@ -7,6 +7,7 @@
 // object, since framebuffer 0 is undefined without a window surface.
 //
 // Operations this back end does not carry yet answer empty values.
+#include <cstring>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -25,6 +26,50 @@ struct RenderSurfaceGLES : RenderSurfaceBase
     uint32_t textureName = 0;
     uint32_t renderbufferName = 0;
     uint32_t internalFormat = 0;
+};
+
+// A texture the device knows by texture ID. Render textures share the record
+// of their surface's texture ID.
+struct TextureGLES
+{
+    uint32_t name = 0;  // 0 until generated
+    int64_t written = 0; // barrier counter + 1 of the last shader write
+    uint32_t target = 0x0DE1; // GL_TEXTURE_2D
+    int32_t format = 3;  // format row
+    int32_t width = 1;
+    int32_t height = 1;
+    int32_t depth = 1; // 6 for cube maps
+    int32_t mipCount = 1;
+    uint32_t internalFormat = 0;
+    uint32_t imageFormat = 0; // GL format for random writes
+    bool immutable = false;   // storage fixed by glTexStorage
+};
+
+// The GL state records: the engine description as given, then its GL
+// translation, made once when the device creates the record.
+struct DeviceBlendState
+{
+    BlendStateDesc desc;
+    // Per target: source and destination colour factor, source and destination
+    // alpha factor, colour and alpha equation, equation kind (bit 0 min or max,
+    // bit 1 an advanced equation).
+    uint16_t gl[kMaxColorRenderTargets][7] = {};
+    bool blendEnabled = false;
+};
+struct DeviceDepthState
+{
+    DepthStateDesc desc;
+    uint16_t glCompare = 0;
+};
+struct DeviceStencilState
+{
+    StencilStateDesc desc;
+    // Front compare, pass, fail, depth-fail, then the same for the back.
+    uint16_t gl[8] = {};
+};
+struct DeviceRasterState
+{
+    RasterStateDesc desc;
 };
 
 // Empty answers for every operation without a base body.
@@ -105,10 +150,57 @@ public:
     // target; false outside it or without a context.
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
     // Reads a rectangle of the active target into an ImageView at (destX,
-    // destY); the part that falls outside the image is not written. Formats
-    // other than RGBA32 need the image converter and are refused for now.
+    // destY); the part that falls outside the image is not written. Image
+    // formats other than the one read go through the textures module's
+    // conversion; formats no read-back can fill answer false.
     bool ReadbackImage(void* image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
         int32_t destinationY) override;
+
+    // ---- State records. Equal descriptions give the same record, which lives
+    // as long as the device; setting the current record makes no GL call.
+    const DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override;
+    const DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
+    const DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
+    const DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int32_t reference) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetForcedCullMode(int32_t mode) override;
+    void SetInvertWinding(bool invert) override;
+    void SetTransformWinding(bool odd) override;
+    void BlendBarrier() override;
+    const DeviceBlendState* CurrentBlendState() const { return m_CurrentBlend; }
+    const DeviceRasterState* CurrentRasterState() const { return m_CurrentRaster; }
+
+    // ---- Textures: records by texture ID, uploads with format fallback,
+    // texture units and copies.
+    void SetTextures(int32_t stage, int32_t count, const TextureBinding* bindings) override;
+    void SetTextureParams(int32_t textureID, int32_t dimension, int32_t filter, int32_t wrap, int32_t anisotropy,
+        bool hasMipmaps, int32_t settings, float mipBias) override;
+    void RegisterNativeTexture(int32_t textureID, void* nativeTexture, int32_t dimension) override;
+    bool UnregisterNativeTexture(int32_t textureID) override;
+    void UploadTexture2D(int32_t textureID, int32_t dimension, const void* data, size_t size, int32_t width,
+        int32_t height, int32_t format, int32_t mipCount, uint32_t flags) override;
+    void UploadTextureSubData2D(int32_t textureID, const void* data, size_t size, int32_t mipLevel, int32_t x,
+        int32_t y, int32_t width, int32_t height, int32_t format) override;
+    void DeleteTexture(int32_t textureID) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void CopyTexture(int32_t source, int32_t destination) override;
+    void CopyTextureSlice(int32_t source, int32_t sourceElement, int32_t sourceMip, int32_t destination,
+        int32_t destinationElement, int32_t destinationMip) override;
+    void CopyTextureRegion(int32_t source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX,
+        int32_t sourceY, int32_t width, int32_t height, int32_t destination, int32_t destinationElement,
+        int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
+    void* GetNativeTexturePointer(int32_t textureID) override;
+    void SetTextureName(int32_t textureID, const char* name) override;
+    TextureGLES* FindTexture(int32_t textureID);
+    // The engine format a texture of this format is uploaded as on this device.
+    int32_t UploadFormatOf(int32_t format) const;
+    // Binds a texture on a unit through the unit cache. samplerKind 0..3 are
+    // the built-in samplers compute kernels use (point or bilinear, clamp or
+    // repeat); 4 keeps the texture's own sampling.
+    void BindTextureUnit(uint32_t name, uint32_t target, int32_t unit, int32_t samplerKind);
 
     // GPU programs: slot 50 builds GLSL kinds through the program factory.
     void DestroyGpuProgram(GpuProgram* program) override;
@@ -197,7 +289,56 @@ private:
     void ReleaseBackBuffer();
     void UploadObjectMatrix(int32_t slot, const Matrix4x4f& matrix);
 
+    // Installs the default records (GL holds their state after a context
+    // was acquired); with known false the next set of each applies in full.
+    void ResetStateRecords(bool known);
+    const DeviceBlendState* BlendWithWriteMask(const DeviceBlendState* state, uint8_t mask);
+    void ApplyBlendTarget(int32_t target, const DeviceBlendState& state, const DeviceBlendState* previous,
+        bool indexed, bool justEnabled);
+    void ApplyWinding();
+    template <typename Desc>
+    struct DescLess
+    {
+        bool operator()(const Desc& a, const Desc& b) const { return std::memcmp(&a, &b, sizeof(Desc)) < 0; }
+    };
+    std::map<BlendStateDesc, std::unique_ptr<DeviceBlendState>, DescLess<BlendStateDesc>> m_BlendStates;
+    std::map<DepthStateDesc, std::unique_ptr<DeviceDepthState>, DescLess<DepthStateDesc>> m_DepthStates;
+    std::map<StencilStateDesc, std::unique_ptr<DeviceStencilState>, DescLess<StencilStateDesc>> m_StencilStates;
+    std::map<RasterStateDesc, std::unique_ptr<DeviceRasterState>, DescLess<RasterStateDesc>> m_RasterStates;
+    const DeviceBlendState* m_CurrentBlend = nullptr;
+    const DeviceDepthState* m_CurrentDepth = nullptr;
+    const DeviceStencilState* m_CurrentStencil = nullptr;
+    int32_t m_StencilRef = -1;
+    const DeviceRasterState* m_CurrentRaster = nullptr;
+    const DeviceRasterState* m_RequestedRaster = nullptr;
+    const DeviceBlendState* m_DefaultBlend = nullptr;
+    const DeviceBlendState* m_NoColorWriteBlend = nullptr;
+    const DeviceDepthState* m_DefaultDepth = nullptr;
+    const DeviceStencilState* m_DefaultStencil = nullptr;
+    const DeviceRasterState* m_DefaultRaster = nullptr;
+    bool m_TransformWinding = false;
+
+    TextureGLES& GetOrCreateTexture(int32_t textureID, int32_t dimension, bool generateName);
+    void ForgetTexture(int32_t textureID, bool deleteGLTexture);
+    void ForgetTextureUnitsHolding(uint32_t name);
+    void ReleaseTextures();
+    // Uploads a whole mip chain (faces x levels), converting or decompressing
+    // what the GPU cannot take; answers the bytes uploaded.
+    size_t UploadTextureData(TextureGLES& texture, int32_t format, const uint8_t* data, size_t size, int32_t width,
+        int32_t height, int32_t faces, int32_t mipCount, bool sRGB);
+    bool CopyTextureChecks(TextureGLES*& source, TextureGLES*& destination, int32_t sourceID, int32_t destinationID);
+
     std::unique_ptr<ContextRegistryGLES> m_Contexts;
+    std::map<int32_t, std::unique_ptr<TextureGLES>> m_Textures;
+    struct TextureUnitGLES
+    {
+        uint32_t name = 0xFFFFFFFFu;
+        uint32_t samplerKind = 4;
+        uint32_t target = 0;
+    };
+    TextureUnitGLES m_TextureUnits[GLApi::kMaxTextureUnits];
+    int32_t m_UnitsInUse = 0;
+    uint32_t m_BuiltinSamplers[4] = {};
     GLApi m_Api;
     int32_t m_Level = 0;
     GfxRect m_Viewport{};

@@ -1,0 +1,500 @@
+// GfxDeviceGLES: texture records, uploads with format fallback, texture
+// units, sampling parameters and texture copies.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxImageServices.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/core/EngineLog.h"
+
+namespace
+{
+const char* const kGfxDeviceGLESTexturesSource = "Runtime/GfxDevice/opengles/GfxDeviceGLESTextures";
+
+// Engine texture formats the upload fallback names.
+enum : int32_t
+{
+    kGLESTexAlpha8 = 1,
+    kGLESTexARGB4444 = 2,
+    kGLESTexRGB24 = 3,
+    kGLESTexRGBA32 = 4,
+    kGLESTexARGB32 = 5,
+    kGLESTexARGBFloat = 6,
+    kGLESTexBGR24 = 8,
+    kGLESTexRGBA4444 = 13,
+    kGLESTexBGRA32 = 14,
+    kGLESTexRGBAHalf = 17,
+    kGLESTexRGBAFloat = 20,
+    kGLESTexBC6H = 24,
+};
+
+bool GfxDeviceGLESTexturesSupported(int32_t format)
+{
+    return format >= 0 && format < 64 && GetGraphicsCaps().textureFormatSupported[format];
+}
+} // namespace
+
+TextureGLES* GfxDeviceGLES::FindTexture(int32_t textureID)
+{
+    auto found = m_Textures.find(textureID);
+    return found != m_Textures.end() ? found->second.get() : nullptr;
+}
+
+TextureGLES& GfxDeviceGLES::GetOrCreateTexture(int32_t textureID, int32_t dimension, bool generateName)
+{
+    TextureGLES* texture = FindTexture(textureID);
+    if (texture == nullptr)
+    {
+        auto record = std::make_unique<TextureGLES>();
+        record->target = GL_TEXTURE_2D;
+        texture = record.get();
+        m_Textures[textureID] = std::move(record);
+        // Other threads find the record through the process-wide map.
+        TextureIdMap::Register(textureID, texture);
+    }
+    if (texture->name == 0 && generateName)
+    {
+        texture->name = m_Api.GenTexture();
+        const uint32_t target = m_Api.GetTextureTarget(dimension, texture->name);
+        if (target != kGLInvalidEnum)
+            texture->target = target;
+    }
+    return *texture;
+}
+
+void GfxDeviceGLES::ForgetTextureUnitsHolding(uint32_t name)
+{
+    for (TextureUnitGLES& unit : m_TextureUnits)
+        if (unit.name == name)
+            unit = TextureUnitGLES{};
+}
+
+void GfxDeviceGLES::ForgetTexture(int32_t textureID, bool deleteGLTexture)
+{
+    auto found = m_Textures.find(textureID);
+    if (found == m_Textures.end())
+        return;
+    TextureIdMap::Unregister(textureID);
+    uint32_t name = found->second->name;
+    if (name != 0)
+        ForgetTextureUnitsHolding(name);
+    if (deleteGLTexture && name != 0 && m_Api.glDeleteTextures != nullptr)
+        m_Api.DeleteTexture(name);
+    m_Textures.erase(found);
+}
+
+void GfxDeviceGLES::ReleaseTextures()
+{
+    while (!m_Textures.empty())
+        ForgetTexture(m_Textures.begin()->first, true);
+    for (uint32_t& sampler : m_BuiltinSamplers)
+        if (sampler != 0)
+            m_Api.DeleteSampler(sampler);
+    std::fill(std::begin(m_BuiltinSamplers), std::end(m_BuiltinSamplers), 0u);
+}
+
+void GfxDeviceGLES::BindTextureUnit(uint32_t name, uint32_t target, int32_t unit, int32_t samplerKind)
+{
+    if (unit < 0 || unit >= GLApi::kMaxTextureUnits)
+        return;
+    TextureUnitGLES& cached = m_TextureUnits[unit];
+    if (cached.samplerKind != static_cast<uint32_t>(samplerKind) && GetGraphicsCaps().computeShadersSupported &&
+        m_Api.glBindSampler != nullptr)
+    {
+        uint32_t sampler = 0;
+        if (samplerKind >= 0 && samplerKind < 4)
+        {
+            uint32_t& builtin = m_BuiltinSamplers[samplerKind];
+            if (builtin == 0)
+                builtin = m_Api.CreateSampler((samplerKind & 1) != 0 ? 1 : 0, samplerKind < 2 ? 1 : 0, 0);
+            sampler = builtin;
+        }
+        m_Api.glBindSampler(static_cast<GLuint>(unit), sampler);
+        cached.samplerKind = static_cast<uint32_t>(samplerKind);
+    }
+    if (unit >= m_UnitsInUse)
+        m_UnitsInUse = unit + 1;
+    else if (cached.name == name)
+    {
+        m_Api.SetActiveTextureUnit(unit);
+        return;
+    }
+    m_Api.BindTextureOnUnit(unit, name, target);
+    cached.name = name;
+    cached.target = target;
+}
+
+void GfxDeviceGLES::SetTextures(int32_t, int32_t count, const TextureBinding* bindings)
+{
+    if (bindings == nullptr)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const TextureBinding& binding = bindings[i];
+        if (const TextureGLES* texture = FindTexture(binding.textureID); texture != nullptr)
+        {
+            // A shader wrote the texture since the last fetch barrier.
+            if (texture->written > m_LastBarrier[3])
+                m_PendingBarriers |= GL_TEXTURE_FETCH_BARRIER_BIT;
+            BindTextureUnit(texture->name, texture->target, binding.unit, 4);
+        }
+        else
+            BindTextureUnit(0, GL_TEXTURE_2D, binding.unit, 4);
+    }
+}
+
+void GfxDeviceGLES::SetTextureParams(int32_t textureID, int32_t dimension, int32_t filter, int32_t wrap,
+    int32_t anisotropy, bool hasMipmaps, int32_t, float mipBias)
+{
+    if (dimension < kGLTexDim2D || dimension > kGLTexDimCubeArray || m_Api.glTexParameteri == nullptr)
+        return;
+    TextureGLES& texture = GetOrCreateTexture(textureID, dimension, true);
+    BindTextureUnit(texture.name, texture.target, 0, 4);
+    if (filter == 2 && !hasMipmaps)
+        filter = 1;
+    // Compare mode 2 leaves comparison as the texture has it.
+    m_Api.SetTextureSampling(texture.target, filter, wrap, anisotropy, hasMipmaps, 2, mipBias, 0);
+}
+
+void GfxDeviceGLES::RegisterNativeTexture(int32_t textureID, void* nativeTexture, int32_t dimension)
+{
+    TextureGLES& texture = GetOrCreateTexture(textureID, dimension, false);
+    texture.name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(nativeTexture));
+    const uint32_t target = m_Api.Translation().Target(dimension);
+    if (target != kGLInvalidEnum)
+        texture.target = target;
+}
+
+bool GfxDeviceGLES::UnregisterNativeTexture(int32_t textureID)
+{
+    if (FindTexture(textureID) == nullptr)
+        return false;
+    // The GL texture belongs to whoever registered it.
+    ForgetTexture(textureID, false);
+    return true;
+}
+
+void* GfxDeviceGLES::GetNativeTexturePointer(int32_t textureID)
+{
+    const TextureGLES* texture = FindTexture(textureID);
+    return texture != nullptr ? reinterpret_cast<void*>(static_cast<uintptr_t>(texture->name)) : nullptr;
+}
+
+void GfxDeviceGLES::SetTextureName(int32_t textureID, const char* name)
+{
+    const TextureGLES* texture = FindTexture(textureID);
+    if (texture == nullptr || texture->name == 0 || name == nullptr || m_Api.glObjectLabel == nullptr ||
+        !GetGraphicsCaps().gles.hasDebugLabel)
+        return;
+    m_Api.glObjectLabel(GL_TEXTURE, texture->name, -1, name);
+}
+
+void GfxDeviceGLES::DeleteTexture(int32_t textureID) { ForgetTexture(textureID, true); }
+
+void GfxDeviceGLES::GenerateMips(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    if (const TextureGLES* texture = FindTexture(surface->textureID); texture != nullptr && texture->name != 0)
+        m_Api.GenerateMipmaps(texture->name, texture->target);
+}
+
+int32_t GfxDeviceGLES::UploadFormatOf(int32_t format) const
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GLTranslation& translation = m_Api.Translation();
+    const int32_t row = translation.FormatOf(format, false);
+    if (row > 0 && translation.IsCompressed(row) && !GfxDeviceGLESTexturesSupported(format))
+        return format == kGLESTexBC6H && GfxDeviceGLESTexturesSupported(kGLESTexRGBAHalf) ? kGLESTexRGBAHalf
+                                                                                          : kGLESTexRGBA32;
+    if (caps.gles.textureSwizzle == 2 || format != kGLESTexAlpha8 || IsGLApiLevelES(m_Level))
+    {
+        switch (format)
+        {
+        case kGLESTexARGB4444: return kGLESTexRGBA4444;
+        case kGLESTexARGB32: return kGLESTexRGBA32;
+        case kGLESTexARGBFloat:
+            if (GfxDeviceGLESTexturesSupported(kGLESTexARGBFloat))
+                return kGLESTexARGBFloat;
+            return GfxDeviceGLESTexturesSupported(kGLESTexRGBAFloat) ? kGLESTexRGBAFloat : kGLESTexRGBA32;
+        case kGLESTexBGR24: return kGLESTexRGB24;
+        case kGLESTexBGRA32:
+            return GfxDeviceGLESTexturesSupported(kGLESTexBGRA32) ? kGLESTexBGRA32 : kGLESTexRGBA32;
+        default: return format;
+        }
+    }
+    return kGLESTexRGBA32;
+}
+
+namespace
+{
+// Bytes of one width x height image of an engine format; 0 when unknown.
+int64_t GfxDeviceGLESTexturesImageSize(const GLTranslation& translation, int32_t format, int32_t width, int32_t height)
+{
+    if (const GfxImageServices& services = GetGfxImageServices(); services.imageSize != nullptr)
+        return services.imageSize(width, height, format);
+    const int32_t row = translation.FormatOf(format, false);
+    if (row <= 0 || translation.IsCompressed(row))
+        return 0;
+    return int64_t{width} * height * translation.FormatDesc(row).blockBytes;
+}
+} // namespace
+
+size_t GfxDeviceGLES::UploadTextureData(TextureGLES& texture, int32_t format, const uint8_t* data, size_t size,
+    int32_t width, int32_t height, int32_t faces, int32_t mipCount, bool sRGB)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GLTranslation& translation = m_Api.Translation();
+    const GfxImageServices& services = GetGfxImageServices();
+    const int32_t uploadFormat = UploadFormatOf(format);
+    const int32_t sourceRow = translation.FormatOf(format, false);
+    const int32_t row = translation.FormatOf(uploadFormat, sRGB);
+    if (sourceRow <= 0 || row <= 0 || width <= 0 || height <= 0)
+    {
+        EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+            "GLES: texture format %d cannot be uploaded on this device", static_cast<int>(format));
+        return 0;
+    }
+    const bool decompress = translation.IsCompressed(sourceRow) && uploadFormat != format;
+    const bool convert = uploadFormat != format && !decompress;
+    if (decompress)
+    {
+        if (services.warnSoftwareDecompression != nullptr)
+            services.warnSoftwareDecompression(format);
+        if (services.decompressImage == nullptr)
+        {
+            EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+                "GLES: texture format %d needs software decompression, which is not available",
+                static_cast<int>(format));
+            return 0;
+        }
+    }
+    if (convert && services.convertImage == nullptr)
+    {
+        EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+            "GLES: texture format %d needs conversion to format %d, which is not available",
+            static_cast<int>(format), static_cast<int>(uploadFormat));
+        return 0;
+    }
+
+    // Immutable storage cannot change size, format or chain: a texture
+    // re-uploaded with another shape gets a fresh GL texture.
+    const int32_t depth = faces;
+    if (texture.immutable && (texture.format != row || texture.width != width || texture.height != height ||
+                                 texture.mipCount != mipCount || texture.depth != depth))
+    {
+        ForgetTextureUnitsHolding(texture.name);
+        m_Api.DeleteTexture(texture.name);
+        texture.name = m_Api.GenTexture();
+        texture.immutable = false;
+    }
+    const GLFormatDesc& desc = translation.FormatDesc(row);
+    int32_t levels = mipCount;
+    if ((desc.flags & kGLFormatImmutable) != 0 && !texture.immutable)
+    {
+        levels = m_Api.AllocateTexture(texture.name, texture.target, row, mipCount, width, height, 1);
+        texture.immutable = true;
+    }
+    else if (texture.immutable)
+        levels = std::min(levels, texture.mipCount);
+    texture.format = row;
+    texture.internalFormat = desc.internalFormat;
+    texture.width = width;
+    texture.height = height;
+    texture.depth = depth;
+    texture.mipCount = mipCount;
+
+    const uint32_t swizzleLayout = desc.layout;
+    if (caps.gles.textureSwizzle == 2 && (uploadFormat == kGLESTexAlpha8 || uploadFormat == kGLESTexBGR24 ||
+                                             uploadFormat == 9 || uploadFormat == kGLESTexBGRA32))
+    {
+        const GLApi::SavedTextureBinding saved = m_Api.BindForWork(texture.name, texture.target);
+        m_Api.SetTextureSwizzle(texture.target, swizzleLayout);
+        m_Api.RestoreAfterWork(saved);
+    }
+
+    std::vector<uint8_t> scratch;
+    size_t offset = 0;
+    size_t uploaded = 0;
+    const int32_t uploadPixelBytes = static_cast<int32_t>(desc.blockBytes);
+    for (int32_t face = 0; face < faces; ++face)
+        for (int32_t level = 0; level < mipCount; ++level)
+        {
+            const int32_t w = std::max(width >> level, 1);
+            const int32_t h = std::max(height >> level, 1);
+            const int64_t levelBytes = GfxDeviceGLESTexturesImageSize(translation, format, w, h);
+            // Never read past the data the caller handed over.
+            if (levelBytes <= 0 || static_cast<uint64_t>(levelBytes) > size - offset)
+            {
+                EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+                    "GLES: texture data of %zu bytes is too short for a %dx%d texture of format %d with %d mips",
+                    size, static_cast<int>(width), static_cast<int>(height), static_cast<int>(format),
+                    static_cast<int>(mipCount));
+                return uploaded;
+            }
+            const uint8_t* levelData = data + offset;
+            offset += static_cast<size_t>(levelBytes);
+            if (level >= levels)
+                continue;
+            const void* source = levelData;
+            size_t bytes = static_cast<size_t>(levelBytes);
+            if (decompress || convert)
+            {
+                bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(uploadPixelBytes);
+                scratch.assign(bytes, 0);
+                bool done = false;
+                if (decompress)
+                    done = services.decompressImage(format, w, h, levelData, static_cast<size_t>(levelBytes), w, h,
+                        scratch.data());
+                else
+                    done = services.convertImage(uploadFormat, w, h, w * uploadPixelBytes, scratch.data(), format,
+                        static_cast<int32_t>(levelBytes / h), levelData);
+                if (!done)
+                {
+                    EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+                        "GLES: texture format %d could not be converted for upload", static_cast<int>(format));
+                    return uploaded;
+                }
+                source = scratch.data();
+            }
+            m_Api.UploadTextureLevel(texture.name, texture.target, face, row, level, w, h, 1, bytes, source);
+            uploaded += bytes;
+        }
+    return uploaded;
+}
+
+void GfxDeviceGLES::UploadTexture2D(int32_t textureID, int32_t dimension, const void* data, size_t size,
+    int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t flags)
+{
+    if (data == nullptr || m_Api.glGenTextures == nullptr)
+        return;
+    TextureGLES& texture = GetOrCreateTexture(textureID, dimension, true);
+    if (texture.written > m_LastBarrier[7])
+        m_PendingBarriers |= GL_TEXTURE_UPDATE_BARRIER_BIT;
+    // Colour space 1 (sRGB) sits in bits 12..15 of the flags.
+    const bool sRGB = ((flags >> 12) & 0xFu) == 1;
+    UploadTextureData(texture, format, static_cast<const uint8_t*>(data), size, width, height, 1,
+        std::max(mipCount, 1), sRGB);
+}
+
+void GfxDeviceGLES::UploadTextureSubData2D(int32_t textureID, const void* data, size_t size, int32_t mipLevel,
+    int32_t x, int32_t y, int32_t width, int32_t height, int32_t format)
+{
+    TextureGLES* texture = FindTexture(textureID);
+    if (texture == nullptr || texture->name == 0 || data == nullptr || width <= 0 || height <= 0)
+        return;
+    const GLTranslation& translation = m_Api.Translation();
+    const int32_t uploadFormat = UploadFormatOf(format);
+    const int64_t needed = GfxDeviceGLESTexturesImageSize(translation, format, width, height);
+    if (needed <= 0 || static_cast<uint64_t>(needed) > size)
+    {
+        EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+            "GLES: sub-image data of %zu bytes is too short for %dx%d pixels of format %d", size,
+            static_cast<int>(width), static_cast<int>(height), static_cast<int>(format));
+        return;
+    }
+    if (uploadFormat == format)
+    {
+        m_Api.UpdateTextureRegion(texture->name, texture->target, texture->format, mipLevel, x, y, 0, width, height,
+            1, static_cast<size_t>(needed), data);
+        return;
+    }
+    const GfxImageServices& services = GetGfxImageServices();
+    const int32_t uploadPixelBytes = static_cast<int32_t>(translation.FormatDesc(texture->format).blockBytes);
+    std::vector<uint8_t> scratch(static_cast<size_t>(width) * static_cast<size_t>(height) * uploadPixelBytes);
+    const int32_t sourceRow = translation.FormatOf(format, false);
+    bool done = false;
+    if (translation.IsCompressed(sourceRow))
+        done = services.decompressImage != nullptr &&
+            services.decompressImage(format, width, height, data, static_cast<size_t>(needed), width, height,
+                scratch.data());
+    else
+        done = services.convertImage != nullptr &&
+            services.convertImage(uploadFormat, width, height, width * uploadPixelBytes, scratch.data(), format,
+                static_cast<int32_t>(needed / height), data);
+    if (!done)
+    {
+        EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+            "GLES: sub-image of format %d could not be converted for upload", static_cast<int>(format));
+        return;
+    }
+    m_Api.UpdateTextureRegion(texture->name, texture->target, texture->format, mipLevel, x, y, 0, width, height, 1,
+        scratch.size(), scratch.data());
+}
+
+bool GfxDeviceGLES::CopyTextureChecks(
+    TextureGLES*& source, TextureGLES*& destination, int32_t sourceID, int32_t destinationID)
+{
+    source = FindTexture(sourceID);
+    destination = FindTexture(destinationID);
+    if (source == nullptr || source->name == 0)
+    {
+        EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+            "Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture that is not "
+            "created yet?");
+        return false;
+    }
+    if (destination == nullptr || destination->name == 0)
+    {
+        EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+            "Graphics.CopyTexture could not find destination GL texture object. Maybe it is a RenderTexture that is "
+            "not created yet?");
+        return false;
+    }
+    const GLTranslation& translation = m_Api.Translation();
+    const uint32_t sourceBlock = translation.FormatDesc(source->format).blockBytes;
+    const uint32_t destinationBlock = translation.FormatDesc(destination->format).blockBytes;
+    if (sourceBlock != destinationBlock)
+    {
+        EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+            "Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: src=%i, "
+            "blockSize=%i ; dst=%i, blockSize=%i)",
+            static_cast<int>(source->internalFormat), static_cast<int>(sourceBlock),
+            static_cast<int>(destination->internalFormat), static_cast<int>(destinationBlock));
+        return false;
+    }
+    return true;
+}
+
+void GfxDeviceGLES::CopyTexture(int32_t sourceID, int32_t destinationID)
+{
+    TextureGLES* source = nullptr;
+    TextureGLES* destination = nullptr;
+    if (!CopyTextureChecks(source, destination, sourceID, destinationID))
+        return;
+    const bool volume = m_Api.Translation().DimensionOfTarget(destination->target) == kGLTexDim3D;
+    m_Api.CopyTextureRegion(GLApi::TextureLocation{source->name, source->target},
+        GLApi::TextureLocation{destination->name, destination->target}, source->width, source->height,
+        volume ? source->depth : 1, volume ? 1 : source->depth, source->mipCount);
+}
+
+void GfxDeviceGLES::CopyTextureSlice(int32_t sourceID, int32_t sourceElement, int32_t sourceMip,
+    int32_t destinationID, int32_t destinationElement, int32_t destinationMip)
+{
+    TextureGLES* source = nullptr;
+    TextureGLES* destination = nullptr;
+    if (!CopyTextureChecks(source, destination, sourceID, destinationID))
+        return;
+    m_Api.CopyTextureRegion(GLApi::TextureLocation{source->name, source->target, sourceMip, 0, 0, sourceElement},
+        GLApi::TextureLocation{destination->name, destination->target, destinationMip, 0, 0, destinationElement},
+        std::max(source->width >> sourceMip, 1), std::max(source->height >> sourceMip, 1), 1, 1, 1);
+}
+
+void GfxDeviceGLES::CopyTextureRegion(int32_t sourceID, int32_t sourceElement, int32_t sourceMip, int32_t sourceX,
+    int32_t sourceY, int32_t width, int32_t height, int32_t destinationID, int32_t destinationElement,
+    int32_t destinationMip, int32_t destinationX, int32_t destinationY)
+{
+    TextureGLES* source = nullptr;
+    TextureGLES* destination = nullptr;
+    if (!CopyTextureChecks(source, destination, sourceID, destinationID))
+        return;
+    m_Api.CopyTextureRegion(
+        GLApi::TextureLocation{source->name, source->target, sourceMip, sourceX, sourceY, sourceElement},
+        GLApi::TextureLocation{
+            destination->name, destination->target, destinationMip, destinationX, destinationY, destinationElement},
+        width, height, 1, 1, 1);
+}

@@ -1,0 +1,248 @@
+// Blend, depth, stencil and raster records on Mesa, and the clear that forces
+// the masks it needs.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellInterface.h"
+
+namespace
+{
+using StatePixelGLES = std::array<uint8_t, 4>;
+
+// Counts the calls of the GL functions a record application makes.
+int g_GfxDeviceGLESStateCalls = 0;
+template <auto Member, typename Function = std::remove_reference_t<decltype(std::declval<GLApi&>().*Member)>>
+struct GfxDeviceGLESStateCounter;
+template <auto Member, typename Result, typename... Arguments>
+struct GfxDeviceGLESStateCounter<Member, Result (*)(Arguments...)>
+{
+    static inline Result (*real)(Arguments...) = nullptr;
+    static Result Call(Arguments... arguments)
+    {
+        ++g_GfxDeviceGLESStateCalls;
+        return real(arguments...);
+    }
+    static void Install(GLApi& api)
+    {
+        real = api.*Member;
+        api.*Member = &Call;
+    }
+};
+
+class GfxDeviceGLESStateTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!IsPropertyNameTableCreated())
+            InitPropertyNameTable();
+        static const char* const arguments[] = {"player"};
+        ParseCommandLineFlags(1, arguments);
+        ShellCallbacks callbacks = GetShellCallbacks();
+        m_SavedCallbacks = callbacks;
+        callbacks.selectedRenderingApi = [] { return 3; };
+        SetShellCallbacks(callbacks);
+        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        ASSERT_NE(device, nullptr);
+        color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+        depth = device->CreateRenderDepthSurface(0, 64, 64, 1, 1, 2, 2, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.depth = depth;
+        device->ApplyRenderTargets(setup);
+        device->Clear(7, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    }
+    void TearDown() override
+    {
+        programs.clear();
+        if (device != nullptr)
+        {
+            device->DestroyRenderSurface(color);
+            device->DestroyRenderSurface(depth);
+        }
+        device.reset();
+        SetShellCallbacks(m_SavedCallbacks);
+        ResetGraphicsCaps();
+    }
+    // Covers the target at depth z (NDC) with one colour.
+    void DrawColor(const char* rgba, float z = 0.0f)
+    {
+        const std::string text = std::string(R"(
+#ifdef VERTEX
+#version 300 es
+void main()
+{
+    vec2 corner = vec2(float(gl_VertexID & 2), float((gl_VertexID << 1) & 2));
+    gl_Position = vec4(corner * 2.0 - 1.0, )") + std::to_string(z) + R"(, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+#version 300 es
+precision mediump float;
+out vec4 fragColor;
+void main() { fragColor = vec4()" + rgba + R"(); }
+#endif
+)";
+        auto output = std::make_unique<GpuProgramCreateOutput>();
+        auto parameters = std::make_unique<GpuProgramParameters>();
+        output->parameters = parameters.get();
+        auto program = std::make_unique<GlslGpuProgramGLES>(device->Api(), text.data(), text.size(), *output);
+        ASSERT_TRUE(program->IsSupported());
+        const int32_t stream[] = {0xFFFF, 0, -1};
+        device->SetGlslProgram(program.get(), parameters.get(), reinterpret_cast<const uint8_t*>(stream), sizeof(stream));
+        device->DrawNullGeometry(0, 3, 1);
+        programs.push_back({std::move(program), std::move(parameters)});
+    }
+    StatePixelGLES Pixel(int32_t x, int32_t y)
+    {
+        StatePixelGLES rgba{};
+        EXPECT_TRUE(device->ReadPixels(x, y, 1, 1, rgba.data()));
+        return rgba;
+    }
+
+    std::unique_ptr<GfxDeviceGLES> device;
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    struct ProgramGLES
+    {
+        std::unique_ptr<GlslGpuProgramGLES> program;
+        std::unique_ptr<GpuProgramParameters> parameters;
+    };
+    std::vector<ProgramGLES> programs;
+
+private:
+    ShellCallbacks m_SavedCallbacks;
+};
+
+const StatePixelGLES kStateRed{255, 0, 0, 255};
+const StatePixelGLES kStateGreen{0, 255, 0, 255};
+const StatePixelGLES kStateBlue{0, 0, 255, 255};
+} // namespace
+
+TEST_F(GfxDeviceGLESStateTest, EqualDescriptionsShareARecordAndTheCurrentOneCostsNothing)
+{
+    BlendStateDesc desc;
+    desc.targets[0].srcColor = 5;  // source alpha
+    desc.targets[0].dstColor = 10; // one minus source alpha
+    const DeviceBlendState* blend = device->CreateBlendState(desc);
+    EXPECT_EQ(device->CreateBlendState(desc), blend);
+    EXPECT_TRUE(blend->blendEnabled);
+    EXPECT_EQ(blend->gl[0][0], GL_SRC_ALPHA);
+    EXPECT_EQ(blend->gl[0][1], GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_FALSE(device->CreateBlendState(BlendStateDesc{})->blendEnabled);
+
+    device->SetBlendState(blend);
+    GLApi& api = device->Api();
+    GfxDeviceGLESStateCounter<&GLApi::glEnable>::Install(api);
+    GfxDeviceGLESStateCounter<&GLApi::glDisable>::Install(api);
+    GfxDeviceGLESStateCounter<&GLApi::glColorMask>::Install(api);
+    GfxDeviceGLESStateCounter<&GLApi::glBlendFuncSeparate>::Install(api);
+    GfxDeviceGLESStateCounter<&GLApi::glBlendEquationSeparate>::Install(api);
+    g_GfxDeviceGLESStateCalls = 0;
+    device->SetBlendState(blend);
+    EXPECT_EQ(g_GfxDeviceGLESStateCalls, 0);
+
+    // A first target that writes nothing becomes the shared no-colour record.
+    BlendStateDesc silent = desc;
+    silent.targets[0].writeMask = 0;
+    device->SetBlendState(device->CreateBlendState(silent));
+    EXPECT_EQ(device->CurrentBlendState()->desc.targets[0].srcColor, 1);
+    EXPECT_EQ(device->CurrentBlendState()->desc.targets[1].writeMask, 0);
+}
+
+TEST_F(GfxDeviceGLESStateTest, BlendingMixesWithWhatTheTargetHolds)
+{
+    BlendStateDesc desc;
+    desc.targets[0].srcColor = 5;
+    desc.targets[0].dstColor = 10;
+    device->SetBlendState(device->CreateBlendState(desc));
+    DrawColor("1.0, 0.0, 0.0, 0.5");
+    const StatePixelGLES mixed = Pixel(10, 10);
+    EXPECT_NEAR(mixed[0], 128, 1);
+    EXPECT_EQ(mixed[1], 0);
+    EXPECT_NEAR(mixed[2], 127, 1);
+
+    // Without colour writes the target keeps what it holds; a clear still
+    // writes, and its forced record stays current.
+    BlendStateDesc silent;
+    for (BlendTargetDesc& target : silent.targets)
+        target.writeMask = 0;
+    device->SetBlendState(device->CreateBlendState(silent));
+    DrawColor("0.0, 1.0, 0.0, 1.0");
+    EXPECT_EQ(Pixel(10, 10), mixed);
+    device->Clear(1, ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(Pixel(10, 10), kStateRed);
+    EXPECT_EQ(device->CurrentBlendState()->desc.targets[0].writeMask, 15);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GfxDeviceGLESStateTest, StencilAndDepthSpareWhatTheyMask)
+{
+    // Mark the left half in the stencil buffer without touching colour.
+    BlendStateDesc silent;
+    for (BlendTargetDesc& target : silent.targets)
+        target.writeMask = 0;
+    StencilStateDesc mark;
+    mark.enabled = true;
+    mark.frontCompare = mark.backCompare = 8; // always
+    mark.frontPass = mark.backPass = 2;       // replace
+    device->SetBlendState(device->CreateBlendState(silent));
+    device->SetStencilState(device->CreateStencilState(mark), 1);
+    device->SetScissorRect(GfxRect{0, 0, 32, 64});
+    DrawColor("1.0, 1.0, 1.0, 1.0");
+    device->DisableScissor();
+
+    StencilStateDesc test;
+    test.enabled = true;
+    test.frontCompare = test.backCompare = 3; // equal
+    test.writeMask = 0;
+    device->SetBlendState(device->CreateBlendState(BlendStateDesc{}));
+    device->SetStencilState(device->CreateStencilState(test), 1);
+    DrawColor("0.0, 1.0, 0.0, 1.0");
+    EXPECT_EQ(Pixel(10, 10), kStateGreen);
+    EXPECT_EQ(Pixel(50, 10), kStateBlue);
+
+    // Depth: cleared to 0.25, a draw at depth 0.5 fails "less" and passes
+    // "always".
+    device->SetStencilState(device->CreateStencilState(StencilStateDesc{}), 0);
+    device->Clear(2, ColorRGBAf{}, 0.25f, 0);
+    device->SetDepthState(device->CreateDepthState(DepthStateDesc{true, 2}));
+    DrawColor("1.0, 0.0, 0.0, 1.0");
+    EXPECT_EQ(Pixel(50, 10), kStateBlue);
+    device->SetDepthState(device->CreateDepthState(DepthStateDesc{true, 8}));
+    DrawColor("1.0, 0.0, 0.0, 1.0");
+    EXPECT_EQ(Pixel(50, 10), kStateRed);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GfxDeviceGLESStateTest, ForcedCullModeOverridesTheRecordUntilLifted)
+{
+    // The triangle faces front: culling front faces removes it.
+    device->SetRasterState(device->CreateRasterState(RasterStateDesc{2, 0, 0.0f}));
+    device->SetForcedCullMode(1);
+    EXPECT_EQ(device->CurrentRasterState()->desc.cullMode, 1);
+    DrawColor("1.0, 0.0, 0.0, 1.0");
+    EXPECT_EQ(Pixel(10, 10), kStateBlue);
+    device->SetForcedCullMode(-1);
+    EXPECT_EQ(device->CurrentRasterState()->desc.cullMode, 2);
+    DrawColor("1.0, 0.0, 0.0, 1.0");
+    EXPECT_EQ(Pixel(10, 10), kStateRed);
+    // Inverted winding makes the same triangle a back face.
+    device->Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    device->SetInvertWinding(true);
+    DrawColor("1.0, 0.0, 0.0, 1.0");
+    EXPECT_EQ(Pixel(10, 10), kStateBlue);
+    device->SetTransformWinding(true);
+    DrawColor("1.0, 0.0, 0.0, 1.0");
+    EXPECT_EQ(Pixel(10, 10), kStateRed);
+}

@@ -1,0 +1,462 @@
+// Textures through the GLES device on Mesa: uploads with format fallback,
+// sampling by texture ID, units, copies, storage and read-back conversion.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxImageServices.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/graphics/Image.h"
+#include "Runtime/graphics/TextureModule.h"
+#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellInterface.h"
+
+namespace
+{
+using TexturePixelGLES = std::array<uint8_t, 4>;
+
+class GfxDeviceGLESTextureTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!IsPropertyNameTableCreated())
+            InitPropertyNameTable();
+        static const char* const arguments[] = {"player"};
+        ParseCommandLineFlags(1, arguments);
+        ShellCallbacks callbacks = GetShellCallbacks();
+        m_SavedCallbacks = callbacks;
+        callbacks.selectedRenderingApi = [] { return 3; };
+        SetShellCallbacks(callbacks);
+        InstallTextureImageServices();
+        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        ASSERT_NE(device, nullptr);
+        color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        device->ApplyRenderTargets(setup);
+        device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    }
+    void TearDown() override
+    {
+        program.reset();
+        if (device != nullptr)
+            device->DestroyRenderSurface(color);
+        device.reset();
+        SetGfxImageServices(GfxImageServices());
+        SetShellCallbacks(m_SavedCallbacks);
+        ResetGraphicsCaps();
+    }
+    // A program that covers the target with _MainTex, texel for texel at the
+    // target's 64 x 64 scale.
+    void UseSamplingProgram()
+    {
+        static const std::string kText = R"(
+#ifdef VERTEX
+#version 300 es
+void main()
+{
+    vec2 corner = vec2(float(gl_VertexID & 2), float((gl_VertexID << 1) & 2));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+#version 300 es
+precision mediump float;
+uniform sampler2D _MainTex;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, gl_FragCoord.xy / 64.0); }
+#endif
+)";
+        output = GpuProgramCreateOutput{};
+        parameters = GpuProgramParameters{};
+        output.parameters = &parameters;
+        program = std::make_unique<GlslGpuProgramGLES>(device->Api(), kText.data(), kText.size(), output);
+        ASSERT_TRUE(program->IsSupported());
+        ASSERT_EQ(parameters.Textures().size(), 1u);
+        std::vector<int32_t> stream{0xFFFF};
+        for (size_t b = 0; b < parameters.ConstantBuffers().size(); ++b)
+            stream.push_back(0xFFFF);
+        stream.push_back(0);
+        stream.push_back(-1);
+        device->SetGlslProgram(program.get(), &parameters, reinterpret_cast<const uint8_t*>(stream.data()),
+            stream.size() * sizeof(int32_t));
+    }
+    void DrawTexture(int32_t textureID)
+    {
+        if (program == nullptr)
+            UseSamplingProgram();
+        TextureBinding binding;
+        binding.textureID = textureID;
+        binding.unit = parameters.Textures()[0].unit;
+        device->SetTextures(kShaderStageFragment, 1, &binding);
+        device->DrawNullGeometry(0, 3, 1);
+    }
+    void Upload(int32_t textureID, int32_t format, const std::vector<uint8_t>& data, int32_t edge, int32_t mips = 1)
+    {
+        device->UploadTexture2D(textureID, 2, data.data(), data.size(), edge, edge, format, mips, 0);
+        device->SetTextureParams(textureID, 2, 0, 1, 1, mips > 1, 0, 0.0f);
+    }
+    TexturePixelGLES Pixel(int32_t x, int32_t y)
+    {
+        TexturePixelGLES rgba{};
+        EXPECT_TRUE(device->ReadPixels(x, y, 1, 1, rgba.data()));
+        return rgba;
+    }
+    // The colours of the four quadrants: bottom-left, bottom-right,
+    // top-left, top-right (the texels of a 2 x 2 texture in memory order).
+    std::array<TexturePixelGLES, 4> Quadrants()
+    {
+        return {Pixel(16, 16), Pixel(48, 16), Pixel(16, 48), Pixel(48, 48)};
+    }
+    GLint BindingOnUnit(int32_t unit)
+    {
+        GLApi& api = device->Api();
+        const int32_t active = api.ActiveTextureUnit();
+        api.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        GLint name = -1;
+        api.glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+        api.glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(active));
+        return name;
+    }
+
+    std::unique_ptr<GfxDeviceGLES> device;
+    RenderSurfaceBase* color = nullptr;
+    std::unique_ptr<GlslGpuProgramGLES> program;
+    GpuProgramCreateOutput output;
+    GpuProgramParameters parameters;
+
+private:
+    ShellCallbacks m_SavedCallbacks;
+};
+
+const TexturePixelGLES kTextureRed{255, 0, 0, 255};
+const TexturePixelGLES kTextureGreen{0, 255, 0, 255};
+const TexturePixelGLES kTextureBlue{0, 0, 255, 255};
+const TexturePixelGLES kTextureWhite{255, 255, 255, 255};
+
+struct GfxDeviceGLESUploadCase
+{
+    const char* name;
+    int32_t format;
+    std::vector<uint8_t> texels; // 2 x 2, bottom row first
+    std::array<TexturePixelGLES, 4> expected;
+};
+
+const GfxDeviceGLESUploadCase kGfxDeviceGLESUploadCases[] = {
+    {"RGBA32", 4, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255},
+        {kTextureRed, kTextureGreen, kTextureBlue, kTextureWhite}},
+    // Converted on the CPU to RGBA32.
+    {"ARGB32", 5, {255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255},
+        {kTextureRed, kTextureGreen, kTextureBlue, kTextureWhite}},
+    // Uploaded as it is; the texture swizzle puts the channels in place.
+    {"BGRA32", 14, {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255},
+        {kTextureRed, kTextureGreen, kTextureBlue, kTextureWhite}},
+    {"RGB24", 3, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255},
+        {kTextureRed, kTextureGreen, kTextureBlue, kTextureWhite}},
+    {"RGB565", 7, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF},
+        {kTextureRed, kTextureGreen, kTextureBlue, kTextureWhite}},
+    {"Alpha8", 1, {255, 128, 64, 0},
+        {TexturePixelGLES{0, 0, 0, 255}, TexturePixelGLES{0, 0, 0, 128}, TexturePixelGLES{0, 0, 0, 64},
+            TexturePixelGLES{0, 0, 0, 0}}},
+};
+
+void PrintTo(const GfxDeviceGLESUploadCase& test, std::ostream* out) { *out << test.name; }
+
+class GfxDeviceGLESUploadTest : public GfxDeviceGLESTextureTest,
+                                public testing::WithParamInterface<GfxDeviceGLESUploadCase>
+{
+};
+} // namespace
+
+TEST_P(GfxDeviceGLESUploadTest, UploadedTexelsAreSampledAsTheirColours)
+{
+    const GfxDeviceGLESUploadCase& test = GetParam();
+    Upload(7, test.format, test.texels, 2);
+    DrawTexture(7);
+    EXPECT_EQ(Quadrants(), test.expected);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_NE(device->GetNativeTexturePointer(7), nullptr);
+    device->DeleteTexture(7);
+}
+INSTANTIATE_TEST_SUITE_P(GLES, GfxDeviceGLESUploadTest, testing::ValuesIn(kGfxDeviceGLESUploadCases),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(GfxDeviceGLESTextureTest, UploadFallbackFollowsTheCaps)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    EXPECT_EQ(device->UploadFormatOf(5), 4);  // ARGB32 -> RGBA32 always
+    EXPECT_EQ(device->UploadFormatOf(8), 3);  // BGR24 -> RGB24
+    EXPECT_EQ(device->UploadFormatOf(2), 13); // ARGB4444 -> RGBA4444
+    EXPECT_EQ(device->UploadFormatOf(45), 45);
+    // A compressed format the GPU cannot sample is decompressed to RGBA32;
+    // BC6H to half floats where the device has them.
+    caps.textureFormatSupported[45] = false;
+    EXPECT_EQ(device->UploadFormatOf(45), 4);
+    caps.textureFormatSupported[24] = false;
+    caps.textureFormatSupported[17] = true;
+    EXPECT_EQ(device->UploadFormatOf(24), 17);
+    caps.textureFormatSupported[6] = false;
+    caps.textureFormatSupported[20] = false;
+    EXPECT_EQ(device->UploadFormatOf(6), 4);
+}
+
+TEST_F(GfxDeviceGLESTextureTest, SoftwareDecompressedETC2DrawsLikeTheNativeUpload)
+{
+    // One ETC2 RGB block in individual mode: every pixel of the block takes
+    // base colour 1 (0x88 per channel) with modifier table 0, index 0 (+2).
+    const std::vector<uint8_t> block{0x88, 0x88, 0x88, 0x00, 0x00, 0x00, 0x00, 0x00};
+    Upload(11, 45, block, 4);
+    DrawTexture(11);
+    const TexturePixelGLES native = Pixel(8, 8);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    GetGraphicsCaps().textureFormatSupported[45] = false;
+    ScopedLogCapture capture;
+    Upload(12, 45, block, 4);
+    device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    DrawTexture(12);
+    EXPECT_EQ(Pixel(8, 8), native);
+    EXPECT_EQ(native[3], 255);
+    EXPECT_EQ(capture.ConsoleText(), "WARNING: ETC2 texture format is not supported, decompressing texture\n");
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GfxDeviceGLESTextureTest, ReuploadWithAnotherSizeReplacesImmutableStorage)
+{
+    Upload(3, 4, std::vector<uint8_t>(2 * 2 * 4, 0xFF), 2);
+    std::vector<uint8_t> green(4 * 4 * 4, 0);
+    for (size_t i = 0; i < green.size(); i += 4)
+        green[i + 1] = green[i + 3] = 255;
+    Upload(3, 4, green, 4);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    DrawTexture(3);
+    EXPECT_EQ(Quadrants(), (std::array<TexturePixelGLES, 4>{kTextureGreen, kTextureGreen, kTextureGreen, kTextureGreen}));
+    const TextureGLES* record = device->FindTexture(3);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->width, 4);
+}
+
+TEST_F(GfxDeviceGLESTextureTest, ShortDataUploadsWhatItHoldsAndLogs)
+{
+    // 4 x 4 RGBA32 with three levels needs 64 + 16 + 4 bytes; 72 hold the
+    // first level only.
+    const std::vector<uint8_t> data(72, 0x80);
+    ScopedLogCapture capture;
+    device->UploadTexture2D(5, 2, data.data(), data.size(), 4, 4, 4, 3, 0);
+    ASSERT_EQ(capture.Errors().size(), 1u);
+    EXPECT_NE(capture.Errors()[0].find("too short for a 4x4 texture of format 4 with 3 mips"), std::string::npos);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GfxDeviceGLESTextureTest, DeletedTextureLeavesNoUnitHoldingItsName)
+{
+    Upload(1, 4, std::vector<uint8_t>(16, 0xFF), 2);
+    const auto nameOf = [&](int32_t id) {
+        return static_cast<GLint>(reinterpret_cast<uintptr_t>(device->GetNativeTexturePointer(id)));
+    };
+    const GLint first = nameOf(1);
+    TextureBinding bindings[2];
+    bindings[0].textureID = 1;
+    bindings[0].unit = 0;
+    bindings[1].textureID = 1;
+    bindings[1].unit = 3;
+    device->SetTextures(kShaderStageFragment, 2, bindings);
+    device->Api().SetActiveTextureUnit(2);
+    EXPECT_EQ(BindingOnUnit(3), first);
+
+    device->DeleteTexture(1);
+    EXPECT_EQ(BindingOnUnit(0), 0);
+    EXPECT_EQ(BindingOnUnit(3), 0);
+    EXPECT_EQ(device->Api().ActiveTextureUnit(), 2);
+    EXPECT_EQ(device->GetNativeTexturePointer(1), nullptr);
+
+    // GL hands the freed name out again; binding it on unit 3 must reach GL.
+    Upload(2, 4, std::vector<uint8_t>(16, 0xFF), 2);
+    bindings[1].textureID = 2;
+    device->SetTextures(kShaderStageFragment, 1, &bindings[1]);
+    EXPECT_EQ(BindingOnUnit(3), nameOf(2));
+    // An unknown ID binds nothing on its unit.
+    bindings[1].textureID = 99;
+    device->SetTextures(kShaderStageFragment, 1, &bindings[1]);
+    EXPECT_EQ(BindingOnUnit(3), 0);
+}
+
+TEST_F(GfxDeviceGLESTextureTest, NativeTexturesAreRegisteredWithoutOwnership)
+{
+    GLuint name = 0;
+    device->Api().glGenTextures(1, &name);
+    device->RegisterNativeTexture(40, reinterpret_cast<void*>(static_cast<uintptr_t>(name)), 2);
+    EXPECT_EQ(device->GetNativeTexturePointer(40), reinterpret_cast<void*>(static_cast<uintptr_t>(name)));
+    EXPECT_TRUE(device->UnregisterNativeTexture(40));
+    EXPECT_FALSE(device->UnregisterNativeTexture(40));
+    EXPECT_EQ(device->GetNativeTexturePointer(40), nullptr);
+    // The GL texture is still the registrant's to delete.
+    device->Api().BindTextureOnUnit(0, name, GL_TEXTURE_2D);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->Api().DeleteTexture(name);
+}
+
+TEST_F(GfxDeviceGLESTextureTest, CopyTextureChecksBothTexturesAndTheirFormatGroups)
+{
+    const std::vector<uint8_t> rgba{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    Upload(1, 4, rgba, 2);
+    Upload(2, 20, std::vector<uint8_t>(2 * 2 * 16, 0), 2);
+    Upload(3, 4, std::vector<uint8_t>(16, 0), 2);
+    {
+        ScopedLogCapture capture;
+        device->CopyTexture(9, 3);
+        device->CopyTexture(1, 9);
+        device->CopyTexture(1, 2);
+        ASSERT_EQ(capture.Errors().size(), 3u);
+        EXPECT_NE(capture.Errors()[0].find("Graphics.CopyTexture could not find source GL texture object. Maybe it is a "
+                                           "RenderTexture that is not created yet?"),
+            std::string::npos);
+        EXPECT_NE(capture.Errors()[1].find("could not find destination GL texture object"), std::string::npos);
+        EXPECT_NE(capture.Errors()[2].find("Graphics.CopyTexture can only copy between same texture format groups "
+                                           "(OpenGL internal formats: src=32856, blockSize=4 ; dst=34836, "
+                                           "blockSize=16)"),
+            std::string::npos);
+    }
+    if (!GetGraphicsCaps().gles.hasCopyImage)
+        return;
+    device->CopyTexture(1, 3);
+    DrawTexture(3);
+    EXPECT_EQ(Quadrants(), (std::array<TexturePixelGLES, 4>{kTextureRed, kTextureGreen, kTextureBlue, kTextureWhite}));
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GfxDeviceGLESTextureTest, RenderTexturesAreSampledByTheirTextureID)
+{
+    RenderSurfaceBase* target = device->CreateRenderColorSurface(21, 64, 64, 1, 1, 2, 0, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = target;
+    setup.colorCount = 1;
+    device->ApplyRenderTargets(setup);
+    device->Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    setup.color[0] = color;
+    device->ApplyRenderTargets(setup);
+    DrawTexture(21);
+    EXPECT_EQ(Pixel(10, 10), kTextureBlue);
+    device->DestroyRenderSurface(target);
+    EXPECT_EQ(device->FindTexture(21), nullptr);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GfxDeviceGLESTextureTest, AllocationStopsBlockChainsAtTheirSmallestEdge)
+{
+    GLApi& api = device->Api();
+    const auto immutableLevels = [&](uint32_t name) {
+        const GLApi::SavedTextureBinding saved = api.BindForWork(name, GL_TEXTURE_2D);
+        GLint levels = -1;
+        api.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
+        api.RestoreAfterWork(saved);
+        return levels;
+    };
+    uint32_t etc = api.GenTexture();
+    EXPECT_EQ(api.AllocateTexture(etc, GL_TEXTURE_2D, 62, 9, 256, 256, 1), 7);
+    EXPECT_EQ(immutableLevels(etc), 7);
+    // Already immutable: the second allocation only binds and restores.
+    EXPECT_EQ(api.AllocateTexture(etc, GL_TEXTURE_2D, 62, 9, 256, 256, 1), 7);
+    EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    uint32_t two = api.GenTexture();
+    EXPECT_EQ(api.AllocateTexture(two, GL_TEXTURE_2D, 62, 2, 256, 256, 1), 1);
+    EXPECT_EQ(immutableLevels(two), 1);
+    // PVRTC 2 bits per pixel stops at 16 x 16; llvmpipe cannot store it.
+    uint32_t pvrtc = api.GenTexture();
+    EXPECT_EQ(api.AllocateTexture(pvrtc, GL_TEXTURE_2D, 50, 9, 256, 256, 1), 5);
+    while (api.glGetError() != GL_NO_ERROR)
+    {
+    }
+    EXPECT_EQ(api.TextureOnUnit(api.ActiveTextureUnit()), 0u);
+    for (uint32_t* name : {&etc, &two, &pvrtc})
+        api.DeleteTexture(*name);
+}
+
+TEST_F(GfxDeviceGLESTextureTest, TrilinearWithoutMipmapsSamplesBilinear)
+{
+    Upload(4, 4, std::vector<uint8_t>(16, 0xFF), 2);
+    device->SetTextureParams(4, 2, 2, 0, 1, false, 0, 0.0f);
+    GLApi& api = device->Api();
+    const GLApi::SavedTextureBinding saved = api.BindForWork(
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(device->GetNativeTexturePointer(4))), GL_TEXTURE_2D);
+    GLint minFilter = 0;
+    GLint wrap = 0;
+    api.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    api.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+    api.RestoreAfterWork(saved);
+    EXPECT_EQ(minFilter, GL_LINEAR);
+    EXPECT_EQ(wrap, GL_REPEAT);
+}
+
+struct GfxDeviceGLESReadbackCase
+{
+    const char* name;
+    TextureFormat format;
+    std::vector<uint8_t> expected;
+};
+const GfxDeviceGLESReadbackCase kGfxDeviceGLESReadbackCases[] = {
+    {"RGBA32", TextureFormat::RGBA32, {0, 128, 255, 255}},
+    {"RGB24", TextureFormat::RGB24, {0, 128, 255}},
+    {"ARGB32", TextureFormat::ARGB32, {255, 0, 128, 255}},
+    {"Alpha8", TextureFormat::Alpha8, {255}},
+};
+void PrintTo(const GfxDeviceGLESReadbackCase& test, std::ostream* out) { *out << test.name; }
+
+class GfxDeviceGLESReadbackTest : public GfxDeviceGLESTextureTest,
+                                  public testing::WithParamInterface<GfxDeviceGLESReadbackCase>
+{
+};
+
+TEST_P(GfxDeviceGLESReadbackTest, ReadsTheClearColourInTheImageFormat)
+{
+    const GfxDeviceGLESReadbackCase& test = GetParam();
+    device->Clear(1, ColorRGBAf{0.0f, 0.5f, 1.0f, 1.0f}, 1.0f, 0);
+    const size_t pixelBytes = test.expected.size();
+    // A 4 x 4 image filled at (2, 2): the pixels outside keep their bytes.
+    std::vector<uint8_t> memory(4 * 4 * pixelBytes + 16, 0xAB);
+    ImageView view(4, 4, static_cast<int32_t>(4 * pixelBytes), test.format, memory.data());
+    ASSERT_TRUE(device->ReadbackImage(&view, 0, 0, 2, 2, 2, 2));
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+        {
+            const uint8_t* pixel = memory.data() + (static_cast<size_t>(y) * 4 + x) * pixelBytes;
+            const std::vector<uint8_t> got(pixel, pixel + pixelBytes);
+            if (x >= 2 && y >= 2)
+                EXPECT_EQ(got, test.expected) << x << "," << y;
+            else
+                EXPECT_EQ(got, std::vector<uint8_t>(pixelBytes, 0xAB)) << x << "," << y;
+        }
+    EXPECT_EQ(memory.back(), 0xAB);
+}
+INSTANTIATE_TEST_SUITE_P(GLES, GfxDeviceGLESReadbackTest, testing::ValuesIn(kGfxDeviceGLESReadbackCases),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(GfxDeviceGLESTextureTest, ReadbackRefusesFormatsItCannotFill)
+{
+    std::vector<uint8_t> memory(64, 0);
+    ImageView view(4, 4, 16, TextureFormat::DXT1, memory.data());
+    EXPECT_FALSE(device->ReadbackImage(&view, 0, 0, 4, 4, 0, 0));
+}
+
+TEST_F(GfxDeviceGLESTextureTest, SurfacesAskingForMoreSamplesThanTheDeviceHasGetItsMaximum)
+{
+    const int32_t maximum = std::max(GetGraphicsCaps().gles.maxAASamples, 1);
+    RenderSurfaceBase* many = device->CreateRenderColorSurface(0, 16, 16, maximum * 2, 1, 2, 0, 0);
+    ASSERT_NE(many, nullptr);
+    EXPECT_EQ(many->samples, maximum);
+    RenderSurfaceBase* depth = device->CreateRenderDepthSurface(0, 16, 16, maximum * 2, 1, 2, 2, 0);
+    EXPECT_EQ(depth->samples, maximum);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->DestroyRenderSurface(many);
+    device->DestroyRenderSurface(depth);
+}

@@ -1,0 +1,251 @@
+// Textures through the OpenGL ES device on Mesa: Texture2D uploads drawn and
+// read back, PNG round trips through the GPU, and reading a target into a
+// texture. ctest label "gpu".
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxImageServices.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/files/cache/AsyncReadManager.h"
+#include "Runtime/files/loading/LoadingHooks.h"
+#include "Runtime/files/vfs/FileSystemRoot.h"
+#include "Runtime/graphics/AsyncUploadQueue.h"
+#include "Runtime/graphics/Texture2D.h"
+#include "Runtime/graphics/TextureModule.h"
+#include "Runtime/memory/AllocationManager.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellInterface.h"
+
+namespace
+{
+const TestClassRegistration s_RegisterTextureGpuClasses([] {
+    Texture::RegisterClass();
+    Texture2D::RegisterClass();
+});
+
+using TextureGpuPixel = std::array<uint8_t, 4>;
+
+class TextureGpuTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AllocationManagerInstance().EnsureMainThreadAllocators();
+        EnsureObjectModelForTests();
+        RunRuntimeInitCallbacks();
+        if (!IsPropertyNameTableCreated())
+            InitPropertyNameTable();
+        static const char* const arguments[] = {"player"};
+        ParseCommandLineFlags(1, arguments);
+        ShellCallbacks callbacks = GetShellCallbacks();
+        m_SavedCallbacks = callbacks;
+        callbacks.selectedRenderingApi = [] { return 3; };
+        SetShellCallbacks(callbacks);
+        InstallTextureImageServices();
+        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        ASSERT_NE(device, nullptr);
+        SetCurrentGfxDevice(device.get());
+        color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        device->ApplyRenderTargets(setup);
+        device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    }
+    void TearDown() override
+    {
+        for (Object* object : m_Objects)
+            DestroyObject(object);
+        m_Objects.clear();
+        program.reset();
+        SetCurrentGfxDevice(nullptr);
+        if (device != nullptr)
+            device->DestroyRenderSurface(color);
+        device.reset();
+        SetGfxImageServices(GfxImageServices());
+        SetShellCallbacks(m_SavedCallbacks);
+        ResetGraphicsCaps();
+        TextureIDRegistry::Clear();
+    }
+    Texture2D* NewTexture2D()
+    {
+        Object* object = Object::Produce(Texture2D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+        auto* texture = static_cast<Texture2D*>(object);
+        texture->Reset();
+        m_Objects.push_back(object);
+        return texture;
+    }
+    // Covers the 64 x 64 target with the texture, one texel per 64 / width
+    // pixels.
+    void Draw(const Texture2D& texture)
+    {
+        if (program == nullptr)
+        {
+            static const std::string kText = R"(
+#ifdef VERTEX
+#version 300 es
+void main()
+{
+    vec2 corner = vec2(float(gl_VertexID & 2), float((gl_VertexID << 1) & 2));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+#version 300 es
+precision mediump float;
+uniform sampler2D _MainTex;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, gl_FragCoord.xy / 64.0); }
+#endif
+)";
+            output.parameters = &parameters;
+            program = std::make_unique<GlslGpuProgramGLES>(device->Api(), kText.data(), kText.size(), output);
+            ASSERT_TRUE(program->IsSupported());
+            const int32_t stream[] = {0xFFFF, 0, -1};
+            device->SetGlslProgram(
+                program.get(), &parameters, reinterpret_cast<const uint8_t*>(stream), sizeof(stream));
+        }
+        TextureBinding binding;
+        binding.textureID = static_cast<int32_t>(texture.GetTextureID());
+        binding.unit = parameters.Textures()[0].unit;
+        device->SetTextures(kShaderStageFragment, 1, &binding);
+        device->DrawNullGeometry(0, 3, 1);
+    }
+    TextureGpuPixel Pixel(int32_t x, int32_t y)
+    {
+        TextureGpuPixel rgba{};
+        EXPECT_TRUE(device->ReadPixels(x, y, 1, 1, rgba.data()));
+        return rgba;
+    }
+
+    std::unique_ptr<GfxDeviceGLES> device;
+    RenderSurfaceBase* color = nullptr;
+    std::unique_ptr<GlslGpuProgramGLES> program;
+    GpuProgramCreateOutput output;
+    GpuProgramParameters parameters;
+    std::vector<Object*> m_Objects;
+
+private:
+    ShellCallbacks m_SavedCallbacks;
+};
+} // namespace
+
+TEST_F(TextureGpuTest, AppliedPixelsAreDrawnAndReadBack)
+{
+    Texture2D* texture = NewTexture2D();
+    ASSERT_TRUE(texture->InitTexture(4, 4, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
+    texture->GetSettings().m_FilterMode = 0;
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            texture->SetPixel(0, x, y, ColorRGBAf(x / 3.0f, y / 3.0f, 1.0f, 1.0f));
+    texture->Apply(false, false);
+    texture->ApplySettings();
+    Draw(*texture);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+        {
+            const TextureGpuPixel pixel = Pixel(x * 16 + 8, y * 16 + 8);
+            EXPECT_EQ(pixel[0], static_cast<uint8_t>(x * 85)) << x << "," << y;
+            EXPECT_EQ(pixel[1], static_cast<uint8_t>(y * 85)) << x << "," << y;
+            EXPECT_EQ(pixel[2], 255);
+        }
+
+    // Reading the target back into a texture and encoding it gives the
+    // drawn pixels; after a clear, the clear colour.
+    Texture2D* grabbed = NewTexture2D();
+    ASSERT_TRUE(grabbed->InitTexture(64, 64, static_cast<int32_t>(TextureFormat::RGB24), 0, 1, -1));
+    grabbed->ReadPixels(0, 0, 0, 64, 64, 0, 0, 0);
+    EXPECT_NEAR(grabbed->GetPixel(0, 56, 56).r, 1.0f, 1.0f / 255);
+    device->Clear(1, ColorRGBAf{0.0f, 0.5f, 1.0f, 1.0f}, 1.0f, 0);
+    grabbed->ReadPixels(0, 0, 0, 64, 64, 0, 0, 0);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(grabbed->EncodeToPNG(png));
+    Texture2D* decoded = NewTexture2D();
+    ASSERT_TRUE(decoded->LoadImage(png.data(), png.size(), false));
+    ColorRGBA32 pixels[1];
+    ASSERT_TRUE(decoded->GetPixels32(10, 20, 1, 1, 0, pixels, 0));
+    EXPECT_EQ(pixels[0], ColorRGBA32(0, 128, 255, 255));
+}
+
+TEST_F(TextureGpuTest, LoadedPNGDrawsItsOwnPixels)
+{
+    Texture2D* source = NewTexture2D();
+    ASSERT_TRUE(source->InitTexture(2, 2, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
+    const ColorRGBAf colors[4] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1),
+        ColorRGBAf(1, 1, 1, 1)};
+    source->SetPixels(0, 0, 2, 2, 4, colors, 0, 0);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(source->EncodeToPNG(png));
+
+    // LoadImage gives an ARGB32 texture, which the device converts to upload.
+    Texture2D* loaded = NewTexture2D();
+    ASSERT_TRUE(loaded->LoadImage(png.data(), png.size(), true));
+    loaded->GetSettings().m_FilterMode = 0;
+    loaded->ApplySettings();
+    Draw(*loaded);
+    EXPECT_EQ(Pixel(16, 16), (TextureGpuPixel{255, 0, 0, 255}));
+    EXPECT_EQ(Pixel(48, 16), (TextureGpuPixel{0, 255, 0, 255}));
+    EXPECT_EQ(Pixel(16, 48), (TextureGpuPixel{0, 0, 255, 255}));
+    EXPECT_EQ(Pixel(48, 48), (TextureGpuPixel{255, 255, 255, 255}));
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(TextureGpuTest, StreamedTextureDrawsAsTheInlineOne)
+{
+    if (FileSystemInstance() == nullptr)
+        CreateFileSystemRoot();
+    AsyncReadManager::Initialize();
+    InstallAsyncUploadQueueHooks();
+    // 16 bytes of something else, then the 8 x 8 RGBA32 pixels.
+    std::vector<ColorRGBA32> pixels(64);
+    for (int32_t i = 0; i < 64; ++i)
+        pixels[i] = ColorRGBA32(static_cast<uint8_t>(i * 4), static_cast<uint8_t>(255 - i * 3), 77, 255);
+    const std::string path = testing::TempDir() + "/texturegpu_streamed";
+    {
+        std::ofstream file(path, std::ios::binary);
+        const char header[16] = {};
+        file.write(header, sizeof(header));
+        file.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * 4));
+    }
+    Texture2D* streamed = NewTexture2D();
+    ASSERT_TRUE(streamed->InitTexture(8, 8, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
+    streamed->GetSettings().m_FilterMode = 0;
+    streamed->GetStreamData().path = path.c_str();
+    streamed->GetStreamData().offset = 16;
+    streamed->GetStreamData().size = 8 * 8 * 4;
+    streamed->OnLoadingThreadLoaded();
+    streamed->OnLoaded(0);
+    EXPECT_TRUE(streamed->IsUploaded());
+    EXPECT_EQ(streamed->GetStore(), nullptr);
+
+    Texture2D* inline_ = NewTexture2D();
+    ASSERT_TRUE(inline_->InitTexture(8, 8, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
+    inline_->GetSettings().m_FilterMode = 0;
+    inline_->SetPixels32(0, pixels.data(), 64);
+    inline_->Apply(false, false);
+
+    Draw(*streamed);
+    std::vector<uint8_t> fromStream(64 * 64 * 4);
+    ASSERT_TRUE(device->ReadPixels(0, 0, 64, 64, fromStream.data()));
+    device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    Draw(*inline_);
+    std::vector<uint8_t> fromInline(64 * 64 * 4);
+    ASSERT_TRUE(device->ReadPixels(0, 0, 64, 64, fromInline.data()));
+    EXPECT_EQ(fromStream, fromInline);
+    EXPECT_EQ(Pixel(4, 4), (TextureGpuPixel{0, 255, 77, 255}));
+
+    GetAsyncResourceUploadQueue().Process(device.get(), 1000, 1, 0);
+    GetTextureServiceHooks() = TextureServiceHooks();
+    SetGfxDeviceServiceHooks(GfxDeviceServiceHooks());
+    SetTextureUploadHooks(TextureUploadHooks());
+}
