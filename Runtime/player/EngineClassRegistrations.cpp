@@ -21,6 +21,7 @@
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/PlayerSettings.h"
+#include "Runtime/services/ResourceManager.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/TransformHierarchy.h"
 
@@ -71,6 +72,7 @@ void RegisterAllEngineClasses()
     InputManager::RegisterClass();
     PlayerSettings::RegisterClass();
     BuildSettings::RegisterClass();
+    ResourceManager::RegisterClass();
     GraphicsSettings::RegisterClass();
     QualitySettings::RegisterClass();
     AudioManager::RegisterClass();

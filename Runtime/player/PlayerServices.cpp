@@ -1,5 +1,7 @@
 #include "Runtime/player/PlayerServices.h"
 
+#include "Runtime/services/BuiltinResourceTable.h"
+
 namespace
 {
 PlayerServiceHooks s_PlayerServiceHooks;
@@ -13,4 +15,12 @@ void PlayerStopLoadingThread()
 {
     if (PreloadQueue::Exists())
         PreloadQueue::Instance().Stop();
+}
+
+void InstallEngineServiceHooks()
+{
+    if (s_PlayerServiceHooks.initializeBuiltinResources == nullptr)
+        s_PlayerServiceHooks.initializeBuiltinResources = &InitializeBuiltinResources;
+    if (s_PlayerServiceHooks.destroyAllResources == nullptr)
+        s_PlayerServiceHooks.destroyAllResources = &DestroyAllResources;
 }

@@ -141,5 +141,8 @@ struct PlayerServiceHooks
 };
 
 void SetPlayerServiceHooks(const PlayerServiceHooks& hooks);
+// Fills the entries the engine services module serves (the built-in
+// resources, the screenshot capture); entries already set (by tests) are kept.
+void InstallEngineServiceHooks();
 const PlayerServiceHooks& GetPlayerServiceHooks();
 void ResetPlayerServiceHooks();
