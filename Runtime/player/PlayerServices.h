@@ -142,7 +142,8 @@ struct PlayerServiceHooks
 
 void SetPlayerServiceHooks(const PlayerServiceHooks& hooks);
 // Fills the entries the engine services module serves (the built-in
-// resources, the screenshot capture); entries already set (by tests) are kept.
+// resources, the screenshot request and capture, in this table and in the
+// shell's and platform's); entries already set (by tests) are kept.
 void InstallEngineServiceHooks();
 const PlayerServiceHooks& GetPlayerServiceHooks();
 void ResetPlayerServiceHooks();

@@ -29,6 +29,8 @@
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/services/ResourceManager.h"
+#include "Runtime/services/Screenshot.h"
+#include "Runtime/platform/ShellHooks.h"
 #include "Runtime/services/UnusedAssetMarking.h"
 #include "Runtime/transform/RenderGroupManager.h"
 #include "Runtime/transform/Transform.h"
@@ -325,7 +327,7 @@ TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
 }
 
 // Graphics start fills the built-in catalogue against the remapped built-in
-// file; graphics shutdown empties it. The resource manager's class is there
+// file; graphics shutdown empties it. Screenshots are wired to the services. The resource manager's class is there
 // for the global settings to name.
 TEST_F(PlayerStartupTest, GraphicsStartFillsTheBuiltinCatalogueAndShutdownEmptiesIt)
 {
@@ -348,6 +350,11 @@ TEST_F(PlayerStartupTest, GraphicsStartFillsTheBuiltinCatalogueAndShutdownEmptie
     EXPECT_EQ(FindClassByID(ResourceManager::kClassID), ResourceManager::GetClassInfoStatic());
     CleanupEngineGraphics();
     EXPECT_TRUE(table->GetRows().empty());
+    // The screenshot entries of the shell, the platform and the frame phase.
+    EXPECT_EQ(GetShellServiceHooks().captureScreenshot, &ScreenshotManager::CaptureScreenshot);
+    EXPECT_EQ(GetShellServiceHooks().isScreenshotRequested, &ScreenshotManager::IsScreenshotRequested);
+    EXPECT_EQ(GetPlayerServiceHooks().captureScreenshot, &ScreenshotManager::CaptureScreenshot);
+    EXPECT_NE(GetPlatformServiceHooks().requestScreenshot, nullptr);
 }
 
 TEST_F(PlayerStartupTest, PauseFollowsItsRules)
