@@ -131,6 +131,8 @@ void BuiltinResourceTable::Initialize()
 {
     m_ResourceFilePath = kResourceFilePath;
     m_Ready = true;
+    // A second fill replaces the catalogue rather than doubling it.
+    m_Rows.clear();
     PersistentManager* persistent = PersistentManagerInstance();
     m_Rows.reserve(m_Rows.size() + kCatalogueSize);
     for (const BuiltinCatalogueEntry& entry : kBuiltinCatalogue)

@@ -29,7 +29,9 @@ struct ScreenshotPending
 };
 ScreenshotPending s_ScreenshotRequest;
 
-// What the writer thread owns from its start until it frees it.
+// What the writer thread owns from its start until it frees it. The image and
+// the record are freed on the writer thread, so they are not taken from the
+// main thread's temporary allocator.
 struct ScreenshotWriterRecord
 {
     core::string path;
@@ -85,11 +87,11 @@ ImageBuffer* ScreenshotNewImage(int64_t width, int64_t height)
 {
     if (width <= 0 || height <= 0 || width * height * 4 > kScreenshotMaxImageBytes)
         return nullptr;
-    auto* image = VELTO_NEW(ImageBuffer, kMemTempAlloc, static_cast<int32_t>(width), static_cast<int32_t>(height),
+    auto* image = VELTO_NEW(ImageBuffer, kMemDefault, static_cast<int32_t>(width), static_cast<int32_t>(height),
         TextureFormat::RGBA32);
     if (image->GetData() == nullptr)
     {
-        VELTO_DELETE(image, kMemTempAlloc);
+        VELTO_DELETE(image, kMemDefault);
         return nullptr;
     }
     return image;
@@ -98,7 +100,7 @@ ImageBuffer* ScreenshotNewImage(int64_t width, int64_t height)
 void ScreenshotDeleteImage(ImageBuffer* image)
 {
     if (image != nullptr)
-        VELTO_DELETE(image, kMemTempAlloc);
+        VELTO_DELETE(image, kMemDefault);
 }
 
 void* ScreenshotWriterThread(void* userData)
@@ -115,7 +117,7 @@ void* ScreenshotWriterThread(void* userData)
     if (!written)
         ScreenshotLogStoreFailure(record->path.c_str());
     ScreenshotDeleteImage(record->image);
-    VELTO_DELETE(record, kMemTempAlloc);
+    VELTO_DELETE(record, kMemDefault);
     return nullptr;
 }
 
@@ -124,7 +126,7 @@ void ScreenshotStartWriter(const core::string& path, ImageBuffer* image)
     ScreenshotManager::JoinScreenshotWriter();
     if (s_ScreenshotWriter == nullptr)
         s_ScreenshotWriter = VELTO_NEW(EngineThread, kMemThread);
-    auto* record = VELTO_NEW(ScreenshotWriterRecord, kMemTempAlloc);
+    auto* record = VELTO_NEW(ScreenshotWriterRecord, kMemDefault);
     record->path = path;
     record->image = image;
     s_ScreenshotWriter->Start(&ScreenshotWriterThread, record, 0, -1);
@@ -159,7 +161,7 @@ bool ScreenshotRenderSuperSized(ImageBuffer& result, int32_t width, int32_t heig
     std::vector<ScreenshotCameraState> cameras;
     if (hooks.collectCameras != nullptr)
     {
-        dynamic_array<InstanceID> ids(kMemTempAlloc);
+        dynamic_array<InstanceID> ids(kMemDefault);
         hooks.collectCameras(ids);
         for (InstanceID id : ids)
         {
@@ -180,7 +182,7 @@ bool ScreenshotRenderSuperSized(ImageBuffer& result, int32_t width, int32_t heig
     std::vector<ScreenshotTextureState> textures;
     if (hooks.collectTextures != nullptr && hooks.getTextureBias != nullptr && hooks.setTextureBias != nullptr)
     {
-        dynamic_array<InstanceID> ids(kMemTempAlloc);
+        dynamic_array<InstanceID> ids(kMemDefault);
         hooks.collectTextures(ids);
         const float lower = 1.0f + std::log2(static_cast<float>(factor));
         for (InstanceID id : ids)
