@@ -1,5 +1,6 @@
 # Object, instance IDs and persistent pointers; the class registry; the message
-# registry; the class-dependency table.
+# registry; the class-dependency table; the user lists between assets and the
+# objects built on them.
 list(APPEND OBJECTS_SOURCES
     BaseObject.cpp
     ClassDependencyPairs.cpp
@@ -8,6 +9,7 @@ list(APPEND OBJECTS_SOURCES
     MessageRegistry.cpp
     NamedObject.cpp
     ObjectEvents.cpp
+    UserList.cpp
 )
 list(APPEND OBJECTS_TEST_SOURCES
     Tests/BaseObjectTests.cpp
@@ -15,4 +17,5 @@ list(APPEND OBJECTS_TEST_SOURCES
     Tests/ClassRegistryTests.cpp
     Tests/MessageRegistryTests.cpp
     Tests/ObjectTestEnvironment.cpp
+    Tests/UserListTests.cpp
 )

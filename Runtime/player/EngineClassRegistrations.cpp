@@ -22,6 +22,7 @@
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/PlayerSettings.h"
+#include "Runtime/services/ResourceManager.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/TransformHierarchy.h"
 
@@ -72,6 +73,7 @@ void RegisterAllEngineClasses()
     InputManager::RegisterClass();
     PlayerSettings::RegisterClass();
     BuildSettings::RegisterClass();
+    ResourceManager::RegisterClass();
     GraphicsSettings::RegisterClass();
     QualitySettings::RegisterClass();
     AudioManager::RegisterClass();

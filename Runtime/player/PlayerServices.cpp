@@ -1,5 +1,12 @@
 #include "Runtime/player/PlayerServices.h"
 
+#include <string>
+
+#include "Runtime/platform/ScreenState.h"
+#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/services/BuiltinResourceTable.h"
+#include "Runtime/services/Screenshot.h"
+
 namespace
 {
 PlayerServiceHooks s_PlayerServiceHooks;
@@ -13,4 +20,54 @@ void PlayerStopLoadingThread()
 {
     if (PreloadQueue::Exists())
         PreloadQueue::Instance().Stop();
+}
+
+namespace
+{
+void PlayerScreenshotScreenSize(int32_t* width, int32_t* height)
+{
+    if (s_PlayerServiceHooks.screenSize != nullptr)
+    {
+        s_PlayerServiceHooks.screenSize(width, height);
+        return;
+    }
+    const IPhoneScreenState& screen = GetScreenState();
+    *width = screen.width;
+    *height = screen.height;
+}
+
+void PlayerRequestScreenshot(const std::string& path, int32_t sizeFactor)
+{
+    core::string text(kMemString);
+    text.Assign(path.data(), path.size());
+    ScreenshotManager::RequestScreenshotAtPath(text, sizeFactor);
+}
+} // namespace
+
+void InstallEngineServiceHooks()
+{
+    if (s_PlayerServiceHooks.captureScreenshot == nullptr)
+        s_PlayerServiceHooks.captureScreenshot = &ScreenshotManager::CaptureScreenshot;
+    // The screen comes from the screen state; the read-back from the current
+    // device. Cameras, textures and the render pass of a super-sized capture
+    // are filled by their modules when they register.
+    ScreenshotGraphicsHooks screenshots = GetScreenshotGraphicsHooks();
+    if (screenshots.screenSize == nullptr)
+        screenshots.screenSize = &PlayerScreenshotScreenSize;
+    SetScreenshotGraphicsHooks(screenshots);
+    ShellServiceHooks shell = GetShellServiceHooks();
+    if (shell.isScreenshotRequested == nullptr)
+        shell.isScreenshotRequested = &ScreenshotManager::IsScreenshotRequested;
+    if (shell.captureScreenshot == nullptr)
+        shell.captureScreenshot = &ScreenshotManager::CaptureScreenshot;
+    SetShellServiceHooks(shell);
+    PlatformServiceHooks platform = GetPlatformServiceHooks();
+    if (platform.requestScreenshot == nullptr)
+        platform.requestScreenshot = &PlayerRequestScreenshot;
+    SetPlatformServiceHooks(platform);
+
+    if (s_PlayerServiceHooks.initializeBuiltinResources == nullptr)
+        s_PlayerServiceHooks.initializeBuiltinResources = &InitializeBuiltinResources;
+    if (s_PlayerServiceHooks.destroyAllResources == nullptr)
+        s_PlayerServiceHooks.destroyAllResources = &DestroyAllResources;
 }

@@ -141,5 +141,9 @@ struct PlayerServiceHooks
 };
 
 void SetPlayerServiceHooks(const PlayerServiceHooks& hooks);
+// Fills the entries the engine services module serves (the built-in
+// resources, the screenshot request and capture, in this table and in the
+// shell's and platform's); entries already set (by tests) are kept.
+void InstallEngineServiceHooks();
 const PlayerServiceHooks& GetPlayerServiceHooks();
 void ResetPlayerServiceHooks();

@@ -594,4 +594,5 @@ void InstallPlayerEntryTable()
     hooks.callLowMemory = Services().callStaticLowMemory;
     SetShellServiceHooks(hooks);
     InstallGfxDeviceHooks();
+    InstallEngineServiceHooks();
 }

@@ -3,8 +3,10 @@
 // holding the global managers start-up reads (each at local path ID slot + 1)
 // and "globalgamemanagers.assets" holding the preload data at local path ID 1.
 // The time and delayed-call managers are there too, so a run on the folder has
-// a game clock. There is no scene yet. Variants make the broken folders the
-// failure tests use:
+// a game clock, and an empty resource manager. "velto default resources"
+// holds the built-in resources whose classes this player has, each at its
+// catalogue identifier. There is no scene yet. Variants make the broken
+// folders the failure tests use:
 //   complete      the folder above (default)
 //   wrong-input   graphics settings where the input manager belongs (path ID 2)
 //   no-preload    the assets file without its preload data
@@ -12,6 +14,7 @@
 // Usage: velto_make_data <bundle folder> [variant]. Exit status 0 on success.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -23,6 +26,7 @@
 #include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/platform/InputManager.h"
@@ -30,7 +34,11 @@
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/services/BuildSettings.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/graphics/Texture2D.h"
+#include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/services/PlayerSettings.h"
+#include "Runtime/services/ResourceManager.h"
 #include "Tools/writer/PersistentManagerReferenceMapper.h"
 #include "Tools/writer/SerializedFileWriter.h"
 
@@ -44,10 +52,12 @@ Object* MakeDataObject(const RuntimeClassInfo* classInfo)
 }
 
 bool WriteDataFile(PersistentManager& manager, const std::string& path,
-    const std::vector<std::pair<int64_t, Object*>>& objects)
+    const std::vector<std::pair<int64_t, Object*>>& objects, TransferOptions options = kTransferNoOptions)
 {
     PersistentManagerReferenceMapper mapper(manager, manager.IndexForPath(path.c_str(), true));
-    SerializedFileWriter writer{SerializedFileWriterSettings()};
+    SerializedFileWriterSettings settings;
+    settings.m_Options = options;
+    SerializedFileWriter writer{settings};
     writer.SetReferenceMapper(&mapper);
     for (const auto& entry : objects)
         writer.AddObject(entry.first, *entry.second);
@@ -84,6 +94,7 @@ int main(int argc, char** argv)
     mkdir(data.c_str(), 0755);
     std::remove((data + "/globalgamemanagers").c_str());
     std::remove((data + "/globalgamemanagers.assets").c_str());
+    std::remove((data + "/velto default resources").c_str());
     if (variant == "no-settings")
         return 0;
 
@@ -110,17 +121,37 @@ int main(int argc, char** argv)
         {10, MakeDataObject(PhysicsManager::GetClassInfoStatic())},
         {11, build},
         {12, quality},
+        {13, MakeDataObject(ResourceManager::GetClassInfoStatic())},
         {20, MakeDataObject(RuntimeInitializeOnLoadManager::GetClassInfoStatic())},
     };
+    // The rows of the built-in catalogue whose classes are registered here.
+    BuiltinResourceTable catalogue;
+    catalogue.Initialize();
+    std::vector<std::pair<int64_t, Object*>> builtins;
+    for (const BuiltinResourceTable::Row& row : catalogue.GetRows())
+    {
+        const RuntimeClassInfo* classInfo = FindClassByID(row.classID);
+        if (classInfo != Texture2D::GetClassInfoStatic() && classInfo != MonoScript::GetClassInfoStatic())
+            continue;
+        Object* object = MakeDataObject(classInfo);
+        object->SetName(row.name);
+        builtins.push_back({row.localIdentifier, object});
+    }
+    std::sort(builtins.begin(), builtins.end(),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::pair<int64_t, Object*>> assets;
     if (variant != "no-preload")
         assets.push_back({1, MakeDataObject(PreloadData::GetClassInfoStatic())});
 
     const bool written = WriteDataFile(*manager, data + "/globalgamemanagers", managers) &&
-                         WriteDataFile(*manager, data + "/globalgamemanagers.assets", assets);
+                         WriteDataFile(*manager, data + "/globalgamemanagers.assets", assets) &&
+                         WriteDataFile(*manager, data + "/velto default resources", builtins,
+                             kTransferBuiltinResourceFile);
     for (const auto& entry : managers)
         DestroyObject(entry.second);
     for (const auto& entry : assets)
+        DestroyObject(entry.second);
+    for (const auto& entry : builtins)
         DestroyObject(entry.second);
     DestroyPersistentManager();
     PlayerCleanupRuntime();

@@ -28,6 +28,11 @@
 #include "Runtime/player/PlayerServices.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
 #include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/services/BuiltinResourceTable.h"
+#include "Runtime/services/ResourceManager.h"
+#include "Runtime/services/Screenshot.h"
+#include "Runtime/platform/ShellHooks.h"
 #include "Runtime/services/UnusedAssetMarking.h"
 #include "Runtime/transform/RenderGroupManager.h"
 #include "Runtime/transform/Transform.h"
@@ -332,6 +337,37 @@ TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
     }
     EXPECT_EQ(g_PlayerDelayedCalls, 1);
     EXPECT_GT(TimeManagerInstance()->GetFrameTime(), 0.5);
+}
+
+// Graphics start fills the built-in catalogue against the remapped built-in
+// file; graphics shutdown empties it. Screenshots are wired to the services. The resource manager's class is there
+// for the global settings to name.
+TEST_F(PlayerStartupTest, GraphicsStartFillsTheBuiltinCatalogueAndShutdownEmptiesIt)
+{
+    InstallEngineServiceHooks();
+    ASSERT_TRUE(StartEngine());
+    // An earlier test's start may have left graphics up: start them afresh.
+    CleanupEngineGraphics();
+    ASSERT_TRUE(InitializeEngineGraphics());
+    BuiltinResourceTable* table = BuiltinResourceTableInstance();
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(table->IsReady());
+    ASSERT_EQ(table->GetRows().size(), 56u);
+    PersistentManager* persistent = PersistentManagerInstance();
+    ASSERT_NE(persistent, nullptr);
+    const int32_t index = persistent->IndexForPath(core::string("library/velto default resources"), false);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(table->GetRows()[0].instanceID,
+        persistent->InstanceIDForPath(core::string("Library/velto default resources"),
+            table->GetRows()[0].localIdentifier));
+    EXPECT_EQ(FindClassByID(ResourceManager::kClassID), ResourceManager::GetClassInfoStatic());
+    CleanupEngineGraphics();
+    EXPECT_TRUE(table->GetRows().empty());
+    // The screenshot entries of the shell, the platform and the frame phase.
+    EXPECT_EQ(GetShellServiceHooks().captureScreenshot, &ScreenshotManager::CaptureScreenshot);
+    EXPECT_EQ(GetShellServiceHooks().isScreenshotRequested, &ScreenshotManager::IsScreenshotRequested);
+    EXPECT_EQ(GetPlayerServiceHooks().captureScreenshot, &ScreenshotManager::CaptureScreenshot);
+    EXPECT_NE(GetPlatformServiceHooks().requestScreenshot, nullptr);
 }
 
 TEST_F(PlayerStartupTest, PauseFollowsItsRules)
