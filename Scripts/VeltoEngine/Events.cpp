@@ -19,12 +19,12 @@ constexpr const char* kListenerEngineAssembly = "VeltoEngine, Version=0.0.0.0, C
 
 bool ListenerIsEngineObject(System::Object* object)
 {
-    return object != nullptr && ambrel::IsInstanceOf(object, ambrel::ClassOf<Object>());
+    return object != nullptr && ambrel::IsInstanceOf(object, ambrel::ClassOf<VeltoEngine::Object>());
 }
 
 bool ListenerEngineObjectAlive(System::Object* object)
 {
-    return static_cast<Object*>(object)->HasNativeObject();
+    return static_cast<VeltoEngine::Object*>(object)->HasNativeObject();
 }
 
 std::string ListenerTrim(const std::string& text)
@@ -314,11 +314,11 @@ Ref<ListenerCallBase> StoredListener::CreateRuntimeCall(Ref<VeltoEventBase> even
     return nullptr;
 }
 
-Ref<ListenerCallBase> StoredListener::CreateObjectArgumentCall(Ref<Object> receiver, const ambrel::Method* method,
+Ref<ListenerCallBase> StoredListener::CreateObjectArgumentCall(Ref<VeltoEngine::Object> receiver, const ambrel::Method* method,
                                                                Ref<ListenerArgumentRecord> arguments)
 {
     ambrel::Class* type = VeltoEventBase::ResolveArgumentType(arguments->m_StoredObjectTypeName);
-    Ref<Object> value = arguments->m_StoredObject;
+    Ref<VeltoEngine::Object> value = arguments->m_StoredObject;
     if (value && !ambrel::IsInstanceOf(value.GetObject(), type))
         value = nullptr;
     return New<StoredArgumentCall<System::Object>>(Ref<System::Object>::FromObject(receiver.GetObject()), method,
@@ -440,7 +440,7 @@ const ambrel::Method* VeltoEventBase::FindMethodForMode(Ref<System::String> name
         return FindCompatibleMethod(receiver, name, {});
     case StoredListenerMode::StoredObject:
         return FindCompatibleMethod(receiver, name,
-                                    {argumentType != nullptr ? argumentType : ambrel::ClassOf<Object>()});
+                                    {argumentType != nullptr ? argumentType : ambrel::ClassOf<VeltoEngine::Object>()});
     case StoredListenerMode::StoredInt:
         return FindCompatibleMethod(receiver, name, {ambrel::ClassOf<int32_t>()});
     case StoredListenerMode::StoredFloat:
@@ -497,7 +497,7 @@ const ambrel::Method* VeltoEventBase::FindCompatibleMethod(Ref<System::Object> t
 
 ambrel::Class* VeltoEventBase::ResolveArgumentType(const Ref<System::String>& typeName)
 {
-    ambrel::Class* fallback = ambrel::ClassOf<Object>();
+    ambrel::Class* fallback = ambrel::ClassOf<VeltoEngine::Object>();
     if (typeName.GetObject() == nullptr || typeName->Length() == 0)
         return fallback;
     const std::string name = typeName->ToUtf8();

@@ -316,7 +316,7 @@ enum class StoredListenerState : int32_t
 class ListenerArgumentRecord : public System::Object, public ISerializationCallbackReceiver
 {
 public:
-    Ref<Object> get_storedObject() { return m_StoredObject; }
+    Ref<VeltoEngine::Object> get_storedObject() { return m_StoredObject; }
     Ref<System::String> get_storedObjectTypeName() { return m_StoredObjectTypeName; }
     int32_t get_storedInt() { return m_StoredInt; }
     float get_storedFloat() { return m_StoredFloat; }
@@ -328,7 +328,7 @@ public:
     void OnBeforeSerialize() override { TrimTypeName(); }
     void OnAfterDeserialize() override { TrimTypeName(); }
 
-    Ref<Object> m_StoredObject;
+    Ref<VeltoEngine::Object> m_StoredObject;
     Ref<System::String> m_StoredObjectTypeName;
     int32_t m_StoredInt = 0;
     float m_StoredFloat = 0.0f;
@@ -345,7 +345,7 @@ class StoredListener : public System::Object
 public:
     void Ctor();
 
-    Ref<Object> get_receiver() { return m_Receiver; }
+    Ref<VeltoEngine::Object> get_receiver() { return m_Receiver; }
     Ref<System::String> get_methodName() { return m_Method; }
     StoredListenerMode get_mode() { return m_ArgumentMode; }
     Ref<ListenerArgumentRecord> get_arguments() { return m_ArgumentRecord; }
@@ -354,10 +354,10 @@ public:
     bool IsValid();
     // Null when disabled, when no method fits or for an unknown mode.
     Ref<ListenerCallBase> CreateRuntimeCall(Ref<VeltoEventBase> event);
-    static Ref<ListenerCallBase> CreateObjectArgumentCall(Ref<Object> receiver, const ambrel::Method* method,
+    static Ref<ListenerCallBase> CreateObjectArgumentCall(Ref<VeltoEngine::Object> receiver, const ambrel::Method* method,
                                                           Ref<ListenerArgumentRecord> arguments);
 
-    Ref<Object> m_Receiver;
+    Ref<VeltoEngine::Object> m_Receiver;
     Ref<System::String> m_Method;
     StoredListenerMode m_ArgumentMode = StoredListenerMode::UseEventArguments;
     Ref<ListenerArgumentRecord> m_ArgumentRecord;

@@ -341,7 +341,12 @@ IntSpan TouchScreenKeyboard::get_selectionRange()
 
 bool TouchScreenKeyboard::IsSupportedOnPlatform()
 {
-    switch (Application::get_platform())
+    return SupportsPlatform(Application::get_platform());
+}
+
+bool TouchScreenKeyboard::SupportsPlatform(int32_t platform)
+{
+    switch (platform)
     {
     case 8:
     case 11:

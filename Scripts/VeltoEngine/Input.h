@@ -130,6 +130,8 @@ public:
     // (start, length); both 0 when the selection cannot be read.
     static IntSpan get_selectionRange();
     static bool IsSupportedOnPlatform();
+    // The platform codes that have an on-screen keyboard.
+    static bool SupportsPlatform(int32_t platform);
 
     void* m_Ptr = nullptr;
 
