@@ -159,20 +159,8 @@ System::Exception* NewCorlibException(const char* nameSpace, const char* name, c
     try
     {
         System::Exception* exception = static_cast<System::Exception*>(AllocateObject(klass));
-        System::String* text = message != nullptr ? System::String::New(message) : nullptr;
-        // The class's own message constructor runs when it has one, so that
-        // what it sets besides the message (an error code) is there too.
-        Method* constructor = RuntimeApiClassGetMethodFromName(klass, ".ctor", 1);
-        if (constructor != nullptr && constructor->m_Class == klass && constructor->m_Parameters[0] != nullptr
-            && constructor->m_Parameters[0]->code == kTypeString && constructor->m_Invoker != nullptr)
-        {
-            void* arguments[1] = {text};
-            constructor->m_Invoker(constructor, exception, arguments);
-        }
-        else
-        {
-            exception->_message = text;
-        }
+        if (message != nullptr)
+            exception->_message = System::String::New(message);
         return exception;
     }
     catch (...)
@@ -555,9 +543,14 @@ System::Exception* RuntimeApiExceptionFromNameMessage(Image* image, const char* 
     {
         System::Exception* exception = static_cast<System::Exception*>(AllocateObject(klass));
         System::String* text = message != nullptr ? System::String::New(message) : nullptr;
-        // The class's own message constructor runs when it has one, so that
-        // what it sets besides the message (an error code) is there too.
-        Method* constructor = RuntimeApiClassGetMethodFromName(klass, ".ctor", 1);
+        // A script image's exception class runs its own message constructor
+        // when it has one, so that what it sets besides the message (an error
+        // code) is there too. The class library's one-text constructors are
+        // not all message constructors (some take a parameter name), so its
+        // classes get the message field alone.
+        Method* constructor = klass->m_Image != Corlib().exception->m_Image
+            ? RuntimeApiClassGetMethodFromName(klass, ".ctor", 1)
+            : nullptr;
         if (constructor != nullptr && constructor->m_Class == klass && constructor->m_Parameters[0] != nullptr
             && constructor->m_Parameters[0]->code == kTypeString && constructor->m_Invoker != nullptr)
         {

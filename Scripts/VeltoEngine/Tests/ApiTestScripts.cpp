@@ -1,6 +1,7 @@
 #include "Scripts/VeltoEngine/Tests/ApiTestScripts.h"
 
 #include "Platform/corlib/Exceptions.h"
+#include "Scripts/VeltoEngine/StackTraceUtility.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
@@ -73,6 +74,11 @@ void EventReceiver::OnStaticOnly(int32_t value)
     ReceiverCalls().push_back("static " + std::to_string(value));
 }
 
+Ref<System::String> EventReceiver::TraceOfCaller(int32_t)
+{
+    return VeltoEngine::StackTraceUtility::FormatCurrentFrames(0);
+}
+
 void EventReceiver::DescribeClass(ambrel::ClassBuilder<EventReceiver>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
@@ -82,7 +88,8 @@ void EventReceiver::DescribeClass(ambrel::ClassBuilder<EventReceiver>& c)
         .Method<&EventReceiver::OnString>("OnString")
         .Method<&EventReceiver::OnTransform>("OnTransform")
         .Method<&EventReceiver::Fail>("Fail")
-        .Method<&EventReceiver::OnStaticOnly>("OnStaticOnly", ambrel::kMethodPublic | ambrel::kMethodStatic);
+        .Method<&EventReceiver::OnStaticOnly>("OnStaticOnly", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&EventReceiver::TraceOfCaller>("TraceOfCaller", ambrel::kMethodPublic | ambrel::kMethodStatic);
 }
 
 void ObjectFirstReceiver::OnInt(Ref<System::Object>)

@@ -33,6 +33,8 @@ public:
     void OnTransform(Ref<VeltoEngine::Transform> transform);
     void Fail(int32_t value);
     static void OnStaticOnly(int32_t value);
+    // The trace of the frames the runtime is invoking.
+    static Ref<System::String> TraceOfCaller(int32_t depth);
 
     int32_t m_Label = 0;
 

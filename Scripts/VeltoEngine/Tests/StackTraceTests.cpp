@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Scripts/VeltoEngine/StackTraceUtility.h"
@@ -83,6 +84,22 @@ TEST(StackTraceTest, TheProjectFolderIsCutFromLocations)
     EXPECT_EQ(StackTraceUtf8(StackTraceUtility::PostprocessStacktrace(raw, true)), "Game.Tower:Fire() (at Tower.cpp:3)\n");
     StackTraceUtility::SetProjectFolder(System::String::New(""));
     RaisedMessage<System::NullReferenceException>([] { StackTraceUtility::SetProjectFolder(nullptr); });
+}
+
+TEST(StackTraceTest, FramesAreTheMethodsTheRuntimeIsInvoking)
+{
+    ApiTestScripts::EnsureApiTestWorld();
+    ambrel::Method* method =
+        RuntimeApiClassGetMethodFromName(ambrel::ClassOf<ApiTestScripts::EventReceiver>(), "TraceOfCaller", 1);
+    ASSERT_NE(method, nullptr);
+    int32_t depth = 0;
+    void* arguments[1] = {&depth};
+    System::Object* exception = nullptr;
+    System::Object* trace = RuntimeApiInvoke(method, nullptr, arguments, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(StackTraceUtf8(Ref<System::String>::FromObject(trace)), "ApiTests.EventReceiver:TraceOfCaller(Int32)\n");
+    // Called directly, outside any invocation, there are no frames.
+    EXPECT_EQ(StackTraceUtf8(StackTraceUtility::ExtractStackTrace()), "");
 }
 
 struct StackTraceCrashRecorder
