@@ -53,6 +53,28 @@ bool WaitWouldDeadlock(const Class* klass, pthread_t self)
     return false;
 }
 
+// The methods this thread is invoking through the runtime, outermost first:
+// what a script stack trace lists. Script code calling script code directly
+// in C++ leaves no record; the frames are those the engine (or reflection)
+// entered. Deeper calls are counted but not kept.
+constexpr int32_t kInvocationFrameCapacity = 64;
+thread_local const Method* t_InvocationFrames[kInvocationFrameCapacity];
+thread_local int32_t t_InvocationDepth = 0;
+
+class InvocationFrameScope
+{
+public:
+    explicit InvocationFrameScope(const Method* method)
+    {
+        if (t_InvocationDepth < kInvocationFrameCapacity)
+            t_InvocationFrames[t_InvocationDepth] = method;
+        ++t_InvocationDepth;
+    }
+    ~InvocationFrameScope() { --t_InvocationDepth; }
+    InvocationFrameScope(const InvocationFrameScope&) = delete;
+    InvocationFrameScope& operator=(const InvocationFrameScope&) = delete;
+};
+
 System::Object* InvokeUnchecked(Method* method, void* object, void** arguments)
 {
     if (method->m_Invoker == nullptr)
@@ -65,6 +87,7 @@ System::Object* InvokeUnchecked(Method* method, void* object, void** arguments)
         EnsureClassInitialized(method->m_Class);
     if (!method->IsStatic() && object == nullptr)
         RaiseNullReference();
+    InvocationFrameScope frame(method);
     return method->m_Invoker(method, object, arguments);
 }
 
@@ -519,8 +542,25 @@ System::Exception* RuntimeApiExceptionFromNameMessage(Image* image, const char* 
     try
     {
         System::Exception* exception = static_cast<System::Exception*>(AllocateObject(klass));
-        if (message != nullptr)
-            exception->_message = System::String::New(message);
+        System::String* text = message != nullptr ? System::String::New(message) : nullptr;
+        // A script image's exception class runs its own message constructor
+        // when it has one, so that what it sets besides the message (an error
+        // code) is there too. The class library's one-text constructors are
+        // not all message constructors (some take a parameter name), so its
+        // classes get the message field alone.
+        Method* constructor = klass->m_Image != Corlib().exception->m_Image
+            ? RuntimeApiClassGetMethodFromName(klass, ".ctor", 1)
+            : nullptr;
+        if (constructor != nullptr && constructor->m_Class == klass && constructor->m_Parameters[0] != nullptr
+            && constructor->m_Parameters[0]->code == kTypeString && constructor->m_Invoker != nullptr)
+        {
+            void* arguments[1] = {text};
+            constructor->m_Invoker(constructor, exception, arguments);
+        }
+        else
+        {
+            exception->_message = text;
+        }
         return exception;
     }
     catch (...)
@@ -551,4 +591,13 @@ System::Exception* RuntimeRunStaticConstructor(Class* klass)
     {
         return CurrentExceptionAsManaged();
     }
+}
+
+int32_t RuntimeApiCurrentInvocationFrames(const Method** frames, int32_t capacity)
+{
+    const int32_t kept = t_InvocationDepth < kInvocationFrameCapacity ? t_InvocationDepth : kInvocationFrameCapacity;
+    int32_t written = 0;
+    for (int32_t i = kept - 1; i >= 0 && written < capacity; --i)
+        frames[written++] = t_InvocationFrames[i];
+    return written;
 }

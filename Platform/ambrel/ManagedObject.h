@@ -335,11 +335,16 @@ public:
     // first read turns them into this text and keeps it.
     virtual Ref<String> get_StackTrace();
     Ref<String> ToString() override;
+    // The error code; 0x80131500 (a general failure) unless a constructor sets
+    // another.
+    int32_t get_HResult() { return _HResult; }
+    void set_HResult(int32_t value) { _HResult = value; }
 
     Ref<String> _message;
     Ref<Exception> _innerException;
     Ref<String> _stackTrace;
     Ref<::Array<int64_t>> _stackTraceAddresses; // return addresses, innermost first
+    int32_t _HResult = static_cast<int32_t>(0x80131500u);
 };
 
 // The reflection object of a type.

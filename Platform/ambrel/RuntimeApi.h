@@ -216,6 +216,10 @@ void RuntimeApiDomainAddUnhandledExceptionHandler(ambrel::Domain* domain, Unhand
     void* userData);
 // Calls the domain's unhandled-exception handlers, then returns.
 void RuntimeApiUnhandledException(System::Object* exception);
+// The methods the runtime is invoking on the calling thread, innermost first
+// (at most capacity of them); answers how many were written. Only invocations
+// through the runtime are recorded, not direct C++ calls between script code.
+int32_t RuntimeApiCurrentInvocationFrames(const ambrel::Method** frames, int32_t capacity);
 
 // Collector handles. 0 is never a handle. Strong handles keep their object
 // alive; weak handles read null once the object became unreachable (before its

@@ -71,12 +71,15 @@ void DescribeException(ClassBuilder<Exception>& c)
         .Field("_innerException", &Exception::_innerException, ambrel::kFieldPrivate)
         .Field("_stackTrace", &Exception::_stackTrace, ambrel::kFieldPrivate)
         .Field("_stackTraceAddresses", &Exception::_stackTraceAddresses, ambrel::kFieldPrivate)
+        .Field("_HResult", &Exception::_HResult, ambrel::kFieldPrivate)
         .Constructor<static_cast<void (Exception::*)()>(&Exception::Ctor)>()
         .Constructor<static_cast<void (Exception::*)(Ref<String>)>(&Exception::Ctor)>()
         .Constructor<static_cast<void (Exception::*)(Ref<String>, Ref<Exception>)>(&Exception::Ctor)>()
         .Method<&Exception::get_Message>("get_Message", kVirtual)
         .Method<&Exception::get_InnerException>("get_InnerException")
         .Method<&Exception::get_StackTrace>("get_StackTrace", kVirtual)
+        .Method<&Exception::get_HResult>("get_HResult")
+        .Method<&Exception::set_HResult>("set_HResult", ambrel::kMethodFamily)
         .Method<&Exception::ToString>("ToString", kVirtual);
 }
 

@@ -60,7 +60,7 @@ public:
     bool SameEntry(const Delegate* other) const
     {
         return other != nullptr && other->GetClass() == GetClass() && other->_target.Get() == _target.Get()
-            && other->_entry == _entry;
+            && other->_entry == _entry && other->_closure == _closure;
     }
 
     Ref<Object> _target;

@@ -1,6 +1,7 @@
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Scripts/VeltoEngine/Debug.h"
 
 namespace VeltoEngine
 {
@@ -57,9 +58,15 @@ void MonoBehaviour::set_useGUILayout(bool value)
     s_Call(this, value ? 1 : 0);
 }
 
+void MonoBehaviour::PrintMessage(Ref<System::Object> message)
+{
+    Debug::LogAsMessage(message);
+}
+
 void MonoBehaviour::DescribeClass(ambrel::ClassBuilder<MonoBehaviour>& c)
 {
     c.Parent<Behaviour>()
+        .Method<&MonoBehaviour::PrintMessage>("PrintMessage", ambrel::kMethodPublic | ambrel::kMethodStatic)
         .Method<&MonoBehaviour::Invoke>("Invoke")
         .Method<&MonoBehaviour::InvokeRepeating>("InvokeRepeating")
         .Method<&MonoBehaviour::CancelInvokeAll>("CancelInvokeAll")

@@ -22,6 +22,9 @@ public:
     bool get_useGUILayout();
     void set_useGUILayout(bool value);
 
+    // Logs the object as a plain message.
+    static void PrintMessage(Ref<System::Object> message);
+
     static void DescribeClass(ambrel::ClassBuilder<MonoBehaviour>& c);
 };
 } // namespace VeltoEngine

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/EngineValues.h"
 
 namespace VeltoEngine
@@ -222,8 +223,16 @@ Ref<Transform> Transform::get_parent()
 
 void Transform::set_parent(Ref<Transform> parent)
 {
-    // The warning for rectangle transforms comes with the script side's
-    // logging; until then the setter only re-parents.
+    // Only exactly a rectangle transform is warned about, not a class derived
+    // from it.
+    if (GetClass() == ambrel::ClassOf<RectTransform>())
+    {
+        Debug::LogAsWarningWithContext(
+            System::String::New("The parent of a RectTransform was set through the parent property, which keeps "
+                                "its world pose; SetParent with keepWorldPose false keeps its local layout "
+                                "instead."),
+            Ref<Object>(this));
+    }
     static InternalCall<void(Transform*, Transform*)> s_Call(
         "VeltoEngine.Transform::set_parentInternal(VeltoEngine.Transform)");
     s_Call(this, parent.Get());

@@ -94,4 +94,13 @@ public:
 
     static void DescribeClass(ambrel::ClassBuilder<ChildEnumerator>& c);
 };
+
+// The transform of a UI element. Script code that re-parents one through the
+// parent property, rather than SetParent, is warned: the property keeps the
+// world pose, which is rarely what a layout wants.
+class RectTransform : public Transform
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<RectTransform>& c) { c.Parent<Transform>(); }
+};
 } // namespace VeltoEngine

@@ -1,12 +1,16 @@
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
 #include "Scripts/VeltoEngine/Component.h"
 #include "Scripts/VeltoEngine/Coroutine.h"
+#include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/Events.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/ISerializationCallbackReceiver.h"
+#include "Scripts/VeltoEngine/Input.h"
 #include "Scripts/VeltoEngine/IntSpan.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
@@ -20,6 +24,7 @@
 #include "Scripts/VeltoEngine/SerializableValues.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/SetupCoroutine.h"
+#include "Scripts/VeltoEngine/StackTraceUtility.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "Scripts/VeltoEngine/UIVertex.h"
@@ -54,6 +59,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<GameObject>("VeltoEngine", "GameObject");
     image.Add<Transform>("VeltoEngine", "Transform");
     image.Add<Transform::ChildEnumerator>("VeltoEngine", "Transform/ChildEnumerator");
+    image.Add<RectTransform>("VeltoEngine", "RectTransform");
     image.Add<Space>("VeltoEngine", "Space",
                      [](ambrel::ClassBuilder<Space>& c)
                      { c.EnumValue("World", Space::World).EnumValue("Self", Space::Self); });
@@ -61,6 +67,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<AsyncOperation>("VeltoEngine", "AsyncOperation");
     image.Add<Time>("VeltoEngine", "Time");
     image.Add<VeltoException>("VeltoEngine", "VeltoException");
+    image.Add<RequiredComponentException>("VeltoEngine", "RequiredComponentException");
     image.Add<YieldInstruction>("VeltoEngine", "YieldInstruction");
     image.Add<WaitForSeconds>("VeltoEngine", "WaitForSeconds");
     image.Add<WaitForEndOfFrame>("VeltoEngine", "WaitForEndOfFrame");
@@ -105,6 +112,12 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
                        });
     image.Add<UIVertex>("VeltoEngine", "UIVertex");
     image.Add<RectOffset>("VeltoEngine", "RectOffset");
+    DescribeLogTypes(image);
+    image.Add<StackTraceUtility>("VeltoEngine", "StackTraceUtility");
+    image.Add<UnhandledExceptionHandler>("VeltoEngine", "UnhandledExceptionHandler");
+    DescribeApplicationClasses(image);
+    DescribeInputClasses(image);
+    Events::DescribeEventClasses(image);
 }
 
 void SetVeltoEngineImageExtension(ImageExtension extension)
