@@ -21,7 +21,7 @@
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/PlayerSettings.h"
-#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderModule.h"
 #include "Runtime/transform/TransformHierarchy.h"
 
 namespace
@@ -74,7 +74,7 @@ void RegisterAllEngineClasses()
     GraphicsSettings::RegisterClass();
     QualitySettings::RegisterClass();
     AudioManager::RegisterClass();
-    Shader::RegisterClass();
+    RegisterShaderModule();
     SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);
     RegisterAudioModule();
     RegisterPhysicsClasses();
