@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderTags.h"
 
@@ -37,4 +38,5 @@ void RegisterShaderModule()
     (void)s_ShaderPropertyNamesRegistered;
     (void)s_ShaderSystemRegistered;
     Shader::RegisterClass();
+    ScriptMapper::RegisterClass();
 }
