@@ -8,6 +8,7 @@
 #include "Runtime/files/archive/Compression.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/SerializedShaderTransfers.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/RuntimeShader.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
@@ -87,7 +88,6 @@ ShaderLab::RuntimeShader* Shader::s_DefaultRuntime = nullptr;
 namespace
 {
 BuiltinShaderLookup s_BuiltinShaderLookup = nullptr;
-void (*s_DestroyedShaderHook)(Shader*) = nullptr;
 Shader* s_ErrorShader = nullptr;
 Shader* s_ClearShader = nullptr;
 bool s_ShaderStaticsInitialized = false;
@@ -169,8 +169,7 @@ void Shader::CleanupBeforeDestroy()
 {
     DestroyOwnRuntime();
     m_ParsedForm.reset();
-    if (s_DestroyedShaderHook != nullptr)
-        s_DestroyedShaderHook(this);
+    Material::ReplaceDestroyedShader(this);
 }
 
 void Shader::Parse()
@@ -394,8 +393,7 @@ void Shader::ProcessPendingFixups()
         shader->m_ShadowCasterPass = nullptr;
         shader->m_ShadowCasterPassIndex = 0;
     }
-    if (s_DestroyedShaderHook != nullptr)
-        s_DestroyedShaderHook(nullptr);
+    Material::ReplaceDestroyedShader(nullptr);
 }
 
 int32_t Shader::GetGlobalMaximumLOD() { return ShaderLab::GetGlobalMaximumLOD(); }

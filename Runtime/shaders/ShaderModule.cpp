@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderTags.h"
@@ -39,4 +40,5 @@ void RegisterShaderModule()
     (void)s_ShaderSystemRegistered;
     Shader::RegisterClass();
     ScriptMapper::RegisterClass();
+    Material::RegisterClass();
 }
