@@ -35,6 +35,7 @@
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/EngineClassRegistrations.h"
+#include "Runtime/player/PlayerShaderHooks.h"
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerServices.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
@@ -594,4 +595,5 @@ void InstallPlayerEntryTable()
     hooks.callLowMemory = Services().callStaticLowMemory;
     SetShellServiceHooks(hooks);
     InstallGfxDeviceHooks();
+    InstallShaderHooks();
 }

@@ -296,10 +296,19 @@ Shader* Shader::GetClearShader()
 void Shader::ReleaseDefaultRuntime()
 {
     ShaderLab::SetErrorShaderRenderState(nullptr);
-    if (s_ErrorShader != nullptr && s_ErrorShader->m_Runtime == s_DefaultRuntime)
+    // Every shader that fell back shares the runtime: none may keep a pointer
+    // to it, or its own clean-up would free it a second time.
+    dynamic_array<Object*> shaders;
+    FindObjectsOfType(Shader::GetClassInfoStatic(), shaders, false);
+    for (Object* object : shaders)
     {
-        s_ErrorShader->m_Runtime = nullptr;
-        s_ErrorShader->m_ShadowCasterPass = nullptr;
+        auto* shader = static_cast<Shader*>(object);
+        if (s_DefaultRuntime != nullptr && shader->m_Runtime == s_DefaultRuntime)
+        {
+            shader->m_Runtime = nullptr;
+            shader->m_ShadowCasterPass = nullptr;
+            shader->m_ShadowCasterPassIndex = 0;
+        }
     }
     delete s_DefaultRuntime;
     s_DefaultRuntime = nullptr;

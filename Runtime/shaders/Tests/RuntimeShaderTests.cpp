@@ -440,3 +440,48 @@ TEST_F(SubProgramLoadingTest, ChannelBindingsBecomeVertexInputs)
     EXPECT_EQ(created->GetChannelMask(), record.m_Channels.m_SourceMap);
 }
 } // namespace
+
+namespace
+{
+Shader* s_TestErrorShader = nullptr;
+Shader* TestBuiltinShaders(const char* name)
+{
+    return std::strcmp(name, "Internal-ErrorShader.shader") == 0 ? s_TestErrorShader : nullptr;
+}
+
+TEST_F(RuntimeShaderTest, TheErrorShaderDrawsWhenNothingElseCanAndItsRuntimeIsReleasedOnce)
+{
+    s_TestErrorShader = NewShader(Form("Hidden/Error", {MakeSubShader({MakePass("", false, "ERROR")})}));
+    SetBuiltinShaderLookup(&TestBuiltinShaders);
+    ASSERT_EQ(Shader::GetErrorShader(), s_TestErrorShader);
+    EXPECT_EQ(Shader::GetDefaultRuntime(), s_TestErrorShader->GetRuntime());
+
+    // Its only fragment variant fails on first use: the error programs draw.
+    SerializedPass pass = MakePass("");
+    pass.m_Programs[2].m_SubPrograms.clear();
+    pass.m_Programs[2].m_SubPrograms.push_back(MakeVariant("plain"));
+    pass.m_Programs[2].m_SubPrograms.push_back(MakeVariant("BAD late", {"LATE"}));
+    Shader* failing = NewShader(Form("Failing", {MakeSubShader({pass})}));
+    ShaderLab::RuntimePass* runtimePass = failing->GetRuntime()->m_SubShaders[0]->m_Passes[0];
+    runtimePass->m_State.GetProgram(2)->AddUnsupported(KeywordBitSet());
+    PassApplyContext context;
+    context.CopyFrom(*GetGlobalPassApplyContext());
+    context.keywords.Set(ShaderKeywordRegistry::Intern("LATE"));
+    ShaderLab::SubProgram* chosen[6] = {};
+    ShaderLab::RuntimePass::Apply(runtimePass, 0, nullptr, context, failing, nullptr, chosen);
+    const ShaderLab::RuntimeRenderState& error = Shader::GetDefaultRuntime()->m_SubShaders[0]->m_Passes[0]->m_State;
+    EXPECT_EQ(chosen[2], error.GetProgram(2)->GetVariant(0));
+    EXPECT_EQ(chosen[1], error.GetProgram(1)->GetVariant(0));
+    Shader::ProcessPendingFixups();
+    EXPECT_EQ(failing->GetRuntime(), Shader::GetDefaultRuntime());
+
+    Shader* broken = NewShader(Form("Broken", {MakeSubShader({MakePass("", true)})}));
+    EXPECT_EQ(broken->GetRuntime(), Shader::GetDefaultRuntime());
+    Shader::ReleaseDefaultRuntime();
+    EXPECT_EQ(broken->GetRuntime(), nullptr);
+    EXPECT_EQ(failing->GetRuntime(), nullptr);
+    SetBuiltinShaderLookup(nullptr);
+    s_TestErrorShader = nullptr;
+    // Destroying them all (tear-down) must not free the released runtime again.
+}
+} // namespace
