@@ -99,6 +99,8 @@ protected:
         shader->SetBaked(baked);
         for (Shader* dependency : m_Dependencies)
             shader->GetDependencies().PushBack(PPtr<Shader>(dependency));
+        // As after a read: a shader on the default runtime parses again.
+        shader->ForgetDefaultRuntime();
         shader->EnsureParsed();
         return shader;
     }
