@@ -656,6 +656,7 @@ void AnimationSeeds()
         const std::string name = "clip" + std::to_string(variant);
         WriteSeed("animation_clips", name + "-direct", Prefixed({0}, ToBytes(native)));
         WriteSeed("animation_clips", name + "-swapped", Prefixed({1}, ToBytes(SwapByTree(tree, native))));
+    }
 }
 
 // Meshes from the mesh writer: raw and compressed, for every reader.
