@@ -1,3 +1,5 @@
+// Also: a variant-cache hit against XXH32 of the keyword set, and the
+// render-state key of eight properties against XXH32 of eight floats.
 // A shader made by the shader-asset writer with 64 keyword variants (128
 // entries per platform): its stored fields read, the running platform's block
 // selected and LZ4-decompressed, and every blob entry read into a record,
@@ -7,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <lz4.h>
+#include <xxhash.h>
 
 #include <cctype>
 #include <map>
@@ -17,7 +20,10 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/files/archive/Compression.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/shaders/GpuProgramBlob.h"
+#include "Runtime/shaders/RuntimeRenderState.h"
+#include "Runtime/shaders/ShaderProgram.h"
 #include "Runtime/shaders/SerializedShaderTransfers.h"
 #include "Runtime/shaders/ShaderTags.h"
 #include "Tools/shaderwriter/ShaderAssetWriter.h"
@@ -180,9 +186,86 @@ void BM_CaseFoldingMapHit(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 10);
 }
 BENCHMARK(BM_CaseFoldingMapHit);
+
+// Variant selection that hits the cache: one program of eight variants asked
+// for the same keyword set, against bare XXH32 of the set's 32 bytes (the
+// cache's own hash), on the null device.
+ShaderLab::Program* s_ShaderBenchProgram = nullptr;
+KeywordBitSet s_ShaderBenchRequest;
+
+void PrepareVariantBenchmark()
+{
+    s_ShaderBenchProgram = new ShaderLab::Program(8, 2);
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        KeywordBitSet set;
+        set.Set(i);
+        s_ShaderBenchProgram->AddSubProgram(
+            new ShaderLab::SubProgram("Bench", 4, reinterpret_cast<const uint8_t*>("x"), 1, nullptr, set));
+    }
+    s_ShaderBenchRequest.Set(3);
+    s_ShaderBenchRequest.Set(40);
+}
+
+void BM_VariantCacheHit(benchmark::State& state)
+{
+    KeywordBitSet unsupported;
+    int32_t status = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s_ShaderBenchProgram->FindVariant(s_ShaderBenchRequest, unsupported, status));
+}
+BENCHMARK(BM_VariantCacheHit);
+
+void BM_XxHashKeywordSet(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(&s_ShaderBenchRequest);
+        benchmark::DoNotOptimize(XXH32(s_ShaderBenchRequest.words, 32, kShaderHashSeed));
+    }
+}
+BENCHMARK(BM_XxHashKeywordSet);
+
+// The render-state key of eight float properties found in a material sheet,
+// against XXH32 of the same eight floats.
+ShaderPropertySheet* s_ShaderBenchSheet = nullptr;
+std::vector<FastPropertyName> s_ShaderBenchNames;
+
+void PrepareStateKeyBenchmark()
+{
+    s_ShaderBenchSheet = new ShaderPropertySheet();
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        const FastPropertyName name(("_State" + std::to_string(i)).c_str());
+        s_ShaderBenchSheet->SetFloat(name, 0, static_cast<float>(i));
+        s_ShaderBenchNames.push_back(name);
+    }
+}
+
+void BM_ComputeStateKey(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ComputeStateKey(s_ShaderBenchNames, s_ShaderBenchSheet, nullptr));
+}
+BENCHMARK(BM_ComputeStateKey);
+
+void BM_XxHashEightFloats(benchmark::State& state)
+{
+    float values[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(values);
+        benchmark::DoNotOptimize(XXH32(values, sizeof(values), kShaderHashSeed));
+    }
+}
+BENCHMARK(BM_XxHashEightFloats);
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunEngineBenchmarks(argc, argv, &PrepareShaderBenchmarks);
+    return RunEngineBenchmarks(argc, argv, [] {
+        PrepareShaderBenchmarks();
+        PrepareVariantBenchmark();
+        PrepareStateKeyBenchmark();
+    });
 }

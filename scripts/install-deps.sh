@@ -9,7 +9,7 @@ PACKAGES=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     # libraries
-    zlib1g-dev libsparsehash-dev nettle-dev liblz4-dev liblzma-dev libgc-dev
+    zlib1g-dev libsparsehash-dev nettle-dev liblz4-dev libxxhash-dev liblzma-dev libgc-dev
     rapidjson-dev
     # textures module: image resampling, JPEG codec (PNG comes with the platform kit's libpng-dev)
     libstb-dev libjpeg-dev libtinyexr-dev libastcenc-dev

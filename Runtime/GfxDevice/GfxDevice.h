@@ -261,6 +261,9 @@ public:
     int32_t m_StencilBaseBits = 0;
     int32_t m_StereoRenderingMode = 0;
     int32_t m_RenderStateFlag = 0;
+    // The stencil reference a pass stores without setting its stencil state.
+    void StoreStencilReference(int32_t reference) { m_StoredStencilReference = reference; }
+    int32_t m_StoredStencilReference = 0;
 
 protected:
     int32_t m_MemoryLabel;

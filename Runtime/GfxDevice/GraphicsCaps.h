@@ -86,6 +86,12 @@ struct GraphicsCaps
     bool msaaRenderTexturesSupported = false;
     bool separateAlphaBlendSupported = false;
     bool blendMinMaxSupported = false;
+    // Every OpenGL ES version has subtract and reverse subtract.
+    bool blendSubtractSupported = true;
+    bool separateBlendPerTargetSupported = false;
+    bool logicalBlendSupported = false;
+    bool advancedBlendSupported = false;
+    int32_t npotRenderTextureSupport = 0;
     bool timerQueriesSupported = false;
     bool mipmappedRenderTexturesSupported = false;
     bool textureFormatSupported[64] = {};

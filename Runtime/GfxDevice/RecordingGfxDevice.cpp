@@ -120,7 +120,8 @@ const Desc* RecordingKeepState(std::vector<std::unique_ptr<uint8_t[]>>& states, 
 {
     for (const auto& state : states)
     {
-        if (std::memcmp(state.get() + 1, &desc, sizeof(Desc)) == 0 && state[0] == sizeof(Desc))
+        // The size first: a shorter record of another kind must not be read past.
+        if (state[0] == sizeof(Desc) && std::memcmp(state.get() + 1, &desc, sizeof(Desc)) == 0)
             return reinterpret_cast<const Desc*>(state.get() + 1);
     }
     auto copy = std::make_unique<uint8_t[]>(sizeof(Desc) + 1);

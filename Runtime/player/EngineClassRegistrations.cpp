@@ -23,7 +23,7 @@
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/PlayerSettings.h"
 #include "Runtime/services/ResourceManager.h"
-#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderModule.h"
 #include "Runtime/transform/TransformHierarchy.h"
 
 namespace
@@ -77,7 +77,7 @@ void RegisterAllEngineClasses()
     GraphicsSettings::RegisterClass();
     QualitySettings::RegisterClass();
     AudioManager::RegisterClass();
-    Shader::RegisterClass();
+    RegisterShaderModule();
     // Meshes before physics: mesh colliders use the mesh's messages.
     RegisterMeshClasses();
     SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);

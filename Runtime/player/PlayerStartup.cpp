@@ -35,6 +35,7 @@
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/EngineClassRegistrations.h"
+#include "Runtime/player/PlayerShaderHooks.h"
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerServices.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
@@ -595,4 +596,5 @@ void InstallPlayerEntryTable()
     SetShellServiceHooks(hooks);
     InstallGfxDeviceHooks();
     InstallEngineServiceHooks();
+    InstallShaderHooks();
 }

@@ -8,6 +8,13 @@
 #include "Runtime/files/archive/Compression.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/SerializedShaderTransfers.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/RuntimeShader.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include <climits>
+#include <cstring>
+#include <vector>
 
 VELTO_IMPLEMENT_OBJECT_CLASS(Shader, "Shader", "", Shader::kClassID, kClassFlagsNone)
 
@@ -76,15 +83,329 @@ void DecompressShaderPlatformBlob(IDecompressor& decompressor, const dynamic_arr
     EngineLog(message, 0, "", 0, kLogModeError);
 }
 
-Shader::Shader(MemoryLabel label, ObjectCreationMode /*mode*/)
+ShaderLab::RuntimeShader* Shader::s_DefaultRuntime = nullptr;
+
+namespace
+{
+BuiltinShaderLookup s_BuiltinShaderLookup = nullptr;
+Shader* s_ErrorShader = nullptr;
+Shader* s_ClearShader = nullptr;
+bool s_ShaderStaticsInitialized = false;
+std::vector<InstanceID> s_VariantRecheckList;
+std::vector<InstanceID> s_RuntimeRemovalList;
+
+void InitializeShaderStatics()
+{
+    if (s_ShaderStaticsInitialized)
+        return;
+    s_ShaderStaticsInitialized = true;
+    ShaderLab::SetGlobalMaximumLOD(INT32_MAX);
+}
+
+void ShaderFixupListsCleanup(void*) { Shader::ClearPendingFixups(); }
+
+[[maybe_unused]] const int s_ShaderFixupListsRegistered =
+    RuntimeInitRegistration(0, nullptr, &ShaderFixupListsCleanup, 0, nullptr);
+
+bool ShaderNameMatchesDependency(const char* wanted, const char* alternative, Shader& candidate)
+{
+    const char* name = candidate.GetName();
+    return std::strcmp(name, wanted) == 0 || (alternative != nullptr && std::strcmp(name, alternative) == 0);
+}
+} // namespace
+
+void SetBuiltinShaderLookup(BuiltinShaderLookup lookup) { s_BuiltinShaderLookup = lookup; }
+
+Shader::Shader(MemoryLabel label, ObjectCreationMode mode)
     : NamedObject(label)
     , m_ShaderName(kMemString)
     , m_ProgramBlob(kMemDynamicArray)
     , m_ParsedForm(std::make_unique<SerializedShader>())
 {
+    (void)s_ShaderFixupListsRegistered;
+    if (s_DefaultRuntime == nullptr)
+        InitializeShaderStatics();
+    m_Runtime = s_DefaultRuntime;
+    if (mode != 1)
+        SetUpShadowCaster();
 }
 
-Shader::~Shader() = default;
+Shader::~Shader()
+{
+    if (s_ErrorShader == this)
+        s_ErrorShader = nullptr;
+    if (s_ClearShader == this)
+        s_ClearShader = nullptr;
+}
+
+void Shader::DestroyOwnRuntime()
+{
+    if (m_Runtime != nullptr && m_Runtime != s_DefaultRuntime)
+        delete m_Runtime;
+    m_Runtime = nullptr;
+}
+
+void Shader::OnLoaded(int32_t /*loadMode*/) { EnsureParsed(); }
+
+void Shader::EnsureParsed()
+{
+    if (!m_NeedsParse && m_Runtime != nullptr)
+        return;
+    Parse();
+    SetUpShadowCaster();
+}
+
+void Shader::ForgetDefaultRuntime()
+{
+    if (m_Runtime != s_DefaultRuntime)
+        return;
+    m_Runtime = nullptr;
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
+    m_NeedsParse = true;
+}
+
+void Shader::CleanupBeforeDestroy()
+{
+    DestroyOwnRuntime();
+    m_ParsedForm.reset();
+    Material::ReplaceDestroyedShader(this);
+}
+
+void Shader::Parse()
+{
+    m_NeedsParse = false;
+    DestroyOwnRuntime();
+    if (m_ParsedForm != nullptr && !m_ParsedForm->m_Name.empty())
+        SetName(m_ParsedForm->m_Name.c_str());
+    ShaderLab::RuntimeShader* built = nullptr;
+    if (m_ParsedForm != nullptr)
+    {
+        built = ShaderLab::RuntimeShader::Build(*m_ParsedForm, m_Dependencies, m_ShaderIsBaked, this);
+        if (built->m_SubShaders.empty())
+        {
+            if (!m_ParsedForm->m_DisableNoSubshadersMessage)
+            {
+                ConsolePrintf("ERROR: Shader ");
+                ConsolePrintf("Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)");
+            }
+            delete built;
+            built = nullptr;
+        }
+    }
+    m_ParsedForm.reset();
+    m_ProgramBlob.FreeStorage();
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
+    if (built == nullptr)
+    {
+        ConsolePrintf("WARNING: Shader ");
+        ConsolePrintf("Unsupported: '%s' - Setting to default shader.\n", GetName());
+        m_Runtime = s_DefaultRuntime;
+        return;
+    }
+    m_Runtime = built;
+}
+
+void Shader::SetUpShadowCaster()
+{
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
+    if (m_Runtime == nullptr)
+        return;
+    m_Runtime->ResolveSubShaders(this);
+    const ShaderTagIDs& ids = ShaderTagRegistry::FixedIDs();
+    for (const ShaderLab::RuntimeSubShader* sub : m_Runtime->m_SubShaders)
+    {
+        for (size_t i = 0; i < sub->m_Passes.size(); ++i)
+        {
+            if (sub->m_Passes[i]->FindTag(ids.lightMode) == ids.shadowCaster)
+            {
+                m_ShadowCasterPass = sub->m_Passes[i];
+                m_ShadowCasterPassIndex = static_cast<int32_t>(i);
+                return;
+            }
+        }
+    }
+}
+
+int32_t Shader::GetActiveSubShaderIndex() const
+{
+    return m_Runtime != nullptr ? m_Runtime->GetActiveSubShaderIndex() : 0;
+}
+
+int32_t Shader::FindSubShaderWithTag(int32_t tag, int32_t value) const
+{
+    if (m_Runtime == nullptr)
+        return -1;
+    for (size_t i = 0; i < m_Runtime->m_SubShaders.size(); ++i)
+    {
+        const auto& tags = m_Runtime->m_SubShaders[i]->m_Tags;
+        auto it = tags.find(tag);
+        if (it != tags.end() && it->second == value)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+const ShaderLab::RuntimePass* Shader::GetShadowCasterPass(int32_t subShaderIndex, int32_t& passIndex) const
+{
+    passIndex = 0;
+    if (m_Runtime == nullptr || subShaderIndex < 0 ||
+        static_cast<size_t>(subShaderIndex) >= m_Runtime->m_SubShaders.size())
+        return nullptr;
+    const ShaderLab::RuntimeSubShader* sub = m_Runtime->m_SubShaders[static_cast<size_t>(subShaderIndex)];
+    if (sub->m_ShadowCasterPass >= 0 && static_cast<size_t>(sub->m_ShadowCasterPass) < sub->m_Passes.size())
+    {
+        passIndex = sub->m_ShadowCasterPass;
+        return sub->m_Passes[static_cast<size_t>(sub->m_ShadowCasterPass)];
+    }
+    if (m_ShadowCasterPass == nullptr)
+        return nullptr;
+    passIndex = m_ShadowCasterPassIndex;
+    return m_ShadowCasterPass;
+}
+
+Shader* Shader::GetErrorShader()
+{
+    if (s_ErrorShader != nullptr)
+        return s_ErrorShader;
+    Shader* found = s_BuiltinShaderLookup != nullptr ? s_BuiltinShaderLookup("Internal-ErrorShader.shader") : nullptr;
+    if (found == nullptr)
+        return nullptr;
+    found->EnsureParsed();
+    s_ErrorShader = found;
+    s_DefaultRuntime = found->m_Runtime;
+    if (s_DefaultRuntime != nullptr && !s_DefaultRuntime->m_SubShaders.empty() &&
+        !s_DefaultRuntime->m_SubShaders.front()->m_Passes.empty())
+        ShaderLab::SetErrorShaderRenderState(&s_DefaultRuntime->m_SubShaders.front()->m_Passes.front()->m_State);
+    return s_ErrorShader;
+}
+
+Shader* Shader::GetClearShader()
+{
+    if (s_ClearShader == nullptr && s_BuiltinShaderLookup != nullptr)
+    {
+        s_ClearShader = s_BuiltinShaderLookup("Internal-Clear.shader");
+        if (s_ClearShader != nullptr)
+            s_ClearShader->EnsureParsed();
+    }
+    return s_ClearShader;
+}
+
+void Shader::ReleaseDefaultRuntime()
+{
+    ShaderLab::SetErrorShaderRenderState(nullptr);
+    // Every shader that fell back shares the runtime: none may keep a pointer
+    // to it, or its own clean-up would free it a second time.
+    dynamic_array<Object*> shaders;
+    FindObjectsOfType(Shader::GetClassInfoStatic(), shaders, false);
+    for (Object* object : shaders)
+    {
+        auto* shader = static_cast<Shader*>(object);
+        if (s_DefaultRuntime != nullptr && shader->m_Runtime == s_DefaultRuntime)
+        {
+            shader->m_Runtime = nullptr;
+            shader->m_ShadowCasterPass = nullptr;
+            shader->m_ShadowCasterPassIndex = 0;
+        }
+    }
+    delete s_DefaultRuntime;
+    s_DefaultRuntime = nullptr;
+    s_ShaderStaticsInitialized = false;
+}
+
+Shader* Shader::FindDependency(const char* name, dynamic_array<PPtr<Shader>>& dependencies, bool baked)
+{
+    if (name == nullptr)
+        return nullptr;
+    Shader* found = nullptr;
+    if (baked)
+    {
+        const char* alternative = ScriptMapper::FindAlternativeName(name);
+        for (size_t i = 0; i < dependencies.size() && found == nullptr; ++i)
+        {
+            Shader* candidate = ObjectCast<Shader>(ResolveInstanceID(dependencies[i].GetInstanceID()));
+            if (candidate == nullptr)
+                continue;
+            if (candidate->NeedsParse())
+                candidate->EnsureParsed();
+            if (ShaderNameMatchesDependency(name, alternative, *candidate))
+                found = candidate;
+        }
+        return found;
+    }
+    found = ScriptMapper::FindShader(name);
+    if (found == nullptr)
+        return nullptr;
+    if (found->NeedsParse())
+        found->EnsureParsed();
+    bool listed = false;
+    for (const PPtr<Shader>& dependency : dependencies)
+        listed |= dependency.GetInstanceID() == found->GetInstanceID();
+    if (!listed)
+        dependencies.PushBack(PPtr<Shader>(found));
+    return found;
+}
+
+void Shader::QueueVariantRecheck(Shader* shader)
+{
+    s_VariantRecheckList.push_back(shader != nullptr ? shader->GetInstanceID() : 0);
+}
+
+void Shader::QueueRuntimeRemoval(Shader* shader)
+{
+    s_RuntimeRemovalList.push_back(shader != nullptr ? shader->GetInstanceID() : 0);
+}
+
+void Shader::ClearPendingFixups()
+{
+    std::vector<InstanceID>().swap(s_VariantRecheckList);
+    std::vector<InstanceID>().swap(s_RuntimeRemovalList);
+}
+
+void Shader::ProcessPendingFixups()
+{
+    if (s_VariantRecheckList.empty() && s_RuntimeRemovalList.empty())
+        return;
+    const std::vector<InstanceID> recheck = std::move(s_VariantRecheckList);
+    s_VariantRecheckList.clear();
+    for (InstanceID id : recheck)
+    {
+        Shader* shader = ObjectCast<Shader>(ResolveInstanceID(id));
+        if (shader == nullptr || shader->m_Runtime == nullptr || shader->m_Runtime == s_DefaultRuntime)
+            continue;
+        for (ShaderLab::RuntimeSubShader* sub : shader->m_Runtime->m_SubShaders)
+        {
+            for (ShaderLab::RuntimePass* pass : sub->m_Passes)
+            {
+                if (pass->m_Kind == ShaderLab::kPassNormal)
+                    pass->m_State.PruneUnsupportedVariants();
+            }
+        }
+        shader->m_Runtime->PruneUnsupported();
+        shader->m_Runtime->DestroyRemoved();
+        if (shader->m_ShadowCasterPass != nullptr)
+            shader->SetUpShadowCaster();
+        if (shader->m_Runtime->m_SubShaders.empty())
+            s_RuntimeRemovalList.push_back(id);
+    }
+    const std::vector<InstanceID> removal = std::move(s_RuntimeRemovalList);
+    s_RuntimeRemovalList.clear();
+    for (InstanceID id : removal)
+    {
+        Shader* shader = ObjectCast<Shader>(ResolveInstanceID(id));
+        if (shader == nullptr || shader->m_Runtime == s_DefaultRuntime)
+            continue;
+        shader->DestroyOwnRuntime();
+        shader->m_Runtime = s_DefaultRuntime;
+        shader->m_ShadowCasterPass = nullptr;
+        shader->m_ShadowCasterPassIndex = 0;
+    }
+    Material::ReplaceDestroyedShader(nullptr);
+}
+
+int32_t Shader::GetGlobalMaximumLOD() { return ShaderLab::GetGlobalMaximumLOD(); }
 
 void Shader::SetName(const char* name)
 {

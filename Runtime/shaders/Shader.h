@@ -20,7 +20,7 @@ class IDecompressor;
 namespace ShaderLab
 {
 class RuntimeShader;
-class Pass;
+class RuntimePass;
 } // namespace ShaderLab
 
 // The renderer kind of a device, the number of a shader compiler platform and
@@ -71,6 +71,12 @@ void DecompressShaderPlatformBlob(IDecompressor& decompressor, const dynamic_arr
                                   dynamic_array<uint8_t>& blob, uint32_t decompressedLength,
                                   uint32_t compressedLength, uint32_t offset, const char* shaderName);
 
+// The builtin resources by name ("Internal-ErrorShader.shader" ...); the
+// engine's resource table installs it. Without one no builtin shader exists.
+class Shader;
+using BuiltinShaderLookup = Shader* (*)(const char* name);
+void SetBuiltinShaderLookup(BuiltinShaderLookup lookup);
+
 class Shader : public NamedObject
 {
     VELTO_DECLARE_OBJECT_CLASS(Shader, NamedObject)
@@ -81,6 +87,41 @@ public:
 
     Shader(MemoryLabel label, ObjectCreationMode mode);
     ~Shader() override;
+
+    // After loading: builds the runtime form unless the shader has its own.
+    void OnLoaded(int32_t loadMode) override;
+    void EnsureParsed();
+    // After the data was read again: a shader on the default runtime parses
+    // anew at its next EnsureParsed.
+    void PostReadHook() override { ForgetDefaultRuntime(); }
+    void ForgetDefaultRuntime();
+    void CleanupBeforeDestroy() override;
+    void Parse();
+
+    bool IsSupported() const { return m_Runtime != nullptr && m_Runtime != s_DefaultRuntime; }
+    int32_t GetActiveSubShaderIndex() const;
+    int32_t FindSubShaderWithTag(int32_t tag, int32_t value) const;
+    // The subshader's shadow-caster pass and its index; null without one.
+    const ShaderLab::RuntimePass* GetShadowCasterPass(int32_t subShaderIndex, int32_t& passIndex) const;
+
+    // The builtin shaders, cached once found; null while the resource is
+    // missing (the next call tries again). Finding the error shader makes its
+    // runtime the default runtime.
+    static Shader* GetErrorShader();
+    static Shader* GetClearShader();
+    static ShaderLab::RuntimeShader* GetDefaultRuntime() { return s_DefaultRuntime; }
+    static void ReleaseDefaultRuntime();
+    // A shader named by a fallback or UsePass line: among dependencies when
+    // baked, else through the shader name map (recorded in dependencies).
+    static Shader* FindDependency(const char* name, dynamic_array<PPtr<Shader>>& dependencies, bool baked);
+    // Variant selection found unusable variants (re-check) or nothing usable
+    // at all (removal); worked off at the next fix-up point, main thread.
+    static void QueueVariantRecheck(Shader* shader);
+    static void QueueRuntimeRemoval(Shader* shader);
+    static void ProcessPendingFixups();
+    static int32_t GetGlobalMaximumLOD();
+    // Releases the pending lists (runtime clean-up and tests).
+    static void ClearPendingFixups();
 
     const char* GetName() const override { return m_ShaderName.c_str(); }
     void SetName(const char* name) override;
@@ -96,15 +137,20 @@ public:
     // The runtime form and the shadow-caster pass are built from the parsed
     // form once the shader has loaded; null (and index 0) until then.
     ShaderLab::RuntimeShader* GetRuntime() const { return m_Runtime; }
-    const ShaderLab::Pass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
+    const ShaderLab::RuntimePass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
     int32_t GetShadowCasterPassIndex() const { return m_ShadowCasterPassIndex; }
 
 private:
+    void SetUpShadowCaster();
+    void DestroyOwnRuntime();
+
+    static ShaderLab::RuntimeShader* s_DefaultRuntime;
+
     template <typename TTransfer>
     void TransferPlatformBlob(TTransfer& transfer);
 
     ShaderLab::RuntimeShader* m_Runtime = nullptr;
-    const ShaderLab::Pass* m_ShadowCasterPass = nullptr;
+    const ShaderLab::RuntimePass* m_ShadowCasterPass = nullptr;
     int32_t m_ShadowCasterPassIndex = 0;
     core::string m_ShaderName;
     dynamic_array<uint8_t> m_ProgramBlob;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/graphics/Texture.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
 
@@ -314,8 +315,18 @@ void VeltoPropertySheet::ApplyTo(ShaderPropertySheet& sheet) const
             sheet.SetVector(entry.first, value, 0);
         }
     }
-    // Texture entries wait for the sheet's texture operations (they set the
-    // texture together with its scale and offset); they stay saved meanwhile.
+    for (const auto& entry : m_TexEnvs)
+    {
+        if (sheet.FindTextureValueOffset(entry.first) < 0)
+            continue;
+        // A reference to something that is not (or no longer) a texture sets
+        // none rather than reading a foreign object as one.
+        Texture* texture =
+            entry.second.m_Texture != 0 ? ObjectCast<Texture>(ResolveInstanceID(entry.second.m_Texture)) : nullptr;
+        const float scale[2] = {entry.second.m_Scale.x, entry.second.m_Scale.y};
+        const float offset[2] = {entry.second.m_Offset.x, entry.second.m_Offset.y};
+        sheet.SetTextureWithScaleOffset(entry.first, texture, scale, offset, true);
+    }
 }
 
 bool VeltoPropertySheet::AddMissingFrom(const ShaderPropertySheet& defaults)

@@ -41,8 +41,8 @@ public:
     std::map<FastPropertyName, float> m_Floats;
     std::map<FastPropertyName, ColorRGBAf> m_Colors;
 
-    // Copies saved floats and colours into the properties sheet already has;
-    // never adds a property.
+    // Copies saved floats, colours and textures (with scale and offset) into
+    // the properties sheet already has; never adds a property.
     void ApplyTo(ShaderPropertySheet& sheet) const;
     // Adds every property of the shader's defaults that the maps lack; true
     // when something was added.

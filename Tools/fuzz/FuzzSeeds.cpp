@@ -25,6 +25,8 @@
 #include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/SerializedShaderTransfers.h"
 #include "Runtime/shaders/VeltoPropertySheetTransfer.h"
 #include "Tools/fuzz/FuzzAnimationRecord.h"
@@ -39,11 +41,13 @@ namespace
 {
 using Bytes = std::vector<uint8_t>;
 
-// The serialized-file seeds and the texture seeds share one class registry.
+// The serialized-file, texture and shader seeds share one class registry.
 void FuzzSeedTextureClasses()
 {
     Texture::RegisterClass();
     Texture2D::RegisterClass();
+    Shader::RegisterClass();
+    Material::RegisterClass();
 }
 
 std::string s_Root;
@@ -611,6 +615,23 @@ void ShaderSeeds()
     sheet.m_TexEnvs[FastPropertyName("_MainTex")] = VeltoTexEnv();
     WriteSeed("shader_data", "saved-properties", Prefixed({3}, ToBytes(WriteValue(sheet))));
     WriteSeed("shader_data", "tag-map", Prefixed({4}, ToBytes(WriteValue(subShader.m_Tags))));
+
+    // A material with keywords, a tag override and saved properties.
+    auto* material = static_cast<Material*>(
+        Object::Produce(Material::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    material->m_ShaderKeywords = "FOG_LINEAR";
+    material->m_SavedProperties = sheet;
+    material->OnLoaded(0);
+    material->SetTagOverride(ShaderTagRegistry::Intern("RenderType"), ShaderTagRegistry::Intern("Opaque"));
+    const ByteArray materialBytes = WriteWith([&](DirectBinaryWrite& t) { material->Transfer(t); });
+    WriteSeed("shader_data", "material-direct", Prefixed({6}, ToBytes(materialBytes)));
+    TypeTree materialTree;
+    {
+        TypeTreeBuilder builder(materialTree, kTransferNoOptions, nullptr, 0);
+        material->Transfer(builder);
+    }
+    WriteSeed("shader_data", "material-swapped", Prefixed({7}, ToBytes(SwapByTree(materialTree, materialBytes))));
+    DestroyObject(material);
 }
 
 // Entry "__info" files as the disk cache writes them, and a root one.

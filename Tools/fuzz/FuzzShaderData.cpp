@@ -2,13 +2,15 @@
 // 0 the parsed form of a shader (direct, 1 swapped), 2 a program blob whose
 // entries are looked up and read, 3 saved material properties, 4 a tag text
 // map, 5 the platform tables with the selection and decompression of one
-// entry.
+// entry, 6 a stored material (direct; 7 swapped) that is then loaded and
+// its checksum taken.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/files/archive/Compression.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/shaders/GpuProgramBlob.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/SerializedShaderTransfers.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/VeltoPropertySheetTransfer.h"
@@ -60,6 +62,23 @@ void FuzzShaderTablesRead(const uint8_t* data, size_t size)
     DestroyDecompressor(decompressor, kMemTempAlloc);
 }
 
+template <typename TRead>
+void FuzzMaterialRead(const uint8_t* data, size_t size)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.AssignExternal(const_cast<uint8_t*>(data), size);
+    MemoryCacheReader reader(bytes);
+    Object* object = Object::Produce(Material::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    auto* material = static_cast<Material*>(object);
+    TRead transfer(kTransferNoOptions, kMemDefault);
+    transfer.GetCursor().Init(reader, 0, size);
+    material->Transfer(transfer);
+    transfer.GetCursor().Finish();
+    material->OnLoaded(0);
+    material->ComputeCRC();
+    DestroyObject(object);
+}
+
 void FuzzShaderBlob(const uint8_t* data, size_t size)
 {
     for (uint32_t i = 0; i < 64; ++i)
@@ -81,12 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!IsPropertyNameTableCreated())
             InitPropertyNameTable();
         ShaderTagRegistry::Initialize();
+        FuzzRegisterObjectClasses([] {
+            Shader::RegisterClass();
+            Material::RegisterClass();
+        });
         return true;
     }();
     (void)s_Registries;
     FuzzInput input(data, size);
     const uint8_t mode = input.Byte();
-    switch (mode % 6)
+    switch (mode % 8)
     {
         case 0:
         {
@@ -115,6 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FuzzShaderRead<DirectBinaryRead>(input.Data(), input.Size(), map);
             break;
         }
+        case 6:
+            FuzzMaterialRead<DirectBinaryRead>(input.Data(), input.Size());
+            break;
+        case 7:
+            FuzzMaterialRead<SwappedBinaryRead>(input.Data(), input.Size());
+            break;
         default:
             FuzzShaderTablesRead(input.Data(), input.Size());
             break;

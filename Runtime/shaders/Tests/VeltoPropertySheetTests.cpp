@@ -4,14 +4,26 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/graphics/Texture2D.h"
+#include "Runtime/memory/AllocationManager.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Tests/ShadersTestSupport.h"
 #include "Runtime/shaders/VeltoPropertySheetTransfer.h"
 
 namespace
 {
+const TestClassRegistration s_RegisterSheetTextures([] {
+    Texture::RegisterClass();
+    Texture2D::RegisterClass();
+});
+
 size_t SheetFindText(const ByteArray& bytes, const std::string& text)
 {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()).find(text);
@@ -221,6 +233,44 @@ TEST(VeltoPropertySheetTest, ApplyOnlyTouchesPropertiesTheSheetHas)
     second.SetFloat(Name("_Shininess"), 0, 0.0f);
     saved.ApplyTo(second);
     EXPECT_EQ(second.GetFloat(second.FindProperty(Name("_Shininess"), kShaderPropFloat)), 0.3f);
+}
+
+TEST(VeltoPropertySheetTest, ApplySetsSavedTexturesWithScaleAndOffset)
+{
+    ResetShaderRegistriesForTests();
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    EnsureObjectModelForTests();
+    RecordingGfxDevice device;
+    SetCurrentGfxDevice(&device);
+    Object* object = Object::Produce(Texture2D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    Texture2D* texture = static_cast<Texture2D*>(object);
+    texture->Reset();
+    ASSERT_NE(texture->GetStoredTextureID(), 0);
+
+    // _MainTex names the texture, _Detail names a non-texture object, _Bump
+    // is not a property of the sheet.
+    VeltoPropertySheet saved;
+    saved.m_TexEnvs[Name("_MainTex")] = VeltoTexEnv{{2.0f, 3.0f}, {0.25f, 0.5f}, texture->GetInstanceID()};
+    Object* shaderObject = Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    saved.m_TexEnvs[Name("_Detail")] = VeltoTexEnv{{1.0f, 1.0f}, {0.0f, 0.0f}, shaderObject->GetInstanceID()};
+    saved.m_TexEnvs[Name("_Bump")] = VeltoTexEnv{{4.0f, 4.0f}, {0.0f, 0.0f}, texture->GetInstanceID()};
+    ShaderPropertySheet sheet;
+    sheet.GetOrAddTextureProperty(Name("_MainTex"));
+    sheet.GetOrAddTextureProperty(Name("_Detail"));
+    saved.ApplyTo(sheet);
+
+    const TexturePropertyValue main = sheet.GetTextureValue(sheet.FindTextureValueOffset(Name("_MainTex")));
+    EXPECT_EQ(main.textureID, texture->GetStoredTextureID());
+    float st[4] = {};
+    ASSERT_TRUE(sheet.GetTextureAuxiliary(sheet.FindTextureValueOffset(Name("_MainTex")), "_ST", st));
+    EXPECT_EQ(std::vector<float>(st, st + 4), (std::vector<float>{2.0f, 3.0f, 0.25f, 0.5f}));
+    EXPECT_EQ(sheet.GetTextureValue(sheet.FindTextureValueOffset(Name("_Detail"))).textureID, 0);
+    EXPECT_LT(sheet.FindTextureValueOffset(Name("_Bump")), 0);
+
+    DestroyObject(shaderObject);
+    DestroyObject(object);
+    SetCurrentGfxDevice(nullptr);
+    TextureIDRegistry::Clear();
 }
 
 TEST(VeltoPropertySheetTest, MergeAddsOnlyMissingEntries)

@@ -1,0 +1,43 @@
+#include "Runtime/shaders/ShaderModule.h"
+
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+#include "Runtime/shaders/ShaderTags.h"
+
+namespace
+{
+const RuntimeInitEntry* FindStartupEntry(RuntimeInitCallback initialize)
+{
+    const RuntimeInitTable& table = GetRuntimeInitTable();
+    for (int32_t i = 0; i < table.GetCount(); ++i)
+    {
+        if (table.GetEntry(i).initialize == initialize)
+            return &table.GetEntry(i);
+    }
+    return nullptr;
+}
+
+TEST(ShaderModuleTest, StartUpBringsUpNamesTagsAndKeywordsAtOrderZero)
+{
+    const RuntimeInitEntry* names = FindStartupEntry(&ShaderPropertyNamesStartup);
+    const RuntimeInitEntry* system = FindStartupEntry(&ShaderSystemStartup);
+    ASSERT_NE(names, nullptr);
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(names->order, 0);
+    EXPECT_EQ(system->order, 0);
+    EXPECT_EQ(system->cleanup, &ShaderSystemShutdown);
+
+    system->cleanup(nullptr);
+    EXPECT_FALSE(ShaderTagRegistry::IsInitialized());
+    system->initialize(nullptr);
+    names->initialize(nullptr);
+    EXPECT_TRUE(ShaderTagRegistry::IsInitialized());
+    EXPECT_TRUE(IsPropertyNameTableCreated());
+    EXPECT_EQ(ShaderTagRegistry::Intern("lightmode"), 1);
+    EXPECT_EQ(ShaderKeywordRegistry::Intern("SPOT"), 0);
+    EXPECT_EQ(ShaderKeywordRegistry::Intern("EDITOR_VISUALIZATION"), 31);
+}
+} // namespace
