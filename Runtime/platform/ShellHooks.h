@@ -242,6 +242,8 @@ struct ShellCallbacks
     void (*startMotionSensors)() = nullptr;
     void (*updateMotionSensors)() = nullptr;
     bool (*isGyroAvailable)() = nullptr;
+    // Game controllers: polled once per frame after the touches are published.
+    void (*pollGameControllers)() = nullptr;
 
     // Device facts and the bundle (each may answer null).
     const char* (*deviceModel)() = nullptr;

@@ -13,6 +13,7 @@
 #include "Runtime/files/vfs/PlatformFolders.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
+#include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ShellHooks.h"
 
 namespace
@@ -553,8 +554,11 @@ void SetKeyState(int32_t key, bool down)
 
 int32_t KeyCodeFromName(const char* name)
 {
-    if (name == nullptr || name[0] == '\0' || Input().keyCodeFromName == nullptr)
+    if (name == nullptr || name[0] == '\0')
         return 0;
+    // The name table is the input manager's and answers without a manager.
+    if (Input().keyCodeFromName == nullptr)
+        return KeyCodeFromName(std::string(name));
     return Input().keyCodeFromName(name);
 }
 
