@@ -14,6 +14,7 @@
 #include "Classes/Velto/DeviceSettings.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/GlesSurfaces.h"
+#include "Classes/Velto/GameControllerInput.h"
 #include "Classes/Velto/MotionSensors.h"
 #include "Classes/Velto/RenderPluginDelegate.h"
 #include "Platform/kit/Bundle.h"
@@ -48,6 +49,7 @@ void InstallShellCallbacks()
     callbacks.startMotionSensors = &StartMotionSensors;
     callbacks.updateMotionSensors = &UpdateMotionSensors;
     callbacks.isGyroAvailable = &MotionSensorsGyroAvailable;
+    callbacks.pollGameControllers = &PollGameControllers;
     callbacks.deviceModel = &GetDeviceModelIdentifier;
     callbacks.deviceUniqueIdentifier = &GetVendorIdentifier;
     callbacks.deviceName = &GetDeviceName;

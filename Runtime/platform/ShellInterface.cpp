@@ -15,6 +15,7 @@
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/TouchTable.h"
 
 namespace
 {
@@ -522,6 +523,23 @@ void ResetShellInterfaceState()
 }
 
 bool HasFirstSceneOperation() { return g_FirstSceneOperation != nullptr; }
+
+void SendTouchesBegan(const PlatformTouch* touches, size_t count, const PlatformTouch* all, size_t allCount)
+{
+    TouchTable::ProcessTouchEvents(touches, count, all, allCount);
+}
+void SendTouchesMoved(const PlatformTouch* touches, size_t count, const PlatformTouch* all, size_t allCount)
+{
+    TouchTable::ProcessTouchEvents(touches, count, all, allCount);
+}
+void SendTouchesEnded(const PlatformTouch* touches, size_t count, const PlatformTouch* all, size_t allCount)
+{
+    TouchTable::ProcessTouchEvents(touches, count, all, allCount);
+}
+void SendTouchesCancelled(const PlatformTouch* touches, size_t count, const PlatformTouch* all, size_t allCount)
+{
+    TouchTable::ProcessTouchEvents(touches, count, all, allCount);
+}
 
 void SendAccelerometer(float x, float y, float z, double timestamp)
 {

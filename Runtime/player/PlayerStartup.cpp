@@ -31,7 +31,9 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/TouchTable.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/EngineClassRegistrations.h"
@@ -573,6 +575,35 @@ void SetRunInBackground(bool) {}
 void SleepTenMilliseconds() { SleepSeconds(0.01); }
 int32_t PlayerApplicationHookNoOp(int32_t value) { return value; }
 
+namespace
+{
+// The input phases of the player loop reach the platform layer's input manager
+// and GUI event queue; the touch table answers the shell's input hooks.
+void InstallPlatformInputPhases()
+{
+    PlayerServiceHooks services = GetPlayerServiceHooks();
+    services.inputProcessFrame = [] {
+        if (InputManager* input = InputManagerInstance())
+            input->ProcessFrame();
+    };
+    services.inputClearFrameInput = [] {
+        if (InputManager* input = InputManagerInstance())
+            input->ClearFrameInput();
+    };
+    services.inputResetAxes = [] {
+        if (InputManager* input = InputManagerInstance())
+            input->ResetInputAxes();
+    };
+    services.inputResetRequested = [] {
+        const InputManager* input = InputManagerInstance();
+        return input != nullptr && input->GetTextFieldInput();
+    };
+    services.clearGUIEvents = [] { GUIEventQueue::Instance().Clear(); };
+    SetPlayerServiceHooks(services);
+    InstallTouchTableHooks();
+}
+} // namespace
+
 void InstallPlayerEntryTable()
 {
     PlayerEntryTable table;
@@ -594,4 +625,5 @@ void InstallPlayerEntryTable()
     hooks.callLowMemory = Services().callStaticLowMemory;
     SetShellServiceHooks(hooks);
     InstallGfxDeviceHooks();
+    InstallPlatformInputPhases();
 }
