@@ -33,6 +33,7 @@
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/TouchTable.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TimeManager.h"
@@ -601,6 +602,7 @@ void InstallPlatformInputPhases()
     services.clearGUIEvents = [] { GUIEventQueue::Instance().Clear(); };
     SetPlayerServiceHooks(services);
     InstallTouchTableHooks();
+    InstallPlayerPrefsHooks();
 }
 } // namespace
 
