@@ -34,6 +34,7 @@
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/platform/PluginMessageQueue.h"
 #include "Runtime/platform/TouchTable.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TimeManager.h"
@@ -600,6 +601,7 @@ void InstallPlatformInputPhases()
         return input != nullptr && input->GetTextFieldInput();
     };
     services.clearGUIEvents = [] { GUIEventQueue::Instance().Clear(); };
+    services.deliverPluginMessages = &DeliverPluginMessages;
     SetPlayerServiceHooks(services);
     InstallTouchTableHooks();
     InstallPlayerPrefsHooks();
