@@ -50,6 +50,7 @@ void InstallShellCallbacks()
     callbacks.updateMotionSensors = &UpdateMotionSensors;
     callbacks.isGyroAvailable = &MotionSensorsGyroAvailable;
     callbacks.pollGameControllers = &PollGameControllers;
+    callbacks.screenDPI = &GetScreenDPI;
     callbacks.deviceModel = &GetDeviceModelIdentifier;
     callbacks.deviceUniqueIdentifier = &GetVendorIdentifier;
     callbacks.deviceName = &GetDeviceName;

@@ -242,6 +242,8 @@ struct ShellCallbacks
     void (*startMotionSensors)() = nullptr;
     void (*updateMotionSensors)() = nullptr;
     bool (*isGyroAvailable)() = nullptr;
+    // The screen's density in dots per inch (0 when unknown).
+    float (*screenDPI)() = nullptr;
     // Game controllers: polled once per frame after the touches are published.
     void (*pollGameControllers)() = nullptr;
 

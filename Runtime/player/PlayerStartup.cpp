@@ -35,6 +35,7 @@
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/PluginMessageQueue.h"
+#include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/TouchTable.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TimeManager.h"
@@ -602,9 +603,15 @@ void InstallPlatformInputPhases()
     };
     services.clearGUIEvents = [] { GUIEventQueue::Instance().Clear(); };
     services.deliverPluginMessages = &DeliverPluginMessages;
+    services.hasPendingScreenChange = [] {
+        const ScreenManager* screen = ScreenManagerInstance();
+        return screen != nullptr && screen->HasPendingScreenChange();
+    };
     SetPlayerServiceHooks(services);
     InstallTouchTableHooks();
     InstallPlayerPrefsHooks();
+    CreateScreenManager();
+    InstallScreenManagerHooks();
 }
 } // namespace
 
