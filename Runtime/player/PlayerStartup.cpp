@@ -36,6 +36,7 @@
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/PluginMessageQueue.h"
 #include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/SystemInformation.h"
 #include "Runtime/platform/TouchTable.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TimeManager.h"
@@ -612,6 +613,7 @@ void InstallPlatformInputPhases()
     InstallPlayerPrefsHooks();
     CreateScreenManager();
     InstallScreenManagerHooks();
+    InstallSystemInformationHooks();
 }
 } // namespace
 
