@@ -59,6 +59,16 @@ void InstallShellCallbacks()
     callbacks.systemLanguage = &GetSystemLanguage;
     callbacks.launchStoryboardName = &ShellLaunchStoryboardName;
     callbacks.keyboardShow = &KeyboardShow;
+    callbacks.keyboardSetParams = &KeyboardSetParams;
+    callbacks.keyboardHide = &KeyboardHide;
+    callbacks.keyboardSetText = &KeyboardSetText;
+    callbacks.keyboardGetText = &KeyboardGetText;
+    callbacks.keyboardIsActive = &KeyboardIsActive;
+    callbacks.keyboardIsDone = &KeyboardIsDone;
+    callbacks.keyboardWasCanceled = &KeyboardWasCanceled;
+    callbacks.keyboardSetInputHidden = &KeyboardSetInputHidden;
+    callbacks.keyboardExists = &KeyboardExists;
+    callbacks.keyboardGetSelection = &KeyboardGetSelection;
     callbacks.notifyFramerateChange = &NotifyFramerateChange;
     SetShellCallbacks(callbacks);
 }

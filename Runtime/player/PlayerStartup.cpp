@@ -33,6 +33,7 @@
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/KeyboardBridge.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/PluginMessageQueue.h"
 #include "Runtime/platform/ScreenManager.h"
@@ -614,6 +615,7 @@ void InstallPlatformInputPhases()
     CreateScreenManager();
     InstallScreenManagerHooks();
     InstallSystemInformationHooks();
+    InstallKeyboardBridgeHooks();
 }
 } // namespace
 
