@@ -5,12 +5,19 @@
 // Options of the executable itself (the shell and engine read the others):
 //   -bundle <folder>   the application bundle; the engine's data is <folder>/Data
 //   -frames <n>        terminate after n display-link ticks
-//   -events <file>     life-cycle events at given ticks, one per line:
-//                      "<tick> resign|activate|background|foreground|memorywarning|terminate";
+//   -events <file>     events at given ticks, one per line:
+//                      "<tick> resign|activate|background|foreground|memorywarning|terminate",
+//                      "<tick> touch <finger> down|move|up|cancel <x> <y>" (main view points),
+//                      "<tick> tilt <x> <y> <z>" (an accelerometer sample, in g),
+//                      "<tick> key <name> down|up" (an engine key name, spaces as '_'),
+//                      "<tick> pad <n> connect|standard|<control> [<value>]" (pad n from 1;
+//                      controls as kit::GameController::SetControl, value 1 by default);
 //                      empty lines and lines starting with '#' are skipped
 //   -trace             print one line per player-loop pass, and after it the
 //                      game clock's frame count and frame time (and a line
-//                      when the delayed-call manager is missing)
+//                      when the delayed-call manager is missing); inside the
+//                      pass, after the scripts' late update, a line for each
+//                      default button axis pressed in that frame
 // Exit status: 0 after termination or quit, 1 when start-up fails, 2 for bad
 // options or an unreadable events file.
 #include <cstdio>
@@ -24,14 +31,20 @@
 
 #include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/Application.h"
+#include "Platform/kit/Clock.h"
 #include "Platform/kit/DisplayLink.h"
+#include "Platform/kit/GameController.h"
+#include "Platform/kit/MotionManager.h"
+#include "Platform/kit/Touch.h"
 #include "Platform/kit/RunLoop.h"
 #include "Platform/kit/web/iPhoneWWW.h"
 #include "Runtime/files/assetbundles/StreamedBundleDownload.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/PlayerStartup.h"
 
@@ -52,6 +65,46 @@ bool IsKnownEvent(const std::string& name)
     return false;
 }
 
+// Checks one line's fields after the tick; the event is the rest of the line.
+bool IsValidEvent(const std::string& event)
+{
+    std::istringstream fields(event);
+    std::string name, extra;
+    fields >> name;
+    if (IsKnownEvent(name))
+        return !(fields >> extra);
+    if (name == "touch")
+    {
+        long finger = -1;
+        std::string action;
+        double x = 0, y = 0;
+        return (fields >> finger >> action >> x >> y) && !(fields >> extra) && finger >= 0 &&
+               (action == "down" || action == "move" || action == "up" || action == "cancel");
+    }
+    if (name == "tilt")
+    {
+        double x = 0, y = 0, z = 0;
+        return (fields >> x >> y >> z) && !(fields >> extra);
+    }
+    if (name == "key")
+    {
+        std::string key, action;
+        return (fields >> key >> action) && !(fields >> extra) && (action == "down" || action == "up");
+    }
+    if (name == "pad")
+    {
+        long pad = 0;
+        std::string control;
+        if (!(fields >> pad >> control) || pad < 1)
+            return false;
+        double value = 0;
+        if (fields >> value)
+            return !(fields >> extra);
+        return fields.eof();
+    }
+    return false;
+}
+
 bool ReadEvents(const char* path)
 {
     std::ifstream file(path);
@@ -69,20 +122,91 @@ bool ReadEvents(const char* path)
             continue;
         std::istringstream fields(line);
         long tick = -1;
-        std::string name, extra;
-        if (!(fields >> tick >> name) || (fields >> extra) || tick < 0 || !IsKnownEvent(name))
+        std::string event;
+        if (!(fields >> tick) || tick < 0 || !std::getline(fields >> std::ws, event) || !IsValidEvent(event))
         {
             std::fprintf(stderr, "velto_player: %s:%d: expected \"<tick> <event>\", got \"%s\"\n", path, number,
                 line.c_str());
             return false;
         }
-        g_Events.emplace(tick, name);
+        g_Events.emplace(tick, event);
     }
     return true;
 }
 
+double EventTime()
+{
+    return kit::RunLoop::Main().GetClock().Now();
+}
+
+// The pads the events file connected, by number.
+std::map<long, kit::GameController*> g_Pads;
+
+void DeliverInput(const std::string& event)
+{
+    std::istringstream fields(event);
+    std::string name;
+    fields >> name;
+    if (name == "touch")
+    {
+        long finger = 0;
+        std::string action;
+        double x = 0, y = 0;
+        fields >> finger >> action >> x >> y;
+        kit::TouchInput& touches = kit::TouchInput::Instance();
+        if (action == "down")
+            touches.Press(finger, {x, y}, EventTime());
+        else if (action == "move")
+            touches.Move(finger, {x, y}, EventTime());
+        else if (action == "up")
+            touches.Release(finger, {x, y}, EventTime());
+        else
+            touches.Cancel(finger, EventTime());
+    }
+    else if (name == "tilt")
+    {
+        kit::AccelerometerData sample;
+        fields >> sample.acceleration.x >> sample.acceleration.y >> sample.acceleration.z;
+        sample.timestamp = EventTime();
+        kit::MotionManager::DeliverAccelerometerSample(sample);
+    }
+    else if (name == "key")
+    {
+        std::string key, action;
+        fields >> key >> action;
+        for (char& c : key)
+            if (c == '_')
+                c = ' ';
+        SetKeyState(KeyCodeFromName(key.c_str()), action == "down");
+    }
+    else if (name == "pad")
+    {
+        long pad = 0;
+        std::string control;
+        float value = 1.0f;
+        fields >> pad >> control;
+        if (!(fields >> value))
+            value = 1.0f;
+        kit::GameController*& controller = g_Pads[pad];
+        if (control == "connect" || control == "standard")
+        {
+            if (controller == nullptr)
+                controller = kit::GameControllers::Instance().Connect(control == "connect");
+        }
+        else if (controller != nullptr && !controller->SetControl(control, value))
+        {
+            std::fprintf(stderr, "velto_player: unknown pad control %s\n", control.c_str());
+        }
+    }
+}
+
 void Deliver(const std::string& name)
 {
+    if (!IsKnownEvent(name))
+    {
+        DeliverInput(name);
+        return;
+    }
     kit::Application* app = kit::Application::Shared();
     if (app == nullptr)
         return;
@@ -112,6 +236,18 @@ void OnTick()
         Deliver(name);
     if (g_FrameLimit >= 0 && g_Tick >= g_FrameLimit)
         Deliver("terminate");
+}
+
+// Inside the pass, after the scripts' late update: what a script reading the
+// default buttons sees in this frame.
+void TraceFrameInput()
+{
+    const InputManager* input = InputManagerInstance();
+    if (input == nullptr)
+        return;
+    for (const char* button : {"Fire1", "Fire2", "Fire3", "Jump", "Submit", "Cancel"})
+        if (input->GetButtonDown(button))
+            std::printf("  button down: %s\n", button);
 }
 
 void TracedPlayerLoop()
@@ -169,6 +305,7 @@ int main(int argc, char** argv)
         PlayerEntryTable table = GetPlayerEntryTable();
         table.playerLoop = &TracedPlayerLoop;
         SetPlayerEntryTable(table);
+        SetPlayerLoopSlot(117, &TraceFrameInput);
     }
     kit::DisplayLink ticks(&OnTick);
     if (g_FrameLimit >= 0 || !g_Events.empty())

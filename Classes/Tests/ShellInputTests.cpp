@@ -2,6 +2,7 @@
 // shell side.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -10,8 +11,10 @@
 #include "Classes/UI/VeltoView.h"
 #include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/Velto/DeviceSettings.h"
+#include "Classes/Velto/GameControllerInput.h"
 #include "Classes/Velto/MotionSensors.h"
 #include "Platform/kit/Bundle.h"
+#include "Platform/kit/GameController.h"
 #include "Platform/kit/MotionManager.h"
 #include "Platform/kit/NotificationCenter.h"
 #include "Platform/kit/View.h"
@@ -447,3 +450,77 @@ TEST_F(ShellTest, AnOpenKeyboardKeepsItsPlaceWhileTheInterfaceTurns)
     keyboard.KeyboardWillHide(); // after the turn, a hide counts again
     EXPECT_EQ(keyboard.QueryArea().height, 0);
 }
+
+namespace
+{
+std::map<int32_t, bool> g_PadKeys;
+std::map<std::pair<int32_t, int32_t>, float> g_PadAxes;
+
+class GameControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetShellTables();
+        ResetGameControllerInput();
+        kit::GameControllers::Instance().DisconnectAll();
+        g_PadKeys.clear();
+        g_PadAxes.clear();
+        InputHooks input;
+        input.setKeyState = [](int32_t key, bool down) { g_PadKeys[key] = down; };
+        input.setJoystickPosition = [](int32_t j, int32_t a, float v) { g_PadAxes[{j, a}] = v; };
+        SetInputHooks(input);
+    }
+    void TearDown() override
+    {
+        kit::GameControllers::Instance().DisconnectAll();
+        ResetShellTables();
+    }
+    static bool Held(const char* name) { return g_PadKeys[KeyCodeFromName(name)]; }
+};
+
+TEST_F(GameControllerTest, APausePressIsOneFrameOfButtonZero)
+{
+    kit::GameController* pad = kit::GameControllers::Instance().Connect(true);
+    PollGameControllers(); // installs the pause handler
+    pad->SetControl("pause", 1);
+    PollGameControllers();
+    EXPECT_TRUE(Held("joystick 1 button 0"));
+    EXPECT_TRUE(Held("joystick button 0"));
+    PollGameControllers();
+    EXPECT_FALSE(Held("joystick 1 button 0"));
+    EXPECT_FALSE(Held("joystick button 0"));
+}
+
+TEST_F(GameControllerTest, AnyPadButtonIsHeldWhileSomePadHoldsIt)
+{
+    kit::GameController* first = kit::GameControllers::Instance().Connect(true);
+    kit::GameController* second = kit::GameControllers::Instance().Connect(true);
+    first->SetControl("a", 1);
+    second->SetControl("a", 1);
+    PollGameControllers();
+    EXPECT_TRUE(Held("joystick 1 button 14"));
+    EXPECT_TRUE(Held("joystick 2 button 14"));
+    EXPECT_TRUE(Held("joystick button 14"));
+    first->SetControl("a", 0);
+    PollGameControllers();
+    EXPECT_FALSE(Held("joystick 1 button 14"));
+    EXPECT_TRUE(Held("joystick button 14"));
+}
+
+TEST_F(GameControllerTest, StickAndDpadAxesPointDownwardsPositive)
+{
+    kit::GameController* standard = kit::GameControllers::Instance().Connect(false);
+    kit::GameController* extended = kit::GameControllers::Instance().Connect(true);
+    standard->SetControl("up", 1);
+    extended->SetControl("lefty", 0.5f);
+    extended->SetControl("righttrigger", 0.25f);
+    PollGameControllers();
+    EXPECT_EQ((g_PadAxes[{1, 1}]), -1.0f);
+    EXPECT_TRUE(Held("joystick 1 button 4"));
+    EXPECT_EQ((g_PadAxes[{1, 4}]), 1.0f);
+    EXPECT_EQ((g_PadAxes[{2, 1}]), -0.5f);
+    EXPECT_EQ((g_PadAxes[{2, 11}]), 1.0f);
+    EXPECT_TRUE(Held("joystick 2 button 11"));
+}
+} // namespace

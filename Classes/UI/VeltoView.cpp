@@ -8,6 +8,7 @@
 #include "Platform/kit/View.h"
 #include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/ShellRenderSurfaces.h"
+#include "Runtime/platform/TouchTable.h"
 
 namespace
 {
@@ -30,6 +31,58 @@ VeltoView::VeltoView(kit::Rect frame, double scale) : VeltoRenderingView(frame)
     SetContentScaleFactor(scale);
     GetLayer();
     OnUpdateSurfaceSize(frame.size());
+    kit::TouchInput::Instance().SetTarget(this, this);
+}
+
+VeltoView::~VeltoView()
+{
+    if (kit::TouchInput::Instance().Target() == this)
+        kit::TouchInput::Instance().SetTarget(nullptr, nullptr);
+}
+
+namespace
+{
+PlatformTouch VeltoViewEngineTouch(const kit::Touch& touch, kit::Size bounds)
+{
+    PlatformTouch out;
+    out.id = touch.id;
+    out.view = touch.view;
+    out.phase = touch.phase;
+    out.type = touch.type;
+    out.tapCount = touch.tapCount;
+    out.timestamp = touch.timestamp;
+    out.x = static_cast<float>(touch.location.x);
+    out.y = static_cast<float>(touch.location.y);
+    out.previousX = static_cast<float>(touch.previousLocation.x);
+    out.previousY = static_cast<float>(touch.previousLocation.y);
+    out.viewWidth = static_cast<float>(bounds.width);
+    out.viewHeight = static_cast<float>(bounds.height);
+    out.force = static_cast<float>(touch.force);
+    out.maximumPossibleForce = static_cast<float>(touch.maximumPossibleForce);
+    out.majorRadius = static_cast<float>(touch.majorRadius);
+    out.majorRadiusTolerance = static_cast<float>(touch.majorRadiusTolerance);
+    return out;
+}
+} // namespace
+
+void VeltoView::HandleTouches(const std::vector<kit::Touch>& changed, const std::vector<kit::Touch>& all)
+{
+    if (changed.empty())
+        return;
+    std::vector<PlatformTouch> touches, every;
+    for (const kit::Touch& touch : changed)
+        touches.push_back(VeltoViewEngineTouch(touch, Bounds().size()));
+    for (const kit::Touch& touch : all)
+        every.push_back(VeltoViewEngineTouch(touch, Bounds().size()));
+    switch (changed.front().phase)
+    {
+    case kit::kTouchPhaseBegan: SendTouchesBegan(touches.data(), touches.size(), every.data(), every.size()); break;
+    case kit::kTouchPhaseEnded: SendTouchesEnded(touches.data(), touches.size(), every.data(), every.size()); break;
+    case kit::kTouchPhaseCancelled:
+        SendTouchesCancelled(touches.data(), touches.size(), every.data(), every.size());
+        break;
+    default: SendTouchesMoved(touches.data(), touches.size(), every.data(), every.size()); break;
+    }
 }
 
 std::unique_ptr<VeltoView> VeltoView::InitFromMainScreen()

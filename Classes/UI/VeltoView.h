@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Platform/kit/GLLayer.h"
+#include "Platform/kit/Touch.h"
 
 class VeltoRenderingView : public kit::View
 {
@@ -25,10 +26,13 @@ private:
     bool m_GLLayer = false;
 };
 
-class VeltoView : public VeltoRenderingView
+// Takes the screen's touches and hands them to the engine's touch table.
+class VeltoView : public VeltoRenderingView, public kit::TouchResponder
 {
 public:
     VeltoView(kit::Rect frame, double scale);
+    ~VeltoView() override;
+    void HandleTouches(const std::vector<kit::Touch>& changed, const std::vector<kit::Touch>& all) override;
     // From the main screen's bounds and scale.
     static std::unique_ptr<VeltoView> InitFromMainScreen();
 

@@ -14,6 +14,7 @@
 #include "Classes/Velto/DeviceSettings.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/GlesSurfaces.h"
+#include "Classes/Velto/GameControllerInput.h"
 #include "Classes/Velto/MotionSensors.h"
 #include "Classes/Velto/RenderPluginDelegate.h"
 #include "Platform/kit/Bundle.h"
@@ -48,6 +49,8 @@ void InstallShellCallbacks()
     callbacks.startMotionSensors = &StartMotionSensors;
     callbacks.updateMotionSensors = &UpdateMotionSensors;
     callbacks.isGyroAvailable = &MotionSensorsGyroAvailable;
+    callbacks.pollGameControllers = &PollGameControllers;
+    callbacks.screenDPI = &GetScreenDPI;
     callbacks.deviceModel = &GetDeviceModelIdentifier;
     callbacks.deviceUniqueIdentifier = &GetVendorIdentifier;
     callbacks.deviceName = &GetDeviceName;
@@ -56,6 +59,16 @@ void InstallShellCallbacks()
     callbacks.systemLanguage = &GetSystemLanguage;
     callbacks.launchStoryboardName = &ShellLaunchStoryboardName;
     callbacks.keyboardShow = &KeyboardShow;
+    callbacks.keyboardSetParams = &KeyboardSetParams;
+    callbacks.keyboardHide = &KeyboardHide;
+    callbacks.keyboardSetText = &KeyboardSetText;
+    callbacks.keyboardGetText = &KeyboardGetText;
+    callbacks.keyboardIsActive = &KeyboardIsActive;
+    callbacks.keyboardIsDone = &KeyboardIsDone;
+    callbacks.keyboardWasCanceled = &KeyboardWasCanceled;
+    callbacks.keyboardSetInputHidden = &KeyboardSetInputHidden;
+    callbacks.keyboardExists = &KeyboardExists;
+    callbacks.keyboardGetSelection = &KeyboardGetSelection;
     callbacks.notifyFramerateChange = &NotifyFramerateChange;
     SetShellCallbacks(callbacks);
 }

@@ -2,6 +2,12 @@
 // Points and pixels as doubles, like the platform's CGFloat geometry.
 namespace kit
 {
+struct Point
+{
+    double x = 0.0;
+    double y = 0.0;
+    bool operator==(const Point&) const = default;
+};
 struct Size
 {
     double width = 0.0;

@@ -23,3 +23,7 @@ void ResetScreenState();
 // Script side: request an orientation (1 to 5) or a resolution.
 void RequestOrientation(int32_t orientation);
 void RequestResolution(int32_t width, int32_t height);
+// Swaps a requested size that contradicts the orientation (portrait codes 1
+// and 2 want height >= width, landscape 3 and 4 width >= height); code 5 and a
+// missing request never swap.
+void MatchRequestedSizeToOrientation(int32_t orientation);

@@ -242,6 +242,10 @@ struct ShellCallbacks
     void (*startMotionSensors)() = nullptr;
     void (*updateMotionSensors)() = nullptr;
     bool (*isGyroAvailable)() = nullptr;
+    // The screen's density in dots per inch (0 when unknown).
+    float (*screenDPI)() = nullptr;
+    // Game controllers: polled once per frame after the touches are published.
+    void (*pollGameControllers)() = nullptr;
 
     // Device facts and the bundle (each may answer null).
     const char* (*deviceModel)() = nullptr;
@@ -252,8 +256,20 @@ struct ShellCallbacks
     const char* (*systemLanguage)() = nullptr;
     const char* (*launchStoryboardName)() = nullptr;
 
-    // The on-screen keyboard.
+    // The on-screen keyboard (one shared keyboard; a text answer is valid until
+    // the next keyboard call).
     void (*keyboardShow)() = nullptr;
+    void (*keyboardSetParams)(int32_t type, bool autocorrection, bool multiline, bool secure, bool alert,
+        const char* text, const char* placeholder) = nullptr;
+    void (*keyboardHide)() = nullptr;
+    void (*keyboardSetText)(const char* text) = nullptr;
+    const char* (*keyboardGetText)() = nullptr;
+    bool (*keyboardIsActive)() = nullptr;
+    bool (*keyboardIsDone)() = nullptr;
+    bool (*keyboardWasCanceled)() = nullptr;
+    void (*keyboardSetInputHidden)(bool hidden) = nullptr;
+    bool (*keyboardExists)() = nullptr;
+    void (*keyboardGetSelection)(int32_t* start, int32_t* length) = nullptr;
     // The target frame rate changed; the shell recomputes its frame interval.
     void (*notifyFramerateChange)(int32_t rate) = nullptr;
 };

@@ -13,7 +13,9 @@
 #include "Runtime/files/vfs/PlatformFolders.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
+#include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/TouchTable.h"
 
 namespace
 {
@@ -522,6 +524,23 @@ void ResetShellInterfaceState()
 
 bool HasFirstSceneOperation() { return g_FirstSceneOperation != nullptr; }
 
+void SendTouchesBegan(const PlatformTouch* touches, size_t count, const PlatformTouch* all, size_t allCount)
+{
+    TouchTable::ProcessTouchEvents(touches, count, all, allCount);
+}
+void SendTouchesMoved(const PlatformTouch* touches, size_t count, const PlatformTouch* all, size_t allCount)
+{
+    TouchTable::ProcessTouchEvents(touches, count, all, allCount);
+}
+void SendTouchesEnded(const PlatformTouch* touches, size_t count, const PlatformTouch* all, size_t allCount)
+{
+    TouchTable::ProcessTouchEvents(touches, count, all, allCount);
+}
+void SendTouchesCancelled(const PlatformTouch* touches, size_t count, const PlatformTouch* all, size_t allCount)
+{
+    TouchTable::ProcessTouchEvents(touches, count, all, allCount);
+}
+
 void SendAccelerometer(float x, float y, float z, double timestamp)
 {
     if (Input().sendAccelerometer != nullptr)
@@ -553,8 +572,11 @@ void SetKeyState(int32_t key, bool down)
 
 int32_t KeyCodeFromName(const char* name)
 {
-    if (name == nullptr || name[0] == '\0' || Input().keyCodeFromName == nullptr)
+    if (name == nullptr || name[0] == '\0')
         return 0;
+    // The name table is the input manager's and answers without a manager.
+    if (Input().keyCodeFromName == nullptr)
+        return KeyCodeFromName(std::string(name));
     return Input().keyCodeFromName(name);
 }
 

@@ -6,6 +6,7 @@
 // Each function is thin; the work is done by the player (PlayerEntryTable) and
 // the services of later subsystems (ShellServiceHooks), see ShellHooks.h.
 // Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -87,6 +88,13 @@ void ResetDisplayList();
 bool HasFirstSceneOperation();
 
 // Input. SendAccelerometer may be called from the sensor queue's thread.
+// Touch events of the rendering view: the touches that changed and every touch
+// of the event; each touch carries its own phase.
+struct PlatformTouch;
+void SendTouchesBegan(const PlatformTouch* touches, size_t count, const PlatformTouch* all, size_t allCount);
+void SendTouchesMoved(const PlatformTouch* touches, size_t count, const PlatformTouch* all, size_t allCount);
+void SendTouchesEnded(const PlatformTouch* touches, size_t count, const PlatformTouch* all, size_t allCount);
+void SendTouchesCancelled(const PlatformTouch* touches, size_t count, const PlatformTouch* all, size_t allCount);
 void SendAccelerometer(float x, float y, float z, double timestamp);
 // The latest motion values the script-side gyroscope reads; each vector's w is
 // 0, the attitude a quaternion (identity until the sensors report).

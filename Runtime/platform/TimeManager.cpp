@@ -185,29 +185,38 @@ void TimeManager::ResetTime(bool playing)
     m_FirstFixedStep = true;
     m_InFixedStep = false;
     m_FrameCount = 0;
+    m_RenderFrameCount = 0;
     m_RealtimeAtReset = Now();
     m_RealtimeOffset = m_RealtimeAtReset;
+    m_LevelLoadOffset = 0.0;
+    m_CaptureFrameRate = 0;
 }
 
 void TimeManager::Update()
 {
     ++m_FrameCount;
+    ++m_RenderFrameCount;
+    if (m_Frozen)
+        return;
 
     const double now = Now();
     const double sinceReset = now - m_RealtimeAtReset;
     m_FrameClock.unscaledDeltaTime = static_cast<float>(sinceReset - m_FrameClock.unscaledTime);
     m_FrameClock.unscaledTime = sinceReset;
 
-    if (m_FirstFrame)
+    const double frameTime = m_FrameClock.time;
+    double newTime;
+    const bool afterReset = m_FirstFrameAfterReset;
+    if (m_CaptureFrameRate >= 1)
+    {
+        newTime = frameTime + static_cast<double>((1.0f / static_cast<float>(m_CaptureFrameRate)) * m_TimeScale);
+    }
+    else if (m_FirstFrame)
     {
         m_FirstFrame = false;
         return;
     }
-
-    const double frameTime = m_FrameClock.time;
-    double newTime;
-    const bool afterReset = m_FirstFrameAfterReset;
-    if (afterReset)
+    else if (afterReset)
     {
         newTime = frameTime + static_cast<double>(m_TimeScale * kFirstFrameDelta);
     }

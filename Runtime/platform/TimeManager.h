@@ -67,6 +67,12 @@ class TimeManager : public GlobalGameManager
     // clock lags the frame clock by a whole step; false switches back. The
     // first call after a reset returns true once without advancing.
     bool AdvanceFixedStep();
+    // A fixed step is due (fixed time + fixed timestep at or before the frame
+    // time, or the first fixed step after a reset); changes nothing.
+    bool IsFixedStepDue() const
+    {
+        return m_FixedClock.time + static_cast<double>(m_FixedClock.deltaTime) <= m_FrameClock.time || m_FirstFixedStep;
+    }
     // The next frame advances by a small fixed step instead of the whole pause.
     void DidChangePauseState();
     // A scene load finished: the time since level load starts again at 0 and
@@ -88,6 +94,13 @@ class TimeManager : public GlobalGameManager
     double GetActiveTime() const { return m_ActiveClock.time; }
     float GetActiveDeltaTime() const { return m_ActiveClock.deltaTime; }
     int32_t GetFrameCount() const { return m_FrameCount; }
+    int32_t GetRenderFrameCount() const { return m_RenderFrameCount; }
+    // Frames per second of captured time (0: real time); each frame then
+    // advances by 1 / rate scaled.
+    void SetCaptureFrameRate(int32_t rate) { m_CaptureFrameRate = rate; }
+    int32_t GetCaptureFrameRate() const { return m_CaptureFrameRate; }
+    // Frozen, Update only counts frames.
+    void SetFrozen(bool frozen) { m_Frozen = frozen; }
     float GetFixedTimestep() const { return m_FixedClock.deltaTime; }
     bool IsInFixedStep() const { return m_InFixedStep; }
     float GetTimeScale() const { return m_TimeScale; }
@@ -114,6 +127,9 @@ private:
     bool m_FirstFixedStep;
     bool m_InFixedStep;
     int32_t m_FrameCount;
+    int32_t m_RenderFrameCount = 0;
+    int32_t m_CaptureFrameRate = 0;
+    bool m_Frozen = false;
     double m_RealtimeOffset;
     double m_RealtimeAtReset;
     double m_LevelLoadOffset = 0.0;

@@ -31,7 +31,14 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/KeyboardBridge.h"
+#include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/platform/PluginMessageQueue.h"
+#include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/SystemInformation.h"
+#include "Runtime/platform/TouchTable.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/EngineClassRegistrations.h"
@@ -574,6 +581,45 @@ void SetRunInBackground(bool) {}
 void SleepTenMilliseconds() { SleepSeconds(0.01); }
 int32_t PlayerApplicationHookNoOp(int32_t value) { return value; }
 
+namespace
+{
+// The input phases of the player loop reach the platform layer's input manager
+// and GUI event queue; the touch table answers the shell's input hooks.
+void InstallPlatformInputPhases()
+{
+    PlayerServiceHooks services = GetPlayerServiceHooks();
+    services.inputProcessFrame = [] {
+        if (InputManager* input = InputManagerInstance())
+            input->ProcessFrame();
+    };
+    services.inputClearFrameInput = [] {
+        if (InputManager* input = InputManagerInstance())
+            input->ClearFrameInput();
+    };
+    services.inputResetAxes = [] {
+        if (InputManager* input = InputManagerInstance())
+            input->ResetInputAxes();
+    };
+    services.inputResetRequested = [] {
+        const InputManager* input = InputManagerInstance();
+        return input != nullptr && input->GetTextFieldInput();
+    };
+    services.clearGUIEvents = [] { GUIEventQueue::Instance().Clear(); };
+    services.deliverPluginMessages = &DeliverPluginMessages;
+    services.hasPendingScreenChange = [] {
+        const ScreenManager* screen = ScreenManagerInstance();
+        return screen != nullptr && screen->HasPendingScreenChange();
+    };
+    SetPlayerServiceHooks(services);
+    InstallTouchTableHooks();
+    InstallPlayerPrefsHooks();
+    CreateScreenManager();
+    InstallScreenManagerHooks();
+    InstallSystemInformationHooks();
+    InstallKeyboardBridgeHooks();
+}
+} // namespace
+
 void InstallPlayerEntryTable()
 {
     PlayerEntryTable table;
@@ -597,4 +643,5 @@ void InstallPlayerEntryTable()
     InstallGfxDeviceHooks();
     InstallEngineServiceHooks();
     InstallShaderHooks();
+    InstallPlatformInputPhases();
 }

@@ -7,7 +7,12 @@
 
 #include <cstring>
 
+#include <map>
+
 #include "Platform/kit/Application.h"
+#include "Platform/kit/GameController.h"
+#include "Platform/kit/Touch.h"
+#include "Platform/kit/View.h"
 #include "Platform/kit/GLContext.h"
 #include "Platform/kit/NativeWindow.h"
 
@@ -18,6 +23,8 @@ std::unique_ptr<NativeWindow> NativeWindow::Open(const char* title, int width, i
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return nullptr;
+    // Pads are optional: without the subsystem there are none.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_SHOWN);
     if (window == nullptr)
     {
@@ -89,6 +96,77 @@ bool NativeWindow::Present(GLContext& context, unsigned readFramebuffer, int wid
     return swapped;
 }
 
+namespace
+{
+// The pads SDL opened, by joystick instance.
+std::map<SDL_JoystickID, std::pair<SDL_GameController*, GameController*>> g_SdlPads;
+
+// Window pixels to the points of the view that takes touches.
+Point SdlToViewPoint(double x, double y, int width, int height)
+{
+    const View* view = TouchInput::Instance().Target();
+    if (view == nullptr || width <= 0 || height <= 0)
+        return {x, y};
+    return {x * view->Bounds().width / width, y * view->Bounds().height / height};
+}
+
+void SdlPadEvent(const SDL_Event& event)
+{
+    if (event.type == SDL_CONTROLLERDEVICEADDED)
+    {
+        SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which);
+        if (pad != nullptr)
+        {
+            const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+            g_SdlPads[id] = {pad, GameControllers::Instance().Connect(true)};
+        }
+        return;
+    }
+    const auto found = g_SdlPads.find(event.type == SDL_CONTROLLERAXISMOTION ? event.caxis.which
+                                      : event.type == SDL_CONTROLLERDEVICEREMOVED ? event.cdevice.which
+                                                                                  : event.cbutton.which);
+    if (found == g_SdlPads.end())
+        return;
+    GameController* controller = found->second.second;
+    if (event.type == SDL_CONTROLLERDEVICEREMOVED)
+    {
+        GameControllers::Instance().Disconnect(controller);
+        SDL_GameControllerClose(found->second.first);
+        g_SdlPads.erase(found);
+        return;
+    }
+    if (event.type == SDL_CONTROLLERAXISMOTION)
+    {
+        static const char* const kAxes[] = {"leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"};
+        if (event.caxis.axis < 6)
+        {
+            float value = static_cast<float>(event.caxis.value) / 32767.0f;
+            // SDL's sticks grow downwards; the pad's grow upwards.
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY || event.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTY)
+                value = -value;
+            controller->SetControl(kAxes[event.caxis.axis], value < -1.0f ? -1.0f : value);
+        }
+        return;
+    }
+    const float pressed = event.type == SDL_CONTROLLERBUTTONDOWN ? 1.0f : 0.0f;
+    switch (event.cbutton.button)
+    {
+    case SDL_CONTROLLER_BUTTON_A: controller->SetControl("a", pressed); break;
+    case SDL_CONTROLLER_BUTTON_B: controller->SetControl("b", pressed); break;
+    case SDL_CONTROLLER_BUTTON_X: controller->SetControl("x", pressed); break;
+    case SDL_CONTROLLER_BUTTON_Y: controller->SetControl("y", pressed); break;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: controller->SetControl("leftshoulder", pressed); break;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: controller->SetControl("rightshoulder", pressed); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: controller->SetControl("up", pressed); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: controller->SetControl("down", pressed); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: controller->SetControl("left", pressed); break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: controller->SetControl("right", pressed); break;
+    case SDL_CONTROLLER_BUTTON_START: controller->SetControl("pause", pressed); break;
+    default: break;
+    }
+}
+} // namespace
+
 bool NativeWindow::PumpEvents(Application* application)
 {
     bool any = false;
@@ -98,8 +176,37 @@ bool NativeWindow::PumpEvents(Application* application)
         any = true;
         if (application == nullptr)
             continue;
+        const double now = event.common.timestamp / 1000.0;
+        TouchInput& touches = TouchInput::Instance();
         if (event.type == SDL_QUIT)
             application->Terminate();
+        // The left mouse button is one finger (pointer -1); SDL's own mouse
+        // events made from touches are left to the finger events.
+        else if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
+                 event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
+        {
+            const Point at = SdlToViewPoint(event.button.x, event.button.y, m_Width, m_Height);
+            if (event.type == SDL_MOUSEBUTTONDOWN)
+                touches.Press(-1, at, now);
+            else
+                touches.Release(-1, at, now);
+        }
+        else if (event.type == SDL_MOUSEMOTION && (event.motion.state & SDL_BUTTON_LMASK) != 0 &&
+                 event.motion.which != SDL_TOUCH_MOUSEID)
+            touches.Move(-1, SdlToViewPoint(event.motion.x, event.motion.y, m_Width, m_Height), now);
+        else if (event.type == SDL_FINGERDOWN || event.type == SDL_FINGERMOTION || event.type == SDL_FINGERUP)
+        {
+            const Point at = SdlToViewPoint(event.tfinger.x * m_Width, event.tfinger.y * m_Height, m_Width, m_Height);
+            const int64_t finger = static_cast<int64_t>(event.tfinger.fingerId) & 0x7FFFFFFFFFFFFFFF;
+            if (event.type == SDL_FINGERDOWN)
+                touches.Press(finger, at, now);
+            else if (event.type == SDL_FINGERMOTION)
+                touches.Move(finger, at, now);
+            else
+                touches.Release(finger, at, now);
+        }
+        else if (event.type >= SDL_CONTROLLERAXISMOTION && event.type <= SDL_CONTROLLERDEVICEREMOVED)
+            SdlPadEvent(event);
         else if (event.type == SDL_WINDOWEVENT)
         {
             switch (event.window.event)

@@ -28,3 +28,10 @@ void EngineSemaphore::Signal()
     if (sem_post(&m_Semaphore) != 0)
         VELTO_LOG_ERROR("EngineSemaphore::Signal: sem_post failed: %d", errno);
 }
+
+void EngineSemaphore::Reset()
+{
+    while (sem_trywait(&m_Semaphore) == 0 || errno == EINTR)
+    {
+    }
+}

@@ -15,6 +15,8 @@ public:
     void Wait();
     // Makes one signal available, waking one waiter.
     void Signal();
+    // Drops every available signal: the next Wait blocks until a new Signal.
+    void Reset();
 
 private:
     sem_t m_Semaphore;

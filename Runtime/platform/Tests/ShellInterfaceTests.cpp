@@ -567,7 +567,7 @@ TEST_F(ShellInterfaceTest, SensorValuesAreKeptAndInputGoesToTheInputHooks)
     // Without the input manager, actions are skipped and queries answer 0.
     SendAccelerometer(1, 2, 3, 4);
     SetKeyState(5, true);
-    EXPECT_EQ(KeyCodeFromName("joystick button 0"), 0);
+    EXPECT_EQ(KeyCodeFromName("joystick button 0"), 330); // the name table needs no manager
     EXPECT_FALSE(IsGyroAvailable());
     EXPECT_EQ(AccelerometerFrequency(), 0);
 

@@ -291,3 +291,21 @@ TEST_F(TimeManagerTest, LoadingCorrectsOutOfRangeSettingsAndPreparesTheFixedCloc
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(TimeManagerTest, CapturedFramesAdvanceByTheCaptureStepAndFrozenOnlyCounts)
+{
+    m_Manager->SetCaptureFrameRate(25);
+    Frame(3.0); // real time does not matter, nor the first frame
+    EXPECT_NEAR(m_Manager->GetFrameTime(), 0.04, 1e-7);
+    EXPECT_TRUE(m_Manager->IsFixedStepDue());
+    m_Manager->SetCaptureFrameRate(0);
+    m_Manager->SetFrozen(true);
+    const double before = m_Manager->GetFrameTime();
+    Frame(1.0);
+    EXPECT_EQ(m_Manager->GetFrameTime(), before);
+    EXPECT_EQ(m_Manager->GetFrameCount(), 2);
+    EXPECT_EQ(m_Manager->GetRenderFrameCount(), 2);
+}
+} // namespace

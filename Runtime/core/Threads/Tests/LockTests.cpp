@@ -158,3 +158,28 @@ TEST(RecursiveLockTest, LockAndSemaphorePassEveryItemExactlyOnce)
     EXPECT_TRUE(items.empty());
 }
 } // namespace
+
+namespace
+{
+TEST(EngineSemaphoreTest, ResetDropsPendingSignalsSoWaitBlocksForANewOne)
+{
+    EngineSemaphore semaphore;
+    semaphore.Signal();
+    semaphore.Signal();
+    semaphore.Reset();
+    std::atomic<bool> signalledAgain{false};
+    bool wokeAfterNewSignal = false;
+    std::thread waiter(
+        [&]
+        {
+            semaphore.Wait();
+            wokeAfterNewSignal = signalledAgain.load();
+        });
+    // Had a stale signal survived, the waiter would pass before this store.
+    std::this_thread::yield();
+    signalledAgain.store(true);
+    semaphore.Signal();
+    waiter.join();
+    EXPECT_TRUE(wokeAfterNewSignal);
+}
+} // namespace

@@ -1,0 +1,60 @@
+#include "Platform/kit/Touch.h"
+
+#include <gtest/gtest.h>
+
+#include "Platform/kit/GameController.h"
+#include "Platform/kit/View.h"
+
+namespace
+{
+struct RecordingResponder : kit::TouchResponder
+{
+    void HandleTouches(const std::vector<kit::Touch>& changed, const std::vector<kit::Touch>& all) override
+    {
+        events.push_back({changed, all});
+    }
+    std::vector<std::pair<std::vector<kit::Touch>, std::vector<kit::Touch>>> events;
+};
+
+TEST(TouchInputTest, FingersKeepTheirIdsAndEveryEventListsAllFingers)
+{
+    kit::View view(kit::Rect{0, 0, 320, 480});
+    RecordingResponder responder;
+    kit::TouchInput& input = kit::TouchInput::Instance();
+    input.Reset();
+    input.SetTarget(&view, &responder);
+    input.Press(1, {10, 10}, 1.0);
+    input.Press(2, {20, 20}, 1.0);
+    input.Press(1, {99, 99}, 1.1); // already down: ignored
+    input.Move(1, {15, 10}, 1.2);
+    input.Release(7, {0, 0}, 1.3); // unknown: ignored
+    input.Release(1, {15, 12}, 1.4);
+    ASSERT_EQ(responder.events.size(), 4u);
+    const kit::Touch& moved = responder.events[2].first[0];
+    EXPECT_EQ(moved.phase, kit::kTouchPhaseMoved);
+    EXPECT_EQ(moved.previousLocation, (kit::Point{10, 10}));
+    EXPECT_EQ(moved.id, responder.events[0].first[0].id);
+    EXPECT_NE(moved.id, responder.events[1].first[0].id);
+    EXPECT_EQ(responder.events[2].second.size(), 2u);
+    EXPECT_EQ(responder.events[3].first[0].phase, kit::kTouchPhaseEnded);
+    EXPECT_EQ(input.ActiveCount(), 1u);
+    input.SetTarget(nullptr, nullptr);
+    input.Reset();
+}
+
+TEST(GameControllerKitTest, ControlsByNameAndThePauseHandler)
+{
+    kit::GameController* pad = kit::GameControllers::Instance().Connect(true);
+    int pauses = 0;
+    pad->SetPausedHandler([&](kit::GameController&) { ++pauses; });
+    EXPECT_TRUE(pad->SetControl("a", 1));
+    EXPECT_TRUE(pad->SetControl("lefty", -0.5f));
+    EXPECT_TRUE(pad->SetControl("pause", 1));
+    EXPECT_FALSE(pad->SetControl("warp", 1));
+    EXPECT_TRUE(pad->State().a);
+    EXPECT_EQ(pad->State().leftY, -0.5f);
+    EXPECT_EQ(pauses, 1);
+    kit::GameControllers::Instance().Disconnect(pad);
+    EXPECT_TRUE(kit::GameControllers::Instance().Controllers().empty());
+}
+} // namespace

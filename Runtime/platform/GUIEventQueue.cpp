@@ -1,0 +1,31 @@
+#include "Runtime/platform/GUIEventQueue.h"
+
+GUIEventQueue& GUIEventQueue::Instance()
+{
+    static GUIEventQueue s_Queue;
+    return s_Queue;
+}
+
+bool GUIEventQueue::Dequeue(GUIInputEvent& out)
+{
+    if (m_Events.empty())
+        return false;
+    out = m_Events.front();
+    m_Events.pop_front();
+    return true;
+}
+
+void GUIEventQueue::RemoveAt(int32_t index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    m_Events.erase(m_Events.begin() + index);
+}
+
+GUIInputEvent* GUIEventQueue::FindLastForDisplay(int32_t displayIndex)
+{
+    for (auto it = m_Events.rbegin(); it != m_Events.rend(); ++it)
+        if (it->m_DisplayIndex == displayIndex)
+            return &*it;
+    return nullptr;
+}

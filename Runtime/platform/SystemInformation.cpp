@@ -1,0 +1,136 @@
+#include "Runtime/platform/SystemInformation.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellInterface.h"
+
+int32_t SystemLanguageCodeFromText(const char* language)
+{
+    if (language == nullptr || language[0] == '\0')
+        return 42;
+    if (std::strncmp(language, "zh-Hans", 7) == 0)
+        return 40;
+    if (std::strncmp(language, "zh-Hant", 7) == 0 || std::strncmp(language, "zh-HK", 5) == 0 ||
+        std::strncmp(language, "zh-TW", 5) == 0)
+        return 41;
+    static const struct
+    {
+        const char* prefix;
+        int32_t code;
+    } kLanguages[] = {{"af", 0}, {"ar", 1}, {"eu", 2}, {"be", 3}, {"bg", 4}, {"ca", 5}, {"zh", 6}, {"hr", 31},
+        {"cs", 7}, {"da", 8}, {"nl", 9}, {"en", 10}, {"et", 11}, {"fo", 12}, {"fi", 13}, {"fr", 14}, {"de", 15},
+        {"el", 16}, {"he", 17}, {"iw", 17}, {"hu", 18}, {"is", 19}, {"id", 20}, {"in", 20}, {"it", 21}, {"ja", 22},
+        {"ko", 23}, {"lv", 24}, {"lt", 25}, {"no", 26}, {"nb", 26}, {"pl", 27}, {"pt", 28}, {"ro", 29}, {"ru", 30},
+        {"sr", 31}, {"sk", 32}, {"sl", 33}, {"es", 34}, {"sv", 35}, {"th", 36}, {"tr", 37}, {"uk", 38}, {"vi", 39}};
+    for (const auto& entry : kLanguages)
+        if (std::strncmp(language, entry.prefix, 2) == 0)
+            return entry.code;
+    return 42;
+}
+
+int32_t GetSystemLanguageCode()
+{
+    static const int32_t s_Code = SystemLanguageCodeFromText(
+        GetShellCallbacks().systemLanguage != nullptr ? GetShellCallbacks().systemLanguage() : nullptr);
+    return s_Code;
+}
+
+int32_t ReachabilityFromFlags(bool readable, uint32_t flags)
+{
+    if (!readable || (flags & kReachabilityReachable) == 0)
+        return 0;
+    if ((flags & kReachabilityIsWWAN) != 0)
+        return 1;
+    if ((flags & kReachabilityConnectionRequired) != 0)
+        return 0;
+    return 2;
+}
+
+int32_t GetInternetReachability()
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return ReachabilityFromFlags(false, 0);
+    uint32_t flags = 0;
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next)
+    {
+        if (entry->ifa_addr == nullptr || (entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0)
+            continue;
+        if (entry->ifa_addr->sa_family != AF_INET && entry->ifa_addr->sa_family != AF_INET6)
+            continue;
+        const char* name = entry->ifa_name != nullptr ? entry->ifa_name : "";
+        const bool cellular = std::strncmp(name, "wwan", 4) == 0 || std::strncmp(name, "rmnet", 5) == 0 ||
+                              std::strncmp(name, "ppp", 3) == 0;
+        if (cellular)
+        {
+            if ((flags & kReachabilityReachable) == 0)
+                flags |= kReachabilityReachable | kReachabilityIsWWAN;
+        }
+        else
+        {
+            // A local network wins over the carrier's.
+            flags = kReachabilityReachable;
+        }
+    }
+    freeifaddrs(list);
+    return ReachabilityFromFlags(true, flags);
+}
+
+bool SetFileBackupFlags(const char* path, uint32_t mask, uint32_t value)
+{
+    if ((mask & 0x9u) == 0)
+        return true;
+    if ((mask & 0x8u) != 0 || (value & 0x9u) != 0)
+        return SetExcludedFromBackup(path, (value & 0x9u) != 0);
+    return true;
+}
+
+int32_t GetPhysicalMemoryMB()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return 0;
+    return static_cast<int32_t>(static_cast<int64_t>(pages) * pageSize / (1024 * 1024));
+}
+
+int32_t GraphicsMemoryMBForPhysical(int32_t physicalMB)
+{
+    if (physicalMB <= 0)
+        return 0;
+    int64_t power = 1;
+    while (power < physicalMB)
+        power *= 2;
+    return static_cast<int32_t>(power / 4);
+}
+
+int32_t GetGraphicsMemoryMB() { return GraphicsMemoryMBForPhysical(GetPhysicalMemoryMB()); }
+
+std::string GetProcessorArchitectureName()
+{
+    utsname names{};
+    return uname(&names) == 0 ? std::string(names.machine) : std::string();
+}
+
+std::string GetOperatingSystemText()
+{
+    const ShellCallbacks& shell = GetShellCallbacks();
+    const char* name = shell.deviceSystemName != nullptr ? shell.deviceSystemName() : nullptr;
+    const char* version = shell.deviceSystemVersion != nullptr ? shell.deviceSystemVersion() : nullptr;
+    return std::string(name != nullptr ? name : "") + " " + (version != nullptr ? version : "");
+}
+
+void InstallSystemInformationHooks()
+{
+    PlatformServiceHooks hooks = GetPlatformServiceHooks();
+    hooks.internetReachability = &GetInternetReachability;
+    hooks.systemLanguage = &GetSystemLanguageCode;
+    hooks.operatingSystemText = &GetOperatingSystemText;
+    SetPlatformServiceHooks(hooks);
+}

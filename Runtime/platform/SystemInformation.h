@@ -1,0 +1,39 @@
+#pragma once
+// Small system questions of the platform layer: the system language's code,
+// internet reachability, the no-backup file flag, memory sizes, the processor
+// architecture and the operating system text. Each answers a neutral value
+// when the system has nothing (42 for the language, 0 for reachability).
+// Any thread.
+#include <cstdint>
+#include <string>
+
+// From a preferred-language text ("en-GB", "zh-Hant-TW"); null or unknown: 42.
+int32_t SystemLanguageCodeFromText(const char* language);
+// Computed once from the shell's system language.
+int32_t GetSystemLanguageCode();
+
+// The reachability flags of the network: bit 2 reachable, bit 4 a connection
+// is required first, bit 0x40000 through the carrier's data network.
+inline constexpr uint32_t kReachabilityReachable = 2;
+inline constexpr uint32_t kReachabilityConnectionRequired = 4;
+inline constexpr uint32_t kReachabilityIsWWAN = 0x40000;
+// 0 not reachable, 1 through the carrier's data network, 2 through a local network.
+int32_t ReachabilityFromFlags(bool readable, uint32_t flags);
+// From the network interfaces that are up (getifaddrs): a cellular interface
+// (named "wwan…", "rmnet…" or "ppp…") sets the data-network bit.
+int32_t GetInternetReachability();
+
+// The local file system's attribute change: bit 0 or 3 of the value marks the
+// file not to be backed up; a mask without bits 0 and 3 changes nothing.
+bool SetFileBackupFlags(const char* path, uint32_t mask, uint32_t value);
+
+int32_t GetPhysicalMemoryMB();
+// The smallest power of two at or above the megabytes, divided by 4 (0 for 0).
+int32_t GraphicsMemoryMBForPhysical(int32_t physicalMB);
+int32_t GetGraphicsMemoryMB();
+std::string GetProcessorArchitectureName();
+// "<system name> <version>".
+std::string GetOperatingSystemText();
+
+// Fills the reachability and language entries of the platform service hooks.
+void InstallSystemInformationHooks();

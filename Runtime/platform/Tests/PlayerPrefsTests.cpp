@@ -1,0 +1,145 @@
+#include "Runtime/platform/PlayerPrefs.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include "Platform/kit/UserDefaults.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+
+namespace
+{
+std::vector<std::function<void()>> g_ScheduledSaves;
+
+class PlayerPrefsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/velto-prefs-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_Folder = folder;
+        m_Path = m_Folder + "/preferences.json";
+        g_ScheduledSaves.clear();
+        kit::UserDefaults::Standard().SetScheduler(
+            [](double delay, std::function<void()> work) {
+                EXPECT_LE(delay, 1.0);
+                g_ScheduledSaves.push_back(std::move(work));
+            });
+        PlayerPrefs::Open(m_Path);
+    }
+    void TearDown() override
+    {
+        kit::UserDefaults::Standard().Close();
+        kit::UserDefaults::Standard().SetScheduler(nullptr);
+        for (const char* suffix : {"", ".damaged", ".tmp"})
+            std::remove((m_Path + suffix).c_str());
+        rmdir(m_Folder.c_str());
+    }
+    std::string FileText() const
+    {
+        std::ifstream file(m_Path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    std::string m_Folder, m_Path;
+};
+
+TEST_F(PlayerPrefsTest, ValuesSurviveARestartWithTheirKinds)
+{
+    EXPECT_TRUE(PlayerPrefs::SetInt("a@b", -1));
+    EXPECT_TRUE(PlayerPrefs::SetFloat("f", 1.5f));
+    EXPECT_TRUE(PlayerPrefs::SetString("s", "\xC3\xBC"));
+    PlayerPrefs::Sync();
+
+    PlayerPrefs::Open(m_Path); // the next run
+    EXPECT_EQ(PlayerPrefs::GetInt("a_b", 0), -1);
+    EXPECT_EQ(PlayerPrefs::GetInt("a@b", 0), -1);
+    EXPECT_EQ(PlayerPrefs::GetInt("f", 7), 7);
+    EXPECT_EQ(PlayerPrefs::GetFloat("f", 0), 1.5f);
+    EXPECT_EQ(PlayerPrefs::GetFloat("a_b", 2), 2.0f);
+    EXPECT_EQ(PlayerPrefs::GetString("f", "d"), "d");
+    EXPECT_EQ(PlayerPrefs::GetString("s", ""), "\xC3\xBC");
+    EXPECT_EQ(PlayerPrefs::GetInt("s", 3), 3);
+    EXPECT_TRUE(PlayerPrefs::HasKey("s"));
+
+    PlayerPrefs::DeleteKey("s");
+    EXPECT_FALSE(PlayerPrefs::HasKey("s"));
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::Sync();
+    PlayerPrefs::Open(m_Path);
+    for (const char* key : {"a_b", "f", "s"})
+        EXPECT_FALSE(PlayerPrefs::HasKey(key)) << key;
+}
+
+TEST_F(PlayerPrefsTest, TextThatIsNotUtf8IsRefusedAndTheKeyKept)
+{
+    ASSERT_TRUE(PlayerPrefs::SetString("name", "old"));
+    for (const char* bad : {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF5\x80\x80\x80", "a\xFF"})
+    {
+        EXPECT_FALSE(PlayerPrefs::SetString("name", bad));
+        EXPECT_EQ(PlayerPrefs::GetString("name", ""), "old");
+    }
+    EXPECT_FALSE(PlayerPrefs::SetInt("\xFF", 1));
+    EXPECT_TRUE(PlayerPrefs::SetString("name", "\xF0\x9F\x98\x80")); // four-byte form
+}
+
+TEST_F(PlayerPrefsTest, ADamagedFileIsLoggedAndKeptAsideAndTheStoreStartsEmpty)
+{
+    {
+        std::ofstream file(m_Path);
+        file << "{\"k\": [\"q\", 1], \"broken\": ";
+    }
+    ScopedLogCapture log;
+    PlayerPrefs::Open(m_Path);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("damaged"), std::string::npos);
+    EXPECT_FALSE(PlayerPrefs::HasKey("k"));
+    std::ifstream aside(m_Path + ".damaged");
+    EXPECT_TRUE(aside.good());
+
+    // A well-formed file whose value does not fit its type code is damaged too.
+    {
+        std::ofstream file(m_Path);
+        file << "{\"k\": [\"q\", \"text\"]}";
+    }
+    PlayerPrefs::Open(m_Path);
+    EXPECT_FALSE(PlayerPrefs::HasKey("k"));
+}
+
+TEST_F(PlayerPrefsTest, AChangeIsSavedOnItsOwnScheduleAndAFailedSyncKeepsTheOldFile)
+{
+    PlayerPrefs::SetInt("score", 10);
+    PlayerPrefs::SetInt("lives", 3);
+    ASSERT_EQ(g_ScheduledSaves.size(), 1u); // one save for the changes of a second
+    g_ScheduledSaves[0]();
+    PlayerPrefs::Open(m_Path);
+    EXPECT_EQ(PlayerPrefs::GetInt("score", 0), 10);
+    const std::string before = FileText();
+
+    // A writer that died after writing its temporary file leaves the old file.
+    {
+        std::ofstream partial(m_Path + ".tmp");
+        partial << "{\"score\": [\"q\", 9";
+    }
+    PlayerPrefs::Open(m_Path);
+    EXPECT_EQ(PlayerPrefs::GetInt("score", 0), 10);
+
+    // The temporary name taken by a folder: the write fails, the file stays.
+    std::remove((m_Path + ".tmp").c_str());
+    ASSERT_EQ(mkdir((m_Path + ".tmp").c_str(), 0700), 0);
+    PlayerPrefs::SetInt("score", 11);
+    ScopedLogCapture log;
+    PlayerPrefs::Sync();
+    EXPECT_EQ(log.Errors().size(), 1u);
+    EXPECT_EQ(FileText(), before);
+    rmdir((m_Path + ".tmp").c_str());
+}
+} // namespace

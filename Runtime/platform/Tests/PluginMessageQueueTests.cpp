@@ -1,0 +1,122 @@
+#include "Runtime/platform/PluginMessageQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+
+namespace
+{
+std::vector<std::string> g_Delivered;
+std::thread* g_OtherSender = nullptr;
+
+// "Known" objects exist; "Mute" exists without receivers.
+bool RecordingReceiver(const char* object, const char* method, const PluginMessageValue& argument, bool* found)
+{
+    *found = std::string(object) == "Known" || std::string(object) == "Mute";
+    if (!*found || std::string(object) == "Mute")
+        return false;
+    g_Delivered.push_back(std::string(method) + "(" + argument.m_Text.c_str() + ")");
+    if (std::string(method) == "Answer")
+        SendPluginMessage("Known", "Answered", "now"); // the main thread, during delivery
+    if (std::string(method) == "AnswerLater")
+    {
+        g_OtherSender = new std::thread([] { SendPluginMessage("Known", "Later", "next"); });
+    }
+    return true;
+}
+
+class PluginMessageQueueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_Delivered.clear();
+        PluginMessageQueue::Instance().SetReceiver(&RecordingReceiver);
+    }
+    void TearDown() override
+    {
+        PluginMessageQueue::Instance().Deliver();
+        PluginMessageQueue::Instance().SetReceiver(nullptr);
+    }
+};
+
+TEST_F(PluginMessageQueueTest, MessagesArriveInOrderAtTheNextDelivery)
+{
+    SendPluginMessage("Known", "First", "1");
+    SendPluginMessage("Known", "Second", nullptr); // the empty text
+    EXPECT_TRUE(g_Delivered.empty());
+    PluginMessageQueue::Instance().Deliver();
+    EXPECT_EQ(g_Delivered, (std::vector<std::string>{"First(1)", "Second()"}));
+    EXPECT_EQ(PluginMessageQueue::Instance().Count(), 0u);
+}
+
+TEST_F(PluginMessageQueueTest, AMainThreadSendDuringDeliveryJoinsThePassAnotherThreadsWaits)
+{
+    SendPluginMessage("Known", "Answer", "");
+    SendPluginMessage("Known", "AnswerLater", "");
+    PluginMessageQueue::Instance().Deliver();
+    EXPECT_EQ(g_Delivered, (std::vector<std::string>{"Answer()", "AnswerLater()", "Answered(now)"}));
+    ASSERT_NE(g_OtherSender, nullptr);
+    g_OtherSender->join();
+    delete g_OtherSender;
+    g_OtherSender = nullptr;
+    g_Delivered.clear();
+    PluginMessageQueue::Instance().Deliver();
+    EXPECT_EQ(g_Delivered, (std::vector<std::string>{"Later(next)"}));
+}
+
+TEST_F(PluginMessageQueueTest, MissingObjectsAndReceiversAreReportedAndDropped)
+{
+    SendPluginMessage("Nowhere", "Hit", "x");
+    SendPluginMessage(nullptr, "Hit", "x");
+    SendPluginMessage("Mute", "Hit", "x");
+    ScopedLogCapture log;
+    PluginMessageQueue::Instance().Deliver();
+    EXPECT_EQ(log.ConsoleText(), "SendMessage: object Nowhere not found!\n"
+                                 "SendMessage: object  not found!\n"
+                                 "SendMessage: object Mute does not have receiver for function Hit!\n");
+    EXPECT_EQ(PluginMessageQueue::Instance().Count(), 0u);
+}
+
+TEST(PluginMessageValueTest, ValuesNestedDeeperThanTenConvertToNull)
+{
+    static const bool s_RuntimeUp = [] {
+        EnsureObjectModelForTests();
+        return InitializeScriptRuntime(0, nullptr, "Data");
+    }();
+    ASSERT_TRUE(s_RuntimeUp);
+    // Eleven levels: arrays of one element each, a text at the bottom.
+    PluginMessageValue root;
+    PluginMessageValue* level = &root;
+    for (int depth = 1; depth < 11; ++depth)
+    {
+        level->m_Kind = kPluginMessageValueArray;
+        ASSERT_TRUE(level->SetArrayCount(1));
+        level = &level->GetArray()[0];
+    }
+    level->m_Kind = kPluginMessageValueText;
+    level->m_Text = PluginMessageText("deep");
+
+    ScriptingObjectPtr object = PluginMessageValueToScriptObject(root);
+    ASSERT_NE(object, nullptr);
+    for (int depth = 1; depth < 10; ++depth)
+    {
+        ScriptingArrayPtr array = reinterpret_cast<ScriptingArrayPtr>(object);
+        ASSERT_EQ(ScriptArrayLength(array), 1) << depth;
+        object = *static_cast<ScriptingObjectPtr*>(ArrayElementAddress(array, 0, sizeof(ScriptingObjectPtr)));
+        ASSERT_NE(object, nullptr) << depth;
+    }
+    // The tenth level is an array whose element, the eleventh, is null.
+    ScriptingArrayPtr tenth = reinterpret_cast<ScriptingArrayPtr>(object);
+    EXPECT_EQ(*static_cast<ScriptingObjectPtr*>(ArrayElementAddress(tenth, 0, sizeof(ScriptingObjectPtr))), nullptr);
+
+    PluginMessageValue none;
+    EXPECT_EQ(PluginMessageValueToScriptObject(none), nullptr);
+}
+} // namespace

@@ -1,0 +1,64 @@
+#include "Runtime/platform/SystemInformation.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Runtime/platform/ShellInterface.h"
+
+namespace
+{
+TEST(SystemInformationTest, LanguageCodesFromPreferredLanguages)
+{
+    const std::pair<const char*, int32_t> cases[] = {{"en-GB", 10}, {"zh-Hant-TW", 41}, {"zh-Hans", 40},
+        {"zh-HK", 41}, {"zh", 6}, {"pt-BR", 28}, {"iw", 17}, {"xx", 42}, {"", 42}, {nullptr, 42}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SystemLanguageCodeFromText(c.first), c.second) << (c.first != nullptr ? c.first : "null");
+}
+
+TEST(SystemInformationTest, ReachabilityFromFlags)
+{
+    const std::pair<uint32_t, int32_t> cases[] = {{0, 0}, {2, 2}, {6, 0}, {0x40002, 1}, {0x40000, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ReachabilityFromFlags(true, c.first), c.second) << c.first;
+    EXPECT_EQ(ReachabilityFromFlags(false, 2), 0);
+    const int32_t live = GetInternetReachability();
+    EXPECT_TRUE(live >= 0 && live <= 2);
+}
+
+TEST(SystemInformationTest, GraphicsMemoryIsAQuarterOfTheNextPowerOfTwo)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{1024, 256}, {1980, 512}, {2048, 512}, {3000, 1024}, {0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GraphicsMemoryMBForPhysical(c.first), c.second) << c.first;
+    EXPECT_GT(GetPhysicalMemoryMB(), 0);
+    EXPECT_FALSE(GetProcessorArchitectureName().empty());
+}
+
+TEST(SystemInformationTest, BackupFlagsChangeTheAttributeOnlyWhenAsked)
+{
+    char path[] = "/tmp/velto-backup-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const auto marked = [&] { return getxattr(path, kExcludedFromBackupAttribute, nullptr, 0) >= 0; };
+    if (!SetExcludedFromBackup(path, true))
+    {
+        std::remove(path);
+        GTEST_SKIP() << "no user extended attributes on /tmp";
+    }
+    EXPECT_TRUE(SetFileBackupFlags(path, 1, 0)); // mask 1, value 0: untouched
+    EXPECT_TRUE(marked());
+    EXPECT_TRUE(SetFileBackupFlags(path, 2, 0)); // neither bit 0 nor 3
+    EXPECT_TRUE(marked());
+    EXPECT_TRUE(SetFileBackupFlags(path, 8, 0)); // bit 3 of the mask removes it
+    EXPECT_FALSE(marked());
+    EXPECT_TRUE(SetFileBackupFlags(path, 1, 1));
+    EXPECT_TRUE(marked());
+    std::remove(path);
+}
+} // namespace
