@@ -7,13 +7,6 @@
 
 namespace
 {
-const char* MeshScriptingChannelName(int32_t channel)
-{
-    static const char* const kNames[kChannelCount] = {"vertices", "normals", "colors", "uv", "uv2", "uv3", "uv4",
-        "tangents"};
-    return channel >= 0 && channel < kChannelCount ? kNames[channel] : "";
-}
-
 void MeshScriptingCantAccess(const Mesh* mesh, const char* what)
 {
     EngineLogFormat(__FILE__, __LINE__, kLogModeError,
@@ -27,17 +20,49 @@ void MeshScriptingErrorWithID(const Mesh* mesh, const char* message)
 }
 } // namespace
 
-Mesh* MeshScripting::CreateMesh()
+Mesh* MeshScripting::CreateMesh(void (*bind)(Mesh& mesh, void* userData), void* userData)
 {
     auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    if (mesh != nullptr)
-        mesh->OnLoaded(4);
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->Reset();
+    if (bind != nullptr)
+        bind(*mesh, userData);
+    mesh->OnLoaded(4);
     return mesh;
+}
+
+const char* MeshScripting::ChannelName(int32_t channel)
+{
+    static const char* const kNames[kChannelCount] = {"vertices", "normals", "colors", "uv", "uv2", "uv3", "uv4",
+        "tangents"};
+    return channel >= 0 && channel < kChannelCount ? kNames[channel] : "";
+}
+
+uint32_t MeshScripting::ChannelElementSize(int32_t channel, int32_t type, int32_t dimension)
+{
+    switch (channel)
+    {
+    case kChannelPosition:
+    case kChannelNormal:
+        return sizeof(Vector3f);
+    case kChannelColor:
+        return type != 0 ? sizeof(ColorRGBA32) : sizeof(ColorRGBAf);
+    case kChannelTexCoord0:
+    case kChannelTexCoord1:
+    case kChannelTexCoord2:
+    case kChannelTexCoord3:
+        return dimension >= 2 && dimension <= 4 ? static_cast<uint32_t>(sizeof(float) * dimension) : 0u;
+    case kChannelTangent:
+        return sizeof(Vector4f);
+    default:
+        return 0;
+    }
 }
 
 void MeshScripting::PrintErrorCantAccessMesh(const Mesh* mesh, int32_t channel)
 {
-    MeshScriptingCantAccess(mesh, MeshScriptingChannelName(channel));
+    MeshScriptingCantAccess(mesh, ChannelName(channel));
 }
 
 void MeshScripting::PrintErrorCantAccessMeshForIndices(const Mesh* mesh)
@@ -127,7 +152,7 @@ void MeshScripting::GetIndices(const Mesh& mesh, int32_t subMesh, std::vector<in
     output.assign(indices.begin(), indices.end());
 }
 
-void MeshScripting::SetTriangles(Mesh& mesh, int32_t subMesh, const int32_t* indices, uint32_t count,
+bool MeshScripting::SetTriangles(Mesh& mesh, int32_t subMesh, const int32_t* indices, uint32_t count,
     bool calculateBounds)
 {
     if (subMesh == -1)
@@ -136,7 +161,7 @@ void MeshScripting::SetTriangles(Mesh& mesh, int32_t subMesh, const int32_t* ind
         subMesh = 0;
     }
     // A negative submesh or index is a huge unsigned value: refused by the checks.
-    mesh.SetIndices(indices, count, static_cast<uint32_t>(subMesh), kPrimitiveTriangles,
+    return mesh.SetIndices(indices, count, static_cast<uint32_t>(subMesh), kPrimitiveTriangles,
         calculateBounds ? 0u : kMeshDontComputeSubMeshBounds);
 }
 

@@ -13,8 +13,16 @@ class Mesh;
 
 namespace MeshScripting
 {
-// A mesh made for a script: BaseObject label, a new instance ID, loaded (mode 4).
-Mesh* CreateMesh();
+// A mesh made for a script: BaseObject label, a new instance ID, reset, then
+// handed to bind (the caller joins its script object there, so the wrapper is
+// in place when the mesh's on-loaded step runs), then loaded (mode 4).
+Mesh* CreateMesh(void (*bind)(Mesh& mesh, void* userData) = nullptr, void* userData = nullptr);
+
+// The channel's name in messages ("vertices" ... "tangents"); "" outside 0...7.
+const char* ChannelName(int32_t channel);
+// Bytes per element SetArrayForChannel reads for the channel; 0 where it sets
+// nothing (an unknown channel, a texture-coordinate dimension outside 2...4).
+uint32_t ChannelElementSize(int32_t channel, int32_t type, int32_t dimension);
 
 void PrintErrorCantAccessMesh(const Mesh* mesh, int32_t channel);
 void PrintErrorCantAccessMeshForIndices(const Mesh* mesh);
@@ -29,8 +37,8 @@ bool GetArrayFromChannel(const Mesh& mesh, int32_t channel, int32_t type, int32_
     std::vector<uint8_t>& output, uint32_t& elementSize);
 bool HasChannel(const Mesh& mesh, int32_t channel);
 void GetIndices(const Mesh& mesh, int32_t subMesh, std::vector<int32_t>& output);
-// Submesh -1 replaces every submesh by one.
-void SetTriangles(Mesh& mesh, int32_t subMesh, const int32_t* indices, uint32_t count, bool calculateBounds);
+// Submesh -1 replaces every submesh by one. False when the mesh refused them.
+bool SetTriangles(Mesh& mesh, int32_t subMesh, const int32_t* indices, uint32_t count, bool calculateBounds);
 void RecalculateBounds(Mesh& mesh);
 void RecalculateNormals(Mesh& mesh);
 void SetSubMeshCount(Mesh& mesh, int32_t count);

@@ -36,6 +36,8 @@ void RegisterEngineInternalCalls()
     RegisterResourceNatives();
     RegisterAsyncOperationNatives();
     RegisterPreferenceNatives();
+    RegisterMeshNatives();
+    RegisterPhysicsNatives();
     s_InternalCallRegistrarRecording = false;
 }
 
