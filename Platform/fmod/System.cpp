@@ -237,7 +237,10 @@ void KitMixVoice(SystemImpl& system, Voice& voice, float* out, unsigned int fram
         }
         if (!silent)
         {
-            const float gain = voice.volume;
+            // A 3D voice blends its distance attenuation in by its pan level.
+            const float gain = (voice.mode & FMOD_3D) != 0
+                                   ? voice.volume * (1.0f - voice.panLevel + voice.panLevel * voice.attenuation3D)
+                                   : voice.volume;
             for (int c = 0; c < sound->channels; ++c)
             {
                 const float a = KitSourceSample(*sound, i0, c);
@@ -756,6 +759,22 @@ FMOD_RESULT System::close()
 FMOD_RESULT System::update()
 {
     SystemImpl* self = KitSelf(this);
+    {
+        // The rolloff callback runs here, on the updating thread, never on the
+        // mixing thread: the mix reads the attenuation it answered last.
+        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        if (self->rolloffCallback != nullptr)
+            for (size_t slot = 0; slot < self->voices.size(); ++slot)
+            {
+                fmodkit::Voice& voice = self->voices[slot];
+                if (voice.generation == 0 || voice.ended || (voice.mode & FMOD_3D) == 0)
+                    continue;
+                const FMOD_VECTOR& a = voice.position3D;
+                const FMOD_VECTOR& b = self->listener[0];
+                const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+                voice.attenuation3D = self->rolloffCallback(self->HandleOf(slot), std::sqrt(dx * dx + dy * dy + dz * dz));
+            }
+    }
     if (self->output && self->output->MixesOnUpdate())
     {
         std::vector<float> block(static_cast<size_t>(self->dspBufferLength) * self->OutputChannels());
