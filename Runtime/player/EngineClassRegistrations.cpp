@@ -1,6 +1,7 @@
 #include "Runtime/player/EngineClassRegistrations.h"
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -73,7 +74,7 @@ void RegisterAllEngineClasses()
     BuildSettings::RegisterClass();
     GraphicsSettings::RegisterClass();
     QualitySettings::RegisterClass();
-    AudioManager::RegisterClass();
+    RegisterAudioClasses();
     Shader::RegisterClass();
     SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);
     RegisterAudioModule();
