@@ -299,4 +299,3 @@ TEST(AnimationCurveSetKeysTest, ShortBorrowedStorageMovesToAnOwnedBlockOfExactly
     EXPECT_EQ(curve.GetKey(0).value, 3.0f);
     EXPECT_EQ(curve.GetKey(1).value, 4.0f);
 }
-} // namespace
