@@ -141,6 +141,7 @@ struct SystemImpl : FMOD::System
     FMOD_3D_ROLLOFFCALLBACK rolloffCallback = nullptr;
     float dopplerScale = 1.0f, distanceFactor = 1.0f, rolloffScale = 1.0f;
     FMOD_VECTOR listener[4]{};
+    FMOD_VECTOR listenerVelocity[4]{}, listenerForward[4]{}, listenerUp[4]{};
     unsigned int streamBufferSize = 16384;
     bool initialized = false;
     std::vector<Voice> voices;

@@ -826,13 +826,39 @@ FMOD_RESULT System::get3DSettings(float* dopplerscale, float* distancefactor, fl
     return FMOD_OK;
 }
 
-FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* /*vel*/,
-                                            const FMOD_VECTOR* /*forward*/, const FMOD_VECTOR* /*up*/)
+FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* vel,
+                                            const FMOD_VECTOR* forward, const FMOD_VECTOR* up)
 {
     if (listener < 0 || listener >= 4)
         return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* self = KitSelf(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
     if (pos != nullptr)
-        KitSelf(this)->listener[listener] = *pos;
+        self->listener[listener] = *pos;
+    if (vel != nullptr)
+        self->listenerVelocity[listener] = *vel;
+    if (forward != nullptr)
+        self->listenerForward[listener] = *forward;
+    if (up != nullptr)
+        self->listenerUp[listener] = *up;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD_VECTOR* vel, FMOD_VECTOR* forward,
+                                            FMOD_VECTOR* up)
+{
+    if (listener < 0 || listener >= 4)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* self = KitSelf(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (pos != nullptr)
+        *pos = self->listener[listener];
+    if (vel != nullptr)
+        *vel = self->listenerVelocity[listener];
+    if (forward != nullptr)
+        *forward = self->listenerForward[listener];
+    if (up != nullptr)
+        *up = self->listenerUp[listener];
     return FMOD_OK;
 }
 

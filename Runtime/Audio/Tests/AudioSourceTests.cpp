@@ -17,6 +17,18 @@
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
+// A rigid body as the audio module finds it: a component of class ID 54.
+class AudioTestRigidbody : public Velto::Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(AudioTestRigidbody, Velto::Component)
+
+    AudioTestRigidbody(MemoryLabel label, ObjectCreationMode mode)
+        : Velto::Component(label, mode)
+    {
+    }
+};
+VELTO_IMPLEMENT_OBJECT_CLASS(AudioTestRigidbody, "Rigidbody", "", 54, kClassFlagsNone)
+
 namespace
 {
 const TestClassRegistration s_RegisterAudioSourceGameObjects(&RegisterGameObjectClasses);
@@ -24,6 +36,7 @@ const TestClassRegistration s_RegisterAudioSourceClasses([] {
     AudioBehaviour::RegisterClass();
     AudioSource::RegisterClass();
     AudioListener::RegisterClass();
+    AudioTestRigidbody::RegisterClass();
 });
 
 constexpr int kSourceTestRate = 44100;
@@ -506,6 +519,37 @@ TEST_F(AudioSourceTest, ListenerEnabledLastIsInEffectAndListenerVolumeScalesEver
     const std::vector<float> out = Captured();
     ASSERT_GE(out.size(), 2u);
     EXPECT_FLOAT_EQ(out[0], 0.125f);
+}
+
+FMOD_VECTOR KitListener(FMOD::System* system)
+{
+    FMOD_VECTOR position{};
+    system->get3DListenerAttributes(0, &position, nullptr, nullptr, nullptr);
+    return position;
+}
+
+TEST_F(AudioSourceTest, ListenerUnderARigidBodyMovesOnlyInTheFixedStep)
+{
+    StartAudio44();
+    GameObject& body = Object("body");
+    auto* rigidbody = NewTestObject<AudioTestRigidbody>();
+    body.AddComponentInternal(rigidbody);
+    AudioListener& listener = Listener();
+    GameObject* ear = listener.GetGameObject();
+    ear->GetTransform()->SetParent(body.GetTransform(), kTransformWorldPositionStays);
+    ear->GetTransform()->SetPosition(Vector3f(4.0f, 0.0f, 0.0f));
+    m_Manager->Update();
+    EXPECT_EQ(listener.GetVelocityUpdateMode(), AudioSource::kVelocityFixed);
+    EXPECT_EQ(KitListener(m_Manager->GetFMODSystem()).x, 0.0f);
+    m_Manager->FixedUpdate();
+    EXPECT_EQ(KitListener(m_Manager->GetFMODSystem()).x, 4.0f);
+
+    // Without a rigid body the listener follows every frame instead.
+    AudioListener& free = Listener(Vector3f(0.0f, 2.0f, 0.0f));
+    free.GetGameObject()->GetTransform()->SetPosition(Vector3f(0.0f, 3.0f, 0.0f));
+    m_Manager->Update();
+    EXPECT_EQ(free.GetVelocityUpdateMode(), AudioSource::kVelocityDynamic);
+    EXPECT_EQ(KitListener(m_Manager->GetFMODSystem()).y, 3.0f);
 }
 
 // ---- Serialization -----------------------------------------------------------
