@@ -456,8 +456,15 @@ void AudioManager::CloseSoundSystem()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Sources, listeners, reverb zones, mixers and script filters release their
-    // kit objects here once they exist; none is built yet.
+    // Every source lets go of its voices and groups before the kit closes, so
+    // none keeps a group pointer into the closed system. (Listeners, reverb
+    // zones, mixers and script filters own no kit objects in this build.)
+    {
+        dynamic_array<Object*> sources(kMemTempAlloc);
+        FindObjectsOfType(AudioSource::GetClassInfoStatic(), sources, false);
+        for (Object* object : sources)
+            static_cast<AudioSource*>(object)->ReleaseEffects();
+    }
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVol, &m_ChannelGroup_NoFX_IgnoreVol,
                                      &m_ChannelGroup_FX_UseVol, &m_ChannelGroup_NoFX_UseVol};
     for (FMOD::ChannelGroup** group : groups)
@@ -484,6 +491,12 @@ void AudioManager::ReloadSoundSystem()
         return;
     CloseSoundSystem();
     InitializeSoundSystem();
+    {
+        dynamic_array<Object*> sources(kMemTempAlloc);
+        FindObjectsOfType(AudioSource::GetClassInfoStatic(), sources, false);
+        for (Object* object : sources)
+            object->OnLoaded(0);
+    }
     m_ConfigurationChanged = true;
     DispatchConfigurationChanged();
 }

@@ -319,6 +319,23 @@ TEST_F(AudioSourceTest, VoiceThatEndsOnItsOwnLeavesTheSourceIdle)
     EXPECT_FALSE(source.IsPlaying());
 }
 
+TEST_F(AudioSourceTest, SoundSystemRestartTakesTheSourcesGroupsAndTheyPlayAgainAfterIt)
+{
+    StartAudio44();
+    AudioSource& source = Source(ConstantClip(44100));
+    source.Play(0.0);
+    Updates(1);
+    ASSERT_NE(source.GetDryGroup(), nullptr);
+    m_Manager->ReloadSoundSystem();
+    EXPECT_EQ(source.GetDryGroup(), nullptr);
+    EXPECT_FALSE(source.IsPlaying());
+    FMODKit::ClearCapturedSamples(m_Manager->GetFMODSystem());
+    source.Play(0.0);
+    Updates(1);
+    EXPECT_TRUE(source.IsPlaying());
+    EXPECT_EQ(FirstSoundingFrame(), 0);
+}
+
 // ---- Setters ------------------------------------------------------------------------
 
 TEST_F(AudioSourceTest, PitchRefusesNaNAndInfinityAndVolumeClamps)
