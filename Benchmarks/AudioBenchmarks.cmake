@@ -7,3 +7,12 @@ add_executable(AudioBenchmarks ${CMAKE_CURRENT_LIST_DIR}/AudioBenchmarks.cpp)
 target_link_libraries(AudioBenchmarks PRIVATE velto_fmod velto_soundwriter velto_memory velto_core benchmark::benchmark
     PkgConfig::AUDIO_BENCH_VORBIS velto_memory_route_labels)
 velto_apply_warnings(AudioBenchmarks)
+
+# Audio sources: one manager update with 32 playing 3D sources and a mixed
+# block against the same frame with 2D sources.
+add_executable(AudioSourceBenchmarks ${CMAKE_CURRENT_LIST_DIR}/AudioSourceBenchmarks.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/transform/Tests/TransformTestSupport.cpp)
+target_link_libraries(AudioSourceBenchmarks PRIVATE velto_audio velto_soundwriter GTest::gtest benchmark::benchmark
+    velto_memory_route_labels)
+velto_apply_warnings(AudioSourceBenchmarks)

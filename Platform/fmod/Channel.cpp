@@ -316,7 +316,17 @@ FMOD_RESULT Channel::isVirtual(bool* isvirtual)
 FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 {
     return KitWithVoice(this, [&](fmodkit::SystemImpl&, fmodkit::Voice& voice) {
-        voice.mode = mode;
+        // Each group of flags the call names replaces that group only: a loop
+        // change keeps the voice 3D, a 2D/3D change keeps its loop mode.
+        constexpr FMOD_MODE kLoopBits = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI;
+        constexpr FMOD_MODE kSpaceBits = FMOD_2D | FMOD_3D;
+        FMOD_MODE next = voice.mode;
+        if ((mode & kLoopBits) != 0)
+            next = (next & ~kLoopBits) | (mode & kLoopBits);
+        if ((mode & kSpaceBits) != 0)
+            next = (next & ~kSpaceBits) | (mode & kSpaceBits);
+        next |= mode & ~(kLoopBits | kSpaceBits);
+        voice.mode = next;
         if ((mode & FMOD_LOOP_NORMAL) != 0 && voice.loopCount == 0)
             voice.loopCount = -1;
         return FMOD_OK;

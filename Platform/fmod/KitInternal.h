@@ -105,6 +105,8 @@ struct Voice
     float minDistance = 1.0f, maxDistance = 10000.0f;
     float coneInside = 360.0f, coneOutside = 360.0f, coneOutsideVolume = 1.0f;
     float spread = 0.0f, panLevel = 1.0f, dopplerLevel = 1.0f;
+    // The distance attenuation the rolloff callback last answered (3D voices).
+    float attenuation3D = 1.0f;
     FMOD_REVERB_CHANNELPROPERTIES reverb{};
 };
 
@@ -139,6 +141,7 @@ struct SystemImpl : FMOD::System
     FMOD_3D_ROLLOFFCALLBACK rolloffCallback = nullptr;
     float dopplerScale = 1.0f, distanceFactor = 1.0f, rolloffScale = 1.0f;
     FMOD_VECTOR listener[4]{};
+    FMOD_VECTOR listenerVelocity[4]{}, listenerForward[4]{}, listenerUp[4]{};
     unsigned int streamBufferSize = 16384;
     bool initialized = false;
     std::vector<Voice> voices;

@@ -237,7 +237,10 @@ void KitMixVoice(SystemImpl& system, Voice& voice, float* out, unsigned int fram
         }
         if (!silent)
         {
-            const float gain = voice.volume;
+            // A 3D voice blends its distance attenuation in by its pan level.
+            const float gain = (voice.mode & FMOD_3D) != 0
+                                   ? voice.volume * (1.0f - voice.panLevel + voice.panLevel * voice.attenuation3D)
+                                   : voice.volume;
             for (int c = 0; c < sound->channels; ++c)
             {
                 const float a = KitSourceSample(*sound, i0, c);
@@ -756,6 +759,22 @@ FMOD_RESULT System::close()
 FMOD_RESULT System::update()
 {
     SystemImpl* self = KitSelf(this);
+    {
+        // The rolloff callback runs here, on the updating thread, never on the
+        // mixing thread: the mix reads the attenuation it answered last.
+        std::lock_guard<std::recursive_mutex> guard(self->lock);
+        if (self->rolloffCallback != nullptr)
+            for (size_t slot = 0; slot < self->voices.size(); ++slot)
+            {
+                fmodkit::Voice& voice = self->voices[slot];
+                if (voice.generation == 0 || voice.ended || (voice.mode & FMOD_3D) == 0)
+                    continue;
+                const FMOD_VECTOR& a = voice.position3D;
+                const FMOD_VECTOR& b = self->listener[0];
+                const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+                voice.attenuation3D = self->rolloffCallback(self->HandleOf(slot), std::sqrt(dx * dx + dy * dy + dz * dz));
+            }
+    }
     if (self->output && self->output->MixesOnUpdate())
     {
         std::vector<float> block(static_cast<size_t>(self->dspBufferLength) * self->OutputChannels());
@@ -807,13 +826,39 @@ FMOD_RESULT System::get3DSettings(float* dopplerscale, float* distancefactor, fl
     return FMOD_OK;
 }
 
-FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* /*vel*/,
-                                            const FMOD_VECTOR* /*forward*/, const FMOD_VECTOR* /*up*/)
+FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* vel,
+                                            const FMOD_VECTOR* forward, const FMOD_VECTOR* up)
 {
     if (listener < 0 || listener >= 4)
         return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* self = KitSelf(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
     if (pos != nullptr)
-        KitSelf(this)->listener[listener] = *pos;
+        self->listener[listener] = *pos;
+    if (vel != nullptr)
+        self->listenerVelocity[listener] = *vel;
+    if (forward != nullptr)
+        self->listenerForward[listener] = *forward;
+    if (up != nullptr)
+        self->listenerUp[listener] = *up;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD_VECTOR* vel, FMOD_VECTOR* forward,
+                                            FMOD_VECTOR* up)
+{
+    if (listener < 0 || listener >= 4)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* self = KitSelf(this);
+    std::lock_guard<std::recursive_mutex> guard(self->lock);
+    if (pos != nullptr)
+        *pos = self->listener[listener];
+    if (vel != nullptr)
+        *vel = self->listenerVelocity[listener];
+    if (forward != nullptr)
+        *forward = self->listenerForward[listener];
+    if (up != nullptr)
+        *up = self->listenerUp[listener];
     return FMOD_OK;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Platform/fmod/FMOD.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
@@ -301,8 +302,8 @@ bool AudioManager::InitializeSoundSystem()
     if (!ReportInitError("FMOD failed to setup system callbacks ... ",
                          m_FMODSystem->setCallback(&AudioSystemCallbackTrampoline)))
         return false;
-    // The sources' rolloff callback comes with the sources; none is installed yet.
-    if (!ReportInitError("FMOD failed to setup channel callbacks ... ", m_FMODSystem->set3DRolloffCallback(nullptr)))
+    if (!ReportInitError("FMOD failed to setup channel callbacks ... ",
+                         m_FMODSystem->set3DRolloffCallback(&AudioSource::RolloffCallback)))
         return false;
     if (!InitializeOutputDriver())
     {
@@ -455,8 +456,15 @@ void AudioManager::CloseSoundSystem()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // Sources, listeners, reverb zones, mixers and script filters release their
-    // kit objects here once they exist; none is built yet.
+    // Every source lets go of its voices and groups before the kit closes, so
+    // none keeps a group pointer into the closed system. (Listeners, reverb
+    // zones, mixers and script filters own no kit objects in this build.)
+    {
+        dynamic_array<Object*> sources(kMemTempAlloc);
+        FindObjectsOfType(AudioSource::GetClassInfoStatic(), sources, false);
+        for (Object* object : sources)
+            static_cast<AudioSource*>(object)->ReleaseEffects();
+    }
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVol, &m_ChannelGroup_NoFX_IgnoreVol,
                                      &m_ChannelGroup_FX_UseVol, &m_ChannelGroup_NoFX_UseVol};
     for (FMOD::ChannelGroup** group : groups)
@@ -483,6 +491,12 @@ void AudioManager::ReloadSoundSystem()
         return;
     CloseSoundSystem();
     InitializeSoundSystem();
+    {
+        dynamic_array<Object*> sources(kMemTempAlloc);
+        FindObjectsOfType(AudioSource::GetClassInfoStatic(), sources, false);
+        for (Object* object : sources)
+            object->OnLoaded(0);
+    }
     m_ConfigurationChanged = true;
     DispatchConfigurationChanged();
 }
@@ -532,6 +546,9 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
+    ProcessScheduledSources();
+    m_Listeners.ForEach([](AudioListener* listener) { listener->Update(); });
+    m_PlayingSources.ForEach([](AudioSource* source) { source->Update(); });
     m_FMODSystem->getSoftwareFormat(&s_AudioHostState.sampleRate, nullptr, nullptr, nullptr, nullptr, nullptr);
     s_AudioHostState.flags = (s_AudioHostState.flags & ~3u) | 1u | (m_PlayerPause ? 2u : 0u);
     AUDIO_FMOD_CHECK(m_FMODSystem->update());
@@ -545,7 +562,83 @@ void AudioManager::Update()
 
 void AudioManager::FixedUpdate()
 {
-    // Listeners and playing sources take their fixed-step hooks here once they exist.
+    if (m_FMODSystem == nullptr)
+        return;
+    m_Listeners.ForEach([](AudioListener* listener) { listener->FixedUpdate(); });
+    m_PlayingSources.ForEach([](AudioSource* source) { source->FixedUpdate(); });
+}
+
+void AudioManager::SetListenerVolume(float volume)
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    if (m_ChannelGroup_FX_UseVol != nullptr)
+        AUDIO_FMOD_CHECK(m_ChannelGroup_FX_UseVol->setVolume(volume));
+    if (m_ChannelGroup_NoFX_UseVol != nullptr)
+        AUDIO_FMOD_CHECK(m_ChannelGroup_NoFX_UseVol->setVolume(volume));
+    m_CurrentVolume = volume;
+}
+
+void AudioManager::AddPlayingSource(AudioSource* source)
+{
+    source->m_ActiveNode.AppendTo(m_PlayingSources);
+}
+
+void AudioManager::ScheduleSource(AudioSource* source, double time)
+{
+    source->m_ScheduledTime = time;
+    source->m_ScheduleNode.AppendTo(m_ScheduledSources);
+}
+
+void AudioManager::UnscheduleSource(AudioSource* source)
+{
+    source->m_ScheduleNode.Unlink();
+}
+
+void AudioManager::RemoveSource(AudioSource* source)
+{
+    source->m_ScheduleNode.Unlink();
+    source->m_ActiveNode.Unlink();
+}
+
+void AudioManager::ProcessScheduledSources()
+{
+    const uint64_t now = GetDSPClock();
+    // Each source leaves the scheduled list before its start runs, so a source
+    // that stops or reschedules itself from a callback is neither lost nor
+    // visited twice.
+    while (!m_ScheduledSources.Empty())
+    {
+        AudioSource* source = m_ScheduledSources.next->owner;
+        source->m_ScheduleNode.Unlink();
+        const double time = source->m_ScheduledTime;
+        if (time != 0.0)
+        {
+            int rate = 0;
+            m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+            const uint64_t start = time > 0.0 ? static_cast<uint64_t>(time * rate) + m_PausedDSPTime
+                                              : static_cast<uint64_t>(-time * rate) + now;
+            if (SoundChannelInstance* instance = source->GetMainChannel().Get())
+            {
+                instance->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, static_cast<uint32_t>(start >> 32),
+                                   static_cast<uint32_t>(start & 0xFFFFFFFFu));
+                source->m_HasScheduledStart = true;
+            }
+        }
+        AddPlayingSource(source);
+        source->UpdateAllChannels3D();
+        source->UpdatePauseState();
+    }
+}
+
+void AudioManager::AddListener(AudioListener* listener)
+{
+    listener->m_Node.AppendTo(m_Listeners);
+}
+
+AudioListener* AudioManager::GetFirstListener() const
+{
+    return m_Listeners.Empty() ? nullptr : m_Listeners.prev->owner;
 }
 
 void AudioManager::UpdatePauseState()
@@ -560,6 +653,7 @@ void AudioManager::UpdatePauseState()
         m_PausedDSPTime += now - m_PauseStartClock;
         m_PauseStartClock = 0;
     }
+    m_PlayingSources.ForEach([](AudioSource* source) { source->UpdatePauseState(); });
 }
 
 void AudioManager::SetListenerPause(bool paused)

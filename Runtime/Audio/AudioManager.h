@@ -10,6 +10,7 @@
 // only adds to the host state's clock.
 #include <cstdint>
 
+#include "Runtime/Audio/AudioWeakPtr.h"
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/objects/GameManager.h"
 
@@ -20,6 +21,8 @@ class ChannelGroup;
 class DSP;
 } // namespace FMOD
 class SoundManager;
+class AudioSource;
+class AudioListener;
 
 // Read by effect units: the DSP clock in output frames, flags (bit 0 set by
 // every update, bit 1 while the player is paused), the output rate and the
@@ -83,6 +86,27 @@ class AudioManager : public GlobalGameManager
     bool GetPlayerPause() const { return m_PlayerPause; }
     bool GetListenerPause() const { return m_ListenerPause; }
 
+    // Listener volume: the volume of the two groups that follow it.
+    void SetListenerVolume(float volume);
+    float GetListenerVolume() const { return m_CurrentVolume; }
+    // True while the player is paused, or the listener is and the caller is
+    // not exempt from it.
+    bool IsPausedFor(bool listenerPauseExempt) const
+    {
+        return m_PlayerPause || (m_ListenerPause && !listenerPauseExempt);
+    }
+
+    // Sources and listeners. Lists run from the oldest entry to the newest.
+    void AddPlayingSource(AudioSource* source);
+    void ScheduleSource(AudioSource* source, double time);
+    void UnscheduleSource(AudioSource* source);
+    void RemoveSource(AudioSource* source);
+    // Starts every scheduled source on its DSP-clock sample; once per update.
+    void ProcessScheduledSources();
+    void AddListener(AudioListener* listener);
+    // The listener enabled last, or null.
+    AudioListener* GetFirstListener() const;
+
     // The kit's device-list and parameter callback.
     static int SystemCallback(FMOD::System* system, int type, void* data1, void* data2);
 
@@ -136,6 +160,9 @@ private:
     bool m_ResetRequested = false;
     int32_t m_ChangeRecursionDepth = 0;
     FMOD::DSP* m_MasterDSP = nullptr;
+    AudioListNode<AudioSource> m_PlayingSources;
+    AudioListNode<AudioSource> m_ScheduledSources;
+    AudioListNode<AudioListener> m_Listeners;
     uint8_t m_PreferredDeviceIdentifier[16] = {};
     uint8_t m_CurrentDeviceIdentifier[16] = {};
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/memory/MemoryManager.h"
 
@@ -40,8 +41,12 @@ SoundChannelInstance::SoundChannelInstance(const SoundHandle& handle, bool pause
 
 SoundChannelInstance::~SoundChannelInstance()
 {
-    // An owning source is told here once sources exist; none is set yet.
-    m_AudioSource = nullptr;
+    // The owning source lets go of this voice (its handles read null after).
+    if (AudioSource* source = m_AudioSource)
+    {
+        m_AudioSource = nullptr;
+        source->OnChannelDestroyed(this);
+    }
     m_InstanceLink.Unlink();
     m_PendingLink.Unlink();
     m_ManagerLink.Unlink();
@@ -80,8 +85,12 @@ void SoundChannelInstance::Stop()
     AudioCheckMainThread("void SoundChannelInstance::Stop()");
     if (m_FMODChannel == nullptr)
     {
-        m_AudioSource = nullptr;
         m_StoppedBeforeStart = true;
+        if (AudioSource* source = m_AudioSource)
+        {
+            m_AudioSource = nullptr;
+            source->OnChannelDestroyed(this);
+        }
         return;
     }
     FMOD::Channel* channel = m_FMODChannel;

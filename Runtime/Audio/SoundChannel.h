@@ -25,6 +25,7 @@ public:
     SoundChannelInstance* operator->() const { return m_Pointer.Get(); }
     SoundChannelInstance* Get() const { return m_Pointer.Get(); }
     bool IsValid() const { return m_Pointer.Get() != nullptr; }
+    AudioWeakShared* GetShared() const { return m_Pointer.Shared(); }
 
 private:
     AudioWeakPtr<SoundChannelInstance> m_Pointer;
@@ -138,7 +139,8 @@ public:
     float m_BaseFrequency = 1.0f;
     bool m_Paused = false;
     bool m_StoppedBeforeStart = false;
-    // The owning source; sources come with the source playback work.
+    // The owning source, told when this voice is stopped before it started
+    // or destroyed.
     AudioSource* m_AudioSource = nullptr;
 
 private:

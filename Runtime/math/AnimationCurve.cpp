@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Runtime/core/EngineLog.h"
 
@@ -371,6 +372,26 @@ void AnimationCurveTpl<T>::RemoveKeys(int first, int last)
         return;
     }
     m_Curve.Erase(size_t(first), size_t(last - first));
+}
+
+template <typename T>
+void AnimationCurveTpl<T>::SetKeys(const KeyframeType* first, const KeyframeType* end)
+{
+    const size_t count = first != nullptr && end > first ? size_t(end - first) : 0;
+    // A run inside our own keys is copied out before the storage may move.
+    const KeyframeType* keys = m_Curve.data();
+    std::vector<KeyframeType> copy;
+    if (count != 0 && first < keys + m_Curve.size() && end > keys)
+    {
+        copy.assign(first, end);
+        first = copy.data();
+    }
+    if (m_Curve.capacity() < count && !m_Curve.Reserve(count))
+        return; // the allocation failed and has been reported
+    m_Curve.Resize(count, true);
+    std::copy(first, first + count, m_Curve.data());
+    RemoveNonFiniteKeys();
+    ResetSegmentCache();
 }
 
 template <typename T>

@@ -88,6 +88,9 @@ public:
     // Removes the keys [first, last).
     void RemoveKeys(int first, int last);
     void RemoveNonFiniteKeys();
+    // The keys become the finite keys of the run [first, end), unsorted and in
+    // the run's order; a short array grows to exactly the run's length.
+    void SetKeys(const KeyframeType* first, const KeyframeType* end);
     // Stretches the curve in time: times times factor, slopes over factor.
     void ScaleTime(float factor);
     // Every slope becomes the straight line to the neighbouring key; the first

@@ -1,6 +1,7 @@
 #include "Runtime/player/EngineClassRegistrations.h"
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -76,7 +77,7 @@ void RegisterAllEngineClasses()
     ResourceManager::RegisterClass();
     GraphicsSettings::RegisterClass();
     QualitySettings::RegisterClass();
-    AudioManager::RegisterClass();
+    RegisterAudioClasses();
     RegisterShaderModule();
     // Meshes before physics: mesh colliders use the mesh's messages.
     RegisterMeshClasses();

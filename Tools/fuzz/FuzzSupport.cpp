@@ -4,6 +4,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
@@ -94,9 +95,7 @@ void FuzzRegisterObjectClasses(void (*extraClasses)())
     NamedObject::RegisterClass();
     RegisterGameObjectClasses();
     FuzzAsset::RegisterClass();
-    AudioManager::RegisterClass();
-    SampleClip::RegisterClass();
-    AudioClip::RegisterClass();
+    RegisterAudioClasses();
     RegisterMeshClasses();
     if (extraClasses != nullptr)
         extraClasses();

@@ -88,10 +88,12 @@ protected:
     // relative name the sound layer opens.
     std::string WriteFile(const char* stem, const std::vector<uint8_t>& bytes)
     {
-        const std::string name = std::string("audiotest_") + stem + "_" + testing::UnitTest::GetInstance()
-                                                                               ->current_test_info()
-                                                                               ->name() +
-                                 ".wav";
+        std::string name = std::string("audiotest_") + stem + "_" +
+                           testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
+        // Parameterised test names hold a slash.
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
         FILE* out = std::fopen(name.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), out);
         std::fclose(out);

@@ -260,3 +260,42 @@ TEST(AnimationCurveTest, ScaleTimeAndMakeLinear)
     EXPECT_NEAR(line.Sample(0.5f), 1.0f, 1e-6f);
     EXPECT_NEAR(line.Sample(2.0f), 1.0f, 1e-6f);
 }
+
+TEST(AnimationCurveSetKeysTest, DropsExactlyTheNonFiniteKeysAndKeepsTheRunsOrder)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    AnimationCurve curve = MakeCurve({Key(0.0f, 5.0f, 0.0f, 0.0f), Key(1.0f, 5.0f, 0.0f, 0.0f)});
+    EXPECT_EQ(curve.Sample(0.5f), 5.0f); // fills the segment cache
+    const Keyframe run[] = {Key(3.0f, 1.0f, 0.0f, 0.0f), Key(kInf, 2.0f, 0.0f, 0.0f), Key(2.0f, nan, 0.0f, 0.0f),
+                            Key(1.0f, 3.0f, 0.0f, 0.0f), Key(0.0f, -kInf, 0.0f, 0.0f), Key(0.5f, 4.0f, 0.0f, 0.0f)};
+    curve.SetKeys(std::begin(run), std::end(run));
+    ASSERT_EQ(curve.GetKeyCount(), 3);
+    EXPECT_EQ(curve.GetKey(0).time, 3.0f); // still descending: nothing sorts
+    EXPECT_EQ(curve.GetKey(1).time, 1.0f);
+    EXPECT_EQ(curve.GetKey(2).time, 0.5f);
+
+    curve.SetKeys(nullptr, nullptr);
+    EXPECT_EQ(curve.GetKeyCount(), 0);
+    const Keyframe flat[] = {Key(0.0f, 7.0f, 0.0f, 0.0f), Key(1.0f, 7.0f, 0.0f, 0.0f)};
+    curve.SetKeys(std::begin(flat), std::end(flat));
+    EXPECT_EQ(curve.Sample(0.5f), 7.0f); // no stale segment
+}
+
+TEST(AnimationCurveSetKeysTest, ShortBorrowedStorageMovesToAnOwnedBlockOfExactlyTheRunsLength)
+{
+    Keyframe borrowed[2] = {Key(0.0f, 1.0f, 0.0f, 0.0f), Key(1.0f, 1.0f, 0.0f, 0.0f)};
+    AnimationCurve curve;
+    curve.m_Curve.AssignExternal(borrowed, 2);
+    const Keyframe run[] = {Key(0.0f, 2.0f, 0.0f, 0.0f), Key(1.0f, 3.0f, 0.0f, 0.0f), Key(2.0f, 4.0f, 0.0f, 0.0f)};
+    curve.SetKeys(std::begin(run), std::end(run));
+    EXPECT_TRUE(curve.m_Curve.OwnsData());
+    EXPECT_EQ(curve.m_Curve.capacity(), 3u);
+    EXPECT_EQ(curve.GetKey(2).value, 4.0f);
+    EXPECT_EQ(borrowed[0].value, 1.0f); // the borrowed keys are left alone
+
+    // A run taken from the curve's own keys survives the storage moving.
+    curve.SetKeys(&curve.GetKey(1), &curve.GetKey(2) + 1);
+    ASSERT_EQ(curve.GetKeyCount(), 2);
+    EXPECT_EQ(curve.GetKey(0).value, 3.0f);
+    EXPECT_EQ(curve.GetKey(1).value, 4.0f);
+}

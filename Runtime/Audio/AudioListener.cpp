@@ -1,0 +1,116 @@
+#include <cmath>
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/platform/TimeManager.h"
+#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/transform/Transform.h"
+
+VELTO_IMPLEMENT_OBJECT_CLASS(AudioListener, "AudioListener", "", 81, kClassFlagsNone)
+
+namespace
+{
+// A unit direction, or zero when the transform squashes it to nothing (a
+// zero scale), so the kit never sees NaN.
+Vector3f AudioListenerDirection(const Transform& transform, const Vector3f& axis)
+{
+    const Vector3f direction = transform.TransformDirection(axis);
+    const float length = Magnitude(direction);
+    if (!(length > 1e-5f))
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    return direction * (1.0f / length);
+}
+} // namespace
+
+AudioListener::AudioListener(MemoryLabel label, ObjectCreationMode mode)
+    : AudioBehaviour(label, mode)
+{
+    m_WorldToLocal.MakeIdentity();
+}
+
+AudioListener::~AudioListener()
+{
+    m_Node.Unlink();
+}
+
+void AudioListener::OnLoaded(int32_t loadMode)
+{
+    Super::OnLoaded(loadMode);
+}
+
+void AudioListener::AddToManager()
+{
+    GameObject* gameObject = GetGameObject();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (transform != nullptr)
+        m_LastPosition = transform->GetPosition();
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->AddListener(this);
+    SendListenerAttributes();
+}
+
+void AudioListener::RemoveFromManager()
+{
+    m_Node.Unlink();
+}
+
+void AudioListener::Update()
+{
+    if (m_VelocityUpdateMode == 0)
+        m_VelocityUpdateMode = ChooseAudioVelocityUpdateMode(GetGameObject());
+    if (m_VelocityUpdateMode == AudioSource::kVelocityDynamic)
+        SendListenerAttributes();
+}
+
+void AudioListener::FixedUpdate()
+{
+    if (m_VelocityUpdateMode == 0)
+        m_VelocityUpdateMode = ChooseAudioVelocityUpdateMode(GetGameObject());
+    if (m_VelocityUpdateMode == AudioSource::kVelocityFixed)
+        SendListenerAttributes();
+}
+
+void AudioListener::SendListenerAttributes()
+{
+    GameObject* gameObject = GetGameObject();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    const Vector3f position = transform->GetPosition();
+    m_WorldToLocal = transform->GetWorldToLocalMatrix();
+    const TimeManager* time = TimeManagerInstance();
+    const float inverseDelta = time != nullptr ? time->GetActiveClock().inverseDeltaTime : 0.0f;
+    m_Velocity = (position - m_LastPosition) * inverseDelta;
+    const Vector3f up = AudioListenerDirection(*transform, Vector3f(0.0f, 1.0f, 0.0f));
+    const Vector3f forward = AudioListenerDirection(*transform, Vector3f(0.0f, 0.0f, 1.0f));
+    AudioManager* manager = GetAudioManagerPtr();
+    if (FMOD::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr)
+    {
+        const FMOD_VECTOR pos{position.x, position.y, position.z};
+        const FMOD_VECTOR vel{m_Velocity.x, m_Velocity.y, m_Velocity.z};
+        const FMOD_VECTOR fwd{forward.x, forward.y, forward.z};
+        const FMOD_VECTOR upv{up.x, up.y, up.z};
+        system->set3DListenerAttributes(0, &pos, &vel, &fwd, &upv);
+    }
+    m_LastPosition = position;
+}
+
+template <typename TransferFunction>
+void AudioListener::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+}
+
+VELTO_IMPLEMENT_TRANSFERS(AudioListener)
+
+void RegisterAudioClasses()
+{
+    AudioManager::RegisterClass();
+    SampleClip::RegisterClass();
+    AudioClip::RegisterClass();
+    AudioBehaviour::RegisterClass();
+    AudioSource::RegisterClass();
+    AudioListener::RegisterClass();
+}
