@@ -36,6 +36,7 @@ void RegisterEngineInternalCalls()
     RegisterResourceNatives();
     RegisterAsyncOperationNatives();
     RegisterPreferenceNatives();
+    RegisterAnimationNatives();
     s_InternalCallRegistrarRecording = false;
 }
 

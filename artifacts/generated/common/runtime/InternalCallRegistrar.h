@@ -56,6 +56,7 @@ void RegisterApplicationNatives();
 void RegisterResourceNatives();
 void RegisterAsyncOperationNatives();
 void RegisterPreferenceNatives();
+void RegisterAnimationNatives();
 // Makes the scene manager and installs it with the engine services and the
 // player's first-scene load (start-up runs it; tests may too); the second undoes it.
 void InstallRuntimeSceneManager();
