@@ -62,7 +62,6 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<AsyncOperation>("VeltoEngine", "AsyncOperation");
     image.Add<Animation>("VeltoEngine", "Animation");
     image.Add<AnimationState>("VeltoEngine", "AnimationState");
-    image.Add<AnimationEvent>("VeltoEngine", "AnimationEvent");
     image.Add<Time>("VeltoEngine", "Time");
     image.Add<VeltoException>("VeltoEngine", "VeltoException");
     image.Add<YieldInstruction>("VeltoEngine", "YieldInstruction");
