@@ -53,6 +53,48 @@ const core::string kAnimationLocalEuler("m_LocalEuler");
 const core::string kAnimationLocalPosition("m_LocalPosition");
 const core::string kAnimationLocalScale("m_LocalScale");
 
+// Any other attribute of a transform or game object names a float or bool
+// field of it by its dotted path: kind 5 or 6, or unbound.
+int32_t BindAnimationFieldCurve(const AnimationBindingKey& key, Object& object, BoundCurve& bound, Object*& target)
+{
+    const AnimationBindingRegistry* registry = AnimationBindingRegistry::Get();
+    if (registry == nullptr || key.curveType != kLegacyCurveFloat)
+        return kLegacyUnbound;
+    CurveTarget curveTarget;
+    if (registry->BindNativeField(object, AnimationPathHash(key.attribute->c_str()), curveTarget) == nullptr)
+        return kLegacyUnbound;
+    bound.curveTarget = curveTarget;
+    target = &object;
+    return curveTarget.kind;
+}
+
+// Fields written behind an object's back are announced once per run of
+// consecutive field bindings on the same object, the way a load announces them.
+class AnimationFieldNotifier
+{
+public:
+    ~AnimationFieldNotifier() { Flush(); }
+    void Written(const BoundCurve& bound)
+    {
+        if (bound.kind != kLegacyFloat && bound.kind != kLegacyBool)
+            return;
+        if (m_Pending != 0 && m_Pending != bound.targetInstanceID)
+            Flush();
+        m_Pending = bound.targetInstanceID;
+    }
+    void Flush()
+    {
+        const InstanceID pending = m_Pending;
+        m_Pending = 0;
+        if (Object* object = pending != 0 ? ResolveInstanceID(pending) : nullptr)
+            object->OnLoaded(kAnimationFieldLoadMode);
+    }
+
+private:
+    static constexpr int32_t kAnimationFieldLoadMode = 16;
+    InstanceID m_Pending = 0;
+};
+
 bool AnimationCurveUsable(const auto& curve)
 {
     if (curve.GetKeyCount() == 0)
@@ -226,11 +268,17 @@ void Animation::RebuildBindings()
                     target = transform->GetGameObject();
                     kind = target != nullptr ? kLegacyActive : kLegacyUnbound;
                 }
+                else if (transform->GetGameObject() != nullptr)
+                {
+                    kind = BindAnimationFieldCurve(key, *transform->GetGameObject(), bound, target);
+                }
             }
             else if (key.classInfo == Transform::GetClassInfoStatic())
             {
                 target = transform;
                 kind = AnimationTransformKind(*key.attribute, key.curveType);
+                if (kind == kLegacyUnbound)
+                    kind = BindAnimationFieldCurve(key, *transform, bound, target);
             }
             else if (key.curveType == kLegacyCurveFloat && AnimationBindingRegistry::Get() != nullptr)
             {
@@ -397,7 +445,7 @@ void Animation::BlendBinding(size_t binding, const AnimationState* const* states
         break;
     }
     default: {
-        if (bound.kind < 20)
+        if (bound.kind != kLegacyFloat && bound.kind != kLegacyBool && bound.kind < 20)
             break;
         float sum = 0.0f;
         for (size_t i = 0; i < count; ++i)
@@ -419,6 +467,7 @@ void Animation::BlendActiveStates()
     float pickedWeights[kMaxActiveStates];
     uint32_t previousMask = 0;
     bool haveWeights = false;
+    AnimationFieldNotifier notifier;
     const size_t count = size_t(m_ActiveStateCount);
     std::copy(m_ActiveStates, m_ActiveStates + count, states);
     for (size_t b = 0; b < m_BoundCurves.size(); ++b)
@@ -443,6 +492,8 @@ void Animation::BlendActiveStates()
             }
         const uint32_t dirtyBefore = m_DirtyBits;
         BlendBinding(b, picked, pickedWeights, n);
+        if (b < m_BoundCurves.size())
+            notifier.Written(m_BoundCurves[b]);
         // Activity changes reach scripts and may disable this component, which
         // drops the bindings: stop writing through them.
         if (b >= m_BoundCurves.size() ||
@@ -459,6 +510,7 @@ void Animation::BlendAllStates()
     std::vector<float> weights(count);
     std::vector<const AnimationState*> picked;
     std::vector<float> pickedWeights;
+    AnimationFieldNotifier notifier;
     for (size_t b = 0; b < m_BoundCurves.size(); ++b)
     {
         if (m_BoundCurves[b].kind == kLegacyUnbound)
@@ -482,6 +534,8 @@ void Animation::BlendAllStates()
             continue;
         const uint32_t dirtyBefore = m_DirtyBits;
         BlendBinding(b, picked.data(), pickedWeights.data(), picked.size());
+        if (b < m_BoundCurves.size())
+            notifier.Written(m_BoundCurves[b]);
         if (b >= m_BoundCurves.size() || ((m_DirtyBits & ~dirtyBefore) & AnimationState::kDirtyRebind) != 0 ||
             m_States.size() != count)
             return;

@@ -1,13 +1,20 @@
 #include "Runtime/animation/AnimationBindingRegistry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "Runtime/animation/HumanCurveTable.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/core/Hashing/Crc32.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/serialize/TransferOptions.h"
+#include "Runtime/serialize/TypeTree.h"
 #include "Runtime/transform/Transform.h"
 
 namespace
@@ -26,6 +33,91 @@ bool AnimationBindingClassIsOrDerives(const RuntimeClassInfo* classInfo, const R
 bool AnimationBindingNonZero(float value)
 {
     return value > 0.001f || value < -0.001f;
+}
+
+// Fields carrying this meta flag are never animated.
+constexpr uint32_t kFieldBindingNotAnimatableFlag = 0x800000u;
+constexpr uint32_t kFieldBindingScriptOffsetBit = 0x80000000u;
+
+// Walks the object's type tree depth first and keeps the float and bool leaves
+// that lie in the wanted object (the native object, or with the top bit the
+// script instance) under the hash of their dotted path.
+void AnimationBindingCollectFields(Object& object, bool scriptFields,
+                                   std::vector<AnimationBindingRegistry::FieldBindingEntry>& out)
+{
+    TypeTree tree;
+    BuildObjectTypeTree(object, tree, kTransferNoOptions);
+    const TypeTree::ByteOffsetArray& offsets = tree.ByteOffsets();
+    std::vector<std::string> paths;
+    for (uint32_t index = 1; index < tree.EntryCount(); ++index)
+    {
+        const TypeTreeIterator entry(&tree, index);
+        const TypeTreeEntry& stored = entry.Entry();
+        const size_t level = stored.m_Level;
+        if (level == 0)
+            continue;
+        paths.resize(level);
+        paths[level - 1] = level == 1 ? std::string(entry.FieldName())
+                                      : paths[level - 2] + "." + entry.FieldName();
+        const int32_t offset = index < offsets.size() ? offsets[index] : -1;
+        if (offset == -1)
+            continue;
+        const bool inScript = (uint32_t(offset) & kFieldBindingScriptOffsetBit) != 0;
+        if (inScript != scriptFields)
+            continue;
+        if ((stored.m_MetaFlag & kFieldBindingNotAnimatableFlag) != 0)
+            continue;
+        const char* type = entry.TypeName();
+        int32_t kind = 0;
+        if (std::strcmp(type, "float") == 0)
+            kind = 5;
+        else if (std::strcmp(type, "bool") == 0 ||
+                 (std::strcmp(type, "UInt8") == 0 && (stored.m_MetaFlag & kMetaFlagTreatByteAsBool) != 0))
+            kind = 6;
+        if (kind == 0)
+            continue;
+        out.push_back({AnimationPathHash(paths[level - 1].c_str()),
+                       int32_t(uint32_t(offset) & ~kFieldBindingScriptOffsetBit), kind});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return a.hash < b.hash; });
+}
+
+// Fills out from the table's entry for the hash; the value type, or null.
+const RuntimeClassInfo* AnimationBindingResolveField(const AnimationBindingRegistry::FieldBindingTable& table,
+                                                     uint32_t hash, Object& target, void* base, CurveTarget& out)
+{
+    const auto found = std::lower_bound(table.entries.begin(), table.entries.end(), hash,
+                                        [](const auto& entry, uint32_t value) { return entry.hash < value; });
+    if (found == table.entries.end() || found->hash != hash)
+        return nullptr;
+    out.address = static_cast<uint8_t*>(base) + found->offset;
+    out.kind = found->kind;
+    out.target = &target;
+    return GetMessageParameterClass(found->kind == 6 ? kMessageParameterBool : kMessageParameterFloat);
+}
+
+// The first script component whose script class is the script's class or
+// derives from it; null when the script does not resolve to a script asset.
+MonoBehaviour* AnimationBindingFindBehaviour(GameObject& gameObject, int32_t scriptInstanceID)
+{
+    Object* object = ResolveInstanceID(scriptInstanceID);
+    if (object == nullptr || !IsDerivedFrom(object->GetClassInfo()->GetTypeIndex(), MonoScript::GetClassInfoStatic()))
+        return nullptr;
+    ScriptingClassPtr wanted = static_cast<MonoScript*>(object)->GetScriptClass();
+    if (wanted == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Velto::Component* component = gameObject.GetComponentAtIndex(i);
+        if (component->GetClassInfo() != MonoBehaviour::GetClassInfoStatic())
+            continue;
+        auto* behaviour = static_cast<MonoBehaviour*>(component);
+        ScriptingClassPtr klass = behaviour->GetScriptClass();
+        if (klass != nullptr && (klass == wanted || IsSubclassOf(klass, wanted)))
+            return behaviour;
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -154,7 +246,65 @@ const RuntimeClassInfo* AnimationBindingRegistry::BindFloatCurve(const GenericBi
     }
     if (binding.typeID == kAnimationBindingAnimatorClassID)
         return GetMessageParameterClass(kMessageParameterFloat);
-    return nullptr;
+    if (classInfo == nullptr)
+        return nullptr;
+    if (classInfo == MonoBehaviour::GetClassInfoStatic())
+    {
+        MonoBehaviour* behaviour = AnimationBindingFindBehaviour(*gameObject, binding.script);
+        if (behaviour == nullptr)
+            return nullptr;
+        void* instance = behaviour->GetInstance() != nullptr ? behaviour->GetScriptWrapperHandle().GetTarget() : nullptr;
+        const FieldBindingTable* table = instance != nullptr ? ScriptFieldTable(*behaviour) : nullptr;
+        if (table == nullptr)
+            return nullptr;
+        return AnimationBindingResolveField(*table, binding.attribute, *behaviour, instance, out);
+    }
+    Velto::Component* component = gameObject->FindComponentOfType(classInfo);
+    if (component == nullptr)
+        return nullptr;
+    return BindNativeField(*component, binding.attribute, out);
+}
+
+const RuntimeClassInfo* AnimationBindingRegistry::BindNativeField(Object& object, uint32_t attributeHash,
+                                                                  CurveTarget& out) const
+{
+    out = CurveTarget();
+    return AnimationBindingResolveField(NativeFieldTable(object), attributeHash, object, &object, out);
+}
+
+const AnimationBindingRegistry::FieldBindingTable& AnimationBindingRegistry::NativeFieldTable(Object& object) const
+{
+    const RuntimeClassInfo* classInfo = object.GetClassInfo();
+    const size_t index = classInfo->GetTypeIndex();
+    if (index >= m_ClassTables.size())
+        m_ClassTables.resize(index + 1);
+    if (m_ClassTables[index] == nullptr)
+    {
+        auto table = std::make_unique<FieldBindingTable>();
+        table->scriptClass = nullptr;
+        table->classInfo = classInfo;
+        AnimationBindingCollectFields(object, false, table->entries);
+        m_ClassTables[index] = std::move(table);
+    }
+    return *m_ClassTables[index];
+}
+
+const AnimationBindingRegistry::FieldBindingTable* AnimationBindingRegistry::ScriptFieldTable(Object& behaviour) const
+{
+    if (behaviour.GetClassInfo() != MonoBehaviour::GetClassInfoStatic())
+        return nullptr;
+    ScriptingClassPtr klass = static_cast<MonoBehaviour&>(behaviour).GetScriptClass();
+    if (klass == nullptr)
+        return nullptr;
+    for (const auto& table : m_ScriptTables)
+        if (table->scriptClass == klass)
+            return table.get();
+    auto table = std::make_unique<FieldBindingTable>();
+    table->scriptClass = klass;
+    table->classInfo = behaviour.GetClassInfo();
+    AnimationBindingCollectFields(behaviour, true, table->entries);
+    m_ScriptTables.push_back(std::move(table));
+    return m_ScriptTables.back().get();
 }
 
 bool WriteFloatTarget(const CurveTarget& target, float value)

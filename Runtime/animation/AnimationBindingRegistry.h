@@ -4,11 +4,12 @@
 // target afterwards. Subsystems make their own properties animatable by
 // registering an IAnimationBinding under a custom type (20-30).
 //
-// This build binds transforms' children activity, Animator curves (left to the
-// animator) and registered custom bindings; plain native and script fields
-// found through type trees are not bound yet (they stay unbound, kind 0).
-// Main thread only.
+// Plain float and bool fields of native components and of script instances
+// are found through field tables built from the first instance's type tree and
+// kept per class (native) or per script class; object-reference fields of
+// scripts are not bound yet. Main thread only.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Runtime/core/Containers/EngineString.h"
@@ -16,6 +17,7 @@
 #include "Runtime/objects/IAnimationBinding.h"
 
 class GameObject;
+class Object;
 class Transform;
 struct RuntimeClassInfo;
 
@@ -46,6 +48,28 @@ public:
     // The value type of the bound value, or null with out left unbound.
     const RuntimeClassInfo* BindFloatCurve(const GenericBinding& binding, Transform& transform,
                                            CurveTarget& out) const;
+    // A float or bool field (kind 5 or 6) of a native object found by the hash
+    // of its dotted field path; null with out left unbound when there is none.
+    const RuntimeClassInfo* BindNativeField(Object& object, uint32_t attributeHash, CurveTarget& out) const;
+
+    struct FieldBindingEntry
+    {
+        uint32_t hash;
+        int32_t offset;
+        int32_t kind;
+    };
+    struct FieldBindingTable
+    {
+        const void* scriptClass;
+        const RuntimeClassInfo* classInfo;
+        std::vector<FieldBindingEntry> entries;
+    };
+    // Field tables: one per native class and one per script class met, built
+    // from the type tree of the first object met; script tables are dropped when
+    // script classes go away (their layouts may change).
+    const FieldBindingTable& NativeFieldTable(Object& object) const;
+    const FieldBindingTable* ScriptFieldTable(Object& behaviour) const;
+    void ForgetScriptFieldTables() { m_ScriptTables.clear(); }
 
 private:
     struct Registration
@@ -56,6 +80,8 @@ private:
     std::vector<Registration> m_Registrations;
     const IAnimationBinding* m_Bindings[kMaxCustomType + 1] = {};
     uint32_t m_IsActiveHash = 0;
+    mutable std::vector<std::unique_ptr<FieldBindingTable>> m_ClassTables;
+    mutable std::vector<std::unique_ptr<FieldBindingTable>> m_ScriptTables;
 };
 
 // Writes one value; true when a stored field changed.

@@ -1,6 +1,7 @@
 #include "Runtime/animation/AnimationState.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/core/EngineLog.h"
@@ -8,6 +9,9 @@
 
 namespace
 {
+// The wrapper's one field follows the 16-byte script object header.
+constexpr size_t kAnimationStateWrapperFieldOffset = 16;
+
 int AnimationStateSign(float value)
 {
     return value > 0.0f ? 1 : (value < 0.0f ? -1 : 0);
@@ -17,11 +21,19 @@ int AnimationStateSign(float value)
 AnimationState::AnimationState()
 {
     m_ClipNode.owner = this;
+    m_ScriptHandle.owner = this;
 }
 
 AnimationState::~AnimationState()
 {
     Cleanup();
+    // A wrapper that outlives the state sees a zero field from now on.
+    if (void* wrapper = m_ScriptHandle.handle.GetTarget())
+    {
+        void* none = nullptr;
+        std::memcpy(static_cast<char*>(wrapper) + kAnimationStateWrapperFieldOffset, &none, sizeof(none));
+    }
+    ManagedHandle::Release(m_ScriptHandle.handle);
 }
 
 void AnimationState::Init(const std::string& name, AnimationClip* clip, int32_t wrapMode, bool isClone,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Runtime/animation/AnimationClip.h"
+#include "Runtime/objects/ManagedHandle.h"
 
 class Animation;
 
@@ -18,6 +19,16 @@ enum AnimationWrapMode : int32_t
     kWrapLoop = 2,
     kWrapPingPong = 4,
     kWrapClampForever = 8,
+};
+
+class AnimationState;
+
+// What a script wrapper of a state reaches: the handle leads from the state to
+// its wrapper, and the wrapper's field holds this record's address.
+struct AnimationStateScriptHandle
+{
+    ManagedHandle handle;
+    AnimationState* owner = nullptr;
 };
 
 class AnimationState
@@ -154,4 +165,5 @@ public:
     ClipUserNode m_ClipNode;
     std::string m_Name;
     std::string m_ParentName;
+    AnimationStateScriptHandle m_ScriptHandle;
 };

@@ -1,6 +1,7 @@
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
@@ -65,6 +66,8 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
                      { c.EnumValue("World", Space::World).EnumValue("Self", Space::Self); });
     image.Add<ScriptableObject>("VeltoEngine", "ScriptableObject");
     image.Add<AsyncOperation>("VeltoEngine", "AsyncOperation");
+    image.Add<Animation>("VeltoEngine", "Animation");
+    image.Add<AnimationState>("VeltoEngine", "AnimationState");
     image.Add<Time>("VeltoEngine", "Time");
     image.Add<VeltoException>("VeltoEngine", "VeltoException");
     image.Add<RequiredComponentException>("VeltoEngine", "RequiredComponentException");

@@ -129,6 +129,15 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                                 .Method<&Receiver::TakeDouble>("TakeDouble", kScriptTestPrivate)
                                 .Method<&Receiver::TakeTwo>("TakeTwo", kScriptTestPrivate);
                         });
+    image.Add<EventArguments>("", "EventArguments",
+                              [](ambrel::ClassBuilder<EventArguments>& c)
+                              {
+                                  c.Parent<VeltoEngine::MonoBehaviour>()
+                                      .Method<&EventArguments::TakeInt>("TakeInt", kScriptTestPrivate)
+                                      .Method<&EventArguments::TakeSpace>("TakeSpace", kScriptTestPrivate)
+                                      .Method<&EventArguments::TakeBool>("TakeBool", kScriptTestPrivate)
+                                      .Method<&EventArguments::TakeFloat>("TakeFloat", kScriptTestPrivate);
+                              });
     image.Add<Destroyer>("", "Destroyer",
                          [](ambrel::ClassBuilder<Destroyer>& c)
                          { c.Parent<VeltoEngine::MonoBehaviour>().Method<&Destroyer::Hit>("Hit", kScriptTestPrivate); });

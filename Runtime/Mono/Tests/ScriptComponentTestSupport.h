@@ -17,6 +17,7 @@
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
+#include "Scripts/VeltoEngine/Transform.h"
 
 namespace GameScripts
 {
@@ -150,6 +151,18 @@ public:
     void Tick() { ScriptLog().push_back("Tick"); }
     void TakeDouble(double value) { ScriptLog().push_back("TakeDouble " + std::to_string(value)); }
     void TakeTwo(int32_t, int32_t) { ScriptLog().push_back("TakeTwo"); }
+};
+// Animation event handlers, one per argument kind; each logs "Name value".
+class EventArguments : public VeltoEngine::MonoBehaviour
+{
+public:
+    void TakeInt(int32_t value) { ScriptLog().push_back("TakeInt " + std::to_string(value)); }
+    void TakeSpace(VeltoEngine::Space value)
+    {
+        ScriptLog().push_back("TakeSpace " + std::to_string(static_cast<int32_t>(value)));
+    }
+    void TakeBool(bool value) { ScriptLog().push_back(std::string("TakeBool ") + (value ? "1" : "0")); }
+    void TakeFloat(float value) { ScriptLog().push_back("TakeFloat " + std::to_string(value)); }
 };
 // Its Hit destroys the game object it is on.
 class Destroyer : public VeltoEngine::MonoBehaviour

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/animation/Animation.h"
+#include "Runtime/animation/AnimationBindingRegistry.h"
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
@@ -224,4 +225,46 @@ TEST(AnimationBlendingTest, DeactivatingItsOwnObjectStopsTheBlendSafely)
     EXPECT_FALSE(animation.IsInUpdateList());
     EXPECT_FALSE(animation.IsAnyPlaying());
 }
+// Native fields bind through the registry's field tables: a transform's float
+// leaf by its dotted path (kind 5) and a component's bool field (kind 6, which
+// stores whether the magnitude is above 0.001).
+TEST(AnimationBlendingTest, FloatAndBoolFieldsBindThroughTheTypeTree)
+{
+    AnimationBindingRegistry::Create();
+    struct Case
+    {
+        float boolCurveValue;
+        bool expected;
+    };
+    for (const Case c : {Case{0.5f, true}, Case{0.0005f, false}, Case{-0.5f, true}})
+    {
+        AnimationTestScene scene;
+        GameObject& tower = scene.Object("Tower");
+        GameObject& arm = scene.Object("Arm", &tower);
+        AnimationClip& clip = scene.Clip("Raise");
+        clip.AddFloatCurve(MakeLinearFloatCurve(3.0f, 3.0f, 1.0f), "Arm", Transform::GetClassInfoStatic(),
+                           "m_LocalPosition.y");
+        clip.AddFloatCurve(MakeLinearFloatCurve(c.boolCurveValue, c.boolCurveValue, 1.0f), "",
+                           Animation::GetClassInfoStatic(), "m_PlayAutomatically");
+        clip.AddFloatCurve(MakeLinearFloatCurve(1.0f, 1.0f, 1.0f), "", Transform::GetClassInfoStatic(),
+                           "m_LocalPosition");
+        clip.AddFloatCurve(MakeLinearFloatCurve(1.0f, 1.0f, 1.0f), "", GameObject::GetClassInfoStatic(), "m_Layer");
+        clip.OnLoaded(0);
+        Animation& animation = scene.AddAnimation(tower, {&clip}, 0, !c.expected);
+        animation.Play("Raise", kStopSameLayer);
+        animation.SampleAnimation();
+        EXPECT_EQ(animation.m_PlayAutomatically, c.expected) << c.boolCurveValue;
+        const auto& bound = animation.GetBoundCurves();
+        ASSERT_EQ(bound.size(), 4u);
+        // The transform's float leaf binds (its stored copy of the position).
+        EXPECT_EQ(bound[0].kind, kLegacyFloat);
+        EXPECT_EQ(bound[0].targetObject, arm.GetTransform());
+        EXPECT_EQ(bound[1].kind, kLegacyBool);
+        // A vector is not a float leaf and an integer field is not animatable.
+        EXPECT_EQ(bound[2].kind, kLegacyUnbound);
+        EXPECT_EQ(bound[3].kind, kLegacyUnbound);
+    }
+    AnimationBindingRegistry::Destroy();
+}
+
 } // namespace

@@ -36,6 +36,7 @@ void RegisterEngineInternalCalls()
     RegisterResourceNatives();
     RegisterAsyncOperationNatives();
     RegisterPreferenceNatives();
+    RegisterAnimationNatives();
     RegisterMeshNatives();
     RegisterPhysicsNatives();
     s_InternalCallRegistrarRecording = false;

@@ -56,6 +56,7 @@ void RegisterApplicationNatives();
 void RegisterResourceNatives();
 void RegisterAsyncOperationNatives();
 void RegisterPreferenceNatives();
+void RegisterAnimationNatives();
 void RegisterMeshNatives();
 void RegisterPhysicsNatives();
 // Makes the scene manager and installs it with the engine services and the
