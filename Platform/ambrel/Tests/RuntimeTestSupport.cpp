@@ -9,10 +9,14 @@ namespace ambrel_test
 {
 namespace
 {
+// Overwrites the stack below the caller, so that stale copies of pointers left
+// there by earlier calls do not keep objects alive. A plain memset of a dying
+// local array is a dead store the optimiser removes; explicit_bzero is not.
 __attribute__((noinline)) void ClearStack()
 {
-    volatile char buffer[32 * 1024];
-    std::memset(const_cast<char*>(buffer), 0, sizeof(buffer));
+    char buffer[32 * 1024];
+    explicit_bzero(buffer, sizeof(buffer));
+    asm volatile("" : : "r"(buffer) : "memory");
 }
 } // namespace
 
