@@ -58,33 +58,40 @@ void TransferValue(TTransfer& transfer, Vector2f& value)
     TransferField(transfer, "y", value.y);
 }
 
-template <typename TTransfer>
-void TransferValue(TTransfer& transfer, Vector3f& value)
+// The stored form every three- and four-float vector shares: the vector mark,
+// then "x", "y", "z" (and "w"). Any struct with those members can use them.
+template <typename TTransfer, typename TVector>
+void TransferVectorXYZ(TTransfer& transfer, TVector& value)
 {
     TransferMarkVectorValue(transfer);
     TransferField(transfer, "x", value.x);
     TransferField(transfer, "y", value.y);
     TransferField(transfer, "z", value.z);
+}
+
+template <typename TTransfer, typename TVector>
+void TransferVectorXYZW(TTransfer& transfer, TVector& value)
+{
+    TransferVectorXYZ(transfer, value);
+    TransferField(transfer, "w", value.w);
+}
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, Vector3f& value)
+{
+    TransferVectorXYZ(transfer, value);
 }
 
 template <typename TTransfer>
 void TransferValue(TTransfer& transfer, Vector4f& value)
 {
-    TransferMarkVectorValue(transfer);
-    TransferField(transfer, "x", value.x);
-    TransferField(transfer, "y", value.y);
-    TransferField(transfer, "z", value.z);
-    TransferField(transfer, "w", value.w);
+    TransferVectorXYZW(transfer, value);
 }
 
 template <typename TTransfer>
 void TransferValue(TTransfer& transfer, Quaternionf& value)
 {
-    TransferMarkVectorValue(transfer);
-    TransferField(transfer, "x", value.x);
-    TransferField(transfer, "y", value.y);
-    TransferField(transfer, "z", value.z);
-    TransferField(transfer, "w", value.w);
+    TransferVectorXYZW(transfer, value);
 }
 
 template <typename TTransfer>

@@ -6,6 +6,7 @@
 // "float4" {x, y, z, w}, "xform" {t, q, s}; every float3 and float4 node of a
 // type tree carries the vector meta flag.
 #include "Runtime/serialize/ArrayTransfers.h"
+#include "Runtime/serialize/BasicValueTransfers.h"
 #include "Runtime/serialize/TransferField.h"
 
 namespace sorvik
@@ -37,20 +38,13 @@ struct xform
 template <typename TTransfer>
 void TransferValue(TTransfer& transfer, float3& value)
 {
-    TransferMarkVectorValue(transfer);
-    TransferField(transfer, "x", value.x);
-    TransferField(transfer, "y", value.y);
-    TransferField(transfer, "z", value.z);
+    TransferVectorXYZ(transfer, value);
 }
 
 template <typename TTransfer>
 void TransferValue(TTransfer& transfer, float4& value)
 {
-    TransferMarkVectorValue(transfer);
-    TransferField(transfer, "x", value.x);
-    TransferField(transfer, "y", value.y);
-    TransferField(transfer, "z", value.z);
-    TransferField(transfer, "w", value.w);
+    TransferVectorXYZW(transfer, value);
 }
 
 template <typename TTransfer>
