@@ -118,6 +118,9 @@ class Texture2D : public Texture
     bool LoadImage(const uint8_t* bytes, size_t size, bool markNonReadable);
 
 private:
+    // The checks a block read or write of one level of one image passes first:
+    // pixel access, then the level, then the image (named after the caller).
+    bool CheckPixelBlock(int32_t level, int32_t image, const char* caller);
     bool ReadStoredHeader(int32_t width, int32_t height, int32_t imageSize, int32_t format, int32_t mipCount,
         int32_t imageCount, int32_t byteCount);
     template <typename TTransfer>

@@ -122,24 +122,31 @@ ColorRGBAf Texture2D::GetPixelBilinear(int32_t image, float u, float v)
         m_TextureSettings.m_WrapMode == 1, u, v);
 }
 
+bool Texture2D::CheckPixelBlock(int32_t level, int32_t image, const char* caller)
+{
+    if (!CheckPixelAccess())
+        return false;
+    if (level < 0 || level >= m_MipCount || level >= m_TexData->GetMipCount())
+    {
+        TextureLogError(GetInstanceID(), "Invalid mip level");
+        return false;
+    }
+    if (image < 0 || image >= m_TexData->GetImageCount())
+    {
+        TextureLogError(GetInstanceID(), "%s called on an undefined image (valid values are 0 - %d", caller,
+            m_TexData->GetImageCount() - 1);
+        return false;
+    }
+    return true;
+}
+
 void Texture2D::SetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t colorCount,
     const ColorRGBAf* colors, int32_t level, int32_t image)
 {
     if (blockWidth == 0 || blockHeight == 0)
         return;
-    if (!CheckPixelAccess())
+    if (!CheckPixelBlock(level, image, "SetPixels"))
         return;
-    if (level < 0 || level >= m_MipCount || level >= m_TexData->GetMipCount())
-    {
-        TextureLogError(GetInstanceID(), "Invalid mip level");
-        return;
-    }
-    if (image < 0 || image >= m_TexData->GetImageCount())
-    {
-        TextureLogError(GetInstanceID(), "SetPixels called on an undefined image (valid values are 0 - %d",
-            m_TexData->GetImageCount() - 1);
-        return;
-    }
     UnshareImageData();
     uint8_t* data = m_TexData->GetLevelData(image, level);
     if (data == nullptr)
@@ -154,19 +161,8 @@ bool Texture2D::GetPixels(int32_t x, int32_t y, int32_t blockWidth, int32_t bloc
 {
     if (blockWidth == 0 || blockHeight == 0)
         return true;
-    if (!CheckPixelAccess())
+    if (!CheckPixelBlock(level, image, "GetPixels"))
         return false;
-    if (level < 0 || level >= m_MipCount || level >= m_TexData->GetMipCount())
-    {
-        TextureLogError(GetInstanceID(), "Invalid mip level");
-        return false;
-    }
-    if (image < 0 || image >= m_TexData->GetImageCount())
-    {
-        TextureLogError(GetInstanceID(), "GetPixels called on an undefined image (valid values are 0 - %d",
-            m_TexData->GetImageCount() - 1);
-        return false;
-    }
     const uint8_t* data = m_TexData->GetLevelData(image, level);
     if (data == nullptr)
         return false;
@@ -179,19 +175,8 @@ bool Texture2D::GetPixels32(int32_t x, int32_t y, int32_t blockWidth, int32_t bl
 {
     if (blockWidth == 0 || blockHeight == 0)
         return true;
-    if (!CheckPixelAccess())
+    if (!CheckPixelBlock(level, image, "GetPixels"))
         return false;
-    if (level < 0 || level >= m_MipCount || level >= m_TexData->GetMipCount())
-    {
-        TextureLogError(GetInstanceID(), "Invalid mip level");
-        return false;
-    }
-    if (image < 0 || image >= m_TexData->GetImageCount())
-    {
-        TextureLogError(GetInstanceID(), "GetPixels called on an undefined image (valid values are 0 - %d",
-            m_TexData->GetImageCount() - 1);
-        return false;
-    }
     const uint8_t* data = m_TexData->GetLevelData(image, level);
     if (data == nullptr)
         return false;
