@@ -4,11 +4,13 @@
 # two pinned cores, with an empty private compiler cache. Prints the wall time,
 # the CPU time of the run and the ten slowest translation units of each build.
 #
-#   scripts/ci-time.sh [--warm] [REV]
+#   scripts/ci-time.sh [--warm] [--baseline] [REV]
 #
 # REV is a commit of this repository (HEAD by default; uncommitted changes are
 # not timed). --warm then times a second run in another fresh clone with the
 # cache the cold run filled, the way a later CI run on the same machine goes.
+# --baseline builds the same code without what keeps CI fast (unity batches
+# off, the default linker), the figure the budget is compared against.
 # CI_TIME_CORES picks the cores (default 0,1); CI_TIME_DIR the scratch folder
 # (default a new one under /tmp, removed at the end unless CI_TIME_KEEP=1).
 # Timings on a machine shared with other builds are noisy: compare CPU time too.
@@ -21,7 +23,8 @@ rev=HEAD
 for arg in "$@"; do
     case "$arg" in
         --warm) warm=1 ;;
-        -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+        --baseline) export VELTO_EXTRA_CMAKE_ARGS="-DVELTO_UNITY_BUILD=OFF -DVELTO_LINKER=default" ;;
+        -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
         *) rev=$arg ;;
     esac
 done

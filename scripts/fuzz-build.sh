@@ -12,6 +12,7 @@ if [ ! -f build/fuzz/CMakeCache.txt ]; then
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
         -DVELTO_FUZZ=ON \
         -DVELTO_MALLOC_ALL_LABELS=ON \
-        -DVELTO_BUILD_TESTS=OFF >/dev/null
+        -DVELTO_BUILD_TESTS=OFF \
+        ${VELTO_EXTRA_CMAKE_ARGS:-} >/dev/null
 fi
 cmake --build build/fuzz -j "${VELTO_FUZZ_BUILD_JOBS:-$(nproc)}" --target velto_fuzz_all

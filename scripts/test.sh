@@ -7,6 +7,8 @@
 #   build/release  the optimised build users run (RelWithDebInfo, -O2, the real
 #                  allocators).
 # Arguments go to ctest in both (e.g. scripts/test.sh -R EngineLog).
+# VELTO_EXTRA_CMAKE_ARGS adds configure options to every build (the fuzz build
+# too), e.g. "-DVELTO_UNITY_BUILD=OFF" to time the build without batches.
 # VELTO_TEST_CONFIGS picks configurations: "sanitize release" by default.
 # Both configurations run even when the first fails; the exit status is
 # non-zero when either failed to build or had a failing test. Then the fuzz
@@ -36,7 +38,8 @@ configure() {
                 -DVELTO_SANITIZE=ON \
                 -DVELTO_MALLOC_ALL_LABELS=ON \
                 -DVELTO_BUILD_TESTS=ON \
-                -DVELTO_BUILD_BENCHMARKS=ON
+                -DVELTO_BUILD_BENCHMARKS=ON \
+                ${VELTO_EXTRA_CMAKE_ARGS:-}
             ;;
         release)
             cmake -S . -B build/release -G Ninja \
@@ -45,7 +48,8 @@ configure() {
                 -DVELTO_SANITIZE=OFF \
                 -DVELTO_MALLOC_ALL_LABELS=OFF \
                 -DVELTO_BUILD_TESTS=ON \
-                -DVELTO_BUILD_BENCHMARKS=ON
+                -DVELTO_BUILD_BENCHMARKS=ON \
+                ${VELTO_EXTRA_CMAKE_ARGS:-}
             ;;
         *)
             echo "test.sh: unknown configuration '$1' (sanitize, release)" >&2
