@@ -139,6 +139,12 @@ endfunction()
 
 # velto_tests(<name> SOURCES ... [DEPENDS ...] [LABELED_ROUTING])
 # One GoogleTest executable per module, registered with ctest.
+# Extra compile flags for test executables only, after the build type's own.
+# The sanitizer build sets -O0 here: optimising GoogleTest's macro-heavy code
+# under ASan and UBSan cost several times the compile time of the tests
+# themselves, while the engine libraries the tests exercise keep -O1.
+set(VELTO_TEST_CODE_FLAGS "" CACHE STRING "Compile flags added to test executables (e.g. -O0)")
+
 function(velto_tests name)
     cmake_parse_arguments(ARG "LABELED_ROUTING" "" "SOURCES;DEPENDS" ${ARGN})
     if(NOT VELTO_BUILD_TESTS OR NOT ARG_SOURCES)
@@ -146,6 +152,10 @@ function(velto_tests name)
     endif()
     velto_unity_sources(${name} sources ${ARG_SOURCES})
     add_executable(${name} ${sources})
+    if(VELTO_TEST_CODE_FLAGS)
+        separate_arguments(test_code_flags UNIX_COMMAND "${VELTO_TEST_CODE_FLAGS}")
+        target_compile_options(${name} PRIVATE ${test_code_flags})
+    endif()
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} velto_testsupport GTest::gtest GTest::gmock)
     if(ARG_LABELED_ROUTING)
         target_link_libraries(${name} PRIVATE velto_memory_route_labels)

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test in the two
 # configurations CI runs:
-#   build/test     AddressSanitizer + UndefinedBehaviorSanitizer, -O1, every
-#                  memory label routed to plain malloc so the sanitizers see
-#                  every block;
+#   build/test     AddressSanitizer + UndefinedBehaviorSanitizer, engine code at
+#                  -O1 and test code at -O0 (it compiles several times faster
+#                  and checks the same), every memory label routed to plain
+#                  malloc so the sanitizers see every block; the benchmarks
+#                  are built by the release configuration only;
 #   build/release  the optimised build users run (RelWithDebInfo, -O2, the real
 #                  allocators).
+# Each configuration's ctest includes the fuzz targets' smoke run (label
+# "fuzz"): every target replays its seeds and regression inputs and 1,000
+# mutations through a stand-alone driver. scripts/fuzz.sh is the real fuzzer.
 # Arguments go to ctest in both (e.g. scripts/test.sh -R EngineLog).
 # VELTO_EXTRA_CMAKE_ARGS adds configure options to every build (the fuzz build
 # too), e.g. "-DVELTO_UNITY_BUILD=OFF" to time the build without batches.
 # VELTO_TEST_CONFIGS picks configurations: "sanitize release" by default.
 # Both configurations run even when the first fails; the exit status is
-# non-zero when either failed to build or had a failing test. Then the fuzz
-# targets get their short smoke run (scripts/fuzz-smoke.sh, a clang build).
+# non-zero when either failed to build or had a failing test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -38,7 +42,8 @@ configure() {
                 -DVELTO_SANITIZE=ON \
                 -DVELTO_MALLOC_ALL_LABELS=ON \
                 -DVELTO_BUILD_TESTS=ON \
-                -DVELTO_BUILD_BENCHMARKS=ON \
+                -DVELTO_TEST_CODE_FLAGS=-O0 \
+                -DVELTO_BUILD_BENCHMARKS=OFF \
                 ${VELTO_EXTRA_CMAKE_ARGS:-}
             ;;
         release)
@@ -81,14 +86,6 @@ for config in ${VELTO_TEST_CONFIGS:-sanitize release}; do
         failed+=("$config (tests)")
     fi
 done
-
-# The fuzz targets, built with clang in their own folder, each run briefly over
-# its corpus.
-echo "== fuzz: smoke run"
-if ! scripts/fuzz-smoke.sh; then
-    status=1
-    failed+=("fuzz smoke")
-fi
 
 if [ "$status" -ne 0 ]; then
     echo "test.sh: failed: ${failed[*]}" >&2

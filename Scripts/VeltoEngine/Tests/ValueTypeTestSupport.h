@@ -11,6 +11,7 @@
 
 #include "Platform/ambrel/ManagedException.h"
 #include "Platform/ambrel/ManagedObject.h"
+#include "Scripts/VeltoEngine/ValueTypeSupport.h"
 #include "Scripts/VeltoEngine/Vector3.h"
 
 namespace velto_values_test

@@ -1,0 +1,280 @@
+// A stand-alone driver for the fuzz targets, so the regular builds (gcc, both
+// test configurations) can replay every target's seeds and regression inputs
+// and try a fixed number of mutations of them, without a third, clang-only
+// build. The libFuzzer build (scripts/fuzz.sh) remains the tool for real
+// fuzzing; this is the smoke run CI does in every configuration.
+//
+//   velto_fuzz_replay_<name> [-runs=N] [-seed=S] [-max_len=B] [-timeout=S] PATH...
+//
+// PATH is a file or a folder of inputs (not recursive). Every input runs once,
+// then N mutations of randomly chosen inputs. A crash or sanitizer report ends
+// the process; the input that caused it is written next to the working folder
+// as "replay-crash-<name>" and named on standard error first.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
+
+namespace
+{
+// What is running now, for the crash report. Set before each input runs;
+// read by signal handlers, so plain static storage and write(2) only.
+const uint8_t* g_ReplayData = nullptr;
+size_t g_ReplaySize = 0;
+char g_ReplayName[512] = "";
+
+void WriteAll(int fd, const void* data, size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0)
+    {
+        const ssize_t written = write(fd, bytes, size);
+        if (written <= 0)
+            return;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+void ReportCurrentInput()
+{
+    alarm(0); // a slow sanitizer report is not a second fault
+    static const char kPrefix[] = "\nfuzz replay: the failing input was ";
+    WriteAll(2, kPrefix, sizeof(kPrefix) - 1);
+    WriteAll(2, g_ReplayName, strlen(g_ReplayName));
+    static const char kSaved[] = "; its bytes are in replay-crash-input\n";
+    WriteAll(2, kSaved, sizeof(kSaved) - 1);
+    const int fd = open("replay-crash-input", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0)
+    {
+        if (g_ReplayData != nullptr)
+            WriteAll(fd, g_ReplayData, g_ReplaySize);
+        close(fd);
+    }
+}
+
+void OnFatalSignal(int signalNumber)
+{
+    ReportCurrentInput();
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+void OnTimeout(int)
+{
+    static const char kText[] = "\nfuzz replay: one input ran past the time limit";
+    WriteAll(2, kText, sizeof(kText) - 1);
+    ReportCurrentInput();
+    _exit(70);
+}
+
+struct ReplayInput
+{
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+bool ReadWholeFile(const std::string& path, size_t maxLength, std::vector<uint8_t>& out)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    out.clear();
+    uint8_t buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0 && out.size() < maxLength)
+        out.insert(out.end(), buffer, buffer + std::min(got, maxLength - out.size()));
+    fclose(file);
+    return true;
+}
+
+void CollectInputs(const std::string& path, size_t maxLength, std::vector<ReplayInput>& inputs)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return; // an absent corpus folder is an empty one
+    if (S_ISDIR(info.st_mode))
+    {
+        DIR* dir = opendir(path.c_str());
+        if (dir == nullptr)
+            return;
+        std::vector<std::string> names;
+        while (dirent* entry = readdir(dir))
+        {
+            if (entry->d_name[0] != '.')
+                names.emplace_back(entry->d_name);
+        }
+        closedir(dir);
+        std::sort(names.begin(), names.end()); // the same order on every machine
+        for (const std::string& name : names)
+        {
+            const std::string child = path + "/" + name;
+            if (stat(child.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                CollectInputs(child, maxLength, inputs);
+        }
+        return;
+    }
+    ReplayInput input;
+    input.name = path;
+    if (ReadWholeFile(path, maxLength, input.bytes))
+        inputs.push_back(std::move(input));
+}
+
+// A small deterministic generator, so a failing mutation repeats with its seed.
+struct ReplayRandom
+{
+    uint64_t state;
+    uint32_t Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<uint32_t>(state >> 11);
+    }
+    size_t Below(size_t bound) { return bound == 0 ? 0 : Next() % bound; }
+};
+
+// The usual cheap mutations: flipped bits, boundary values written over bytes
+// or words, cut or grown tails, copied or removed runs.
+void Mutate(std::vector<uint8_t>& bytes, ReplayRandom& random, size_t maxLength)
+{
+    static const uint32_t kInteresting[] = {0u, 1u, 0x7Fu, 0x80u, 0xFFu, 0x7FFFu, 0xFFFFu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
+    const int steps = 1 + static_cast<int>(random.Below(4));
+    for (int step = 0; step < steps; ++step)
+    {
+        switch (random.Below(6))
+        {
+            case 0:
+                if (!bytes.empty())
+                    bytes[random.Below(bytes.size())] ^= static_cast<uint8_t>(1u << random.Below(8));
+                break;
+            case 1:
+                if (!bytes.empty())
+                    bytes[random.Below(bytes.size())] = static_cast<uint8_t>(kInteresting[random.Below(5)]);
+                break;
+            case 2:
+                if (bytes.size() >= 4)
+                {
+                    const uint32_t value = kInteresting[random.Below(sizeof(kInteresting) / sizeof(kInteresting[0]))];
+                    memcpy(&bytes[random.Below(bytes.size() - 3)], &value, 4);
+                }
+                break;
+            case 3:
+                bytes.resize(random.Below(bytes.size() + 1));
+                break;
+            case 4:
+                if (!bytes.empty() && bytes.size() < maxLength)
+                {
+                    const size_t from = random.Below(bytes.size());
+                    const size_t length = std::min({1 + random.Below(64), bytes.size() - from, maxLength - bytes.size()});
+                    const std::vector<uint8_t> run(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(from + length));
+                    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(random.Below(bytes.size() + 1)), run.begin(), run.end());
+                }
+                break;
+            default:
+                if (!bytes.empty())
+                {
+                    const size_t from = random.Below(bytes.size());
+                    const size_t length = std::min(1 + random.Below(64), bytes.size() - from);
+                    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(from + length));
+                }
+                break;
+        }
+    }
+}
+
+void RunOne(const char* name, const std::vector<uint8_t>& bytes, unsigned timeoutSeconds)
+{
+    snprintf(g_ReplayName, sizeof(g_ReplayName), "%s", name);
+    g_ReplayData = bytes.data();
+    g_ReplaySize = bytes.size();
+    alarm(timeoutSeconds);
+    // Like libFuzzer, an empty input still comes with a valid pointer.
+    static const uint8_t kNoBytes[1] = {0};
+    LLVMFuzzerTestOneInput(bytes.empty() ? kNoBytes : bytes.data(), bytes.size());
+    alarm(0);
+}
+
+bool ParseOption(const char* argument, const char* name, unsigned long long& value)
+{
+    const size_t length = strlen(name);
+    if (strncmp(argument, name, length) != 0)
+        return false;
+    char* end = nullptr;
+    value = strtoull(argument + length, &end, 10);
+    if (end == argument + length || *end != '\0')
+    {
+        fprintf(stderr, "fuzz replay: bad value in %s\n", argument);
+        exit(2);
+    }
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    unsigned long long runs = 1000, seed = 1, maxLength = 1048576, timeout = 10;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (ParseOption(argv[i], "-runs=", runs) || ParseOption(argv[i], "-seed=", seed)
+            || ParseOption(argv[i], "-max_len=", maxLength) || ParseOption(argv[i], "-timeout=", timeout))
+            continue;
+        if (argv[i][0] == '-')
+        {
+            fprintf(stderr, "fuzz replay: unknown option %s\n", argv[i]);
+            return 2;
+        }
+        paths.emplace_back(argv[i]);
+    }
+
+    signal(SIGSEGV, OnFatalSignal);
+    signal(SIGBUS, OnFatalSignal);
+    signal(SIGFPE, OnFatalSignal);
+    signal(SIGILL, OnFatalSignal);
+    signal(SIGABRT, OnFatalSignal);
+    signal(SIGALRM, OnTimeout);
+    if (__sanitizer_set_death_callback != nullptr)
+        __sanitizer_set_death_callback(ReportCurrentInput);
+    if (LLVMFuzzerInitialize != nullptr)
+        LLVMFuzzerInitialize(&argc, &argv);
+
+    std::vector<ReplayInput> inputs;
+    for (const std::string& path : paths)
+        CollectInputs(path, static_cast<size_t>(maxLength), inputs);
+    for (const ReplayInput& input : inputs)
+        RunOne(input.name.c_str(), input.bytes, static_cast<unsigned>(timeout));
+    const size_t replayed = inputs.size();
+
+    // With no input at all, mutations start from the empty input.
+    if (inputs.empty())
+        inputs.push_back(ReplayInput{"(empty)", {}});
+    ReplayRandom random{seed * 0x9E3779B97F4A7C15ull + 1};
+    std::vector<uint8_t> mutated;
+    char name[600];
+    for (unsigned long long run = 0; run < runs; ++run)
+    {
+        const ReplayInput& source = inputs[random.Below(inputs.size())];
+        mutated = source.bytes;
+        Mutate(mutated, random, static_cast<size_t>(maxLength));
+        snprintf(name, sizeof(name), "mutation %llu of %s (seed %llu)", run, source.name.c_str(), seed);
+        RunOne(name, mutated, static_cast<unsigned>(timeout));
+    }
+    printf("fuzz replay: %zu inputs and %llu mutations ran clean\n", replayed, runs);
+    return 0;
+}
