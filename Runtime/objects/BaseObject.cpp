@@ -302,6 +302,8 @@ void DeleteObjectUnlocked(Object* object)
     if (object == nullptr)
         return;
     Object::Unregister(object);
+    if (object->DeferDestruction())
+        return;
     DestroyAndFree(object);
 }
 
