@@ -6,6 +6,9 @@
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/Transform.h"
 
@@ -18,6 +21,9 @@ const TestClassRegistration s_CameraTestGameObjects(&RegisterGameObjectClasses);
 const TestClassRegistration s_CameraTestClasses([] {
     GraphicsSettings::RegisterClass();
     Camera::RegisterClass();
+    Shader::RegisterClass();
+    Material::RegisterClass();
+    ScriptMapper::RegisterClass();
     CameraMessageRecorder::RegisterClass();
 });
 
