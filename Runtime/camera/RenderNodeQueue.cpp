@@ -337,6 +337,8 @@ void RenderNodePrepareRange(void* data, uint32_t index)
         fill.inJob = true;
         fill.nodeIndex = job.start + job.written;
         fill.defaultMaterial = header->defaultMaterial;
+        // Fills write into a clean node: the slot may hold a stale copy.
+        queue.GetNode(fill.nodeIndex) = RenderNode();
         const RenderNodeCallbackEntry& entry = s_RenderNodeCallbacks[renderer->GetRendererType()];
         int32_t result;
         if (entry.mainThreadFill != nullptr)
