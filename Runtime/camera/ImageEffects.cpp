@@ -345,7 +345,9 @@ void RunImageEffects(Camera& camera, RenderTextureID source, RenderTextureID des
     }
     const ImageEffectRecord& last = chain[chain.size() - 1];
     hdr = hdr && last.transformsToLDR == 0;
-    if (destination == input)
+    // In place only when the chain's own source is also its destination; an
+    // input that is null because a temporary failed is not the destination.
+    if (destination == input && input == source)
     {
         const RenderTextureID temporary = ImageEffectTemporary(camera, destination, hdr);
         if (last.invoke != nullptr)
