@@ -232,3 +232,26 @@ TEST_F(CameraTest, FormerOrthographicFieldNameReadsTolerantly)
     EXPECT_EQ(copy.GetOrthographicSize(), 3.0f);
 }
 } // namespace
+
+namespace
+{
+// Stored cameras are outside input: every truncation reads without crossing
+// the data, and a NaN read from a file leaves the camera invalid to render.
+TEST_F(CameraTest, TruncatedAndNonFiniteStoredCamerasReadSafely)
+{
+    Camera& camera = NewCamera("source");
+    camera.SetFov(std::numeric_limits<float>::quiet_NaN());
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { camera.Transfer(transfer); });
+    Camera& copy = NewCamera("copy");
+    for (size_t length = 0; length < bytes.size(); length += 3)
+    {
+        ByteArray cut;
+        for (size_t i = 0; i < length; ++i)
+            cut.PushBack(bytes[i]);
+        ReadWith<DirectBinaryRead>(cut, [&](DirectBinaryRead& transfer) { copy.Transfer(transfer); });
+    }
+    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer) { copy.Transfer(transfer); }));
+    copy.CheckConsistency();
+    EXPECT_FALSE(copy.IsValidToRender());
+}
+} // namespace
