@@ -13,6 +13,7 @@
 #include "Runtime/camera/RenderLoop.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/ObjectDestructionDeferral.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/TimeManager.h"
@@ -191,13 +192,18 @@ const dynamic_array<Camera*>& Camera::GetAllCameras() { return AllCamerasList();
 
 void Camera::InitializeClass()
 {
+    SetDeferDestructionQuery(&Camera::DeferDestructionOf);
     GetMessageRegistry().RegisterHandler(
         GetClassInfoStatic(), kOnTransformChanged,
         [](Object* receiver, int32_t, MessageData&) { CameraTransformChangeAccess::Mark(*static_cast<Camera*>(receiver)); },
         GetMessageParameterClass(kMessageParameterInt));
 }
 
-void Camera::CleanupClass() {}
+void Camera::CleanupClass()
+{
+    if (GetDeferDestructionQuery() == &Camera::DeferDestructionOf)
+        SetDeferDestructionQuery(nullptr);
+}
 
 void Camera::Reset()
 {
@@ -307,11 +313,12 @@ void Camera::CleanupBeforeDestroy()
     Super::CleanupBeforeDestroy();
 }
 
-bool Camera::DeferDestruction()
+bool Camera::DeferDestructionOf(Object* object)
 {
-    if (m_ActiveEntries <= 0)
+    Camera* camera = ObjectCast<Camera>(object);
+    if (camera == nullptr || camera->m_ActiveEntries <= 0)
         return false;
-    m_DestroyPending = true;
+    camera->m_DestroyPending = true;
     return true;
 }
 

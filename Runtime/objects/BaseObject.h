@@ -193,10 +193,6 @@ public:
     virtual bool HasVariableLayout() const { return false; }
     // Sets the serialized fields to their defaults.
     virtual void Reset() {}
-    // Asked after the object was unregistered by a delete: true keeps its
-    // memory and destructor for later, when the object itself finishes work
-    // that is still on the stack and then calls DeleteObjectAfterUnregister.
-    virtual bool DeferDestruction() { return false; }
     // Called right after Reset when a component is added.
     virtual void AfterResetOnAdd() {}
     virtual const RuntimeClassInfo* GetClassInfo() const { return &s_ClassInfo; }
