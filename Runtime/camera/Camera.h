@@ -209,6 +209,8 @@ class Camera : public Behaviour
     void SetViewport();
     void Clear(bool colorOnly);
     void RenderSkybox();
+    // Fills the current (intermediate) target with what the final target holds.
+    void CopyExistingTargetContent();
     void CleanupAfterRendering(CameraCullingOutput* output);
 
     // The texture the camera draws into now (0: the back buffer).

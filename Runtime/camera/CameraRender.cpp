@@ -332,6 +332,12 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
     if (IsValidToRender())
     {
         RenderLoopContext::Create(*this, output.PeekSharedScene(), *m_RenderLoop);
+        // A stack drawing through its intermediate texture starts from what
+        // the final target holds when its first camera clears no colour.
+        if (stack != nullptr && stack->GetFirstCamera() == this &&
+            stack->GetTargetType() == kCameraTargetIntermediate &&
+            (m_ClearFlags == kClearDepthOnly || m_ClearFlags == kClearNothing))
+            CopyExistingTargetContent();
         if (perform != nullptr)
             perform->Perform(this, output.parameters.renderingPath, &output);
         if ((renderFlags & kRenderFlagReplacement) == 0)
@@ -427,6 +433,28 @@ void Camera::Clear(bool colorOnly)
     device->SetScissorRect(ToGfxRect(RoundRectToPixels(rect)));
     device->Clear(bits, color, 1.0f, 0);
     device->DisableScissor();
+}
+
+void Camera::CopyExistingTargetContent()
+{
+    const RenderTextureID source = RenderTextureResolves(m_TargetTexture) ? m_TargetTexture : 0;
+    if (m_CurrentTarget == 0 || m_CurrentTarget == source)
+        return;
+    const RenderTextureID previous = GetActiveRenderTextureID();
+    if (source == 0)
+    {
+        // The back buffer: grab the camera's rectangle of the screen.
+        const Rectf rect = RoundRectToPixels(GetPixelRect());
+        if (GetCameraServiceHooks().grabScreen != nullptr)
+            GetCameraServiceHooks().grabScreen(m_CurrentTarget, static_cast<int32_t>(rect.x),
+                                               static_cast<int32_t>(rect.y), static_cast<int32_t>(rect.width),
+                                               static_cast<int32_t>(rect.height));
+    }
+    else
+    {
+        CopyTextureWithBlit(source, m_CurrentTarget, 0);
+    }
+    SetActiveRenderTextureID(previous);
 }
 
 void Camera::RenderSkybox()

@@ -175,6 +175,35 @@ TEST_F(CameraRenderTest, StandaloneRenderRestoresTheDeviceState)
     EXPECT_TRUE(sawCameraViewport);
 }
 
+struct GrabbedRect
+{
+    int32_t texture, x, y, width, height;
+};
+std::vector<GrabbedRect> s_Grabs;
+
+TEST_F(CameraRenderTest, IntermediateStackWithoutColourClearStartsFromTheScreen)
+{
+    CameraServiceHooks hooks = GetCameraServiceHooks();
+    hooks.grabScreen = [](int32_t texture, int32_t x, int32_t y, int32_t w, int32_t h) {
+        s_Grabs.push_back({texture, x, y, w, h});
+    };
+    SetCameraServiceHooks(hooks);
+    s_Grabs.clear();
+    Camera& camera = NewCamera("camera");
+    camera.SetForceIntoRT(true);
+    camera.SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1));
+    for (uint32_t flags : {uint32_t(Camera::kClearSolidColor), uint32_t(Camera::kClearNothing)})
+    {
+        camera.SetClearFlags(flags);
+        GetCameraRegistry()->RenderCameras(0, nullptr);
+    }
+    ASSERT_EQ(s_Grabs.size(), 1u);
+    EXPECT_NE(s_Grabs[0].texture, 0);
+    EXPECT_EQ(s_Grabs[0].x, 50);
+    EXPECT_EQ(s_Grabs[0].width, 50);
+    EXPECT_EQ(s_Grabs[0].height, 50);
+}
+
 // A script that destroys its camera from a message of the camera's own cull
 // or render: the entry still reads the camera afterwards, so the camera must
 // stay in memory until the entry returns (AddressSanitizer checks the reads).
