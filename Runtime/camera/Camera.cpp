@@ -18,6 +18,9 @@
 #include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
@@ -803,6 +806,15 @@ void Camera::SetCameraShaderGlobals(GfxDevice& device, const CameraMatrices& mat
     Matrix4x4f cameraToWorld;
     InverseOfAffine(unflipped, cameraToWorld);
     SetCameraMatrix(state, "velto_CameraToWorld", cameraToWorld);
+    if (PassApplyContext* context = GetGlobalPassApplyContext(); context != nullptr && context->globalSheet != nullptr)
+    {
+        static const FastPropertyName kReflection("_Reflection");
+        Matrix4x4f mirror;
+        mirror.MakeScale(Vector3f(1.0f, -1.0f, 1.0f));
+        Matrix4x4f reflection;
+        MatrixProduct4x4(unflipped, mirror, reflection);
+        context->globalSheet->SetMatrix(kReflection, reflection, 0);
+    }
 
     Matrix4x4f viewProjection;
     MatrixProduct4x4(device.GetProjectionMatrix(), device.GetViewMatrix(), viewProjection);
