@@ -270,5 +270,5 @@ TEST_P(CameraDestroyDuringRenderTest, CameraIsFreedOnlyWhenTheEntryReturns)
     }
 }
 INSTANTIATE_TEST_SUITE_P(Camera, CameraDestroyDuringRenderTest, testing::ValuesIn(kDestroyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 } // namespace

@@ -38,7 +38,7 @@ TEST_P(CameraPixelRectTest, ScalesAndIntersects)
     EXPECT_EQ(camera.GetPixelRect(), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(Camera, CameraPixelRectTest, testing::ValuesIn(kPixelRectCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(CameraMathTest, RoundRectToPixelsTakesSizesFromRoundedEdges)
 {
