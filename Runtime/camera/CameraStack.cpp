@@ -207,9 +207,8 @@ RenderTextureID CameraStackState::GetCameraTexture(bool final)
     {
         case kCameraTargetBackBuffer: return 0;
         case kCameraTargetOwn:
-            if (m_Description.targetTexture != 0)
-                return m_Description.targetTexture;
-            return m_Current == m_Last ? 0 : 0;
+            // Explicit colour buffers have no render texture of their own here.
+            return m_Description.targetTexture;
         case kCameraTargetIntermediate: break;
     }
     if (final && m_Current != nullptr && m_Current == m_Last)

@@ -1,10 +1,10 @@
 #include "Runtime/camera/GraphicsSettings.h"
 
+#include <cstdio>
+
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/camera/CameraRegistry.h"
-#include <cstdio>
-
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/serialize/ObjectTransfer.h"
