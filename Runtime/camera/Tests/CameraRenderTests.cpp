@@ -1,6 +1,7 @@
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
@@ -173,6 +174,27 @@ TEST_F(CameraRenderTest, StandaloneRenderRestoresTheDeviceState)
     for (const RecordedGfxCall& call : m_Device.CallsOf(RecordingGfxDevice::kSlot_SetViewport))
         sawCameraViewport |= call.arguments[0].find("50") != std::string::npos;
     EXPECT_TRUE(sawCameraViewport);
+}
+
+int s_HaloDraws = 0;
+
+TEST_F(CameraRenderTest, ReplacementRenderSendsNoRenderMessagesAndDrawsNoHalos)
+{
+    CameraServiceHooks hooks = GetCameraServiceHooks();
+    hooks.drawHalosAndFlares = [](Camera&) { ++s_HaloDraws; };
+    SetCameraServiceHooks(hooks);
+    s_HaloDraws = 0;
+    Camera& camera = CameraWithScene(nullptr, nullptr);
+    RenderStandalone(camera);
+    EXPECT_EQ(s_HaloDraws, 1);
+    CameraMessageRecorder::Log().clear();
+    Shader* replacement = NewTestObject<Shader>();
+    camera.StandaloneRender(Camera::kRenderFlagSetViewport, replacement, "RenderType",
+                            &Camera::DefaultPerformRenderFunction::Instance());
+    EXPECT_EQ(s_HaloDraws, 1);
+    EXPECT_EQ(CameraMessageRecorder::Log(),
+              (std::vector<std::string>{"cam:OnPreCull", "obj:OnWillRenderObject"}));
+    DestroyObject(replacement);
 }
 
 struct GrabbedRect
