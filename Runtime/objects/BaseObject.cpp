@@ -5,6 +5,7 @@
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/RecursiveLock.h"
+#include "Runtime/objects/ObjectDestructionDeferral.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/objects/InstanceIDHashMap.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -33,6 +34,7 @@ RecursiveLock& ObjectRegistryLock()
 InstanceIDMap* s_InstanceIDMap = nullptr;
 ClassRegistry* s_OwnedClassRegistry = nullptr;
 uint32_t s_CallbackRestrictions = 0;
+DeferDestructionQuery s_DeferDestructionQuery = nullptr;
 // The player always plays; modules that behave differently outside play read it.
 const uint8_t s_PlayStateActive = 1;
 
@@ -302,8 +304,13 @@ void DeleteObjectUnlocked(Object* object)
     if (object == nullptr)
         return;
     Object::Unregister(object);
+    if (s_DeferDestructionQuery != nullptr && s_DeferDestructionQuery(object))
+        return;
     DestroyAndFree(object);
 }
+
+void SetDeferDestructionQuery(DeferDestructionQuery query) { s_DeferDestructionQuery = query; }
+DeferDestructionQuery GetDeferDestructionQuery() { return s_DeferDestructionQuery; }
 
 void DeleteObject(Object* object)
 {

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/camera/Camera.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/loading/PreloadData.h"
@@ -76,6 +77,7 @@ void RegisterAllEngineClasses()
     BuildSettings::RegisterClass();
     ResourceManager::RegisterClass();
     GraphicsSettings::RegisterClass();
+    Camera::RegisterClass();
     QualitySettings::RegisterClass();
     RegisterAudioClasses();
     RegisterShaderModule();

@@ -42,6 +42,7 @@
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/EngineClassRegistrations.h"
+#include "Runtime/player/PlayerCameraHooks.h"
 #include "Runtime/player/PlayerShaderHooks.h"
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerServices.h"
@@ -643,5 +644,6 @@ void InstallPlayerEntryTable()
     InstallGfxDeviceHooks();
     InstallEngineServiceHooks();
     InstallShaderHooks();
+    InstallCameraHooks();
     InstallPlatformInputPhases();
 }

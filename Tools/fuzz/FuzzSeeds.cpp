@@ -19,6 +19,8 @@
 #include "Runtime/files/archive/Compression.h"
 #include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
@@ -48,6 +50,8 @@ void FuzzSeedTextureClasses()
     Texture2D::RegisterClass();
     Shader::RegisterClass();
     Material::RegisterClass();
+    GraphicsSettings::RegisterClass();
+    Camera::RegisterClass();
 }
 
 std::string s_Root;
@@ -789,6 +793,46 @@ void CookedMeshSeeds()
 }
 } // namespace
 
+// Cameras and graphics settings as their writers store them, for every reader.
+template <typename TObject>
+void CameraSettingsSeed(TObject& object, uint8_t kind, const std::string& name)
+{
+    TypeTree tree;
+    BuildObjectTypeTree(object, tree, kTransferNoOptions);
+    const ByteArray native = WriteWith([&](DirectBinaryWrite& transfer) { object.Transfer(transfer); });
+    WriteSeed("camera_settings", name + "-direct", Prefixed({kind}, ToBytes(native)));
+    WriteSeed("camera_settings", name + "-swapped",
+              Prefixed({static_cast<uint8_t>(kind | 1)}, ToBytes(SwapByTree(tree, native))));
+    const Bytes flat = FlatTree(tree);
+    Bytes tolerant;
+    tolerant.push_back(static_cast<uint8_t>(kind | 2));
+    const uint32_t length = static_cast<uint32_t>(flat.size());
+    for (int shift : {24, 16, 8, 0})
+        tolerant.push_back(static_cast<uint8_t>(length >> shift));
+    tolerant.insert(tolerant.end(), flat.begin(), flat.end());
+    tolerant.insert(tolerant.end(), native.begin(), native.end());
+    WriteSeed("camera_settings", name + "-tolerant", tolerant);
+}
+
+void CameraSettingsSeeds()
+{
+    FuzzRegisterObjectClasses(&FuzzSeedTextureClasses);
+    auto* camera =
+        static_cast<Camera*>(Object::Produce(Camera::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    camera->Reset();
+    camera->SetNormalizedViewportRect(Rectf(0.25f, 0.0f, 0.5f, 1.0f));
+    camera->SetOrthographic(true);
+    CameraSettingsSeed(*camera, 0, "camera");
+    DestroyObject(camera);
+    auto* settings = static_cast<GraphicsSettings*>(
+        Object::Produce(GraphicsSettings::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    settings->Reset();
+    settings->m_TierSettings[1].useHDR = true;
+    settings->m_AlwaysIncludedShaders.push_back(PPtr<Shader>(0));
+    CameraSettingsSeed(*settings, 4, "graphics-settings");
+    DestroyObject(settings);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -802,7 +846,7 @@ int main(int argc, char** argv)
     for (const char* target : {"archive_reader", "archive_converter", "type_tree", "tolerant_read", "binary_read",
                                "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders",
                                "image_decoders", "shader_data", "cache_info", "animation_clips", "muscle_clips",
-                               "mesh_read", "texture_reads", "cooked_meshes"})
+                               "mesh_read", "texture_reads", "cooked_meshes", "camera_settings"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -819,5 +863,6 @@ int main(int argc, char** argv)
     MeshSeeds();
     TextureSeeds();
     CookedMeshSeeds();
+    CameraSettingsSeeds();
     return s_Failures == 0 ? 0 : 1;
 }

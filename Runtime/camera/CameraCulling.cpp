@@ -1,0 +1,235 @@
+#include "Runtime/camera/CameraCulling.h"
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraMessages.h"
+#include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/core/Jobs/JobRanges.h"
+#include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/MessageRegistry.h"
+
+namespace
+{
+struct VisibleRendererCallbackEntry
+{
+    VisibleRendererCallback callback;
+    void* userData;
+};
+
+std::vector<VisibleRendererCallbackEntry> s_VisibleRendererCallbacks[10];
+RendererGameObjectQuery s_RendererGameObjectQuery = nullptr;
+constexpr uint32_t kVisibleCallbackItemsPerRange = 500;
+
+struct VisibleCallbackRange
+{
+    int32_t source = 0;
+    uint32_t start = 0;
+    uint32_t count = 0;
+    std::vector<int32_t> collected;
+};
+
+struct VisibleCallbackJobData
+{
+    CameraCullingOutput* output = nullptr;
+    bool typeHasCallbacks[10] = {};
+    std::vector<VisibleCallbackRange> ranges;
+};
+
+void VisibleCallbackRangeJob(void* data, uint32_t index)
+{
+    auto* job = static_cast<VisibleCallbackJobData*>(data);
+    VisibleCallbackRange& range = job->ranges[index];
+    const CameraCullingOutput& output = *job->output;
+    for (uint32_t i = range.start; i < range.start + range.count; ++i)
+    {
+        const SceneNode& node = output.GetVisibleNode(range.source, static_cast<int32_t>(i));
+        if (node.renderer == nullptr)
+            continue;
+        const int32_t type = node.renderer->GetRendererType();
+        const bool typed = type >= 0 && type < 10 && job->typeHasCallbacks[type];
+        if ((node.flags & kSceneNodeWillRenderListeners) != 0 || typed)
+            range.collected.push_back(static_cast<int32_t>(i));
+    }
+}
+
+// The only step that appends to the output's lists, after every range job.
+void VisibleCallbackCombine(void* data)
+{
+    auto* job = static_cast<VisibleCallbackJobData*>(data);
+    CameraCullingOutput& output = *job->output;
+    for (const VisibleCallbackRange& range : job->ranges)
+    {
+        for (int32_t i : range.collected)
+        {
+            const SceneNode& node = output.GetVisibleNode(range.source, i);
+            if ((node.flags & kSceneNodeWillRenderListeners) != 0)
+                output.willRender.PushBack(node.renderer);
+            const int32_t type = node.renderer->GetRendererType();
+            if (type >= 0 && type < 10 && job->typeHasCallbacks[type])
+                output.visibleByType[type].PushBack(node.renderer);
+        }
+    }
+    delete job;
+}
+
+bool AABBOutsidePlane(const AABB& box, const Plane& plane)
+{
+    const float distance = plane.normal.x * box.m_Center.x + plane.normal.y * box.m_Center.y +
+                           plane.normal.z * box.m_Center.z + plane.d;
+    const float radius = std::fabs(plane.normal.x) * box.m_Extent.x + std::fabs(plane.normal.y) * box.m_Extent.y +
+                         std::fabs(plane.normal.z) * box.m_Extent.z;
+    return distance + radius < 0.0f;
+}
+} // namespace
+
+CameraCullingOutput::CameraCullingOutput()
+    : willRender(kMemTempJobAlloc)
+{
+    for (dynamic_array<int32_t>& list : visible)
+        list.SetLabel(kMemTempJobAlloc);
+    for (dynamic_array<BaseRenderer*>& list : visibleByType)
+        list.SetLabel(kMemTempJobAlloc);
+}
+
+CameraCullingOutput::~CameraCullingOutput()
+{
+    WaitForJobs();
+    if (m_Scene != nullptr)
+        m_Scene->UnrefAndDelete();
+}
+
+void CameraCullingOutput::WaitForJobs()
+{
+    WaitJobSyncPoint(cullingSync);
+    WaitJobSyncPoint(callbackSync);
+    WaitJobSyncPoint(lightSync);
+}
+
+uint32_t CameraCullingOutput::GetVisibleCount() const
+{
+    uint32_t total = 0;
+    for (const dynamic_array<int32_t>& list : visible)
+        total += static_cast<uint32_t>(list.size());
+    return total;
+}
+
+const SceneNode& CameraCullingOutput::GetVisibleNode(int32_t source, int32_t item) const
+{
+    return parameters.sources[source].nodes[visible[source][static_cast<size_t>(item)]];
+}
+
+BaseRenderer* CameraCullingOutput::GetVisibleRenderer(int32_t source, int32_t item) const
+{
+    return GetVisibleNode(source, item).renderer;
+}
+
+SharedRendererScene& CameraCullingOutput::GetSharedScene()
+{
+    if (m_Scene == nullptr)
+        m_Scene = new SharedRendererScene(*this);
+    return *m_Scene;
+}
+
+void CullRendererSourceRange(const SceneCullingParameters& parameters, const RendererSource& source, int32_t first,
+                             int32_t count, dynamic_array<int32_t>& visible)
+{
+    for (int32_t i = first; i < first + count && i < source.count; ++i)
+    {
+        const SceneNode& node = source.nodes[i];
+        if ((parameters.layerMask & (1u << (node.layer & 31))) == 0)
+            continue;
+        bool outside = false;
+        for (int32_t p = 0; p < parameters.planeCount && !outside; ++p)
+            outside = AABBOutsidePlane(source.bounds[i], parameters.planes[p]);
+        if (!outside)
+            visible.PushBack(i);
+    }
+}
+
+uint32_t VisibleCallbackRangeCount(uint32_t items, int32_t workers)
+{
+    return static_cast<uint32_t>(ChooseJobRangeCountForWorkers(workers, items, kVisibleCallbackItemsPerRange));
+}
+
+void ScheduleVisibleRendererCallbacks(CameraCullingOutput& output)
+{
+    auto* job = new VisibleCallbackJobData();
+    job->output = &output;
+    for (int32_t type = 0; type < 10; ++type)
+        job->typeHasCallbacks[type] = !s_VisibleRendererCallbacks[type].empty();
+    // The lists are read after the scene culling; their sizes fix the ranges.
+    WaitJobSyncPoint(output.cullingSync);
+    const int32_t workers = GetJobWorkerCount();
+    for (int32_t s = 0; s < kRendererSourceCount; ++s)
+    {
+        const uint32_t items = static_cast<uint32_t>(output.visible[s].size());
+        if (items == 0)
+            continue;
+        JobRange split[kMaxJobRanges];
+        const uint64_t count = SplitIntoRanges(split, items, VisibleCallbackRangeCount(items, workers));
+        for (uint64_t r = 0; r < count; ++r)
+        {
+            VisibleCallbackRange range;
+            range.source = s;
+            range.start = static_cast<uint32_t>(split[r].startIndex);
+            range.count = static_cast<uint32_t>(split[r].itemCount);
+            job->ranges.push_back(std::move(range));
+        }
+    }
+    if (job->ranges.empty())
+    {
+        delete job;
+        return;
+    }
+    SubmitParallelJob(output.callbackSync, &VisibleCallbackRangeJob, job, static_cast<uint32_t>(job->ranges.size()),
+                      &VisibleCallbackCombine, 0);
+}
+
+void DispatchWillRenderObject(const dynamic_array<BaseRenderer*>& renderers)
+{
+    const CameraServiceHooks& hooks = GetCameraServiceHooks();
+    if (hooks.setSceneIterating != nullptr)
+        hooks.setSceneIterating(true);
+    for (BaseRenderer* renderer : renderers)
+    {
+        GameObject* gameObject = s_RendererGameObjectQuery != nullptr ? s_RendererGameObjectQuery(*renderer) : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        MessageData data;
+        gameObject->DispatchMessage(kOnWillRenderObject, data);
+    }
+    if (hooks.setSceneIterating != nullptr)
+        hooks.setSceneIterating(false);
+}
+
+void RegisterVisibleRendererCallback(int32_t rendererType, VisibleRendererCallback callback, void* userData)
+{
+    if (rendererType >= 0 && rendererType < 10)
+        s_VisibleRendererCallbacks[rendererType].push_back({callback, userData});
+}
+
+void ClearVisibleRendererCallbacks()
+{
+    for (std::vector<VisibleRendererCallbackEntry>& list : s_VisibleRendererCallbacks)
+        list.clear();
+}
+
+bool HasVisibleRendererCallbacks(int32_t rendererType)
+{
+    return rendererType >= 0 && rendererType < 10 && !s_VisibleRendererCallbacks[rendererType].empty();
+}
+
+void RunVisibleRendererCallbacks(int32_t rendererType, BaseRenderer* const* renderers, size_t count, Camera& camera)
+{
+    if (rendererType < 0 || rendererType >= 10 || count == 0)
+        return;
+    const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
+    for (const VisibleRendererCallbackEntry& entry : s_VisibleRendererCallbacks[rendererType])
+        entry.callback(renderers, count, camera, worldToCamera, entry.userData);
+}
+
+void SetRendererGameObjectQuery(RendererGameObjectQuery query) { s_RendererGameObjectQuery = query; }

@@ -1,0 +1,149 @@
+#pragma once
+// The culling request a camera builds, the scene culling parameters it gives
+// the culling scene, and the output one cull produces for one render: the
+// visible index list of each renderer source, the renderers that asked for
+// "OnWillRenderObject" or a per-type visibility callback, and the shared
+// renderer scene made from it on first use.
+//
+// The culling scene and its jobs belong to a later module; it fills the
+// static and dynamic sources and culls them through the camera service hooks.
+// The output's destructor waits for every job still behind its sync points.
+#include <cstdint>
+
+#include "Runtime/camera/BaseRenderer.h"
+#include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Jobs/JobTypes.h"
+#include "Runtime/math/Matrix4x4.h"
+#include "Runtime/math/Plane.h"
+
+class Camera;
+class Shader;
+class SharedRendererScene;
+
+// A node of a renderer source. Flag bit 4: the renderer's game object has
+// "OnWillRenderObject" listeners; bit 5: its node can be filled in a job.
+struct SceneNode
+{
+    BaseRenderer* renderer = nullptr;
+    uint32_t layer = 0;
+    uint32_t flags = 0;
+    int32_t lodGroup = 0;
+};
+
+enum SceneNodeFlags : uint32_t
+{
+    kSceneNodeWillRenderListeners = 1u << 4,
+    kSceneNodeJobFillable = 1u << 5,
+};
+
+enum RendererSourceIndex : int32_t
+{
+    kSourceStaticScene = 0,
+    kSourceDynamicScene = 1,
+    kSourceGlobalIntermediate = 2,
+    kSourceCameraIntermediate = 3,
+    kSourceModule = 4,
+    kRendererSourceCount = 5,
+};
+
+struct RendererSource
+{
+    const SceneNode* nodes = nullptr;
+    const AABB* bounds = nullptr;
+    int32_t count = 0;
+};
+
+struct SceneCullingParameters
+{
+    bool orthographic = false;
+    Vector3f position;
+    float fieldOfView = 60.0f;
+    float orthographicSize = 5.0f;
+    int32_t pixelHeight = 0;
+    Matrix4x4f cullingMatrix;
+    Plane planes[6];
+    int32_t planeCount = 6;
+    uint32_t layerMask = 0xffffffffu;
+    float layerFarDistances[32] = {};
+    // 1 planar layer distances, 2 spherical.
+    int32_t cullingType = 1;
+    RendererSource sources[kRendererSourceCount];
+    int32_t renderingPath = 1;
+    bool cullLights = false;
+    bool useOcclusion = false;
+};
+
+enum CullingRequestFlags : uint32_t
+{
+    kCullEvenIfDisabled = 1u << 0,
+    kCullUseOcclusion = 1u << 1,
+    kCullLights = 1u << 2,
+};
+
+struct CameraCullingRequest
+{
+    Camera* camera = nullptr;
+    uint32_t flags = 0;
+    Shader* replacementShader = nullptr;
+    int32_t replacementTag = 0;
+};
+
+struct CameraCullingOutput
+{
+    CameraCullingOutput();
+    ~CameraCullingOutput();
+    CameraCullingOutput(const CameraCullingOutput&) = delete;
+    CameraCullingOutput& operator=(const CameraCullingOutput&) = delete;
+
+    // Waits for the culling, callback and light jobs.
+    void WaitForJobs();
+    // The total of the five visible lists.
+    uint32_t GetVisibleCount() const;
+    // The renderer of visible item i of source s.
+    BaseRenderer* GetVisibleRenderer(int32_t source, int32_t item) const;
+    const SceneNode& GetVisibleNode(int32_t source, int32_t item) const;
+    // Builds the shared renderer scene on first use.
+    SharedRendererScene& GetSharedScene();
+    SharedRendererScene* PeekSharedScene() const { return m_Scene; }
+
+    SceneCullingParameters parameters;
+    dynamic_array<int32_t> visible[kRendererSourceCount];
+    dynamic_array<BaseRenderer*> willRender;
+    dynamic_array<BaseRenderer*> visibleByType[10];
+    Shader* replacementShader = nullptr;
+    int32_t replacementTag = 0;
+    JobSyncPoint cullingSync;
+    JobSyncPoint callbackSync;
+    JobSyncPoint lightSync;
+    bool done = false;
+
+private:
+    SharedRendererScene* m_Scene = nullptr;
+};
+
+// Culls one source range into the given list with the six planes and the
+// layer mask: the plain job of a culling scene without occlusion or LOD (the
+// culling scene module and the tests' fake both use it).
+void CullRendererSourceRange(const SceneCullingParameters& parameters, const RendererSource& source, int32_t first,
+                             int32_t count, dynamic_array<int32_t>& visible);
+
+// Sorts the visible renderers into the will-render list and the per-type lists
+// in jobs after the scene culling (ranges of 500 items per source).
+void ScheduleVisibleRendererCallbacks(CameraCullingOutput& output);
+// Sends "OnWillRenderObject" to the listed renderers' game objects.
+void DispatchWillRenderObject(const dynamic_array<BaseRenderer*>& renderers);
+// The range count of a source of n items for w workers: 500 items per range.
+uint32_t VisibleCallbackRangeCount(uint32_t items, int32_t workers);
+
+// Engine callback lists a later module fills.
+using VisibleRendererCallback = void (*)(BaseRenderer* const* renderers, size_t count, Camera& camera,
+                                         const Matrix4x4f& worldToCamera, void* userData);
+void RegisterVisibleRendererCallback(int32_t rendererType, VisibleRendererCallback callback, void* userData);
+void ClearVisibleRendererCallbacks();
+bool HasVisibleRendererCallbacks(int32_t rendererType);
+// Runs the type's callbacks with the renderers, the camera and its view matrix.
+void RunVisibleRendererCallbacks(int32_t rendererType, BaseRenderer* const* renderers, size_t count, Camera& camera);
+// The game object of a renderer, for the will-render message; the renderers
+// module installs it (intermediate renderers have none).
+using RendererGameObjectQuery = class GameObject* (*)(BaseRenderer& renderer);
+void SetRendererGameObjectQuery(RendererGameObjectQuery query);

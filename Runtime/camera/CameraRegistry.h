@@ -1,0 +1,93 @@
+#pragma once
+// CameraRegistry: the process-wide owner of the cameras that take part in the
+// frame. Enabled cameras sit in two lists sorted by depth (on-screen, and
+// off-screen with a target texture), held by instance ID and resolved on each
+// use; changes that arrive while a pass renders wait in pending lists until
+// the pass ends, so a pass never walks a list that changes under it.
+// Each frame: RenderOffscreenCameras, then RenderCameras per active display.
+// Main thread only.
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "Runtime/core/Containers/DynamicArray.h"
+
+class Camera;
+class Object;
+class CameraStackState;
+class RenderNodeQueue;
+
+class CameraRegistry
+{
+public:
+    CameraRegistry() = default;
+    ~CameraRegistry() = default;
+    CameraRegistry(const CameraRegistry&) = delete;
+    CameraRegistry& operator=(const CameraRegistry&) = delete;
+
+    void AddCamera(Camera* camera);
+    void RemoveCamera(Camera* camera);
+    void ApplyPendingChanges();
+
+    Camera* GetCurrentCamera() const;
+    CameraStackState* GetCurrentStack() const { return m_CurrentStack; }
+    int32_t GetCurrentCameraID() const { return m_CurrentCamera; }
+    void SetCurrentCamera(Camera* camera, CameraStackState* stack);
+    void SetCurrentCameraID(int32_t camera, CameraStackState* stack)
+    {
+        m_CurrentCamera = camera;
+        m_CurrentStack = stack;
+    }
+
+    using AfterCameraCallback = void (*)();
+    void RenderOffscreenCameras();
+    void RenderCameras(int32_t display, AfterCameraCallback afterCamera);
+
+    void UpdatePreviousViewProjections();
+    bool AnyCameraNeedsMotionVectors() const;
+    void ClearIntermediateRenderers();
+    void ResetAspects();
+    // Scripts that want a call after each camera's scene ("OnRenderObject").
+    using RenderObjectCallback = void (*)(Object* receiver);
+    void AddRenderObjectCallback(Object* receiver, RenderObjectCallback callback);
+    void RemoveRenderObjectCallback(Object* receiver);
+    // Each callback's entry leaves the list while it runs, so a receiver may
+    // remove itself or others.
+    void InvokeRenderObjectCallbacks();
+    // No projector exists yet; answers the nodes added (0).
+    int32_t AddProjectorRenderNodes(RenderNodeQueue& queue);
+
+    bool IsRendering() const { return m_Rendering; }
+    const std::list<int32_t>& GetOnscreenCameras() const { return m_Onscreen; }
+    const std::list<int32_t>& GetOffscreenCameras() const { return m_Offscreen; }
+    int32_t GetCameraCount() const { return static_cast<int32_t>(m_Onscreen.size() + m_Offscreen.size()); }
+
+    // Test access: the displays that count as active (all when the query is
+    // null: the display list decides).
+    using DisplayActiveQuery = bool (*)(int32_t display);
+    void SetDisplayActiveQuery(DisplayActiveQuery query) { m_DisplayActive = query; }
+
+private:
+    void InsertSorted(std::list<int32_t>& list, Camera* camera);
+    void RenderStacks(const std::list<int32_t>& list, bool onscreen, int32_t display, AfterCameraCallback after);
+    bool IsDisplayActive(int32_t display) const;
+
+    int32_t m_CurrentCamera = 0;
+    CameraStackState* m_CurrentStack = nullptr;
+    std::list<int32_t> m_Onscreen;
+    std::list<int32_t> m_Offscreen;
+    std::vector<int32_t> m_PendingAdd;
+    std::vector<int32_t> m_PendingRemove;
+    bool m_Rendering = false;
+    DisplayActiveQuery m_DisplayActive = nullptr;
+    struct RenderObjectEntry
+    {
+        int32_t receiver;
+        RenderObjectCallback callback;
+    };
+    std::vector<RenderObjectEntry> m_RenderObjectCallbacks;
+};
+
+CameraRegistry* GetCameraRegistry();
+void CreateCameraRegistry();
+void DestroyCameraRegistry();

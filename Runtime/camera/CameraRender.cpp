@@ -1,0 +1,552 @@
+// The cull and render entries of a camera. Script messages sent from here may
+// switch the camera off, change its settings or destroy it; every step after
+// a send reads the camera again, and a camera deleted while one of these
+// entries is on the stack is freed only when the outermost entry returns.
+#include <cmath>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraCulling.h"
+#include "Runtime/camera/CameraMessages.h"
+#include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/CameraStack.h"
+#include "Runtime/camera/ImageEffects.h"
+#include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/camera/RenderLoop.h"
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ShaderTags.h"
+
+namespace
+{
+constexpr int32_t kToEnabledScripts = kMessageSendToScripts | kMessageSendToScriptsWhenEnabled;
+constexpr uint32_t kCameraRenderHideFlag = 64;
+
+void SendCameraMessage(Camera& camera, const ScriptMessageId& message)
+{
+    GameObject* gameObject = camera.GetGameObject();
+    if (gameObject == nullptr)
+        return;
+    MessageData data;
+    gameObject->DispatchMessage(message, data);
+}
+
+void UpdateRenderersBeforeRendering()
+{
+    const CameraServiceHooks& hooks = GetCameraServiceHooks();
+    if (hooks.prepareParticles != nullptr)
+        hooks.prepareParticles();
+    if (hooks.updateRenderers != nullptr)
+        hooks.updateRenderers();
+}
+
+void SetSceneIterating(bool iterating)
+{
+    if (GetCameraServiceHooks().setSceneIterating != nullptr)
+        GetCameraServiceHooks().setSceneIterating(iterating);
+}
+
+float LinearChannel(float c)
+{
+    if (c <= 0.04045f)
+        return c / 12.92f;
+    if (c < 1.0f)
+        return std::pow((c + 0.055f) / 1.055f, 2.4f);
+    if (c == 1.0f)
+        return 1.0f;
+    return std::pow(c, 2.2f);
+}
+
+GfxRect ToGfxRect(const Rectf& rect)
+{
+    return GfxRect{static_cast<int32_t>(rect.x), static_cast<int32_t>(rect.y), static_cast<int32_t>(rect.width),
+                   static_cast<int32_t>(rect.height)};
+}
+
+struct SavedRenderState
+{
+    GfxRect viewport;
+    GfxRect scissor;
+    bool scissorEnabled = false;
+    RenderTextureID activeTexture = 0;
+    bool sRGBWrite = false;
+    int32_t currentCamera = 0;
+    CameraStackState* currentStack = nullptr;
+    Matrix4x4f world;
+    Matrix4x4f view;
+    Matrix4x4f projection;
+};
+} // namespace
+
+ScriptMessageId kOnPreCull("OnPreCull", kToEnabledScripts);
+ScriptMessageId kOnPreRender("OnPreRender", kToEnabledScripts);
+ScriptMessageId kOnPostRender("OnPostRender", kToEnabledScripts);
+ScriptMessageId kOnWillRenderObject("OnWillRenderObject", kToEnabledScripts | kMessageUsesMessageBit);
+
+// Counts the camera's cull and render entries on the stack; the last one out
+// frees a camera whose delete was deferred meanwhile.
+struct CameraEntryGuard
+{
+    explicit CameraEntryGuard(Camera& camera)
+        : m_Camera(camera)
+    {
+        ++m_Camera.m_ActiveEntries;
+    }
+    ~CameraEntryGuard()
+    {
+        if (--m_Camera.m_ActiveEntries == 0 && m_Camera.m_DestroyPending)
+            DeleteObjectAfterUnregister(&m_Camera);
+    }
+    CameraEntryGuard(const CameraEntryGuard&) = delete;
+    CameraEntryGuard& operator=(const CameraEntryGuard&) = delete;
+
+    Camera& m_Camera;
+};
+
+// ---- Culling ----
+
+void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& output)
+{
+    CameraEntryGuard guard(*this);
+    if (m_IsCulling)
+    {
+        EngineLog("Recursive culling with the same camera is not possible.", 0, __FILE__, __LINE__, kLogModeError,
+                  GetInstanceID());
+        return;
+    }
+    if (!IsValidToRender())
+        return;
+    CameraRegistry* registry = GetCameraRegistry();
+    const int32_t rememberedCamera = registry != nullptr ? registry->GetCurrentCameraID() : 0;
+    CameraStackState* rememberedStack = registry != nullptr ? registry->GetCurrentStack() : nullptr;
+    SendCameraMessage(*this, kOnPreCull);
+    if (!IsRegistered())
+        return;
+    if ((request.flags & kCullEvenIfDisabled) == 0)
+    {
+        GameObject* gameObject = GetGameObject();
+        if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !GetEnabled())
+            return;
+    }
+    // The messages may have rendered another camera on the way.
+    if (registry != nullptr && registry->GetCurrentCameraID() != rememberedCamera)
+        registry->SetCurrentCameraID(rememberedCamera, rememberedStack);
+    // Settings changed by the messages are read again here.
+    if (!IsValidToRender())
+        return;
+
+    m_IsCulling = true;
+    SceneCullingParameters& parameters = output.parameters;
+    parameters.orthographic = m_Orthographic;
+    parameters.position = GetPosition();
+    parameters.fieldOfView = m_FieldOfView;
+    parameters.orthographicSize = m_OrthographicSize;
+    parameters.pixelHeight = static_cast<int32_t>(GetPixelRect().height);
+    parameters.cullingMatrix = GetCullingMatrix();
+    ExtractProjectionPlanes(parameters.cullingMatrix, parameters.planes);
+    parameters.planeCount = 6;
+    const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();
+    Vector3f forward = cameraToWorld.GetAxisZ() * -1.0f;
+    const float forwardLength = std::sqrt(forward.x * forward.x + forward.y * forward.y + forward.z * forward.z);
+    if (forwardLength > 0.0f)
+        forward = forward * (1.0f / forwardLength);
+    const Vector3f& p = parameters.position;
+    const float along = p.x * forward.x + p.y * forward.y + p.z * forward.z;
+    if (m_ImplicitWorldToCamera)
+    {
+        parameters.planes[4] = Plane(forward, -along - m_NearClip);
+        parameters.planes[5] = Plane(forward * -1.0f, along + m_FarClip);
+    }
+    parameters.layerMask = m_CullingMask.m_Bits;
+    if (!m_LayerCullSpherical)
+    {
+        for (int32_t i = 0; i < 32; ++i)
+            parameters.layerFarDistances[i] = along + (m_LayerCullDistances[i] != 0.0f ? m_LayerCullDistances[i]
+                                                                                        : m_FarClip);
+        parameters.cullingType = 1;
+    }
+    else
+    {
+        for (int32_t i = 0; i < 32; ++i)
+            parameters.layerFarDistances[i] = m_LayerCullDistances[i];
+        parameters.cullingType = 2;
+    }
+    parameters.renderingPath = CalculateRenderingPath();
+    parameters.cullLights = (request.flags & kCullLights) != 0;
+    parameters.useOcclusion = false;
+
+    const CameraServiceHooks& hooks = GetCameraServiceHooks();
+    if (hooks.updateRenderers != nullptr)
+        hooks.updateRenderers();
+    for (RendererSource& source : parameters.sources)
+        source = RendererSource();
+    if (hooks.fillSceneSources != nullptr)
+        hooks.fillSceneSources(parameters);
+    IntermediateRenderers& global = GetGlobalIntermediateRenderers();
+    parameters.sources[kSourceGlobalIntermediate] = {global.GetNodes(), global.GetBounds(),
+                                                     static_cast<int32_t>(global.GetCount())};
+    parameters.sources[kSourceCameraIntermediate] = {m_IntermediateRenderers->GetNodes(),
+                                                     m_IntermediateRenderers->GetBounds(),
+                                                     static_cast<int32_t>(m_IntermediateRenderers->GetCount())};
+    for (int32_t s = 0; s < kRendererSourceCount; ++s)
+    {
+        output.visible[s].Clear();
+        output.visible[s].Reserve(static_cast<size_t>(parameters.sources[s].count));
+    }
+
+    if (request.replacementShader != nullptr)
+    {
+        output.replacementShader = request.replacementShader;
+        output.replacementTag = request.replacementTag;
+    }
+    else if (Shader* replacement = GetReplacementShader())
+    {
+        output.replacementShader = replacement;
+        output.replacementTag = ShaderTagRegistry::Intern(m_ReplacementTag.c_str());
+    }
+
+    if (hooks.scheduleSceneCulling != nullptr)
+    {
+        hooks.scheduleSceneCulling(parameters, output);
+    }
+    else
+    {
+        // Without a culling scene the intermediate renderers are still culled.
+        for (int32_t s = kSourceGlobalIntermediate; s <= kSourceCameraIntermediate; ++s)
+            CullRendererSourceRange(parameters, parameters.sources[s], 0, parameters.sources[s].count,
+                                    output.visible[s]);
+    }
+    ScheduleVisibleRendererCallbacks(output);
+    WaitJobSyncPoint(output.cullingSync);
+    WaitJobSyncPoint(output.callbackSync);
+    DispatchWillRenderObject(output.willRender);
+    if (!IsRegistered())
+    {
+        m_IsCulling = false;
+        return;
+    }
+    if (hooks.updateRenderers != nullptr)
+        hooks.updateRenderers();
+    for (int32_t type = 0; type < 10; ++type)
+        if (!output.visibleByType[type].empty())
+            RunVisibleRendererCallbacks(type, output.visibleByType[type].data(), output.visibleByType[type].size(),
+                                        *this);
+    output.done = true;
+    m_IsCulling = false;
+}
+
+void Camera::CullWithFlags(Camera& camera, CameraCullingOutput& output, uint32_t extraFlags)
+{
+    CameraCullingRequest request;
+    request.camera = &camera;
+    request.flags = extraFlags | kCullLights | (camera.m_OcclusionCulling ? kCullUseOcclusion : 0u);
+    camera.Cull(request, output);
+}
+
+void Camera::CullWithReplacement(Camera& camera, Shader* shader, const char* tag, CameraCullingOutput& output)
+{
+    CameraCullingRequest request;
+    request.camera = &camera;
+    request.flags = kCullEvenIfDisabled | kCullLights | (camera.m_OcclusionCulling ? kCullUseOcclusion : 0u);
+    request.replacementShader = shader;
+    request.replacementTag = shader != nullptr && tag != nullptr ? ShaderTagRegistry::Intern(tag) : 0;
+    camera.Cull(request, output);
+}
+
+// ---- Rendering ----
+
+void Camera::DefaultPerformRenderFunction::Perform(Camera* camera, int32_t renderingPath, CameraCullingOutput* output)
+{
+    if (camera == nullptr || output == nullptr)
+        return;
+    RunRenderPath(camera->GetRenderLoop(), renderingPath, *output, false);
+}
+
+Camera::DefaultPerformRenderFunction& Camera::DefaultPerformRenderFunction::Instance()
+{
+    static DefaultPerformRenderFunction s_Instance;
+    return s_Instance;
+}
+
+void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices, uint32_t renderFlags,
+                    PerformRenderFunction* perform)
+{
+    CameraEntryGuard guard(*this);
+    if (!IsValidToRender() || !output.done)
+        return;
+    if (m_IsRendering)
+    {
+        EngineLog("Attempting to render from a camera that is currently rendering. Create a copy of the camera "
+                  "(Camera.CopyFrom) if you wish to do this.",
+                  0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        return;
+    }
+    GfxDevice* device = CurrentGfxDevice();
+    if (device != nullptr && !device->IsInsideFrame())
+        device->BeginFrame();
+    m_IsRendering = true;
+
+    if ((renderFlags & kRenderFlagReplacement) == 0)
+    {
+        SetSceneIterating(true);
+        const uint32_t hideFlags = GetHideFlags();
+        SetHideFlags(hideFlags | kCameraRenderHideFlag);
+        const RenderTextureID target = m_CurrentTarget;
+        SendCameraMessage(*this, kOnPreRender);
+        SetSceneIterating(false);
+        if (!IsRegistered())
+        {
+            m_IsRendering = false;
+            output.WaitForJobs();
+            return;
+        }
+        if (m_CurrentTarget != target)
+            SetViewport();
+        if ((hideFlags & kCameraRenderHideFlag) == 0)
+            SetHideFlags(GetHideFlags() & ~kCameraRenderHideFlag);
+    }
+    if (!IsValidToRender())
+    {
+        EngineLog("After executing OnPreRender callback Camera is no longer valid to render.", 0, __FILE__, __LINE__,
+                  kLogModeWarning, GetInstanceID());
+        m_IsRendering = false;
+        return;
+    }
+
+    UpdateRenderersBeforeRendering();
+    output.GetSharedScene();
+    const CameraMatrices cameraMatrices = matrices != nullptr ? *matrices : GetCameraMatrices();
+    m_CurrentTarget = m_TargetTexture;
+
+    CameraRegistry* registry = GetCameraRegistry();
+    CameraStackState* stack = registry != nullptr ? registry->GetCurrentStack() : nullptr;
+    if (stack != nullptr)
+        m_CurrentTarget = stack->GetTarget();
+    SetupRender(cameraMatrices, renderFlags);
+    bool destroyed = false;
+    if (IsValidToRender())
+    {
+        RenderLoopContext::Create(*this, output.PeekSharedScene(), *m_RenderLoop);
+        // A stack drawing through its intermediate texture starts from what
+        // the final target holds when its first camera clears no colour.
+        if (stack != nullptr && stack->GetFirstCamera() == this &&
+            stack->GetTargetType() == kCameraTargetIntermediate &&
+            (m_ClearFlags == kClearDepthOnly || m_ClearFlags == kClearNothing))
+            CopyExistingTargetContent();
+        if (perform != nullptr)
+            perform->Perform(this, output.parameters.renderingPath, &output);
+        if ((renderFlags & kRenderFlagReplacement) == 0)
+        {
+            SendCameraMessage(*this, kOnPostRender);
+            destroyed = !IsRegistered();
+        }
+        if (device != nullptr)
+            device->SetInvertWinding(false);
+    }
+    if (!destroyed && ((renderFlags & kRenderFlagEvenIfDisabled) != 0 || GetEnabled()))
+    {
+        if (output.replacementShader == nullptr)
+        {
+            if (GetCameraServiceHooks().drawHalosAndFlares != nullptr)
+                GetCameraServiceHooks().drawHalosAndFlares(*this);
+            if (registry != nullptr)
+                registry->InvokeRenderObjectCallbacks();
+            destroyed = !IsRegistered();
+        }
+        if (!destroyed)
+            RenderLoopImageEffects(*m_RenderLoop, false);
+    }
+    m_CurrentTarget = m_TargetTexture;
+    m_IsRendering = false;
+    output.WaitForJobs();
+    CleanupAfterRendering(&output);
+}
+
+void Camera::SetupRender(const CameraMatrices& matrices, uint32_t renderFlags)
+{
+    RenderTextureInfo info;
+    m_RendersHDR = m_CurrentTarget != 0 && GetRenderTextureInfo(m_CurrentTarget, info) &&
+                   IsFloatColorFormat(info.colorFormat);
+    if ((renderFlags & kRenderFlagSetViewport) != 0)
+        SetViewport();
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+        return;
+    device->StoreProjection(matrices.projection);
+    device->StoreViewTransform(matrices.worldToCamera);
+    device->UpdateViewProjectionMatrices();
+    SetCameraShaderGlobals(*device, matrices);
+}
+
+void Camera::SetViewport()
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+        return;
+    Rectf rect = GetPixelRect();
+    RenderTextureInfo info;
+    // An intermediate texture is drawn whole; the stack's last camera places
+    // it into the final target.
+    if (m_CurrentTarget != 0 && m_CurrentTarget != m_TargetTexture && GetRenderTextureInfo(m_CurrentTarget, info))
+        rect = Rectf(0.0f, 0.0f, static_cast<float>(info.width), static_cast<float>(info.height));
+    device->SetViewport(ToGfxRect(RoundRectToPixels(rect)));
+}
+
+void Camera::Clear(bool colorOnly)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+        return;
+    const CameraServiceHooks& hooks = GetCameraServiceHooks();
+    Material* skybox = hooks.skyboxMaterial != nullptr ? hooks.skyboxMaterial(*this) : nullptr;
+    uint32_t kind = m_ClearFlags;
+    ColorRGBAf color = m_BackGroundColor;
+    if (m_ClearFlags == kClearSkybox && skybox != nullptr)
+    {
+        color = ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    else if (hooks.activeColorSpace != nullptr && hooks.activeColorSpace() == 1)
+    {
+        color.r = LinearChannel(color.r);
+        color.g = LinearChannel(color.g);
+        color.b = LinearChannel(color.b);
+    }
+    uint32_t bits = 0;
+    switch (kind)
+    {
+        case kClearSkybox: bits = skybox != nullptr ? 6u : 7u; break;
+        case kClearSolidColor: bits = 7u; break;
+        case kClearDepthOnly: bits = 6u; break;
+        default: return;
+    }
+    if (colorOnly)
+        bits &= 1u;
+    Rectf rect = GetPixelRect();
+    RenderTextureInfo info;
+    if (m_CurrentTarget != 0 && m_CurrentTarget != m_TargetTexture && GetRenderTextureInfo(m_CurrentTarget, info))
+        rect = Rectf(0.0f, 0.0f, static_cast<float>(info.width), static_cast<float>(info.height));
+    device->SetScissorRect(ToGfxRect(RoundRectToPixels(rect)));
+    device->Clear(bits, color, 1.0f, 0);
+    device->DisableScissor();
+}
+
+void Camera::CopyExistingTargetContent()
+{
+    const RenderTextureID source = RenderTextureResolves(m_TargetTexture) ? m_TargetTexture : 0;
+    if (m_CurrentTarget == 0 || m_CurrentTarget == source)
+        return;
+    const RenderTextureID previous = GetActiveRenderTextureID();
+    if (source == 0)
+    {
+        // The back buffer: grab the camera's rectangle of the screen.
+        const Rectf rect = RoundRectToPixels(GetPixelRect());
+        if (GetCameraServiceHooks().grabScreen != nullptr)
+            GetCameraServiceHooks().grabScreen(m_CurrentTarget, static_cast<int32_t>(rect.x),
+                                               static_cast<int32_t>(rect.y), static_cast<int32_t>(rect.width),
+                                               static_cast<int32_t>(rect.height));
+    }
+    else
+    {
+        CopyTextureWithBlit(source, m_CurrentTarget, 0);
+    }
+    SetActiveRenderTextureID(previous);
+}
+
+void Camera::RenderSkybox()
+{
+    const CameraServiceHooks& hooks = GetCameraServiceHooks();
+    if (m_ClearFlags != kClearSkybox || hooks.skyboxMaterial == nullptr || hooks.skyboxMaterial(*this) == nullptr)
+        return;
+    if (hooks.drawSkybox != nullptr)
+        hooks.drawSkybox(*this);
+}
+
+void Camera::CleanupAfterRendering(CameraCullingOutput* /*output*/)
+{
+    if (m_RenderLoop != nullptr)
+        RenderLoop::ReleaseContext(*m_RenderLoop);
+}
+
+void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, const char* tag,
+                              PerformRenderFunction* perform)
+{
+    CameraEntryGuard guard(*this);
+    UpdateRenderersBeforeRendering();
+    GfxDevice* device = CurrentGfxDevice();
+    const bool saveState = (renderFlags & kRenderFlagStandalone) == 0;
+    SavedRenderState saved;
+    CameraRegistry* registry = GetCameraRegistry();
+    if (saveState)
+    {
+        if (device != nullptr)
+        {
+            saved.viewport = device->GetViewport();
+            saved.scissorEnabled = device->IsScissorEnabled();
+            saved.scissor = device->GetScissorRect();
+            saved.sRGBWrite = device->GetSRGBWrite();
+            saved.world = device->GetWorldMatrix();
+            saved.view = device->GetViewMatrix();
+            saved.projection = device->GetProjectionMatrix();
+        }
+        saved.activeTexture = GetActiveRenderTextureID();
+        if (registry != nullptr)
+        {
+            saved.currentCamera = registry->GetCurrentCameraID();
+            saved.currentStack = registry->GetCurrentStack();
+        }
+    }
+    {
+        CameraStackScope stack(*this);
+        if (m_ImplicitAspect)
+            ResetAspect();
+        CameraCullingOutput output;
+        CullWithReplacement(*this, replacement, tag, output);
+        bool begunFrame = false;
+        if (device != nullptr && !device->IsInsideFrame())
+        {
+            device->BeginFrame();
+            begunFrame = true;
+        }
+        if (device != nullptr && !device->IsValidState())
+        {
+            if (begunFrame)
+                device->EndFrame();
+            return;
+        }
+        if (IsRegistered())
+        {
+            UpdateVelocity();
+            Render(output, nullptr, renderFlags | kRenderFlagEvenIfDisabled | (replacement != nullptr ? 64u : 0u),
+                   perform);
+        }
+        if (IsRegistered())
+            m_IntermediateRenderers->Clear(0);
+        if (begunFrame && device != nullptr)
+            device->EndFrame();
+    }
+    if (!saveState)
+        return;
+    if (registry != nullptr)
+        registry->SetCurrentCameraID(saved.currentCamera, saved.currentStack);
+    if (Camera* previous = registry != nullptr ? registry->GetCurrentCamera() : nullptr)
+        previous->SetupRender(previous->GetCameraMatrices(), 0);
+    SetActiveRenderTextureID(saved.activeTexture);
+    if (device != nullptr)
+    {
+        device->SetSRGBWrite(saved.sRGBWrite);
+        device->SetViewport(saved.viewport);
+        if (saved.scissorEnabled)
+            device->SetScissorRect(saved.scissor);
+        else
+            device->DisableScissor();
+        device->StoreProjection(saved.projection);
+        device->StoreViewTransform(saved.view);
+        device->StoreWorldTransform(saved.world);
+        device->UpdateViewProjectionMatrices();
+    }
+}

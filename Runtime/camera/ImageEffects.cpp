@@ -1,0 +1,392 @@
+#include "Runtime/camera/ImageEffects.h"
+
+#include <cstdio>
+
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/CameraStack.h"
+#include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
+
+namespace
+{
+Material* s_BlitCopyMaterial = nullptr;
+Material* s_BlitCopyArrayMaterial = nullptr;
+Material* s_BlitCopyDepthMaterial = nullptr;
+constexpr uint32_t kBlitMaterialHideFlags = 61;
+
+Material* ImageEffectsBlitMaterial(Material*& slot, const char* shaderName, const char* missingMessage)
+{
+    if (slot != nullptr)
+        return slot;
+    Shader* shader = ScriptMapper::FindShader(shaderName);
+    if (shader == nullptr)
+    {
+        EngineLog(missingMessage, 0, __FILE__, __LINE__, kLogModeError, 0);
+        return nullptr;
+    }
+    slot = Material::CreateWithShader(shader, kBlitMaterialHideFlags);
+    return slot;
+}
+
+int32_t ComponentIndexOnGameObject(Velto::Component* component)
+{
+    GameObject* gameObject = component != nullptr ? component->GetGameObject() : nullptr;
+    if (gameObject == nullptr)
+        return -1;
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        if (gameObject->GetComponentAtIndex(i) == component)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void RemoveMatching(dynamic_array<ImageEffectRecord>& list, const ImageEffectRecord& record)
+{
+    for (size_t i = 0; i < list.size();)
+    {
+        if (list[i].component == record.component && list[i].invoke == record.invoke)
+            list.Erase(i);
+        else
+            ++i;
+    }
+}
+
+bool ImageEffectsSupported() { return CurrentGfxDevice() != nullptr; }
+
+// A temporary for an effect's output, described from the input texture (or
+// the camera's size when the input is the screen).
+RenderTextureID ImageEffectTemporary(Camera& camera, RenderTextureID input, bool hdr)
+{
+    const CameraServiceHooks& hooks = GetCameraServiceHooks();
+    if (hooks.getTemporary == nullptr)
+        return 0;
+    RenderTextureDesc desc;
+    RenderTextureInfo info;
+    if (input != 0 && GetRenderTextureInfo(input, info))
+    {
+        desc.width = info.width;
+        desc.height = info.height;
+    }
+    desc.antiAliasing = 1;
+    desc.depthFormat = 0;
+    desc.colorFormat = ChooseCameraColorFormat(hdr, false, false);
+    if (hooks.activeColorSpace != nullptr && hooks.activeColorSpace() == 1)
+        desc.flags |= 4; // sRGB
+    desc.name = "ImageEffects Temp";
+    const RenderTextureID texture = hooks.getTemporary(desc);
+    if (texture == 0)
+        EngineLogFormat(__FILE__, __LINE__, kLogModeWarning,
+                        "Image effect temporary texture could not be created; the effect draws to the screen "
+                        "(camera %s)",
+                        camera.GetName());
+    return texture;
+}
+
+void ImageEffectsDiscard(RenderTextureID texture)
+{
+    if (texture != 0 && GetCameraServiceHooks().discardContents != nullptr)
+        GetCameraServiceHooks().discardContents(texture);
+}
+
+void ImageEffectsResolve(RenderTextureID texture)
+{
+    if (texture != 0 && GetCameraServiceHooks().resolveAntiAliasing != nullptr)
+        GetCameraServiceHooks().resolveAntiAliasing(texture);
+}
+} // namespace
+
+bool IsFloatColorFormat(int32_t format)
+{
+    switch (format)
+    {
+        case 1:
+        case 2:
+        case 3:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+        case 22: return true;
+        default: return false;
+    }
+}
+
+// ---- Device matrix utilities ----
+
+DeviceMatrixScope::DeviceMatrixScope(GfxDevice& device)
+    : m_Device(device)
+    , m_World(device.GetWorldMatrix())
+    , m_View(device.GetViewMatrix())
+    , m_Projection(device.GetProjectionMatrix())
+{
+}
+
+DeviceMatrixScope::~DeviceMatrixScope()
+{
+    m_Device.StoreProjection(m_Projection);
+    m_Device.StoreViewTransform(m_View);
+    m_Device.StoreWorldTransform(m_World);
+    m_Device.UpdateViewProjectionMatrices();
+}
+
+void LoadUnitOrthoProjection(GfxDevice& device, float nearPlane, float farPlane)
+{
+    Matrix4x4f projection;
+    projection.MakeOrthographic(0.0f, 1.0f, 0.0f, 1.0f, nearPlane, farPlane);
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    device.StoreProjection(projection);
+    device.StoreViewTransform(identity);
+    device.UpdateViewProjectionMatrices();
+}
+
+void LoadPixelOrthoProjection(const Rectf& rect, GfxDevice& device, bool resetView)
+{
+    Matrix4x4f projection;
+    projection.MakeOrthographic(rect.x, rect.x + rect.width, rect.y, rect.y + rect.height, -1.0f, 100.0f);
+    device.StoreProjection(projection);
+    if (resetView)
+    {
+        Matrix4x4f identity;
+        identity.MakeIdentity();
+        device.StoreViewTransform(identity);
+    }
+    device.UpdateViewProjectionMatrices();
+}
+
+void SetViewportFromRect(GfxDevice& device, const Rectf& rect)
+{
+    const Rectf pixels = RoundRectToPixels(rect);
+    device.SetViewport(GfxRect{static_cast<int32_t>(pixels.x), static_cast<int32_t>(pixels.y),
+                               static_cast<int32_t>(pixels.width), static_cast<int32_t>(pixels.height)});
+}
+
+// ---- Blit ----
+
+bool Graphics::Blit(RenderTextureID source, RenderTextureID destination, int32_t /*depthSlice*/, Material& material,
+                    int32_t pass, uint32_t flags, int32_t /*cubeFace*/, const Vector2f& /*scale*/,
+                    const Vector2f& /*offset*/)
+{
+    static const FastPropertyName kMainTex("_MainTex");
+    if ((flags & 2) == 0 && material.HasProperty(kMainTex))
+        flags |= 2;
+    const int32_t passCount = material.GetPassCount();
+    if (pass != -1 && (pass < 0 || pass >= passCount))
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "Invalid pass number (%d) for Graphics.Blit (Material \"%s\" with %d passes)", pass,
+                        material.GetName(), passCount);
+        return false;
+    }
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+        return false;
+    DeviceMatrixScope matrices(*device);
+    const bool wireframe = device->GetWireframe();
+    device->SetWireframe(false);
+    LoadUnitOrthoProjection(*device, -1.0f, 100.0f);
+    RenderTextureInfo activeInfo;
+    const RenderTextureID active = GetActiveRenderTextureID();
+    const bool activeMultisampled = active != 0 && GetRenderTextureInfo(active, activeInfo) &&
+                                    activeInfo.antiAliasing > 1;
+    if ((flags & 1) != 0 || activeMultisampled)
+        SetActiveRenderTextureID(destination);
+    RenderTextureInfo sourceInfo;
+    const bool upsideDown = source != 0 && GetRenderTextureInfo(source, sourceInfo) && sourceInfo.height < 0;
+    const Rectf sourceRect(0.0f, 0.0f, 1.0f, 1.0f);
+    PassApplyContext* context = GetGlobalPassApplyContext();
+    const int32_t first = pass == -1 ? 0 : pass;
+    const int32_t last = pass == -1 ? passCount : pass + 1;
+    for (int32_t p = first; p < last; ++p)
+    {
+        if (context != nullptr)
+            material.ApplyPass(p, *context);
+        if (GetCameraServiceHooks().drawFullScreenQuad != nullptr)
+            GetCameraServiceHooks().drawFullScreenQuad(*device, sourceRect, upsideDown);
+    }
+    device->SetWireframe(wireframe);
+    return true;
+}
+
+bool InternalBlitMaterial(RenderTextureID source, RenderTextureID destination, Material* material, int32_t pass,
+                          bool setRenderTarget, const char** message)
+{
+    if (material == nullptr)
+    {
+        if (message != nullptr)
+            *message = "material is null";
+        return false;
+    }
+    return Graphics::Blit(source, destination, 0, *material, pass, setRenderTarget ? 1u : 0u, -1,
+                          Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+}
+
+Material* GetBlitCopyMaterial(bool fromTextureArray)
+{
+    if (fromTextureArray)
+        return ImageEffectsBlitMaterial(s_BlitCopyArrayMaterial, "Hidden/VR/BlitCopyFromTexArray",
+                                        "Unable to use Blit from Texture Array. Shader is not yet initialized!");
+    return ImageEffectsBlitMaterial(s_BlitCopyMaterial, "Hidden/BlitCopy",
+                                    "Unable to use Blit. Shader is not yet initialized!");
+}
+
+Material* GetBlitCopyDepthMaterial()
+{
+    return ImageEffectsBlitMaterial(s_BlitCopyDepthMaterial, "Hidden/BlitCopyDepth",
+                                    "Unable to use Blit. Shader is not yet initialized!");
+}
+
+void ForgetBlitMaterials()
+{
+    s_BlitCopyMaterial = nullptr;
+    s_BlitCopyArrayMaterial = nullptr;
+    s_BlitCopyDepthMaterial = nullptr;
+}
+
+void CopyTextureWithBlit(RenderTextureID source, RenderTextureID destination, int32_t depthSlice)
+{
+    if (source == destination)
+        return;
+    if (source != 0)
+    {
+        RenderTextureInfo info;
+        const bool depth = GetRenderTextureInfo(source, info) && (info.colorFormat == 1 || info.colorFormat == 3);
+        Material* material = depth ? GetBlitCopyDepthMaterial() : GetBlitCopyMaterial(false);
+        if (material != nullptr)
+            Graphics::Blit(source, destination, depthSlice, *material, -1, 1, -1, Vector2f(1.0f, 1.0f),
+                           Vector2f(0.0f, 0.0f));
+        return;
+    }
+    RenderTextureInfo info;
+    if (!GetRenderTextureInfo(destination, info) || GetCameraServiceHooks().grabScreen == nullptr)
+        return;
+    CameraRegistry* registry = GetCameraRegistry();
+    Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+    Rectf rect = camera != nullptr && camera->IsRendering()
+                     ? camera->GetPixelRect()
+                     : Rectf(0.0f, 0.0f, static_cast<float>(info.width), static_cast<float>(info.height));
+    rect = RoundRectToPixels(rect);
+    const float width = std::min(rect.width, static_cast<float>(info.width));
+    const float height = std::min(rect.height, static_cast<float>(info.height));
+    GetCameraServiceHooks().grabScreen(destination, static_cast<int32_t>(rect.x), static_cast<int32_t>(rect.y),
+                                       static_cast<int32_t>(width), static_cast<int32_t>(height));
+}
+
+// ---- Image effects ----
+
+void AddImageEffect(Camera& camera, const ImageEffectRecord& record)
+{
+    RenderLoop& loop = camera.GetRenderLoop();
+    RemoveMatching(loop.opaqueImageEffects, record);
+    RemoveMatching(loop.finalImageEffects, record);
+    dynamic_array<ImageEffectRecord>& list = record.opaque != 0 ? loop.opaqueImageEffects : loop.finalImageEffects;
+    const int32_t index = ComponentIndexOnGameObject(record.component);
+    size_t position = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (ComponentIndexOnGameObject(list[i].component) <= index)
+            position = i + 1;
+    list.Insert(position, 1, record);
+}
+
+void RemoveImageEffect(Camera& camera, const ImageEffectRecord& record)
+{
+    RenderLoop& loop = camera.GetRenderLoop();
+    RemoveMatching(loop.opaqueImageEffects, record);
+    RemoveMatching(loop.finalImageEffects, record);
+}
+
+void OfferImageEffect(Camera& /*camera*/, MonoBehaviour& /*behaviour*/)
+{
+    // Script components reach the chain once render textures have script
+    // wrappers to hand them; until then only native records take part.
+}
+
+void RunImageEffects(Camera& camera, RenderTextureID source, RenderTextureID destination,
+                     const dynamic_array<ImageEffectRecord>& effects)
+{
+    if (!ImageEffectsSupported())
+        return;
+    if (effects.empty())
+    {
+        if (source != destination)
+        {
+            ImageEffectsResolve(destination);
+            ImageEffectsDiscard(destination);
+            CopyTextureWithBlit(source, destination, 0);
+        }
+        return;
+    }
+    RenderTextureInfo info;
+    bool hdr = source != 0 && GetRenderTextureInfo(source, info) && IsFloatColorFormat(info.colorFormat);
+    RenderTextureID input = source;
+    // Records are copied: an effect may enable or disable components, which
+    // changes the camera's lists while the chain walks them.
+    dynamic_array<ImageEffectRecord> chain(effects);
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+    {
+        hdr = hdr && chain[i].transformsToLDR == 0;
+        const RenderTextureID temporary = ImageEffectTemporary(camera, input, hdr);
+        ImageEffectsDiscard(temporary);
+        if (chain[i].invoke != nullptr && ResolveInstanceID(chain[i].component->GetInstanceID()) != nullptr)
+            chain[i].invoke(*chain[i].component, input, temporary);
+        if (input != source)
+            ReleaseTemporaryRenderTexture(input);
+        input = temporary;
+    }
+    const ImageEffectRecord& last = chain[chain.size() - 1];
+    hdr = hdr && last.transformsToLDR == 0;
+    // In place only when the chain's own source is also its destination; an
+    // input that is null because a temporary failed is not the destination.
+    if (destination == input && input == source)
+    {
+        const RenderTextureID temporary = ImageEffectTemporary(camera, destination, hdr);
+        if (last.invoke != nullptr)
+            last.invoke(*last.component, input, temporary);
+        ImageEffectsResolve(temporary);
+        ImageEffectsDiscard(destination);
+        CopyTextureWithBlit(temporary, destination, 0);
+        ReleaseTemporaryRenderTexture(temporary);
+        return;
+    }
+    ImageEffectsResolve(destination);
+    ImageEffectsDiscard(destination);
+    if (last.invoke != nullptr)
+        last.invoke(*last.component, input, destination);
+    if (input != source)
+        ReleaseTemporaryRenderTexture(input);
+}
+
+RenderTextureID RenderOpaqueImageEffects(Camera& camera)
+{
+    const RenderTextureID input = camera.GetCurrentTarget();
+    RunImageEffects(camera, input, input, camera.GetRenderLoop().opaqueImageEffects);
+    CameraRegistry* registry = GetCameraRegistry();
+    CameraStackState* stack = registry != nullptr ? registry->GetCurrentStack() : nullptr;
+    return stack != nullptr ? stack->GetTarget() : input;
+}
+
+RenderTextureID RenderFinalImageEffects(Camera& camera)
+{
+    const RenderTextureID input = camera.GetCurrentTarget();
+    CameraRegistry* registry = GetCameraRegistry();
+    CameraStackState* stack = registry != nullptr ? registry->GetCurrentStack() : nullptr;
+    if (stack == nullptr)
+    {
+        RunImageEffects(camera, input, input, camera.GetRenderLoop().finalImageEffects);
+        return input;
+    }
+    const bool last = stack->GetLastCamera() == &camera;
+    const RenderTextureID destination = last ? stack->GetFinalDestination() : stack->GetTarget();
+    RunImageEffects(camera, input, destination, camera.GetRenderLoop().finalImageEffects);
+    return last ? stack->GetFinalDestination() : stack->GetTarget();
+}

@@ -1,0 +1,75 @@
+#pragma once
+// Full-screen blits and the image-effect chain: Graphics::Blit draws a
+// material's passes over the destination with the source bound as
+// "_MainTex"; CopyTextureWithBlit copies one texture into another; the chain
+// runs a camera's image effects with temporaries named "ImageEffects Temp"
+// from the pool. Also the device matrix utilities render passes share.
+// Main thread; render textures are reached through the camera service hooks.
+#include <cstdint>
+
+#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/RenderLoop.h"
+#include "Runtime/math/Matrix4x4.h"
+#include "Runtime/math/Vector2.h"
+
+class Camera;
+class GfxDevice;
+class Material;
+class MonoBehaviour;
+
+namespace Graphics
+{
+// flags bit 0 makes the destination the active target; bit 1 binds the source
+// as "_MainTex". Pass -1 draws every pass. Answers false (with the logged
+// error) for a pass outside the shader's passes.
+bool Blit(RenderTextureID source, RenderTextureID destination, int32_t depthSlice, Material& material, int32_t pass,
+          uint32_t flags, int32_t cubeFace, const Vector2f& scale, const Vector2f& offset);
+} // namespace Graphics
+
+// The script entry: a null material raises "material is null" (answers false
+// with the text in message).
+bool InternalBlitMaterial(RenderTextureID source, RenderTextureID destination, Material* material, int32_t pass,
+                          bool setRenderTarget, const char** message);
+
+void CopyTextureWithBlit(RenderTextureID source, RenderTextureID destination, int32_t depthSlice);
+// "Hidden/BlitCopy" (or the texture-array variant), made once; null with the
+// logged error while the shader is missing.
+Material* GetBlitCopyMaterial(bool fromTextureArray);
+Material* GetBlitCopyDepthMaterial();
+void ForgetBlitMaterials();
+
+// Runs the effects of the list from source into destination.
+void RunImageEffects(Camera& camera, RenderTextureID source, RenderTextureID destination,
+                     const dynamic_array<ImageEffectRecord>& effects);
+RenderTextureID RenderOpaqueImageEffects(Camera& camera);
+RenderTextureID RenderFinalImageEffects(Camera& camera);
+
+// Offers a script component with an image-effect method to the camera.
+void OfferImageEffect(Camera& camera, MonoBehaviour& behaviour);
+// Places the record after the last record whose component stands at or
+// before it on the game object; a record of the same component and function
+// is removed first, from both lists.
+void AddImageEffect(Camera& camera, const ImageEffectRecord& record);
+void RemoveImageEffect(Camera& camera, const ImageEffectRecord& record);
+
+// Floating-point colour formats.
+bool IsFloatColorFormat(int32_t format);
+
+class DeviceMatrixScope
+{
+public:
+    explicit DeviceMatrixScope(GfxDevice& device);
+    ~DeviceMatrixScope();
+    DeviceMatrixScope(const DeviceMatrixScope&) = delete;
+    DeviceMatrixScope& operator=(const DeviceMatrixScope&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    Matrix4x4f m_World;
+    Matrix4x4f m_View;
+    Matrix4x4f m_Projection;
+};
+
+void LoadUnitOrthoProjection(GfxDevice& device, float nearPlane, float farPlane);
+void LoadPixelOrthoProjection(const Rectf& rect, GfxDevice& device, bool resetView);
+void SetViewportFromRect(GfxDevice& device, const Rectf& rect);

@@ -1,0 +1,226 @@
+#include "Runtime/camera/IntermediateRenderer.h"
+
+#include <cmath>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraCulling.h"
+#include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/graphics/mesh/SharedMeshRenderingData.h"
+
+namespace
+{
+// Transform type bits of a matrix: 1 uniform scale, 2 non-uniform scale,
+// 4 odd negative scale; scales within the tolerance of each other (or of 1)
+// count as equal.
+int32_t IntermediateTransformType(const Matrix4x4f& m, float tolerance)
+{
+    const float sx = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    const float sy = std::sqrt(m[4] * m[4] + m[5] * m[5] + m[6] * m[6]);
+    const float sz = std::sqrt(m[8] * m[8] + m[9] * m[9] + m[10] * m[10]);
+    const float determinant = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[4] * (m[1] * m[10] - m[2] * m[9]) +
+                              m[8] * (m[1] * m[6] - m[2] * m[5]);
+    int32_t type = determinant < 0.0f ? 4 : 0;
+    if (std::fabs(sx - sy) > tolerance || std::fabs(sx - sz) > tolerance)
+        type |= 2;
+    else if (std::fabs(sx - 1.0f) > tolerance)
+        type |= 1;
+    return type;
+}
+
+void CanvasBatchDraw(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passResult)
+{
+    const RenderNode& node = queue.GetNode(nodeIndex);
+    const auto* data = static_cast<const CanvasBatchNodeData*>(node.customData);
+    GfxDevice* device = CurrentGfxDevice();
+    if (data == nullptr || device == nullptr)
+        return;
+    VertexStream stream;
+    stream.buffer = data->vertexBuffer != nullptr ? data->vertexBuffer->m_Buffer : nullptr;
+    stream.stride = data->stride;
+    for (uint32_t i = 0; i < data->rangeCount; ++i)
+    {
+        device->DrawBuffers(data->indexBuffer != nullptr ? data->indexBuffer->m_Buffer : nullptr, &stream, 1,
+                            &data->ranges[i].range, 1, data->declaration, passResult);
+    }
+}
+
+void CanvasBatchCleanup(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    RenderNode& node = queue.GetNode(nodeIndex);
+    auto* data = static_cast<CanvasBatchNodeData*>(node.customData);
+    if (data == nullptr)
+        return;
+    if (data->vertexBuffer != nullptr)
+        data->vertexBuffer->UnrefAndDelete();
+    if (data->indexBuffer != nullptr)
+        data->indexBuffer->UnrefAndDelete();
+    for (uint32_t i = 0; i < data->rangeCount; ++i)
+        if (data->ranges[i].properties != nullptr)
+            data->ranges[i].properties->UnrefAndDelete();
+    node.customData = nullptr;
+}
+} // namespace
+
+// ---- IntermediateRenderer ----
+
+IntermediateRenderer::IntermediateRenderer(int32_t type)
+    : BaseRenderer(type)
+{
+}
+
+IntermediateRenderer::~IntermediateRenderer() { BecameInvisible(); }
+
+void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, const AABB& localBounds, int32_t materialInstanceID,
+                                      int32_t layer, int32_t shadowCasting, bool receiveShadows)
+{
+    m_Material = materialInstanceID;
+    m_Layer = layer >= 0 && layer < 32 ? layer : 0;
+    uint32_t& flags = m_Data.settings.flags;
+    flags &= ~(0x3fu << 6);
+    flags |= (static_cast<uint32_t>(shadowCasting) & 3u) << kRendererShadowCastingShift;
+    if (receiveShadows)
+        flags |= kRendererReceiveShadows;
+    m_Data.worldMatrix = matrix;
+    m_Data.transformType = IntermediateTransformType(matrix, 1e-5f);
+    m_Data.localBounds = localBounds;
+    TransformAxisAlignedBox(localBounds, matrix, m_Data.worldBounds);
+    BecameVisible();
+}
+
+// ---- CanvasBatchIntermediateRenderer ----
+
+CanvasBatchIntermediateRenderer::CanvasBatchIntermediateRenderer()
+    : IntermediateRenderer(kRendererCanvasBatch)
+{
+}
+
+CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(
+    SharedGfxBuffer* vertexBuffer, VertexDeclaration* declaration, uint32_t stride, SharedGfxBuffer* indexBuffer,
+    const Matrix4x4f& matrix, int32_t materialInstanceID, const AABB& bounds, int32_t layer, int32_t sortingValue,
+    Camera* camera)
+{
+    auto* renderer = new CanvasBatchIntermediateRenderer();
+    if (vertexBuffer != nullptr)
+        vertexBuffer->AddRef();
+    if (indexBuffer != nullptr)
+        indexBuffer->AddRef();
+    renderer->m_VertexBuffer = vertexBuffer;
+    renderer->m_IndexBuffer = indexBuffer;
+    renderer->m_Declaration = declaration;
+    renderer->m_Stride = stride;
+    renderer->m_Data.settings.sortingValue = sortingValue;
+    renderer->Initialize(matrix, bounds, materialInstanceID, layer, 0, false);
+    if (camera != nullptr)
+        camera->GetIntermediateRenderers().Add(renderer);
+    else
+        GetGlobalIntermediateRenderers().Add(renderer);
+    return renderer;
+}
+
+CanvasBatchIntermediateRenderer::~CanvasBatchIntermediateRenderer() { ReleaseResources(); }
+
+void CanvasBatchIntermediateRenderer::ReleaseResources()
+{
+    if (m_VertexBuffer != nullptr)
+        m_VertexBuffer->UnrefAndDelete();
+    if (m_IndexBuffer != nullptr)
+        m_IndexBuffer->UnrefAndDelete();
+    m_VertexBuffer = nullptr;
+    m_IndexBuffer = nullptr;
+    for (Range& range : m_Ranges)
+        if (range.properties != nullptr)
+            range.properties->UnrefAndDelete();
+    m_Ranges.clear();
+}
+
+void CanvasBatchIntermediateRenderer::AddDrawRange(const DrawRange& range, ThreadSharedObject* properties)
+{
+    if (properties != nullptr)
+        properties->AddRef();
+    m_Ranges.push_back({range, properties});
+}
+
+int32_t CanvasBatchIntermediateRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item)
+{
+    if (m_Ranges.empty())
+        return -1;
+    const int32_t index = FillRenderNodeDefault(queue, item);
+    if (index < 0)
+        return index;
+    RenderNode& node = queue.GetNode(static_cast<uint32_t>(index));
+    auto* data = static_cast<CanvasBatchNodeData*>(item.buffer->Allocate(sizeof(CanvasBatchNodeData)));
+    auto* ranges = static_cast<Range*>(item.buffer->Allocate(sizeof(Range) * m_Ranges.size()));
+    for (size_t i = 0; i < m_Ranges.size(); ++i)
+    {
+        ranges[i] = m_Ranges[i];
+        if (ranges[i].properties != nullptr)
+            ranges[i].properties->AddRef();
+    }
+    if (m_VertexBuffer != nullptr)
+        m_VertexBuffer->AddRef();
+    if (m_IndexBuffer != nullptr)
+        m_IndexBuffer->AddRef();
+    *data = {m_VertexBuffer, m_IndexBuffer, m_Stride, m_Declaration, static_cast<uint32_t>(m_Ranges.size()), ranges};
+    node.customData = data;
+    node.settings.sortingValue = m_Data.settings.sortingValue;
+    node.customRender = &CanvasBatchDraw;
+    node.drawCallbacks[0] = &CanvasBatchDraw;
+    node.cleanup = &CanvasBatchCleanup;
+    return index;
+}
+
+// ---- IntermediateRenderers ----
+
+IntermediateRenderers::IntermediateRenderers(MemoryLabel label)
+    : m_Nodes(label)
+    , m_Bounds(label)
+{
+}
+
+IntermediateRenderers::~IntermediateRenderers() { Clear(0); }
+
+void IntermediateRenderers::Add(IntermediateRenderer* renderer)
+{
+    SceneNode node;
+    node.renderer = renderer;
+    node.layer = static_cast<uint32_t>(renderer->GetLayer());
+    node.flags = ((renderer->GetRendererData().settings.flags >> kRendererShadowCastingShift) & 3u) << 30;
+    m_Nodes.PushBack(node);
+    m_Bounds.PushBack(renderer->GetRendererData().worldBounds);
+}
+
+IntermediateRenderer* IntermediateRenderers::GetRenderer(size_t index) const
+{
+    return static_cast<IntermediateRenderer*>(m_Nodes[index].renderer);
+}
+
+void IntermediateRenderers::Clear(size_t first)
+{
+    for (size_t i = first; i < m_Nodes.size(); ++i)
+        delete m_Nodes[i].renderer;
+    if (first < m_Nodes.size())
+    {
+        m_Nodes.Resize(first);
+        m_Bounds.Resize(first);
+    }
+}
+
+IntermediateRenderers& GetGlobalIntermediateRenderers()
+{
+    static IntermediateRenderers s_Renderers(kMemRenderer);
+    return s_Renderers;
+}
+
+void ClearGlobalIntermediateRenderers() { GetGlobalIntermediateRenderers().Clear(0); }
+
+// ---- SharedRendererScene ----
+
+SharedRendererScene::SharedRendererScene(CameraCullingOutput& output)
+    : nodes(kMemTempJobAlloc)
+    , commandBufferNodes(kMemTempJobAlloc)
+{
+    PrepareRenderNodeQueue(output, 3, nodes);
+    WaitJobSyncPoint(output.lightSync);
+}

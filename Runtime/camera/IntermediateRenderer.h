@@ -1,0 +1,123 @@
+#pragma once
+// Intermediate renderers: renderers made for one frame (in this system a
+// canvas batch) that take part in culling and become render nodes like scene
+// renderers; the IntermediateRenderers lists culling reads (one scene-wide,
+// one per camera); and the SharedRendererScene, the per-render snapshot of a
+// camera's culling result (its render node queues) shared by reference count.
+// Lists and pools: main thread.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/camera/BaseRenderer.h"
+#include "Runtime/camera/CameraCulling.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Containers/ThreadSharedObject.h"
+
+class SharedGfxBuffer;
+struct VertexDeclaration;
+
+class IntermediateRenderer : public BaseRenderer
+{
+public:
+    explicit IntermediateRenderer(int32_t type);
+    ~IntermediateRenderer() override;
+
+    // Stores the material, the layer (below 32, else 0), the shadow settings,
+    // the matrix with its transform type and both bounds; then marks the
+    // renderer visible.
+    void Initialize(const Matrix4x4f& matrix, const AABB& localBounds, int32_t materialInstanceID, int32_t layer,
+                    int32_t shadowCasting, bool receiveShadows);
+
+    int32_t GetLayer() const override { return m_Layer; }
+    int32_t GetMaterialCount() const override { return 1; }
+    int32_t GetMaterialInstanceID(int32_t) const override { return m_Material; }
+    uint32_t GetLayerMask() const { return 1u << m_Layer; }
+
+private:
+    int32_t m_Material = 0;
+    int32_t m_Layer = 0;
+};
+
+// One batch of a canvas: shared vertex and index buffers and its draw ranges.
+class CanvasBatchIntermediateRenderer : public IntermediateRenderer
+{
+public:
+    struct Range
+    {
+        DrawRange range;
+        ThreadSharedObject* properties = nullptr;
+    };
+
+    static CanvasBatchIntermediateRenderer* Create(SharedGfxBuffer* vertexBuffer, VertexDeclaration* declaration,
+                                                   uint32_t stride, SharedGfxBuffer* indexBuffer,
+                                                   const Matrix4x4f& matrix, int32_t materialInstanceID,
+                                                   const AABB& bounds, int32_t layer, int32_t sortingValue,
+                                                   class Camera* camera);
+    ~CanvasBatchIntermediateRenderer() override;
+
+    void AddDrawRange(const DrawRange& range, ThreadSharedObject* properties);
+    // With no draw ranges no node is written (answers -1).
+    int32_t FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item) override;
+    // Releases the buffers and the ranges' property sets (the canvas asset went away).
+    void ReleaseResources();
+    size_t GetRangeCount() const { return m_Ranges.size(); }
+
+private:
+    CanvasBatchIntermediateRenderer();
+    SharedGfxBuffer* m_VertexBuffer = nullptr;
+    SharedGfxBuffer* m_IndexBuffer = nullptr;
+    VertexDeclaration* m_Declaration = nullptr;
+    uint32_t m_Stride = 0;
+    std::vector<Range> m_Ranges;
+};
+
+// The node custom record of a canvas batch.
+struct CanvasBatchNodeData
+{
+    SharedGfxBuffer* vertexBuffer;
+    SharedGfxBuffer* indexBuffer;
+    uint32_t stride;
+    VertexDeclaration* declaration;
+    uint32_t rangeCount;
+    CanvasBatchIntermediateRenderer::Range* ranges;
+};
+
+class IntermediateRenderers
+{
+public:
+    explicit IntermediateRenderers(MemoryLabel label);
+    ~IntermediateRenderers();
+    IntermediateRenderers(const IntermediateRenderers&) = delete;
+    IntermediateRenderers& operator=(const IntermediateRenderers&) = delete;
+
+    void Add(IntermediateRenderer* renderer);
+    // Deletes the renderers from index first to the end.
+    void Clear(size_t first);
+    size_t GetCount() const { return m_Nodes.size(); }
+    const SceneNode* GetNodes() const { return m_Nodes.data(); }
+    const AABB* GetBounds() const { return m_Bounds.data(); }
+    IntermediateRenderer* GetRenderer(size_t index) const;
+
+private:
+    dynamic_array<SceneNode> m_Nodes;
+    dynamic_array<AABB> m_Bounds;
+};
+
+// The scene-wide list (culling reads it as the third source).
+IntermediateRenderers& GetGlobalIntermediateRenderers();
+void ClearGlobalIntermediateRenderers();
+
+class SharedRendererScene : public ThreadSharedObject
+{
+public:
+    // Prepares the first queue from the output with projectors and probes.
+    explicit SharedRendererScene(CameraCullingOutput& output);
+
+    RenderNodeQueue nodes;
+    RenderNodeQueue commandBufferNodes;
+
+protected:
+    ~SharedRendererScene() override = default;
+};

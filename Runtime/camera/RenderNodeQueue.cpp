@@ -1,0 +1,440 @@
+#include "Runtime/camera/RenderNodeQueue.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/camera/CameraCulling.h"
+#include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/core/Jobs/JobRanges.h"
+#include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/shaders/Material.h"
+
+namespace
+{
+struct RenderNodeCallbackEntry
+{
+    RenderNodeFillFunction mainThreadFill = nullptr;
+    RenderNodeFillFunction jobFill = nullptr;
+    void* (*createData)(void* userData) = nullptr;
+    void* userData = nullptr;
+};
+
+RenderNodeCallbackEntry s_RenderNodeCallbacks[kRendererTypeCount];
+int32_t s_RenderNodeSplitWorkers = -1;
+constexpr size_t kRenderNodeBufferPage = 0x8000;
+constexpr uint32_t kRenderNodeItemsPerRange = 128;
+constexpr int32_t kRenderNodeDeferItem = -2;
+
+struct RenderNodeDeferredItem
+{
+    int32_t source;
+    int32_t item;
+};
+
+struct RenderNodePrepareJob
+{
+    uint32_t start = 0;
+    uint32_t count = 0;
+    uint32_t written = 0;
+    RenderNodeBuffer* buffer = nullptr;
+    std::vector<RenderNodeDeferredItem> deferred;
+};
+} // namespace
+
+struct RenderNodeQueue::PrepareHeader
+{
+    RenderNodeQueue* queue = nullptr;
+    CameraCullingOutput* output = nullptr;
+    uint32_t flags = 0;
+    uint32_t total = 0;
+    uint32_t startCount = 0;
+    uint32_t rangeCount = 0;
+    uint32_t sourceStart[kRendererSourceCount + 1] = {};
+    Material* defaultMaterial = nullptr;
+    RenderNodePrepareJob jobs[kMaxJobRanges];
+    JobSyncPoint sync;
+};
+
+// ---- BaseRenderer ----
+
+BaseRenderer::BaseRenderer(int32_t type)
+{
+    m_Data.worldMatrix.MakeIdentity();
+    m_Data.previousWorldMatrix.MakeIdentity();
+    m_Data.settings.flags = (static_cast<uint32_t>(type) & kRendererTypeMask) | (1u << 6) | kRendererReceiveShadows |
+                            (1u << kRendererMotionVectorShift);
+}
+
+BaseRenderer::~BaseRenderer() = default;
+
+int32_t BaseRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item)
+{
+    return FillRenderNodeDefault(queue, item);
+}
+
+void BaseRenderer::NotifyVisibleToCurrentCamera()
+{
+    CameraRegistry* registry = GetCameraRegistry();
+    Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return;
+    BaseRenderer* self = this;
+    RunVisibleRendererCallbacks(GetRendererType(), &self, 1, *camera);
+}
+
+// ---- Buffers ----
+
+RenderNodeBuffer::~RenderNodeBuffer()
+{
+    for (uint8_t* page : m_Pages)
+        std::free(page);
+}
+
+void* RenderNodeBuffer::Allocate(size_t size)
+{
+    size = (size + 7) & ~static_cast<size_t>(7);
+    if (m_Pages.empty() || m_Used + size > m_PageSize)
+    {
+        m_PageSize = std::max(kRenderNodeBufferPage, size);
+        m_Pages.push_back(static_cast<uint8_t*>(std::malloc(m_PageSize)));
+        m_Used = 0;
+    }
+    void* memory = m_Pages.back() + m_Used;
+    m_Used += size;
+    return memory;
+}
+
+// ---- Callbacks ----
+
+void RegisterRenderNodeCallbacks(int32_t rendererType, RenderNodeFillFunction mainThreadFill,
+                                 RenderNodeFillFunction jobFill, void* (*createData)(void* userData), void* userData)
+{
+    if (rendererType < 0 || rendererType >= kRendererTypeCount)
+        return;
+    s_RenderNodeCallbacks[rendererType] = {mainThreadFill, jobFill, createData, userData};
+}
+
+void ClearRenderNodeCallbacks()
+{
+    for (RenderNodeCallbackEntry& entry : s_RenderNodeCallbacks)
+        entry = RenderNodeCallbackEntry();
+}
+
+// ---- Fills ----
+
+void FillRenderNodeCommon(const BaseRenderer& renderer, RenderNode& node, float lodFade)
+{
+    const RendererData& data = renderer.GetRendererData();
+    node.nodeKind = 0;
+    node.staticBatchKey = 0;
+    node.sortingDistanceBias = 0;
+    node.lightProbeProxyIndex = -1;
+    node.canvasOrder = 0;
+    node.reflectionProbeIndices[0] = -1;
+    node.batchingKey[0] = node.batchingKey[1] = 0;
+    node.worldMatrix = data.worldMatrix;
+    node.previousWorldMatrix = data.previousWorldMatrix;
+    node.worldBounds = data.worldBounds;
+    node.localBounds = data.localBounds;
+    node.transformType = data.transformType;
+    node.settings = data.settings;
+    if (node.settings.propertyBlock != nullptr)
+        node.settings.propertyBlock->AddRef();
+    node.propertyKeys[0] = node.propertyKeys[1] = 0;
+    node.lodFade = lodFade;
+    node.layer = renderer.GetLayer();
+    const int32_t type = renderer.GetRendererType();
+    node.rendererInstanceID = type <= 8 ? renderer.GetRendererInstanceID() : 0;
+    node.renderer = const_cast<BaseRenderer*>(&renderer);
+}
+
+bool FillRenderNodeMaterials(const BaseRenderer& renderer, const RenderNodeFillItem& item, RenderNode& node)
+{
+    const int32_t count = renderer.GetMaterialCount();
+    node.materialCount = count > 0 ? count : 0;
+    if (count < 1)
+    {
+        node.materials = nullptr;
+        return true;
+    }
+    RenderNodeBuffer& buffer = *item.buffer;
+    auto* entries = static_cast<RenderNodeMaterial*>(buffer.Allocate(sizeof(RenderNodeMaterial) * count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t id = renderer.GetMaterialInstanceID(i);
+        Material* material = nullptr;
+        int32_t queue = -1;
+        if (id == 0)
+        {
+            material = item.defaultMaterial != nullptr ? item.defaultMaterial : Material::GetDefaultMaterial();
+        }
+        else
+        {
+            // Jobs must not load: only objects already in memory count.
+            Object* object = item.inJob ? ResolveInstanceIDThreadSafe(id, 1) : ResolveInstanceID(id);
+            material = ObjectCast<Material>(object);
+            if (material == nullptr && item.inJob)
+            {
+                for (int32_t j = 0; j < i; ++j)
+                    if (entries[j].shared != nullptr)
+                        entries[j].shared->UnrefAndDelete();
+                node.materials = nullptr;
+                node.materialCount = 0;
+                return false;
+            }
+            if (material == nullptr)
+                material = Material::GetDefaultMaterial();
+            else
+                queue = material->m_CustomRenderQueue;
+        }
+        SharedMaterialData* shared = nullptr;
+        if (material != nullptr)
+        {
+            if (item.inJob)
+            {
+                shared = const_cast<SharedMaterialData*>(material->PeekSharedData());
+                if (shared != nullptr)
+                    shared->AddRef();
+            }
+            else
+            {
+                shared = material->AcquireSharedData();
+            }
+        }
+        entries[i].shared = shared;
+        entries[i].customRenderQueue = queue;
+    }
+    node.materials = entries;
+    return true;
+}
+
+int32_t FillRenderNodeDefault(RenderNodeQueue& queue, const RenderNodeFillItem& item)
+{
+    RenderNode& node = queue.GetNode(item.nodeIndex);
+    FillRenderNodeCommon(*item.renderer, node, item.lodFade);
+    if (!FillRenderNodeMaterials(*item.renderer, item, node))
+    {
+        ReleaseRenderNode(node);
+        return kRenderNodeDeferItem;
+    }
+    node.customData = nullptr;
+    node.customRender = nullptr;
+    node.drawCallbacks[0] = node.drawCallbacks[1] = nullptr;
+    node.cleanup = nullptr;
+    node.batchingKey[0] = node.batchingKey[1] = 0;
+    return static_cast<int32_t>(item.nodeIndex);
+}
+
+void ReleaseRenderNode(RenderNode& node)
+{
+    if (node.settings.propertyBlock != nullptr)
+    {
+        node.settings.propertyBlock->UnrefAndDelete();
+        node.settings.propertyBlock = nullptr;
+    }
+    for (int32_t i = 0; node.materials != nullptr && i < node.materialCount; ++i)
+        if (node.materials[i].shared != nullptr)
+            node.materials[i].shared->UnrefAndDelete();
+    node.materials = nullptr;
+    node.materialCount = 0;
+}
+
+// ---- Queue ----
+
+RenderNodeQueue::RenderNodeQueue(MemoryLabel label)
+    : m_Nodes(label)
+{
+}
+
+RenderNodeQueue::~RenderNodeQueue()
+{
+    for (uint32_t i = 0; i < m_NodeCount; ++i)
+    {
+        if (m_Nodes[i].cleanup != nullptr)
+            m_Nodes[i].cleanup(*this, i);
+        ReleaseRenderNode(m_Nodes[i]);
+    }
+    for (RenderNodeBuffer* buffer : m_JobBuffers)
+        delete buffer;
+}
+
+uint32_t RenderNodeQueue::AddNode()
+{
+    if (m_Nodes.size() <= m_NodeCount)
+        m_Nodes.Resize(m_NodeCount + 1);
+    m_Nodes[m_NodeCount] = RenderNode();
+    return m_NodeCount++;
+}
+
+void RenderNodeQueue::ResizeStorage(uint32_t count)
+{
+    if (m_Nodes.size() < count)
+        m_Nodes.Resize(count);
+}
+
+void RenderNodeQueue::SetWorkerCountForSplit(int32_t workers) { s_RenderNodeSplitWorkers = workers; }
+
+uint32_t RenderNodeJobRangeCount(uint32_t items, int32_t workers)
+{
+    return static_cast<uint32_t>(ChooseJobRangeCountForWorkers(workers, items, kRenderNodeItemsPerRange));
+}
+
+uint32_t CompactRenderNodeRanges(RenderNode* nodes, RenderNodeJobRange* ranges, uint32_t rangeCount)
+{
+    if (rangeCount == 0)
+        return 0;
+    int64_t last = static_cast<int64_t>(rangeCount) - 1;
+    for (uint32_t i = 0; i + 1 < rangeCount; ++i)
+    {
+        const uint32_t end = ranges[i + 1].start;
+        uint32_t position = ranges[i].start + ranges[i].written;
+        while (position < end)
+        {
+            while (last > static_cast<int64_t>(i) && ranges[last].written == 0)
+                --last;
+            if (last <= static_cast<int64_t>(i))
+                break;
+            RenderNodeJobRange& source = ranges[last];
+            --source.written;
+            nodes[position] = nodes[source.start + source.written];
+            ++ranges[i].written;
+            ++position;
+        }
+        if (last <= static_cast<int64_t>(i))
+            break;
+    }
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < rangeCount; ++i)
+        total += ranges[i].written;
+    return total;
+}
+
+namespace
+{
+void RenderNodePrepareRange(void* data, uint32_t index)
+{
+    auto* header = static_cast<RenderNodeQueue::PrepareHeader*>(data);
+    RenderNodePrepareJob& job = header->jobs[index];
+    RenderNodeQueue& queue = *header->queue;
+    CameraCullingOutput& output = *header->output;
+    int32_t source = 0;
+    const uint32_t first = job.start - header->startCount;
+    for (uint32_t g = first; g < first + job.count; ++g)
+    {
+        while (g >= header->sourceStart[source + 1])
+            ++source;
+        const int32_t item = static_cast<int32_t>(g - header->sourceStart[source]);
+        const SceneNode& sceneNode = output.GetVisibleNode(source, item);
+        BaseRenderer* renderer = sceneNode.renderer;
+        if (renderer == nullptr)
+            continue;
+        RenderNodeFillItem fill;
+        fill.renderer = renderer;
+        fill.sceneNode = &sceneNode;
+        fill.buffer = job.buffer;
+        fill.inJob = true;
+        fill.nodeIndex = job.start + job.written;
+        fill.defaultMaterial = header->defaultMaterial;
+        // Fills write into a clean node: the slot may hold a stale copy.
+        queue.GetNode(fill.nodeIndex) = RenderNode();
+        const RenderNodeCallbackEntry& entry = s_RenderNodeCallbacks[renderer->GetRendererType()];
+        int32_t result;
+        if (entry.mainThreadFill != nullptr)
+            result = entry.jobFill != nullptr ? entry.jobFill(queue, fill, entry.userData) : kRenderNodeDeferItem;
+        else if ((sceneNode.flags & kSceneNodeJobFillable) != 0)
+            result = renderer->FillRenderNode(queue, fill);
+        else
+            result = kRenderNodeDeferItem;
+        if (result == kRenderNodeDeferItem)
+            job.deferred.push_back({source, item});
+        else if (result >= 0)
+            ++job.written;
+    }
+}
+
+void RenderNodePrepareCombine(void* data)
+{
+    auto* header = static_cast<RenderNodeQueue::PrepareHeader*>(data);
+    RenderNodeJobRange ranges[kMaxJobRanges];
+    for (uint32_t i = 0; i < header->rangeCount; ++i)
+        ranges[i] = {header->jobs[i].start, header->jobs[i].written};
+    RenderNode* nodes = &header->queue->GetNode(0);
+    header->queue->SetNodeCount(header->startCount + CompactRenderNodeRanges(nodes, ranges, header->rangeCount));
+}
+} // namespace
+
+RenderNodeQueue::PrepareHeader* RenderNodeQueue::BeginPrepare(CameraCullingOutput& output, uint32_t flags,
+                                                              JobSyncPoint dependency)
+{
+    const uint32_t total = output.GetVisibleCount();
+    if (total == 0)
+        return nullptr;
+    auto* header = new PrepareHeader();
+    header->queue = this;
+    header->output = &output;
+    header->flags = flags;
+    header->total = total;
+    header->startCount = m_NodeCount;
+    header->defaultMaterial = Material::GetDefaultMaterial();
+    for (int32_t s = 0; s < kRendererSourceCount; ++s)
+        header->sourceStart[s + 1] = header->sourceStart[s] + static_cast<uint32_t>(output.visible[s].size());
+    ResizeStorage(m_NodeCount + total);
+
+    const int32_t workers = s_RenderNodeSplitWorkers >= 0 ? s_RenderNodeSplitWorkers : GetJobWorkerCount();
+    JobRange split[kMaxJobRanges];
+    header->rangeCount = static_cast<uint32_t>(SplitIntoRanges(split, total, RenderNodeJobRangeCount(total, workers)));
+    for (uint32_t i = 0; i < header->rangeCount; ++i)
+    {
+        RenderNodePrepareJob& job = header->jobs[i];
+        job.start = m_NodeCount + static_cast<uint32_t>(split[i].startIndex);
+        job.count = static_cast<uint32_t>(split[i].itemCount);
+        job.buffer = new RenderNodeBuffer();
+        m_JobBuffers.push_back(job.buffer);
+    }
+    SubmitParallelJobAfter(header->sync, &RenderNodePrepareRange, header, header->rangeCount, dependency,
+                           &RenderNodePrepareCombine, 0);
+    return header;
+}
+
+bool RenderNodeQueue::EndPrepare(PrepareHeader* header)
+{
+    if (header == nullptr)
+        return false;
+    WaitJobSyncPoint(header->sync);
+    CameraCullingOutput& output = *header->output;
+    for (uint32_t j = 0; j < header->rangeCount; ++j)
+    {
+        for (const RenderNodeDeferredItem& deferred : header->jobs[j].deferred)
+        {
+            const SceneNode& sceneNode = output.GetVisibleNode(deferred.source, deferred.item);
+            BaseRenderer* renderer = sceneNode.renderer;
+            RenderNodeFillItem fill;
+            fill.renderer = renderer;
+            fill.sceneNode = &sceneNode;
+            fill.buffer = &m_MainBuffer;
+            fill.inJob = false;
+            fill.nodeIndex = AddNode();
+            fill.defaultMaterial = header->defaultMaterial;
+            const RenderNodeCallbackEntry& entry = s_RenderNodeCallbacks[renderer->GetRendererType()];
+            const int32_t result = entry.mainThreadFill != nullptr ? entry.mainThreadFill(*this, fill, entry.userData)
+                                                                   : renderer->FillRenderNode(*this, fill);
+            if (result < 0)
+                --m_NodeCount;
+        }
+    }
+    if ((header->flags & 1) != 0)
+    {
+        if (CameraRegistry* registry = GetCameraRegistry())
+            registry->AddProjectorRenderNodes(*this);
+    }
+    const bool changed = m_NodeCount != header->startCount;
+    delete header;
+    return changed;
+}
+
+void PrepareRenderNodeQueue(CameraCullingOutput& output, uint32_t flags, RenderNodeQueue& queue)
+{
+    queue.EndPrepare(queue.BeginPrepare(output, flags, JobSyncPoint()));
+}

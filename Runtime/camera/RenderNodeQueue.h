@@ -1,0 +1,163 @@
+#pragma once
+// RenderNode and RenderNodeQueue: what the render loops read of each visible
+// renderer, a plain record so the render thread never touches the renderers,
+// and the preparation of a queue from a camera's culling result in parallel
+// jobs (up to 16 ranges, written without locks, compacted by a combine job)
+// with the items the jobs cannot complete finished on the main thread.
+//
+// Threading: BeginPrepare and EndPrepare on the main thread; each job writes
+// only its own range of the node array and its own buffers.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/camera/BaseRenderer.h"
+#include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Jobs/JobTypes.h"
+
+class SharedMaterialData;
+struct CameraCullingOutput;
+struct SceneNode;
+
+struct RenderNodeMaterial
+{
+    SharedMaterialData* shared = nullptr;
+    int32_t customRenderQueue = -1;
+};
+
+using RenderNodeCallback = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passResult);
+using RenderNodeCleanup = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex);
+
+struct RenderNode
+{
+    Matrix4x4f worldMatrix;
+    Matrix4x4f previousWorldMatrix;
+    AABB worldBounds;
+    AABB localBounds;
+    int32_t transformType = 0;
+    RendererSettings settings;
+    int32_t nodeKind = 0;
+    int32_t layer = 0;
+    int32_t materialCount = 0;
+    int32_t staticBatchKey = 0;
+    float lodFade = 0.0f;
+    int32_t sortingDistanceBias = 0;
+    int32_t propertyKeys[2] = {0, 0};
+    int16_t lightProbeProxyIndex = -1;
+    int16_t canvasOrder = 0;
+    int16_t reflectionProbeIndices[2] = {-1, -1};
+    RenderNodeMaterial* materials = nullptr;
+    void* customData = nullptr;
+    RenderNodeCallback customRender = nullptr;
+    RenderNodeCallback drawCallbacks[2] = {nullptr, nullptr};
+    RenderNodeCleanup cleanup = nullptr;
+    int32_t batchingKey[2] = {0, 0};
+    int32_t rendererInstanceID = 0;
+    BaseRenderer* renderer = nullptr;
+};
+
+// A fill's view of one visible item and where its extra memory comes from.
+struct RenderNodeFillItem
+{
+    BaseRenderer* renderer = nullptr;
+    float lodFade = 0.0f;
+    const SceneNode* sceneNode = nullptr;
+    // The job's (or main thread's) buffer for materials and custom data.
+    class RenderNodeBuffer* buffer = nullptr;
+    // True in preparation jobs: materials are looked up among loaded objects
+    // only, and a fill that cannot complete defers the item.
+    bool inJob = false;
+    // The node the fill writes.
+    uint32_t nodeIndex = 0;
+    // The default material, found on the main thread before the jobs start.
+    class Material* defaultMaterial = nullptr;
+};
+
+// Bump memory for the materials and custom data of nodes, in pages of at least
+// 32 KB; freed with the queue.
+class RenderNodeBuffer
+{
+public:
+    RenderNodeBuffer() = default;
+    ~RenderNodeBuffer();
+    RenderNodeBuffer(const RenderNodeBuffer&) = delete;
+    RenderNodeBuffer& operator=(const RenderNodeBuffer&) = delete;
+    // size rounded up to a multiple of 8.
+    void* Allocate(size_t size);
+
+private:
+    std::vector<uint8_t*> m_Pages;
+    size_t m_Used = 0;
+    size_t m_PageSize = 0;
+};
+
+// Per-type fills: the main-thread fill and the job fill write the node at the
+// item's node index (and answer it, -1 when none; a job fill answers -2 to
+// defer the item to the main thread).
+using RenderNodeFillFunction = int32_t (*)(RenderNodeQueue& queue, const RenderNodeFillItem& item, void* userData);
+void RegisterRenderNodeCallbacks(int32_t rendererType, RenderNodeFillFunction mainThreadFill,
+                                 RenderNodeFillFunction jobFill, void* (*createData)(void* userData), void* userData);
+void ClearRenderNodeCallbacks();
+
+class RenderNodeQueue
+{
+public:
+    explicit RenderNodeQueue(MemoryLabel label);
+    ~RenderNodeQueue();
+    RenderNodeQueue(const RenderNodeQueue&) = delete;
+    RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
+
+    uint32_t GetNodeCount() const { return m_NodeCount; }
+    RenderNode& GetNode(uint32_t index) { return m_Nodes[index]; }
+    const RenderNode& GetNode(uint32_t index) const { return m_Nodes[index]; }
+    // Appends a zeroed node (main thread); answers its index.
+    uint32_t AddNode();
+    // Reserves slots for the jobs; the count stays as it is.
+    void ResizeStorage(uint32_t count);
+    void SetNodeCount(uint32_t count) { m_NodeCount = count; }
+    RenderNodeBuffer& MainThreadBuffer() { return m_MainBuffer; }
+    std::vector<RenderNodeBuffer*>& JobBuffers() { return m_JobBuffers; }
+
+    // Preparation from the culling output's five visible lists. flags bit 0
+    // adds projector nodes, bit 1 fills probe data.
+    struct PrepareHeader;
+    PrepareHeader* BeginPrepare(CameraCullingOutput& output, uint32_t flags, JobSyncPoint dependency);
+    // Answers whether the final count differs from the count at the start.
+    bool EndPrepare(PrepareHeader* header);
+
+    // Test and benchmark access: the worker count the split assumes (-1 =
+    // the job system's).
+    static void SetWorkerCountForSplit(int32_t workers);
+
+private:
+    dynamic_array<RenderNode> m_Nodes;
+    uint32_t m_NodeCount = 0;
+    RenderNodeBuffer m_MainBuffer;
+    std::vector<RenderNodeBuffer*> m_JobBuffers;
+};
+
+// The synchronous form: BeginPrepare then EndPrepare.
+void PrepareRenderNodeQueue(CameraCullingOutput& output, uint32_t flags, RenderNodeQueue& queue);
+
+// The fills every renderer type builds on.
+void FillRenderNodeCommon(const BaseRenderer& renderer, RenderNode& node, float lodFade);
+// Acquires each slot's shared material data (the default material for slot
+// ID 0, custom queue -1). In a job (inJob) a slot whose material is not loaded
+// releases what was taken and answers false.
+bool FillRenderNodeMaterials(const BaseRenderer& renderer, const RenderNodeFillItem& item, RenderNode& node);
+// Releases the node's property block and material references.
+void ReleaseRenderNode(RenderNode& node);
+int32_t FillRenderNodeDefault(RenderNodeQueue& queue, const RenderNodeFillItem& item);
+
+// The split of n items for w workers: min(2w + 2, ceil(n / 128)) ranges, at
+// most 16, 1 without workers.
+uint32_t RenderNodeJobRangeCount(uint32_t items, int32_t workers);
+
+// The compaction of the combine job over ranges (start, written count): moves
+// nodes from the ends of the last ranges into earlier gaps so the written
+// nodes are contiguous from 0; answers the number written. Exposed for tests.
+struct RenderNodeJobRange
+{
+    uint32_t start = 0;
+    uint32_t written = 0;
+};
+uint32_t CompactRenderNodeRanges(RenderNode* nodes, RenderNodeJobRange* ranges, uint32_t rangeCount);

@@ -1,0 +1,94 @@
+// One registry frame drawn by the GLES back end on Mesa's llvmpipe: two
+// cameras in depth order, the second over the right half of a 64 x 64 target.
+#include <memory>
+#include <vector>
+
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/camera/Tests/CameraTestSupport.h"
+#include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellInterface.h"
+
+namespace
+{
+constexpr int kCameraGpuSize = 64;
+
+class CameraGpuTest : public CameraFixture
+{
+protected:
+    void SetUp() override
+    {
+        CameraFixture::SetUp();
+        if (!IsPropertyNameTableCreated())
+            InitPropertyNameTable();
+        static const char* const arguments[] = {"player"};
+        ParseCommandLineFlags(1, arguments);
+        ShellCallbacks callbacks = GetShellCallbacks();
+        m_SavedCallbacks = callbacks;
+        callbacks.selectedRenderingApi = [] { return 3; };
+        SetShellCallbacks(callbacks);
+        m_Gles.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        ASSERT_NE(m_Gles, nullptr);
+        SetCurrentGfxDevice(m_Gles.get());
+        m_Gles->BeginFrame();
+        m_Color = m_Gles->CreateRenderColorSurface(0, kCameraGpuSize, kCameraGpuSize, 1, 1, 2, 0, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = m_Color;
+        setup.colorCount = 1;
+        m_Gles->ApplyRenderTargets(setup);
+        m_Gles->Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+        CameraTestTextures().screenWidth = kCameraGpuSize;
+        CameraTestTextures().screenHeight = kCameraGpuSize;
+    }
+    void TearDown() override
+    {
+        if (m_Gles != nullptr)
+            m_Gles->DestroyRenderSurface(m_Color);
+        CameraFixture::TearDown();
+        m_Gles.reset();
+        SetShellCallbacks(m_SavedCallbacks);
+    }
+    std::vector<uint8_t> Pixels()
+    {
+        std::vector<uint8_t> pixels(kCameraGpuSize * kCameraGpuSize * 4);
+        EXPECT_TRUE(m_Gles->ReadPixels(0, 0, kCameraGpuSize, kCameraGpuSize, pixels.data()));
+        return pixels;
+    }
+
+    std::unique_ptr<GfxDeviceGLES> m_Gles;
+    RenderSurfaceBase* m_Color = nullptr;
+
+private:
+    ShellCallbacks m_SavedCallbacks;
+};
+
+TEST_F(CameraGpuTest, SecondCameraClearsOnlyItsViewport)
+{
+    Camera& back = NewCamera("back", 0.0f);
+    back.SetClearFlags(Camera::kClearSolidColor);
+    back.SetBackgroundColor(ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f});
+    Camera& front = NewCamera("front", 1.0f);
+    front.SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 1.0f));
+    front.SetBackgroundColor(ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f});
+
+    const uint32_t cases[] = {Camera::kClearSolidColor, Camera::kClearDepthOnly, Camera::kClearNothing};
+    for (uint32_t flags : cases)
+    {
+        front.SetClearFlags(flags);
+        GetCameraRegistry()->RenderCameras(0, nullptr);
+        const std::vector<uint8_t> pixels = Pixels();
+        int wrong = 0;
+        for (int y = 0; y < kCameraGpuSize; ++y)
+        {
+            for (int x = 0; x < kCameraGpuSize; ++x)
+            {
+                const bool green = flags == Camera::kClearSolidColor && x >= kCameraGpuSize / 2;
+                const uint8_t expected[4] = {uint8_t(green ? 0 : 255), uint8_t(green ? 255 : 0), 0, 255};
+                const uint8_t* p = &pixels[static_cast<size_t>((y * kCameraGpuSize + x) * 4)];
+                wrong += p[0] != expected[0] || p[1] != expected[1] || p[2] != expected[2] || p[3] != expected[3];
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "clear flags " << flags;
+    }
+}
+} // namespace

@@ -1,0 +1,296 @@
+#include "Runtime/camera/CameraMessages.h"
+#include "Runtime/camera/Tests/CameraTestSupport.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+
+namespace
+{
+class CameraRenderTest : public CameraFixture
+{
+protected:
+    CameraMessageRecorder& Recorder(GameObject& gameObject, const char* name)
+    {
+        auto* recorder = NewTestObject<CameraMessageRecorder>();
+        recorder->m_Name = name;
+        gameObject.AddComponentInternal(recorder);
+        return *recorder;
+    }
+    // A camera with a recorder "cam" and a visible renderer in front of it
+    // whose game object listens for "OnWillRenderObject" ("obj").
+    Camera& CameraWithScene(CameraMessageRecorder** cameraRecorder, CameraMessageRecorder** objectRecorder)
+    {
+        Camera& camera = NewCamera("camera");
+        CameraMessageRecorder& recorder = Recorder(ObjectOf(camera), "cam");
+        recorder.m_Camera = &camera;
+        GameObject* object = NewTransformObject("object");
+        m_Objects.push_back(object);
+        CameraMessageRecorder& listener = Recorder(*object, "obj");
+        listener.m_Camera = &camera;
+        m_Scene.Add(Vector3f(0, 0, 5), 0, kSceneNodeJobFillable | kSceneNodeWillRenderListeners).m_GameObject = object;
+        SetCullingSceneFake(&m_Scene);
+        if (cameraRecorder != nullptr)
+            *cameraRecorder = &recorder;
+        if (objectRecorder != nullptr)
+            *objectRecorder = &listener;
+        return camera;
+    }
+    static std::vector<std::string> ClearFlagsArguments(CameraTestDevice& device)
+    {
+        std::vector<std::string> flags;
+        for (const RecordedGfxCall& call : device.CallsOf(RecordingGfxDevice::kSlot_Clear))
+            flags.push_back(call.arguments[0]);
+        return flags;
+    }
+
+    CullingSceneFake m_Scene;
+};
+
+void RenderStandalone(Camera& camera)
+{
+    camera.StandaloneRender(Camera::kRenderFlagSetViewport, nullptr, "", &Camera::DefaultPerformRenderFunction::Instance());
+}
+
+TEST_F(CameraRenderTest, MessagesArriveInRenderOrder)
+{
+    CameraMessageRecorder* cameraRecorder = nullptr;
+    CameraWithScene(&cameraRecorder, nullptr);
+    GetCameraRegistry()->AddRenderObjectCallback(cameraRecorder, [](Object* receiver) {
+        CameraMessageRecorder::Log().push_back(static_cast<CameraMessageRecorder*>(receiver)->m_Name +
+                                               ":OnRenderObject");
+    });
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    EXPECT_EQ(CameraMessageRecorder::Log(),
+              (std::vector<std::string>{"cam:OnPreCull", "obj:OnWillRenderObject", "cam:OnPreRender",
+                                        "cam:OnPostRender", "cam:OnRenderObject"}));
+    GetCameraRegistry()->RemoveRenderObjectCallback(cameraRecorder);
+}
+
+TEST_F(CameraRenderTest, CullingFromInsideItsOwnCullIsRefused)
+{
+    CameraMessageRecorder* objectRecorder = nullptr;
+    CameraWithScene(nullptr, &objectRecorder);
+    objectRecorder->m_ActOn = "OnWillRenderObject";
+    objectRecorder->m_Action = [](CameraMessageRecorder& self) {
+        CameraCullingOutput inner;
+        Camera::CullWithFlags(*self.m_Camera, inner, 0);
+        EXPECT_FALSE(inner.done);
+    };
+    ScopedLogCapture log;
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    EXPECT_EQ(log.Count("Recursive culling with the same camera is not possible."), 1u);
+}
+
+TEST_F(CameraRenderTest, RenderingFromItsOwnPreRenderIsRefusedWithAWarning)
+{
+    CameraMessageRecorder* cameraRecorder = nullptr;
+    CameraWithScene(&cameraRecorder, nullptr);
+    cameraRecorder->m_ActOn = "OnPreRender";
+    cameraRecorder->m_Action = [](CameraMessageRecorder& self) {
+        self.m_Action = nullptr;
+        RenderStandalone(*self.m_Camera);
+    };
+    ScopedLogCapture log;
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    EXPECT_EQ(log.Count("Attempting to render from a camera that is currently rendering. Create a copy of the camera "
+                        "(Camera.CopyFrom) if you wish to do this."),
+              1u);
+}
+
+TEST_F(CameraRenderTest, ViewportEmptiedInPreRenderAbandonsTheRender)
+{
+    CameraMessageRecorder* cameraRecorder = nullptr;
+    Camera& camera = CameraWithScene(&cameraRecorder, nullptr);
+    cameraRecorder->m_ActOn = "OnPreRender";
+    cameraRecorder->m_Action = [](CameraMessageRecorder& self) {
+        self.m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 0, 1));
+    };
+    ScopedLogCapture log;
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    EXPECT_EQ(log.Count("After executing OnPreRender callback Camera is no longer valid to render."), 1u);
+    EXPECT_FALSE(camera.IsRendering());
+    EXPECT_EQ(m_Device.CountOf(RecordingGfxDevice::kSlot_Clear), 0u);
+}
+
+TEST_F(CameraRenderTest, DisabledCameraCullsNothingYetRendersOnDemand)
+{
+    Camera& camera = CameraWithScene(nullptr, nullptr);
+    camera.SetEnabled(false);
+    CameraCullingOutput output;
+    Camera::CullWithFlags(camera, output, 0);
+    EXPECT_FALSE(output.done);
+    EXPECT_EQ(output.GetVisibleCount(), 0u);
+    EXPECT_EQ(CameraMessageRecorder::Log(), std::vector<std::string>{"cam:OnPreCull"});
+
+    CameraMessageRecorder::Log().clear();
+    RenderStandalone(camera);
+    EXPECT_EQ(CameraMessageRecorder::Log(),
+              (std::vector<std::string>{"cam:OnPreCull", "obj:OnWillRenderObject", "cam:OnPreRender",
+                                        "cam:OnPostRender"}));
+}
+
+TEST_F(CameraRenderTest, ClearFlagsChooseTheClearedBuffers)
+{
+    Camera& camera = NewCamera("camera");
+    const std::pair<uint32_t, std::vector<std::string>> cases[] = {
+        {Camera::kClearNothing, {}},
+        {Camera::kClearDepthOnly, {"6"}},
+        {Camera::kClearSolidColor, {"7"}},
+        {Camera::kClearSkybox, {"7"}}, // no skybox material: colour too
+    };
+    for (const auto& [flags, expected] : cases)
+    {
+        camera.SetClearFlags(flags);
+        m_Device.ClearCalls();
+        RenderStandalone(camera);
+        EXPECT_EQ(ClearFlagsArguments(m_Device), expected) << flags;
+    }
+}
+
+TEST_F(CameraRenderTest, StandaloneRenderRestoresTheDeviceState)
+{
+    Camera& camera = NewCamera("camera");
+    camera.SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1));
+    const GfxRect viewport{1, 2, 30, 40};
+    const GfxRect scissor{3, 4, 5, 6};
+    m_Device.SetViewport(viewport);
+    m_Device.SetScissorRect(scissor);
+    CameraTestTextures().active = AddRenderTexture(16, 16);
+    const int32_t active = CameraTestTextures().active;
+    Matrix4x4f view;
+    view.MakeTranslation(Vector3f(1, 2, 3));
+    m_Device.StoreViewTransform(view);
+
+    RenderStandalone(camera);
+
+    EXPECT_EQ(m_Device.m_Viewport.x, viewport.x);
+    EXPECT_EQ(m_Device.m_Viewport.width, viewport.width);
+    EXPECT_TRUE(m_Device.m_ScissorOn);
+    EXPECT_EQ(m_Device.m_Scissor.height, scissor.height);
+    EXPECT_EQ(CameraTestTextures().active, active);
+    EXPECT_TRUE(CompareApproximately4x4(m_Device.GetViewMatrix(), view, 0.0f));
+    // The render itself used the camera's half of the screen.
+    bool sawCameraViewport = false;
+    for (const RecordedGfxCall& call : m_Device.CallsOf(RecordingGfxDevice::kSlot_SetViewport))
+        sawCameraViewport |= call.arguments[0].find("50") != std::string::npos;
+    EXPECT_TRUE(sawCameraViewport);
+}
+
+int s_HaloDraws = 0;
+
+TEST_F(CameraRenderTest, ReplacementRenderSendsNoRenderMessagesAndDrawsNoHalos)
+{
+    CameraServiceHooks hooks = GetCameraServiceHooks();
+    hooks.drawHalosAndFlares = [](Camera&) { ++s_HaloDraws; };
+    SetCameraServiceHooks(hooks);
+    s_HaloDraws = 0;
+    Camera& camera = CameraWithScene(nullptr, nullptr);
+    RenderStandalone(camera);
+    EXPECT_EQ(s_HaloDraws, 1);
+    CameraMessageRecorder::Log().clear();
+    Shader* replacement = NewTestObject<Shader>();
+    camera.StandaloneRender(Camera::kRenderFlagSetViewport, replacement, "RenderType",
+                            &Camera::DefaultPerformRenderFunction::Instance());
+    EXPECT_EQ(s_HaloDraws, 1);
+    EXPECT_EQ(CameraMessageRecorder::Log(),
+              (std::vector<std::string>{"cam:OnPreCull", "obj:OnWillRenderObject"}));
+    DestroyObject(replacement);
+}
+
+struct GrabbedRect
+{
+    int32_t texture, x, y, width, height;
+};
+std::vector<GrabbedRect> s_Grabs;
+
+TEST_F(CameraRenderTest, IntermediateStackWithoutColourClearStartsFromTheScreen)
+{
+    CameraServiceHooks hooks = GetCameraServiceHooks();
+    hooks.grabScreen = [](int32_t texture, int32_t x, int32_t y, int32_t w, int32_t h) {
+        s_Grabs.push_back({texture, x, y, w, h});
+    };
+    SetCameraServiceHooks(hooks);
+    s_Grabs.clear();
+    Camera& camera = NewCamera("camera");
+    camera.SetForceIntoRT(true);
+    camera.SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1));
+    for (uint32_t flags : {uint32_t(Camera::kClearSolidColor), uint32_t(Camera::kClearNothing)})
+    {
+        camera.SetClearFlags(flags);
+        GetCameraRegistry()->RenderCameras(0, nullptr);
+    }
+    ASSERT_EQ(s_Grabs.size(), 1u);
+    EXPECT_NE(s_Grabs[0].texture, 0);
+    EXPECT_EQ(s_Grabs[0].x, 50);
+    EXPECT_EQ(s_Grabs[0].width, 50);
+    EXPECT_EQ(s_Grabs[0].height, 50);
+}
+
+// A script that destroys its camera from a message of the camera's own cull
+// or render: the entry still reads the camera afterwards, so the camera must
+// stay in memory until the entry returns (AddressSanitizer checks the reads).
+struct DestroyCase
+{
+    const char* name;
+    const char* message;
+    bool onObject;
+};
+const DestroyCase kDestroyCases[] = {
+    {"PreCull", "OnPreCull", false},
+    {"PreRender", "OnPreRender", false},
+    {"PostRender", "OnPostRender", false},
+    {"WillRenderObject", "OnWillRenderObject", true},
+};
+
+class CameraDestroyDuringRenderTest : public CameraRenderTest, public testing::WithParamInterface<DestroyCase>
+{
+};
+
+void DestroyCameraComponent(CameraMessageRecorder& self)
+{
+    Camera* camera = self.m_Camera;
+    self.m_Action = nullptr;
+    GameObject* gameObject = camera->GetGameObject();
+    for (size_t i = 0; gameObject != nullptr && i < gameObject->GetComponentCount(); ++i)
+    {
+        if (gameObject->GetComponentAtIndex(i) == camera)
+        {
+            gameObject->RemoveComponentAtIndex(i);
+            break;
+        }
+    }
+    DestroyObject(camera);
+}
+
+TEST_P(CameraDestroyDuringRenderTest, CameraIsFreedOnlyWhenTheEntryReturns)
+{
+    for (bool standalone : {false, true})
+    {
+        CameraMessageRecorder* cameraRecorder = nullptr;
+        CameraMessageRecorder* objectRecorder = nullptr;
+        Camera& camera = CameraWithScene(&cameraRecorder, &objectRecorder);
+        Camera& other = NewCamera("other", 1.0f);
+        CameraMessageRecorder& actor = GetParam().onObject ? *objectRecorder : *cameraRecorder;
+        actor.m_ActOn = GetParam().message;
+        actor.m_Action = &DestroyCameraComponent;
+        const int32_t id = camera.GetInstanceID();
+        if (standalone)
+            RenderStandalone(camera);
+        else
+            GetCameraRegistry()->RenderCameras(0, nullptr);
+        EXPECT_EQ(ResolveInstanceID(id), nullptr) << standalone;
+        EXPECT_EQ(actor.m_Action, nullptr) << standalone;
+        // The registry forgets the camera and keeps rendering the others.
+        CameraMessageRecorder::Log().clear();
+        GetCameraRegistry()->RenderCameras(0, nullptr);
+        for (int32_t listed : GetCameraRegistry()->GetOnscreenCameras())
+            EXPECT_NE(listed, id);
+        EXPECT_NE(ResolveInstanceID(other.GetInstanceID()), nullptr);
+        SetCullingSceneFake(nullptr);
+        m_Scene.nodes.clear();
+        m_Scene.bounds.clear();
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Camera, CameraDestroyDuringRenderTest, testing::ValuesIn(kDestroyCases),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+} // namespace

@@ -1,0 +1,241 @@
+#include "Runtime/camera/Tests/CameraTestSupport.h"
+
+#include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/camera/CameraMessages.h"
+#include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/objects/GameObjectClasses.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Runtime/transform/Transform.h"
+
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(CameraMessageRecorder, "CameraMessageRecorder", "", 9901, kClassFlagsNone,
+                                            &CameraMessageRecorder::InitializeClass, nullptr, nullptr)
+
+namespace
+{
+const TestClassRegistration s_CameraTestGameObjects(&RegisterGameObjectClasses);
+const TestClassRegistration s_CameraTestClasses([] {
+    GraphicsSettings::RegisterClass();
+    Camera::RegisterClass();
+    Shader::RegisterClass();
+    Material::RegisterClass();
+    ScriptMapper::RegisterClass();
+    CameraMessageRecorder::RegisterClass();
+});
+
+FakeRenderTextures s_CameraTestTextures;
+CullingSceneFake* s_CullingSceneFake = nullptr;
+
+bool FakeTextureInfo(RenderTextureID texture, RenderTextureInfo* info)
+{
+    auto it = s_CameraTestTextures.textures.find(texture);
+    if (it == s_CameraTestTextures.textures.end())
+        return false;
+    *info = it->second;
+    return true;
+}
+
+RenderTextureID FakeGetTemporary(const RenderTextureDesc& desc)
+{
+    s_CameraTestTextures.requests.push_back(desc);
+    if (s_CameraTestTextures.refuse)
+        return 0;
+    const int32_t id = s_CameraTestTextures.nextTemporary++;
+    RenderTextureInfo info;
+    info.width = desc.width < 0 ? s_CameraTestTextures.screenWidth : desc.width;
+    info.height = desc.height < 0 ? s_CameraTestTextures.screenHeight : desc.height;
+    info.colorFormat = desc.colorFormat;
+    info.depthFormat = desc.depthFormat;
+    info.antiAliasing = desc.antiAliasing;
+    s_CameraTestTextures.textures[id] = info;
+    return id;
+}
+
+void FakeReleaseTemporary(RenderTextureID texture) { s_CameraTestTextures.released.push_back(texture); }
+RenderTextureID FakeGetActive() { return s_CameraTestTextures.active; }
+void FakeSetActive(RenderTextureID texture) { s_CameraTestTextures.active = texture; }
+int32_t FakeQualityAntiAliasing() { return s_CameraTestTextures.qualityAntiAliasing; }
+
+void FakeScreenSize(int32_t* width, int32_t* height)
+{
+    *width = s_CameraTestTextures.screenWidth;
+    *height = s_CameraTestTextures.screenHeight;
+}
+
+GameObject* TestRendererGameObject(BaseRenderer& renderer)
+{
+    return static_cast<TestRenderer&>(renderer).m_GameObject;
+}
+
+void FakeFillSources(SceneCullingParameters& parameters)
+{
+    if (s_CullingSceneFake == nullptr)
+        return;
+    parameters.sources[kSourceDynamicScene] = {s_CullingSceneFake->nodes.data(), s_CullingSceneFake->bounds.data(),
+                                               static_cast<int32_t>(s_CullingSceneFake->nodes.size())};
+}
+
+struct FakeCullJob
+{
+    const SceneCullingParameters* parameters = nullptr;
+    CameraCullingOutput* output = nullptr;
+    std::vector<dynamic_array<int32_t>> lists;
+    int32_t perRange = 64;
+};
+
+void FakeCullRange(void* data, uint32_t index)
+{
+    auto* job = static_cast<FakeCullJob*>(data);
+    const RendererSource& source = job->parameters->sources[kSourceDynamicScene];
+    CullRendererSourceRange(*job->parameters, source, static_cast<int32_t>(index) * job->perRange, job->perRange,
+                            job->lists[index]);
+}
+
+void FakeCullCombine(void* data)
+{
+    auto* job = static_cast<FakeCullJob*>(data);
+    for (const dynamic_array<int32_t>& list : job->lists)
+        for (int32_t index : list)
+            job->output->visible[kSourceDynamicScene].PushBack(index);
+    delete job;
+}
+
+void FakeScheduleCulling(SceneCullingParameters& parameters, CameraCullingOutput& output)
+{
+    for (int32_t s = kSourceGlobalIntermediate; s <= kSourceCameraIntermediate; ++s)
+        CullRendererSourceRange(parameters, parameters.sources[s], 0, parameters.sources[s].count, output.visible[s]);
+    const int32_t count = parameters.sources[kSourceDynamicScene].count;
+    if (count == 0)
+        return;
+    auto* job = new FakeCullJob();
+    job->parameters = &parameters;
+    job->output = &output;
+    const uint32_t ranges = static_cast<uint32_t>((count + job->perRange - 1) / job->perRange);
+    job->lists.resize(ranges);
+    SubmitParallelJob(output.cullingSync, &FakeCullRange, job, ranges, &FakeCullCombine, 0);
+}
+
+void RecorderHandle(Object* receiver, const char* message)
+{
+    auto* self = static_cast<CameraMessageRecorder*>(receiver);
+    CameraMessageRecorder::Log().push_back(self->m_Name + ":" + message);
+    if (self->m_Action != nullptr && self->m_ActOn == message)
+        self->m_Action(*self);
+}
+} // namespace
+
+FakeRenderTextures& CameraTestTextures() { return s_CameraTestTextures; }
+
+void InstallCameraTestHooks()
+{
+    CameraServiceHooks hooks;
+    hooks.renderTextureInfo = &FakeTextureInfo;
+    hooks.getTemporary = &FakeGetTemporary;
+    hooks.releaseTemporary = &FakeReleaseTemporary;
+    hooks.getActiveRenderTexture = &FakeGetActive;
+    hooks.setActiveRenderTexture = &FakeSetActive;
+    hooks.qualityAntiAliasing = &FakeQualityAntiAliasing;
+    hooks.screenSize = &FakeScreenSize;
+    hooks.fillSceneSources = &FakeFillSources;
+    hooks.scheduleSceneCulling = &FakeScheduleCulling;
+    SetCameraServiceHooks(hooks);
+    SetRendererGameObjectQuery(&TestRendererGameObject);
+}
+
+void SetCullingSceneFake(CullingSceneFake* scene) { s_CullingSceneFake = scene; }
+
+CullingSceneFake::~CullingSceneFake()
+{
+    for (TestRenderer* renderer : renderers)
+        delete renderer;
+}
+
+TestRenderer& CullingSceneFake::Add(const Vector3f& position, int32_t layer, uint32_t flags, int32_t type)
+{
+    auto* renderer = new TestRenderer(type, layer);
+    renderer->GetRendererData().worldBounds = AABB(position, Vector3f(0.5f, 0.5f, 0.5f));
+    renderers.push_back(renderer);
+    SceneNode node;
+    node.renderer = renderer;
+    node.layer = static_cast<uint32_t>(layer);
+    node.flags = flags;
+    nodes.push_back(node);
+    bounds.push_back(renderer->GetRendererData().worldBounds);
+    return *renderer;
+}
+
+void CameraMessageRecorder::InitializeClass()
+{
+    MessageRegistry& registry = GetMessageRegistry();
+    registry.RegisterHandler(GetClassInfoStatic(), kOnPreCull,
+                             [](Object* o, int32_t, MessageData&) { RecorderHandle(o, "OnPreCull"); }, nullptr);
+    registry.RegisterHandler(GetClassInfoStatic(), kOnPreRender,
+                             [](Object* o, int32_t, MessageData&) { RecorderHandle(o, "OnPreRender"); }, nullptr);
+    registry.RegisterHandler(GetClassInfoStatic(), kOnPostRender,
+                             [](Object* o, int32_t, MessageData&) { RecorderHandle(o, "OnPostRender"); }, nullptr);
+    registry.RegisterHandler(GetClassInfoStatic(), kOnWillRenderObject,
+                             [](Object* o, int32_t, MessageData&) { RecorderHandle(o, "OnWillRenderObject"); },
+                             nullptr);
+}
+
+std::vector<std::string>& CameraMessageRecorder::Log()
+{
+    static std::vector<std::string> s_Log;
+    return s_Log;
+}
+
+void CameraFixture::SetUp()
+{
+    EnsureObjectModelForTests();
+    ResetGraphicsCaps();
+    SetCurrentGfxDevice(&m_Device);
+    s_CameraTestTextures = FakeRenderTextures();
+    InstallCameraTestHooks();
+    CreateCameraRegistry();
+    m_Settings = NewTestObject<GraphicsSettings>();
+    SetManagerInTable(kGraphicsSettingsSlot, m_Settings);
+    CameraMessageRecorder::Log().clear();
+}
+
+void CameraFixture::TearDown()
+{
+    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+        DestroyTransformObject(*it);
+    m_Objects.clear();
+    SetManagerInTable(kGraphicsSettingsSlot, nullptr);
+    DestroyObject(m_Settings);
+    SetCullingSceneFake(nullptr);
+    ResetCameraServiceHooks();
+    ClearVisibleRendererCallbacks();
+    ClearGlobalIntermediateRenderers();
+    SetCurrentGfxDevice(nullptr);
+    ResetGraphicsCaps();
+}
+
+Camera& CameraFixture::NewCamera(const char* name, float depth)
+{
+    GameObject* gameObject = NewTransformObject(name);
+    m_Objects.push_back(gameObject);
+    auto* camera = NewTestObject<Camera>();
+    camera->SetDepth(depth);
+    gameObject->AddComponentInternal(camera);
+    camera->OnLoaded(0);
+    return *camera;
+}
+
+int32_t CameraFixture::AddRenderTexture(int32_t width, int32_t height, int32_t colorFormat, int32_t antiAliasing)
+{
+    static int32_t s_NextTexture = 100;
+    const int32_t id = s_NextTexture++;
+    RenderTextureInfo info;
+    info.width = width;
+    info.height = height;
+    info.colorFormat = colorFormat;
+    info.antiAliasing = antiAliasing;
+    s_CameraTestTextures.textures[id] = info;
+    return id;
+}

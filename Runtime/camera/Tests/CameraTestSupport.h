@@ -1,0 +1,135 @@
+#pragma once
+// The camera tests' world: cameras on transform game objects, a recording
+// device that keeps its viewport and scissor, a screen of 100 x 50, render
+// textures and a temporary pool faked behind the camera service hooks, and a
+// culling scene of plain node and bounds arrays culled by planes and layers.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraCulling.h"
+#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+
+class CameraTestDevice : public RecordingGfxDevice
+{
+public:
+    void SetViewport(const GfxRect& rect) override
+    {
+        RecordingGfxDevice::SetViewport(rect);
+        m_Viewport = rect;
+    }
+    GfxRect GetViewport() override { return m_Viewport; }
+    void SetScissorRect(const GfxRect& rect) override
+    {
+        RecordingGfxDevice::SetScissorRect(rect);
+        m_Scissor = rect;
+        m_ScissorOn = true;
+    }
+    void DisableScissor() override
+    {
+        RecordingGfxDevice::DisableScissor();
+        m_ScissorOn = false;
+    }
+    bool IsScissorEnabled() override { return m_ScissorOn; }
+    GfxRect GetScissorRect() override { return m_Scissor; }
+    bool IsValidState() override { return true; }
+
+    GfxRect m_Viewport;
+    GfxRect m_Scissor;
+    bool m_ScissorOn = false;
+};
+
+// Render textures by ID, the pool's requests and releases, and the active target.
+struct FakeRenderTextures
+{
+    std::map<int32_t, RenderTextureInfo> textures;
+    std::vector<RenderTextureDesc> requests;
+    std::vector<int32_t> released;
+    int32_t nextTemporary = 5000;
+    bool refuse = false;
+    int32_t active = 0;
+    int32_t qualityAntiAliasing = 0;
+    int32_t screenWidth = 100;
+    int32_t screenHeight = 50;
+};
+FakeRenderTextures& CameraTestTextures();
+void InstallCameraTestHooks();
+
+// A scene of renderers for the culling hooks.
+class TestRenderer : public BaseRenderer
+{
+public:
+    explicit TestRenderer(int32_t type = kRendererMesh, int32_t layer = 0, std::vector<int32_t> materials = {})
+        : BaseRenderer(type)
+        , m_Layer(layer)
+        , m_Materials(std::move(materials))
+    {
+    }
+    int32_t GetLayer() const override { return m_Layer; }
+    int32_t GetMaterialCount() const override { return static_cast<int32_t>(m_Materials.size()); }
+    int32_t GetMaterialInstanceID(int32_t index) const override { return m_Materials[static_cast<size_t>(index)]; }
+    GameObject* m_GameObject = nullptr;
+
+private:
+    int32_t m_Layer;
+    std::vector<int32_t> m_Materials;
+};
+
+struct CullingSceneFake
+{
+    std::vector<SceneNode> nodes;
+    std::vector<AABB> bounds;
+    std::vector<TestRenderer*> renderers;
+    ~CullingSceneFake();
+    // A renderer at the position (unit box) on the layer.
+    TestRenderer& Add(const Vector3f& position, int32_t layer = 0, uint32_t flags = kSceneNodeJobFillable,
+                      int32_t type = kRendererMesh);
+};
+// Installs the scene as the culling scene's dynamic source, culled by ranges
+// of 64 as jobs.
+void SetCullingSceneFake(CullingSceneFake* scene);
+
+class CameraFixture : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // An enabled camera on a new game object at the origin looking along -z.
+    Camera& NewCamera(const char* name, float depth = 0.0f);
+    GameObject& ObjectOf(Camera& camera) { return *camera.GetGameObject(); }
+    GraphicsSettings& Settings() { return *m_Settings; }
+    int32_t AddRenderTexture(int32_t width, int32_t height, int32_t colorFormat = 7, int32_t antiAliasing = 1);
+
+    CameraTestDevice m_Device;
+    std::vector<GameObject*> m_Objects;
+    GraphicsSettings* m_Settings = nullptr;
+};
+
+// A component of the test game objects that records the camera messages it
+// gets ("name:OnPreCull") and runs an optional action on one of them.
+class CameraMessageRecorder : public Velto::Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(CameraMessageRecorder, Velto::Component)
+    CameraMessageRecorder(MemoryLabel label, ObjectCreationMode mode)
+        : Velto::Component(label, mode)
+    {
+    }
+    static void InitializeClass();
+    static std::vector<std::string>& Log();
+
+    std::string m_Name;
+    std::string m_ActOn;
+    void (*m_Action)(CameraMessageRecorder& self) = nullptr;
+    Camera* m_Camera = nullptr;
+};

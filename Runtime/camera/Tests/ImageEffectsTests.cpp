@@ -1,0 +1,152 @@
+#include "Runtime/camera/ImageEffects.h"
+#include "Runtime/camera/Tests/CameraTestSupport.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Tests/ShaderFixtures.h"
+
+namespace
+{
+class ImageEffectsTest : public CameraFixture
+{
+protected:
+    CameraMessageRecorder& Effect(Camera& camera, const char* name, bool toLDR = false)
+    {
+        auto* recorder = NewTestObject<CameraMessageRecorder>();
+        recorder->m_Name = name;
+        ObjectOf(camera).AddComponentInternal(recorder);
+        ImageEffectRecord record;
+        record.component = recorder;
+        record.invoke = &Invoke;
+        record.transformsToLDR = toLDR ? 1 : 0;
+        m_Records.push_back(record);
+        return *recorder;
+    }
+    static void Invoke(Velto::Component& component, int32_t source, int32_t destination)
+    {
+        CameraMessageRecorder::Log().push_back(static_cast<CameraMessageRecorder&>(component).m_Name + ":" +
+                                               std::to_string(source) + "->" + std::to_string(destination));
+    }
+    std::vector<ImageEffectRecord> m_Records;
+};
+
+TEST_F(ImageEffectsTest, EffectsRunInComponentOrderWithoutDuplicates)
+{
+    Camera& camera = NewCamera("camera");
+    Effect(camera, "first");
+    Effect(camera, "second");
+    AddImageEffect(camera, m_Records[1]);
+    AddImageEffect(camera, m_Records[0]);
+    AddImageEffect(camera, m_Records[1]);
+    ASSERT_EQ(camera.GetRenderLoop().finalImageEffects.size(), 2u);
+    RunImageEffects(camera, 0, 0, camera.GetRenderLoop().finalImageEffects);
+    const std::vector<std::string>& log = CameraMessageRecorder::Log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].substr(0, 6), "first:");
+    EXPECT_EQ(log[1], "second:" + log[0].substr(log[0].find("->") + 2) + "->0");
+    RemoveImageEffect(camera, m_Records[0]);
+    EXPECT_EQ(camera.GetRenderLoop().finalImageEffects.size(), 1u);
+}
+
+TEST_F(ImageEffectsTest, TemporariesAfterAnLDREffectUseTheLDRFormat)
+{
+    Settings().m_TierSettings[GetGraphicsCaps().activeTier].useHDR = true;
+    GetGraphicsCaps().renderTextureFormatSupported[2] = true;
+    Camera& camera = NewCamera("camera");
+    Effect(camera, "a");
+    Effect(camera, "b", true);
+    Effect(camera, "c");
+    Effect(camera, "d");
+    for (const ImageEffectRecord& record : m_Records)
+        AddImageEffect(camera, record);
+    const int32_t source = AddRenderTexture(100, 50, 2);
+    RunImageEffects(camera, source, 0, camera.GetRenderLoop().finalImageEffects);
+    std::vector<int32_t> formats;
+    for (const RenderTextureDesc& desc : CameraTestTextures().requests)
+        formats.push_back(desc.colorFormat);
+    EXPECT_EQ(formats, (std::vector<int32_t>{2, 7, 7}));
+    EXPECT_EQ(CameraMessageRecorder::Log().size(), 4u);
+}
+
+TEST_F(ImageEffectsTest, MissingTemporaryReachesTheEffectAsNullWithAWarning)
+{
+    Camera& camera = NewCamera("camera");
+    Effect(camera, "a");
+    Effect(camera, "b");
+    for (const ImageEffectRecord& record : m_Records)
+        AddImageEffect(camera, record);
+    CameraTestTextures().refuse = true;
+    ScopedLogCapture log;
+    RunImageEffects(camera, AddRenderTexture(100, 50), 0, camera.GetRenderLoop().finalImageEffects);
+    ASSERT_FALSE(CameraMessageRecorder::Log().empty());
+    EXPECT_NE(CameraMessageRecorder::Log()[0].find("->0"), std::string::npos);
+    ASSERT_EQ(log.Warnings().size(), 1u);
+    EXPECT_NE(log.Warnings()[0].find("camera"), std::string::npos);
+}
+
+// ---- Blit ----
+
+class BlitTest : public RuntimeShaderTest
+{
+protected:
+    void SetUp() override
+    {
+        RuntimeShaderTest::SetUp();
+        CameraServiceHooks hooks;
+        hooks.drawFullScreenQuad = [](GfxDevice&, const Rectf&, bool) { ++s_Quads; };
+        SetCameraServiceHooks(hooks);
+        s_Quads = 0;
+    }
+    void TearDown() override
+    {
+        ResetCameraServiceHooks();
+        RuntimeShaderTest::TearDown();
+    }
+    Material* ThreePassMaterial()
+    {
+        Shader* shader = NewShader(Form("Test/ThreePasses", {MakeSubShader({MakePass(""), MakePass(""), MakePass("")})}));
+        Material* material = Material::CreateWithShader(shader, 0);
+        material->SetName("Three");
+        m_Objects.push_back(material);
+        return material;
+    }
+    static int s_Quads;
+};
+int BlitTest::s_Quads = 0;
+
+TEST_F(BlitTest, AllPassesDrawOneQuadEach)
+{
+    Material* material = ThreePassMaterial();
+    EXPECT_TRUE(Graphics::Blit(0, 0, 0, *material, -1, 0, -1, Vector2f(1, 1), Vector2f(0, 0)));
+    EXPECT_EQ(s_Quads, 3);
+}
+
+TEST_F(BlitTest, PassOutsideTheShaderLogsAndDrawsNothing)
+{
+    Material* material = ThreePassMaterial();
+    ScopedLogCapture log;
+    EXPECT_FALSE(Graphics::Blit(0, 0, 0, *material, 3, 0, -1, Vector2f(1, 1), Vector2f(0, 0)));
+    EXPECT_EQ(s_Quads, 0);
+    EXPECT_EQ(log.Count("Invalid pass number (3) for Graphics.Blit (Material \"Three\" with 3 passes)"), 1u);
+
+    const char* message = nullptr;
+    EXPECT_FALSE(InternalBlitMaterial(0, 0, nullptr, 0, false, &message));
+    ASSERT_NE(message, nullptr);
+    EXPECT_STREQ(message, "material is null");
+}
+
+TEST_F(BlitTest, BuiltinShaderMaterialNeedsTheMinimumPassCount)
+{
+    Shader* shader = NewShader(Form("Test/OnePass", {MakeSubShader({MakePass("")})}));
+    BuiltinShaderSettings setting;
+    setting.m_Shader = PPtr<Shader>(shader);
+    Material* slot = nullptr;
+    ScopedLogCapture log;
+    EXPECT_EQ(GetBuiltinShaderMaterial(setting, slot, 2), nullptr);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(log.Count("This custom render path shader needs to have at least 2 passes."), 1u);
+    Material* made = GetBuiltinShaderMaterial(setting, slot, 1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetShader(), shader);
+    m_Objects.push_back(made);
+}
+} // namespace

@@ -1,0 +1,49 @@
+#include "Runtime/player/PlayerCameraHooks.h"
+
+#include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/player/PlayerServices.h"
+
+namespace
+{
+template <typename Hook>
+void PlayerCameraSetIfEmpty(Hook& hook, Hook value)
+{
+    if (hook == nullptr)
+        hook = value;
+}
+
+void PlayerRenderOffscreenCameras()
+{
+    if (CameraRegistry* registry = GetCameraRegistry())
+        registry->RenderOffscreenCameras();
+}
+
+void PlayerRenderCameras(int32_t display)
+{
+    if (CameraRegistry* registry = GetCameraRegistry())
+        registry->RenderCameras(display, nullptr);
+}
+
+bool PlayerAnyCameraNeedsUpdate()
+{
+    const CameraRegistry* registry = GetCameraRegistry();
+    return registry != nullptr && registry->AnyCameraNeedsMotionVectors();
+}
+
+void PlayerUpdateCameras()
+{
+    if (CameraRegistry* registry = GetCameraRegistry())
+        registry->UpdatePreviousViewProjections();
+}
+
+} // namespace
+
+void InstallCameraHooks()
+{
+    PlayerServiceHooks services = GetPlayerServiceHooks();
+    PlayerCameraSetIfEmpty<void (*)()>(services.renderOffscreenCameras, &PlayerRenderOffscreenCameras);
+    PlayerCameraSetIfEmpty<void (*)(int32_t)>(services.renderCameras, &PlayerRenderCameras);
+    PlayerCameraSetIfEmpty<bool (*)()>(services.hasCameraNeedingUpdate, &PlayerAnyCameraNeedsUpdate);
+    PlayerCameraSetIfEmpty<void (*)()>(services.updateCameras, &PlayerUpdateCameras);
+    SetPlayerServiceHooks(services);
+}
