@@ -232,7 +232,18 @@ void BattleFixture::SetUp()
     Ref<Array<int32_t>> needs21 = Array<int32_t>::New(1);
     (*needs21)[0] = 21;
     tovanix::LevelCatalogue::Register(22, tovanix::Text("Stage_22"), needs21);
-    tovanix::GameClock::SetSpeed(1);
+    ResetClock();
+}
+
+void BattleFixture::ResetClock()
+{
+    // The clock's state lives for the process: every battle starts at speed 1.
+    auto& clockState = Statics<tovanix::GameClock>();
+    clockState.speed = 1;
+    clockState.requestedSpeed = 1;
+    clockState.restartPending = false;
+    clockState.deltaTime = 1.0f / 60.0f;
+    Natives().timeScale = 1.0f;
 }
 
 void BattleFixture::BuildBattle(StatusKind kind, int32_t monstersPerWave)
@@ -310,6 +321,7 @@ void BattleFixture::BuildBattle(StatusKind kind, int32_t monstersPerWave)
     // The start step of every script.
     RunScriptTestFrame();
     Calls().clear();
+    Natives().timeScaleSets.clear();
 }
 
 void BattleFixture::TearDown()
@@ -324,8 +336,9 @@ void BattleFixture::TearDown()
     {
         for (auto* list : {monsters->active.Get(), monsters->pool.Get()})
             for (int32_t i = 0; i < list->Count(); ++i)
-                if (GameObject* native = NativeOf((*list)[i]->get_gameObject()))
-                    DestroyScriptTestObject(native);
+                if (VeltoEngine::Object::Exists((*list)[i]))
+                    if (GameObject* native = NativeOf((*list)[i]->get_gameObject()))
+                        DestroyScriptTestObject(native);
     }
     RunScriptTestFrame();
     level = nullptr;
@@ -338,8 +351,7 @@ void BattleFixture::TearDown()
     clock = nullptr;
     coins = nullptr;
     s_BattleMainCamera = nullptr;
-    tovanix::GameClock::SetSpeed(1);
-    tovanix::GameClock::RequestRestart(false);
+    ResetClock();
     kit::UserDefaults::Standard().Close();
     kit::UserDefaults::Standard().SetScheduler(nullptr);
     for (const char* suffix : {"", ".damaged", ".tmp"})

@@ -190,6 +190,7 @@ protected:
     void Frames(int32_t count);
     // Begins play and ends the intro: BattleStarted, first wave announced.
     void StartBattle();
+    static void ResetClock();
 
     static inline Ref<tovanix::Level> level;
     static inline Ref<tovanix::GameStatus> status;
