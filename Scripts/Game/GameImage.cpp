@@ -76,6 +76,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<DialogEndGame>("tovanix", "DialogEndGame");
     image.Add<ScreenStack>("tovanix", "ScreenStack");
     image.Add<ScreenOverlay>("tovanix", "ScreenOverlay");
+    image.Add<GUILoadingScreen>("tovanix", "GUILoadingScreen");
     image.Add<PauseMenu>("tovanix", "PauseMenu");
     // Progress.
     image.Add<SaveManager>("tovanix", "SaveManager");

@@ -34,6 +34,9 @@ inline constexpr const char* kResumeFlag = "ResumeBattle";
 inline constexpr const char* kResumeScene = "ResumeScene";
 inline constexpr const char* kAutoPlay = "AutoPlay";
 inline constexpr const char* kGuiSceneName = "BattleGUI";
+inline constexpr const char* kReturnScene = "StageSelect";
+inline constexpr const char* kAlternativeReturnScene = "StageSelectLivesGain";
+inline constexpr const char* kShowLivesGain = "ShowLivesGain";
 // Leaderboards.
 inline constexpr const char* kTotalBoard = "tovanix.total";
 inline constexpr const char* kLevelBoardPrefix = "tovanix.level.";

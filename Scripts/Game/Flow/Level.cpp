@@ -269,6 +269,23 @@ void Level::ClearResumeFlag()
     SaveManager::SetInt(keys::kResumeFlag, 0);
 }
 
+void Level::ExitToMenu()
+{
+    SaveManager::SetInt(keys::kResumeFlag, 0);
+    const char* pending = keys::kReturnScene;
+    if (GameStatus::GetLastLivesGain() != 0)
+    {
+        Ref<AutoPlayer> player = GameStatus::get_Instance()->GetAutoPlayerComponent();
+        if (!VeltoEngine::Object::Exists(player))
+        {
+            pending = keys::kAlternativeReturnScene;
+            SaveManager::SetInt(keys::kShowLivesGain, 0);
+        }
+    }
+    SaveManager::SetString(Text(keys::kPendingScene), Text(pending));
+    GUILoadingScreen::get_Instance()->Cover();
+}
+
 bool Level::IsSavedStateReady()
 {
     return GameStatus::get_Instance()->IsStarted() && CoinsManager::get_Instance()->IsReady() &&

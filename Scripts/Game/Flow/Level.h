@@ -71,6 +71,8 @@ public:
     void RecordResult();
     void UnlockFollowingStages(int32_t previousStatus);
     static void ClearResumeFlag();
+    // Leaves the level for the menu through the loading screen.
+    static void ExitToMenu();
     bool IsSavedStateReady();
     void RestoreSavedState();
     // Deletes every preference and makes the stages available anew.

@@ -56,6 +56,15 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<ScreenOverlay>& c);
 };
 
+// The persistent loading screen.
+class GUILoadingScreen : public SingletonBehaviour<GUILoadingScreen>
+{
+public:
+    // Fades in, then loads the loader scene (which loads the pending scene).
+    virtual void Cover();
+    static void DescribeClass(ambrel::ClassBuilder<GUILoadingScreen>& c);
+};
+
 class PauseMenu : public VeltoEngine::MonoBehaviour
 {
 public:
