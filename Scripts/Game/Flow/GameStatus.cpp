@@ -294,6 +294,20 @@ bool GameStatus::ToggleFastSpeed()
     return false;
 }
 
+void GameStatus::SetAutoPlayer(bool on, bool restartOnLifeLost, bool sellIdleTowerTypes)
+{
+    if (!on)
+    {
+        if (VeltoEngine::Object::Exists(autoPlayer))
+            VeltoEngine::Object::Destroy(autoPlayer, 0.0f);
+        return;
+    }
+    if (!VeltoEngine::Object::Exists(autoPlayer))
+        autoPlayer = get_gameObject()->AddComponent<AutoPlayer>();
+    autoPlayer->restartOnLifeLost = restartOnLifeLost;
+    autoPlayer->sellIdleTowerTypes = sellIdleTowerTypes;
+}
+
 // ---- handlers ----
 
 void GameStatus::OnCoinCollected(Ref<Coin> coin)

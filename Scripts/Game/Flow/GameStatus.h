@@ -174,6 +174,9 @@ public:
     void SetAutoPlayerComponent(Ref<AutoPlayer> player) { autoPlayer = player; }
     // Speed 1: asks for the fast speed and answers true; otherwise asks for 1.
     bool ToggleFastSpeed();
+    // On: the automatic player of this object (added when gone) with its two
+    // options; off: it is destroyed (the field keeps the dead reference).
+    void SetAutoPlayer(bool on, bool restartOnLifeLost, bool sellIdleTowerTypes);
     void SetEndDelay(float delay) { stats->endDelay = delay; }
     float GetEndDelay() { return stats->endDelay; }
 

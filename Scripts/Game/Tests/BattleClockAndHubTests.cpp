@@ -271,6 +271,23 @@ TEST_F(GameStatusTest, AHandlerAddedTwiceRunsTwiceAndOnceAfterOneRemoval)
     EXPECT_FLOAT_EQ(level->GetScreenBottomRight().y, 0.0f);
 }
 
+TEST_F(GameStatusTest, TheAutomaticPlayerIsAddedOnceWithItsOptionsAndDestroyedWhenOff)
+{
+    BuildBattle();
+    status->SetAutoPlayer(true, true, false);
+    Ref<tovanix::AutoPlayer> player = status->GetAutoPlayerComponent();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(player));
+    EXPECT_TRUE(player->restartOnLifeLost);
+    EXPECT_FALSE(player->sellIdleTowerTypes);
+    status->SetAutoPlayer(true, false, true);
+    EXPECT_EQ(status->GetAutoPlayerComponent().GetObject(), player.GetObject()); // the same one
+    EXPECT_TRUE(player->sellIdleTowerTypes);
+    status->SetAutoPlayer(false, false, false);
+    RunScriptTestFrame();
+    EXPECT_FALSE(VeltoEngine::Object::Exists(player));
+    EXPECT_EQ(status->GetAutoPlayerComponent().GetObject(), player.GetObject()); // the field keeps it
+}
+
 TEST_F(GameStatusTest, AClearedWaveAddsItsKeptShareAndTheLives)
 {
     BuildBattle();

@@ -55,6 +55,9 @@ const bool s_BattleTestClasses = AddTestClasses(
                                      { c.Parent<tovanix::ScreenStack>(); });
         image.Add<OverlayDouble>("GameTests", "OverlayDouble",
                                  [](ambrel::ClassBuilder<OverlayDouble>& c) { c.Parent<tovanix::ScreenOverlay>(); });
+        image.Add<LoadingScreenDouble>("GameTests", "LoadingScreenDouble",
+                                       [](ambrel::ClassBuilder<LoadingScreenDouble>& c)
+                                       { c.Parent<tovanix::GUILoadingScreen>(); });
         image.Add<IntroDouble>("GameTests", "IntroDouble",
                                [](ambrel::ClassBuilder<IntroDouble>& c) { c.Parent<tovanix::CameraIntroZoom>(); });
         image.Add<TouchDouble>("GameTests", "TouchDouble",
@@ -268,6 +271,7 @@ void BattleFixture::BuildBattle(StatusKind kind, int32_t monstersPerWave)
     AddBattleScript<AchievementsDouble>(services);
     AddBattleScript<SocialDouble>(services);
     AddBattleScript<TouchDouble>(services);
+    AddBattleScript<LoadingScreenDouble>(services);
     GameObject* camera = make("Main Camera");
     Ref<IntroDouble> intro = AddBattleScript<IntroDouble>(camera);
     s_BattleMainCamera = intro.GetObject();

@@ -143,6 +143,11 @@ class OverlayDouble : public tovanix::ScreenOverlay
 public:
     void SetShown(bool shown) override { Calls().push_back(std::string("Overlay.SetShown ") + (shown ? "1" : "0")); }
 };
+class LoadingScreenDouble : public tovanix::GUILoadingScreen
+{
+public:
+    void Cover() override { Calls().push_back("Loading.Cover"); }
+};
 class IntroDouble : public tovanix::CameraIntroZoom
 {
 public:

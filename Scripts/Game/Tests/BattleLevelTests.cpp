@@ -146,6 +146,29 @@ TEST_F(LevelTest, ClearedOnlyWithNoLiveMonsterNoWaveLeftAndNothingDying)
     EXPECT_TRUE(tovanix::Level::IsLevelCleared());
 }
 
+TEST_F(LevelTest, LeavingForTheMenuPicksTheReturnSceneByTheLastLivesGain)
+{
+    BuildBattle();
+    const struct
+    {
+        int32_t livesGain;
+        const char* pending;
+    } cases[] = {{0, tovanix::keys::kReturnScene}, {3, tovanix::keys::kAlternativeReturnScene}};
+    for (const auto& c : cases)
+    {
+        tovanix::SaveManager::SetInt(tovanix::keys::kResumeFlag, 1);
+        tovanix::SaveManager::SetInt(tovanix::keys::kLastLivesGain, c.livesGain);
+        Calls().clear();
+        tovanix::Level::ExitToMenu();
+        EXPECT_EQ(tovanix::Utf8(tovanix::SaveManager::GetString(tovanix::Text(tovanix::keys::kPendingScene),
+                                                                tovanix::Text(""))),
+                  c.pending);
+        EXPECT_EQ(PrefInt(tovanix::keys::kResumeFlag), 0);
+        EXPECT_EQ((Lines{"Loading.Cover"}), Calls());
+    }
+    EXPECT_EQ(PrefInt(tovanix::keys::kShowLivesGain), 0);
+}
+
 TEST_F(LevelTest, AStageTheCatalogueLacksIsLoggedAndTheAwakeFinishes)
 {
     tovanix::LevelCatalogue::Clear();
