@@ -1,6 +1,7 @@
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Scripts/VeltoEngine/Analytics.h"
 #include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
@@ -121,6 +122,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     DescribeApplicationClasses(image);
     DescribeInputClasses(image);
     Events::DescribeEventClasses(image);
+    image.Add<Analytics>("VeltoEngine.Analytics", "Analytics");
 }
 
 void SetVeltoEngineImageExtension(ImageExtension extension)

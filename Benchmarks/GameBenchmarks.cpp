@@ -1,0 +1,281 @@
+// The game's shared bases on the script runtime alone (no engine objects):
+// - ManagerInstance: SingletonBehaviour's Instance of a live manager against a
+//   plain read of a static reference (the floor Instance is held to: one
+//   static read and a null test).
+// - IDEventRaise: IDEvent<int>::Raise to three listeners against three direct
+//   calls of the same member function (no inlining on either side).
+// - BattleFrame: one GameClock frame at speed 3 with 200 monsters (doubles
+//   whose step advances their path position), 30 Stepped handlers and
+//   GameStatus::OnTick on a running level, against the same work as plain C++
+//   loops over objects with virtual steps.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "Platform/ambrel/RuntimeApi.h"
+#include "Runtime/memory/AllocationManager.h"
+#include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Flow/GameClock.h"
+#include "Scripts/Game/Flow/GameStatus.h"
+#include "Scripts/Game/Flow/IDEvent.h"
+#include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/Flow/WaveManager.h"
+#include "Scripts/Game/Flow/SingletonBehaviour.h"
+#include "Scripts/Game/GameImage.h"
+#include "Scripts/VeltoEngine/VeltoEngineImage.h"
+
+namespace GameBench
+{
+class BenchManager : public tovanix::SingletonBehaviour<BenchManager>
+{
+};
+
+class BenchListener : public System::Object
+{
+public:
+    [[gnu::noinline]] void OnValue(int32_t value) { m_Sum += value; }
+    [[gnu::noinline]] void OnStep() { m_Sum += 1; }
+    int64_t m_Sum = 0;
+};
+
+// A monster whose step moves it along its path.
+class BenchMonster : public tovanix::Monster
+{
+public:
+    void Tick() override { progress += 0.001f * tovanix::GameClock::GetDeltaTime(); }
+    void LateTick() override {}
+};
+
+namespace
+{
+void DescribeGameBenchClasses(ambrel::ImageBuilder& image)
+{
+    image.Add<BenchManager>("GameBench", "BenchManager",
+                            [](ambrel::ClassBuilder<BenchManager>& c)
+                            { c.Parent<tovanix::SingletonBehaviour<BenchManager>>(); });
+    image.Add<BenchListener>("GameBench", "BenchListener");
+    image.Add<BenchMonster>("GameBench", "BenchMonster",
+                            [](ambrel::ClassBuilder<BenchMonster>& c) { c.Parent<tovanix::Monster>(); });
+}
+
+float GameBenchDeltaTime()
+{
+    return 3.0f / 60.0f;
+}
+void GameBenchSetTimeScale(float) {}
+
+void EnsureGameBenchRuntime()
+{
+    static bool started = []
+    {
+        AllocationManagerInstance().EnsureMainThreadAllocators();
+        VeltoEngine::RegisterVeltoEngineImage();
+        tovanix::SetGameImageExtension(&DescribeGameBenchClasses);
+        tovanix::RegisterGameImage();
+        ambrel::AddInternalCall("VeltoEngine.Time::get_deltaTime", &GameBenchDeltaTime);
+        ambrel::AddInternalCall("VeltoEngine.Time::set_timeScale", &GameBenchSetTimeScale);
+        RuntimeApiInit("AMBREL Root Domain");
+        return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "VeltoEngine.dll") != nullptr
+            && RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), tovanix::kGameImageName) != nullptr;
+    }();
+    if (!started)
+        std::abort();
+}
+
+// The baseline's static: a reference read and tested the same way.
+Ref<BenchManager> s_GameBenchStaticManager;
+
+void BM_ManagerInstance(benchmark::State& state)
+{
+    EnsureGameBenchRuntime();
+    // A live manager: its Awake stored it in the slot (emptied first: the
+    // case runs more than once).
+    auto& slot = Statics<tovanix::SingletonBehaviour<BenchManager>>().m_Instance;
+    slot = nullptr;
+    Ref<BenchManager> manager = New<BenchManager>();
+    manager->Awake();
+    for (auto _ : state)
+    {
+        Ref<BenchManager> found = BenchManager::get_Instance();
+        benchmark::DoNotOptimize(found.GetObject());
+    }
+    slot = nullptr;
+}
+BENCHMARK(BM_ManagerInstance);
+
+void BM_StaticRead(benchmark::State& state)
+{
+    EnsureGameBenchRuntime();
+    s_GameBenchStaticManager = New<BenchManager>();
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(&s_GameBenchStaticManager);
+        Ref<BenchManager> found = s_GameBenchStaticManager;
+        if (found.GetObject() == nullptr)
+            std::abort();
+        benchmark::DoNotOptimize(found.GetObject());
+    }
+    s_GameBenchStaticManager = nullptr;
+}
+BENCHMARK(BM_StaticRead);
+
+tovanix::IDEvent<int32_t> s_GameBenchEvent;
+
+void BM_IDEventRaise(benchmark::State& state)
+{
+    EnsureGameBenchRuntime();
+    using Event = tovanix::IDEvent<int32_t>;
+    Ref<BenchListener> listeners[3] = {New<BenchListener>(), New<BenchListener>(), New<BenchListener>()};
+    s_GameBenchEvent = Event();
+    for (const Ref<BenchListener>& listener : listeners)
+        s_GameBenchEvent = s_GameBenchEvent + IDEVENT_LISTENER(Event, BenchListener, OnValue, listener);
+    int32_t value = 1;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(value);
+        s_GameBenchEvent.Raise(value);
+    }
+    benchmark::DoNotOptimize(listeners[0]->m_Sum);
+    s_GameBenchEvent = Event();
+}
+BENCHMARK(BM_IDEventRaise);
+
+void BM_ThreeDirectCalls(benchmark::State& state)
+{
+    EnsureGameBenchRuntime();
+    Ref<BenchListener> listeners[3] = {New<BenchListener>(), New<BenchListener>(), New<BenchListener>()};
+    int32_t value = 1;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(value);
+        for (const Ref<BenchListener>& listener : listeners)
+        {
+            BenchListener* target = listener.Get();
+            benchmark::DoNotOptimize(target);
+            target->OnValue(value);
+        }
+    }
+    benchmark::DoNotOptimize(listeners[0]->m_Sum);
+}
+BENCHMARK(BM_ThreeDirectCalls);
+// ---- a battle frame ----
+void BM_BattleFrame(benchmark::State& state)
+{
+    EnsureGameBenchRuntime();
+    // The battle's managers, made without engine objects: the instances the
+    // frame reaches are set as their awake steps would set them.
+    Ref<tovanix::MonsterManager> monsters = New<tovanix::MonsterManager>();
+    monsters->Register();
+    for (int32_t i = 0; i < 200; ++i)
+        monsters->Add(New<BenchMonster>());
+    Ref<tovanix::Level> level = New<tovanix::Level>();
+    level->SetState(2);
+    Statics<tovanix::Level>().Instance = level;
+    Ref<tovanix::WaveManager> waves = New<tovanix::WaveManager>();
+    Statics<tovanix::WaveManager>().Instance = waves;
+    Ref<tovanix::GameStatus> status = New<tovanix::GameStatus>();
+    status->stats = New<tovanix::LevelStats>();
+    status->stats->lives = 10;
+    status->stats->money = 100.0f;
+    Ref<tovanix::GameClockHandler> tick = tovanix::GameClockHandler::Create<&tovanix::GameStatus::OnTick>(status);
+    tovanix::GameClock::AddStepped(tick);
+    Ref<BenchListener> listeners[30];
+    Ref<tovanix::GameClockHandler> handlers[30];
+    for (int32_t i = 0; i < 30; ++i)
+    {
+        listeners[i] = New<BenchListener>();
+        handlers[i] = tovanix::GameClockHandler::Create<&BenchListener::OnStep>(listeners[i]);
+        tovanix::GameClock::AddStepped(handlers[i]);
+    }
+    auto& clockState = Statics<tovanix::GameClock>();
+    clockState.speed = clockState.requestedSpeed = 3;
+    Ref<tovanix::GameClock> clock = New<tovanix::GameClock>();
+    for (auto _ : state)
+        clock->Update();
+    benchmark::DoNotOptimize(listeners[0]->m_Sum);
+    tovanix::GameClock::RemoveStepped(tick);
+    for (const Ref<tovanix::GameClockHandler>& handler : handlers)
+        tovanix::GameClock::RemoveStepped(handler);
+    clockState.speed = clockState.requestedSpeed = 1;
+    Statics<tovanix::Level>().Instance = nullptr;
+    Statics<tovanix::WaveManager>().Instance = nullptr;
+    monsters->Unregister();
+}
+BENCHMARK(BM_BattleFrame);
+
+// The same frame as plain C++: virtual steps over owned objects.
+struct PlainStepper
+{
+    virtual ~PlainStepper() = default;
+    virtual void Step(float dt) = 0;
+};
+struct PlainMonster : PlainStepper
+{
+    float progress = 0.0f;
+    void Step(float dt) override { progress += 0.001f * dt; }
+};
+struct PlainHandler : PlainStepper
+{
+    int64_t sum = 0;
+    void Step(float) override { sum += 1; }
+};
+struct PlainStatus : PlainStepper
+{
+    int32_t state = 2;
+    int32_t lives = 10;
+    float money = 100.0f;
+    float shownMoney = 100.0f;
+    const std::vector<PlainStepper*>* monsters = nullptr;
+    void Step(float) override
+    {
+        if (state != 2)
+            return;
+        if (shownMoney != money)
+            shownMoney += (money - shownMoney) * 0.1f;
+        if (lives != 0 && !monsters->empty())
+            return;
+        state = 4;
+    }
+};
+
+void BM_BattleFramePlain(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<PlainMonster>> owned;
+    std::vector<PlainStepper*> monsters;
+    for (int32_t i = 0; i < 200; ++i)
+    {
+        owned.push_back(std::make_unique<PlainMonster>());
+        monsters.push_back(owned.back().get());
+    }
+    PlainStatus status;
+    status.monsters = &monsters;
+    std::vector<std::unique_ptr<PlainHandler>> handlerObjects;
+    std::vector<PlainStepper*> stepped{&status};
+    for (int32_t i = 0; i < 30; ++i)
+    {
+        handlerObjects.push_back(std::make_unique<PlainHandler>());
+        stepped.push_back(handlerObjects.back().get());
+    }
+    benchmark::DoNotOptimize(stepped.data());
+    benchmark::DoNotOptimize(monsters.data());
+    for (auto _ : state)
+    {
+        const float dt = GameBenchDeltaTime() / 3.0f;
+        for (int32_t step = 0; step < 3; ++step)
+        {
+            for (PlainStepper* monster : monsters)
+                monster->Step(dt);
+            for (PlainStepper* handler : stepped)
+                handler->Step(dt);
+        }
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(handlerObjects[0]->sum);
+}
+BENCHMARK(BM_BattleFramePlain);
+} // namespace
+} // namespace GameBench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,132 @@
+#pragma once
+// The combat classes the battle flow calls, as far as it calls them: the
+// power-up manager and its events, coins and their events, the gem pool, the
+// tower places, the tower menu and the tower research. Members whose
+// behaviour comes with the combat units are virtual and raise
+// NotSupportedException naming themselves; tests derive doubles.
+#include <cstdint>
+
+#include "Platform/corlib/Delegate.h"
+#include "Scripts/Game/Flow/SingletonBehaviour.h"
+#include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/MonoBehaviour.h"
+
+namespace tovanix
+{
+// A class that keeps its own static instance, published by its Awake (a
+// double derived from it publishes itself the same way).
+#define TOVANIX_STATIC_INSTANCE(Class)                                                                                 \
+    struct StaticFields                                                                                                \
+    {                                                                                                                  \
+        Ref<Class> Instance;                                                                                           \
+    };                                                                                                                 \
+    static inline StaticFields s_Statics;                                                                              \
+    static Ref<Class> get_Instance() { return Statics<Class>().Instance; }                                             \
+    static bool HasLiveInstance() { return VeltoEngine::Object::Exists(get_Instance()); }                              \
+    void Awake() { Statics<Class>().Instance = Ref<Class>(this); }
+
+using PowerUpHandler = System::Action<int32_t>;
+
+class AbilityManager : public SingletonBehaviour<AbilityManager>
+{
+public:
+    struct EventFields
+    {
+        Ref<PowerUpHandler> PowerUpStarted;
+        Ref<PowerUpHandler> PowerUpEnded;
+    };
+    static inline EventFields s_Events;
+    static void add_PowerUpStarted(Ref<PowerUpHandler> handler);
+    static void remove_PowerUpStarted(Ref<PowerUpHandler> handler);
+    static void add_PowerUpEnded(Ref<PowerUpHandler> handler);
+    static void remove_PowerUpEnded(Ref<PowerUpHandler> handler);
+    static void RaisePowerUpStarted(int32_t type);
+    static void RaisePowerUpEnded(int32_t type);
+
+    // Ends and clears the active power-ups (a level restart).
+    virtual void ResetAll();
+    // Stops a running ability.
+    virtual void CancelActive();
+
+    static void DescribeClass(ambrel::ClassBuilder<AbilityManager>& c);
+};
+
+class Coin;
+using CoinHandler = System::Action<Ref<Coin>>;
+
+class Coin : public VeltoEngine::MonoBehaviour
+{
+public:
+    float value = 0.0f;
+
+    struct StaticFields
+    {
+        Ref<CoinHandler> Collected;
+        Ref<CoinHandler> Lost;
+    };
+    static inline StaticFields s_Statics;
+    static void add_Collected(Ref<CoinHandler> handler);
+    static void remove_Collected(Ref<CoinHandler> handler);
+    static void RaiseCollected(Ref<Coin> coin);
+
+    float GetValue() { return value; }
+
+    static void DescribeClass(ambrel::ClassBuilder<Coin>& c);
+};
+
+class GemsPool : public VeltoEngine::MonoBehaviour
+{
+public:
+    bool started = false;
+    Ref<Array<VeltoEngine::GameObject>> firstGroup;
+    Ref<Array<VeltoEngine::GameObject>> secondGroup;
+
+    void Start() { started = true; }
+    bool IsReady() { return started; }
+    void SetFirstGroupActive(bool active);
+    void SetSecondGroupActive(bool active);
+    // Lost, full lives, or a partial result, from the hub's lives.
+    void ShowResult();
+    virtual void ResetLevel();
+    virtual void RestoreSavedState();
+
+    static void DescribeClass(ambrel::ClassBuilder<GemsPool>& c);
+};
+
+class Monster;
+
+// The collectible component of a monster's drop object.
+class Collectible : public VeltoEngine::MonoBehaviour
+{
+public:
+    // Picks a random sideways throw from the direction.
+    virtual void ThrowFrom(VeltoEngine::Vector3 direction);
+    // Takes the monster that dropped it.
+    virtual void SetUp(Ref<Monster> monster);
+    static void DescribeClass(ambrel::ClassBuilder<Collectible>& c);
+};
+
+class TowerPlaceManager : public VeltoEngine::MonoBehaviour
+{
+public:
+    TOVANIX_STATIC_INSTANCE(TowerPlaceManager)
+    virtual void ResetLevel();
+    static void DescribeClass(ambrel::ClassBuilder<TowerPlaceManager>& c);
+};
+
+class TowerMenu : public VeltoEngine::MonoBehaviour
+{
+public:
+    TOVANIX_STATIC_INSTANCE(TowerMenu)
+    virtual void Reset();
+    static void DescribeClass(ambrel::ClassBuilder<TowerMenu>& c);
+};
+
+class TowerResearch : public VeltoEngine::MonoBehaviour
+{
+public:
+    TOVANIX_STATIC_INSTANCE(TowerResearch)
+    virtual void Load();
+    static void DescribeClass(ambrel::ClassBuilder<TowerResearch>& c);
+};
+} // namespace tovanix

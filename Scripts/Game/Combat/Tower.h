@@ -1,0 +1,35 @@
+#pragma once
+// tovanix.Tower: a tower as far as the battle flow reads it: its type (0..2),
+// level costs, level and invested money. Its behaviour (wake and sleep
+// notifications, the level-end step, selling) comes with the combat units.
+#include <cstdint>
+
+#include "Scripts/VeltoEngine/MonoBehaviour.h"
+
+namespace tovanix
+{
+class Tower : public VeltoEngine::MonoBehaviour
+{
+public:
+    int32_t towerType = 0;
+    Ref<Array<int32_t>> levelCosts;
+    int32_t level = 0;
+    int32_t investedMoney = 0;
+    int32_t state = 0; // 0 constructing, 1 active, 2 upgrading
+
+    int32_t GetTowerType() { return towerType; }
+    // The cost of the current level; an index outside the costs raises.
+    int32_t GetLevelCost();
+    // The next level's cost; 0 above level 2.
+    int32_t GetNextLevelCost();
+    int32_t GetInvestedMoney() { return investedMoney; }
+    int32_t GetState() { return state; }
+
+    virtual void Wake();
+    virtual void Sleep();
+    virtual void EndLevel();
+    virtual void Sell();
+
+    static void DescribeClass(ambrel::ClassBuilder<Tower>& c);
+};
+} // namespace tovanix

@@ -1,0 +1,171 @@
+#include "Scripts/Game/Flow/FlowServices.h"
+
+#include "Scripts/Game/GameSupport.h"
+
+namespace tovanix
+{
+namespace
+{
+constexpr uint32_t kFlowServicesVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
+}
+
+float CoinsManager::SpawnCoins(VeltoEngine::Vector3, VeltoEngine::Vector3, float)
+{
+    RaiseNotBuiltYet("CoinsManager::SpawnCoins");
+}
+void CoinsManager::ParentDrop(Ref<VeltoEngine::GameObject>)
+{
+    RaiseNotBuiltYet("CoinsManager::ParentDrop");
+}
+void CoinsManager::ClearAll()
+{
+    RaiseNotBuiltYet("CoinsManager::ClearAll");
+}
+void CoinsManager::DisableAll()
+{
+    RaiseNotBuiltYet("CoinsManager::DisableAll");
+}
+void CoinsManager::ExpireAll()
+{
+    RaiseNotBuiltYet("CoinsManager::ExpireAll");
+}
+void CoinsManager::RestoreCoins()
+{
+    RaiseNotBuiltYet("CoinsManager::RestoreCoins");
+}
+void CoinsManager::DescribeClass(ambrel::ClassBuilder<CoinsManager>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_FIELD(CoinsManager, smallCoinValue)
+        .VELTO_FIELD(CoinsManager, started, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .StaticField("Instance", &s_Statics.Instance)
+        .VELTO_METHOD(CoinsManager, SpawnCoins, kFlowServicesVirtual)
+        .VELTO_METHOD(CoinsManager, ParentDrop, kFlowServicesVirtual)
+        .VELTO_METHOD(CoinsManager, ClearAll, kFlowServicesVirtual)
+        .VELTO_METHOD(CoinsManager, DisableAll, kFlowServicesVirtual)
+        .VELTO_METHOD(CoinsManager, ExpireAll, kFlowServicesVirtual)
+        .VELTO_METHOD(CoinsManager, RestoreCoins, kFlowServicesVirtual)
+        .VELTO_METHOD(CoinsManager, OnLevelEnd);
+}
+
+bool GUICamera::IsEndScreenBusy()
+{
+    return levelEndScreen->IsOpenOrPending();
+}
+
+void GUICamera::ShowLevelEndScreen()
+{
+    Ref<DialogEndGame> screen = levelEndScreen;
+    screenStack->Show(screen->get_gameObject()->get_name());
+    overlay->SetShown(true);
+}
+
+Ref<VeltoEngine::GameObject> GUICamera::FindTowerPrefab(Ref<System::String>)
+{
+    RaiseNotBuiltYet("GUICamera::FindTowerPrefab");
+}
+void GUICamera::RestoreTowerBar()
+{
+    RaiseNotBuiltYet("GUICamera::RestoreTowerBar");
+}
+void GUICamera::DescribeClass(ambrel::ClassBuilder<GUICamera>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_FIELD(GUICamera, levelEndScreen)
+        .VELTO_FIELD(GUICamera, screenStack)
+        .VELTO_FIELD(GUICamera, overlay)
+        .StaticField("Instance", &s_Statics.Instance)
+        .VELTO_METHOD(GUICamera, IsEndScreenBusy)
+        .VELTO_METHOD(GUICamera, ShowLevelEndScreen)
+        .VELTO_METHOD(GUICamera, FindTowerPrefab, kFlowServicesVirtual)
+        .VELTO_METHOD(GUICamera, RestoreTowerBar, kFlowServicesVirtual);
+}
+
+void AchievementTracker::ResetLevelFlags()
+{
+    RaiseNotBuiltYet("AchievementTracker::ResetLevelFlags");
+}
+void AchievementTracker::OnLevelEnd()
+{
+    RaiseNotBuiltYet("AchievementTracker::OnLevelEnd");
+}
+void AchievementTracker::ReportLastStage()
+{
+    RaiseNotBuiltYet("AchievementTracker::ReportLastStage");
+}
+void AchievementTracker::DescribeClass(ambrel::ClassBuilder<AchievementTracker>& c)
+{
+    c.Parent<SingletonBehaviour<AchievementTracker>>()
+        .VELTO_METHOD(AchievementTracker, ResetLevelFlags, kFlowServicesVirtual)
+        .VELTO_METHOD(AchievementTracker, OnLevelEnd, kFlowServicesVirtual)
+        .VELTO_METHOD(AchievementTracker, ReportLastStage, kFlowServicesVirtual);
+}
+
+void DebugWindow::ReapplyAutoPlayer()
+{
+    RaiseNotBuiltYet("DebugWindow::ReapplyAutoPlayer");
+}
+void DebugWindow::DescribeClass(ambrel::ClassBuilder<DebugWindow>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_FIELD(DebugWindow, doubleMoney)
+        .VELTO_FIELD(DebugWindow, extraMoney)
+        .VELTO_FIELD(DebugWindow, infiniteLives)
+        .VELTO_FIELD(DebugWindow, maxAutoRestarts)
+        .StaticField("Instance", &s_Statics.Instance)
+        .VELTO_METHOD(DebugWindow, ReapplyAutoPlayer, kFlowServicesVirtual);
+}
+
+void AutoPlayer::RequestRetry()
+{
+    RaiseNotBuiltYet("AutoPlayer::RequestRetry");
+}
+void AutoPlayer::StoreNextStage()
+{
+    RaiseNotBuiltYet("AutoPlayer::StoreNextStage");
+}
+void AutoPlayer::DescribeClass(ambrel::ClassBuilder<AutoPlayer>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_FIELD(AutoPlayer, restartCount, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(AutoPlayer, savedSpeed, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(AutoPlayer, restartOnLifeLost, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(AutoPlayer, sellIdleTowerTypes, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_METHOD(AutoPlayer, RequestRetry, kFlowServicesVirtual)
+        .VELTO_METHOD(AutoPlayer, StoreNextStage, kFlowServicesVirtual);
+}
+
+void TouchController::SetInputEnabled(bool enabled)
+{
+    get_Instance()->ApplyInputEnabled(enabled);
+}
+void TouchController::ApplyInputEnabled(bool)
+{
+    RaiseNotBuiltYet("TouchController::SetInputEnabled");
+}
+void TouchController::DescribeClass(ambrel::ClassBuilder<TouchController>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .StaticField("Instance", &s_Statics.Instance)
+        .VELTO_METHOD(TouchController, SetInputEnabled)
+        .VELTO_METHOD(TouchController, ApplyInputEnabled, kFlowServicesVirtual);
+}
+
+void CameraIntroZoom::Play(bool)
+{
+    RaiseNotBuiltYet("CameraIntroZoom::Play");
+}
+void CameraIntroZoom::DescribeClass(ambrel::ClassBuilder<CameraIntroZoom>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_METHOD(CameraIntroZoom, Play, kFlowServicesVirtual);
+}
+
+bool Drag::IsDragging()
+{
+    RaiseNotBuiltYet("Drag::IsDragging");
+}
+void Drag::DescribeClass(ambrel::ClassBuilder<Drag>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_METHOD(Drag, IsDragging, kFlowServicesVirtual);
+}
+} // namespace tovanix

@@ -1,0 +1,113 @@
+#pragma once
+// The later flow classes the battle backbone calls: coins, the battle GUI
+// (its level-end screen operations are built here), the achievement tracker,
+// the debug window's options, the automatic player, touch input, the camera
+// intro and the tower drag. Members whose behaviour comes with their own
+// parts are virtual and raise NotSupportedException naming themselves; tests
+// derive doubles.
+#include <cstdint>
+
+#include "Scripts/Game/Combat/CombatServices.h"
+#include "Scripts/Game/Menus/MenuServices.h"
+
+namespace tovanix
+{
+class CoinsManager : public VeltoEngine::MonoBehaviour
+{
+public:
+    TOVANIX_STATIC_INSTANCE(CoinsManager)
+    float smallCoinValue = 5.0f;
+    bool started = false;
+
+    void Start() { started = true; }
+    bool IsReady() { return started; }
+    // Coins worth at most amount, launched from position along direction;
+    // answers the value of the coins made.
+    virtual float SpawnCoins(VeltoEngine::Vector3 position, VeltoEngine::Vector3 direction, float amount);
+    // Puts a monster's drop under the drop container.
+    virtual void ParentDrop(Ref<VeltoEngine::GameObject> drop);
+    virtual void ClearAll();
+    virtual void DisableAll();
+    virtual void ExpireAll();
+    virtual void RestoreCoins();
+    void OnLevelEnd() {}
+
+    static void DescribeClass(ambrel::ClassBuilder<CoinsManager>& c);
+};
+
+class GUICamera : public VeltoEngine::MonoBehaviour
+{
+public:
+    TOVANIX_STATIC_INSTANCE(GUICamera)
+    Ref<DialogEndGame> levelEndScreen;
+    Ref<ScreenStack> screenStack;
+    Ref<ScreenOverlay> overlay;
+
+    // The level-end screen is shown or busy.
+    bool IsEndScreenBusy();
+    // Shows the screen named after the level-end screen's object, then the
+    // companion overlay.
+    void ShowLevelEndScreen();
+    virtual Ref<VeltoEngine::GameObject> FindTowerPrefab(Ref<System::String> prefabName);
+    virtual void RestoreTowerBar();
+
+    static void DescribeClass(ambrel::ClassBuilder<GUICamera>& c);
+};
+
+class AchievementTracker : public SingletonBehaviour<AchievementTracker>
+{
+public:
+    virtual void ResetLevelFlags();
+    virtual void OnLevelEnd();
+    virtual void ReportLastStage();
+    static void DescribeClass(ambrel::ClassBuilder<AchievementTracker>& c);
+};
+
+class DebugWindow : public VeltoEngine::MonoBehaviour
+{
+public:
+    TOVANIX_STATIC_INSTANCE(DebugWindow)
+    bool doubleMoney = false;
+    bool extraMoney = false;
+    bool infiniteLives = false;
+    int32_t maxAutoRestarts = 0;
+    virtual void ReapplyAutoPlayer();
+    static void DescribeClass(ambrel::ClassBuilder<DebugWindow>& c);
+};
+
+class AutoPlayer : public VeltoEngine::MonoBehaviour
+{
+public:
+    int32_t restartCount = 0;
+    int32_t savedSpeed = 1;
+    bool restartOnLifeLost = false;
+    bool sellIdleTowerTypes = false;
+    virtual void RequestRetry();
+    virtual void StoreNextStage();
+    static void DescribeClass(ambrel::ClassBuilder<AutoPlayer>& c);
+};
+
+class TouchController : public VeltoEngine::MonoBehaviour
+{
+public:
+    TOVANIX_STATIC_INSTANCE(TouchController)
+    static void SetInputEnabled(bool enabled);
+    virtual void ApplyInputEnabled(bool enabled);
+    static void DescribeClass(ambrel::ClassBuilder<TouchController>& c);
+};
+
+class CameraIntroZoom : public VeltoEngine::MonoBehaviour
+{
+public:
+    // Plays the intro (true) or jumps to its end (false).
+    virtual void Play(bool animate);
+    static void DescribeClass(ambrel::ClassBuilder<CameraIntroZoom>& c);
+};
+
+class Drag : public VeltoEngine::MonoBehaviour
+{
+public:
+    virtual bool IsDragging();
+    static void DescribeClass(ambrel::ClassBuilder<Drag>& c);
+};
+} // namespace tovanix

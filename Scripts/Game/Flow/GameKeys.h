@@ -1,0 +1,54 @@
+#pragma once
+// The texts the game keeps in the player's preferences, on the leaderboards
+// and in analytics. They are read back in later runs and by the cloud
+// progress store: never change one.
+namespace tovanix::keys
+{
+// Progress.
+inline constexpr const char* kScoreBonusLevel = "ScoreBonusLevel";
+inline constexpr const char* kTotalBestScore = "TotalBestScore";
+inline constexpr const char* kTotalBestLives = "TotalBestLives";
+inline constexpr const char* kLastLivesGain = "LastLivesGain";
+inline constexpr const char* kLifetimeKills = "LifetimeKills";
+inline constexpr const char* kLifetimeCoins = "LifetimeCoins";
+inline constexpr const char* kLevelStats = "LevelStats";
+inline constexpr const char* kPerfectLevels = "PerfectLevels";
+inline constexpr const char* kSaveInitialised = "SaveInitialised";
+inline constexpr const char* kWaveIndex = "WaveIndex";
+// Per stage: the stage key followed by these.
+inline constexpr const char* kBestScoreSuffix = "_BestScore";
+inline constexpr const char* kPreviousScoreSuffix = "_PreviousScore";
+inline constexpr const char* kBestLivesSuffix = "_BestLives";
+inline constexpr const char* kStageStatusSuffix = "_Status";
+inline constexpr const char* kStageCompletedSuffix = "_Completed";
+// This prefix followed by a stage key.
+inline constexpr const char* kStageUnlockedPrefix = "Unlocked_";
+// Special stages.
+inline constexpr const char* kStage10Flag = "Stage10Done";
+inline constexpr const char* kStage11FlagA = "Stage11Done";
+inline constexpr const char* kStage11FlagB = "Stage11Seen";
+inline constexpr const char* kStage63Flag = "Stage63Done";
+// Scene flow.
+inline constexpr const char* kPendingScene = "PendingScene";
+inline constexpr const char* kResumeFlag = "ResumeBattle";
+inline constexpr const char* kResumeScene = "ResumeScene";
+inline constexpr const char* kAutoPlay = "AutoPlay";
+inline constexpr const char* kGuiSceneName = "BattleGUI";
+inline constexpr const char* kReturnScene = "StageSelect";
+inline constexpr const char* kAlternativeReturnScene = "StageSelectLivesGain";
+inline constexpr const char* kShowLivesGain = "ShowLivesGain";
+// Leaderboards.
+inline constexpr const char* kTotalBoard = "tovanix.total";
+inline constexpr const char* kLevelBoardPrefix = "tovanix.level.";
+inline constexpr const char* kKillsBoard = "tovanix.kills";
+inline constexpr const char* kCoinsBoard = "tovanix.coins";
+// Analytics.
+inline constexpr const char* kFirstWinEventPrefix = "LevelFirstWin_";
+inline constexpr const char* kLevelCompletedEvent = "LevelCompleted";
+inline constexpr const char* kLevelCompletedStageKey = "stage";
+// Stage statuses.
+inline constexpr int kStatusNotAvailable = 0;
+inline constexpr int kStatusCompleted = 1;
+inline constexpr int kStatusAvailable = 2;
+inline constexpr int kStatusPerfect = 4;
+} // namespace tovanix::keys

@@ -1,0 +1,415 @@
+#include "Scripts/Game/Flow/Level.h"
+
+#include <string>
+
+#include "Platform/plugins/RatingPrompt.h"
+#include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Combat/TowerManager.h"
+#include "Scripts/Game/Effects/EffectServices.h"
+#include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/Flow/GameStatus.h"
+#include "Scripts/Game/Flow/WaveManager.h"
+#include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Progress/ProgressServices.h"
+#include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/VeltoEngine/Application.h"
+#include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/Time.h"
+#include "Scripts/VeltoEngine/Transform.h"
+
+namespace tovanix
+{
+namespace
+{
+// The rating prompt's request: launches, hours to the first prompt, hours
+// between prompts.
+constexpr int32_t kLevelRatingLaunches = 20;
+constexpr int32_t kLevelRatingFirstHours = 48;
+constexpr int32_t kLevelRatingBetweenHours = 168;
+const char* const kLevelRatingTitle = "Enjoying Tovanix?";
+const char* const kLevelRatingMessage = "Would you rate the game? It only takes a moment.";
+const char* const kLevelRatingAppId = "tovanix";
+const char* const kLevelGemsChildName = "Gems";
+
+// The main camera (the camera interface's native), or null.
+Ref<VeltoEngine::Component> LevelMainCamera()
+{
+    static InternalCall<VeltoEngine::Component*()> s_MainCamera("VeltoEngine.Camera::get_main()");
+    return s_MainCamera();
+}
+
+// The active scene's name, and an additive load by name (the scene
+// manager's natives).
+Ref<System::String> LevelActiveSceneName()
+{
+    static InternalCall<void(int32_t*)> s_Active(
+        "VeltoEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene(VeltoEngine.SceneManagement.Scene&)");
+    static InternalCall<System::String*(int32_t)> s_Name(
+        "VeltoEngine.SceneManagement.Scene::GetNameInternal(System.Int32)");
+    int32_t handle = 0;
+    s_Active(&handle);
+    return s_Name(handle);
+}
+
+void LevelLoadSceneAdditive(const char* name)
+{
+    static InternalCall<System::Object*(System::String*, int32_t, int32_t, int32_t)> s_Load(
+        "VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal(System.String,System.Int32,"
+        "System.Boolean,System.Boolean)");
+    s_Load(Text(name).Get(), -1, 1, 0);
+}
+
+bool LevelIsStage(const std::string& key, int32_t stage)
+{
+    return LevelCatalogue::Contains(stage) && Utf8(LevelCatalogue::NameOf(stage)) == key;
+}
+} // namespace
+
+void Level::add_Restarted(Ref<LevelRestartHandler> handler)
+{
+    auto& statics = Statics<Level>();
+    statics.Restarted = System::Delegate::Combine(statics.Restarted, handler);
+}
+
+void Level::remove_Restarted(Ref<LevelRestartHandler> handler)
+{
+    auto& statics = Statics<Level>();
+    statics.Restarted = System::Delegate::Remove(statics.Restarted, handler);
+}
+
+void Level::Awake()
+{
+    VeltoEngine::Application::set_runInBackground(true);
+    StaticFields& statics = Statics<Level>();
+    if (VeltoEngine::Object::Exists(statics.Instance))
+        LogDuplicateInstance(Ref<VeltoEngine::Object>(this));
+    statics.Instance = Ref<Level>(this);
+
+    Ref<VeltoEngine::Transform> gemsChild = get_transform()->Find(Text(kLevelGemsChildName));
+    if (VeltoEngine::Object::Exists(gemsChild))
+    {
+        gemsObject = gemsChild->get_gameObject();
+        gemsPool = gemsObject->GetComponent<GemsPool>();
+    }
+
+    const bool fromMenu = GUICamera::HasLiveInstance();
+    if (fromMenu)
+        stageKey = SaveManager::GetString(Text(keys::kPendingScene), Text(""));
+    else
+        stageKey = LevelActiveSceneName(); // the level's scene was opened by itself
+    // A key the catalogue lacks would leave pause and restart dead if it
+    // stopped the awake step: log it and go on with stage 0.
+    Try([&] { stageId = LevelCatalogue::IdOf(stageKey); },
+        Catch<System::Collections::Generic::KeyNotFoundException>(
+            [&]
+            {
+                stageId = 0;
+                VeltoEngine::Debug::LogAsErrorWithContext(
+                    Ref<System::Object>(Text("Level: the stage \"" + Utf8(stageKey) + "\" is not in the level catalogue")),
+                    Ref<VeltoEngine::Object>(this));
+            }));
+    if (fromMenu)
+        SaveManager::SetString(Text(keys::kPendingScene), Text(""));
+    else
+        LevelLoadSceneAdditive(keys::kGuiSceneName);
+
+    drag = GetComponent<Drag>();
+    Ref<VeltoEngine::Component> camera = LevelMainCamera();
+    cameraZoom = camera.GetObject() != nullptr ? camera->GetComponent<CameraIntroZoom>() : Ref<CameraIntroZoom>();
+    Ref<Level> self(this);
+    resumeHandler = LevelRestartHandler::Create<&Level::OnResumeRequested>(self);
+    restartHandler = LevelRestartHandler::Create<&Level::OnRestartRequested>(self);
+    endDialogHandler = LevelRestartHandler::Create<&Level::OnEndDialogRestart>(self);
+    PauseMenu::add_ResumePressed(resumeHandler);
+    PauseMenu::add_RestartConfirmed(restartHandler);
+    DialogEndGame::add_Restarting(endDialogHandler);
+}
+
+void Level::OnDestroy()
+{
+    PauseMenu::remove_ResumePressed(resumeHandler);
+    PauseMenu::remove_RestartConfirmed(restartHandler);
+    DialogEndGame::remove_Restarting(endDialogHandler);
+}
+
+void Level::Start()
+{
+    if (SaveManager::HasKey(Text(keys::kAutoPlay)))
+    {
+        SaveManager::DeleteKey(Text(keys::kAutoPlay));
+        DebugWindow::get_Instance()->ReapplyAutoPlayer();
+    }
+    SetGroundFilterMode(1);
+}
+
+void Level::SetPaused(bool paused)
+{
+    if (paused)
+    {
+        state = 3;
+    }
+    else
+    {
+        VeltoEngine::Time::set_timeScale(1.0f);
+        state = 2;
+    }
+    GameStatus::RaisePauseChanged(paused);
+}
+
+void Level::StartIfWaiting()
+{
+    if (state != 1)
+        return;
+    state = 2;
+    cameraZoom->Play(true);
+}
+
+void Level::BeginPlay()
+{
+    TouchController::SetInputEnabled(true);
+    if (SaveManager::GetInt(keys::kResumeFlag, 0) != 0)
+    {
+        SetPaused(true);
+        return;
+    }
+    state = 2;
+    cameraZoom->Play(true);
+}
+
+void Level::Restart()
+{
+    VeltoEngine::Time::set_timeScale(1.0f);
+    SoundPlayer::get_Instance()->StopAll();
+    MusicManager::get_Instance()->RestoreMusic();
+    state = 2;
+    GameStatus::get_Instance()->ResetStats();
+    CoinsManager::get_Instance()->ClearAll();
+    MonsterManager::get_Instance()->ReleaseAll();
+    TowerManager::get_Instance()->ResetLevel();
+    WaveManager::get_Instance()->ResetLevel();
+    AbilityManager::get_Instance()->ResetAll();
+    TowerPlaceManager::get_Instance()->ResetLevel();
+    TowerMenu::get_Instance()->Reset();
+    gemsPool->ResetLevel();
+    if (Ref<LevelRestartHandler> handlers = Statics<Level>().Restarted)
+        handlers->Invoke();
+    AchievementTracker::get_Instance()->ResetLevelFlags();
+    WaveManager::get_Instance()->AnnounceNextWave();
+}
+
+void Level::OnResumeRequested()
+{
+    SetPaused(false);
+}
+
+void Level::OnRestartRequested()
+{
+    SetPaused(false);
+    Restart();
+}
+
+void Level::OnEndDialogRestart()
+{
+    Restart();
+}
+
+void Level::RecordResult()
+{
+    const int32_t lives = GameStatus::get_Instance()->GetLives();
+    const std::string key = Utf8(stageKey);
+    if (lives == startLives && !isTutorial && !LevelIsStage(key, 11))
+        plugins::RatingPrompt::Request(kLevelRatingLaunches, kLevelRatingFirstHours, kLevelRatingBetweenHours,
+                                       kLevelRatingTitle, kLevelRatingMessage, kLevelRatingAppId);
+    const std::string statusKey = key + keys::kStageStatusSuffix;
+    const int32_t status = SaveManager::GetInt(statusKey.c_str(), 0);
+    if (status == keys::kStatusPerfect)
+        return;
+    UnlockFollowingStages(status);
+    const std::string completedKey = key + keys::kStageCompletedSuffix;
+    if (lives != startLives || isTutorial)
+    {
+        if (status == keys::kStatusCompleted)
+            return;
+        SaveManager::SetInt(statusKey.c_str(), keys::kStatusCompleted);
+        SaveManager::SetInt(completedKey.c_str(), 1);
+        return;
+    }
+    SaveManager::SetInt(statusKey.c_str(), keys::kStatusPerfect);
+    SaveManager::SetInt(completedKey.c_str(), 1);
+    SaveManager::SetInt(keys::kPerfectLevels, SaveManager::GetInt(keys::kPerfectLevels, 0) + 1);
+}
+
+void Level::UnlockFollowingStages(int32_t previousStatus)
+{
+    const std::string key = Utf8(stageKey);
+    if (LevelIsStage(key, 10))
+    {
+        SaveManager::SetInt(keys::kStage10Flag, 1);
+    }
+    else if (LevelIsStage(key, 11))
+    {
+        SaveManager::SetInt(keys::kStage11FlagA, 1);
+        SaveManager::SetInt(keys::kStage11FlagB, 1);
+    }
+    else if (LevelIsStage(key, 63))
+    {
+        SaveManager::SetInt(keys::kStage63Flag, 1);
+        if (previousStatus == keys::kStatusAvailable)
+            AchievementTracker::get_Instance()->ReportLastStage();
+    }
+    // The catalogue lists what each stage needs; the stages this one opens
+    // are those that need it.
+    Ref<System::Collections::Generic::List<System::String>> following = LevelCatalogue::FollowingStagesOf(stageId);
+    for (int32_t index = 0; index < following->Count(); ++index)
+        SaveManager::SetInt((std::string(keys::kStageUnlockedPrefix) + Utf8((*following)[index])).c_str(), 1);
+}
+
+void Level::ClearResumeFlag()
+{
+    SaveManager::SetInt(keys::kResumeFlag, 0);
+}
+
+void Level::ExitToMenu()
+{
+    SaveManager::SetInt(keys::kResumeFlag, 0);
+    const char* pending = keys::kReturnScene;
+    if (GameStatus::GetLastLivesGain() != 0)
+    {
+        Ref<AutoPlayer> player = GameStatus::get_Instance()->GetAutoPlayerComponent();
+        if (!VeltoEngine::Object::Exists(player))
+        {
+            pending = keys::kAlternativeReturnScene;
+            SaveManager::SetInt(keys::kShowLivesGain, 0);
+        }
+    }
+    SaveManager::SetString(Text(keys::kPendingScene), Text(pending));
+    GUILoadingScreen::get_Instance()->Cover();
+}
+
+bool Level::IsSavedStateReady()
+{
+    return GameStatus::get_Instance()->IsStarted() && CoinsManager::get_Instance()->IsReady() &&
+           WaveManager::get_Instance()->IsSavedStateReady() && MonsterManager::get_Instance()->IsReady() &&
+           gemsPool->IsReady() && TowerManager::get_Instance()->IsReady();
+}
+
+void Level::RestoreSavedState()
+{
+    SaveManager::DeleteKey(Text(keys::kResumeFlag));
+    SaveManager::DeleteKey(Text(keys::kResumeScene));
+    cameraZoom->Play(false);
+    GameStatus::get_Instance()->LoadStats();
+    CoinsManager::get_Instance()->RestoreCoins();
+    WaveManager::get_Instance()->RestoreState();
+    MonsterManager::get_Instance()->LoadAll();
+    gemsPool->RestoreSavedState();
+    TowerManager::get_Instance()->RestoreSavedState();
+    GUICamera::get_Instance()->RestoreTowerBar();
+    if (TowerResearch::HasLiveInstance())
+        TowerResearch::get_Instance()->Load();
+}
+
+void Level::ResetProgress()
+{
+    static InternalCall<void()> s_DeleteAll("VeltoEngine.PlayerPrefs::DeleteAll()");
+    s_DeleteAll();
+    SaveManager::SetInt(keys::kSaveInitialised, 1);
+    SaveManager::SetInt(keys::kResumeFlag, 0);
+    for (int32_t index = 0; index < LevelCatalogue::Count(); ++index)
+    {
+        const std::string key = Utf8(LevelCatalogue::NameOf(LevelCatalogue::IdAt(index)));
+        SaveManager::SetInt((key + keys::kStageStatusSuffix).c_str(), keys::kStatusNotAvailable);
+    }
+    if (LevelCatalogue::Contains(11))
+        SaveManager::SetInt((Utf8(LevelCatalogue::NameOf(11)) + keys::kStageStatusSuffix).c_str(),
+                            keys::kStatusAvailable);
+}
+
+float Level::GetHealthMultiplier()
+{
+    if (difficulty >= 0 && difficulty <= 2)
+        return healthMultipliers[difficulty];
+    return 1.0f;
+}
+
+bool Level::IsLevelCleared()
+{
+    Ref<MonsterManager> monsters = MonsterManager::get_Instance();
+    if (monsters->GetCount() > 0)
+        return false;
+    if (!WaveManager::get_Instance()->IsFinished())
+        return false;
+    return monsters->GetDyingCount() <= 0;
+}
+
+Ref<VeltoEngine::GameObject> Level::FindTowerPrefab(Ref<System::String> prefabName)
+{
+    return GUICamera::get_Instance()->FindTowerPrefab(prefabName);
+}
+
+void Level::ComputeScreenCorners()
+{
+    // The main camera's screen-to-world mapping: the camera interface's
+    // natives (the main camera and its conversion).
+    static InternalCall<void(VeltoEngine::Component*, VeltoEngine::Vector3*, VeltoEngine::Vector3*)> s_ToWorld(
+        "VeltoEngine.Camera::INTERNAL_CALL_ScreenToWorldPoint(VeltoEngine.Camera,VeltoEngine.Vector3&,VeltoEngine.Vector3&)");
+    Ref<VeltoEngine::Component> camera = LevelMainCamera();
+    if (camera.GetObject() == nullptr)
+        ambrel::RaiseNullReference();
+    VeltoEngine::Vector3 topLeft(0.0f, static_cast<float>(VeltoEngine::Screen::get_height()), 0.0f);
+    VeltoEngine::Vector3 a{};
+    s_ToWorld(camera.Get(), &topLeft, &a);
+    screenTopLeft = VeltoEngine::Vector3(a.x, 0.0f, a.z);
+    VeltoEngine::Vector3 bottomRight(static_cast<float>(VeltoEngine::Screen::get_width()), 0.0f, 0.0f);
+    VeltoEngine::Vector3 b{};
+    s_ToWorld(camera.Get(), &bottomRight, &b);
+    screenBottomRight = VeltoEngine::Vector3(b.x, 0.0f, b.z);
+}
+
+bool Level::IsLastStage()
+{
+    return !LevelCatalogue::Contains(stageId + 1);
+}
+
+bool Level::StageExists(int32_t stage)
+{
+    return LevelCatalogue::Contains(stage);
+}
+
+Ref<System::String> Level::GetNextStageKey()
+{
+    return LevelCatalogue::NameOf(stageId + 1);
+}
+
+void Level::DescribeClass(ambrel::ClassBuilder<Level>& c)
+{
+    constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_FIELD(Level, startLives)
+        .VELTO_FIELD(Level, startMoney)
+        .VELTO_FIELD(Level, difficulty)
+        .VELTO_FIELD(Level, towerPrefabs)
+        .VELTO_FIELD(Level, stageId, kRunTime)
+        .VELTO_FIELD(Level, stageKey, kRunTime)
+        .VELTO_FIELD(Level, state, kRunTime)
+        .VELTO_FIELD(Level, gemsObject, kRunTime)
+        .VELTO_FIELD(Level, gemsPool, kRunTime)
+        .VELTO_FIELD(Level, drag, kRunTime)
+        .VELTO_FIELD(Level, cameraZoom, kRunTime)
+        .VELTO_FIELD(Level, screenTopLeft, kRunTime)
+        .VELTO_FIELD(Level, screenBottomRight, kRunTime)
+        .VELTO_FIELD(Level, isTutorial, kRunTime)
+        .StaticField("Restarted", &s_Statics.Restarted, ambrel::kFieldPrivate)
+        .StaticField("Instance", &s_Statics.Instance)
+        .VELTO_METHOD(Level, GetState)
+        .VELTO_METHOD(Level, SetState)
+        .VELTO_METHOD(Level, SetPaused)
+        .VELTO_METHOD(Level, StartIfWaiting)
+        .VELTO_METHOD(Level, BeginPlay)
+        .VELTO_METHOD(Level, Restart)
+        .VELTO_METHOD(Level, RecordResult)
+        .VELTO_METHOD(Level, GetHealthMultiplier)
+        .VELTO_METHOD(Level, IsLevelCleared)
+        .VELTO_METHOD(Level, ComputeScreenCorners);
+}
+} // namespace tovanix

@@ -1,0 +1,105 @@
+#pragma once
+// tovanix.Level: the coordinator of a battle scene. It owns the game state
+// word every unit consults (0 not started, 1 waiting, 2 running, 3 paused,
+// 4 ended), pauses and resumes through it (the pause never touches the time
+// scale), restarts the level by resetting every manager in a fixed order,
+// records the result of a finished level and answers a few questions of the
+// level (health multiplier, cleared, screen corners). Reached through the
+// static Instance, never created on demand; the instance is not cleared on
+// destruction (the engine's null rule then treats it as null).
+#include <cstdint>
+
+#include "Platform/corlib/Delegate.h"
+#include "Scripts/Game/Combat/CombatServices.h"
+#include "Scripts/Game/Flow/FlowServices.h"
+#include "Scripts/VeltoEngine/GameObject.h"
+
+namespace tovanix
+{
+using LevelRestartHandler = System::Action<>;
+
+class Level : public VeltoEngine::MonoBehaviour
+{
+public:
+    int32_t startLives = 10;
+    int32_t startMoney = 100;
+    int32_t difficulty = 0;
+    Ref<VeltoEngine::GameObject> defaultPaths[3];
+    Ref<Array<VeltoEngine::GameObject>> towerPrefabs;
+    int32_t stageId = 0;
+    float healthMultipliers[3] = {1.0f, 1.5f, 2.0f};
+    Ref<System::String> stageKey;
+    int32_t state = 0;
+    Ref<VeltoEngine::GameObject> gemsObject;
+    Ref<GemsPool> gemsPool;
+    Ref<Drag> drag;
+    Ref<CameraIntroZoom> cameraZoom;
+    VeltoEngine::Vector3 screenTopLeft{};
+    VeltoEngine::Vector3 screenBottomRight{};
+    bool isTutorial = false;
+    // The ground texture's filter mode, applied to the ground renderer's
+    // material once the renderer interface is there.
+    int32_t groundFilterMode = -1;
+    Ref<LevelRestartHandler> resumeHandler;
+    Ref<LevelRestartHandler> restartHandler;
+    Ref<LevelRestartHandler> endDialogHandler;
+
+    struct StaticFields
+    {
+        Ref<LevelRestartHandler> Restarted;
+        Ref<Level> Instance;
+    };
+    static inline StaticFields s_Statics;
+    static Ref<Level> get_Instance() { return Statics<Level>().Instance; }
+    static void add_Restarted(Ref<LevelRestartHandler> handler);
+    static void remove_Restarted(Ref<LevelRestartHandler> handler);
+
+    void Awake();
+    void Start();
+    void OnDestroy();
+
+    int32_t GetState() { return state; }
+    void SetState(int32_t value) { state = value; }
+    void SetPaused(bool paused);
+    void StartIfWaiting();
+    void BeginPlay();
+    void Restart();
+    void OnResumeRequested();
+    void OnRestartRequested();
+    void OnEndDialogRestart();
+
+    void RecordResult();
+    void UnlockFollowingStages(int32_t previousStatus);
+    static void ClearResumeFlag();
+    // Leaves the level for the menu through the loading screen.
+    static void ExitToMenu();
+    bool IsSavedStateReady();
+    void RestoreSavedState();
+    // Deletes every preference and makes the stages available anew.
+    void ResetProgress();
+
+    float GetHealthMultiplier();
+    // No live monster, every wave played and nothing dying.
+    static bool IsLevelCleared();
+    bool IsDragging() { return drag->IsDragging(); }
+    static Ref<VeltoEngine::GameObject> FindTowerPrefab(Ref<System::String> prefabName);
+    // The screen's top-left and bottom-right corners on the ground plane.
+    void ComputeScreenCorners();
+    VeltoEngine::Vector3 GetScreenTopLeft() { return screenTopLeft; }
+    VeltoEngine::Vector3 GetScreenBottomRight() { return screenBottomRight; }
+    void SetGroundFilterMode(int32_t mode) { groundFilterMode = mode; }
+
+    Ref<VeltoEngine::GameObject> GetGemsObject() { return gemsObject; }
+    void SetGemsObject(Ref<VeltoEngine::GameObject> value) { gemsObject = value; }
+    Ref<GemsPool> GetGemsPool() { return gemsPool; }
+    Ref<System::String> GetStageKey() { return stageKey; }
+    void SetStageKey(Ref<System::String> key) { stageKey = key; }
+    void SetTutorial(bool tutorial) { isTutorial = tutorial; }
+    bool IsTutorial() { return isTutorial; }
+    bool IsLastStage();
+    static bool StageExists(int32_t stage);
+    Ref<System::String> GetNextStageKey();
+
+    static void DescribeClass(ambrel::ClassBuilder<Level>& c);
+};
+} // namespace tovanix

@@ -1,0 +1,101 @@
+#include "Scripts/Game/GameImage.h"
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/RuntimeApi.h"
+#include "Scripts/Game/Combat/CombatServices.h"
+#include "Scripts/Game/Combat/Monster.h"
+#include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Combat/RNS.h"
+#include "Scripts/Game/Combat/Tower.h"
+#include "Scripts/Game/Combat/TowerManager.h"
+#include "Scripts/Game/Combat/Wave.h"
+#include "Scripts/Game/Effects/EffectServices.h"
+#include "Scripts/Game/Flow/FlowServices.h"
+#include "Scripts/Game/Flow/GameBehaviour.h"
+#include "Scripts/Game/Flow/GameClock.h"
+#include "Scripts/Game/Flow/GameStatus.h"
+#include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/Flow/WaveManager.h"
+#include "Scripts/Game/Menus/MenuServices.h"
+#include "Scripts/Game/Progress/ProgressServices.h"
+#include "Scripts/Game/Progress/SaveManager.h"
+
+namespace tovanix
+{
+namespace
+{
+GameImageExtension s_GameImageExtension = nullptr;
+
+void DescribeWholeGameImage(ambrel::ImageBuilder& image)
+{
+    DescribeGameImage(image);
+    if (s_GameImageExtension != nullptr)
+        s_GameImageExtension(image);
+}
+} // namespace
+
+void DescribeGameImage(ambrel::ImageBuilder& image)
+{
+    image.Add<GameBehaviour>("tovanix", "GameBehaviour");
+    // Instances (one per manager class) register themselves when first used.
+    image.AddGenericDefinition("tovanix", "SingletonBehaviour`1", 1, false);
+    // Flow.
+    image.Add<GameClock>("tovanix", "GameClock");
+    image.Add<LevelStats>("tovanix", "LevelStats");
+    image.Add<GameStatus>("tovanix", "GameStatus");
+    image.Add<GameStatusNoDefeat>("tovanix", "GameStatusNoDefeat");
+    image.Add<GameStatusNoLivesRecord>("tovanix", "GameStatusNoLivesRecord");
+    image.Add<GameStatusFullLives>("tovanix", "GameStatusFullLives");
+    image.Add<GameStatusNoScore>("tovanix", "GameStatusNoScore");
+    image.Add<Level>("tovanix", "Level");
+    image.Add<WaveManager>("tovanix", "WaveManager");
+    image.Add<CoinsManager>("tovanix", "CoinsManager");
+    image.Add<GUICamera>("tovanix", "GUICamera");
+    image.Add<AchievementTracker>("tovanix", "AchievementTracker");
+    image.Add<DebugWindow>("tovanix", "DebugWindow");
+    image.Add<AutoPlayer>("tovanix", "AutoPlayer");
+    image.Add<TouchController>("tovanix", "TouchController");
+    image.Add<CameraIntroZoom>("tovanix", "CameraIntroZoom");
+    image.Add<Drag>("tovanix", "Drag");
+    // Combat.
+    image.Add<RNS>("tovanix", "RNS");
+    image.Add<Monster>("tovanix", "Monster");
+    image.Add<MonsterManager>("tovanix", "MonsterManager");
+    image.Add<WaveRun>("tovanix", "WaveRun");
+    image.Add<Wave>("tovanix", "Wave");
+    image.Add<Tower>("tovanix", "Tower");
+    image.Add<TowerManager>("tovanix", "TowerManager");
+    image.Add<AbilityManager>("tovanix", "AbilityManager");
+    image.Add<Coin>("tovanix", "Coin");
+    image.Add<GemsPool>("tovanix", "GemsPool");
+    image.Add<Collectible>("tovanix", "Collectible");
+    image.Add<TowerPlaceManager>("tovanix", "TowerPlaceManager");
+    image.Add<TowerMenu>("tovanix", "TowerMenu");
+    image.Add<TowerResearch>("tovanix", "TowerResearch");
+    // Menus.
+    image.Add<DialogEndGame>("tovanix", "DialogEndGame");
+    image.Add<ScreenStack>("tovanix", "ScreenStack");
+    image.Add<ScreenOverlay>("tovanix", "ScreenOverlay");
+    image.Add<GUILoadingScreen>("tovanix", "GUILoadingScreen");
+    image.Add<PauseMenu>("tovanix", "PauseMenu");
+    // Progress.
+    image.Add<SaveManager>("tovanix", "SaveManager");
+    image.Add<PrefsXml>("tovanix", "PrefsXml");
+    image.Add<LevelCatalogue>("tovanix", "LevelCatalogue");
+    image.Add<SocialCenter>("tovanix", "SocialCenter");
+    // Effects.
+    image.Add<SoundPlayer>("tovanix", "SoundPlayer");
+    image.Add<MusicManager>("tovanix", "MusicManager");
+}
+
+void SetGameImageExtension(GameImageExtension extension)
+{
+    s_GameImageExtension = extension;
+}
+
+bool RegisterGameImage()
+{
+    static const bool s_Registered = RuntimeRegisterImage(kGameImageName, &DescribeWholeGameImage);
+    return s_Registered;
+}
+} // namespace tovanix

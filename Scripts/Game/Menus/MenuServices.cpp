@@ -1,0 +1,115 @@
+#include "Scripts/Game/Menus/MenuServices.h"
+
+#include "Scripts/Game/GameSupport.h"
+
+namespace tovanix
+{
+namespace
+{
+void MenuServicesRaise(Ref<MenuHandler> handlers)
+{
+    if (handlers.GetObject() != nullptr)
+        handlers->Invoke();
+}
+} // namespace
+
+void DialogEndGame::add_Restarting(Ref<MenuHandler> handler)
+{
+    auto& statics = Statics<DialogEndGame>();
+    statics.Restarting = System::Delegate::Combine(statics.Restarting, handler);
+}
+void DialogEndGame::remove_Restarting(Ref<MenuHandler> handler)
+{
+    auto& statics = Statics<DialogEndGame>();
+    statics.Restarting = System::Delegate::Remove(statics.Restarting, handler);
+}
+void DialogEndGame::RaiseRestarting()
+{
+    MenuServicesRaise(Statics<DialogEndGame>().Restarting);
+}
+
+bool DialogEndGame::IsShown()
+{
+    RaiseNotBuiltYet("DialogEndGame::IsShown");
+}
+
+void DialogEndGame::DescribeClass(ambrel::ClassBuilder<DialogEndGame>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_FIELD(DialogEndGame, busy, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(DialogEndGame, hideLives, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(DialogEndGame, hideScore, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .StaticField("Restarting", &s_Statics.Restarting, ambrel::kFieldPrivate)
+        .VELTO_METHOD(DialogEndGame, IsShown, ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .VELTO_METHOD(DialogEndGame, IsOpenOrPending);
+}
+
+void ScreenStack::Show(Ref<System::String>)
+{
+    RaiseNotBuiltYet("ScreenStack::Show");
+}
+
+void ScreenStack::DescribeClass(ambrel::ClassBuilder<ScreenStack>& c)
+{
+    c.Parent<SingletonBehaviour<ScreenStack>>().VELTO_METHOD(ScreenStack, Show, ambrel::kMethodPublic | ambrel::kMethodVirtual);
+}
+
+void ScreenOverlay::SetShown(bool)
+{
+    RaiseNotBuiltYet("ScreenOverlay::SetShown");
+}
+
+void ScreenOverlay::DescribeClass(ambrel::ClassBuilder<ScreenOverlay>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_METHOD(ScreenOverlay, SetShown,
+                                                        ambrel::kMethodPublic | ambrel::kMethodVirtual);
+}
+
+void GUILoadingScreen::Cover()
+{
+    RaiseNotBuiltYet("GUILoadingScreen::Cover");
+}
+
+void GUILoadingScreen::DescribeClass(ambrel::ClassBuilder<GUILoadingScreen>& c)
+{
+    c.Parent<SingletonBehaviour<GUILoadingScreen>>().VELTO_METHOD(GUILoadingScreen, Cover,
+                                                                 ambrel::kMethodPublic | ambrel::kMethodVirtual);
+}
+
+void PauseMenu::add_ResumePressed(Ref<MenuHandler> handler)
+{
+    auto& statics = Statics<PauseMenu>();
+    statics.ResumePressed = System::Delegate::Combine(statics.ResumePressed, handler);
+}
+void PauseMenu::remove_ResumePressed(Ref<MenuHandler> handler)
+{
+    auto& statics = Statics<PauseMenu>();
+    statics.ResumePressed = System::Delegate::Remove(statics.ResumePressed, handler);
+}
+void PauseMenu::add_RestartConfirmed(Ref<MenuHandler> handler)
+{
+    auto& statics = Statics<PauseMenu>();
+    statics.RestartConfirmed = System::Delegate::Combine(statics.RestartConfirmed, handler);
+}
+void PauseMenu::remove_RestartConfirmed(Ref<MenuHandler> handler)
+{
+    auto& statics = Statics<PauseMenu>();
+    statics.RestartConfirmed = System::Delegate::Remove(statics.RestartConfirmed, handler);
+}
+void PauseMenu::RaiseResumePressed()
+{
+    MenuServicesRaise(Statics<PauseMenu>().ResumePressed);
+}
+void PauseMenu::RaiseRestartConfirmed()
+{
+    MenuServicesRaise(Statics<PauseMenu>().RestartConfirmed);
+}
+
+void PauseMenu::DescribeClass(ambrel::ClassBuilder<PauseMenu>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .StaticField("ResumePressed", &s_Statics.ResumePressed, ambrel::kFieldPrivate)
+        .StaticField("RestartConfirmed", &s_Statics.RestartConfirmed, ambrel::kFieldPrivate)
+        .StaticField("QuitConfirmed", &s_Statics.QuitConfirmed, ambrel::kFieldPrivate);
+}
+} // namespace tovanix

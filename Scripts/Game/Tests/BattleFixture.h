@@ -1,0 +1,216 @@
+#pragma once
+// A fixture battle: Level (10 lives), the clock, GameStatus (or a variant),
+// MonsterManager, TowerManager, WaveManager with three waves, the battle GUI
+// with its end screen, and recording doubles for everything later parts own.
+// Frames are fixed 1/60 s times the time scale; preferences live in a
+// temporary file. Each test builds a fresh battle and tears it down.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Scripts/Game/Combat/CombatServices.h"
+#include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Combat/TowerManager.h"
+#include "Scripts/Game/Effects/EffectServices.h"
+#include "Scripts/Game/Flow/FlowServices.h"
+#include "Scripts/Game/Flow/GameClock.h"
+#include "Scripts/Game/Flow/GameStatus.h"
+#include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/Flow/WaveManager.h"
+#include "Scripts/Game/Progress/ProgressServices.h"
+#include "Scripts/Game/Tests/GameTestWorld.h"
+
+namespace GameTests
+{
+// ---- doubles: each appends "Class.Member args" to Calls() ----
+class PathDouble : public tovanix::RNS
+{
+public:
+    // The point at t is (t, 0, 0).
+    VeltoEngine::Vector3 GetPointAtNormalized(float t) override { return VeltoEngine::Vector3(t, 0.0f, 0.0f); }
+};
+
+// A monster that, on its step, dies (mode 1), escapes (mode 2), records its
+// steps (3) or waits (0).
+class MonsterDouble : public tovanix::Monster
+{
+public:
+    int32_t m_Mode = 0;
+    void Tick() override;
+    void LateTick() override
+    {
+        if (m_Mode == 3)
+            Calls().push_back("Monster.LateTick");
+    }
+    void StartHop() override { Calls().push_back("Monster.StartHop"); }
+    void DropGems() override {}
+    // The combat unit's two endings, through the hub and the wave.
+    void Die();
+    void Escape();
+};
+
+// Spawns one monster per step until its count is out, then finishes.
+class WaveDouble : public tovanix::Wave
+{
+public:
+    int32_t m_MonsterMode = 1;
+    int32_t m_MonsterGems = 1;
+    int32_t m_Spawned = 0;
+    void UpdateSpawning() override;
+    void SaveState() override { Calls().push_back("Wave.SaveState"); }
+    void LoadState() override { Calls().push_back("Wave.LoadState"); }
+};
+
+class TowerDouble : public tovanix::Tower
+{
+public:
+    void Wake() override { Calls().push_back("Tower.Wake"); }
+    void Sleep() override { Calls().push_back("Tower.Sleep"); }
+    void EndLevel() override { Calls().push_back("Tower.EndLevel"); }
+};
+
+class SoundDouble : public tovanix::SoundPlayer
+{
+public:
+    void Play(int32_t sound) override { Calls().push_back("Sound.Play " + std::to_string(sound)); }
+    void StopAll() override { Calls().push_back("Sound.StopAll"); }
+};
+class MusicDouble : public tovanix::MusicManager
+{
+public:
+    void RestoreMusic() override { Calls().push_back("Music.RestoreMusic"); }
+};
+class CoinsDouble : public tovanix::CoinsManager
+{
+public:
+    // Whole small coins of the amount.
+    float SpawnCoins(VeltoEngine::Vector3 position, VeltoEngine::Vector3 direction, float amount) override;
+    void ParentDrop(Ref<VeltoEngine::GameObject>) override { Calls().push_back("Coins.ParentDrop"); }
+    void ClearAll() override { Calls().push_back("Coins.ClearAll"); }
+    void DisableAll() override { Calls().push_back("Coins.DisableAll"); }
+    void ExpireAll() override { Calls().push_back("Coins.ExpireAll"); }
+    void RestoreCoins() override { Calls().push_back("Coins.RestoreCoins"); }
+};
+class AbilitiesDouble : public tovanix::AbilityManager
+{
+public:
+    void ResetAll() override { Calls().push_back("Abilities.ResetAll"); }
+    void CancelActive() override { Calls().push_back("Abilities.CancelActive"); }
+};
+class GemsDouble : public tovanix::GemsPool
+{
+public:
+    void ResetLevel() override { Calls().push_back("Gems.ResetLevel"); }
+    void RestoreSavedState() override { Calls().push_back("Gems.RestoreSavedState"); }
+};
+class PlacesDouble : public tovanix::TowerPlaceManager
+{
+public:
+    void ResetLevel() override { Calls().push_back("Places.ResetLevel"); }
+};
+class TowerMenuDouble : public tovanix::TowerMenu
+{
+public:
+    void Reset() override { Calls().push_back("TowerMenu.Reset"); }
+};
+class AchievementsDouble : public tovanix::AchievementTracker
+{
+public:
+    void ResetLevelFlags() override { Calls().push_back("Achievements.ResetLevelFlags"); }
+    void OnLevelEnd() override { Calls().push_back("Achievements.OnLevelEnd"); }
+    void ReportLastStage() override { Calls().push_back("Achievements.ReportLastStage"); }
+};
+class SocialDouble : public tovanix::SocialCenter
+{
+public:
+    void ReportScore(int64_t score, Ref<System::String> board) override;
+};
+class EndScreenDouble : public tovanix::DialogEndGame
+{
+public:
+    bool m_Shown = false;
+    bool IsShown() override { return m_Shown; }
+};
+class ScreenStackDouble : public tovanix::ScreenStack
+{
+public:
+    void Show(Ref<System::String> name) override;
+};
+class OverlayDouble : public tovanix::ScreenOverlay
+{
+public:
+    void SetShown(bool shown) override { Calls().push_back(std::string("Overlay.SetShown ") + (shown ? "1" : "0")); }
+};
+class LoadingScreenDouble : public tovanix::GUILoadingScreen
+{
+public:
+    void Cover() override { Calls().push_back("Loading.Cover"); }
+};
+class IntroDouble : public tovanix::CameraIntroZoom
+{
+public:
+    void Play(bool animate) override { Calls().push_back(std::string("Intro.Play ") + (animate ? "1" : "0")); }
+};
+class TouchDouble : public tovanix::TouchController
+{
+public:
+    void ApplyInputEnabled(bool enabled) override
+    {
+        Calls().push_back(std::string("Touch.SetInputEnabled ") + (enabled ? "1" : "0"));
+    }
+};
+
+// What the fake engine natives saw.
+struct BattleNatives
+{
+    float timeScale = 1.0f;
+    std::vector<float> timeScaleSets;
+    std::vector<std::string> analytics;
+};
+BattleNatives& Natives();
+
+// Which GameStatus class the battle uses.
+enum class StatusKind
+{
+    Standard,
+    NoDefeat,
+    FullLives,
+};
+
+class BattleFixture : public testing::Test
+{
+protected:
+    static constexpr const char* kStageKey = "Stage_21";
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds the scene and runs its first frame (the start step).
+    void BuildBattle(StatusKind kind = StatusKind::Standard, int32_t monstersPerWave = 2);
+    // One frame: the clock's update then its restart check, as the engine's
+    // update and late update phases do.
+    void Frame();
+    void Frames(int32_t count);
+    // Begins play and ends the intro: BattleStarted, first wave announced.
+    void StartBattle();
+    static void ResetClock();
+
+    static inline Ref<tovanix::Level> level;
+    static inline Ref<tovanix::GameStatus> status;
+    static inline Ref<tovanix::WaveManager> waves;
+    static inline Ref<tovanix::MonsterManager> monsters;
+    static inline Ref<tovanix::TowerManager> towers;
+    static inline Ref<tovanix::GUICamera> gui;
+    static inline Ref<EndScreenDouble> endScreen;
+    static inline Ref<tovanix::GameClock> clock;
+    static inline Ref<CoinsDouble> coins;
+    Ref<WaveDouble> waveAt(int32_t index);
+    int32_t PrefInt(const std::string& key);
+
+    std::vector<GameObject*> m_Objects;
+    std::string m_Folder;
+    std::string m_PrefsPath;
+};
+} // namespace GameTests
