@@ -530,14 +530,17 @@ uint32_t RuntimeRenderState::SelectPrograms(const PassApplyContext& context, con
         if (device->IsThreadable())
         {
             std::vector<uint8_t> streams[kShaderStageCount];
+            GpuProgramParameterRecord records[kShaderStageCount];
             const void* buffers[kShaderStageCount] = {};
             SheetValueSource source(material, global);
             for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
             {
                 if (programs[stage] == nullptr)
                     continue;
-                WriteParameterValueStream(chosen[stage]->GetParameters(), source, false, streams[stage]);
-                buffers[stage] = streams[stage].data();
+                const GpuProgramParameters& parameters = chosen[stage]->GetParameters();
+                WriteParameterValueStream(parameters, source, false, streams[stage]);
+                records[stage] = GpuProgramParameterRecord{&parameters, streams[stage].data(), streams[stage].size()};
+                buffers[stage] = &records[stage];
             }
             static_cast<GfxThreadableDevice*>(device)->SetShadersThreadable(programs, buffers);
         }

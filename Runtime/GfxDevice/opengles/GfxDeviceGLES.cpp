@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLCaps.h"
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
@@ -630,6 +631,7 @@ void GfxDeviceGLES::SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgram
     const uint8_t* values, size_t size)
 {
     m_CurrentProgram = program;
+    m_CurrentParameters = program != nullptr ? parameters : nullptr;
     for (int32_t slot = 0; slot < 2; ++slot)
         m_ObjectMatrixSlots[slot] = parameters != nullptr ? parameters->ObjectMatrix(slot) : ObjectMatrixSlot{};
     if (program == nullptr || parameters == nullptr)
@@ -642,6 +644,80 @@ void GfxDeviceGLES::SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgram
         m_ConstantBuffers->FindOrCreate(block.name.index, block.size, nullptr);
     program->ApplyParameters(*parameters, values, size, this, m_ConstantBuffers.get());
     m_TransformDirty = true;
+}
+
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const void* const* parameterBuffers)
+{
+    GpuProgram* vertex = programs != nullptr ? programs[kShaderStageVertex] : nullptr;
+    const auto* record = parameterBuffers != nullptr
+                             ? static_cast<const GpuProgramParameterRecord*>(parameterBuffers[kShaderStageVertex])
+                             : nullptr;
+    if (vertex == nullptr || vertex->m_ProgramKind != GlslGpuProgramGLES::kProgramKind || !vertex->IsSupported() ||
+        record == nullptr || record->parameters == nullptr)
+    {
+        SetGlslProgram(nullptr, nullptr, nullptr, 0);
+        return;
+    }
+    // The stream never reaches past what its parameter set can describe.
+    const size_t size = std::min(record->size, record->parameters->ValueStreamSize());
+    SetGlslProgram(static_cast<GlslGpuProgramGLES*>(vertex), record->parameters, record->values, size);
+}
+
+void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const*, const ShaderPropertySheet*)
+{
+    EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
+        "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}
+
+namespace
+{
+// Reads parameter values from one property sheet, for values set after the
+// program was bound.
+class GfxDeviceGLESSheetSource : public GpuProgramValueSource
+{
+public:
+    explicit GfxDeviceGLESSheetSource(const ShaderPropertySheet& sheet)
+        : m_Sheet(sheet)
+    {
+    }
+    int32_t GetValues(FastPropertyName name, int32_t elementBytes, int32_t maxElements, void* out) override
+    {
+        const int32_t type = elementBytes <= 4 ? kShaderPropFloat : elementBytes <= 16 ? kShaderPropVector
+                                                                                       : kShaderPropMatrix;
+        const int32_t index = m_Sheet.FindProperty(name, type);
+        if (index < 0)
+            return -1;
+        const int32_t count = std::min(std::max(m_Sheet.ArraySizeAt(index), 1), std::max(maxElements, 1));
+        const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(elementBytes);
+        const size_t offset = m_Sheet.OffsetAt(index);
+        if (offset + bytes > m_Sheet.DataSize())
+            return -1;
+        std::memcpy(out, m_Sheet.Data() + offset, bytes);
+        return count;
+    }
+    bool GetTexture(FastPropertyName name, int32_t& textureID) override
+    {
+        const int32_t offset = m_Sheet.FindTextureValueOffset(name);
+        if (offset < 0)
+            return false;
+        textureID = m_Sheet.GetTextureValue(offset).textureID;
+        return true;
+    }
+
+private:
+    const ShaderPropertySheet& m_Sheet;
+};
+} // namespace
+
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& sheet)
+{
+    if (m_CurrentProgram == nullptr || m_CurrentParameters == nullptr || sheet.PropertyCount() == 0)
+        return;
+    GfxDeviceGLESSheetSource source(sheet);
+    std::vector<uint8_t> stream;
+    WriteParameterValueStream(*m_CurrentParameters, source, true, stream);
+    m_CurrentProgram->ApplyParameters(*m_CurrentParameters, stream.data(), stream.size(), this,
+        m_ConstantBuffers.get());
 }
 
 bool GfxDeviceGLES::IsShaderActive(int32_t stage)

@@ -116,6 +116,10 @@ TEST_F(GfxDeviceGLESTest, CapsComeFromMesa)
     EXPECT_EQ(caps.driverVersionText.rfind("Mesa ", 0), 0u) << caps.driverVersionText;
     EXPECT_TRUE(caps.gles.isPowerVR);
     EXPECT_FALSE(caps.computeShadersSupported);
+    // Alpha factors apart from the colour ones are core; per-target blend
+    // states are not at ES 3.0.
+    EXPECT_TRUE(caps.separateAlphaBlendSupported);
+    EXPECT_FALSE(caps.separateBlendPerTargetSupported);
     for (int format = 30; format <= 33; ++format)
         EXPECT_FALSE(caps.textureFormatSupported[format]) << format;
     for (int format = 48; format <= 59; ++format)
