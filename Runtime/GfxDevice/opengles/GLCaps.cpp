@@ -217,6 +217,7 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
         (level == kGLApiLevelES20 && !clamped &&
             ((ext("GL_NV_framebuffer_blit") && ext("GL_NV_read_buffer")) || ext("GL_ARB_framebuffer_blit")));
     gles.hasMultisampleBlit = gles.hasBlitFramebuffer || ext("GL_APPLE_framebuffer_multisample");
+    gles.hasScaledMultisampleBlit = !clamped && ext("GL_EXT_framebuffer_multisample_blit_scaled");
     gles.hasDrawBuffers = level >= 2 || ext("WEBGL_draw_buffers") ||
         (ext("GL_NV_draw_buffers") && ext("GL_NV_fbo_color_attachments"));
     gles.hasDepth24 = level != kGLApiLevelES20 || ext("GL_OES_depth24");

@@ -388,40 +388,60 @@ void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
 uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
 {
     FramebufferKeyGLES key;
-    key.color = setup.colorCount > 0 ? setup.color[0] : nullptr;
+    key.colorCount = std::clamp(setup.colorCount, 0, static_cast<int32_t>(kMaxColorRenderTargets));
+    for (int32_t i = 0; i < key.colorCount; ++i)
+        key.color[i] = setup.color[i];
+    // Trailing empty slots name the same framebuffer as the shorter list.
+    while (key.colorCount > 0 && key.color[key.colorCount - 1] == nullptr)
+        --key.colorCount;
     key.depth = setup.depth;
     key.mipLevel = setup.mipLevel;
-    if (key.color == nullptr && key.depth == nullptr)
+    if (key.colorCount == 0 && key.depth == nullptr)
         return m_BackBufferFramebuffer;
     // The back buffer's own framebuffer lives in the master context; other
     // contexts build theirs through the cache.
     ContextGLES* context = m_Contexts != nullptr ? m_Contexts->Current() : nullptr;
     if (context == nullptr)
         return 0;
-    if ((key.color == nullptr || key.color->backBuffer) && (key.depth == nullptr || key.depth->backBuffer) &&
-        m_BackBufferFramebuffer != 0 && context == m_Contexts->Master())
+    const RenderSurfaceBase* color0 = key.colorCount > 0 ? key.color[0] : nullptr;
+    if (key.colorCount <= 1 && (color0 == nullptr || color0->backBuffer) &&
+        (key.depth == nullptr || key.depth->backBuffer) && m_BackBufferFramebuffer != 0 &&
+        context == m_Contexts->Master())
         return m_BackBufferFramebuffer;
     FramebufferCacheGLES& cache = context->Framebuffers();
     auto found = cache.find(key);
     if (found != cache.end())
         return found->second;
+    GLint previous = 0;
+    m_Api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
     GLuint name = 0;
     m_Api.glGenFramebuffers(1, &name);
     m_Api.glBindFramebuffer(GL_FRAMEBUFFER, name);
-    if (key.color != nullptr)
+    GLenum drawBuffers[kMaxColorRenderTargets] = {};
+    for (int32_t i = 0; i < key.colorCount; ++i)
     {
-        const RenderSurfaceGLES* gl = static_cast<const RenderSurfaceGLES*>(key.color);
+        drawBuffers[i] = GL_NONE;
+        const RenderSurfaceGLES* gl = static_cast<const RenderSurfaceGLES*>(key.color[i]);
+        if (gl == nullptr)
+            continue;
+        const GLenum point = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
         if (gl->textureName != 0)
-            m_Api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl->textureName,
-                setup.mipLevel);
+            m_Api.glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D, gl->textureName, setup.mipLevel);
         else if (gl->renderbufferName != 0)
-            m_Api.glFramebufferRenderbuffer(
-                GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl->renderbufferName);
+            m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, gl->renderbufferName);
+        else
+            continue;
+        drawBuffers[i] = point;
     }
-    else if (m_Api.glDrawBuffers != nullptr)
+    if (m_Api.glDrawBuffers != nullptr)
     {
-        const GLenum none = GL_NONE;
-        m_Api.glDrawBuffers(1, &none);
+        if (key.colorCount > 0)
+            m_Api.glDrawBuffers(key.colorCount, drawBuffers);
+        else
+        {
+            const GLenum none = GL_NONE;
+            m_Api.glDrawBuffers(1, &none);
+        }
     }
     if (key.depth != nullptr)
     {
@@ -431,6 +451,7 @@ uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
                 GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, gl->renderbufferName);
     }
     m_Api.CheckFramebuffer(name, 1);
+    m_Api.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     cache.emplace(key, name);
     return name;
 }
@@ -466,22 +487,56 @@ int32_t GfxDeviceGLES::GetActiveRenderTargetCount() { return m_ActiveSetup.color
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
-    if (source == nullptr || destination == nullptr || m_Api.glBlitFramebuffer == nullptr)
+    if (source != nullptr && destination != nullptr && (!source->colorSurface || !destination->colorSurface))
+    {
+        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kLogModeWarning, "RenderTexture: Resolving non-color surfaces.");
         return;
-    RenderTargetSetup from;
-    from.color[0] = source;
-    from.colorCount = 1;
-    RenderTargetSetup to;
-    to.color[0] = destination;
-    to.colorCount = 1;
-    const GLuint read = FramebufferFor(from);
-    const GLuint draw = FramebufferFor(to);
-    m_Api.glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
-    m_Api.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
-    m_Api.glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, destination->width, destination->height,
-        GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    m_FramebufferDirty = true;
+    }
+    const RenderSurfaceGLES* from = source != nullptr ? GfxDeviceGLESSurface(source) : nullptr;
+    const RenderSurfaceGLES* to = destination != nullptr ? GfxDeviceGLESSurface(destination) : nullptr;
+    if (from == nullptr || to == nullptr || from->renderbufferName == 0 || to->textureName == 0)
+    {
+        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kLogModeWarning, "RenderTexture: Resolving NULL buffers.");
+        return;
+    }
+    // Kind 9: framebuffer reads of what a shader wrote.
+    if (const TextureGLES* texture = FindTexture(destination->textureID); texture != nullptr)
+        IssueBarrierIfNeeded(9, texture->written);
     BindActiveTargets();
+    RenderTargetSetup readSetup;
+    readSetup.color[0] = source;
+    readSetup.colorCount = 1;
+    RenderTargetSetup drawSetup;
+    drawSetup.color[0] = destination;
+    drawSetup.colorCount = 1;
+    const GLuint read = FramebufferFor(readSetup);
+    const GLuint draw = FramebufferFor(drawSetup);
+    const GfxRect sourceRect{0, 0, source->width, source->height};
+    const GfxRect destinationRect{0, 0, destination->width, destination->height};
+    const bool twoStep = source->samples > 1 &&
+        (sourceRect.width != destinationRect.width || sourceRect.height != destinationRect.height) &&
+        !GetGraphicsCaps().gles.hasScaledMultisampleBlit;
+    // A scaled resolve the driver cannot do in one blit goes through a
+    // single-sampled copy of the source's size.
+    GLuint intermediate = 0;
+    uint32_t intermediateColor = 0;
+    if (twoStep)
+    {
+        intermediateColor = m_Api.CreateRenderbuffer(1, GLTranslation::RowOfInternalFormat(from->internalFormat),
+            source->width, source->height);
+        m_Api.glGenFramebuffers(1, &intermediate);
+        GLint previous = 0;
+        m_Api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+        m_Api.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, intermediate);
+        m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, intermediateColor);
+        m_Api.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previous));
+    }
+    m_Api.BlitFramebuffer(read, 3, draw, intermediate, sourceRect, destinationRect, 0);
+    if (twoStep)
+    {
+        m_Api.glDeleteFramebuffers(1, &intermediate);
+        m_Api.DeleteRenderbuffer(intermediateColor);
+    }
     CheckGLErrors(m_Api, "ResolveColorSurface", kGfxDeviceGLESSource, __LINE__);
 }
 
