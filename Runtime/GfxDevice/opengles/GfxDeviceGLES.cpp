@@ -752,10 +752,14 @@ public:
     }
     bool GetTexture(FastPropertyName name, int32_t& textureID) override
     {
+        // The sheet's texture accessors belong to the textures module; the
+        // record's bytes are read here directly.
         const int32_t offset = m_Sheet.FindTextureValueOffset(name);
-        if (offset < 0)
+        TexturePropertyValue value;
+        if (offset < 0 || static_cast<size_t>(offset) + sizeof(value) > m_Sheet.DataSize())
             return false;
-        textureID = m_Sheet.GetTextureValue(offset).textureID;
+        std::memcpy(&value, m_Sheet.Data() + offset, sizeof(value));
+        textureID = value.textureID;
         return true;
     }
 
