@@ -290,13 +290,7 @@ bool GfxDeviceGLES::CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t
     surface->samples = std::clamp(surface->samples, 1, std::max(GetGraphicsCaps().gles.maxAASamples, 1));
     gl->internalFormat = internalFormat;
     if (surface->samples > 1)
-    {
-        m_Api.glGenRenderbuffers(1, &gl->renderbufferName);
-        m_Api.glBindRenderbuffer(GL_RENDERBUFFER, gl->renderbufferName);
-        m_Api.glRenderbufferStorageMultisample(
-            GL_RENDERBUFFER, surface->samples, internalFormat, surface->width, surface->height);
-        m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    }
+        gl->renderbufferName = m_Api.CreateRenderbuffer(surface->samples, row, surface->width, surface->height);
     else
     {
         gl->textureName = m_Api.GenTexture();
@@ -331,15 +325,10 @@ bool GfxDeviceGLES::CreateDepthSurfaceObject(RenderSurfaceBase* surface, int32_t
     if (depthFormat == 0 || surface->width <= 0 || surface->height <= 0 || m_Api.glGenRenderbuffers == nullptr)
         return false;
     surface->samples = std::clamp(surface->samples, 1, std::max(GetGraphicsCaps().gles.maxAASamples, 1));
-    gl->internalFormat = GL_DEPTH24_STENCIL8;
-    m_Api.glGenRenderbuffers(1, &gl->renderbufferName);
-    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, gl->renderbufferName);
-    if (surface->samples > 1)
-        m_Api.glRenderbufferStorageMultisample(
-            GL_RENDERBUFFER, surface->samples, GL_DEPTH24_STENCIL8, surface->width, surface->height);
-    else
-        m_Api.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, surface->width, surface->height);
-    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    // The depth-stencil row: packed 24/8 where the driver has it.
+    const int32_t row = GLTranslation::RowOfInternalFormat(GL_DEPTH24_STENCIL8);
+    gl->internalFormat = m_Api.Translation().FormatDesc(row).internalFormat;
+    gl->renderbufferName = m_Api.CreateRenderbuffer(surface->samples, row, surface->width, surface->height);
     return CheckGLErrors(m_Api, "Creating a depth render surface", kGfxDeviceGLESSource, __LINE__);
 }
 
@@ -379,8 +368,7 @@ void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
         ForgetTextureUnitsHolding(gl->textureName);
         m_Api.DeleteTexture(gl->textureName);
     }
-    if (gl->renderbufferName != 0)
-        m_Api.glDeleteRenderbuffers(1, &gl->renderbufferName);
+    m_Api.DeleteRenderbuffer(gl->renderbufferName);
     gl->textureName = 0;
     gl->renderbufferName = 0;
 }
