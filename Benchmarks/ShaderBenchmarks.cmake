@@ -1,7 +1,9 @@
 # Shader benchmarks: reading a writer-made shader of 64 variants (stored form,
 # LZ4 block, every blob entry) against bare LZ4_decompress_safe of its block;
 # tag interning hits against a std::map with a case-folding comparator.
-add_executable(ShaderBenchmarks ${CMAKE_CURRENT_LIST_DIR}/ShaderBenchmarks.cpp)
+# Material::ApplyPass on the recording device against memcpy of its sheet.
+add_executable(ShaderBenchmarks ${CMAKE_CURRENT_LIST_DIR}/ShaderBenchmarks.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp)
 target_link_libraries(ShaderBenchmarks PRIVATE velto_shaderwriter velto_shaders benchmark::benchmark
     velto_memory_route_labels)
 velto_apply_warnings(ShaderBenchmarks)

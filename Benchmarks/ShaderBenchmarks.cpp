@@ -1,5 +1,6 @@
-// Also: a variant-cache hit against XXH32 of the keyword set, and the
-// render-state key of eight properties against XXH32 of eight floats.
+// Also: a variant-cache hit against XXH32 of the keyword set, the
+// render-state key of eight properties against XXH32 of eight floats, and
+// Material::ApplyPass against memcpy of the material's sheet.
 // A shader made by the shader-asset writer with 64 keyword variants (128
 // entries per platform): its stored fields read, the running platform's block
 // selected and LZ4-decompressed, and every blob entry read into a record,
@@ -12,6 +13,7 @@
 #include <xxhash.h>
 
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,7 +22,14 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/files/archive/Compression.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/GpuProgramBlob.h"
 #include "Runtime/shaders/RuntimeRenderState.h"
 #include "Runtime/shaders/ShaderProgram.h"
@@ -259,6 +268,106 @@ void BM_XxHashEightFloats(benchmark::State& state)
     }
 }
 BENCHMARK(BM_XxHashEightFloats);
+
+// Material::ApplyPass of a built material with a colour, a float and a
+// texture on the recording device (call log off): variant selection hits the
+// cache, the state set is found, the parameter values are written and handed
+// to the device. Against memcpy of the material sheet's bytes.
+class ShaderBenchDevice final : public RecordingGfxDevice
+{
+public:
+    ShaderBenchDevice()
+    {
+        SetRenderer(kGfxRendererOpenGLES3x);
+        m_LogCalls = false;
+    }
+    GpuProgram* CreateGpuProgram(int32_t type, const char* source, GpuProgramCreateOutput* output) override
+    {
+        (void)source;
+        auto* program = new GpuProgram();
+        program->m_ProgramKind = type;
+        if (output != nullptr && output->parameters != nullptr)
+        {
+            output->parameters->AddValueParameter("_Color", 0, 0, 0, 4, -1, nullptr);
+            output->parameters->AddValueParameter("_Cutoff", 1, 0, 0, 1, -1, nullptr);
+            output->parameters->AddTextureParameter("_MainTex", 0, 0, 2);
+            output->parameters->FinishParameters();
+        }
+        return program;
+    }
+};
+
+const TestClassRegistration s_ShaderBenchClasses([] {
+    Shader::RegisterClass();
+    Material::RegisterClass();
+});
+ShaderBenchDevice* s_ShaderBenchDevice = nullptr;
+Material* s_ShaderBenchMaterial = nullptr;
+
+void PrepareMaterialBenchmark()
+{
+    EnsureObjectModelForTests();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.gles.programKinds[0] = 4;
+    caps.gles.programKindCount = 1;
+    caps.maxTextureUnits = 16;
+    caps.separateAlphaBlendSupported = true;
+    s_ShaderBenchDevice = new ShaderBenchDevice();
+    SetCurrentGfxDevice(s_ShaderBenchDevice);
+    CreateGlobalPassApplyContext();
+
+    SerializedShader form;
+    form.m_Name = "Velto/BenchMaterial";
+    SerializedPass& pass = form.m_SubShaders.emplace_back().m_Passes.emplace_back();
+    pass.m_ProgramMask = (1u << kShaderStageVertex) | (1u << kShaderStageFragment);
+    for (int32_t stage : {int32_t(kShaderStageVertex), int32_t(kShaderStageFragment)})
+    {
+        SerializedSubProgram& variant = pass.m_Programs[stage].m_SubPrograms.emplace_back();
+        variant.m_GpuProgramType = 4;
+        variant.m_ProgramCode.Resize(1);
+        variant.m_ProgramCode[0] = 'x';
+    }
+    const char* const names[3] = {"_Color", "_Cutoff", "_MainTex"};
+    const int32_t types[3] = {kSerializedPropertyColor, kSerializedPropertyFloat, kSerializedPropertyTexture};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        SerializedProperty& property = form.m_PropInfo.m_Props.emplace_back();
+        property.m_Name = names[i];
+        property.m_Type = types[i];
+        property.m_DefValue[0] = property.m_DefValue[3] = 1.0f;
+        property.m_DefTexture.m_TexDim = 2;
+    }
+    auto* shader = static_cast<Shader*>(
+        Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    *shader->GetParsedForm() = form;
+    shader->SetBaked(true);
+    shader->ForgetDefaultRuntime();
+    shader->EnsureParsed();
+    s_ShaderBenchMaterial = Material::CreateWithShader(shader, 0);
+    s_ShaderBenchMaterial->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
+    s_ShaderBenchMaterial->ApplyPass(0, *GetGlobalPassApplyContext());
+}
+
+void BM_MaterialApplyPass(benchmark::State& state)
+{
+    PassApplyContext& context = *GetGlobalPassApplyContext();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s_ShaderBenchMaterial->ApplyPass(0, context));
+}
+BENCHMARK(BM_MaterialApplyPass);
+
+void BM_MemcpyMaterialSheet(benchmark::State& state)
+{
+    const ShaderPropertySheet& sheet = *s_ShaderBenchMaterial->PeekSharedData()->properties;
+    std::vector<uint8_t> copy(sheet.DataSize());
+    for (auto _ : state)
+    {
+        std::memcpy(copy.data(), sheet.Data(), sheet.DataSize());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyMaterialSheet);
 } // namespace
 
 int main(int argc, char** argv)
@@ -267,5 +376,6 @@ int main(int argc, char** argv)
         PrepareShaderBenchmarks();
         PrepareVariantBenchmark();
         PrepareStateKeyBenchmark();
+        PrepareMaterialBenchmark();
     });
 }

@@ -154,6 +154,16 @@ private:
 
 size_t ComputeValueStreamSize(const GpuProgramParameters& parameters);
 
+// What a threadable device receives per stage with SetShadersThreadable: the
+// chosen variant's parameter set and the value stream written for it. The
+// record and the bytes it points at live until the call returns.
+struct GpuProgramParameterRecord
+{
+    const GpuProgramParameters* parameters = nullptr;
+    const uint8_t* values = nullptr;
+    size_t size = 0;
+};
+
 // Where the stream's values come from (property sheets, then built-in state).
 class GpuProgramValueSource
 {

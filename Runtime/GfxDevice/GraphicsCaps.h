@@ -40,6 +40,7 @@ struct GraphicsCapsGLES
     bool adrenoWorkarounds = false, powervrOrMaliWorkarounds = false, maliWorkarounds = false;
     bool vivanteWorkarounds = false;
     bool hasDrawIndirect = false, hasTextureStorage = false, hasBlitFramebuffer = false;
+    bool hasScaledMultisampleBlit = false;
     bool hasMultisampleBlit = false, hasDrawBuffers = false, hasMapBuffer = false, hasMapBufferRange = false;
     bool hasCopyBuffer = false, hasSamplerObjects = false, hasInvalidateFramebuffer = false;
     bool hasPackedDepthStencil = false, hasDepth24 = false, hasIntegerAttributes = false;

@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Hashing/Crc32.h"
+#include "Runtime/files/loading/UnusedAssetCollector.h"
 #include "Runtime/graphics/Texture.h"
+#include "Runtime/math/Matrix4x4.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/RuntimeShader.h"
 #include "Runtime/shaders/ScriptMapper.h"
@@ -18,7 +21,30 @@
 namespace
 {
 Material* s_DefaultMaterial = nullptr;
+Material* s_PlaceholderMaterial = nullptr;
+Material* s_StencilWriteMaterial = nullptr;
 constexpr uint32_t kBuiltinMaterialHideFlags = 61;
+
+void MaterialCreatePlaceholder()
+{
+    if (s_PlaceholderMaterial == nullptr)
+        s_PlaceholderMaterial = Material::CreateWithShader(nullptr, kBuiltinMaterialHideFlags);
+}
+
+// The builtin materials are engine-held: what they draw with stays loaded.
+void MaterialMarkBuiltinReferences(ObjectReferenceMapping* mapping)
+{
+    if (mapping == nullptr)
+        return;
+    for (const Material* material : {s_PlaceholderMaterial, s_DefaultMaterial, s_StencilWriteMaterial})
+    {
+        if (material != nullptr)
+        {
+            mapping->MarkReachableInstanceID(material->GetInstanceID());
+            material->MarkReferences(*mapping);
+        }
+    }
+}
 
 void MaterialCrcAdd(uint32_t& crc, const void* data, size_t size) { crc = Crc32Update(crc, data, size); }
 } // namespace
@@ -47,7 +73,40 @@ SharedMaterialData::~SharedMaterialData()
     properties->UnrefAndDelete();
 }
 
-VELTO_IMPLEMENT_OBJECT_CLASS(Material, "Material", "", Material::kClassID, kClassFlagsNone)
+uint32_t SharedMaterialData::ApplyPass(PassApplyContext& context, Shader* drawShader, ShaderLab::RuntimePass* pass,
+    void* grabCache, ShaderLab::SubProgram** out) const
+{
+    const KeywordBitSet saved = context.keywords;
+    context.keywords |= keywords;
+    uint32_t result = 0xFFFFFFFFu;
+    try
+    {
+        result = ShaderLab::RuntimePass::Apply(pass, stateKey, properties, context, drawShader, grabCache, out);
+    }
+    catch (...)
+    {
+        context.keywords = saved;
+        throw;
+    }
+    context.keywords = saved;
+    return result;
+}
+
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Material, "Material", "", Material::kClassID, kClassFlagsNone,
+    &Material::InitializeClass, nullptr, &Material::CleanupClass)
+
+void Material::InitializeClass()
+{
+    GetEngineCallbacks().EngineGraphicsInitialized.Register(&MaterialCreatePlaceholder);
+    GetEngineCallbacks().UnusedAssetsMarked.Register(&MaterialMarkBuiltinReferences);
+}
+
+void Material::CleanupClass()
+{
+    GetEngineCallbacks().EngineGraphicsInitialized.Unregister(&MaterialCreatePlaceholder);
+    GetEngineCallbacks().UnusedAssetsMarked.Unregister(&MaterialMarkBuiltinReferences);
+    ForgetBuiltinMaterials();
+}
 
 Material::Material(MemoryLabel label, ObjectCreationMode /*mode*/)
     : NamedObject(label)
@@ -58,8 +117,18 @@ Material::~Material()
 {
     if (m_SharedData != nullptr)
         m_SharedData->UnrefAndDelete();
-    if (s_DefaultMaterial == this)
-        s_DefaultMaterial = nullptr;
+    for (Material** builtin : {&s_DefaultMaterial, &s_PlaceholderMaterial, &s_StencilWriteMaterial})
+    {
+        if (*builtin == this)
+            *builtin = nullptr;
+    }
+}
+
+void Material::PrepareForChange()
+{
+    if (!IsBuilt())
+        RebuildPropertySheet();
+    UnshareData();
 }
 
 void Material::EnsureSharedData()
@@ -112,6 +181,9 @@ void Material::ResolveShaderVariant()
         return;
     const PassApplyContext* global = GetGlobalPassApplyContext();
     const ShaderPropertySheet* globalSheet = global != nullptr ? global->globalSheet : nullptr;
+    if (const ShaderLab::RuntimePass* caster = shader->GetShadowCasterPass(); caster != nullptr && global != nullptr)
+        m_SharedData->shadowCasterHash =
+            ShaderLab::ComputePassConstantsHash(caster, m_SharedData->keywords, m_SharedData->properties, *global);
     ShaderLab::RuntimeShader* runtime = shader->GetRuntime();
     m_SharedData->stateKey = ComputeStateKey(runtime->m_StatePropertyNames, m_SharedData->properties, globalSheet);
     runtime->EnsureStateSets(m_SharedData->stateKey, m_SharedData->properties, globalSheet);
@@ -145,6 +217,22 @@ SharedMaterialData* Material::AcquireSharedData()
         ResolveShaderVariant();
     m_SharedData->AddRef();
     return m_SharedData;
+}
+
+SharedMaterialData* Material::AcquireSharedDataIfReady()
+{
+    if (!IsBuilt() || (m_SharedData->flags & SharedMaterialData::kVariantDirty) != 0)
+        return nullptr;
+    m_SharedData->AddRef();
+    return m_SharedData;
+}
+
+void Material::ClearAllPropertySheets()
+{
+    dynamic_array<Object*> objects;
+    FindObjectsOfType(Material::GetClassInfoStatic(), objects, false);
+    for (Object* object : objects)
+        static_cast<Material*>(object)->ClearPropertySheet();
 }
 
 void Material::ClearPropertySheet()
@@ -248,6 +336,21 @@ Material* Material::CreateWithShader(Shader* shader, uint32_t hideFlags)
     return material;
 }
 
+Material* Material::CreateCopy(const Material& source, uint32_t hideFlags)
+{
+    auto* material = static_cast<Material*>(
+        Object::Produce(Material::GetClassInfoStatic(), 0, kMemMaterial, kCreateObjectDefault));
+    material->Reset();
+    material->OnLoaded(4);
+    material->SetHideFlags(hideFlags);
+    material->SetName(source.GetName());
+    material->m_Shader = source.m_Shader;
+    material->m_SavedProperties.MergeMissingFrom(source.m_SavedProperties);
+    material->RebuildPropertySheet();
+    material->CopySettingsFrom(source);
+    return material;
+}
+
 Material* Material::InstantiateForRenderer(Material* material, Object* renderer, bool quiet)
 {
     if (material == nullptr)
@@ -298,7 +401,25 @@ Material* Material::GetDefaultMaterial()
     return s_DefaultMaterial;
 }
 
-void Material::ForgetBuiltinMaterials() { s_DefaultMaterial = nullptr; }
+Material* Material::GetPlaceholderMaterial() { return s_PlaceholderMaterial; }
+
+Material* Material::GetStencilWriteMaterial()
+{
+    if (s_StencilWriteMaterial != nullptr)
+        return s_StencilWriteMaterial;
+    Shader* shader = ScriptMapper::FindShader("Hidden/Internal-StencilWrite");
+    if (shader == nullptr)
+        shader = Shader::GetErrorShader();
+    s_StencilWriteMaterial = CreateWithShader(shader, kBuiltinMaterialHideFlags);
+    return s_StencilWriteMaterial;
+}
+
+void Material::ForgetBuiltinMaterials()
+{
+    s_DefaultMaterial = nullptr;
+    s_PlaceholderMaterial = nullptr;
+    s_StencilWriteMaterial = nullptr;
+}
 
 void Material::ReplaceDestroyedShader(Shader* shader)
 {
@@ -363,6 +484,116 @@ void Material::SetTexture(FastPropertyName name, Texture* texture)
     UnshareData();
     m_SharedData->properties->SetTexture(name, texture);
     OnPropertyChanged(name);
+}
+
+void Material::SetColorComponent(FastPropertyName name, int32_t index, float value)
+{
+    if (index < 0 || index > 3)
+    {
+        VELTO_LOG_ERROR(
+            "Material::SetColorComponent: component index %d out of range (0 to 3)", static_cast<int>(index));
+        return;
+    }
+    PrepareForChange();
+    auto saved = m_SavedProperties.m_Colors.find(name);
+    if (saved != m_SavedProperties.m_Colors.end())
+    {
+        ColorRGBAf& color = saved->second;
+        float* const components[4] = {&color.r, &color.g, &color.b, &color.a};
+        *components[index] = value;
+    }
+    float vector[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const int32_t at = m_SharedData->properties->FindProperty(name, kShaderPropVector);
+    if (at >= 0)
+        m_SharedData->properties->GetVector(at, vector);
+    vector[index] = value;
+    m_SharedData->properties->SetVector(name, vector, 0);
+    OnPropertyChanged(name);
+}
+
+void Material::SetMatrix(FastPropertyName name, const Matrix4x4f& value)
+{
+    PrepareForChange();
+    m_SharedData->properties->SetMatrix(name, value, 0);
+    OnPropertyChanged(name);
+}
+
+void Material::SetFloatArray(FastPropertyName name, const float* values, int32_t count)
+{
+    PrepareForChange();
+    m_SharedData->properties->SetArray(name, kShaderPropFloat, values, count);
+    OnPropertyChanged(name);
+}
+
+void Material::SetVectorArray(FastPropertyName name, const float* values, int32_t count)
+{
+    PrepareForChange();
+    m_SharedData->properties->SetArray(name, kShaderPropVector, values, count);
+    OnPropertyChanged(name);
+}
+
+void Material::SetTextureScaleOffset(FastPropertyName name, const float scale[2], const float offset[2])
+{
+    PrepareForChange();
+    auto saved = m_SavedProperties.m_TexEnvs.find(name);
+    if (saved != m_SavedProperties.m_TexEnvs.end())
+    {
+        saved->second.m_Scale = Vector2f(scale[0], scale[1]);
+        saved->second.m_Offset = Vector2f(offset[0], offset[1]);
+    }
+    m_SharedData->properties->SetTextureScaleOffset(name, scale, offset);
+    OnPropertyChanged(name);
+}
+
+void Material::SetTextureScaleOffsetComponent(FastPropertyName name, int32_t index, float value)
+{
+    if (index < 0 || index > 3)
+    {
+        VELTO_LOG_ERROR(
+            "Material::SetTextureScaleOffsetComponent: component index %d out of range (0 to 3)",
+            static_cast<int>(index));
+        return;
+    }
+    PrepareForChange();
+    auto saved = m_SavedProperties.m_TexEnvs.find(name);
+    if (saved != m_SavedProperties.m_TexEnvs.end())
+    {
+        Vector2f& pair = index < 2 ? saved->second.m_Scale : saved->second.m_Offset;
+        (index % 2 == 0 ? pair.x : pair.y) = value;
+    }
+    m_SharedData->properties->SetTextureScaleOffsetComponent(name, index, value);
+    OnPropertyChanged(name);
+}
+
+Texture* Material::GetTexture(FastPropertyName name) const
+{
+    auto saved = m_SavedProperties.m_TexEnvs.find(name);
+    if (saved == m_SavedProperties.m_TexEnvs.end())
+        return nullptr;
+    return ObjectCast<Texture>(ResolveInstanceID(saved->second.m_Texture));
+}
+
+void Material::GetTextureScaleOffset(FastPropertyName name, float out[4])
+{
+    if (!IsBuilt())
+        RebuildPropertySheet();
+    if (m_SharedData != nullptr)
+    {
+        const int32_t offset = m_SharedData->properties->FindTextureValueOffset(name);
+        if (offset >= 0 && m_SharedData->properties->GetTextureAuxiliary(offset, "_ST", out))
+            return;
+    }
+    auto saved = m_SavedProperties.m_TexEnvs.find(name);
+    if (saved != m_SavedProperties.m_TexEnvs.end())
+    {
+        out[0] = saved->second.m_Scale.x;
+        out[1] = saved->second.m_Scale.y;
+        out[2] = saved->second.m_Offset.x;
+        out[3] = saved->second.m_Offset.y;
+        return;
+    }
+    out[0] = out[1] = 1.0f;
+    out[2] = out[3] = 0.0f;
 }
 
 float Material::GetFloat(FastPropertyName name)
@@ -457,26 +688,12 @@ int32_t Material::GetTagOverride(int32_t tag) const
 
 uint32_t Material::ApplyPassObject(ShaderLab::RuntimePass* pass, PassApplyContext& context, Shader* shader)
 {
-    const KeywordBitSet saved = context.keywords;
     EnsureSharedData();
-    if ((m_SharedData->flags & SharedMaterialData::kBuilt) == 0 || m_SharedData->shader == nullptr)
+    if (!IsBuilt() || m_SharedData->shader == nullptr)
         RebuildPropertySheet();
     if ((m_SharedData->flags & SharedMaterialData::kVariantDirty) != 0)
         ResolveShaderVariant();
-    context.keywords |= m_SharedData->keywords;
-    uint32_t result = 0xFFFFFFFFu;
-    try
-    {
-        result = ShaderLab::RuntimePass::Apply(pass, m_SharedData->stateKey, m_SharedData->properties, context,
-            shader, nullptr, nullptr);
-    }
-    catch (...)
-    {
-        context.keywords = saved;
-        throw;
-    }
-    context.keywords = saved;
-    return result;
+    return m_SharedData->ApplyPass(context, shader, pass, nullptr, nullptr);
 }
 
 uint32_t Material::ApplyPass(int32_t passIndex, PassApplyContext& context, int32_t subShaderIndex)
@@ -529,6 +746,13 @@ uint32_t Material::ComputeCRC() const
         MaterialCrcAdd(crc, components, 16);
     }
     return Crc32End(crc);
+}
+
+void Material::MarkReferences(ObjectReferenceMapping& mapping) const
+{
+    mapping.MarkReachableInstanceID(m_Shader.GetInstanceID());
+    for (const auto& entry : m_SavedProperties.m_TexEnvs)
+        mapping.MarkReachableInstanceID(entry.second.m_Texture);
 }
 
 template <typename TransferFunction>

@@ -23,9 +23,12 @@
 class Shader;
 class ShaderPropertySheet;
 class Texture;
+class Matrix4x4f;
+class ObjectReferenceMapping;
 namespace ShaderLab
 {
 class RuntimePass;
+class SubProgram;
 }
 
 class SharedMaterialData : public ThreadSharedObject
@@ -52,6 +55,13 @@ public:
     // Sorted by tag ID.
     std::vector<std::pair<int32_t, int32_t>> tagOverrides;
 
+    // Applies the pass with these keywords ORed into the context's (restored
+    // afterwards) and this data's sheet and state key; never changes the data,
+    // so a render thread may call it on data it holds. out receives the chosen
+    // variant per stage when given.
+    uint32_t ApplyPass(PassApplyContext& context, Shader* drawShader, ShaderLab::RuntimePass* pass, void* grabCache,
+        ShaderLab::SubProgram** out) const;
+
 protected:
     ~SharedMaterialData() override;
 };
@@ -69,10 +79,24 @@ public:
     ~Material() override;
 
     static Material* CreateWithShader(Shader* shader, uint32_t hideFlags);
+    // A new material with source's name, shader, saved values (merged into
+    // the shader's defaults) and settings.
+    static Material* CreateCopy(const Material& source, uint32_t hideFlags);
     // The renderer's own copy of material (the default material for null),
     // made once per renderer and named "<source> (Instance)".
     static Material* InstantiateForRenderer(Material* material, Object* renderer, bool quiet);
     static Material* GetDefaultMaterial();
+    // A material without shader for empty material slots, made when engine
+    // graphics start and forgotten at class clean-up; null before.
+    static Material* GetPlaceholderMaterial();
+    // "Hidden/Internal-StencilWrite", else the error shader; made on first use.
+    static Material* GetStencilWriteMaterial();
+    // The class's start-up and clean-up callbacks.
+    static void InitializeClass();
+    static void CleanupClass();
+    // Clears the runtime sheet of every loaded material (a graphics reset);
+    // each rebuilds on its next use.
+    static void ClearAllPropertySheets();
     // Every material whose shared shader is shader (null: none) switches to
     // the error shader.
     static void ReplaceDestroyedShader(Shader* shader);
@@ -92,13 +116,28 @@ public:
     void UnshareData();
     // One reference added; null when nothing can be built.
     SharedMaterialData* AcquireSharedData();
+    // The same without building: null unless built and not dirty.
+    SharedMaterialData* AcquireSharedDataIfReady();
     const SharedMaterialData* PeekSharedData() const { return m_SharedData; }
     void ClearPropertySheet();
 
     void SetFloat(FastPropertyName name, float value);
     void SetColor(FastPropertyName name, const ColorRGBAf& color);
     void SetVector(FastPropertyName name, const float value[4]);
+    void SetColorComponent(FastPropertyName name, int32_t index, float value);
+    void SetMatrix(FastPropertyName name, const Matrix4x4f& value);
+    void SetFloatArray(FastPropertyName name, const float* values, int32_t count);
+    // count four-float vectors.
+    void SetVectorArray(FastPropertyName name, const float* values, int32_t count);
     void SetTexture(FastPropertyName name, Texture* texture);
+    void SetTextureScaleOffset(FastPropertyName name, const float scale[2], const float offset[2]);
+    // index 0, 1 scale x, y; 2, 3 offset x, y.
+    void SetTextureScaleOffsetComponent(FastPropertyName name, int32_t index, float value);
+    // The saved texture; null without an entry.
+    Texture* GetTexture(FastPropertyName name) const;
+    // Scale x, y and offset x, y: the runtime sheet's, else the saved ones,
+    // else (1, 1, 0, 0).
+    void GetTextureScaleOffset(FastPropertyName name, float out[4]);
     float GetFloat(FastPropertyName name);
     ColorRGBAf GetColor(FastPropertyName name);
     bool HasProperty(FastPropertyName name);
@@ -118,6 +157,9 @@ public:
     // Standard CRC-32 of the shader's ID, the keyword bits and every saved
     // entry in key order.
     uint32_t ComputeCRC() const;
+    // Marks the shader and every saved texture reachable for the unused-asset
+    // collection.
+    void MarkReferences(ObjectReferenceMapping& mapping) const;
 
     PPtr<Shader> m_Shader;
     int32_t m_CustomRenderQueue = -1;
@@ -129,6 +171,9 @@ public:
     uint32_t m_LightmapFlags = 4;
 
 private:
+    bool IsBuilt() const { return m_SharedData != nullptr && (m_SharedData->flags & SharedMaterialData::kBuilt) != 0; }
+    // Rebuilds when not built, then copies on write: what every setter does first.
+    void PrepareForChange();
     void EnsureSharedData();
     void OnShaderChanged();
     void OnPropertyChanged(FastPropertyName name);

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/shaders/RuntimeShader.h"
 #include "Runtime/shaders/SerializedPass.h"
 #include "Runtime/shaders/Shader.h"
 
@@ -72,6 +73,39 @@ private:
     const ShaderPropertySheet* m_Global;
 };
 } // namespace
+
+uint32_t ShaderLab::ComputePassConstantsHash(const RuntimePass* pass, const KeywordBitSet& keywords,
+    const ShaderPropertySheet* material, const PassApplyContext& context)
+{
+    constexpr uint32_t kPassConstantsSeed = 0x8F37154Bu;
+    std::vector<uint8_t> bytes;
+    const uint64_t identity = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pass));
+    const auto append = [&bytes](const void* data, size_t size) {
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    };
+    append(&identity, sizeof(identity));
+    append(keywords.words, sizeof(keywords.words));
+    if (pass != nullptr)
+    {
+        SheetValueSource source(material, context.globalSheet);
+        std::vector<uint8_t> stream;
+        for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
+        {
+            Program* program = pass->m_State.GetProgram(stage);
+            if (program == nullptr)
+                continue;
+            KeywordBitSet failing;
+            int32_t status = 0;
+            SubProgram* variant = program->FindVariant(keywords, failing, status);
+            if (variant == nullptr || status == Program::kVariantUnsupported)
+                continue;
+            stream.clear();
+            WriteParameterValueStream(variant->GetParameters(), source, false, stream);
+            append(stream.data(), stream.size());
+        }
+    }
+    return XXH32(bytes.data(), bytes.size(), kPassConstantsSeed);
+}
 
 StateValue StateValue::From(const SerializedShaderFloatValue& stored)
 {
@@ -530,14 +564,17 @@ uint32_t RuntimeRenderState::SelectPrograms(const PassApplyContext& context, con
         if (device->IsThreadable())
         {
             std::vector<uint8_t> streams[kShaderStageCount];
+            GpuProgramParameterRecord records[kShaderStageCount];
             const void* buffers[kShaderStageCount] = {};
             SheetValueSource source(material, global);
             for (int32_t stage = 0; stage < kShaderStageCount; ++stage)
             {
                 if (programs[stage] == nullptr)
                     continue;
-                WriteParameterValueStream(chosen[stage]->GetParameters(), source, false, streams[stage]);
-                buffers[stage] = streams[stage].data();
+                const GpuProgramParameters& parameters = chosen[stage]->GetParameters();
+                WriteParameterValueStream(parameters, source, false, streams[stage]);
+                records[stage] = GpuProgramParameterRecord{&parameters, streams[stage].data(), streams[stage].size()};
+                buffers[stage] = &records[stage];
             }
             static_cast<GfxThreadableDevice*>(device)->SetShadersThreadable(programs, buffers);
         }

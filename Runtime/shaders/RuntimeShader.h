@@ -176,6 +176,14 @@ public:
 // numbers that leave int32.
 bool ParseRenderQueue(const char* text, int32_t& value);
 
+// xxHash32 (seed 0x8F37154B) of the pass's address, the 32 keyword bytes and,
+// per stage whose program has a usable variant for the keywords, the values of
+// that variant's parameters in the device's value-stream layout (looked up in
+// material, then the context's global sheet). Equal hashes mean draws of the
+// pass that the same constants serve.
+uint32_t ComputePassConstantsHash(const RuntimePass* pass, const KeywordBitSet& keywords,
+    const ShaderPropertySheet* material, const PassApplyContext& context);
+
 // The global maximum LOD (largest int32 until set) and render-pipeline value.
 int32_t GetGlobalMaximumLOD();
 void SetGlobalMaximumLOD(int32_t lod);

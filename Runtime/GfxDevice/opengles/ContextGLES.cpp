@@ -29,7 +29,7 @@ std::vector<uint32_t> ContextGLES::ForgetSurface(const RenderSurfaceBase* surfac
     std::vector<uint32_t> dropped;
     for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
     {
-        if (it->first.color == surface || it->first.depth == surface)
+        if (it->first.Uses(surface))
         {
             dropped.push_back(it->second);
             it = m_Framebuffers.erase(it);

@@ -21,20 +21,38 @@ struct RenderSurfaceBase;
 // surfaces and the mip level drawn into.
 struct FramebufferKeyGLES
 {
-    const RenderSurfaceBase* color = nullptr;
+    // Colour surfaces past colorCount stay null.
+    int32_t colorCount = 0;
+    const RenderSurfaceBase* color[kMaxColorRenderTargets] = {};
     const RenderSurfaceBase* depth = nullptr;
     int32_t mipLevel = 0;
     bool operator==(const FramebufferKeyGLES& other) const
     {
-        return color == other.color && depth == other.depth && mipLevel == other.mipLevel;
+        if (colorCount != other.colorCount || depth != other.depth || mipLevel != other.mipLevel)
+            return false;
+        for (int32_t i = 0; i < colorCount; ++i)
+            if (color[i] != other.color[i])
+                return false;
+        return true;
+    }
+    bool Uses(const RenderSurfaceBase* surface) const
+    {
+        if (depth == surface)
+            return true;
+        for (int32_t i = 0; i < colorCount; ++i)
+            if (color[i] == surface)
+                return true;
+        return false;
     }
 };
 struct FramebufferKeyGLESHash
 {
     size_t operator()(const FramebufferKeyGLES& key) const
     {
-        return std::hash<const void*>()(key.color) ^ (std::hash<const void*>()(key.depth) << 1) ^
-            static_cast<size_t>(key.mipLevel);
+        size_t hash = std::hash<const void*>()(key.depth) ^ static_cast<size_t>(key.mipLevel) * 31u;
+        for (int32_t i = 0; i < key.colorCount; ++i)
+            hash = hash * 1000003u ^ std::hash<const void*>()(key.color[i]);
+        return hash ^ static_cast<size_t>(key.colorCount);
     }
 };
 using FramebufferCacheGLES = std::unordered_map<FramebufferKeyGLES, uint32_t, FramebufferKeyGLESHash>;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/GLEntryPoints.h"
 #include "Runtime/GfxDevice/opengles/GLTranslation.h"
 
@@ -177,6 +178,24 @@ public:
     // one again; with flag bit 0 an incomplete one is reported with its
     // attachments. True only for a complete framebuffer.
     bool CheckFramebuffer(uint32_t framebuffer, uint32_t flags);
+    // A renderbuffer of the format row's internal format; multisampled when
+    // samples is above 1 and the context has multisampling. Renderbuffer
+    // bindings are not cached: the binding is 0 afterwards.
+    uint32_t CreateRenderbuffer(int32_t samples, int32_t row, int32_t width, int32_t height);
+    // Ignores 0 and kUnknownName; leaves the name kUnknownName.
+    void DeleteRenderbuffer(uint32_t& name);
+    // Blits a rectangle of source (read buffer by readIndex, 1 keeps the
+    // current one) into destination; rectangles are x, y, width, height.
+    // bitsIndex picks colour, depth, stencil or colour and depth. A scaled blit
+    // from a multisampled source, where the driver cannot scale while it
+    // resolves, resolves into intermediate (the caller's framebuffer, at least
+    // the source rectangle's size) first. The draw and read bindings and the
+    // read buffer are restored.
+    void BlitFramebuffer(uint32_t source, int32_t readIndex, uint32_t destination, uint32_t intermediate,
+        const GfxRect& sourceRect, const GfxRect& destinationRect, int32_t bitsIndex);
+    // An unscaled blit of (0, 0, width, height); nothing without blits.
+    void CopyFramebuffer(uint32_t source, int32_t readIndex, uint32_t destination, int32_t width, int32_t height,
+        int32_t bitsIndex);
 
     // ---- Shaders and programs. Stages: 0 vertex, 1 hull, 2 domain, 3 geometry,
     // 4 fragment, 5 compute. A failed check reports the driver's log, deletes

@@ -67,6 +67,90 @@ bool GLApi::CheckFramebuffer(uint32_t framebuffer, uint32_t flags)
     return status == GL_FRAMEBUFFER_COMPLETE;
 }
 
+uint32_t GLApi::CreateRenderbuffer(int32_t samples, int32_t row, int32_t width, int32_t height)
+{
+    if (glGenRenderbuffers == nullptr)
+        return 0;
+    const GLenum internalFormat = Translation().FormatDesc(row).internalFormat;
+    GLuint name = 0;
+    glGenRenderbuffers(1, &name);
+    glBindRenderbuffer(GL_RENDERBUFFER, name);
+    if (samples > 1 && GetGraphicsCaps().gles.maxAASamples > 1 && glRenderbufferStorageMultisample != nullptr)
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internalFormat, width, height);
+    else
+        glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    return name;
+}
+
+void GLApi::DeleteRenderbuffer(uint32_t& name)
+{
+    if (name == 0 || name == kUnknownName || glDeleteRenderbuffers == nullptr)
+        return;
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glDeleteRenderbuffers(1, &name);
+    name = kUnknownName;
+}
+
+void GLApi::BlitFramebuffer(uint32_t source, int32_t readIndex, uint32_t destination, uint32_t intermediate,
+    const GfxRect& sourceRect, const GfxRect& destinationRect, int32_t bitsIndex)
+{
+    // The desktop extension's filter for a scaled blit out of a multisampled
+    // source.
+    constexpr GLenum kScaledResolveFastest = 0x90BA;
+    if (glBlitFramebuffer == nullptr)
+        return;
+    GLint savedDraw = 0;
+    GLint savedRead = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &savedDraw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedRead);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, source);
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    const bool sameSize =
+        sourceRect.width == destinationRect.width && sourceRect.height == destinationRect.height;
+    const bool multisampled = samples > 1;
+    const GLenum filter = sameSize ? GL_NEAREST : multisampled ? kScaledResolveFastest : GL_LINEAR;
+    const GLbitfield mask = GLTranslation::FramebufferBits(bitsIndex);
+
+    GLint savedReadBuffer = GL_NONE;
+    glGetIntegerv(GL_READ_BUFFER, &savedReadBuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    if (readIndex != 1 && glReadBuffer != nullptr)
+        glReadBuffer(GLTranslation::ReadOrDrawBuffer(source == 0 ? 2 : readIndex));
+    const GfxRect& s = sourceRect;
+    const GfxRect& d = destinationRect;
+    if (sameSize || !multisampled || GetGraphicsCaps().gles.hasScaledMultisampleBlit)
+    {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination);
+        glBlitFramebuffer(s.x, s.y, s.x + s.width, s.y + s.height, d.x, d.y, d.x + d.width, d.y + d.height, mask,
+            filter);
+    }
+    else
+    {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, intermediate);
+        glBlitFramebuffer(s.x, s.y, s.x + s.width, s.y + s.height, s.x, s.y, s.x + s.width, s.y + s.height, mask,
+            GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, intermediate);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination);
+        glBlitFramebuffer(s.x, s.y, s.x + s.width, s.y + s.height, d.x, d.y, d.x + d.width, d.y + d.height, mask,
+            GL_LINEAR);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedRead));
+    if (readIndex != 1 && glReadBuffer != nullptr)
+        glReadBuffer(static_cast<GLenum>(savedReadBuffer));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(savedDraw));
+}
+
+void GLApi::CopyFramebuffer(uint32_t source, int32_t readIndex, uint32_t destination, int32_t width, int32_t height,
+    int32_t bitsIndex)
+{
+    if (!GetGraphicsCaps().gles.hasBlitFramebuffer)
+        return;
+    const GfxRect whole{0, 0, width, height};
+    BlitFramebuffer(source, readIndex, destination, 0, whole, whole, bitsIndex);
+}
+
 uint32_t GLShaderStageType(int32_t stage)
 {
     static const GLenum kTypes[6] = {GL_VERTEX_SHADER, GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,

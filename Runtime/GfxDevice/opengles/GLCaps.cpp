@@ -217,6 +217,7 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
         (level == kGLApiLevelES20 && !clamped &&
             ((ext("GL_NV_framebuffer_blit") && ext("GL_NV_read_buffer")) || ext("GL_ARB_framebuffer_blit")));
     gles.hasMultisampleBlit = gles.hasBlitFramebuffer || ext("GL_APPLE_framebuffer_multisample");
+    gles.hasScaledMultisampleBlit = !clamped && ext("GL_EXT_framebuffer_multisample_blit_scaled");
     gles.hasDrawBuffers = level >= 2 || ext("WEBGL_draw_buffers") ||
         (ext("GL_NV_draw_buffers") && ext("GL_NV_fbo_color_attachments"));
     gles.hasDepth24 = level != kGLApiLevelES20 || ext("GL_OES_depth24");
@@ -272,7 +273,11 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
     // Attribute 15 stays free for the back end's own use even when the driver
     // reports 16.
     gles.maxVertexAttribs = std::min(GLCapsInteger(api, GL_MAX_VERTEX_ATTRIBS), 15);
-    caps.separateAlphaBlendSupported = (level >= 7 && level <= 12) || (desktop && ext("GL_ARB_draw_buffers_blend"));
+    // Separate alpha factors are core on every level; a blend state per colour
+    // target needs the indexed blend entry points.
+    caps.separateAlphaBlendSupported = true;
+    caps.separateBlendPerTargetSupported =
+        (level >= 7 && level <= 12) || (desktop && ext("GL_ARB_draw_buffers_blend"));
     caps.blendMinMaxSupported = level != kGLApiLevelES20 || ext("GL_EXT_blend_minmax");
     caps.timerQueriesSupported = (level >= 6 && level <= 12) || unclampedExt("GL_ARB_timer_query") ||
         unclampedExt("GL_NV_timer_query") ||

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLCaps.h"
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
@@ -289,13 +290,7 @@ bool GfxDeviceGLES::CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t
     surface->samples = std::clamp(surface->samples, 1, std::max(GetGraphicsCaps().gles.maxAASamples, 1));
     gl->internalFormat = internalFormat;
     if (surface->samples > 1)
-    {
-        m_Api.glGenRenderbuffers(1, &gl->renderbufferName);
-        m_Api.glBindRenderbuffer(GL_RENDERBUFFER, gl->renderbufferName);
-        m_Api.glRenderbufferStorageMultisample(
-            GL_RENDERBUFFER, surface->samples, internalFormat, surface->width, surface->height);
-        m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    }
+        gl->renderbufferName = m_Api.CreateRenderbuffer(surface->samples, row, surface->width, surface->height);
     else
     {
         gl->textureName = m_Api.GenTexture();
@@ -330,15 +325,10 @@ bool GfxDeviceGLES::CreateDepthSurfaceObject(RenderSurfaceBase* surface, int32_t
     if (depthFormat == 0 || surface->width <= 0 || surface->height <= 0 || m_Api.glGenRenderbuffers == nullptr)
         return false;
     surface->samples = std::clamp(surface->samples, 1, std::max(GetGraphicsCaps().gles.maxAASamples, 1));
-    gl->internalFormat = GL_DEPTH24_STENCIL8;
-    m_Api.glGenRenderbuffers(1, &gl->renderbufferName);
-    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, gl->renderbufferName);
-    if (surface->samples > 1)
-        m_Api.glRenderbufferStorageMultisample(
-            GL_RENDERBUFFER, surface->samples, GL_DEPTH24_STENCIL8, surface->width, surface->height);
-    else
-        m_Api.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, surface->width, surface->height);
-    m_Api.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    // The depth-stencil row: packed 24/8 where the driver has it.
+    const int32_t row = GLTranslation::RowOfInternalFormat(GL_DEPTH24_STENCIL8);
+    gl->internalFormat = m_Api.Translation().FormatDesc(row).internalFormat;
+    gl->renderbufferName = m_Api.CreateRenderbuffer(surface->samples, row, surface->width, surface->height);
     return CheckGLErrors(m_Api, "Creating a depth render surface", kGfxDeviceGLESSource, __LINE__);
 }
 
@@ -378,8 +368,7 @@ void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
         ForgetTextureUnitsHolding(gl->textureName);
         m_Api.DeleteTexture(gl->textureName);
     }
-    if (gl->renderbufferName != 0)
-        m_Api.glDeleteRenderbuffers(1, &gl->renderbufferName);
+    m_Api.DeleteRenderbuffer(gl->renderbufferName);
     gl->textureName = 0;
     gl->renderbufferName = 0;
 }
@@ -387,40 +376,60 @@ void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
 uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
 {
     FramebufferKeyGLES key;
-    key.color = setup.colorCount > 0 ? setup.color[0] : nullptr;
+    key.colorCount = std::clamp(setup.colorCount, 0, static_cast<int32_t>(kMaxColorRenderTargets));
+    for (int32_t i = 0; i < key.colorCount; ++i)
+        key.color[i] = setup.color[i];
+    // Trailing empty slots name the same framebuffer as the shorter list.
+    while (key.colorCount > 0 && key.color[key.colorCount - 1] == nullptr)
+        --key.colorCount;
     key.depth = setup.depth;
     key.mipLevel = setup.mipLevel;
-    if (key.color == nullptr && key.depth == nullptr)
+    if (key.colorCount == 0 && key.depth == nullptr)
         return m_BackBufferFramebuffer;
     // The back buffer's own framebuffer lives in the master context; other
     // contexts build theirs through the cache.
     ContextGLES* context = m_Contexts != nullptr ? m_Contexts->Current() : nullptr;
     if (context == nullptr)
         return 0;
-    if ((key.color == nullptr || key.color->backBuffer) && (key.depth == nullptr || key.depth->backBuffer) &&
-        m_BackBufferFramebuffer != 0 && context == m_Contexts->Master())
+    const RenderSurfaceBase* color0 = key.colorCount > 0 ? key.color[0] : nullptr;
+    if (key.colorCount <= 1 && (color0 == nullptr || color0->backBuffer) &&
+        (key.depth == nullptr || key.depth->backBuffer) && m_BackBufferFramebuffer != 0 &&
+        context == m_Contexts->Master())
         return m_BackBufferFramebuffer;
     FramebufferCacheGLES& cache = context->Framebuffers();
     auto found = cache.find(key);
     if (found != cache.end())
         return found->second;
+    GLint previous = 0;
+    m_Api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
     GLuint name = 0;
     m_Api.glGenFramebuffers(1, &name);
     m_Api.glBindFramebuffer(GL_FRAMEBUFFER, name);
-    if (key.color != nullptr)
+    GLenum drawBuffers[kMaxColorRenderTargets] = {};
+    for (int32_t i = 0; i < key.colorCount; ++i)
     {
-        const RenderSurfaceGLES* gl = static_cast<const RenderSurfaceGLES*>(key.color);
+        drawBuffers[i] = GL_NONE;
+        const RenderSurfaceGLES* gl = static_cast<const RenderSurfaceGLES*>(key.color[i]);
+        if (gl == nullptr)
+            continue;
+        const GLenum point = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
         if (gl->textureName != 0)
-            m_Api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gl->textureName,
-                setup.mipLevel);
+            m_Api.glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D, gl->textureName, setup.mipLevel);
         else if (gl->renderbufferName != 0)
-            m_Api.glFramebufferRenderbuffer(
-                GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl->renderbufferName);
+            m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, gl->renderbufferName);
+        else
+            continue;
+        drawBuffers[i] = point;
     }
-    else if (m_Api.glDrawBuffers != nullptr)
+    if (m_Api.glDrawBuffers != nullptr)
     {
-        const GLenum none = GL_NONE;
-        m_Api.glDrawBuffers(1, &none);
+        if (key.colorCount > 0)
+            m_Api.glDrawBuffers(key.colorCount, drawBuffers);
+        else
+        {
+            const GLenum none = GL_NONE;
+            m_Api.glDrawBuffers(1, &none);
+        }
     }
     if (key.depth != nullptr)
     {
@@ -430,6 +439,7 @@ uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
                 GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, gl->renderbufferName);
     }
     m_Api.CheckFramebuffer(name, 1);
+    m_Api.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     cache.emplace(key, name);
     return name;
 }
@@ -465,22 +475,56 @@ int32_t GfxDeviceGLES::GetActiveRenderTargetCount() { return m_ActiveSetup.color
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
-    if (source == nullptr || destination == nullptr || m_Api.glBlitFramebuffer == nullptr)
+    if (source != nullptr && destination != nullptr && (!source->colorSurface || !destination->colorSurface))
+    {
+        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kLogModeWarning, "RenderTexture: Resolving non-color surfaces.");
         return;
-    RenderTargetSetup from;
-    from.color[0] = source;
-    from.colorCount = 1;
-    RenderTargetSetup to;
-    to.color[0] = destination;
-    to.colorCount = 1;
-    const GLuint read = FramebufferFor(from);
-    const GLuint draw = FramebufferFor(to);
-    m_Api.glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
-    m_Api.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
-    m_Api.glBlitFramebuffer(0, 0, source->width, source->height, 0, 0, destination->width, destination->height,
-        GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    m_FramebufferDirty = true;
+    }
+    const RenderSurfaceGLES* from = source != nullptr ? GfxDeviceGLESSurface(source) : nullptr;
+    const RenderSurfaceGLES* to = destination != nullptr ? GfxDeviceGLESSurface(destination) : nullptr;
+    if (from == nullptr || to == nullptr || from->renderbufferName == 0 || to->textureName == 0)
+    {
+        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kLogModeWarning, "RenderTexture: Resolving NULL buffers.");
+        return;
+    }
+    // Kind 9: framebuffer reads of what a shader wrote.
+    if (const TextureGLES* texture = FindTexture(destination->textureID); texture != nullptr)
+        IssueBarrierIfNeeded(9, texture->written);
     BindActiveTargets();
+    RenderTargetSetup readSetup;
+    readSetup.color[0] = source;
+    readSetup.colorCount = 1;
+    RenderTargetSetup drawSetup;
+    drawSetup.color[0] = destination;
+    drawSetup.colorCount = 1;
+    const GLuint read = FramebufferFor(readSetup);
+    const GLuint draw = FramebufferFor(drawSetup);
+    const GfxRect sourceRect{0, 0, source->width, source->height};
+    const GfxRect destinationRect{0, 0, destination->width, destination->height};
+    const bool twoStep = source->samples > 1 &&
+        (sourceRect.width != destinationRect.width || sourceRect.height != destinationRect.height) &&
+        !GetGraphicsCaps().gles.hasScaledMultisampleBlit;
+    // A scaled resolve the driver cannot do in one blit goes through a
+    // single-sampled copy of the source's size.
+    GLuint intermediate = 0;
+    uint32_t intermediateColor = 0;
+    if (twoStep)
+    {
+        intermediateColor = m_Api.CreateRenderbuffer(1, GLTranslation::RowOfInternalFormat(from->internalFormat),
+            source->width, source->height);
+        m_Api.glGenFramebuffers(1, &intermediate);
+        GLint previous = 0;
+        m_Api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+        m_Api.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, intermediate);
+        m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, intermediateColor);
+        m_Api.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previous));
+    }
+    m_Api.BlitFramebuffer(read, 3, draw, intermediate, sourceRect, destinationRect, 0);
+    if (twoStep)
+    {
+        m_Api.glDeleteFramebuffers(1, &intermediate);
+        m_Api.DeleteRenderbuffer(intermediateColor);
+    }
     CheckGLErrors(m_Api, "ResolveColorSurface", kGfxDeviceGLESSource, __LINE__);
 }
 
@@ -630,6 +674,7 @@ void GfxDeviceGLES::SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgram
     const uint8_t* values, size_t size)
 {
     m_CurrentProgram = program;
+    m_CurrentParameters = program != nullptr ? parameters : nullptr;
     for (int32_t slot = 0; slot < 2; ++slot)
         m_ObjectMatrixSlots[slot] = parameters != nullptr ? parameters->ObjectMatrix(slot) : ObjectMatrixSlot{};
     if (program == nullptr || parameters == nullptr)
@@ -642,6 +687,84 @@ void GfxDeviceGLES::SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgram
         m_ConstantBuffers->FindOrCreate(block.name.index, block.size, nullptr);
     program->ApplyParameters(*parameters, values, size, this, m_ConstantBuffers.get());
     m_TransformDirty = true;
+}
+
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const void* const* parameterBuffers)
+{
+    GpuProgram* vertex = programs != nullptr ? programs[kShaderStageVertex] : nullptr;
+    const auto* record = parameterBuffers != nullptr
+                             ? static_cast<const GpuProgramParameterRecord*>(parameterBuffers[kShaderStageVertex])
+                             : nullptr;
+    if (vertex == nullptr || vertex->m_ProgramKind != GlslGpuProgramGLES::kProgramKind || !vertex->IsSupported() ||
+        record == nullptr || record->parameters == nullptr)
+    {
+        SetGlslProgram(nullptr, nullptr, nullptr, 0);
+        return;
+    }
+    // The stream never reaches past what its parameter set can describe.
+    const size_t size = std::min(record->size, record->parameters->ValueStreamSize());
+    SetGlslProgram(static_cast<GlslGpuProgramGLES*>(vertex), record->parameters, record->values, size);
+}
+
+void GfxDeviceGLES::SetShadersMainThread(GpuProgram* const*, const ShaderPropertySheet*)
+{
+    EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
+        "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}
+
+namespace
+{
+// Reads parameter values from one property sheet, for values set after the
+// program was bound.
+class GfxDeviceGLESSheetSource : public GpuProgramValueSource
+{
+public:
+    explicit GfxDeviceGLESSheetSource(const ShaderPropertySheet& sheet)
+        : m_Sheet(sheet)
+    {
+    }
+    int32_t GetValues(FastPropertyName name, int32_t elementBytes, int32_t maxElements, void* out) override
+    {
+        const int32_t type = elementBytes <= 4 ? kShaderPropFloat : elementBytes <= 16 ? kShaderPropVector
+                                                                                       : kShaderPropMatrix;
+        const int32_t index = m_Sheet.FindProperty(name, type);
+        if (index < 0)
+            return -1;
+        const int32_t count = std::min(std::max(m_Sheet.ArraySizeAt(index), 1), std::max(maxElements, 1));
+        const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(elementBytes);
+        const size_t offset = m_Sheet.OffsetAt(index);
+        if (offset + bytes > m_Sheet.DataSize())
+            return -1;
+        std::memcpy(out, m_Sheet.Data() + offset, bytes);
+        return count;
+    }
+    bool GetTexture(FastPropertyName name, int32_t& textureID) override
+    {
+        // The sheet's texture accessors belong to the textures module; the
+        // record's bytes are read here directly.
+        const int32_t offset = m_Sheet.FindTextureValueOffset(name);
+        TexturePropertyValue value;
+        if (offset < 0 || static_cast<size_t>(offset) + sizeof(value) > m_Sheet.DataSize())
+            return false;
+        std::memcpy(&value, m_Sheet.Data() + offset, sizeof(value));
+        textureID = value.textureID;
+        return true;
+    }
+
+private:
+    const ShaderPropertySheet& m_Sheet;
+};
+} // namespace
+
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& sheet)
+{
+    if (m_CurrentProgram == nullptr || m_CurrentParameters == nullptr || sheet.PropertyCount() == 0)
+        return;
+    GfxDeviceGLESSheetSource source(sheet);
+    std::vector<uint8_t> stream;
+    WriteParameterValueStream(*m_CurrentParameters, source, true, stream);
+    m_CurrentProgram->ApplyParameters(*m_CurrentParameters, stream.data(), stream.size(), this,
+        m_ConstantBuffers.get());
 }
 
 bool GfxDeviceGLES::IsShaderActive(int32_t stage)

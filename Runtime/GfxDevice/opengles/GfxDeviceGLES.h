@@ -211,6 +211,16 @@ public:
     void SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgramParameters* parameters, const uint8_t* values,
         size_t size);
     GlslGpuProgramGLES* CurrentGlslProgram() const { return m_CurrentProgram; }
+    // The vertex stage's GLSL program (which holds every stage) becomes current
+    // with its record's parameters and values (GpuProgramParameterRecord per
+    // stage); any other program clears the current one.
+    void SetShadersThreadable(GpuProgram* const* programs, const void* const* parameterBuffers) override;
+    // Programs reach this device through SetShadersThreadable only: logged as
+    // an error, no other effect.
+    void SetShadersMainThread(GpuProgram* const* programs, const ShaderPropertySheet* sheet) override;
+    // Uploads the values the sheet holds for the current program's parameters;
+    // nothing without a current program.
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;
     GLConstantBuffers& ConstantBuffers() { return *m_ConstantBuffers; }
     bool IsShaderActive(int32_t stage) override;
     // Binds the pending render targets and uploads the built-in matrices.
@@ -349,6 +359,7 @@ private:
     bool m_FramebufferDirty = true;
     uint32_t m_BackBufferFramebuffer = 0;
     GlslGpuProgramGLES* m_CurrentProgram = nullptr;
+    const GpuProgramParameters* m_CurrentParameters = nullptr;
     std::unique_ptr<GLConstantBuffers> m_ConstantBuffers;
     struct ComputeBufferGLES
     {

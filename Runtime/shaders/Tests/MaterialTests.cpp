@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/core/EngineCallbacks.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/loading/UnusedAssetCollector.h"
+#include "Runtime/math/Matrix4x4.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/ShaderTagsTransfer.h"
 #include "Runtime/shaders/Tests/ShaderFixtures.h"
@@ -273,5 +277,240 @@ TEST_F(MaterialTest, DestroyingAShaderSwitchesItsMaterialsToTheErrorShader)
     DestroyObject(shader);
     EXPECT_EQ(material->PeekSharedData()->shader, Shader::GetErrorShader());
     EXPECT_EQ(material->GetShader(), Shader::GetErrorShader());
+}
+} // namespace
+
+namespace
+{
+class MaterialSettersTest : public MaterialTest
+{
+protected:
+    // A colour and a 2D texture property; lightMode tags the one pass.
+    Shader* TexturedShader(const char* lightMode = "")
+    {
+        SerializedShader form = Form("Textured", {MakeSubShader({MakePass(lightMode)})});
+        SerializedProperty color;
+        color.m_Name = "_Color";
+        color.m_Type = kSerializedPropertyColor;
+        color.m_DefValue[3] = 1.0f;
+        form.m_PropInfo.m_Props.push_back(color);
+        SerializedProperty texture;
+        texture.m_Name = "_MainTex";
+        texture.m_Type = kSerializedPropertyTexture;
+        texture.m_DefTexture.m_TexDim = 2;
+        texture.m_DefTexture.m_DefaultName = "white";
+        form.m_PropInfo.m_Props.push_back(texture);
+        return NewShader(form);
+    }
+};
+
+// Recording the IDs the unused-asset collection is told about.
+class MaterialMarkRecorder final : public ObjectReferenceMapping
+{
+public:
+    void MarkReachableInstanceID(InstanceID id) override { marked.push_back(id); }
+    std::vector<InstanceID> marked;
+};
+
+TEST_F(MaterialSettersTest, SettersWriteTheSheetAndOnlyTheSavedEntriesThatExist)
+{
+    Material* material = NewMaterial(TexturedShader());
+    SharedMaterialData* held = material->AcquireSharedData();
+    const FastPropertyName color("_Color");
+    const FastPropertyName texture("_MainTex");
+    const FastPropertyName matrixName("_MaterialTestMatrix");
+    const FastPropertyName floats("_MaterialTestFloats");
+    const FastPropertyName vectors("_MaterialTestVectors");
+
+    material->SetColorComponent(color, 1, 0.75f);
+    EXPECT_EQ(material->GetColor(color).g, 0.75f);
+    EXPECT_EQ(material->GetColor(color).a, 1.0f);
+    EXPECT_EQ(material->m_SavedProperties.m_Colors[color].g, 0.75f);
+    {
+        ScopedLogCapture capture;
+        material->SetColorComponent(color, 4, 1.0f);
+        EXPECT_EQ(capture.Errors().size(), 1u);
+    }
+
+    const float scale[2] = {2.0f, 3.0f};
+    const float offset[2] = {0.25f, 0.5f};
+    material->SetTextureScaleOffset(texture, scale, offset);
+    material->SetTextureScaleOffsetComponent(texture, 3, 0.125f);
+    float st[4] = {};
+    material->GetTextureScaleOffset(texture, st);
+    EXPECT_EQ(std::vector<float>(st, st + 4), (std::vector<float>{2.0f, 3.0f, 0.25f, 0.125f}));
+    const VeltoTexEnv& env = material->m_SavedProperties.m_TexEnvs[texture];
+    EXPECT_EQ(env.m_Scale.y, 3.0f);
+    EXPECT_EQ(env.m_Offset.y, 0.125f);
+    material->GetTextureScaleOffset(FastPropertyName("_MaterialTestNoSuchTex"), st);
+    EXPECT_EQ(std::vector<float>(st, st + 4), (std::vector<float>{1.0f, 1.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(material->GetTexture(texture), nullptr);
+    EXPECT_EQ(material->GetTexture(FastPropertyName("_MaterialTestNoSuchTex")), nullptr);
+
+    // Values the shader does not declare reach the sheet only.
+    Matrix4x4f matrix;
+    matrix.MakeIdentity();
+    matrix.m_Data[12] = 7.0f;
+    material->SetMatrix(matrixName, matrix);
+    const float list[3] = {1.0f, 2.0f, 3.0f};
+    material->SetFloatArray(floats, list, 3);
+    const float pairs[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    material->SetVectorArray(vectors, pairs, 2);
+    const ShaderPropertySheet& sheet = *material->PeekSharedData()->properties;
+    const int32_t matrixAt = sheet.FindProperty(matrixName, kShaderPropMatrix);
+    ASSERT_GE(matrixAt, 0);
+    float stored[16];
+    std::memcpy(stored, sheet.Data() + sheet.OffsetAt(matrixAt), sizeof(stored));
+    EXPECT_EQ(stored[12], 7.0f);
+    const int32_t floatsAt = sheet.FindProperty(floats, kShaderPropFloat);
+    ASSERT_GE(floatsAt, 0);
+    EXPECT_EQ(sheet.ArraySizeAt(floatsAt), 3);
+    const int32_t vectorsAt = sheet.FindProperty(vectors, kShaderPropVector);
+    ASSERT_GE(vectorsAt, 0);
+    EXPECT_EQ(sheet.ArraySizeAt(vectorsAt), 2);
+    EXPECT_EQ(material->m_SavedProperties.m_Floats.count(floats), 0u);
+
+    // The holder from before the first change kept the old values throughout.
+    EXPECT_LT(held->properties->FindProperty(matrixName, kShaderPropMatrix), 0);
+    float heldColor[4];
+    held->properties->GetVector(held->properties->FindProperty(color, kShaderPropVector), heldColor);
+    EXPECT_EQ(heldColor[1], 0.0f);
+    held->UnrefAndDelete();
+}
+
+TEST_F(MaterialSettersTest, ACopyTakesNameShaderValuesAndSettings)
+{
+    Shader* shader = TexturedShader();
+    Material* source = NewMaterial(shader);
+    source->SetName("Brick");
+    source->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.5f, 0.25f, 0.125f, 1.0f));
+    source->m_SavedProperties.m_Floats[FastPropertyName("_MaterialTestKept")] = 4.0f;
+    source->EnableKeyword("FOG_EXP");
+    source->m_CustomRenderQueue = 2100;
+    Material* copy = Material::CreateCopy(*source, 0);
+    m_Materials.push_back(copy);
+    EXPECT_EQ(std::string(copy->GetName()), "Brick");
+    EXPECT_EQ(copy->GetShader(), shader);
+    EXPECT_EQ(copy->GetColor(FastPropertyName("_Color")).g, 0.25f);
+    EXPECT_EQ(copy->m_SavedProperties.m_Floats[FastPropertyName("_MaterialTestKept")], 4.0f);
+    EXPECT_EQ(std::string(copy->m_ShaderKeywords.c_str()), "FOG_EXP");
+    EXPECT_EQ(copy->PeekSharedData()->keywords, source->PeekSharedData()->keywords);
+    EXPECT_EQ(copy->m_CustomRenderQueue, 2100);
+    EXPECT_NE(copy->PeekSharedData(), source->PeekSharedData());
+}
+
+TEST_F(MaterialSettersTest, SharedDataIsHandedOutReadyOnlyWhenNoWorkIsDue)
+{
+    Material* material = NewMaterial(TexturedShader());
+    SharedMaterialData* ready = material->AcquireSharedDataIfReady();
+    ASSERT_NE(ready, nullptr);
+    ready->UnrefAndDelete();
+    material->EnableKeyword("FOG_LINEAR"); // keys now stale
+    EXPECT_EQ(material->AcquireSharedDataIfReady(), nullptr);
+    material->AcquireSharedData()->UnrefAndDelete();
+    ready = material->AcquireSharedDataIfReady();
+    EXPECT_NE(ready, nullptr);
+    ready->UnrefAndDelete();
+
+    // A graphics reset leaves every material unbuilt until its next use.
+    Material::ClearAllPropertySheets();
+    EXPECT_EQ(material->AcquireSharedDataIfReady(), nullptr);
+    EXPECT_EQ(material->GetColor(FastPropertyName("_Color")).a, 1.0f);
+    EXPECT_NE(material->PeekSharedData()->flags & SharedMaterialData::kBuilt, 0);
+}
+
+TEST_F(MaterialSettersTest, SharedDataAppliesItsPassWithoutChangingTheContextOrItself)
+{
+    SerializedPass pass = MakePass("");
+    pass.m_Programs[2].m_SubPrograms.push_back(MakeVariant("keyed", {"KEYED"}));
+    Shader* shader = NewShader(Form("Keyed", {MakeSubShader({pass})}));
+    Material* material = NewMaterial(shader);
+    material->EnableKeyword("KEYED");
+    SharedMaterialData* held = material->AcquireSharedData();
+    const uint32_t key = held->stateKey;
+    PassApplyContext& context = *GetGlobalPassApplyContext();
+    ShaderLab::SubProgram* chosen[6] = {};
+    ShaderLab::RuntimePass* runtimePass = shader->GetRuntime()->m_SubShaders[0]->m_Passes[0];
+    EXPECT_NE(held->ApplyPass(context, shader, runtimePass, nullptr, chosen), 0xFFFFFFFFu);
+    EXPECT_TRUE(context.keywords.Empty());
+    ASSERT_NE(chosen[2], nullptr);
+    EXPECT_EQ(m_Device.m_LastSource, "keyed");
+    EXPECT_EQ(held->stateKey, key);
+    held->UnrefAndDelete();
+}
+
+TEST_F(MaterialSettersTest, BuiltinMaterialsAndTheirMarking)
+{
+    Material::InitializeClass();
+    EXPECT_EQ(Material::GetPlaceholderMaterial(), nullptr);
+    GetEngineCallbacks().EngineGraphicsInitialized.Invoke();
+    Material* placeholder = Material::GetPlaceholderMaterial();
+    ASSERT_NE(placeholder, nullptr);
+    m_Materials.push_back(placeholder);
+    EXPECT_EQ(placeholder->m_Shader.GetInstanceID(), 0);
+    EXPECT_EQ(placeholder->GetHideFlags(), 61u);
+
+    Shader* stencil = ColorShader("Hidden/Internal-StencilWrite");
+    Mapper()->AddShader(stencil, "Hidden/Internal-StencilWrite");
+    Material* stencilWrite = Material::GetStencilWriteMaterial();
+    m_Materials.push_back(stencilWrite);
+    EXPECT_EQ(stencilWrite->GetShader(), stencil);
+    EXPECT_EQ(Material::GetStencilWriteMaterial(), stencilWrite);
+
+    // The collection keeps what the builtin materials draw with.
+    MaterialMarkRecorder recorder;
+    GetEngineCallbacks().UnusedAssetsMarked.Invoke(&recorder);
+    EXPECT_NE(std::find(recorder.marked.begin(), recorder.marked.end(), stencil->GetInstanceID()),
+        recorder.marked.end());
+    EXPECT_NE(std::find(recorder.marked.begin(), recorder.marked.end(), placeholder->GetInstanceID()),
+        recorder.marked.end());
+    Material::CleanupClass();
+    EXPECT_EQ(Material::GetPlaceholderMaterial(), nullptr);
+    recorder.marked.clear();
+    GetEngineCallbacks().UnusedAssetsMarked.Invoke(&recorder);
+    EXPECT_TRUE(recorder.marked.empty());
+}
+
+TEST_F(MaterialSettersTest, MarkingNamesTheShaderAndEverySavedTexture)
+{
+    Shader* shader = TexturedShader();
+    Material* material = NewMaterial(shader);
+    material->m_SavedProperties.m_TexEnvs[FastPropertyName("_MainTex")].m_Texture = 4242;
+    material->m_SavedProperties.m_TexEnvs[FastPropertyName("_MaterialTestDetail")].m_Texture = 4244;
+    MaterialMarkRecorder recorder;
+    material->MarkReferences(recorder);
+    std::sort(recorder.marked.begin(), recorder.marked.end());
+    std::vector<InstanceID> expected{shader->GetInstanceID(), 4242, 4244};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(recorder.marked, expected);
+}
+
+TEST_F(MaterialSettersTest, ShadowCasterHashFollowsKeywordsAndTheValuesTheCasterReads)
+{
+    Material* plain = NewMaterial(TexturedShader());
+    EXPECT_EQ(plain->PeekSharedData()->shadowCasterHash, 0u);
+
+    Shader* shader = TexturedShader("ShadowCaster");
+    ASSERT_NE(shader->GetShadowCasterPass(), nullptr);
+    Material* first = NewMaterial(shader);
+    Material* second = NewMaterial(shader);
+    const uint32_t hash = first->PeekSharedData()->shadowCasterHash;
+    EXPECT_NE(hash, 0u);
+    EXPECT_EQ(second->PeekSharedData()->shadowCasterHash, hash);
+
+    // The caster's programs read _MainTex: another texture is another hash.
+    first->PeekSharedData()->properties->SetTextureByID(FastPropertyName("_MainTex"), 77, 2, 0);
+    first->ResolveShaderVariant();
+    const uint32_t textured = first->PeekSharedData()->shadowCasterHash;
+    EXPECT_NE(textured, hash);
+    second->EnableKeyword("FOG_LINEAR");
+    SharedMaterialData* keyed = second->AcquireSharedData();
+    EXPECT_NE(keyed->shadowCasterHash, hash);
+    keyed->UnrefAndDelete();
+
+    const PassApplyContext& context = *GetGlobalPassApplyContext();
+    const ShaderPropertySheet* sheet = first->PeekSharedData()->properties;
+    EXPECT_EQ(ShaderLab::ComputePassConstantsHash(shader->GetShadowCasterPass(), KeywordBitSet(), sheet, context),
+        textured);
 }
 } // namespace

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLConstantBuffers.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
@@ -354,4 +356,76 @@ TEST_F(GfxDeviceGLESDrawTest, ConstantBuffersUploadOnlyChangedBytes)
     EXPECT_FALSE(constants.IsDirty(first + 1));
     api.glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 4, &bound);
     EXPECT_EQ(bound, 0);
+}
+
+TEST_F(GfxDeviceGLESDrawTest, ProgramSlotsBindTheVertexStagesProgramAndRefuseTheMainThreadForm)
+{
+    UseProgram(R"(
+#ifdef VERTEX
+#version 300 es
+void main()
+{
+    vec2 corner = vec2(float(gl_VertexID >> 1), float(gl_VertexID & 1)) * 2.0 - 1.0;
+    gl_Position = vec4(corner, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+#version 300 es
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)");
+    GlslGpuProgramGLES* glsl = program.get();
+    device->SetGlslProgram(nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(device->CurrentGlslProgram(), nullptr);
+
+    // _Color green through the record; a stream that claims more than its
+    // parameter set can describe is cut to the set's size.
+    std::vector<uint8_t> stream(parameters.ValueStreamSize() + 64, 0);
+    const int32_t header = static_cast<int32_t>(1u << 16);
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    const int32_t end = 0xFFFF;
+    std::memcpy(stream.data(), &header, 4);
+    std::memcpy(stream.data() + 4, green, 16);
+    std::memcpy(stream.data() + 20, &end, 4);
+    const int32_t tail[] = {0, -1};
+    std::memcpy(stream.data() + 24, tail, 8);
+    GpuProgramParameterRecord record{&parameters, stream.data(), stream.size()};
+    GpuProgram* programs[6] = {};
+    const void* records[6] = {};
+    programs[kShaderStageVertex] = glsl;
+    records[kShaderStageVertex] = &record;
+    programs[kShaderStageFragment] = glsl;
+    device->SetShadersThreadable(programs, records);
+    EXPECT_EQ(device->CurrentGlslProgram(), glsl);
+    device->DrawNullGeometry(kPrimitiveTriangleStrip, 4, 1);
+    EXPECT_EQ(Pixel(10, 50), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+
+    // A sheet set afterwards reaches the bound program.
+    ShaderPropertySheet sheet;
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    sheet.SetVector(FastPropertyName("_Color"), blue, 0);
+    device->SetShaderPropertiesCopied(sheet);
+    device->DrawNullGeometry(kPrimitiveTriangleStrip, 4, 1);
+    EXPECT_EQ(Pixel(10, 50), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+
+    // The main-thread form is a misuse on this device and changes nothing.
+    {
+        ScopedLogCapture capture;
+        device->SetShadersMainThread(programs, &sheet);
+        ASSERT_EQ(capture.Errors().size(), 1u);
+        EXPECT_NE(capture.Errors()[0].find(
+                      "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"),
+            std::string::npos);
+    }
+    EXPECT_EQ(device->CurrentGlslProgram(), glsl);
+
+    // A vertex stage without a GLSL program clears the current one.
+    GpuProgram other;
+    programs[kShaderStageVertex] = &other;
+    device->SetShadersThreadable(programs, records);
+    EXPECT_EQ(device->CurrentGlslProgram(), nullptr);
+    device->SetShaderPropertiesCopied(sheet); // no program: nothing to do
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

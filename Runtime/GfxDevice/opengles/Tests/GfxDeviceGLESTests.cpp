@@ -116,6 +116,10 @@ TEST_F(GfxDeviceGLESTest, CapsComeFromMesa)
     EXPECT_EQ(caps.driverVersionText.rfind("Mesa ", 0), 0u) << caps.driverVersionText;
     EXPECT_TRUE(caps.gles.isPowerVR);
     EXPECT_FALSE(caps.computeShadersSupported);
+    // Alpha factors apart from the colour ones are core; per-target blend
+    // states are not at ES 3.0.
+    EXPECT_TRUE(caps.separateAlphaBlendSupported);
+    EXPECT_FALSE(caps.separateBlendPerTargetSupported);
     for (int format = 30; format <= 33; ++format)
         EXPECT_FALSE(caps.textureFormatSupported[format]) << format;
     for (int format = 48; format <= 59; ++format)
@@ -301,4 +305,129 @@ TEST_F(GfxDeviceGLESTest, ReadbackIntoAnImageStaysInsideIt)
     EXPECT_FALSE(gles.ReadbackImage(&other, 0, 0, 8, 8, 0, 0));
     EXPECT_TRUE(capture.Contains("ReadbackImage: reading into image format 5 needs pixel conversion, which is not available"));
     gles.DestroyRenderSurface(color);
+}
+
+namespace
+{
+// Counts glBlitFramebuffer calls on top of the driver's.
+int g_GfxDeviceGLESBlits = 0;
+PFNGLBLITFRAMEBUFFERPROC g_GfxDeviceGLESRealBlit = nullptr;
+void GfxDeviceGLESCountingBlit(GLint x0, GLint y0, GLint x1, GLint y1, GLint dx0, GLint dy0, GLint dx1, GLint dy1,
+    GLbitfield mask, GLenum filter)
+{
+    ++g_GfxDeviceGLESBlits;
+    g_GfxDeviceGLESRealBlit(x0, y0, x1, y1, dx0, dy0, dx1, dy1, mask, filter);
+}
+void GfxDeviceGLESCountBlits(GLApi& api)
+{
+    g_GfxDeviceGLESRealBlit = api.glBlitFramebuffer;
+    api.glBlitFramebuffer = &GfxDeviceGLESCountingBlit;
+    g_GfxDeviceGLESBlits = 0;
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, AScaledResolveGoesThroughAnIntermediateWhereTheDriverCannotScale)
+{
+    GfxDeviceGLES& gles = Create(3);
+    ASSERT_FALSE(GetGraphicsCaps().gles.hasScaledMultisampleBlit);
+    GfxDeviceGLESCountBlits(gles.Api());
+    RenderSurfaceBase* msaa = gles.CreateRenderColorSurface(0, 64, 64, 4, 1, 2, 0, 0);
+    RenderSurfaceBase* half = gles.CreateRenderColorSurface(0, 32, 32, 1, 1, 2, 0, 0);
+    RenderSurfaceBase* same = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    gles.ApplyRenderTargets(Target(msaa));
+    gles.Clear(1, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+
+    GLint bound[2] = {};
+    gles.Api().glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound[0]);
+    gles.Api().glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound[1]);
+    gles.ResolveColorSurface(msaa, half);
+    EXPECT_EQ(g_GfxDeviceGLESBlits, 2);
+    gles.ResolveColorSurface(msaa, same);
+    EXPECT_EQ(g_GfxDeviceGLESBlits, 3);
+    EXPECT_EQ(gles.Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // The active target stayed bound throughout.
+    GLint after[2] = {};
+    gles.Api().glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &after[0]);
+    gles.Api().glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &after[1]);
+    EXPECT_EQ(after[0], bound[0]);
+    EXPECT_EQ(after[1], bound[1]);
+    gles.ApplyRenderTargets(Target(same));
+    EXPECT_EQ(Pixel(40, 40), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    gles.ApplyRenderTargets(Target(half));
+    EXPECT_EQ(Pixel(16, 16), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+
+    // Without blits a copy is nothing.
+    GetGraphicsCaps().gles.hasBlitFramebuffer = false;
+    gles.Api().CopyFramebuffer(0, 1, 0, 8, 8, 0);
+    EXPECT_EQ(g_GfxDeviceGLESBlits, 3);
+    GetGraphicsCaps().gles.hasBlitFramebuffer = true;
+
+    // Only multisampled colour surfaces resolve.
+    RenderSurfaceBase* depth = gles.CreateRenderDepthSurface(0, 64, 64, 1, 1, 2, 2, 0);
+    {
+        ScopedLogCapture capture;
+        gles.ResolveColorSurface(depth, same);
+        gles.ResolveColorSurface(same, half);
+        const std::vector<std::string> warnings = capture.Warnings();
+        ASSERT_EQ(warnings.size(), 2u);
+        EXPECT_NE(warnings[0].find("RenderTexture: Resolving non-color surfaces."), std::string::npos);
+        EXPECT_NE(warnings[1].find("RenderTexture: Resolving NULL buffers."), std::string::npos);
+    }
+    EXPECT_EQ(g_GfxDeviceGLESBlits, 3);
+    for (RenderSurfaceBase* surface : {msaa, half, same, depth})
+        gles.DestroyRenderSurface(surface);
+}
+
+TEST_F(GfxDeviceGLESTest, RenderbuffersAreMadeAndDeletedOnce)
+{
+    GfxDeviceGLES& gles = Create(3);
+    uint32_t name = gles.Api().CreateRenderbuffer(4, GLTranslation::kFormatRGBA8, 16, 16);
+    ASSERT_NE(name, 0u);
+    gles.Api().glBindRenderbuffer(GL_RENDERBUFFER, name);
+    GLint samples = 0;
+    GLint format = 0;
+    const auto query = reinterpret_cast<PFNGLGETRENDERBUFFERPARAMETERIVPROC>(
+        GetGLProcAddress("glGetRenderbufferParameteriv"));
+    ASSERT_NE(query, nullptr);
+    query(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+    query(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
+    EXPECT_GE(samples, 4);
+    EXPECT_EQ(format, GL_RGBA8);
+    gles.Api().DeleteRenderbuffer(name);
+    EXPECT_EQ(name, GLApi::kUnknownName);
+    gles.Api().DeleteRenderbuffer(name); // a second delete does nothing
+    uint32_t none = 0;
+    gles.Api().DeleteRenderbuffer(none);
+    EXPECT_EQ(none, 0u);
+    EXPECT_EQ(gles.Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GfxDeviceGLESTest, SeveralColourTargetsShareOneFramebufferPerCombination)
+{
+    GfxDeviceGLES& gles = Create(3);
+    RenderSurfaceBase* first = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    RenderSurfaceBase* second = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    RenderTargetSetup both = Target(first);
+    both.color[1] = second;
+    both.colorCount = 2;
+    FramebufferCacheGLES& cache = gles.Contexts().Current()->Framebuffers();
+    const size_t before = cache.size();
+    gles.ApplyRenderTargets(both);
+    gles.Clear(1, ColorRGBAf{1.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    gles.ApplyRenderTargets(Target(first));
+    EXPECT_EQ(cache.size(), before + 2);
+    // The clear reached both attachments.
+    EXPECT_EQ(Pixel(5, 5), (std::array<uint8_t, 4>{255, 0, 255, 255}));
+    gles.ApplyRenderTargets(Target(second));
+    EXPECT_EQ(Pixel(5, 5), (std::array<uint8_t, 4>{255, 0, 255, 255}));
+    // The same pair again finds its framebuffer.
+    gles.ApplyRenderTargets(both);
+    gles.Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(cache.size(), before + 3);
+    // Destroying the second surface drops what uses it and keeps the rest.
+    gles.ApplyRenderTargets(Target(first));
+    gles.DestroyRenderSurface(second);
+    EXPECT_EQ(cache.size(), before + 1);
+    EXPECT_EQ(Pixel(5, 5), (std::array<uint8_t, 4>{0, 0, 0, 255}));
+    gles.DestroyRenderSurface(first);
 }
