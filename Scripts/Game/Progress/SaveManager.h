@@ -5,6 +5,7 @@
 // values; until then values are stored as they are.)
 #include <cstdint>
 
+#include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/CorlibTypes.h"
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/math/Vector3.h"
+#include "Runtime/transform/Transform.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Tests/BattleFixture.h"
 

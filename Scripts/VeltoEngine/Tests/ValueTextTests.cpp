@@ -8,6 +8,7 @@
 #include "Scripts/VeltoEngine/Bounds.h"
 #include "Scripts/VeltoEngine/Color32.h"
 #include "Scripts/VeltoEngine/Quaternion.h"
+#include "Scripts/VeltoEngine/Rect.h"
 #include "Scripts/VeltoEngine/Tests/ValueTypeTestSupport.h"
 #include "Scripts/VeltoEngine/ValueTypeSupport.h"
 
