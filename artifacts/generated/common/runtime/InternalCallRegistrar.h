@@ -59,6 +59,7 @@ void RegisterPreferenceNatives();
 void RegisterAnimationNatives();
 void RegisterMeshNatives();
 void RegisterPhysicsNatives();
+void RegisterScriptableObjectNatives();
 // Makes the scene manager and installs it with the engine services and the
 // player's first-scene load (start-up runs it; tests may too); the second undoes it.
 void InstallRuntimeSceneManager();
