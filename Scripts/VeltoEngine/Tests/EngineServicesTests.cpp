@@ -20,6 +20,7 @@
 #include "Runtime/physics/SphereCollider.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Physics.h"
@@ -253,6 +254,60 @@ TEST_F(EngineServicesTest, CollisionWithADestroyedBodyAnswersWithTheCollidersObj
     EXPECT_TRUE(controllerHit->GetPushFlag());
     EXPECT_EQ(controllerHit->m_Push, 1);
     RaisedMessage<System::NullReferenceException>([&] { controllerHit->GetGameObject(); });
+}
+
+// ---- operations, resources and the download cache ----
+
+uint64_t s_ServicesCachedWords[2] = {};
+
+int32_t ServicesIsVersionCached(System::String*, uint64_t* hash)
+{
+    s_ServicesCachedWords[0] = hash[0];
+    s_ServicesCachedWords[1] = hash[1];
+    return 1;
+}
+
+// Fails for operations marked with it; finalisers of others find nothing.
+int s_ServicesFailingOperation = 0;
+
+void ServicesFailingRelease(VeltoEngine::AsyncOperation* self)
+{
+    if (self != nullptr && self->m_NativeOperation == &s_ServicesFailingOperation)
+        Raise<System::InvalidOperationException>("release failed");
+}
+
+// Answers a script asset whatever the type asked for.
+VeltoEngine::Object* ServicesBuiltinResource(System::Type*, System::String*)
+{
+    return ScriptableObject::CreateInstance<ApiTestScripts::Note>().Get();
+}
+
+TEST_F(EngineServicesTest, OperationFinalisersRaiseTheReleasesErrorAfterTheirWorkAndTypedLookupsCast)
+{
+    static const bool s_Registered = [] {
+        ambrel::AddInternalCall("VeltoEngine.Caching::INTERNAL_CALL_IsVersionCached", &ServicesIsVersionCached);
+        ambrel::AddInternalCall("VeltoEngine.AsyncOperation::InternalDestroy", &ServicesFailingRelease);
+        ambrel::AddInternalCall("VeltoEngine.Resources::GetBuiltinResource", &ServicesBuiltinResource);
+        return true;
+    }();
+    (void)s_Registered;
+
+    EXPECT_TRUE(VeltoEngine::Caching::IsVersionCachedByNumber(System::String::New("http://bundles/a"), 7));
+    uint32_t words[4];
+    std::memcpy(words, s_ServicesCachedWords, sizeof(words));
+    EXPECT_EQ(words[0], 0u);
+    EXPECT_EQ(words[1], 0u);
+    EXPECT_EQ(words[2], 0u);
+    EXPECT_EQ(words[3], 7u);
+
+    Ref<VeltoEngine::AsyncOperation> operation = New<VeltoEngine::AsyncOperation>();
+    operation->m_NativeOperation = &s_ServicesFailingOperation;
+    EXPECT_EQ(RaisedMessage<System::InvalidOperationException>([&] { operation->Finalize(); }), "release failed");
+    operation->m_NativeOperation = nullptr;
+
+    EXPECT_TRUE(VeltoEngine::Resources::GetBuiltinResourceOfType<ApiTestScripts::Note>(System::String::New("a")));
+    RaisedMessage<System::InvalidCastException>(
+        [&] { VeltoEngine::Resources::GetBuiltinResourceOfType<VeltoEngine::Collider>(System::String::New("a")); });
 }
 
 // ---- preferences ----
