@@ -19,6 +19,7 @@
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/Physics.h"
+#include "Scripts/VeltoEngine/PlayerConnection.h"
 #include "Scripts/VeltoEngine/PlayerPrefs.h"
 #include "Scripts/VeltoEngine/PollingYieldInstruction.h"
 #include "Scripts/VeltoEngine/Plane.h"
@@ -136,6 +137,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<PlayerPrefs>("VeltoEngine", "PlayerPrefs");
     DescribeAttributeHelperClasses(image);
     DescribeStateMachineClasses(image);
+    Networking::PlayerConnection::DescribePlayerConnectionClasses(image);
 }
 
 void SetVeltoEngineImageExtension(ImageExtension extension)

@@ -24,6 +24,7 @@
 #include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Physics.h"
+#include "Scripts/VeltoEngine/PlayerConnection.h"
 #include "Scripts/VeltoEngine/PlayerPrefs.h"
 #include "Scripts/VeltoEngine/SendMouseEvents.h"
 #include "Scripts/VeltoEngine/StateMachineBehaviour.h"
@@ -160,10 +161,12 @@ TEST_F(EngineServicesTest, TheCoreCacheFindsTheMouseAndAttributeEntriesAndTheHit
           &cache->attributeHelperCheckIsEditorScript, &cache->attributeHelperGetDefaultExecutionOrderFor,
           &cache->attributeHelperGetParentTypeDisallowingMultipleInclusion,
           &cache->attributeHelperGetRequiredComponents, &cache->sceneManagerInternalSceneLoaded,
-          &cache->sceneManagerInternalSceneUnloaded, &cache->sceneManagerInternalActiveSceneChanged})
+          &cache->sceneManagerInternalSceneUnloaded, &cache->sceneManagerInternalActiveSceneChanged,
+          &cache->playerConnectionConnectedCallbackInternal, &cache->playerConnectionDisconnectedCallback,
+          &cache->playerConnectionMessageCallbackInternal})
         EXPECT_NE(handle->method, nullptr);
     for (const std::string& error : log.Errors())
-        for (const char* name : {"SendMouseEvents", "AttributeHelperEngine", "SceneManager"})
+        for (const char* name : {"SendMouseEvents", "AttributeHelperEngine", "SceneManager", "PlayerConnection"})
             EXPECT_FALSE(error.find("Unable to find") != std::string::npos && error.find(name) != std::string::npos)
                 << error;
 
@@ -308,6 +311,73 @@ TEST_F(EngineServicesTest, OperationFinalisersRaiseTheReleasesErrorAfterTheirWor
     EXPECT_TRUE(VeltoEngine::Resources::GetBuiltinResourceOfType<ApiTestScripts::Note>(System::String::New("a")));
     RaisedMessage<System::InvalidCastException>(
         [&] { VeltoEngine::Resources::GetBuiltinResourceOfType<VeltoEngine::Collider>(System::String::New("a")); });
+}
+
+// ---- player connection ----
+
+TEST_F(EngineServicesTest, PlayerConnectionCallbacksCreateTheAssetAndDeliverMessagesToTheirSubscribers)
+{
+    namespace Connection = VeltoEngine::Networking::PlayerConnection;
+    using Connection::PlayerConnection;
+    std::vector<std::string> heard;
+    std::vector<std::string>* sink = &heard;
+
+    // The first callback creates the hidden asset; the connect is recorded.
+    ASSERT_FALSE(ScriptObject::Exists(Statics<PlayerConnection>().s_Instance));
+    PlayerConnection::ConnectedCallbackInternal(4);
+    Ref<PlayerConnection> instance = Statics<PlayerConnection>().s_Instance;
+    ASSERT_TRUE(ScriptObject::Exists(instance));
+    EXPECT_EQ(instance->get_hideFlags(), 61);
+    EXPECT_EQ(instance->m_ConnectedPlayers->Count(), 1);
+    Ref<Connection::ConnectionEvents> events = instance->m_ConnectionEvents;
+    events->m_ConnectedEvent->AddRuntimeListener(VeltoEngine::Events::ListenerAction<int32_t>::FromLambda(
+        [sink](int32_t id) { sink->push_back("connected " + std::to_string(id)); }));
+    events->m_DisconnectedEvent->AddRuntimeListener(VeltoEngine::Events::ListenerAction<int32_t>::FromLambda(
+        [sink](int32_t id) { sink->push_back("disconnected " + std::to_string(id)); }));
+    PlayerConnection::ConnectedCallbackInternal(5);
+    PlayerConnection::DisconnectedCallback(4);
+    EXPECT_EQ(PlayerConnection::GetInstance().Get(), instance.Get());
+    EXPECT_EQ(instance->m_ConnectedPlayers->Count(), 2) << "a disconnect keeps the player listed";
+
+    // Two subscribers of one type share one record, in list order.
+    const char* kType = "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9";
+    uintptr_t shared[2] = {};
+    uintptr_t* records = shared;
+    for (int index = 0; index < 2; ++index)
+    {
+        Ref<Connection::MessageSubscriber> subscriber = New<Connection::MessageSubscriber>();
+        subscriber->m_MessageTypeId = System::String::New(kType);
+        subscriber->m_MessageEvent->AddRuntimeListener(
+            VeltoEngine::Events::ListenerAction<Connection::MessageArgs>::FromLambda(
+                [sink, records, index](Ref<Connection::MessageArgs> args)
+                {
+                    records[index] = reinterpret_cast<uintptr_t>(args.Get());
+                    sink->push_back("message " + std::to_string(index) + " from " + std::to_string(args->playerId) +
+                                    (args->data.Get() == nullptr ? " null"
+                                                                 : " bytes " + std::to_string(args->data->get_Length())));
+                }));
+        events->m_Subscribers->Add(subscriber);
+    }
+    const uint8_t bytes[3] = {1, 2, 3};
+    PlayerConnection::MessageCallbackInternal(nullptr, 0, 7, System::String::New(kType));
+    PlayerConnection::MessageCallbackInternal(const_cast<uint8_t*>(bytes), 3, 8, System::String::New(kType));
+    EXPECT_NE(shared[0], 0u);
+    EXPECT_EQ(shared[0], shared[1]);
+    EXPECT_EQ(heard, (std::vector<std::string>{"connected 5", "disconnected 4", "message 0 from 7 null",
+                                               "message 1 from 7 null", "message 0 from 8 bytes 3",
+                                               "message 1 from 8 bytes 3"}));
+
+    ScopedLogCapture log;
+    PlayerConnection::MessageCallbackInternal(nullptr, 0, 7, System::String::New("{11111111-2222-3333-4444-555555555555}"));
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("11111111-2222-3333-4444-555555555555"), std::string::npos) << log.Errors()[0];
+    EXPECT_EQ(RaisedMessage<System::OverflowException>([&] {
+                  PlayerConnection::MessageCallbackInternal(const_cast<uint8_t*>(bytes), uint64_t{1} << 63, 7,
+                                                            System::String::New(kType));
+              }),
+              "Arithmetic operation resulted in an overflow.");
+    RaisedMessage<System::FormatException>(
+        [&] { PlayerConnection::MessageCallbackInternal(nullptr, 0, 7, System::String::New("not a guid")); });
 }
 
 // ---- preferences ----
