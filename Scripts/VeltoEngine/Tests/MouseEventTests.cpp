@@ -2,6 +2,7 @@
 // "Camera", "GUILayer" and "GUIElement" (the real ones live in later modules)
 // whose natives answer from a per-camera table, and the real input manager.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/services/BuildSettings.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/EngineValues.h"
 #include "Scripts/VeltoEngine/SendMouseEvents.h"
@@ -308,5 +310,24 @@ TEST_F(MouseEventTest, ADestroyedTargetGetsNoMessage)
     std::erase(m_Objects, m_A);
     s_MouseSetups.begin()->second.left = nullptr;
     EXPECT_EQ(Pass(10.0f, false), Calls{});
+}
+TEST_F(MouseEventTest, TheEnginesPassRunsWhenTheBuildAsksAndDeliversExitedEnteredOver)
+{
+    AddCamera();
+    GameManager* previous = GetManagerFromTable(kBuildSettingsSlot);
+    auto build = std::make_unique<BuildSettings>(kMemBaseObject, kCreateObjectDefault);
+    build->m_UsesOnMouseEvents = false;
+    SetManagerInTable(kBuildSettingsSlot, build.get());
+    EXPECT_FALSE(MouseEventsWantedByBuild());
+    build->m_UsesOnMouseEvents = true;
+    EXPECT_TRUE(MouseEventsWantedByBuild());
+
+    m_Input->m_MousePosition = Vector2f(10.0f, 10.0f);
+    SendMouseEventsPass(1);
+    m_Input->m_MousePosition = Vector2f(80.0f, 10.0f);
+    ReceiverCalls().clear();
+    SendMouseEventsPass(1);
+    EXPECT_EQ(ReceiverCalls(), (Calls{"1:OnMouseExit", "2:OnMouseEnter", "2:OnMouseOver"}));
+    SetManagerInTable(kBuildSettingsSlot, previous);
 }
 } // namespace
