@@ -261,7 +261,7 @@ Ref<System::Collections::IEnumerator> Collision::GetContactEnumerator()
 void Collision::DescribeClass(ambrel::ClassBuilder<Collision>& c)
 {
     c.Flags(ambrel::kTypeAttrSealed)
-        .Field("m_Impulse", &Collision::m_FirstVector, ambrel::kFieldPrivate)
+        .Field("m_FirstVector", &Collision::m_FirstVector, ambrel::kFieldPrivate)
         .Field("m_RelativeVelocity", &Collision::m_RelativeVelocity, ambrel::kFieldPrivate)
         .Field("m_Rigidbody", &Collision::m_Rigidbody, ambrel::kFieldPrivate)
         .Field("m_Collider", &Collision::m_Collider, ambrel::kFieldPrivate)
@@ -324,7 +324,7 @@ void DescribePhysicsClasses(ambrel::ImageBuilder& image)
     image.Add<RaycastHit2D>("VeltoEngine", "RaycastHit2D",
                             [](ambrel::ClassBuilder<RaycastHit2D>& c)
                             {
-                                c.Field("m_Centroid", &RaycastHit2D::m_Centroid, ambrel::kFieldPrivate)
+                                c.Field("m_Anchor", &RaycastHit2D::m_Anchor, ambrel::kFieldPrivate)
                                     .Field("m_Point", &RaycastHit2D::m_Point, ambrel::kFieldPrivate)
                                     .Field("m_Normal", &RaycastHit2D::m_Normal, ambrel::kFieldPrivate)
                                     .Field("m_Distance", &RaycastHit2D::m_Distance, ambrel::kFieldPrivate)

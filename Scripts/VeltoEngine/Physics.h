@@ -62,7 +62,7 @@ struct RaycastHit
 // Nothing in the engine fills it; the UI library reads its fields.
 struct RaycastHit2D
 {
-    Vector2 m_Centroid{};
+    Vector2 m_Anchor{};
     Vector2 m_Point{};
     Vector2 m_Normal{};
     float m_Distance = 0.0f;
