@@ -179,8 +179,8 @@ void DescribeAttributeHelperClasses(ambrel::ImageBuilder& image)
     image.Add<LayoutDriverRecord>("VeltoEngine", "LayoutDriverRecord",
                                   [](ambrel::ClassBuilder<LayoutDriverRecord>& c)
                                   {
-                                      c.Method<&LayoutDriverRecord::RecordDriven>("Add")
-                                          .Method<&LayoutDriverRecord::ClearDriven>("Clear");
+                                      c.Method<&LayoutDriverRecord::RecordDriven>("RecordDriven")
+                                          .Method<&LayoutDriverRecord::ClearDriven>("ClearDriven");
                                   });
 }
 } // namespace VeltoEngine
