@@ -217,6 +217,19 @@ public:
         return *this;
     }
 
+    // An attribute with data: make returns a new instance carrying it.
+    template <typename A>
+    ClassBuilder& AttributeWith(AttributeFactory make)
+    {
+        if (Class* attribute = AttributeClass<A>())
+        {
+            m_Class->m_Attributes.push_back(attribute);
+            m_Class->m_AttributeFactories.resize(m_Class->m_Attributes.size() - 1, nullptr);
+            m_Class->m_AttributeFactories.push_back(make);
+        }
+        return *this;
+    }
+
     // An instance field; M is the C++ member type (Ref<U>, a value type or a
     // primitive, void* for IntPtr).
     template <typename M, typename B>

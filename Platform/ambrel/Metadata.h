@@ -178,6 +178,9 @@ enum class StaticState : uint8_t
 using ConstructInPlace = void (*)(void* memory);
 using StaticConstructorFunction = void (*)();
 using DescribeFunction = void (*)(Class* klass);
+// Makes a new instance of a class attribute that carries data (the
+// arguments it was declared with); every reflection query gets a fresh one.
+using AttributeFactory = System::Object* (*)();
 
 class Class
 {
@@ -216,6 +219,9 @@ public:
     std::vector<Method*> m_Methods; // own methods, declaration order
     std::vector<InterfaceEntry> m_Interfaces; // own and inherited
     std::vector<Class*> m_Attributes;
+    // Parallel to m_Attributes where given (shorter or null: the attribute has
+    // no data and is made by its parameterless constructor).
+    std::vector<AttributeFactory> m_AttributeFactories;
 
     // Ancestors from the root (depth 0) down to this class, for constant-time
     // subclass tests.

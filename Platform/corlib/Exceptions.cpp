@@ -91,6 +91,9 @@ void DescribeExceptionClasses(ambrel::ImageBuilder& image)
     image.Add<FormatException>("System", "FormatException", &DescribeException<FormatException, SystemException>);
     image.Add<OutOfMemoryException>("System", "OutOfMemoryException",
         &DescribeException<OutOfMemoryException, SystemException>);
+    image.Add<ArithmeticException>("System", "ArithmeticException",
+        &DescribeException<ArithmeticException, SystemException>);
+    image.Add<OverflowException>("System", "OverflowException", &DescribeException<OverflowException, ArithmeticException>);
     image.Add<ArgumentException>("System", "ArgumentException", &DescribeArgumentException);
     image.Add<ArgumentNullException>("System", "ArgumentNullException", &DescribeParamNameException<ArgumentNullException>);
     image.Add<ArgumentOutOfRangeException>("System", "ArgumentOutOfRangeException",

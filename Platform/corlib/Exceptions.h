@@ -47,6 +47,16 @@ class OutOfMemoryException : public SystemException
 {
 };
 
+class ArithmeticException : public SystemException
+{
+};
+
+// Raised by checked arithmetic and conversions: "Arithmetic operation resulted
+// in an overflow."
+class OverflowException : public ArithmeticException
+{
+};
+
 class ArgumentException : public SystemException
 {
 public:

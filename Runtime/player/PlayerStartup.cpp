@@ -607,6 +607,8 @@ void InstallPlatformInputPhases()
     };
     services.clearGUIEvents = [] { GUIEventQueue::Instance().Clear(); };
     services.deliverPluginMessages = &DeliverPluginMessages;
+    services.buildSettingNotificationWanted = &MouseEventsWantedByBuild;
+    services.callBuildSettingNotification = &SendMouseEventsPass;
     services.hasPendingScreenChange = [] {
         const ScreenManager* screen = ScreenManagerInstance();
         return screen != nullptr && screen->HasPendingScreenChange();

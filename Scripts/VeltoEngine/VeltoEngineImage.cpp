@@ -5,7 +5,9 @@
 #include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
+#include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
+#include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Component.h"
 #include "Scripts/VeltoEngine/Coroutine.h"
 #include "Scripts/VeltoEngine/Debug.h"
@@ -17,16 +19,22 @@
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/Object.h"
+#include "Scripts/VeltoEngine/Physics.h"
+#include "Scripts/VeltoEngine/PlayerConnection.h"
+#include "Scripts/VeltoEngine/PlayerPrefs.h"
 #include "Scripts/VeltoEngine/PollingYieldInstruction.h"
 #include "Scripts/VeltoEngine/Plane.h"
 #include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/Ray.h"
 #include "Scripts/VeltoEngine/RectOffset.h"
+#include "Scripts/VeltoEngine/SceneManagement.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
+#include "Scripts/VeltoEngine/SendMouseEvents.h"
 #include "Scripts/VeltoEngine/SerializableValues.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/SetupCoroutine.h"
 #include "Scripts/VeltoEngine/StackTraceUtility.h"
+#include "Scripts/VeltoEngine/StateMachineBehaviour.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "Scripts/VeltoEngine/UIVertex.h"
@@ -66,7 +74,6 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
                      [](ambrel::ClassBuilder<Space>& c)
                      { c.EnumValue("World", Space::World).EnumValue("Self", Space::Self); });
     image.Add<ScriptableObject>("VeltoEngine", "ScriptableObject");
-    image.Add<AsyncOperation>("VeltoEngine", "AsyncOperation");
     image.Add<Animation>("VeltoEngine", "Animation");
     image.Add<AnimationState>("VeltoEngine", "AnimationState");
     image.Add<Time>("VeltoEngine", "Time");
@@ -76,6 +83,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<WaitForSeconds>("VeltoEngine", "WaitForSeconds");
     image.Add<WaitForEndOfFrame>("VeltoEngine", "WaitForEndOfFrame");
     image.Add<WaitForFixedUpdate>("VeltoEngine", "WaitForFixedUpdate");
+    DescribeAsyncOperationClasses(image);
     image.Add<Coroutine>("VeltoEngine", "Coroutine");
     image.Add<SetupCoroutine>("VeltoEngine", "SetupCoroutine");
     image.Add<PollingYieldInstruction>("VeltoEngine", "PollingYieldInstruction");
@@ -123,6 +131,15 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     DescribeInputClasses(image);
     Events::DescribeEventClasses(image);
     image.Add<Analytics>("VeltoEngine.Analytics", "Analytics");
+    SceneManagement::DescribeSceneClasses(image);
+    DescribePhysicsClasses(image);
+    DescribeCameraClasses(image);
+    DescribeMouseEventClasses(image);
+    image.Add<PreferencesException>("VeltoEngine", "PreferencesException");
+    image.Add<PlayerPrefs>("VeltoEngine", "PlayerPrefs");
+    DescribeAttributeHelperClasses(image);
+    DescribeStateMachineClasses(image);
+    Networking::PlayerConnection::DescribePlayerConnectionClasses(image);
 }
 
 void SetVeltoEngineImageExtension(ImageExtension extension)

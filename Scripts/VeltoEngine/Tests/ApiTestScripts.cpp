@@ -1,6 +1,7 @@
 #include "Scripts/VeltoEngine/Tests/ApiTestScripts.h"
 
 #include "Platform/corlib/Exceptions.h"
+#include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/StackTraceUtility.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
@@ -19,6 +20,25 @@ void DescribeApiTestScripts(ambrel::ImageBuilder& image)
     image.Add<CountingText>("ApiTests", "CountingText");
     image.Add<EventReceiver>("ApiTests", "EventReceiver");
     image.Add<ObjectFirstReceiver>("ApiTests", "ObjectFirstReceiver");
+    image.Add<Note>("Game", "Note");
+    image.Add<MouseReceiver>("ApiTests", "MouseReceiver");
+    image.Add<NeedsOne>("ApiTests", "NeedsOne");
+    image.Add<NeedsTwo>("ApiTests", "NeedsTwo");
+    image.Add<NeedsMore>("ApiTests", "NeedsMore");
+    image.Add<SingleGrand>("ApiTests", "SingleGrand");
+    image.Add<SingleParent>("ApiTests", "SingleParent");
+    image.Add<SingleChild>("ApiTests", "SingleChild");
+    image.Add<Ordered>("ApiTests", "Ordered");
+    image.Add<OrderedChild>("ApiTests", "OrderedChild");
+    image.Add<EditorTool>("ApiTests", "EditorTool");
+    image.Add<EditorToolChild>("ApiTests", "EditorToolChild");
+}
+
+using VeltoEngine::RequiresComponentsAttribute;
+
+System::Object* RequiresOf(Ref<System::Type> first, Ref<System::Type> second = nullptr)
+{
+    return New<RequiresComponentsAttribute>(first, second, Ref<System::Type>()).Get();
 }
 
 // Before any test starts the runtime: the extension must be in place when the
@@ -100,6 +120,77 @@ void ObjectFirstReceiver::OnInt(Ref<System::Object>)
 void ObjectFirstReceiver::DescribeClass(ambrel::ClassBuilder<ObjectFirstReceiver>& c)
 {
     c.Parent<EventReceiver>().Method<&ObjectFirstReceiver::OnInt>("OnInt");
+}
+
+void Note::DescribeClass(ambrel::ClassBuilder<Note>& c)
+{
+    c.Parent<VeltoEngine::ScriptableObject>()
+        .Constructor<&Note::Ctor>()
+        .Field("m_Pages", &Note::m_Pages)
+        .Method<&Note::Twice>("Twice");
+}
+
+void MouseReceiver::Record(const char* message)
+{
+    ReceiverCalls().push_back(std::to_string(m_Label) + ":" + message);
+}
+
+void MouseReceiver::DescribeClass(ambrel::ClassBuilder<MouseReceiver>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>().Field("m_Label", &MouseReceiver::m_Label);
+}
+
+void NeedsOne::DescribeClass(ambrel::ClassBuilder<NeedsOne>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>().AttributeWith<RequiresComponentsAttribute>(
+        [] { return RequiresOf(TypeOf<EventReceiver>()); });
+}
+
+void NeedsTwo::DescribeClass(ambrel::ClassBuilder<NeedsTwo>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>().AttributeWith<RequiresComponentsAttribute>(
+        [] { return RequiresOf(TypeOf<EventReceiver>(), TypeOf<MouseReceiver>()); });
+}
+
+void NeedsMore::DescribeClass(ambrel::ClassBuilder<NeedsMore>& c)
+{
+    c.Parent<NeedsTwo>().AttributeWith<RequiresComponentsAttribute>([] { return RequiresOf(TypeOf<NeedsOne>()); });
+}
+
+void SingleGrand::DescribeClass(ambrel::ClassBuilder<SingleGrand>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>().Attribute<VeltoEngine::SingleInstanceComponentAttribute>();
+}
+
+void SingleParent::DescribeClass(ambrel::ClassBuilder<SingleParent>& c)
+{
+    c.Parent<SingleGrand>().Attribute<VeltoEngine::SingleInstanceComponentAttribute>();
+}
+
+void SingleChild::DescribeClass(ambrel::ClassBuilder<SingleChild>& c)
+{
+    c.Parent<SingleParent>();
+}
+
+void Ordered::DescribeClass(ambrel::ClassBuilder<Ordered>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>().AttributeWith<VeltoEngine::DefaultExecutionOrder>(
+        [] { return static_cast<System::Object*>(New<VeltoEngine::DefaultExecutionOrder>(42).Get()); });
+}
+
+void OrderedChild::DescribeClass(ambrel::ClassBuilder<OrderedChild>& c)
+{
+    c.Parent<Ordered>();
+}
+
+void EditorTool::DescribeClass(ambrel::ClassBuilder<EditorTool>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>().Attribute<VeltoEngine::RunsInEditorAttribute>();
+}
+
+void EditorToolChild::DescribeClass(ambrel::ClassBuilder<EditorToolChild>& c)
+{
+    c.Parent<EditorTool>();
 }
 
 void EnsureApiTestWorld()

@@ -7,6 +7,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
 namespace ApiTestScripts
@@ -49,6 +50,93 @@ public:
     void OnInt(Ref<System::Object> value);
 
     static void DescribeClass(ambrel::ClassBuilder<ObjectFirstReceiver>& c);
+};
+
+// A script asset class (in namespace Game).
+class Note : public VeltoEngine::ScriptableObject
+{
+public:
+    void Ctor()
+    {
+        VeltoEngine::ScriptableObject::Ctor();
+        ++s_Constructed;
+    }
+    int32_t Twice(int32_t value) { return 2 * value; }
+
+    int32_t m_Pages = 0;
+    static inline int s_Constructed = 0;
+
+    static void DescribeClass(ambrel::ClassBuilder<Note>& c);
+};
+
+// Records every mouse message it gets as "label:Message".
+class MouseReceiver : public VeltoEngine::MonoBehaviour
+{
+public:
+    void OnMouseDown() { Record("OnMouseDown"); }
+    void OnMouseDrag() { Record("OnMouseDrag"); }
+    void OnMouseUp() { Record("OnMouseUp"); }
+    void OnMouseUpAsButton() { Record("OnMouseUpAsButton"); }
+    void OnMouseEnter() { Record("OnMouseEnter"); }
+    void OnMouseOver() { Record("OnMouseOver"); }
+    void OnMouseExit() { Record("OnMouseExit"); }
+    void Record(const char* message);
+
+    int32_t m_Label = 0;
+
+    static void DescribeClass(ambrel::ClassBuilder<MouseReceiver>& c);
+};
+
+// Classes carrying the attributes the engine asks about.
+class NeedsOne : public VeltoEngine::MonoBehaviour
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<NeedsOne>& c);
+};
+class NeedsTwo : public VeltoEngine::MonoBehaviour
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<NeedsTwo>& c);
+};
+class NeedsMore : public NeedsTwo
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<NeedsMore>& c);
+};
+class SingleGrand : public VeltoEngine::MonoBehaviour
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<SingleGrand>& c);
+};
+class SingleParent : public SingleGrand
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<SingleParent>& c);
+};
+class SingleChild : public SingleParent
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<SingleChild>& c);
+};
+class Ordered : public VeltoEngine::MonoBehaviour
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<Ordered>& c);
+};
+class OrderedChild : public Ordered
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<OrderedChild>& c);
+};
+class EditorTool : public VeltoEngine::MonoBehaviour
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<EditorTool>& c);
+};
+class EditorToolChild : public EditorTool
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<EditorToolChild>& c);
 };
 
 // Starts the natives' test world with these classes in the engine image.

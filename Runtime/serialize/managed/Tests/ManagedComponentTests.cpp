@@ -150,10 +150,10 @@ TEST_F(ManagedComponentOperationsTest, ScriptKindIsMinusOneWithoutAScriptCache)
 
 TEST_F(ManagedComponentOperationsTest, RequiredTypesAreTheEngineHelpersAnswerForTheClassesTypeObject)
 {
-    ScriptingClassPtr klass = ambrel::ClassOf<FieldScripts::BoolInt>();
+    ScriptingClassPtr klass = ambrel::ClassOf<FieldScripts::RequiresItself>();
     ScriptingArrayPtr types = GetRequiredTypesOfScriptClass(klass);
     ASSERT_NE(types, nullptr);
-    ASSERT_EQ(ScriptArrayLength(types), 1);
+    ASSERT_EQ(ScriptArrayLength(types), 3);
     ScriptingObjectPtr first;
     std::memcpy(&first, ArrayElementAddress(types, 0, sizeof(first)), sizeof(first));
     EXPECT_EQ(first, SystemTypeOfClass(klass));

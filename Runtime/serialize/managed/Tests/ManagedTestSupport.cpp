@@ -10,6 +10,7 @@
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/serialize/BasicTypeConverters.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
+#include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 
@@ -141,6 +142,18 @@ void DescribeFieldsImage(ambrel::ImageBuilder& image)
                                .Field("flag", &BoolInt::flag)
                                .Field("number", &BoolInt::number);
                        });
+    image.Add<RequiresItself>("", "RequiresItself",
+                              [](ambrel::ClassBuilder<RequiresItself>& c)
+                              {
+                                  c.Parent<VeltoEngine::MonoBehaviour>()
+                                      .AttributeWith<VeltoEngine::RequiresComponentsAttribute>(
+                                          [] {
+                                              return static_cast<System::Object*>(
+                                                  New<VeltoEngine::RequiresComponentsAttribute>(
+                                                      TypeOf<RequiresItself>(), Ref<System::Type>(), Ref<System::Type>())
+                                                      .Get());
+                                          });
+                              });
     image.Add<Texts>("", "Texts",
                      [](ambrel::ClassBuilder<Texts>& c)
                      { c.Parent<VeltoEngine::MonoBehaviour>().Field("text", &Texts::text).Field("none", &Texts::none); });
@@ -304,25 +317,7 @@ void DescribeFieldsImage(ambrel::ImageBuilder& image)
                                   .Field("plain", &JsonBasics::plain);
                           });
 }
-
-// What the tests add to the engine image.
-void DescribeFieldsEngineExtension(ambrel::ImageBuilder& image)
-{
-    image.Add<AttributeHelperEngine>("VeltoEngine", "AttributeHelperEngine",
-                                     [](ambrel::ClassBuilder<AttributeHelperEngine>& c)
-                                     {
-                                         c.Method<&AttributeHelperEngine::GetRequiredComponents>(
-                                             "GetRequiredComponents", ambrel::kMethodPublic | ambrel::kMethodStatic);
-                                     });
-}
 } // namespace
-
-Ref<Array<System::Type>> AttributeHelperEngine::GetRequiredComponents(Ref<System::Type> type)
-{
-    Ref<Array<System::Type>> types = Array<System::Type>::New(1);
-    types->begin()[0] = type;
-    return types;
-}
 
 std::vector<std::string>& FieldLog()
 {
@@ -463,7 +458,6 @@ void EnsureManagedTestWorld()
     s_Ready = true;
     EnsureTransformTestEnvironment();
     SetScriptExceptionsAreFatalForTests(false);
-    VeltoEngine::SetVeltoEngineImageExtension(&FieldScripts::DescribeFieldsEngineExtension);
     VeltoEngine::RegisterVeltoEngineImage();
     FieldScripts::RegisterFieldsImage();
     InitializeScriptRuntime(0, nullptr, "Data");

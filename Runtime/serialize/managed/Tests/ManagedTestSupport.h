@@ -304,12 +304,10 @@ public:
     void OnEnable() { FieldLog().push_back("LoadedAsset.OnEnable"); }
 };
 
-// The engine image's helper that answers a component class's required types:
-// here, an array holding the type object it was asked about.
-class AttributeHelperEngine : public System::Object
+// A script component that names itself as its one required component, so the
+// engine helper's answer for its type object holds that type object.
+class RequiresItself : public VeltoEngine::MonoBehaviour
 {
-public:
-    static Ref<Array<System::Type>> GetRequiredComponents(Ref<System::Type> type);
 };
 
 // The GUI module's script style, as the test GUI module hands it out: its

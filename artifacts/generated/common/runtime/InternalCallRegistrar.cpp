@@ -39,6 +39,7 @@ void RegisterEngineInternalCalls()
     RegisterAnimationNatives();
     RegisterMeshNatives();
     RegisterPhysicsNatives();
+    RegisterScriptableObjectNatives();
     s_InternalCallRegistrarRecording = false;
 }
 

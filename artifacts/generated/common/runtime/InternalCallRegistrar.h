@@ -13,6 +13,7 @@
 // script code calling it gets MissingMethodException on every call.
 //
 // Main thread, at start-up.
+#include <cstdint>
 #include <typeinfo>
 #include <vector>
 
@@ -59,6 +60,11 @@ void RegisterPreferenceNatives();
 void RegisterAnimationNatives();
 void RegisterMeshNatives();
 void RegisterPhysicsNatives();
+void RegisterScriptableObjectNatives();
+// The per-frame mouse-event pass: whether the build settings ask for it, and
+// the call of the scripting interface's pass with its skip flag.
+bool MouseEventsWantedByBuild();
+void SendMouseEventsPass(int32_t skipRenderTextureCameras);
 // Makes the scene manager and installs it with the engine services and the
 // player's first-scene load (start-up runs it; tests may too); the second undoes it.
 void InstallRuntimeSceneManager();

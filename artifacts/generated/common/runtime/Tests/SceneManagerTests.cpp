@@ -579,3 +579,195 @@ TEST_F(SceneManagerTest, ASceneOnlyInAMountedBundleResolvesToTheBundlesFileWitho
     if (madeRoot)
         DestroyFileSystemRoot();
 }
+
+// ---- the script side of scene loading ----
+
+#include "Platform/ambrel/RuntimeApi.h"
+#include "Platform/corlib/Coroutine.h"
+#include "Scripts/VeltoEngine/SceneManagement.h"
+
+namespace SceneScriptTests
+{
+// Yields an additive load from its start step and notes when it resumes.
+class AdditiveLoader : public VeltoEngine::MonoBehaviour
+{
+public:
+    Ref<System::Collections::IEnumerator> Start()
+    {
+        Ref<VeltoEngine::AsyncOperation> load = VeltoEngine::SceneManagement::SceneManager::LoadSceneAsyncWithMode(
+            System::String::New("Level2"), VeltoEngine::SceneManagement::LoadSceneMode::Additive);
+        s_Yielded = true;
+        co_yield Ref<System::Object>(load);
+        s_ResumedDone = load->get_isDone();
+        s_Resumed = true;
+    }
+
+    static inline bool s_Yielded = false;
+    static inline bool s_Resumed = false;
+    static inline bool s_ResumedDone = false;
+
+    static void DescribeClass(ambrel::ClassBuilder<AdditiveLoader>& c) { c.Parent<VeltoEngine::MonoBehaviour>(); }
+};
+
+void DescribeSceneScriptImage(ambrel::ImageBuilder& image)
+{
+    image.Add<AdditiveLoader>("", "AdditiveLoader");
+}
+} // namespace SceneScriptTests
+
+namespace
+{
+using VeltoEngine::SceneManagement::LoadSceneMode;
+using VeltoEngine::SceneManagement::Scene;
+using VeltoEngine::SceneManagement::SceneManager;
+
+struct SceneScriptLoadCall
+{
+    int32_t buildIndex;
+    int32_t additive;
+    int32_t mustCompleteNextFrame;
+    bool operator==(const SceneScriptLoadCall&) const = default;
+};
+
+using SceneScriptLoadFunction = VeltoEngine::AsyncOperation* (*)(System::String*, int32_t, int32_t, int32_t);
+SceneScriptLoadFunction s_SceneScriptRealLoad = nullptr;
+
+std::vector<SceneScriptLoadCall>& SceneScriptLoads()
+{
+    static std::vector<SceneScriptLoadCall> s_Loads;
+    return s_Loads;
+}
+
+// Notes the arguments and hands the call to the engine's native.
+VeltoEngine::AsyncOperation* SceneScriptRecordLoad(System::String* name, int32_t buildIndex, int32_t additive,
+                                                   int32_t mustCompleteNextFrame)
+{
+    SceneScriptLoads().push_back({buildIndex, additive, mustCompleteNextFrame});
+    return s_SceneScriptRealLoad(name, buildIndex, additive, mustCompleteNextFrame);
+}
+
+class SceneScriptTest : public SceneManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneManagerTest::SetUp();
+        constexpr const char* kLoad = "VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal";
+        if (s_SceneScriptRealLoad == nullptr)
+        {
+            s_SceneScriptRealLoad = reinterpret_cast<SceneScriptLoadFunction>(RuntimeResolveInternalCall(kLoad));
+            ambrel::AddInternalCall(kLoad, &SceneScriptRecordLoad);
+        }
+        SceneScriptLoads().clear();
+    }
+    void TearDown() override
+    {
+        PreloadQueue::Instance().Drain();
+        SceneManagerTest::TearDown();
+    }
+};
+
+Ref<System::String> SceneScriptText(const char* text)
+{
+    return System::String::New(text);
+}
+
+TEST_F(SceneScriptTest, LoadFormsChooseTheirFlagsAndAnUnknownNameGivesNullWithTheEnginesMessage)
+{
+    LoadNow(0, LoadSceneOperation::kLoadFirstScene);
+    Ref<VeltoEngine::AsyncOperation> additive =
+        SceneManager::LoadSceneAsyncWithMode(SceneScriptText("Level1"), LoadSceneMode::Additive);
+    Ref<VeltoEngine::AsyncOperation> otherMode =
+        SceneManager::LoadSceneAsyncWithMode(SceneScriptText("Level2"), static_cast<LoadSceneMode>(2));
+    Ref<VeltoEngine::AsyncOperation> single = SceneManager::LoadSceneAsyncByName(SceneScriptText("Level3"));
+    SceneManager::LoadSceneByName(SceneScriptText("Level4"));
+    SceneManager::LoadSceneByNameWithMode(SceneScriptText("Level1"), LoadSceneMode::Additive);
+    EXPECT_TRUE(additive && otherMode && single);
+    EXPECT_EQ(SceneScriptLoads(), (std::vector<SceneScriptLoadCall>{
+                                      {-1, 1, 0}, {-1, 0, 0}, {-1, 0, 0}, {-1, 0, 1}, {-1, 1, 1}}));
+
+    ScopedLogCapture log;
+    EXPECT_EQ(SceneManager::LoadSceneAsyncByName(SceneScriptText("Nowhere")).Get(), nullptr);
+    EXPECT_EQ(log.Errors(),
+              std::vector<std::string>{"Scene 'Nowhere' couldn't be loaded because it has not been added to the build "
+                                       "settings or the AssetBundle has not been loaded.\nTo add a scene to the build "
+                                       "settings use the menu File->Build Settings..."});
+    // Operation members on a live operation; the negative priority is logged
+    // and stored as 0.
+    additive->set_priority(-5);
+    EXPECT_EQ(additive->get_priority(), 0);
+    EXPECT_EQ(log.Errors().back(), "Priority can't be set to negative value");
+    additive->set_allowSceneActivation(false);
+    EXPECT_FALSE(additive->get_allowSceneActivation());
+    additive->set_allowSceneActivation(true);
+}
+
+TEST_F(SceneScriptTest, WithoutAnActiveSceneTheRecordIsHandleZeroWithoutNameAndRecordsCompareByHandle)
+{
+    const Scene none = SceneManager::ActiveScene();
+    EXPECT_EQ(none.get_handle(), 0);
+    EXPECT_EQ(none.Name().Get(), nullptr);
+    EXPECT_FALSE(none.IsLoaded());
+
+    VeltoScene* loaded = LoadNow(1, LoadSceneOperation::kLoadFirstScene);
+    ASSERT_NE(loaded, nullptr);
+    const Scene active = SceneManager::ActiveScene();
+    EXPECT_EQ(active.get_handle(), loaded->GetHandle());
+    EXPECT_EQ(active.Name()->ToUtf8(), "Level1");
+    EXPECT_TRUE(active.IsLoaded());
+    EXPECT_EQ(active.GetHashCode(), loaded->GetHandle());
+
+    Scene same;
+    same.m_SceneHandle = loaded->GetHandle();
+    const int32_t handle = loaded->GetHandle();
+    EXPECT_TRUE(active.Equals(Ref<System::Object>(ambrel::BoxValue(ambrel::ClassOf<Scene>(), &same))));
+    EXPECT_FALSE(active.Equals(Ref<System::Object>(ambrel::BoxValue(ambrel::ClassOf<int32_t>(), &handle))));
+    EXPECT_FALSE(active.Equals(nullptr));
+}
+
+TEST_F(SceneScriptTest, SceneCallbacksReachTheirHandlersOnlyWhenSet)
+{
+    SceneManager::Internal_SceneLoaded(Scene{3}, LoadSceneMode::Single); // no handler: nothing
+    std::vector<std::string> heard;
+    std::vector<std::string>* sink = &heard;
+    Ref<SceneManager::SceneLoadedAction> loaded = SceneManager::SceneLoadedAction::FromLambda(
+        [sink](Scene scene, LoadSceneMode mode)
+        { sink->push_back("loaded " + std::to_string(scene.m_SceneHandle) + " " + std::to_string(int(mode))); });
+    Ref<SceneManager::ActiveSceneChangedAction> changed = SceneManager::ActiveSceneChangedAction::FromLambda(
+        [sink](Scene previous, Scene next)
+        { sink->push_back("active " + std::to_string(previous.m_SceneHandle) + " " + std::to_string(next.m_SceneHandle)); });
+    SceneManager::add_sceneLoaded(loaded);
+    SceneManager::add_activeSceneChanged(changed);
+    SceneManager::Internal_SceneLoaded(Scene{3}, LoadSceneMode::Additive);
+    SceneManager::Internal_ActiveSceneChanged(Scene{3}, Scene{4});
+    SceneManager::Internal_SceneUnloaded(Scene{3});
+    SceneManager::remove_sceneLoaded(loaded);
+    SceneManager::remove_activeSceneChanged(changed);
+    SceneManager::Internal_SceneLoaded(Scene{5}, LoadSceneMode::Single);
+    EXPECT_EQ(heard, (std::vector<std::string>{"loaded 3 1", "active 3 4"}));
+}
+
+TEST_F(SceneScriptTest, ACoroutineYieldingAnAdditiveLoadResumesOnceItIsDone)
+{
+    static const bool s_Registered = RuntimeRegisterImage("Assembly - SceneScripts.dll",
+                                                          &SceneScriptTests::DescribeSceneScriptImage);
+    (void)s_Registered;
+    ASSERT_NE(RuntimeApiDomainAssemblyOpen(scripting::RootDomain(), "Assembly - SceneScripts.dll"), nullptr);
+    LoadNow(0, LoadSceneOperation::kLoadFirstScene);
+    SceneScriptTests::AdditiveLoader::s_Resumed = false;
+    GameObject* holder = NewScriptTestObject("loader");
+    AddScript<SceneScriptTests::AdditiveLoader>(*holder);
+    RunScriptTestFrame();
+    EXPECT_TRUE(SceneScriptTests::AdditiveLoader::s_Yielded);
+    EXPECT_FALSE(SceneScriptTests::AdditiveLoader::s_Resumed);
+    for (int frame = 0; frame < 4 && !SceneScriptTests::AdditiveLoader::s_Resumed; ++frame)
+    {
+        PreloadQueue::Instance().Drain();
+        RunScriptTestFrame();
+    }
+    EXPECT_TRUE(SceneScriptTests::AdditiveLoader::s_Resumed);
+    EXPECT_TRUE(SceneScriptTests::AdditiveLoader::s_ResumedDone);
+    EXPECT_EQ(Manager().GetSceneCount(), 2u);
+    DestroyScriptTestObject(holder);
+}
+} // namespace

@@ -1,0 +1,129 @@
+#include "Scripts/VeltoEngine/Camera.h"
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Scripts/VeltoEngine/EngineValues.h"
+#include "Scripts/VeltoEngine/GameObject.h"
+
+namespace VeltoEngine
+{
+Ref<Camera> Camera::get_main()
+{
+    static InternalCall<Camera*()> s_Call("VeltoEngine.Camera::get_main()");
+    return s_Call();
+}
+
+int32_t Camera::get_allCamerasCount()
+{
+    static InternalCall<int32_t()> s_Call("VeltoEngine.Camera::get_allCamerasCount()");
+    return s_Call();
+}
+
+int32_t Camera::GetAllCameras(Ref<Array<Camera>> cameras)
+{
+    static InternalCall<int32_t(Array<Camera>*)> s_Call("VeltoEngine.Camera::GetAllCameras(VeltoEngine.Camera[])");
+    return s_Call(cameras.Get());
+}
+
+float Camera::get_nearClipPlane()
+{
+    static InternalCall<float(Camera*)> s_Call("VeltoEngine.Camera::get_nearClipPlane()");
+    return s_Call(this);
+}
+
+float Camera::get_farClipPlane()
+{
+    static InternalCall<float(Camera*)> s_Call("VeltoEngine.Camera::get_farClipPlane()");
+    return s_Call(this);
+}
+
+int32_t Camera::get_cullingMask()
+{
+    static InternalCall<int32_t(Camera*)> s_Call("VeltoEngine.Camera::get_cullingMask()");
+    return s_Call(this);
+}
+
+int32_t Camera::get_eventMask()
+{
+    static InternalCall<int32_t(Camera*)> s_Call("VeltoEngine.Camera::get_eventMask()");
+    return s_Call(this);
+}
+
+int32_t Camera::get_clearFlags()
+{
+    static InternalCall<int32_t(Camera*)> s_Call("VeltoEngine.Camera::get_clearFlags()");
+    return s_Call(this);
+}
+
+Ref<Object> Camera::get_targetTexture()
+{
+    static InternalCall<Object*(Camera*)> s_Call("VeltoEngine.Camera::get_targetTexture()");
+    return s_Call(this);
+}
+
+Rect Camera::get_pixelRect()
+{
+    static InternalCall<void(Camera*, Rect*)> s_Call("VeltoEngine.Camera::INTERNAL_get_pixelRect(VeltoEngine.Rect&)");
+    Rect rect(0.0f, 0.0f, 0.0f, 0.0f);
+    s_Call(this, &rect);
+    return rect;
+}
+
+Ray Camera::ScreenPointToRay(Vector3 position)
+{
+    static InternalCall<void(Camera*, Vector3f*, Ray*)> s_Call(
+        "VeltoEngine.Camera::INTERNAL_CALL_ScreenPointToRay(VeltoEngine.Camera,VeltoEngine.Vector3&,"
+        "VeltoEngine.Ray&)");
+    Vector3f point = ToEngineValue(position);
+    Ray ray;
+    ray.m_Origin = Vector3(0.0f, 0.0f, 0.0f);
+    ray.m_Direction = Vector3(0.0f, 0.0f, 0.0f);
+    s_Call(this, &point, &ray);
+    return ray;
+}
+
+Ref<GameObject> Camera::RaycastTry(Ray ray, float distance, int32_t layerMask)
+{
+    static InternalCall<GameObject*(Camera*, Ray*, float, int32_t)> s_Call(
+        "VeltoEngine.Camera::INTERNAL_CALL_RaycastTry(VeltoEngine.Camera,VeltoEngine.Ray&,System.Single,"
+        "System.Int32)");
+    return s_Call(this, &ray, distance, layerMask);
+}
+
+Ref<GameObject> Camera::RaycastTry2D(Ray ray, float distance, int32_t layerMask)
+{
+    static InternalCall<GameObject*(Camera*, Ray*, float, int32_t)> s_Call(
+        "VeltoEngine.Camera::INTERNAL_CALL_RaycastTry2D(VeltoEngine.Camera,VeltoEngine.Ray&,System.Single,"
+        "System.Int32)");
+    return s_Call(this, &ray, distance, layerMask);
+}
+
+void Camera::DescribeClass(ambrel::ClassBuilder<Camera>& c)
+{
+    c.Parent<Behaviour>().Flags(ambrel::kTypeAttrSealed).Method<&Camera::get_main>("get_main");
+}
+
+void GUIElement::DescribeClass(ambrel::ClassBuilder<GUIElement>& c)
+{
+    c.Parent<Behaviour>();
+}
+
+Ref<GUIElement> GUILayer::HitTest(Vector3 screenPosition)
+{
+    static InternalCall<GUIElement*(GUILayer*, Vector3f*)> s_Call(
+        "VeltoEngine.GUILayer::INTERNAL_CALL_HitTest(VeltoEngine.GUILayer,VeltoEngine.Vector3&)");
+    Vector3f point = ToEngineValue(screenPosition);
+    return s_Call(this, &point);
+}
+
+void GUILayer::DescribeClass(ambrel::ClassBuilder<GUILayer>& c)
+{
+    c.Parent<Behaviour>().Flags(ambrel::kTypeAttrSealed);
+}
+
+void DescribeCameraClasses(ambrel::ImageBuilder& image)
+{
+    image.Add<Camera>("VeltoEngine", "Camera");
+    image.Add<GUIElement>("VeltoEngine", "GUIElement");
+    image.Add<GUILayer>("VeltoEngine", "GUILayer");
+}
+} // namespace VeltoEngine

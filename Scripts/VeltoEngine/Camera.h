@@ -1,0 +1,59 @@
+#pragma once
+// The camera members the script core calls (the mouse-event pass and the
+// game's camera code), the legacy screen GUI layer that answers which GUI
+// element lies under a screen point, and that element's base. All are
+// internal calls.
+#include <cstdint>
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/Script.h"
+#include "Scripts/VeltoEngine/Behaviour.h"
+#include "Scripts/VeltoEngine/Ray.h"
+#include "Scripts/VeltoEngine/Rect.h"
+#include "Scripts/VeltoEngine/Vector3.h"
+
+namespace VeltoEngine
+{
+class GameObject;
+
+class Camera : public Behaviour
+{
+public:
+    static Ref<Camera> get_main();
+    static int32_t get_allCamerasCount();
+    // Fills the array with the current cameras; answers how many it wrote.
+    static int32_t GetAllCameras(Ref<Array<Camera>> cameras);
+
+    float get_nearClipPlane();
+    float get_farClipPlane();
+    int32_t get_cullingMask();
+    int32_t get_eventMask();
+    int32_t get_clearFlags();
+    Ref<Object> get_targetTexture();
+    Rect get_pixelRect();
+    Ray ScreenPointToRay(Vector3 position);
+
+    // The game object of the nearest hit along the ray, or null.
+    Ref<GameObject> RaycastTry(Ray ray, float distance, int32_t layerMask);
+    Ref<GameObject> RaycastTry2D(Ray ray, float distance, int32_t layerMask);
+
+    static void DescribeClass(ambrel::ClassBuilder<Camera>& c);
+};
+
+class GUIElement : public Behaviour
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<GUIElement>& c);
+};
+
+class GUILayer : public Behaviour
+{
+public:
+    // The GUI element at the screen point, or null.
+    Ref<GUIElement> HitTest(Vector3 screenPosition);
+
+    static void DescribeClass(ambrel::ClassBuilder<GUILayer>& c);
+};
+
+void DescribeCameraClasses(ambrel::ImageBuilder& image);
+} // namespace VeltoEngine

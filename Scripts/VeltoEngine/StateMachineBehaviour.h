@@ -1,0 +1,70 @@
+#pragma once
+// The animator state callback base. The animator looks the callbacks up by
+// name on derived classes (state messages take the animator, the state's
+// record and the layer index, state-machine messages the animator and the
+// state machine's path hash; each also in a form with the controller
+// playable); the base ones do nothing. Animator, AnimatorStateInfo and
+// AnimatorControllerPlayable are declared here as far as those parameter
+// lists need them.
+#include <cstdint>
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/Script.h"
+#include "Scripts/VeltoEngine/Behaviour.h"
+#include "Scripts/VeltoEngine/ScriptableObject.h"
+
+namespace VeltoEngine
+{
+class Animator : public Behaviour
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<Animator>& c);
+};
+
+struct AnimatorStateInfo
+{
+    int32_t m_Name = 0;
+    int32_t m_Path = 0;
+    int32_t m_FullPath = 0;
+    float m_NormalizedTime = 0.0f;
+    float m_Length = 0.0f;
+    float m_Speed = 0.0f;
+    float m_SpeedMultiplier = 0.0f;
+    int32_t m_Tag = 0;
+    int32_t m_Loop = 0;
+};
+
+namespace Experimental::Director
+{
+struct AnimatorControllerPlayable
+{
+    void* m_Handle = nullptr;
+    int32_t m_Version = 0;
+};
+} // namespace Experimental::Director
+
+class StateMachineBehaviour : public ScriptableObject
+{
+public:
+    using ControllerPlayable = Experimental::Director::AnimatorControllerPlayable;
+
+    virtual void OnStateEnter(Ref<Animator>, AnimatorStateInfo, int32_t) {}
+    virtual void OnStateEnterWithController(Ref<Animator>, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    virtual void OnStateUpdate(Ref<Animator>, AnimatorStateInfo, int32_t) {}
+    virtual void OnStateUpdateWithController(Ref<Animator>, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    virtual void OnStateExit(Ref<Animator>, AnimatorStateInfo, int32_t) {}
+    virtual void OnStateExitWithController(Ref<Animator>, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    virtual void OnStateMove(Ref<Animator>, AnimatorStateInfo, int32_t) {}
+    virtual void OnStateMoveWithController(Ref<Animator>, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    virtual void OnStateIK(Ref<Animator>, AnimatorStateInfo, int32_t) {}
+    virtual void OnStateIKWithController(Ref<Animator>, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    virtual void OnStateMachineEnter(Ref<Animator>, int32_t) {}
+    virtual void OnStateMachineEnterWithController(Ref<Animator>, int32_t, ControllerPlayable) {}
+    virtual void OnStateMachineExit(Ref<Animator>, int32_t) {}
+    virtual void OnStateMachineExitWithController(Ref<Animator>, int32_t, ControllerPlayable) {}
+
+    static void DescribeClass(ambrel::ClassBuilder<StateMachineBehaviour>& c);
+};
+
+void DescribeStateMachineClasses(ambrel::ImageBuilder& image);
+} // namespace VeltoEngine
