@@ -38,6 +38,7 @@ void RegisterEngineInternalCalls()
     RegisterPreferenceNatives();
     RegisterAnimationNatives();
     RegisterMeshNatives();
+    RegisterTextRenderingNatives();
     RegisterPhysicsNatives();
     s_InternalCallRegistrarRecording = false;
 }

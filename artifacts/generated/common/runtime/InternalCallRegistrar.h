@@ -58,6 +58,7 @@ void RegisterAsyncOperationNatives();
 void RegisterPreferenceNatives();
 void RegisterAnimationNatives();
 void RegisterMeshNatives();
+void RegisterTextRenderingNatives();
 void RegisterPhysicsNatives();
 // Makes the scene manager and installs it with the engine services and the
 // player's first-scene load (start-up runs it; tests may too); the second undoes it.
