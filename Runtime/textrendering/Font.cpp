@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/shaders/Material.h"
@@ -85,9 +86,14 @@ InstanceID Font::GetTexture() const
 {
     if (Texture* texture = m_Texture.Resolve())
         return texture->GetInstanceID();
-    // The default material's "_MainTex" would be the next place to look; the
-    // material module keeps no per-property texture lookup yet, so a font
-    // without its own texture has none.
+    if (Material* material = m_DefaultMaterial.Resolve())
+    {
+        static const FastPropertyName s_FontMainTex("_MainTex");
+        const auto& textures = material->m_SavedProperties.m_TexEnvs;
+        auto it = textures.find(s_FontMainTex);
+        if (it != textures.end() && ResolveInstanceID(it->second.m_Texture) != nullptr)
+            return it->second.m_Texture;
+    }
     return 0;
 }
 

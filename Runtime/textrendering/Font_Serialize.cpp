@@ -8,6 +8,7 @@
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/textrendering/Font.h"
+#include "Runtime/textrendering/FontFaces.h"
 
 using TextRendering::CharacterInfo;
 using TextRendering::KerningMap;
@@ -209,6 +210,12 @@ void Font::TransferFields(TransferFunction& transfer)
     TransferField(transfer, "m_KerningValues", core.m_KerningValues, 1);
     TransferField(transfer, "m_PixelScale", core.m_PixelScale, 1);
     TransferAlign(transfer);
+    if constexpr (kReads)
+    {
+        // Faces opened from memory point into the font data: a read that may
+        // replace the bytes closes them first (they reopen on the next load).
+        core.m_FaceCache->Clear();
+    }
     TransferField(transfer, "m_FontData", core.m_FontData, 1);
     TransferAlign(transfer);
     TransferField(transfer, "m_Ascent", core.m_Ascent, 1);

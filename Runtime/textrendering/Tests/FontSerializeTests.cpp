@@ -7,6 +7,7 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/textrendering/FontFaces.h"
 #include "Runtime/textrendering/Tests/TextTestSupport.h"
 
 using namespace TextRendering;
@@ -200,5 +201,24 @@ TEST_F(FontSerializeTest, OldGridFontsBecomeUnitCellsAndDamagedGridsAreRefused)
         EXPECT_EQ(rects[3].uv, Rectf(0.5f, 0.0f, 0.5f, 0.5f));
         EXPECT_EQ(rects[3].vert, Rectf(0.0f, 0.0f, 1.0f, -1.0f));
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(FontSerializeTest, ReadingNewDataIntoALoadedFontClosesItsMemoryFaces)
+{
+    Font* font = MakeDynamicFont("DejaVuSans.ttf");
+    ASSERT_FALSE(font->GetCore().m_FaceCache->IsEmpty());
+    Font* other = MakeDynamicFont("DejaVuSans-Bold.ttf");
+    const ByteArray bytes = WriteFont(*other);
+    ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer) { font->Transfer(transfer); }));
+    // The faces of the old bytes are gone; loading opens the new file.
+    EXPECT_TRUE(font->GetCore().m_FaceCache->IsEmpty());
+    font->OnLoaded(1);
+    int32_t width = 0, height = 0, pitch = 0;
+    Rectf vert;
+    float advance = 0.0f;
+    EXPECT_NE(font->RenderGlyphBitmap(width, height, pitch, vert, advance, 'A', 16, 1.0f, 0), nullptr);
 }
 } // namespace

@@ -96,3 +96,39 @@ TEST_F(TextMeshTest, DynamicFontRebuildRebuildsEveryTextMesh)
     EXPECT_GT(font->GetCore().m_CharacterRects.size(), 0u); // re-rasterised by the rebuild
 }
 } // namespace
+
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+
+namespace
+{
+TEST_F(TextMeshTest, StoredFormRoundTripsInBothByteOrders)
+{
+    TextMesh* textMesh = Make<TextMesh>();
+    textMesh->SetText("stored");
+    textMesh->SetAnchor(-3);
+    textMesh->SetAlignment(2);
+    textMesh->SetFontSize(40);
+    textMesh->SetColor(ColorRGBA32(1, 2, 3, 4));
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { textMesh->Transfer(transfer); });
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, kTransferNoOptions, nullptr, 0);
+    textMesh->Transfer(builder);
+    for (int swapped = 0; swapped < 2; ++swapped)
+    {
+        TextMesh* copy = Make<TextMesh>();
+        bool ok = false;
+        if (swapped == 0)
+            ok = ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer) { copy->Transfer(transfer); });
+        else
+            ok = ReadWith<SwappedBinaryRead>(SwapByTree(tree, bytes),
+                [&](SwappedBinaryRead& transfer) { copy->Transfer(transfer); });
+        ASSERT_TRUE(ok) << swapped;
+        EXPECT_STREQ(copy->GetText().c_str(), "stored");
+        EXPECT_EQ(copy->GetAnchor(), -3);
+        EXPECT_EQ(copy->GetAlignment(), 2);
+        const ColorRGBA32 colour = copy->GetColor();
+        EXPECT_EQ(colour.r, 1);
+        EXPECT_EQ(colour.a, 4) << "the colour word keeps its byte order";
+    }
+}
+} // namespace

@@ -4,8 +4,10 @@
 // NullReferenceException "GetRef" for a null wrapper or an empty field.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
+#include <cstddef>
 #include <cstring>
 
+#include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/Mono/ModuleScriptingClasses.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/math/Rect.h"
@@ -127,6 +129,42 @@ int32_t FontHasCharacter(ScriptObject* self, uint16_t character)
 int32_t FontGetDynamic(ScriptObject* self)
 {
     return ScriptBooleanResult(NativeObjectOrThrow<Font>(self)->IsDynamic());
+}
+
+// One stored glyph as the script CharacterInfo holds it: index, uv, vert,
+// advance, size, style, flipped.
+struct ScriptCharacterInfo
+{
+    int32_t index;
+    Rectf uv;
+    Rectf vert;
+    float advance;
+    int32_t size;
+    int32_t style;
+    uint8_t flipped;
+};
+
+System::Array* FontGetCharacterInfo(ScriptObject* self)
+{
+    const Font* font = NativeObjectOrThrow<Font>(self);
+    ScriptingClassPtr elementClass = TextRenderingScriptingClassesInstance()->characterInfo;
+    if (elementClass == nullptr)
+        RaiseArgumentException("The CharacterInfo class is not available");
+    const auto& rects = font->GetCore().m_CharacterRects;
+    ScriptingArrayPtr array = NewScriptArray(elementClass, rects.size());
+    const int32_t elementSize = RuntimeApiArrayElementSize(scripting::ClassOf(array));
+    // A script class smaller than the record would be written past its end.
+    if (elementSize < static_cast<int32_t>(offsetof(ScriptCharacterInfo, flipped) + 1))
+        RaiseArgumentException("The CharacterInfo class has %d bytes", elementSize);
+    for (size_t i = 0; i < rects.size(); ++i)
+    {
+        const TextRendering::CharacterInfo& glyph = rects[i];
+        ScriptCharacterInfo info{glyph.index, glyph.uv, glyph.vert, glyph.advance, glyph.size, glyph.style,
+            static_cast<uint8_t>(glyph.flipped ? 1 : 0)};
+        std::memcpy(ArrayElementAddress(array, i, static_cast<size_t>(elementSize)), &info,
+            offsetof(ScriptCharacterInfo, flipped) + 1);
+    }
+    return array;
 }
 
 int32_t FontGetFontSize(ScriptObject* self)
@@ -251,6 +289,7 @@ void RegisterTextRenderingNatives()
     RegisterEngineNative("VeltoEngine.Font::HasCharacter", "System.Char", &FontHasCharacter);
     RegisterEngineNative("VeltoEngine.Font::get_dynamic", "", &FontGetDynamic);
     RegisterEngineNative("VeltoEngine.Font::get_fontSize", "", &FontGetFontSize);
+    RegisterEngineNative("VeltoEngine.Font::get_characterInfo", "", &FontGetCharacterInfo);
     RegisterEngineNative("VeltoEngine.TextGenerator::Init", "", &TextGeneratorInit);
     RegisterEngineNative("VeltoEngine.TextGenerator::Dispose_cpp", "", &TextGeneratorDispose);
     RegisterEngineNative("VeltoEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp",
