@@ -174,5 +174,9 @@ TEST_F(TextLayoutTest, QuadTagTakesItsSizeAndTextureRectangle)
     EXPECT_EQ(r.vertices[4 * 1].uv0.y, 0.25f);
     const size_t b = r.cursors.size() - 2;
     EXPECT_EQ(r.cursors[b].x, 50.0f);
+    // A texture rectangle without height has no aspect: the quad gets no width.
+    const Result flat = Lay(Utf16("<quad size=20 height=0>B"), settings);
+    EXPECT_EQ(flat.widths[0], 0.0f);
+    EXPECT_EQ(flat.cursors[flat.cursors.size() - 2].x, 0.0f);
 }
 } // namespace
