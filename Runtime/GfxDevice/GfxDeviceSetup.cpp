@@ -192,6 +192,19 @@ void FrameJobSyncHook()
     device->ReleaseDynamicBuffers(DynamicVBO::AdvanceMainThreadFrame());
 }
 
+GfxDeviceCallbackLists& GetGfxDeviceCallbackLists()
+{
+    static GfxDeviceCallbackLists s_Lists;
+    return s_Lists;
+}
+
+void InvokeGfxDeviceResourcesRecreatedCallbacks()
+{
+    GfxDeviceCallbackLists& lists = GetGfxDeviceCallbackLists();
+    lists.spriteAndText.Invoke();
+    lists.textureAndText.Invoke();
+}
+
 GfxDevice* CurrentGfxDevice() { return g_GfxSetupCurrentDevice.load(std::memory_order_acquire); }
 GfxDevice& GetGfxDevice() { return *CurrentGfxDevice(); }
 bool IsGfxDeviceCreated() { return CurrentGfxDevice() != nullptr; }

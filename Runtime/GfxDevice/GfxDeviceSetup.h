@@ -13,6 +13,7 @@
 
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/core/FixedCallbackList.h"
 
 class GfxDevice;
 
@@ -66,6 +67,21 @@ bool RegisterGfxDeviceCreator(int32_t renderer, GfxDeviceCreator creator);
 // The device client's creation; until the render-thread client exists a
 // request for a client answers null.
 GfxDevice* CreateClientDevice(int32_t renderer, uint32_t flags);
+
+// The device unit's three process-wide callback lists (64 entries each):
+// sprite and text code register with the first, texture and text code with
+// the second, the camera registry and canvas code with the third. The first
+// two run when the device's resources were re-created (every texture and
+// buffer content is gone), the third when transient resources are released.
+struct GfxDeviceCallbackLists
+{
+    FixedCallbackList<> spriteAndText;
+    FixedCallbackList<> textureAndText;
+    FixedCallbackList<> cameraAndCanvas;
+};
+GfxDeviceCallbackLists& GetGfxDeviceCallbackLists();
+// Runs the first two lists.
+void InvokeGfxDeviceResourcesRecreatedCallbacks();
 
 GfxDevice* CurrentGfxDevice();
 GfxDevice& GetGfxDevice();

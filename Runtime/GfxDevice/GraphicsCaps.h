@@ -76,6 +76,9 @@ struct GraphicsCaps
     int32_t maxTextureImageUnits = 4;
     int32_t maxTextureUnits = 8;
     int32_t maxTextureSize = 256;
+    // Textures are written through their CPU image and applied, instead of
+    // region uploads (false on OpenGL ES, which takes region uploads).
+    bool updatesTexturesThroughCPUImage = false;
     int32_t maxCubemapSize = 64;
     int32_t maxRenderTextureSize = 128;
     int32_t maxTextureArraySlices = 1;

@@ -26,6 +26,7 @@
 #include "Runtime/services/PlayerSettings.h"
 #include "Runtime/services/ResourceManager.h"
 #include "Runtime/shaders/ShaderModule.h"
+#include "Runtime/textrendering/TextRenderingModule.h"
 #include "Runtime/transform/TransformHierarchy.h"
 
 namespace
@@ -88,6 +89,9 @@ void RegisterAllEngineClasses()
     RegisterPhysicsClasses();
     RegisterPhysicsModule();
     RegisterTextureModule();
+    // Fonts and text meshes after textures and meshes, whose classes they use.
+    RegisterTextRenderingClasses();
+    RegisterTextRenderingModule();
     for (int i = 0; i < s_ExtraEngineClassRegistrationCount; ++i)
         s_ExtraEngineClassRegistrations[i]();
     RegisterMessageParameterTypes();

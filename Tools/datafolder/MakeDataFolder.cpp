@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -39,6 +41,7 @@
 #include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/services/PlayerSettings.h"
 #include "Runtime/services/ResourceManager.h"
+#include "Runtime/textrendering/Font.h"
 #include "Tools/writer/PersistentManagerReferenceMapper.h"
 #include "Tools/writer/SerializedFileWriter.h"
 
@@ -131,11 +134,38 @@ int main(int argc, char** argv)
     for (const BuiltinResourceTable::Row& row : catalogue.GetRows())
     {
         const RuntimeClassInfo* classInfo = FindClassByID(row.classID);
-        if (classInfo != Texture2D::GetClassInfoStatic() && classInfo != MonoScript::GetClassInfoStatic())
+        if (classInfo != Texture2D::GetClassInfoStatic() && classInfo != MonoScript::GetClassInfoStatic() &&
+            classInfo != TextRendering::Font::GetClassInfoStatic())
             continue;
         Object* object = MakeDataObject(classInfo);
         object->SetName(row.name);
         builtins.push_back({row.localIdentifier, object});
+    }
+    // The built-in font "Arial.ttf": a dynamic font on the bytes of DejaVu
+    // Sans under the family name "Arial", 16 pixels, its descent authored (the
+    // ascent and line spacing come from the face when it loads), drawing into
+    // the built-in texture of the same name.
+    Texture2D* fontTexture = nullptr;
+    for (const auto& entry : builtins)
+        if (entry.first == 10103)
+            fontTexture = static_cast<Texture2D*>(entry.second);
+    for (const auto& entry : builtins)
+    {
+        auto* font = ObjectCast<TextRendering::Font>(entry.second);
+        if (font == nullptr)
+            continue;
+        std::ifstream stream("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        font->GetCore().m_FontData.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+        if (font->GetCore().m_FontData.empty())
+        {
+            std::fprintf(stderr, "velto_make_data: DejaVuSans.ttf is missing (fonts-dejavu-core)\n");
+            return 1;
+        }
+        font->GetCore().m_ConvertCase = TextRendering::kDynamicFontConvertCase;
+        font->GetCore().m_FontNames.emplace_back("Arial");
+        font->GetCore().m_Descent = -483.0f * 16.0f / 2048.0f;
+        font->m_FontSize = 16;
+        font->m_Texture = fontTexture;
     }
     std::sort(builtins.begin(), builtins.end(),
         [](const auto& a, const auto& b) { return a.first < b.first; });

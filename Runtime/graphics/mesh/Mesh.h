@@ -156,6 +156,9 @@ public:
     void RecalculateBounds();
     void RecalculateSubMeshBounds(uint32_t subMesh);
     const AABB& GetLocalAABB() const { return m_LocalAABB; }
+    // Bounds known to the caller (generated geometry), kept until the next
+    // recomputation.
+    void SetLocalAABB(const AABB& bounds) { m_LocalAABB = bounds; }
 
     // ---- Queries -------------------------------------------------------------
     uint32_t GetSubMeshCount() const { return static_cast<uint32_t>(m_SharedData->m_SubMeshes.size()); }

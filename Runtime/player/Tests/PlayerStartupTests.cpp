@@ -315,6 +315,10 @@ TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
     // its shared collision form through the physics module.
     EXPECT_NE(FindClassByID(Mesh::kClassID), nullptr);
     EXPECT_NE(FindClassByID(64), nullptr);
+    // Fonts and text meshes are classes of the player; the text module is loaded.
+    EXPECT_NE(FindClassByID(128), nullptr);
+    EXPECT_NE(FindClassByID(102), nullptr);
+    EXPECT_NE(ModuleRegistry::TextRendering(), nullptr);
     auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     const Vector3f corners[] = {Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 0)};
     const uint16_t triangle[] = {0, 1, 2};

@@ -38,6 +38,7 @@ void RegisterEngineInternalCalls()
     RegisterPreferenceNatives();
     RegisterAnimationNatives();
     RegisterMeshNatives();
+    RegisterTextRenderingNatives();
     RegisterPhysicsNatives();
     RegisterScriptableObjectNatives();
     s_InternalCallRegistrarRecording = false;

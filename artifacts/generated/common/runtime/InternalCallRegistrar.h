@@ -59,6 +59,7 @@ void RegisterAsyncOperationNatives();
 void RegisterPreferenceNatives();
 void RegisterAnimationNatives();
 void RegisterMeshNatives();
+void RegisterTextRenderingNatives();
 void RegisterPhysicsNatives();
 void RegisterScriptableObjectNatives();
 // The per-frame mouse-event pass: whether the build settings ask for it, and

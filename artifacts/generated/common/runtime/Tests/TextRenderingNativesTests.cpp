@@ -1,0 +1,162 @@
+// Text-mesh, font and text-generator natives through declarations of the
+// script side's shape: wrappers are VeltoEngine.Object objects, the generator
+// record sits in the same first field.
+#include <string>
+#include <vector>
+
+#include "Platform/corlib/List.h"
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/math/Rect.h"
+#include "Runtime/textrendering/Font.h"
+#include "Runtime/textrendering/TextMesh.h"
+#include "Runtime/textrendering/TextRenderingModule.h"
+#include "artifacts/generated/common/runtime/NativeHandleWrapper.h"
+#include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
+
+namespace
+{
+const TestClassRegistration s_TextNativesRegisterText(&RegisterTextRenderingClasses);
+
+using TextSelf = VeltoEngine::Object*;
+
+InternalCall<System::String*(TextSelf)> s_TextMeshGetText("VeltoEngine.TextMesh::get_text()");
+InternalCall<void(TextSelf, System::String*)> s_TextMeshSetText("VeltoEngine.TextMesh::set_text(System.String)");
+InternalCall<void(TextSelf, TextSelf)> s_TextMeshSetFont("VeltoEngine.TextMesh::set_font(VeltoEngine.Font)");
+InternalCall<int32_t(TextSelf)> s_TextMeshGetAnchor("VeltoEngine.TextMesh::get_anchor()");
+InternalCall<void(TextSelf, float)> s_TextMeshSetSize("VeltoEngine.TextMesh::set_characterSize(System.Single)");
+InternalCall<float(TextSelf)> s_TextMeshGetSize("VeltoEngine.TextMesh::get_characterSize()");
+InternalCall<void(TextSelf, ColorRGBAf*)> s_TextMeshGetColor("VeltoEngine.TextMesh::INTERNAL_get_color(VeltoEngine.Color&)");
+InternalCall<void(TextSelf, ColorRGBAf*)> s_TextMeshSetColor("VeltoEngine.TextMesh::INTERNAL_set_color(VeltoEngine.Color&)");
+InternalCall<int32_t(TextSelf, uint16_t)> s_FontHasCharacter("VeltoEngine.Font::HasCharacter(System.Char)");
+InternalCall<int32_t(TextSelf)> s_FontGetDynamic("VeltoEngine.Font::get_dynamic()");
+InternalCall<int32_t(TextSelf)> s_FontGetFontSize("VeltoEngine.Font::get_fontSize()");
+InternalCall<void(TextSelf)> s_GeneratorInit("VeltoEngine.TextGenerator::Init()");
+InternalCall<void(TextSelf)> s_GeneratorDispose("VeltoEngine.TextGenerator::Dispose_cpp()");
+InternalCall<int32_t(TextSelf, System::String*, TextSelf, ColorRGBAf*, int32_t, float, float, int32_t, int32_t,
+    int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, float, float, float, float, int32_t, int32_t,
+    uint32_t*)>
+    s_GeneratorPopulate("VeltoEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp(VeltoEngine.TextGenerator,"
+                        "System.String,VeltoEngine.Font,VeltoEngine.Color&,System.Int32,System.Single,System.Single,"
+                        "VeltoEngine.FontStyle,System.Boolean,System.Boolean,System.Int32,System.Int32,System.Int32,"
+                        "System.Int32,System.Boolean,VeltoEngine.TextAnchor,System.Single,System.Single,"
+                        "System.Single,System.Single,System.Boolean,System.Boolean,System.UInt32&)");
+InternalCall<void(TextSelf, Rectf*)> s_GeneratorExtents("VeltoEngine.TextGenerator::INTERNAL_get_rectExtents(VeltoEngine.Rect&)");
+InternalCall<int32_t(TextSelf)> s_GeneratorCharacterCount("VeltoEngine.TextGenerator::get_characterCount()");
+InternalCall<int32_t(TextSelf)> s_GeneratorLineCount("VeltoEngine.TextGenerator::get_lineCount()");
+InternalCall<void(TextSelf, System::Object*)> s_GeneratorGetLines("VeltoEngine.TextGenerator::GetLinesInternal(System.Object)");
+
+class TextRenderingNativesTest : public testing::Test
+{
+protected:
+    void SetUp() override { EnsureIcallWorld(); }
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyObject(*it);
+    }
+    template <typename T>
+    Ref<VeltoEngine::Object> Wrap(T*& object)
+    {
+        object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        object->Reset();
+        m_Objects.push_back(object);
+        Ref<VeltoEngine::Object> wrapper = New<VeltoEngine::Object>();
+        BindScriptWrapper(wrapper.Get(), object);
+        return wrapper;
+    }
+    // Static, size 16, 'A' 10 wide.
+    Ref<VeltoEngine::Object> WrapStaticFont(TextRendering::Font*& font)
+    {
+        Ref<VeltoEngine::Object> wrapper = Wrap(font);
+        font->m_FontSize = 16;
+        font->m_LineSpacing = 20.0f;
+        font->GetCore().m_Ascent = 12.0f;
+        TextRendering::CharacterInfo info;
+        info.index = 'A';
+        info.vert = Rectf(0.0f, 12.0f, 10.0f, -16.0f);
+        info.advance = 10.0f;
+        font->GetCore().m_CharacterRects.push_back(info);
+        font->RebuildCharacterCache();
+        return wrapper;
+    }
+    std::vector<Object*> m_Objects;
+};
+
+TEST_F(TextRenderingNativesTest, TextMeshSettersConvertAndRebuildOnlyOnAChange)
+{
+    TextRenderingPrivate::TextMesh* textMesh = nullptr;
+    Ref<VeltoEngine::Object> wrapper = Wrap(textMesh);
+    TextRendering::Font* font = nullptr;
+    Ref<VeltoEngine::Object> fontWrapper = WrapStaticFont(font);
+    s_TextMeshSetFont(wrapper.Get(), fontWrapper.Get());
+    EXPECT_EQ(textMesh->GetFontInstanceID(), font->GetInstanceID());
+    s_TextMeshSetText(wrapper.Get(), NewScriptString("AA"));
+    const int32_t rebuilds = textMesh->GetRebuildCount();
+    s_TextMeshSetText(wrapper.Get(), NewScriptString("AA"));
+    EXPECT_EQ(textMesh->GetRebuildCount(), rebuilds);
+    EXPECT_EQ(ScriptStringToEngineString(s_TextMeshGetText(wrapper.Get())), core::string("AA"));
+
+    ColorRGBAf colour{2.0f, -1.0f, 0.5f, 1.0f};
+    s_TextMeshSetColor(wrapper.Get(), &colour);
+    const ColorRGBA32 stored = textMesh->GetColor();
+    EXPECT_EQ(stored.r, 255);
+    EXPECT_EQ(stored.g, 0);
+    EXPECT_EQ(stored.b, 128);
+    EXPECT_EQ(stored.a, 255);
+    ColorRGBAf back{};
+    s_TextMeshGetColor(wrapper.Get(), &back);
+    EXPECT_FLOAT_EQ(back.b, 128.0f / 255.0f);
+    s_TextMeshSetSize(wrapper.Get(), 3.0f);
+    EXPECT_EQ(s_TextMeshGetSize(wrapper.Get()), 3.0f);
+    textMesh->SetAnchor(-2);
+    EXPECT_EQ(s_TextMeshGetAnchor(wrapper.Get()), -2);
+    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_TextMeshGetAnchor(nullptr); }), "");
+}
+
+TEST_F(TextRenderingNativesTest, FontAnswersItsKindSizeAndCharacters)
+{
+    TextRendering::Font* font = nullptr;
+    Ref<VeltoEngine::Object> wrapper = WrapStaticFont(font);
+    EXPECT_EQ(s_FontGetDynamic(wrapper.Get()), 0);
+    EXPECT_EQ(s_FontGetFontSize(wrapper.Get()), 16);
+    EXPECT_EQ(s_FontHasCharacter(wrapper.Get(), 'A'), 1);
+    EXPECT_EQ(s_FontHasCharacter(wrapper.Get(), 'B'), 0);
+    font->GetCore().m_ConvertCase = TextRendering::kDynamicFontConvertCase;
+    EXPECT_EQ(s_FontGetDynamic(wrapper.Get()), 1);
+    EXPECT_EQ(s_FontHasCharacter(wrapper.Get(), 'B'), 1);
+}
+
+TEST_F(TextRenderingNativesTest, GeneratorPopulatesCountsAndRefusesMisuse)
+{
+    Ref<VeltoEngine::Object> generator = New<VeltoEngine::Object>();
+    s_GeneratorInit(generator.Get());
+    EXPECT_EQ(s_GeneratorCharacterCount(generator.Get()), 0);
+    TextRendering::Font* font = nullptr;
+    Ref<VeltoEngine::Object> fontWrapper = WrapStaticFont(font);
+    ColorRGBAf white{1.0f, 1.0f, 1.0f, 1.0f};
+    uint32_t error = 99;
+    EXPECT_EQ(s_GeneratorPopulate(generator.Get(), NewScriptString("AAA"), fontWrapper.Get(), &white, 0, 1.0f, 1.0f, 0,
+                  1, 0, 10, 20, 0, 0, 0, 0, 200.0f, 100.0f, 0.5f, 0.5f, 0, 0, &error),
+        1);
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(s_GeneratorCharacterCount(generator.Get()), 4);
+    EXPECT_EQ(s_GeneratorLineCount(generator.Get()), 1);
+    Rectf extents;
+    s_GeneratorExtents(generator.Get(), &extents);
+    EXPECT_NEAR(extents.width, 200.0f, 0.01f);
+    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] {
+        s_GeneratorPopulate(generator.Get(), NewScriptString("A"), nullptr, &white, 0, 1.0f, 1.0f, 0, 1, 0, 10, 20, 0,
+            0, 0, 0, 200.0f, 100.0f, 0.5f, 0.5f, 0, 0, &error);
+    }), "");
+
+    // The null list is refused before the wrapper is looked at.
+    EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { s_GeneratorGetLines(nullptr, nullptr); }),
+        "The results list cannot be null");
+    s_GeneratorDispose(generator.Get());
+    s_GeneratorDispose(generator.Get()); // a second dispose frees nothing twice
+    s_GeneratorDispose(nullptr);
+    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_GeneratorCharacterCount(generator.Get()); }),
+        "GetRef");
+}
+} // namespace
