@@ -78,18 +78,20 @@ TEST_F(GfxDeviceSetupTest, ForceGfxJobsValues)
     struct Case
     {
         const char* value;
+        int32_t startMode;
         bool enabled;
         int32_t mode;
     };
-    // Every case starts from jobs off in mode 1 (legacy).
-    const Case cases[] = {{"native", true, 0}, {"Native", true, 1}, {"legacy", true, 1}, {"off", false, 1}, {nullptr, true, 1}};
+    // Every case starts from jobs off; the mode a value sets differs from the starting one.
+    const Case cases[] = {{"native", 1, true, 0}, {"Native", 1, true, 1}, {"Native", 0, true, 0}, {"legacy", 0, true, 1},
+        {"off", 1, false, 1}, {"off", 0, false, 0}, {nullptr, 0, true, 0}};
     for (const Case& c : cases)
     {
         if (c.value != nullptr)
             SetupTestParse({"-force-gfx-jobs", c.value});
         else
             SetupTestParse({"-force-gfx-jobs"});
-        GetGfxGraphicsJobsSettings() = {false, 1};
+        GetGfxGraphicsJobsSettings() = {false, c.startMode};
         ApplyForceGfxJobsOption();
         EXPECT_EQ(GetGfxGraphicsJobsSettings().enabled, c.enabled) << (c.value ? c.value : "(none)");
         EXPECT_EQ(GetGfxGraphicsJobsSettings().mode, c.mode) << (c.value ? c.value : "(none)");
