@@ -54,6 +54,10 @@ public:
     // The player settings' default orientation 0...3 as codes 1, 2, 4, 3; 4
     // (automatic rotation) as 5; other values do nothing.
     void RequestDefaultOrientation(int32_t playerSetting);
+    // The allowed orientations from the player settings' four autorotation
+    // flags (portrait bit 1, upside down 2, landscape right 8, landscape left
+    // 4, set in that order). A flag the settings do not have leaves its bit.
+    void InitAllowedOrientations();
 
 protected:
     int32_t m_RequestedWidth = -1;

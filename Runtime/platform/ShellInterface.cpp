@@ -11,6 +11,7 @@
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
 #include "Runtime/files/vfs/PlatformFolders.h"
+#include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/InputManager.h"
@@ -109,12 +110,21 @@ bool InitEngineWithoutGraphics(const char* bundlePath)
         return FailStartup("AMBREL intialization failed");
     if (Player().initEngineNoGraphics == nullptr || !Player().initEngineNoGraphics(data.c_str(), bundle.c_str()))
         return FailStartup("engine intialization failed");
-    // The default orientation: 4 asks for automatic rotation; 0 to 3 name
-    // portrait, upside down, landscape right and landscape left.
-    static const int32_t kRequested[] = {1, 2, 4, 3, 5};
+    // The allowed orientations, then the default one: 4 asks for automatic
+    // rotation; 0 to 3 name portrait, upside down, landscape right and
+    // landscape left.
     const int32_t setting = PlayerSetting("defaultScreenOrientation", 0);
-    if (setting >= 0 && setting <= 4)
-        RequestOrientation(kRequested[setting]);
+    if (ScreenManager* screen = ScreenManagerInstance())
+    {
+        screen->InitAllowedOrientations();
+        screen->RequestDefaultOrientation(setting);
+    }
+    else
+    {
+        static const int32_t kRequested[] = {1, 2, 4, 3, 5};
+        if (setting >= 0 && setting <= 4)
+            RequestOrientation(kRequested[setting]);
+    }
     return true;
 }
 

@@ -3,9 +3,12 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/objects/ManagerTable.h"
+#include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
@@ -128,7 +131,8 @@ static void TransferValue(TTransfer& transfer, VRSettings& settings)
 // ---- The manager ---------------------------------------------------------------
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(PlayerSettings, "PlayerSettings", "", 129, kClassFlagsNone,
-                                            &PlayerSettings::InitializeClass, nullptr, &PlayerSettings::CleanupClass)
+                                            &PlayerSettings::InitializeClass, &PlayerSettings::PostInitializeClass,
+                                            &PlayerSettings::CleanupClass)
 
 // Every setting starts at its reset default, so a tolerant read of data that
 // lacks a field never leaves it without a value.
@@ -265,9 +269,26 @@ void PlayerSettings::CheckConsistency()
 
 // Only the entries present are applied: a caller that skipped the consistency
 // check on a shorter list must not read past it.
+void PlayerSettings::ApplyDefaultCursor() const
+{
+    // The stored reference may name an object of another class: such a cursor is none.
+    Texture2D* texture = ObjectCast<Texture2D>(ResolveInstanceID(defaultCursor.instanceID));
+    SetDefaultCursor(texture, cursorHotspot);
+}
+
+void PlayerSettings::PostInitializeClass()
+{
+    if (const PlayerSettings* settings = PlayerSettingsInstanceIfExists())
+        settings->ApplyDefaultCursor();
+}
+
 void PlayerSettings::OnLoaded(int32_t loadMode)
 {
     Super::OnLoaded(loadMode);
+    // At start-up there is no device yet: the class's post-init step applies
+    // the cursor then.
+    if ((loadMode == 1 || loadMode == 2) && IsGfxDeviceCreated())
+        ApplyDefaultCursor();
     const size_t present = m_StackTraceTypes.size();
     for (int32_t type = 0; type < kStackTraceTypeCount; ++type)
     {
@@ -308,6 +329,10 @@ int32_t PlayerSettings::GetSettingByName(const char* name, bool* found) const
         {"disableDepthAndStencilBuffers", disableDepthAndStencilBuffers ? 1 : 0},
         {"useOSAutorotation", useOSAutorotation ? 1 : 0},
         {"m_ActiveColorSpace", m_ActiveColorSpace},
+        {"allowedAutorotateToPortrait", allowedAutorotateToPortrait ? 1 : 0},
+        {"allowedAutorotateToPortraitUpsideDown", allowedAutorotateToPortraitUpsideDown ? 1 : 0},
+        {"allowedAutorotateToLandscapeRight", allowedAutorotateToLandscapeRight ? 1 : 0},
+        {"allowedAutorotateToLandscapeLeft", allowedAutorotateToLandscapeLeft ? 1 : 0},
     };
     for (const Entry& entry : entries)
     {
