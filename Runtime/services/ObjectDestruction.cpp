@@ -378,6 +378,8 @@ void SetSceneUnloadHooks(const SceneUnloadHooks& hooks)
     s_SceneUnloadHooks = hooks;
 }
 
+const SceneUnloadHooks& GetSceneUnloadHooks() { return s_SceneUnloadHooks; }
+
 void RegisterObjectDestructionServices()
 {
     SetDestroyObjectWithRulesHook(&DestroyObjectWithRules);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -28,6 +29,25 @@ int32_t PlayerSettingsShellQuery(const char* name, bool* found)
         return 0;
     }
     return settings->GetSettingByName(name, found);
+}
+
+bool PlayerSettingsReadGraphicsJobs(bool* enabled, int32_t* mode)
+{
+    const PlayerSettings* settings = PlayerSettingsInstanceIfExists();
+    if (settings == nullptr)
+        return false;
+    *enabled = settings->graphicsJobs;
+    *mode = settings->graphicsJobMode;
+    return true;
+}
+
+void PlayerSettingsWriteGraphicsJobs(bool enabled, int32_t mode)
+{
+    if (PlayerSettings* settings = PlayerSettingsInstanceIfExists())
+    {
+        settings->graphicsJobs = enabled;
+        settings->graphicsJobMode = mode;
+    }
 }
 
 int PlayerSettingsColorSpace()
@@ -354,6 +374,10 @@ void PlayerSettings::InitializeClass()
     hooks.playerSetting = &PlayerSettingsShellQuery;
     SetShellServiceHooks(hooks);
     SetActiveColorSpaceReader(&PlayerSettingsColorSpace);
+    GfxDeviceServiceHooks device = GetGfxDeviceServiceHooks();
+    device.readGraphicsJobs = &PlayerSettingsReadGraphicsJobs;
+    device.writeGraphicsJobs = &PlayerSettingsWriteGraphicsJobs;
+    SetGfxDeviceServiceHooks(device);
 }
 
 void PlayerSettings::CleanupClass()
@@ -363,6 +387,12 @@ void PlayerSettings::CleanupClass()
         hooks.playerSetting = nullptr;
     SetShellServiceHooks(hooks);
     SetActiveColorSpaceReader(nullptr);
+    GfxDeviceServiceHooks device = GetGfxDeviceServiceHooks();
+    if (device.readGraphicsJobs == &PlayerSettingsReadGraphicsJobs)
+        device.readGraphicsJobs = nullptr;
+    if (device.writeGraphicsJobs == &PlayerSettingsWriteGraphicsJobs)
+        device.writeGraphicsJobs = nullptr;
+    SetGfxDeviceServiceHooks(device);
 }
 
 template <typename TransferFunction>

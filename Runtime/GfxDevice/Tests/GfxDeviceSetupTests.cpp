@@ -16,6 +16,10 @@ int32_t g_SetupTestDeviceEvents[2] = {};
 
 int32_t SetupTestSelectedApi() { return g_SetupTestApi; }
 
+// The player settings' graphics-jobs pair as the hooks see it.
+GfxGraphicsJobsSettings g_SetupTestStoredJobs;
+int32_t g_SetupTestJobWrites = 0;
+
 GfxDevice* SetupTestCreator(int32_t renderer, uint32_t)
 {
     auto* device = new RecordingGfxDevice();
@@ -157,6 +161,40 @@ TEST_F(GfxDeviceSetupTest, CreateInstallsTheFactoryDeviceAndTearDownRemovesIt)
     EXPECT_FALSE(TextureIdMap::Exists());
     EXPECT_EQ(g_SetupTestDeviceEvents[1], 1);
     TearDownGfxDevice();
+}
+
+TEST_F(GfxDeviceSetupTest, CreationStartsFromTheStoredJobsAndWritesBackTheOverride)
+{
+    RegisterGfxDeviceCreator(kGfxRendererOpenGLES3x, &SetupTestCreator);
+    GfxDeviceServiceHooks hooks = GetGfxDeviceServiceHooks();
+    hooks.readGraphicsJobs = [](bool* enabled, int32_t* mode) {
+        *enabled = g_SetupTestStoredJobs.enabled;
+        *mode = g_SetupTestStoredJobs.mode;
+        return true;
+    };
+    hooks.writeGraphicsJobs = [](bool enabled, int32_t mode) {
+        g_SetupTestStoredJobs = {enabled, mode};
+        ++g_SetupTestJobWrites;
+    };
+    SetGfxDeviceServiceHooks(hooks);
+    g_SetupTestJobWrites = 0;
+
+    g_SetupTestStoredJobs = {true, 0};
+    GetGfxGraphicsJobsSettings() = {false, 1};
+    ASSERT_NE(CreateGfxDevice(0), nullptr);
+    EXPECT_TRUE(GetGfxGraphicsJobsSettings().enabled);
+    EXPECT_EQ(GetGfxGraphicsJobsSettings().mode, 0);
+    EXPECT_EQ(g_SetupTestJobWrites, 0);
+    TearDownGfxDevice();
+
+    // "legacy" wins whatever the settings say, and the settings learn it.
+    SetupTestParse({"-force-gfx-jobs", "legacy"});
+    g_SetupTestStoredJobs = {false, 0};
+    ASSERT_NE(CreateGfxDevice(0), nullptr);
+    EXPECT_TRUE(g_SetupTestStoredJobs.enabled);
+    EXPECT_EQ(g_SetupTestStoredJobs.mode, 1);
+    EXPECT_EQ(GetGfxGraphicsJobsSettings().mode, 1);
+    EXPECT_EQ(g_SetupTestJobWrites, 1);
 }
 
 TEST_F(GfxDeviceSetupTest, MetalWithoutDirectAsksForAClientThatDoesNotExistYet)

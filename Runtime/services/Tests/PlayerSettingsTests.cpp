@@ -449,6 +449,28 @@ TEST_F(PlayerSettingsTest, DefaultCursorAtGraphicsStartAndOnLoadsWithADevice)
     DestroyObject(texture);
 }
 
+TEST_F(PlayerSettingsTest, GraphicsJobsAreReadAndOverriddenThroughTheDeviceHooks)
+{
+    const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
+    ASSERT_NE(hooks.readGraphicsJobs, nullptr);
+    ASSERT_NE(hooks.writeGraphicsJobs, nullptr);
+    bool enabled = true;
+    int32_t mode = 7;
+    EXPECT_FALSE(hooks.readGraphicsJobs(&enabled, &mode)); // no settings loaded
+    hooks.writeGraphicsJobs(true, 1);                      // nothing to write to
+
+    PlayerSettings* settings = Make();
+    settings->graphicsJobs = true;
+    settings->graphicsJobMode = 0;
+    SetManagerInTable(kPlayerSettingsSlot, settings);
+    ASSERT_TRUE(hooks.readGraphicsJobs(&enabled, &mode));
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(mode, 0);
+    hooks.writeGraphicsJobs(false, 1);
+    EXPECT_FALSE(settings->graphicsJobs);
+    EXPECT_EQ(settings->graphicsJobMode, 1);
+}
+
 TEST_F(PlayerSettingsTest, AutorotationFlagsByIndexAndOutOfRangeIsAnError)
 {
     PlayerSettings* settings = Make();
