@@ -5,7 +5,6 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/player/PlayerServices.h"
-#include "Runtime/services/ObjectDestruction.h"
 
 namespace
 {
@@ -80,10 +79,4 @@ void InstallGfxDeviceHooks()
     PlayerGfxSetIfEmpty<void (*)()>(services.beginFrame, &PlayerGfxBeginFrame);
     PlayerGfxSetIfEmpty<void (*)()>(services.endFrame, &PlayerGfxEndFrame);
     SetPlayerServiceHooks(services);
-
-    // Unloading every scene object first waits for the device's geometry jobs,
-    // which may still read the objects' meshes.
-    SceneUnloadHooks unload = GetSceneUnloadHooks();
-    PlayerGfxSetIfEmpty<void (*)()>(unload.finishDeviceWork, &WaitForGeometryJobsOnCurrentDevice);
-    SetSceneUnloadHooks(unload);
 }
