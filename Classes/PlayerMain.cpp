@@ -15,9 +15,11 @@
 //                      empty lines and lines starting with '#' are skipped
 //   -trace             print one line per player-loop pass, and after it the
 //                      game clock's frame count and frame time (and a line
-//                      when the delayed-call manager is missing); inside the
-//                      pass, after the scripts' late update, a line for each
-//                      default button axis pressed in that frame
+//                      when the delayed-call manager is missing) and the
+//                      screen manager's last requested orientation and its
+//                      allowed-orientation mask; inside the pass, after the
+//                      scripts' late update, a line for each default button
+//                      axis pressed in that frame
 // Exit status: 0 after termination or quit, 1 when start-up fails, 2 for bad
 // options or an unreadable events file.
 #include <cstdio>
@@ -43,6 +45,7 @@
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/TimeManager.h"
@@ -262,6 +265,9 @@ void TracedPlayerLoop()
         std::printf("  no game clock\n");
     if (DelayedCallManagerInstance() == nullptr)
         std::printf("  no delayed-call manager\n");
+    if (const ScreenManager* screen = ScreenManagerInstance())
+        std::printf("  requested orientation %d, allowed orientations %d\n", screen->GetLastRequestedOrientation(),
+            screen->GetAllowedOrientationMask());
     std::fflush(stdout);
 }
 

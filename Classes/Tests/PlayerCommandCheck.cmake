@@ -1,12 +1,13 @@
 # Runs the player executable on a data folder written by velto_make_data and
 # checks its exit status and output. Used by ctest (cmake -P):
 #   MAKER, PLAYER, BUNDLE, VARIANT   the two programs, the bundle folder, the data variant
-#   EVENTS                           optional events file
+#   EVENTS                           optional events file (the run is traced)
+#   TRACE                            trace the run without events
 #   RELATIVE                         give the bundle relative to the folder the player starts in
 #   FRAMES                           optional frame limit
 #   GRAPHICS                         run with the headless kit and a graphics device, not "-batchmode"
 #   EXPECT_STATUS                    the exit status wanted
-#   CHECK                            "missing-settings" or "life-cycle"
+#   CHECK                            "missing-settings", "life-cycle", "orientation", …
 file(REMOVE_RECURSE ${BUNDLE})
 execute_process(COMMAND ${MAKER} ${BUNDLE} ${VARIANT} RESULT_VARIABLE made)
 if(NOT made EQUAL 0)
@@ -25,6 +26,9 @@ if(GRAPHICS)
 endif()
 if(EVENTS)
     list(APPEND arguments -events ${EVENTS} -trace)
+endif()
+if(TRACE AND NOT EVENTS)
+    list(APPEND arguments -trace)
 endif()
 if(FRAMES)
     list(APPEND arguments -frames ${FRAMES})
@@ -160,6 +164,19 @@ elseif(CHECK STREQUAL "graphics")
     if(out MATCHES "Skipped rendering frame")
         message(FATAL_ERROR "the player skipped frames")
     endif()
+elseif(CHECK STREQUAL "orientation")
+    # The data folder's default orientation 2 (landscape right) is requested
+    # as code 4 at start-up; autorotation to landscape left (bit 4) is off.
+    string(REGEX MATCHALL "requested orientation [0-9]+, allowed orientations [0-9]+" lines "${out}")
+    list(LENGTH lines count)
+    if(count EQUAL 0)
+        message(FATAL_ERROR "no player-loop pass printed the screen manager's orientation")
+    endif()
+    foreach(line ${lines})
+        if(NOT line STREQUAL "requested orientation 4, allowed orientations 11")
+            message(FATAL_ERROR "wanted \"requested orientation 4, allowed orientations 11\", got \"${line}\"")
+        endif()
+    endforeach()
 elseif(CHECK STREQUAL "started")
     if(NOT out MATCHES "Initialize engine version: ")
         message(FATAL_ERROR "the engine did not start")

@@ -342,6 +342,11 @@ struct GfxDeviceServiceHooks
     void (*destroyRenderTextureRegistry)() = nullptr;
     // Tells the application shell the device exists.
     void (*notifyGfxInited)() = nullptr;
+    // The player settings' graphics-jobs switch and mode (mode 0 native, 1
+    // legacy): creation starts from them (false: no settings loaded) and
+    // writes them back when "force-gfx-jobs" overrides them.
+    bool (*readGraphicsJobs)(bool* enabled, int32_t* mode) = nullptr;
+    void (*writeGraphicsJobs)(bool enabled, int32_t mode) = nullptr;
 };
 void SetGfxDeviceServiceHooks(const GfxDeviceServiceHooks& hooks);
 const GfxDeviceServiceHooks& GetGfxDeviceServiceHooks();

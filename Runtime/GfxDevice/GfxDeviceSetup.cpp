@@ -100,10 +100,10 @@ uint32_t ComputeGfxCreateFlags(int32_t renderer, int32_t threadingOption, int32_
 
 GfxGraphicsJobsSettings& GetGfxGraphicsJobsSettings() { return g_GfxSetupGraphicsJobs; }
 
-void ApplyForceGfxJobsOption()
+bool ApplyForceGfxJobsOption()
 {
     if (!HasCommandLineOption("force-gfx-jobs"))
-        return;
+        return false;
     const core::string value = GetFirstCommandLineValue("force-gfx-jobs");
     if (std::strcmp(value.c_str(), "native") == 0)
         g_GfxSetupGraphicsJobs = {true, 0};
@@ -113,6 +113,7 @@ void ApplyForceGfxJobsOption()
         g_GfxSetupGraphicsJobs.enabled = false;
     else
         g_GfxSetupGraphicsJobs.enabled = true;
+    return true;
 }
 
 bool RegisterGfxDeviceCreator(int32_t renderer, GfxDeviceCreator creator)
@@ -153,7 +154,13 @@ GfxDevice* CreateClientDevice(int32_t renderer, uint32_t flags)
 
 GfxDevice* CreateGfxDevice(uint32_t flags)
 {
-    ApplyForceGfxJobsOption();
+    const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
+    bool jobsEnabled = false;
+    int32_t jobsMode = 0;
+    if (hooks.readGraphicsJobs != nullptr && hooks.readGraphicsJobs(&jobsEnabled, &jobsMode))
+        g_GfxSetupGraphicsJobs = {jobsEnabled, jobsMode};
+    if (ApplyForceGfxJobsOption() && hooks.writeGraphicsJobs != nullptr)
+        hooks.writeGraphicsJobs(g_GfxSetupGraphicsJobs.enabled, g_GfxSetupGraphicsJobs.mode);
     const bool secondary = (flags & kGfxCreateSecondary) != 0;
     if (!secondary)
         GetEngineCallbacks().GfxDeviceCreating.Invoke();
@@ -163,7 +170,6 @@ GfxDevice* CreateGfxDevice(uint32_t flags)
     GfxDevice* device = CreateClientDevice(renderer, createFlags);
     if (device == nullptr)
         return nullptr;
-    const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
     if (!secondary)
         g_GfxSetupCurrentDevice.store(device, std::memory_order_release);
     // Completing the caps runs the caps-finalised callbacks.

@@ -108,8 +108,8 @@ struct GfxGraphicsJobsSettings
     int32_t mode = 0;
 };
 GfxGraphicsJobsSettings& GetGfxGraphicsJobsSettings();
-// Applies "force-gfx-jobs" when it was given.
-void ApplyForceGfxJobsOption();
+// Applies "force-gfx-jobs" when it was given; true when it was.
+bool ApplyForceGfxJobsOption();
 
 // The end-of-frame synchronisation installed by CreateGfxDevice.
 void FrameJobSyncHook();

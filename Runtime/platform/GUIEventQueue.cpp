@@ -29,3 +29,21 @@ GUIInputEvent* GUIEventQueue::FindLastForDisplay(int32_t displayIndex)
             return &*it;
     return nullptr;
 }
+
+CursorRecord& GetCursorRecord()
+{
+    static CursorRecord s_Cursor;
+    return s_Cursor;
+}
+
+void SetDefaultCursor(const Object* texture, const Vector2f& hotspot)
+{
+    CursorRecord& cursor = GetCursorRecord();
+    const InstanceID id = texture != nullptr ? texture->GetInstanceID() : 0;
+    cursor.mode = 0;
+    cursor.defaultTexture = id;
+    cursor.defaultHotspot = hotspot;
+    cursor.currentTexture = id;
+    cursor.currentHotspot = hotspot;
+    cursor.changed = true;
+}

@@ -8,6 +8,8 @@
 #include <deque>
 
 #include "Runtime/Mono/GUIInputEvent.h"
+#include "Runtime/math/Vector2.h"
+#include "Runtime/objects/BaseObject.h"
 
 class GUIEventQueue
 {
@@ -28,3 +30,22 @@ public:
 private:
     std::deque<GUIInputEvent> m_Events;
 };
+
+// The process-wide cursor record, created on first use. The player settings
+// keep their default cursor here; nothing on this platform draws a cursor, so
+// only the record changes.
+struct CursorRecord
+{
+    int32_t mode = 0;
+    InstanceID defaultTexture = 0;
+    Vector2f defaultHotspot{0.0f, 0.0f};
+    InstanceID currentTexture = 0;
+    Vector2f currentHotspot{0.0f, 0.0f};
+    bool changed = false;
+};
+
+CursorRecord& GetCursorRecord();
+// Stores the texture (its instance ID, 0 for none) and the hotspot as the
+// default and the current cursor, mode 0, and marks the cursor changed. The
+// texture is taken as its object: this module does not link the textures.
+void SetDefaultCursor(const Object* texture, const Vector2f& hotspot);

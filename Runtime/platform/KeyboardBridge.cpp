@@ -4,16 +4,16 @@
 
 namespace
 {
-const ShellCallbacks& Shell() { return GetShellCallbacks(); }
+const ShellCallbacks& KeyboardShell() { return GetShellCallbacks(); }
 } // namespace
 
 KeyboardBridge* KeyboardBridge::Open(const KeyboardOpenArguments& arguments, const std::string& text,
     const std::string& placeholder)
 {
-    if (Shell().keyboardSetParams == nullptr)
+    if (KeyboardShell().keyboardSetParams == nullptr)
         return nullptr;
     KeyboardBridge* bridge = new KeyboardBridge(arguments, placeholder);
-    Shell().keyboardSetParams(arguments.keyboardType, arguments.autocorrection, arguments.multiline, arguments.secure,
+    KeyboardShell().keyboardSetParams(arguments.keyboardType, arguments.autocorrection, arguments.multiline, arguments.secure,
         arguments.alert, text.c_str(), bridge->m_Placeholder.c_str());
     SetKeyboardShowPending();
     return bridge;
@@ -23,58 +23,58 @@ void KeyboardBridge::Close(KeyboardBridge* bridge) { delete bridge; }
 
 std::string KeyboardBridge::GetText() const
 {
-    if (Shell().keyboardExists == nullptr || !Shell().keyboardExists() || Shell().keyboardGetText == nullptr)
+    if (KeyboardShell().keyboardExists == nullptr || !KeyboardShell().keyboardExists() || KeyboardShell().keyboardGetText == nullptr)
         return std::string();
-    const char* text = Shell().keyboardGetText();
+    const char* text = KeyboardShell().keyboardGetText();
     return text != nullptr ? std::string(text) : std::string();
 }
 
 void KeyboardBridge::SetText(const std::string& text)
 {
-    if (Shell().keyboardSetText != nullptr)
-        Shell().keyboardSetText(text.c_str());
+    if (KeyboardShell().keyboardSetText != nullptr)
+        KeyboardShell().keyboardSetText(text.c_str());
 }
 
 bool KeyboardBridge::IsActive() const
 {
-    return Shell().keyboardExists != nullptr && Shell().keyboardExists() && Shell().keyboardIsActive != nullptr &&
-           Shell().keyboardIsActive();
+    return KeyboardShell().keyboardExists != nullptr && KeyboardShell().keyboardExists() && KeyboardShell().keyboardIsActive != nullptr &&
+           KeyboardShell().keyboardIsActive();
 }
 
 void KeyboardBridge::SetActive(bool active)
 {
-    if (active && Shell().keyboardShow != nullptr)
-        Shell().keyboardShow();
-    else if (!active && Shell().keyboardHide != nullptr)
-        Shell().keyboardHide();
+    if (active && KeyboardShell().keyboardShow != nullptr)
+        KeyboardShell().keyboardShow();
+    else if (!active && KeyboardShell().keyboardHide != nullptr)
+        KeyboardShell().keyboardHide();
 }
 
-bool KeyboardBridge::IsDone() const { return Shell().keyboardIsDone != nullptr && Shell().keyboardIsDone(); }
+bool KeyboardBridge::IsDone() const { return KeyboardShell().keyboardIsDone != nullptr && KeyboardShell().keyboardIsDone(); }
 
 bool KeyboardBridge::WasCanceled() const
 {
-    return Shell().keyboardWasCanceled != nullptr && Shell().keyboardWasCanceled();
+    return KeyboardShell().keyboardWasCanceled != nullptr && KeyboardShell().keyboardWasCanceled();
 }
 
 void KeyboardBridge::SetInputHidden(bool hidden)
 {
-    if (Shell().keyboardSetInputHidden != nullptr)
-        Shell().keyboardSetInputHidden(hidden);
+    if (KeyboardShell().keyboardSetInputHidden != nullptr)
+        KeyboardShell().keyboardSetInputHidden(hidden);
 }
 
-bool KeyboardBridge::CanGetSelection() { return Shell().keyboardExists != nullptr && Shell().keyboardExists(); }
+bool KeyboardBridge::CanGetSelection() { return KeyboardShell().keyboardExists != nullptr && KeyboardShell().keyboardExists(); }
 
 void KeyboardBridge::GetSelection(int32_t* start, int32_t* length)
 {
     *start = *length = 0;
-    if (CanGetSelection() && Shell().keyboardGetSelection != nullptr)
-        Shell().keyboardGetSelection(start, length);
+    if (CanGetSelection() && KeyboardShell().keyboardGetSelection != nullptr)
+        KeyboardShell().keyboardGetSelection(start, length);
 }
 
 void HideKeyboardForSceneLoad()
 {
-    if (Shell().keyboardHide != nullptr)
-        Shell().keyboardHide();
+    if (KeyboardShell().keyboardHide != nullptr)
+        KeyboardShell().keyboardHide();
 }
 
 void InstallKeyboardBridgeHooks()

@@ -75,6 +75,27 @@ void ScreenManager::RequestDefaultOrientation(int32_t playerSetting)
         RequestOrientation(kCodes[playerSetting]);
 }
 
+void ScreenManager::InitAllowedOrientations()
+{
+    struct Flag
+    {
+        int32_t bit;
+        const char* setting;
+    };
+    static const Flag kFlags[] = {{1, "allowedAutorotateToPortrait"}, {2, "allowedAutorotateToPortraitUpsideDown"},
+        {8, "allowedAutorotateToLandscapeRight"}, {4, "allowedAutorotateToLandscapeLeft"}};
+    const auto query = GetShellServiceHooks().playerSetting;
+    if (query == nullptr)
+        return;
+    for (const Flag& flag : kFlags)
+    {
+        bool found = false;
+        const int32_t value = query(flag.setting, &found);
+        if (found)
+            SetAllowedOrientation(flag.bit, value != 0);
+    }
+}
+
 void ScreenManagerIPhone::SetRequestedResolution(int32_t width, int32_t height, int32_t fullscreen,
     int32_t refreshRate)
 {

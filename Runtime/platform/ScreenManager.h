@@ -38,6 +38,9 @@ public:
     virtual float GetDPI() const { return 0.0f; }
     bool GetFullscreen() const { return m_Fullscreen; }
     virtual void RequestOrientation(int32_t code) { m_RequestedOrientation = code; }
+    // The code of the last request (0 before any); the shell's taking of a
+    // request does not clear it.
+    int32_t GetLastRequestedOrientation() const { return m_RequestedOrientation; }
     virtual int32_t GetScreenOrientation() const { return m_CurrentOrientation; }
     virtual void SetScreenOrientation(int32_t code) { m_CurrentOrientation = code; }
     // Sets or clears a bit (1 portrait, 2 upside down, 4 landscape left, 8 right).
@@ -54,6 +57,10 @@ public:
     // The player settings' default orientation 0...3 as codes 1, 2, 4, 3; 4
     // (automatic rotation) as 5; other values do nothing.
     void RequestDefaultOrientation(int32_t playerSetting);
+    // The allowed orientations from the player settings' four autorotation
+    // flags (portrait bit 1, upside down 2, landscape right 8, landscape left
+    // 4, set in that order). A flag the settings do not have leaves its bit.
+    void InitAllowedOrientations();
 
 protected:
     int32_t m_RequestedWidth = -1;

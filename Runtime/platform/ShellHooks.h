@@ -87,7 +87,8 @@ struct ShellServiceHooks
     int32_t (*graphicsApiList)(int32_t* out, int32_t max) = nullptr;
     // Player settings by name ("iosAppInBackgroundBehavior", "disableDepthAndStencilBuffers",
     // "useOSAutorotation", "accelerometerFrequency", "defaultScreenOrientation",
-    // "m_ActiveColorSpace"); found answers false when the setting is absent.
+    // "m_ActiveColorSpace", the four "allowedAutorotateTo..." flags); found
+    // answers false when the setting is absent.
     int32_t (*playerSetting)(const char* name, bool* found) = nullptr;
     int32_t (*qualityAntiAliasing)() = nullptr;
     // A native VR device interface is registered (the first scene then loads

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/xattr.h>
 
@@ -10,7 +11,10 @@
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
+#include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/files/vfs/PlatformFolders.h"
+#include "Runtime/platform/AssetCatalogFileSystem.h"
+#include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/InputManager.h"
@@ -88,6 +92,30 @@ void SendToActiveObjects(const char* message, bool value)
 }
 
 bool IsPortrait(int32_t orientation) { return orientation == 1 || orientation == 2; }
+
+// The "res:" file system over the bundle's "AssetCatalog" folder, mounted by
+// start-up and removed before the file system root goes at shutdown.
+std::unique_ptr<AssetCatalogFileSystemHandler> g_AssetCatalog;
+
+void UnmountAssetCatalog()
+{
+    if (g_AssetCatalog == nullptr)
+        return;
+    if (FileSystemRoot* root = FileSystemInstance())
+        root->Unmount(g_AssetCatalog.get());
+    g_AssetCatalog.reset();
+}
+
+void MountAssetCatalog(const std::string& bundle)
+{
+    UnmountAssetCatalog();
+    FileSystemRoot* root = FileSystemInstance();
+    if (root == nullptr)
+        return;
+    g_AssetCatalog = std::make_unique<AssetCatalogFileSystemHandler>(
+        "res:", bundle.empty() ? std::string("AssetCatalog") : bundle + "/AssetCatalog");
+    root->Mount(g_AssetCatalog.get());
+}
 } // namespace
 
 void RecordStartupTime() { ElapsedRealtime(); }
@@ -107,14 +135,24 @@ bool InitEngineWithoutGraphics(const char* bundlePath)
     const std::string managed = data + "/Managed";
     if (Player().initScriptRuntime == nullptr || !Player().initScriptRuntime(managed.c_str()))
         return FailStartup("AMBREL intialization failed");
+    MountAssetCatalog(bundle);
     if (Player().initEngineNoGraphics == nullptr || !Player().initEngineNoGraphics(data.c_str(), bundle.c_str()))
         return FailStartup("engine intialization failed");
-    // The default orientation: 4 asks for automatic rotation; 0 to 3 name
-    // portrait, upside down, landscape right and landscape left.
-    static const int32_t kRequested[] = {1, 2, 4, 3, 5};
+    // The allowed orientations, then the default one: 4 asks for automatic
+    // rotation; 0 to 3 name portrait, upside down, landscape right and
+    // landscape left.
     const int32_t setting = PlayerSetting("defaultScreenOrientation", 0);
-    if (setting >= 0 && setting <= 4)
-        RequestOrientation(kRequested[setting]);
+    if (ScreenManager* screen = ScreenManagerInstance())
+    {
+        screen->InitAllowedOrientations();
+        screen->RequestDefaultOrientation(setting);
+    }
+    else
+    {
+        static const int32_t kRequested[] = {1, 2, 4, 3, 5};
+        if (setting >= 0 && setting <= 4)
+            RequestOrientation(kRequested[setting]);
+    }
     return true;
 }
 
@@ -165,6 +203,7 @@ void ShutdownEngine()
         GetShellCallbacks().destroyAllDisplaySurfaces();
     if (Services().tearDownGfxDevice != nullptr)
         Services().tearDownGfxDevice();
+    UnmountAssetCatalog();
     if (Player().cleanupRuntime != nullptr)
         Player().cleanupRuntime();
 }
@@ -518,6 +557,7 @@ void ResetShellInterfaceState()
     g_StoryboardKnown = false;
     g_Folders = ShellFolderCache();
     g_BatchModeAtStart = false;
+    UnmountAssetCatalog();
     ResetShellEventFlags();
     ResetScreenState();
 }

@@ -1,3 +1,4 @@
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/services/ObjectDestruction.h"
 
 #include <chrono>
@@ -25,7 +26,15 @@ const char kDestroyedTwiceMessage[] =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 const char kGameObjectActivatingMessage[] = "Cannot destroy GameObject while it is being activated or deactivated.";
 
-SceneUnloadHooks s_SceneUnloadHooks;
+// Unloading every scene object first waits for the device's geometry jobs,
+// which may still read the objects' meshes.
+SceneUnloadHooks MakeDefaultSceneUnloadHooks()
+{
+    SceneUnloadHooks hooks;
+    hooks.finishDeviceWork = &WaitForGeometryJobsOnCurrentDevice;
+    return hooks;
+}
+SceneUnloadHooks s_SceneUnloadHooks = MakeDefaultSceneUnloadHooks();
 
 void LogDestructionError(const char* message, InstanceID instanceID)
 {
@@ -377,6 +386,8 @@ void SetSceneUnloadHooks(const SceneUnloadHooks& hooks)
 {
     s_SceneUnloadHooks = hooks;
 }
+
+const SceneUnloadHooks& GetSceneUnloadHooks() { return s_SceneUnloadHooks; }
 
 void RegisterObjectDestructionServices()
 {

@@ -35,6 +35,7 @@ struct SceneUnloadHooks
     void (*finishSceneUnloads)() = nullptr;
 };
 void SetSceneUnloadHooks(const SceneUnloadHooks& hooks);
+const SceneUnloadHooks& GetSceneUnloadHooks();
 
 // Installs DestroyObjectWithRules where the object model's delayed calls find
 // it, and the scene unload and deletion by instance ID where the loading code

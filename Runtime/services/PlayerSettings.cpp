@@ -3,9 +3,13 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/objects/ManagerTable.h"
+#include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
@@ -25,6 +29,25 @@ int32_t PlayerSettingsShellQuery(const char* name, bool* found)
         return 0;
     }
     return settings->GetSettingByName(name, found);
+}
+
+bool PlayerSettingsReadGraphicsJobs(bool* enabled, int32_t* mode)
+{
+    const PlayerSettings* settings = PlayerSettingsInstanceIfExists();
+    if (settings == nullptr)
+        return false;
+    *enabled = settings->graphicsJobs;
+    *mode = settings->graphicsJobMode;
+    return true;
+}
+
+void PlayerSettingsWriteGraphicsJobs(bool enabled, int32_t mode)
+{
+    if (PlayerSettings* settings = PlayerSettingsInstanceIfExists())
+    {
+        settings->graphicsJobs = enabled;
+        settings->graphicsJobMode = mode;
+    }
 }
 
 int PlayerSettingsColorSpace()
@@ -128,7 +151,8 @@ static void TransferValue(TTransfer& transfer, VRSettings& settings)
 // ---- The manager ---------------------------------------------------------------
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(PlayerSettings, "PlayerSettings", "", 129, kClassFlagsNone,
-                                            &PlayerSettings::InitializeClass, nullptr, &PlayerSettings::CleanupClass)
+                                            &PlayerSettings::InitializeClass, &PlayerSettings::PostInitializeClass,
+                                            &PlayerSettings::CleanupClass)
 
 // Every setting starts at its reset default, so a tolerant read of data that
 // lacks a field never leaves it without a value.
@@ -265,9 +289,26 @@ void PlayerSettings::CheckConsistency()
 
 // Only the entries present are applied: a caller that skipped the consistency
 // check on a shorter list must not read past it.
+void PlayerSettings::ApplyDefaultCursor() const
+{
+    // The stored reference may name an object of another class: such a cursor is none.
+    Texture2D* texture = ObjectCast<Texture2D>(ResolveInstanceID(defaultCursor.instanceID));
+    SetDefaultCursor(texture, cursorHotspot);
+}
+
+void PlayerSettings::PostInitializeClass()
+{
+    if (const PlayerSettings* settings = PlayerSettingsInstanceIfExists())
+        settings->ApplyDefaultCursor();
+}
+
 void PlayerSettings::OnLoaded(int32_t loadMode)
 {
     Super::OnLoaded(loadMode);
+    // At start-up there is no device yet: the class's post-init step applies
+    // the cursor then.
+    if ((loadMode == 1 || loadMode == 2) && IsGfxDeviceCreated())
+        ApplyDefaultCursor();
     const size_t present = m_StackTraceTypes.size();
     for (int32_t type = 0; type < kStackTraceTypeCount; ++type)
     {
@@ -308,6 +349,10 @@ int32_t PlayerSettings::GetSettingByName(const char* name, bool* found) const
         {"disableDepthAndStencilBuffers", disableDepthAndStencilBuffers ? 1 : 0},
         {"useOSAutorotation", useOSAutorotation ? 1 : 0},
         {"m_ActiveColorSpace", m_ActiveColorSpace},
+        {"allowedAutorotateToPortrait", allowedAutorotateToPortrait ? 1 : 0},
+        {"allowedAutorotateToPortraitUpsideDown", allowedAutorotateToPortraitUpsideDown ? 1 : 0},
+        {"allowedAutorotateToLandscapeRight", allowedAutorotateToLandscapeRight ? 1 : 0},
+        {"allowedAutorotateToLandscapeLeft", allowedAutorotateToLandscapeLeft ? 1 : 0},
     };
     for (const Entry& entry : entries)
     {
@@ -329,6 +374,10 @@ void PlayerSettings::InitializeClass()
     hooks.playerSetting = &PlayerSettingsShellQuery;
     SetShellServiceHooks(hooks);
     SetActiveColorSpaceReader(&PlayerSettingsColorSpace);
+    GfxDeviceServiceHooks device = GetGfxDeviceServiceHooks();
+    device.readGraphicsJobs = &PlayerSettingsReadGraphicsJobs;
+    device.writeGraphicsJobs = &PlayerSettingsWriteGraphicsJobs;
+    SetGfxDeviceServiceHooks(device);
 }
 
 void PlayerSettings::CleanupClass()
@@ -338,6 +387,12 @@ void PlayerSettings::CleanupClass()
         hooks.playerSetting = nullptr;
     SetShellServiceHooks(hooks);
     SetActiveColorSpaceReader(nullptr);
+    GfxDeviceServiceHooks device = GetGfxDeviceServiceHooks();
+    if (device.readGraphicsJobs == &PlayerSettingsReadGraphicsJobs)
+        device.readGraphicsJobs = nullptr;
+    if (device.writeGraphicsJobs == &PlayerSettingsWriteGraphicsJobs)
+        device.writeGraphicsJobs = nullptr;
+    SetGfxDeviceServiceHooks(device);
 }
 
 template <typename TransferFunction>

@@ -148,7 +148,10 @@ class PlayerSettings : public GlobalGameManager
 
 private:
     static void InitializeClass();
+    // Graphics start-up: hands the default cursor to the platform.
+    static void PostInitializeClass();
     static void CleanupClass();
+    void ApplyDefaultCursor() const;
     // The defaults of every setting a reset gives (not the identity).
     void ResetSettings();
 };

@@ -11,6 +11,9 @@
 //   wrong-input   graphics settings where the input manager belongs (path ID 2)
 //   no-preload    the assets file without its preload data
 //   no-settings   "Data" without "globalgamemanagers"
+//   landscape-right  the complete folder with the player settings' default
+//                 orientation landscape right (2) and autorotation to
+//                 landscape left turned off
 // Usage: velto_make_data <bundle folder> [variant]. Exit status 0 on success.
 #include <sys/stat.h>
 
@@ -82,12 +85,13 @@ int main(int argc, char** argv)
 {
     if (argc < 2 || argc > 3)
     {
-        std::fprintf(stderr, "usage: velto_make_data <bundle folder> [complete|wrong-input|no-preload|no-settings]\n");
+        std::fprintf(stderr, "usage: velto_make_data <bundle folder> [complete|wrong-input|no-preload|no-settings|landscape-right]\n");
         return 2;
     }
     const std::string bundle = argv[1];
     const std::string variant = argc == 3 ? argv[2] : "complete";
-    if (variant != "complete" && variant != "wrong-input" && variant != "no-preload" && variant != "no-settings")
+    if (variant != "complete" && variant != "wrong-input" && variant != "no-preload" && variant != "no-settings" &&
+        variant != "landscape-right")
     {
         std::fprintf(stderr, "velto_make_data: unknown variant %s\n", variant.c_str());
         return 2;
@@ -114,8 +118,14 @@ int main(int argc, char** argv)
     quality->m_AntiAliasing = 0;
     const RuntimeClassInfo* inputClass =
         variant == "wrong-input" ? GraphicsSettings::GetClassInfoStatic() : InputManager::GetClassInfoStatic();
+    PlayerSettings* settings = static_cast<PlayerSettings*>(MakeDataObject(PlayerSettings::GetClassInfoStatic()));
+    if (variant == "landscape-right")
+    {
+        settings->defaultScreenOrientation = 2;
+        settings->allowedAutorotateToLandscapeLeft = false;
+    }
     const std::vector<std::pair<int64_t, Object*>> managers = {
-        {1, MakeDataObject(PlayerSettings::GetClassInfoStatic())},
+        {1, settings},
         {2, MakeDataObject(inputClass)},
         {4, MakeDataObject(AudioManager::GetClassInfoStatic())},
         {7, MakeDataObject(GraphicsSettings::GetClassInfoStatic())},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -187,6 +189,53 @@ TEST(VertexDeclarationCacheTest, RacingMissesCreateOnce)
             EXPECT_EQ(result, results[0]);
         cache.Clear();
     }
+}
+
+namespace
+{
+// While it creates a declaration (its lock held), asks for a published layout
+// from another thread: that lookup must not wait for the lock.
+class RecordsTestLockProbeCache : public RecordsTestCache
+{
+public:
+    bool probeFinishedUnderLock = false;
+    VertexDeclaration* probeResult = nullptr;
+
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelLayout& layout) override
+    {
+        if (layout.channels[kChannelTexCoord2].format == 5)
+        {
+            std::future<VertexDeclaration*> probe =
+                std::async(std::launch::async, [this] { return GetVertexDeclaration(RecordsTestLayout(0)); });
+            // A lookup that took the lock could only finish after this returns;
+            // the bound keeps such a fault from hanging the run.
+            probeFinishedUnderLock = probe.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+            if (probeFinishedUnderLock)
+                probeResult = probe.get();
+            else
+                m_LateProbe = std::move(probe);
+        }
+        return RecordsTestCache::CreateVertexDeclaration(layout);
+    }
+
+public:
+    std::future<VertexDeclaration*> m_LateProbe;
+};
+} // namespace
+
+TEST(VertexDeclarationCacheTest, PublishedHitsDoNotWaitForACreation)
+{
+    RecordsTestLockProbeCache cache;
+    VertexDeclaration* published = cache.GetVertexDeclaration(RecordsTestLayout(0));
+    cache.PublishPending();
+    cache.GetVertexDeclaration(RecordsTestLayout(5));
+    if (cache.m_LateProbe.valid())
+        cache.m_LateProbe.wait();
+    EXPECT_TRUE(cache.probeFinishedUnderLock);
+    EXPECT_EQ(cache.probeResult, published);
+    EXPECT_EQ(cache.created, 2);
+    cache.Clear();
 }
 
 TEST(DynamicVBOInstanceTest, RacingThreadsCreateItOnce)

@@ -16,6 +16,10 @@ int32_t g_SetupTestDeviceEvents[2] = {};
 
 int32_t SetupTestSelectedApi() { return g_SetupTestApi; }
 
+// The player settings' graphics-jobs pair as the hooks see it.
+GfxGraphicsJobsSettings g_SetupTestStoredJobs;
+int32_t g_SetupTestJobWrites = 0;
+
 GfxDevice* SetupTestCreator(int32_t renderer, uint32_t)
 {
     auto* device = new RecordingGfxDevice();
@@ -78,18 +82,20 @@ TEST_F(GfxDeviceSetupTest, ForceGfxJobsValues)
     struct Case
     {
         const char* value;
+        int32_t startMode;
         bool enabled;
         int32_t mode;
     };
-    // Every case starts from jobs off in mode 1 (legacy).
-    const Case cases[] = {{"native", true, 0}, {"Native", true, 1}, {"legacy", true, 1}, {"off", false, 1}, {nullptr, true, 1}};
+    // Every case starts from jobs off; the mode a value sets differs from the starting one.
+    const Case cases[] = {{"native", 1, true, 0}, {"Native", 1, true, 1}, {"Native", 0, true, 0}, {"legacy", 0, true, 1},
+        {"off", 1, false, 1}, {"off", 0, false, 0}, {nullptr, 0, true, 0}};
     for (const Case& c : cases)
     {
         if (c.value != nullptr)
             SetupTestParse({"-force-gfx-jobs", c.value});
         else
             SetupTestParse({"-force-gfx-jobs"});
-        GetGfxGraphicsJobsSettings() = {false, 1};
+        GetGfxGraphicsJobsSettings() = {false, c.startMode};
         ApplyForceGfxJobsOption();
         EXPECT_EQ(GetGfxGraphicsJobsSettings().enabled, c.enabled) << (c.value ? c.value : "(none)");
         EXPECT_EQ(GetGfxGraphicsJobsSettings().mode, c.mode) << (c.value ? c.value : "(none)");
@@ -155,6 +161,40 @@ TEST_F(GfxDeviceSetupTest, CreateInstallsTheFactoryDeviceAndTearDownRemovesIt)
     EXPECT_FALSE(TextureIdMap::Exists());
     EXPECT_EQ(g_SetupTestDeviceEvents[1], 1);
     TearDownGfxDevice();
+}
+
+TEST_F(GfxDeviceSetupTest, CreationStartsFromTheStoredJobsAndWritesBackTheOverride)
+{
+    RegisterGfxDeviceCreator(kGfxRendererOpenGLES3x, &SetupTestCreator);
+    GfxDeviceServiceHooks hooks = GetGfxDeviceServiceHooks();
+    hooks.readGraphicsJobs = [](bool* enabled, int32_t* mode) {
+        *enabled = g_SetupTestStoredJobs.enabled;
+        *mode = g_SetupTestStoredJobs.mode;
+        return true;
+    };
+    hooks.writeGraphicsJobs = [](bool enabled, int32_t mode) {
+        g_SetupTestStoredJobs = {enabled, mode};
+        ++g_SetupTestJobWrites;
+    };
+    SetGfxDeviceServiceHooks(hooks);
+    g_SetupTestJobWrites = 0;
+
+    g_SetupTestStoredJobs = {true, 0};
+    GetGfxGraphicsJobsSettings() = {false, 1};
+    ASSERT_NE(CreateGfxDevice(0), nullptr);
+    EXPECT_TRUE(GetGfxGraphicsJobsSettings().enabled);
+    EXPECT_EQ(GetGfxGraphicsJobsSettings().mode, 0);
+    EXPECT_EQ(g_SetupTestJobWrites, 0);
+    TearDownGfxDevice();
+
+    // "legacy" wins whatever the settings say, and the settings learn it.
+    SetupTestParse({"-force-gfx-jobs", "legacy"});
+    g_SetupTestStoredJobs = {false, 0};
+    ASSERT_NE(CreateGfxDevice(0), nullptr);
+    EXPECT_TRUE(g_SetupTestStoredJobs.enabled);
+    EXPECT_EQ(g_SetupTestStoredJobs.mode, 1);
+    EXPECT_EQ(GetGfxGraphicsJobsSettings().mode, 1);
+    EXPECT_EQ(g_SetupTestJobWrites, 1);
 }
 
 TEST_F(GfxDeviceSetupTest, MetalWithoutDirectAsksForAClientThatDoesNotExistYet)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -160,4 +161,31 @@ TEST(DynamicVBOTest, RangeOffsetsBecomeBaseVertexAndHandlesExpire)
     const size_t draws = device.m_Draws.size();
     vbo.DrawChunk(chunk, 1, 1, nullptr, nullptr, 0);
     EXPECT_EQ(device.m_Draws.size(), draws);
+}
+
+TEST(DynamicVBOTest, QuadIndicesStayWithTheThreadThatWroteThem)
+{
+    RecordingGfxDevice device;
+    DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(device);
+    DynamicVBOChunkHandle mine;
+    ASSERT_TRUE(vbo.GetChunk(12, 8, 8, kPrimitiveQuads, mine));
+    const uint16_t myQuads[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    std::memcpy(mine.indexPointer, myQuads, sizeof(myQuads));
+
+    // Another thread opens, fills, releases and draws its own quad chunk
+    // while this one is still open.
+    std::thread([&vbo] {
+        DynamicVBOChunkHandle theirs;
+        ASSERT_TRUE(vbo.GetChunk(12, 4, 4, kPrimitiveQuads, theirs));
+        const uint16_t quad[4] = {3, 2, 1, 0};
+        std::memcpy(theirs.indexPointer, quad, sizeof(quad));
+        vbo.ReleaseChunk(theirs, 4, 4);
+        vbo.DrawChunk(theirs, 1, 1, nullptr, nullptr, 0);
+    }).join();
+
+    vbo.ReleaseChunk(mine, 8, 8);
+    vbo.DrawChunk(mine, 1, 1, nullptr, nullptr, 0);
+    ASSERT_EQ(device.m_Draws.size(), 2u);
+    EXPECT_EQ(ImmediateTestIndices(device.m_Draws[0]), (std::vector<uint16_t>{3, 2, 1, 3, 1, 0}));
+    EXPECT_EQ(ImmediateTestIndices(device.m_Draws[1]), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
 }

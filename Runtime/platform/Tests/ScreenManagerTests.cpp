@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/ScreenState.h"
+#include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
 
 namespace
@@ -72,5 +77,64 @@ TEST_F(ScreenManagerTest, AllowedBitsPermitOrientationsAndDefaultsMapToCodes)
     Screen().SetScreenOrientation(2);
     EXPECT_EQ(log.ConsoleText(), "DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
     EXPECT_FALSE(Screen().HasPendingScreenChange());
+}
+// The four autorotation flags: portrait and landscape right allowed, the
+// other two not; g_ScreenTestNoUpsideDown leaves the upside-down flag out.
+bool g_ScreenTestNoUpsideDown = false;
+int32_t ScreenTestSetting(const char* name, bool* found)
+{
+    const std::pair<std::string, int32_t> settings[] = {{"allowedAutorotateToPortrait", 1},
+        {"allowedAutorotateToPortraitUpsideDown", 0}, {"allowedAutorotateToLandscapeRight", 1},
+        {"allowedAutorotateToLandscapeLeft", 0}};
+    *found = false;
+    for (const auto& setting : settings)
+    {
+        if (setting.first == name && !(g_ScreenTestNoUpsideDown && setting.first.find("UpsideDown") != std::string::npos))
+        {
+            *found = true;
+            return setting.second;
+        }
+    }
+    return 0;
+}
+
+TEST_F(ScreenManagerTest, AllowedOrientationsComeFromThePlayerSettings)
+{
+    const ShellServiceHooks saved = GetShellServiceHooks();
+    Screen().SetAllowedOrientation(0xF, true);
+    Screen().InitAllowedOrientations(); // no settings: unchanged
+    EXPECT_EQ(Screen().GetAllowedOrientationMask(), 0xF);
+
+    ShellServiceHooks hooks = saved;
+    hooks.playerSetting = &ScreenTestSetting;
+    SetShellServiceHooks(hooks);
+    Screen().InitAllowedOrientations();
+    EXPECT_EQ(Screen().GetAllowedOrientationMask(), 1 | 8);
+    EXPECT_EQ(GetScreenState().allowedOrientationMask, 1 | 8);
+    EXPECT_TRUE(OrientationPermitted(4));
+    EXPECT_FALSE(OrientationPermitted(3));
+
+    g_ScreenTestNoUpsideDown = true;
+    Screen().SetAllowedOrientation(0xF, true);
+    Screen().InitAllowedOrientations();
+    EXPECT_EQ(Screen().GetAllowedOrientationMask(), 1 | 2 | 8);
+    g_ScreenTestNoUpsideDown = false;
+    SetShellServiceHooks(saved);
+}
+
+TEST(CursorRecordTest, DefaultCursorIsAlsoTheCurrentOneAndMarksAChange)
+{
+    GetCursorRecord() = CursorRecord();
+    GetCursorRecord().mode = 2;
+    GetCursorRecord().currentTexture = 55;
+    SetDefaultCursor(nullptr, Vector2f(1.5f, 2.5f));
+    const CursorRecord& cursor = GetCursorRecord();
+    EXPECT_EQ(cursor.mode, 0);
+    EXPECT_EQ(cursor.defaultTexture, 0);
+    EXPECT_EQ(cursor.currentTexture, 0);
+    EXPECT_EQ(cursor.defaultHotspot.x, 1.5f);
+    EXPECT_EQ(cursor.currentHotspot.y, 2.5f);
+    EXPECT_TRUE(cursor.changed);
+    GetCursorRecord() = CursorRecord();
 }
 } // namespace

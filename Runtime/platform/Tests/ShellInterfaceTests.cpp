@@ -11,7 +11,9 @@
 
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/files/vfs/PlatformFolders.h"
+#include "Runtime/platform/AssetCatalogFileSystem.h"
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/platform/ScreenState.h"
@@ -125,6 +127,38 @@ TEST_F(ShellInterfaceTest, StartupFailuresPrintTheirTextAndExitWithOne)
     EXPECT_FALSE(InitEngineGraphics(0));
     EXPECT_EQ(capture.ConsoleText(), "   gfx device intialization failed\n");
     EXPECT_EQ(g_ExitStatus, 1);
+}
+
+TEST_F(ShellInterfaceTest, StartUpMountsTheAssetCatalogUntilShutdown)
+{
+    const bool madeRoot = FileSystemInstance() == nullptr;
+    if (madeRoot)
+        CreateFileSystemRoot();
+    static std::string s_SeenDuringStart;
+    s_SeenDuringStart.clear();
+    PlayerEntryTable player = GetPlayerEntryTable();
+    player.initScriptRuntime = [](const char*) { return true; };
+    // The engine's own start-up already finds "res:" in place.
+    player.initEngineNoGraphics = [](const char*, const char*) {
+        FileSystemHandler* handler = FileSystemInstance()->FindHandler("res://icon");
+        if (std::strcmp(handler->GetName(), "AssetCatalog") == 0)
+            s_SeenDuringStart = static_cast<AssetCatalogFileSystemHandler*>(handler)->AssetFile("res://icon");
+        return true;
+    };
+    SetPlayerEntryTable(player);
+    const std::string bundle = testing::TempDir() + "shell_catalog_bundle";
+    const std::string folder = bundle + "/AssetCatalog";
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "' && echo x > '" + folder + "/icon'").c_str()), 0);
+
+    ASSERT_TRUE(InitEngineWithoutGraphics(bundle.c_str()));
+    EXPECT_EQ(s_SeenDuringStart, folder + "/icon");
+    // A second start replaces the handler instead of mounting another.
+    ASSERT_TRUE(InitEngineWithoutGraphics(bundle.c_str()));
+    ShutdownEngine();
+    EXPECT_STRNE(FileSystemInstance()->FindHandler("res:icon")->GetName(), "AssetCatalog");
+    std::system(("rm -rf '" + bundle + "'").c_str());
+    if (madeRoot)
+        DestroyFileSystemRoot();
 }
 
 TEST_F(ShellInterfaceTest, BatchModeAtStartMeansNoDeviceAndBatchLoopSteps)

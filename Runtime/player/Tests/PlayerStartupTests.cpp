@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
@@ -30,6 +31,7 @@
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/services/BuiltinResourceTable.h"
+#include "Runtime/services/ObjectDestruction.h"
 #include "Runtime/services/ResourceManager.h"
 #include "Runtime/services/Screenshot.h"
 #include "Runtime/platform/ShellHooks.h"
@@ -328,6 +330,8 @@ TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
     DestroyObject(mesh);
     // Unused-asset collection walks the script heap.
     EXPECT_EQ(GetLoadingScriptHooks().markScriptReferences, &MarkScriptReferencesForUnusedAssets);
+    // Unloading every scene object first waits for the device's geometry jobs.
+    EXPECT_EQ(GetSceneUnloadHooks().finishDeviceWork, &WaitForGeometryJobsOnCurrentDevice);
     // A delayed call fires on the time manager's game clock.
     static double s_Now = 0.0;
     TimeManagerInstance()->SetRealtimeClock([] { return s_Now; });

@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/serialize/FieldRenameTable.h"
 #include "Runtime/serialize/Tests/ObjectReadSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
@@ -20,6 +24,8 @@
 namespace
 {
 const TestClassRegistration s_RegisterPlayerSettings(&PlayerSettings::RegisterClass);
+const TestClassRegistration s_RegisterCursorTexture(&Texture::RegisterClass);
+const TestClassRegistration s_RegisterCursorTexture2D(&Texture2D::RegisterClass);
 
 int32_t PlayerSettingsBytesInt(const ByteArray& bytes, size_t offset)
 {
@@ -396,6 +402,73 @@ TEST_F(PlayerSettingsTest, LoadAppliesTheStackTraceModesPresent)
     EXPECT_EQ(modes, (std::vector<int>{0, 2, 0, 2, 1, 1}));
     for (int type = 0; type < PlayerSettings::kStackTraceTypeCount; ++type)
         SetStackTraceModeForType(type, saved[type]);
+}
+
+TEST_F(PlayerSettingsTest, DefaultCursorAtGraphicsStartAndOnLoadsWithADevice)
+{
+    const ClassCallback postInit = PlayerSettings::GetClassRecord().m_PostInitCallback;
+    ASSERT_NE(postInit, nullptr);
+    GetCursorRecord() = CursorRecord();
+    postInit(); // no settings loaded: nothing
+    EXPECT_FALSE(GetCursorRecord().changed);
+
+    Texture2D* texture = static_cast<Texture2D*>(
+        Object::Produce(Texture2D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    PlayerSettings* settings = Make();
+    settings->defaultCursor.instanceID = texture->GetInstanceID();
+    settings->cursorHotspot = Vector2f(3.0f, 4.0f);
+    SetManagerInTable(kPlayerSettingsSlot, settings);
+    GetCursorRecord().mode = 7;
+    postInit();
+    const CursorRecord& cursor = GetCursorRecord();
+    EXPECT_EQ(cursor.mode, 0);
+    EXPECT_EQ(cursor.defaultTexture, texture->GetInstanceID());
+    EXPECT_EQ(cursor.currentTexture, texture->GetInstanceID());
+    EXPECT_EQ(cursor.defaultHotspot.y, 4.0f);
+    EXPECT_EQ(cursor.currentHotspot.x, 3.0f);
+    EXPECT_TRUE(cursor.changed);
+
+    // A reference to an object of another class is no cursor.
+    settings->defaultCursor.instanceID = Make()->GetInstanceID();
+    postInit();
+    EXPECT_EQ(GetCursorRecord().defaultTexture, 0);
+
+    // Loads apply it only in modes 1 and 2 and only with a device.
+    settings->defaultCursor.instanceID = texture->GetInstanceID();
+    GetCursorRecord() = CursorRecord();
+    settings->OnLoaded(1);
+    EXPECT_FALSE(GetCursorRecord().changed);
+    RecordingGfxDevice device;
+    SetCurrentGfxDevice(&device);
+    settings->OnLoaded(0);
+    EXPECT_FALSE(GetCursorRecord().changed);
+    settings->OnLoaded(2);
+    EXPECT_EQ(GetCursorRecord().currentTexture, texture->GetInstanceID());
+    SetCurrentGfxDevice(nullptr);
+    GetCursorRecord() = CursorRecord();
+    DestroyObject(texture);
+}
+
+TEST_F(PlayerSettingsTest, GraphicsJobsAreReadAndOverriddenThroughTheDeviceHooks)
+{
+    const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
+    ASSERT_NE(hooks.readGraphicsJobs, nullptr);
+    ASSERT_NE(hooks.writeGraphicsJobs, nullptr);
+    bool enabled = true;
+    int32_t mode = 7;
+    EXPECT_FALSE(hooks.readGraphicsJobs(&enabled, &mode)); // no settings loaded
+    hooks.writeGraphicsJobs(true, 1);                      // nothing to write to
+
+    PlayerSettings* settings = Make();
+    settings->graphicsJobs = true;
+    settings->graphicsJobMode = 0;
+    SetManagerInTable(kPlayerSettingsSlot, settings);
+    ASSERT_TRUE(hooks.readGraphicsJobs(&enabled, &mode));
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(mode, 0);
+    hooks.writeGraphicsJobs(false, 1);
+    EXPECT_FALSE(settings->graphicsJobs);
+    EXPECT_EQ(settings->graphicsJobMode, 1);
 }
 
 TEST_F(PlayerSettingsTest, AutorotationFlagsByIndexAndOutOfRangeIsAnError)

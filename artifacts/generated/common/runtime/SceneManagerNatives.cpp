@@ -134,7 +134,8 @@ void InstallRuntimeSceneManager()
     services.buildScenePath = &SceneNativesBuildScenePath;
     services.findBuildScene = &SceneNativesFindBuildScene;
     SetSceneManagerServices(services);
-    SceneUnloadHooks unload;
+    // The device finish stays as the services set it.
+    SceneUnloadHooks unload = GetSceneUnloadHooks();
     unload.finishSceneUnloads = &SceneNativesFinishSceneUnloads;
     SetSceneUnloadHooks(unload);
     LoadingServiceHooks loading = GetLoadingServiceHooks();
@@ -144,7 +145,10 @@ void InstallRuntimeSceneManager()
 
 void UninstallRuntimeSceneManager()
 {
-    SetSceneUnloadHooks(SceneUnloadHooks());
+    SceneUnloadHooks unload = GetSceneUnloadHooks();
+    if (unload.finishSceneUnloads == &SceneNativesFinishSceneUnloads)
+        unload.finishSceneUnloads = nullptr;
+    SetSceneUnloadHooks(unload);
     LoadingServiceHooks loading = GetLoadingServiceHooks();
     if (loading.runLoadTimeMethodsAfterFirstScene == &SceneNativesRunAfterLoadMethods)
         loading.runLoadTimeMethodsAfterFirstScene = nullptr;

@@ -1,0 +1,79 @@
+#pragma once
+// Who the running application is: its bundle identifier and version, the store
+// it was installed from and its install mode, read once and kept in the
+// process-wide ApplicationInfo (created by the runtime start-up callbacks,
+// destroyed by the clean-up ones). The install mode comes from the bundle's
+// embedded provisioning profile, a property list.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/core/Containers/EngineString.h"
+
+// One value of an XML property list. Dates, reals and data are kept as kOther.
+struct PropertyListValue
+{
+    enum Kind
+    {
+        kOther,
+        kBool,
+        kInteger,
+        kString,
+        kArray,
+        kDict,
+    };
+    Kind kind = kOther;
+    bool boolean = false;
+    int64_t integer = 0;
+    std::string text;
+    std::vector<PropertyListValue> items;
+    std::vector<std::pair<std::string, PropertyListValue>> entries;
+
+    // The dictionary entry of the key (the first one), or null.
+    const PropertyListValue* Find(const char* key) const;
+};
+
+// Parses an XML property list ("<plist>" holding one value). The text is
+// outside input: malformed or too deeply nested text gives false.
+bool ParsePropertyList(const std::string& text, PropertyListValue& out);
+
+// The main bundle's "embedded.mobileprovision": the property list between its
+// "<plist" and "</plist>" (a missing end is supplied). False when the bundle
+// has no profile or it holds no readable list.
+bool ReadProvisioningProfile(PropertyListValue& out);
+
+enum InstallMode : int32_t
+{
+    kInstallModeStore = 1,
+    kInstallModeDevelopment = 2,
+    kInstallModeAdHoc = 3,
+    kInstallModeEnterprise = 4,
+    kInstallModeEditor = 5,
+};
+
+// The install mode a profile stands for (null: no profile, a store install).
+int32_t InstallModeForProfile(const PropertyListValue* profile);
+
+class ApplicationInfo
+{
+public:
+    // Each text is fetched while its cached copy is empty, then kept.
+    core::string GetIdentifier();
+    // "CFBundleShortVersionString", else "CFBundleVersion".
+    core::string GetVersion();
+    // "Apple Store" for install mode 1, else empty.
+    core::string GetInstallerName();
+    // Computed once per process, whichever of this and GetInstallerName asks first.
+    int32_t GetInstallMode();
+
+private:
+    core::string m_Identifier;
+    core::string m_Version;
+    core::string m_InstallerName;
+    int32_t m_InstallMode = 0;
+};
+
+// Null before the runtime start-up callbacks and after the clean-up ones.
+ApplicationInfo* GetApplicationInfo();
