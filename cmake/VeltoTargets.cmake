@@ -142,17 +142,20 @@ endfunction()
 # Extra compile flags for test executables only, after the build type's own.
 # The sanitizer build sets -O0 here: optimising GoogleTest's macro-heavy code
 # under ASan and UBSan cost several times the compile time of the tests
-# themselves, while the engine libraries the tests exercise keep -O1.
+# themselves, while the engine libraries the tests exercise keep -O1. Tests
+# whose subject is the code the compiler makes of them (the script runtime's
+# conservative stack scan and native stack traces) pass ENGINE_CODE_FLAGS and
+# keep the build type's flags.
 set(VELTO_TEST_CODE_FLAGS "" CACHE STRING "Compile flags added to test executables (e.g. -O0)")
 
 function(velto_tests name)
-    cmake_parse_arguments(ARG "LABELED_ROUTING" "" "SOURCES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "LABELED_ROUTING;ENGINE_CODE_FLAGS" "" "SOURCES;DEPENDS" ${ARGN})
     if(NOT VELTO_BUILD_TESTS OR NOT ARG_SOURCES)
         return()
     endif()
     velto_unity_sources(${name} sources ${ARG_SOURCES})
     add_executable(${name} ${sources})
-    if(VELTO_TEST_CODE_FLAGS)
+    if(VELTO_TEST_CODE_FLAGS AND NOT ARG_ENGINE_CODE_FLAGS)
         separate_arguments(test_code_flags UNIX_COMMAND "${VELTO_TEST_CODE_FLAGS}")
         target_compile_options(${name} PRIVATE ${test_code_flags})
     endif()
