@@ -97,5 +97,6 @@ void DescribeExceptionClasses(ambrel::ImageBuilder& image)
         &DescribeParamNameException<ArgumentOutOfRangeException>);
     image.Add<Collections::Generic::KeyNotFoundException>("System.Collections.Generic", "KeyNotFoundException",
         &DescribeException<Collections::Generic::KeyNotFoundException, SystemException>);
+    image.Add<OverflowException>("System", "OverflowException", &DescribeException<OverflowException, SystemException>);
 }
 } // namespace corlib

@@ -47,6 +47,11 @@ class OutOfMemoryException : public SystemException
 {
 };
 
+// A number outside its type's range (registered after the other classes).
+class OverflowException : public SystemException
+{
+};
+
 class ArgumentException : public SystemException
 {
 public:
