@@ -19,6 +19,7 @@
 #include "Scripts/Game/Menus/MenuServices.h"
 #include "Scripts/Game/Progress/ProgressServices.h"
 #include "Scripts/Game/Progress/FileTools.h"
+#include "Scripts/Game/Progress/PlatformServices.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Progress/TextTools.h"
 
@@ -91,6 +92,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<DatedPrefs>("tovanix", "DatedPrefs");
     image.Add<MathTools>("tovanix", "MathTools");
     image.Add<FieldCopier>("tovanix", "FieldCopier");
+    image.Add<PlatformServices>("tovanix", "PlatformServices");
     image.Add<LevelCatalogue>("tovanix", "LevelCatalogue");
     image.Add<SocialCenter>("tovanix", "SocialCenter");
     // Effects.
