@@ -35,11 +35,6 @@ namespace
 std::string s_FileToolsPersistentFolder;
 std::vector<std::string> s_FileToolsOpenedLinks;
 
-System::String* FileToolsTestPersistentPath()
-{
-    return System::String::New(s_FileToolsPersistentFolder.c_str());
-}
-
 void FileToolsTestOpenUrl(System::String* url)
 {
     s_FileToolsOpenedLinks.push_back(url != nullptr ? url->ToUtf8() : "<null>");
@@ -94,14 +89,12 @@ protected:
     {
         ProgressFixture::SetUp();
         static bool s_Natives = [] {
-            ambrel::AddInternalCall("VeltoEngine.Application::get_persistentDataPath()", &FileToolsTestPersistentPath);
             ambrel::AddInternalCall("VeltoEngine.Application::OpenURL(System.String)", &FileToolsTestOpenUrl);
             ambrel::AddInternalCall("VeltoEngine.Time::get_timeSinceLevelLoad()", &FileToolsTestLevelTime);
             return true;
         }();
         (void)s_Natives;
-        s_FileToolsPersistentFolder = m_Folder + "/persistent";
-        std::filesystem::create_directory(s_FileToolsPersistentFolder);
+        s_FileToolsPersistentFolder = m_PersistentFolder;
         s_FileToolsOpenedLinks.clear();
     }
 

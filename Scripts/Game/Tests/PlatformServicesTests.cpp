@@ -24,11 +24,6 @@ namespace
 {
 std::string s_PlatformTestFolder;
 
-System::String* PlatformTestPersistentPath()
-{
-    return System::String::New(s_PlatformTestFolder.c_str());
-}
-
 void PlatformTestButton(Ref<System::String> title)
 {
     Calls().push_back("button " + Utf8(title));
@@ -41,12 +36,10 @@ protected:
     {
         ProgressFixture::SetUp();
         static bool s_Natives = [] {
-            ambrel::AddInternalCall("VeltoEngine.Application::get_persistentDataPath()", &PlatformTestPersistentPath);
             return true;
         }();
         (void)s_Natives;
-        s_PlatformTestFolder = m_Folder + "/persistent";
-        std::filesystem::create_directory(s_PlatformTestFolder);
+        s_PlatformTestFolder = m_PersistentFolder;
         plugins::NativeServices::Reset();
         plugins::RatingPrompt::Reset();
         PlatformServices::ForgetRegionMode();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "Platform/ambrel/Script.h"
 #include "Platform/corlib/TextCodec.h"
 #include "Platform/kit/UserDefaults.h"
 #include "Runtime/platform/PlayerPrefs.h"
@@ -13,11 +14,22 @@
 
 namespace GameTests
 {
+namespace
+{
+std::string s_ProgressPersistentFolder;
+
+System::String* ProgressPersistentPath()
+{
+    return System::String::New(s_ProgressPersistentFolder.c_str());
+}
+} // namespace
+
 void ProgressFixture::SetUp()
 {
     EnsureGameTestWorld();
     static bool s_Hooks = [] {
         InstallPlayerPrefsHooks();
+        ambrel::AddInternalCall("VeltoEngine.Application::get_persistentDataPath()", &ProgressPersistentPath);
         return true;
     }();
     (void)s_Hooks;
@@ -25,6 +37,9 @@ void ProgressFixture::SetUp()
     ASSERT_NE(mkdtemp(folder), nullptr);
     m_Folder = folder;
     m_PrefsPath = m_Folder + "/preferences.json";
+    m_PersistentFolder = m_Folder + "/persistent";
+    std::filesystem::create_directory(m_PersistentFolder);
+    s_ProgressPersistentFolder = m_PersistentFolder;
     // The file is written when a test flushes, never on a timer.
     kit::UserDefaults::Standard().SetScheduler([](double, std::function<void()>) {});
     PlayerPrefs::Open(m_PrefsPath);

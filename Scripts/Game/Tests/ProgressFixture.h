@@ -21,6 +21,8 @@ protected:
 
     std::string m_Folder;
     std::string m_PrefsPath;
+    // The engine's persistent data folder for this test: m_Folder + "/persistent".
+    std::string m_PersistentFolder;
 };
 
 // The class name of the script exception the callable raises, or "" when none.
