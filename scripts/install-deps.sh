@@ -10,7 +10,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # libraries
     zlib1g-dev libsparsehash-dev nettle-dev liblz4-dev libxxhash-dev liblzma-dev libgc-dev
-    rapidjson-dev
+    rapidjson-dev libbz2-dev libpugixml-dev
     # textures module: image resampling, JPEG codec (PNG comes with the platform kit's libpng-dev)
     libstb-dev libjpeg-dev libtinyexr-dev libastcenc-dev
     # physics kit stand-in

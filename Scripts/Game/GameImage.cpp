@@ -18,7 +18,10 @@
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/Menus/MenuServices.h"
 #include "Scripts/Game/Progress/ProgressServices.h"
+#include "Scripts/Game/Progress/FileTools.h"
+#include "Scripts/Game/Progress/PlatformServices.h"
 #include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/Game/Progress/TextTools.h"
 
 namespace tovanix
 {
@@ -81,6 +84,15 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     // Progress.
     image.Add<SaveManager>("tovanix", "SaveManager");
     image.Add<PrefsXml>("tovanix", "PrefsXml");
+    image.Add<TextTools>("tovanix", "TextTools");
+    image.Add<RequestSigner>("tovanix", "RequestSigner");
+    image.Add<TextDigest>("tovanix", "TextDigest");
+    image.Add<FileTools>("tovanix", "FileTools");
+    image.Add<CaptureTools>("tovanix", "CaptureTools");
+    image.Add<DatedPrefs>("tovanix", "DatedPrefs");
+    image.Add<MathTools>("tovanix", "MathTools");
+    image.Add<FieldCopier>("tovanix", "FieldCopier");
+    image.Add<PlatformServices>("tovanix", "PlatformServices");
     image.Add<LevelCatalogue>("tovanix", "LevelCatalogue");
     image.Add<SocialCenter>("tovanix", "SocialCenter");
     // Effects.

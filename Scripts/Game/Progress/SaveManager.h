@@ -1,8 +1,16 @@
 #pragma once
-// tovanix.SaveManager: the game's typed preference store over the engine's
-// player preferences. Values keep their kinds: a key read as another kind
-// answers the default. (The progress layer adds its scrambling of keys and
-// values; until then values are stored as they are.)
+// tovanix.SaveManager: the game's single access point to persistent storage.
+// Every value is kept as text in a string preference, and both the key and
+// the text pass through the game's character scrambler: one running offset
+// starts at the settings' initial offset, is carried through the key and then
+// through the value, so a value reads back only under its own key. Characters
+// below 32 or above 126 pass unchanged and move nothing; every character
+// outside ASCII becomes "?" first. Numbers are written and read in the current
+// culture (floats in the general 7-digit form). Beside the scrambled accessors
+// there are plain pass-throughs of the same shapes.
+//
+// Nothing is cached: each get reads the preferences, each set writes them.
+// Errors (a stored text that does not parse, a refused write) reach the caller.
 #include <cstdint>
 
 #include "Platform/ambrel/ClassBuilder.h"
@@ -14,14 +22,62 @@ namespace tovanix
 class SaveManager : public System::Object
 {
 public:
+    // Scrambled, typed. A stored text that does not parse raises
+    // FormatException (OverflowException past the type's range).
     static int32_t GetInt(Ref<System::String> key, int32_t defaultValue);
     static void SetInt(Ref<System::String> key, int32_t value);
     static float GetFloat(Ref<System::String> key, float defaultValue);
     static void SetFloat(Ref<System::String> key, float value);
     static Ref<System::String> GetString(Ref<System::String> key, Ref<System::String> defaultValue);
     static void SetString(Ref<System::String> key, Ref<System::String> value);
+    static bool GetBool(Ref<System::String> key, bool defaultValue);
+    static void SetBool(Ref<System::String> key, bool value);
+    // True when the scrambled or the plain key exists.
     static bool HasKey(Ref<System::String> key);
+    // Removes both forms.
     static void DeleteKey(Ref<System::String> key);
+    static void DeleteStoredKey(Ref<System::String> key, bool alsoPlain);
+
+    // Plain pass-throughs to the player preferences.
+    static int32_t GetPlainInt(Ref<System::String> key, int32_t defaultValue);
+    static void SetPlainInt(Ref<System::String> key, int32_t value);
+    static float GetPlainFloat(Ref<System::String> key, float defaultValue);
+    static void SetPlainFloat(Ref<System::String> key, float value);
+    static Ref<System::String> GetPlainString(Ref<System::String> key, Ref<System::String> defaultValue);
+    static void SetPlainString(Ref<System::String> key, Ref<System::String> value);
+    static bool HasPlainKey(Ref<System::String> key);
+
+    // Lenient parsers: the default for any text that does not parse.
+    static int32_t ParseIntOr(Ref<System::String> text, int32_t defaultValue);
+    static float ParseFloatOr(Ref<System::String> text, float defaultValue);
+
+    // The scrambler, with the running offset by reference.
+    static Ref<System::String> ScrambleText(Ref<System::String> text, int32_t& offset);
+    static Ref<System::String> UnscrambleText(Ref<System::String> text, int32_t& offset);
+    static Ref<System::String> ScrambleFresh(Ref<System::String> text);
+    static Ref<System::String> UnscrambleFresh(Ref<System::String> text);
+    static void UnscramblePair(Ref<System::String>& storedKey, Ref<System::String>& storedValue);
+    static void SetValue(Ref<System::String> key, Ref<System::String> value);
+    static Ref<System::String> GetValue(Ref<System::String> key, Ref<System::String> defaultValue);
+
+    // Conversions between the two forms. Type index 0 text, 1 integer, 2 float;
+    // null when the source form is absent.
+    static Ref<System::Object> ConvertToPlain(Ref<System::String> key, int32_t typeIndex);
+    static Ref<System::Object> ConvertToScrambled(Ref<System::String> key, int32_t typeIndex);
+    static Ref<System::Object> ReadPlainString(Ref<System::String> key, Ref<System::String> defaultText);
+    static Ref<System::Object> ReadPlainInt(Ref<System::String> key, Ref<System::String> defaultText);
+    static Ref<System::Object> ReadPlainFloat(Ref<System::String> key, Ref<System::String> defaultText);
+    static Ref<System::Object> WritePlainString(Ref<System::String> key, Ref<System::String> text);
+    static Ref<System::Object> WritePlainInt(Ref<System::String> key, Ref<System::String> text);
+    static Ref<System::Object> WritePlainFloat(Ref<System::String> key, Ref<System::String> text);
+
+    // Development self-test: whether unscrambling the scrambled text gives it back.
+    static bool TestRoundTrip(Ref<System::String> text);
+#ifndef NDEBUG
+    // Development tool (debug builds only: it logs the user and machine names):
+    // logs a newly drawn table pair.
+    static void GenerateTables();
+#endif
 
     // C++ conveniences over the same store.
     static int32_t GetInt(const char* key, int32_t defaultValue);
@@ -30,13 +86,26 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<SaveManager>& c);
 };
 
-// XML records in the preferences. Until the progress layer adds its records,
-// nothing is stored: LoadObject answers none, StoreObject raises.
+// Whole records kept as XML text in one scrambled string entry each (through
+// SaveManager). Storing null writes "", and "" or an absent entry loads null.
+// Every character outside ASCII becomes "?" (one per UTF-8 byte).
 class PrefsXml : public System::Object
 {
 public:
+    // Raises InvalidOperationException for malformed XML or a record of
+    // another type; callers that want null catch it.
     static Ref<System::Object> LoadObject(Ref<System::String> key, Ref<System::Type> type);
+    // Raises InvalidOperationException for a record it cannot serialize, and
+    // then leaves the stored entry as it was.
     static void StoreObject(Ref<System::String> key, Ref<System::Object> value);
+
+    static int32_t get_StoredNumberA();
+    static void set_StoredNumberA(int32_t value);
+    static int32_t get_StoredNumberB();
+    static void set_StoredNumberB(int32_t value);
+    static Ref<System::String> get_StoredText();
+    static void set_StoredText(Ref<System::String> value);
+
     static void DescribeClass(ambrel::ClassBuilder<PrefsXml>& c);
 };
 } // namespace tovanix

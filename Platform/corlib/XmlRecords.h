@@ -1,0 +1,26 @@
+#pragma once
+// The class library's XML serializer of plain records, on pugixml. A record's
+// field table is its class's registered fields: every public instance field,
+// base classes first, in declaration order, becomes one element under a root
+// element named after the class. Fields may be booleans, integers, floats,
+// doubles, strings, enums (as their number) and one-dimensional arrays of
+// those; a null string or array is left out. Any other field type cannot be
+// serialized. Numbers are written in the invariant culture.
+#include <string>
+#include <string_view>
+
+#include "Platform/ambrel/Metadata.h"
+#include "Platform/ambrel/ManagedObject.h"
+
+namespace corlib
+{
+// Indented UTF-8 XML text without a byte-order mark. Raises
+// InvalidOperationException for a null object or a field it cannot write.
+std::string XmlSerializeRecord(System::Object* object);
+// A new object of the class read from the text. Raises
+// InvalidOperationException for malformed XML, a root element of another
+// class, or a value that does not parse as its field's type; elements the
+// class has no field for are ignored, and fields without an element keep the
+// values the object was created with.
+System::Object* XmlDeserializeRecord(std::string_view text, ambrel::Class* klass);
+} // namespace corlib

@@ -1,0 +1,57 @@
+#pragma once
+// The game's small native plug-in packages, simulated: native alerts with
+// their button event, the in-game web page, the mail composer, the busy
+// indicator, the photo album, local notifications and locale values. Off the
+// device they show nothing and answer false or ""; every request is recorded
+// so tests can see it, and a test can press an alert button or set a locale
+// value. Main thread only.
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace plugins
+{
+struct AlertRequest
+{
+    std::string title;
+    std::string message;
+    std::vector<std::string> buttons;
+};
+
+struct LocalNotification
+{
+    std::time_t fireDate = 0;
+    std::string body;
+};
+
+class NativeServices
+{
+public:
+    static void ShowAlert(const std::string& title, const std::string& message,
+                          const std::vector<std::string>& buttons);
+    static const std::vector<AlertRequest>& Alerts();
+    // The one receiver of button taps (the game's facade installs it).
+    using AlertButtonReceiver = void (*)(const std::string& buttonTitle);
+    static void SetAlertButtonReceiver(AlertButtonReceiver receiver);
+    // Test hook: the player taps the button with this title.
+    static void PressAlertButton(const std::string& buttonTitle);
+
+    static void OpenWebPage(const std::string& url, bool showControls);
+    static const std::vector<std::string>& OpenedPages();
+    static bool ComposeMail(const std::string& to, const std::string& subject, const std::string& body);
+    static void SetBusyIndicator(bool shown);
+    static bool SaveToPhotoAlbum(const std::string& path);
+
+    static void ScheduleNotification(const LocalNotification& notification);
+    static void ClearDeliveredNotifications();
+    static void CancelNotifications();
+    static const std::vector<LocalNotification>& ScheduledNotifications();
+
+    // "" off the device, unless a test set a value for the key.
+    static std::string LocaleValue(const std::string& key);
+    static void SetLocaleValue(const std::string& key, const std::string& value);
+
+    static void Reset();
+};
+} // namespace plugins

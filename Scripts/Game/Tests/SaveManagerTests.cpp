@@ -1,0 +1,320 @@
+// The save manager's scrambler and typed values, the preference XML records,
+// and the stored file read back by the independent decoder.
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "Platform/corlib/TextCodec.h"
+#include "Platform/kit/UserDefaults.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/platform/PlayerPrefs.h"
+#include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/Game/Tests/GameTestWorld.h"
+#include "Scripts/Game/Tests/ProgressFixture.h"
+
+using tovanix::PrefsXml;
+using tovanix::ProgressSettings;
+using tovanix::SaveManager;
+using tovanix::Text;
+using tovanix::Utf8;
+
+namespace GameTests
+{
+namespace
+{
+class SaveRecord : public System::Object
+{
+public:
+    int32_t count = 0;
+    float ratio = 0.0f;
+    bool done = false;
+    Ref<System::String> title;
+    Ref<Array<int32_t>> marks;
+};
+
+class OtherRecord : public System::Object
+{
+public:
+    int32_t count = 0;
+};
+
+// A record with a field the serializer cannot write (a reference to an object).
+class UnwritableRecord : public System::Object
+{
+public:
+    int32_t count = 0;
+    Ref<SaveRecord> nested;
+};
+
+const bool s_SaveManagerTestClasses = AddTestClasses(
+    [](ambrel::ImageBuilder& image)
+    {
+        image.Add<SaveRecord>("GameTests", "SaveRecord",
+                              [](ambrel::ClassBuilder<SaveRecord>& c)
+                              {
+                                  c.VELTO_FIELD(SaveRecord, count)
+                                      .VELTO_FIELD(SaveRecord, ratio)
+                                      .VELTO_FIELD(SaveRecord, done)
+                                      .VELTO_FIELD(SaveRecord, title)
+                                      .VELTO_FIELD(SaveRecord, marks);
+                              });
+        image.Add<OtherRecord>("GameTests", "OtherRecord",
+                               [](ambrel::ClassBuilder<OtherRecord>& c) { c.VELTO_FIELD(OtherRecord, count); });
+        image.Add<UnwritableRecord>("GameTests", "UnwritableRecord",
+                                    [](ambrel::ClassBuilder<UnwritableRecord>& c)
+                                    { c.VELTO_FIELD(UnwritableRecord, count).VELTO_FIELD(UnwritableRecord, nested); });
+    });
+
+// The raw stored text under a stored (scrambled) key, or "<absent>".
+std::string RawEntry(const std::string& storedKey)
+{
+    if (!PlayerPrefs::HasKey(storedKey))
+        return "<absent>";
+    return PlayerPrefs::GetString(storedKey, "");
+}
+
+using SaveManagerTest = ProgressFixture;
+
+TEST_F(SaveManagerTest, ScramblesKeyThenValueWithOneRunningOffset)
+{
+    struct Case
+    {
+        int offset;
+        const char* key;
+        const char* value;
+        const char* storedKey;
+        const char* storedValue;
+    };
+    // Worked by hand from the identity table: a sum of exactly 127 writes 32
+    // and leaves offset 95; a character below 32 passes and moves nothing.
+    const Case cases[] = {
+        {0, "A^", "B", "A ", "B"},
+        {0, "Level1State", "4", "L2)n[l@5vkQ", "e"},
+        {17, "key", "value", "|b\\", "S5\"w]"},
+        {95, "~~", "~", "~}", "|"},
+        {0, "k\x7f", "\x7f", "k\x7f", "\x7f"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        ProgressSettings::Install(IdentitySettings(c.offset));
+        SaveManager::SetString(Text(c.key), Text(c.value));
+        EXPECT_EQ(c.storedValue, RawEntry(c.storedKey));
+        EXPECT_EQ(c.value, Utf8(SaveManager::GetString(Text(c.key), Text("default"))));
+    }
+}
+
+TEST_F(SaveManagerTest, NonAsciiBecomesOneQuestionMarkPerCharacter)
+{
+    int32_t offset = 0;
+    EXPECT_EQ("?\n8", Utf8(SaveManager::ScrambleText(Text("é\nx"), offset)));
+    SaveManager::SetString(Text("name"), Text("Zoé"));
+    EXPECT_EQ("Zo?", Utf8(SaveManager::GetString(Text("name"), Text(""))));
+}
+
+TEST_F(SaveManagerTest, RandomPermutationRoundTripsEveryCode)
+{
+    ProgressSettings settings = ProgressSettings::Defaults();
+    std::vector<uint8_t> codes;
+    for (int code = 32; code < 127; ++code)
+        codes.push_back(static_cast<uint8_t>(code));
+    std::mt19937 random(51);
+    std::shuffle(codes.begin(), codes.end(), random);
+    for (int code = 32; code < 127; ++code)
+        settings.scrambleTable[code] = codes[code - 32];
+    std::string every;
+    for (int code = 32; code < 127; ++code)
+        every += static_cast<char>(code);
+    for (int offset : {0, 1, 47, 95})
+    {
+        settings.initialOffset = static_cast<uint8_t>(offset);
+        ProgressSettings::Install(settings);
+        EXPECT_TRUE(SaveManager::TestRoundTrip(Text(every + every))) << offset;
+        SaveManager::SetString(Text(every), Text(every));
+        EXPECT_EQ(every, Utf8(SaveManager::GetString(Text(every), Text(""))));
+    }
+}
+
+TEST_F(SaveManagerTest, TypedValuesFollowTheirTextForms)
+{
+    // An absent float reads its default through its text, rounded to 7 digits.
+    EXPECT_EQ(0.1f, SaveManager::GetFloat(Text("absent"), 0.1f));
+    EXPECT_EQ(std::strtof("1.234568", nullptr), SaveManager::GetFloat(Text("absent"), 1.2345678f));
+
+    SaveManager::SetInt(Text("count"), -42);
+    EXPECT_EQ(-42, SaveManager::GetInt(Text("count"), 0));
+    SaveManager::SetFloat(Text("big"), 1.5e10f);
+    EXPECT_EQ("1.5E+10", Utf8(SaveManager::GetString(Text("big"), Text(""))));
+    EXPECT_EQ(1.5e10f, SaveManager::GetFloat(Text("big"), 0));
+
+    SaveManager::SetBool(Text("flag"), true);
+    EXPECT_EQ("1", Utf8(SaveManager::GetString(Text("flag"), Text(""))));
+    EXPECT_TRUE(SaveManager::GetBool(Text("flag"), false));
+    EXPECT_TRUE(SaveManager::GetBool(Text("absent"), true));
+    SaveManager::SetString(Text("word"), Text(" FALSE "));
+    EXPECT_FALSE(SaveManager::GetBool(Text("word"), true));
+
+    // An empty stored value is a value, not a miss.
+    SaveManager::SetString(Text("empty"), Text(""));
+    EXPECT_EQ("", Utf8(SaveManager::GetString(Text("empty"), Text("default"))));
+}
+
+TEST_F(SaveManagerTest, TextsThatDoNotParseRaise)
+{
+    SaveManager::SetString(Text("text"), Text("abc"));
+    EXPECT_EQ("FormatException", RaisedClassName([] { SaveManager::GetInt(Text("text"), 7); }));
+    EXPECT_EQ("FormatException", RaisedClassName([] { SaveManager::GetFloat(Text("text"), 7); }));
+    EXPECT_EQ("FormatException", RaisedClassName([] { SaveManager::GetBool(Text("text"), true); }));
+    SaveManager::SetString(Text("huge"), Text("2147483648"));
+    EXPECT_EQ("OverflowException", RaisedClassName([] { SaveManager::GetInt(Text("huge"), 0); }));
+    SaveManager::SetString(Text("huge"), Text("1e39"));
+    EXPECT_EQ("OverflowException", RaisedClassName([] { SaveManager::GetFloat(Text("huge"), 0); }));
+    SaveManager::SetString(Text("tiny"), Text("-1e39"));
+    EXPECT_EQ(-INFINITY, SaveManager::GetFloat(Text("tiny"), 0));
+    // The lenient parsers answer their default instead.
+    EXPECT_EQ(7, SaveManager::ParseIntOr(Text("abc"), 7));
+    EXPECT_EQ(2.5f, SaveManager::ParseFloatOr(Text("x1"), 2.5f));
+}
+
+TEST_F(SaveManagerTest, NumbersFollowTheCurrentCulture)
+{
+    corlib::SetCurrentCulture(corlib::CultureKind::DecimalComma);
+    SaveManager::SetFloat(Text("half"), 0.5f);
+    EXPECT_EQ("0,5", Utf8(SaveManager::GetString(Text("half"), Text(""))));
+    EXPECT_EQ(0.5f, SaveManager::GetFloat(Text("half"), 0));
+    // Under "." the comma is a group separator: "0,5" is 5.
+    corlib::SetCurrentCulture(corlib::CultureKind::Invariant);
+    EXPECT_EQ(5.0f, SaveManager::GetFloat(Text("half"), 0));
+}
+
+TEST_F(SaveManagerTest, PlainKeysCountForHasKeyAndDeleteKeyOnly)
+{
+    SaveManager::SetPlainInt(Text("plain"), 9);
+    EXPECT_TRUE(SaveManager::HasKey(Text("plain")));
+    EXPECT_EQ(3, SaveManager::GetInt(Text("plain"), 3));
+    SaveManager::DeleteKey(Text("plain"));
+    EXPECT_FALSE(SaveManager::HasPlainKey(Text("plain")));
+    EXPECT_FALSE(SaveManager::HasKey(Text("plain")));
+    SaveManager::DeleteKey(Text("never")); // nothing to remove, nothing raised
+
+    // Conversions move one entry between the forms.
+    ProgressSettings::Install(IdentitySettings(30));
+    SaveManager::SetInt(Text("moved"), 12);
+    Ref<System::Object> plain = SaveManager::ConvertToPlain(Text("moved"), 1);
+    ASSERT_NE(plain.GetObject(), nullptr);
+    EXPECT_EQ(12, SaveManager::GetPlainInt(Text("moved"), 0));
+    EXPECT_EQ(0, SaveManager::GetInt(Text("moved"), 0));
+    EXPECT_NE(SaveManager::ConvertToScrambled(Text("moved"), 1).GetObject(), nullptr);
+    EXPECT_FALSE(SaveManager::HasPlainKey(Text("moved")));
+    EXPECT_EQ(12, SaveManager::GetInt(Text("moved"), 0));
+    EXPECT_EQ(nullptr, SaveManager::ConvertToPlain(Text("absent"), 0).GetObject());
+}
+
+TEST_F(SaveManagerTest, RecordsRoundTripThroughScrambledXml)
+{
+    Ref<SaveRecord> record = New<SaveRecord>();
+    record->count = 3;
+    record->ratio = 0.25f;
+    record->done = true;
+    record->title = Text("Café <&>");
+    record->marks = Array<int32_t>::New(2);
+    (*record->marks)[0] = 5;
+    (*record->marks)[1] = -1;
+    PrefsXml::StoreObject(Text("record"), record);
+    EXPECT_FALSE(PlayerPrefs::HasKey("record")) << "the record is stored under its scrambled key";
+
+    Ref<SaveRecord> back = Cast<SaveRecord>(PrefsXml::LoadObject(Text("record"), TypeOf<SaveRecord>()));
+    ASSERT_NE(back.GetObject(), nullptr);
+    EXPECT_EQ(3, back->count);
+    EXPECT_EQ(0.25f, back->ratio);
+    EXPECT_TRUE(back->done);
+    EXPECT_EQ("Caf?? <&>", Utf8(back->title)); // two UTF-8 bytes, two question marks
+    ASSERT_EQ(2, back->marks->Count());
+    EXPECT_EQ(-1, (*back->marks)[1]);
+
+    // None stored, or never stored, loads none.
+    PrefsXml::StoreObject(Text("none"), nullptr);
+    EXPECT_EQ(nullptr, PrefsXml::LoadObject(Text("none"), TypeOf<SaveRecord>()).GetObject());
+    EXPECT_EQ(nullptr, PrefsXml::LoadObject(Text("never"), TypeOf<SaveRecord>()).GetObject());
+}
+
+TEST_F(SaveManagerTest, RecordErrorsRaiseAndLeaveTheEntry)
+{
+    Ref<SaveRecord> record = New<SaveRecord>();
+    record->count = 8;
+    PrefsXml::StoreObject(Text("record"), record);
+    EXPECT_EQ("InvalidOperationException",
+              RaisedClassName([] { PrefsXml::LoadObject(Text("record"), TypeOf<OtherRecord>()); }));
+
+    Ref<UnwritableRecord> unwritable = New<UnwritableRecord>();
+    EXPECT_EQ("InvalidOperationException",
+              RaisedClassName([&] { PrefsXml::StoreObject(Text("record"), unwritable); }));
+    Ref<SaveRecord> kept = Cast<SaveRecord>(PrefsXml::LoadObject(Text("record"), TypeOf<SaveRecord>()));
+    ASSERT_NE(kept.GetObject(), nullptr);
+    EXPECT_EQ(8, kept->count);
+
+    for (const char* malformed : {"<SaveRecord><count>1</count>", "<SaveRecord><count>x</count></SaveRecord>",
+                                  "not xml", "<SaveRecord><count>99999999999</count></SaveRecord>"})
+    {
+        SaveManager::SetString(Text("bad"), Text(malformed));
+        EXPECT_EQ("InvalidOperationException",
+                  RaisedClassName([] { PrefsXml::LoadObject(Text("bad"), TypeOf<SaveRecord>()); }))
+            << malformed;
+    }
+}
+
+TEST_F(SaveManagerTest, TheIndependentDecoderReadsTheFlushedFile)
+{
+    ProgressSettings settings = ProgressSettings::Defaults();
+    std::mt19937 random(7);
+    std::vector<int> codes;
+    for (int code = 32; code < 127; ++code)
+        codes.push_back(code);
+    std::shuffle(codes.begin(), codes.end(), random);
+    for (int code = 32; code < 127; ++code)
+        settings.scrambleTable[code] = static_cast<uint8_t>(codes[code - 32]);
+    settings.initialOffset = 29;
+    ProgressSettings::Install(settings);
+    const std::string settingsPath = m_Folder + "/settings.json";
+    {
+        std::ofstream file(settingsPath);
+        file << "{\"initialOffset\": 29, \"scrambleTable\": [";
+        for (size_t i = 0; i < codes.size(); ++i)
+            file << (i ? "," : "") << codes[i];
+        file << "]}";
+    }
+    SaveManager::SetInt(Text("Level1State"), 4);
+    SaveManager::SetFloat(Text("volume"), 0.75f);
+    SaveManager::SetBool(Text("tutorialDone"), true);
+    SaveManager::SetString(Text("player"), Text("Ann Lee"));
+    Ref<OtherRecord> record = New<OtherRecord>();
+    record->count = 21;
+    PrefsXml::StoreObject(Text("record"), record);
+    ASSERT_TRUE(kit::UserDefaults::Standard().Synchronize());
+
+    const std::string outputPath = m_Folder + "/decoded.json";
+    const std::string command = std::string("python3 ") + TOVANIX_SOURCE_DIR + "/Tools/prefs_decode.py --settings " +
+                                settingsPath +
+                                " --key Level1State --key volume --key tutorialDone --key player --key record " +
+                                m_PrefsPath + " > " + outputPath;
+    ASSERT_EQ(0, std::system(command.c_str()));
+    std::ifstream output(outputPath);
+    std::stringstream text;
+    text << output.rdbuf();
+    rapidjson::Document decoded;
+    decoded.Parse(text.str().c_str());
+    ASSERT_TRUE(decoded.IsObject()) << text.str();
+    EXPECT_STREQ("4", decoded["Level1State"].GetString());
+    EXPECT_STREQ("0.75", decoded["volume"].GetString());
+    EXPECT_STREQ("1", decoded["tutorialDone"].GetString());
+    EXPECT_STREQ("Ann Lee", decoded["player"].GetString());
+    EXPECT_NE(std::string::npos, std::string(decoded["record"].GetString()).find("<count>21</count>"));
+}
+} // namespace
+} // namespace GameTests
