@@ -102,6 +102,15 @@ Renderer::~Renderer()
 
 void Renderer::InitializeClass()
 {
+    InstallCameraHooks();
+    GetCullingScene();
+    RendererUpdateManager& manager = GetRendererUpdateManager();
+    for (int32_t type : {1, 2, 3, 4, 5, 6})
+        manager.RegisterRendererType(type, &DefaultRendererUpdate);
+}
+
+void Renderer::InstallCameraHooks()
+{
     CameraServiceHooks hooks = GetCameraServiceHooks();
     hooks.fillSceneSources = &RendererHookFillSources;
     hooks.scheduleSceneCulling = &ScheduleSceneCulling;
@@ -110,10 +119,6 @@ void Renderer::InitializeClass()
     hooks.updateRenderers = &RendererHookUpdateRenderers;
     SetCameraServiceHooks(hooks);
     SetRendererGameObjectQuery(&RendererHookGameObject);
-    GetCullingScene();
-    RendererUpdateManager& manager = GetRendererUpdateManager();
-    for (int32_t type : {1, 2, 3, 4, 5, 6})
-        manager.RegisterRendererType(type, &DefaultRendererUpdate);
 }
 
 void Renderer::CleanupClass()

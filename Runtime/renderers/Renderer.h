@@ -155,6 +155,8 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
+    // Fills the cameras' culling-scene and renderer-update services.
+    static void InstallCameraHooks();
 
 protected:
     dynamic_array<PPtr<Material>> m_Materials;
