@@ -53,8 +53,12 @@ TEST_F(CullingSceneTest, RemovalMovesTheLastNodeIntoTheGap)
             EXPECT_EQ(last, Scene().GetNodes()[c.removeIndex].renderer);
         }
         for (TestMeshRenderer* r : renderers)
+        {
             if (r->IsRegistered())
+            {
                 EXPECT_EQ(static_cast<BaseRenderer*>(r), Scene().GetNodes()[r->GetSceneHandle()].renderer);
+            }
+        }
         for (TestMeshRenderer* r : renderers)
             DestroyRendererObject(*r);
     }
@@ -74,8 +78,12 @@ TEST_F(CullingSceneTest, QueuedRemovalsRunFromTheHighestHandle)
     // 7 went first (it was last), then 6 moved into 2.
     EXPECT_EQ(2, renderers[6]->GetSceneHandle());
     for (TestMeshRenderer* r : renderers)
+    {
         if (r->IsRegistered())
+        {
             EXPECT_EQ(static_cast<BaseRenderer*>(r), Scene().GetNodes()[r->GetSceneHandle()].renderer);
+        }
+    }
 }
 
 TEST_F(CullingSceneTest, DisableAndEnableInOneIterationReRegistersAfterTheRemoval)

@@ -32,7 +32,9 @@ TEST_F(RendererBindingTest, MaterialPropertyPaths)
         uint32_t attribute = 0;
         EXPECT_EQ(c.accepted, ParseRendererMaterialPropertyPath(core::string(c.path), false, attribute)) << c.path;
         if (c.accepted)
+        {
             EXPECT_EQ(c.attribute, attribute) << c.path;
+        }
     }
     uint32_t attribute = 0;
     EXPECT_FALSE(ParseRendererMaterialPropertyPath(core::string("material._Color"), true, attribute))
@@ -59,7 +61,9 @@ TEST_F(RendererBindingTest, MaterialSlotsAndReceiveShadows)
         uint32_t slot = 0;
         EXPECT_EQ(c.accepted, ParseRendererMaterialSlotPath(core::string(c.path), true, slot)) << c.path;
         if (c.accepted)
+        {
             EXPECT_EQ(c.slot, slot);
+        }
     }
 
     TestMeshRenderer& renderer = AddRendererObject("A");
