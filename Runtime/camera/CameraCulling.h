@@ -21,19 +21,40 @@ class Shader;
 class SharedRendererScene;
 
 // A node of a renderer source. Flag bit 4: the renderer's game object has
-// "OnWillRenderObject" listeners; bit 5: its node can be filled in a job.
+// "OnWillRenderObject" listeners; bit 5: its node can be filled in a job; bit
+// 29: its removal is pending (the culling scene keeps the node until the
+// iteration closes); bits 30-31: the renderer's shadow-casting mode (3 casts
+// shadows only and is never drawn). lodGroup 0: in no LOD group; otherwise
+// the node is drawn when the LOD mask table of lodDataSet has, at lodGroup, a
+// bit in common with lodMask.
 struct SceneNode
 {
     BaseRenderer* renderer = nullptr;
     uint32_t layer = 0;
     uint32_t flags = 0;
     int32_t lodGroup = 0;
+    uint8_t lodMask = 0;
+    uint8_t lodDataSet = 0;
 };
 
 enum SceneNodeFlags : uint32_t
 {
     kSceneNodeWillRenderListeners = 1u << 4,
     kSceneNodeJobFillable = 1u << 5,
+    kSceneNodeRemovalPending = 1u << 29,
+    kSceneNodeShadowCastingShift = 30,
+    kSceneNodeShadowCastingMask = 3u << 30,
+};
+
+// The visible lists of one camera's culling, handed to the engine's
+// culling-done callbacks: static indices, then dynamic indices relative to the
+// first dynamic node.
+struct CullingResults
+{
+    const int32_t* staticVisible = nullptr;
+    int32_t staticCount = 0;
+    const int32_t* dynamicVisible = nullptr;
+    int32_t dynamicCount = 0;
 };
 
 enum RendererSourceIndex : int32_t
@@ -65,6 +86,9 @@ struct SceneCullingParameters
     int32_t planeCount = 6;
     uint32_t layerMask = 0xffffffffu;
     float layerFarDistances[32] = {};
+    // Per LOD data set, one mask byte per LOD group index (null: none).
+    const uint8_t* lodMasks[2] = {nullptr, nullptr};
+    int32_t lodMaskCounts[2] = {0, 0};
     // 1 planar layer distances, 2 spherical.
     int32_t cullingType = 1;
     RendererSource sources[kRendererSourceCount];

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraMessages.h"
@@ -223,6 +224,15 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
     }
     ScheduleVisibleRendererCallbacks(output);
     WaitJobSyncPoint(output.cullingSync);
+    {
+        // The culling scene turns the lists into became-visible notifications.
+        CullingResults results;
+        results.staticVisible = output.visible[kSourceStaticScene].data();
+        results.staticCount = static_cast<int32_t>(output.visible[kSourceStaticScene].size());
+        results.dynamicVisible = output.visible[kSourceDynamicScene].data();
+        results.dynamicCount = static_cast<int32_t>(output.visible[kSourceDynamicScene].size());
+        GetEngineCallbacks().CullingDone.Invoke(&results, nullptr);
+    }
     WaitJobSyncPoint(output.callbackSync);
     DispatchWillRenderObject(output.willRender);
     if (!IsRegistered())

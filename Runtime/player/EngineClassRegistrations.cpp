@@ -22,6 +22,7 @@
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/renderers/QualitySettings.h"
+#include "Runtime/renderers/Renderer.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/PlayerSettings.h"
 #include "Runtime/services/ResourceManager.h"
@@ -80,6 +81,7 @@ void RegisterAllEngineClasses()
     GraphicsSettings::RegisterClass();
     Camera::RegisterClass();
     QualitySettings::RegisterClass();
+    Renderer::RegisterClass();
     RegisterAudioClasses();
     RegisterShaderModule();
     // Meshes before physics: mesh colliders use the mesh's messages.

@@ -2,6 +2,9 @@
 
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/player/PlayerServices.h"
+#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/renderers/QualitySettings.h"
+#include "Runtime/renderers/RendererUpdateManager.h"
 
 namespace
 {
@@ -36,6 +39,26 @@ void PlayerUpdateCameras()
         registry->UpdatePreviousViewProjections();
 }
 
+void PlayerAdvanceRendererFrame()
+{
+    GetRendererUpdateManager().AdvanceMotionVectorFrame();
+}
+
+void PlayerFinishVisibilityFrame()
+{
+    GetCullingScene().FinishVisibilityFrame();
+}
+
+void PlayerUpdateAllRenderers()
+{
+    GetRendererUpdateManager().UpdateAll(GetCullingScene());
+}
+
+void PlayerApplyQualitySettings()
+{
+    if (QualitySettings* settings = QualitySettingsInstance())
+        settings->ApplySettings(-1, false);
+}
 } // namespace
 
 void InstallCameraHooks()
@@ -45,5 +68,9 @@ void InstallCameraHooks()
     PlayerCameraSetIfEmpty<void (*)(int32_t)>(services.renderCameras, &PlayerRenderCameras);
     PlayerCameraSetIfEmpty<bool (*)()>(services.hasCameraNeedingUpdate, &PlayerAnyCameraNeedsUpdate);
     PlayerCameraSetIfEmpty<void (*)()>(services.updateCameras, &PlayerUpdateCameras);
+    PlayerCameraSetIfEmpty<void (*)()>(services.advanceRendererFrame, &PlayerAdvanceRendererFrame);
+    PlayerCameraSetIfEmpty<void (*)()>(services.finishVisibilityFrame, &PlayerFinishVisibilityFrame);
+    PlayerCameraSetIfEmpty<void (*)()>(services.updateAllRenderers, &PlayerUpdateAllRenderers);
+    PlayerCameraSetIfEmpty<void (*)()>(services.applyQualitySettings, &PlayerApplyQualitySettings);
     SetPlayerServiceHooks(services);
 }

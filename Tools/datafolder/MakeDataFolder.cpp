@@ -115,7 +115,9 @@ int main(int argc, char** argv)
     build->m_GraphicsAPIs.PushBack(11);
     build->m_GraphicsAPIs.PushBack(8);
     QualitySettings* quality = static_cast<QualitySettings*>(MakeDataObject(QualitySettings::GetClassInfoStatic()));
-    quality->m_AntiAliasing = 0;
+    quality->Reset();
+    for (QualitySetting& level : quality->m_QualitySettings)
+        level.antiAliasing = 0;
     const RuntimeClassInfo* inputClass =
         variant == "wrong-input" ? GraphicsSettings::GetClassInfoStatic() : InputManager::GetClassInfoStatic();
     PlayerSettings* settings = static_cast<PlayerSettings*>(MakeDataObject(PlayerSettings::GetClassInfoStatic()));

@@ -1,0 +1,459 @@
+#include "Runtime/renderers/Renderer.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/camera/CameraCulling.h"
+#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraMessages.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/renderers/RendererUpdateManager.h"
+#include "Runtime/renderers/SceneCulling.h"
+#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/transform/Transform.h"
+
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Renderer, "Renderer", "", 25, kClassAbstract, &Renderer::InitializeClass,
+                                            nullptr, &Renderer::CleanupClass)
+
+ScriptMessageId kOnBecameVisible("OnBecameVisible", kMessageSendToScripts);
+ScriptMessageId kOnBecameInvisible("OnBecameInvisible", kMessageSendToScripts);
+
+namespace
+{
+// Game object instance ID -> its renderers registered in the culling scene.
+std::unordered_map<int32_t, int32_t>& RenderersPerGameObject()
+{
+    static std::unordered_map<int32_t, int32_t> s_Map;
+    return s_Map;
+}
+
+bool HasWillRenderListeners(GameObject* gameObject)
+{
+    if (gameObject == nullptr || kOnWillRenderObject.GetIndex() < 0 || kOnWillRenderObject.GetIndex() >= 32)
+        return false;
+    return (gameObject->GetMessageBits() & (1 << kOnWillRenderObject.GetIndex())) != 0;
+}
+
+// ---- Camera service hooks ----
+
+void RendererHookFillSources(SceneCullingParameters& parameters)
+{
+    CullingScene& scene = GetCullingScene();
+    parameters.sources[kSourceStaticScene] = {scene.GetNodes(), scene.GetBounds(), scene.GetStaticCount()};
+    parameters.sources[kSourceDynamicScene] = {scene.GetDynamicNodes(), scene.GetDynamicBounds(),
+                                               scene.GetDynamicCount()};
+}
+
+void RendererHookApplyPending()
+{
+    GetCullingScene().ApplyPendingChanges();
+}
+
+void RendererHookSetIterating(bool iterating)
+{
+    GetCullingScene().SetIterating(iterating);
+}
+
+void RendererHookUpdateRenderers()
+{
+    GetRendererUpdateManager().UpdateAll(GetCullingScene());
+}
+
+GameObject* RendererHookGameObject(BaseRenderer& renderer)
+{
+    if (renderer.GetRendererInstanceID() == 0)
+        return nullptr;
+    return static_cast<Renderer&>(renderer).GetGameObject();
+}
+} // namespace
+
+int32_t GetRegisteredRendererCount(int32_t gameObjectInstanceID)
+{
+    auto it = RenderersPerGameObject().find(gameObjectInstanceID);
+    return it != RenderersPerGameObject().end() ? it->second : 0;
+}
+
+Renderer::Renderer(int32_t rendererType, MemoryLabel label, ObjectCreationMode mode)
+    : Velto::Component(label, mode)
+    , BaseRenderer(rendererType)
+    , m_Materials(label)
+{
+    uint32_t& flags = m_Data.settings.flags;
+    flags = (flags & 0xFC33FFu) | 0x14400u;
+}
+
+Renderer::~Renderer()
+{
+    // A renderer freed without the destroy path must not leave a node behind.
+    if (CullingScene* scene = PeekCullingScene())
+    {
+        if (m_SceneHandle != -1)
+            scene->RemoveRenderer(m_SceneHandle);
+        scene->CancelPendingChange(this);
+    }
+    if (m_Data.settings.propertyBlock != nullptr)
+        m_Data.settings.propertyBlock->UnrefAndDelete();
+    m_Data.settings.propertyBlock = nullptr;
+}
+
+void Renderer::InitializeClass()
+{
+    InstallCameraHooks();
+    GetCullingScene();
+    RendererUpdateManager& manager = GetRendererUpdateManager();
+    for (int32_t type : {1, 2, 3, 4, 5, 6})
+        manager.RegisterRendererType(type, &DefaultRendererUpdate);
+}
+
+void Renderer::InstallCameraHooks()
+{
+    CameraServiceHooks hooks = GetCameraServiceHooks();
+    hooks.fillSceneSources = &RendererHookFillSources;
+    hooks.scheduleSceneCulling = &ScheduleSceneCulling;
+    hooks.applyPendingSceneChanges = &RendererHookApplyPending;
+    hooks.setSceneIterating = &RendererHookSetIterating;
+    hooks.updateRenderers = &RendererHookUpdateRenderers;
+    SetCameraServiceHooks(hooks);
+    SetRendererGameObjectQuery(&RendererHookGameObject);
+}
+
+void Renderer::CleanupClass()
+{
+    CameraServiceHooks hooks = GetCameraServiceHooks();
+    if (hooks.fillSceneSources == &RendererHookFillSources)
+    {
+        hooks.fillSceneSources = nullptr;
+        hooks.scheduleSceneCulling = nullptr;
+        hooks.applyPendingSceneChanges = nullptr;
+        hooks.setSceneIterating = nullptr;
+        hooks.updateRenderers = nullptr;
+        SetCameraServiceHooks(hooks);
+    }
+    DestroyRendererUpdateManager();
+    DestroyCullingScene();
+    RenderersPerGameObject().clear();
+}
+
+// ---- Object and component operations ----
+
+void Renderer::CleanupBeforeDestroy()
+{
+    if (IsRegistered())
+        RemoveFromScene();
+    else if (CullingScene* scene = PeekCullingScene())
+        scene->CancelPendingChange(this);
+    if (m_LODGroup != nullptr)
+    {
+        auto& list = m_LODGroup->renderers;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == this)
+            {
+                list[i] = list.back();
+                list.Resize(list.size() - 1);
+                break;
+            }
+        m_LODGroup = nullptr;
+    }
+    Super::CleanupBeforeDestroy();
+}
+
+void Renderer::OnLoaded(int32_t loadMode)
+{
+    Super::OnLoaded(loadMode);
+    RefreshSceneState();
+}
+
+void Renderer::CheckConsistency()
+{
+    Super::CheckConsistency();
+    uint16_t& subMeshes = m_Data.settings.staticBatchSubMeshCount;
+    subMeshes = std::min<uint16_t>(subMeshes, static_cast<uint16_t>(m_Materials.size()));
+}
+
+void Renderer::Deactivate(int32_t mode)
+{
+    Super::Deactivate(mode);
+    if (IsRegistered())
+        RemoveFromScene();
+    else if (CullingScene* scene = PeekCullingScene())
+        scene->CancelPendingChange(this);
+}
+
+void Renderer::SetEnabled(bool enabled)
+{
+    m_Enabled = enabled;
+    UpdateSceneMembership();
+}
+
+void Renderer::SupportedMessagesChanged()
+{
+    if (!IsRegistered())
+        return;
+    SceneNode& node = GetCullingScene().GetNodes()[m_SceneHandle];
+    if (HasWillRenderListeners(GetGameObject()))
+        node.flags |= kSceneNodeWillRenderListeners;
+    else
+        node.flags &= ~kSceneNodeWillRenderListeners;
+}
+
+// ---- Visibility ----
+
+void Renderer::BecameVisible()
+{
+    m_Data.settings.flags |= kRendererVisible;
+    MessageData data;
+    DispatchMessage(kOnBecameVisible, data);
+}
+
+void Renderer::BecameInvisible()
+{
+    m_Data.settings.flags &= ~kRendererVisible;
+    MessageData data;
+    DispatchMessage(kOnBecameInvisible, data);
+}
+
+int32_t Renderer::GetLayer() const
+{
+    GameObject* gameObject = GetGameObject();
+    return gameObject != nullptr ? static_cast<int32_t>(gameObject->GetLayer()) : 0;
+}
+
+void Renderer::OnLayerChanged()
+{
+    if (IsRegistered())
+        GetCullingScene().GetNodes()[m_SceneHandle].layer = static_cast<uint32_t>(GetLayer());
+}
+
+int32_t Renderer::GetSubsetIndex(int32_t materialIndex) const
+{
+    const int32_t first = m_Data.settings.staticBatchFirstSubMesh;
+    const int32_t n = m_Data.settings.staticBatchSubMeshCount;
+    return first + (n != 0 && materialIndex >= n ? n - 1 : materialIndex);
+}
+
+// ---- Materials ----
+
+void Renderer::SetMaterialCount(int32_t count)
+{
+    if (count < 0 || count == GetMaterialCount())
+        return;
+    m_Materials.Resize(static_cast<size_t>(count), true);
+    uint16_t& subMeshes = m_Data.settings.staticBatchSubMeshCount;
+    subMeshes = std::min<uint16_t>(subMeshes, static_cast<uint16_t>(count));
+    if (IsRegistered())
+        MarkTransformDirty();
+}
+
+Material* Renderer::GetInstantiatedMaterial(int32_t index)
+{
+    if (index < 0)
+        return nullptr;
+    Material* source = index < GetMaterialCount() ? m_Materials[static_cast<size_t>(index)].Resolve() : nullptr;
+    Material* instance = Material::InstantiateForRenderer(source, this, false);
+    if (instance == nullptr || (instance == source && source != nullptr))
+        return instance;
+    SetMaterialCount(std::max(GetMaterialCount(), index + 1));
+    m_Materials[static_cast<size_t>(index)].SetInstanceID(instance->GetInstanceID());
+    return instance;
+}
+
+void Renderer::SetSharedMaterialScript(int32_t instanceID)
+{
+    if (GetMaterialCount() < 2)
+        SetMaterialCount(1);
+    SetMaterialAt(instanceID, 0);
+}
+
+// ---- Scene membership ----
+
+void Renderer::UpdateSceneMembership()
+{
+    GameObject* gameObject = GetGameObject();
+    if (m_Enabled && gameObject != nullptr)
+    {
+        const bool shouldRegister = gameObject->IsActiveInHierarchy();
+        if (shouldRegister != IsRegistered())
+        {
+            if (shouldRegister)
+                AddToScene();
+            else
+                RemoveFromScene();
+        }
+        return;
+    }
+    if (IsRegistered())
+        RemoveFromScene();
+}
+
+void Renderer::AddToScene()
+{
+    CullingScene& scene = GetCullingScene();
+    m_SceneHandle = scene.RegisterRenderer(this);
+    if (m_SceneHandle == -1)
+        return;
+    SceneNode& node = scene.GetNodes()[m_SceneHandle];
+    if (HasWillRenderListeners(GetGameObject()))
+        node.flags |= kSceneNodeWillRenderListeners;
+    node.flags = (node.flags & ~kSceneNodeShadowCastingMask) | (GetCastShadows() << kSceneNodeShadowCastingShift);
+    UpdateSceneNodeLOD();
+    m_UpdateStamp = -1;
+    GetRendererUpdateManager().OnRendererAdded(*this);
+    if (GameObject* gameObject = GetGameObject())
+        ++RenderersPerGameObject()[gameObject->GetInstanceID()];
+    OnAddedToScene();
+}
+
+void Renderer::RemoveFromScene()
+{
+    GetRendererUpdateManager().OnRendererRemoved(*this);
+    const bool wasVisible = (m_Data.settings.flags & kRendererVisible) != 0;
+    GetCullingScene().RemoveRenderer(m_SceneHandle);
+    m_SceneHandle = -1;
+    if (wasVisible)
+        BecameInvisible();
+    if (GameObject* gameObject = GetGameObject())
+    {
+        auto& map = RenderersPerGameObject();
+        auto it = map.find(gameObject->GetInstanceID());
+        if (it != map.end() && --it->second <= 0)
+            map.erase(it);
+    }
+    OnRemovedFromScene();
+}
+
+void Renderer::RefreshSceneState()
+{
+    UpdateSceneMembership();
+    UpdateSortKey();
+    if (IsRegistered())
+    {
+        SceneNode& node = GetCullingScene().GetNodes()[m_SceneHandle];
+        node.flags = (node.flags & ~kSceneNodeShadowCastingMask) | (GetCastShadows() << kSceneNodeShadowCastingShift);
+    }
+}
+
+void Renderer::UpdateSceneNodeLOD()
+{
+    if (!IsRegistered())
+        return;
+    int32_t groupIndex = 0;
+    uint8_t mask = 0;
+    if (m_LODGroup != nullptr)
+    {
+        groupIndex = m_LODGroup->lodGroupIndex;
+        for (size_t level = 0; level < m_LODGroup->levels.size() && level < 8; ++level)
+            for (int32_t id : m_LODGroup->levels[level])
+                if (id == GetInstanceID())
+                    mask |= static_cast<uint8_t>(1u << level);
+    }
+    SceneNode& node = GetCullingScene().GetNodes()[m_SceneHandle];
+    node.lodDataSet = 0;
+    node.lodMask = mask;
+    node.lodGroup = groupIndex & 0x0FFFFFFF;
+}
+
+void Renderer::UpdateSortKey()
+{
+    const uint32_t layer = static_cast<uint16_t>(m_SortingLayer);
+    const uint32_t key = ((layer << 16) ^ 0x80000000u) | static_cast<uint32_t>(m_SortingOrder + 32768);
+    m_Data.settings.sortingValue = static_cast<int32_t>(key);
+}
+
+// ---- Transforms and bounds ----
+
+Transform* Renderer::GetEffectiveTransform() const
+{
+    if (m_Data.settings.staticBatchSubMeshCount != 0)
+    {
+        // A batch root that is gone leaves the batch where the mesh was built.
+        Transform* root = m_StaticBatchRoot.Resolve();
+        return root;
+    }
+    GameObject* gameObject = GetGameObject();
+    return gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+}
+
+void Renderer::MarkTransformDirty()
+{
+    if (IsRegistered())
+        GetRendererUpdateManager().MarkTransformChanged(*this);
+}
+
+void Renderer::ClearStaticBatchInfo()
+{
+    m_Data.settings.staticBatchFirstSubMesh = 0;
+    m_Data.settings.staticBatchSubMeshCount = 0;
+    MarkTransformDirty();
+}
+
+void Renderer::SetStaticBatchInfo(uint16_t firstSubMesh, uint16_t subMeshCount)
+{
+    m_Data.settings.staticBatchFirstSubMesh = firstSubMesh;
+    m_Data.settings.staticBatchSubMeshCount = std::min<uint16_t>(subMeshCount, static_cast<uint16_t>(m_Materials.size()));
+    MarkTransformDirty();
+}
+
+void Renderer::SetStaticBatchRoot(Transform* root)
+{
+    m_StaticBatchRoot = root;
+}
+
+const RendererData& Renderer::GetTransformInfo()
+{
+    GetRendererUpdateManager().UpdateRendererNow(*this, GetCullingScene());
+    return m_Data;
+}
+
+void Renderer::GetWorldAABB(AABB& out)
+{
+    out = GetTransformInfo().worldBounds;
+}
+
+void Renderer::GetLocalAABB(AABB& out)
+{
+    out = GetTransformInfo().localBounds;
+}
+
+// ---- Properties and flags ----
+
+ShaderPropertySheet* Renderer::GetCustomProperties() const
+{
+    return static_cast<ShaderPropertySheet*>(m_Data.settings.propertyBlock);
+}
+
+ShaderPropertySheet* Renderer::GetCustomPropertiesForWrite()
+{
+    ShaderPropertySheet* sheet = GetCustomProperties();
+    if (sheet != nullptr && sheet->GetRefCount() == 1)
+        return sheet;
+    ShaderPropertySheet* copy = sheet != nullptr ? new ShaderPropertySheet(*sheet) : new ShaderPropertySheet();
+    if (sheet != nullptr)
+        sheet->UnrefAndDelete();
+    m_Data.settings.propertyBlock = copy;
+    return copy;
+}
+
+void Renderer::SetCastShadows(uint32_t mode)
+{
+    uint32_t& flags = m_Data.settings.flags;
+    flags = (flags & ~kRendererShadowCastingMask) | ((mode & 3u) << kRendererShadowCastingShift);
+    if (IsRegistered())
+    {
+        SceneNode& node = GetCullingScene().GetNodes()[m_SceneHandle];
+        node.flags = (node.flags & ~kSceneNodeShadowCastingMask) | ((mode & 3u) << kSceneNodeShadowCastingShift);
+    }
+}
+
+void Renderer::SetReceiveShadows(bool on)
+{
+    if (on)
+        m_Data.settings.flags |= kRendererReceiveShadows;
+    else
+        m_Data.settings.flags &= ~kRendererReceiveShadows;
+}
+
+VELTO_IMPLEMENT_TRANSFERS(Renderer)

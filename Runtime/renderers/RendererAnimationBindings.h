@@ -1,0 +1,29 @@
+#pragma once
+// Animation bindings of renderers: material slots by object-reference curves
+// ("m_Materials.Array.data[N]"), material shader properties by float curves
+// ("material.<name>" or "material.<name>.<r|g|b|a|x|y|z|w>") and the
+// "m_ReceiveShadows" switch. The animation module registers them under
+// binding types 21, 22 and 26 once it exists; tests call them directly.
+//
+// Material attribute word: bits 0-27 the low 28 bits of the name's CRC-32,
+// 28-29 the vector component, 30 a colour component (r, g, b, a), 31 a plain
+// float property (no suffix).
+#include <cstdint>
+
+#include "Runtime/core/Containers/EngineString.h"
+
+class Renderer;
+
+// Slot N of "m_Materials.Array.data[N]"; false for any other path and for a
+// negative N.
+bool ParseRendererMaterialSlotPath(const core::string& path, bool isObjectReference, uint32_t& outSlot);
+// The attribute word of a "material." path; false when refused.
+bool ParseRendererMaterialPropertyPath(const core::string& path, bool isObjectReference, uint32_t& outAttribute);
+
+// Slot curves: a slot at or past the material count changes nothing and reads 0.
+void SetRendererMaterialSlot(Renderer& renderer, uint32_t slot, int32_t instanceID);
+int32_t GetRendererMaterialSlot(const Renderer& renderer, uint32_t slot);
+
+// The "m_ReceiveShadows" float property: 1 or 0; set when |value| > 0.001.
+float GetRendererReceiveShadowsValue(const Renderer& renderer);
+void SetRendererReceiveShadowsValue(Renderer& renderer, float value);

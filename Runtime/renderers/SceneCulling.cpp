@@ -1,0 +1,221 @@
+#include "Runtime/renderers/SceneCulling.h"
+
+#include <cmath>
+#include <limits>
+
+#include "Runtime/core/Jobs/JobRanges.h"
+#include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/renderers/ShadowCullingData.h"
+
+namespace
+{
+inline bool SceneCullBoxPassesPlane(const AABB& box, const Plane& plane)
+{
+    const Vector3f& c = box.m_Center;
+    const Vector3f& e = box.m_Extent;
+    const Vector3f& n = plane.normal;
+    return plane.d + n.x * c.x + n.y * c.y + n.z * c.z + std::fabs(n.x) * e.x + std::fabs(n.y) * e.y +
+               std::fabs(n.z) * e.z >=
+           0.0f;
+}
+
+inline uint32_t SceneNodeShadowMode(const SceneNode& node)
+{
+    return (node.flags & kSceneNodeShadowCastingMask) >> kSceneNodeShadowCastingShift;
+}
+
+inline float SceneCullSquaredDistance(const Vector3f& a, const Vector3f& b)
+{
+    const float x = a.x - b.x;
+    const float y = a.y - b.y;
+    const float z = a.z - b.z;
+    return x * x + y * y + z * z;
+}
+
+// One range of one source; the job data lists every range of every source so
+// that the whole cull is one batch behind the output's sync point.
+struct SceneCullingRange
+{
+    int32_t source;
+    int32_t start;
+    int32_t count;
+    int32_t survivors;
+};
+
+struct SceneCullingJobData
+{
+    const SceneCullingParameters* parameters = nullptr;
+    CameraCullingOutput* output = nullptr;
+    SceneCullingRange ranges[kRendererSourceCount * kMaxJobRanges];
+    uint32_t rangeCount = 0;
+};
+
+void SceneCullingRangeJob(void* data, uint32_t index)
+{
+    auto* job = static_cast<SceneCullingJobData*>(data);
+    SceneCullingRange& range = job->ranges[index];
+    const SceneCullingParameters& parameters = *job->parameters;
+    const RendererSource& source = parameters.sources[range.source];
+    int32_t* out = job->output->visible[range.source].data() + range.start;
+    int32_t count = 0;
+    CullNodeRangeByLayerAndLOD(parameters, source.nodes, range.start, range.start + range.count, out, count);
+    CullNodesByPlanes(parameters, source.bounds, out, count);
+    CullNodesByLayerCullDistance(parameters, source.nodes, source.bounds, out, count);
+    range.survivors = count;
+}
+
+void SceneCullingCombineJob(void* data)
+{
+    auto* job = static_cast<SceneCullingJobData*>(data);
+    int32_t written[kRendererSourceCount] = {};
+    for (uint32_t i = 0; i < job->rangeCount; ++i)
+    {
+        const SceneCullingRange& range = job->ranges[i];
+        int32_t* list = job->output->visible[range.source].data();
+        if (written[range.source] != range.start)
+            for (int32_t k = 0; k < range.survivors; ++k)
+                list[written[range.source] + k] = list[range.start + k];
+        written[range.source] += range.survivors;
+    }
+    for (int32_t s = 0; s < kRendererSourceCount; ++s)
+        if (job->parameters->sources[s].count > 0)
+            job->output->visible[s].Resize(static_cast<size_t>(written[s]));
+    delete job;
+}
+} // namespace
+
+bool IsNodeVisibleByLayerAndLOD(const SceneNode& node, const SceneCullingParameters& parameters)
+{
+    if ((parameters.layerMask & (1u << (node.layer & 31))) == 0 || node.renderer == nullptr ||
+        (node.flags & kSceneNodeRemovalPending) != 0)
+        return false;
+    if (node.lodGroup == 0)
+        return true;
+    const int32_t set = node.lodDataSet & 1;
+    const uint8_t* masks = parameters.lodMasks[set];
+    if (masks == nullptr || node.lodGroup >= parameters.lodMaskCounts[set])
+        return false;
+    return (masks[node.lodGroup] & node.lodMask) != 0;
+}
+
+void CullNodeRangeByLayerAndLOD(const SceneCullingParameters& parameters, const SceneNode* nodes, int32_t first,
+                                int32_t end, int32_t* out, int32_t& outCount)
+{
+    for (int32_t i = first; i < end; ++i)
+        if (IsNodeVisibleByLayerAndLOD(nodes[i], parameters) && SceneNodeShadowMode(nodes[i]) != 3)
+            out[outCount++] = i;
+}
+
+void CullNodesByPlanes(const SceneCullingParameters& parameters, const AABB* bounds, int32_t* list, int32_t& count)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const AABB& box = bounds[list[i]];
+        bool inside = true;
+        for (int32_t p = 0; p < parameters.planeCount && inside; ++p)
+            inside = SceneCullBoxPassesPlane(box, parameters.planes[p]);
+        if (inside)
+            list[kept++] = list[i];
+    }
+    count = kept;
+}
+
+bool IsWithinLayerCullDistance(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters)
+{
+    const float distance = parameters.layerFarDistances[node.layer & 31];
+    if (parameters.cullingType == 2)
+        return distance == 0.0f ||
+               SceneCullSquaredDistance(bounds.m_Center, parameters.position) <= distance * distance;
+    if (parameters.cullingType == 1)
+    {
+        // A zero distance means no limit for the layer.
+        if (distance == 0.0f)
+            return true;
+        return SceneCullBoxPassesPlane(bounds, Plane(parameters.planes[5].normal, distance));
+    }
+    return true;
+}
+
+void CullNodesByLayerCullDistance(const SceneCullingParameters& parameters, const SceneNode* nodes, const AABB* bounds,
+                                  int32_t* list, int32_t& count)
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (IsWithinLayerCullDistance(nodes[list[i]], bounds[list[i]], parameters))
+            list[kept++] = list[i];
+    count = kept;
+}
+
+bool IsNodeVisibleWithDistance(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters)
+{
+    return IsNodeVisibleByLayerAndLOD(node, parameters) && IsWithinLayerCullDistance(node, bounds, parameters);
+}
+
+void ComputeNodeListBounds(const AABB* bounds, const int32_t* list, int32_t count, Vector3f& outMin, Vector3f& outMax)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    outMin = Vector3f(inf, inf, inf);
+    outMax = Vector3f(-inf, -inf, -inf);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const AABB& box = bounds[list[i]];
+        outMin.x = std::fmin(outMin.x, box.m_Center.x - box.m_Extent.x);
+        outMin.y = std::fmin(outMin.y, box.m_Center.y - box.m_Extent.y);
+        outMin.z = std::fmin(outMin.z, box.m_Center.z - box.m_Extent.z);
+        outMax.x = std::fmax(outMax.x, box.m_Center.x + box.m_Extent.x);
+        outMax.y = std::fmax(outMax.y, box.m_Center.y + box.m_Extent.y);
+        outMax.z = std::fmax(outMax.z, box.m_Center.z + box.m_Extent.z);
+    }
+}
+
+bool IsShadowCasterCandidate(const ShadowCullingData& data, bool excludeLightmapped, uint32_t layerMask,
+                             const SceneNode& node, const AABB& bounds)
+{
+    if (SceneNodeShadowMode(node) == 0 || node.renderer == nullptr)
+        return false;
+    if (excludeLightmapped && node.renderer->GetRendererData().settings.lightmapIndex != 0xffff)
+        return false;
+    if ((layerMask & (1u << (node.layer & 31))) == 0)
+        return false;
+    const float distance = data.layerCullDistances[node.layer & 31];
+    if (distance == 0.0f)
+        return true;
+    if (data.layerCullSpherical)
+        return SceneCullSquaredDistance(bounds.m_Center, data.position) <= distance * distance;
+    return SceneCullBoxPassesPlane(bounds, Plane(data.shadowCullingPlanes[5].normal, distance + data.viewPlaneOffset));
+}
+
+void ScheduleSceneCulling(SceneCullingParameters& parameters, CameraCullingOutput& output)
+{
+    auto* job = new SceneCullingJobData();
+    job->parameters = &parameters;
+    job->output = &output;
+    for (int32_t s = 0; s < kRendererSourceCount; ++s)
+    {
+        const RendererSource& source = parameters.sources[s];
+        if (source.count <= 0)
+            continue;
+        // Every range writes into its own segment: the list holds room for all.
+        output.visible[s].Resize(static_cast<size_t>(source.count));
+        JobRange ranges[kMaxJobRanges];
+        const uint64_t count =
+            SplitIntoJobRanges(ranges, static_cast<uint64_t>(source.count), kSceneCullingMinimumPerRange);
+        for (uint64_t r = 0; r < count; ++r)
+            job->ranges[job->rangeCount++] = {s, static_cast<int32_t>(ranges[r].startIndex),
+                                              static_cast<int32_t>(ranges[r].itemCount), 0};
+    }
+    if (job->rangeCount == 0)
+    {
+        delete job;
+        return;
+    }
+    SubmitParallelJob(output.cullingSync, &SceneCullingRangeJob, job, job->rangeCount, &SceneCullingCombineJob, 0);
+}
+
+uint32_t SceneCullingRangeCount(int32_t nodeCount)
+{
+    JobRange ranges[kMaxJobRanges];
+    return static_cast<uint32_t>(
+        SplitIntoJobRanges(ranges, static_cast<uint64_t>(nodeCount), kSceneCullingMinimumPerRange));
+}

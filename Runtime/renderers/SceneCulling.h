@@ -1,0 +1,44 @@
+#pragma once
+// A camera's scene culling: range jobs over each non-empty renderer source
+// (at least 256 nodes per range), each writing its survivors into its own
+// segment of the source's visible list, and one combine step that compacts
+// the segments in range order. The per-node tests are small primitives that
+// shadow-caster culling and culling groups reuse.
+//
+// A node is drawn when its layer is in the culling mask, it has a renderer,
+// its removal is not pending, its LOD group (if any) has a level in common
+// with the camera's LOD mask, it does not cast shadows only (mode 3), its box
+// passes every culling plane and it lies within its layer's cull distance.
+// Jobs only read the nodes and bounds; the camera waits before any change.
+#include <cstdint>
+
+#include "Runtime/camera/CameraCulling.h"
+#include "Runtime/math/AABB.h"
+
+struct ShadowCullingData;
+
+constexpr uint64_t kSceneCullingMinimumPerRange = 256;
+
+bool IsNodeVisibleByLayerAndLOD(const SceneNode& node, const SceneCullingParameters& parameters);
+// Appends the indices of [first, end) passing the layer / LOD test that are not
+// shadows-only.
+void CullNodeRangeByLayerAndLOD(const SceneCullingParameters& parameters, const SceneNode* nodes, int32_t first,
+                                int32_t end, int32_t* out, int32_t& outCount);
+// Filters the list in place, order kept.
+void CullNodesByPlanes(const SceneCullingParameters& parameters, const AABB* bounds, int32_t* list, int32_t& count);
+bool IsWithinLayerCullDistance(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters);
+void CullNodesByLayerCullDistance(const SceneCullingParameters& parameters, const SceneNode* nodes, const AABB* bounds,
+                                  int32_t* list, int32_t& count);
+bool IsNodeVisibleWithDistance(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters);
+// Min and max corners of the listed boxes; (+inf, -inf) for an empty list.
+void ComputeNodeListBounds(const AABB* bounds, const int32_t* list, int32_t count, Vector3f& outMin, Vector3f& outMax);
+
+// Shadow-caster eligibility (fields of the shadow culling data it reads).
+bool IsShadowCasterCandidate(const ShadowCullingData& data, bool excludeLightmapped, uint32_t layerMask,
+                             const SceneNode& node, const AABB& bounds);
+
+// Culls every non-empty source of the parameters into output.visible as jobs
+// behind output.cullingSync.
+void ScheduleSceneCulling(SceneCullingParameters& parameters, CameraCullingOutput& output);
+// The number of ranges a source of nodeCount nodes is split into.
+uint32_t SceneCullingRangeCount(int32_t nodeCount);

@@ -1,0 +1,123 @@
+// One registry frame on the recording device with the real culling scene:
+// what a renderer's state does to the next frame's visible list.
+#include <algorithm>
+
+#include "Runtime/camera/CameraCulling.h"
+#include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/Tests/CameraTestSupport.h"
+#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/renderers/Renderer.h"
+#include "Runtime/renderers/RendererUpdateManager.h"
+#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+
+class FrameMeshRenderer : public Renderer
+{
+    VELTO_DECLARE_OBJECT_CLASS(FrameMeshRenderer, Renderer)
+    VELTO_DECLARE_TRANSFERS()
+public:
+    FrameMeshRenderer(MemoryLabel label, ObjectCreationMode mode)
+        : Renderer(kRendererMesh, label, mode)
+    {
+        m_Data.localBounds = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    }
+};
+
+VELTO_IMPLEMENT_OBJECT_CLASS(FrameMeshRenderer, "FrameMeshRenderer", "", 9941, kClassFlagsNone)
+
+template <typename TransferFunction>
+void FrameMeshRenderer::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+}
+VELTO_IMPLEMENT_TRANSFERS(FrameMeshRenderer)
+
+namespace
+{
+const TestClassRegistration s_FrameRendererClasses([] {
+    Renderer::RegisterClass();
+    FrameMeshRenderer::RegisterClass();
+});
+
+std::vector<BaseRenderer*> s_FrameVisible;
+
+void RecordVisibleMeshes(BaseRenderer* const* renderers, size_t count, Camera&, const Matrix4x4f&, void*)
+{
+    s_FrameVisible.insert(s_FrameVisible.end(), renderers, renderers + count);
+}
+
+class RendererFrameTest : public CameraFixture
+{
+protected:
+    void SetUp() override
+    {
+        CameraFixture::SetUp();
+        // The camera fixture installs its fakes; the real scene replaces them.
+        Renderer::InstallCameraHooks();
+        ClearVisibleRendererCallbacks();
+        RegisterVisibleRendererCallback(kRendererMesh, &RecordVisibleMeshes, nullptr);
+    }
+    void TearDown() override
+    {
+        ClearVisibleRendererCallbacks();
+        CameraFixture::TearDown();
+        GetCullingScene().ApplyPendingChanges();
+        EXPECT_EQ(0, GetCullingScene().GetNodeCount());
+    }
+    FrameMeshRenderer& AddRenderer(const Vector3f& position)
+    {
+        GameObject* object = NewTransformObject("renderer");
+        m_Objects.push_back(object);
+        object->GetTransform()->SetPosition(position);
+        auto* renderer = NewTestObject<FrameMeshRenderer>();
+        object->AddComponentInternal(renderer);
+        renderer->OnLoaded(0);
+        return *renderer;
+    }
+    bool SeenNextFrame(FrameMeshRenderer& renderer)
+    {
+        s_FrameVisible.clear();
+        GetCullingScene().FinishVisibilityFrame();
+        GetCameraRegistry()->RenderCameras(0, nullptr);
+        return std::find(s_FrameVisible.begin(), s_FrameVisible.end(), static_cast<BaseRenderer*>(&renderer)) !=
+               s_FrameVisible.end();
+    }
+};
+
+TEST_F(RendererFrameTest, RendererStateDecidesTheNextFramesVisibleList)
+{
+    Camera& camera = NewCamera("camera");
+    struct Case
+    {
+        const char* what;
+        void (*change)(FrameMeshRenderer& renderer, Camera& camera);
+    };
+    const Case cases[] = {
+        {"moved out of view",
+         [](FrameMeshRenderer& r, Camera&) { r.GetGameObject()->GetTransform()->SetPosition(Vector3f(0, 500, 5)); }},
+        {"disabled", [](FrameMeshRenderer& r, Camera&) { r.SetEnabled(false); }},
+        {"layer outside the mask",
+         [](FrameMeshRenderer& r, Camera& camera) {
+             r.GetGameObject()->SetLayer(5);
+             r.OnLayerChanged();
+             camera.SetCullingMask(~(1u << 5));
+         }},
+        {"shadows only", [](FrameMeshRenderer& r, Camera&) { r.SetCastShadows(3); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        camera.SetCullingMask(0xffffffffu);
+        FrameMeshRenderer& renderer = AddRenderer(Vector3f(0, 0, 5));
+        FrameMeshRenderer& control = AddRenderer(Vector3f(0, 1, 5));
+        EXPECT_TRUE(SeenNextFrame(renderer));
+        EXPECT_TRUE(renderer.IsVisibleInScene()) << "the culling scene sent OnBecameVisible";
+        c.change(renderer, camera);
+        EXPECT_FALSE(SeenNextFrame(renderer));
+        EXPECT_TRUE(std::find(s_FrameVisible.begin(), s_FrameVisible.end(), static_cast<BaseRenderer*>(&control)) !=
+                    s_FrameVisible.end());
+        renderer.SetEnabled(false);
+        control.SetEnabled(false);
+    }
+}
+} // namespace

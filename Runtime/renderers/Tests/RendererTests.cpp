@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/renderers/Tests/RenderersTestSupport.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/serialize/TypeTree.h"
+#include "Runtime/transform/Transform.h"
+
+namespace
+{
+class RendererTest : public RenderersFixture
+{
+};
+
+TEST_F(RendererTest, NewRendererFlagsSortKeyAndMaterialSlots)
+{
+    TestMeshRenderer& renderer = AddRendererObject("A");
+    // Base constructor: type | 0x540; renderer: mask 0xFC33FF, then or 0x14400.
+    EXPECT_EQ(0x014541u, renderer.GetRendererData().settings.flags & 0xFFFFFFu & ~kRendererVisible);
+    EXPECT_EQ(static_cast<int32_t>(0x80008000u), renderer.GetRendererData().settings.sortingValue);
+
+    struct SortCase
+    {
+        int16_t layer;
+        int16_t order;
+        uint32_t key;
+    };
+    for (const SortCase& c : {SortCase{0, 0, 0x80008000u}, SortCase{-1, -32768, 0x7FFF0000u},
+                              SortCase{1, 1, 0x80018001u}, SortCase{0, 32767, 0x8000FFFFu}})
+    {
+        renderer.SetSortingLayer(c.layer);
+        renderer.SetSortingOrder(c.order);
+        EXPECT_EQ(c.key, static_cast<uint32_t>(renderer.GetRendererData().settings.sortingValue))
+            << c.layer << "/" << c.order;
+    }
+
+    // The script setter keeps three slots, makes one from none.
+    renderer.SetMaterialCount(3);
+    renderer.SetMaterialAt(11, 1);
+    renderer.SetSharedMaterialScript(42);
+    EXPECT_EQ(3, renderer.GetMaterialCount());
+    EXPECT_EQ(42, renderer.GetMaterial(0));
+    EXPECT_EQ(11, renderer.GetMaterial(1));
+    renderer.SetMaterialCount(0);
+    renderer.SetSharedMaterialScript(43);
+    EXPECT_EQ(1, renderer.GetMaterialCount());
+    EXPECT_EQ(43, renderer.GetMaterial(0));
+}
+
+TEST_F(RendererTest, StaticBatchSubsetsFollowTheMaterialCount)
+{
+    TestMeshRenderer& renderer = AddRendererObject("A");
+    renderer.SetMaterialCount(3);
+    renderer.SetStaticBatchInfo(10, 2);
+    EXPECT_EQ(10, renderer.GetSubsetIndex(0));
+    EXPECT_EQ(11, renderer.GetSubsetIndex(1));
+    EXPECT_EQ(11, renderer.GetSubsetIndex(2)) << "materials past the batch use its last subset";
+    renderer.SetMaterialCount(0);
+    EXPECT_EQ(0, renderer.GetStaticBatchInfo().subMeshCount);
+    EXPECT_EQ(10, renderer.GetSubsetIndex(0));
+    EXPECT_EQ(14, renderer.GetSubsetIndex(4));
+}
+
+TEST_F(RendererTest, MembershipFollowsEnabledAndActive)
+{
+    TestMeshRenderer& renderer = AddRendererObject("A", false);
+    EXPECT_EQ(-1, renderer.GetSceneHandle());
+    EXPECT_EQ(0, Scene().GetNodeCount());
+    renderer.SetEnabled(true);
+    EXPECT_EQ(0, renderer.GetSceneHandle());
+    renderer.SetEnabled(true);
+    EXPECT_EQ(1, Scene().GetNodeCount()) << "enabling twice registers once";
+    EXPECT_EQ(1, GetRegisteredRendererCount(renderer.GetGameObject()->GetInstanceID()));
+
+    renderer.GetGameObject()->SetActive(false);
+    EXPECT_EQ(-1, renderer.GetSceneHandle());
+    EXPECT_EQ(0, Scene().GetNodeCount());
+    EXPECT_EQ(0, GetRegisteredRendererCount(renderer.GetGameObject()->GetInstanceID()));
+    renderer.GetGameObject()->SetActive(true);
+    EXPECT_EQ(0, renderer.GetSceneHandle());
+}
+
+TEST_F(RendererTest, RegisteringWhileIteratingWaitsForThePendingChanges)
+{
+    TestMeshRenderer& renderer = AddRendererObject("A", false);
+    Scene().SetIterating(true);
+    renderer.SetEnabled(true);
+    EXPECT_EQ(-1, renderer.GetSceneHandle());
+    Scene().SetIterating(false);
+    Scene().ApplyPendingChanges();
+    EXPECT_EQ(0, renderer.GetSceneHandle());
+
+    // Deactivated before the change applies: nothing is registered.
+    TestMeshRenderer& other = AddRendererObject("B", false);
+    Scene().SetIterating(true);
+    other.SetEnabled(true);
+    other.GetGameObject()->SetActive(false);
+    Scene().SetIterating(false);
+    Scene().ApplyPendingChanges();
+    EXPECT_EQ(-1, other.GetSceneHandle());
+    EXPECT_EQ(1, Scene().GetNodeCount());
+}
+
+TEST_F(RendererTest, DeactivatingAVisibleRendererSendsInvisibleOnce)
+{
+    TestMeshRenderer& renderer = AddRendererObject("A");
+    const int32_t visible[] = {renderer.GetSceneHandle()};
+    Scene().MarkVisibleNodes(nullptr, 0, visible, 1);
+    EXPECT_TRUE(renderer.IsVisibleInScene());
+    renderer.GetGameObject()->SetActive(false);
+    Scene().FinishVisibilityFrame();
+    Scene().FinishVisibilityFrame();
+    EXPECT_EQ((std::vector<std::string>{"A:OnBecameVisible", "A:OnBecameInvisible"}), VisibilityRecorder::Log());
+}
+
+TEST_F(RendererTest, StoredFormRoundTripsInEveryBackEnd)
+{
+    TestMeshRenderer& source = AddRendererObject("A");
+    source.SetCastShadows(2);
+    source.SetReceiveShadows(false);
+    source.GetRendererData().settings.lightmapIndex = 3;
+    source.GetRendererData().settings.realtimeLightmapIndex = 4;
+    source.GetRendererData().settings.lightmapScaleOffset = Vector4f(2, 3, 4, 5);
+    source.SetMaterialCount(2);
+    source.SetMaterialAt(77, 1);
+    source.SetStaticBatchInfo(5, 2);
+    source.SetSortingLayer(-2);
+    source.SetSortingOrder(9);
+
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, kTransferSkipOwnerReferences, &source, sizeof(TestMeshRenderer));
+    source.Transfer(builder);
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { source.Transfer(t); }, kTransferSkipOwnerReferences);
+
+    auto expect = [&](TestMeshRenderer& read, const char* how) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(source.GetRendererData().settings.flags & ~kRendererVisible,
+                  read.GetRendererData().settings.flags & ~kRendererVisible);
+        EXPECT_EQ(3, read.GetRendererData().settings.lightmapIndex);
+        EXPECT_EQ(4, read.GetRendererData().settings.realtimeLightmapIndex);
+        EXPECT_EQ(Vector4f(2, 3, 4, 5), read.GetRendererData().settings.lightmapScaleOffset);
+        ASSERT_EQ(2, read.GetMaterialCount());
+        EXPECT_EQ(77, read.GetMaterial(1));
+        EXPECT_EQ(5, read.GetStaticBatchInfo().firstSubMesh);
+        EXPECT_EQ(2, read.GetStaticBatchInfo().subMeshCount);
+        EXPECT_EQ(-2, read.GetSortingLayer());
+        EXPECT_EQ(9, read.GetSortingOrder());
+    };
+    auto* direct = NewTestObject<TestMeshRenderer>();
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { direct->Transfer(t); },
+                                           kTransferSkipOwnerReferences));
+    expect(*direct, "direct");
+    auto* swapped = NewTestObject<TestMeshRenderer>();
+    EXPECT_TRUE(ReadWith<SwappedBinaryRead>(SwapByTree(tree, bytes), [&](SwappedBinaryRead& t) { swapped->Transfer(t); },
+                                            kTransferSkipOwnerReferences | kTransferSwapEndianess));
+    expect(*swapped, "swapped");
+    auto* tolerant = NewTestObject<TestMeshRenderer>();
+    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { tolerant->Transfer(t); },
+                                 kTransferSkipOwnerReferences));
+    expect(*tolerant, "tolerant");
+    for (TestMeshRenderer* r : {direct, swapped, tolerant})
+        DestroyObject(r);
+}
+
+TEST_F(RendererTest, FlagBytesAreMaskedOnReadAndLeaveOtherBits)
+{
+    TestMeshRenderer& source = AddRendererObject("A");
+    ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { source.Transfer(t); }, kTransferSkipOwnerReferences);
+    // Bytes 0 and 1 are m_Enabled and m_CastShadows, byte 2 m_ReceiveShadows.
+    bytes[1] = 7;
+    bytes[2] = 2;
+    auto* read = NewTestObject<TestMeshRenderer>();
+    read->GetRendererData().settings.flags |= 1u << 20; // a bit no field owns
+    EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { read->Transfer(t); },
+                                           kTransferSkipOwnerReferences));
+    EXPECT_EQ(3u, read->GetCastShadows());
+    EXPECT_FALSE(read->GetReceiveShadows());
+    EXPECT_NE(0u, read->GetRendererData().settings.flags & (1u << 20));
+    EXPECT_EQ(static_cast<uint32_t>(kRendererMesh), read->GetRendererData().settings.flags & kRendererTypeMask);
+    DestroyObject(read);
+}
+
+TEST_F(RendererTest, DamagedMaterialCountIsBoundedByTheBytesLeft)
+{
+    TestMeshRenderer& source = AddRendererObject("A");
+    source.SetMaterialCount(1);
+    ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { source.Transfer(t); }, kTransferSkipOwnerReferences);
+    // After 6 flag bytes, padding to 8, two uint16 and two Vector4f: the count.
+    const size_t countOffset = 8 + 4 + 32;
+    ASSERT_EQ(1, bytes[countOffset]);
+    bytes[countOffset + 3] = 0x7f;
+    auto* read = NewTestObject<TestMeshRenderer>();
+    ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { read->Transfer(t); }, kTransferSkipOwnerReferences);
+    EXPECT_EQ(0, read->GetMaterialCount());
+    DestroyObject(read);
+}
+} // namespace

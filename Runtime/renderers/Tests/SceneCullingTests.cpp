@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/renderers/SceneCulling.h"
+#include "Runtime/renderers/ShadowCullingData.h"
+
+namespace
+{
+// A renderer stand-in: culling reads only the node and its box.
+class CullTestRenderer : public BaseRenderer
+{
+public:
+    CullTestRenderer()
+        : BaseRenderer(1)
+    {
+    }
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 0; }
+    int32_t GetMaterialInstanceID(int32_t) const override { return 0; }
+};
+
+struct CullFixture
+{
+    CullTestRenderer renderer;
+    std::vector<SceneNode> nodes;
+    std::vector<AABB> bounds;
+    SceneCullingParameters parameters;
+
+    CullFixture()
+    {
+        // A box camera at the origin looking down +z: |x|, |y| <= 10, 0 <= z <= 100.
+        parameters.planes[0] = Plane(1, 0, 0, 10);
+        parameters.planes[1] = Plane(-1, 0, 0, 10);
+        parameters.planes[2] = Plane(0, 1, 0, 10);
+        parameters.planes[3] = Plane(0, -1, 0, 10);
+        parameters.planes[4] = Plane(0, 0, 1, 0);
+        parameters.planes[5] = Plane(0, 0, -1, 100);
+        parameters.planeCount = 6;
+        parameters.cullingType = 0;
+    }
+    SceneNode& Add(const Vector3f& centre, uint32_t layer = 0, uint32_t shadowMode = 1)
+    {
+        SceneNode node;
+        node.renderer = &renderer;
+        node.layer = layer;
+        node.flags = shadowMode << kSceneNodeShadowCastingShift;
+        nodes.push_back(node);
+        bounds.push_back(AABB(centre, Vector3f(0.5f, 0.5f, 0.5f)));
+        return nodes.back();
+    }
+    std::vector<int32_t> Cull()
+    {
+        parameters.sources[kSourceDynamicScene] = {nodes.data(), bounds.data(), static_cast<int32_t>(nodes.size())};
+        CameraCullingOutput output;
+        ScheduleSceneCulling(parameters, output);
+        WaitJobSyncPoint(output.cullingSync);
+        const dynamic_array<int32_t>& list = output.visible[kSourceDynamicScene];
+        return std::vector<int32_t>(list.begin(), list.end());
+    }
+};
+
+TEST(SceneCullingTest, NodeTestsByLayerLodShadowModeAndPendingRemoval)
+{
+    CullFixture f;
+    f.Add(Vector3f(0, 0, 5));                       // 0 visible
+    f.Add(Vector3f(0, 0, 5), 3);                    // 1 layer outside the mask
+    f.Add(Vector3f(0, 0, 5), 0, 3);                 // 2 shadows only
+    f.Add(Vector3f(0, 0, 5)).flags |= kSceneNodeRemovalPending; // 3
+    f.Add(Vector3f(50, 0, 5));                      // 4 outside a plane
+    SceneNode& lod = f.Add(Vector3f(0, 0, 5));      // 5 LOD level 1 of group 2
+    lod.lodGroup = 2;
+    lod.lodMask = 0b10;
+    SceneNode& lodHidden = f.Add(Vector3f(0, 0, 5)); // 6 LOD level 0 of group 2
+    lodHidden.lodGroup = 2;
+    lodHidden.lodMask = 0b01;
+    f.Add(Vector3f(0, 0, 99.6f));                   // 7 straddles the far plane
+    const uint8_t masks[3] = {0, 0, 0b10};
+    f.parameters.lodMasks[0] = masks;
+    f.parameters.lodMaskCounts[0] = 3;
+    f.parameters.layerMask = ~(1u << 3);
+    EXPECT_EQ((std::vector<int32_t>{0, 5, 7}), f.Cull());
+
+    // The shadows-only node is still a caster candidate; a node casting nothing is not.
+    ShadowCullingData shadow;
+    EXPECT_TRUE(IsShadowCasterCandidate(shadow, false, ~0u, f.nodes[2], f.bounds[2]));
+    f.nodes[0].flags &= ~kSceneNodeShadowCastingMask;
+    EXPECT_FALSE(IsShadowCasterCandidate(shadow, false, ~0u, f.nodes[0], f.bounds[0]));
+}
+
+TEST(SceneCullingTest, LayerCullDistances)
+{
+    CullFixture f;
+    f.Add(Vector3f(0, 0, 30));
+    f.Add(Vector3f(0, 0, 20), 1);
+    f.Add(Vector3f(0, 0, 20.5f), 1);
+    // Layer 0: distance 0 never culls, whatever the mode.
+    f.parameters.layerFarDistances[1] = 20.0f;
+    f.parameters.cullingType = 2;
+    EXPECT_EQ((std::vector<int32_t>{0, 1}), f.Cull()) << "spherical keeps a centre exactly at the distance";
+    f.parameters.cullingType = 0;
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2}), f.Cull());
+}
+
+TEST(SceneCullingTest, RangesAndWorkerCountsGiveTheSameLists)
+{
+    EXPECT_EQ(1u, SceneCullingRangeCount(100));
+    CullFixture f;
+    for (int i = 0; i < 3000; ++i)
+        f.Add(Vector3f(static_cast<float>(i % 40) - 20.0f, 0, static_cast<float>(i % 7) * 20.0f), i % 5);
+    f.parameters.layerMask = ~(1u << 4);
+    const std::vector<int32_t> inline0 = f.Cull();
+    ASSERT_TRUE(CreateJobSystemQueue(4));
+    const std::vector<int32_t> threaded = f.Cull();
+    DestroyJobSystemQueue();
+    EXPECT_EQ(inline0, threaded);
+    // The same through a plain loop.
+    std::vector<int32_t> expected;
+    for (size_t i = 0; i < f.nodes.size(); ++i)
+    {
+        const AABB& b = f.bounds[i];
+        const bool inside = std::fabs(b.m_Center.x) - 0.5f <= 10.0f && b.m_Center.z + 0.5f >= 0.0f &&
+                            b.m_Center.z - 0.5f <= 100.0f;
+        if (inside && f.nodes[i].layer != 4)
+            expected.push_back(static_cast<int32_t>(i));
+    }
+    EXPECT_EQ(expected, threaded);
+}
+
+TEST(SceneCullingTest, EmptyListBoundsAreInverted)
+{
+    Vector3f mn, mx;
+    ComputeNodeListBounds(nullptr, nullptr, 0, mn, mx);
+    EXPECT_TRUE(std::isinf(mn.x) && mn.x > 0);
+    EXPECT_TRUE(std::isinf(mx.z) && mx.z < 0);
+}
+} // namespace
