@@ -14,6 +14,7 @@
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
@@ -30,6 +31,8 @@ const char* const kLevelRatingTitle = "Enjoying Tovanix?";
 const char* const kLevelRatingMessage = "Would you rate the game? It only takes a moment.";
 const char* const kLevelRatingAppId = "tovanix";
 const char* const kLevelGemsChildName = "Gems";
+// The placement colliders' layer (10) alone.
+constexpr int32_t kLevelMaskLayers = 1 << 10;
 
 // The main camera (the camera interface's native), or null.
 Ref<VeltoEngine::Component> LevelMainCamera()
@@ -332,6 +335,21 @@ float Level::GetHealthMultiplier()
     return 1.0f;
 }
 
+bool Level::IsMaskSolidAt(VeltoEngine::Vector3 point)
+{
+    if (!VeltoEngine::Object::Exists(maskTexture))
+        return true;
+    VeltoEngine::RaycastHit hit;
+    if (!VeltoEngine::Physics::Raycast(point, VeltoEngine::Vector3(0.0f, -1.0f, 0.0f), hit,
+                                       VeltoEngine::Mathf::Infinity, kLevelMaskLayers))
+        return true;
+    const VeltoEngine::Vector2 uv = hit.GetTextureCoord();
+    // Single-precision products, truncated toward zero.
+    const float u = uv.x * static_cast<float>(maskTexture->get_width());
+    const float v = uv.y * static_cast<float>(maskTexture->get_height());
+    return maskTexture->GetPixel(static_cast<int32_t>(u), static_cast<int32_t>(v)).a != 0.0f;
+}
+
 bool Level::IsLevelCleared()
 {
     Ref<MonsterManager> monsters = MonsterManager::get_Instance();
@@ -388,6 +406,7 @@ void Level::DescribeClass(ambrel::ClassBuilder<Level>& c)
         .VELTO_FIELD(Level, startLives)
         .VELTO_FIELD(Level, startMoney)
         .VELTO_FIELD(Level, difficulty)
+        .VELTO_FIELD(Level, maskTexture)
         .VELTO_FIELD(Level, towerPrefabs)
         .VELTO_FIELD(Level, stageId, kRunTime)
         .VELTO_FIELD(Level, stageKey, kRunTime)
@@ -409,6 +428,7 @@ void Level::DescribeClass(ambrel::ClassBuilder<Level>& c)
         .VELTO_METHOD(Level, Restart)
         .VELTO_METHOD(Level, RecordResult)
         .VELTO_METHOD(Level, GetHealthMultiplier)
+        .VELTO_METHOD(Level, IsMaskSolidAt)
         .VELTO_METHOD(Level, IsLevelCleared)
         .VELTO_METHOD(Level, ComputeScreenCorners);
 }

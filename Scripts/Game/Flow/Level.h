@@ -13,6 +13,7 @@
 #include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Flow/FlowServices.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/Texture.h"
 
 namespace tovanix
 {
@@ -25,6 +26,8 @@ public:
     int32_t startMoney = 100;
     int32_t difficulty = 0;
     Ref<VeltoEngine::GameObject> defaultPaths[3];
+    // Readable placement mask: a fully transparent pixel refuses a point.
+    Ref<VeltoEngine::Texture2D> maskTexture;
     Ref<Array<VeltoEngine::GameObject>> towerPrefabs;
     int32_t stageId = 0;
     float healthMultipliers[3] = {1.0f, 1.5f, 2.0f};
@@ -79,6 +82,10 @@ public:
     void ResetProgress();
 
     float GetHealthMultiplier();
+    // False only when the ray straight down from the point hits the placement
+    // layer where the mask's pixel is fully transparent; true whenever it
+    // cannot tell (no mask, nothing hit).
+    bool IsMaskSolidAt(VeltoEngine::Vector3 point);
     // No live monster, every wave played and nothing dying.
     static bool IsLevelCleared();
     bool IsDragging() { return drag->IsDragging(); }

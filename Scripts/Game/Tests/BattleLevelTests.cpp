@@ -1,13 +1,19 @@
-// Level: its multipliers, pause and restart, results, the cleared test and an
-// awake with a stage the catalogue lacks.
+// Level: its multipliers, pause and restart, results, the cleared test, the
+// placement mask and an awake with a stage the catalogue lacks.
 #include <algorithm>
+#include <cmath>
 
 #include "Platform/plugins/RatingPrompt.h"
+#include "Runtime/math/Color.h"
+#include "Runtime/math/Vector2.h"
+#include "Runtime/math/Vector3.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/BattleFixture.h"
+#include "Scripts/VeltoEngine/Physics.h"
+#include "Scripts/VeltoEngine/Texture.h"
 
 namespace GameTests
 {
@@ -144,6 +150,158 @@ TEST_F(LevelTest, ClearedOnlyWithNoLiveMonsterNoWaveLeftAndNothingDying)
     EXPECT_FALSE(tovanix::Level::IsLevelCleared());
     monsters->RemoveDying(monster);
     EXPECT_TRUE(tovanix::Level::IsLevelCleared());
+}
+
+// Recording stand-ins for the physics query and the mask texture's natives.
+struct MaskNatives
+{
+    bool hits = true;
+    VeltoEngine::Vector2 textureCoord{};
+    int32_t width = 0;
+    int32_t height = 0;
+    ColorRGBAf pixel{};
+    int32_t raycasts = 0;
+    Vector3f origin{};
+    Vector3f direction{};
+    float distance = 0.0f;
+    int32_t layerMask = 0;
+    int32_t triggers = -1;
+    int32_t pixelX = -1000;
+    int32_t pixelY = -1000;
+};
+MaskNatives s_MaskNatives;
+
+int32_t MaskRaycast(Vector3f* origin, Vector3f* direction, VeltoEngine::RaycastHit*, float distance, int32_t mask,
+                    int32_t triggers)
+{
+    ++s_MaskNatives.raycasts;
+    s_MaskNatives.origin = *origin;
+    s_MaskNatives.direction = *direction;
+    s_MaskNatives.distance = distance;
+    s_MaskNatives.layerMask = mask;
+    s_MaskNatives.triggers = triggers;
+    return s_MaskNatives.hits ? 1 : 0;
+}
+void MaskTextureCoord(Vector2f* result, VeltoEngine::Object*, Vector2f*, Vector3f*, int32_t, int32_t)
+{
+    *result = Vector2f(s_MaskNatives.textureCoord.x, s_MaskNatives.textureCoord.y);
+}
+int32_t MaskWidth(VeltoEngine::Texture*) { return s_MaskNatives.width; }
+int32_t MaskHeight(VeltoEngine::Texture*) { return s_MaskNatives.height; }
+void MaskGetPixel(VeltoEngine::Texture2D*, int32_t x, int32_t y, ColorRGBAf* pixel)
+{
+    s_MaskNatives.pixelX = x;
+    s_MaskNatives.pixelY = y;
+    *pixel = s_MaskNatives.pixel;
+}
+
+class LevelMaskTest : public LevelTest
+{
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        static const bool s_Registered = []
+        {
+            ambrel::AddInternalCall("VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast", &MaskRaycast);
+            ambrel::AddInternalCall("VeltoEngine.RaycastHit::INTERNAL_CALL_CalculateRaycastTexCoord",
+                                    &MaskTextureCoord);
+            ambrel::AddInternalCall("VeltoEngine.Texture::Internal_GetWidth", &MaskWidth);
+            ambrel::AddInternalCall("VeltoEngine.Texture::Internal_GetHeight", &MaskHeight);
+            ambrel::AddInternalCall("VeltoEngine.Texture2D::INTERNAL_CALL_GetPixel", &MaskGetPixel);
+            return true;
+        }();
+        (void)s_Registered;
+        s_MaskNatives = MaskNatives{};
+        BuildBattle();
+        s_Mask = New<VeltoEngine::Texture2D>();
+        s_Mask->m_CachedPtr = &m_MaskNative; // a live engine texture
+        level->maskTexture = s_Mask;
+    }
+    void TearDown() override
+    {
+        s_Mask->m_CachedPtr = nullptr;
+        s_Mask = nullptr;
+        LevelTest::TearDown();
+    }
+    static inline Ref<VeltoEngine::Texture2D> s_Mask;
+    int m_MaskNative = 0;
+};
+
+TEST_F(LevelMaskTest, WithoutAMaskOrAHitThePointIsSolid)
+{
+    level->maskTexture = nullptr;
+    EXPECT_TRUE(level->IsMaskSolidAt(VeltoEngine::Vector3(1.0f, 2.0f, 3.0f)));
+    EXPECT_EQ(s_MaskNatives.raycasts, 0);
+
+    // A mask whose engine texture is gone counts as none.
+    level->maskTexture = s_Mask;
+    s_Mask->m_CachedPtr = nullptr;
+    EXPECT_TRUE(level->IsMaskSolidAt(VeltoEngine::Vector3(1.0f, 2.0f, 3.0f)));
+    EXPECT_EQ(s_MaskNatives.raycasts, 0);
+    s_Mask->m_CachedPtr = &m_MaskNative;
+
+    s_MaskNatives.hits = false;
+    EXPECT_TRUE(level->IsMaskSolidAt(VeltoEngine::Vector3(1.5f, 2.5f, -3.5f)));
+    ASSERT_EQ(s_MaskNatives.raycasts, 1);
+    EXPECT_EQ(s_MaskNatives.pixelX, -1000) << "no pixel read without a hit";
+    // Straight down from the point, endless, the placement layer alone.
+    EXPECT_EQ(s_MaskNatives.origin, Vector3f(1.5f, 2.5f, -3.5f));
+    EXPECT_EQ(s_MaskNatives.direction, Vector3f(0.0f, -1.0f, 0.0f));
+    EXPECT_TRUE(std::isinf(s_MaskNatives.distance) && s_MaskNatives.distance > 0.0f);
+    EXPECT_EQ(s_MaskNatives.layerMask, 1024);
+    EXPECT_EQ(s_MaskNatives.triggers, 0);
+}
+
+TEST_F(LevelMaskTest, OnlyAFullyTransparentPixelRefusesThePoint)
+{
+    s_MaskNatives.width = 8;
+    s_MaskNatives.height = 8;
+    s_MaskNatives.textureCoord = VeltoEngine::Vector2(0.5f, 0.25f);
+    const struct
+    {
+        ColorRGBAf pixel;
+        bool solid;
+    } cases[] = {
+        {ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), false},
+        {ColorRGBAf(1.0f, 1.0f, 1.0f, 0.0f), false}, // colour without alpha is still transparent
+        {ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f / 255.0f), true},
+        {ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), true},
+    };
+    for (const auto& c : cases)
+    {
+        s_MaskNatives.pixel = c.pixel;
+        EXPECT_EQ(level->IsMaskSolidAt(VeltoEngine::Vector3(0.0f, 5.0f, 0.0f)), c.solid) << c.pixel.a;
+        EXPECT_EQ(s_MaskNatives.pixelX, 4);
+        EXPECT_EQ(s_MaskNatives.pixelY, 2);
+    }
+}
+
+TEST_F(LevelMaskTest, PixelCoordinatesAreSinglePrecisionProductsTruncatedTowardZero)
+{
+    s_MaskNatives.pixel = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+    const struct
+    {
+        float u, v;
+        int32_t width, height;
+        int32_t x, y;
+    } cases[] = {
+        // 0.7f × 10 is 6.9999999 exactly but 7 in single precision; 0.95 × 4
+        // is 3.8, which rounding would make 4.
+        {0.7f, 0.95f, 10, 4, 7, 3},
+        // Toward zero, not down: -2.5 gives -2.
+        {-0.25f, 0.0f, 10, 4, -2, 0},
+        {0.999f, 0.999f, 512, 256, 511, 255},
+    };
+    for (const auto& c : cases)
+    {
+        s_MaskNatives.textureCoord = VeltoEngine::Vector2(c.u, c.v);
+        s_MaskNatives.width = c.width;
+        s_MaskNatives.height = c.height;
+        EXPECT_TRUE(level->IsMaskSolidAt(VeltoEngine::Vector3(0.0f, 1.0f, 0.0f)));
+        EXPECT_EQ(s_MaskNatives.pixelX, c.x) << c.u;
+        EXPECT_EQ(s_MaskNatives.pixelY, c.y) << c.v;
+    }
 }
 
 TEST_F(LevelTest, LeavingForTheMenuPicksTheReturnSceneByTheLastLivesGain)
