@@ -4,6 +4,7 @@
 // Guarded by a readers-writer spin lock; nothing else is locked while it is
 // held. Exists between device creation and teardown; without it lookups
 // answer null and registrations are dropped.
+#include <cstddef>
 #include <cstdint>
 
 namespace TextureIdMap

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include "Platform/ambrel/Metadata.h"
 #include <cstring>
 
 #include "Runtime/Mono/LazyMethodCache.h"

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
 namespace kit
 {
 class GLContext;

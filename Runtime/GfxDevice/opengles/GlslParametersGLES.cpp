@@ -1,6 +1,7 @@
 // GlslGpuProgramGLES's parameters: reflection of what the linked program
 // declares into its parameter set, and the draw-time upload of packed values
 // with the per-program cache that skips unchanged ones.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>

@@ -14,6 +14,7 @@
 #include "Runtime/files/loading/UnusedAssetCollector.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/NamedObject.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/services/UnusedAssetMarking.h"
 

@@ -13,6 +13,7 @@
 #include "Runtime/services/ObjectDestruction.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/Object.h"
+#include "Scripts/VeltoEngine/Object.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 
 namespace
@@ -65,6 +66,8 @@ void SceneNativesStop(void*)
     RuntimeInitRegistration(0, &SceneNativesStart, &SceneNativesStop, 0, nullptr);
 
 // ---- natives ----
+
+using ScriptObject = VeltoEngine::Object;
 
 void ObjectDontDestroyOnLoad(ScriptObject* target)
 {

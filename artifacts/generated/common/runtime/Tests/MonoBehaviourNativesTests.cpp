@@ -2,6 +2,7 @@
 // checks, through the script side's declarations.
 #include "Runtime/Mono/ScriptMessageSend.h"
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/transform/Transform.h"
 #include "Scripts/VeltoEngine/Coroutine.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
