@@ -75,20 +75,6 @@ const char* XmlRecordElementName(uint8_t code)
     }
 }
 
-// Public instance fields, base classes first, each class in declaration order.
-std::vector<const ambrel::Field*> XmlRecordFields(const ambrel::Class* klass)
-{
-    std::vector<const ambrel::Class*> chain;
-    for (const ambrel::Class* c = klass; c != nullptr; c = c->m_Parent)
-        chain.insert(chain.begin(), c);
-    std::vector<const ambrel::Field*> fields;
-    for (const ambrel::Class* c : chain)
-        for (const ambrel::Field* field : c->m_Fields)
-            if (!field->IsStatic() && (field->m_Flags & ambrel::kFieldAccessMask) == ambrel::kFieldPublic &&
-                (field->m_Flags & ambrel::kFieldLiteral) == 0)
-                fields.push_back(field);
-    return fields;
-}
 
 std::string XmlRecordScalarText(uint8_t code, const void* address)
 {
@@ -259,7 +245,7 @@ std::string XmlSerializeRecord(System::Object* object)
     declaration.append_attribute("encoding") = "utf-8";
     pugi::xml_node root = document.append_child(klass->m_Name.c_str());
     char* base = reinterpret_cast<char*>(object);
-    for (const ambrel::Field* field : XmlRecordFields(klass))
+    for (const ambrel::Field* field : PublicInstanceFields(klass))
     {
         const uint8_t code = XmlRecordCodeOf(field->m_Type);
         void* address = base + field->m_Offset;
@@ -311,7 +297,7 @@ System::Object* XmlDeserializeRecord(std::string_view text, ambrel::Class* klass
     System::Object* object = ambrel::AllocateObject(klass);
     Ref<System::Object> keep(object);
     char* base = reinterpret_cast<char*>(object);
-    for (const ambrel::Field* field : XmlRecordFields(klass))
+    for (const ambrel::Field* field : PublicInstanceFields(klass))
     {
         pugi::xml_node element = root.child(field->m_Name.c_str());
         if (!element)
@@ -350,5 +336,18 @@ System::Object* XmlDeserializeRecord(std::string_view text, ambrel::Class* klass
         }
     }
     return object;
+}
+std::vector<const ambrel::Field*> PublicInstanceFields(const ambrel::Class* klass)
+{
+    std::vector<const ambrel::Class*> chain;
+    for (const ambrel::Class* c = klass; c != nullptr; c = c->m_Parent)
+        chain.insert(chain.begin(), c);
+    std::vector<const ambrel::Field*> fields;
+    for (const ambrel::Class* c : chain)
+        for (const ambrel::Field* field : c->m_Fields)
+            if (!field->IsStatic() && (field->m_Flags & ambrel::kFieldAccessMask) == ambrel::kFieldPublic &&
+                (field->m_Flags & ambrel::kFieldLiteral) == 0)
+                fields.push_back(field);
+    return fields;
 }
 } // namespace corlib

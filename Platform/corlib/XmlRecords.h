@@ -8,6 +8,7 @@
 // serialized. Numbers are written in the invariant culture.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/ambrel/Metadata.h"
 #include "Platform/ambrel/ManagedObject.h"
@@ -23,4 +24,7 @@ std::string XmlSerializeRecord(System::Object* object);
 // class has no field for are ignored, and fields without an element keep the
 // values the object was created with.
 System::Object* XmlDeserializeRecord(std::string_view text, ambrel::Class* klass);
+// The fields these records hold: public, non-constant instance fields, base
+// classes first, each class in declaration order.
+std::vector<const ambrel::Field*> PublicInstanceFields(const ambrel::Class* klass);
 } // namespace corlib

@@ -111,7 +111,7 @@ void CallListenerMethodRecord(System::Object* binding, ambrel::ScriptValue<A>...
     auto* record = static_cast<ListenerMethodBinding*>(binding);
     std::array<void*, sizeof...(A) + 1> slots{};
     size_t next = 0;
-    auto place = [&](auto& value)
+    [[maybe_unused]] auto place = [&](auto& value) // unused when there are no arguments
     {
         using V = std::remove_reference_t<decltype(value)>;
         if constexpr (ambrel::IsRef<V>::value)

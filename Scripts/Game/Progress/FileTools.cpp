@@ -15,6 +15,7 @@
 #include "Platform/ambrel/ManagedException.h"
 #include "Platform/corlib/Exceptions.h"
 #include "Platform/corlib/TextCodec.h"
+#include "Platform/corlib/XmlRecords.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Application.h"
@@ -418,20 +419,6 @@ void MathTools::DescribeClass(ambrel::ClassBuilder<MathTools>& c)
 
 namespace
 {
-std::vector<const ambrel::Field*> FieldCopierFields(const ambrel::Class* klass)
-{
-    std::vector<const ambrel::Class*> chain;
-    for (const ambrel::Class* c = klass; c != nullptr; c = c->m_Parent)
-        chain.insert(chain.begin(), c);
-    std::vector<const ambrel::Field*> fields;
-    for (const ambrel::Class* c : chain)
-        for (const ambrel::Field* field : c->m_Fields)
-            if (!field->IsStatic() && (field->m_Flags & ambrel::kFieldAccessMask) == ambrel::kFieldPublic &&
-                (field->m_Flags & ambrel::kFieldLiteral) == 0)
-                fields.push_back(field);
-    return fields;
-}
-
 bool FieldCopierSameType(const ambrel::Type* a, const ambrel::Type* b)
 {
     return a != nullptr && b != nullptr && a->code == b->code && a->klass == b->klass && a->byRef == b->byRef;
@@ -450,10 +437,10 @@ void FieldCopier::CopyFields(Ref<System::Object> source, Ref<System::Object> tar
         VeltoEngine::Debug::LogAsMessage(Text("FieldCopier: no target object"));
         return;
     }
-    const auto sourceFields = FieldCopierFields(source->GetClass());
+    const auto sourceFields = corlib::PublicInstanceFields(source->GetClass());
     char* from = reinterpret_cast<char*>(source.Get());
     char* to = reinterpret_cast<char*>(target.Get());
-    for (const ambrel::Field* targetField : FieldCopierFields(target->GetClass()))
+    for (const ambrel::Field* targetField : corlib::PublicInstanceFields(target->GetClass()))
     {
         for (const ambrel::Field* sourceField : sourceFields)
         {
