@@ -97,10 +97,10 @@ TEST_F(RendererFrameTest, RendererStateDecidesTheNextFramesVisibleList)
          [](FrameMeshRenderer& r, Camera&) { r.GetGameObject()->GetTransform()->SetPosition(Vector3f(0, 500, 5)); }},
         {"disabled", [](FrameMeshRenderer& r, Camera&) { r.SetEnabled(false); }},
         {"layer outside the mask",
-         [](FrameMeshRenderer& r, Camera& camera) {
+         [](FrameMeshRenderer& r, Camera& frameCamera) {
              r.GetGameObject()->SetLayer(5);
              r.OnLayerChanged();
-             camera.SetCullingMask(~(1u << 5));
+             frameCamera.SetCullingMask(~(1u << 5));
          }},
         {"shadows only", [](FrameMeshRenderer& r, Camera&) { r.SetCastShadows(3); }},
     };

@@ -170,7 +170,7 @@ TEST_P(FontAtlasTest, TextureAtTheLimitRefusesAndPackingStaysInside)
 }
 
 INSTANTIATE_TEST_SUITE_P(TextRendering, FontAtlasTest, testing::Bool(),
-    [](const auto& info) { return std::string(info.param ? "CPUImage" : "RegionUploads"); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param ? "CPUImage" : "RegionUploads"); });
 
 class FontAtlasPathsTest : public TextTest
 {

@@ -54,7 +54,7 @@ TEST_P(RichTextParseTest, GivesTheRecords)
 }
 
 INSTANTIATE_TEST_SUITE_P(TextRendering, RichTextParseTest, testing::ValuesIn(kRichTextCases),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(RichTextValueTest, ColoursSizesAndQuadsReadTheirValues)
 {
