@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Runtime/Mono/ModuleMessages.h"
+#include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/physics/PhysXRaycast.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Mono/ModuleMessages.h"
+#include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"

@@ -5,6 +5,7 @@
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/serialize/FieldRenameTable.h"
+#include "Runtime/transform/Transform.h"
 
 namespace
 {

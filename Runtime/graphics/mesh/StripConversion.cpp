@@ -1,5 +1,7 @@
 #include "Runtime/graphics/mesh/StripConversion.h"
 
+#include <cstddef>
+
 #include "Runtime/graphics/mesh/IntrusiveUserList.h"
 
 namespace

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <string>
 
+#include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/CorlibTypes.h"
 #include "Scripts/VeltoEngine/Vector3.h"

@@ -7,6 +7,7 @@
 // keyed checksum the service recomputes, not an identity of the player.
 #include <cstdint>
 
+#include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/CorlibTypes.h"
 
