@@ -137,8 +137,46 @@ function(velto_link_memory_routing target)
     endif()
 endfunction()
 
-# velto_tests(<name> SOURCES ... [DEPENDS ...] [LABELED_ROUTING])
-# One GoogleTest executable per module, registered with ctest.
+# velto_register_tests(<executable> [PER_CASE] [PROPERTIES] [LABELS ...] [ENVIRONMENT ...])
+# Registers a GoogleTest executable with ctest. By default the executable is one
+# ctest test that runs all its cases in one process, the way GoogleTest itself
+# runs them: under the sanitizers each process start costs far more than most
+# cases do, so a test per case spent most of CI in start-ups. PER_CASE (or
+# VELTO_TESTS_PER_CASE for every executable) registers each case as a test of
+# its own in a fresh process, for executables whose cases need a process of
+# their own and for running single cases with `ctest -R`. LABELS and
+# ENVIRONMENT become the tests' properties (the PROPERTIES word is optional).
+option(VELTO_TESTS_PER_CASE "Register every GoogleTest case as its own ctest test" OFF)
+
+function(velto_register_tests executable)
+    cmake_parse_arguments(ARG "PER_CASE;PROPERTIES" "" "LABELS;ENVIRONMENT" ${ARGN})
+    if(ARG_PER_CASE OR VELTO_TESTS_PER_CASE)
+        # Each value is passed quoted (an environment of two variables is a
+        # list) and only when given (an empty value would shift the pairs).
+        if(ARG_LABELS AND ARG_ENVIRONMENT)
+            gtest_discover_tests(${executable} DISCOVERY_MODE PRE_TEST
+                PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}")
+        elseif(ARG_LABELS)
+            gtest_discover_tests(${executable} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}")
+        elseif(ARG_ENVIRONMENT)
+            gtest_discover_tests(${executable} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+        else()
+            gtest_discover_tests(${executable} DISCOVERY_MODE PRE_TEST)
+        endif()
+        return()
+    endif()
+    add_test(NAME ${executable} COMMAND ${executable} --gtest_brief=1)
+    if(ARG_LABELS)
+        set_tests_properties(${executable} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+    if(ARG_ENVIRONMENT)
+        set_tests_properties(${executable} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
+endfunction()
+
+# velto_tests(<name> SOURCES ... [DEPENDS ...] [LABELED_ROUTING] [ENGINE_CODE_FLAGS] [PER_CASE])
+# One GoogleTest executable per module, registered with ctest (see
+# velto_register_tests; PER_CASE is passed on).
 # Extra compile flags for test executables only, after the build type's own.
 # The sanitizer build sets -O0 here: optimising GoogleTest's macro-heavy code
 # under ASan and UBSan cost several times the compile time of the tests
@@ -149,7 +187,7 @@ endfunction()
 set(VELTO_TEST_CODE_FLAGS "" CACHE STRING "Compile flags added to test executables (e.g. -O0)")
 
 function(velto_tests name)
-    cmake_parse_arguments(ARG "LABELED_ROUTING;ENGINE_CODE_FLAGS" "" "SOURCES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "LABELED_ROUTING;ENGINE_CODE_FLAGS;PER_CASE" "" "SOURCES;DEPENDS" ${ARGN})
     if(NOT VELTO_BUILD_TESTS OR NOT ARG_SOURCES)
         return()
     endif()
@@ -166,6 +204,10 @@ function(velto_tests name)
         velto_link_memory_routing(${name})
     endif()
     velto_apply_warnings(${name})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    set(per_case)
+    if(ARG_PER_CASE)
+        set(per_case PER_CASE)
+    endif()
+    velto_register_tests(${name} ${per_case}
         PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0")
 endfunction()

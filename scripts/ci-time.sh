@@ -11,7 +11,8 @@
 # cache the cold run filled, the way a later CI run on the same machine goes.
 # --baseline builds the same code without what keeps CI fast (unity batches
 # off, the default linker, test code optimised like the engine, benchmarks in
-# both builds), the figure the budget is compared against. It does not bring
+# both builds, full debug information, a process per test case), the figure
+# the budget is compared against. It does not bring
 # back the separate clang fuzz build that test.sh once ran.
 # CI_TIME_CORES picks the cores (default 0,1); CI_TIME_DIR the scratch folder
 # (default a new one under /tmp, removed at the end unless CI_TIME_KEEP=1).
@@ -25,8 +26,11 @@ rev=HEAD
 for arg in "$@"; do
     case "$arg" in
         --warm) warm=1 ;;
-        --baseline) export VELTO_EXTRA_CMAKE_ARGS="-DVELTO_UNITY_BUILD=OFF -DVELTO_LINKER=default -DVELTO_TEST_CODE_FLAGS= -DVELTO_BUILD_BENCHMARKS=ON" ;;
-        -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+        --baseline)
+            export VELTO_EXTRA_CMAKE_ARGS="-DVELTO_UNITY_BUILD=OFF -DVELTO_LINKER=default -DVELTO_TEST_CODE_FLAGS= -DVELTO_BUILD_BENCHMARKS=ON -DVELTO_TESTS_PER_CASE=ON"
+            export VELTO_DEBUG_INFO=-g
+            ;;
+        -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
         *) rev=$arg ;;
     esac
 done

@@ -11,10 +11,15 @@
 # Each configuration's ctest includes the fuzz targets' smoke run (label
 # "fuzz"): every target replays its seeds and regression inputs and 1,000
 # mutations through a stand-alone driver. scripts/fuzz.sh is the real fuzzer.
-# Arguments go to ctest in both (e.g. scripts/test.sh -R EngineLog).
+# Arguments go to ctest in both (e.g. scripts/test.sh -R CoreTests). A test
+# executable is one ctest test; VELTO_EXTRA_CMAKE_ARGS=-DVELTO_TESTS_PER_CASE=ON
+# registers every case on its own, to pick single cases with -R.
 # VELTO_EXTRA_CMAKE_ARGS adds configure options to every build (the fuzz build
 # too), e.g. "-DVELTO_UNITY_BUILD=OFF" to time the build without batches.
 # VELTO_TEST_CONFIGS picks configurations: "sanitize release" by default.
+# VELTO_DEBUG_INFO is the debug-information flag of both builds: "-g1" (line
+# tables and functions, what sanitizer reports and backtraces need) by
+# default; full "-g" costs about a third more compile time.
 # Both configurations run even when the first fails; the exit status is
 # non-zero when either failed to build or had a failing test.
 set -euo pipefail
@@ -33,12 +38,14 @@ esac
 # The build folder is named in the debug information only; do not hash it.
 export CCACHE_NOHASHDIR=1
 
+debug_info=${VELTO_DEBUG_INFO:--g1}
+
 configure() {
     case "$1" in
         sanitize)
             cmake -S . -B build/test -G Ninja \
                 -DCMAKE_BUILD_TYPE=Debug \
-                -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+                -DCMAKE_CXX_FLAGS_DEBUG="-O1 $debug_info" \
                 -DVELTO_SANITIZE=ON \
                 -DVELTO_MALLOC_ALL_LABELS=ON \
                 -DVELTO_BUILD_TESTS=ON \
@@ -49,7 +56,7 @@ configure() {
         release)
             cmake -S . -B build/release -G Ninja \
                 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-                -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG" \
+                -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $debug_info -DNDEBUG" \
                 -DVELTO_SANITIZE=OFF \
                 -DVELTO_MALLOC_ALL_LABELS=OFF \
                 -DVELTO_BUILD_TESTS=ON \
