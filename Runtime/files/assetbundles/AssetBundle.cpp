@@ -115,13 +115,10 @@ void AssetBundle::RebuildLookups()
 {
     m_NameWithoutExtensionIndex.clear();
     m_FileNameIndex.clear();
-    // clear_no_resize keeps a grown table; a fresh one has the minimum size.
-    m_AssetIndex = IDIndex<const AssetInfo*>();
-    m_AssetIndex.set_empty_key(0);
-    m_AssetIndex.set_deleted_key(-1);
-    m_AssetClassIndex = IDIndex<const RuntimeClassInfo*>();
-    m_AssetClassIndex.set_empty_key(0);
-    m_AssetClassIndex.set_deleted_key(-1);
+    // clear() shrinks a grown table back to the minimum size (clear_no_resize
+    // would keep it) and keeps the marker keys the constructor set.
+    m_AssetIndex.clear();
+    m_AssetClassIndex.clear();
 
     dynamic_array<InstanceID> assets(kMemTempAlloc);
     assets.Reserve(m_Container.size());
