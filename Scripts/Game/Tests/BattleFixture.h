@@ -189,6 +189,8 @@ protected:
 
     // Builds the scene and runs its first frame (the start step).
     void BuildBattle(StatusKind kind = StatusKind::Standard, int32_t monstersPerWave = 2);
+    // The stage the battle plays (a level of the catalogue unless a test says otherwise).
+    std::string m_StageKey;
     // One frame: the clock's update then its restart check, as the engine's
     // update and late update phases do.
     void Frame();
