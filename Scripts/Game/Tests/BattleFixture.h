@@ -19,6 +19,7 @@
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/WaveManager.h"
+#include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/ProgressServices.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
 
@@ -125,7 +126,11 @@ public:
 class SocialDouble : public tovanix::SocialCenter
 {
 public:
+    // Signed in as "player-1" when set.
+    bool m_SignedIn = false;
     void ReportScore(int64_t score, Ref<System::String> board) override;
+    bool IsAuthenticated() override { return m_SignedIn; }
+    Ref<System::String> LocalPlayerId() override { return tovanix::Text("player-1"); }
 };
 class EndScreenDouble : public tovanix::DialogEndGame
 {
