@@ -2,7 +2,8 @@
 // - ManagerInstance: SingletonBehaviour's Instance of a live manager against a
 //   plain read of a static reference (the floor Instance is held to: one
 //   static read and a null test).
-// - IDEventRaise: IDEvent<int>::Raise to three listeners against three direct
+// - IDEventRaise (and its argument-less form): IDEvent::Raise to three
+//   listeners against three direct
 //   calls of the same member function (no inlining on either side).
 // - BattleFrame: one GameClock frame at speed 3 with 200 monsters (doubles
 //   whose step advances their path position), 30 Stepped handlers and
@@ -160,6 +161,41 @@ void BM_ThreeDirectCalls(benchmark::State& state)
     benchmark::DoNotOptimize(listeners[0]->m_Sum);
 }
 BENCHMARK(BM_ThreeDirectCalls);
+
+// The argument-less form the game-centre and progress events use.
+tovanix::IDEvent<> s_GameBenchNoArgEvent;
+
+void BM_IDEventRaiseNoArguments(benchmark::State& state)
+{
+    EnsureGameBenchRuntime();
+    using Event = tovanix::IDEvent<>;
+    Ref<BenchListener> listeners[3] = {New<BenchListener>(), New<BenchListener>(), New<BenchListener>()};
+    s_GameBenchNoArgEvent = Event();
+    for (const Ref<BenchListener>& listener : listeners)
+        s_GameBenchNoArgEvent.Add(IDEVENT_LISTENER(Event, BenchListener, OnStep, listener));
+    for (auto _ : state)
+        s_GameBenchNoArgEvent.Raise();
+    benchmark::DoNotOptimize(listeners[0]->m_Sum);
+    s_GameBenchNoArgEvent = Event();
+}
+BENCHMARK(BM_IDEventRaiseNoArguments);
+
+void BM_ThreeDirectCallsNoArguments(benchmark::State& state)
+{
+    EnsureGameBenchRuntime();
+    Ref<BenchListener> listeners[3] = {New<BenchListener>(), New<BenchListener>(), New<BenchListener>()};
+    for (auto _ : state)
+    {
+        for (const Ref<BenchListener>& listener : listeners)
+        {
+            BenchListener* target = listener.Get();
+            benchmark::DoNotOptimize(target);
+            target->OnStep();
+        }
+    }
+    benchmark::DoNotOptimize(listeners[0]->m_Sum);
+}
+BENCHMARK(BM_ThreeDirectCallsNoArguments);
 // ---- a battle frame ----
 void BM_BattleFrame(benchmark::State& state)
 {

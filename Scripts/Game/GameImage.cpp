@@ -24,6 +24,7 @@
 #include "Scripts/Game/Progress/FileTools.h"
 #include "Scripts/Game/Progress/PlatformServices.h"
 #include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/Game/Progress/SocialSimulator.h"
 #include "Scripts/Game/Progress/TextTools.h"
 
 namespace tovanix
@@ -120,6 +121,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<SocialRequestQueue>("tovanix", "SocialRequestQueue");
     image.Add<SocialCenter>("tovanix", "SocialCenter");
     image.Add<PluginSocialCenter>("tovanix", "PluginSocialCenter");
+    image.Add<SocialSimulator>("tovanix", "SocialSimulator");
     // Effects.
     image.Add<SoundPlayer>("tovanix", "SoundPlayer");
     image.Add<MusicManager>("tovanix", "MusicManager");
