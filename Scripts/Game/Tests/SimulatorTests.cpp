@@ -79,7 +79,7 @@ TEST_F(SimulatorTest, ALoadAnswersAfterTheDrawnDelayWithTheFileOrTheFailure)
     s_SimulatorDraws = {0.4f, 0.7f, 0.4f, 0.3f};
     CloudSimulator::Load();
     Frames(66); // 1.1 s
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(Calls(), Lines{});
     Frames(12);
     EXPECT_EQ((Lines{"loaded {\"a\":\"1\"}"}), Calls());
     CloudSimulator::Load();
