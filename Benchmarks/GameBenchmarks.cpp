@@ -2,8 +2,12 @@
 // - ManagerInstance: SingletonBehaviour's Instance of a live manager against a
 //   plain read of a static reference (the floor Instance is held to: one
 //   static read and a null test).
-// - IDEventRaise: IDEvent<int>::Raise to three listeners against three direct
+// - IDEventRaise (and its argument-less form): IDEvent::Raise to three
+//   listeners against three direct
 //   calls of the same member function (no inlining on either side).
+// - ProgressPush / ProgressPullMerge: a push of every tracked progress key
+//   (with the JSON and the packed upload) and a pull merging a full remote
+//   copy, against SaveManager reads and writes of the same keys.
 // - BattleFrame: one GameClock frame at speed 3 with 200 monsters (doubles
 //   whose step advances their path position), 30 Stepped handlers and
 //   GameStatus::OnTick on a running level, against the same work as plain C++
@@ -12,6 +16,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/ambrel/RuntimeApi.h"
@@ -24,6 +30,12 @@
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/Flow/SingletonBehaviour.h"
 #include "Scripts/Game/GameImage.h"
+#include "Platform/plugins/CloudKeyValueStore.h"
+#include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Progress/CloudSave.h"
+#include "Scripts/Game/Progress/ProgressStore.h"
+#include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 
 namespace GameBench
@@ -160,6 +172,166 @@ void BM_ThreeDirectCalls(benchmark::State& state)
     benchmark::DoNotOptimize(listeners[0]->m_Sum);
 }
 BENCHMARK(BM_ThreeDirectCalls);
+
+// The argument-less form the game-centre and progress events use.
+tovanix::IDEvent<> s_GameBenchNoArgEvent;
+
+void BM_IDEventRaiseNoArguments(benchmark::State& state)
+{
+    EnsureGameBenchRuntime();
+    using Event = tovanix::IDEvent<>;
+    Ref<BenchListener> listeners[3] = {New<BenchListener>(), New<BenchListener>(), New<BenchListener>()};
+    s_GameBenchNoArgEvent = Event();
+    for (const Ref<BenchListener>& listener : listeners)
+        s_GameBenchNoArgEvent.Add(IDEVENT_LISTENER(Event, BenchListener, OnStep, listener));
+    for (auto _ : state)
+        s_GameBenchNoArgEvent.Raise();
+    benchmark::DoNotOptimize(listeners[0]->m_Sum);
+    s_GameBenchNoArgEvent = Event();
+}
+BENCHMARK(BM_IDEventRaiseNoArguments);
+
+void BM_ThreeDirectCallsNoArguments(benchmark::State& state)
+{
+    EnsureGameBenchRuntime();
+    Ref<BenchListener> listeners[3] = {New<BenchListener>(), New<BenchListener>(), New<BenchListener>()};
+    for (auto _ : state)
+    {
+        for (const Ref<BenchListener>& listener : listeners)
+        {
+            BenchListener* target = listener.Get();
+            benchmark::DoNotOptimize(target);
+            target->OnStep();
+        }
+    }
+    benchmark::DoNotOptimize(listeners[0]->m_Sum);
+}
+BENCHMARK(BM_ThreeDirectCallsNoArguments);
+// ---- progress: a push and a merging pull against the same preference work ----
+
+// The player preferences in memory (the engine's store is not linked here).
+std::unordered_map<std::string, std::string> s_GameBenchPrefs;
+
+std::string GameBenchKey(System::String* key)
+{
+    return key != nullptr ? key->ToUtf8() : std::string();
+}
+int32_t GameBenchSetInt(System::String* key, int32_t value)
+{
+    s_GameBenchPrefs[GameBenchKey(key)] = "i" + std::to_string(value);
+    return 1;
+}
+int32_t GameBenchSetFloat(System::String* key, float value)
+{
+    s_GameBenchPrefs[GameBenchKey(key)] = "f" + std::to_string(value);
+    return 1;
+}
+int32_t GameBenchSetString(System::String* key, System::String* value)
+{
+    s_GameBenchPrefs[GameBenchKey(key)] = "s" + (value != nullptr ? value->ToUtf8() : std::string());
+    return 1;
+}
+int32_t GameBenchGetInt(System::String* key, int32_t value)
+{
+    auto found = s_GameBenchPrefs.find(GameBenchKey(key));
+    return found != s_GameBenchPrefs.end() && found->second[0] == 'i' ? std::stoi(found->second.substr(1)) : value;
+}
+float GameBenchGetFloat(System::String* key, float value)
+{
+    auto found = s_GameBenchPrefs.find(GameBenchKey(key));
+    return found != s_GameBenchPrefs.end() && found->second[0] == 'f' ? std::stof(found->second.substr(1)) : value;
+}
+System::String* GameBenchGetString(System::String* key, System::String* value)
+{
+    auto found = s_GameBenchPrefs.find(GameBenchKey(key));
+    if (found == s_GameBenchPrefs.end() || found->second[0] != 's')
+        return value;
+    return System::String::New(found->second.c_str() + 1);
+}
+// Signed out, every push's upload is refused and logged: the log goes nowhere.
+void GameBenchLog(int32_t, System::String*, VeltoEngine::Object*) {}
+
+int32_t GameBenchHasKey(System::String* key)
+{
+    return s_GameBenchPrefs.count(GameBenchKey(key)) != 0 ? 1 : 0;
+}
+
+Ref<tovanix::ProgressStore> GameBenchProgressStore()
+{
+    static bool natives = []
+    {
+        ambrel::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)", &GameBenchSetInt);
+        ambrel::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetFloat(System.String,System.Single)",
+                                &GameBenchSetFloat);
+        ambrel::AddInternalCall("VeltoEngine.PlayerPrefs::TrySetSetString(System.String,System.String)",
+                                &GameBenchSetString);
+        ambrel::AddInternalCall("VeltoEngine.PlayerPrefs::GetInt(System.String,System.Int32)", &GameBenchGetInt);
+        ambrel::AddInternalCall("VeltoEngine.PlayerPrefs::GetFloat(System.String,System.Single)", &GameBenchGetFloat);
+        ambrel::AddInternalCall("VeltoEngine.PlayerPrefs::GetString(System.String,System.String)",
+                                &GameBenchGetString);
+        ambrel::AddInternalCall("VeltoEngine.PlayerPrefs::HasKey(System.String)", &GameBenchHasKey);
+        ambrel::AddInternalCall(
+            "VeltoEngine.DebugLogHandler::Internal_Log(VeltoEngine.LogType,System.String,VeltoEngine.Object)",
+            &GameBenchLog);
+        return true;
+    }();
+    (void)natives;
+    EnsureGameBenchRuntime();
+    auto& slot = Statics<tovanix::SingletonBehaviour<tovanix::ProgressStore>>().m_Instance;
+    if (slot.GetObject() == nullptr)
+    {
+        Ref<tovanix::ProgressStore> store = New<tovanix::ProgressStore>();
+        store->Awake();
+    }
+    return slot;
+}
+
+// Every tracked key holds a value: a state, stars, a best score and a played flag per level.
+void GameBenchFillProgress(Ref<tovanix::ProgressStore> store)
+{
+    for (auto entry : *store->keyKinds)
+        tovanix::SaveManager::SetInt(entry.key, entry.value == static_cast<int32_t>(tovanix::SyncKind::LevelState)
+                                                    ? 0
+                                                    : 1);
+}
+
+void BM_ProgressPush(benchmark::State& state)
+{
+    Ref<tovanix::ProgressStore> store = GameBenchProgressStore();
+    GameBenchFillProgress(store);
+    for (auto _ : state)
+        store->Push();
+    state.counters["keys"] = store->keyKinds->Count();
+}
+BENCHMARK(BM_ProgressPush);
+
+void BM_ProgressPullMerge(benchmark::State& state)
+{
+    Ref<tovanix::ProgressStore> store = GameBenchProgressStore();
+    GameBenchFillProgress(store);
+    store->Push(); // the remote copy: this device's own values
+    const std::string blob = plugins::CloudKeyValueStore::GetString(tovanix::keys::kCloudBlob);
+    for (auto _ : state)
+    {
+        plugins::CloudKeyValueStore::SimulateRemoteChange({{tovanix::keys::kCloudBlob, blob}});
+        store->Pull();
+    }
+}
+BENCHMARK(BM_ProgressPullMerge);
+
+// The same number of scrambled reads and writes as the tracked keys.
+void BM_SaveManagerReadsAndWrites(benchmark::State& state)
+{
+    Ref<tovanix::ProgressStore> store = GameBenchProgressStore();
+    GameBenchFillProgress(store);
+    for (auto _ : state)
+    {
+        for (auto entry : *store->keyKinds)
+            tovanix::SaveManager::SetInt(entry.key, tovanix::SaveManager::GetInt(entry.key, 0));
+    }
+}
+BENCHMARK(BM_SaveManagerReadsAndWrites);
+
 // ---- a battle frame ----
 void BM_BattleFrame(benchmark::State& state)
 {

@@ -17,10 +17,14 @@
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/Menus/MenuServices.h"
+#include "Scripts/Game/Progress/CloudSave.h"
+#include "Scripts/Game/Progress/CloudSimulator.h"
+#include "Scripts/Game/Progress/OnlineServices.h"
 #include "Scripts/Game/Progress/ProgressServices.h"
 #include "Scripts/Game/Progress/FileTools.h"
 #include "Scripts/Game/Progress/PlatformServices.h"
 #include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/Game/Progress/SocialSimulator.h"
 #include "Scripts/Game/Progress/TextTools.h"
 
 namespace tovanix
@@ -94,7 +98,30 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<FieldCopier>("tovanix", "FieldCopier");
     image.Add<PlatformServices>("tovanix", "PlatformServices");
     image.Add<LevelCatalogue>("tovanix", "LevelCatalogue");
+    image.Add<OnlineServices>("tovanix", "OnlineServices");
+    image.Add<CloudSave>("tovanix", "CloudSave");
+    image.Add<CloudSaveDevice>("tovanix", "CloudSaveDevice");
+    image.Add<CloudSaveSimulated>("tovanix", "CloudSaveSimulated");
+    image.Add<CloudSimulator>("tovanix", "CloudSimulator");
+    image.Add<ProgressStore>("tovanix", "ProgressStore");
+    image.Add<DeviceProgressStore>("tovanix", "DeviceProgressStore");
+    image.Add<SocialRecord>("tovanix", "SocialRecord");
+    image.Add<SocialItemRecord>("tovanix", "SocialItemRecord");
+    image.Add<GameCenterEvents>("tovanix", "GameCenterEvents");
+    image.Add<SocialRequest>("tovanix", "SocialRequest");
+    image.Add<SignInRequest>("tovanix", "SignInRequest");
+    image.Add<ScoreReportRequest>("tovanix", "ScoreReportRequest");
+    image.Add<FriendListRequest>("tovanix", "FriendListRequest");
+    image.Add<FriendScoresRequest>("tovanix", "FriendScoresRequest");
+    image.Add<PlayerDataRequest>("tovanix", "PlayerDataRequest");
+    image.Add<PlayerListRequest>("tovanix", "PlayerListRequest");
+    image.Add<PlayerScoresRequest>("tovanix", "PlayerScoresRequest");
+    image.Add<ShowAchievementsRequest>("tovanix", "ShowAchievementsRequest");
+    image.Add<ShowLeaderboardRequest>("tovanix", "ShowLeaderboardRequest");
+    image.Add<SocialRequestQueue>("tovanix", "SocialRequestQueue");
     image.Add<SocialCenter>("tovanix", "SocialCenter");
+    image.Add<PluginSocialCenter>("tovanix", "PluginSocialCenter");
+    image.Add<SocialSimulator>("tovanix", "SocialSimulator");
     // Effects.
     image.Add<SoundPlayer>("tovanix", "SoundPlayer");
     image.Add<MusicManager>("tovanix", "MusicManager");

@@ -28,6 +28,21 @@ inline constexpr const char* kStage10Flag = "Stage10Done";
 inline constexpr const char* kStage11FlagA = "Stage11Done";
 inline constexpr const char* kStage11FlagB = "Stage11Seen";
 inline constexpr const char* kStage63Flag = "Stage63Done";
+// The progress store's keys beside the ones above: the per-stage state, stars
+// (best lives), best score and played flag suffixes, the totals and these.
+inline constexpr const char* kProgressCycle = "ProgressCycle";
+inline constexpr const char* kNoticeFlag = "NoticeShown";
+inline constexpr const char* kMapFlag = "MapShown";
+inline constexpr const char* kOpeningTrigger = "OpeningTrigger";
+inline constexpr const char* kSecondTrigger = "SecondTrigger";
+inline constexpr const char* kFinaleTrigger = "FinaleTrigger";
+// Generated stage keys: the prefix, the world and the stage, no separator.
+inline constexpr const char* kStageKeyPrefix = "Stage_";
+inline constexpr const char* kStageKeySeparator = "";
+// Plain preferences of the cloud switch and of a declined game-centre sign-in.
+inline constexpr const char* kCloudEnabled = "CloudEnabled";
+inline constexpr const char* kCloudBlob = "Progress";
+inline constexpr const char* kSignInDeclined = "SignInDeclined";
 // Scene flow.
 inline constexpr const char* kPendingScene = "PendingScene";
 inline constexpr const char* kResumeFlag = "ResumeBattle";
@@ -51,4 +66,6 @@ inline constexpr int kStatusNotAvailable = 0;
 inline constexpr int kStatusCompleted = 1;
 inline constexpr int kStatusAvailable = 2;
 inline constexpr int kStatusPerfect = 4;
+inline constexpr int kStatusLockedInMenu = 3;
+inline constexpr int kStatusWaiting = 5;
 } // namespace tovanix::keys

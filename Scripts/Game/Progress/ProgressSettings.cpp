@@ -99,6 +99,14 @@ bool ProgressSettings::Load(const std::string& path, std::string* error)
             return ProgressSettingsFail(error, "unpackLimit must be a positive number");
         settings.unpackLimit = static_cast<size_t>(document["unpackLimit"].GetUint64());
     }
+    if (document.HasMember("cloudBackend"))
+    {
+        const rapidjson::Value& backend = document["cloudBackend"];
+        if (!backend.IsString() || (std::string(backend.GetString()) != "device" &&
+                                    std::string(backend.GetString()) != "simulated"))
+            return ProgressSettingsFail(error, "cloudBackend must be \"device\" or \"simulated\"");
+        settings.simulatedCloud = std::string(backend.GetString()) == "simulated";
+    }
     Install(settings);
     return true;
 }

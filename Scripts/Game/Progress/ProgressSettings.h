@@ -24,6 +24,9 @@ struct ProgressSettings
     std::string baseUrl;
     // The most bytes TextTools::Unpack will produce.
     size_t unpackLimit = 16u << 20;
+    // The cloud bridge's backend: the platform key-value store (false) or the
+    // simulated remote store ("cloudBackend": "simulated").
+    bool simulatedCloud = false;
 
     static ProgressSettings Defaults();
     // Reads the settings file (a JSON object: "scrambleTable" (95 numbers, the

@@ -230,11 +230,7 @@ void BattleFixture::SetUp()
     Calls().clear();
     Natives() = BattleNatives();
     plugins::RatingPrompt::Reset();
-    tovanix::LevelCatalogue::Clear();
-    tovanix::LevelCatalogue::Register(21, tovanix::Text(kStageKey), nullptr);
-    Ref<Array<int32_t>> needs21 = Array<int32_t>::New(1);
-    (*needs21)[0] = 21;
-    tovanix::LevelCatalogue::Register(22, tovanix::Text("Stage_22"), needs21);
+    m_StageKey = kStageKey;
     ResetClock();
 }
 
@@ -251,8 +247,8 @@ void BattleFixture::ResetClock()
 
 void BattleFixture::BuildBattle(StatusKind kind, int32_t monstersPerWave)
 {
-    tovanix::SaveManager::SetString(tovanix::Text(tovanix::keys::kPendingScene), tovanix::Text(kStageKey));
-    tovanix::SaveManager::SetInt((std::string(kStageKey) + tovanix::keys::kStageStatusSuffix).c_str(),
+    tovanix::SaveManager::SetString(tovanix::Text(tovanix::keys::kPendingScene), tovanix::Text(m_StageKey));
+    tovanix::SaveManager::SetInt((m_StageKey + tovanix::keys::kStageStatusSuffix).c_str(),
                                  tovanix::keys::kStatusAvailable);
     auto make = [this](const char* name)
     {

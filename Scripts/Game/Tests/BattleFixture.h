@@ -19,6 +19,7 @@
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/WaveManager.h"
+#include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/ProgressServices.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
 
@@ -125,7 +126,11 @@ public:
 class SocialDouble : public tovanix::SocialCenter
 {
 public:
+    // Signed in as "player-1" when set.
+    bool m_SignedIn = false;
     void ReportScore(int64_t score, Ref<System::String> board) override;
+    bool IsAuthenticated() override { return m_SignedIn; }
+    Ref<System::String> LocalPlayerId() override { return tovanix::Text("player-1"); }
 };
 class EndScreenDouble : public tovanix::DialogEndGame
 {
@@ -189,6 +194,8 @@ protected:
 
     // Builds the scene and runs its first frame (the start step).
     void BuildBattle(StatusKind kind = StatusKind::Standard, int32_t monstersPerWave = 2);
+    // The stage the battle plays (a level of the catalogue unless a test says otherwise).
+    std::string m_StageKey;
     // One frame: the clock's update then its restart check, as the engine's
     // update and late update phases do.
     void Frame();

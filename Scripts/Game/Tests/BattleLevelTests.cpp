@@ -329,14 +329,14 @@ TEST_F(LevelTest, LeavingForTheMenuPicksTheReturnSceneByTheLastLivesGain)
 
 TEST_F(LevelTest, AStageTheCatalogueLacksIsLoggedAndTheAwakeFinishes)
 {
-    tovanix::LevelCatalogue::Clear();
+    m_StageKey = "Stage_99"; // not a level of the catalogue
     ScopedLogCapture log;
     BuildBattle();
     EXPECT_EQ(level->stageId, 0);
-    EXPECT_EQ(tovanix::Utf8(level->GetStageKey()), kStageKey);
+    EXPECT_EQ(tovanix::Utf8(level->GetStageKey()), "Stage_99");
     const auto errors = log.Errors();
     EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
-                            [](const std::string& e) { return e.find(kStageKey) != std::string::npos; }),
+                            [](const std::string& e) { return e.find("Stage_99") != std::string::npos; }),
               1);
     // The pending scene was cleared and the pause screen reaches the level.
     EXPECT_EQ(tovanix::Utf8(tovanix::SaveManager::GetString(tovanix::Text(tovanix::keys::kPendingScene),

@@ -1,0 +1,142 @@
+#include "Scripts/Game/Tests/CloudFixture.h"
+
+#include <memory>
+
+#include "Platform/plugins/CloudKeyValueStore.h"
+#include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/platform/ShellHooks.h"
+#include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Progress/CloudSave.h"
+#include "Scripts/Game/Progress/CloudSimulator.h"
+#include "Scripts/Game/Progress/OnlineServices.h"
+#include "Scripts/Game/Progress/ProgressStore.h"
+#include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/Game/Progress/SocialCenter.h"
+#include "Scripts/Game/Tests/GameTestWorld.h"
+
+namespace GameTests
+{
+namespace
+{
+bool s_CloudTestOnline = true;
+ScriptedGameCenter* s_ScriptedGameCenter = nullptr;
+
+int32_t CloudTestReachability()
+{
+    return s_CloudTestOnline ? 2 : 0;
+}
+
+void CloudTestTransport(int32_t requestId, const std::string& path, const std::string& body, const std::string&)
+{
+    LoopbackService::Request request{requestId, path, {}};
+    std::vector<std::pair<std::string, std::string>> fields;
+    tovanix::JsonToPairs(body, fields, nullptr);
+    for (const auto& field : fields)
+        request.fields[field.first] = field.second;
+    LoopbackService::Shared().requests.push_back(request);
+    LoopbackService::Shared().waiting.push_back(request);
+}
+} // namespace
+
+LoopbackService& LoopbackService::Shared()
+{
+    static LoopbackService s_Service;
+    return s_Service;
+}
+
+void LoopbackService::Deliver()
+{
+    std::vector<Request> due;
+    due.swap(waiting);
+    for (const Request& request : due)
+    {
+        if (failing)
+        {
+            tovanix::OnlineServices::Complete(request.id, false, "");
+            continue;
+        }
+        const std::string user = request.fields.count("user") ? request.fields.at("user") : "";
+        if (request.path == tovanix::OnlineServices::kUploadPath)
+        {
+            dataByUser[user] = request.fields.count("data") ? request.fields.at("data") : "";
+            tovanix::OnlineServices::Complete(request.id, true, "OK");
+        }
+        else if (dataByUser.count(user) == 0)
+        {
+            tovanix::OnlineServices::Complete(request.id, true, tovanix::OnlineServices::kNoData);
+        }
+        else
+        {
+            tovanix::OnlineServices::Complete(request.id, true,
+                                              tovanix::JsonFromPairs({{"payload", dataByUser[user]}}));
+        }
+    }
+}
+
+ScriptedGameCenter& ScriptedGameCenter::Install()
+{
+    auto backend = std::make_unique<ScriptedGameCenter>();
+    s_ScriptedGameCenter = backend.get();
+    plugins::GameCenter::SetBackend(std::move(backend));
+    return *s_ScriptedGameCenter;
+}
+
+void CloudFixture::SetUp()
+{
+    ProgressFixture::SetUp();
+    PlatformServiceHooks hooks = GetPlatformServiceHooks();
+    hooks.internetReachability = &CloudTestReachability;
+    SetPlatformServiceHooks(hooks);
+    s_CloudTestOnline = true;
+    plugins::CloudKeyValueStore::Reset();
+    plugins::GameCenter::SetBackend(nullptr);
+    LoopbackService::Shared() = LoopbackService();
+    tovanix::OnlineServices::SetTransport(&CloudTestTransport);
+    tovanix::CloudSave::UseSimulatedBackend(false);
+    tovanix::CloudSaveDevice::Restart();
+    tovanix::CloudSaveSimulated::Restart();
+    tovanix::SetSimulationRandomSource(nullptr);
+    Calls().clear();
+}
+
+void CloudFixture::TearDown()
+{
+    for (GameObject* object : m_Objects)
+        DestroyScriptTestObject(object);
+    m_Objects.clear();
+    if (tovanix::ProgressStore::HasInstance())
+        if (GameObject* native = NativeOf(tovanix::ProgressStore::get_Instance()->get_gameObject()))
+            DestroyScriptTestObject(native);
+    if (tovanix::SocialCenter::HasInstance())
+        if (GameObject* native = NativeOf(tovanix::SocialCenter::get_Instance()->get_gameObject()))
+            DestroyScriptTestObject(native);
+    RunScriptTestFrame();
+    tovanix::OnlineServices::SetTransport(nullptr);
+    plugins::GameCenter::SetBackend(nullptr);
+    tovanix::SetSimulationRandomSource(nullptr);
+    ProgressFixture::TearDown();
+}
+
+void CloudFixture::SetOnline(bool online)
+{
+    s_CloudTestOnline = online;
+}
+
+Ref<tovanix::RemoteTable> CloudFixture::Remote(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    Ref<tovanix::RemoteTable> table = New<tovanix::RemoteTable>();
+    for (const auto& entry : entries)
+        table->set_Item(tovanix::Text(entry.first), Ref<System::Object>(tovanix::Text(entry.second)));
+    return table;
+}
+
+int32_t CloudFixture::SavedInt(const std::string& key, int32_t defaultValue)
+{
+    return tovanix::SaveManager::GetInt(key.c_str(), defaultValue);
+}
+
+void CloudFixture::SetSaved(const std::string& key, int32_t value)
+{
+    tovanix::SaveManager::SetInt(key.c_str(), value);
+}
+} // namespace GameTests
