@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/memory/MemoryManager.h"
+#include "Runtime/renderers/LineParameters_Transfer.h"
 
 LineParameters::LineParameters(MemoryLabel label)
     : widthCurve(label)
@@ -83,4 +84,14 @@ void LineParameters::SetEndWidth(float width)
     else
         widthCurve.InsertKey(Keyframe(1.0f, value));
     widthCurve.ResetSegmentCache();
+}
+
+void SetLineWidthsFromOldData(LineParameters& parameters, float startWidth, float endWidth)
+{
+    const float larger = std::max(startWidth, endWidth);
+    parameters.widthMultiplier = larger > 1.0f ? larger : 1.0f;
+    parameters.widthCurve.m_Curve.Clear();
+    parameters.widthCurve.ResetSegmentCache();
+    parameters.widthCurve.InsertKey(Keyframe(0.0f, startWidth / parameters.widthMultiplier));
+    parameters.widthCurve.InsertKey(Keyframe(1.0f, endWidth / parameters.widthMultiplier));
 }

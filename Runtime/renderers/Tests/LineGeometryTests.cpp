@@ -8,6 +8,28 @@
 
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/renderers/LineParameters.h"
+#include "Runtime/renderers/LineParameters_Transfer.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+
+// The stored form of the first version: two widths and two packed colours.
+struct OldLineParameters
+{
+    float startWidth = 2.0f;
+    float endWidth = 0.5f;
+    ColorRGBA32 startColor = ColorRGBA32(255, 0, 0, 255);
+    ColorRGBA32 endColor = ColorRGBA32(0, 0, 255, 51);
+};
+VELTO_STRUCT_SERIALIZE_TRAITS(OldLineParameters, "LineParameters")
+
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, OldLineParameters& value)
+{
+    TransferSetVersion(transfer, 1);
+    TransferField(transfer, "startWidth", value.startWidth);
+    TransferField(transfer, "endWidth", value.endWidth);
+    TransferField(transfer, "m_StartColor", value.startColor);
+    TransferField(transfer, "m_EndColor", value.endColor);
+}
 
 namespace
 {
@@ -213,5 +235,44 @@ TEST(LineParametersTest, WidthSettersDivideByTheMultiplier)
     ASSERT_EQ(p.widthCurve.GetKeyCount(), 1);
     EXPECT_FLOAT_EQ(p.widthCurve.GetKey(0).time, 0.0f);
     EXPECT_FLOAT_EQ(p.widthCurve.GetKey(0).value, 0.25f);
+}
+TEST(LineParametersTest, ReadsTheFirstVersionsWidthsAndColours)
+{
+    OldLineParameters old;
+    TypeTree tree;
+    BuildValueTree(old, tree);
+    const ByteArray bytes = WriteValue(old);
+    LineParametersHolder holder;
+    ASSERT_TRUE(ReadTolerant(tree, bytes, *holder.p));
+    const LineParameters& p = *holder.p;
+    EXPECT_FLOAT_EQ(p.widthMultiplier, 2.0f);
+    ASSERT_EQ(p.widthCurve.GetKeyCount(), 2);
+    EXPECT_FLOAT_EQ(p.widthCurve.GetKey(0).value, 1.0f);
+    EXPECT_FLOAT_EQ(p.widthCurve.GetKey(1).time, 1.0f);
+    EXPECT_FLOAT_EQ(p.widthCurve.GetKey(1).value, 0.25f);
+    EXPECT_EQ(p.colorGradient.EvaluateColor32(0.0f), ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(p.colorGradient.EvaluateColor32(1.0f), ColorRGBA32(0, 0, 255, 51));
+}
+
+TEST(LineParametersTest, CurrentVersionRoundTrips)
+{
+    LineParametersHolder written;
+    written.p->widthMultiplier = 3.0f;
+    written.p->numCornerVertices = 4;
+    written.p->textureMode = kUVTileByIndex;
+    written.p->widthCurve.InsertKey(Keyframe(1.0f, 0.5f));
+    const ByteArray bytes = WriteValue(*written.p);
+    LineParametersHolder read;
+    ASSERT_TRUE(ReadValue<DirectBinaryRead>(bytes, *read.p));
+    EXPECT_FLOAT_EQ(read.p->widthMultiplier, 3.0f);
+    EXPECT_EQ(read.p->numCornerVertices, 4);
+    EXPECT_EQ(read.p->textureMode, kUVTileByIndex);
+    EXPECT_EQ(read.p->widthCurve.GetKeyCount(), 2);
+    // A truncated stream fails cleanly.
+    ByteArray cut;
+    for (size_t i = 0; i + 9 < bytes.size(); ++i)
+        cut.PushBack(bytes[i]);
+    LineParametersHolder damaged;
+    EXPECT_FALSE(ReadValue<DirectBinaryRead>(cut, *damaged.p));
 }
 } // namespace
