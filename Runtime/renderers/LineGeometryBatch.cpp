@@ -1,0 +1,128 @@
+#include "Runtime/renderers/LineRenderData.h"
+
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/core/Containers/ThreadSharedObject.h"
+#include "Runtime/memory/MemoryManager.h"
+#include "Runtime/renderers/LineGeometry.h"
+#include "Runtime/renderers/LineParameters.h"
+
+// The fills' array and their records in one block of job memory; the combine
+// step of the device's fill frees it.
+struct LineGeometryBatch::Block
+{
+    DynamicGeometryJob* fills;
+    LineGeometryJob* jobs;
+};
+
+namespace
+{
+bool LineMatrixWordsEqual(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(&a, &b, sizeof(Matrix4x4f)) == 0;
+}
+
+void LineGeometryFill(void* fills, uint32_t index)
+{
+    DynamicGeometryJob& fill = static_cast<DynamicGeometryJob*>(fills)[index];
+    LineGeometryJob& job = *static_cast<LineGeometryJob*>(fill.userData);
+    // A chunk the device could not provide leaves nothing to write into.
+    if (fill.vertexData != nullptr && job.build != nullptr)
+        job.build(job, static_cast<LineVertex*>(fill.vertexData));
+    job.parameters->Unref(job.parameters->GetMemoryLabel());
+    job.points->Unref(job.pointsLabel);
+    job.parameters = nullptr;
+    job.points = nullptr;
+}
+
+void LineGeometryRelease(void* fills)
+{
+    // The block starts with the fills array.
+    VELTO_FREE(kMemTempJobAlloc, fills);
+}
+} // namespace
+
+bool IsLineGeometryCurrent(const LineGeometryCache& cache, int32_t pointCount, const LineCameraState& camera,
+    const DynamicVBO& vbo)
+{
+    return vbo.IsChunkHandleValid(cache.chunk) && cache.builtPointCount == pointCount &&
+           cache.builtCullingMask == camera.cullingMask && LineMatrixWordsEqual(cache.builtView, camera.worldToCamera) &&
+           LineMatrixWordsEqual(cache.builtClip, camera.worldToClip);
+}
+
+LineGeometryBatch::LineGeometryBatch(int32_t capacity)
+    : m_Capacity(capacity > 0 ? capacity : 0)
+{
+    if (m_Capacity == 0)
+        return;
+    const size_t count = size_t(m_Capacity);
+    const size_t bytes = count * sizeof(DynamicGeometryJob) + count * sizeof(LineGeometryJob);
+    uint8_t* memory = static_cast<uint8_t*>(VELTO_MALLOC(kMemTempJobAlloc, bytes));
+    if (memory == nullptr)
+    {
+        m_Capacity = 0;
+        return;
+    }
+    m_Block = new Block{reinterpret_cast<DynamicGeometryJob*>(memory),
+        reinterpret_cast<LineGeometryJob*>(memory + count * sizeof(DynamicGeometryJob))};
+    m_Caches = new LineGeometryCache*[count];
+}
+
+LineGeometryBatch::~LineGeometryBatch()
+{
+    if (m_Block != nullptr && m_Block->fills != nullptr)
+    {
+        // Not submitted: give back the references the jobs hold.
+        for (int32_t i = 0; i < m_Count; ++i)
+        {
+            LineGeometryJob& job = m_Block->jobs[i];
+            if (job.parameters != nullptr)
+                job.parameters->Unref(job.parameters->GetMemoryLabel());
+            if (job.points != nullptr)
+                job.points->Unref(job.pointsLabel);
+            job.~LineGeometryJob();
+        }
+        VELTO_FREE(kMemTempJobAlloc, m_Block->fills);
+    }
+    delete m_Block;
+    delete[] m_Caches;
+}
+
+LineGeometryJob* LineGeometryBatch::Add(LineGeometryCache& cache, int32_t pointCount, uint32_t vertexCount,
+    const LineCameraState& camera)
+{
+    if (m_Count >= m_Capacity)
+        return nullptr;
+    const int32_t i = m_Count++;
+    DynamicGeometryJob* fill = new (&m_Block->fills[i]) DynamicGeometryJob();
+    LineGeometryJob* job = new (&m_Block->jobs[i]) LineGeometryJob();
+    fill->stride = sizeof(LineVertex);
+    fill->vertexCount = vertexCount;
+    fill->indexCount = 0;
+    fill->userData = job;
+    job->vertexCount = vertexCount;
+    job->pointCount = pointCount;
+    cache.vertexOffset = int32_t(m_VertexBytes);
+    m_VertexBytes += vertexCount * uint32_t(sizeof(LineVertex));
+    cache.builtPointCount = pointCount;
+    cache.builtCullingMask = camera.cullingMask;
+    cache.builtView = camera.worldToCamera;
+    cache.builtClip = camera.worldToClip;
+    m_Caches[i] = &cache;
+    return job;
+}
+
+void LineGeometryBatch::Submit(GfxDevice& device)
+{
+    if (m_Count == 0 || m_Block == nullptr)
+        return;
+    DynamicVBOChunkHandle chunk;
+    DynamicGeometryJob* fills = m_Block->fills;
+    // From here the combine step owns the block.
+    m_Block->fills = nullptr;
+    device.ScheduleDynamicGeometryJobs(&LineGeometryFill, &LineGeometryRelease, fills, m_Count, kPrimitiveTriangleStrip,
+        &chunk);
+    for (int32_t i = 0; i < m_Count; ++i)
+        m_Caches[i]->chunk = chunk;
+}
