@@ -3,6 +3,10 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/renderers/DrawRoutines.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/Containers/ThreadSharedObject.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/renderers/LineGeometry.h"
@@ -125,4 +129,51 @@ void LineGeometryBatch::Submit(GfxDevice& device)
         &chunk);
     for (int32_t i = 0; i < m_Count; ++i)
         m_Caches[i]->chunk = chunk;
+}
+
+LineCameraState GetLineCameraState(const void* camera, const void* worldToCamera)
+{
+    LineCameraState state;
+    state.worldToCamera.MakeIdentity();
+    state.worldToClip.MakeIdentity();
+    if (camera == nullptr)
+        return state;
+    const Camera& c = *static_cast<const Camera*>(camera);
+    state.cullingMask = int32_t(c.GetCullingMask());
+    state.worldToCamera =
+        worldToCamera != nullptr ? *static_cast<const Matrix4x4f*>(worldToCamera) : c.GetWorldToCameraMatrix();
+    state.worldToClip = c.GetWorldToClipMatrix();
+    return state;
+}
+
+namespace
+{
+void DrawLineRenderNodeCallback(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t)
+{
+    DrawLineRenderNode(GetGfxDevice(), queue, nodeIndex, kLineVertexChannels);
+}
+} // namespace
+
+int32_t FillLineRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item, LineRenderDataGetter getData)
+{
+    LineRenderData data;
+    getData(*item.renderer, data);
+    if (data.vertexCount == 0)
+        return -1;
+    RenderNode& node = queue.GetNode(item.nodeIndex);
+    FillRenderNodeCommon(*item.renderer, node, item.lodFade);
+    if (!FillRenderNodeMaterials(*item.renderer, item, node))
+    {
+        ReleaseRenderNode(node);
+        return -2; // deferred to the main thread
+    }
+    auto* stored = static_cast<LineRenderData*>(item.buffer->Allocate(sizeof(LineRenderData)));
+    *stored = data;
+    node.customData = stored;
+    node.customRender = nullptr;
+    node.drawCallbacks[0] = &DrawLineRenderNodeCallback;
+    node.drawCallbacks[1] = nullptr;
+    node.cleanup = nullptr;
+    node.nodeKind = 1; // custom geometry of its renderer type
+    return int32_t(item.nodeIndex);
 }

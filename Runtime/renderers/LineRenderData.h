@@ -13,6 +13,7 @@
 #include "Runtime/math/Vector3.h"
 #include "Runtime/memory/MemoryLabels.h"
 
+class BaseRenderer;
 class GfxDevice;
 class LineParameters;
 class ThreadSharedObject;
@@ -66,6 +67,20 @@ struct LineGeometryJob
     Vector3f currentPosition;
     uint32_t vertexCount = 0;
 };
+
+struct RenderNodeFillItem;
+class RenderNodeQueue;
+
+// The camera state of a geometry-preparation callback: (camera, its
+// world-to-camera matrix or null).
+LineCameraState GetLineCameraState(const void* camera, const void* worldToCamera);
+
+// The render-node fill of line and trail renderers: the common fill and the
+// materials, a LineRenderData from the fill's buffer (filled by getData), and
+// the line draw callback. -1 without geometry (vertexCount 0); a job whose
+// materials are not loaded defers the item.
+using LineRenderDataGetter = void (*)(const BaseRenderer& renderer, LineRenderData& out);
+int32_t FillLineRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item, LineRenderDataGetter getData);
 
 // True when the cache's chunk is still valid and the point count, culling
 // mask and both matrices (as raw words) equal those of this pass.

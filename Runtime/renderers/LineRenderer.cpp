@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/renderers/LineGeometry.h"
@@ -167,14 +170,14 @@ void LineRenderer::GetRenderData(LineRenderData& out) const
     out.vertexCount = int32_t(GetLineVertexCount(int32_t(GetPositionCount()), *m_Parameters, m_Loop));
 }
 
-void LineRenderer::PrepareGeometry(LineRenderer* const* renderers, int32_t count, const LineCameraState& camera,
+void LineRenderer::PrepareGeometry(Renderer* const* renderers, int32_t count, const LineCameraState& camera,
     GfxDevice& device)
 {
     const DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(device);
     LineGeometryBatch batch(count);
     for (int32_t i = 0; i < count; ++i)
     {
-        LineRenderer& r = *renderers[i];
+        LineRenderer& r = *static_cast<LineRenderer*>(renderers[i]);
         const int32_t pointCount = int32_t(r.GetPositionCount());
         if (pointCount < 2 || IsLineGeometryCurrent(r.m_Geometry, pointCount, camera, vbo))
             continue;
@@ -221,8 +224,44 @@ VELTO_IMPLEMENT_TRANSFERS(LineRenderer)
 void LineRenderer::InitializeClass()
 {
     RegisterFieldRename("LineRenderer", "m_WorldSpace", "m_UseWorldSpace");
+    RegisterClassHooks();
 }
 
 void LineRenderer::CleanupClass()
 {
+    UnregisterClassHooks();
+}
+
+namespace
+{
+// The per-camera preparation list of renderer type 6: every renderer in
+// it is a LineRenderer.
+void LineRendererPrepareVisible(Renderer** renderers, int32_t count, void* camera, void* worldToCamera)
+{
+    if (count <= 0)
+        return;
+    LineRenderer::PrepareGeometry(renderers, count, GetLineCameraState(camera, worldToCamera), GetGfxDevice());
+}
+
+void LineRendererGetRenderData(const BaseRenderer& renderer, LineRenderData& out)
+{
+    static_cast<const LineRenderer&>(renderer).GetRenderData(out);
+}
+
+int32_t LineRendererFillNode(RenderNodeQueue& queue, const RenderNodeFillItem& item, void*)
+{
+    return FillLineRenderNode(queue, item, &LineRendererGetRenderData);
+}
+} // namespace
+
+void LineRenderer::RegisterClassHooks()
+{
+    RegisterRenderNodeCallbacks(kRendererLine, &LineRendererFillNode, &LineRendererFillNode, nullptr, nullptr);
+    GetEngineCallbacks().RenderersVisible[kRendererLine].Register(&LineRendererPrepareVisible);
+}
+
+void LineRenderer::UnregisterClassHooks()
+{
+    RegisterRenderNodeCallbacks(kRendererLine, nullptr, nullptr, nullptr, nullptr);
+    GetEngineCallbacks().RenderersVisible[kRendererLine].Unregister(&LineRendererPrepareVisible);
 }

@@ -72,11 +72,14 @@ public:
 
     // One camera pass over the renderers (all LineRenderers): rebuilds the
     // geometry whose cache is stale into one shared chunk of device.
-    static void PrepareGeometry(LineRenderer* const* renderers, int32_t count, const LineCameraState& camera,
+    static void PrepareGeometry(Renderer* const* renderers, int32_t count, const LineCameraState& camera,
         GfxDevice& device);
 
     static void InitializeClass();
     static void CleanupClass();
+    // The render-node fill and the per-camera preparation of type 6.
+    static void RegisterClassHooks();
+    static void UnregisterClassHooks();
 
 private:
     bool m_UseWorldSpace = true;

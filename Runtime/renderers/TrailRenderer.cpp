@@ -6,6 +6,9 @@
 #include <type_traits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/platform/TimeManager.h"
@@ -15,7 +18,8 @@
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 
-VELTO_IMPLEMENT_OBJECT_CLASS(TrailRenderer, "TrailRenderer", "VeltoEngine", 96, kClassFlagsNone)
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(TrailRenderer, "TrailRenderer", "VeltoEngine", 96, kClassFlagsNone,
+    &TrailRenderer::InitializeClass, nullptr, &TrailRenderer::CleanupClass)
 
 // The first version's five colours ("DeprecatedColors": "m_Color[0]" ..
 // "m_Color[4]", packed colours).
@@ -257,20 +261,20 @@ void TrailRenderer::GetRenderData(LineRenderData& out) const
     out.vertexCount = int32_t(GetVertexCount());
 }
 
-void TrailRenderer::PrepareGeometry(TrailRenderer* const* renderers, int32_t count, const LineCameraState& camera,
+void TrailRenderer::PrepareGeometry(Renderer* const* renderers, int32_t count, const LineCameraState& camera,
     GfxDevice& device)
 {
     PrepareGeometryAt(renderers, count, camera, device, TrailGameTime());
 }
 
-void TrailRenderer::PrepareGeometryAt(TrailRenderer* const* renderers, int32_t count, const LineCameraState& camera,
+void TrailRenderer::PrepareGeometryAt(Renderer* const* renderers, int32_t count, const LineCameraState& camera,
     GfxDevice& device, float now)
 {
     const DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(device);
     LineGeometryBatch batch(count);
     for (int32_t i = 0; i < count; ++i)
     {
-        TrailRenderer& r = *renderers[i];
+        TrailRenderer& r = *static_cast<TrailRenderer*>(renderers[i]);
         r.RemoveExpiredPointsAt(false, now);
         if (r.m_Count == 0 || IsLineGeometryCurrent(r.m_Geometry, r.m_Count, camera, vbo))
             continue;
@@ -356,4 +360,48 @@ float GetTrailWidthMultiplier(const TrailRenderer& renderer)
 void SetTrailWidthMultiplier(TrailRenderer& renderer, float value)
 {
     renderer.GetParametersForWrite().widthMultiplier = value;
+}
+
+namespace
+{
+// The per-camera preparation list of renderer type 5: every renderer in
+// it is a TrailRenderer.
+void TrailRendererPrepareVisible(Renderer** renderers, int32_t count, void* camera, void* worldToCamera)
+{
+    if (count <= 0)
+        return;
+    TrailRenderer::PrepareGeometry(renderers, count, GetLineCameraState(camera, worldToCamera), GetGfxDevice());
+}
+
+void TrailRendererGetRenderData(const BaseRenderer& renderer, LineRenderData& out)
+{
+    static_cast<const TrailRenderer&>(renderer).GetRenderData(out);
+}
+
+int32_t TrailRendererFillNode(RenderNodeQueue& queue, const RenderNodeFillItem& item, void*)
+{
+    return FillLineRenderNode(queue, item, &TrailRendererGetRenderData);
+}
+} // namespace
+
+void TrailRenderer::RegisterClassHooks()
+{
+    RegisterRenderNodeCallbacks(kRendererTrail, &TrailRendererFillNode, &TrailRendererFillNode, nullptr, nullptr);
+    GetEngineCallbacks().RenderersVisible[kRendererTrail].Register(&TrailRendererPrepareVisible);
+}
+
+void TrailRenderer::UnregisterClassHooks()
+{
+    RegisterRenderNodeCallbacks(kRendererTrail, nullptr, nullptr, nullptr, nullptr);
+    GetEngineCallbacks().RenderersVisible[kRendererTrail].Unregister(&TrailRendererPrepareVisible);
+}
+
+void TrailRenderer::InitializeClass()
+{
+    RegisterClassHooks();
+}
+
+void TrailRenderer::CleanupClass()
+{
+    UnregisterClassHooks();
 }

@@ -84,10 +84,16 @@ public:
 
     // One camera pass: expires points (autodestruct happens here), then
     // rebuilds the stale geometry into one shared chunk.
-    static void PrepareGeometry(TrailRenderer* const* renderers, int32_t count, const LineCameraState& camera,
+    static void PrepareGeometry(Renderer* const* renderers, int32_t count, const LineCameraState& camera,
         GfxDevice& device);
-    static void PrepareGeometryAt(TrailRenderer* const* renderers, int32_t count, const LineCameraState& camera,
+    static void PrepareGeometryAt(Renderer* const* renderers, int32_t count, const LineCameraState& camera,
         GfxDevice& device, float now);
+
+    static void InitializeClass();
+    static void CleanupClass();
+    // The render-node fill and the per-camera preparation of type 5.
+    static void RegisterClassHooks();
+    static void UnregisterClassHooks();
 
 private:
     void RecomputeBox();

@@ -102,7 +102,7 @@ TEST_F(LineRendererTest, PreparationRebuildsOnlyOnChange)
     first.GetParametersForWrite().numCapVertices = 2; // 4 + 16 vertices
     const Vector3f across[2] = {Vector3f(-0.5f, 0, 0), Vector3f(0.5f, 0, 0)};
     second.SetPositions(across, 2);
-    LineRenderer* lines[2] = {&first, &second};
+    Renderer* lines[2] = {&first, &second};
     const LineCameraState camera = Camera(-5.0f);
     LineRenderer::PrepareGeometry(lines, 2, camera, m_Device);
     FinishFills(m_Device);
@@ -137,7 +137,7 @@ TEST_F(LineRendererTest, WritesAfterSchedulingDoNotReachTheJob)
     LineRenderer& line = AddLine("line");
     const Vector3f across[2] = {Vector3f(-0.5f, 0, 0), Vector3f(0.5f, 0, 0)};
     line.SetPositions(across, 2);
-    LineRenderer* lines[1] = {&line};
+    Renderer* lines[1] = {&line};
     LineRenderer::PrepareGeometry(lines, 1, Camera(-5.0f), m_Device);
     // Whether or not the fill has run yet, it reads the values of the pass.
     line.GetParametersForWrite().widthMultiplier = 8.0f;

@@ -81,7 +81,7 @@ TEST_F(TrailRendererTest, OneLivePointDrawsATwoPointLine)
     EXPECT_EQ(trail.GetVertexCount(), 0u);
     trail.AddPointAt(Vector3f(1, 0, 0), 0.0f);
     EXPECT_EQ(trail.GetVertexCount(), 4u);
-    TrailRenderer* trails[1] = {&trail};
+    Renderer* trails[1] = {&trail};
     trail.GetGameObject()->GetTransform()->SetPosition(Vector3f(-1, 0, 0));
     TrailRenderer::PrepareGeometryAt(trails, 1, Camera(), m_Device, 0.5f);
     m_Device.FinishPendingDynamicChunk();
@@ -106,7 +106,7 @@ TEST_F(TrailRendererTest, AutodestructNeedsATrailThatRanOut)
 
     // No delayed-call manager runs in these tests: the hand-over shows as the
     // manager's missing-manager error.
-    TrailRenderer* trails[2] = {&still, &moved};
+    Renderer* trails[2] = {&still, &moved};
     {
         ScopedLogCapture log;
         TrailRenderer::PrepareGeometryAt(trails, 1, Camera(), m_Device, 100.0f);
