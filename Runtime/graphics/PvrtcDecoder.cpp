@@ -8,60 +8,11 @@
 
 namespace
 {
-struct PvrtcColor
-{
-    int32_t r, g, b, a; // 5-bit colour, 4-bit alpha
-};
-
-PvrtcColor PvrtcColorA(uint32_t c)
-{
-    if ((c & 0x8000) != 0)
-        return {static_cast<int32_t>((c & 0x7C00) >> 10), static_cast<int32_t>((c & 0x3E0) >> 5),
-            static_cast<int32_t>((c & 0x1E) | ((c & 0x1E) >> 4)), 0xF};
-    return {static_cast<int32_t>(((c & 0xF00) >> 7) | ((c & 0xF00) >> 11)),
-        static_cast<int32_t>(((c & 0xF0) >> 3) | ((c & 0xF0) >> 7)),
-        static_cast<int32_t>(((c & 0xE) << 1) | ((c & 0xE) >> 2)), static_cast<int32_t>((c & 0x7000) >> 11)};
-}
-
-PvrtcColor PvrtcColorB(uint32_t c)
-{
-    if ((c & 0x80000000u) != 0)
-        return {static_cast<int32_t>((c & 0x7C000000) >> 26), static_cast<int32_t>((c & 0x3E00000) >> 21),
-            static_cast<int32_t>((c & 0x1F0000) >> 16), 0xF};
-    return {static_cast<int32_t>(((c & 0xF000000) >> 23) | ((c & 0xF000000) >> 27)),
-        static_cast<int32_t>(((c & 0xF00000) >> 19) | ((c & 0xF00000) >> 23)),
-        static_cast<int32_t>(((c & 0xF0000) >> 15) | ((c & 0xF0000) >> 19)),
-        static_cast<int32_t>((c & 0x70000000) >> 27)};
-}
-
-// Index of block (x, y) in Morton order: x in the even bits, y in the odd
-// bits while both sides have bits, then the rest of the larger coordinate.
-uint32_t PvrtcTwiddle(uint32_t blocksX, uint32_t blocksY, uint32_t x, uint32_t y)
-{
-    const uint32_t minimum = blocksX < blocksY ? blocksX : blocksY;
-    uint32_t larger = blocksX < blocksY ? y : x;
-    uint32_t result = 0;
-    uint32_t source = 1;
-    uint32_t target = 1;
-    int32_t shift = 0;
-    while (source < minimum)
-    {
-        if ((x & source) != 0)
-            result |= target;
-        if ((y & source) != 0)
-            result |= target << 1;
-        source <<= 1;
-        target <<= 2;
-        ++shift;
-    }
-    larger >>= shift;
-    return result | (larger << (2 * shift));
-}
-
 struct PvrtcBlock
 {
     uint32_t modulation = 0;
     uint32_t color = 0;
+    uint8_t bytes[8] = {};
 };
 
 PvrtcBlock PvrtcReadBlock(const uint8_t* source, size_t sourceBytes, uint32_t index)
@@ -73,6 +24,7 @@ PvrtcBlock PvrtcReadBlock(const uint8_t* source, size_t sourceBytes, uint32_t in
     if (source == nullptr || offset + 8 > sourceBytes)
         return block;
     const uint8_t* b = source + offset;
+    std::memcpy(block.bytes, b, 8);
     block.modulation = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     block.color = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
     return block;
@@ -175,7 +127,6 @@ void DecodePVRTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, 
     const int32_t fullW = blocksX * blockW;
     const int32_t fullH = blocksY * blockH;
     std::vector<uint8_t> image(static_cast<size_t>(fullW) * fullH * 4);
-    const int32_t weightSum = blockW * blockH;
     for (int32_t wy = 0; wy < blocksY; ++wy)
     {
         for (int32_t wx = 0; wx < blocksX; ++wx)
@@ -190,34 +141,43 @@ void DecodePVRTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, 
                 for (int32_t i = 0; i < 2; ++i)
                 {
                     blocks[j][i] = PvrtcReadBlock(source, sourceBytes,
-                        PvrtcTwiddle(static_cast<uint32_t>(blocksX), static_cast<uint32_t>(blocksY),
-                            static_cast<uint32_t>(xs[i]), static_cast<uint32_t>(ys[j])));
+                        PVRTCTwiddleRowBits(static_cast<uint32_t>(blocksY), static_cast<uint32_t>(blocksX),
+                            static_cast<uint32_t>(ys[j])) +
+                            PVRTCTwiddleColumnBits(static_cast<uint32_t>(blocksY), static_cast<uint32_t>(blocksX),
+                                static_cast<uint32_t>(xs[i])));
                     PvrtcUnpackModulation(blocks[j][i], i * blockW, j * blockH, values, modes, twoBitsPerPixel);
                 }
             }
-            const PvrtcColor a[4] = {PvrtcColorA(blocks[0][0].color), PvrtcColorA(blocks[0][1].color),
-                PvrtcColorA(blocks[1][0].color), PvrtcColorA(blocks[1][1].color)};
-            const PvrtcColor b[4] = {PvrtcColorB(blocks[0][0].color), PvrtcColorB(blocks[0][1].color),
-                PvrtcColorB(blocks[1][0].color), PvrtcColorB(blocks[1][1].color)};
+            int32_t colors[2][2][2][4];
+            for (int32_t j = 0; j < 2; ++j)
+                for (int32_t i = 0; i < 2; ++i)
+                    PVRTCUnpackColors(blocks[j][i].bytes, colors[j][i]);
+            // Per colour (A, B): P, dQ, R, dS of the cell.
+            int32_t p[2][4], dq[2][4], r[2][4], ds[2][4];
+            for (int32_t k = 0; k < 2; ++k)
+                for (int32_t channel = 0; channel < 4; ++channel)
+                {
+                    p[k][channel] = colors[0][0][k][channel];
+                    dq[k][channel] = colors[0][1][k][channel] - colors[0][0][k][channel];
+                    r[k][channel] = colors[1][0][k][channel];
+                    ds[k][channel] = colors[1][1][k][channel] - colors[1][0][k][channel];
+                }
             for (int32_t y = 0; y < blockH; ++y)
             {
                 for (int32_t x = 0; x < blockW; ++x)
                 {
-                    // Bilinear weights of P, Q, R, S (sum blockW x blockH).
-                    const int32_t wP = (blockW - x) * (blockH - y);
-                    const int32_t wQ = x * (blockH - y);
-                    const int32_t wR = (blockW - x) * y;
-                    const int32_t wS = x * y;
-                    auto expand = [&](const PvrtcColor* c, int32_t channel) {
-                        auto pick = [&](const PvrtcColor& color) {
-                            return channel == 0 ? color.r : channel == 1 ? color.g : channel == 2 ? color.b : color.a;
-                        };
-                        const int32_t sum = pick(c[0]) * wP + pick(c[1]) * wQ + pick(c[2]) * wR + pick(c[3]) * wS;
-                        // 5-bit colours and 4-bit alpha widened to 8 bits.
-                        if (channel == 3)
-                            return sum * 17 / weightSum;
-                        return (sum * 8 + sum / 4) / weightSum;
-                    };
+                    int32_t colorA[4];
+                    int32_t colorB[4];
+                    if (twoBitsPerPixel)
+                    {
+                        PVRTCInterpolate2bpp(p[0], dq[0], r[0], ds[0], x, y, colorA);
+                        PVRTCInterpolate2bpp(p[1], dq[1], r[1], ds[1], x, y, colorB);
+                    }
+                    else
+                    {
+                        PVRTCInterpolate4bpp(p[0], dq[0], r[0], ds[0], x, y, colorA);
+                        PVRTCInterpolate4bpp(p[1], dq[1], r[1], ds[1], x, y, colorB);
+                    }
                     int32_t mod = PvrtcModulationAt(values, modes, x + blockW / 2, y + blockH / 2, twoBitsPerPixel);
                     bool punchThrough = false;
                     if (mod > 10)
@@ -230,7 +190,7 @@ void DecodePVRTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, 
                     uint8_t* out = image.data() + (static_cast<size_t>(py) * fullW + px) * 4;
                     for (int32_t channel = 0; channel < 4; ++channel)
                     {
-                        const int32_t value = (expand(a, channel) * (8 - mod) + expand(b, channel) * mod) / 8;
+                        const int32_t value = (colorA[channel] * (8 - mod) + colorB[channel] * mod) / 8;
                         out[channel] = static_cast<uint8_t>(value > 255 ? 255 : value);
                     }
                     if (punchThrough)
@@ -244,4 +204,116 @@ void DecodePVRTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, 
     for (int32_t y = 0; y < rows; ++y)
         std::memcpy(destination + static_cast<size_t>(y) * destRowPixels * 4, image.data() + static_cast<size_t>(y) * fullW * 4,
             static_cast<size_t>(columns) * 4);
+}
+
+namespace
+{
+// Number of powers of two 1, 2, 4, ... below the shorter side: the bits that
+// row and column interleave.
+uint32_t PvrtcSharedBitCount(uint32_t blockRows, uint32_t blockColumns)
+{
+    const uint32_t shorter = blockRows < blockColumns ? blockRows : blockColumns;
+    uint32_t bits = 0;
+    for (uint64_t k = 1; k < shorter; k <<= 1)
+        ++bits;
+    return bits;
+}
+
+uint32_t PvrtcSpreadBits(uint32_t value, uint32_t bits, uint32_t offset)
+{
+    uint32_t result = 0;
+    for (uint32_t i = 0; i < bits; ++i)
+        if ((value >> i) & 1u)
+            result |= 1u << (2 * i + offset);
+    return result;
+}
+
+void PvrtcUnpackColor(uint32_t v, bool colorA, int32_t (&out)[4])
+{
+    if ((v & 0x8000u) != 0)
+    {
+        out[0] = static_cast<int32_t>((v >> 10) & 31);
+        out[1] = static_cast<int32_t>((v >> 5) & 31);
+        out[2] = static_cast<int32_t>(v & 31);
+        if (colorA)
+            out[2] |= out[2] >> 4;
+        out[3] = 15;
+        return;
+    }
+    out[0] = static_cast<int32_t>(((v >> 7) & 0x1E) | ((v >> 11) & 1));
+    out[1] = static_cast<int32_t>(((v >> 3) & 0x1E) | ((v >> 7) & 1));
+    out[2] = static_cast<int32_t>((v & 0xF) << 1);
+    out[2] |= out[2] >> (colorA ? 3 : 4);
+    out[3] = static_cast<int32_t>((v >> 11) & 0xE);
+}
+} // namespace
+
+uint32_t PVRTCTwiddleRowBits(uint32_t blockRows, uint32_t blockColumns, uint32_t row)
+{
+    const uint32_t d = PvrtcSharedBitCount(blockRows, blockColumns);
+    uint32_t result = PvrtcSpreadBits(row, d, 0);
+    if (blockRows >= blockColumns && d < 16)
+        result |= (row >> d) << (2 * d);
+    return result;
+}
+
+uint32_t PVRTCTwiddleColumnBits(uint32_t blockRows, uint32_t blockColumns, uint32_t column)
+{
+    const uint32_t d = PvrtcSharedBitCount(blockRows, blockColumns);
+    uint32_t result = PvrtcSpreadBits(column, d, 1);
+    if (blockRows < blockColumns && d < 16)
+        result |= (column >> d) << (2 * d);
+    return result;
+}
+
+void PVRTCUnpackColors(const uint8_t* block, int32_t (&colors)[2][4])
+{
+    const uint32_t colorData =
+        uint32_t(block[4]) | uint32_t(block[5]) << 8 | uint32_t(block[6]) << 16 | uint32_t(block[7]) << 24;
+    // Bit 0 is the modulation mode, not part of colour A.
+    PvrtcUnpackColor(colorData & 0xFFFEu, true, colors[0]);
+    PvrtcUnpackColor(colorData >> 16, false, colors[1]);
+}
+
+void PVRTCInterpolate4bpp(const int32_t (&p)[4], const int32_t (&dq)[4], const int32_t (&r)[4],
+    const int32_t (&ds)[4], int32_t x, int32_t y, int32_t (&out)[4])
+{
+    for (int32_t channel = 0; channel < 4; ++channel)
+    {
+        const int32_t top = 4 * p[channel] + x * dq[channel];
+        const int32_t bottom = 4 * r[channel] + x * ds[channel];
+        int32_t v = (bottom - top) * y + 4 * top; // 16 x the colour
+        if (channel < 3)
+        {
+            v >>= 1;
+            v += v >> 5;
+        }
+        else
+        {
+            v += v >> 4;
+        }
+        out[channel] = v;
+    }
+}
+
+void PVRTCInterpolate2bpp(const int32_t (&p)[4], const int32_t (&dq)[4], const int32_t (&r)[4],
+    const int32_t (&ds)[4], int32_t x, int32_t y, int32_t (&out)[4])
+{
+    for (int32_t channel = 0; channel < 4; ++channel)
+    {
+        const int32_t top = 8 * p[channel] + x * dq[channel];
+        const int32_t bottom = 8 * r[channel] + x * ds[channel];
+        int32_t v = (bottom - top) * y + 4 * top; // 32 x the colour
+        if (channel < 3)
+        {
+            v >>= 2;
+            v += v >> 5;
+        }
+        else
+        {
+            v >>= 1;
+            v += v >> 4;
+        }
+        out[channel] = v;
+    }
 }

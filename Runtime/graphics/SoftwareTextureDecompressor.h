@@ -31,6 +31,24 @@ void DecodeETC2RGBAImage(const uint8_t* source, size_t sourceBytes, int32_t widt
 // (wrapping). Blocks past sourceBytes read as zeros.
 void DecodePVRTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height,
     int32_t destRowPixels, int32_t destRows, uint8_t* destination, bool twoBitsPerPixel);
+
+// Building blocks of the PVRTC decoder, pure functions of their arguments.
+// The word index of block (row r, column c) of an R x C grid is
+// PVRTCTwiddleRowBits(R, C, r) + PVRTCTwiddleColumnBits(R, C, c): Morton order
+// with the row in the even bits, the rest of the longer side above.
+uint32_t PVRTCTwiddleRowBits(uint32_t blockRows, uint32_t blockColumns, uint32_t row);
+uint32_t PVRTCTwiddleColumnBits(uint32_t blockRows, uint32_t blockColumns, uint32_t column);
+// Colours A and B of one 8-byte block as {red, green, blue, alpha}: colour in
+// 5-bit units, alpha in 4-bit units.
+void PVRTCUnpackColors(const uint8_t* block, int32_t (&colors)[2][4]);
+// Bilinear colour between four blocks: P top-left, dQ = top-right - P, R
+// bottom-left, dS = bottom-right - R; (x, y) inside the cell (4 x 4 or 8 x 4).
+// Each channel comes out widened to 0..255.
+void PVRTCInterpolate4bpp(const int32_t (&p)[4], const int32_t (&dq)[4], const int32_t (&r)[4],
+    const int32_t (&ds)[4], int32_t x, int32_t y, int32_t (&out)[4]);
+void PVRTCInterpolate2bpp(const int32_t (&p)[4], const int32_t (&dq)[4], const int32_t (&r)[4],
+    const int32_t (&ds)[4], int32_t x, int32_t y, int32_t (&out)[4]);
+
 // ASTC LDR of square blocks 4, 5, 6, 8, 10 or 12 through the codec library;
 // false when the library refuses.
 bool DecodeASTCImage(const uint8_t* source, size_t sourceBytes, int32_t width, int32_t height, int32_t destRowPixels,

@@ -39,25 +39,105 @@ int UsableCount(uint8_t count)
     return std::min<int>(count, Gradient::kMaxKeys);
 }
 
-// Value of one channel at fixed-point time x over the keys' times.
-float EvaluateChannel(const ColorRGBAf* keys, const uint16_t* times, int count, int channel, float x, bool fixed)
+// Four lanes in GCC/Clang vector form: the compiler maps them onto the
+// target's 4-wide registers (SSE on x86-64, NEON on ARM).
+typedef float GradientLanes __attribute__((vector_size(16)));
+typedef int32_t GradientMask __attribute__((vector_size(16)));
+
+GradientLanes GradientSplat(float v)
+{
+    return GradientLanes{v, v, v, v};
+}
+
+GradientLanes GradientSelect(GradientMask mask, GradientLanes ifSet, GradientLanes ifClear)
+{
+    return (GradientLanes)(((GradientMask)ifSet & mask) | ((GradientMask)ifClear & ~mask));
+}
+
+bool GradientAnyLane(GradientMask mask)
+{
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+}
+
+bool GradientAllLanes(GradientMask mask)
+{
+    return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+}
+
+// One part of the gradient (colour with three channels, or alpha with one)
+// over the lanes' key-unit parameters s. Channels outside [first, first +
+// channels) are left alone.
+void EvaluateGradientPart(const ColorRGBAf* keys, const uint16_t* times, int count, int first, int channels,
+    GradientLanes s, bool fixed, GradientLanes (&result)[4])
 {
     if (count < 2)
-        return 1.0f;
-    x = std::min(std::max(x, float(times[0])), float(times[count - 1]));
-    if (fixed)
+        return;
+    const GradientLanes lo = GradientSplat(float(times[0]));
+    const GradientLanes hi = GradientSplat(float(times[count - 1]));
+    s = GradientSelect(s < lo, lo, s);
+    s = GradientSelect(s > hi, hi, s);
+
+    int k = 1;
+    if (fixed && GradientAnyLane(s == lo))
+        k = 0;
+    else
+        while (k < count && !GradientAnyLane(s <= GradientSplat(float(times[k]))))
+            ++k;
+
+    GradientMask finished = {0, 0, 0, 0};
+    for (int j = k; j < count && !GradientAllLanes(finished); ++j)
     {
-        int j = 0;
-        while (j < count - 1 && float(times[j]) < x)
-            ++j;
-        return keys[j][channel];
+        const GradientLanes end = GradientSplat(float(times[j]));
+        const GradientMask reached = s <= end;
+        if (fixed)
+        {
+            const GradientMask take = reached & ~finished;
+            for (int c = first; c < first + channels; ++c)
+                result[c] = GradientSelect(take, GradientSplat(keys[j][c]), result[c]);
+        }
+        else
+        {
+            const GradientLanes start = GradientSplat(float(times[j - 1]));
+            const float span = std::max(float(times[j]) - float(times[j - 1]), 0.00001f);
+            GradientLanes f = (s - start) / GradientSplat(span);
+            f = GradientSelect(f > GradientSplat(1.0f), GradientSplat(1.0f), f);
+            for (int c = first; c < first + channels; ++c)
+            {
+                const GradientLanes value =
+                    GradientSplat(keys[j - 1][c]) + f * GradientSplat(keys[j][c] - keys[j - 1][c]);
+                result[c] = GradientSelect(finished, result[c], value);
+            }
+        }
+        finished |= reached;
     }
-    int j = 1;
-    while (j < count - 1 && float(times[j]) < x)
-        ++j;
-    const float span = std::max(float(times[j]) - float(times[j - 1]), 0.00001f);
-    const float f = std::min((x - float(times[j - 1])) / span, 1.0f);
-    return keys[j - 1][channel] + f * (keys[j][channel] - keys[j - 1][channel]);
+}
+
+void EvaluateGradient4(const Gradient& gradient, const float (&times)[4], bool fixed, GradientColors4& out)
+{
+    GradientLanes result[4] = {GradientSplat(1.0f), GradientSplat(1.0f), GradientSplat(1.0f), GradientSplat(1.0f)};
+    const GradientLanes s = GradientLanes{times[0], times[1], times[2], times[3]} * GradientSplat(65535.0f);
+    EvaluateGradientPart(gradient.key, gradient.ctime, UsableCount(gradient.m_NumColorKeys), 0, 3, s, fixed, result);
+    EvaluateGradientPart(gradient.key, gradient.atime, UsableCount(gradient.m_NumAlphaKeys), 3, 1, s, fixed, result);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        out.r[lane] = result[0][lane];
+        out.g[lane] = result[1][lane];
+        out.b[lane] = result[2][lane];
+        out.a[lane] = result[3][lane];
+    }
+}
+
+uint8_t GradientChannelToByte(float v)
+{
+    // NaN fails both comparisons and ends at 0.
+    v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+    return uint8_t(v * 255.0f + 0.5f); // NOLINT(bugprone-incorrect-roundings)
+}
+
+ColorRGBA32 GradientLaneZero(const GradientColors4& colors)
+{
+    return ColorRGBA32(GradientChannelToByte(colors.r[0]), GradientChannelToByte(colors.g[0]),
+        GradientChannelToByte(colors.b[0]), GradientChannelToByte(colors.a[0]));
 }
 } // namespace
 
@@ -152,18 +232,44 @@ void Gradient::EnsureTwoAlphaKeys()
 
 void Gradient::Evaluate4(const float (&times)[4], ColorRGBA32 (&out)[4]) const
 {
-    const bool fixed = m_Mode == kModeFixed;
-    const int colorCount = UsableCount(m_NumColorKeys);
-    const int alphaCount = UsableCount(m_NumAlphaKeys);
+    GradientColors4 colors;
+    if (m_Mode == kModeFixed)
+        EvaluateFixed4(times, colors);
+    else
+        EvaluateBlend4(times, colors);
     for (int lane = 0; lane < 4; ++lane)
-    {
-        const float x = times[lane] * 65535.0f;
-        ColorRGBAf color;
-        for (int c = 0; c < 3; ++c)
-            color[c] = EvaluateChannel(key, ctime, colorCount, c, x, fixed);
-        color.a = EvaluateChannel(key, atime, alphaCount, 3, x, fixed);
-        out[lane] = ColorRGBA32::FromColorRGBA(color);
-    }
+        out[lane] = ColorRGBA32::FromColorRGBA(ColorRGBAf(colors.r[lane], colors.g[lane], colors.b[lane], colors.a[lane]));
+}
+
+void Gradient::EvaluateBlend4(const float (&times)[4], GradientColors4& out) const
+{
+    EvaluateGradient4(*this, times, false, out);
+}
+
+void Gradient::EvaluateFixed4(const float (&times)[4], GradientColors4& out) const
+{
+    EvaluateGradient4(*this, times, true, out);
+}
+
+ColorRGBA32 Gradient::EvaluateBlendColor32(float time) const
+{
+    const float times[4] = {time, time, time, time};
+    GradientColors4 colors;
+    EvaluateBlend4(times, colors);
+    return GradientLaneZero(colors);
+}
+
+ColorRGBA32 Gradient::EvaluateFixedColor32(float time) const
+{
+    const float times[4] = {time, time, time, time};
+    GradientColors4 colors;
+    EvaluateFixed4(times, colors);
+    return GradientLaneZero(colors);
+}
+
+ColorRGBA32 Gradient::EvaluateColor32(float time) const
+{
+    return m_Mode == kModeFixed ? EvaluateFixedColor32(time) : EvaluateBlendColor32(time);
 }
 
 void Gradient::BuildLookupTable(GradientLookupTable& table) const

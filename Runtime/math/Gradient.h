@@ -28,6 +28,16 @@ struct GradientLookupTable
     int32_t m_Count;
 };
 
+// Four colours channel by channel: lane i of each channel belongs to the i-th
+// parameter.
+struct GradientColors4
+{
+    float r[4];
+    float g[4];
+    float b[4];
+    float a[4];
+};
+
 class Gradient
 {
 public:
@@ -56,6 +66,18 @@ public:
 
     // Colours at four times in [0, 1], each channel rounded to a byte.
     void Evaluate4(const float (&times)[4], ColorRGBA32 (&out)[4]) const;
+
+    // Four parameters at once in blend (piecewise linear) or fixed (step)
+    // mode, whatever m_Mode says. Times outside the keys take the end keys; a
+    // part (colour or alpha) with fewer than two keys evaluates to 1. Counts
+    // above 8 in loaded data are read as 8. No allocation.
+    void EvaluateBlend4(const float (&times)[4], GradientColors4& out) const;
+    void EvaluateFixed4(const float (&times)[4], GradientColors4& out) const;
+    // One parameter, each channel clamped to [0, 1] and rounded to a byte.
+    ColorRGBA32 EvaluateBlendColor32(float time) const;
+    ColorRGBA32 EvaluateFixedColor32(float time) const;
+    // By m_Mode: fixed when it is kModeFixed, else blend.
+    ColorRGBA32 EvaluateColor32(float time) const;
     void BuildLookupTable(GradientLookupTable& table) const;
 
     // r, g, b come from the colour keys, a from the alpha keys.

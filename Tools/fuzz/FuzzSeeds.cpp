@@ -20,6 +20,9 @@
 #include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/camera/Camera.h"
+#include "Runtime/renderers/LineParameters.h"
+#include "Runtime/renderers/LineRenderer.h"
+#include "Runtime/renderers/TrailRenderer.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/textrendering/Font.h"
@@ -55,6 +58,9 @@ void FuzzSeedTextureClasses()
     GraphicsSettings::RegisterClass();
     Camera::RegisterClass();
     RegisterTextRenderingClasses();
+    Renderer::RegisterClass();
+    LineRenderer::RegisterClass();
+    TrailRenderer::RegisterClass();
 }
 
 std::string s_Root;
@@ -912,6 +918,49 @@ void CameraSettingsSeeds()
     DestroyObject(settings);
 }
 
+// Line and trail renderers as their writers store them, for every reader.
+template <typename TObject>
+void LineRendererSeed(TObject& object, uint8_t kind, const std::string& name)
+{
+    TypeTree tree;
+    BuildObjectTypeTree(object, tree, kTransferNoOptions);
+    const ByteArray native = WriteWith([&](DirectBinaryWrite& transfer) { object.Transfer(transfer); });
+    WriteSeed("line_renderers", name + "-direct", Prefixed({kind}, ToBytes(native)));
+    WriteSeed("line_renderers", name + "-swapped",
+              Prefixed({static_cast<uint8_t>(kind | 1)}, ToBytes(SwapByTree(tree, native))));
+    const Bytes flat = FlatTree(tree);
+    Bytes tolerant;
+    tolerant.push_back(static_cast<uint8_t>(kind | 2));
+    const uint32_t length = static_cast<uint32_t>(flat.size());
+    for (int shift : {24, 16, 8, 0})
+        tolerant.push_back(static_cast<uint8_t>(length >> shift));
+    tolerant.insert(tolerant.end(), flat.begin(), flat.end());
+    tolerant.insert(tolerant.end(), native.begin(), native.end());
+    WriteSeed("line_renderers", name + "-tolerant", tolerant);
+}
+
+void LineRendererSeeds()
+{
+    FuzzRegisterObjectClasses(&FuzzSeedTextureClasses);
+    auto* line = static_cast<LineRenderer*>(
+        Object::Produce(LineRenderer::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    line->Reset();
+    const Vector3f points[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 1)};
+    line->SetPositionList(points, 4);
+    line->SetLoop(true);
+    line->GetParametersForWrite().numCornerVertices = 3;
+    line->GetParametersForWrite().numCapVertices = 2;
+    LineRendererSeed(*line, 0, "line");
+    DestroyObject(line);
+    auto* trail = static_cast<TrailRenderer*>(
+        Object::Produce(TrailRenderer::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    trail->Reset();
+    trail->SetAutodestruct(true);
+    trail->GetParametersForWrite().textureMode = kUVTileByLength;
+    LineRendererSeed(*trail, 4, "trail");
+    DestroyObject(trail);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -926,7 +975,7 @@ int main(int argc, char** argv)
                                "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders",
                                "image_decoders", "shader_data", "cache_info", "animation_clips", "muscle_clips",
                                "mesh_read", "texture_reads", "cooked_meshes", "camera_settings",
-                               "font_read", "font_faces"})
+                               "font_read", "font_faces", "line_renderers"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -944,6 +993,7 @@ int main(int argc, char** argv)
     TextureSeeds();
     CookedMeshSeeds();
     CameraSettingsSeeds();
+    LineRendererSeeds();
     FontSeeds();
     return s_Failures == 0 ? 0 : 1;
 }

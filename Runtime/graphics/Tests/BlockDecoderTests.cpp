@@ -84,6 +84,99 @@ TEST(PvrtcDecoderTest, GridsThatAreNotPowersOfTwoNeverReadPastTheirBytes)
     }
 }
 
+TEST(PvrtcDecoderTest, BlockWordIndexInterleavesRowAndColumn)
+{
+    struct TwiddleCase
+    {
+        uint32_t rows, columns, row, column, index;
+    };
+    // Square: row bit 0 to bit 0, column bit 1 to bit 3. Wide 2 x 8: the
+    // column's high part 5 >> 1 sits above the one shared bit. Tall 8 x 2:
+    // the row's high part does.
+    const TwiddleCase cases[] = {{4, 4, 1, 2, 9}, {2, 8, 1, 5, 11}, {8, 2, 5, 1, 11}, {2, 8, 0, 7, 14}};
+    for (const TwiddleCase& c : cases)
+    {
+        const uint32_t rowBits = PVRTCTwiddleRowBits(c.rows, c.columns, c.row);
+        const uint32_t columnBits = PVRTCTwiddleColumnBits(c.rows, c.columns, c.column);
+        EXPECT_EQ(rowBits & columnBits, 0u) << c.rows << "x" << c.columns;
+        EXPECT_EQ(rowBits + columnBits, c.index) << c.rows << "x" << c.columns << " (" << c.row << ", " << c.column
+                                                 << ")";
+    }
+}
+
+TEST(PvrtcDecoderTest, UnpacksOpaqueAndTranslucentColours)
+{
+    struct UnpackCase
+    {
+        const char* name;
+        uint32_t colorData;
+        int32_t a[4];
+        int32_t b[4];
+    };
+    const UnpackCase cases[] = {
+        // Opaque A of all ones; B opaque zero.
+        {"OpaqueAllOnes", 0x8000FFFFu, {31, 31, 31, 15}, {0, 0, 0, 15}},
+        // Translucent B with blue bits 0b1000, translucent A with stored blue
+        // 0b100 (bits 1-3) and stored alpha 0b100 (bits 12-14).
+        {"TranslucentBlue", 0x00084008u, {0, 0, 18, 8}, {0, 0, 17, 0}},
+    };
+    for (const UnpackCase& c : cases)
+    {
+        uint8_t block[8] = {};
+        for (int i = 0; i < 4; ++i)
+            block[4 + i] = static_cast<uint8_t>(c.colorData >> (8 * i));
+        int32_t colors[2][4];
+        PVRTCUnpackColors(block, colors);
+        for (int channel = 0; channel < 4; ++channel)
+        {
+            EXPECT_EQ(colors[0][channel], c.a[channel]) << c.name << " A channel " << channel;
+            EXPECT_EQ(colors[1][channel], c.b[channel]) << c.name << " B channel " << channel;
+        }
+    }
+}
+
+TEST(PvrtcDecoderTest, InterpolationWidensToEightBits)
+{
+    const int32_t p[4] = {31, 0, 16, 15};
+    const int32_t zero[4] = {0, 0, 0, 0};
+    const int32_t r[4] = {0, 31, 16, 0};
+    for (bool twoBpp : {false, true})
+    {
+        int32_t out[4];
+        auto interpolate = twoBpp ? PVRTCInterpolate2bpp : PVRTCInterpolate4bpp;
+        interpolate(p, zero, r, zero, 0, 0, out);
+        EXPECT_EQ(out[0], 255) << twoBpp;
+        EXPECT_EQ(out[1], 0) << twoBpp;
+        EXPECT_EQ(out[2], 16 * 8 + 4) << twoBpp; // 5-bit 16 widened by its top bits
+        EXPECT_EQ(out[3], 255) << twoBpp;
+        // Half way down the cell: the mean of the top and bottom rows.
+        interpolate(p, zero, r, zero, 0, 2, out);
+        EXPECT_NEAR(out[0], 128, 4) << twoBpp;
+        EXPECT_NEAR(out[1], 128, 4) << twoBpp;
+    }
+}
+
+// Four blocks of a 2 x 2 grid with distinct opaque colours A: each block's
+// centre pixel decodes to that block's colour, so the word order is row-major
+// Morton (row in the even bits).
+TEST(PvrtcDecoderTest, BlockCentresTakeTheirOwnBlocksColour)
+{
+    std::vector<uint8_t> data(32);
+    const uint32_t reds[4] = {0, 10, 20, 31}; // by word index
+    for (int w = 0; w < 4; ++w)
+        PutPvrtcBlock(data.data() + 8 * w, 0, 0x8000u | (reds[w] << 10) | 0x80000000u);
+    std::vector<uint8_t> out(8 * 8 * 4);
+    ASSERT_TRUE(SoftwareTextureDecompressor(
+        TextureFormat::PVRTC_RGB_4bpp, TextureFormat::RGBA32, 8, 8, data.data(), data.size(), 8, 8, out.data()));
+    auto redAt = [&](int x, int y) { return out[(size_t(y) * 8 + x) * 4]; };
+    auto widen = [](uint32_t v) { return int(v * 8 + (v * 8 >> 5)); };
+    // Block (row 0, column 1) is word 2, block (row 1, column 0) word 1.
+    EXPECT_EQ(redAt(2, 2), widen(reds[0]));
+    EXPECT_EQ(redAt(6, 2), widen(reds[2]));
+    EXPECT_EQ(redAt(2, 6), widen(reds[1]));
+    EXPECT_EQ(redAt(6, 6), widen(reds[3]));
+}
+
 // An RGBA gradient compressed by the codec library at a block size.
 std::vector<uint8_t> AstcEncodeGradient(int32_t width, int32_t height, int32_t edge, std::vector<uint8_t>& pixels)
 {

@@ -1,4 +1,7 @@
 #include "Runtime/graphics/ImageBlitter.h"
+#include "Runtime/graphics/SharedTextureData.h"
+#include "Runtime/graphics/TextureFormat.h"
+#include "Runtime/memory/MemoryLabels.h"
 
 #include "Runtime/core/Hashing/Half.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -217,5 +220,58 @@ TEST(ImageBlitterTest, PixelLayoutsDescribeTheFormats)
     EXPECT_EQ(GetPixelLayout(TextureFormat::ARGBFloat).alpha.shift, 0);
     EXPECT_EQ(GetPixelLayout(TextureFormat::YUY2).alpha.shift, 24); // the RGBA32 record
     EXPECT_FALSE(HasOwnPixelLayout(TextureFormat::YUY2));
+}
+} // namespace
+
+namespace
+{
+TEST(ImageLevelTest, UnlistedFormatsUseTheRgba32Layout)
+{
+    const PixelLayout& rgba32 = GetPixelLayout(TextureFormat::RGBA32);
+    for (int32_t format : {9, 21, 22, 999})
+    {
+        const PixelLayout& layout = GetPixelLayout(static_cast<TextureFormat>(format));
+        EXPECT_TRUE(layout.integer) << format;
+        EXPECT_EQ(layout.bytesPerPixel, rgba32.bytesPerPixel) << format;
+        EXPECT_EQ(layout.alpha.mask, rgba32.alpha.mask) << format;
+        EXPECT_EQ(layout.red.mask, rgba32.red.mask) << format;
+        EXPECT_EQ(layout.green.mask, rgba32.green.mask) << format;
+        EXPECT_EQ(layout.blue.mask, rgba32.blue.mask) << format;
+    }
+}
+
+// Mode 0 into a view larger than the level repeats the last column and row.
+TEST(ImageLevelTest, ExtractIntoALargerViewRepeatsTheEdges)
+{
+    SharedTextureData* source = new SharedTextureData(kMemTexture, 2, 2, TextureFormat::Alpha8, 4, 1, 1,
+        kSharedTextureAllocate);
+    const uint8_t pixels[4] = {1, 2, 3, 4};
+    std::memcpy(source->GetData(), pixels, 4);
+    uint8_t out[12];
+    std::memset(out, 0xEE, sizeof(out));
+    ASSERT_TRUE(ExtractImageLevel(*source, ImageView(4, 3, 4, TextureFormat::Alpha8, out), 0, false, 0));
+    const uint8_t expected[12] = {1, 2, 2, 2, 3, 4, 4, 4, 3, 4, 4, 4};
+    EXPECT_EQ(std::memcmp(out, expected, sizeof(out)), 0);
+    source->Unref(kMemTexture);
+}
+
+// A compressed 5 x 3 level is decoded into a block-padded buffer and only its
+// 5 x 3 corner reaches the view; a failed decode leaves the view untouched.
+TEST(ImageLevelTest, CompressedLevelUsesTheCornerOfItsPaddedDecode)
+{
+    const int64_t bytes = ComputeTextureSize(5, 3, TextureFormat::PVRTC_RGB_4bpp);
+    SharedTextureData* source = new SharedTextureData(kMemTexture, 5, 3, TextureFormat::PVRTC_RGB_4bpp, bytes, 1, 1,
+        kSharedTextureAllocate);
+    // Every block opaque white (colour A) with zero modulation.
+    for (int64_t at = 0; at + 8 <= bytes; at += 8)
+    {
+        const uint8_t block[8] = {0, 0, 0, 0, 0xFE, 0xFF, 0x00, 0x80};
+        std::memcpy(source->GetData() + at, block, 8);
+    }
+    std::vector<uint8_t> out(size_t(5) * 3 * 4, 0x11);
+    ASSERT_TRUE(ExtractImageLevel(*source, ImageView(5, 3, 5 * 4, TextureFormat::RGBA32, out.data()), 0, false, 0));
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], 255) << i;
+    source->Unref(kMemTexture);
 }
 } // namespace

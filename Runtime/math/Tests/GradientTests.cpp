@@ -180,3 +180,80 @@ TEST(GradientTest, LookupTableMergesSortsAndCaps)
     EXPECT_EQ(table.m_Times[15], 1.0f);
     EXPECT_NEAR(table.m_Times[14], full.ctime[7] / 65535.0f, 1e-6f);
 }
+
+namespace
+{
+Gradient MakeColorGradient(std::initializer_list<std::pair<ColorRGBAf, uint16_t>> keys, Gradient::Mode mode)
+{
+    Gradient gradient;
+    int i = 0;
+    for (const auto& [color, time] : keys)
+    {
+        gradient.key[i] = color;
+        gradient.ctime[i] = time;
+        ++i;
+    }
+    gradient.m_NumColorKeys = uint8_t(i);
+    gradient.m_Mode = mode;
+    return gradient;
+}
+} // namespace
+
+TEST(GradientTest, FourWideLanesEvaluateIndependently)
+{
+    const Gradient blend = MakeColorGradient({{kRed, 0}, {kBlue, 65535}}, Gradient::kModeBlend);
+    const float times[4] = {0.5f, -1.0f, 2.0f, 0.25f};
+    GradientColors4 out;
+    blend.EvaluateBlend4(times, out);
+    const float expectedR[4] = {0.5f, 1.0f, 0.0f, 0.75f};
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        EXPECT_NEAR(out.r[lane], expectedR[lane], 1e-4f) << lane;
+        EXPECT_NEAR(out.g[lane], 0.0f, 1e-6f) << lane;
+        EXPECT_NEAR(out.b[lane], 1.0f - expectedR[lane], 1e-4f) << lane;
+        EXPECT_EQ(out.a[lane], 1.0f) << lane;
+    }
+
+    const ColorRGBAf kGreen(0, 1, 0, 1);
+    const Gradient fixed = MakeColorGradient({{kRed, 0}, {kGreen, 32768}, {kBlue, 65535}}, Gradient::kModeFixed);
+    const float fixedTimes[4] = {0.0f, 0.25f, 0.6f, 0.5f};
+    fixed.EvaluateFixed4(fixedTimes, out);
+    const float fixedR[4] = {1, 0, 0, 0}, fixedG[4] = {0, 1, 0, 1}, fixedB[4] = {0, 0, 1, 0};
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        EXPECT_EQ(out.r[lane], fixedR[lane]) << lane;
+        EXPECT_EQ(out.g[lane], fixedG[lane]) << lane;
+        EXPECT_EQ(out.b[lane], fixedB[lane]) << lane;
+    }
+}
+
+TEST(GradientTest, FourWideEdgeCases)
+{
+    // One colour key: colour white, alpha still from its keys.
+    Gradient single = MakeColorGradient({{kRed, 0}}, Gradient::kModeBlend);
+    single.key[0].a = 0.0f;
+    single.key[1].a = 1.0f;
+    const float half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    GradientColors4 out;
+    single.EvaluateBlend4(half, out);
+    EXPECT_EQ(out.r[0], 1.0f);
+    EXPECT_EQ(out.b[0], 1.0f);
+    EXPECT_NEAR(out.a[0], 0.5f, 1e-4f);
+
+    // Two keys at one time: a parameter at that time takes the first key in
+    // both modes.
+    for (Gradient::Mode mode : {Gradient::kModeBlend, Gradient::kModeFixed})
+    {
+        const Gradient same = MakeColorGradient({{kRed, 0}, {kBlue, 0}, {kBlack, 65535}}, mode);
+        const ColorRGBA32 c = same.EvaluateColor32(0.0f);
+        EXPECT_EQ(c, ColorRGBA32(255, 0, 0, 255)) << mode;
+    }
+}
+
+TEST(GradientTest, Color32WrappersRoundAndClamp)
+{
+    const ColorRGBAf nearOne(0.999f, 0.001f, 1.5f, 1.0f);
+    const Gradient gradient = MakeColorGradient({{nearOne, 0}, {nearOne, 65535}}, Gradient::kModeBlend);
+    EXPECT_EQ(gradient.EvaluateBlendColor32(0.3f), ColorRGBA32(255, 0, 255, 255));
+    EXPECT_EQ(gradient.EvaluateFixedColor32(0.3f), ColorRGBA32(255, 0, 255, 255));
+}

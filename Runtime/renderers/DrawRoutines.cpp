@@ -1,0 +1,117 @@
+#include "Runtime/renderers/DrawRoutines.h"
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/memory/MemoryManager.h"
+#include "Runtime/renderers/LineGeometry.h"
+#include "Runtime/renderers/LineRenderData.h"
+
+namespace
+{
+const int32_t kLineBatchStackRanges = 100;
+
+DynamicVBODrawRange LineDrawRange(const LineRenderData& data)
+{
+    DynamicVBODrawRange range;
+    range.stride = sizeof(LineVertex);
+    range.firstVertex = uint32_t(data.vertexOffset);
+    range.vertexCount = uint32_t(data.vertexCount);
+    return range;
+}
+} // namespace
+
+void DrawProcedural(GfxDevice& device, int32_t topology, int32_t vertexCount, int32_t instanceCount)
+{
+    if (instanceCount > 1 && !GetGraphicsCaps().instancingSupported)
+    {
+        EngineLog("Can't do instanced Graphics.DrawProcedural", 0, __FILE__, __LINE__, kLogModeError);
+        return;
+    }
+    device.DrawNullGeometry(topology, vertexCount, instanceCount);
+    GfxDeviceStats::Counters& counters = device.GetFrameStats().GetCounters();
+    ++counters.drawCalls;
+    ++counters.batches;
+    counters.vertices += vertexCount * instanceCount;
+}
+
+void DrawProceduralIndirect(GfxDevice& device, int32_t topology, int32_t bufferID, uint32_t offset)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    // Either back end's indirect-draw support counts.
+    const bool indirect = caps.gles.hasDrawIndirect || caps.metalHasIndirectDraw;
+    if (!caps.instancingSupported || !indirect)
+    {
+        EngineLog("Can't do indirect Graphics.DrawProcedural", 0, __FILE__, __LINE__, kLogModeError);
+        return;
+    }
+    if (bufferID == 0)
+    {
+        EngineLog("Graphics.DrawProceduralIndirect with invalid buffer", 0, __FILE__, __LINE__, kLogModeError);
+        return;
+    }
+    device.DrawNullGeometryIndirect(topology, bufferID, offset);
+    GfxDeviceStats::Counters& counters = device.GetFrameStats().GetCounters();
+    ++counters.drawCalls;
+    ++counters.batches;
+    ++counters.vertices;
+}
+
+VertexChannelLayout GetLineVertexLayout()
+{
+    VertexChannelLayout layout{};
+    layout.channels[kChannelPosition] = {0, 0, uint8_t(VertexFormat::kFloat), 3};
+    layout.channels[kChannelColor] = {0, 12, uint8_t(VertexFormat::kUNorm8), 4};
+    layout.channels[kChannelTexCoord0] = {0, 16, uint8_t(VertexFormat::kFloat), 2};
+    return layout;
+}
+
+// The node's world matrix (identity) and per-renderer properties are set by
+// the forward path's per-draw state; these draws issue the geometry.
+void DrawLineRenderNode(GfxDevice& device, RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channels)
+{
+    const RenderNode& node = queue.GetNode(nodeIndex);
+    const auto* data = static_cast<const LineRenderData*>(node.customData);
+    if (data == nullptr)
+        return;
+    const DynamicVBODrawRange range = LineDrawRange(*data);
+    VertexDeclaration* declaration = device.GetVertexDeclaration(GetLineVertexLayout());
+    GfxDevice::DynamicVBOInstance(device).DrawChunk(data->chunk, channels, kLineVertexChannels, declaration, &range, 1);
+}
+
+void DrawLineRenderNodesBatched(GfxDevice& device, RenderNodeQueue& queue, const uint32_t* nodeIndices, int32_t count,
+    uint32_t channels)
+{
+    if (count <= 0)
+        return;
+    DynamicVBODrawRange stackRanges[kLineBatchStackRanges];
+    DynamicVBODrawRange* ranges = stackRanges;
+    if (count >= kLineBatchStackRanges)
+    {
+        ranges = static_cast<DynamicVBODrawRange*>(
+            VELTO_MALLOC(kMemTempAlloc, sizeof(DynamicVBODrawRange) * size_t(count)));
+        if (ranges == nullptr)
+            return;
+    }
+    const LineRenderData* first = nullptr;
+    int32_t rangeCount = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const auto* data = static_cast<const LineRenderData*>(queue.GetNode(nodeIndices[i]).customData);
+        if (data == nullptr)
+            continue;
+        if (first == nullptr)
+            first = data;
+        ranges[rangeCount++] = LineDrawRange(*data);
+    }
+    if (first != nullptr)
+    {
+        VertexDeclaration* declaration = device.GetVertexDeclaration(GetLineVertexLayout());
+        GfxDevice::DynamicVBOInstance(device).DrawChunk(first->chunk, channels, kLineVertexChannels, declaration,
+            ranges, rangeCount);
+    }
+    if (ranges != stackRanges)
+        VELTO_FREE(kMemTempAlloc, ranges);
+}

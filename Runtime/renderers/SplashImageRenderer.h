@@ -1,0 +1,87 @@
+#pragma once
+// The start-up splash's sequence: a state machine on wall-clock time that
+// shows the project's logos one after another (each at least 2 s, faded in
+// and out), optionally the engine logo in a strip under them, then fades the
+// background out over 0.5 s. Scene loading may force the fade and pause the
+// clock while the first scene loads. Main thread only.
+//
+// Drawing the frame (background, logos, fade) goes through the forward
+// path's immediate-mode quads and the GUI-texture material, which are not
+// there yet; this class keeps the sequence and the colours the drawing uses.
+#include <cstdint>
+
+#include "Runtime/core/Utilities/ElapsedRealtime.h"
+#include "Runtime/math/Color.h"
+#include "Runtime/objects/BaseObject.h"
+
+class SplashScreenSettings;
+struct SplashScreenLogo;
+
+class SplashImageRenderer
+{
+public:
+    enum State : int32_t
+    {
+        kNotStarted = 0,
+        kShowingLogos = 1,
+        kFadingOut = 2,
+        kFinished = 3,
+    };
+
+    // settings must outlive the splash. engineLogo is the built-in logo
+    // sprite's instance ID (0 when it is missing) and its width / height.
+    void Configure(const SplashScreenSettings* settings, InstanceID engineLogo, float engineLogoAspect,
+        ElapsedRealtimeClock clock = &ElapsedRealtime);
+
+    bool IsEnabled() const;
+    void Begin();
+    void Update();
+    bool IsFinished();
+    bool IsFadingOrDone() const { return m_State > kShowingLogos; }
+    void BeginFadeOut();
+    void SetPaused(bool paused);
+
+    // Logo index past the list: no current logo, false. Otherwise the entry
+    // (the engine logo when it names it) for max(duration, 2) s.
+    bool SelectSplashLogo(int32_t index);
+    // The engine logo for max(entry's duration or 0, 2) s, tinted by the style.
+    void SelectEngineSplashLogo(const SplashScreenLogo* entry);
+
+    // The colour of the background quad: white under an image; otherwise the
+    // settings' colour pushed away from the logo colour by the overlay.
+    ColorRGBAf GetBackgroundColor(bool hasImage) const;
+
+    State GetState() const { return m_State; }
+    double GetStepDuration() const { return m_StepDuration; }
+    double GetStepStart() const { return m_StepStart; }
+    double GetTotalLogoTime() const { return m_TotalLogoTime; }
+    bool HasEngineLogoStrip() const { return m_EngineLogoStrip; }
+    int32_t GetLogoIndex() const { return m_LogoIndex; }
+    bool IsShowingEngineLogo() const { return m_ShowingEngineLogo; }
+    const ColorRGBAf& GetLogoTint() const { return m_LogoTint; }
+    float GetLogoZoomSpeed() const { return m_LogoZoomSpeed; }
+    float GetBackgroundZoomSpeed() const { return m_BackgroundZoomSpeed; }
+
+private:
+    const SplashScreenSettings* m_Settings = nullptr;
+    ElapsedRealtimeClock m_Clock = &ElapsedRealtime;
+    InstanceID m_EngineLogo = 0;
+    float m_EngineLogoAspect = 1.0f;
+    State m_State = kNotStarted;
+    double m_StepStart = 0.0;
+    double m_SplashStart = 0.0;
+    double m_StepDuration = 0.0;
+    double m_PauseTime = 0.0;
+    bool m_Paused = false;
+    float m_BackgroundZoomSpeed = 0.0f;
+    float m_LogoZoomSpeed = 0.0f;
+    double m_TotalLogoTime = 0.0;
+    bool m_EngineLogoStrip = false;
+    int32_t m_LogoIndex = 0;
+    bool m_HasLogo = false;
+    bool m_ShowingEngineLogo = false;
+    float m_LogoAspect = 1.0f;
+    ColorRGBAf m_LogoTint = ColorRGBAf(1, 1, 1, 1);
+};
+
+SplashImageRenderer& GetSplashImageRenderer();
