@@ -601,6 +601,19 @@ void AudioManager::RemoveSource(AudioSource* source)
     source->m_ActiveNode.Unlink();
 }
 
+namespace
+{
+// A start time comes from scripts: a NaN offset starts at once and one past
+// the clock's range waits for good, where a plain conversion has no value.
+uint64_t AudioScheduleOffset(double samples)
+{
+    constexpr double kFarFuture = 9.0e18; // below 2^63, so adding the clock cannot wrap
+    if (!(samples > 0.0))
+        return 0;
+    return samples >= kFarFuture ? static_cast<uint64_t>(kFarFuture) : static_cast<uint64_t>(samples);
+}
+} // namespace
+
 void AudioManager::ProcessScheduledSources()
 {
     const uint64_t now = GetDSPClock();
@@ -616,8 +629,8 @@ void AudioManager::ProcessScheduledSources()
         {
             int rate = 0;
             m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
-            const uint64_t start = time > 0.0 ? static_cast<uint64_t>(time * rate) + m_PausedDSPTime
-                                              : static_cast<uint64_t>(-time * rate) + now;
+            const uint64_t start = time > 0.0 ? AudioScheduleOffset(time * rate) + m_PausedDSPTime
+                                              : AudioScheduleOffset(-time * rate) + now;
             if (SoundChannelInstance* instance = source->GetMainChannel().Get())
             {
                 instance->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, static_cast<uint32_t>(start >> 32),

@@ -4,6 +4,7 @@
 #include "Scripts/VeltoEngine/Analytics.h"
 #include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/Application.h"
+#include "Scripts/VeltoEngine/Audio.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
@@ -135,6 +136,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     SceneManagement::DescribeSceneClasses(image);
     DescribePhysicsClasses(image);
     DescribeCameraClasses(image);
+    DescribeAudioClasses(image);
     DescribeTextureClasses(image);
     DescribeMouseEventClasses(image);
     image.Add<PreferencesException>("VeltoEngine", "PreferencesException");
