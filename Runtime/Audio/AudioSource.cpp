@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -631,8 +632,37 @@ void AudioSource::RouteGroups()
 
 void AudioSource::RebuildFilterChain()
 {
-    // Script filters and a spatializer are the only units of the chain; no
-    // component of this build contributes one yet.
+    if (m_wetGroup == nullptr)
+        return;
+    // Script filters are the only filter components registered. Each one is
+    // put at the head of the wet chain, so the first component's filter runs
+    // first and the last one's ends nearest the output.
+    if (GameObject* gameObject = GetGameObject())
+    {
+        std::vector<FMOD::DSP*> filters;
+        for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Velto::Component* component = gameObject->GetComponentAtIndex(i);
+            if (!IsDerivedFrom<MonoBehaviour>(component))
+                continue;
+            if (FMOD::DSP* dsp = static_cast<MonoBehaviour*>(component)->GetOrCreateFilterDSP())
+                filters.push_back(dsp);
+        }
+        for (FMOD::DSP* dsp : filters)
+        {
+            if (dsp == m_PlayingDSP)
+                continue;
+            AUDIO_SOURCE_CALL(dsp->remove(), "dsp->remove()");
+            AUDIO_SOURCE_CALL(m_wetGroup->addDSP(dsp, nullptr), "m_wetGroup->addDSP(dsp, 0)");
+        }
+    }
+    if (m_SpatializerDSP != nullptr)
+    {
+        AUDIO_SOURCE_CALL(m_SpatializerDSP->remove(), "m_SpatializerDSP->remove()");
+        FMOD::ChannelGroup* target = SpatializePostEffects && !BypassEffects ? m_wetGroup : m_dryGroup;
+        if (target != nullptr)
+            AUDIO_SOURCE_CALL(target->addDSP(m_SpatializerDSP, nullptr), "addDSP(m_SpatializerDSP, 0)");
+    }
 }
 
 void AudioSource::UpdateEffectActivity(bool /*force*/)

@@ -3,7 +3,9 @@
 #include "Platform/ambrel/Metadata.h"
 #include <cstring>
 
+#include "Runtime/Audio/IAudio.h"
 #include "Runtime/Mono/LazyMethodCache.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
@@ -88,9 +90,36 @@ void MonoBehaviour::CleanupBeforeDestroy()
     m_LateUpdateNode.RemoveFromList();
     if (DelayedCallManager* calls = DelayedCallManagerInstance())
         calls->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::DelayedStartCall, nullptr, nullptr);
+    if (m_AudioCustomFilter != nullptr)
+    {
+        AudioCustomFilter* filter = m_AudioCustomFilter;
+        m_AudioCustomFilter = nullptr;
+        if (IAudio* audio = ModuleRegistry::Audio())
+            audio->DestroyCustomFilter(filter);
+    }
     ReleaseScriptCache(m_ScriptCache);
     m_ScriptCache = nullptr;
     Behaviour::CleanupBeforeDestroy();
+}
+
+FMOD::DSP* MonoBehaviour::GetOrCreateFilterDSP()
+{
+    IAudio* audio = ModuleRegistry::Audio();
+    if (audio == nullptr)
+        return nullptr;
+    if (m_AudioCustomFilter == nullptr)
+    {
+        if (GetMethod(kScriptSlotOnAudioFilterRead) == nullptr || !IsGameObjectActive())
+            return nullptr;
+        m_AudioCustomFilter = audio->CreateCustomFilter(this);
+    }
+    return audio->GetOrCreateFilterDSP(m_AudioCustomFilter);
+}
+
+FMOD::DSP* MonoBehaviour::GetFilterDSP() const
+{
+    IAudio* audio = ModuleRegistry::Audio();
+    return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetFilterDSP(m_AudioCustomFilter) : nullptr;
 }
 
 void MonoBehaviour::Reset()
@@ -388,6 +417,10 @@ void MonoBehaviour::AddToManager()
         if (!HasLiveInstance() || !GetEnabled())
             return;
     }
+    // An enabled filter processes; a new one starts bypassed.
+    if (FMOD::DSP* dsp = GetOrCreateFilterDSP())
+        if (IAudio* audio = ModuleRegistry::Audio())
+            audio->SetDSPBypass(dsp, false);
 }
 
 void MonoBehaviour::RemoveFromManager()
@@ -403,6 +436,10 @@ void MonoBehaviour::RemoveFromManager()
     }
     if (DelayedCallManager* calls = DelayedCallManagerInstance())
         calls->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::DelayedStartCall, nullptr, nullptr);
+    // A disabled filter lets its block through.
+    if (FMOD::DSP* dsp = GetFilterDSP())
+        if (IAudio* audio = ModuleRegistry::Audio())
+            audio->SetDSPBypass(dsp, true);
 }
 
 void MonoBehaviour::WillDestroy()
