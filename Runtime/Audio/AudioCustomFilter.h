@@ -41,6 +41,9 @@ public:
     ScriptingDomainPtr m_ScriptDomain = nullptr;
     bool m_SavedBypassState = false;
     AudioSource* m_PlayingSource = nullptr;
+    // Chained by an audio source of the game object; a listener then leaves it
+    // to the source.
+    bool m_UsedBySource = false;
 
 private:
     // The script float array of the block's size, kept between blocks.

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "Platform/fmod/FMOD.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/SoundManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/vfs/FileAccessor.h"
@@ -456,15 +458,27 @@ void AudioManager::CloseSoundSystem()
 {
     if (m_FMODSystem == nullptr)
         return;
+    // Script filters keep their bypass for the restart.
+    dynamic_array<Object*> behaviours(kMemTempAlloc);
+    FindObjectsOfType(MonoBehaviour::GetClassInfoStatic(), behaviours, false);
+    for (Object* object : behaviours)
+        if (AudioCustomFilter* filter = static_cast<MonoBehaviour*>(object)->GetAudioCustomFilter())
+            if (FMOD::DSP* dsp = filter->GetDSP())
+                AUDIO_FMOD_CHECK(dsp->getBypass(&filter->m_SavedBypassState));
     // Every source lets go of its voices and groups before the kit closes, so
-    // none keeps a group pointer into the closed system. (Listeners, reverb
-    // zones, mixers and script filters own no kit objects in this build.)
+    // none keeps a group pointer into the closed system.
     {
         dynamic_array<Object*> sources(kMemTempAlloc);
         FindObjectsOfType(AudioSource::GetClassInfoStatic(), sources, false);
         for (Object* object : sources)
             static_cast<AudioSource*>(object)->ReleaseEffects();
     }
+    // Script filter DSPs belong to the closing system too, whether a source,
+    // a listener or nobody chains them: each is released (and made again on
+    // demand) so no filter keeps a unit of the closed system.
+    for (Object* object : behaviours)
+        if (AudioCustomFilter* filter = static_cast<MonoBehaviour*>(object)->GetAudioCustomFilter())
+            filter->Release();
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVol, &m_ChannelGroup_NoFX_IgnoreVol,
                                      &m_ChannelGroup_FX_UseVol, &m_ChannelGroup_NoFX_UseVol};
     for (FMOD::ChannelGroup** group : groups)
@@ -496,6 +510,19 @@ void AudioManager::ReloadSoundSystem()
         FindObjectsOfType(AudioSource::GetClassInfoStatic(), sources, false);
         for (Object* object : sources)
             object->OnLoaded(0);
+    }
+    m_Listeners.ForEach([](AudioListener* listener) { listener->AttachFilterDSPs(); });
+    {
+        dynamic_array<Object*> behaviours(kMemTempAlloc);
+        FindObjectsOfType(MonoBehaviour::GetClassInfoStatic(), behaviours, false);
+        for (Object* object : behaviours)
+        {
+            auto* behaviour = static_cast<MonoBehaviour*>(object);
+            AudioCustomFilter* filter = behaviour->GetAudioCustomFilter();
+            FMOD::DSP* dsp = filter != nullptr ? behaviour->GetOrCreateFilterDSP() : nullptr;
+            if (dsp != nullptr)
+                AUDIO_FMOD_CHECK(dsp->setBypass(filter->m_SavedBypassState));
+        }
     }
     m_ConfigurationChanged = true;
     DispatchConfigurationChanged();

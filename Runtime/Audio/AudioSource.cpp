@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Mono/ModuleRegistry.h"
@@ -652,6 +653,9 @@ void AudioSource::RebuildFilterChain()
         {
             if (dsp == m_PlayingDSP)
                 continue;
+            void* userData = nullptr;
+            if (dsp->getUserData(&userData) == FMOD_OK && userData != nullptr)
+                static_cast<AudioCustomFilter*>(userData)->m_UsedBySource = true;
             AUDIO_SOURCE_CALL(dsp->remove(), "dsp->remove()");
             AUDIO_SOURCE_CALL(m_wetGroup->addDSP(dsp, nullptr), "m_wetGroup->addDSP(dsp, 0)");
         }

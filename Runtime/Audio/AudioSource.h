@@ -205,6 +205,12 @@ class AudioListener : public AudioBehaviour
     void Update() override;
     void FixedUpdate() override;
     void SendListenerAttributes();
+    // Puts the script filters of the game object into the group every
+    // effect-taking source passes through; a filter a source of the game
+    // object already chains stays with the source.
+    void AttachFilterDSPs();
+    // Releases those filters' DSPs (the sound system is closing).
+    void ReleaseFilterDSPs();
 
     const Vector3f& GetPosition() const { return m_LastPosition; }
     const Vector3f& GetVelocity() const { return m_Velocity; }

@@ -302,3 +302,42 @@ TEST_F(AudioFilterTest, DestroyedFilterLeavesTheChain)
     EXPECT_EQ(PlayAndProbe(source), plain);
 }
 } // namespace
+
+namespace
+{
+// A filter beside the listener processes every source that takes listener
+// effects.
+TEST_F(AudioFilterTest, ListenerFilterProcessesOtherSources)
+{
+    const float plain = Unfiltered();
+    GameObject& ear = Speaker();
+    AddScript<AudioFilterScripts::Half>(ear);
+    auto* listener = NewTestObject<AudioListener>();
+    ear.AddComponentInternal(listener);
+    listener->OnLoaded(0);
+    EXPECT_EQ(Unfiltered(), plain * 0.5f);
+}
+
+// A restart of the sound system makes the filters' DSPs again in the new
+// system with the bypass they had.
+TEST_F(AudioFilterTest, SoundSystemRestartKeepsFiltersAndTheirBypass)
+{
+    const float plain = Unfiltered();
+    GameObject& gameObject = Speaker();
+    ::MonoBehaviour* half = AddScript<AudioFilterScripts::Half>(gameObject);
+    AudioSource& source = AddSource(gameObject);
+    GameObject& other = Speaker();
+    ::MonoBehaviour* idle = AddScript<AudioFilterScripts::Twice>(other);
+    idle->SetEnabled(false);
+
+    m_Manager->ReloadSoundSystem();
+    ASSERT_NE(half->GetFilterDSP(), nullptr);
+    bool bypass = true;
+    ASSERT_EQ(half->GetFilterDSP()->getBypass(&bypass), FMOD_OK);
+    EXPECT_FALSE(bypass);
+    ASSERT_NE(idle->GetFilterDSP(), nullptr);
+    ASSERT_EQ(idle->GetFilterDSP()->getBypass(&bypass), FMOD_OK);
+    EXPECT_TRUE(bypass);
+    EXPECT_EQ(PlayAndProbe(source), plain * 0.5f);
+}
+} // namespace
