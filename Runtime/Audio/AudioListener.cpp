@@ -8,11 +8,13 @@
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 
-VELTO_IMPLEMENT_OBJECT_CLASS(AudioListener, "AudioListener", "", 81, kClassFlagsNone)
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(AudioListener, "AudioListener", "", 81, kClassFlagsNone,
+                                            &AudioListener::InitializeClass, nullptr, nullptr)
 
 namespace
 {
@@ -54,6 +56,23 @@ void AudioListener::AddToManager()
         manager->AddListener(this);
     AttachFilterDSPs();
     SendListenerAttributes();
+}
+
+namespace
+{
+// A component added beside an enabled listener may be a filter.
+void AudioListenerOnDidAddComponent(Object* receiver, int32_t, MessageData&)
+{
+    auto* listener = static_cast<AudioListener*>(receiver);
+    if (listener->IsAddedToManager())
+        listener->AttachFilterDSPs();
+}
+} // namespace
+
+void AudioListener::InitializeClass()
+{
+    GetMessageRegistry().RegisterHandler(GetClassInfoStatic(), kOnDidAddComponent, &AudioListenerOnDidAddComponent,
+                                         nullptr);
 }
 
 void AudioListener::AttachFilterDSPs()

@@ -14,13 +14,15 @@
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/physics/IPhysics.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(AudioBehaviour, "AudioBehaviour", "", 180, kClassAbstract)
-VELTO_IMPLEMENT_OBJECT_CLASS(AudioSource, "AudioSource", "", 82, kClassFlagsNone)
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(AudioSource, "AudioSource", "", 82, kClassFlagsNone,
+                                            &AudioSource::InitializeClass, nullptr, nullptr)
 
 namespace
 {
@@ -629,6 +631,21 @@ void AudioSource::RouteGroups()
         AUDIO_SOURCE_CALL(output->addGroup(m_wetGroup), "newParentGroup->addGroup(m_wetGroup)");
     RebuildFilterChain();
     UpdateEffectActivity(false);
+}
+
+namespace
+{
+// A component added beside the source may be a filter: the chain is built again.
+void AudioSourceOnDidAddComponent(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<AudioSource*>(receiver)->RebuildFilterChain();
+}
+} // namespace
+
+void AudioSource::InitializeClass()
+{
+    GetMessageRegistry().RegisterHandler(GetClassInfoStatic(), kOnDidAddComponent, &AudioSourceOnDidAddComponent,
+                                         nullptr);
 }
 
 void AudioSource::RebuildFilterChain()

@@ -68,6 +68,8 @@ class AudioSource : public AudioBehaviour
 
     AudioSource(MemoryLabel label, ObjectCreationMode mode);
     ~AudioSource() override;
+    // Rebuilds the filter chain whenever a component joins the game object.
+    static void InitializeClass();
 
     void Reset() override;
     void CheckConsistency() override;
@@ -200,6 +202,8 @@ class AudioListener : public AudioBehaviour
 
     AudioListener(MemoryLabel label, ObjectCreationMode mode);
     ~AudioListener() override;
+    // Attaches filters whenever a component joins the game object.
+    static void InitializeClass();
 
     void OnLoaded(int32_t loadMode) override;
     void Update() override;

@@ -113,7 +113,13 @@ FMOD::DSP* MonoBehaviour::GetOrCreateFilterDSP()
             return nullptr;
         m_AudioCustomFilter = audio->CreateCustomFilter(this);
     }
-    return audio->GetOrCreateFilterDSP(m_AudioCustomFilter);
+    FMOD::DSP* before = audio->GetFilterDSP(m_AudioCustomFilter);
+    FMOD::DSP* dsp = audio->GetOrCreateFilterDSP(m_AudioCustomFilter);
+    // A unit made again (after a source or the sound system let the old one
+    // go) starts bypassed; it processes again while the behaviour runs.
+    if (dsp != nullptr && dsp != before)
+        audio->SetDSPBypass(dsp, !(GetEnabled() && IsAddedToManager()));
+    return dsp;
 }
 
 FMOD::DSP* MonoBehaviour::GetFilterDSP() const

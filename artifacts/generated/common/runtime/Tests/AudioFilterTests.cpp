@@ -15,6 +15,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
@@ -339,5 +341,27 @@ TEST_F(AudioFilterTest, SoundSystemRestartKeepsFiltersAndTheirBypass)
     ASSERT_EQ(idle->GetFilterDSP()->getBypass(&bypass), FMOD_OK);
     EXPECT_TRUE(bypass);
     EXPECT_EQ(PlayAndProbe(source), plain * 0.5f);
+}
+} // namespace
+
+namespace
+{
+// A filter added to a playing source's game object joins its chain.
+TEST_F(AudioFilterTest, FilterAddedBesideAPlayingSourceJoinsItsChain)
+{
+    const float plain = Unfiltered();
+    GameObject& gameObject = Speaker();
+    AudioSource& source = AddSource(gameObject);
+    FMODKit::ClearCapturedSamples(m_Manager->GetFMODSystem());
+    source.Play(0.0);
+    m_Manager->Update();
+    AddScript<AudioFilterScripts::Half>(gameObject);
+    MessageData data;
+    gameObject.DispatchMessage(kOnDidAddComponent, data);
+    FMODKit::ClearCapturedSamples(m_Manager->GetFMODSystem());
+    m_Manager->Update();
+    const std::vector<float> out = FMODKit::CapturedSamples(m_Manager->GetFMODSystem());
+    ASSERT_GT(out.size(), 2 * kAudioFilterProbeFrame);
+    EXPECT_EQ(out[2 * kAudioFilterProbeFrame], plain * 0.5f);
 }
 } // namespace
