@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
@@ -208,11 +210,100 @@ void AudioSource::AddToManager()
 void AudioSource::RemoveFromManager()
 {
     ReleaseEffects();
-    LeaveManagerWhenIdle();
+    m_VideoAudioChannels.ForEach([](VideoAudioChannel* entry) {
+        if (SoundChannelInstance* instance = entry->channel.Get())
+            instance->setMute(true);
+    });
+    LeaveManagerWhenIdle(true);
+}
+
+void AudioSource::ReleaseVideoAudioChannels()
+{
+    const bool hadAny = !m_VideoAudioChannels.Empty();
+    while (!m_VideoAudioChannels.Empty())
+    {
+        VideoAudioChannel* entry = m_VideoAudioChannels.next->owner;
+        entry->link.Unlink();
+        entry->stopped = true;
+        // The voice may delete itself inside the stop; the handle then reads null.
+        if (SoundChannelInstance* instance = entry->channel.Get())
+        {
+            instance->m_AudioSource = nullptr;
+            instance->Stop();
+        }
+        entry->channel = SoundChannel();
+        if (entry->dsp != nullptr)
+            AUDIO_SOURCE_CALL(entry->dsp->release(), "videoChannel->dsp->release()");
+        entry->dsp = nullptr;
+        DeleteLabeled(entry, kMemVideo);
+    }
+    if (hadAny)
+        LeaveManagerWhenIdle(false);
+}
+
+VideoAudioChannel* AudioSource::CreateVideoAudioChannel(int channels, int sampleRate)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    FMOD::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
+    // The track's format comes from the video file: a count or rate outside
+    // what any track has would size the ring from nonsense.
+    if (system == nullptr || channels < 1 || channels > kVideoAudioMaxChannels || sampleRate < 1 ||
+        sampleRate > kVideoAudioMaxSampleRate)
+        return nullptr;
+    EnsureGroups();
+    auto* entry = VELTO_NEW(VideoAudioChannel, kMemVideo);
+    entry->channels = channels;
+    entry->sampleRate = sampleRate;
+    if (!entry->ring.Allocate(AudioSampleRing::CapacityFor(uint64_t(channels) * uint64_t(sampleRate) * 8 - 1)))
+    {
+        DeleteLabeled(entry, kMemVideo);
+        return nullptr;
+    }
+    FMOD_DSP_DESCRIPTION description;
+    std::memset(&description, 0, sizeof(description));
+    std::snprintf(description.name, sizeof(description.name), "%s", "Video Audio");
+    description.channels = channels;
+    description.read = &VideoAudioChannel::ReadCallback;
+    description.userdata = entry;
+    if (AUDIO_SOURCE_CALL(system->createDSP(&description, &entry->dsp), "createDSP(&desc, &dsp)") != FMOD_OK ||
+        entry->dsp == nullptr)
+    {
+        DeleteLabeled(entry, kMemVideo);
+        return nullptr;
+    }
+    FMOD::Channel* kitChannel = nullptr;
+    AUDIO_SOURCE_CALL(system->playDSP(FMOD_CHANNEL_FREE, entry->dsp, true, &kitChannel),
+                      "playDSP(FMOD_CHANNEL_FREE, dsp, true, &channel)");
+    if (kitChannel == nullptr)
+    {
+        AUDIO_SOURCE_CALL(entry->dsp->release(), "dsp->release()");
+        DeleteLabeled(entry, kMemVideo);
+        return nullptr;
+    }
+    AUDIO_SOURCE_CALL(kitChannel->setMode(0x52), "channel->setMode(0x52)");
+    AUDIO_SOURCE_CALL(kitChannel->setFrequency(static_cast<float>(sampleRate)), "channel->setFrequency(sampleRate)");
+    entry->channel = SoundChannel::Create(SoundHandle(), false);
+    if (SoundChannelInstance* instance = entry->channel.Get())
+    {
+        instance->SetFMODChannel(kitChannel);
+        instance->m_AudioSource = this;
+        instance->m_Paused = false;
+        instance->UpdatePauseState();
+    }
+    entry->link.AppendTo(m_VideoAudioChannels);
+    if (SoundChannelInstance* instance = entry->channel.Get())
+        instance->setChannelGroup(m_dryGroup);
+    RebuildFilterChain();
+    ApplyAllParameters();
+    if (SoundChannelInstance* instance = entry->channel.Get())
+        UpdateChannel3D(*instance);
+    manager->AddPlayingSource(this);
+    return entry;
 }
 
 void AudioSource::CleanupBeforeDestroy()
 {
+    ReleaseVideoAudioChannels();
     // A source destroyed while enabled has not been through RemoveFromManager.
     Stop(true);
     ReleaseEffects();
@@ -327,9 +418,9 @@ void AudioSource::Stop(bool stopOneShots)
     LeaveManagerWhenIdle();
 }
 
-void AudioSource::LeaveManagerWhenIdle()
+void AudioSource::LeaveManagerWhenIdle(bool ignoreVideoChannels)
 {
-    if (m_Channel.IsValid() || !m_OneShots.Empty())
+    if (m_Channel.IsValid() || !m_OneShots.Empty() || (!ignoreVideoChannels && !m_VideoAudioChannels.Empty()))
         return;
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->RemoveSource(this);
@@ -438,7 +529,7 @@ void AudioSource::UpdatePauseState()
 // ---- Parameters ------------------------------------------------------------
 
 template <typename TFunction>
-void AudioSource::ForEachChannel(TFunction fn)
+void AudioSource::ForEachChannel(TFunction fn, bool includeVideo)
 {
     // Weak handles are collected first: a callee may stop a voice, which
     // frees its one-shot entry.
@@ -449,6 +540,11 @@ void AudioSource::ForEachChannel(TFunction fn)
         if (entry->channel.IsValid())
             channels.push_back(entry->channel);
     });
+    if (includeVideo)
+        m_VideoAudioChannels.ForEach([&](VideoAudioChannel* entry) {
+            if (entry->channel.IsValid())
+                channels.push_back(entry->channel);
+        });
     for (const SoundChannel& channel : channels)
         if (SoundChannelInstance* instance = channel.Get())
             fn(*instance, instance == m_Channel.Get());
@@ -494,10 +590,12 @@ void AudioSource::SetPitch(float pitch)
         }
     }
     m_Pitch = pitch;
-    ForEachChannel([&](SoundChannelInstance& instance, bool) {
-        instance.m_Pitch = m_Pitch;
-        instance.UpdatePitch();
-    });
+    ForEachChannel(
+        [&](SoundChannelInstance& instance, bool) {
+            instance.m_Pitch = m_Pitch;
+            instance.UpdatePitch();
+        },
+        false);
 }
 
 void AudioSource::SetPriority(int32_t priority)
@@ -531,7 +629,7 @@ void AudioSource::SetMaxDistance(float distance)
 void AudioSource::SetLoop(bool loop)
 {
     Loop = loop;
-    ForEachChannel([&](SoundChannelInstance& instance, bool main) { instance.SetLoop(main ? loop : false); });
+    ForEachChannel([&](SoundChannelInstance& instance, bool main) { instance.SetLoop(main ? loop : false); }, false);
 }
 
 void AudioSource::SetMute(bool mute)
@@ -729,6 +827,10 @@ void AudioSource::UpdateAllChannels3D()
 {
     std::vector<SoundChannel> channels;
     m_OneShots.ForEach([&](AudioSourceOneShot* entry) {
+        if (entry->channel.IsValid())
+            channels.push_back(entry->channel);
+    });
+    m_VideoAudioChannels.ForEach([&](VideoAudioChannel* entry) {
         if (entry->channel.IsValid())
             channels.push_back(entry->channel);
     });

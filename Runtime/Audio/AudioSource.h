@@ -16,6 +16,7 @@
 
 #include "Runtime/Audio/AudioWeakPtr.h"
 #include "Runtime/Audio/SoundChannel.h"
+#include "Runtime/Audio/VideoAudioChannel.h"
 #include "Runtime/math/AnimationCurve.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Vector3.h"
@@ -86,6 +87,12 @@ class AudioSource : public AudioBehaviour
     float GetTime() const;
     void UpdatePauseState();
     void OnChannelDestroyed(SoundChannelInstance* channel);
+    // A voice that plays a video track's sound through this source, fed by
+    // the entry's ring; null for a format no track has or when the kit
+    // refuses. The source owns the entry until it is destroyed.
+    VideoAudioChannel* CreateVideoAudioChannel(int channels, int sampleRate);
+    static constexpr int kVideoAudioMaxChannels = 8;
+    static constexpr int kVideoAudioMaxSampleRate = 192000;
 
     // Parameters.
     void SetAudioClip(AudioClip* clip);
@@ -158,6 +165,7 @@ class AudioSource : public AudioBehaviour
     bool m_ListenerPauseExempt = false;
     bool m_ListenerVolumeExempt = false;
     AudioListNode<AudioSourceOneShot> m_OneShots;
+    AudioListNode<VideoAudioChannel> m_VideoAudioChannels;
     AudioListNode<AudioSource> m_ActiveNode{this};
     AudioListNode<AudioSource> m_ScheduleNode{this};
     double m_ScheduledTime = 0.0;
@@ -176,14 +184,15 @@ protected:
 
 private:
     void DetachMainChannel();
-    void LeaveManagerWhenIdle();
+    void LeaveManagerWhenIdle(bool ignoreVideoChannels = false);
+    void ReleaseVideoAudioChannels();
     void UpdateChannel3D(SoundChannelInstance& channel);
     // The curve value the 3D step uses at normalised distance u.
     float CurveValue(const AnimationCurve& curve, float u) const;
     Vector3f GetWorldPosition() const;
     void BuildVersion1Rolloff(float minVolume, float maxVolume, float rolloffFactor);
     template <typename TFunction>
-    void ForEachChannel(TFunction fn);
+    void ForEachChannel(TFunction fn, bool includeVideo = true);
 
     SoundChannel m_Channel;
     FMOD::ChannelGroup* m_dryGroup = nullptr;
