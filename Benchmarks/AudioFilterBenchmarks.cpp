@@ -34,10 +34,12 @@ public:
 
 void DescribeExtras(ambrel::ImageBuilder& image)
 {
-    image.Add<Half>("FilterBench", "Half", [](ambrel::ClassBuilder<Half>& c) {
-        c.Parent<VeltoEngine::MonoBehaviour>().Method<&Half::OnAudioFilterRead>("OnAudioFilterRead",
-                                                                                ambrel::kMethodPrivate);
-    });
+    image.Add<Half>("FilterBench", "Half",
+                    [](ambrel::ClassBuilder<Half>& c)
+                    {
+                        c.Parent<VeltoEngine::MonoBehaviour>().Method<&Half::OnAudioFilterRead>("OnAudioFilterRead",
+                                                                                                ambrel::kMethodPrivate);
+                    });
 }
 } // namespace FilterBench
 

@@ -35,8 +35,8 @@ public:
 
     MonoBehaviour* GetBehaviour() const { return m_Behaviour; }
 
-    static FMOD_RESULT ReadCallback(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length,
-                                    int inChannels, int outChannels);
+    static FMOD_RESULT ReadCallback(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length, int inChannels,
+                                    int outChannels);
 
     ScriptingDomainPtr m_ScriptDomain = nullptr;
     bool m_SavedBypassState = false;

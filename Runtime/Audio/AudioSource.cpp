@@ -210,10 +210,12 @@ void AudioSource::AddToManager()
 void AudioSource::RemoveFromManager()
 {
     ReleaseEffects();
-    m_VideoAudioChannels.ForEach([](VideoAudioChannel* entry) {
-        if (SoundChannelInstance* instance = entry->channel.Get())
-            instance->setMute(true);
-    });
+    m_VideoAudioChannels.ForEach(
+        [](VideoAudioChannel* entry)
+        {
+            if (SoundChannelInstance* instance = entry->channel.Get())
+                instance->setMute(true);
+        });
     LeaveManagerWhenIdle(true);
 }
 
@@ -541,10 +543,12 @@ void AudioSource::ForEachChannel(TFunction fn, bool includeVideo)
             channels.push_back(entry->channel);
     });
     if (includeVideo)
-        m_VideoAudioChannels.ForEach([&](VideoAudioChannel* entry) {
-            if (entry->channel.IsValid())
-                channels.push_back(entry->channel);
-        });
+        m_VideoAudioChannels.ForEach(
+            [&](VideoAudioChannel* entry)
+            {
+                if (entry->channel.IsValid())
+                    channels.push_back(entry->channel);
+            });
     for (const SoundChannel& channel : channels)
         if (SoundChannelInstance* instance = channel.Get())
             fn(*instance, instance == m_Channel.Get());
@@ -591,7 +595,8 @@ void AudioSource::SetPitch(float pitch)
     }
     m_Pitch = pitch;
     ForEachChannel(
-        [&](SoundChannelInstance& instance, bool) {
+        [&](SoundChannelInstance& instance, bool)
+        {
             instance.m_Pitch = m_Pitch;
             instance.UpdatePitch();
         },
@@ -830,10 +835,12 @@ void AudioSource::UpdateAllChannels3D()
         if (entry->channel.IsValid())
             channels.push_back(entry->channel);
     });
-    m_VideoAudioChannels.ForEach([&](VideoAudioChannel* entry) {
-        if (entry->channel.IsValid())
-            channels.push_back(entry->channel);
-    });
+    m_VideoAudioChannels.ForEach(
+        [&](VideoAudioChannel* entry)
+        {
+            if (entry->channel.IsValid())
+                channels.push_back(entry->channel);
+        });
     if (m_Channel.IsValid())
         channels.push_back(m_Channel);
     for (const SoundChannel& channel : channels)

@@ -90,8 +90,8 @@ FMOD_RESULT VideoAudioChannel::ReadCallback(FMOD_DSP_STATE* state, float* /*in*/
                                             int inChannels, int /*outChannels*/)
 {
     void* userData = nullptr;
-    const FMOD_RESULT result =
-        state != nullptr && state->instance != nullptr ? state->instance->getUserData(&userData) : FMOD_ERR_INVALID_PARAM;
+    const FMOD_RESULT result = state != nullptr && state->instance != nullptr ? state->instance->getUserData(&userData)
+                                                                              : FMOD_ERR_INVALID_PARAM;
     if (result != FMOD_OK)
         AudioReportFMODError("Runtime/Audio/VideoAudioChannel", __LINE__, "dsp_state->instance->getUserData", result);
     const uint32_t count = length * static_cast<uint32_t>(inChannels > 0 ? inChannels : 0);

@@ -58,6 +58,6 @@ struct VideoAudioChannel
 
     // The DSP's read callback: the ring's floats, then silence for the rest
     // of the block.
-    static FMOD_RESULT ReadCallback(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length,
-                                    int inChannels, int outChannels);
+    static FMOD_RESULT ReadCallback(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length, int inChannels,
+                                    int outChannels);
 };

@@ -175,8 +175,7 @@ float AudioSource::get_maxDistance()
 
 void AudioSource::set_maxDistance(float distance)
 {
-    static InternalCall<void(AudioSource*, float)> s_Call(
-        "VeltoEngine.AudioSource::set_maxDistance(System.Single)");
+    static InternalCall<void(AudioSource*, float)> s_Call("VeltoEngine.AudioSource::set_maxDistance(System.Single)");
     s_Call(this, distance);
 }
 
@@ -212,7 +211,7 @@ void DescribeAudioClasses(ambrel::ImageBuilder& image)
     image.Add<AudioClip::PCMSetPositionDelegate>("VeltoEngine", "AudioClip/PCMSetPositionDelegate");
     image.Add<AudioSettings>("VeltoEngine", "AudioSettings");
     image.Add<AudioSettings::AudioConfigurationChangeHandler>("VeltoEngine",
-                                                             "AudioSettings/AudioConfigurationChangeHandler");
+                                                              "AudioSettings/AudioConfigurationChangeHandler");
     image.Add<AudioListener>("VeltoEngine", "AudioListener");
     image.Add<AudioSource>("VeltoEngine", "AudioSource");
 }

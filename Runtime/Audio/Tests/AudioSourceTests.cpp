@@ -751,7 +751,7 @@ TEST(AudioSampleRingTest, ReadsAndWritesWholeFramesAcrossTheWrap)
     EXPECT_EQ(std::vector<float>(out, out + 4), (std::vector<float>{1, 2, 3, 4}));
     const float second[] = {8, 9, 10, 11, 12, 13, 14, 15};
     EXPECT_EQ(ring.Write(second, 8, 2), 6u); // room for three frames
-    EXPECT_EQ(ring.Read(out, 10, 2), 8u);   // two pieces: before and after the wrap
+    EXPECT_EQ(ring.Read(out, 10, 2), 8u);    // two pieces: before and after the wrap
     EXPECT_EQ(std::vector<float>(out, out + 8), (std::vector<float>{5, 6, 8, 9, 10, 11, 12, 13}));
     EXPECT_EQ(ring.Read(out, 10, 2), 0u);
     EXPECT_EQ(ring.GetReadPosition(), ring.GetWritePosition());

@@ -32,8 +32,7 @@ constexpr double kAudioNativesDelayRate = 44100.0;
 
 float AudioClipGetLength(AudioNativesClip self)
 {
-    return NativeObjectOrThrow<::AudioClip>(static_cast<const ambrel::EngineObjectWrapper*>(self))
-        ->GetLengthSeconds();
+    return NativeObjectOrThrow<::AudioClip>(static_cast<const ambrel::EngineObjectWrapper*>(self))->GetLengthSeconds();
 }
 
 void AudioListenerSetVolume(float volume)
@@ -151,8 +150,7 @@ void RegisterAudioNatives()
     RegisterEngineNative("VeltoEngine.AudioSource::Play", "System.UInt64", &AudioSourcePlay);
     RegisterEngineNative("VeltoEngine.AudioSource::PlayDelayed", "System.Single", &AudioSourcePlayDelayed);
     RegisterEngineNative("VeltoEngine.AudioSource::Stop", "", &AudioSourceStop);
-    RegisterEngineNative("VeltoEngine.AudioSource::INTERNAL_CALL_Pause", "VeltoEngine.AudioSource",
-                         &AudioSourcePause);
+    RegisterEngineNative("VeltoEngine.AudioSource::INTERNAL_CALL_Pause", "VeltoEngine.AudioSource", &AudioSourcePause);
     RegisterEngineNative("VeltoEngine.AudioSource::get_isPlaying", "", &AudioSourceGetIsPlaying);
     RegisterEngineNative("VeltoEngine.AudioSource::set_loop", "System.Boolean", &AudioSourceSetLoop);
     RegisterEngineNative("VeltoEngine.AudioSource::get_playOnAwake", "", &AudioSourceGetPlayOnAwake);

@@ -67,8 +67,8 @@ public:
 template <typename T>
 void DescribeFilter(ambrel::ClassBuilder<T>& c)
 {
-    c.template Parent<VeltoEngine::MonoBehaviour>().template Method<&T::OnAudioFilterRead>(
-        "OnAudioFilterRead", ambrel::kMethodPrivate);
+    c.template Parent<VeltoEngine::MonoBehaviour>().template Method<&T::OnAudioFilterRead>("OnAudioFilterRead",
+                                                                                           ambrel::kMethodPrivate);
 }
 
 void DescribeFilters(ambrel::ImageBuilder& image)
@@ -84,7 +84,8 @@ namespace
 {
 const TestClassRegistration s_AudioFilterRegisterClasses(&RegisterAudioClasses);
 // The script classes join the engine image, which loads when the world starts.
-const bool s_AudioFilterScriptClasses = [] {
+const bool s_AudioFilterScriptClasses = []
+{
     VeltoEngine::SetVeltoEngineImageExtension(&AudioFilterScripts::DescribeFilters);
     return true;
 }();
@@ -247,13 +248,15 @@ const AudioFilterChainCase kAudioFilterChainCases[] = {
     {"HalfHalvesExactly", [] { return std::vector<ScriptingClassPtr>{ambrel::ClassOf<AudioFilterScripts::Half>()}; },
      [](float x) { return x * 0.5f; }},
     {"TwiceThenAddTenth",
-     [] {
+     []
+     {
          return std::vector<ScriptingClassPtr>{ambrel::ClassOf<AudioFilterScripts::Twice>(),
                                                ambrel::ClassOf<AudioFilterScripts::AddTenth>()};
      },
      [](float x) { return x * 2.0f + 0.1f; }},
     {"AddTenthThenTwice",
-     [] {
+     []
+     {
          return std::vector<ScriptingClassPtr>{ambrel::ClassOf<AudioFilterScripts::AddTenth>(),
                                                ambrel::ClassOf<AudioFilterScripts::Twice>()};
      },
@@ -262,7 +265,8 @@ const AudioFilterChainCase kAudioFilterChainCases[] = {
      [] { return std::vector<ScriptingClassPtr>{ambrel::ClassOf<AudioFilterScripts::Thrower>()}; },
      [](float x) { return x; }},
     {"ThrowerAfterHalfKeepsTheHalvedBlock",
-     [] {
+     []
+     {
          return std::vector<ScriptingClassPtr>{ambrel::ClassOf<AudioFilterScripts::Half>(),
                                                ambrel::ClassOf<AudioFilterScripts::Thrower>()};
      },

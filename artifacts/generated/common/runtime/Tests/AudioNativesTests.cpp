@@ -170,10 +170,10 @@ const AudioNativesStartCase kAudioNativesStartCases[] = {
     {"PlayDelayedNegative", [](VeltoEngine::AudioSource* s) { s->PlayDelayed(-2.0f); }, 0, false},
     // Script values the scheduler cannot turn into a sample: NaN starts at
     // once, an endless delay never starts.
-    {"PlayDelayedNaN",
-     [](VeltoEngine::AudioSource* s) { s->PlayDelayed(std::numeric_limits<float>::quiet_NaN()); }, 0, false},
-    {"PlayDelayedInfinite",
-     [](VeltoEngine::AudioSource* s) { s->PlayDelayed(std::numeric_limits<float>::infinity()); }, -1, false},
+    {"PlayDelayedNaN", [](VeltoEngine::AudioSource* s) { s->PlayDelayed(std::numeric_limits<float>::quiet_NaN()); }, 0,
+     false},
+    {"PlayDelayedInfinite", [](VeltoEngine::AudioSource* s) { s->PlayDelayed(std::numeric_limits<float>::infinity()); },
+     -1, false},
     {"PlayLargestDelay", [](VeltoEngine::AudioSource* s) { s->Play(UINT64_MAX); }, -1, true},
 };
 INSTANTIATE_TEST_SUITE_P(Starts, AudioNativesStartTest, testing::ValuesIn(kAudioNativesStartCases),
@@ -308,10 +308,12 @@ TEST_F(AudioNativesTest, ClipHooksAndConfigurationEventReachOnlyTheirSubscribers
     VeltoEngine::AudioSettings::InvokeOnAudioConfigurationChanged(true);
 
     s_AudioNativesHookCalls = 0;
-    clip->m_PCMReaderCallback = VeltoEngine::AudioClip::PCMReaderDelegate::FromLambda([](Ref<Array<float>> samples) {
-        ++s_AudioNativesHookCalls;
-        (*samples)[0] = 0.25f;
-    });
+    clip->m_PCMReaderCallback = VeltoEngine::AudioClip::PCMReaderDelegate::FromLambda(
+        [](Ref<Array<float>> samples)
+        {
+            ++s_AudioNativesHookCalls;
+            (*samples)[0] = 0.25f;
+        });
     clip->m_PCMSetPositionCallback = VeltoEngine::AudioClip::PCMSetPositionDelegate::FromLambda(
         [](int32_t position) { s_AudioNativesLastValue = position; });
     clip->InvokePCMReaderCallback_Internal(data);
