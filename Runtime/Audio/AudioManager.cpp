@@ -471,7 +471,10 @@ void AudioManager::CloseSoundSystem()
         dynamic_array<Object*> sources(kMemTempAlloc);
         FindObjectsOfType(AudioSource::GetClassInfoStatic(), sources, false);
         for (Object* object : sources)
+        {
+            static_cast<AudioSource*>(object)->ReleaseVideoAudioChannels();
             static_cast<AudioSource*>(object)->ReleaseEffects();
+        }
     }
     // Script filter DSPs belong to the closing system too, whether a source,
     // a listener or nobody chains them: each is released (and made again on

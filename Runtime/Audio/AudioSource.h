@@ -91,6 +91,9 @@ class AudioSource : public AudioBehaviour
     // the entry's ring; null for a format no track has or when the kit
     // refuses. The source owns the entry until it is destroyed.
     VideoAudioChannel* CreateVideoAudioChannel(int channels, int sampleRate);
+    // Stops and frees every video voice (destruction, and the sound system
+    // closing under them: the decoder asks for new ones after a restart).
+    void ReleaseVideoAudioChannels();
     static constexpr int kVideoAudioMaxChannels = 8;
     static constexpr int kVideoAudioMaxSampleRate = 192000;
 
@@ -185,7 +188,6 @@ protected:
 private:
     void DetachMainChannel();
     void LeaveManagerWhenIdle(bool ignoreVideoChannels = false);
-    void ReleaseVideoAudioChannels();
     void UpdateChannel3D(SoundChannelInstance& channel);
     // The curve value the 3D step uses at normalised distance u.
     float CurveValue(const AnimationCurve& curve, float u) const;

@@ -790,4 +790,18 @@ TEST_F(AudioSourceTest, VideoChannelPlaysItsRingAndFillsTheRestWithSilence)
     EXPECT_NE(FirstSoundingFrame(), -1);
     EXPECT_EQ(video->ring.GetReadPosition(), video->ring.GetWritePosition());
 }
+
+// The closing sound system takes the video voices and units with it; the
+// source keeps nothing of the old system (ASan: no later use of its units).
+TEST_F(AudioSourceTest, SoundSystemRestartReleasesVideoChannels)
+{
+    StartAudio44();
+    AudioSource& source = Source(nullptr);
+    ASSERT_NE(source.CreateVideoAudioChannel(2, kSourceTestRate), nullptr);
+    m_Manager->ReloadSoundSystem();
+    ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+    EXPECT_TRUE(source.m_VideoAudioChannels.Empty());
+    EXPECT_NE(source.CreateVideoAudioChannel(1, 22050), nullptr);
+    Updates(1);
+}
 } // namespace

@@ -273,7 +273,8 @@ const AudioFilterChainCase kAudioFilterChainCases[] = {
      [](float x) { return x * 0.5f; }},
 };
 INSTANTIATE_TEST_SUITE_P(Chains, AudioFilterChainTest, testing::ValuesIn(kAudioFilterChainCases),
-                         [](const testing::TestParamInfo<AudioFilterChainCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<AudioFilterChainCase>& caseInfo)
+                         { return caseInfo.param.name; });
 
 // A disabled behaviour's filter lets the block through; enabled again, it
 // processes again.

@@ -177,7 +177,8 @@ const AudioNativesStartCase kAudioNativesStartCases[] = {
     {"PlayLargestDelay", [](VeltoEngine::AudioSource* s) { s->Play(UINT64_MAX); }, -1, true},
 };
 INSTANTIATE_TEST_SUITE_P(Starts, AudioNativesStartTest, testing::ValuesIn(kAudioNativesStartCases),
-                         [](const testing::TestParamInfo<AudioNativesStartCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<AudioNativesStartCase>& caseInfo)
+                         { return caseInfo.param.name; });
 
 struct AudioNativesPitchCase
 {
@@ -217,7 +218,8 @@ const AudioNativesPitchCase kAudioNativesPitchCases[] = {
     {"Half", 0.5f, nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Pitches, AudioNativesPitchTest, testing::ValuesIn(kAudioNativesPitchCases),
-                         [](const testing::TestParamInfo<AudioNativesPitchCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<AudioNativesPitchCase>& caseInfo)
+                         { return caseInfo.param.name; });
 
 // The warnings come before the self check: a dead wrapper still logs them
 // (with ID 0) and raises nothing, while a value that passes raises.
