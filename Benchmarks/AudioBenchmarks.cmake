@@ -16,3 +16,14 @@ add_executable(AudioSourceBenchmarks ${CMAKE_CURRENT_LIST_DIR}/AudioSourceBenchm
 target_link_libraries(AudioSourceBenchmarks PRIVATE velto_audio velto_soundwriter GTest::gtest benchmark::benchmark
     velto_memory_route_labels)
 velto_apply_warnings(AudioSourceBenchmarks)
+
+# Script audio filters: a block through a script that halves it against a
+# plain multiply loop.
+add_executable(AudioFilterBenchmarks ${CMAKE_CURRENT_LIST_DIR}/AudioFilterBenchmarks.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Mono/Tests/ScriptComponentTestSupport.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/GameObjectTestSupport.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/transform/Tests/TransformTestSupport.cpp)
+target_link_libraries(AudioFilterBenchmarks PRIVATE velto_audio velto_veltoengine GTest::gtest benchmark::benchmark
+    velto_memory_route_labels)
+velto_apply_warnings(AudioFilterBenchmarks)

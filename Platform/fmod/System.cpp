@@ -312,7 +312,10 @@ void KitPull(SystemImpl& system, DSPImpl* dsp, unsigned int frames, uint64_t blo
     }
     if (dsp->description.read != nullptr && dsp->active && !dsp->bypass)
     {
-        dsp->scratch.assign(count, 0.0f);
+        // The output starts as a copy of the input: a read callback that
+        // leaves it untouched passes the block through rather than silencing
+        // it or replaying an old block.
+        dsp->scratch.assign(dsp->buffer.begin(), dsp->buffer.end());
         dsp->description.read(&dsp->state, dsp->buffer.data(), dsp->scratch.data(), frames, channels, channels);
         dsp->buffer.swap(dsp->scratch);
     }

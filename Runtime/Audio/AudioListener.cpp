@@ -1,14 +1,20 @@
 #include <cmath>
+#include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/SoundManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 
-VELTO_IMPLEMENT_OBJECT_CLASS(AudioListener, "AudioListener", "", 81, kClassFlagsNone)
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(AudioListener, "AudioListener", "", 81, kClassFlagsNone,
+                                            &AudioListener::InitializeClass, nullptr, nullptr)
 
 namespace
 {
@@ -48,7 +54,81 @@ void AudioListener::AddToManager()
         m_LastPosition = transform->GetPosition();
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->AddListener(this);
+    AttachFilterDSPs();
     SendListenerAttributes();
+}
+
+namespace
+{
+// A component added beside an enabled listener may be a filter.
+void AudioListenerOnDidAddComponent(Object* receiver, int32_t, MessageData&)
+{
+    auto* listener = static_cast<AudioListener*>(receiver);
+    if (listener->IsAddedToManager())
+        listener->AttachFilterDSPs();
+}
+} // namespace
+
+void AudioListener::InitializeClass()
+{
+    GetMessageRegistry().RegisterHandler(GetClassInfoStatic(), kOnDidAddComponent, &AudioListenerOnDidAddComponent,
+                                         nullptr);
+}
+
+void AudioListener::AttachFilterDSPs()
+{
+    GameObject* gameObject = GetGameObject();
+    AudioManager* manager = GetAudioManagerPtr();
+    FMOD::ChannelGroup* group = manager != nullptr ? manager->GetFXIgnoreVolGroup() : nullptr;
+    if (gameObject == nullptr || group == nullptr)
+        return;
+    // Script filters are the only filter components registered; each goes to
+    // the head of the group that every effect-taking source passes through.
+    std::vector<FMOD::DSP*> filters;
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Velto::Component* component = gameObject->GetComponentAtIndex(i);
+        if (!IsDerivedFrom<MonoBehaviour>(component))
+            continue;
+        if (FMOD::DSP* dsp = static_cast<MonoBehaviour*>(component)->GetOrCreateFilterDSP())
+            filters.push_back(dsp);
+    }
+    for (FMOD::DSP* dsp : filters)
+    {
+        void* userData = nullptr;
+        if (dsp->getUserData(&userData) == FMOD_OK && userData != nullptr &&
+            static_cast<AudioCustomFilter*>(userData)->m_UsedBySource)
+        {
+            EngineLog("GameObject has both an AudioSource and an AudioListener attached. While built-in filters like "
+                      "lowpass are instantiated separately, the custom script DSP filter components may only be used "
+                      "by either the AudioSource or AudioListener at a time. In this case it was attached to the "
+                      "AudioListener first, so it remains connected to this.",
+                      0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+            continue;
+        }
+        FMOD_RESULT result = dsp->remove();
+        if (result != FMOD_OK)
+            AudioReportFMODError("Runtime/Audio/AudioListener", 166, "dsp->remove()", result);
+        result = group->addDSP(dsp, nullptr);
+        if (result != FMOD_OK)
+            AudioReportFMODError("Runtime/Audio/AudioListener", 167,
+                                 "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)", result);
+    }
+}
+
+void AudioListener::ReleaseFilterDSPs()
+{
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr)
+        return;
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Velto::Component* component = gameObject->GetComponentAtIndex(i);
+        if (!IsDerivedFrom<MonoBehaviour>(component))
+            continue;
+        if (AudioCustomFilter* filter = static_cast<MonoBehaviour*>(component)->GetAudioCustomFilter())
+            filter->Release();
+    }
 }
 
 void AudioListener::RemoveFromManager()

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "Platform/fmod/FMOD.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/SoundManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/vfs/FileAccessor.h"
@@ -456,15 +458,30 @@ void AudioManager::CloseSoundSystem()
 {
     if (m_FMODSystem == nullptr)
         return;
+    // Script filters keep their bypass for the restart.
+    dynamic_array<Object*> behaviours(kMemTempAlloc);
+    FindObjectsOfType(MonoBehaviour::GetClassInfoStatic(), behaviours, false);
+    for (Object* object : behaviours)
+        if (AudioCustomFilter* filter = static_cast<MonoBehaviour*>(object)->GetAudioCustomFilter())
+            if (FMOD::DSP* dsp = filter->GetDSP())
+                AUDIO_FMOD_CHECK(dsp->getBypass(&filter->m_SavedBypassState));
     // Every source lets go of its voices and groups before the kit closes, so
-    // none keeps a group pointer into the closed system. (Listeners, reverb
-    // zones, mixers and script filters own no kit objects in this build.)
+    // none keeps a group pointer into the closed system.
     {
         dynamic_array<Object*> sources(kMemTempAlloc);
         FindObjectsOfType(AudioSource::GetClassInfoStatic(), sources, false);
         for (Object* object : sources)
+        {
+            static_cast<AudioSource*>(object)->ReleaseVideoAudioChannels();
             static_cast<AudioSource*>(object)->ReleaseEffects();
+        }
     }
+    // Script filter DSPs belong to the closing system too, whether a source,
+    // a listener or nobody chains them: each is released (and made again on
+    // demand) so no filter keeps a unit of the closed system.
+    for (Object* object : behaviours)
+        if (AudioCustomFilter* filter = static_cast<MonoBehaviour*>(object)->GetAudioCustomFilter())
+            filter->Release();
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVol, &m_ChannelGroup_NoFX_IgnoreVol,
                                      &m_ChannelGroup_FX_UseVol, &m_ChannelGroup_NoFX_UseVol};
     for (FMOD::ChannelGroup** group : groups)
@@ -496,6 +513,19 @@ void AudioManager::ReloadSoundSystem()
         FindObjectsOfType(AudioSource::GetClassInfoStatic(), sources, false);
         for (Object* object : sources)
             object->OnLoaded(0);
+    }
+    m_Listeners.ForEach([](AudioListener* listener) { listener->AttachFilterDSPs(); });
+    {
+        dynamic_array<Object*> behaviours(kMemTempAlloc);
+        FindObjectsOfType(MonoBehaviour::GetClassInfoStatic(), behaviours, false);
+        for (Object* object : behaviours)
+        {
+            auto* behaviour = static_cast<MonoBehaviour*>(object);
+            AudioCustomFilter* filter = behaviour->GetAudioCustomFilter();
+            FMOD::DSP* dsp = filter != nullptr ? behaviour->GetOrCreateFilterDSP() : nullptr;
+            if (dsp != nullptr)
+                AUDIO_FMOD_CHECK(dsp->setBypass(filter->m_SavedBypassState));
+        }
     }
     m_ConfigurationChanged = true;
     DispatchConfigurationChanged();
@@ -601,6 +631,19 @@ void AudioManager::RemoveSource(AudioSource* source)
     source->m_ActiveNode.Unlink();
 }
 
+namespace
+{
+// A start time comes from scripts: a NaN offset starts at once and one past
+// the clock's range waits for good, where a plain conversion has no value.
+uint64_t AudioScheduleOffset(double samples)
+{
+    constexpr double kFarFuture = 9.0e18; // below 2^63, so adding the clock cannot wrap
+    if (!(samples > 0.0))
+        return 0;
+    return samples >= kFarFuture ? static_cast<uint64_t>(kFarFuture) : static_cast<uint64_t>(samples);
+}
+} // namespace
+
 void AudioManager::ProcessScheduledSources()
 {
     const uint64_t now = GetDSPClock();
@@ -616,8 +659,8 @@ void AudioManager::ProcessScheduledSources()
         {
             int rate = 0;
             m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
-            const uint64_t start = time > 0.0 ? static_cast<uint64_t>(time * rate) + m_PausedDSPTime
-                                              : static_cast<uint64_t>(-time * rate) + now;
+            const uint64_t start = time > 0.0 ? AudioScheduleOffset(time * rate) + m_PausedDSPTime
+                                              : AudioScheduleOffset(-time * rate) + now;
             if (SoundChannelInstance* instance = source->GetMainChannel().Get())
             {
                 instance->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, static_cast<uint32_t>(start >> 32),

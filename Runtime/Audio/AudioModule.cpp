@@ -4,6 +4,7 @@
 
 #include "Platform/fmod/FMOD.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Mono/ModuleRegistry.h"
@@ -124,22 +125,24 @@ bool AudioModule::IsSupportedAudioType(const char* name)
     return type != 0 && type != 13;
 }
 
-// Script audio filters come with the filter work; until then there is none.
-FMOD::DSP* AudioModule::GetOrCreateFilterDSP(AudioCustomFilter* /*filter*/)
+FMOD::DSP* AudioModule::GetOrCreateFilterDSP(AudioCustomFilter* filter)
 {
-    return nullptr;
+    return filter != nullptr ? filter->GetOrCreateDSP() : nullptr;
 }
 
-AudioCustomFilter* AudioModule::CreateCustomFilter(MonoBehaviour* /*behaviour*/)
+AudioCustomFilter* AudioModule::CreateCustomFilter(MonoBehaviour* behaviour)
 {
-    return nullptr;
+    return new AudioCustomFilter(behaviour);
 }
 
-void AudioModule::DestroyCustomFilter(AudioCustomFilter* /*filter*/) {}
-
-FMOD::DSP* AudioModule::GetFilterDSP(AudioCustomFilter* /*filter*/)
+void AudioModule::DestroyCustomFilter(AudioCustomFilter* filter)
 {
-    return nullptr;
+    delete filter;
+}
+
+FMOD::DSP* AudioModule::GetFilterDSP(AudioCustomFilter* filter)
+{
+    return filter != nullptr ? filter->GetDSP() : nullptr;
 }
 
 void AudioModule::SetDSPBypass(FMOD::DSP* dsp, bool bypass)

@@ -2,23 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/physics/IPhysics.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(AudioBehaviour, "AudioBehaviour", "", 180, kClassAbstract)
-VELTO_IMPLEMENT_OBJECT_CLASS(AudioSource, "AudioSource", "", 82, kClassFlagsNone)
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(AudioSource, "AudioSource", "", 82, kClassFlagsNone,
+                                            &AudioSource::InitializeClass, nullptr, nullptr)
 
 namespace
 {
@@ -204,11 +210,102 @@ void AudioSource::AddToManager()
 void AudioSource::RemoveFromManager()
 {
     ReleaseEffects();
-    LeaveManagerWhenIdle();
+    m_VideoAudioChannels.ForEach(
+        [](VideoAudioChannel* entry)
+        {
+            if (SoundChannelInstance* instance = entry->channel.Get())
+                instance->setMute(true);
+        });
+    LeaveManagerWhenIdle(true);
+}
+
+void AudioSource::ReleaseVideoAudioChannels()
+{
+    const bool hadAny = !m_VideoAudioChannels.Empty();
+    while (!m_VideoAudioChannels.Empty())
+    {
+        VideoAudioChannel* entry = m_VideoAudioChannels.next->owner;
+        entry->link.Unlink();
+        entry->stopped = true;
+        // The voice may delete itself inside the stop; the handle then reads null.
+        if (SoundChannelInstance* instance = entry->channel.Get())
+        {
+            instance->m_AudioSource = nullptr;
+            instance->Stop();
+        }
+        entry->channel = SoundChannel();
+        if (entry->dsp != nullptr)
+            AUDIO_SOURCE_CALL(entry->dsp->release(), "videoChannel->dsp->release()");
+        entry->dsp = nullptr;
+        DeleteLabeled(entry, kMemVideo);
+    }
+    if (hadAny)
+        LeaveManagerWhenIdle(false);
+}
+
+VideoAudioChannel* AudioSource::CreateVideoAudioChannel(int channels, int sampleRate)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    FMOD::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
+    // The track's format comes from the video file: a count or rate outside
+    // what any track has would size the ring from nonsense.
+    if (system == nullptr || channels < 1 || channels > kVideoAudioMaxChannels || sampleRate < 1 ||
+        sampleRate > kVideoAudioMaxSampleRate)
+        return nullptr;
+    EnsureGroups();
+    auto* entry = VELTO_NEW(VideoAudioChannel, kMemVideo);
+    entry->channels = channels;
+    entry->sampleRate = sampleRate;
+    if (!entry->ring.Allocate(AudioSampleRing::CapacityFor(uint64_t(channels) * uint64_t(sampleRate) * 8 - 1)))
+    {
+        DeleteLabeled(entry, kMemVideo);
+        return nullptr;
+    }
+    FMOD_DSP_DESCRIPTION description;
+    std::memset(&description, 0, sizeof(description));
+    std::snprintf(description.name, sizeof(description.name), "%s", "Video Audio");
+    description.channels = channels;
+    description.read = &VideoAudioChannel::ReadCallback;
+    description.userdata = entry;
+    if (AUDIO_SOURCE_CALL(system->createDSP(&description, &entry->dsp), "createDSP(&desc, &dsp)") != FMOD_OK ||
+        entry->dsp == nullptr)
+    {
+        DeleteLabeled(entry, kMemVideo);
+        return nullptr;
+    }
+    FMOD::Channel* kitChannel = nullptr;
+    AUDIO_SOURCE_CALL(system->playDSP(FMOD_CHANNEL_FREE, entry->dsp, true, &kitChannel),
+                      "playDSP(FMOD_CHANNEL_FREE, dsp, true, &channel)");
+    if (kitChannel == nullptr)
+    {
+        AUDIO_SOURCE_CALL(entry->dsp->release(), "dsp->release()");
+        DeleteLabeled(entry, kMemVideo);
+        return nullptr;
+    }
+    AUDIO_SOURCE_CALL(kitChannel->setMode(0x52), "channel->setMode(0x52)");
+    AUDIO_SOURCE_CALL(kitChannel->setFrequency(static_cast<float>(sampleRate)), "channel->setFrequency(sampleRate)");
+    entry->channel = SoundChannel::Create(SoundHandle(), false);
+    if (SoundChannelInstance* instance = entry->channel.Get())
+    {
+        instance->SetFMODChannel(kitChannel);
+        instance->m_AudioSource = this;
+        instance->m_Paused = false;
+        instance->UpdatePauseState();
+    }
+    entry->link.AppendTo(m_VideoAudioChannels);
+    if (SoundChannelInstance* instance = entry->channel.Get())
+        instance->setChannelGroup(m_dryGroup);
+    RebuildFilterChain();
+    ApplyAllParameters();
+    if (SoundChannelInstance* instance = entry->channel.Get())
+        UpdateChannel3D(*instance);
+    manager->AddPlayingSource(this);
+    return entry;
 }
 
 void AudioSource::CleanupBeforeDestroy()
 {
+    ReleaseVideoAudioChannels();
     // A source destroyed while enabled has not been through RemoveFromManager.
     Stop(true);
     ReleaseEffects();
@@ -323,9 +420,9 @@ void AudioSource::Stop(bool stopOneShots)
     LeaveManagerWhenIdle();
 }
 
-void AudioSource::LeaveManagerWhenIdle()
+void AudioSource::LeaveManagerWhenIdle(bool ignoreVideoChannels)
 {
-    if (m_Channel.IsValid() || !m_OneShots.Empty())
+    if (m_Channel.IsValid() || !m_OneShots.Empty() || (!ignoreVideoChannels && !m_VideoAudioChannels.Empty()))
         return;
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->RemoveSource(this);
@@ -434,7 +531,7 @@ void AudioSource::UpdatePauseState()
 // ---- Parameters ------------------------------------------------------------
 
 template <typename TFunction>
-void AudioSource::ForEachChannel(TFunction fn)
+void AudioSource::ForEachChannel(TFunction fn, bool includeVideo)
 {
     // Weak handles are collected first: a callee may stop a voice, which
     // frees its one-shot entry.
@@ -445,6 +542,13 @@ void AudioSource::ForEachChannel(TFunction fn)
         if (entry->channel.IsValid())
             channels.push_back(entry->channel);
     });
+    if (includeVideo)
+        m_VideoAudioChannels.ForEach(
+            [&](VideoAudioChannel* entry)
+            {
+                if (entry->channel.IsValid())
+                    channels.push_back(entry->channel);
+            });
     for (const SoundChannel& channel : channels)
         if (SoundChannelInstance* instance = channel.Get())
             fn(*instance, instance == m_Channel.Get());
@@ -490,10 +594,13 @@ void AudioSource::SetPitch(float pitch)
         }
     }
     m_Pitch = pitch;
-    ForEachChannel([&](SoundChannelInstance& instance, bool) {
-        instance.m_Pitch = m_Pitch;
-        instance.UpdatePitch();
-    });
+    ForEachChannel(
+        [&](SoundChannelInstance& instance, bool)
+        {
+            instance.m_Pitch = m_Pitch;
+            instance.UpdatePitch();
+        },
+        false);
 }
 
 void AudioSource::SetPriority(int32_t priority)
@@ -527,7 +634,7 @@ void AudioSource::SetMaxDistance(float distance)
 void AudioSource::SetLoop(bool loop)
 {
     Loop = loop;
-    ForEachChannel([&](SoundChannelInstance& instance, bool main) { instance.SetLoop(main ? loop : false); });
+    ForEachChannel([&](SoundChannelInstance& instance, bool main) { instance.SetLoop(main ? loop : false); }, false);
 }
 
 void AudioSource::SetMute(bool mute)
@@ -629,10 +736,57 @@ void AudioSource::RouteGroups()
     UpdateEffectActivity(false);
 }
 
+namespace
+{
+// A component added beside the source may be a filter: the chain is built again.
+void AudioSourceOnDidAddComponent(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<AudioSource*>(receiver)->RebuildFilterChain();
+}
+} // namespace
+
+void AudioSource::InitializeClass()
+{
+    GetMessageRegistry().RegisterHandler(GetClassInfoStatic(), kOnDidAddComponent, &AudioSourceOnDidAddComponent,
+                                         nullptr);
+}
+
 void AudioSource::RebuildFilterChain()
 {
-    // Script filters and a spatializer are the only units of the chain; no
-    // component of this build contributes one yet.
+    if (m_wetGroup == nullptr)
+        return;
+    // Script filters are the only filter components registered. Each one is
+    // put at the head of the wet chain, so the first component's filter runs
+    // first and the last one's ends nearest the output.
+    if (GameObject* gameObject = GetGameObject())
+    {
+        std::vector<FMOD::DSP*> filters;
+        for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Velto::Component* component = gameObject->GetComponentAtIndex(i);
+            if (!IsDerivedFrom<MonoBehaviour>(component))
+                continue;
+            if (FMOD::DSP* dsp = static_cast<MonoBehaviour*>(component)->GetOrCreateFilterDSP())
+                filters.push_back(dsp);
+        }
+        for (FMOD::DSP* dsp : filters)
+        {
+            if (dsp == m_PlayingDSP)
+                continue;
+            void* userData = nullptr;
+            if (dsp->getUserData(&userData) == FMOD_OK && userData != nullptr)
+                static_cast<AudioCustomFilter*>(userData)->m_UsedBySource = true;
+            AUDIO_SOURCE_CALL(dsp->remove(), "dsp->remove()");
+            AUDIO_SOURCE_CALL(m_wetGroup->addDSP(dsp, nullptr), "m_wetGroup->addDSP(dsp, 0)");
+        }
+    }
+    if (m_SpatializerDSP != nullptr)
+    {
+        AUDIO_SOURCE_CALL(m_SpatializerDSP->remove(), "m_SpatializerDSP->remove()");
+        FMOD::ChannelGroup* target = SpatializePostEffects && !BypassEffects ? m_wetGroup : m_dryGroup;
+        if (target != nullptr)
+            AUDIO_SOURCE_CALL(target->addDSP(m_SpatializerDSP, nullptr), "addDSP(m_SpatializerDSP, 0)");
+    }
 }
 
 void AudioSource::UpdateEffectActivity(bool /*force*/)
@@ -681,6 +835,12 @@ void AudioSource::UpdateAllChannels3D()
         if (entry->channel.IsValid())
             channels.push_back(entry->channel);
     });
+    m_VideoAudioChannels.ForEach(
+        [&](VideoAudioChannel* entry)
+        {
+            if (entry->channel.IsValid())
+                channels.push_back(entry->channel);
+        });
     if (m_Channel.IsValid())
         channels.push_back(m_Channel);
     for (const SoundChannel& channel : channels)

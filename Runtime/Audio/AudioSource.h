@@ -16,6 +16,7 @@
 
 #include "Runtime/Audio/AudioWeakPtr.h"
 #include "Runtime/Audio/SoundChannel.h"
+#include "Runtime/Audio/VideoAudioChannel.h"
 #include "Runtime/math/AnimationCurve.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Vector3.h"
@@ -68,6 +69,8 @@ class AudioSource : public AudioBehaviour
 
     AudioSource(MemoryLabel label, ObjectCreationMode mode);
     ~AudioSource() override;
+    // Rebuilds the filter chain whenever a component joins the game object.
+    static void InitializeClass();
 
     void Reset() override;
     void CheckConsistency() override;
@@ -84,6 +87,15 @@ class AudioSource : public AudioBehaviour
     float GetTime() const;
     void UpdatePauseState();
     void OnChannelDestroyed(SoundChannelInstance* channel);
+    // A voice that plays a video track's sound through this source, fed by
+    // the entry's ring; null for a format no track has or when the kit
+    // refuses. The source owns the entry until it is destroyed.
+    VideoAudioChannel* CreateVideoAudioChannel(int channels, int sampleRate);
+    // Stops and frees every video voice (destruction, and the sound system
+    // closing under them: the decoder asks for new ones after a restart).
+    void ReleaseVideoAudioChannels();
+    static constexpr int kVideoAudioMaxChannels = 8;
+    static constexpr int kVideoAudioMaxSampleRate = 192000;
 
     // Parameters.
     void SetAudioClip(AudioClip* clip);
@@ -156,6 +168,7 @@ class AudioSource : public AudioBehaviour
     bool m_ListenerPauseExempt = false;
     bool m_ListenerVolumeExempt = false;
     AudioListNode<AudioSourceOneShot> m_OneShots;
+    AudioListNode<VideoAudioChannel> m_VideoAudioChannels;
     AudioListNode<AudioSource> m_ActiveNode{this};
     AudioListNode<AudioSource> m_ScheduleNode{this};
     double m_ScheduledTime = 0.0;
@@ -174,14 +187,14 @@ protected:
 
 private:
     void DetachMainChannel();
-    void LeaveManagerWhenIdle();
+    void LeaveManagerWhenIdle(bool ignoreVideoChannels = false);
     void UpdateChannel3D(SoundChannelInstance& channel);
     // The curve value the 3D step uses at normalised distance u.
     float CurveValue(const AnimationCurve& curve, float u) const;
     Vector3f GetWorldPosition() const;
     void BuildVersion1Rolloff(float minVolume, float maxVolume, float rolloffFactor);
     template <typename TFunction>
-    void ForEachChannel(TFunction fn);
+    void ForEachChannel(TFunction fn, bool includeVideo = true);
 
     SoundChannel m_Channel;
     FMOD::ChannelGroup* m_dryGroup = nullptr;
@@ -200,11 +213,19 @@ class AudioListener : public AudioBehaviour
 
     AudioListener(MemoryLabel label, ObjectCreationMode mode);
     ~AudioListener() override;
+    // Attaches filters whenever a component joins the game object.
+    static void InitializeClass();
 
     void OnLoaded(int32_t loadMode) override;
     void Update() override;
     void FixedUpdate() override;
     void SendListenerAttributes();
+    // Puts the script filters of the game object into the group every
+    // effect-taking source passes through; a filter a source of the game
+    // object already chains stays with the source.
+    void AttachFilterDSPs();
+    // Releases those filters' DSPs (the sound system is closing).
+    void ReleaseFilterDSPs();
 
     const Vector3f& GetPosition() const { return m_LastPosition; }
     const Vector3f& GetVelocity() const { return m_Velocity; }

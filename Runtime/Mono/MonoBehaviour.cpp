@@ -3,22 +3,24 @@
 #include "Platform/ambrel/Metadata.h"
 #include <cstring>
 
+#include "Runtime/Audio/IAudio.h"
 #include "Runtime/Mono/LazyMethodCache.h"
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptObjectOperations.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
-#include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/serialize/ObjectTransfer.h"
-#include "Runtime/transform/ObjectInstantiation.h"
 #include "Runtime/serialize/managed/ManagedTransferTable.h"
+#include "Runtime/transform/ObjectInstantiation.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(MonoBehaviour, "MonoBehaviour", "", 114, kClassFlagsNone,
                                             &MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass)
@@ -88,9 +90,42 @@ void MonoBehaviour::CleanupBeforeDestroy()
     m_LateUpdateNode.RemoveFromList();
     if (DelayedCallManager* calls = DelayedCallManagerInstance())
         calls->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::DelayedStartCall, nullptr, nullptr);
+    if (m_AudioCustomFilter != nullptr)
+    {
+        AudioCustomFilter* filter = m_AudioCustomFilter;
+        m_AudioCustomFilter = nullptr;
+        if (IAudio* audio = ModuleRegistry::Audio())
+            audio->DestroyCustomFilter(filter);
+    }
     ReleaseScriptCache(m_ScriptCache);
     m_ScriptCache = nullptr;
     Behaviour::CleanupBeforeDestroy();
+}
+
+FMOD::DSP* MonoBehaviour::GetOrCreateFilterDSP()
+{
+    IAudio* audio = ModuleRegistry::Audio();
+    if (audio == nullptr)
+        return nullptr;
+    if (m_AudioCustomFilter == nullptr)
+    {
+        if (GetMethod(kScriptSlotOnAudioFilterRead) == nullptr || !IsGameObjectActive())
+            return nullptr;
+        m_AudioCustomFilter = audio->CreateCustomFilter(this);
+    }
+    FMOD::DSP* before = audio->GetFilterDSP(m_AudioCustomFilter);
+    FMOD::DSP* dsp = audio->GetOrCreateFilterDSP(m_AudioCustomFilter);
+    // A unit made again (after a source or the sound system let the old one
+    // go) starts bypassed; it processes again while the behaviour runs.
+    if (dsp != nullptr && dsp != before)
+        audio->SetDSPBypass(dsp, !(GetEnabled() && IsAddedToManager()));
+    return dsp;
+}
+
+FMOD::DSP* MonoBehaviour::GetFilterDSP() const
+{
+    IAudio* audio = ModuleRegistry::Audio();
+    return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetFilterDSP(m_AudioCustomFilter) : nullptr;
 }
 
 void MonoBehaviour::Reset()
@@ -388,6 +423,10 @@ void MonoBehaviour::AddToManager()
         if (!HasLiveInstance() || !GetEnabled())
             return;
     }
+    // An enabled filter processes; a new one starts bypassed.
+    if (FMOD::DSP* dsp = GetOrCreateFilterDSP())
+        if (IAudio* audio = ModuleRegistry::Audio())
+            audio->SetDSPBypass(dsp, false);
 }
 
 void MonoBehaviour::RemoveFromManager()
@@ -403,6 +442,10 @@ void MonoBehaviour::RemoveFromManager()
     }
     if (DelayedCallManager* calls = DelayedCallManagerInstance())
         calls->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::DelayedStartCall, nullptr, nullptr);
+    // A disabled filter lets its block through.
+    if (FMOD::DSP* dsp = GetFilterDSP())
+        if (IAudio* audio = ModuleRegistry::Audio())
+            audio->SetDSPBypass(dsp, true);
 }
 
 void MonoBehaviour::WillDestroy()

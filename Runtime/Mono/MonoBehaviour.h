@@ -22,6 +22,11 @@
 #include "Runtime/objects/BehaviourManager.h"
 
 class MonoScript;
+class AudioCustomFilter;
+namespace FMOD
+{
+class DSP;
+}
 
 class MonoBehaviour : public Behaviour
 {
@@ -67,6 +72,13 @@ class MonoBehaviour : public Behaviour
     MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
     ScriptingClassPtr GetScriptClass() const { return ScriptCacheClass(m_ScriptCache); }
     ScriptingMethodPtr GetMethod(int32_t index) const;
+
+    // The audio filter of a script with "OnAudioFilterRead": made on demand
+    // (only while the game object is active) through the audio module, which
+    // owns its DSP. Null without the method, the module or audio.
+    FMOD::DSP* GetOrCreateFilterDSP();
+    FMOD::DSP* GetFilterDSP() const;
+    AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
     bool IsAwakeCalled() const { return m_AwakeCalled; }
     // Set once its destruction has begun (WillDestroy).
     bool IsDestroying() const { return m_Destroying; }
@@ -136,4 +148,5 @@ private:
     bool m_StartCalled;
     bool m_UseGUILayout;
     bool m_Destroying;
+    AudioCustomFilter* m_AudioCustomFilter = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/AttributeHelperEngine.h"
+#include "Scripts/VeltoEngine/Audio.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Component.h"
@@ -20,10 +21,10 @@
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/Physics.h"
+#include "Scripts/VeltoEngine/Plane.h"
 #include "Scripts/VeltoEngine/PlayerConnection.h"
 #include "Scripts/VeltoEngine/PlayerPrefs.h"
 #include "Scripts/VeltoEngine/PollingYieldInstruction.h"
-#include "Scripts/VeltoEngine/Plane.h"
 #include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/Ray.h"
 #include "Scripts/VeltoEngine/RectOffset.h"
@@ -135,6 +136,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     SceneManagement::DescribeSceneClasses(image);
     DescribePhysicsClasses(image);
     DescribeCameraClasses(image);
+    DescribeAudioClasses(image);
     DescribeTextureClasses(image);
     DescribeMouseEventClasses(image);
     image.Add<PreferencesException>("VeltoEngine", "PreferencesException");

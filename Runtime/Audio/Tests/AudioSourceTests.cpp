@@ -722,3 +722,86 @@ TEST_F(AudioSourceTest, VersionOneVolumeRolloffBecomesACustomCurve)
     DestroyObject(source);
 }
 } // namespace
+
+// ---- Video audio ---------------------------------------------------------------
+
+namespace
+{
+TEST(AudioSampleRingTest, CapacityIsTheLargestPowerOfTwoWithin)
+{
+    EXPECT_EQ(AudioSampleRing::CapacityFor(0), 0u);
+    EXPECT_EQ(AudioSampleRing::CapacityFor(1), 1u);
+    EXPECT_EQ(AudioSampleRing::CapacityFor(64), 64u);
+    EXPECT_EQ(AudioSampleRing::CapacityFor(2 * 44100 * 8 - 1), 524288u);
+    EXPECT_EQ(AudioSampleRing::CapacityFor(uint64_t(1) << 40), uint32_t(1) << 31);
+}
+
+// Whole frames only, bounded by the room and the data there, wrapping in two
+// pieces.
+TEST(AudioSampleRingTest, ReadsAndWritesWholeFramesAcrossTheWrap)
+{
+    EnsureObjectModelForTests();
+    AudioSampleRing ring;
+    ASSERT_TRUE(ring.Allocate(40)); // 32 bytes: four stereo frames
+    ASSERT_EQ(ring.GetCapacity(), 32u);
+    const float first[] = {1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ(ring.Write(first, 7, 2), 6u); // the odd float is no whole frame
+    float out[10] = {};
+    EXPECT_EQ(ring.Read(out, 5, 2), 4u);
+    EXPECT_EQ(std::vector<float>(out, out + 4), (std::vector<float>{1, 2, 3, 4}));
+    const float second[] = {8, 9, 10, 11, 12, 13, 14, 15};
+    EXPECT_EQ(ring.Write(second, 8, 2), 6u); // room for three frames
+    EXPECT_EQ(ring.Read(out, 10, 2), 8u);    // two pieces: before and after the wrap
+    EXPECT_EQ(std::vector<float>(out, out + 8), (std::vector<float>{5, 6, 8, 9, 10, 11, 12, 13}));
+    EXPECT_EQ(ring.Read(out, 10, 2), 0u);
+    EXPECT_EQ(ring.GetReadPosition(), ring.GetWritePosition());
+}
+
+TEST_F(AudioSourceTest, VideoChannelRefusesFormatsNoTrackHas)
+{
+    StartAudio44();
+    AudioSource& source = Source(nullptr);
+    for (auto format : {std::pair<int, int>{0, 44100}, {9, 44100}, {2, 0}, {2, -1}, {2, 10000000}})
+        EXPECT_EQ(source.CreateVideoAudioChannel(format.first, format.second), nullptr)
+            << format.first << " channels at " << format.second;
+}
+
+// The ring's samples reach the output; the rest of a block is silence.
+TEST_F(AudioSourceTest, VideoChannelPlaysItsRingAndFillsTheRestWithSilence)
+{
+    StartAudio44();
+    AudioSource& source = Source(nullptr);
+    VideoAudioChannel* video = source.CreateVideoAudioChannel(2, kSourceTestRate);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->ring.GetCapacity(), 524288u);
+    ASSERT_NE(video->dsp, nullptr);
+    ASSERT_TRUE(video->channel.IsValid());
+
+    const std::vector<float> frames(6, 0.25f);
+    ASSERT_EQ(video->ring.Write(frames.data(), 6, 2), 6u);
+    FMOD_DSP_STATE state{video->dsp, nullptr, 0};
+    std::vector<float> out(8, -1.0f);
+    EXPECT_EQ(VideoAudioChannel::ReadCallback(&state, nullptr, out.data(), 4, 2, 2), FMOD_OK);
+    EXPECT_EQ(out, (std::vector<float>{0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.0f, 0.0f}));
+
+    const std::vector<float> block(2 * kSourceTestBlock, 0.5f);
+    ASSERT_EQ(video->ring.Write(block.data(), static_cast<uint32_t>(block.size()), 2), block.size());
+    Updates(2);
+    EXPECT_NE(FirstSoundingFrame(), -1);
+    EXPECT_EQ(video->ring.GetReadPosition(), video->ring.GetWritePosition());
+}
+
+// The closing sound system takes the video voices and units with it; the
+// source keeps nothing of the old system (ASan: no later use of its units).
+TEST_F(AudioSourceTest, SoundSystemRestartReleasesVideoChannels)
+{
+    StartAudio44();
+    AudioSource& source = Source(nullptr);
+    ASSERT_NE(source.CreateVideoAudioChannel(2, kSourceTestRate), nullptr);
+    m_Manager->ReloadSoundSystem();
+    ASSERT_NE(m_Manager->GetFMODSystem(), nullptr);
+    EXPECT_TRUE(source.m_VideoAudioChannels.Empty());
+    EXPECT_NE(source.CreateVideoAudioChannel(1, 22050), nullptr);
+    Updates(1);
+}
+} // namespace

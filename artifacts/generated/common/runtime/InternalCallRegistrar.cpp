@@ -37,6 +37,7 @@ void RegisterEngineInternalCalls()
     RegisterAsyncOperationNatives();
     RegisterPreferenceNatives();
     RegisterAnimationNatives();
+    RegisterAudioNatives();
     RegisterMeshNatives();
     RegisterLineRendererNatives();
     RegisterTextRenderingNatives();
