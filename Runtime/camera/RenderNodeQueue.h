@@ -24,7 +24,9 @@ struct RenderNodeMaterial
     int32_t customRenderQueue = -1;
 };
 
-using RenderNodeCallback = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passResult);
+// Draws one node: the pass result is the vertex channel mask the pass reads;
+// subMesh picks the node's geometry range.
+using RenderNodeCallback = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passResult, uint32_t subMesh);
 using RenderNodeCleanup = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex);
 
 struct RenderNode
