@@ -116,9 +116,6 @@ struct GraphicsCaps
     bool srgbSupported = false;
     bool computeShadersSupported = false;
     bool instancingSupported = false;
-    // The GPU removes hidden surfaces itself (both back ends): opaque draws
-    // need no front-to-back order by default.
-    bool hiddenSurfaceRemovalGPU = true;
     bool viewportClearSupported = true;
     bool shadowSamplersSupported = true;
     bool depthTexturesSupported = false;

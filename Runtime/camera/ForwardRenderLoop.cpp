@@ -19,6 +19,7 @@
 namespace
 {
 RenderLoopLightingHooks s_ForwardLightingHooks;
+bool s_GpuRemovesHiddenSurfaces = true;
 
 constexpr uint32_t kForwardMinItemsPerJob = 128;
 
@@ -223,6 +224,9 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
 }
 } // namespace
 
+void SetGpuRemovesHiddenSurfaces(bool removes) { s_GpuRemovesHiddenSurfaces = removes; }
+bool GetGpuRemovesHiddenSurfaces() { return s_GpuRemovesHiddenSurfaces; }
+
 void SetRenderLoopLightingHooks(const RenderLoopLightingHooks& hooks) { s_ForwardLightingHooks = hooks; }
 const RenderLoopLightingHooks& GetRenderLoopLightingHooks() { return s_ForwardLightingHooks; }
 
@@ -317,7 +321,7 @@ bool ForwardOpaqueDistanceSort(int32_t opaqueSortMode)
         return true;
     if (opaqueSortMode == 2)
         return false;
-    return !GetGraphicsCaps().hiddenSurfaceRemovalGPU;
+    return !s_GpuRemovesHiddenSurfaces;
 }
 
 void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& context,

@@ -90,6 +90,10 @@ uint32_t ForwardItemsPerJob(uint32_t items, uint32_t jobs);
 // Whether opaque items sort front to back: camera opaque sort mode 1 yes, 2
 // no, 0 unless the GPU removes hidden surfaces itself.
 bool ForwardOpaqueDistanceSort(int32_t opaqueSortMode);
+// The device capability behind mode 0: both back ends of this system remove
+// hidden surfaces (the default); tests and other devices may say otherwise.
+void SetGpuRemovesHiddenSurfaces(bool removes);
+bool GetGpuRemovesHiddenSurfaces();
 
 // Prepares the loop (objects, light blocks, sorted draw items) without drawing.
 void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& context,

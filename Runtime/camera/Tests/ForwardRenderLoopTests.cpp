@@ -132,8 +132,9 @@ TEST_F(ForwardRenderLoopTest, ItemsPerJobAndDistanceSortDefaults)
     EXPECT_FALSE(ForwardOpaqueDistanceSort(0)) << "both back ends remove hidden surfaces";
     EXPECT_TRUE(ForwardOpaqueDistanceSort(1));
     EXPECT_FALSE(ForwardOpaqueDistanceSort(2));
-    GetGraphicsCaps().hiddenSurfaceRemovalGPU = false;
+    SetGpuRemovesHiddenSurfaces(false);
     EXPECT_TRUE(ForwardOpaqueDistanceSort(0));
+    SetGpuRemovesHiddenSurfaces(true);
 }
 
 TEST_F(ForwardRenderLoopTest, TransparentKeysWithoutGroupCompareEqual)

@@ -13,6 +13,8 @@
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
+#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
@@ -235,6 +237,21 @@ TEST_F(MeshRendererTest, NodeFillsSetBatchFlagsAndLeaveChangedMeshesToTheMainThr
     const int32_t plain = renderer.FillRenderNode(queue, item);
     ASSERT_GE(plain, 0);
     EXPECT_EQ(queue.GetNode(static_cast<uint32_t>(plain)).batchingKey[0], 0) << "never merged into a run";
+}
+
+TEST_F(MeshRendererTest, StoredLodMeshReadsAsTheFiltersMesh)
+{
+    PPtr<Mesh> stored(1234);
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, kTransferNoOptions, nullptr, 0);
+    builder.BeginField("Base", "MeshFilter", nullptr, 0);
+    TransferField(builder, "m_LodMesh", stored);
+    builder.EndField();
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { TransferField(transfer, "m_LodMesh", stored); });
+    auto* filter = NewTestObject<MeshFilter>();
+    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { filter->Transfer(t); }));
+    EXPECT_EQ(filter->m_Mesh.GetInstanceID(), 1234);
+    DestroyObject(filter);
 }
 
 TEST_F(MeshRendererTest, FirstTransformChangeGivesEqualCurrentAndPreviousMatrices)
