@@ -11,6 +11,8 @@
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
 #include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/Tests/ShaderFixtures.h"
 
 namespace
