@@ -19,6 +19,11 @@ namespace
 {
 constexpr int kForwardBenchNodes = 1000;
 
+const TestClassRegistration s_ForwardBenchClasses([] {
+    Shader::RegisterClass();
+    Material::RegisterClass();
+});
+
 void ForwardBenchDraw(RenderNodeQueue&, uint32_t, uint32_t, uint32_t) {}
 
 struct ForwardBenchWorld
