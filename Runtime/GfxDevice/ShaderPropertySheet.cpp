@@ -16,6 +16,7 @@ constexpr uint32_t kSheetGammaBit = 1u << 30;
 } // namespace
 
 void SetShaderColorSpaceQuery(int32_t (*query)()) { g_SheetColorSpaceQuery = query; }
+bool ShaderPropertySheetProjectIsLinear() { return SheetProjectIsLinear(); }
 
 float GammaToLinearSpace(float c)
 {

@@ -141,7 +141,9 @@ public:
     uint32_t ContentHash() const { return m_ContentHash; }
     uint32_t LayoutHash() const { return m_LayoutHash; }
 
-private:
+protected:
+    // The dynamic sheet (shaders module) merges its pending entries into
+    // these arrays directly.
     int32_t FindValueOffset(FastPropertyName name, int32_t type) const;
     void SetTextureAuxiliary(int32_t offset, FastPropertyName name, int32_t which, const float value[4]);
     int32_t AddTexturePropertyFresh(FastPropertyName name);
@@ -157,5 +159,7 @@ private:
 // The project's colour space for gamma-flagged values: 1 linear; -1 without
 // settings. The player settings' owner installs the query.
 void SetShaderColorSpaceQuery(int32_t (*query)());
+// True when the colour-space query answers linear (colour values convert).
+bool ShaderPropertySheetProjectIsLinear();
 float GammaToLinearSpace(float value);
 float LinearToGammaSpace(float value);

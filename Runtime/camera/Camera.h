@@ -161,6 +161,16 @@ class Camera : public Behaviour
     // planes, a vanishing size or field of view, and any non-finite setting.
     bool IsValidToRender() const;
     int32_t CalculateRenderingPath() const;
+    // Sort settings the render loops read: opaque 0 default, 1 front to back,
+    // 2 none; transparency mode and axis (from the graphics settings when the
+    // camera follows them).
+    int32_t GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    void SetOpaqueSortMode(int32_t mode) { m_OpaqueSortMode = mode; }
+    int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
+    void SetTransparencySortMode(int32_t mode) { m_TransparencySortMode = mode; }
+    const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }
+    bool GetTransparencySortFromGraphicsSettings() const { return m_TransparencySortFromGraphicsSettings; }
+    void SetTransparencySortFromGraphicsSettings(bool on) { m_TransparencySortFromGraphicsSettings = on; }
 
     // ---- Point conversions ----
     bool WorldToScreenPoint(const Vector3f& point, Vector3f& out) const;

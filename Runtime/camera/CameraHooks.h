@@ -90,6 +90,13 @@ struct CameraServiceHooks
     void (*screenSize)(int32_t* width, int32_t* height) = nullptr;
     // 1 linear, 0 gamma.
     int32_t (*activeColorSpace)() = nullptr;
+
+    // ---- Render loops ----
+    // Runs the camera's command buffers and native callbacks of a camera event
+    // (10/11 around the opaque forward loop, 16/17 around the transparent one).
+    void (*executeCameraEvent)(Camera& camera, int32_t event, class RenderNodeQueue* nodes) = nullptr;
+    // The build settings' dynamic batching switch.
+    bool (*dynamicBatchingEnabled)() = nullptr;
 };
 
 void SetCameraServiceHooks(const CameraServiceHooks& hooks);

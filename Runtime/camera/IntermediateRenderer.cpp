@@ -29,7 +29,7 @@ int32_t IntermediateTransformType(const Matrix4x4f& m, float tolerance)
     return type;
 }
 
-void CanvasBatchDraw(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passResult)
+void CanvasBatchDraw(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passResult, uint32_t)
 {
     const RenderNode& node = queue.GetNode(nodeIndex);
     const auto* data = static_cast<const CanvasBatchNodeData*>(node.customData);

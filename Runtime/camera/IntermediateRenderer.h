@@ -117,6 +117,14 @@ public:
 
     RenderNodeQueue nodes;
     RenderNodeQueue commandBufferNodes;
+    // Sorting groups, indexed by a node's sorting-group index (bits 12-31 of
+    // its key): the group's bounds and sorting value replace the node's.
+    struct SortingGroup
+    {
+        AABB bounds;
+        uint32_t sortingValue = 0;
+    };
+    std::vector<SortingGroup> sortingGroups;
 
 protected:
     ~SharedRendererScene() override = default;

@@ -1,11 +1,19 @@
 #include "Runtime/camera/RenderLoop.h"
 
+#include <cmath>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/CameraStack.h"
+#include "Runtime/camera/ForwardRenderLoop.h"
+#include "Runtime/camera/RenderLoopLighting.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/RuntimeShader.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/IntermediateRenderer.h"
@@ -38,6 +46,8 @@ RenderLoopContext* RenderLoopContext::Create(Camera& camera, SharedRendererScene
 {
     RenderLoop::ReleaseContext(owner);
     auto* context = new RenderLoopContext();
+    context->opaqueList.SetLabel(kMemTempJobAlloc);
+    context->transparentList.SetLabel(kMemTempJobAlloc);
     context->camera = &camera;
     context->owner = &owner;
     if (scene != nullptr)
@@ -60,34 +70,189 @@ RenderLoopContext::~RenderLoopContext()
         scene->UnrefAndDelete();
 }
 
-void RunRenderPath(RenderLoop& loop, int32_t /*renderingPath*/, CameraCullingOutput& output, bool suppressCallbacks)
+void SetupRenderLoopCamera(RenderLoopContext& context, Camera& camera, bool suppressCallbacks)
+{
+    context.suppressRenderCallbacks = suppressCallbacks;
+    context.worldToCamera = camera.GetWorldToCameraMatrix();
+    context.cameraPosition = camera.GetPosition();
+    const RenderTextureID target = camera.GetCurrentTarget();
+    RenderTextureInfo info;
+    if (target != 0 && target != camera.GetTargetTexture() && GetRenderTextureInfo(target, info))
+        context.pixelRect = Rectf(0.0f, 0.0f, static_cast<float>(info.width), static_cast<float>(info.height));
+    else
+        context.pixelRect = camera.GetPixelRect();
+    const GraphicsSettings* settings = GraphicsSettingsInstance();
+    if (camera.GetTransparencySortFromGraphicsSettings() && settings != nullptr)
+    {
+        context.sortMode = settings->m_TransparencySortMode;
+        context.sortAxis = settings->m_TransparencySortAxis;
+    }
+    else
+    {
+        context.sortMode = camera.GetTransparencySortMode();
+        context.sortAxis = camera.GetTransparencySortAxis();
+    }
+    if (context.sortMode == 0)
+        context.sortMode = camera.GetOrthographic() ? 2 : 1;
+}
+
+void CalculateSortDistance(const RenderLoopContext& context, const Vector3f& c, float fudge, float& sortKey, float& z)
+{
+    const Matrix4x4f& m = context.worldToCamera;
+    const float cameraZ = m.Get(2, 0) * c.x + m.Get(2, 1) * c.y + m.Get(2, 2) * c.z + m.Get(2, 3);
+    const auto signOf = [](float v) { return v < 0.0f ? -1.0f : 1.0f; };
+    switch (context.sortMode)
+    {
+    case 1:
+    {
+        const Vector3f d = c - context.cameraPosition;
+        float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (fudge != 0.0f)
+        {
+            const float s = std::sqrt(d2) + fudge;
+            d2 = s * s * signOf(s);
+        }
+        sortKey = -d2;
+        break;
+    }
+    case 2:
+        sortKey = cameraZ - fudge;
+        break;
+    case 3:
+    {
+        float p = c.x * context.sortAxis.x + c.y * context.sortAxis.y + c.z * context.sortAxis.z;
+        if (fudge != 0.0f)
+        {
+            const float s = signOf(p) * fudge + std::sqrt(std::fabs(p));
+            p = s * s * signOf(s);
+        }
+        sortKey = -p;
+        break;
+    }
+    default:
+        return;
+    }
+    z = cameraZ;
+}
+
+void BuildRenderObjectLists(RenderLoopContext& context)
+{
+    context.opaqueList.Clear();
+    context.transparentList.Clear();
+    if (context.nodes == nullptr)
+        return;
+    RenderNodeQueue& nodes = *context.nodes;
+    const std::vector<SharedRendererScene::SortingGroup>* groups =
+        context.scene != nullptr ? &context.scene->sortingGroups : nullptr;
+    ReplacementShaderSelection replacement{context.replacementShader, context.replacementTag};
+    const uint32_t count = nodes.GetOrdinaryNodeCount();
+    for (uint32_t index = 0; index < count; ++index)
+    {
+        const RenderNode& node = nodes.GetNode(index);
+        if (((node.settings.flags & kRendererShadowCastingMask) >> kRendererShadowCastingShift) == 3)
+            continue;
+        AABB bounds = node.worldBounds;
+        uint32_t sortingValue = static_cast<uint32_t>(node.settings.sortingValue);
+        const uint32_t groupKey = static_cast<uint32_t>(node.settings.sortingGroupKey);
+        const uint32_t group = groupKey >> 12;
+        if (group != 0xFFFFFu && groups != nullptr && group < groups->size())
+        {
+            bounds = (*groups)[group].bounds;
+            sortingValue = (*groups)[group].sortingValue;
+        }
+        float sortKey = 0.0f;
+        float z = 0.0f;
+        CalculateSortDistance(context, bounds.m_Center, static_cast<float>(node.sortingDistanceBias), sortKey, z);
+        for (int32_t slot = 0; slot < node.materialCount; ++slot)
+        {
+            const RenderNodeMaterial& entry = node.materials[slot];
+            const SharedMaterialData* material = entry.shared;
+            if (material == nullptr)
+                continue;
+            Shader* shader = material->shader;
+            int32_t subShader = -1;
+            int32_t queue = 2000;
+            if (replacement.shader != nullptr)
+            {
+                subShader = FindReplacementSubShader(material->shader, replacement, &material->tagOverrides);
+                if (subShader < 0)
+                    continue;
+                shader = replacement.shader;
+                const ShaderLab::RuntimeShader* runtime = shader->GetRuntime();
+                queue = runtime != nullptr ? runtime->GetSubShaderQueue(subShader) : 2000;
+            }
+            else
+            {
+                const ShaderLab::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntime() : nullptr;
+                queue = runtime != nullptr ? runtime->GetRenderQueue() : 2000;
+            }
+            if (entry.customRenderQueue >= 0)
+                queue = entry.customRenderQueue;
+            RenderObjectRecord record;
+            record.shader = shader;
+            record.materialKey = ((static_cast<uint32_t>(material->owner) & 0xFFFu) << 20) |
+                                 (static_cast<uint32_t>(node.propertyKeys[0]) & 0xFFFFFu);
+            record.nodeIndex = index;
+            record.renderQueue = static_cast<int16_t>(queue);
+            const uint32_t batchCount = node.settings.staticBatchSubMeshCount;
+            const uint32_t local = batchCount != 0 && static_cast<uint32_t>(slot) >= batchCount
+                                       ? batchCount - 1
+                                       : static_cast<uint32_t>(slot);
+            record.subMesh = static_cast<uint16_t>(node.settings.staticBatchFirstSubMesh + local);
+            record.subShader = static_cast<int16_t>(replacement.shader != nullptr ? subShader : -1);
+            record.materialIndex = static_cast<int16_t>(slot);
+            record.sortKey = sortKey;
+            record.viewDepth = -z;
+            record.staticBatchKey = (static_cast<uint32_t>(node.staticBatchKey) << 16) | record.subMesh;
+            record.sortingValue = sortingValue;
+            record.sortingGroupKey = groupKey;
+            (queue <= kRenderQueueOpaqueLast ? context.opaqueList : context.transparentList).PushBack(record);
+        }
+    }
+}
+
+void RestoreCameraMatrices(Camera& camera)
+{
+    if (GfxDevice* device = CurrentGfxDevice())
+    {
+        device->StoreProjection(camera.GetProjectionMatrix());
+        device->StoreViewTransform(camera.GetWorldToCameraMatrix());
+    }
+}
+
+void RunRenderPath(RenderLoop& loop, int32_t renderingPath, CameraCullingOutput& output, bool suppressCallbacks)
 {
     Camera& camera = *loop.camera;
     GfxDevice* device = CurrentGfxDevice();
     const bool wireframe = device != nullptr && device->GetWireframe();
-    if (RenderLoopContext* context = loop.context)
+    RenderLoopContext* context = loop.context;
+    if (context != nullptr)
     {
-        context->suppressRenderCallbacks = suppressCallbacks;
         context->hasReplacementShader = output.replacementShader != nullptr;
-        context->worldToCamera = camera.GetWorldToCameraMatrix();
-        context->cameraPosition = camera.GetPosition();
-        context->pixelRect = camera.GetPixelRect();
-        const GraphicsSettings* settings = GraphicsSettingsInstance();
-        context->sortMode = settings != nullptr ? settings->m_TransparencySortMode : 0;
-        if (context->sortMode == 0)
-            context->sortMode = camera.GetOrthographic() ? 2 : 1;
+        context->replacementShader = output.replacementShader;
+        context->replacementTag = output.replacementTag;
+        SetupRenderLoopCamera(*context, camera, suppressCallbacks);
+        BuildRenderObjectLists(*context);
     }
-    // The opaque phase: until the forward loop draws the nodes, the target is
-    // cleared by the camera's clear flags.
-    camera.Clear(false);
-    camera.RenderSkybox();
-    RenderLoopImageEffects(loop, true);
     if (device != nullptr)
     {
-        device->StoreProjection(camera.GetProjectionMatrix());
-        device->StoreViewTransform(camera.GetWorldToCameraMatrix());
-        device->SetWireframe(wireframe);
+        const CameraServiceHooks& hooks = GetCameraServiceHooks();
+        device->SetSRGBWrite(hooks.activeColorSpace != nullptr && hooks.activeColorSpace() == 1);
     }
+    // The deferred paths (2 and 3) fall back to the forward loop until they land.
+    const int32_t forwardPath = renderingPath == 0 ? 0 : 1;
+    if (context != nullptr && context->nodes != nullptr)
+        RenderForwardObjects(*context, context->opaqueList, forwardPath, true, false, true);
+    else
+        camera.Clear(false);
+    camera.RenderSkybox();
+    RenderLoopImageEffects(loop, true);
+    RestoreCameraMatrices(camera);
+    if (context != nullptr && context->nodes != nullptr)
+        RenderForwardObjects(*context, context->transparentList, forwardPath, false, false, false);
+    RestoreCameraMatrices(camera);
+    if (device != nullptr)
+        device->SetWireframe(wireframe);
 }
 
 void RenderLoopImageEffects(RenderLoop& loop, bool opaque)

@@ -1,9 +1,11 @@
 #pragma once
 // The render-path driver's per-camera record: the context of the render in
 // progress and the camera's two image-effect lists, and the per-render
-// context the loops share. Until the forward-path work the driver's perform
-// step clears the target (and draws the skybox); the image-effect points run
-// as they will with the loops.
+// context the loops share. The driver turns a culled camera into an opaque
+// and a transparent list of (node, material slot) records and runs the
+// frame's phases: the opaque loop of the camera's path, the skybox, the opaque
+// image effects and the transparent loop. Every path runs the forward loop
+// until the deferred loops land.
 // Main thread; the context is reference counted for the loops' jobs.
 #include <cstdint>
 
@@ -14,6 +16,7 @@
 #include "Runtime/math/Vector3.h"
 
 class Camera;
+class Shader;
 namespace Velto
 {
 class Component;
@@ -32,6 +35,27 @@ struct ImageEffectRecord
     uint8_t opaque = 0;
 };
 
+// One visible node and material slot: the unit every loop sorts.
+struct RenderObjectRecord
+{
+    Shader* shader = nullptr;
+    // Bits 20-31 the material's instance ID, 0-19 the node's per-renderer
+    // property key.
+    uint32_t materialKey = 0;
+    uint32_t nodeIndex = 0;
+    int16_t renderQueue = 0;
+    uint16_t subMesh = 0;
+    int16_t subShader = -1;
+    int16_t materialIndex = 0;
+    float sortKey = 0.0f;
+    float viewDepth = 0.0f;
+    uint32_t staticBatchKey = 0;
+    uint32_t sortingValue = 0;
+    uint32_t sortingGroupKey = 0;
+};
+
+inline constexpr int32_t kRenderQueueOpaqueLast = 2500;
+
 class RenderLoopContext : public ThreadSharedObject
 {
 public:
@@ -49,6 +73,10 @@ public:
     SharedRendererScene* scene = nullptr;
     RenderNodeQueue* nodes = nullptr;
     RenderNodeQueue* commandBufferNodes = nullptr;
+    dynamic_array<RenderObjectRecord> opaqueList;
+    dynamic_array<RenderObjectRecord> transparentList;
+    Shader* replacementShader = nullptr;
+    int32_t replacementTag = 0;
     struct RenderLoop* owner = nullptr;
 
 protected:
@@ -68,9 +96,20 @@ struct RenderLoop
     dynamic_array<ImageEffectRecord> finalImageEffects;
 };
 
-// The driver: copies the camera data into the context, then runs the phases
-// that exist (the target clear, the skybox, the opaque image effects).
+// The driver: copies the camera data into the context, builds the two lists
+// and runs the phases in order; the device's wireframe flag and the camera's
+// matrices are restored on every exit.
 void RunRenderPath(RenderLoop& loop, int32_t renderingPath, CameraCullingOutput& output, bool suppressCallbacks);
+// The camera data the loops read: matrices, position, rectangle, sort
+// settings (mode 0 becomes 2 for an orthographic camera, else 1).
+void SetupRenderLoopCamera(RenderLoopContext& context, Camera& camera, bool suppressCallbacks);
+// The records of every ordinary node of the context's queue.
+void BuildRenderObjectLists(RenderLoopContext& context);
+// Sort key and camera-space z of a bounds centre; an ascending sort by key
+// draws back to front. Modes other than 1, 2, 3 leave both unchanged.
+void CalculateSortDistance(const RenderLoopContext& context, const Vector3f& center, float fudge, float& sortKey,
+                           float& z);
+void RestoreCameraMatrices(Camera& camera);
 // Command buffers of the camera event around the chain (none yet), the chain,
 // then the camera set up again with its viewport.
 void RenderLoopImageEffects(RenderLoop& loop, bool opaque);

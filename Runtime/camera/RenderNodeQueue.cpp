@@ -268,6 +268,25 @@ uint32_t RenderNodeQueue::AddNode()
     return m_NodeCount++;
 }
 
+uint32_t RenderNodeQueue::AddCallbackNode(int32_t renderQueue, RenderNodeCallback render, void* data)
+{
+    if (m_CallbackStart > m_NodeCount)
+        m_CallbackStart = m_NodeCount;
+    uint32_t index = AddNode();
+    while (index > m_CallbackStart && m_Nodes[index - 1].callbackQueue > renderQueue)
+    {
+        m_Nodes[index] = m_Nodes[index - 1];
+        --index;
+    }
+    RenderNode& node = m_Nodes[index];
+    node = RenderNode();
+    node.nodeKind = 1;
+    node.callbackQueue = renderQueue;
+    node.customRender = render;
+    node.customData = data;
+    return index;
+}
+
 void RenderNodeQueue::ResizeStorage(uint32_t count)
 {
     if (m_Nodes.size() < count)

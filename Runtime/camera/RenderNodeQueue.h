@@ -24,7 +24,9 @@ struct RenderNodeMaterial
     int32_t customRenderQueue = -1;
 };
 
-using RenderNodeCallback = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passResult);
+// Draws one node: the pass result is the vertex channel mask the pass reads;
+// subMesh picks the node's geometry range.
+using RenderNodeCallback = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passResult, uint32_t subMesh);
 using RenderNodeCleanup = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex);
 
 struct RenderNode
@@ -53,6 +55,8 @@ struct RenderNode
     int32_t batchingKey[2] = {0, 0};
     int32_t rendererInstanceID = 0;
     BaseRenderer* renderer = nullptr;
+    // Callback nodes: the render queue the callback runs at.
+    int32_t callbackQueue = 0;
 };
 
 // A fill's view of one visible item and where its extra memory comes from.
@@ -107,6 +111,12 @@ public:
     RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
 
     uint32_t GetNodeCount() const { return m_NodeCount; }
+    // Nodes from this index on are callback nodes (kind 1), in ascending
+    // queue order; the loops run them between their draws by render queue.
+    uint32_t GetOrdinaryNodeCount() const { return m_CallbackStart < m_NodeCount ? m_CallbackStart : m_NodeCount; }
+    // Appends a callback node after the ordinary nodes (main thread, after
+    // preparation); nodes keep ascending queue order.
+    uint32_t AddCallbackNode(int32_t renderQueue, RenderNodeCallback render, void* data);
     RenderNode& GetNode(uint32_t index) { return m_Nodes[index]; }
     const RenderNode& GetNode(uint32_t index) const { return m_Nodes[index]; }
     // Appends a zeroed node (main thread); answers its index.
@@ -131,6 +141,7 @@ public:
 private:
     dynamic_array<RenderNode> m_Nodes;
     uint32_t m_NodeCount = 0;
+    uint32_t m_CallbackStart = UINT32_MAX;
     RenderNodeBuffer m_MainBuffer;
     std::vector<RenderNodeBuffer*> m_JobBuffers;
 };

@@ -3,11 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
-#include "Runtime/core/Utilities/CommandLine.h"
-#include "Runtime/platform/ShellHooks.h"
-#include "Runtime/platform/ShellInterface.h"
 
 namespace
 {
@@ -19,47 +16,25 @@ protected:
     void SetUp() override
     {
         CameraFixture::SetUp();
-        if (!IsPropertyNameTableCreated())
-            InitPropertyNameTable();
-        static const char* const arguments[] = {"player"};
-        ParseCommandLineFlags(1, arguments);
-        ShellCallbacks callbacks = GetShellCallbacks();
-        m_SavedCallbacks = callbacks;
-        callbacks.selectedRenderingApi = [] { return 3; };
-        SetShellCallbacks(callbacks);
-        m_Gles.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
-        ASSERT_NE(m_Gles, nullptr);
-        SetCurrentGfxDevice(m_Gles.get());
-        m_Gles->BeginFrame();
-        m_Color = m_Gles->CreateRenderColorSurface(0, kCameraGpuSize, kCameraGpuSize, 1, 1, 2, 0, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = m_Color;
-        setup.colorCount = 1;
-        m_Gles->ApplyRenderTargets(setup);
-        m_Gles->Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+        ASSERT_TRUE(m_Gles.Create(kCameraGpuSize, kCameraGpuSize));
+        m_Gles.Device()->Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
         CameraTestTextures().screenWidth = kCameraGpuSize;
         CameraTestTextures().screenHeight = kCameraGpuSize;
     }
     void TearDown() override
     {
-        if (m_Gles != nullptr)
-            m_Gles->DestroyRenderSurface(m_Color);
         CameraFixture::TearDown();
-        m_Gles.reset();
-        SetShellCallbacks(m_SavedCallbacks);
+        m_Gles.Destroy();
     }
     std::vector<uint8_t> Pixels()
     {
-        std::vector<uint8_t> pixels(kCameraGpuSize * kCameraGpuSize * 4);
-        EXPECT_TRUE(m_Gles->ReadPixels(0, 0, kCameraGpuSize, kCameraGpuSize, pixels.data()));
+        std::vector<uint8_t> pixels = m_Gles.ReadPixels();
+        EXPECT_EQ(pixels.size(), static_cast<size_t>(kCameraGpuSize * kCameraGpuSize * 4));
+        pixels.resize(static_cast<size_t>(kCameraGpuSize * kCameraGpuSize * 4));
         return pixels;
     }
 
-    std::unique_ptr<GfxDeviceGLES> m_Gles;
-    RenderSurfaceBase* m_Color = nullptr;
-
-private:
-    ShellCallbacks m_SavedCallbacks;
+    GlesTestContext m_Gles;
 };
 
 TEST_F(CameraGpuTest, SecondCameraClearsOnlyItsViewport)

@@ -53,7 +53,7 @@ protected:
     CullingSceneFake m_Scene;
 };
 
-void SkippedNodeDraw(RenderNodeQueue&, uint32_t, uint32_t) {}
+void SkippedNodeDraw(RenderNodeQueue&, uint32_t, uint32_t, uint32_t) {}
 
 // Renderers on layer 7 write no node; the others record themselves.
 int32_t LayerSevenSkippingFill(RenderNodeQueue& queue, const RenderNodeFillItem& item, void*)

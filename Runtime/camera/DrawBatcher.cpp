@@ -1,0 +1,494 @@
+#include "Runtime/camera/DrawBatcher.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/camera/RenderLoopLighting.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/math/SphericalHarmonicsL2.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/shaders/RuntimeShader.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderKeywords.h"
+
+namespace
+{
+struct DrawBatcherKeywords
+{
+    int32_t lodFadePercentage = ShaderKeywordRegistry::Intern("LOD_FADE_PERCENTAGE");
+    int32_t lodFadeCrossfade = ShaderKeywordRegistry::Intern("LOD_FADE_CROSSFADE");
+    int32_t instancingOn = ShaderKeywordRegistry::Intern("INSTANCING_ON");
+    int32_t proceduralInstancingOn = ShaderKeywordRegistry::Intern("PROCEDURAL_INSTANCING_ON");
+};
+
+const DrawBatcherKeywords& BatcherKeywords()
+{
+    static const DrawBatcherKeywords s_Keywords;
+    return s_Keywords;
+}
+
+void SetKeyword(PassApplyContext& context, int32_t keyword, bool on)
+{
+    if (keyword < 0 || keyword >= 256)
+        return;
+    if (on)
+        context.keywords.Set(keyword);
+    else
+        context.keywords.Reset(keyword);
+}
+
+struct DrawBatcherNames
+{
+    FastPropertyName lodFade{"velto_LODFade"};
+    FastPropertyName worldTransformParams{"velto_WorldTransformParams"};
+    FastPropertyName lightmapST{"velto_LightmapST"};
+    FastPropertyName dynamicLightmapST{"velto_DynamicLightmapST"};
+    FastPropertyName sh[7] = {FastPropertyName("velto_SHAr"), FastPropertyName("velto_SHAg"),
+                              FastPropertyName("velto_SHAb"), FastPropertyName("velto_SHBr"),
+                              FastPropertyName("velto_SHBg"), FastPropertyName("velto_SHBb"),
+                              FastPropertyName("velto_SHC")};
+    FastPropertyName probesOcclusion{"velto_ProbesOcclusion"};
+    FastPropertyName specHDR[2] = {FastPropertyName("velto_SpecCube0_HDR"), FastPropertyName("velto_SpecCube1_HDR")};
+    FastPropertyName specBoxMax[2] = {FastPropertyName("velto_SpecCube0_BoxMax"),
+                                      FastPropertyName("velto_SpecCube1_BoxMax")};
+    FastPropertyName specBoxMin[2] = {FastPropertyName("velto_SpecCube0_BoxMin"),
+                                      FastPropertyName("velto_SpecCube1_BoxMin")};
+    FastPropertyName specPosition[2] = {FastPropertyName("velto_SpecCube0_ProbePosition"),
+                                        FastPropertyName("velto_SpecCube1_ProbePosition")};
+    FastPropertyName specCube[2] = {FastPropertyName("velto_SpecCube0"), FastPropertyName("velto_SpecCube1")};
+};
+
+const DrawBatcherNames& BatcherNames()
+{
+    static const DrawBatcherNames s_Names;
+    return s_Names;
+}
+
+uint32_t NodeBatchFlags(const RenderNode& node)
+{
+    return static_cast<uint32_t>(node.batchingKey[0]) & 0xFFu;
+}
+} // namespace
+
+// ---- Draw states ----
+
+bool ForwardLightBlocksEqual(const ForwardLightBlock& a, const ForwardLightBlock& b)
+{
+    if (a.mainLight != b.mainLight || a.lights != b.lights || a.perPixelLightCount != b.perPixelLightCount ||
+        a.vertexLightCount != b.vertexLightCount)
+        return false;
+    return std::fabs(a.fades[0] - b.fades[0]) <= 1e-6f && std::fabs(a.fades[1] - b.fades[1]) <= 1e-6f;
+}
+
+int32_t CompareDrawStateCore(const DrawState& next, const DrawState& previous)
+{
+    if (next.material != previous.material)
+        return 3;
+    if (next.pass != previous.pass)
+        return 4;
+    if (next.perObject != previous.perObject)
+    {
+        const int32_t changed = next.perObject ^ previous.perObject;
+        if ((changed & kDrawStateOddNegativeScale) != 0)
+            return 5;
+        if ((changed & kDrawStateReceiveShadows) != 0)
+            return 6;
+        return 1;
+    }
+    if (next.lightmapIndices != previous.lightmapIndices)
+        return 15;
+    return 0;
+}
+
+int32_t CompareDrawStates(const DrawState& next, const DrawState& previous)
+{
+    const int32_t core = CompareDrawStateCore(next, previous);
+    if (core != 0)
+        return core;
+    if (next.lightBlock == nullptr || previous.lightBlock == nullptr ||
+        !ForwardLightBlocksEqual(*next.lightBlock, *previous.lightBlock))
+        return 7;
+    return 0;
+}
+
+// ---- Batcher ----
+
+DrawBatcher::DrawBatcher(void* scratch, RenderNodeQueue& nodes, bool dynamicBatching, bool instancingWanted,
+                         bool graphicsJobs)
+    : m_DynamicBatching(dynamicBatching)
+    , m_GraphicsJobs(graphicsJobs)
+    , m_Scratch(scratch)
+    , m_Nodes(nodes)
+{
+    m_Device = CurrentGfxDevice();
+    m_Properties.Init(m_Device);
+    // Runs are drawn node by node (no instancing layouts yet), so a pass
+    // never draws instanced whatever the caller wants.
+    (void)instancingWanted;
+    m_Instancing = false;
+    m_Pending.reserve(128);
+}
+
+DrawBatcher::~DrawBatcher() = default;
+
+int32_t DrawBatcher::SetPass(PassApplyContext& context, const SharedMaterialData* material, Shader* shader,
+                             ShaderLab::RuntimePass* pass, int32_t, uint32_t nodeBatchFlags, bool severalPasses)
+{
+    if (!m_Pending.empty())
+        DrawPending();
+    const bool instancing = m_Instancing && material != nullptr &&
+                            (material->flags & SharedMaterialData::kInstancingVariants) != 0 && pass != nullptr &&
+                            pass->m_HasInstancingVariant;
+    m_Flags = (m_Flags & ~(kFlagInstancingForPass | (3u << kFlagNodeBatchShift))) |
+              (instancing ? kFlagInstancingForPass : 0u) | (((nodeBatchFlags >> 1) & 3u) << kFlagNodeBatchShift);
+    const DrawBatcherKeywords& k = BatcherKeywords();
+    if ((nodeBatchFlags & 2u) != 0 && instancing)
+    {
+        SetKeyword(context, k.instancingOn, true);
+        SetKeyword(context, k.proceduralInstancingOn, false);
+    }
+    else
+    {
+        SetKeyword(context, k.instancingOn, false);
+        SetKeyword(context, k.proceduralInstancingOn, (nodeBatchFlags & 4u) != 0);
+    }
+    uint32_t result = 0xFFFFFFFFu;
+    if (material != nullptr && pass != nullptr)
+        result = material->ApplyPass(context, shader, pass, nullptr, nullptr);
+    m_PassResult = result == 0xFFFFFFFFu ? -1 : static_cast<int32_t>(result);
+    const ShaderLab::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntime() : nullptr;
+    m_DisableBatching = runtime != nullptr ? runtime->m_BatchingMode : 0;
+    m_PassFlags = (m_PassResult != -1 ? (static_cast<uint32_t>(m_PassResult) & 1u) : 0u) | (severalPasses ? 2u : 0u) |
+                  (static_cast<uint32_t>(m_DisableBatching & 3) << 2);
+    return m_PassResult;
+}
+
+void DrawBatcher::Add(uint32_t nodeIndex, uint32_t subMesh)
+{
+    if (m_PassResult == -1)
+    {
+        m_Properties.ClearValues();
+        return;
+    }
+    if (m_Properties.HasValues())
+    {
+        // Values meant for the pending run's successor: the run goes first.
+        if (!m_Pending.empty())
+            DrawPending();
+        m_Properties.Apply();
+    }
+    const RenderNode& node = m_Nodes.GetNode(nodeIndex);
+    if (reinterpret_cast<const void*>(node.customRender) != m_CurrentCallbacks[0] ||
+        reinterpret_cast<const void*>(node.drawCallbacks[1]) != m_CurrentCallbacks[1] ||
+        node.batchingKey[0] != m_CurrentBatchKey[0] || node.batchingKey[1] != m_CurrentBatchKey[1])
+    {
+        if (!m_Pending.empty())
+            DrawPending();
+        m_CurrentCallbacks[0] = reinterpret_cast<const void*>(node.customRender);
+        m_CurrentCallbacks[1] = reinterpret_cast<const void*>(node.drawCallbacks[1]);
+        m_CurrentBatchKey[0] = node.batchingKey[0];
+        m_CurrentBatchKey[1] = node.batchingKey[1];
+    }
+    if (!InstancingForPass())
+    {
+        const bool alone = (m_PassFlags & 1u) == 0 || (NodeBatchFlags(node) & 1u) == 0 || m_DisableBatching == 1 ||
+                           (m_DisableBatching == 2 && node.lodFade != 0.0f);
+        // Per-renderer properties are the node's own: a different key never
+        // shares the run.
+        if (!m_Pending.empty() && (alone || node.propertyKeys[0] != m_CurrentPropertyKey))
+            DrawPending();
+        m_CurrentPropertyKey = node.propertyKeys[0];
+        if (alone)
+        {
+            const DrawBatchEntry entry{nodeIndex, subMesh};
+            DrawNodes(&entry, 1, m_PassResult);
+            return;
+        }
+    }
+    if (m_Pending.empty())
+    {
+        m_CurrentPropertyKey = node.propertyKeys[0];
+        if (InstancingForPass())
+        {
+            m_InstancingPropertyKey = node.propertyKeys[1];
+            m_Flags |= kFlagPropertiesFitLayout;
+        }
+    }
+    m_Pending.push_back({nodeIndex, subMesh});
+}
+
+void DrawBatcher::DrawImmediate(PassApplyContext& context, const SharedMaterialData* material, Shader* shader,
+                                ShaderLab::RuntimePass* pass, int32_t subShader, uint32_t nodeIndex, uint32_t subMesh)
+{
+    SetKeyword(context, BatcherKeywords().instancingOn, false);
+    const int32_t result = SetPass(context, material, shader, pass, subShader, 0, false);
+    m_Properties.Apply();
+    if (result == -1)
+        return;
+    const DrawBatchEntry entry{nodeIndex, subMesh};
+    DrawNodes(&entry, 1, result);
+}
+
+void DrawBatcher::Flush(int32_t)
+{
+    ++m_FlushCount;
+    DrawPending();
+}
+
+void DrawBatcher::DrawPending()
+{
+    if (m_Pending.empty())
+        return;
+    DrawNodes(m_Pending.data(), static_cast<uint32_t>(m_Pending.size()), m_PassResult);
+    m_Pending.clear();
+}
+
+void DrawBatcher::DrawNodes(const DrawBatchEntry* entries, uint32_t count, int32_t passResult)
+{
+    // Each node with its own world matrix; a run is its nodes in order.
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const RenderNode& node = m_Nodes.GetNode(entries[i].node);
+        if (node.customRender == nullptr)
+            continue;
+        SetWorldMatrixAndWinding(node.worldMatrix, node.transformType);
+        node.customRender(m_Nodes, entries[i].node, static_cast<uint32_t>(passResult), entries[i].subMesh);
+    }
+}
+
+int32_t CanAppendToBatch(DrawBatcher& batcher, const RenderNode& node, uint32_t nodeFlags)
+{
+    const bool instancing = batcher.InstancingForPass();
+    if (instancing && ((nodeFlags >> 1) & 3u) != ((batcher.m_Flags >> DrawBatcher::kFlagNodeBatchShift) & 3u))
+        return 1;
+    if (node.propertyKeys[0] == batcher.m_CurrentPropertyKey)
+        return 0;
+    if (!instancing)
+        return 13;
+    if (node.propertyKeys[1] != batcher.m_InstancingPropertyKey)
+    {
+        batcher.m_InstancingPropertyKey = node.propertyKeys[1];
+        // Without a per-instance layout only "no per-renderer values" fits.
+        const bool fits = node.propertyKeys[1] == 0;
+        batcher.m_Flags = fits ? (batcher.m_Flags | DrawBatcher::kFlagPropertiesFitLayout)
+                               : (batcher.m_Flags & ~DrawBatcher::kFlagPropertiesFitLayout);
+    }
+    return (batcher.m_Flags & DrawBatcher::kFlagPropertiesFitLayout) != 0 ? 0 : 14;
+}
+
+// ---- Per-draw state ----
+
+void SetLODFadeKeywords(PassApplyContext& context, int32_t kind)
+{
+    const DrawBatcherKeywords& k = BatcherKeywords();
+    SetKeyword(context, k.lodFadePercentage, kind == -1);
+    SetKeyword(context, k.lodFadeCrossfade, kind == 1);
+}
+
+namespace
+{
+void LODFadeVector(float value, float out[4])
+{
+    const float magnitude = std::fabs(value);
+    const float bucket = std::fmin(std::floor(16.0f * magnitude), 15.0f);
+    out[0] = magnitude;
+    out[1] = bucket * 0.0625f;
+    out[2] = 0.0f;
+    out[3] = 0.0f;
+}
+} // namespace
+
+void SetLODFade(DynamicPropertySheet& sheet, PassApplyContext& context, float value)
+{
+    float v[4];
+    LODFadeVector(value, v);
+    sheet.SetBuiltinVector(BatcherNames().lodFade, v);
+    SetLODFadeKeywords(context, value < 0.0f ? -1 : value > 0.0f ? 1 : 0);
+}
+
+void SetOddNegativeScale(DynamicPropertySheet& sheet, bool odd)
+{
+    const float v[4] = {0.0f, 0.0f, 0.0f, odd ? -1.0f : 1.0f};
+    sheet.SetBuiltinVector(BatcherNames().worldTransformParams, v);
+}
+
+void LODFadeState::Init(DrawBatcher& owner)
+{
+    batcher = &owner;
+    last = 0.0f;
+}
+
+void LODFadeState::Set(float value)
+{
+    const auto signClass = [](float x) { return x < 0.0f ? -1 : x > 0.0f ? 1 : 0; };
+    bool unchanged = false;
+    if (signClass(value) == signClass(last))
+    {
+        if (value < 0.0f)
+            unchanged = std::fabs(value - last) <= 1e-6f;
+        else if (value > 0.0f)
+            unchanged = std::floor(16.0f * value) == std::floor(16.0f * last);
+        else
+            unchanged = true;
+    }
+    if (unchanged)
+        return;
+    batcher->Flush(0);
+    float v[4];
+    LODFadeVector(value, v);
+    batcher->PerDrawProperties().SetBuiltinVector(BatcherNames().lodFade, v);
+    last = value;
+}
+
+void LightmapSTState::Init(DrawBatcher& owner)
+{
+    batcher = &owner;
+    identitySet = false;
+}
+
+void LightmapSTState::Apply(const RenderNode& node)
+{
+    const DrawBatcherNames& names = BatcherNames();
+    DynamicPropertySheet& sheet = batcher->PerDrawProperties();
+    const bool noLightmap = node.settings.lightmapIndex > 0xFFFD && node.settings.realtimeLightmapIndex > 0xFFFD;
+    if (noLightmap || node.settings.staticBatchSubMeshCount != 0)
+    {
+        if (identitySet)
+            return;
+        batcher->Flush(0);
+        const float identity[4] = {1, 1, 0, 0};
+        sheet.SetBuiltinVector(names.lightmapST, identity);
+        sheet.SetBuiltinVector(names.dynamicLightmapST, identity);
+        identitySet = true;
+        return;
+    }
+    batcher->Flush(0);
+    const Vector4f& st = node.settings.lightmapScaleOffset;
+    const Vector4f& dst = node.settings.realtimeLightmapScaleOffset;
+    const float a[4] = {st.x, st.y, st.z, st.w};
+    const float b[4] = {dst.x, dst.y, dst.z, dst.w};
+    sheet.SetBuiltinVector(names.lightmapST, a);
+    sheet.SetBuiltinVector(names.dynamicLightmapST, b);
+    identitySet = false;
+}
+
+void SHState::Init(DrawBatcher& owner)
+{
+    batcher = &owner;
+    std::memset(current, 0, sizeof(current));
+    const float zero[4] = {0, 0, 0, 0};
+    for (const FastPropertyName& name : BatcherNames().sh)
+        owner.PerDrawProperties().SetBuiltinVector(name, zero);
+}
+
+bool SHState::SetIfChanged(const float sh[kProbeSHFloats])
+{
+    if (std::memcmp(sh, current, sizeof(current)) == 0)
+        return false;
+    std::memcpy(current, sh, sizeof(current));
+    Apply(sh);
+    return true;
+}
+
+void SHState::Apply(const float sh[kProbeSHFloats])
+{
+    batcher->Flush(16);
+    SphericalHarmonicsL2 coefficients;
+    std::memcpy(&coefficients, sh, sizeof(float) * kProbeSHFloats);
+    Vector4f constants[7];
+    coefficients.GetShaderConstants(constants);
+    DynamicPropertySheet& sheet = batcher->PerDrawProperties();
+    sheet.ReserveProperties(sheet.PropertyCount() + 7);
+    for (int32_t i = 0; i < 7; ++i)
+    {
+        const float v[4] = {constants[i].x, constants[i].y, constants[i].z, constants[i].w};
+        sheet.SetBuiltinVector(BatcherNames().sh[i], v);
+    }
+}
+
+void ReflectionProbeState::Init(DrawBatcher& owner)
+{
+    batcher = &owner;
+    current = ReflectionProbeData();
+    Apply(current);
+}
+
+bool ReflectionProbeState::SetIfChanged(const ReflectionProbeData& data)
+{
+    if (std::memcmp(&data, &current, sizeof(current)) == 0)
+        return false;
+    std::memcpy(static_cast<void*>(&current), &data, sizeof(current));
+    Apply(data);
+    return true;
+}
+
+void ReflectionProbeState::Apply(const ReflectionProbeData& data)
+{
+    batcher->Flush(17);
+    const DrawBatcherNames& names = BatcherNames();
+    DynamicPropertySheet& sheet = batcher->PerDrawProperties();
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const ReflectionProbeData::Probe& p = data.probes[i];
+        const float hdr[4] = {p.hdrDecode.x, p.hdrDecode.y, p.hdrDecode.z, p.hdrDecode.w};
+        const Vector3f max = p.boxCenter + p.boxExtent;
+        const Vector3f min = p.boxCenter - p.boxExtent;
+        const float boxMax[4] = {max.x, max.y, max.z, 1.0f};
+        const float boxMin[4] = {min.x, min.y, min.z, i == 0 ? data.blend : 1.0f};
+        const float position[4] = {p.position.x, p.position.y, p.position.z, p.position.w};
+        sheet.SetBuiltinVector(names.specHDR[i], hdr);
+        sheet.SetBuiltinVector(names.specBoxMax[i], boxMax);
+        sheet.SetBuiltinVector(names.specBoxMin[i], boxMin);
+        sheet.SetBuiltinVector(names.specPosition[i], position);
+        sheet.SetTextureByID(names.specCube[i], p.textureID, 4, 0);
+    }
+}
+
+void ProbeOcclusionState::Init(DrawBatcher& owner)
+{
+    batcher = &owner;
+    current[0] = current[1] = current[2] = current[3] = 1.0f;
+}
+
+bool ProbeOcclusionState::Set(const float value[4])
+{
+    float distance = 0.0f;
+    for (int32_t i = 0; i < 4; ++i)
+        distance += (value[i] - current[i]) * (value[i] - current[i]);
+    if (distance <= 1e-10f)
+        return false;
+    std::memcpy(current, value, sizeof(current));
+    batcher->Flush(0);
+    batcher->PerDrawProperties().SetBuiltinVector(BatcherNames().probesOcclusion, value);
+    return true;
+}
+
+void SetDrawProbeSH(SHState& state, const LightProbeSnapshot& snapshot, const ProbeCellRecord& record,
+                    int32_t cachedProbe, bool probeLit)
+{
+    float sh[kProbeSHFloats];
+    if (!probeLit)
+        std::memcpy(sh, snapshot.ambientSH, sizeof(sh));
+    else if (cachedProbe >= 0)
+        GetProbeSH(snapshot, cachedProbe, sh);
+    else
+        InterpolateProbeSH(snapshot, record, sh);
+    state.SetIfChanged(sh);
+}
+
+void SetDrawProbeOcclusion(ProbeOcclusionState& state, const LightProbeSnapshot& snapshot,
+                           const ProbeCellRecord& record, int32_t cachedProbe, bool wanted)
+{
+    float occlusion[4] = {1, 1, 1, 1};
+    if (wanted)
+    {
+        if (cachedProbe >= 0)
+            GetProbeOcclusion(snapshot, cachedProbe, occlusion);
+        else
+            InterpolateProbeOcclusion(snapshot, record, occlusion);
+    }
+    state.Set(occlusion);
+}

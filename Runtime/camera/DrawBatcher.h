@@ -1,0 +1,217 @@
+#pragma once
+// DrawBatcher: the one way the render loops set passes, per-draw values and
+// runs of nodes. Consecutive nodes that share a pass, draw callbacks and a
+// batching key collect into a pending run; any per-draw state change (LOD
+// fade, lightmap scale-offsets, SH lighting, reflection probes, probe
+// occlusion) draws the pending run first, and each state object sets its
+// values only when they change.
+// Node batch flags (low byte of a node's first batching key word): bit 0 the
+// node may join a run, bit 1 it may be drawn instanced, bit 2 procedural
+// instancing.
+// A batcher and its state objects live on the stack of one draw job.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/camera/LightProbeSampling.h"
+#include "Runtime/math/Vector3.h"
+#include "Runtime/math/Vector4.h"
+#include "Runtime/shaders/DynamicPropertySheet.h"
+
+class GfxDevice;
+class RenderNodeQueue;
+class Shader;
+class SharedMaterialData;
+struct PassApplyContext;
+struct RenderNode;
+namespace ShaderLab
+{
+class RuntimePass;
+}
+
+// The forward light block of one object: its SH lighting and the lights the
+// lights module chose (none until that module lands).
+struct ForwardLightBlock
+{
+    float sh[kProbeSHFloats] = {};
+    const void* mainLight = nullptr;
+    int32_t perPixelLightCount = 0;
+    int32_t vertexLightCount = 0;
+    float fades[2] = {1.0f, 1.0f};
+    std::array<const void*, 8> lights = {};
+};
+
+// Per-object bits of a draw state: subshader index 0-14, odd negative scale
+// 15, LOD-fade kind 16-17 (0 none, 1 positive, 3 negative), receives shadows 18.
+enum DrawStateBits : int32_t
+{
+    kDrawStateSubShaderMask = 0x7FFF,
+    kDrawStateOddNegativeScale = 1 << 15,
+    kDrawStateLODFadeShift = 16,
+    kDrawStateReceiveShadows = 1 << 18,
+};
+
+struct DrawState
+{
+    const SharedMaterialData* material = nullptr;
+    const Shader* shader = nullptr;
+    const ShaderLab::RuntimePass* pass = nullptr;
+    int32_t perObject = 0;
+    uint32_t lightmapIndices = 0;
+    const ForwardLightBlock* lightBlock = nullptr;
+};
+
+// 0 when equal; else why not, first found: 3 material, 4 pass, 5 odd negative
+// scale, 6 receives shadows, 1 other per-object bits, 15 lightmap indices.
+int32_t CompareDrawStateCore(const DrawState& next, const DrawState& previous);
+// The core's reason, else 7 when the light blocks differ (or either is
+// missing), else 0.
+int32_t CompareDrawStates(const DrawState& next, const DrawState& previous);
+bool ForwardLightBlocksEqual(const ForwardLightBlock& a, const ForwardLightBlock& b);
+
+struct DrawBatchEntry
+{
+    uint32_t node = 0;
+    uint32_t subMesh = 0;
+};
+
+class DrawBatcher
+{
+public:
+    enum Flags : uint32_t
+    {
+        kFlagInstancingForPass = 1u << 0,
+        kFlagNodeBatchShift = 2, // node batch flags bits 1-2 at bits 2-3
+        kFlagPropertiesFitLayout = 1u << 4,
+    };
+
+    DrawBatcher(void* scratch, RenderNodeQueue& nodes, bool dynamicBatching, bool instancingWanted, bool graphicsJobs);
+    ~DrawBatcher();
+    DrawBatcher(const DrawBatcher&) = delete;
+    DrawBatcher& operator=(const DrawBatcher&) = delete;
+
+    // Applies the pass with the material's keywords; answers the channel mask
+    // the pass reads, -1 when it cannot be applied (then Add draws nothing).
+    int32_t SetPass(PassApplyContext& context, const SharedMaterialData* material, Shader* shader,
+                    ShaderLab::RuntimePass* pass, int32_t subShader, uint32_t nodeBatchFlags, bool severalPasses);
+    void Add(uint32_t node, uint32_t subMesh);
+    void DrawImmediate(PassApplyContext& context, const SharedMaterialData* material, Shader* shader,
+                       ShaderLab::RuntimePass* pass, int32_t subShader, uint32_t node, uint32_t subMesh);
+    // Draws the pending run; reason only labels why (16 SH, 17 reflection probes).
+    void Flush(int32_t reason);
+    void End() { Flush(0); }
+    void DrawNodes(const DrawBatchEntry* entries, uint32_t count, int32_t passResult);
+
+    DynamicPropertySheet& PerDrawProperties() { return m_Properties; }
+    GfxDevice* GetDevice() const { return m_Device; }
+    RenderNodeQueue& Nodes() { return m_Nodes; }
+    size_t PendingCount() const { return m_Pending.size(); }
+    // Pending runs drawn (counting empty ones): how often state changes broke runs.
+    uint32_t FlushCount() const { return m_FlushCount; }
+    int32_t PassResult() const { return m_PassResult; }
+    bool InstancingForPass() const { return (m_Flags & kFlagInstancingForPass) != 0; }
+
+    // Read by CanAppendToBatch.
+    uint32_t m_Flags = kFlagPropertiesFitLayout;
+    int32_t m_CurrentPropertyKey = 0;
+    int32_t m_InstancingPropertyKey = 0;
+    int32_t m_DisableBatching = 0;
+
+private:
+    void DrawPending();
+
+    GfxDevice* m_Device = nullptr;
+    DynamicPropertySheet m_Properties;
+    std::vector<DrawBatchEntry> m_Pending;
+    bool m_DynamicBatching = false;
+    bool m_Instancing = false;
+    bool m_GraphicsJobs = false;
+    void* m_Scratch = nullptr;
+    RenderNodeQueue& m_Nodes;
+    const void* m_CurrentCallbacks[2] = {nullptr, nullptr};
+    int32_t m_CurrentBatchKey[2] = {0, 0};
+    int32_t m_PassResult = -1;
+    uint32_t m_PassFlags = 0;
+    uint32_t m_FlushCount = 0;
+};
+
+// Whether the node may join the running batch without setting the pass
+// again: 0 yes; 1 instancing differs; 13 other per-renderer properties
+// without instancing; 14 the node's properties do not fit the instancing
+// layout.
+int32_t CanAppendToBatch(DrawBatcher& batcher, const RenderNode& node, uint32_t nodeFlags);
+
+// ---- Per-draw state ----
+
+// "velto_LODFade" = (|x|, q, 0, 0), q the 1/16 bucket; the LOD_FADE keywords
+// by sign.
+void SetLODFade(DynamicPropertySheet& sheet, PassApplyContext& context, float value);
+// -1 LOD_FADE_PERCENTAGE, 1 LOD_FADE_CROSSFADE, else neither.
+void SetLODFadeKeywords(PassApplyContext& context, int32_t kind);
+void SetOddNegativeScale(DynamicPropertySheet& sheet, bool odd);
+
+struct LODFadeState
+{
+    DrawBatcher* batcher = nullptr;
+    float last = 0.0f;
+    void Init(DrawBatcher& owner);
+    void Set(float value);
+};
+
+struct LightmapSTState
+{
+    DrawBatcher* batcher = nullptr;
+    bool identitySet = false;
+    void Init(DrawBatcher& owner);
+    void Apply(const RenderNode& node);
+};
+
+struct SHState
+{
+    DrawBatcher* batcher = nullptr;
+    float current[kProbeSHFloats] = {};
+    void Init(DrawBatcher& owner);
+    // Sets the seven SH vectors when the coefficients differ bit for bit from
+    // the last ones; answers whether it did.
+    bool SetIfChanged(const float sh[kProbeSHFloats]);
+    void Apply(const float sh[kProbeSHFloats]);
+};
+
+struct ReflectionProbeData
+{
+    struct Probe
+    {
+        Vector3f boxCenter;
+        Vector3f boxExtent;
+        int32_t textureID = 0;
+        Vector4f hdrDecode = Vector4f(1, 1, 0, 0);
+        Vector4f position;
+    } probes[2];
+    float blend = 1.0f;
+};
+
+struct ReflectionProbeState
+{
+    DrawBatcher* batcher = nullptr;
+    ReflectionProbeData current;
+    void Init(DrawBatcher& owner);
+    // Compared byte for byte; answers whether anything was set.
+    bool SetIfChanged(const ReflectionProbeData& data);
+    void Apply(const ReflectionProbeData& data);
+};
+
+// "velto_ProbesOcclusion": set only when it moved by more than 1e-10 squared.
+struct ProbeOcclusionState
+{
+    DrawBatcher* batcher = nullptr;
+    float current[4] = {1, 1, 1, 1};
+    void Init(DrawBatcher& owner);
+    bool Set(const float value[4]);
+};
+
+// The draw's SH: cached-probe node -> its probe, probe-lit node -> its cell,
+// else the ambient SH.
+void SetDrawProbeSH(SHState& state, const LightProbeSnapshot& snapshot, const ProbeCellRecord& record,
+                    int32_t cachedProbe, bool probeLit);
+void SetDrawProbeOcclusion(ProbeOcclusionState& state, const LightProbeSnapshot& snapshot,
+                           const ProbeCellRecord& record, int32_t cachedProbe, bool wanted);

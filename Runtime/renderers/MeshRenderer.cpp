@@ -1,0 +1,341 @@
+#include "Runtime/renderers/MeshRenderer.h"
+
+#include <algorithm>
+#include <new>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/graphics/mesh/MeshDrawRecord.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/renderers/RendererUpdateManager.h"
+#include "Runtime/serialize/FieldRenameTable.h"
+#include "Runtime/serialize/ObjectTransfer.h"
+
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(MeshFilter, "MeshFilter", "", 33, kClassFlagsNone,
+                                            &MeshFilter::InitializeClass, nullptr, nullptr)
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(MeshRenderer, "MeshRenderer", "", 23, kClassFlagsNone,
+                                            &MeshRenderer::InitializeClass, nullptr, nullptr)
+
+ScriptMessageId kOnMeshFilterChanged("OnMeshFilterChanged", kMessageNoOptions);
+
+namespace
+{
+MeshRenderer* FindMeshRendererOf(GameObject* gameObject)
+{
+    if (gameObject == nullptr)
+        return nullptr;
+    return static_cast<MeshRenderer*>(gameObject->FindComponentOfType(MeshRenderer::GetClassInfoStatic()));
+}
+
+void SendMeshFilterChanged(Velto::Component& component)
+{
+    MessageData data;
+    component.DispatchMessage(kOnMeshFilterChanged, data);
+}
+
+// The node's draw: one submesh of the record, with the node's own property
+// block when it has one.
+void MeshNodeDraw(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passResult, uint32_t subMesh)
+{
+    const RenderNode& node = queue.GetNode(nodeIndex);
+    const auto* record = static_cast<const MeshDrawRecord*>(node.customData);
+    GfxDevice* device = CurrentGfxDevice();
+    if (record == nullptr || device == nullptr)
+        return;
+    MeshBuffers buffers;
+    DrawRange range;
+    if (!record->GetSubMeshDrawRange(passResult, subMesh, buffers, range, false))
+        return;
+    if (node.settings.propertyBlock != nullptr)
+        device->SetShaderPropertiesCopied(*static_cast<const ShaderPropertySheet*>(node.settings.propertyBlock));
+    device->DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.declaration,
+                        passResult);
+}
+
+void MeshNodeCleanup(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    RenderNode& node = queue.GetNode(nodeIndex);
+    auto* record = static_cast<MeshDrawRecord*>(node.customData);
+    if (record != nullptr)
+        record->~MeshDrawRecord();
+    node.customData = nullptr;
+}
+
+void AttachMeshDrawRecord(RenderNode& node, RenderNodeBuffer& buffer, Mesh& mesh)
+{
+    node.staticBatchKey = static_cast<int32_t>(mesh.GetMeshID());
+    void* memory = buffer.Allocate(sizeof(MeshDrawRecord));
+    node.customData = new (memory) MeshDrawRecord(mesh);
+    node.customRender = &MeshNodeDraw;
+    node.drawCallbacks[0] = nullptr;
+    node.drawCallbacks[1] = &MeshNodeDraw;
+    node.cleanup = &MeshNodeCleanup;
+}
+
+bool MeshChanged(const Mesh* mesh)
+{
+    return mesh != nullptr && mesh->GetChangeFlags() != 0;
+}
+
+int32_t PrepareMeshNode(RenderNodeQueue& queue, const RenderNodeFillItem& item, bool inJob)
+{
+    // Other classes of renderer type 1 (none in the game) take the default fill.
+    auto* renderer = dynamic_cast<MeshRenderer*>(item.renderer);
+    if (renderer == nullptr)
+        return FillRenderNodeDefault(queue, item);
+    Mesh* mesh = renderer->GetCachedMesh();
+    if (mesh == nullptr)
+        return -1;
+    Mesh* additional = renderer->GetCachedAdditionalMesh();
+    if (inJob)
+    {
+        // Uploads happen on the main thread only.
+        if (MeshChanged(mesh) || MeshChanged(additional))
+            return -2;
+    }
+    else
+    {
+        if (MeshChanged(mesh))
+            mesh->UpdateDeviceBuffers();
+        if (MeshChanged(additional))
+            additional->UpdateDeviceBuffers();
+    }
+    RenderNode& node = queue.GetNode(item.nodeIndex);
+    FillRenderNodeCommon(*renderer, node, item.lodFade);
+    if (!FillRenderNodeMaterials(*renderer, item, node))
+    {
+        ReleaseRenderNode(node);
+        return -2;
+    }
+    AttachMeshDrawRecord(node, *item.buffer, *mesh);
+    const bool staticBatched = renderer->GetStaticBatchInfo().subMeshCount != 0;
+    node.batchingKey[0] = staticBatched ? 1 : 3;
+    node.batchingKey[1] = 0;
+    return static_cast<int32_t>(item.nodeIndex);
+}
+} // namespace
+
+// ---- MeshFilter ----
+
+MeshFilter::MeshFilter(MemoryLabel label, ObjectCreationMode mode)
+    : Velto::Component(label, mode)
+{
+}
+
+MeshFilter::~MeshFilter() = default;
+
+template <typename TransferFunction>
+void MeshFilter::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    TransferField(transfer, "m_Mesh", m_Mesh);
+}
+VELTO_IMPLEMENT_TRANSFERS(MeshFilter)
+
+void MeshFilter::InitializeClass()
+{
+    RegisterFieldRename("MeshFilter", "m_LodMesh", "m_Mesh");
+    GetMessageRegistry().RegisterHandler(
+        GetClassInfoStatic(), kOnDidAddComponent,
+        [](Object* receiver, int32_t, MessageData&) { static_cast<MeshFilter*>(receiver)->AssignToRenderer(); },
+        kOnDidAddComponent.GetParameterClass());
+}
+
+void MeshFilter::OnLoaded(int32_t loadMode)
+{
+    Super::OnLoaded(loadMode);
+    AssignToRenderer();
+}
+
+void MeshFilter::AssignToRenderer()
+{
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr)
+        return;
+    MeshRenderer* renderer = FindMeshRendererOf(gameObject);
+    if (renderer != nullptr && renderer->GetMeshID() != m_Mesh.GetInstanceID())
+        renderer->SetMeshID(m_Mesh.GetInstanceID());
+    SendMeshFilterChanged(*this);
+}
+
+void MeshFilter::SetSharedMesh(int32_t meshInstanceID)
+{
+    m_Mesh.SetInstanceID(meshInstanceID);
+    if (MeshRenderer* renderer = FindMeshRendererOf(GetGameObject()))
+        renderer->SetMeshID(meshInstanceID);
+    SendMeshFilterChanged(*this);
+}
+
+Mesh* MeshFilter::GetInstantiatedMesh()
+{
+    Mesh* instance = Mesh::InstantiateForOwner(m_Mesh.Resolve(), *this);
+    if (instance != nullptr && instance->GetInstanceID() != m_Mesh.GetInstanceID())
+        SetSharedMesh(instance->GetInstanceID());
+    return instance;
+}
+
+void MeshFilter::WillDestroy()
+{
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr)
+        return;
+    MeshRenderer* renderer = FindMeshRendererOf(gameObject);
+    if (renderer != nullptr && renderer->GetMeshID() != 0)
+        renderer->SetMeshID(0);
+    SendMeshFilterChanged(*this);
+}
+
+// ---- MeshRenderer ----
+
+MeshRenderer::MeshRenderer(MemoryLabel label, ObjectCreationMode mode)
+    : Renderer(kRendererMesh, label, mode)
+{
+    m_MeshUser.owner = this;
+    m_AdditionalMeshUser.owner = this;
+    UpdateLocalAABB();
+}
+
+MeshRenderer::~MeshRenderer()
+{
+    m_MeshUser.Unlink();
+    m_AdditionalMeshUser.Unlink();
+}
+
+template <typename TransferFunction>
+void MeshRenderer::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    TransferField(transfer, "m_AdditionalVertexStreams", m_AdditionalVertexStreams, 1);
+}
+VELTO_IMPLEMENT_TRANSFERS(MeshRenderer)
+
+void MeshRenderer::InitializeClass()
+{
+    MessageRegistry& registry = GetMessageRegistry();
+    const auto boundsChanged = [](Object* receiver, int32_t, MessageData&) {
+        static_cast<MeshRenderer*>(receiver)->UpdateLocalAABB();
+    };
+    registry.RegisterHandler(GetClassInfoStatic(), kOnDidModifyMeshBounds, boundsChanged,
+                             kOnDidModifyMeshBounds.GetParameterClass());
+    registry.RegisterHandler(GetClassInfoStatic(), kOnDidModifyMesh, boundsChanged, kOnDidModifyMesh.GetParameterClass());
+    registry.RegisterHandler(
+        GetClassInfoStatic(), kOnDidModifyMeshDelete,
+        [](Object* receiver, int32_t, MessageData&) {
+            auto* self = static_cast<MeshRenderer*>(receiver);
+            self->ForgetCachedMeshes();
+            self->UpdateLocalAABB();
+        },
+        kOnDidModifyMeshDelete.GetParameterClass());
+    RegisterRenderNodeCallbacks(kRendererMesh, &PrepareMeshRenderNode, &PrepareMeshRenderNodeJob, nullptr, nullptr);
+    GetRendererUpdateManager().RegisterRendererType(kRendererMesh, &DefaultRendererUpdate);
+}
+
+void MeshRenderer::CleanupBeforeDestroy()
+{
+    m_MeshUser.Unlink();
+    m_AdditionalMeshUser.Unlink();
+    Super::CleanupBeforeDestroy();
+}
+
+void MeshRenderer::OnLoaded(int32_t loadMode)
+{
+    Super::OnLoaded(loadMode);
+    UpdateCachedMeshes();
+}
+
+void MeshRenderer::SetMeshID(int32_t meshInstanceID)
+{
+    m_MeshReference = meshInstanceID;
+    UpdateCachedMeshes();
+}
+
+void MeshRenderer::ForgetCachedMeshes()
+{
+    m_CachedMesh = nullptr;
+    m_CachedAdditionalMesh = nullptr;
+}
+
+void MeshRenderer::UpdateCachedMeshes()
+{
+    Mesh* mesh = ObjectCast<Mesh>(ResolveInstanceID(m_MeshReference));
+    if (mesh != m_CachedMesh)
+    {
+        if (m_CachedMesh != nullptr)
+            ClearStaticBatchInfo();
+        m_CachedMesh = mesh;
+        m_MeshUser.Unlink();
+        if (mesh != nullptr)
+            mesh->AddUser(m_MeshUser);
+    }
+    Mesh* additional = m_AdditionalVertexStreams.Resolve();
+    additional = ObjectCast<Mesh>(additional);
+    if (additional != m_CachedAdditionalMesh)
+    {
+        m_CachedAdditionalMesh = additional;
+        m_AdditionalMeshUser.Unlink();
+        if (additional != nullptr)
+            additional->AddUser(m_AdditionalMeshUser);
+    }
+    UpdateLocalAABB();
+}
+
+AABB MeshRenderer::GetSubMeshRangeBounds() const
+{
+    const StaticBatchInfo batch = GetStaticBatchInfo();
+    const uint32_t subMeshes = m_CachedMesh->GetSubMeshCount();
+    // The range comes from scene data: only submeshes the mesh has count.
+    const uint32_t first = batch.firstSubMesh;
+    const uint32_t end = std::min<uint32_t>(first + batch.subMeshCount, subMeshes);
+    if (batch.subMeshCount == 0 || first >= end)
+        return m_CachedMesh->GetLocalAABB();
+    MinMaxAABB box;
+    for (uint32_t i = first; i < end; ++i)
+    {
+        const float* b = m_CachedMesh->GetSubMesh(i).bounds;
+        const Vector3f center(b[0], b[1], b[2]);
+        const Vector3f extent(b[3], b[4], b[5]);
+        box.Encapsulate(center - extent);
+        box.Encapsulate(center + extent);
+    }
+    return AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f);
+}
+
+void MeshRenderer::UpdateLocalAABB()
+{
+    m_Data.localBounds = m_CachedMesh != nullptr ? GetSubMeshRangeBounds() : AABB::Zero();
+    MarkTransformDirty();
+}
+
+int32_t MeshRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item)
+{
+    if (m_CachedMesh == nullptr)
+        return -1;
+    if (MeshChanged(m_CachedMesh))
+        m_CachedMesh->UpdateDeviceBuffers();
+    const int32_t index = FillRenderNodeDefault(queue, item);
+    if (index < 0)
+        return index;
+    // The default fill leaves the batching key 0: such a node is drawn alone.
+    AttachMeshDrawRecord(queue.GetNode(static_cast<uint32_t>(index)), *item.buffer, *m_CachedMesh);
+    return index;
+}
+
+int32_t MeshRenderer::GetMeshInstanceID() const
+{
+    if (GetStaticBatchInfo().subMeshCount != 0 && m_CachedMesh != nullptr)
+        return m_CachedMesh->GetInstanceID();
+    return 0;
+}
+
+int32_t PrepareMeshRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item, void*)
+{
+    return PrepareMeshNode(queue, item, false);
+}
+
+int32_t PrepareMeshRenderNodeJob(RenderNodeQueue& queue, const RenderNodeFillItem& item, void*)
+{
+    return PrepareMeshNode(queue, item, true);
+}
