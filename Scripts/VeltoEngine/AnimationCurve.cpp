@@ -4,7 +4,7 @@ namespace VeltoEngine
 {
 Ref<AnimationCurve> AnimationCurve::FromKeys(Ref<Array<Keyframe>> keys)
 {
-    static InternalCall<void(AnimationCurve*, System::Array*)> s_Init(
+    static InternalCall<void(System::Object*, System::Array*)> s_Init(
         "VeltoEngine.AnimationCurve::Init(VeltoEngine.Keyframe[])");
     Ref<AnimationCurve> curve = New<AnimationCurve>();
     s_Init(curve.Get(), keys.Get());
@@ -22,14 +22,14 @@ Ref<AnimationCurve> AnimationCurve::Linear(float timeStart, float valueStart, fl
 
 float AnimationCurve::Evaluate(float time)
 {
-    static InternalCall<float(AnimationCurve*, float)> s_Evaluate(
+    static InternalCall<float(System::Object*, float)> s_Evaluate(
         "VeltoEngine.AnimationCurve::Evaluate(System.Single)");
     return s_Evaluate(this, time);
 }
 
 void AnimationCurve::Finalize()
 {
-    static InternalCall<void(AnimationCurve*)> s_Cleanup("VeltoEngine.AnimationCurve::Cleanup()");
+    static InternalCall<void(System::Object*)> s_Cleanup("VeltoEngine.AnimationCurve::Cleanup()");
     s_Cleanup(this);
     m_Ptr = nullptr;
 }

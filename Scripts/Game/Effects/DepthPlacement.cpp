@@ -12,6 +12,9 @@ namespace tovanix
 void DepthHeightPlacer::Start()
 {
     Ref<HelperClass> helper = HelperClass::get_Instance();
+    // A destroyed helper counts as none, as its script reference would.
+    if (!VeltoEngine::Object::Exists(helper))
+        Raise<System::NullReferenceException>("No live HelperClass instance");
     helper->ApplyDepthHeightToTransform(get_transform());
 }
 
