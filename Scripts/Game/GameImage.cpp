@@ -9,6 +9,7 @@
 #include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerManager.h"
 #include "Scripts/Game/Combat/Wave.h"
+#include "Scripts/Game/Effects/AnimationSequence.h"
 #include "Scripts/Game/Effects/DepthPlacement.h"
 #include "Scripts/Game/Effects/EffectServices.h"
 #include "Scripts/Game/Effects/MotionEffects.h"
@@ -74,6 +75,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<Wave>("tovanix", "Wave");
     image.Add<Tower>("tovanix", "Tower");
     image.Add<TowerManager>("tovanix", "TowerManager");
+    image.Add<TowerAnimation>("tovanix", "TowerAnimation");
     image.Add<AbilityManager>("tovanix", "AbilityManager");
     image.Add<Coin>("tovanix", "Coin");
     image.Add<GemsPool>("tovanix", "GemsPool");
@@ -121,6 +123,8 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<StageSelIcon>("tovanix", "StageSelIcon");
     image.Add<DepthHeightPlacer>("tovanix", "DepthHeightPlacer");
     image.Add<DebugFrameCounter>("tovanix", "DebugFrameCounter");
+    image.Add<AnimationSequenceStep>("tovanix", "AnimationSequenceStep");
+    image.Add<AnimationSequence>("tovanix", "AnimationSequence");
 }
 
 void SetGameImageExtension(GameImageExtension extension)
