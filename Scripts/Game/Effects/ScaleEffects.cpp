@@ -181,6 +181,13 @@ void ScaleObjFromZero::DescribeClass(ambrel::ClassBuilder<ScaleObjFromZero>& c)
 
 // ---- ScaleObjGrow ----
 
+Ref<VeltoEngine::Transform> ScaleObjGrow::OwnTransform()
+{
+    if (cachedTransform.GetObject() == nullptr)
+        cachedTransform = get_transform();
+    return cachedTransform;
+}
+
 void ScaleObjGrow::Start()
 {
     cachedTransform = get_transform();
@@ -207,7 +214,7 @@ void ScaleObjGrow::Advance(float dt)
     if (remaining > 0.0f)
     {
         if (scaleEnabled)
-            cachedTransform->set_localScale(cachedTransform->get_localScale() + scaleRate * dt);
+            OwnTransform()->set_localScale(OwnTransform()->get_localScale() + scaleRate * dt);
         if (valueEnabled)
             Value += valueRate * dt;
         return;
@@ -215,7 +222,7 @@ void ScaleObjGrow::Advance(float dt)
     remaining = 0.0f;
     set_enabled(false);
     if (scaleEnabled)
-        cachedTransform->set_localScale(targetScale);
+        OwnTransform()->set_localScale(targetScale);
     if (valueEnabled)
         Value = target;
 }
@@ -241,7 +248,7 @@ void ScaleObjGrow::Restart()
     if (!restored)
     {
         if (scaleEnabled)
-            cachedTransform->set_localScale(Vector3::Zero());
+            OwnTransform()->set_localScale(Vector3::Zero());
         if (valueEnabled)
             Value = 0.0f;
     }

@@ -93,6 +93,11 @@ public:
     void set_Value(float value) { Value = value; }
 
     static void DescribeClass(ambrel::ClassBuilder<ScaleObjGrow>& c);
+
+private:
+    // The spawning code configures and advances a new component before its
+    // Start: the transform is taken on first use.
+    Ref<VeltoEngine::Transform> OwnTransform();
 };
 
 class ScaleObjToZero : public VeltoEngine::MonoBehaviour

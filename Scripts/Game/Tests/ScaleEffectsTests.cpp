@@ -192,6 +192,16 @@ TEST_F(ScaleEffectsTest, GrowRunsOnGameStepsAndEndsExactlyOnTarget)
     grow->Advance(1.0f);
     ExpectUniform(grow, 1.0f);
 
+    // A spawned monster's grow, configured from another and advanced before
+    // its Start.
+    Ref<ScaleObjGrow> spawned = Add<ScaleObjGrow>(MakeObject("Spawned"));
+    spawned->CopySettingsFrom(grow);
+    ExpectUniform(spawned, 0.0f);
+    EXPECT_FLOAT_EQ(spawned->remaining, 2.0f);
+    spawned->Advance(1.0f);
+    ExpectUniform(spawned, 0.5f);
+    EXPECT_FLOAT_EQ(spawned->get_Value(), 0.5f);
+
     Ref<ScaleObjGrow> none = MakeGrow("NoDuration");
     none->duration = 0.0f;
     none->Start();
