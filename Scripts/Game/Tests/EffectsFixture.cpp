@@ -1,6 +1,7 @@
 #include "Scripts/Game/Tests/EffectsFixture.h"
 
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/platform/ShellHooks.h"
 #include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Tests/BattleFixture.h"
@@ -44,8 +45,6 @@ void EnsureEffectsNatives()
     EnsureBattleNatives();
     ambrel::AddInternalCall("VeltoEngine.Input::get_touchCount", &EffectsTouchCount);
     ambrel::AddInternalCall("VeltoEngine.Input::INTERNAL_CALL_GetTouch", &EffectsGetTouch);
-    ambrel::AddInternalCall("VeltoEngine.Screen::get_width", &EffectsScreenWidth);
-    ambrel::AddInternalCall("VeltoEngine.Screen::get_height", &EffectsScreenHeight);
 }
 } // namespace
 
@@ -55,6 +54,12 @@ void EffectsFixture::SetUp()
     EnsureEffectsNatives();
     Natives() = BattleNatives();
     Touches().clear();
+    // The screen through the engine's own screen query.
+    m_SavedScreenHooks = GetScreenManagerHooks();
+    ScreenManagerHooks screen = m_SavedScreenHooks;
+    screen.getWidth = &EffectsScreenWidth;
+    screen.getHeight = &EffectsScreenHeight;
+    SetScreenManagerHooks(screen);
     Statics<tovanix::GameClock>().Stepped = nullptr;
     Statics<tovanix::GameClock>().deltaTime = 0.0f;
     Statics<tovanix::HelperClass>().Instance = nullptr;
@@ -72,6 +77,7 @@ void EffectsFixture::TearDown()
     Statics<tovanix::GameClock>().deltaTime = 1.0f / 60.0f;
     Natives() = BattleNatives();
     Touches().clear();
+    SetScreenManagerHooks(m_SavedScreenHooks);
     ProgressFixture::TearDown();
 }
 
