@@ -9,13 +9,19 @@
 #include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerManager.h"
 #include "Scripts/Game/Combat/Wave.h"
+#include "Scripts/Game/Effects/AnimationSequence.h"
+#include "Scripts/Game/Effects/DepthPlacement.h"
 #include "Scripts/Game/Effects/EffectServices.h"
+#include "Scripts/Game/Effects/MotionEffects.h"
+#include "Scripts/Game/Effects/ScaleEffects.h"
 #include "Scripts/Game/Flow/FlowServices.h"
 #include "Scripts/Game/Flow/GameBehaviour.h"
 #include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/Game/Flow/GameStatus.h"
+#include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/WaveManager.h"
+#include "Scripts/Game/Menus/KineticScroll.h"
 #include "Scripts/Game/Menus/MenuServices.h"
 #include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/CloudSimulator.h"
@@ -64,6 +70,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<TouchController>("tovanix", "TouchController");
     image.Add<CameraIntroZoom>("tovanix", "CameraIntroZoom");
     image.Add<Drag>("tovanix", "Drag");
+    image.Add<HelperClass>("tovanix", "HelperClass");
     // Combat.
     image.Add<RNS>("tovanix", "RNS");
     image.Add<Monster>("tovanix", "Monster");
@@ -72,6 +79,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<Wave>("tovanix", "Wave");
     image.Add<Tower>("tovanix", "Tower");
     image.Add<TowerManager>("tovanix", "TowerManager");
+    image.Add<TowerAnimation>("tovanix", "TowerAnimation");
     image.Add<AbilityManager>("tovanix", "AbilityManager");
     image.Add<Coin>("tovanix", "Coin");
     image.Add<GemsPool>("tovanix", "GemsPool");
@@ -85,6 +93,9 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<ScreenOverlay>("tovanix", "ScreenOverlay");
     image.Add<GUILoadingScreen>("tovanix", "GUILoadingScreen");
     image.Add<PauseMenu>("tovanix", "PauseMenu");
+    image.Add<KineticScrollBase>("tovanix", "KineticScrollBase");
+    image.Add<KineticScroll>("tovanix", "KineticScroll");
+    image.Add<KineticScrollGlide>("tovanix", "KineticScrollGlide");
     // Progress.
     image.Add<SaveManager>("tovanix", "SaveManager");
     image.Add<PrefsXml>("tovanix", "PrefsXml");
@@ -125,6 +136,22 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     // Effects.
     image.Add<SoundPlayer>("tovanix", "SoundPlayer");
     image.Add<MusicManager>("tovanix", "MusicManager");
+    image.Add<ScaleObjFromZero>("tovanix", "ScaleObjFromZero");
+    image.Add<ScaleObjGrow>("tovanix", "ScaleObjGrow");
+    image.Add<ScaleObjToZero>("tovanix", "ScaleObjToZero");
+    image.Add<ScaleShake>("tovanix", "ScaleShake");
+    image.Add<ShrinkAndDestroy>("tovanix", "ShrinkAndDestroy");
+    image.Add<TwoPointMover>("tovanix", "TwoPointMover");
+    image.Add<OrbitAroundOrigin>("tovanix", "OrbitAroundOrigin");
+    image.Add<RandomSpin>("tovanix", "RandomSpin");
+    image.Add<PeriodicDash>("tovanix", "PeriodicDash");
+    image.Add<CurveSwing>("tovanix", "CurveSwing");
+    image.Add<ConstantVelocityMover>("tovanix", "ConstantVelocityMover");
+    image.Add<StageSelIcon>("tovanix", "StageSelIcon");
+    image.Add<DepthHeightPlacer>("tovanix", "DepthHeightPlacer");
+    image.Add<DebugFrameCounter>("tovanix", "DebugFrameCounter");
+    image.Add<AnimationSequenceStep>("tovanix", "AnimationSequenceStep");
+    image.Add<AnimationSequence>("tovanix", "AnimationSequence");
 }
 
 void SetGameImageExtension(GameImageExtension extension)

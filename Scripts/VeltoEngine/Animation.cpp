@@ -2,13 +2,104 @@
 
 namespace VeltoEngine
 {
+bool Animation::PlayByName(Ref<System::String> name)
+{
+    static InternalCall<int32_t(Animation*, System::String*, int32_t)> s_Call(
+        "VeltoEngine.Animation::Play(System.String,VeltoEngine.PlayMode)");
+    return s_Call(this, name.Get(), kStopSameLayer) != 0;
+}
+
+void Animation::StopByName(Ref<System::String> name)
+{
+    static InternalCall<void(Animation*, System::String*)> s_Call(
+        "VeltoEngine.Animation::Internal_StopByName(System.String)");
+    s_Call(this, name.Get());
+}
+
+void Animation::RewindByName(Ref<System::String> name)
+{
+    static InternalCall<void(Animation*, System::String*)> s_Call(
+        "VeltoEngine.Animation::Internal_RewindByName(System.String)");
+    s_Call(this, name.Get());
+}
+
+bool Animation::IsPlaying(Ref<System::String> name)
+{
+    static InternalCall<int32_t(Animation*, System::String*)> s_Call("VeltoEngine.Animation::IsPlaying(System.String)");
+    return s_Call(this, name.Get()) != 0;
+}
+
+void Animation::CrossFade(Ref<System::String> name, float fadeLength)
+{
+    static InternalCall<void(Animation*, System::String*, float, int32_t)> s_Call(
+        "VeltoEngine.Animation::CrossFade(System.String,System.Single,VeltoEngine.PlayMode)");
+    s_Call(this, name.Get(), fadeLength, kStopSameLayer);
+}
+
+Ref<AnimationState> Animation::StateByName(Ref<System::String> name)
+{
+    static InternalCall<AnimationState*(Animation*, System::String*)> s_Call(
+        "VeltoEngine.Animation::GetState(System.String)");
+    return Ref<AnimationState>(s_Call(this, name.Get()));
+}
+
 void Animation::DescribeClass(ambrel::ClassBuilder<Animation>& c)
 {
-    c.Parent<Behaviour>();
+    c.Parent<Behaviour>()
+        .Method<&Animation::PlayByName>("PlayByName")
+        .Method<&Animation::StopByName>("StopByName")
+        .Method<&Animation::RewindByName>("RewindByName")
+        .Method<&Animation::IsPlaying>("IsPlaying")
+        .Method<&Animation::CrossFadeByName>("CrossFadeByName")
+        .Method<&Animation::CrossFade>("CrossFade")
+        .Method<&Animation::StateByName>("StateByName");
+}
+
+float AnimationState::get_time()
+{
+    static InternalCall<float(AnimationState*)> s_Call("VeltoEngine.AnimationState::get_time()");
+    return s_Call(this);
+}
+
+void AnimationState::set_time(float time)
+{
+    static InternalCall<void(AnimationState*, float)> s_Call("VeltoEngine.AnimationState::set_time(System.Single)");
+    s_Call(this, time);
+}
+
+float AnimationState::get_normalizedTime()
+{
+    static InternalCall<float(AnimationState*)> s_Call("VeltoEngine.AnimationState::get_normalizedTime()");
+    return s_Call(this);
+}
+
+void AnimationState::set_normalizedTime(float value)
+{
+    static InternalCall<void(AnimationState*, float)> s_Call(
+        "VeltoEngine.AnimationState::set_normalizedTime(System.Single)");
+    s_Call(this, value);
+}
+
+float AnimationState::get_speed()
+{
+    static InternalCall<float(AnimationState*)> s_Call("VeltoEngine.AnimationState::get_speed()");
+    return s_Call(this);
+}
+
+void AnimationState::set_speed(float speed)
+{
+    static InternalCall<void(AnimationState*, float)> s_Call("VeltoEngine.AnimationState::set_speed(System.Single)");
+    s_Call(this, speed);
 }
 
 void AnimationState::DescribeClass(ambrel::ClassBuilder<AnimationState>& c)
 {
-    c.Field("m_Ptr", &AnimationState::m_Ptr, ambrel::kFieldPrivate);
+    c.Field("m_Ptr", &AnimationState::m_Ptr, ambrel::kFieldPrivate)
+        .Method<&AnimationState::get_time>("get_time")
+        .Method<&AnimationState::set_time>("set_time")
+        .Method<&AnimationState::get_normalizedTime>("get_normalizedTime")
+        .Method<&AnimationState::set_normalizedTime>("set_normalizedTime")
+        .Method<&AnimationState::get_speed>("get_speed")
+        .Method<&AnimationState::set_speed>("set_speed");
 }
 } // namespace VeltoEngine

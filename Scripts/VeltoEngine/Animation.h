@@ -10,9 +10,25 @@
 
 namespace VeltoEngine
 {
+class AnimationState;
+
 class Animation : public Behaviour
 {
 public:
+    // Play modes: 0 stops the clips of the same layer, 4 stops all clips.
+    static constexpr int32_t kStopSameLayer = 0;
+
+    bool PlayByName(Ref<System::String> name);
+    void StopByName(Ref<System::String> name);
+    // Sets the named clip's time to 0.
+    void RewindByName(Ref<System::String> name);
+    bool IsPlaying(Ref<System::String> name);
+    // Fades the named clip in and the others of its layer out over 0.3 s.
+    void CrossFadeByName(Ref<System::String> name) { CrossFade(name, 0.3f); }
+    void CrossFade(Ref<System::String> name, float fadeLength);
+    // The named clip's state, or null.
+    Ref<AnimationState> StateByName(Ref<System::String> name);
+
     static void DescribeClass(ambrel::ClassBuilder<Animation>& c);
 };
 
@@ -20,6 +36,13 @@ class AnimationState : public System::Object
 {
 public:
     void* m_Ptr = nullptr;
+
+    float get_time();
+    void set_time(float time);
+    float get_normalizedTime();
+    void set_normalizedTime(float value);
+    float get_speed();
+    void set_speed(float speed);
 
     static void DescribeClass(ambrel::ClassBuilder<AnimationState>& c);
 };

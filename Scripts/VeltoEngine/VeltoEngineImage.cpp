@@ -4,6 +4,7 @@
 #include "Scripts/VeltoEngine/Analytics.h"
 #include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/Application.h"
+#include "Scripts/VeltoEngine/AnimationCurve.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/Audio.h"
@@ -78,6 +79,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<ScriptableObject>("VeltoEngine", "ScriptableObject");
     image.Add<Animation>("VeltoEngine", "Animation");
     image.Add<AnimationState>("VeltoEngine", "AnimationState");
+    DescribeAnimationCurveClasses(image);
     image.Add<Time>("VeltoEngine", "Time");
     image.Add<VeltoException>("VeltoEngine", "VeltoException");
     image.Add<RequiredComponentException>("VeltoEngine", "RequiredComponentException");

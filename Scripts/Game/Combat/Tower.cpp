@@ -54,4 +54,10 @@ void Tower::DescribeClass(ambrel::ClassBuilder<Tower>& c)
         .VELTO_METHOD(Tower, EndLevel, kVirtual)
         .VELTO_METHOD(Tower, Sell, kVirtual);
 }
+
+void TowerAnimation::DescribeClass(ambrel::ClassBuilder<TowerAnimation>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_FIELD(TowerAnimation, clipNames,
+                                                       ambrel::kFieldPrivate | ambrel::kFieldNotSerialized);
+}
 } // namespace tovanix

@@ -4,6 +4,7 @@
 // notifications, the level-end step, selling) comes with the combat units.
 #include <cstdint>
 
+#include "Platform/corlib/List.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 
 namespace tovanix
@@ -31,5 +32,17 @@ public:
     virtual void Sell();
 
     static void DescribeClass(ambrel::ClassBuilder<Tower>& c);
+};
+
+// tovanix.TowerAnimation: a tower's visuals as far as its clip sequences read
+// them: the names of the clips its animation plays, by index. Choosing clips
+// and running sequences comes with the tower visuals.
+class TowerAnimation : public VeltoEngine::MonoBehaviour
+{
+public:
+    using ClipNames = System::Collections::Generic::List<System::String>;
+    Ref<ClipNames> clipNames;
+
+    static void DescribeClass(ambrel::ClassBuilder<TowerAnimation>& c);
 };
 } // namespace tovanix

@@ -1,6 +1,7 @@
 #include "Scripts/Game/Flow/FlowServices.h"
 
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/Input.h"
 
 namespace tovanix
 {
@@ -143,11 +144,35 @@ void TouchController::ApplyInputEnabled(bool)
 {
     RaiseNotBuiltYet("TouchController::SetInputEnabled");
 }
+bool TouchController::IsFingerEnded(int32_t fingerId)
+{
+    const int32_t count = VeltoEngine::Input::get_touchCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const VeltoEngine::Touch touch = VeltoEngine::Input::GetTouch(i);
+        if (touch.m_FingerId == fingerId)
+            return touch.m_Phase == 3 || touch.m_Phase == 4;
+    }
+    return false;
+}
+VeltoEngine::Vector3 TouchController::GetPointerDelta(int32_t fingerId)
+{
+    const int32_t count = VeltoEngine::Input::get_touchCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const VeltoEngine::Touch touch = VeltoEngine::Input::GetTouch(i);
+        if (touch.m_FingerId == fingerId)
+            return VeltoEngine::Vector3(touch.m_PositionDelta.x, touch.m_PositionDelta.y, 0.0f);
+    }
+    return VeltoEngine::Vector3(0.0f, 0.0f, 0.0f);
+}
 void TouchController::DescribeClass(ambrel::ClassBuilder<TouchController>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
         .StaticField("Instance", &s_Statics.Instance)
         .VELTO_METHOD(TouchController, SetInputEnabled)
+        .VELTO_METHOD(TouchController, IsFingerEnded)
+        .VELTO_METHOD(TouchController, GetPointerDelta)
         .VELTO_METHOD(TouchController, ApplyInputEnabled, kFlowServicesVirtual);
 }
 

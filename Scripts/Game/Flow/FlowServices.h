@@ -9,6 +9,7 @@
 
 #include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Menus/MenuServices.h"
+#include "Scripts/VeltoEngine/Vector3.h"
 
 namespace tovanix
 {
@@ -93,6 +94,12 @@ public:
     TOVANIX_STATIC_INSTANCE(TouchController)
     static void SetInputEnabled(bool enabled);
     virtual void ApplyInputEnabled(bool enabled);
+    // Whether the current touch with that finger id ended or was cancelled
+    // in this frame (false when no current touch has the id).
+    static bool IsFingerEnded(int32_t fingerId);
+    // The movement in pixels of the current touch with that finger id in
+    // this frame (zero when no current touch has the id).
+    static VeltoEngine::Vector3 GetPointerDelta(int32_t fingerId);
     static void DescribeClass(ambrel::ClassBuilder<TouchController>& c);
 };
 

@@ -68,7 +68,7 @@ const bool s_BattleTestClasses = AddTestClasses(
 // ---- fake natives ----
 float BattleGetDeltaTime()
 {
-    return (1.0f / 60.0f) * Natives().timeScale;
+    return Natives().frameDelta * Natives().timeScale;
 }
 void BattleSetTimeScale(float scale)
 {
@@ -106,6 +106,8 @@ int32_t BattleSendEvent(void*)
 }
 void BattleDestroyEventData(void*) {}
 
+} // namespace
+
 void EnsureBattleNatives()
 {
     static bool s_Ready = false;
@@ -124,6 +126,8 @@ void EnsureBattleNatives()
     InstallPlayerPrefsHooks();
 }
 
+namespace
+{
 void ParentTo(GameObject* child, GameObject* parent)
 {
     child->GetTransform()->SetParent(parent->GetTransform(), kTransformLocalPositionStays);

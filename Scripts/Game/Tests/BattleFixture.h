@@ -170,11 +170,16 @@ public:
 // What the fake engine natives saw.
 struct BattleNatives
 {
+    // The engine's frame delta is frameDelta times timeScale.
+    float frameDelta = 1.0f / 60.0f;
     float timeScale = 1.0f;
     std::vector<float> timeScaleSets;
     std::vector<std::string> analytics;
 };
 BattleNatives& Natives();
+// The fake engine natives (frame time, time scale, camera, analytics) and the
+// preference hooks; once per process.
+void EnsureBattleNatives();
 
 // Which GameStatus class the battle uses.
 enum class StatusKind

@@ -1,0 +1,57 @@
+#include "Scripts/VeltoEngine/AnimationCurve.h"
+
+namespace VeltoEngine
+{
+Ref<AnimationCurve> AnimationCurve::FromKeys(Ref<Array<Keyframe>> keys)
+{
+    static InternalCall<void(System::Object*, System::Array*)> s_Init(
+        "VeltoEngine.AnimationCurve::Init(VeltoEngine.Keyframe[])");
+    Ref<AnimationCurve> curve = New<AnimationCurve>();
+    s_Init(curve.Get(), keys.Get());
+    return curve;
+}
+
+Ref<AnimationCurve> AnimationCurve::Linear(float timeStart, float valueStart, float timeEnd, float valueEnd)
+{
+    Ref<Array<Keyframe>> keys = Array<Keyframe>::New(2);
+    const float slope = timeEnd != timeStart ? (valueEnd - valueStart) / (timeEnd - timeStart) : 0.0f;
+    (*keys)[0] = Keyframe{timeStart, valueStart, slope, slope};
+    (*keys)[1] = Keyframe{timeEnd, valueEnd, slope, slope};
+    return FromKeys(keys);
+}
+
+float AnimationCurve::Evaluate(float time)
+{
+    static InternalCall<float(System::Object*, float)> s_Evaluate(
+        "VeltoEngine.AnimationCurve::Evaluate(System.Single)");
+    return s_Evaluate(this, time);
+}
+
+void AnimationCurve::Finalize()
+{
+    static InternalCall<void(System::Object*)> s_Cleanup("VeltoEngine.AnimationCurve::Cleanup()");
+    s_Cleanup(this);
+    m_Ptr = nullptr;
+}
+
+void AnimationCurve::DescribeClass(ambrel::ClassBuilder<AnimationCurve>& c)
+{
+    c.Flags(ambrel::kTypeAttrSerializable | ambrel::kTypeAttrSealed)
+        .Field("m_Ptr", &AnimationCurve::m_Ptr, ambrel::kFieldPrivate)
+        .Method<&AnimationCurve::Evaluate>("Evaluate")
+        .Finalizer<&AnimationCurve::Finalize>();
+}
+
+void DescribeAnimationCurveClasses(ambrel::ImageBuilder& image)
+{
+    image.Add<Keyframe>("VeltoEngine", "Keyframe",
+                        [](ambrel::ClassBuilder<Keyframe>& c)
+                        {
+                            c.Field("m_Time", &Keyframe::m_Time, ambrel::kFieldPrivate)
+                                .Field("m_Value", &Keyframe::m_Value, ambrel::kFieldPrivate)
+                                .Field("m_InTangent", &Keyframe::m_InTangent, ambrel::kFieldPrivate)
+                                .Field("m_OutTangent", &Keyframe::m_OutTangent, ambrel::kFieldPrivate);
+                        });
+    image.Add<AnimationCurve>("VeltoEngine", "AnimationCurve");
+}
+} // namespace VeltoEngine
