@@ -38,6 +38,7 @@ void RegisterEngineInternalCalls()
     RegisterPreferenceNatives();
     RegisterAnimationNatives();
     RegisterMeshNatives();
+    RegisterShaderNatives();
     RegisterTextRenderingNatives();
     RegisterPhysicsNatives();
     RegisterScriptableObjectNatives();

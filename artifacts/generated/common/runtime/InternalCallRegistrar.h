@@ -59,6 +59,7 @@ void RegisterAsyncOperationNatives();
 void RegisterPreferenceNatives();
 void RegisterAnimationNatives();
 void RegisterMeshNatives();
+void RegisterShaderNatives();
 void RegisterTextRenderingNatives();
 void RegisterPhysicsNatives();
 void RegisterScriptableObjectNatives();
