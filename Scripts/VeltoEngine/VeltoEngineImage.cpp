@@ -35,6 +35,7 @@
 #include "Scripts/VeltoEngine/SetupCoroutine.h"
 #include "Scripts/VeltoEngine/StackTraceUtility.h"
 #include "Scripts/VeltoEngine/StateMachineBehaviour.h"
+#include "Scripts/VeltoEngine/Material.h"
 #include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
@@ -136,6 +137,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     DescribePhysicsClasses(image);
     DescribeCameraClasses(image);
     DescribeTextureClasses(image);
+    DescribeMaterialClasses(image);
     DescribeMouseEventClasses(image);
     image.Add<PreferencesException>("VeltoEngine", "PreferencesException");
     image.Add<PlayerPrefs>("VeltoEngine", "PlayerPrefs");

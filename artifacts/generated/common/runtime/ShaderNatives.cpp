@@ -12,14 +12,16 @@
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
-#include "Scripts/VeltoEngine/Object.h"
+#include "Scripts/VeltoEngine/Material.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 
 namespace
 {
-using ShaderNativesWrapper = VeltoEngine::Object*;
+using ScriptMaterial = VeltoEngine::Material*;
+using ScriptShader = VeltoEngine::Shader*;
+using ScriptTexture = VeltoEngine::Texture*;
 
-::Material* ShaderNativesMaterial(ShaderNativesWrapper self)
+::Material* ShaderNativesMaterial(ScriptMaterial self)
 {
     return NativeObjectOrThrow<::Material>(self);
 }
@@ -29,18 +31,19 @@ FastPropertyName ShaderNativesName(int32_t id)
     return FastPropertyName::FromIndex(id);
 }
 
-ShaderNativesWrapper ShaderNativesWrap(::Object* object)
+template <typename T>
+T* ShaderNativesWrap(::Object* object)
 {
-    return static_cast<ShaderNativesWrapper>(ScriptWrapperOf(object));
+    return static_cast<T*>(ScriptWrapperOf(object));
 }
 
-ShaderNativesWrapper ShaderFind(ScriptingStringPtr name)
+ScriptShader ShaderFind(ScriptingStringPtr name)
 {
     const core::string text = ScriptStringToEngineString(name);
-    return ShaderNativesWrap(ScriptMapper::FindShader(text.c_str()));
+    return ShaderNativesWrap<VeltoEngine::Shader>(ScriptMapper::FindShader(text.c_str()));
 }
 
-int32_t ShaderGetIsSupported(ShaderNativesWrapper self)
+int32_t ShaderGetIsSupported(ScriptShader self)
 {
     return ScriptBooleanResult(NativeObjectOrThrow<::Shader>(self)->IsSupported());
 }
@@ -53,44 +56,44 @@ int32_t ShaderPropertyToID(ScriptingStringPtr name)
     return FastPropertyName(text.c_str()).index;
 }
 
-ShaderNativesWrapper MaterialGetShader(ShaderNativesWrapper self)
+ScriptShader MaterialGetShader(ScriptMaterial self)
 {
-    return ShaderNativesWrap(ShaderNativesMaterial(self)->GetShader());
+    return ShaderNativesWrap<VeltoEngine::Shader>(ShaderNativesMaterial(self)->GetShader());
 }
 
-void MaterialSetShader(ShaderNativesWrapper self, ShaderNativesWrapper shader)
+void MaterialSetShader(ScriptMaterial self, ScriptShader shader)
 {
     ShaderNativesMaterial(self)->SetShader(NativeObjectOrNullTyped<::Shader>(shader));
 }
 
-void MaterialSetIntImpl(ShaderNativesWrapper self, int32_t id, int32_t value)
+void MaterialSetIntImpl(ScriptMaterial self, int32_t id, int32_t value)
 {
     ShaderNativesMaterial(self)->SetFloat(ShaderNativesName(id), static_cast<float>(value));
 }
 
-void MaterialSetColorImpl(ShaderNativesWrapper self, int32_t id, ColorRGBAf* color)
+void MaterialSetColorImpl(ScriptMaterial self, int32_t id, ColorRGBAf* color)
 {
     ::Material* material = ShaderNativesMaterial(self);
     material->SetColor(ShaderNativesName(id), *RequireNonNull(color));
 }
 
-void MaterialGetColorImpl(ShaderNativesWrapper self, int32_t id, ColorRGBAf* color)
+void MaterialGetColorImpl(ScriptMaterial self, int32_t id, ColorRGBAf* color)
 {
     ::Material* material = ShaderNativesMaterial(self);
     *RequireNonNull(color) = material->GetColor(ShaderNativesName(id));
 }
 
-void MaterialSetTextureImpl(ShaderNativesWrapper self, int32_t id, ShaderNativesWrapper texture)
+void MaterialSetTextureImpl(ScriptMaterial self, int32_t id, ScriptTexture texture)
 {
     ShaderNativesMaterial(self)->SetTexture(ShaderNativesName(id), NativeObjectOrNullTyped<::Texture>(texture));
 }
 
-ShaderNativesWrapper MaterialGetTextureImpl(ShaderNativesWrapper self, int32_t id)
+ScriptTexture MaterialGetTextureImpl(ScriptMaterial self, int32_t id)
 {
-    return ShaderNativesWrap(ShaderNativesMaterial(self)->GetTexture(ShaderNativesName(id)));
+    return ShaderNativesWrap<VeltoEngine::Texture>(ShaderNativesMaterial(self)->GetTexture(ShaderNativesName(id)));
 }
 
-void MaterialGetTextureScaleAndOffsetImpl(ShaderNativesWrapper self, int32_t id, Vector4f* out)
+void MaterialGetTextureScaleAndOffsetImpl(ScriptMaterial self, int32_t id, Vector4f* out)
 {
     ::Material* material = ShaderNativesMaterial(self);
     float values[4];
@@ -100,7 +103,7 @@ void MaterialGetTextureScaleAndOffsetImpl(ShaderNativesWrapper self, int32_t id,
 
 // The setters keep the half they do not set.
 template <bool kOffset>
-void MaterialSetTextureHalf(ShaderNativesWrapper self, int32_t id, Vector2f* half)
+void MaterialSetTextureHalf(ScriptMaterial self, int32_t id, Vector2f* half)
 {
     ::Material* material = ShaderNativesMaterial(self);
     const Vector2f value = *RequireNonNull(half);
@@ -112,30 +115,30 @@ void MaterialSetTextureHalf(ShaderNativesWrapper self, int32_t id, Vector2f* hal
     material->SetTextureScaleOffset(ShaderNativesName(id), current, current + 2);
 }
 
-int32_t MaterialHasProperty(ShaderNativesWrapper self, int32_t id)
+int32_t MaterialHasProperty(ScriptMaterial self, int32_t id)
 {
     return ScriptBooleanResult(ShaderNativesMaterial(self)->HasProperty(ShaderNativesName(id)));
 }
 
-void MaterialInternalCreateWithShader(ShaderNativesWrapper wrapper, ShaderNativesWrapper shader)
+void MaterialInternalCreateWithShader(ScriptMaterial wrapper, ScriptShader shader)
 {
     ::Shader* source = NativeObjectOrThrow<::Shader>(shader);
     BindScriptWrapper(static_cast<ScriptingObjectPtr>(wrapper), ::Material::CreateWithShader(source, 0));
 }
 
-void MaterialInternalCreateWithMaterial(ShaderNativesWrapper wrapper, ShaderNativesWrapper source)
+void MaterialInternalCreateWithMaterial(ScriptMaterial wrapper, ScriptMaterial source)
 {
     ::Material* original = NativeObjectOrThrow<::Material>(source);
     BindScriptWrapper(static_cast<ScriptingObjectPtr>(wrapper), ::Material::CreateCopy(*original, 0));
 }
 
-void MaterialEnableKeyword(ShaderNativesWrapper self, ScriptingStringPtr keyword)
+void MaterialEnableKeyword(ScriptMaterial self, ScriptingStringPtr keyword)
 {
     ::Material* material = ShaderNativesMaterial(self);
     material->EnableKeyword(ScriptStringToEngineString(keyword).c_str());
 }
 
-void MaterialDisableKeyword(ShaderNativesWrapper self, ScriptingStringPtr keyword)
+void MaterialDisableKeyword(ScriptMaterial self, ScriptingStringPtr keyword)
 {
     ::Material* material = ShaderNativesMaterial(self);
     material->DisableKeyword(ScriptStringToEngineString(keyword).c_str());

@@ -1,6 +1,5 @@
 // Shader and material natives through declarations of the script side's
-// shape, on hand-built shaders. The test image's wrappers of shaders and
-// materials are VeltoEngine.Object objects, which is all the natives read.
+// shape, on hand-built shaders.
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -9,6 +8,7 @@
 #include "Runtime/math/Vector4.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Tests/ShaderFixtures.h"
+#include "Scripts/VeltoEngine/Material.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
 namespace
@@ -21,13 +21,15 @@ const TestClassRegistration s_ShaderNativesClasses([] {
     ScriptMapper::RegisterClass();
 });
 
-using ShaderNativesSelf = VeltoEngine::Object*;
+using ShaderNativesSelf = VeltoEngine::Material*;
+using ShaderNativesShader = VeltoEngine::Shader*;
+using ShaderNativesTexture = VeltoEngine::Texture*;
 
-InternalCall<ShaderNativesSelf(System::String*)> s_ShaderFind("VeltoEngine.Shader::Find(System.String)");
-InternalCall<int32_t(ShaderNativesSelf)> s_ShaderIsSupported("VeltoEngine.Shader::get_isSupported()");
+InternalCall<ShaderNativesShader(System::String*)> s_ShaderFind("VeltoEngine.Shader::Find(System.String)");
+InternalCall<int32_t(ShaderNativesShader)> s_ShaderIsSupported("VeltoEngine.Shader::get_isSupported()");
 InternalCall<int32_t(System::String*)> s_PropertyToID("VeltoEngine.Shader::PropertyToID(System.String)");
-InternalCall<ShaderNativesSelf(ShaderNativesSelf)> s_GetShader("VeltoEngine.Material::get_shader()");
-InternalCall<void(ShaderNativesSelf, ShaderNativesSelf)> s_SetShader(
+InternalCall<ShaderNativesShader(ShaderNativesSelf)> s_GetShader("VeltoEngine.Material::get_shader()");
+InternalCall<void(ShaderNativesSelf, ShaderNativesShader)> s_SetShader(
     "VeltoEngine.Material::set_shader(VeltoEngine.Shader)");
 InternalCall<void(ShaderNativesSelf, int32_t, int32_t)> s_SetInt(
     "VeltoEngine.Material::SetIntImpl(System.Int32,System.Int32)");
@@ -35,9 +37,9 @@ InternalCall<void(ShaderNativesSelf, int32_t, ColorRGBAf*)> s_SetColor(
     "VeltoEngine.Material::INTERNAL_CALL_SetColorImpl(VeltoEngine.Material,System.Int32,VeltoEngine.Color&)");
 InternalCall<void(ShaderNativesSelf, int32_t, ColorRGBAf*)> s_GetColor(
     "VeltoEngine.Material::INTERNAL_CALL_GetColorImpl(VeltoEngine.Material,System.Int32,VeltoEngine.Color&)");
-InternalCall<void(ShaderNativesSelf, int32_t, ShaderNativesSelf)> s_SetTexture(
+InternalCall<void(ShaderNativesSelf, int32_t, ShaderNativesTexture)> s_SetTexture(
     "VeltoEngine.Material::SetTextureImpl(System.Int32,VeltoEngine.Texture)");
-InternalCall<ShaderNativesSelf(ShaderNativesSelf, int32_t)> s_GetTexture(
+InternalCall<ShaderNativesTexture(ShaderNativesSelf, int32_t)> s_GetTexture(
     "VeltoEngine.Material::GetTextureImpl(System.Int32)");
 InternalCall<void(ShaderNativesSelf, int32_t, Vector4f*)> s_GetScaleOffset(
     "VeltoEngine.Material::INTERNAL_CALL_GetTextureScaleAndOffsetImpl(VeltoEngine.Material,System.Int32,"
@@ -47,7 +49,7 @@ InternalCall<void(ShaderNativesSelf, int32_t, Vector2f*)> s_SetOffset(
 InternalCall<void(ShaderNativesSelf, int32_t, Vector2f*)> s_SetScale(
     "VeltoEngine.Material::INTERNAL_CALL_SetTextureScaleImpl(VeltoEngine.Material,System.Int32,VeltoEngine.Vector2&)");
 InternalCall<int32_t(ShaderNativesSelf, int32_t)> s_HasProperty("VeltoEngine.Material::HasProperty(System.Int32)");
-InternalCall<void(ShaderNativesSelf, ShaderNativesSelf)> s_CreateWithShader(
+InternalCall<void(ShaderNativesSelf, ShaderNativesShader)> s_CreateWithShader(
     "VeltoEngine.Material::Internal_CreateWithShader(VeltoEngine.Material,VeltoEngine.Shader)");
 InternalCall<void(ShaderNativesSelf, ShaderNativesSelf)> s_CreateWithMaterial(
     "VeltoEngine.Material::Internal_CreateWithMaterial(VeltoEngine.Material,VeltoEngine.Material)");
@@ -89,20 +91,26 @@ protected:
         Mapper()->AddShader(shader, "Tinted");
         return shader;
     }
-    Ref<VeltoEngine::Object> Wrap(Object* object)
+    template <typename T>
+    static Ref<T> Wrap(Object* object)
     {
-        return Ref<VeltoEngine::Object>(static_cast<VeltoEngine::Object*>(ScriptWrapperOf(object)));
+        return Ref<T>(static_cast<T*>(ScriptWrapperOf(object)));
+    }
+    // A wrapper not bound yet, as a constructor hands it to the natives.
+    static Ref<VeltoEngine::Material> UnboundMaterial()
+    {
+        return New<VeltoEngine::Material>();
     }
     // A material made the way script code makes one.
-    Ref<VeltoEngine::Object> NewScriptMaterial(Shader* shader)
+    Ref<VeltoEngine::Material> NewScriptMaterial(Shader* shader)
     {
-        Ref<VeltoEngine::Object> wrapper = New<VeltoEngine::Object>();
-        s_CreateWithShader(wrapper.Get(), Wrap(shader).Get());
+        Ref<VeltoEngine::Material> wrapper = UnboundMaterial();
+        s_CreateWithShader(wrapper.Get(), Wrap<VeltoEngine::Shader>(shader).Get());
         if (Object* material = NativeObjectOrNull(wrapper.Get()))
             m_Made.push_back(material);
         return wrapper;
     }
-    static Material& MaterialOf(const Ref<VeltoEngine::Object>& wrapper)
+    static Material& MaterialOf(const Ref<VeltoEngine::Material>& wrapper)
     {
         return *static_cast<Material*>(NativeObjectOrNull(wrapper.Get()));
     }
@@ -124,13 +132,13 @@ TEST_F(ShaderNativesTest, PropertyIDsAreStableAndNullNamesNone)
 TEST_F(ShaderNativesTest, ShadersAreFoundByNameAndMaterialsMadeFromThem)
 {
     Shader* shader = TintedShader();
-    Ref<VeltoEngine::Object> found = Ref<VeltoEngine::Object>(s_ShaderFind(System::String::New("Tinted")));
+    Ref<VeltoEngine::Shader> found = Ref<VeltoEngine::Shader>(s_ShaderFind(System::String::New("Tinted")));
     ASSERT_NE(found.Get(), nullptr);
     EXPECT_EQ(NativeObjectOrNull(found.Get()), shader);
     EXPECT_EQ(s_ShaderIsSupported(found.Get()), 1);
     EXPECT_EQ(s_ShaderFind(System::String::New("Missing")), nullptr);
 
-    Ref<VeltoEngine::Object> material = NewScriptMaterial(shader);
+    Ref<VeltoEngine::Material> material = NewScriptMaterial(shader);
     ASSERT_NE(NativeObjectOrNull(material.Get()), nullptr);
     EXPECT_STREQ(MaterialOf(material).GetName(), "Tinted");
     EXPECT_EQ(NativeObjectOrNull(s_GetShader(material.Get())), shader);
@@ -138,7 +146,7 @@ TEST_F(ShaderNativesTest, ShadersAreFoundByNameAndMaterialsMadeFromThem)
     // A copy keeps the source's name, shader and values.
     ColorRGBAf red(1, 0, 0, 1);
     s_SetColor(material.Get(), ID("_Color"), &red);
-    Ref<VeltoEngine::Object> copy = New<VeltoEngine::Object>();
+    Ref<VeltoEngine::Material> copy = UnboundMaterial();
     s_CreateWithMaterial(copy.Get(), material.Get());
     ASSERT_NE(NativeObjectOrNull(copy.Get()), nullptr);
     m_Made.push_back(NativeObjectOrNull(copy.Get()));
@@ -148,14 +156,14 @@ TEST_F(ShaderNativesTest, ShadersAreFoundByNameAndMaterialsMadeFromThem)
     EXPECT_EQ(read, red);
 
     // Without a shader: nothing is made and the call raises.
-    Ref<VeltoEngine::Object> orphan = New<VeltoEngine::Object>();
+    Ref<VeltoEngine::Material> orphan = UnboundMaterial();
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_CreateWithShader(orphan.Get(), nullptr); }), "");
     EXPECT_EQ(NativeObjectOrNull(orphan.Get()), nullptr);
 }
 
 TEST_F(ShaderNativesTest, ValuesCrossByPropertyID)
 {
-    Ref<VeltoEngine::Object> material = NewScriptMaterial(TintedShader());
+    Ref<VeltoEngine::Material> material = NewScriptMaterial(TintedShader());
     // Materials have no integer properties: the value is kept as a float.
     s_SetInt(material.Get(), ID("_Glow"), 3);
     EXPECT_EQ(MaterialOf(material).GetFloat(FastPropertyName("_Glow")), 3.0f);
@@ -175,7 +183,7 @@ TEST_F(ShaderNativesTest, ValuesCrossByPropertyID)
         Object::Produce(Texture2D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     m_Made.insert(m_Made.begin(), texture);
     texture->Reset();
-    s_SetTexture(material.Get(), ID("_MainTex"), Wrap(texture).Get());
+    s_SetTexture(material.Get(), ID("_MainTex"), Wrap<VeltoEngine::Texture>(texture).Get());
     EXPECT_EQ(NativeObjectOrNull(s_GetTexture(material.Get(), ID("_MainTex"))), texture);
     s_SetTexture(material.Get(), ID("_MainTex"), nullptr);
     EXPECT_EQ(s_GetTexture(material.Get(), ID("_MainTex")), nullptr);
@@ -186,7 +194,7 @@ TEST_F(ShaderNativesTest, ValuesCrossByPropertyID)
 
 TEST_F(ShaderNativesTest, ScaleAndOffsetSettersKeepTheOtherHalf)
 {
-    Ref<VeltoEngine::Object> material = NewScriptMaterial(TintedShader());
+    Ref<VeltoEngine::Material> material = NewScriptMaterial(TintedShader());
     const int32_t mainTex = ID("_MainTex");
     Vector4f values;
     s_GetScaleOffset(material.Get(), ID("_NoSuchTex"), &values);
@@ -209,12 +217,38 @@ TEST_F(ShaderNativesTest, ScaleAndOffsetSettersKeepTheOtherHalf)
 
 TEST_F(ShaderNativesTest, SettingTheShaderDropsTheQueueAndNullKeepsDrawingWithTheErrorShader)
 {
-    Ref<VeltoEngine::Object> material = NewScriptMaterial(TintedShader());
+    Ref<VeltoEngine::Material> material = NewScriptMaterial(TintedShader());
     MaterialOf(material).m_CustomRenderQueue = 3000;
     s_SetShader(material.Get(), nullptr);
     EXPECT_EQ(MaterialOf(material).m_CustomRenderQueue, -1);
     EXPECT_EQ(MaterialOf(material).m_Shader.GetInstanceID(), 0);
     // No error shader in this world: the material reports none.
     EXPECT_EQ(s_GetShader(material.Get()), nullptr);
+}
+
+// The script classes as game code uses them: a material made from a shader
+// found by name, tinted and scrolled.
+TEST_F(ShaderNativesTest, ScriptMaterialsTintAndScrollByName)
+{
+    Shader* shader = TintedShader();
+    Ref<VeltoEngine::Shader> found = VeltoEngine::Shader::Find(System::String::New("Tinted"));
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->get_isSupported());
+    Ref<VeltoEngine::Material> material = New<VeltoEngine::Material>(found);
+    m_Made.push_back(NativeObjectOrNull(material.Get()));
+    EXPECT_EQ(NativeObjectOrNull(material->get_shader().Get()), shader);
+
+    material->set_color(VeltoEngine::Color{0.5f, 0.25f, 1.0f, 1.0f});
+    EXPECT_EQ(MaterialOf(material).GetColor(FastPropertyName("_Color")),
+        ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
+    material->set_mainTextureScale(VeltoEngine::Vector2{2.0f, 2.0f});
+    material->set_mainTextureOffset(VeltoEngine::Vector2{0.5f, 0.0f});
+    EXPECT_EQ(material->get_mainTextureScale().x, 2.0f);
+    EXPECT_EQ(material->get_mainTextureOffset().x, 0.5f);
+    EXPECT_TRUE(material->HasProperty(System::String::New("_MainTex")));
+
+    Ref<VeltoEngine::Material> copy = New<VeltoEngine::Material>(material);
+    m_Made.push_back(NativeObjectOrNull(copy.Get()));
+    EXPECT_EQ(copy->get_color().g, 0.25f);
 }
 } // namespace
