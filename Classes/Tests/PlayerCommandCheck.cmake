@@ -164,6 +164,10 @@ elseif(CHECK STREQUAL "graphics")
     if(out MATCHES "Skipped rendering frame")
         message(FATAL_ERROR "the player skipped frames")
     endif()
+    # The shipped shaders load from the built-in resource file and run.
+    if("${out}${err}" MATCHES "could not be loaded from the resource file|Shader is not supported|Unsupported: '")
+        message(FATAL_ERROR "a built-in shader did not load or run")
+    endif()
 elseif(CHECK STREQUAL "orientation")
     # The data folder's default orientation 2 (landscape right) is requested
     # as code 4 at start-up; autorotation to landscape left (bit 4) is off.

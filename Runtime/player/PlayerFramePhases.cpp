@@ -333,6 +333,7 @@ void PlayerRenderFrame(bool presentNow)
     const PlayerServiceHooks& hooks = PhaseHooks();
     if (!DeviceExists())
         return;
+    bool restored = false;
     while (!AskIfSet(hooks.isValidState))
     {
         if (!AskIfSet(hooks.handleInvalidState))
@@ -341,7 +342,11 @@ void PlayerRenderFrame(bool presentNow)
                 774, 4);
             return;
         }
+        restored = true;
     }
+    // The restored device has lost what the material sheets referred to.
+    if (restored)
+        CallIfSet(hooks.clearMaterialPropertySheets);
     CallIfSet(hooks.renderOffscreenCameras);
     CallIfSet(hooks.setBackBufferActive);
     if (!AskIfSet(hooks.isInsideFrame))

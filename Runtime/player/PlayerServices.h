@@ -80,6 +80,8 @@ struct PlayerServiceHooks
     void (*processShaderReloads)() = nullptr;
     void (*clearShaderGlobalState)() = nullptr;
     void (*releaseSharedShaderData)() = nullptr;
+    // A graphics reset: every material rebuilds its runtime sheet on next use.
+    void (*clearMaterialPropertySheets)() = nullptr;
     void (*initializeBuiltinResources)() = nullptr;
     void (*initializeBuiltinMeshes)() = nullptr;
     void (*destroyAllResources)() = nullptr;

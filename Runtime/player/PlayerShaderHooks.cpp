@@ -1,6 +1,8 @@
 #include "Runtime/player/PlayerShaderHooks.h"
 
 #include "Runtime/player/PlayerServices.h"
+#include "Runtime/services/BuiltinResourceTable.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/ShaderProgram.h"
@@ -12,6 +14,13 @@ void PlayerShaderSetIfEmpty(Hook& hook, Hook value)
 {
     if (hook == nullptr)
         hook = value;
+}
+
+// The error and clear shaders come from the built-in resource file.
+Shader* PlayerBuiltinShader(const char* name)
+{
+    BuiltinResourceTable* table = BuiltinResourceTableInstance();
+    return table != nullptr ? table->GetResource<Shader>(name) : nullptr;
 }
 
 // Finding the error shader makes its runtime the one unsupported shaders use.
@@ -27,5 +36,8 @@ void InstallShaderHooks()
     PlayerShaderSetIfEmpty<void (*)()>(services.shutdownShaderSystem, &Shader::ReleaseDefaultRuntime);
     PlayerShaderSetIfEmpty<void (*)(double)>(services.setShaderTimeValues, &SetBuiltinTimeParameters);
     PlayerShaderSetIfEmpty<void (*)()>(services.processShaderReloads, &Shader::ProcessPendingFixups);
+    PlayerShaderSetIfEmpty<void (*)()>(services.clearMaterialPropertySheets, &Material::ClearAllPropertySheets);
     SetPlayerServiceHooks(services);
+    if (GetBuiltinShaderLookup() == nullptr)
+        SetBuiltinShaderLookup(&PlayerBuiltinShader);
 }

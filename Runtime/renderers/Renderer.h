@@ -127,6 +127,8 @@ public:
         return {m_Data.settings.staticBatchFirstSubMesh, m_Data.settings.staticBatchSubMeshCount};
     }
     void SetStaticBatchRoot(Transform* root);
+    InstanceID GetStaticBatchRootInstanceID() const { return m_StaticBatchRoot.GetInstanceID(); }
+    InstanceID GetProbeAnchorInstanceID() const { return m_ProbeAnchor.GetInstanceID(); }
     const RendererData& GetTransformInfo();
     void GetWorldAABB(AABB& out);
     void GetLocalAABB(AABB& out);

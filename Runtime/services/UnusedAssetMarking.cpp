@@ -6,6 +6,31 @@
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/loading/UnusedAssetCollector.h"
 #include "Runtime/objects/InstanceIDHashMap.h"
+#include "Runtime/renderers/Renderer.h"
+
+namespace
+{
+constexpr int32_t kUnusedAssetMeshRendererClassID = 23;
+
+void UnusedAssetMarkIfSet(ObjectReferenceMapping& marker, InstanceID instanceID)
+{
+    if (instanceID != 0)
+        marker.MarkReachableInstanceID(instanceID);
+}
+
+void MarkMeshRendererObject(Object& object, ObjectReferenceMapping& marker)
+{
+    MarkRendererReferences(static_cast<const Renderer&>(object), marker);
+}
+} // namespace
+
+void MarkRendererReferences(const Renderer& renderer, ObjectReferenceMapping& marker)
+{
+    for (int32_t i = 0; i < renderer.GetMaterialCount(); ++i)
+        UnusedAssetMarkIfSet(marker, renderer.GetMaterialInstanceID(i));
+    UnusedAssetMarkIfSet(marker, renderer.GetProbeAnchorInstanceID());
+    UnusedAssetMarkIfSet(marker, renderer.GetStaticBatchRootInstanceID());
+}
 
 void MarkScriptObjectBatch(ScriptingObjectPtr* objects, int32_t count, void* mapping)
 {
@@ -62,11 +87,14 @@ namespace
 void RegisterUnusedAssetScriptMarkingAtStartup(void*)
 {
     RegisterUnusedAssetScriptMarking();
+    SetUnusedAssetClassMarker(kUnusedAssetMeshRendererClassID, &MarkMeshRendererObject);
 }
 
 void UnregisterUnusedAssetScriptMarkingAtShutdown(void*)
 {
     UnregisterUnusedAssetScriptMarking();
+    if (GetUnusedAssetClassMarker(kUnusedAssetMeshRendererClassID) == &MarkMeshRendererObject)
+        SetUnusedAssetClassMarker(kUnusedAssetMeshRendererClassID, nullptr);
 }
 
 // The collection walks the script heap in every player, so the walk is

@@ -46,6 +46,12 @@ void MaterialMarkBuiltinReferences(ObjectReferenceMapping* mapping)
     }
 }
 
+// The collection marks a material through its own references.
+void MaterialMarkObject(Object& object, ObjectReferenceMapping& mapping)
+{
+    static_cast<const Material&>(object).MarkReferences(mapping);
+}
+
 void MaterialCrcAdd(uint32_t& crc, const void* data, size_t size) { crc = Crc32Update(crc, data, size); }
 } // namespace
 
@@ -99,12 +105,15 @@ void Material::InitializeClass()
 {
     GetEngineCallbacks().EngineGraphicsInitialized.Register(&MaterialCreatePlaceholder);
     GetEngineCallbacks().UnusedAssetsMarked.Register(&MaterialMarkBuiltinReferences);
+    SetUnusedAssetClassMarker(Material::kClassID, &MaterialMarkObject);
 }
 
 void Material::CleanupClass()
 {
     GetEngineCallbacks().EngineGraphicsInitialized.Unregister(&MaterialCreatePlaceholder);
     GetEngineCallbacks().UnusedAssetsMarked.Unregister(&MaterialMarkBuiltinReferences);
+    if (GetUnusedAssetClassMarker(Material::kClassID) == &MaterialMarkObject)
+        SetUnusedAssetClassMarker(Material::kClassID, nullptr);
     ForgetBuiltinMaterials();
 }
 

@@ -115,6 +115,7 @@ bool ShaderNameMatchesDependency(const char* wanted, const char* alternative, Sh
 } // namespace
 
 void SetBuiltinShaderLookup(BuiltinShaderLookup lookup) { s_BuiltinShaderLookup = lookup; }
+BuiltinShaderLookup GetBuiltinShaderLookup() { return s_BuiltinShaderLookup; }
 
 Shader::Shader(MemoryLabel label, ObjectCreationMode mode)
     : NamedObject(label)

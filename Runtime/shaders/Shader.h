@@ -76,6 +76,7 @@ void DecompressShaderPlatformBlob(IDecompressor& decompressor, const dynamic_arr
 class Shader;
 using BuiltinShaderLookup = Shader* (*)(const char* name);
 void SetBuiltinShaderLookup(BuiltinShaderLookup lookup);
+BuiltinShaderLookup GetBuiltinShaderLookup();
 
 class Shader : public NamedObject
 {

@@ -37,6 +37,7 @@
 #include "Scripts/VeltoEngine/SetupCoroutine.h"
 #include "Scripts/VeltoEngine/StackTraceUtility.h"
 #include "Scripts/VeltoEngine/StateMachineBehaviour.h"
+#include "Scripts/VeltoEngine/Material.h"
 #include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
@@ -140,6 +141,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     DescribeCameraClasses(image);
     DescribeAudioClasses(image);
     DescribeTextureClasses(image);
+    DescribeMaterialClasses(image);
     DescribeMouseEventClasses(image);
     image.Add<PreferencesException>("VeltoEngine", "PreferencesException");
     image.Add<PlayerPrefs>("VeltoEngine", "PlayerPrefs");

@@ -5,7 +5,10 @@
 // The time and delayed-call managers are there too, so a run on the folder has
 // a game clock, and an empty resource manager. "velto default resources"
 // holds the built-in resources whose classes this player has, each at its
-// catalogue identifier. There is no scene yet. Variants make the broken
+// catalogue identifier, and the shaders the engine draws with: the error and
+// clear shaders under their catalogue identifiers, "Standard" and the
+// stencil-write shader beside them, all four named in the ScriptMapper (slot
+// 4). There is no scene yet. Variants make the broken
 // folders the failure tests use:
 //   complete      the folder above (default)
 //   wrong-input   graphics settings where the input manager belongs (path ID 2)
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -44,7 +48,10 @@
 #include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/services/PlayerSettings.h"
 #include "Runtime/services/ResourceManager.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/textrendering/Font.h"
+#include "Tools/shaderwriter/BuiltinShaderAssets.h"
 #include "Tools/writer/PersistentManagerReferenceMapper.h"
 #include "Tools/writer/SerializedFileWriter.h"
 
@@ -57,8 +64,12 @@ Object* MakeDataObject(const RuntimeClassInfo* classInfo)
     return object;
 }
 
+// Objects whose stored data was made ahead, by path ID.
+using PremadeData = std::map<int64_t, dynamic_array<uint8_t>>;
+
 bool WriteDataFile(PersistentManager& manager, const std::string& path,
-    const std::vector<std::pair<int64_t, Object*>>& objects, TransferOptions options = kTransferNoOptions)
+    const std::vector<std::pair<int64_t, Object*>>& objects, TransferOptions options = kTransferNoOptions,
+    const PremadeData& premade = PremadeData())
 {
     PersistentManagerReferenceMapper mapper(manager, manager.IndexForPath(path.c_str(), true));
     SerializedFileWriterSettings settings;
@@ -66,7 +77,13 @@ bool WriteDataFile(PersistentManager& manager, const std::string& path,
     SerializedFileWriter writer{settings};
     writer.SetReferenceMapper(&mapper);
     for (const auto& entry : objects)
-        writer.AddObject(entry.first, *entry.second);
+    {
+        const auto data = premade.find(entry.first);
+        if (data != premade.end())
+            writer.AddObjectData(entry.first, *entry.second, data->second);
+        else
+            writer.AddObject(entry.first, *entry.second);
+    }
     dynamic_array<uint8_t> bytes;
     if (!writer.Write(bytes))
         return false;
@@ -126,10 +143,12 @@ int main(int argc, char** argv)
         settings->defaultScreenOrientation = 2;
         settings->allowedAutorotateToLandscapeLeft = false;
     }
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(MakeDataObject(ScriptMapper::GetClassInfoStatic()));
     const std::vector<std::pair<int64_t, Object*>> managers = {
         {1, settings},
         {2, MakeDataObject(inputClass)},
         {4, MakeDataObject(AudioManager::GetClassInfoStatic())},
+        {5, mapper},
         {7, MakeDataObject(GraphicsSettings::GetClassInfoStatic())},
         {8, MakeDataObject(TimeManager::GetClassInfoStatic())},
         {9, MakeDataObject(DelayedCallManager::GetClassInfoStatic())},
@@ -179,6 +198,24 @@ int main(int argc, char** argv)
         font->m_FontSize = 16;
         font->m_Texture = fontTexture;
     }
+    // The shaders: their data comes from the shader writer (the Shader's own
+    // write leaves its programs out); the objects give class and type tree.
+    // The ScriptMapper names them by references into the built-in file under
+    // the path the player maps to it.
+    PremadeData premade;
+    for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
+    {
+        if (!WriteShaderAsset(asset.description, premade[asset.localIdentifier]))
+        {
+            std::fprintf(stderr, "velto_make_data: shader %s could not be written\n", asset.description.name.c_str());
+            return 1;
+        }
+        Object* shader = MakeDataObject(Shader::GetClassInfoStatic());
+        shader->SetName(asset.description.name.c_str());
+        builtins.push_back({asset.localIdentifier, shader});
+        mapper->m_ObjectToName[manager->InstanceIDForPath(core::string("Library/velto default resources"),
+            asset.localIdentifier)] = asset.description.name;
+    }
     std::sort(builtins.begin(), builtins.end(),
         [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::pair<int64_t, Object*>> assets;
@@ -188,7 +225,7 @@ int main(int argc, char** argv)
     const bool written = WriteDataFile(*manager, data + "/globalgamemanagers", managers) &&
                          WriteDataFile(*manager, data + "/globalgamemanagers.assets", assets) &&
                          WriteDataFile(*manager, data + "/velto default resources", builtins,
-                             kTransferBuiltinResourceFile);
+                             kTransferBuiltinResourceFile, premade);
     for (const auto& entry : managers)
         DestroyObject(entry.second);
     for (const auto& entry : assets)

@@ -229,7 +229,15 @@ bool SerializedFileWriter::AddObject(int64_t pathID, Object& object, SerializedS
             return false;
         }
     }
-    m_Objects.PushBack({pathID, &object, scriptType});
+    m_Objects.PushBack({pathID, &object, scriptType, nullptr});
+    return true;
+}
+
+bool SerializedFileWriter::AddObjectData(int64_t pathID, Object& object, const dynamic_array<uint8_t>& data)
+{
+    if (!AddObject(pathID, object))
+        return false;
+    m_Objects.back().data = &data;
     return true;
 }
 
@@ -290,6 +298,12 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out)
         WrittenObject* written = new WrittenObject{item.pathID, item.object->GetClassID(), 0, -1, 0,
                                                    dynamic_array<uint8_t>(kMemSerialization), TypeTree(kMemTypeTree)};
         objects.PushBack(written);
+        if (item.data != nullptr)
+        {
+            for (uint8_t byte : *item.data)
+                written->data.PushBack(byte);
+        }
+        else
         {
             MemoryCacheWriter cache(written->data);
             DirectBinaryWrite transfer;

@@ -54,6 +54,11 @@ public:
     // versions 11 and above; older readers take it from the object's data.
     // False (logged) for a path ID already added.
     bool AddObject(int64_t pathID, Object& object, SerializedScriptType scriptType = {-1, 0});
+    // The same with the object's data made elsewhere (a Shader with compiled
+    // programs, which the object's own write leaves out): object gives the
+    // class and type tree, data is stored as it is and must hold no reference
+    // that needs converting. Both must live until Write.
+    bool AddObjectData(int64_t pathID, Object& object, const dynamic_array<uint8_t>& data);
     // Externals named directly, used when no mapper is set.
     void AddExternal(const SerializedExternal& external);
     void SetReferenceMapper(SerializedFileReferenceMapper* mapper) { m_Mapper = mapper; }
@@ -72,6 +77,7 @@ private:
         int64_t pathID;
         Object* object;
         SerializedScriptType script;
+        const dynamic_array<uint8_t>* data;
     };
     dynamic_array<PendingObject> m_Objects;
     dynamic_array<SerializedExternal> m_Externals;

@@ -25,6 +25,12 @@ constexpr int32_t kUnusedAssetBehaviourClassID = 114;
 constexpr int32_t kUnusedAssetGlobalManagerCount = 25;
 constexpr size_t kUnusedAssetDeleteBatch = 256;
 
+std::vector<std::pair<int32_t, UnusedAssetClassMarker>>& UnusedAssetClassMarkers()
+{
+    static std::vector<std::pair<int32_t, UnusedAssetClassMarker>> s_Markers;
+    return s_Markers;
+}
+
 double UnusedAssetMs(uint64_t ticks)
 {
     return static_cast<double>(TicksToNanoseconds(ticks)) / 1000000.0;
@@ -35,6 +41,26 @@ bool UnusedAssetDerives(const RuntimeClassInfo* classInfo, const RuntimeClassInf
     return classInfo != nullptr && base != nullptr && IsDerivedFrom(classInfo->m_TypeIndex, base);
 }
 } // namespace
+
+void SetUnusedAssetClassMarker(int32_t classID, UnusedAssetClassMarker marker)
+{
+    auto& markers = UnusedAssetClassMarkers();
+    auto found = std::find_if(markers.begin(), markers.end(), [&](const auto& entry) { return entry.first == classID; });
+    if (found != markers.end())
+        markers.erase(found);
+    if (marker != nullptr)
+        markers.emplace_back(classID, marker);
+}
+
+UnusedAssetClassMarker GetUnusedAssetClassMarker(int32_t classID)
+{
+    for (const auto& entry : UnusedAssetClassMarkers())
+    {
+        if (entry.first == classID)
+            return entry.second;
+    }
+    return nullptr;
+}
 
 UnusedAssetCollector::UnusedAssetCollector(bool includeManagedReferences)
     : m_IncludeManagedReferences(includeManagedReferences)
@@ -202,6 +228,13 @@ void UnusedAssetCollector::Traverse(const Entry& entry)
             MarkReachableInstanceID(behaviour->GetGameObjectInstanceID());
         if (GetLoadingScriptHooks().markBehaviourScriptReferences != nullptr)
             GetLoadingScriptHooks().markBehaviourScriptReferences(*object, *this);
+        return;
+    }
+    if (UnusedAssetClassMarker marker = classInfo != nullptr ? GetUnusedAssetClassMarker(classInfo->m_ClassID) : nullptr)
+    {
+        if (persistent && UnusedAssetDerives(classInfo, m_ComponentClass))
+            MarkReachableInstanceID(static_cast<const Velto::Component*>(object)->GetGameObjectInstanceID());
+        marker(*object, *this);
         return;
     }
     GenericSlowGarbageCollector visitor(*this);

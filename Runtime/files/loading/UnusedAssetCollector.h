@@ -28,6 +28,15 @@ protected:
     ~ObjectReferenceMapping() = default;
 };
 
+// Class-specific marking, for classes of later modules that know their own
+// references better than the generic reference visit does: an object whose
+// class has exactly this persistent class ID (derived classes keep theirs) is
+// handed to the marker instead, after its game object was marked when it is a
+// persistent component. Null removes the class's marker. Main thread.
+using UnusedAssetClassMarker = void (*)(Object& object, ObjectReferenceMapping& mapping);
+void SetUnusedAssetClassMarker(int32_t classID, UnusedAssetClassMarker marker);
+UnusedAssetClassMarker GetUnusedAssetClassMarker(int32_t classID);
+
 class UnusedAssetCollector final : public ObjectReferenceMapping
 {
 public:

@@ -150,6 +150,25 @@ TEST_F(PlayerFramePhasesTest, RestoredDeviceRendersAndCanPresentAtOnce)
     EXPECT_EQ(GetFrameRenderedNotPresented(), 0);
 }
 
+// A device brought back from an invalid state has lost what the material
+// sheets referred to; a device that stayed valid keeps them.
+TEST_F(PlayerFramePhasesTest, OnlyARestoredDeviceClearsTheMaterialSheets)
+{
+    PlayerServiceHooks hooks = GetPlayerServiceHooks();
+    hooks.clearMaterialPropertySheets = [] { RecordedCalls().push_back("clearSheets@-"); };
+    SetPlayerServiceHooks(hooks);
+    PlayerRenderFrame(false);
+    EXPECT_TRUE(CallsNamed("clearSheets").empty());
+
+    RecordedCalls().clear();
+    RecordingDevice().valid = false;
+    PlayerRenderFrame(false);
+    ASSERT_GE(RecordedCalls().size(), 3u);
+    EXPECT_EQ(RecordedCalls()[0], "handleInvalidState@-");
+    EXPECT_EQ(RecordedCalls()[1], "clearSheets@-");
+    EXPECT_EQ(RecordedCalls()[2], "renderOffscreen@-");
+}
+
 TEST_F(PlayerFramePhasesTest, BatchModeRendersNothingButLetsCamerasFinishTheirWork)
 {
     SetBatchMode(true);

@@ -15,6 +15,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/renderers/Renderer.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/services/UnusedAssetMarking.h"
 
@@ -199,4 +200,50 @@ TEST_F(AssetReferenceTest, ScriptObjectBatchesMarkTheirEngineObjects)
     DestroyObject(gameObject);
     MarkScriptObjectBatch(wrappers, 1, &recorder);
     EXPECT_EQ(recorder.marked, (std::vector<InstanceID>{0}));
+}
+
+namespace
+{
+// A renderer built directly (never registered): the marking reads only its
+// material list and its two transform references.
+class AssetRefMarkedRenderer final : public Renderer
+{
+public:
+    AssetRefMarkedRenderer()
+        : Renderer(1, kMemBaseObject, kCreateObjectDefault)
+    {
+    }
+    void SetReferences(const std::vector<InstanceID>& materials, InstanceID anchor, InstanceID root)
+    {
+        SetMaterialCount(static_cast<int32_t>(materials.size()));
+        for (size_t i = 0; i < materials.size(); ++i)
+            SetMaterialAt(materials[i], static_cast<int32_t>(i));
+        m_ProbeAnchor.SetInstanceID(anchor);
+        m_StaticBatchRoot.SetInstanceID(root);
+    }
+};
+} // namespace
+
+TEST_F(AssetReferenceTest, RenderersMarkTheirMaterialsInOrderThenAnchorAndBatchRoot)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<InstanceID> materials;
+        InstanceID anchor, root;
+        std::vector<InstanceID> marked;
+    };
+    const Case cases[] = {
+        {"MaterialsAnchorRoot", {30, 10, 20}, 40, 50, {30, 10, 20, 40, 50}},
+        {"NoMaterialsOnlyTheAnchor", {}, 40, 0, {40}},
+        {"EmptySlotsAndNoAnchorMarkNothing", {0, 0}, 0, 0, {}},
+    };
+    for (const Case& c : cases)
+    {
+        AssetRefMarkedRenderer renderer;
+        renderer.SetReferences(c.materials, c.anchor, c.root);
+        AssetRefRecordingMapping recorder;
+        MarkRendererReferences(renderer, recorder);
+        EXPECT_EQ(recorder.marked, c.marked) << c.name;
+    }
 }

@@ -483,6 +483,14 @@ TEST_F(MaterialSettersTest, MarkingNamesTheShaderAndEverySavedTexture)
     std::vector<InstanceID> expected{shader->GetInstanceID(), 4242, 4244};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(recorder.marked, expected);
+
+    // The collection marks materials the same way.
+    const UnusedAssetClassMarker marker = GetUnusedAssetClassMarker(Material::kClassID);
+    ASSERT_NE(marker, nullptr);
+    MaterialMarkRecorder collection;
+    marker(*material, collection);
+    std::sort(collection.marked.begin(), collection.marked.end());
+    EXPECT_EQ(collection.marked, expected);
 }
 
 TEST_F(MaterialSettersTest, ShadowCasterHashFollowsKeywordsAndTheValuesTheCasterReads)

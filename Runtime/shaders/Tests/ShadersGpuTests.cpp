@@ -26,6 +26,8 @@
 #include "Runtime/shaders/SerializedShader.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/Tests/ShadersTestSupport.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Tools/shaderwriter/BuiltinShaderAssets.h"
 
 namespace
 {
@@ -369,5 +371,67 @@ TEST_F(ShadersGpuTest, ProgramsTheDriverRefusesDrawTheErrorShader)
     device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     DrawQuad(material);
     EXPECT_EQ(Pixel(32, 32), kShadersGpuBlue);
+}
+
+// The shipped shaders, read as the player reads them on an ES 3 device and on
+// an ES 2 one (the other language version of the same texts): every variant of
+// every pass makes a program the driver accepts.
+TEST_F(ShadersGpuTest, EveryBuiltinShaderProgramCompilesInBothLanguageVersions)
+{
+    for (int32_t renderer : {kGfxRendererOpenGLES3x, kGfxRendererOpenGLES20})
+    {
+        for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
+        {
+            SCOPED_TRACE(std::string(asset.description.name.c_str()) + " on renderer " + std::to_string(renderer));
+            dynamic_array<uint8_t> data;
+            ASSERT_TRUE(WriteShaderAsset(asset.description, data));
+            auto* shader = static_cast<Shader*>(
+                Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            m_Objects.push_back(shader);
+            // An ES 2 device lists only the ES 2 program kind.
+            const GraphicsCapsGLES savedCaps = GetGraphicsCaps().gles;
+            if (renderer == kGfxRendererOpenGLES20)
+            {
+                GetGraphicsCaps().gles.programKinds[0] = 5;
+                GetGraphicsCaps().gles.programKindCount = 1;
+            }
+            device->SetRenderer(renderer);
+            const bool read =
+                ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); });
+            ASSERT_TRUE(read);
+            // Loading takes the programs of the device's language version.
+            shader->EnsureParsed();
+            ASSERT_TRUE(shader->IsSupported());
+            size_t passes = 0;
+            size_t compiled = 0;
+            for (ShaderLab::RuntimeSubShader* subShader : shader->GetRuntime()->m_SubShaders)
+            {
+                for (ShaderLab::RuntimePass* pass : subShader->m_Passes)
+                {
+                    ++passes;
+                    for (int32_t stage : {kShaderStageVertex, kShaderStageFragment})
+                    {
+                        ShaderLab::Program* program = pass->m_State.GetProgram(stage);
+                        ASSERT_NE(program, nullptr);
+                        ASSERT_GT(program->GetVariantCount(), 0);
+                        for (int32_t i = 0; i < program->GetVariantCount(); ++i)
+                        {
+                            ShaderLab::SubProgram* variant = program->GetVariant(i);
+                            EXPECT_EQ(variant->GetGpuProgramType(), renderer == kGfxRendererOpenGLES20 ? 5 : 4);
+                            variant->EnsureGpuProgram();
+                            ASSERT_NE(variant->GetGpuProgram(), nullptr);
+                            EXPECT_TRUE(variant->GetGpuProgram()->IsSupported());
+                            ++compiled;
+                        }
+                    }
+                }
+            }
+            device->SetRenderer(kGfxRendererOpenGLES3x);
+            GetGraphicsCaps().gles = savedCaps;
+            EXPECT_EQ(passes, asset.description.passes.size());
+            EXPECT_EQ(compiled, 2 * passes);
+        }
+    }
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 } // namespace

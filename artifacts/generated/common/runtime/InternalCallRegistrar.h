@@ -61,6 +61,7 @@ void RegisterAnimationNatives();
 void RegisterAudioNatives();
 void RegisterMeshNatives();
 void RegisterLineRendererNatives();
+void RegisterShaderNatives();
 void RegisterTextRenderingNatives();
 void RegisterPhysicsNatives();
 void RegisterScriptableObjectNatives();

@@ -1,0 +1,173 @@
+#include "Tools/shaderwriter/BuiltinShaderAssets.h"
+
+namespace
+{
+// Each text's vertex and fragment blocks start with the spelling switch: GLSL
+// ES 3.00 has in/out and texture() where 1.00 has attribute/varying,
+// texture2D() and gl_FragColor.
+#define BUILTIN_SHADER_VERTEX_PREAMBLE                                                                                \
+    "#ifdef VERTEX\n"                                                                                                 \
+    "#if __VERSION__ >= 300\n"                                                                                        \
+    "#define VELTO_ATTRIBUTE in\n"                                                                                    \
+    "#define VELTO_VARYING out\n"                                                                                     \
+    "#else\n"                                                                                                         \
+    "#define VELTO_ATTRIBUTE attribute\n"                                                                             \
+    "#define VELTO_VARYING varying\n"                                                                                 \
+    "#endif\n"                                                                                                        \
+    "uniform highp mat4 velto_ObjectToWorld;\n"                                                                       \
+    "uniform highp mat4 velto_MatrixVP;\n"                                                                            \
+    "VELTO_ATTRIBUTE highp vec4 _glesVertex;\n"
+
+#define BUILTIN_SHADER_FRAGMENT_PREAMBLE                                                                              \
+    "#ifdef FRAGMENT\n"                                                                                               \
+    "#if __VERSION__ >= 300\n"                                                                                        \
+    "#define VELTO_VARYING in\n"                                                                                      \
+    "#define VELTO_TEXTURE2D texture\n"                                                                               \
+    "out mediump vec4 velto_FragData;\n"                                                                              \
+    "#define VELTO_FRAGCOLOR velto_FragData\n"                                                                        \
+    "#else\n"                                                                                                         \
+    "#define VELTO_VARYING varying\n"                                                                                 \
+    "#define VELTO_TEXTURE2D texture2D\n"                                                                             \
+    "#define VELTO_FRAGCOLOR gl_FragColor\n"                                                                          \
+    "#endif\n"
+
+#define BUILTIN_SHADER_POSITION "gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex);\n"
+
+const char* const kBuiltinErrorGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "void main() { " BUILTIN_SHADER_POSITION "}\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE
+    "void main() { VELTO_FRAGCOLOR = vec4(1.0, 0.0, 1.0, 1.0); }\n"
+    "#endif\n";
+
+// The clear colour arrives as the immediate-mode vertex colour.
+const char* const kBuiltinClearGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "void main() { " BUILTIN_SHADER_POSITION "xlv_COLOR = _glesColor; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "void main() { VELTO_FRAGCOLOR = xlv_COLOR; }\n"
+    "#endif\n";
+
+const char* const kBuiltinStandardGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "uniform highp vec4 _MainTex_ST;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { " BUILTIN_SHADER_POSITION
+    "xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE
+    "uniform lowp vec4 _Color;\n"
+    "uniform sampler2D _MainTex;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { VELTO_FRAGCOLOR = _Color * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
+    "#endif\n";
+
+// Colour writes are off, so the fragment's value is never seen.
+const char* const kBuiltinStencilWriteGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "void main() { " BUILTIN_SHADER_POSITION "}\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE
+    "void main() { VELTO_FRAGCOLOR = vec4(0.0); }\n"
+    "#endif\n";
+
+#undef BUILTIN_SHADER_VERTEX_PREAMBLE
+#undef BUILTIN_SHADER_FRAGMENT_PREAMBLE
+#undef BUILTIN_SHADER_POSITION
+
+// Render-state values, as the stored form holds them.
+constexpr float kBuiltinCullOff = 0.0f;
+constexpr float kBuiltinCullBack = 2.0f;
+constexpr float kBuiltinCompareLessEqual = 4.0f;
+constexpr float kBuiltinCompareAlways = 8.0f;
+constexpr float kBuiltinStencilReplace = 2.0f;
+
+SerializedPass& BuiltinAddPass(ShaderAssetDescription& description, const char* glsl)
+{
+    SerializedSubShader& subShader = description.shader.m_SubShaders.back();
+    SerializedPass& pass = subShader.m_Passes.emplace_back();
+    pass.m_State.culling.val = kBuiltinCullBack;
+    pass.m_State.zTest.val = kBuiltinCompareLessEqual;
+    pass.m_State.zWrite.val = 1.0f;
+    pass.m_State.stencilReadMask.val = 255.0f;
+    pass.m_State.stencilWriteMask.val = 255.0f;
+    ShaderAssetPassSource& source = description.passes.emplace_back();
+    source.subShaderIndex = description.shader.m_SubShaders.size() - 1;
+    source.passIndex = subShader.m_Passes.size() - 1;
+    source.glsl = glsl;
+    return pass;
+}
+
+ShaderAssetDescription BuiltinDescription(const char* name)
+{
+    ShaderAssetDescription description;
+    description.name = name;
+    description.shader.m_Name = name;
+    description.shader.m_SubShaders.emplace_back();
+    return description;
+}
+
+SerializedProperty BuiltinProperty(const char* name, int32_t type, float x, float y, float z, float w)
+{
+    SerializedProperty property;
+    property.m_Name = name;
+    property.m_Description = name;
+    property.m_Type = type;
+    property.m_DefValue[0] = x;
+    property.m_DefValue[1] = y;
+    property.m_DefValue[2] = z;
+    property.m_DefValue[3] = w;
+    return property;
+}
+
+void BuiltinSetStencil(SerializedPass& pass, float comparison, float passOperation)
+{
+    for (SerializedStencilOp* op : {&pass.m_State.stencilOp, &pass.m_State.stencilOpFront, &pass.m_State.stencilOpBack})
+    {
+        op->comp.val = comparison;
+        op->pass.val = passOperation;
+    }
+}
+} // namespace
+
+std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
+{
+    std::vector<BuiltinShaderAsset> assets;
+
+    ShaderAssetDescription error = BuiltinDescription("Hidden/InternalErrorShader");
+    BuiltinAddPass(error, kBuiltinErrorGlsl);
+    assets.push_back({"Internal-ErrorShader.shader", 17, std::move(error)});
+
+    // Pass i writes what bits 0 to 2 of i ask for, whatever lies in front.
+    ShaderAssetDescription clear = BuiltinDescription("Hidden/InternalClear");
+    for (int32_t flags = 0; flags < 8; ++flags)
+    {
+        SerializedPass& pass = BuiltinAddPass(clear, kBuiltinClearGlsl);
+        pass.m_State.culling.val = kBuiltinCullOff;
+        pass.m_State.zTest.val = kBuiltinCompareAlways;
+        pass.m_State.zWrite.val = (flags & 2) != 0 ? 1.0f : 0.0f;
+        pass.m_State.rtBlend[0].colMask.val = (flags & 1) != 0 ? 15.0f : 0.0f;
+        if ((flags & 4) != 0)
+            BuiltinSetStencil(pass, kBuiltinCompareAlways, kBuiltinStencilReplace);
+    }
+    assets.push_back({"Internal-Clear.shader", 68, std::move(clear)});
+
+    ShaderAssetDescription standard = BuiltinDescription("Standard");
+    standard.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_Color", kSerializedPropertyColor, 1, 1, 1, 1));
+    SerializedProperty mainTex = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
+    mainTex.m_DefTexture.m_DefaultName = "white";
+    mainTex.m_DefTexture.m_TexDim = 2;
+    standard.shader.m_PropInfo.m_Props.push_back(mainTex);
+    standard.shader.m_SubShaders.back().m_Tags.tags[ShaderTagRegistry::Intern("RenderType")] =
+        ShaderTagRegistry::Intern("Opaque");
+    BuiltinAddPass(standard, kBuiltinStandardGlsl);
+    assets.push_back({nullptr, 45, std::move(standard)});
+
+    ShaderAssetDescription stencil = BuiltinDescription("Hidden/Internal-StencilWrite");
+    stencil.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_StencilRef", kSerializedPropertyFloat, 1, 0, 0, 0));
+    SerializedPass& stencilPass = BuiltinAddPass(stencil, kBuiltinStencilWriteGlsl);
+    stencilPass.m_State.zWrite.val = 0.0f;
+    stencilPass.m_State.rtBlend[0].colMask.val = 0.0f;
+    stencilPass.m_State.stencilRef.name = FastPropertyName("_StencilRef");
+    BuiltinSetStencil(stencilPass, kBuiltinCompareAlways, kBuiltinStencilReplace);
+    assets.push_back({nullptr, 46, std::move(stencil)});
+    return assets;
+}
