@@ -19,6 +19,7 @@
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/Object.h"
+#include "Scripts/VeltoEngine/Particles.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/PlayerConnection.h"
 #include "Scripts/VeltoEngine/PlayerPrefs.h"
@@ -134,6 +135,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<Analytics>("VeltoEngine.Analytics", "Analytics");
     SceneManagement::DescribeSceneClasses(image);
     DescribePhysicsClasses(image);
+    DescribeParticleClasses(image);
     DescribeCameraClasses(image);
     DescribeTextureClasses(image);
     DescribeMouseEventClasses(image);

@@ -40,6 +40,7 @@ void RegisterEngineInternalCalls()
     RegisterMeshNatives();
     RegisterTextRenderingNatives();
     RegisterPhysicsNatives();
+    RegisterParticleNatives();
     RegisterScriptableObjectNatives();
     s_InternalCallRegistrarRecording = false;
 }

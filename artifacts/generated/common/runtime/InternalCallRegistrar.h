@@ -61,6 +61,7 @@ void RegisterAnimationNatives();
 void RegisterMeshNatives();
 void RegisterTextRenderingNatives();
 void RegisterPhysicsNatives();
+void RegisterParticleNatives();
 void RegisterScriptableObjectNatives();
 // The per-frame mouse-event pass: whether the build settings ask for it, and
 // the call of the scripting interface's pass with its skip flag.
