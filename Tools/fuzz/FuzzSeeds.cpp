@@ -21,6 +21,9 @@
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/particles/ParticleAnimator.h"
+#include "Runtime/particles/ParticleEmitter.h"
+#include "Runtime/particles/ParticleRenderer.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/textrendering/Font.h"
 #include "Runtime/textrendering/TextRenderingModule.h"
@@ -55,6 +58,8 @@ void FuzzSeedTextureClasses()
     GraphicsSettings::RegisterClass();
     Camera::RegisterClass();
     RegisterTextRenderingClasses();
+    Renderer::RegisterClass();
+    RegisterLegacyParticleClasses();
 }
 
 std::string s_Root;
@@ -874,13 +879,13 @@ void FontSeeds()
 
 // Cameras and graphics settings as their writers store them, for every reader.
 template <typename TObject>
-void CameraSettingsSeed(TObject& object, uint8_t kind, const std::string& name)
+void CameraSettingsSeed(TObject& object, uint8_t kind, const std::string& name, const char* target = "camera_settings")
 {
     TypeTree tree;
     BuildObjectTypeTree(object, tree, kTransferNoOptions);
     const ByteArray native = WriteWith([&](DirectBinaryWrite& transfer) { object.Transfer(transfer); });
-    WriteSeed("camera_settings", name + "-direct", Prefixed({kind}, ToBytes(native)));
-    WriteSeed("camera_settings", name + "-swapped",
+    WriteSeed(target, name + "-direct", Prefixed({kind}, ToBytes(native)));
+    WriteSeed(target, name + "-swapped",
               Prefixed({static_cast<uint8_t>(kind | 1)}, ToBytes(SwapByTree(tree, native))));
     const Bytes flat = FlatTree(tree);
     Bytes tolerant;
@@ -890,7 +895,7 @@ void CameraSettingsSeed(TObject& object, uint8_t kind, const std::string& name)
         tolerant.push_back(static_cast<uint8_t>(length >> shift));
     tolerant.insert(tolerant.end(), flat.begin(), flat.end());
     tolerant.insert(tolerant.end(), native.begin(), native.end());
-    WriteSeed("camera_settings", name + "-tolerant", tolerant);
+    WriteSeed(target, name + "-tolerant", tolerant);
 }
 
 void CameraSettingsSeeds()
@@ -912,6 +917,32 @@ void CameraSettingsSeeds()
     DestroyObject(settings);
 }
 
+// The legacy particle components with settings away from their defaults.
+void LegacyParticleSeeds()
+{
+    FuzzRegisterObjectClasses(&FuzzSeedTextureClasses);
+    auto* emitter = static_cast<EllipsoidParticleEmitter*>(
+        Object::Produce(EllipsoidParticleEmitter::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    emitter->maxEmission = 12.0f;
+    emitter->m_OneShot = true;
+    emitter->m_Ellipsoid = Vector3f(2.0f, 1.0f, 0.5f);
+    CameraSettingsSeed(*emitter, 0, "emitter", "legacy_particles");
+    DestroyObject(emitter);
+    auto* animator = static_cast<ParticleAnimator*>(
+        Object::Produce(ParticleAnimator::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    animator->sizeGrow = 0.5f;
+    animator->rndForce = Vector3f(1.0f, 1.0f, 1.0f);
+    animator->autodestructState = 1;
+    CameraSettingsSeed(*animator, 4, "animator", "legacy_particles");
+    DestroyObject(animator);
+    auto* renderer = static_cast<ParticleRenderer*>(
+        Object::Produce(ParticleRenderer::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    renderer->m_StretchParticles = 3;
+    renderer->m_UVAnimation = {4, 2, 1.5f};
+    CameraSettingsSeed(*renderer, 8, "renderer", "legacy_particles");
+    DestroyObject(renderer);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -926,7 +957,7 @@ int main(int argc, char** argv)
                                "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders",
                                "image_decoders", "shader_data", "cache_info", "animation_clips", "muscle_clips",
                                "mesh_read", "texture_reads", "cooked_meshes", "camera_settings",
-                               "font_read", "font_faces"})
+                               "font_read", "font_faces", "legacy_particles"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -944,6 +975,7 @@ int main(int argc, char** argv)
     TextureSeeds();
     CookedMeshSeeds();
     CameraSettingsSeeds();
+    LegacyParticleSeeds();
     FontSeeds();
     return s_Failures == 0 ? 0 : 1;
 }
