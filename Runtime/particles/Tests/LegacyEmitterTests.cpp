@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/particles/Tests/LegacyParticlesTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
@@ -353,5 +355,23 @@ TEST_F(LegacyEmitterTest, AfterASceneLoadTheSameEffectStartsIdentically)
     UnregisterLegacyEmissionReseed();
     UnregisterLegacyEllipsoidReseed();
     UnregisterLegacyAnimatorReseed();
+}
+} // namespace
+
+namespace
+{
+TEST_F(LegacyEmitterTest, TheModuleFillsSlot77AndStepsEmittersWhileALoadFinishes)
+{
+    RegisterLegacyParticleModule();
+    ModuleLifecycleCallbacks* block = ModuleLifecycleCallbacksInstance();
+    block->lists[0].Invoke(block);
+    EXPECT_EQ(GetPlayerLoopSlot(77), &UpdateAllLegacyEmitters);
+
+    EllipsoidParticleEmitter& emitter = EmitterOf(MakeEffect("fx"));
+    SetFrameDelta(0.1f);
+    GetEngineCallbacks().SceneLoadCompleted.Invoke();
+    EXPECT_EQ(emitter.GetParticles().size(), 5u) << "one step of 50 per second over 0.1 s";
+    GetEngineCallbacks().SceneLoadCompleted.Unregister(&UpdateAllLegacyEmitters);
+    SetPlayerLoopSlot(77, nullptr);
 }
 } // namespace
