@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/particles/Tests/LegacyParticlesTestSupport.h"
+#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/transform/Transform.h"
 
 namespace
@@ -210,6 +212,20 @@ TEST_F(LegacyParticleRendererTest, BoundsCoverTheTailsAndHalfTheLargestDiagonal)
     renderer.m_StretchParticles = int32_t(LegacyParticleRenderMode::StretchedScreenAligned);
     ASSERT_TRUE(renderer.ComputeParticleBounds(local, box, world));
     ExpectNear(box.m_Center - box.m_Extent, Vector3f(1.0f - g, -g, -g), "no tails");
+}
+
+TEST_F(LegacyParticleRendererTest, TheUpdatePassOfTypeFourStoresTheParticleBounds)
+{
+    GameObject& gameObject = MakeEffect("fx", Vector3f(5.0f, 0.0f, 0.0f), false, true);
+    ParticleRenderer& renderer = *RendererOf(gameObject);
+    EmitterOf(gameObject).EmitParticle(Vector3f(5.0f, 1.0f, 0.0f), Vector3f(), 1.0f, 5.0f, ColorRGBA32(), 0, 0);
+    renderer.MarkTransformDirty();
+    GetRendererUpdateManager().UpdateRendererNow(renderer, GetCullingScene());
+    const AABB& world = renderer.GetRendererData().worldBounds;
+    // The emitter's box around (5, 1, 0) grown by 0 (maxSizeWithGrowth is set by the update).
+    EXPECT_EQ(world.m_Center, Vector3f(5.0f, 1.0f, 0.0f));
+    ExpectNear(renderer.GetRendererData().localBounds.m_Center, Vector3f(0.0f, 1.0f, 0.0f), "local");
+    EXPECT_EQ(renderer.GetRendererData().worldMatrix.Get(0, 3), 5.0f);
 }
 
 TEST_F(LegacyParticleRendererTest, ARendererWithoutParticlesFillsNoNode)
