@@ -84,7 +84,6 @@ void ParticleAnimator::TransferFields(TransferFunction& transfer)
             if (TransferReadLastField(transfer))
                 autodestructState = !autodestruct ? 0 : (autodestructState == 0 ? 1 : autodestructState);
         }
-        TransferAlign(transfer);
     }
     damping = ClampLegacyDamping(damping);
 }

@@ -2,6 +2,7 @@
 // particles, the growth bound, autodestruct and steady-state memory.
 #include <gtest/gtest.h>
 
+#include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/particles/Tests/LegacyParticlesTestSupport.h"
 #include "Runtime/transform/Transform.h"
 
@@ -190,10 +191,12 @@ TEST_F(LegacyAnimatorTest, SteadyEmissionKeepsItsStorageAfterTheFirstFrame)
     size_t most = 0;
     for (int frame = 0; frame < 200; ++frame)
     {
+        const uint64_t before = AllocationCallsOnThisThread();
         emitter.UpdateEmitter(0.05f);
+        ASSERT_EQ(AllocationCallsOnThisThread(), before) << "frame " << frame;
         most = std::max(most, emitter.GetParticles().size());
-        ASSERT_EQ(emitter.GetParticles().data(), storage) << "frame " << frame;
     }
+    EXPECT_EQ(emitter.GetParticles().data(), storage);
     EXPECT_EQ(emitter.GetParticles().capacity(), capacity);
     EXPECT_GT(most, 40u);
 }
