@@ -17,6 +17,7 @@
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/NamedObject.h"
+#include "Runtime/particles/ParticleEmitter.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/physics/PhysicsModule.h"
 #include "Runtime/platform/InputManager.h"
@@ -90,6 +91,10 @@ void RegisterAllEngineClasses()
     RegisterAudioModule();
     RegisterPhysicsClasses();
     RegisterPhysicsModule();
+    // After Renderer: the particle renderer's class start-up replaces the
+    // default update of renderer type 4 with its own.
+    RegisterLegacyParticleClasses();
+    RegisterLegacyParticleModule();
     RegisterTextureModule();
     // Fonts and text meshes after textures and meshes, whose classes they use.
     RegisterTextRenderingClasses();

@@ -21,6 +21,7 @@
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/Object.h"
+#include "Scripts/VeltoEngine/Particles.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/Plane.h"
 #include "Scripts/VeltoEngine/PlayerConnection.h"
@@ -138,6 +139,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<Analytics>("VeltoEngine.Analytics", "Analytics");
     SceneManagement::DescribeSceneClasses(image);
     DescribePhysicsClasses(image);
+    DescribeParticleClasses(image);
     DescribeCameraClasses(image);
     DescribeAudioClasses(image);
     DescribeTextureClasses(image);

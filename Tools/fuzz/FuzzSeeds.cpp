@@ -24,6 +24,9 @@
 #include "Runtime/renderers/LineRenderer.h"
 #include "Runtime/renderers/TrailRenderer.h"
 #include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/particles/ParticleAnimator.h"
+#include "Runtime/particles/ParticleEmitter.h"
+#include "Runtime/particles/ParticleRenderer.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/textrendering/Font.h"
 #include "Runtime/textrendering/TextRenderingModule.h"
@@ -61,6 +64,7 @@ void FuzzSeedTextureClasses()
     Renderer::RegisterClass();
     LineRenderer::RegisterClass();
     TrailRenderer::RegisterClass();
+    RegisterLegacyParticleClasses();
 }
 
 std::string s_Root;
@@ -878,15 +882,17 @@ void FontSeeds()
 }
 } // namespace
 
-// Cameras and graphics settings as their writers store them, for every reader.
+// An object as its writer stores it, for every reader of an object-read
+// target: the native bytes, the byte-swapped bytes and the type-tree form,
+// each behind its reader kind.
 template <typename TObject>
-void CameraSettingsSeed(TObject& object, uint8_t kind, const std::string& name)
+void ObjectReadSeed(TObject& object, uint8_t kind, const std::string& name, const char* target = "camera_settings")
 {
     TypeTree tree;
     BuildObjectTypeTree(object, tree, kTransferNoOptions);
     const ByteArray native = WriteWith([&](DirectBinaryWrite& transfer) { object.Transfer(transfer); });
-    WriteSeed("camera_settings", name + "-direct", Prefixed({kind}, ToBytes(native)));
-    WriteSeed("camera_settings", name + "-swapped",
+    WriteSeed(target, name + "-direct", Prefixed({kind}, ToBytes(native)));
+    WriteSeed(target, name + "-swapped",
               Prefixed({static_cast<uint8_t>(kind | 1)}, ToBytes(SwapByTree(tree, native))));
     const Bytes flat = FlatTree(tree);
     Bytes tolerant;
@@ -896,9 +902,10 @@ void CameraSettingsSeed(TObject& object, uint8_t kind, const std::string& name)
         tolerant.push_back(static_cast<uint8_t>(length >> shift));
     tolerant.insert(tolerant.end(), flat.begin(), flat.end());
     tolerant.insert(tolerant.end(), native.begin(), native.end());
-    WriteSeed("camera_settings", name + "-tolerant", tolerant);
+    WriteSeed(target, name + "-tolerant", tolerant);
 }
 
+// Cameras and graphics settings.
 void CameraSettingsSeeds()
 {
     FuzzRegisterObjectClasses(&FuzzSeedTextureClasses);
@@ -907,38 +914,18 @@ void CameraSettingsSeeds()
     camera->Reset();
     camera->SetNormalizedViewportRect(Rectf(0.25f, 0.0f, 0.5f, 1.0f));
     camera->SetOrthographic(true);
-    CameraSettingsSeed(*camera, 0, "camera");
+    ObjectReadSeed(*camera, 0, "camera");
     DestroyObject(camera);
     auto* settings = static_cast<GraphicsSettings*>(
         Object::Produce(GraphicsSettings::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     settings->Reset();
     settings->m_TierSettings[1].useHDR = true;
     settings->m_AlwaysIncludedShaders.push_back(PPtr<Shader>(0));
-    CameraSettingsSeed(*settings, 4, "graphics-settings");
+    ObjectReadSeed(*settings, 4, "graphics-settings");
     DestroyObject(settings);
 }
 
 // Line and trail renderers as their writers store them, for every reader.
-template <typename TObject>
-void LineRendererSeed(TObject& object, uint8_t kind, const std::string& name)
-{
-    TypeTree tree;
-    BuildObjectTypeTree(object, tree, kTransferNoOptions);
-    const ByteArray native = WriteWith([&](DirectBinaryWrite& transfer) { object.Transfer(transfer); });
-    WriteSeed("line_renderers", name + "-direct", Prefixed({kind}, ToBytes(native)));
-    WriteSeed("line_renderers", name + "-swapped",
-              Prefixed({static_cast<uint8_t>(kind | 1)}, ToBytes(SwapByTree(tree, native))));
-    const Bytes flat = FlatTree(tree);
-    Bytes tolerant;
-    tolerant.push_back(static_cast<uint8_t>(kind | 2));
-    const uint32_t length = static_cast<uint32_t>(flat.size());
-    for (int shift : {24, 16, 8, 0})
-        tolerant.push_back(static_cast<uint8_t>(length >> shift));
-    tolerant.insert(tolerant.end(), flat.begin(), flat.end());
-    tolerant.insert(tolerant.end(), native.begin(), native.end());
-    WriteSeed("line_renderers", name + "-tolerant", tolerant);
-}
-
 void LineRendererSeeds()
 {
     FuzzRegisterObjectClasses(&FuzzSeedTextureClasses);
@@ -950,15 +937,39 @@ void LineRendererSeeds()
     line->SetLoop(true);
     line->GetParametersForWrite().numCornerVertices = 3;
     line->GetParametersForWrite().numCapVertices = 2;
-    LineRendererSeed(*line, 0, "line");
+    ObjectReadSeed(*line, 0, "line", "line_renderers");
     DestroyObject(line);
     auto* trail = static_cast<TrailRenderer*>(
         Object::Produce(TrailRenderer::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     trail->Reset();
     trail->SetAutodestruct(true);
     trail->GetParametersForWrite().textureMode = kUVTileByLength;
-    LineRendererSeed(*trail, 4, "trail");
+    ObjectReadSeed(*trail, 4, "trail", "line_renderers");
     DestroyObject(trail);
+// The legacy particle components with settings away from their defaults.
+void LegacyParticleSeeds()
+{
+    FuzzRegisterObjectClasses(&FuzzSeedTextureClasses);
+    auto* emitter = static_cast<EllipsoidParticleEmitter*>(
+        Object::Produce(EllipsoidParticleEmitter::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    emitter->maxEmission = 12.0f;
+    emitter->m_OneShot = true;
+    emitter->m_Ellipsoid = Vector3f(2.0f, 1.0f, 0.5f);
+    ObjectReadSeed(*emitter, 0, "emitter", "legacy_particles");
+    DestroyObject(emitter);
+    auto* animator = static_cast<ParticleAnimator*>(
+        Object::Produce(ParticleAnimator::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    animator->sizeGrow = 0.5f;
+    animator->rndForce = Vector3f(1.0f, 1.0f, 1.0f);
+    animator->autodestructState = 1;
+    ObjectReadSeed(*animator, 4, "animator", "legacy_particles");
+    DestroyObject(animator);
+    auto* renderer = static_cast<ParticleRenderer*>(
+        Object::Produce(ParticleRenderer::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    renderer->m_StretchParticles = 3;
+    renderer->m_UVAnimation = {4, 2, 1.5f};
+    ObjectReadSeed(*renderer, 8, "renderer", "legacy_particles");
+    DestroyObject(renderer);
 }
 
 int main(int argc, char** argv)
@@ -975,7 +986,7 @@ int main(int argc, char** argv)
                                "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders",
                                "image_decoders", "shader_data", "cache_info", "animation_clips", "muscle_clips",
                                "mesh_read", "texture_reads", "cooked_meshes", "camera_settings",
-                               "font_read", "font_faces", "line_renderers"})
+                               "font_read", "font_faces", "line_renderers", "legacy_particles"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -994,6 +1005,7 @@ int main(int argc, char** argv)
     CookedMeshSeeds();
     CameraSettingsSeeds();
     LineRendererSeeds();
+    LegacyParticleSeeds();
     FontSeeds();
     return s_Failures == 0 ? 0 : 1;
 }

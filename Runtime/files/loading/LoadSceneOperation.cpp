@@ -260,6 +260,9 @@ void LoadSceneOperation::FinishOnMainThread()
             if (GameManager* physics = GetManagerFromTable(kPhysicsManagerSlot))
                 physics->OnLoaded(0);
         }
+        // The end of a single-mode load's main-thread step: the old level is
+        // gone and the new objects are integrated.
+        GetEngineCallbacks().SceneIntegrated.Invoke();
     }
     else
     {

@@ -43,6 +43,7 @@ void RegisterEngineInternalCalls()
     RegisterShaderNatives();
     RegisterTextRenderingNatives();
     RegisterPhysicsNatives();
+    RegisterParticleNatives();
     RegisterScriptableObjectNatives();
     s_InternalCallRegistrarRecording = false;
 }

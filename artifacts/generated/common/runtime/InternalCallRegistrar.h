@@ -64,6 +64,7 @@ void RegisterLineRendererNatives();
 void RegisterShaderNatives();
 void RegisterTextRenderingNatives();
 void RegisterPhysicsNatives();
+void RegisterParticleNatives();
 void RegisterScriptableObjectNatives();
 // The per-frame mouse-event pass: whether the build settings ask for it, and
 // the call of the scripting interface's pass with its skip flag.
