@@ -374,7 +374,7 @@ int32_t ParticleRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNod
     return index;
 }
 
-void DrawLegacyParticles(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask)
+void DrawLegacyParticles(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, uint32_t /*subMesh*/)
 {
     const RenderNode& node = queue.GetNode(nodeIndex);
     const auto* data = static_cast<const LegacyParticleNodeData*>(node.customData);

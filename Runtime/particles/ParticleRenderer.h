@@ -73,8 +73,9 @@ struct RendererUpdateJob;
 struct TransformTreeRef;
 void UpdateParticleRendererBounds(RendererUpdateJob& job, uint32_t first, const TransformTreeRef* transforms,
                                   uint32_t count);
-// The draw callback of a particle render node.
-void DrawLegacyParticles(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask);
+// The draw callback of a particle render node (one range: the sub-mesh is
+// not read).
+void DrawLegacyParticles(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channelMask, uint32_t subMesh);
 // truncate(tile count × cycles), clamped to the int32 range (NaN gives 0).
 int32_t LegacyFramesOverLifetime(uint32_t tileCount, float cycles);
 // The tile count of a table of x × y tiles: 0 for one tile, and 0 when the

@@ -148,7 +148,7 @@ LineCameraState GetLineCameraState(const void* camera, const void* worldToCamera
 
 namespace
 {
-void DrawLineRenderNodeCallback(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t)
+void DrawLineRenderNodeCallback(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t, uint32_t)
 {
     DrawLineRenderNode(GetGfxDevice(), queue, nodeIndex, kLineVertexChannels);
 }

@@ -260,7 +260,7 @@ TEST_F(LegacyParticleRendererTest, EachVisibleRendererMakesOneQuadsDraw)
         emitter.ClearParticles();
         ASSERT_EQ(queue.GetNode(uint32_t(index)).drawCallbacks[0], &DrawLegacyParticles);
         device.m_Draws.clear();
-        DrawLegacyParticles(queue, uint32_t(index), 15u);
+        DrawLegacyParticles(queue, uint32_t(index), 15u, 0u);
         ASSERT_EQ(device.m_Draws.size(), 1u);
         const RecordedDraw& draw = device.m_Draws[0];
         ASSERT_EQ(draw.streams.size(), 1u);
