@@ -946,6 +946,8 @@ void LineRendererSeeds()
     trail->GetParametersForWrite().textureMode = kUVTileByLength;
     ObjectReadSeed(*trail, 4, "trail", "line_renderers");
     DestroyObject(trail);
+}
+
 // The legacy particle components with settings away from their defaults.
 void LegacyParticleSeeds()
 {
