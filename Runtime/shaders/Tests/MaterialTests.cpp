@@ -469,6 +469,9 @@ TEST_F(MaterialSettersTest, BuiltinMaterialsAndTheirMarking)
     recorder.marked.clear();
     GetEngineCallbacks().UnusedAssetsMarked.Invoke(&recorder);
     EXPECT_TRUE(recorder.marked.empty());
+    // Leave the class initialised, as the test environment set it up: later
+    // cases in this process use its collection marker.
+    Material::InitializeClass();
 }
 
 TEST_F(MaterialSettersTest, MarkingNamesTheShaderAndEverySavedTexture)
