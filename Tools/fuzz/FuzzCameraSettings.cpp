@@ -7,9 +7,7 @@
 
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/GraphicsSettings.h"
-#include "Runtime/serialize/MemoryCacheReader.h"
-#include "Runtime/serialize/TolerantBinaryRead.h"
-#include "Runtime/serialize/TypeTree.h"
+#include "Tools/fuzz/FuzzObjectRead.h"
 #include "Tools/fuzz/FuzzSupport.h"
 
 namespace
@@ -18,35 +16,6 @@ void FuzzCameraClasses()
 {
     GraphicsSettings::RegisterClass();
     Camera::RegisterClass();
-}
-
-template <typename TObject>
-void FuzzReadObject(TObject& object, const TypeTree& stored, uint8_t options, const dynamic_array<uint8_t>& bytes)
-{
-    MemoryCacheReader reader(bytes);
-    const TransferOptions transferOptions = (options & 1) != 0 ? kTransferSwapEndianess : kTransferNoOptions;
-    if ((options & 2) != 0)
-    {
-        TolerantBinaryRead transfer;
-        transfer.Init(stored.Root(), 0, static_cast<int64_t>(bytes.size()), transferOptions, kMemDefault)
-            .Init(reader, 0, bytes.size());
-        object.Transfer(transfer);
-        transfer.GetCursor().Finish();
-    }
-    else if ((options & 1) != 0)
-    {
-        SwappedBinaryRead transfer(transferOptions, kMemDefault);
-        transfer.GetCursor().Init(reader, 0, bytes.size());
-        object.Transfer(transfer);
-        transfer.GetCursor().Finish();
-    }
-    else
-    {
-        DirectBinaryRead transfer(transferOptions, kMemDefault);
-        transfer.GetCursor().Init(reader, 0, bytes.size());
-        object.Transfer(transfer);
-        transfer.GetCursor().Finish();
-    }
 }
 
 void FuzzUseCamera(Camera& camera)
@@ -80,26 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInitializeEngine();
     FuzzRegisterObjectClasses(&FuzzCameraClasses);
     FuzzInput input(data, size);
-    const uint8_t options = input.Byte();
-    TypeTree stored;
-    if ((options & 2) != 0)
-    {
-        const uint32_t treeLength = input.U32();
-        if (treeLength > input.Size())
-            return 0;
-        const uint8_t* cursor = input.Data();
-        if (!stored.Read(cursor, input.Data() + treeLength, 17, false) || stored.Root().IsNull())
-            return 0;
-        for (uint32_t i = 0; i < treeLength; ++i)
-            input.Byte();
-    }
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.AssignExternal(const_cast<uint8_t*>(input.Data()), input.Size());
+    FuzzStoredObject stored;
+    if (!stored.Parse(input))
+        return 0;
+    const uint8_t options = stored.Options();
     if ((options & 4) != 0)
     {
         auto* settings = static_cast<GraphicsSettings*>(
             Object::Produce(GraphicsSettings::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        FuzzReadObject(*settings, stored, options, bytes);
+        stored.ReadInto(*settings);
         FuzzUseSettings(*settings);
         DestroyObject(settings);
     }
@@ -107,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         auto* camera =
             static_cast<Camera*>(Object::Produce(Camera::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        FuzzReadObject(*camera, stored, options, bytes);
+        stored.ReadInto(*camera);
         FuzzUseCamera(*camera);
         DestroyObject(camera);
     }

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "Runtime/platform/SystemFonts.h"
-#include "Runtime/serialize/MemoryCacheReader.h"
-#include "Runtime/serialize/TolerantBinaryRead.h"
-#include "Runtime/serialize/TypeTree.h"
 #include "Runtime/textrendering/Font.h"
 #include "Runtime/textrendering/TextRenderingModule.h"
+#include "Tools/fuzz/FuzzObjectRead.h"
 #include "Tools/fuzz/FuzzSupport.h"
 
 namespace
@@ -44,49 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInitializeEngine();
     FuzzRegisterObjectClasses(&RegisterTextRenderingClasses);
     FuzzInput input(data, size);
-    const uint8_t options = input.Byte();
-    const TransferOptions transferOptions = (options & 1) != 0 ? kTransferSwapEndianess : kTransferNoOptions;
-    TypeTree stored;
-    if ((options & 2) != 0)
-    {
-        const uint32_t treeLength = input.U32();
-        if (treeLength > input.Size())
-            return 0;
-        const uint8_t* cursor = input.Data();
-        if (!stored.Read(cursor, input.Data() + treeLength, 17, false) || stored.Root().IsNull())
-            return 0;
-        for (uint32_t i = 0; i < treeLength; ++i)
-            input.Byte();
-    }
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.AssignExternal(const_cast<uint8_t*>(input.Data()), input.Size());
-    MemoryCacheReader reader(bytes);
+    FuzzStoredObject stored;
+    if (!stored.Parse(input))
+        return 0;
     Object* object =
         Object::Produce(TextRendering::Font::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault);
     auto* font = static_cast<TextRendering::Font*>(object);
     font->Reset();
-    if ((options & 2) != 0)
-    {
-        TolerantBinaryRead transfer;
-        transfer.Init(stored.Root(), 0, static_cast<int64_t>(bytes.size()), transferOptions, kMemDefault)
-            .Init(reader, 0, bytes.size());
-        font->Transfer(transfer);
-        transfer.GetCursor().Finish();
-    }
-    else if ((options & 1) != 0)
-    {
-        SwappedBinaryRead transfer(transferOptions, kMemDefault);
-        transfer.GetCursor().Init(reader, 0, bytes.size());
-        font->Transfer(transfer);
-        transfer.GetCursor().Finish();
-    }
-    else
-    {
-        DirectBinaryRead transfer(transferOptions, kMemDefault);
-        transfer.GetCursor().Init(reader, 0, bytes.size());
-        font->Transfer(transfer);
-        transfer.GetCursor().Finish();
-    }
+    stored.ReadInto(*font);
     FuzzUseFont(*font);
     DestroyObject(object);
     return 0;

@@ -9,9 +9,7 @@
 #include "Runtime/particles/ParticleAnimator.h"
 #include "Runtime/particles/ParticleEmitter.h"
 #include "Runtime/particles/ParticleRenderer.h"
-#include "Runtime/serialize/MemoryCacheReader.h"
-#include "Runtime/serialize/TolerantBinaryRead.h"
-#include "Runtime/serialize/TypeTree.h"
+#include "Tools/fuzz/FuzzObjectRead.h"
 #include "Tools/fuzz/FuzzSupport.h"
 
 namespace
@@ -20,36 +18,6 @@ void FuzzLegacyParticleClasses()
 {
     Renderer::RegisterClass();
     RegisterLegacyParticleClasses();
-}
-
-template <typename TObject>
-void FuzzReadLegacyParticleObject(TObject& object, const TypeTree& stored, uint8_t options,
-                                  const dynamic_array<uint8_t>& bytes)
-{
-    MemoryCacheReader reader(bytes);
-    const TransferOptions transferOptions = (options & 1) != 0 ? kTransferSwapEndianess : kTransferNoOptions;
-    if ((options & 2) != 0)
-    {
-        TolerantBinaryRead transfer;
-        transfer.Init(stored.Root(), 0, static_cast<int64_t>(bytes.size()), transferOptions, kMemDefault)
-            .Init(reader, 0, bytes.size());
-        object.Transfer(transfer);
-        transfer.GetCursor().Finish();
-    }
-    else if ((options & 1) != 0)
-    {
-        SwappedBinaryRead transfer(transferOptions, kMemDefault);
-        transfer.GetCursor().Init(reader, 0, bytes.size());
-        object.Transfer(transfer);
-        transfer.GetCursor().Finish();
-    }
-    else
-    {
-        DirectBinaryRead transfer(transferOptions, kMemDefault);
-        transfer.GetCursor().Init(reader, 0, bytes.size());
-        object.Transfer(transfer);
-        transfer.GetCursor().Finish();
-    }
 }
 
 template <typename TObject>
@@ -65,27 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInitializeEngine();
     FuzzRegisterObjectClasses(&FuzzLegacyParticleClasses);
     FuzzInput input(data, size);
-    const uint8_t options = input.Byte();
-    TypeTree stored;
-    if ((options & 2) != 0)
-    {
-        const uint32_t treeLength = input.U32();
-        if (treeLength > input.Size())
-            return 0;
-        const uint8_t* cursor = input.Data();
-        if (!stored.Read(cursor, input.Data() + treeLength, 17, false) || stored.Root().IsNull())
-            return 0;
-        for (uint32_t i = 0; i < treeLength; ++i)
-            input.Byte();
-    }
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.AssignExternal(const_cast<uint8_t*>(input.Data()), input.Size());
+    FuzzStoredObject stored;
+    if (!stored.Parse(input))
+        return 0;
+    const uint8_t options = stored.Options();
     switch ((options >> 2) & 3)
     {
         case 0:
         {
             auto* emitter = FuzzProduceLegacyParticleObject<EllipsoidParticleEmitter>();
-            FuzzReadLegacyParticleObject(*emitter, stored, options, bytes);
+            stored.ReadInto(*emitter);
             (void)LegacyEmissionCapacityTarget(emitter->maxEmission, emitter->maxEnergy, emitter->m_OneShot);
             emitter->EmitParticles(3, 0.0f);
             DestroyObject(emitter);
@@ -94,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 1:
         {
             auto* animator = FuzzProduceLegacyParticleObject<ParticleAnimator>();
-            FuzzReadLegacyParticleObject(*animator, stored, options, bytes);
+            stored.ReadInto(*animator);
             LegacyParticleArray particles(kMemTempAlloc);
             LegacyParticle particle;
             particle.energy = particle.startEnergy = 1.0f;
@@ -107,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         default:
         {
             auto* renderer = FuzzProduceLegacyParticleObject<ParticleRenderer>();
-            FuzzReadLegacyParticleObject(*renderer, stored, options, bytes);
+            stored.ReadInto(*renderer);
             renderer->CheckConsistency();
             const uint32_t tiles = LegacyTileTableCount(renderer->m_UVAnimation.xTile, renderer->m_UVAnimation.yTile);
             (void)LegacyFramesOverLifetime(tiles, renderer->m_UVAnimation.cycles);

@@ -11,9 +11,7 @@
 #include "Runtime/renderers/LineParameters.h"
 #include "Runtime/renderers/LineRenderer.h"
 #include "Runtime/renderers/TrailRenderer.h"
-#include "Runtime/serialize/MemoryCacheReader.h"
-#include "Runtime/serialize/TolerantBinaryRead.h"
-#include "Runtime/serialize/TypeTree.h"
+#include "Tools/fuzz/FuzzObjectRead.h"
 #include "Tools/fuzz/FuzzSupport.h"
 
 namespace
@@ -23,35 +21,6 @@ void FuzzLineClasses()
     Renderer::RegisterClass();
     LineRenderer::RegisterClass();
     TrailRenderer::RegisterClass();
-}
-
-template <typename TObject>
-void FuzzReadLineObject(TObject& object, const TypeTree& stored, uint8_t options, const dynamic_array<uint8_t>& bytes)
-{
-    MemoryCacheReader reader(bytes);
-    const TransferOptions transferOptions = (options & 1) != 0 ? kTransferSwapEndianess : kTransferNoOptions;
-    if ((options & 2) != 0)
-    {
-        TolerantBinaryRead transfer;
-        transfer.Init(stored.Root(), 0, static_cast<int64_t>(bytes.size()), transferOptions, kMemDefault)
-            .Init(reader, 0, bytes.size());
-        object.Transfer(transfer);
-        transfer.GetCursor().Finish();
-    }
-    else if ((options & 1) != 0)
-    {
-        SwappedBinaryRead transfer(transferOptions, kMemDefault);
-        transfer.GetCursor().Init(reader, 0, bytes.size());
-        object.Transfer(transfer);
-        transfer.GetCursor().Finish();
-    }
-    else
-    {
-        DirectBinaryRead transfer(transferOptions, kMemDefault);
-        transfer.GetCursor().Init(reader, 0, bytes.size());
-        object.Transfer(transfer);
-        transfer.GetCursor().Finish();
-    }
 }
 
 void FuzzBuild(const LineParameters& parameters, const Vector3f* points, int32_t count, bool loop)
@@ -74,26 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzInitializeEngine();
     FuzzRegisterObjectClasses(&FuzzLineClasses);
     FuzzInput input(data, size);
-    const uint8_t options = input.Byte();
-    TypeTree stored;
-    if ((options & 2) != 0)
-    {
-        const uint32_t treeLength = input.U32();
-        if (treeLength > input.Size())
-            return 0;
-        const uint8_t* cursor = input.Data();
-        if (!stored.Read(cursor, input.Data() + treeLength, 17, false) || stored.Root().IsNull())
-            return 0;
-        for (uint32_t i = 0; i < treeLength; ++i)
-            input.Byte();
-    }
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.AssignExternal(const_cast<uint8_t*>(input.Data()), input.Size());
+    FuzzStoredObject stored;
+    if (!stored.Parse(input))
+        return 0;
+    const uint8_t options = stored.Options();
     if ((options & 4) != 0)
     {
         auto* trail = static_cast<TrailRenderer*>(
             Object::Produce(TrailRenderer::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        FuzzReadLineObject(*trail, stored, options, bytes);
+        stored.ReadInto(*trail);
         trail->CheckConsistency();
         const Vector3f points[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0)};
         for (int i = 0; i < 3; ++i)
@@ -107,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         auto* line = static_cast<LineRenderer*>(
             Object::Produce(LineRenderer::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        FuzzReadLineObject(*line, stored, options, bytes);
+        stored.ReadInto(*line);
         line->CheckConsistency();
         FuzzBuild(line->GetParameters(), line->GetPositions(), int32_t(line->GetPositionCount()), line->GetLoop());
         DestroyObject(line);
