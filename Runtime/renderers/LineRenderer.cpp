@@ -10,6 +10,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/renderers/LineGeometry.h"
+#include "Runtime/renderers/LineRendererClassHooks.h"
 #include "Runtime/renderers/LineParameters.h"
 #include "Runtime/renderers/LineParameters_Transfer.h"
 #include "Runtime/serialize/FieldRenameTable.h"
@@ -232,36 +233,12 @@ void LineRenderer::CleanupClass()
     UnregisterClassHooks();
 }
 
-namespace
-{
-// The per-camera preparation list of renderer type 6: every renderer in
-// it is a LineRenderer.
-void LineRendererPrepareVisible(Renderer** renderers, int32_t count, void* camera, void* worldToCamera)
-{
-    if (count <= 0)
-        return;
-    LineRenderer::PrepareGeometry(renderers, count, GetLineCameraState(camera, worldToCamera), GetGfxDevice());
-}
-
-void LineRendererGetRenderData(const BaseRenderer& renderer, LineRenderData& out)
-{
-    static_cast<const LineRenderer&>(renderer).GetRenderData(out);
-}
-
-int32_t LineRendererFillNode(RenderNodeQueue& queue, const RenderNodeFillItem& item, void*)
-{
-    return FillLineRenderNode(queue, item, &LineRendererGetRenderData);
-}
-} // namespace
-
 void LineRenderer::RegisterClassHooks()
 {
-    RegisterRenderNodeCallbacks(kRendererLine, &LineRendererFillNode, &LineRendererFillNode, nullptr, nullptr);
-    GetEngineCallbacks().RenderersVisible[kRendererLine].Register(&LineRendererPrepareVisible);
+    LineRendererClassHooks<LineRenderer, kRendererLine>::Register();
 }
 
 void LineRenderer::UnregisterClassHooks()
 {
-    RegisterRenderNodeCallbacks(kRendererLine, nullptr, nullptr, nullptr, nullptr);
-    GetEngineCallbacks().RenderersVisible[kRendererLine].Unregister(&LineRendererPrepareVisible);
+    LineRendererClassHooks<LineRenderer, kRendererLine>::Unregister();
 }

@@ -13,6 +13,7 @@
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/renderers/LineGeometry.h"
+#include "Runtime/renderers/LineRendererClassHooks.h"
 #include "Runtime/renderers/LineParameters.h"
 #include "Runtime/renderers/LineParameters_Transfer.h"
 #include "Runtime/serialize/ObjectTransfer.h"
@@ -362,38 +363,14 @@ void SetTrailWidthMultiplier(TrailRenderer& renderer, float value)
     renderer.GetParametersForWrite().widthMultiplier = value;
 }
 
-namespace
-{
-// The per-camera preparation list of renderer type 5: every renderer in
-// it is a TrailRenderer.
-void TrailRendererPrepareVisible(Renderer** renderers, int32_t count, void* camera, void* worldToCamera)
-{
-    if (count <= 0)
-        return;
-    TrailRenderer::PrepareGeometry(renderers, count, GetLineCameraState(camera, worldToCamera), GetGfxDevice());
-}
-
-void TrailRendererGetRenderData(const BaseRenderer& renderer, LineRenderData& out)
-{
-    static_cast<const TrailRenderer&>(renderer).GetRenderData(out);
-}
-
-int32_t TrailRendererFillNode(RenderNodeQueue& queue, const RenderNodeFillItem& item, void*)
-{
-    return FillLineRenderNode(queue, item, &TrailRendererGetRenderData);
-}
-} // namespace
-
 void TrailRenderer::RegisterClassHooks()
 {
-    RegisterRenderNodeCallbacks(kRendererTrail, &TrailRendererFillNode, &TrailRendererFillNode, nullptr, nullptr);
-    GetEngineCallbacks().RenderersVisible[kRendererTrail].Register(&TrailRendererPrepareVisible);
+    LineRendererClassHooks<TrailRenderer, kRendererTrail>::Register();
 }
 
 void TrailRenderer::UnregisterClassHooks()
 {
-    RegisterRenderNodeCallbacks(kRendererTrail, nullptr, nullptr, nullptr, nullptr);
-    GetEngineCallbacks().RenderersVisible[kRendererTrail].Unregister(&TrailRendererPrepareVisible);
+    LineRendererClassHooks<TrailRenderer, kRendererTrail>::Unregister();
 }
 
 void TrailRenderer::InitializeClass()
