@@ -109,7 +109,7 @@ TEST_P(ResolveLockTest, ChangesWhatTheRuleSays)
     EXPECT_EQ(SavedInt(keys::kPerfectLevels), 3 + c.perfectCountGrowth);
 }
 INSTANTIATE_TEST_SUITE_P(Progress, ResolveLockTest, testing::ValuesIn(kLockCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 class ProgressStoreTest : public CloudFixture
 {
@@ -152,7 +152,7 @@ TEST_P(MergeLevelStateTest, KeepsTheHigherRankAndItsConsequences)
             << k;
 }
 INSTANTIATE_TEST_SUITE_P(Progress, MergeLevelStateTest, testing::ValuesIn(kMergeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(ProgressStoreTest, TakeOverLowersAStateAndTheRecountClearsItsStars)
 {
@@ -261,7 +261,7 @@ TEST_P(PullCycleTest, DecidesBetweenTakeOverMergeAndDrop)
     EXPECT_FALSE(tovanix::CloudSave::HasRemoteData()); // used up either way
 }
 INSTANTIATE_TEST_SUITE_P(Progress, PullCycleTest, testing::ValuesIn(kCycleCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(ProgressStoreTest, ACopyThatIsNotJsonIsLoggedOnceAndDropped)
 {
