@@ -13,7 +13,7 @@ scripts/install-deps.sh
 # programs run here are built.
 cmake -S . -B build/release -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 ${VELTO_DEBUG_INFO:--g1} -DNDEBUG" \
     -DVELTO_SANITIZE=OFF \
     -DVELTO_MALLOC_ALL_LABELS=OFF \
     -DVELTO_BUILD_TESTS=ON \
