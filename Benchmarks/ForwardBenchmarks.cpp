@@ -112,7 +112,7 @@ void BM_Forward_StdSortBaseline(benchmark::State& state)
     std::vector<uint64_t> keys(kForwardBenchNodes);
     for (int i = 0; i < kForwardBenchNodes; ++i)
     {
-        source[static_cast<size_t>(i)] = {nullptr, static_cast<uint32_t>(i), random()};
+        source[static_cast<size_t>(i)] = {nullptr, static_cast<uint32_t>(i), static_cast<uint32_t>(random())};
         keys[static_cast<size_t>(i)] = (static_cast<uint64_t>(random()) << 32) | random();
     }
     std::vector<ForwardBenchItem> items;
