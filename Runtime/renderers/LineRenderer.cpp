@@ -25,27 +25,10 @@ namespace
 void BuildLineRendererGeometry(const LineGeometryJob& job, LineVertex* out)
 {
     const auto* points = static_cast<const LineRenderer::LinePoints*>(job.points);
-    BuildLineGeometry(out, *job.parameters, job.toBuildSpace, job.toWorld, points->m_Positions.data(),
-        int32_t(points->m_Positions.size()), job.loop);
+    BuildLineGeometry(out, *job.parameters, job.toBuildSpace, job.toWorld, points->m_Items.data(),
+        int32_t(points->m_Items.size()), job.loop);
 }
 } // namespace
-
-LineRenderer::LinePoints::LinePoints(MemoryLabel label)
-    : m_Positions(label)
-{
-}
-
-LineRenderer::LinePoints* LineRenderer::LinePoints::Unshare(LinePoints* points)
-{
-    if (points->GetRefCount() == 1)
-        return points;
-    const MemoryLabel label = points->GetMemoryLabel();
-    LinePoints* copy = VELTO_NEW(LinePoints, label, label);
-    copy->m_Positions.Resize(points->m_Positions.size(), true);
-    std::copy(points->m_Positions.begin(), points->m_Positions.end(), copy->m_Positions.begin());
-    points->Unref(label);
-    return copy;
-}
 
 LineRenderer::LineRenderer(MemoryLabel label, ObjectCreationMode mode)
     : Renderer(kRendererLine, label, mode)
@@ -103,29 +86,29 @@ void LineRenderer::SetEndWidth(float width)
 void LineRenderer::SetPosition(int32_t index, const Vector3f& position)
 {
     m_Positions = LinePoints::Unshare(m_Positions);
-    if (index < 0 || size_t(index) >= m_Positions->m_Positions.size())
+    if (index < 0 || size_t(index) >= m_Positions->m_Items.size())
         EngineLog("LineRenderer.SetPosition index out of bounds!", 0, __FILE__, __LINE__, kLogModeError,
             GetInstanceID());
     else
-        m_Positions->m_Positions[size_t(index)] = position;
+        m_Positions->m_Items[size_t(index)] = position;
     MarkTransformDirty();
 }
 
 void LineRenderer::SetPositions(const Vector3f* positions, size_t count)
 {
     m_Positions = LinePoints::Unshare(m_Positions);
-    const size_t n = std::min(count, m_Positions->m_Positions.size());
+    const size_t n = std::min(count, m_Positions->m_Items.size());
     if (positions != nullptr)
-        std::copy(positions, positions + n, m_Positions->m_Positions.begin());
+        std::copy(positions, positions + n, m_Positions->m_Items.begin());
     MarkTransformDirty();
 }
 
 void LineRenderer::SetPositionList(const Vector3f* positions, size_t count)
 {
     m_Positions = LinePoints::Unshare(m_Positions);
-    m_Positions->m_Positions.Resize(count, true);
+    m_Positions->m_Items.Resize(count, true);
     if (count != 0)
-        std::copy(positions, positions + count, m_Positions->m_Positions.begin());
+        std::copy(positions, positions + count, m_Positions->m_Items.begin());
     MarkTransformDirty();
 }
 
@@ -133,7 +116,7 @@ void LineRenderer::GetLocalAABBForUpdate(AABB& out) const
 {
     // The update pass has just stored the world matrix.
     const Matrix4x4f& world = m_Data.worldMatrix;
-    const dynamic_array<Vector3f>& positions = m_Positions->m_Positions;
+    const dynamic_array<Vector3f>& positions = m_Positions->m_Items;
     if (positions.empty())
     {
         out = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)); // at the transform's position
@@ -213,7 +196,7 @@ void LineRenderer::TransferFields(TransferFunction& transfer)
         m_Positions = LinePoints::Unshare(m_Positions);
         m_Parameters = LineParameters::Unshare(m_Parameters);
     }
-    TransferField(transfer, "m_Positions", m_Positions->m_Positions);
+    TransferField(transfer, "m_Positions", m_Positions->m_Items);
     TransferField(transfer, "m_Parameters", *m_Parameters);
     TransferField(transfer, "m_UseWorldSpace", m_UseWorldSpace);
     TransferField(transfer, "m_Loop", m_Loop);

@@ -10,6 +10,7 @@
 #include "Runtime/math/Vector3.h"
 #include "Runtime/renderers/LineRenderData.h"
 #include "Runtime/renderers/Renderer.h"
+#include "Runtime/renderers/SharedPointArray.h"
 
 class LineParameters;
 
@@ -21,19 +22,7 @@ class LineRenderer : public Renderer
 public:
     static constexpr int32_t kClassID = 120;
 
-    class LinePoints : public ThreadSharedObject
-    {
-    public:
-        explicit LinePoints(MemoryLabel label);
-        // points itself while it holds the only reference; otherwise a copy
-        // under the same label, after one reference of points is released.
-        static LinePoints* Unshare(LinePoints* points);
-        MemoryLabel GetMemoryLabel() const { return m_Positions.GetLabel(); }
-        dynamic_array<Vector3f> m_Positions;
-
-    private:
-        ~LinePoints() override = default;
-    };
+    using LinePoints = SharedPointArray<Vector3f>;
 
     LineRenderer(MemoryLabel label, ObjectCreationMode mode);
     ~LineRenderer() override;
@@ -49,8 +38,8 @@ public:
     // Copies the first min(count, number of positions) entries; the number of
     // positions does not change.
     void SetPositions(const Vector3f* positions, size_t count);
-    size_t GetPositionCount() const { return m_Positions->m_Positions.size(); }
-    const Vector3f* GetPositions() const { return m_Positions->m_Positions.data(); }
+    size_t GetPositionCount() const { return m_Positions->m_Items.size(); }
+    const Vector3f* GetPositions() const { return m_Positions->m_Items.data(); }
     // Test and loading access: replaces the whole list.
     void SetPositionList(const Vector3f* positions, size_t count);
 

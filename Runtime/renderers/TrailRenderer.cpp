@@ -51,7 +51,7 @@ float TrailGameTime()
 void BuildTrailRendererGeometry(const LineGeometryJob& job, LineVertex* out)
 {
     const auto* points = static_cast<const TrailRenderer::TrailPoints*>(job.points);
-    const int32_t ringSize = int32_t(points->m_Points.size());
+    const int32_t ringSize = int32_t(points->m_Items.size());
     const int32_t count = std::min(job.pointCount, ringSize);
     const size_t n = size_t(count) + 1;
     Vector3f* positions = static_cast<Vector3f*>(VELTO_MALLOC(kMemTempAlloc, n * sizeof(Vector3f)));
@@ -63,29 +63,12 @@ void BuildTrailRendererGeometry(const LineGeometryJob& job, LineVertex* out)
     for (int32_t i = 0; i < count; ++i)
     {
         const int32_t slot = (job.oldestIndex + count - 1 - i) % ringSize;
-        positions[size_t(i) + 1] = points->m_Points[size_t(slot)].position;
+        positions[size_t(i) + 1] = points->m_Items[size_t(slot)].position;
     }
     BuildLineGeometry(out, *job.parameters, job.toBuildSpace, job.toWorld, positions, int32_t(n), false);
     VELTO_FREE(kMemTempAlloc, positions);
 }
 } // namespace
-
-TrailRenderer::TrailPoints::TrailPoints(MemoryLabel label)
-    : m_Points(label)
-{
-}
-
-TrailRenderer::TrailPoints* TrailRenderer::TrailPoints::Unshare(TrailPoints* points)
-{
-    if (points->GetRefCount() == 1)
-        return points;
-    const MemoryLabel label = points->GetMemoryLabel();
-    TrailPoints* copy = VELTO_NEW(TrailPoints, label, label);
-    copy->m_Points.Resize(points->m_Points.size(), true);
-    std::copy(points->m_Points.begin(), points->m_Points.end(), copy->m_Points.begin());
-    points->Unref(label);
-    return copy;
-}
 
 TrailRenderer::TrailRenderer(MemoryLabel label, ObjectCreationMode mode)
     : Renderer(kRendererTrail, label, mode)
@@ -110,7 +93,7 @@ void TrailRenderer::Reset()
     m_MinVertexDistance = 0.1f;
     GetParametersForWrite().Reset();
     m_Points = TrailPoints::Unshare(m_Points);
-    m_Points->m_Points.FreeStorage();
+    m_Points->m_Items.FreeStorage();
     m_NewestIndex = m_OldestIndex = m_Count = 0;
     m_BoxMin = Vector3f(kTrailInfinity, kTrailInfinity, kTrailInfinity);
     m_BoxMax = Vector3f(-kTrailInfinity, -kTrailInfinity, -kTrailInfinity);
@@ -131,7 +114,7 @@ LineParameters& TrailRenderer::GetParametersForWrite()
 const TrailPoint& TrailRenderer::GetPoint(int32_t i) const
 {
     const int32_t n = GetRingSize();
-    return m_Points->m_Points[size_t((m_OldestIndex + i) % n)];
+    return m_Points->m_Items[size_t((m_OldestIndex + i) % n)];
 }
 
 void TrailRenderer::AddPoint(const Vector3f& position)
@@ -143,12 +126,12 @@ void TrailRenderer::AddPointAt(const Vector3f& position, float now)
 {
     if (m_Count > 0)
     {
-        const Vector3f d = m_Points->m_Points[size_t(m_NewestIndex)].position - position;
+        const Vector3f d = m_Points->m_Items[size_t(m_NewestIndex)].position - position;
         if (SqrMagnitude(d) <= m_MinVertexDistance * m_MinVertexDistance)
             return;
     }
     m_Points = TrailPoints::Unshare(m_Points);
-    dynamic_array<TrailPoint>& ring = m_Points->m_Points;
+    dynamic_array<TrailPoint>& ring = m_Points->m_Items;
     const int32_t n = int32_t(ring.size());
     if (m_Count == n)
     {
@@ -180,7 +163,7 @@ void TrailRenderer::RemoveExpiredPoints(bool noDestroy)
 void TrailRenderer::RemoveExpiredPointsAt(bool noDestroy, float now)
 {
     const int32_t n = GetRingSize();
-    while (m_Count > 0 && now > m_Points->m_Points[size_t(m_OldestIndex)].time + m_Time)
+    while (m_Count > 0 && now > m_Points->m_Items[size_t(m_OldestIndex)].time + m_Time)
     {
         m_OldestIndex = (m_OldestIndex + 1) % n;
         --m_Count;
@@ -221,7 +204,7 @@ void TrailRenderer::OnPositionChanged(const Vector3f& worldPosition, float now)
     }
     else if (m_Count > 0)
     {
-        const Vector3f& p = m_Points->m_Points[size_t(m_NewestIndex)].position;
+        const Vector3f& p = m_Points->m_Items[size_t(m_NewestIndex)].position;
         m_BoxMin = Vector3f(std::min(m_BoxMin.x, p.x), std::min(m_BoxMin.y, p.y), std::min(m_BoxMin.z, p.z));
         m_BoxMax = Vector3f(std::max(m_BoxMax.x, p.x), std::max(m_BoxMax.y, p.y), std::max(m_BoxMax.z, p.z));
     }

@@ -11,6 +11,7 @@
 #include "Runtime/math/Vector3.h"
 #include "Runtime/renderers/LineRenderData.h"
 #include "Runtime/renderers/Renderer.h"
+#include "Runtime/renderers/SharedPointArray.h"
 
 class LineParameters;
 
@@ -30,17 +31,7 @@ public:
 
     // Ring storage: the array only grows; the live points are the count
     // slots from the oldest index on, modulo the array's size.
-    class TrailPoints : public ThreadSharedObject
-    {
-    public:
-        explicit TrailPoints(MemoryLabel label);
-        static TrailPoints* Unshare(TrailPoints* points);
-        MemoryLabel GetMemoryLabel() const { return m_Points.GetLabel(); }
-        dynamic_array<TrailPoint> m_Points;
-
-    private:
-        ~TrailPoints() override = default;
-    };
+    using TrailPoints = SharedPointArray<TrailPoint>;
 
     TrailRenderer(MemoryLabel label, ObjectCreationMode mode);
     ~TrailRenderer() override;
@@ -62,7 +53,7 @@ public:
     void OnPositionChanged(const Vector3f& worldPosition, float now);
 
     int32_t GetPointCount() const { return m_Count; }
-    int32_t GetRingSize() const { return int32_t(m_Points->m_Points.size()); }
+    int32_t GetRingSize() const { return int32_t(m_Points->m_Items.size()); }
     // Live point i, 0 the oldest.
     const TrailPoint& GetPoint(int32_t i) const;
     bool HasHadPoints() const { return m_HasHadPoints; }
