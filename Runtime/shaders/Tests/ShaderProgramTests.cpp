@@ -5,69 +5,17 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/shaders/Tests/ShadersTestSupport.h"
+#include "Runtime/shaders/Tests/ShaderProgramFixture.h"
 #include "Runtime/shaders/Tests/ShaderTestDevice.h"
 
 namespace
 {
-class ShaderProgramTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ResetShaderRegistriesForTests();
-        SetCurrentGfxDevice(&m_Device);
-    }
-    void TearDown() override
-    {
-        for (ShaderLab::Program* program : m_Programs)
-            program->UnrefAndDelete();
-        SetCurrentGfxDevice(nullptr);
-    }
-
-    static KeywordBitSet Keywords(const std::vector<const char*>& names)
-    {
-        KeywordBitSet set;
-        for (const char* name : names)
-            set.Set(ShaderKeywordRegistry::Intern(name));
-        return set;
-    }
-    // One variant per entry; its code is its keywords joined, "BAD" marks a
-    // variant the device refuses.
-    ShaderLab::Program* MakeProgram(const std::vector<std::vector<const char*>>& variants,
-        const std::vector<bool>& refused = {})
-    {
-        auto* program = new ShaderLab::Program(static_cast<int32_t>(variants.size()), 2);
-        m_Programs.push_back(program);
-        for (size_t i = 0; i < variants.size(); ++i)
-        {
-            std::string code = "v" + std::to_string(i);
-            if (i < refused.size() && refused[i])
-                code += " BAD";
-            program->AddSubProgram(new ShaderLab::SubProgram("Test", 4,
-                reinterpret_cast<const uint8_t*>(code.data()), code.size(), nullptr, Keywords(variants[i])));
-        }
-        return program;
-    }
-    static int32_t IndexOf(const ShaderLab::Program& program, const ShaderLab::SubProgram* chosen)
-    {
-        for (int32_t i = 0; i < program.GetVariantCount(); ++i)
-        {
-            if (program.GetVariant(i) == chosen)
-                return i;
-        }
-        return -1;
-    }
-
-    ShaderTestDevice m_Device;
-    std::vector<ShaderLab::Program*> m_Programs;
-};
 
 struct VariantCase
 {
@@ -175,33 +123,6 @@ TEST_F(ShaderProgramTest, CreatingTheProgramTakesTheDevicesParametersNamesAndCha
     subProgram->EnsureGpuProgram();
     EXPECT_EQ(m_Device.m_Created.load(), 1u);
     ShaderLab::DestroySubProgram(subProgram);
-}
-
-TEST_F(ShaderProgramTest, ThreadsSelectingInOneProgramAgree)
-{
-    ShaderLab::Program* program = MakeProgram({{}, {"A"}, {"B"}, {"A", "B"}, {"C"}});
-    const KeywordBitSet requests[4] = {Keywords({}), Keywords({"A"}), Keywords({"A", "B"}), Keywords({"C", "D"})};
-    const int32_t expected[4] = {0, 1, 3, 4};
-    std::vector<int32_t> wrong(4, 0);
-    std::vector<std::thread> threads;
-    for (int32_t t = 0; t < 4; ++t)
-    {
-        threads.emplace_back([&, t] {
-            for (int32_t i = 0; i < 2000; ++i)
-            {
-                const int32_t which = (i + t) % 4;
-                KeywordBitSet unsupported;
-                int32_t status = 0;
-                ShaderLab::SubProgram* chosen = program->FindVariant(requests[which], unsupported, status);
-                if (IndexOf(*program, chosen) != expected[which] || status != 0)
-                    ++wrong[t];
-            }
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_EQ(wrong, std::vector<int32_t>(4, 0));
-    EXPECT_EQ(m_Device.m_Created.load(), 4u);
 }
 
 TEST_F(ShaderProgramTest, LookupsSearchMaterialThenGlobalThenBuiltinValues)
