@@ -127,6 +127,11 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(GLApi& api, const char* text, size_t leng
     output.channelMask = channelMask;
     GpuProgramParameters scratch;
     GpuProgramParameters& parameters = output.parameters != nullptr ? *output.parameters : scratch;
+    // The stored parameters describe a block layout (their locations are byte
+    // offsets); GL knows only the linked program's uniforms, so the reflected
+    // set replaces them. A declared uniform the linker dropped would otherwise
+    // keep its offset and be written as a location at every draw.
+    parameters = GpuProgramParameters();
     m_Api.UseProgram(m_Program, UsesTessellation());
     Reflect(parameters, output.usedNames);
     m_UniformCache.Layout(parameters);

@@ -165,16 +165,11 @@ protected:
         return mesh;
     }
 
-    // The program's stored matrix parameters carry byte offsets, which the
-    // device also writes as uniform locations before the reflected ones: one
-    // GL_INVALID_OPERATION per frame that the read-back would report. The
-    // frame's pixels are right; the error is left for the device work.
-    void DrainStaleGLErrors()
+    // A frame's draws leave no GL error behind (a uniform written at a
+    // location the linked program does not have would).
+    GLenum FrameError()
     {
-        GLApi& api = m_Gles.Device()->Api();
-        for (int i = 0; i < 16 && api.glGetError() != 0; ++i)
-        {
-        }
+        return m_Gles.Device()->Api().glGetError();
     }
 
     GlesTestContext m_Gles;
@@ -209,7 +204,7 @@ TEST_F(ForwardGpuTest, CameraAndMeshRendererDrawFirstPixels)
     ASSERT_EQ(renderer->GetCachedMesh(), filter->m_Mesh.Resolve());
 
     GetCameraRegistry()->RenderCameras(0, nullptr);
-    DrainStaleGLErrors();
+    EXPECT_EQ(FrameError(), static_cast<GLenum>(GL_NO_ERROR));
     const std::vector<uint8_t> first = m_Gles.ReadPixels();
     ASSERT_EQ(first.size(), static_cast<size_t>(kFirstPixelsSize * kFirstPixelsSize * 4));
     const auto texel = [&](int x, int y) {
@@ -242,7 +237,7 @@ TEST_F(ForwardGpuTest, CameraAndMeshRendererDrawFirstPixels)
     }
 
     GetCameraRegistry()->RenderCameras(0, nullptr);
-    DrainStaleGLErrors();
+    EXPECT_EQ(FrameError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_EQ(m_Gles.ReadPixels(), first) << "a second frame draws the same";
 }
 } // namespace
