@@ -4,13 +4,13 @@ namespace VeltoEngine
 {
 bool Renderer::get_enabled()
 {
-    static InternalCall<int32_t(Renderer*)> s_Call("VeltoEngine.Renderer::get_enabled()");
+    static InternalCall<int32_t(Object*)> s_Call("VeltoEngine.Renderer::get_enabled()");
     return s_Call(this) != 0;
 }
 
 void Renderer::set_enabled(bool enabled)
 {
-    static InternalCall<void(Renderer*, int32_t)> s_Call("VeltoEngine.Renderer::set_enabled(System.Boolean)");
+    static InternalCall<void(Object*, int32_t)> s_Call("VeltoEngine.Renderer::set_enabled(System.Boolean)");
     s_Call(this, enabled ? 1 : 0);
 }
 
@@ -23,13 +23,13 @@ void Renderer::DescribeClass(ambrel::ClassBuilder<Renderer>& c)
 
 float TrailRenderer::get_time()
 {
-    static InternalCall<float(TrailRenderer*)> s_Call("VeltoEngine.TrailRenderer::get_time()");
+    static InternalCall<float(Object*)> s_Call("VeltoEngine.TrailRenderer::get_time()");
     return s_Call(this);
 }
 
 void TrailRenderer::set_time(float seconds)
 {
-    static InternalCall<void(TrailRenderer*, float)> s_Call("VeltoEngine.TrailRenderer::set_time(System.Single)");
+    static InternalCall<void(Object*, float)> s_Call("VeltoEngine.TrailRenderer::set_time(System.Single)");
     s_Call(this, seconds);
 }
 
