@@ -161,5 +161,21 @@ TEST_F(FxManagerTest, DestroyIdleEmittersTakesOnlyStoppedEmittersOfTheNamedChild
     EXPECT_NE(ResolveInstanceID(ids[2]), nullptr);
     EXPECT_NE(ResolveInstanceID(ids[3]), nullptr);
 }
+
+TEST_F(FxManagerTest, RebuildDiscardsEveryChildAndSpawnsTheEffectsAgain)
+{
+    Ref<FxEntry> entry = Configure(7, m_Prefab);
+    const InstanceID firstClone = NativeOf(entry->instance)->GetInstanceID();
+    GameObject* adopted = MakeEffectObject("Smoke", true);
+    const InstanceID adoptedId = adopted->GetInstanceID();
+    Adopt(adopted);
+    s_Manager->Rebuild();
+    RunScriptTestFrame();
+    EXPECT_EQ(ResolveInstanceID(firstClone), nullptr);
+    EXPECT_EQ(ResolveInstanceID(adoptedId), nullptr);
+    EXPECT_EQ(s_Manager->get_transform()->get_childCount(), 1);
+    s_Manager->PlayAt(7, Vector3(2.0f, 0.0f, 0.0f));
+    EXPECT_EQ(EmitterOf(NativeOf(entry->instance)).GetParticles().size(), 5u);
+}
 } // namespace
 } // namespace GameTests
