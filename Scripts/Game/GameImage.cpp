@@ -11,7 +11,9 @@
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Effects/AnimationSequence.h"
 #include "Scripts/Game/Effects/DepthPlacement.h"
+#include "Scripts/Game/Effects/EffectFreezer.h"
 #include "Scripts/Game/Effects/EffectServices.h"
+#include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Effects/MotionEffects.h"
 #include "Scripts/Game/Effects/ScaleEffects.h"
 #include "Scripts/Game/Flow/FlowServices.h"
@@ -134,8 +136,13 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<PluginSocialCenter>("tovanix", "PluginSocialCenter");
     image.Add<SocialSimulator>("tovanix", "SocialSimulator");
     // Effects.
+    image.Add<SoundVoicePool>("tovanix", "SoundVoicePool");
     image.Add<SoundPlayer>("tovanix", "SoundPlayer");
+    image.Add<FxEntry>("tovanix", "FxEntry");
+    image.Add<FxManager>("tovanix", "FxManager");
     image.Add<MusicManager>("tovanix", "MusicManager");
+    image.Add<AudioFader>("tovanix", "AudioFader");
+    image.Add<EffectFreezer>("tovanix", "EffectFreezer");
     image.Add<ScaleObjFromZero>("tovanix", "ScaleObjFromZero");
     image.Add<ScaleObjGrow>("tovanix", "ScaleObjGrow");
     image.Add<ScaleObjToZero>("tovanix", "ScaleObjToZero");

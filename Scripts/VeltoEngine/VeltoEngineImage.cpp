@@ -30,6 +30,7 @@
 #include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/Ray.h"
 #include "Scripts/VeltoEngine/RectOffset.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/SceneManagement.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/SendMouseEvents.h"
@@ -140,6 +141,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     SceneManagement::DescribeSceneClasses(image);
     DescribePhysicsClasses(image);
     DescribeParticleClasses(image);
+    DescribeRendererClasses(image);
     DescribeCameraClasses(image);
     DescribeAudioClasses(image);
     DescribeTextureClasses(image);

@@ -78,9 +78,13 @@ public:
     void Play(int32_t sound) override { Calls().push_back("Sound.Play " + std::to_string(sound)); }
     void StopAll() override { Calls().push_back("Sound.StopAll"); }
 };
+// Publishes itself and records the restart; the battle has no music source.
 class MusicDouble : public tovanix::MusicManager
 {
 public:
+    void Awake() { Statics<tovanix::MusicManager>().Instance = Ref<tovanix::MusicManager>(this); }
+    void Start() {}
+    void OnDestroy() {}
     void RestoreMusic() override { Calls().push_back("Music.RestoreMusic"); }
 };
 class CoinsDouble : public tovanix::CoinsManager
