@@ -19,6 +19,7 @@
 #include "Scripts/VeltoEngine/Input.h"
 #include "Scripts/VeltoEngine/IntSpan.h"
 #include "Scripts/VeltoEngine/Mathf.h"
+#include "Scripts/VeltoEngine/Mesh.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/Particles.h"
@@ -30,6 +31,7 @@
 #include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/Ray.h"
 #include "Scripts/VeltoEngine/RectOffset.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/SceneManagement.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/SendMouseEvents.h"
@@ -144,6 +146,8 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     DescribeAudioClasses(image);
     DescribeTextureClasses(image);
     DescribeMaterialClasses(image);
+    DescribeMeshClasses(image);
+    DescribeRendererClasses(image);
     DescribeMouseEventClasses(image);
     image.Add<PreferencesException>("VeltoEngine", "PreferencesException");
     image.Add<PlayerPrefs>("VeltoEngine", "PlayerPrefs");

@@ -40,6 +40,7 @@ void RegisterEngineInternalCalls()
     RegisterAudioNatives();
     RegisterMeshNatives();
     RegisterLineRendererNatives();
+    RegisterRendererNatives();
     RegisterShaderNatives();
     RegisterTextRenderingNatives();
     RegisterPhysicsNatives();

@@ -61,6 +61,7 @@ void RegisterAnimationNatives();
 void RegisterAudioNatives();
 void RegisterMeshNatives();
 void RegisterLineRendererNatives();
+void RegisterRendererNatives();
 void RegisterShaderNatives();
 void RegisterTextRenderingNatives();
 void RegisterPhysicsNatives();

@@ -1,0 +1,51 @@
+#include "Scripts/VeltoEngine/Renderer.h"
+
+namespace VeltoEngine
+{
+bool Renderer::get_enabled()
+{
+    static InternalCall<int32_t(Renderer*)> s_Call("VeltoEngine.Renderer::get_enabled()");
+    return s_Call(this) != 0;
+}
+
+void Renderer::set_enabled(bool enabled)
+{
+    static InternalCall<void(Renderer*, int32_t)> s_Call("VeltoEngine.Renderer::set_enabled(System.Boolean)");
+    s_Call(this, enabled ? 1 : 0);
+}
+
+Ref<Material> Renderer::get_material()
+{
+    static InternalCall<Material*(Renderer*)> s_Call("VeltoEngine.Renderer::get_material()");
+    return s_Call(this);
+}
+
+void Renderer::set_material(Ref<Material> material)
+{
+    static InternalCall<void(Renderer*, Material*)> s_Call(
+        "VeltoEngine.Renderer::set_material(VeltoEngine.Material)");
+    s_Call(this, material.Get());
+}
+
+Ref<Material> Renderer::get_sharedMaterial()
+{
+    static InternalCall<Material*(Renderer*)> s_Call("VeltoEngine.Renderer::get_sharedMaterial()");
+    return s_Call(this);
+}
+
+void Renderer::DescribeClass(ambrel::ClassBuilder<Renderer>& c)
+{
+    c.Parent<Component>();
+}
+
+void MeshRenderer::DescribeClass(ambrel::ClassBuilder<MeshRenderer>& c)
+{
+    c.Parent<Renderer>();
+}
+
+void DescribeRendererClasses(ambrel::ImageBuilder& image)
+{
+    image.Add<Renderer>("VeltoEngine", "Renderer");
+    image.Add<MeshRenderer>("VeltoEngine", "MeshRenderer");
+}
+} // namespace VeltoEngine

@@ -1,0 +1,34 @@
+#pragma once
+// The script side of renderers: the enabled switch and the materials. The
+// material getter answers the renderer's own instance of its first material
+// (made on first use, so a change reaches this renderer only); the shared
+// getter answers the asset itself. Main thread only.
+#include <cstdint>
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/Script.h"
+#include "Scripts/VeltoEngine/Component.h"
+#include "Scripts/VeltoEngine/Material.h"
+
+namespace VeltoEngine
+{
+class Renderer : public Component
+{
+public:
+    bool get_enabled();
+    void set_enabled(bool enabled);
+    Ref<Material> get_material();
+    void set_material(Ref<Material> material);
+    Ref<Material> get_sharedMaterial();
+
+    static void DescribeClass(ambrel::ClassBuilder<Renderer>& c);
+};
+
+class MeshRenderer : public Renderer
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<MeshRenderer>& c);
+};
+
+void DescribeRendererClasses(ambrel::ImageBuilder& image);
+} // namespace VeltoEngine
