@@ -91,6 +91,11 @@ Ref<Array<Vector2>> Mesh::get_uv()
     return MeshChannelArray<Vector2>(GetChannel(kMeshChannelUV, 2));
 }
 
+Ref<Array<Vector2>> Mesh::get_uv2()
+{
+    return MeshChannelArray<Vector2>(GetChannel(kMeshChannelUV2, 2));
+}
+
 Ref<Array<Color>> Mesh::get_colors()
 {
     return MeshChannelArray<Color>(GetChannel(kMeshChannelColors, 4));

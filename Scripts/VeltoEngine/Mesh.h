@@ -37,6 +37,7 @@ public:
     Ref<Array<Vector3>> get_vertices();
     Ref<Array<Vector3>> get_normals();
     Ref<Array<Vector2>> get_uv();
+    Ref<Array<Vector2>> get_uv2();
     Ref<Array<Color>> get_colors();
 
     int32_t get_subMeshCount();

@@ -16,6 +16,7 @@ const TestClassRegistration s_MeshEffectsClasses([] {
     RegisterMeshClasses();
     Shader::RegisterClass();
     Material::RegisterClass();
+    Renderer::RegisterClass();
     MeshFilter::RegisterClass();
     MeshRenderer::RegisterClass();
 });

@@ -35,6 +35,11 @@ protected:
     static std::vector<VeltoEngine::Vector2> UVs(GameObject* object);
     static std::vector<VeltoEngine::Color> Colours(GameObject* object);
     static std::vector<int32_t> Triangles(GameObject* object);
+    template <typename T>
+    static std::vector<T> Copy(Ref<Array<T>> values)
+    {
+        return std::vector<T>(values->begin(), values->end());
+    }
     static ::MeshRenderer* RendererOf(GameObject* object);
     // The main colour of the material the renderer draws with now.
     static VeltoEngine::Color MaterialColour(GameObject* object);
