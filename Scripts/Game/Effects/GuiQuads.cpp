@@ -335,7 +335,6 @@ void OrientedQuad::DescribeClass(ambrel::ClassBuilder<OrientedQuad>& c)
 
 void GUICtrlProgressBar::Ctor()
 {
-    mesh = New<VeltoEngine::Mesh>();
     vertices = Array<Vector3>::New(4);
     uvs = Array<Vector2>::New(4);
     indices = Array<int32_t>::New(6);
@@ -357,6 +356,10 @@ void GUICtrlProgressBar::InitBar()
 {
     if (vertices.GetObject() == nullptr)
         Ctor();
+    // Made here, not by the constructor: script constructors may run while
+    // scene data loads, where no engine object may be created.
+    if (!VeltoEngine::Object::Exists(mesh))
+        mesh = New<VeltoEngine::Mesh>();
     FillUnitBar(*vertices.operator->(), *uvs.operator->(), *indices.operator->());
     ApplyValue();
 }
@@ -403,7 +406,6 @@ void GUICtrlProgressBar::DescribeClass(ambrel::ClassBuilder<GUICtrlProgressBar>&
 
 void ProgressBarScript::Ctor()
 {
-    mesh = New<VeltoEngine::Mesh>();
     vertices = Array<Vector3>::New(4);
     uvs = Array<Vector2>::New(4);
     indices = Array<int32_t>::New(6);
@@ -425,6 +427,10 @@ void ProgressBarScript::InitBar()
 {
     if (vertices.GetObject() == nullptr)
         Ctor();
+    // Made here, not by the constructor: script constructors may run while
+    // scene data loads, where no engine object may be created.
+    if (!VeltoEngine::Object::Exists(mesh))
+        mesh = New<VeltoEngine::Mesh>();
     FillUnitBar(*vertices.operator->(), *uvs.operator->(), *indices.operator->());
     baseUVs = Array<Vector2>::New(4);
     for (int32_t i = 0; i < 4; ++i)
