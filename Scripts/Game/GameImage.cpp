@@ -10,12 +10,15 @@
 #include "Scripts/Game/Combat/TowerManager.h"
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Effects/AnimationSequence.h"
+#include "Scripts/Game/Effects/ColourFades.h"
 #include "Scripts/Game/Effects/DepthPlacement.h"
 #include "Scripts/Game/Effects/EffectFreezer.h"
 #include "Scripts/Game/Effects/EffectServices.h"
 #include "Scripts/Game/Effects/FxManager.h"
+#include "Scripts/Game/Effects/GuiQuads.h"
 #include "Scripts/Game/Effects/MotionEffects.h"
 #include "Scripts/Game/Effects/ScaleEffects.h"
+#include "Scripts/Game/Effects/SpriteBatch.h"
 #include "Scripts/Game/Flow/FlowServices.h"
 #include "Scripts/Game/Flow/GameBehaviour.h"
 #include "Scripts/Game/Flow/GameClock.h"
@@ -159,6 +162,24 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<DebugFrameCounter>("tovanix", "DebugFrameCounter");
     image.Add<AnimationSequenceStep>("tovanix", "AnimationSequenceStep");
     image.Add<AnimationSequence>("tovanix", "AnimationSequence");
+    image.Add<SpriteFrame>("tovanix", "SpriteFrame");
+    image.Add<SpriteRequest>("tovanix", "SpriteRequest");
+    image.Add<SpriteMeshBuilder>("tovanix", "SpriteMeshBuilder");
+    image.Add<SpriteManager>("tovanix", "SpriteManager");
+    image.Add<BulletsSpriteManager>("tovanix", "BulletsSpriteManager");
+    image.Add<FastGUITextureC>("tovanix", "FastGUITextureC");
+    image.Add<GUIQuad>("tovanix", "GUIQuad");
+    image.Add<OrientedQuad>("tovanix", "OrientedQuad");
+    image.Add<GUICtrlProgressBar>("tovanix", "GUICtrlProgressBar");
+    image.Add<ProgressBarScript>("tovanix", "ProgressBarScript");
+    image.Add<MyProgressBar>("tovanix", "MyProgressBar");
+    image.Add<FadeInOnce>("tovanix", "FadeInOnce");
+    image.Add<ColorFlash>("tovanix", "ColorFlash");
+    image.Add<RendererFade>("tovanix", "RendererFade");
+    image.Add<QuadFaderBase>("tovanix", "QuadFaderBase");
+    image.Add<QuadFade>("tovanix", "QuadFade");
+    image.Add<QuadFadeVisible>("tovanix", "QuadFadeVisible");
+    image.Add<QuadGroupFade>("tovanix", "QuadGroupFade");
 }
 
 void SetGameImageExtension(GameImageExtension extension)

@@ -4,45 +4,66 @@ namespace VeltoEngine
 {
 bool Renderer::get_enabled()
 {
-    static InternalCall<int32_t(Object*)> s_Call("VeltoEngine.Renderer::get_enabled()");
+    static InternalCall<int32_t(Renderer*)> s_Call("VeltoEngine.Renderer::get_enabled()");
     return s_Call(this) != 0;
 }
 
 void Renderer::set_enabled(bool enabled)
 {
-    static InternalCall<void(Object*, int32_t)> s_Call("VeltoEngine.Renderer::set_enabled(System.Boolean)");
+    static InternalCall<void(Renderer*, int32_t)> s_Call("VeltoEngine.Renderer::set_enabled(System.Boolean)");
     s_Call(this, enabled ? 1 : 0);
+}
+
+Ref<Material> Renderer::get_material()
+{
+    static InternalCall<Material*(Renderer*)> s_Call("VeltoEngine.Renderer::get_material()");
+    return s_Call(this);
+}
+
+void Renderer::set_material(Ref<Material> material)
+{
+    static InternalCall<void(Renderer*, Material*)> s_Call(
+        "VeltoEngine.Renderer::set_material(VeltoEngine.Material)");
+    s_Call(this, material.Get());
+}
+
+Ref<Material> Renderer::get_sharedMaterial()
+{
+    static InternalCall<Material*(Renderer*)> s_Call("VeltoEngine.Renderer::get_sharedMaterial()");
+    return s_Call(this);
 }
 
 void Renderer::DescribeClass(ambrel::ClassBuilder<Renderer>& c)
 {
-    c.Parent<Component>()
-        .Method<&Renderer::get_enabled>("get_enabled")
-        .Method<&Renderer::set_enabled>("set_enabled");
+    c.Parent<Component>();
+}
+
+void MeshRenderer::DescribeClass(ambrel::ClassBuilder<MeshRenderer>& c)
+{
+    c.Parent<Renderer>();
 }
 
 float TrailRenderer::get_time()
 {
-    static InternalCall<float(Object*)> s_Call("VeltoEngine.TrailRenderer::get_time()");
+    static InternalCall<float(Renderer*)> s_Call("VeltoEngine.TrailRenderer::get_time()");
     return s_Call(this);
 }
 
 void TrailRenderer::set_time(float seconds)
 {
-    static InternalCall<void(Object*, float)> s_Call("VeltoEngine.TrailRenderer::set_time(System.Single)");
+    static InternalCall<void(Renderer*, float)> s_Call("VeltoEngine.TrailRenderer::set_time(System.Single)");
     s_Call(this, seconds);
 }
 
 void TrailRenderer::DescribeClass(ambrel::ClassBuilder<TrailRenderer>& c)
 {
-    c.Parent<Renderer>()
-        .Method<&TrailRenderer::get_time>("get_time")
-        .Method<&TrailRenderer::set_time>("set_time");
+    c.Parent<Renderer>();
 }
 
 void DescribeRendererClasses(ambrel::ImageBuilder& image)
 {
     image.Add<Renderer>("VeltoEngine", "Renderer");
+    image.Add<MeshRenderer>("VeltoEngine", "MeshRenderer");
     image.Add<TrailRenderer>("VeltoEngine", "TrailRenderer");
 }
 } // namespace VeltoEngine

@@ -1,11 +1,15 @@
 #pragma once
-// VeltoEngine.Renderer, the script side of every renderer (its enabled flag:
-// whether it draws), and VeltoEngine.TrailRenderer (how long its points
-// live). Each member is an internal call; a dead renderer raises
-// NullReferenceException.
+// The script side of renderers: the enabled switch and the materials, and a
+// trail's point lifetime. The
+// material getter answers the renderer's own instance of its first material
+// (made on first use, so a change reaches this renderer only); the shared
+// getter answers the asset itself. Main thread only.
+#include <cstdint>
+
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Scripts/VeltoEngine/Component.h"
+#include "Scripts/VeltoEngine/Material.h"
 
 namespace VeltoEngine
 {
@@ -14,8 +18,17 @@ class Renderer : public Component
 public:
     bool get_enabled();
     void set_enabled(bool enabled);
+    Ref<Material> get_material();
+    void set_material(Ref<Material> material);
+    Ref<Material> get_sharedMaterial();
 
     static void DescribeClass(ambrel::ClassBuilder<Renderer>& c);
+};
+
+class MeshRenderer : public Renderer
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<MeshRenderer>& c);
 };
 
 class TrailRenderer : public Renderer

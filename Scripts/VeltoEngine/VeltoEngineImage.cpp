@@ -19,6 +19,7 @@
 #include "Scripts/VeltoEngine/Input.h"
 #include "Scripts/VeltoEngine/IntSpan.h"
 #include "Scripts/VeltoEngine/Mathf.h"
+#include "Scripts/VeltoEngine/Mesh.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/Particles.h"
@@ -141,11 +142,12 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     SceneManagement::DescribeSceneClasses(image);
     DescribePhysicsClasses(image);
     DescribeParticleClasses(image);
-    DescribeRendererClasses(image);
     DescribeCameraClasses(image);
     DescribeAudioClasses(image);
     DescribeTextureClasses(image);
     DescribeMaterialClasses(image);
+    DescribeMeshClasses(image);
+    DescribeRendererClasses(image);
     DescribeMouseEventClasses(image);
     image.Add<PreferencesException>("VeltoEngine", "PreferencesException");
     image.Add<PlayerPrefs>("VeltoEngine", "PlayerPrefs");
