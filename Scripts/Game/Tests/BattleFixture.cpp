@@ -60,8 +60,6 @@ const bool s_BattleTestClasses = AddTestClasses(
                                        { c.Parent<tovanix::GUILoadingScreen>(); });
         image.Add<IntroDouble>("GameTests", "IntroDouble",
                                [](ambrel::ClassBuilder<IntroDouble>& c) { c.Parent<tovanix::CameraIntroZoom>(); });
-        image.Add<TouchDouble>("GameTests", "TouchDouble",
-                               [](ambrel::ClassBuilder<TouchDouble>& c) { c.Parent<tovanix::TouchController>(); });
         (void)kBattleVirtual;
     });
 
@@ -270,7 +268,6 @@ void BattleFixture::BuildBattle(StatusKind kind, int32_t monstersPerWave)
     AddBattleScript<TowerMenuDouble>(services);
     AddBattleScript<AchievementsDouble>(services);
     AddBattleScript<SocialDouble>(services);
-    AddBattleScript<TouchDouble>(services);
     AddBattleScript<LoadingScreenDouble>(services);
     GameObject* camera = make("Main Camera");
     Ref<IntroDouble> intro = AddBattleScript<IntroDouble>(camera);

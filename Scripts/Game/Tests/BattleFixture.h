@@ -153,18 +153,13 @@ class LoadingScreenDouble : public tovanix::GUILoadingScreen
 public:
     void Cover() override { Calls().push_back("Loading.Cover"); }
 };
+// Records Play; it neither starts nor runs frames (no camera is faked).
 class IntroDouble : public tovanix::CameraIntroZoom
 {
 public:
+    void Start() {}
+    void Update() {}
     void Play(bool animate) override { Calls().push_back(std::string("Intro.Play ") + (animate ? "1" : "0")); }
-};
-class TouchDouble : public tovanix::TouchController
-{
-public:
-    void ApplyInputEnabled(bool enabled) override
-    {
-        Calls().push_back(std::string("Touch.SetInputEnabled ") + (enabled ? "1" : "0"));
-    }
 };
 
 // What the fake engine natives saw.
