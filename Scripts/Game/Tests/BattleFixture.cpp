@@ -77,8 +77,9 @@ void BattleSetTimeScale(float scale)
     Natives().timeScale = scale;
     Natives().timeScaleSets.push_back(scale);
 }
-// The main camera: the intro double's component.
+// The main camera: a camera script object on the intro double's component.
 System::Object* s_BattleMainCamera = nullptr;
+Ref<VeltoEngine::Camera> s_BattleCameraObject;
 VeltoEngine::Camera* BattleMainCamera()
 {
     return static_cast<VeltoEngine::Camera*>(s_BattleMainCamera);
@@ -292,8 +293,10 @@ void BattleFixture::BuildBattle(StatusKind kind, int32_t monstersPerWave)
     AddBattleScript<SocialDouble>(services);
     AddBattleScript<LoadingScreenDouble>(services);
     GameObject* camera = make("Main Camera");
-    Ref<IntroDouble> intro = AddBattleScript<IntroDouble>(camera);
-    s_BattleMainCamera = intro.GetObject();
+    ::MonoBehaviour* intro = AddScript<IntroDouble>(*camera);
+    s_BattleCameraObject = New<VeltoEngine::Camera>();
+    s_BattleCameraObject->m_CachedPtr = intro;
+    s_BattleMainCamera = s_BattleCameraObject.Get();
 
     GameObject* guiObject = make("BattleGUI");
     GameObject* endObject = make("LevelEndScreen");
@@ -349,6 +352,8 @@ void BattleFixture::BuildBattle(StatusKind kind, int32_t monstersPerWave)
 
 void BattleFixture::TearDown()
 {
+    if (s_BattleCameraObject.GetObject() != nullptr)
+        s_BattleCameraObject->m_CachedPtr = nullptr;
     // The level's scene unloads: every object goes.
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
         if (*it != nullptr && ResolveInstanceID((*it)->GetInstanceID()) != nullptr)
@@ -374,6 +379,7 @@ void BattleFixture::TearDown()
     clock = nullptr;
     coins = nullptr;
     s_BattleMainCamera = nullptr;
+    s_BattleCameraObject = nullptr;
     ResetClock();
     kit::UserDefaults::Standard().Close();
     kit::UserDefaults::Standard().SetScheduler(nullptr);
