@@ -19,6 +19,7 @@
 #include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/VeltoEngine/Camera.h"
+#include "Scripts/VeltoEngine/Input.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 
@@ -209,7 +210,9 @@ void InputBenchBattle()
     Statics<tovanix::TapSelection>().Instance = s_Tap;
     s_Camera = New<VeltoEngine::Camera>();
     s_InputBenchCamera = s_Camera.Get();
-    s_Coin = New<VeltoEngine::GameObject>();
+    // Allocated without its constructor, which would make an engine object.
+    s_Coin = Ref<VeltoEngine::GameObject>(
+        static_cast<VeltoEngine::GameObject*>(ambrel::AllocateObject(ambrel::ClassOf<VeltoEngine::GameObject>())));
     s_InputBenchCoin = s_Coin.Get();
     s_InputBenchTouches[0] = InputBenchTouch(0, 1);
     s_InputBenchTouchCount = 1;
