@@ -258,6 +258,8 @@ void DraggedDouble::OnDragDropped()
 void DraggedDouble::OnDragReleased(bool released)
 {
     Calls().push_back("Released " + get_gameObject()->get_name()->ToUtf8() + (released ? " true" : " false"));
+    if (m_Next.GetObject() != nullptr)
+        tovanix::Level::get_Instance()->drag->Grab(m_Next, 9, 0.0f, 0.0f);
 }
 
 // ---- the fixture ----

@@ -49,10 +49,12 @@ public:
     bool IsSelectable() override { return m_Selectable; }
     void Select() override;
 };
-// An object handed to Drag; records its drop and release messages.
+// An object handed to Drag; records its drop and release messages. On its
+// release it hands m_Next to the level's drag (finger 9) when set.
 class DraggedDouble : public VeltoEngine::MonoBehaviour
 {
 public:
+    Ref<VeltoEngine::GameObject> m_Next;
     void OnDragDropped();
     void OnDragReleased(bool released);
 };

@@ -302,9 +302,13 @@ TEST_F(DragTest, TheGlideEndsOnTheThirteenthMoveAtSpeedOneAndTheTwentyFourthAtSp
             Hold(0, 600.0f, 200.0f);
             const float k = drag->catchUpTimer / drag->catchUpTime;
             if (move == last - 1)
+            {
                 EXPECT_GT(k, 0.0f) << "speed " << speed;
+            }
             if (speed == 1 && move == 12)
+            {
                 EXPECT_NEAR(k, 5.6e-8f, 0.1e-8f);
+            }
         }
         EXPECT_EQ(drag->catchUpTimer, 0.0f) << "speed " << speed;
         // Now the lift above the finger, at the depth height of its z.
@@ -341,6 +345,20 @@ TEST_F(DragTest, OnlyTheHoldingFingerMovesOrReleasesAndANewGrabDropsTheOldObject
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Released Second true"}));
     EXPECT_FALSE(level->IsDragging());
     EXPECT_EQ(drag->fingerId, -1);
+}
+
+TEST_F(DragTest, AnObjectGrabbedByTheReleasedObjectsReceiverStaysHeld)
+{
+    BuildDragBattle();
+    Ref<VeltoEngine::GameObject> placed = MakeDragged("Placed");
+    Ref<VeltoEngine::GameObject> next = MakeDragged("Next");
+    placed->GetComponent<DraggedDouble>()->m_Next = next;
+    drag->Grab(placed, 1, 100.0f, 100.0f);
+    drag->OnTouchEnded(1);
+    // The new grab drops the object still held while its release runs.
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Released Placed true", "Dropped Placed"}));
+    EXPECT_EQ(drag->heldObject.GetObject(), next.GetObject());
+    EXPECT_EQ(drag->fingerId, 9);
 }
 } // namespace
 } // namespace GameTests
