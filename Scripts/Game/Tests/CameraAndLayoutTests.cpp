@@ -51,7 +51,8 @@ TEST_F(CameraTest, DoubleTapsZoomInThenOutAroundTheTappedPointAndSlowTapsDoNot)
         float size;
     };
     const Step steps[] = {
-        {10.0f, 1.0f, 2.0f, false, 5.0f}, {10.2f, 1.0f, 2.0f, true, 2.5f},  {11.0f, -2.0f, 1.0f, false, 2.5f},
+        {10.0f, 1.0f, 2.0f, false, 5.0f}, {10.2f, 1.0f, 2.0f, true, 2.5f},  {10.25f, 1.0f, 2.0f, false, 2.5f},
+        {11.0f, -2.0f, 1.0f, false, 2.5f},
         {11.1f, -2.0f, 1.0f, true, 5.0f}, {12.0f, 0.0f, 0.0f, false, 5.0f}, {12.35f, 0.0f, 0.0f, false, 5.0f},
     };
     for (const Step& step : steps)
@@ -163,6 +164,12 @@ TEST_F(CameraTest, ATapTagHitIsTappedWithoutPanningAndAHeldTowerIsSelectedOnceOn
     }
     EXPECT_EQ(selectedOn, 6);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Tower.Select Lone Tower"}));
+    // Lifting the finger and pressing elsewhere lets the tower go.
+    MouseFrame(ScreenOf(-3.0f, 0.0f), false, false, true);
+    Calls().clear();
+    MouseFrame(ScreenOf(-6.0f, 0.0f), true, true, false);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Gui.IsPointerOverGUIFor 0", "TowerMenu.Close"}));
+    EXPECT_EQ(cameraInput->heldObject.GetObject(), nullptr);
 }
 
 TEST_F(CameraTest, TheIntroBlocksInputThenEndsAtSize33OnA960By640ScreenAndPlaysOnce)
