@@ -19,12 +19,14 @@
 #include "Scripts/Game/Effects/MotionEffects.h"
 #include "Scripts/Game/Effects/ScaleEffects.h"
 #include "Scripts/Game/Effects/SpriteBatch.h"
+#include "Scripts/Game/Flow/AspectLayout.h"
 #include "Scripts/Game/Flow/FlowServices.h"
 #include "Scripts/Game/Flow/GameBehaviour.h"
 #include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/Flow/TapSelection.h"
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
 #include "Scripts/Game/Menus/MenuServices.h"
@@ -73,9 +75,18 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<DebugWindow>("tovanix", "DebugWindow");
     image.Add<AutoPlayer>("tovanix", "AutoPlayer");
     image.Add<TouchController>("tovanix", "TouchController");
+    image.Add<TapSelection>("tovanix", "TapSelection");
+    image.Add<CameraInput>("tovanix", "CameraInput");
     image.Add<CameraIntroZoom>("tovanix", "CameraIntroZoom");
     image.Add<Drag>("tovanix", "Drag");
     image.Add<HelperClass>("tovanix", "HelperClass");
+    image.Add<HelperClass::ChildDistance>("tovanix", "HelperClass/ChildDistance");
+    image.Add<AspectLayoutEntry>("tovanix", "AspectLayoutEntry");
+    image.Add<CameraAspectSizeEntry>("tovanix", "CameraAspectSizeEntry");
+    image.Add<AspectLayout>("tovanix", "AspectLayout");
+    image.Add<CameraAspectSize>("tovanix", "CameraAspectSize");
+    image.Add<DeviceOrientationFollower>("tovanix", "DeviceOrientationFollower");
+    image.Add<CinematicBars>("tovanix", "CinematicBars");
     // Combat.
     image.Add<RNS>("tovanix", "RNS");
     image.Add<Monster>("tovanix", "Monster");
@@ -95,6 +106,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     // Menus.
     image.Add<DialogEndGame>("tovanix", "DialogEndGame");
     image.Add<ScreenStack>("tovanix", "ScreenStack");
+    image.Add<GUIMenuTowerSelect>("tovanix", "GUIMenuTowerSelect");
     image.Add<ScreenOverlay>("tovanix", "ScreenOverlay");
     image.Add<GUILoadingScreen>("tovanix", "GUILoadingScreen");
     image.Add<PauseMenu>("tovanix", "PauseMenu");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Scripts/Game/Flow/GameTexts.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/Object.h"
 
@@ -25,7 +26,7 @@ void RaiseNotBuiltYet(const char* member)
 
 void LogDuplicateInstance(Ref<VeltoEngine::Object> object)
 {
-    std::string text = "A second instance replaces the first: ";
+    std::string text = texts::kDuplicateInstance;
     if (object.GetObject() != nullptr && object->HasLiveNativeObject())
         text += object->get_name()->ToUtf8();
     VeltoEngine::Debug::LogAsMessageWithContext(Ref<System::Object>(System::String::New(text.c_str())), object);

@@ -81,6 +81,63 @@ Ray Camera::ScreenPointToRay(Vector3 position)
     return ray;
 }
 
+float Camera::get_orthographicSize()
+{
+    static InternalCall<float(Camera*)> s_Call("VeltoEngine.Camera::get_orthographicSize()");
+    return s_Call(this);
+}
+
+void Camera::set_orthographicSize(float size)
+{
+    static InternalCall<void(Camera*, float)> s_Call("VeltoEngine.Camera::set_orthographicSize(System.Single)");
+    s_Call(this, size);
+}
+
+float Camera::get_aspect()
+{
+    static InternalCall<float(Camera*)> s_Call("VeltoEngine.Camera::get_aspect()");
+    return s_Call(this);
+}
+
+void Camera::set_rect(Rect rect)
+{
+    static InternalCall<void(Camera*, Rect*)> s_Call("VeltoEngine.Camera::INTERNAL_set_rect(VeltoEngine.Rect&)");
+    s_Call(this, &rect);
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 position)
+{
+    static InternalCall<void(Camera*, Vector3f*, Vector3f*)> s_Call(
+        "VeltoEngine.Camera::INTERNAL_CALL_ScreenToWorldPoint(VeltoEngine.Camera,VeltoEngine.Vector3&,"
+        "VeltoEngine.Vector3&)");
+    Vector3f point = ToEngineValue(position);
+    Vector3f world = ToEngineValue(Vector3(0.0f, 0.0f, 0.0f));
+    s_Call(this, &point, &world);
+    return Vector3(world.x, world.y, world.z);
+}
+
+Vector3 Camera::ViewportToWorldPoint(Vector3 position)
+{
+    static InternalCall<void(Camera*, Vector3f*, Vector3f*)> s_Call(
+        "VeltoEngine.Camera::INTERNAL_CALL_ViewportToWorldPoint(VeltoEngine.Camera,VeltoEngine.Vector3&,"
+        "VeltoEngine.Vector3&)");
+    Vector3f point = ToEngineValue(position);
+    Vector3f world = ToEngineValue(Vector3(0.0f, 0.0f, 0.0f));
+    s_Call(this, &point, &world);
+    return Vector3(world.x, world.y, world.z);
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 position)
+{
+    static InternalCall<void(Camera*, Vector3f*, Vector3f*)> s_Call(
+        "VeltoEngine.Camera::INTERNAL_CALL_WorldToScreenPoint(VeltoEngine.Camera,VeltoEngine.Vector3&,"
+        "VeltoEngine.Vector3&)");
+    Vector3f point = ToEngineValue(position);
+    Vector3f screen = ToEngineValue(Vector3(0.0f, 0.0f, 0.0f));
+    s_Call(this, &point, &screen);
+    return Vector3(screen.x, screen.y, screen.z);
+}
+
 Ref<GameObject> Camera::RaycastTry(Ray ray, float distance, int32_t layerMask)
 {
     static InternalCall<GameObject*(Camera*, Ray*, float, int32_t)> s_Call(

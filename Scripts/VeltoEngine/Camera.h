@@ -32,6 +32,19 @@ public:
     Ref<Object> get_targetTexture();
     Rect get_pixelRect();
     Ray ScreenPointToRay(Vector3 position);
+    // The orthographic half-height in world units.
+    float get_orthographicSize();
+    void set_orthographicSize(float size);
+    // Width over height.
+    float get_aspect();
+    // The normalized viewport rectangle (fractions of the screen).
+    void set_rect(Rect rect);
+    // (x, y in pixels, z distance from the camera) to a world point.
+    Vector3 ScreenToWorldPoint(Vector3 position);
+    // (x, y in 0..1, z distance from the camera) to a world point.
+    Vector3 ViewportToWorldPoint(Vector3 position);
+    // A world point to (x, y in pixels, z distance from the camera).
+    Vector3 WorldToScreenPoint(Vector3 position);
 
     // The game object of the nearest hit along the ray, or null.
     Ref<GameObject> RaycastTry(Ray ray, float distance, int32_t layerMask);

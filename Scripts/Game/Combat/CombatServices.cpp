@@ -159,22 +159,37 @@ void TowerPlaceManager::ResetLevel()
 {
     RaiseNotBuiltYet("TowerPlaceManager::ResetLevel");
 }
+void TowerPlaceManager::StartReveal()
+{
+    RaiseNotBuiltYet("TowerPlaceManager::StartReveal");
+}
 void TowerPlaceManager::DescribeClass(ambrel::ClassBuilder<TowerPlaceManager>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
         .StaticField("Instance", &s_Statics.Instance)
-        .VELTO_METHOD(TowerPlaceManager, ResetLevel, kCombatServicesVirtual);
+        .VELTO_METHOD(TowerPlaceManager, ResetLevel, kCombatServicesVirtual)
+        .VELTO_METHOD(TowerPlaceManager, StartReveal, kCombatServicesVirtual);
 }
 
 void TowerMenu::Reset()
 {
     RaiseNotBuiltYet("TowerMenu::Reset");
 }
+void TowerMenu::Close()
+{
+    RaiseNotBuiltYet("TowerMenu::Close");
+}
+bool TowerMenu::IsShowing(Ref<Tower>)
+{
+    RaiseNotBuiltYet("TowerMenu::IsShowing");
+}
 void TowerMenu::DescribeClass(ambrel::ClassBuilder<TowerMenu>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
         .StaticField("Instance", &s_Statics.Instance)
-        .VELTO_METHOD(TowerMenu, Reset, kCombatServicesVirtual);
+        .VELTO_METHOD(TowerMenu, Reset, kCombatServicesVirtual)
+        .VELTO_METHOD(TowerMenu, Close, kCombatServicesVirtual)
+        .VELTO_METHOD(TowerMenu, IsShowing, kCombatServicesVirtual);
 }
 
 void TowerResearch::Load()

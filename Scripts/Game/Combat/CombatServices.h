@@ -13,6 +13,7 @@
 
 namespace tovanix
 {
+class Tower;
 // A class that keeps its own static instance, published by its Awake (a
 // double derived from it publishes itself the same way).
 #define TOVANIX_STATIC_INSTANCE(Class)                                                                                 \
@@ -111,6 +112,8 @@ class TowerPlaceManager : public VeltoEngine::MonoBehaviour
 public:
     TOVANIX_STATIC_INSTANCE(TowerPlaceManager)
     virtual void ResetLevel();
+    // Starts the places' appearance at the start of battle.
+    virtual void StartReveal();
     static void DescribeClass(ambrel::ClassBuilder<TowerPlaceManager>& c);
 };
 
@@ -119,6 +122,10 @@ class TowerMenu : public VeltoEngine::MonoBehaviour
 public:
     TOVANIX_STATIC_INSTANCE(TowerMenu)
     virtual void Reset();
+    // Hides the menu and deselects its tower, when it has one.
+    virtual void Close();
+    // Whether the menu is open around that tower.
+    virtual bool IsShowing(Ref<Tower> tower);
     static void DescribeClass(ambrel::ClassBuilder<TowerMenu>& c);
 };
 

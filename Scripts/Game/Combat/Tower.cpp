@@ -36,6 +36,16 @@ void Tower::Sell()
     RaiseNotBuiltYet("Tower::Sell");
 }
 
+bool Tower::IsSelectable()
+{
+    RaiseNotBuiltYet("Tower::IsSelectable");
+}
+
+void Tower::Select()
+{
+    RaiseNotBuiltYet("Tower::Select");
+}
+
 void Tower::DescribeClass(ambrel::ClassBuilder<Tower>& c)
 {
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
@@ -52,7 +62,9 @@ void Tower::DescribeClass(ambrel::ClassBuilder<Tower>& c)
         .VELTO_METHOD(Tower, Wake, kVirtual)
         .VELTO_METHOD(Tower, Sleep, kVirtual)
         .VELTO_METHOD(Tower, EndLevel, kVirtual)
-        .VELTO_METHOD(Tower, Sell, kVirtual);
+        .VELTO_METHOD(Tower, Sell, kVirtual)
+        .VELTO_METHOD(Tower, IsSelectable, kVirtual)
+        .VELTO_METHOD(Tower, Select, kVirtual);
 }
 
 void TowerAnimation::DescribeClass(ambrel::ClassBuilder<TowerAnimation>& c)

@@ -30,6 +30,10 @@ public:
     virtual void Sleep();
     virtual void EndLevel();
     virtual void Sell();
+    // Whether taps select this tower (a flag set on the tower object).
+    virtual bool IsSelectable();
+    // Opens the tower menu for this tower when it can be selected.
+    virtual void Select();
 
     static void DescribeClass(ambrel::ClassBuilder<Tower>& c);
 };

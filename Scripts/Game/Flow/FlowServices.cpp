@@ -69,17 +69,50 @@ void GUICamera::RestoreTowerBar()
 {
     RaiseNotBuiltYet("GUICamera::RestoreTowerBar");
 }
+bool GUICamera::IsPointerOverGUIFor(int32_t)
+{
+    RaiseNotBuiltYet("GUICamera::IsPointerOverGUIFor");
+}
+bool GUICamera::IsPointerOverGUI()
+{
+    // Never creates the loading screen: without one it is not up.
+    if (GUILoadingScreen::HasInstance())
+    {
+        Ref<GUILoadingScreen> loading = GUILoadingScreen::get_Instance();
+        if (VeltoEngine::Object::Exists(loading) && loading->get_enabled())
+            return true;
+    }
+    const int32_t count = VeltoEngine::Input::get_touchCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const VeltoEngine::Touch touch = VeltoEngine::Input::GetTouch(i);
+        if (touch.m_Phase == 0 && IsPointerOverGUIFor(touch.m_FingerId))
+            return true;
+    }
+    if (count == 0)
+        return VeltoEngine::Input::GetMouseButtonDown(0) && IsPointerOverGUIFor(0);
+    return false;
+}
+void GUICamera::HandleBack()
+{
+    RaiseNotBuiltYet("GUICamera::HandleBack");
+}
 void GUICamera::DescribeClass(ambrel::ClassBuilder<GUICamera>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
         .VELTO_FIELD(GUICamera, levelEndScreen)
         .VELTO_FIELD(GUICamera, screenStack)
         .VELTO_FIELD(GUICamera, overlay)
+        .VELTO_FIELD(GUICamera, guiCheckDisabled)
         .StaticField("Instance", &s_Statics.Instance)
         .VELTO_METHOD(GUICamera, IsEndScreenBusy)
         .VELTO_METHOD(GUICamera, ShowLevelEndScreen)
         .VELTO_METHOD(GUICamera, FindTowerPrefab, kFlowServicesVirtual)
-        .VELTO_METHOD(GUICamera, RestoreTowerBar, kFlowServicesVirtual);
+        .VELTO_METHOD(GUICamera, RestoreTowerBar, kFlowServicesVirtual)
+        .VELTO_METHOD(GUICamera, IsGuiCheckDisabled)
+        .VELTO_METHOD(GUICamera, IsPointerOverGUIFor, kFlowServicesVirtual)
+        .VELTO_METHOD(GUICamera, IsPointerOverGUI)
+        .VELTO_METHOD(GUICamera, HandleBack, kFlowServicesVirtual);
 }
 
 void AchievementTracker::ResetLevelFlags()
@@ -136,61 +169,4 @@ void AutoPlayer::DescribeClass(ambrel::ClassBuilder<AutoPlayer>& c)
         .VELTO_METHOD(AutoPlayer, StoreNextStage, kFlowServicesVirtual);
 }
 
-void TouchController::SetInputEnabled(bool enabled)
-{
-    get_Instance()->ApplyInputEnabled(enabled);
-}
-void TouchController::ApplyInputEnabled(bool)
-{
-    RaiseNotBuiltYet("TouchController::SetInputEnabled");
-}
-bool TouchController::IsFingerEnded(int32_t fingerId)
-{
-    const int32_t count = VeltoEngine::Input::get_touchCount();
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const VeltoEngine::Touch touch = VeltoEngine::Input::GetTouch(i);
-        if (touch.m_FingerId == fingerId)
-            return touch.m_Phase == 3 || touch.m_Phase == 4;
-    }
-    return false;
-}
-VeltoEngine::Vector3 TouchController::GetPointerDelta(int32_t fingerId)
-{
-    const int32_t count = VeltoEngine::Input::get_touchCount();
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const VeltoEngine::Touch touch = VeltoEngine::Input::GetTouch(i);
-        if (touch.m_FingerId == fingerId)
-            return VeltoEngine::Vector3(touch.m_PositionDelta.x, touch.m_PositionDelta.y, 0.0f);
-    }
-    return VeltoEngine::Vector3(0.0f, 0.0f, 0.0f);
-}
-void TouchController::DescribeClass(ambrel::ClassBuilder<TouchController>& c)
-{
-    c.Parent<VeltoEngine::MonoBehaviour>()
-        .StaticField("Instance", &s_Statics.Instance)
-        .VELTO_METHOD(TouchController, SetInputEnabled)
-        .VELTO_METHOD(TouchController, IsFingerEnded)
-        .VELTO_METHOD(TouchController, GetPointerDelta)
-        .VELTO_METHOD(TouchController, ApplyInputEnabled, kFlowServicesVirtual);
-}
-
-void CameraIntroZoom::Play(bool)
-{
-    RaiseNotBuiltYet("CameraIntroZoom::Play");
-}
-void CameraIntroZoom::DescribeClass(ambrel::ClassBuilder<CameraIntroZoom>& c)
-{
-    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_METHOD(CameraIntroZoom, Play, kFlowServicesVirtual);
-}
-
-bool Drag::IsDragging()
-{
-    RaiseNotBuiltYet("Drag::IsDragging");
-}
-void Drag::DescribeClass(ambrel::ClassBuilder<Drag>& c)
-{
-    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_METHOD(Drag, IsDragging, kFlowServicesVirtual);
-}
 } // namespace tovanix

@@ -2,12 +2,15 @@
 // The later flow classes the battle backbone calls: coins, the battle GUI
 // (its level-end screen operations are built here), the achievement tracker,
 // the debug window's options, the automatic player, touch input, the camera
-// intro and the tower drag. Members whose behaviour comes with their own
+// intro and the tower drag (each in its own header, included here). Members whose behaviour comes with their own
 // parts are virtual and raise NotSupportedException naming themselves; tests
 // derive doubles.
 #include <cstdint>
 
 #include "Scripts/Game/Combat/CombatServices.h"
+#include "Scripts/Game/Flow/CameraInput.h"
+#include "Scripts/Game/Flow/Drag.h"
+#include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/Menus/MenuServices.h"
 #include "Scripts/VeltoEngine/Vector3.h"
 
@@ -43,6 +46,8 @@ public:
     Ref<DialogEndGame> levelEndScreen;
     Ref<ScreenStack> screenStack;
     Ref<ScreenOverlay> overlay;
+    // A scene setting: tap selection skips the GUI test.
+    bool guiCheckDisabled = false;
 
     // The level-end screen is shown or busy.
     bool IsEndScreenBusy();
@@ -50,6 +55,14 @@ public:
     // companion overlay.
     void ShowLevelEndScreen();
     virtual Ref<VeltoEngine::GameObject> FindTowerPrefab(Ref<System::String> prefabName);
+    bool IsGuiCheckDisabled() { return guiCheckDisabled; }
+    void SetGuiCheckDisabled(bool disabled) { guiCheckDisabled = disabled; }
+    // Whether the finger's pointer is over the GUI (the press is passed to it).
+    virtual bool IsPointerOverGUIFor(int32_t fingerId);
+    // The loading screen is up, or a pointer pressed this frame is over the GUI.
+    bool IsPointerOverGUI();
+    // The back navigation of the battle GUI.
+    virtual void HandleBack();
     virtual void RestoreTowerBar();
 
     static void DescribeClass(ambrel::ClassBuilder<GUICamera>& c);
@@ -88,33 +101,4 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<AutoPlayer>& c);
 };
 
-class TouchController : public VeltoEngine::MonoBehaviour
-{
-public:
-    TOVANIX_STATIC_INSTANCE(TouchController)
-    static void SetInputEnabled(bool enabled);
-    virtual void ApplyInputEnabled(bool enabled);
-    // Whether the current touch with that finger id ended or was cancelled
-    // in this frame (false when no current touch has the id).
-    static bool IsFingerEnded(int32_t fingerId);
-    // The movement in pixels of the current touch with that finger id in
-    // this frame (zero when no current touch has the id).
-    static VeltoEngine::Vector3 GetPointerDelta(int32_t fingerId);
-    static void DescribeClass(ambrel::ClassBuilder<TouchController>& c);
-};
-
-class CameraIntroZoom : public VeltoEngine::MonoBehaviour
-{
-public:
-    // Plays the intro (true) or jumps to its end (false).
-    virtual void Play(bool animate);
-    static void DescribeClass(ambrel::ClassBuilder<CameraIntroZoom>& c);
-};
-
-class Drag : public VeltoEngine::MonoBehaviour
-{
-public:
-    virtual bool IsDragging();
-    static void DescribeClass(ambrel::ClassBuilder<Drag>& c);
-};
 } // namespace tovanix

@@ -13,6 +13,7 @@
 #include "Scripts/Game/Progress/ProgressServices.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Application.h"
+#include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/Time.h"
@@ -34,11 +35,10 @@ const char* const kLevelGemsChildName = "Gems";
 // The placement colliders' layer (10) alone.
 constexpr int32_t kLevelMaskLayers = 1 << 10;
 
-// The main camera (the camera interface's native), or null.
-Ref<VeltoEngine::Component> LevelMainCamera()
+// The main camera, or null.
+Ref<VeltoEngine::Camera> LevelMainCamera()
 {
-    static InternalCall<VeltoEngine::Component*()> s_MainCamera("VeltoEngine.Camera::get_main()");
-    return s_MainCamera();
+    return VeltoEngine::Camera::get_main();
 }
 
 // The active scene's name, and an additive load by name (the scene
@@ -117,7 +117,7 @@ void Level::Awake()
         LevelLoadSceneAdditive(keys::kGuiSceneName);
 
     drag = GetComponent<Drag>();
-    Ref<VeltoEngine::Component> camera = LevelMainCamera();
+    Ref<VeltoEngine::Camera> camera = LevelMainCamera();
     cameraZoom = camera.GetObject() != nullptr ? camera->GetComponent<CameraIntroZoom>() : Ref<CameraIntroZoom>();
     Ref<Level> self(this);
     resumeHandler = LevelRestartHandler::Create<&Level::OnResumeRequested>(self);
@@ -367,20 +367,14 @@ Ref<VeltoEngine::GameObject> Level::FindTowerPrefab(Ref<System::String> prefabNa
 
 void Level::ComputeScreenCorners()
 {
-    // The main camera's screen-to-world mapping: the camera interface's
-    // natives (the main camera and its conversion).
-    static InternalCall<void(VeltoEngine::Component*, VeltoEngine::Vector3*, VeltoEngine::Vector3*)> s_ToWorld(
-        "VeltoEngine.Camera::INTERNAL_CALL_ScreenToWorldPoint(VeltoEngine.Camera,VeltoEngine.Vector3&,VeltoEngine.Vector3&)");
-    Ref<VeltoEngine::Component> camera = LevelMainCamera();
+    Ref<VeltoEngine::Camera> camera = LevelMainCamera();
     if (camera.GetObject() == nullptr)
         ambrel::RaiseNullReference();
-    VeltoEngine::Vector3 topLeft(0.0f, static_cast<float>(VeltoEngine::Screen::get_height()), 0.0f);
-    VeltoEngine::Vector3 a{};
-    s_ToWorld(camera.Get(), &topLeft, &a);
+    const VeltoEngine::Vector3 a =
+        camera->ScreenToWorldPoint(VeltoEngine::Vector3(0.0f, static_cast<float>(VeltoEngine::Screen::get_height()), 0.0f));
     screenTopLeft = VeltoEngine::Vector3(a.x, 0.0f, a.z);
-    VeltoEngine::Vector3 bottomRight(static_cast<float>(VeltoEngine::Screen::get_width()), 0.0f, 0.0f);
-    VeltoEngine::Vector3 b{};
-    s_ToWorld(camera.Get(), &bottomRight, &b);
+    const VeltoEngine::Vector3 b =
+        camera->ScreenToWorldPoint(VeltoEngine::Vector3(static_cast<float>(VeltoEngine::Screen::get_width()), 0.0f, 0.0f));
     screenBottomRight = VeltoEngine::Vector3(b.x, 0.0f, b.z);
 }
 

@@ -49,9 +49,43 @@ void ScreenStack::Show(Ref<System::String>)
     RaiseNotBuiltYet("ScreenStack::Show");
 }
 
+bool ScreenStack::OnPointerDown(int32_t, VeltoEngine::Vector3)
+{
+    RaiseNotBuiltYet("ScreenStack::OnPointerDown");
+}
+bool ScreenStack::OnPointerMove(int32_t, bool, VeltoEngine::Vector3)
+{
+    RaiseNotBuiltYet("ScreenStack::OnPointerMove");
+}
+bool ScreenStack::OnPointerUp(int32_t, bool, VeltoEngine::Vector3)
+{
+    RaiseNotBuiltYet("ScreenStack::OnPointerUp");
+}
+int32_t ScreenStack::get_OpenCount()
+{
+    RaiseNotBuiltYet("ScreenStack::get_OpenCount");
+}
+
 void ScreenStack::DescribeClass(ambrel::ClassBuilder<ScreenStack>& c)
 {
-    c.Parent<SingletonBehaviour<ScreenStack>>().VELTO_METHOD(ScreenStack, Show, ambrel::kMethodPublic | ambrel::kMethodVirtual);
+    constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
+    c.Parent<SingletonBehaviour<ScreenStack>>()
+        .VELTO_METHOD(ScreenStack, Show, kVirtual)
+        .VELTO_METHOD(ScreenStack, OnPointerDown, kVirtual)
+        .VELTO_METHOD(ScreenStack, OnPointerMove, kVirtual)
+        .VELTO_METHOD(ScreenStack, OnPointerUp, kVirtual)
+        .VELTO_METHOD(ScreenStack, get_OpenCount, kVirtual);
+}
+
+void GUIMenuTowerSelect::Hide()
+{
+    RaiseNotBuiltYet("GUIMenuTowerSelect::Hide");
+}
+void GUIMenuTowerSelect::DescribeClass(ambrel::ClassBuilder<GUIMenuTowerSelect>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .StaticField("Instance", &s_Statics.Instance)
+        .VELTO_METHOD(GUIMenuTowerSelect, Hide, ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 
 void ScreenOverlay::SetShown(bool)

@@ -8,6 +8,7 @@
 #include "Platform/corlib/Delegate.h"
 #include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Flow/SingletonBehaviour.h"
+#include "Scripts/VeltoEngine/Vector3.h"
 
 namespace tovanix
 {
@@ -45,7 +46,24 @@ class ScreenStack : public SingletonBehaviour<ScreenStack>
 public:
     // Shows the registered screen of that name.
     virtual void Show(Ref<System::String> name);
+    // The pointer entries of the touch front end. Down: true when a screen
+    // takes the press. Move (early: at most 0.19 s since the press) and Up:
+    // true when a screen was focused.
+    virtual bool OnPointerDown(int32_t fingerId, VeltoEngine::Vector3 position);
+    virtual bool OnPointerMove(int32_t fingerId, bool early, VeltoEngine::Vector3 position);
+    virtual bool OnPointerUp(int32_t fingerId, bool tap, VeltoEngine::Vector3 position);
+    virtual int32_t get_OpenCount();
     static void DescribeClass(ambrel::ClassBuilder<ScreenStack>& c);
+};
+
+// The radial tower-select menu.
+class GUIMenuTowerSelect : public VeltoEngine::MonoBehaviour
+{
+public:
+    TOVANIX_STATIC_INSTANCE(GUIMenuTowerSelect)
+    // Closes the menu when it is open.
+    virtual void Hide();
+    static void DescribeClass(ambrel::ClassBuilder<GUIMenuTowerSelect>& c);
 };
 
 // A component shown and hidden together with a screen.

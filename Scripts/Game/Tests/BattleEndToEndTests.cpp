@@ -27,9 +27,10 @@ TEST_F(BattleEndToEndTest, KillingEveryMonsterAtSpeedThreeWinsAndTheRecordsSurvi
     tovanix::GameStatus::add_BattleStarted(onBattle);
 
     status->SetSpeedSetting(3);
+    tovanix::TouchController::SetInputEnabled(false);
     StartBattle();
-    EXPECT_EQ((std::vector<std::string>{"Touch.SetInputEnabled 1", "Intro.Play 1", "BattleStarted", "WaveReady 0"}),
-              Calls());
+    EXPECT_TRUE(tovanix::TouchController::GetInputEnabled());
+    EXPECT_EQ((std::vector<std::string>{"Intro.Play 1", "BattleStarted", "WaveReady 0"}), Calls());
     EXPECT_EQ(level->GetState(), 2);
     EXPECT_TRUE(status->ToggleFastSpeed());
 

@@ -12,6 +12,8 @@
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/VeltoEngine/Camera.h"
+#include "Scripts/VeltoEngine/EngineValues.h"
 
 namespace GameTests
 {
@@ -53,6 +55,8 @@ const bool s_BattleTestClasses = AddTestClasses(
                                    [](ambrel::ClassBuilder<EndScreenDouble>& c) { c.Parent<tovanix::DialogEndGame>(); });
         image.Add<ScreenStackDouble>("GameTests", "ScreenStackDouble", [](ambrel::ClassBuilder<ScreenStackDouble>& c)
                                      { c.Parent<tovanix::ScreenStack>(); });
+        image.Add<GUICameraDouble>("GameTests", "GUICameraDouble",
+                                   [](ambrel::ClassBuilder<GUICameraDouble>& c) { c.Parent<tovanix::GUICamera>(); });
         image.Add<OverlayDouble>("GameTests", "OverlayDouble",
                                  [](ambrel::ClassBuilder<OverlayDouble>& c) { c.Parent<tovanix::ScreenOverlay>(); });
         image.Add<LoadingScreenDouble>("GameTests", "LoadingScreenDouble",
@@ -60,8 +64,6 @@ const bool s_BattleTestClasses = AddTestClasses(
                                        { c.Parent<tovanix::GUILoadingScreen>(); });
         image.Add<IntroDouble>("GameTests", "IntroDouble",
                                [](ambrel::ClassBuilder<IntroDouble>& c) { c.Parent<tovanix::CameraIntroZoom>(); });
-        image.Add<TouchDouble>("GameTests", "TouchDouble",
-                               [](ambrel::ClassBuilder<TouchDouble>& c) { c.Parent<tovanix::TouchController>(); });
         (void)kBattleVirtual;
     });
 
@@ -75,15 +77,16 @@ void BattleSetTimeScale(float scale)
     Natives().timeScale = scale;
     Natives().timeScaleSets.push_back(scale);
 }
-// The main camera: the intro double's component.
+// The main camera: a camera script object on the intro double's component.
 System::Object* s_BattleMainCamera = nullptr;
-VeltoEngine::Component* BattleMainCamera()
+Ref<VeltoEngine::Camera> s_BattleCameraObject;
+VeltoEngine::Camera* BattleMainCamera()
 {
-    return static_cast<VeltoEngine::Component*>(s_BattleMainCamera);
+    return static_cast<VeltoEngine::Camera*>(s_BattleMainCamera);
 }
-void BattleScreenToWorld(VeltoEngine::Component*, VeltoEngine::Vector3* screen, VeltoEngine::Vector3* world)
+void BattleScreenToWorld(VeltoEngine::Camera*, Vector3f* screen, Vector3f* world)
 {
-    *world = VeltoEngine::Vector3(screen->x / 100.0f, 5.0f, screen->y / 100.0f);
+    *world = Vector3f(screen->x / 100.0f, 5.0f, screen->y / 100.0f);
 }
 int32_t BattleSendEventName(System::String* name)
 {
@@ -219,6 +222,24 @@ void ScreenStackDouble::Show(Ref<System::String> name)
     Cast<EndScreenDouble>(camera->levelEndScreen)->m_Shown = true;
 }
 
+bool ScreenStackDouble::OnPointerDown(int32_t fingerId, VeltoEngine::Vector3)
+{
+    Calls().push_back("Screens.Down " + std::to_string(fingerId));
+    return m_TakesPresses;
+}
+
+bool ScreenStackDouble::OnPointerMove(int32_t fingerId, bool early, VeltoEngine::Vector3)
+{
+    Calls().push_back("Screens.Move " + std::to_string(fingerId) + (early ? " early" : ""));
+    return false;
+}
+
+bool ScreenStackDouble::OnPointerUp(int32_t fingerId, bool tap, VeltoEngine::Vector3)
+{
+    Calls().push_back("Screens.Up " + std::to_string(fingerId) + (tap ? " tap" : ""));
+    return false;
+}
+
 // ---- the fixture ----
 void BattleFixture::SetUp()
 {
@@ -270,18 +291,19 @@ void BattleFixture::BuildBattle(StatusKind kind, int32_t monstersPerWave)
     AddBattleScript<TowerMenuDouble>(services);
     AddBattleScript<AchievementsDouble>(services);
     AddBattleScript<SocialDouble>(services);
-    AddBattleScript<TouchDouble>(services);
     AddBattleScript<LoadingScreenDouble>(services);
     GameObject* camera = make("Main Camera");
-    Ref<IntroDouble> intro = AddBattleScript<IntroDouble>(camera);
-    s_BattleMainCamera = intro.GetObject();
+    ::MonoBehaviour* intro = AddScript<IntroDouble>(*camera);
+    s_BattleCameraObject = New<VeltoEngine::Camera>();
+    s_BattleCameraObject->m_CachedPtr = intro;
+    s_BattleMainCamera = s_BattleCameraObject.Get();
 
     GameObject* guiObject = make("BattleGUI");
     GameObject* endObject = make("LevelEndScreen");
     endScreen = AddBattleScript<EndScreenDouble>(endObject);
     Ref<ScreenStackDouble> stack = AddBattleScript<ScreenStackDouble>(guiObject);
     Ref<OverlayDouble> overlay = AddBattleScript<OverlayDouble>(guiObject);
-    gui = AddBattleScript<tovanix::GUICamera>(guiObject);
+    gui = AddBattleScript<GUICameraDouble>(guiObject);
     gui->levelEndScreen = endScreen;
     gui->screenStack = stack;
     gui->overlay = overlay;
@@ -330,6 +352,8 @@ void BattleFixture::BuildBattle(StatusKind kind, int32_t monstersPerWave)
 
 void BattleFixture::TearDown()
 {
+    if (s_BattleCameraObject.GetObject() != nullptr)
+        s_BattleCameraObject->m_CachedPtr = nullptr;
     // The level's scene unloads: every object goes.
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
         if (*it != nullptr && ResolveInstanceID((*it)->GetInstanceID()) != nullptr)
@@ -355,6 +379,7 @@ void BattleFixture::TearDown()
     clock = nullptr;
     coins = nullptr;
     s_BattleMainCamera = nullptr;
+    s_BattleCameraObject = nullptr;
     ResetClock();
     kit::UserDefaults::Standard().Close();
     kit::UserDefaults::Standard().SetScheduler(nullptr);

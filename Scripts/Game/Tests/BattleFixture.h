@@ -114,11 +114,23 @@ class PlacesDouble : public tovanix::TowerPlaceManager
 {
 public:
     void ResetLevel() override { Calls().push_back("Places.ResetLevel"); }
+    void StartReveal() override { Calls().push_back("Places.StartReveal"); }
 };
+// Open around m_Shown until Close.
 class TowerMenuDouble : public tovanix::TowerMenu
 {
 public:
+    Ref<tovanix::Tower> m_Shown;
     void Reset() override { Calls().push_back("TowerMenu.Reset"); }
+    void Close() override
+    {
+        Calls().push_back("TowerMenu.Close");
+        m_Shown = nullptr;
+    }
+    bool IsShowing(Ref<tovanix::Tower> tower) override
+    {
+        return m_Shown.GetObject() != nullptr && m_Shown.GetObject() == tower.GetObject();
+    }
 };
 class AchievementsDouble : public tovanix::AchievementTracker
 {
@@ -142,10 +154,27 @@ public:
     bool m_Shown = false;
     bool IsShown() override { return m_Shown; }
 };
+// Takes presses while m_TakesPresses is set; records the pointer entries.
 class ScreenStackDouble : public tovanix::ScreenStack
 {
 public:
+    bool m_TakesPresses = false;
     void Show(Ref<System::String> name) override;
+    bool OnPointerDown(int32_t fingerId, VeltoEngine::Vector3 position) override;
+    bool OnPointerMove(int32_t fingerId, bool early, VeltoEngine::Vector3 position) override;
+    bool OnPointerUp(int32_t fingerId, bool tap, VeltoEngine::Vector3 position) override;
+};
+// The pointer is over the GUI while m_OverGui is set; each test is recorded.
+class GUICameraDouble : public tovanix::GUICamera
+{
+public:
+    bool m_OverGui = false;
+    bool IsPointerOverGUIFor(int32_t fingerId) override
+    {
+        Calls().push_back("Gui.IsPointerOverGUIFor " + std::to_string(fingerId));
+        return m_OverGui;
+    }
+    void HandleBack() override { Calls().push_back("Gui.HandleBack"); }
 };
 class OverlayDouble : public tovanix::ScreenOverlay
 {
@@ -157,18 +186,13 @@ class LoadingScreenDouble : public tovanix::GUILoadingScreen
 public:
     void Cover() override { Calls().push_back("Loading.Cover"); }
 };
+// Records Play; it neither starts nor runs frames (no camera is faked).
 class IntroDouble : public tovanix::CameraIntroZoom
 {
 public:
+    void Start() {}
+    void Update() {}
     void Play(bool animate) override { Calls().push_back(std::string("Intro.Play ") + (animate ? "1" : "0")); }
-};
-class TouchDouble : public tovanix::TouchController
-{
-public:
-    void ApplyInputEnabled(bool enabled) override
-    {
-        Calls().push_back(std::string("Touch.SetInputEnabled ") + (enabled ? "1" : "0"));
-    }
 };
 
 // What the fake engine natives saw.
