@@ -45,13 +45,14 @@ void MeshRenderer::DescribeClass(ambrel::ClassBuilder<MeshRenderer>& c)
 
 float TrailRenderer::get_time()
 {
-    static InternalCall<float(Renderer*)> s_Call("VeltoEngine.TrailRenderer::get_time()");
+    // The line and trail natives take their object as a plain script object.
+    static InternalCall<float(Object*)> s_Call("VeltoEngine.TrailRenderer::get_time()");
     return s_Call(this);
 }
 
 void TrailRenderer::set_time(float seconds)
 {
-    static InternalCall<void(Renderer*, float)> s_Call("VeltoEngine.TrailRenderer::set_time(System.Single)");
+    static InternalCall<void(Object*, float)> s_Call("VeltoEngine.TrailRenderer::set_time(System.Single)");
     s_Call(this, seconds);
 }
 
