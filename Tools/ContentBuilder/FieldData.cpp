@@ -340,6 +340,9 @@ bool DumpBasic(const TypeTreeIterator& node, FieldDataSource& in, ContentJsonWri
     const int32_t size = node.Entry().m_ByteSize;
     if (size < 0 || size > 8)
         return false;
+    // A field that stores nothing (a compound without members).
+    if (size == 0)
+        return out.Null();
     uint8_t bytes[8] = {};
     if (!in.Take(bytes, static_cast<size_t>(size)))
         return false;
