@@ -749,7 +749,13 @@ bool ContentBuilder::WriteFolder(const std::string& folder, FileBytes* written)
         return false;
     namespace fs = std::filesystem;
     std::error_code code;
-    const fs::path target = fs::path(folder).lexically_normal();
+    // "out/" names the folder "out": the temporary and old folders are its
+    // siblings, never inside it.
+    fs::path target = fs::path(folder).lexically_normal();
+    if (!target.has_filename() && target.has_parent_path())
+        target = target.parent_path();
+    if (target.empty() || target.filename() == "." || target.filename() == "..")
+        return Fail("cannot write the content into \"" + folder + "\": name the folder itself");
     const fs::path temporary = target.string() + ".partial";
     fs::remove_all(temporary, code);
     if (!fs::create_directories(temporary, code) && code)

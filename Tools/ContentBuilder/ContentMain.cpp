@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         return Report(builder.Error());
     if (command == "--check")
     {
-        std::printf("velto-content: %zu objects in %zu files check\n", builder.Objects().size(),
+        std::printf("velto-content: the sources check out (%zu objects in %zu files)\n", builder.Objects().size(),
             builder.FileNames().size());
         return 0;
     }

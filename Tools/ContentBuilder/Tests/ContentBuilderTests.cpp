@@ -239,8 +239,10 @@ TEST_F(ContentBuilderTest, WritingReplacesTheWholeFolderAndLeavesNoTemporaryOne)
     fs::create_directories(folder);
     WriteText(folder + "/stale", "left from an older build");
     ContentBuilder builder(kSampleSources);
-    ASSERT_TRUE(builder.Load() && builder.WriteFolder(folder)) << builder.Error();
+    // Named with a trailing separator: still the folder itself that is replaced.
+    ASSERT_TRUE(builder.Load() && builder.WriteFolder(folder + "/")) << builder.Error();
     EXPECT_FALSE(fs::exists(folder + "/stale"));
+    EXPECT_FALSE(fs::exists(folder + "/.partial"));
     EXPECT_TRUE(fs::exists(folder + "/level0"));
     EXPECT_FALSE(fs::exists(folder + ".partial"));
     EXPECT_FALSE(fs::exists(folder + ".old"));
