@@ -22,6 +22,8 @@
 #include "Runtime/files/serialized/SerializedFile.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/graphics/Texture.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Flow/GameKeys.h"
@@ -195,6 +197,20 @@ TEST_F(ContentBuilderTest, SampleSceneLoadsThroughThePersistentManagerWithItsScr
     auto* first = reinterpret_cast<tovanix::Wave*>(waves[0]->GetInstance());
     ASSERT_NE(first->monsterPrefab.Get(), nullptr);
     EXPECT_EQ(first->monsterPrefab->get_name()->ToUtf8(), "MonsterA1");
+
+    // The material's texture entry (a map of the property sheet) names the
+    // generated texture beside it.
+    Material* material = nullptr;
+    manager->PathIDsInFile(core::string("sharedassets0.assets"), pathIDs);
+    for (int64_t pathID : pathIDs)
+        if (auto* found = ObjectCast<Material>(
+                ResolveInstanceID(manager->InstanceIDForPath(core::string("sharedassets0.assets"), pathID))))
+            material = found;
+    manager->FinishPendingObjects();
+    ASSERT_NE(material, nullptr);
+    Texture* texture = material->GetTexture(FastPropertyName("_MainTex"));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName(), "FieldMask");
 }
 
 TEST_F(ContentBuilderTest, BuildsAreByteIdenticalAndTheHashFollowsTheSources)
