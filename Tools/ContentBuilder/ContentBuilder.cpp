@@ -702,6 +702,31 @@ bool ContentBuilder::Check()
         if (!known)
             return Fail(where + "the stage \"" + stage.stage + "\" of \"" + stage.scene +
                         "\" is not in the level catalogue");
+        // A level opened alone takes its scene's name as its stage key: the
+        // build's scene list must name "levelN" after the stage.
+        if (stage.scene.rfind("level", 0) != 0)
+            continue;
+        const std::string number = stage.scene.substr(5);
+        if (number.empty() || number.size() > 4 || number.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const size_t index = std::stoul(number);
+        for (const auto& plan : m_Plans)
+        {
+            if (plan->classInfo != BuildSettings::GetClassInfoStatic() || plan->fields == nullptr ||
+                !plan->fields->IsObject())
+                continue;
+            const auto scenes = plan->fields->FindMember("scenes");
+            if (scenes == plan->fields->MemberEnd() || !scenes->value.IsArray())
+                continue;
+            std::string name = index < scenes->value.Size() && scenes->value[index].IsString()
+                                   ? scenes->value[index].GetString()
+                                   : std::string();
+            name = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+            name = name.substr(0, name.rfind('.'));
+            if (name != stage.stage)
+                return Fail(where + "the build's scene " + std::to_string(index) + " is \"" + name +
+                            "\", not the stage \"" + stage.stage + "\" of \"" + stage.scene + "\"");
+        }
     }
     return true;
 }

@@ -20,7 +20,9 @@
 // transform, components, children), an asset may give its own "pathID", and
 // the scripts the file uses follow, one MonoScript per class in name order.
 // "stages" names the scene files that are battle stages with their stage
-// keys, which must be ones the game's level catalogue knows.
+// keys, which must be ones the game's level catalogue knows; the build's scene
+// list must name scene file "levelN" after its stage, since a level opened
+// alone takes its scene's name as its stage key.
 //
 // Output is deterministic: ascending path IDs, no timestamps, the engine's
 // fixed version text. The folder is written under a temporary name and
@@ -76,7 +78,7 @@ public:
 
     // Reads every source and makes every object; false with Error() set.
     bool Load();
-    // The content rules beyond the types: stage scenes the catalogue knows.
+    // The content rules beyond the types: the stages (see above).
     bool Check();
     // Every file's bytes, by file name.
     bool Serialize(FileBytes& out);

@@ -310,6 +310,9 @@ const BadSourceCase kBadSourceCases[] = {
         "level0.json: objects[0].generate.video: unknown generator"},
     {"StageOutsideTheCatalogue", R"([])",
         "content.json: stages: the stage \"Stage_99\" of \"level0\" is not in the level catalogue", true},
+    {"SceneListNamesAnotherStage",
+        R"([{"class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/Stage_12.velto"]}}])",
+        "content.json: stages: the build's scene 0 is \"Stage_12\", not the stage \"Stage_11\" of \"level0\"", true},
 };
 
 class BadSourceTest : public ContentBuilderTest, public testing::WithParamInterface<BadSourceCase>
