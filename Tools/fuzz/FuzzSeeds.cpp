@@ -341,14 +341,8 @@ void ContentSourceSeeds()
     };
     int index = 0;
     for (const std::string& text : edits)
-    {
-        Bytes bytes(1, 0);
-        bytes.insert(bytes.end(), text.begin(), text.end());
-        WriteSeed("content_sources", "fields" + std::to_string(index++), bytes);
-    }
-    Bytes stored(1, 1);
-    stored.insert(stored.end(), defaults.begin(), defaults.end());
-    WriteSeed("content_sources", "stored", stored);
+        WriteSeed("content_sources", "fields" + std::to_string(index++), Prefixed({0}, Bytes(text.begin(), text.end())));
+    WriteSeed("content_sources", "stored", Prefixed({1}, Bytes(defaults.begin(), defaults.end())));
 }
 
 Bytes OutputSizePrefix(uint8_t options, uint32_t size)

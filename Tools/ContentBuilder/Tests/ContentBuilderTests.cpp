@@ -332,12 +332,14 @@ TEST_P(BadSourceTest, StopsWithTheFileAndThePath)
     const bool loaded = builder.Load();
     EXPECT_EQ(loaded, bad.failsOnlyTheCheck) << builder.Error();
     if (loaded)
+    {
         EXPECT_FALSE(builder.Check());
+    }
     EXPECT_NE(builder.Error().find(bad.expected), std::string::npos) << builder.Error();
 }
 
 INSTANTIATE_TEST_SUITE_P(ContentBuilder, BadSourceTest, testing::ValuesIn(kBadSourceCases),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // Outside text that is not JSON, or names files outside the source folder.
 struct BadManifestCase
@@ -374,7 +376,7 @@ TEST_P(BadManifestTest, StopsWithTheFileAndTheOffsetOrMember)
 }
 
 INSTANTIATE_TEST_SUITE_P(ContentBuilder, BadManifestTest, testing::ValuesIn(kBadManifestCases),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(ContentBuilderTest, OversizedSourceIsRefusedBeforeItIsRead)
 {
