@@ -1,15 +1,11 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -306,8 +302,8 @@ bool ContentBuilder::LoadSource(size_t fileIndex, const std::string& sourceName)
         m_Plans[i]->pathID = next;
         used.insert(next);
     }
-    if (m_Plans.size() > kMaxContentObjects)
-        return Fail(where + "more than " + std::to_string(kMaxContentObjects) + " objects");
+    // The scripts come on top of the counted objects; they are bounded by
+    // them (one per script component at most).
     return true;
 }
 
@@ -328,6 +324,8 @@ bool ContentBuilder::PlanObject(size_t fileIndex, const void* jsonPointer, const
             name != "generate")
             return Fail(path + "." + name + ": unknown member of an asset");
     }
+    if (m_Plans.size() >= kMaxContentObjects)
+        return Fail(path + ": more than " + std::to_string(kMaxContentObjects) + " objects");
     auto plan = std::make_unique<Plan>();
     plan->file = fileIndex;
     plan->kind = PlanKind::Asset;
@@ -389,6 +387,11 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
     }
     auto& keys = m_Sources[fileIndex]->keys;
     auto addPlan = [&](std::unique_ptr<Plan> plan) -> int64_t {
+        if (m_Plans.size() >= kMaxContentObjects)
+        {
+            Fail(plan->path + ": more than " + std::to_string(kMaxContentObjects) + " objects");
+            return -1;
+        }
         if (keys.count(plan->key) != 0)
         {
             Fail(plan->path + ": the key \"" + plan->key + "\" is used twice");

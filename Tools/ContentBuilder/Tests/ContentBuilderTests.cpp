@@ -393,6 +393,24 @@ TEST_F(ContentBuilderTest, OversizedSourceIsRefusedBeforeItIsRead)
     EXPECT_NE(builder.Error().find("level0.json: larger than"), std::string::npos) << builder.Error();
 }
 
+TEST_F(ContentBuilderTest, ObjectCountIsBoundedAsTheSourcesAreRead)
+{
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+    {
+        std::ofstream many(temp.Join("level0.json"), std::ios::binary);
+        many << R"({"objects": [)";
+        for (size_t i = 0; i <= kMaxContentObjects; ++i)
+            many << (i != 0 ? "," : "") << R"({"class": "Texture2D", "name": "t)" << i << R"("})";
+        many << "]}";
+    }
+    ContentBuilder builder(temp.Path());
+    EXPECT_FALSE(builder.Load());
+    EXPECT_NE(builder.Error().find("level0.json: objects[" + std::to_string(kMaxContentObjects) + "]: more than"),
+        std::string::npos)
+        << builder.Error();
+}
+
 TEST_F(ContentBuilderTest, SeedWritesTheRunsPreferencesThroughTheSaveManager)
 {
     ContentTempFolder temp;
