@@ -765,7 +765,14 @@ bool ContentBuilder::Serialize(FileBytes& out)
             return Fail(m_FileNames[fileIndex] + ": the serialized-file writer refused the objects");
         out[m_FileNames[fileIndex]] = std::vector<uint8_t>(bytes.begin(), bytes.end());
         if (!m_Resources[fileIndex].empty())
-            out[m_FileNames[fileIndex] + ".resource"] = m_Resources[fileIndex];
+        {
+            const std::string resourceName = m_FileNames[fileIndex] + ".resource";
+            // A listed file of that name would be overwritten by it, or overwrite it.
+            if (std::find(m_FileNames.begin(), m_FileNames.end(), resourceName) != m_FileNames.end())
+                return Fail(std::string(kContentManifest) + ": files: \"" + resourceName +
+                            "\" is the resource file of \"" + m_FileNames[fileIndex] + "\"");
+            out[resourceName] = m_Resources[fileIndex];
+        }
     }
     return true;
 }

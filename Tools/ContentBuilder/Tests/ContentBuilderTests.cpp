@@ -393,6 +393,22 @@ TEST_F(ContentBuilderTest, OversizedSourceIsRefusedBeforeItIsRead)
     EXPECT_NE(builder.Error().find("level0.json: larger than"), std::string::npos) << builder.Error();
 }
 
+TEST_F(ContentBuilderTest, AListedFileCannotTakeTheNameOfAResourceFile)
+{
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"},)"
+                                         R"( {"name": "level0.resource", "source": "other.json"}]})");
+    WriteText(temp.Join("level0.json"),
+        R"({"objects": [{"class": "AudioClip", "name": "a", "generate": {"sound": {"seconds": 0.1}}}]})");
+    WriteText(temp.Join("other.json"), R"({"objects": []})");
+    ContentBuilder builder(temp.Path());
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    ContentBuilder::FileBytes files;
+    EXPECT_FALSE(builder.Serialize(files));
+    EXPECT_NE(builder.Error().find("\"level0.resource\" is the resource file of \"level0\""), std::string::npos)
+        << builder.Error();
+}
+
 TEST_F(ContentBuilderTest, ObjectCountIsBoundedAsTheSourcesAreRead)
 {
     ContentTempFolder temp;
