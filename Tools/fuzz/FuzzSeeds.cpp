@@ -35,6 +35,8 @@
 #include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
+#include "Tools/ContentBuilder/FieldData.h"
+#include "Tools/fuzz/FuzzContentSources.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/SerializedShaderTransfers.h"
@@ -318,6 +320,29 @@ void JsonSeeds()
         bytes.insert(bytes.end(), body.begin(), body.end());
         WriteSeed("json_read", "lenient" + std::to_string(index++), bytes);
     }
+}
+
+// The content sources: the record's default fields as JSON (what the
+// builder's dump gives, which its writer takes back), a few edits of them,
+// and the stored default data for the dump.
+void ContentSourceSeeds()
+{
+    TypeTree tree;
+    dynamic_array<uint8_t> defaults(kMemTempAlloc);
+    FuzzContentLayout(tree, defaults);
+    std::string dump;
+    if (!DumpFieldData(tree, defaults.data(), defaults.size(), dump))
+        return;
+    const std::string edits[] = {
+        dump,
+        R"({"m_SignedId": 5, "m_Toggle": true, "m_Target": "short", "m_Grid": [[1, 2], [3]]})",
+        R"({"m_Target": "a-name-that-dangles"})",
+        R"({"m_Record": {"m_Name": 7}})",
+    };
+    int index = 0;
+    for (const std::string& text : edits)
+        WriteSeed("content_sources", "fields" + std::to_string(index++), Prefixed({0}, Bytes(text.begin(), text.end())));
+    WriteSeed("content_sources", "stored", Prefixed({1}, Bytes(defaults.begin(), defaults.end())));
 }
 
 Bytes OutputSizePrefix(uint8_t options, uint32_t size)
@@ -988,7 +1013,7 @@ int main(int argc, char** argv)
                                "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders",
                                "image_decoders", "shader_data", "cache_info", "animation_clips", "muscle_clips",
                                "mesh_read", "texture_reads", "cooked_meshes", "camera_settings",
-                               "font_read", "font_faces", "line_renderers", "legacy_particles"})
+                               "font_read", "font_faces", "line_renderers", "legacy_particles", "content_sources"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -1008,6 +1033,7 @@ int main(int argc, char** argv)
     CameraSettingsSeeds();
     LineRendererSeeds();
     LegacyParticleSeeds();
+    ContentSourceSeeds();
     FontSeeds();
     return s_Failures == 0 ? 0 : 1;
 }

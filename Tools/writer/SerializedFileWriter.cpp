@@ -233,9 +233,10 @@ bool SerializedFileWriter::AddObject(int64_t pathID, Object& object, SerializedS
     return true;
 }
 
-bool SerializedFileWriter::AddObjectData(int64_t pathID, Object& object, const dynamic_array<uint8_t>& data)
+bool SerializedFileWriter::AddObjectData(int64_t pathID, Object& object, const dynamic_array<uint8_t>& data,
+    SerializedScriptType scriptType)
 {
-    if (!AddObject(pathID, object))
+    if (!AddObject(pathID, object, scriptType))
         return false;
     m_Objects.back().data = &data;
     return true;

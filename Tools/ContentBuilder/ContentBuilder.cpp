@@ -1,0 +1,844 @@
+#include "Tools/ContentBuilder/ContentBuilder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include <rapidjson/document.h>
+
+#include "Platform/ambrel/RuntimeApi.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Hashing/SpookyHash.h"
+#include "Runtime/core/Utilities/EngineVersion.h"
+#include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/player/PlayerStartup.h"
+#include "Runtime/serialize/ObjectMemoryTransfer.h"
+#include "Runtime/services/BuildSettings.h"
+#include "Runtime/transform/Transform.h"
+#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Progress/LevelCatalogue.h"
+#include "Scripts/VeltoEngine/VeltoEngineImage.h"
+#include "Tools/ContentBuilder/ContentGenerators.h"
+#include "Tools/ContentBuilder/FieldData.h"
+#include "Tools/ContentBuilder/SourceText.h"
+#include "Tools/writer/SerializedFileWriter.h"
+#include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
+
+namespace
+{
+constexpr const char* kContentManifest = "content.json";
+// Game objects nest at most this deep in a source.
+constexpr int kMaxContentHierarchyDepth = 64;
+
+enum class PlanKind
+{
+    Asset,
+    GameObject,
+    Transform,
+    Component,
+    Script,
+};
+
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name.size() <= 128 && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name != "." && name != ".." && name.find('\0') == std::string::npos;
+}
+
+std::string MemberString(const rapidjson::Value& object, const char* name)
+{
+    const auto member = object.FindMember(name);
+    if (member == object.MemberEnd() || !member->value.IsString())
+        return std::string();
+    return std::string(member->value.GetString(), member->value.GetStringLength());
+}
+
+bool TreeHasField(const TypeTree& tree, const char* name)
+{
+    const TypeTreeIterator root = tree.Root();
+    if (root.IsNull())
+        return false;
+    for (TypeTreeIterator child = root.FirstChild(); !child.IsNull(); child = child.NextSibling())
+        if (std::strcmp(child.FieldName(), name) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
+struct ContentBuilder::SourceFile
+{
+    std::string name;
+    std::string sourceName;
+    std::string text;
+    rapidjson::Document document;
+    // Key -> plan index.
+    std::map<std::string, size_t> keys;
+};
+
+struct ContentBuilder::Plan
+{
+    size_t file = 0;
+    PlanKind kind = PlanKind::Asset;
+    std::string key;
+    std::string name;
+    std::string path;
+    const RuntimeClassInfo* classInfo = nullptr;
+    std::string scriptClass;
+    std::string assembly;
+    const rapidjson::Value* fields = nullptr;
+    const rapidjson::Value* generate = nullptr;
+    bool explicitPathID = false;
+    int64_t pathID = 0;
+    // Plan indices: the owner of a component or transform; a game object's
+    // components (its transform first); a transform's father and children.
+    int64_t owner = -1;
+    std::vector<int64_t> components;
+    int64_t father = -1;
+    std::vector<int64_t> children;
+    int64_t script = -1;
+};
+
+bool StartContentRuntime()
+{
+    static int s_Started = 0;
+    if (s_Started != 0)
+        return s_Started > 0;
+    s_Started = -1;
+    // Start-up reports every engine class the script images do not declare;
+    // none of that concerns content, so it is kept off the console.
+    const ConsolePrintCallback previous = GetConsolePrintCallback();
+    SetConsolePrintCallback([](int, const char*, va_list) { return false; });
+    struct RestoreConsole
+    {
+        ConsolePrintCallback callback;
+        ~RestoreConsole() { SetConsolePrintCallback(callback); }
+    } restore{previous};
+    PlayerInitRuntime();
+    InitializeEngine();
+    CreatePersistentManager();
+    InstallEngineInternalCallRegistrar();
+    VeltoEngine::RegisterVeltoEngineImage();
+    tovanix::RegisterGameImage();
+    InitializeScriptRuntime(0, nullptr, "Data");
+    auto* manager = static_cast<MonoManager*>(
+        Object::Produce(MonoManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    dynamic_array<core::string> names(kMemTempAlloc);
+    names.PushBack(core::string("VeltoEngine.dll"));
+    names.PushBack(core::string(tovanix::kGameImageName));
+    manager->SetAssemblyNames(names);
+    manager->InitializeAfterLoad();
+    if (RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), tovanix::kGameImageName) == nullptr)
+        return false;
+    s_Started = 1;
+    return true;
+}
+
+ContentBuilder::ContentBuilder(std::string sourceFolder)
+    : m_SourceFolder(std::move(sourceFolder))
+{
+}
+
+ContentBuilder::~ContentBuilder()
+{
+    // Script components are attached to their game objects (a script is only
+    // taken by a component on a game object): detach before destroying.
+    for (auto& made : m_Objects)
+        if (GameObject* gameObject = ObjectCast<GameObject>(made->object))
+            while (gameObject->GetComponentCount() != 0)
+                gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
+    // Behaviours before their scripts.
+    for (auto& made : m_Objects)
+        if (made->object != nullptr && made->script.m_FileIndex >= 0)
+            DestroyObject(made->object);
+    for (auto& made : m_Objects)
+        if (made->object != nullptr && made->script.m_FileIndex < 0)
+            DestroyObject(made->object);
+}
+
+bool ContentBuilder::Fail(const std::string& message)
+{
+    if (m_Error.empty())
+        m_Error = message;
+    return false;
+}
+
+bool ContentBuilder::Load()
+{
+    if (!StartContentRuntime())
+        return Fail("the game's script image did not load");
+    SourceText manifest;
+    std::string error;
+    if (!ReadSourceText(m_SourceFolder, kContentManifest, kMaxContentSourceBytes, manifest, error))
+        return Fail(error);
+    const rapidjson::Value& root = manifest.document;
+    const std::string where = std::string(kContentManifest) + ": ";
+    if (!root.IsObject())
+        return Fail(where + "expected an object");
+    for (auto member = root.MemberBegin(); member != root.MemberEnd(); ++member)
+    {
+        const std::string name = member->name.GetString();
+        if (name != "files" && name != "stages")
+            return Fail(where + name + ": unknown member");
+    }
+    const auto files = root.FindMember("files");
+    if (files == root.MemberEnd() || !files->value.IsArray() || files->value.Empty())
+        return Fail(where + "files: expected a non-empty array");
+    std::vector<std::string> sources;
+    for (rapidjson::SizeType i = 0; i < files->value.Size(); ++i)
+    {
+        const rapidjson::Value& entry = files->value[i];
+        const std::string path = where + "files[" + std::to_string(i) + "]";
+        if (!entry.IsObject())
+            return Fail(path + ": expected an object");
+        const std::string name = MemberString(entry, "name");
+        const std::string source = MemberString(entry, "source");
+        if (!IsPlainFileName(name))
+            return Fail(path + ".name: expected a plain file name");
+        if (!IsPlainFileName(source))
+            return Fail(path + ".source: expected a plain file name");
+        if (std::find(m_FileNames.begin(), m_FileNames.end(), name) != m_FileNames.end())
+            return Fail(path + ".name: \"" + name + "\" is listed twice");
+        m_FileNames.push_back(name);
+        sources.push_back(source);
+    }
+    const auto stages = root.FindMember("stages");
+    if (stages != root.MemberEnd())
+    {
+        if (!stages->value.IsArray())
+            return Fail(where + "stages: expected an array");
+        for (rapidjson::SizeType i = 0; i < stages->value.Size(); ++i)
+        {
+            const rapidjson::Value& entry = stages->value[i];
+            const std::string path = where + "stages[" + std::to_string(i) + "]";
+            if (!entry.IsObject() || !entry.HasMember("scene") || !entry.HasMember("stage"))
+                return Fail(path + ": expected {\"scene\": file name, \"stage\": stage key}");
+            m_Stages.push_back({MemberString(entry, "scene"), MemberString(entry, "stage")});
+        }
+    }
+    m_Externals.resize(m_FileNames.size());
+    m_Resources.resize(m_FileNames.size());
+    for (size_t i = 0; i < m_FileNames.size(); ++i)
+        if (!LoadSource(i, sources[i]))
+            return false;
+    return MakeObjects();
+}
+
+bool ContentBuilder::LoadSource(size_t fileIndex, const std::string& sourceName)
+{
+    auto source = std::make_unique<SourceFile>();
+    source->name = m_FileNames[fileIndex];
+    source->sourceName = sourceName;
+    SourceText text;
+    std::string error;
+    if (!ReadSourceText(m_SourceFolder, sourceName, kMaxContentSourceBytes, text, error))
+        return Fail(error);
+    source->text = std::move(text.text);
+    source->document.Swap(text.document);
+    m_Sources.push_back(std::move(source));
+    const rapidjson::Value& root = m_Sources.back()->document;
+    const std::string where = sourceName + ": ";
+    if (!root.IsObject())
+        return Fail(where + "expected an object");
+    for (auto member = root.MemberBegin(); member != root.MemberEnd(); ++member)
+        if (std::strcmp(member->name.GetString(), "objects") != 0)
+            return Fail(where + member->name.GetString() + ": unknown member");
+    const auto objects = root.FindMember("objects");
+    if (objects == root.MemberEnd() || !objects->value.IsArray())
+        return Fail(where + "objects: expected an array");
+    const size_t firstPlan = m_Plans.size();
+    for (rapidjson::SizeType i = 0; i < objects->value.Size(); ++i)
+        if (!PlanObject(fileIndex, &objects->value[i], sourceName + ": objects[" + std::to_string(i) + "]"))
+            return false;
+
+    // One MonoScript per script class the file uses, in name order.
+    std::set<std::pair<std::string, std::string>> scripts;
+    for (size_t i = firstPlan; i < m_Plans.size(); ++i)
+        if (!m_Plans[i]->scriptClass.empty())
+            scripts.insert({m_Plans[i]->scriptClass, m_Plans[i]->assembly});
+    std::map<std::string, size_t> scriptPlans;
+    for (const auto& script : scripts)
+    {
+        auto plan = std::make_unique<Plan>();
+        plan->file = fileIndex;
+        plan->kind = PlanKind::Script;
+        plan->key = "MonoScript:" + script.first;
+        plan->name = script.first.substr(script.first.rfind('.') + 1);
+        plan->path = sourceName + ": script " + script.first;
+        plan->classInfo = MonoScript::GetClassInfoStatic();
+        plan->scriptClass = script.first;
+        plan->assembly = script.second;
+        scriptPlans[script.first] = m_Plans.size();
+        m_Sources[fileIndex]->keys[plan->key] = m_Plans.size();
+        m_Plans.push_back(std::move(plan));
+    }
+    for (size_t i = firstPlan; i < m_Plans.size(); ++i)
+        if (m_Plans[i]->kind == PlanKind::Component && !m_Plans[i]->scriptClass.empty())
+            m_Plans[i]->script = static_cast<int64_t>(scriptPlans[m_Plans[i]->scriptClass]);
+
+    // Path IDs: the given ones, then the others in order from 1 upwards.
+    std::set<int64_t> used;
+    for (size_t i = firstPlan; i < m_Plans.size(); ++i)
+    {
+        if (!m_Plans[i]->explicitPathID)
+            continue;
+        if (!used.insert(m_Plans[i]->pathID).second)
+            return Fail(m_Plans[i]->path + ".pathID: " + std::to_string(m_Plans[i]->pathID) + " is used twice");
+    }
+    int64_t next = 1;
+    for (size_t i = firstPlan; i < m_Plans.size(); ++i)
+    {
+        if (m_Plans[i]->explicitPathID)
+            continue;
+        while (used.count(next) != 0)
+            ++next;
+        m_Plans[i]->pathID = next;
+        used.insert(next);
+    }
+    // The scripts come on top of the counted objects; they are bounded by
+    // them (one per script component at most).
+    return true;
+}
+
+bool ContentBuilder::PlanObject(size_t fileIndex, const void* jsonPointer, const std::string& path)
+{
+    const rapidjson::Value& json = *static_cast<const rapidjson::Value*>(jsonPointer);
+    if (!json.IsObject())
+        return Fail(path + ": expected an object");
+    if (json.HasMember("gameObject"))
+    {
+        std::vector<int64_t> roots;
+        return PlanGameObject(fileIndex, jsonPointer, path, -1, roots);
+    }
+    for (auto member = json.MemberBegin(); member != json.MemberEnd(); ++member)
+    {
+        const std::string name = member->name.GetString();
+        if (name != "class" && name != "name" && name != "key" && name != "pathID" && name != "fields" &&
+            name != "generate")
+            return Fail(path + "." + name + ": unknown member of an asset");
+    }
+    if (m_Plans.size() >= kMaxContentObjects)
+        return Fail(path + ": more than " + std::to_string(kMaxContentObjects) + " objects");
+    auto plan = std::make_unique<Plan>();
+    plan->file = fileIndex;
+    plan->kind = PlanKind::Asset;
+    plan->path = path;
+    const std::string className = MemberString(json, "class");
+    if (className.empty())
+        return Fail(path + ".class: expected a class name");
+    plan->classInfo = FindClassByName(className.c_str(), 0);
+    if (plan->classInfo == nullptr || plan->classInfo->IsAbstract())
+        return Fail(path + ".class: unknown class \"" + className + "\"");
+    if (plan->classInfo == GameObject::GetClassInfoStatic() ||
+        IsDerivedFrom(plan->classInfo->m_TypeIndex, Velto::Component::GetClassInfoStatic()) ||
+        plan->classInfo == MonoScript::GetClassInfoStatic())
+        return Fail(path + ".class: \"" + className + "\" is made by the builder (use \"gameObject\" or \"script\")");
+    plan->name = MemberString(json, "name");
+    plan->key = json.HasMember("key") ? MemberString(json, "key") : plan->name;
+    const auto pathID = json.FindMember("pathID");
+    if (pathID != json.MemberEnd())
+    {
+        if (!pathID->value.IsInt64() || pathID->value.GetInt64() <= 0)
+            return Fail(path + ".pathID: expected a positive whole number");
+        plan->explicitPathID = true;
+        plan->pathID = pathID->value.GetInt64();
+    }
+    const auto fields = json.FindMember("fields");
+    if (fields != json.MemberEnd())
+        plan->fields = &fields->value;
+    const auto generate = json.FindMember("generate");
+    if (generate != json.MemberEnd())
+        plan->generate = &generate->value;
+    auto& keys = m_Sources[fileIndex]->keys;
+    if (!plan->key.empty())
+    {
+        if (keys.count(plan->key) != 0)
+            return Fail(path + ": the key \"" + plan->key + "\" is used twice");
+        keys[plan->key] = m_Plans.size();
+    }
+    m_Plans.push_back(std::move(plan));
+    return true;
+}
+
+bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, const std::string& path,
+    int64_t parentTransform, std::vector<int64_t>& siblings)
+{
+    const rapidjson::Value& json = *static_cast<const rapidjson::Value*>(jsonPointer);
+    if (!json.IsObject())
+        return Fail(path + ": expected an object");
+    int depth = 0;
+    for (int64_t at = parentTransform; at >= 0; at = m_Plans[static_cast<size_t>(at)]->father)
+        ++depth;
+    if (depth >= kMaxContentHierarchyDepth)
+        return Fail(path + ": game objects nest deeper than " + std::to_string(kMaxContentHierarchyDepth));
+    for (auto member = json.MemberBegin(); member != json.MemberEnd(); ++member)
+    {
+        const std::string name = member->name.GetString();
+        if (name != "gameObject" && name != "key" && name != "fields" && name != "transform" &&
+            name != "components" && name != "children")
+            return Fail(path + "." + name + ": unknown member of a game object");
+    }
+    auto& keys = m_Sources[fileIndex]->keys;
+    auto addPlan = [&](std::unique_ptr<Plan> plan) -> int64_t {
+        if (m_Plans.size() >= kMaxContentObjects)
+        {
+            Fail(plan->path + ": more than " + std::to_string(kMaxContentObjects) + " objects");
+            return -1;
+        }
+        if (keys.count(plan->key) != 0)
+        {
+            Fail(plan->path + ": the key \"" + plan->key + "\" is used twice");
+            return -1;
+        }
+        keys[plan->key] = m_Plans.size();
+        m_Plans.push_back(std::move(plan));
+        return static_cast<int64_t>(m_Plans.size() - 1);
+    };
+    const auto nameMember = json.FindMember("gameObject");
+    if (!nameMember->value.IsString())
+        return Fail(path + ".gameObject: expected the game object's name");
+    auto gameObject = std::make_unique<Plan>();
+    gameObject->file = fileIndex;
+    gameObject->kind = PlanKind::GameObject;
+    gameObject->classInfo = GameObject::GetClassInfoStatic();
+    gameObject->name = nameMember->value.GetString();
+    gameObject->key = json.HasMember("key") ? MemberString(json, "key") : gameObject->name;
+    gameObject->path = path;
+    if (json.HasMember("fields"))
+        gameObject->fields = &json["fields"];
+    const std::string goKey = gameObject->key;
+    const int64_t goIndex = addPlan(std::move(gameObject));
+    if (goIndex < 0)
+        return false;
+
+    auto transform = std::make_unique<Plan>();
+    transform->file = fileIndex;
+    transform->kind = PlanKind::Transform;
+    transform->classInfo = Transform::GetClassInfoStatic();
+    transform->key = goKey + "/Transform";
+    transform->path = path + ".transform";
+    transform->owner = goIndex;
+    transform->father = parentTransform;
+    if (json.HasMember("transform"))
+        transform->fields = &json["transform"];
+    const int64_t transformIndex = addPlan(std::move(transform));
+    if (transformIndex < 0)
+        return false;
+    m_Plans[static_cast<size_t>(goIndex)]->components.push_back(transformIndex);
+    siblings.push_back(transformIndex);
+
+    const auto components = json.FindMember("components");
+    if (components != json.MemberEnd())
+    {
+        if (!components->value.IsArray())
+            return Fail(path + ".components: expected an array");
+        for (rapidjson::SizeType i = 0; i < components->value.Size(); ++i)
+        {
+            const rapidjson::Value& entry = components->value[i];
+            const std::string componentPath = path + ".components[" + std::to_string(i) + "]";
+            if (!entry.IsObject())
+                return Fail(componentPath + ": expected an object");
+            for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
+            {
+                const std::string name = member->name.GetString();
+                if (name != "class" && name != "script" && name != "assembly" && name != "key" && name != "fields")
+                    return Fail(componentPath + "." + name + ": unknown member of a component");
+            }
+            auto component = std::make_unique<Plan>();
+            component->file = fileIndex;
+            component->kind = PlanKind::Component;
+            component->path = componentPath;
+            component->owner = goIndex;
+            if (entry.HasMember("script"))
+            {
+                component->scriptClass = MemberString(entry, "script");
+                const size_t dot = component->scriptClass.rfind('.');
+                if (component->scriptClass.empty() || dot == 0 || dot + 1 == component->scriptClass.size())
+                    return Fail(componentPath + ".script: expected a script class name");
+                component->assembly =
+                    entry.HasMember("assembly") ? MemberString(entry, "assembly") : tovanix::kGameImageName;
+                component->classInfo = ::MonoBehaviour::GetClassInfoStatic();
+                component->key = goKey + "/" + component->scriptClass;
+            }
+            else
+            {
+                const std::string className = MemberString(entry, "class");
+                component->classInfo = FindClassByName(className.c_str(), 0);
+                if (component->classInfo == nullptr || component->classInfo->IsAbstract() ||
+                    !IsDerivedFrom(component->classInfo->m_TypeIndex, Velto::Component::GetClassInfoStatic()))
+                    return Fail(componentPath + ".class: unknown component class \"" + className + "\"");
+                if (IsDerivedFrom(component->classInfo->m_TypeIndex, Transform::GetClassInfoStatic()))
+                    return Fail(componentPath + ".class: the transform is made by the builder (use \"transform\")");
+                if (component->classInfo == ::MonoBehaviour::GetClassInfoStatic())
+                    return Fail(componentPath + ".class: a script component names its \"script\"");
+                component->key = goKey + "/" + className;
+            }
+            if (entry.HasMember("key"))
+                component->key = MemberString(entry, "key");
+            if (entry.HasMember("fields"))
+                component->fields = &entry["fields"];
+            const int64_t index = addPlan(std::move(component));
+            if (index < 0)
+                return false;
+            m_Plans[static_cast<size_t>(goIndex)]->components.push_back(index);
+        }
+    }
+
+    const auto children = json.FindMember("children");
+    if (children != json.MemberEnd())
+    {
+        if (!children->value.IsArray())
+            return Fail(path + ".children: expected an array");
+        std::vector<int64_t> childTransforms;
+        for (rapidjson::SizeType i = 0; i < children->value.Size(); ++i)
+            if (!PlanGameObject(fileIndex, &children->value[i], path + ".children[" + std::to_string(i) + "]",
+                    transformIndex, childTransforms))
+                return false;
+        m_Plans[static_cast<size_t>(transformIndex)]->children = childTransforms;
+    }
+    return true;
+}
+
+bool ContentBuilder::MakeObjects()
+{
+    for (const auto& plan : m_Plans)
+    {
+        auto made = std::make_unique<MadeObject>();
+        made->file = m_FileNames[plan->file];
+        made->key = plan->key;
+        made->pathID = plan->pathID;
+        made->object = Object::Produce(plan->classInfo, 0, kMemBaseObject, kCreateObjectDefault);
+        if (made->object == nullptr)
+            return Fail(plan->path + ": the class \"" + plan->classInfo->m_ClassName + "\" cannot be made");
+        made->object->Reset();
+        m_Objects.push_back(std::move(made));
+    }
+    // Scripts before the behaviours that use them.
+    for (size_t i = 0; i < m_Plans.size(); ++i)
+    {
+        const Plan& plan = *m_Plans[i];
+        if (plan.kind != PlanKind::Script)
+            continue;
+        auto* script = static_cast<MonoScript*>(m_Objects[i]->object);
+        const size_t dot = plan.scriptClass.rfind('.');
+        const std::string nameSpace = plan.scriptClass.substr(0, dot);
+        const std::string className = plan.scriptClass.substr(dot + 1);
+        script->Init(core::string(), className.c_str(), nameSpace.c_str(), plan.assembly.c_str(), false);
+        script->RebuildScriptCache();
+        if (script->GetScriptClass() == nullptr)
+        {
+            for (const auto& user : m_Plans)
+                if (user->scriptClass == plan.scriptClass && user->kind == PlanKind::Component)
+                    return Fail(user->path + ".script: unknown script class \"" + plan.scriptClass + "\" in \"" +
+                                plan.assembly + "\"");
+        }
+    }
+    for (size_t i = 0; i < m_Plans.size(); ++i)
+    {
+        const Plan& plan = *m_Plans[i];
+        if (plan.script < 0)
+            continue;
+        auto* behaviour = static_cast<::MonoBehaviour*>(m_Objects[i]->object);
+        static_cast<GameObject*>(m_Objects[static_cast<size_t>(plan.owner)]->object)->AttachComponentNoNotify(behaviour);
+        behaviour->SetScript(m_Objects[static_cast<size_t>(plan.script)]->object->GetInstanceID());
+        if (behaviour->GetInstance() == nullptr)
+            return Fail(plan.path + ".script: \"" + plan.scriptClass + "\" cannot be made");
+        m_Objects[i]->script = {0, m_Plans[static_cast<size_t>(plan.script)]->pathID};
+    }
+    for (size_t i = 0; i < m_Plans.size(); ++i)
+        if (!FillObject(i))
+            return false;
+    return true;
+}
+
+bool ContentBuilder::FillObject(size_t planIndex)
+{
+    const Plan& plan = *m_Plans[planIndex];
+    MadeObject& made = *m_Objects[planIndex];
+    BuildObjectTypeTree(*made.object, made.tree, kTransferNoOptions);
+    dynamic_array<uint8_t> defaults(kMemTempAlloc);
+    if (!WriteObjectToMemory(*made.object, defaults, kTransferNoOptions))
+        return Fail(plan.path + ": the class's default data could not be written");
+
+    // The source's fields with the builder's own: names, ownership and the
+    // hierarchy, which the source cannot set.
+    rapidjson::Document merged;
+    auto& allocator = merged.GetAllocator();
+    merged.SetObject();
+    const std::string fieldsPath = plan.path + (plan.kind == PlanKind::Transform ? "" : ".fields");
+    if (plan.fields != nullptr)
+    {
+        if (!plan.fields->IsObject())
+            return Fail(fieldsPath + ": expected an object");
+        merged.CopyFrom(*plan.fields, allocator);
+    }
+    auto setMember = [&](const char* name, rapidjson::Value value, bool sourceMaySet) -> bool {
+        if (merged.HasMember(name))
+        {
+            if (!sourceMaySet)
+                return Fail(fieldsPath + "." + name + ": set by the builder");
+            return true;
+        }
+        merged.AddMember(rapidjson::Value(name, allocator), value, allocator);
+        return true;
+    };
+    auto keyValue = [&](int64_t index) {
+        return rapidjson::Value(m_Plans[static_cast<size_t>(index)]->key.c_str(), allocator);
+    };
+    if (!plan.name.empty() && TreeHasField(made.tree, "m_Name") && plan.kind != PlanKind::Component &&
+        !setMember("m_Name", rapidjson::Value(plan.name.c_str(), allocator), plan.kind == PlanKind::Asset))
+        return false;
+    switch (plan.kind)
+    {
+    case PlanKind::GameObject:
+    {
+        rapidjson::Value list(rapidjson::kArrayType);
+        for (int64_t component : plan.components)
+        {
+            rapidjson::Value pair(rapidjson::kObjectType);
+            pair.AddMember("component", keyValue(component), allocator);
+            list.PushBack(pair, allocator);
+        }
+        if (!setMember("m_Component", std::move(list), false))
+            return false;
+        if (TreeHasField(made.tree, "m_IsActive") && !setMember("m_IsActive", rapidjson::Value(true), true))
+            return false;
+        break;
+    }
+    case PlanKind::Transform:
+    {
+        rapidjson::Value children(rapidjson::kArrayType);
+        for (int64_t child : plan.children)
+            children.PushBack(keyValue(child), allocator);
+        if (!setMember("m_GameObject", keyValue(plan.owner), false) ||
+            !setMember("m_Children", std::move(children), false) ||
+            !setMember("m_Father", plan.father >= 0 ? keyValue(plan.father) : rapidjson::Value(), false))
+            return false;
+        break;
+    }
+    case PlanKind::Component:
+        if (!setMember("m_GameObject", keyValue(plan.owner), false))
+            return false;
+        if (TreeHasField(made.tree, "m_Enabled") && !setMember("m_Enabled", rapidjson::Value(true), true))
+            return false;
+        if (plan.script >= 0 && !setMember("m_Script", keyValue(plan.script), false))
+            return false;
+        break;
+    case PlanKind::Asset:
+        // The build's version is the engine's own fixed text, never the source's.
+        if (plan.classInfo == BuildSettings::GetClassInfoStatic() &&
+            !setMember("m_Version", rapidjson::Value(kEngineVersionText, allocator), false))
+            return false;
+        break;
+    case PlanKind::Script:
+        break;
+    }
+    if (plan.generate != nullptr)
+    {
+        const ContentResourceSink sink = [&](const std::vector<uint8_t>& bytes, std::string& name, uint64_t& offset) {
+            std::vector<uint8_t>& resource = m_Resources[plan.file];
+            // Each stream starts on a 16-byte boundary.
+            resource.resize((resource.size() + 15) & ~size_t(15), 0);
+            offset = resource.size();
+            resource.insert(resource.end(), bytes.begin(), bytes.end());
+            name = m_FileNames[plan.file] + ".resource";
+        };
+        std::string error;
+        if (!GenerateAssetFields(*plan.generate, plan.path + ".generate", merged, sink, error))
+            return Fail(error);
+    }
+
+    const size_t fileIndex = plan.file;
+    const ContentReferenceResolver resolve = [&](const std::string& name, ContentReference& out,
+                                                std::string& error) {
+        const size_t hash = name.find('#');
+        const std::string fileName = hash == std::string::npos ? m_FileNames[fileIndex] : name.substr(0, hash);
+        const std::string key = hash == std::string::npos ? name : name.substr(hash + 1);
+        const auto file = std::find(m_FileNames.begin(), m_FileNames.end(), fileName);
+        if (file == m_FileNames.end())
+        {
+            error = "reference to the unknown file \"" + fileName + "\"";
+            return false;
+        }
+        const SourceFile& source = *m_Sources[static_cast<size_t>(file - m_FileNames.begin())];
+        const auto found = source.keys.find(key);
+        if (found == source.keys.end())
+        {
+            error = "dangling reference \"" + name + "\": no object has that key";
+            return false;
+        }
+        out.pathID = m_Plans[found->second]->pathID;
+        out.fileID = 0;
+        if (fileName != m_FileNames[fileIndex])
+        {
+            auto& externals = m_Externals[fileIndex];
+            auto at = std::find(externals.begin(), externals.end(), fileName);
+            if (at == externals.end())
+                at = externals.insert(externals.end(), fileName);
+            out.fileID = static_cast<int32_t>(at - externals.begin()) + 1;
+        }
+        return true;
+    };
+    std::string error;
+    if (!WriteFieldData(made.tree, defaults, &merged, resolve, fieldsPath, made.data, error))
+        return Fail(error);
+    return true;
+}
+
+bool ContentBuilder::Check()
+{
+    const std::string where = std::string(kContentManifest) + ": stages: ";
+    for (const Stage& stage : m_Stages)
+    {
+        if (std::find(m_FileNames.begin(), m_FileNames.end(), stage.scene) == m_FileNames.end())
+            return Fail(where + "no file \"" + stage.scene + "\" for the stage \"" + stage.stage + "\"");
+        bool known = false;
+        for (int32_t i = 0; i < tovanix::LevelCatalogue::Count() && !known; ++i)
+            known = tovanix::Utf8(tovanix::LevelCatalogue::NameOf(tovanix::LevelCatalogue::IdAt(i))) == stage.stage;
+        if (!known)
+            return Fail(where + "the stage \"" + stage.stage + "\" of \"" + stage.scene +
+                        "\" is not in the level catalogue");
+        // A level opened alone takes its scene's name as its stage key: the
+        // build's scene list must name "levelN" after the stage.
+        if (stage.scene.rfind("level", 0) != 0)
+            continue;
+        const std::string number = stage.scene.substr(5);
+        if (number.empty() || number.size() > 4 || number.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const size_t index = std::stoul(number);
+        for (const auto& plan : m_Plans)
+        {
+            if (plan->classInfo != BuildSettings::GetClassInfoStatic() || plan->fields == nullptr ||
+                !plan->fields->IsObject())
+                continue;
+            const auto scenes = plan->fields->FindMember("scenes");
+            if (scenes == plan->fields->MemberEnd() || !scenes->value.IsArray())
+                continue;
+            std::string name = index < scenes->value.Size() && scenes->value[index].IsString()
+                                   ? scenes->value[index].GetString()
+                                   : std::string();
+            name = name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+            name = name.substr(0, name.rfind('.'));
+            if (name != stage.stage)
+                return Fail(where + "the build's scene " + std::to_string(index) + " is \"" + name +
+                            "\", not the stage \"" + stage.stage + "\" of \"" + stage.scene + "\"");
+        }
+    }
+    return true;
+}
+
+bool ContentBuilder::Serialize(FileBytes& out)
+{
+    out.clear();
+    for (size_t fileIndex = 0; fileIndex < m_FileNames.size(); ++fileIndex)
+    {
+        SerializedFileWriterSettings settings;
+        SerializedFileWriter writer{settings};
+        std::vector<dynamic_array<uint8_t>> data;
+        data.reserve(m_Objects.size());
+        for (size_t i = 0; i < m_Objects.size(); ++i)
+        {
+            if (m_Plans[i]->file != fileIndex)
+                continue;
+            MadeObject& made = *m_Objects[i];
+            data.emplace_back(kMemTempAlloc);
+            data.back().Resize(made.data.size(), true);
+            std::copy(made.data.begin(), made.data.end(), data.back().begin());
+            if (!writer.AddObjectData(made.pathID, *made.object, data.back(), made.script))
+                return Fail(m_FileNames[fileIndex] + ": path ID " + std::to_string(made.pathID) + " is used twice");
+        }
+        for (const std::string& external : m_Externals[fileIndex])
+        {
+            SerializedExternal entry;
+            entry.m_PathName = core::string(external.c_str());
+            writer.AddExternal(entry);
+        }
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        if (!writer.Write(bytes))
+            return Fail(m_FileNames[fileIndex] + ": the serialized-file writer refused the objects");
+        out[m_FileNames[fileIndex]] = std::vector<uint8_t>(bytes.begin(), bytes.end());
+        if (!m_Resources[fileIndex].empty())
+        {
+            const std::string resourceName = m_FileNames[fileIndex] + ".resource";
+            // A listed file of that name would be overwritten by it, or overwrite it.
+            if (std::find(m_FileNames.begin(), m_FileNames.end(), resourceName) != m_FileNames.end())
+                return Fail(std::string(kContentManifest) + ": files: \"" + resourceName +
+                            "\" is the resource file of \"" + m_FileNames[fileIndex] + "\"");
+            out[resourceName] = m_Resources[fileIndex];
+        }
+    }
+    return true;
+}
+
+bool ContentBuilder::WriteFolder(const std::string& folder, FileBytes* written)
+{
+    FileBytes files;
+    if (!Serialize(files))
+        return false;
+    namespace fs = std::filesystem;
+    std::error_code code;
+    // "out/" names the folder "out": the temporary and old folders are its
+    // siblings, never inside it.
+    fs::path target = fs::path(folder).lexically_normal();
+    if (!target.has_filename() && target.has_parent_path())
+        target = target.parent_path();
+    if (target.empty() || target.filename() == "." || target.filename() == "..")
+        return Fail("cannot write the content into \"" + folder + "\": name the folder itself");
+    const fs::path temporary = target.string() + ".partial";
+    fs::remove_all(temporary, code);
+    if (!fs::create_directories(temporary, code) && code)
+        return Fail("cannot make the folder " + temporary.string() + ": " + code.message());
+    for (const auto& file : files)
+    {
+        const fs::path path = temporary / file.first;
+        std::FILE* stream = std::fopen(path.c_str(), "wb");
+        if (stream == nullptr)
+            return Fail("cannot write " + path.string());
+        const bool ok = std::fwrite(file.second.data(), 1, file.second.size(), stream) == file.second.size();
+        if (std::fclose(stream) != 0 || !ok)
+            return Fail("cannot write " + path.string());
+    }
+    // The old folder goes only once the new one is complete.
+    const fs::path old = target.string() + ".old";
+    fs::remove_all(old, code);
+    if (fs::exists(target))
+    {
+        fs::rename(target, old, code);
+        if (code)
+            return Fail("cannot replace " + target.string() + ": " + code.message());
+    }
+    fs::rename(temporary, target, code);
+    if (code)
+        return Fail("cannot rename " + temporary.string() + " to " + target.string() + ": " + code.message());
+    fs::remove_all(old, code);
+    if (written != nullptr)
+        *written = std::move(files);
+    return true;
+}
+
+std::string ContentBuilder::ContentHash(const FileBytes& files)
+{
+    std::vector<uint8_t> all;
+    for (const auto& file : files)
+    {
+        all.insert(all.end(), file.first.begin(), file.first.end());
+        all.push_back(0);
+        const uint64_t size = file.second.size();
+        all.insert(all.end(), reinterpret_cast<const uint8_t*>(&size), reinterpret_cast<const uint8_t*>(&size) + 8);
+        all.insert(all.end(), file.second.begin(), file.second.end());
+    }
+    uint64_t first = 0;
+    uint64_t second = 0;
+    SpookyHashV2(all.data(), all.size(), first, second);
+    char text[33];
+    std::snprintf(text, sizeof(text), "%016llx%016llx", static_cast<unsigned long long>(first),
+        static_cast<unsigned long long>(second));
+    return text;
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The content builder: reads the JSON sources of the player's data folder,
+// makes every object in memory through the class registry (engine classes)
+// and the script runtime's field tables (script components), fills its
+// fields by their serialized names and writes the files with the
+// serialized-file writer, type trees included.
+//
+// Sources. "<data>/content.json" lists the files to write, each with the
+// source that describes it:
+//   {"files": [{"name": "level0", "source": "level0.json"}, ...],
+//    "stages": [{"scene": "level0", "stage": "Stage_11"}]}
+// A source holds "objects": assets ({"class": ..., "name": ..., "fields":
+// {...}}) and game objects ({"gameObject": "Name", "transform": {...},
+// "components": [{"class": "Camera", "fields": {...}}, {"script":
+// "tovanix.Level", "fields": {...}}], "children": [...]}). Every object has a
+// key, by which references name it: its "key", else its name; a component's
+// key is its game object's key, "/" and its class (script class for a script
+// component) unless it gives its own; a reference into another file is that
+// file's name, "#" and the key. Path IDs follow source order (game object,
+// transform, components, children), an asset may give its own "pathID", and
+// the scripts the file uses follow, one MonoScript per class in name order.
+// "stages" names the scene files that are battle stages with their stage
+// keys, which must be ones the game's level catalogue knows; the build's scene
+// list must name scene file "levelN" after its stage, since a level opened
+// alone takes its scene's name as its stage key.
+//
+// Output is deterministic: ascending path IDs, no timestamps, the engine's
+// fixed version text. The folder is written under a temporary name and
+// renamed when complete, so an interrupted build leaves no half folder.
+//
+// Errors name the source file and the JSON path ("level0.json:
+// objects[2].components[0].fields.count: expected a whole number (int),
+// found a string"). One builder at a time, on the main thread, after
+// StartContentRuntime.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/files/serialized/SerializedFile.h"
+#include "Runtime/serialize/TypeTree.h"
+
+class Object;
+
+// Starts the engine without graphics and the script runtime with the engine
+// and game images, once per process. False when the game image is missing.
+bool StartContentRuntime();
+
+// Limits on outside data: a source's bytes and the objects of all sources.
+inline constexpr size_t kMaxContentSourceBytes = 16u << 20;
+inline constexpr size_t kMaxContentObjects = 65536;
+
+class ContentBuilder
+{
+public:
+    struct MadeObject
+    {
+        std::string file;
+        std::string key;
+        int64_t pathID = 0;
+        Object* object = nullptr;
+        SerializedScriptType script{-1, 0};
+        TypeTree tree;
+        std::vector<uint8_t> data;
+    };
+    using FileBytes = std::map<std::string, std::vector<uint8_t>>;
+    struct Stage
+    {
+        std::string scene;
+        std::string stage;
+    };
+
+    explicit ContentBuilder(std::string sourceFolder);
+    ~ContentBuilder();
+    ContentBuilder(const ContentBuilder&) = delete;
+    ContentBuilder& operator=(const ContentBuilder&) = delete;
+
+    // Reads every source and makes every object; false with Error() set.
+    bool Load();
+    // The content rules beyond the types: the stages (see above).
+    bool Check();
+    // Every file's bytes, by file name.
+    bool Serialize(FileBytes& out);
+    // Serialize, then the files into folder (replaced as a whole).
+    bool WriteFolder(const std::string& folder, FileBytes* written = nullptr);
+
+    // A digest of every file's name and bytes, 32 hexadecimal digits.
+    static std::string ContentHash(const FileBytes& files);
+
+    const std::string& Error() const { return m_Error; }
+    const std::vector<std::unique_ptr<MadeObject>>& Objects() const { return m_Objects; }
+    const std::vector<std::string>& FileNames() const { return m_FileNames; }
+    const std::vector<Stage>& Stages() const { return m_Stages; }
+
+private:
+    struct SourceFile;
+    struct Plan;
+
+    bool Fail(const std::string& message);
+    bool LoadSource(size_t fileIndex, const std::string& sourceName);
+    bool PlanObject(size_t fileIndex, const void* json, const std::string& path);
+    bool PlanGameObject(size_t fileIndex, const void* json, const std::string& path, int64_t parent,
+        std::vector<int64_t>& siblings);
+    bool MakeObjects();
+    bool FillObject(size_t planIndex);
+
+    std::string m_SourceFolder;
+    std::string m_Error;
+    std::vector<std::string> m_FileNames;
+    std::vector<Stage> m_Stages;
+    std::vector<std::unique_ptr<SourceFile>> m_Sources;
+    std::vector<std::unique_ptr<Plan>> m_Plans;
+    std::vector<std::unique_ptr<MadeObject>> m_Objects;
+    // Per file: the external files its references reach, in order of first use.
+    std::vector<std::vector<std::string>> m_Externals;
+    // Per file: its resource file's bytes (generated sounds).
+    std::vector<std::vector<uint8_t>> m_Resources;
+};

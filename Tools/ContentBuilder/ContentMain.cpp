@@ -1,0 +1,84 @@
+// velto-content: builds the player's data folder from the JSON sources.
+//   velto-content build <output folder> [--data <source folder>]
+//       writes the files and prints the content hash;
+//   velto-content --check [--data <source folder>]
+//       reads and checks the sources without writing;
+//   velto-content seed <preferences folder> [--data <source folder>]
+//       writes the preferences a headless run of the first stage starts from.
+// Exit status 0 on success, 1 for bad sources or a failed write, 2 for bad
+// usage. Errors name the source file and the JSON path.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/ContentSeed.h"
+
+namespace
+{
+int Usage()
+{
+    std::fprintf(stderr, "usage: velto-content build <output folder> [--data <source folder>]\n"
+                         "       velto-content --check [--data <source folder>]\n"
+                         "       velto-content seed <preferences folder> [--data <source folder>]\n");
+    return 2;
+}
+
+int Report(const std::string& error)
+{
+    std::fprintf(stderr, "velto-content: %s\n", error.c_str());
+    return 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    const std::string command = argv[1];
+    std::string target;
+    std::string data = VELTO_CONTENT_SOURCE_DIR;
+    int at = 2;
+    if (command == "build" || command == "seed")
+    {
+        if (argc < 3)
+            return Usage();
+        target = argv[2];
+        at = 3;
+    }
+    else if (command != "--check")
+        return Usage();
+    for (; at < argc; ++at)
+    {
+        if (std::strcmp(argv[at], "--data") == 0 && at + 1 < argc)
+            data = argv[++at];
+        else
+            return Usage();
+    }
+
+    ContentBuilder builder(data);
+    if (!builder.Load() || !builder.Check())
+        return Report(builder.Error());
+    if (command == "--check")
+    {
+        std::printf("velto-content: the sources check out (%zu objects in %zu files)\n", builder.Objects().size(),
+            builder.FileNames().size());
+        return 0;
+    }
+    if (command == "seed")
+    {
+        if (builder.Stages().empty())
+            return Report("the sources name no stage to seed");
+        std::string error;
+        if (!SeedPreferences(target, builder.Stages().front().stage, error))
+            return Report(error);
+        std::printf("velto-content: seeded %s for %s\n", target.c_str(), builder.Stages().front().stage.c_str());
+        return 0;
+    }
+    ContentBuilder::FileBytes files;
+    if (!builder.WriteFolder(target, &files))
+        return Report(builder.Error());
+    std::printf("velto-content: %zu files, %zu objects, content hash %s\n", files.size(), builder.Objects().size(),
+        ContentBuilder::ContentHash(files).c_str());
+    return 0;
+}

@@ -1,0 +1,43 @@
+#include "Tools/ContentBuilder/ContentSeed.h"
+
+#include <filesystem>
+
+#include "Platform/ambrel/ManagedException.h"
+#include "Platform/kit/UserDefaults.h"
+#include "Runtime/platform/PlayerPrefs.h"
+#include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/Progress/SaveManager.h"
+
+bool SeedPreferences(const std::string& folder, const std::string& stageKey, std::string& error)
+{
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    if (code)
+    {
+        error = "cannot make the folder " + folder + ": " + code.message();
+        return false;
+    }
+    InstallPlayerPrefsHooks();
+    // Written once, below; no timed saves behind our back.
+    kit::UserDefaults::Standard().SetScheduler([](double, std::function<void()>) {});
+    PlayerPrefs::Open(folder + "/preferences.json");
+    try
+    {
+        using tovanix::SaveManager;
+        SaveManager::SetInt((stageKey + tovanix::keys::kStageStatusSuffix).c_str(), tovanix::keys::kStatusAvailable);
+        SaveManager::SetInt(tovanix::keys::kAutoPlay, 1);
+        SaveManager::SetInt(ContentSeedKeys::kAutoPlayerOn, 1);
+        SaveManager::SetInt(ContentSeedKeys::kAutoSpeed, ContentSeedKeys::kSeedAutoSpeed);
+    }
+    catch (const ambrel::ManagedExceptionThrow&)
+    {
+        error = "the save manager refused a preference";
+        return false;
+    }
+    if (!kit::UserDefaults::Standard().Synchronize())
+    {
+        error = "cannot write " + folder + "/preferences.json";
+        return false;
+    }
+    return true;
+}

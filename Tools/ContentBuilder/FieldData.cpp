@@ -1,0 +1,469 @@
+#include "Tools/ContentBuilder/FieldData.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "Runtime/serialize/TypeTree.h"
+
+namespace
+{
+constexpr uint32_t kContentAlignFlag = 0x4000;
+
+// Reads the stored data; every read past the end fails the walk.
+struct FieldDataSource
+{
+    const uint8_t* data;
+    size_t size;
+    size_t position = 0;
+
+    bool Take(void* out, size_t count)
+    {
+        if (count > size - position)
+            return false;
+        if (out != nullptr && count != 0)
+            std::memcpy(out, data + position, count);
+        position += count;
+        return true;
+    }
+    bool Align()
+    {
+        const size_t aligned = (position + 3) & ~size_t(3);
+        if (aligned > size)
+            return false;
+        position = aligned;
+        return true;
+    }
+};
+
+void AlignOutput(std::vector<uint8_t>& out)
+{
+    while (out.size() % 4 != 0)
+        out.push_back(0);
+}
+
+template <typename T>
+void Put(std::vector<uint8_t>& out, T value)
+{
+    const size_t at = out.size();
+    out.resize(at + sizeof(T));
+    std::memcpy(out.data() + at, &value, sizeof(T));
+}
+
+bool IsUnsignedType(const char* type)
+{
+    return std::strncmp(type, "UInt", 4) == 0 || std::strncmp(type, "unsigned", 8) == 0;
+}
+
+bool IsReferenceType(const char* type)
+{
+    return std::strncmp(type, "PPtr<", 5) == 0;
+}
+
+const char* JsonKindName(const rapidjson::Value& value)
+{
+    switch (value.GetType())
+    {
+    case rapidjson::kNullType: return "null";
+    case rapidjson::kFalseType:
+    case rapidjson::kTrueType: return "a boolean";
+    case rapidjson::kObjectType: return "an object";
+    case rapidjson::kArrayType: return "an array";
+    case rapidjson::kStringType: return "a string";
+    case rapidjson::kNumberType: return "a number";
+    }
+    return "a value";
+}
+
+// One walk over an entry: the stored default (source, may be absent: zeros
+// and empty arrays), the JSON that overrides it (may be null) and the output
+// (may be absent: the default is only skipped).
+class FieldDataWalk
+{
+public:
+    FieldDataWalk(const ContentReferenceResolver& resolve, std::string& error)
+        : m_Resolve(resolve)
+        , m_Error(error)
+    {
+    }
+
+    bool Walk(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
+        const rapidjson::Value* json, const std::string& path)
+    {
+        if (!WalkUnaligned(node, in, out, json, path))
+            return false;
+        if ((node.Entry().m_MetaFlag & kContentAlignFlag) != 0)
+        {
+            if (in != nullptr && !in->Align())
+                return Fail(path, "the stored data ends early");
+            if (out != nullptr)
+                AlignOutput(*out);
+        }
+        return true;
+    }
+
+private:
+    bool Fail(const std::string& path, const std::string& what)
+    {
+        m_Error = path + ": " + what;
+        return false;
+    }
+
+    bool WrongKind(const std::string& path, const char* expected, const rapidjson::Value& value)
+    {
+        return Fail(path, std::string("expected ") + expected + ", found " + JsonKindName(value));
+    }
+
+    bool WalkUnaligned(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
+        const rapidjson::Value* json, const std::string& path)
+    {
+        const TypeTreeEntry& entry = node.Entry();
+        const TypeTreeIterator first = node.FirstChild();
+        if (entry.m_IsArray != 0)
+            return WalkArray(node, in, out, json, path);
+        // The root is a compound even when the class stores nothing.
+        if (first.IsNull() && node.GetIndex() != 0)
+            return WalkBasic(node, in, out, json, path);
+        const char* type = node.TypeName();
+        if (json != nullptr && !first.IsNull() && std::strcmp(type, "string") == 0)
+            return WriteString(first, in, out, *json, path);
+        // A reference the JSON leaves out is stored as none: a default made in
+        // memory holds an instance ID, which means nothing in a file.
+        if (IsReferenceType(type) && (json != nullptr || out != nullptr))
+            return WriteReference(node, in, out, json != nullptr ? *json : m_Null, path);
+        // A container field ("vector", "map", a string given as an array)
+        // takes its JSON array directly.
+        if (!first.IsNull() && first.NextSibling().IsNull() && first.Entry().m_IsArray != 0)
+            return Walk(first, in, out, json, path);
+        if (json == nullptr)
+        {
+            for (TypeTreeIterator child = first; !child.IsNull(); child = child.NextSibling())
+                if (!Walk(child, in, out, nullptr, path + "." + child.FieldName()))
+                    return false;
+            return true;
+        }
+        if (json->IsArray())
+        {
+            rapidjson::SizeType index = 0;
+            for (TypeTreeIterator child = first; !child.IsNull(); child = child.NextSibling(), ++index)
+            {
+                if (index >= json->Size())
+                    return Fail(path, "too few values for " + std::string(type));
+                if (!Walk(child, in, out, &(*json)[index], path + "[" + std::to_string(index) + "]"))
+                    return false;
+            }
+            if (index != json->Size())
+                return Fail(path, "too many values for " + std::string(type));
+            return true;
+        }
+        if (!json->IsObject())
+            return WrongKind(path, (std::string("an object (") + type + ")").c_str(), *json);
+        for (auto member = json->MemberBegin(); member != json->MemberEnd(); ++member)
+        {
+            bool known = false;
+            for (TypeTreeIterator child = first; !child.IsNull() && !known; child = child.NextSibling())
+                known = std::strcmp(child.FieldName(), member->name.GetString()) == 0;
+            if (!known)
+                return Fail(path + "." + member->name.GetString(),
+                    std::string("unknown field of ") + type);
+        }
+        for (TypeTreeIterator child = first; !child.IsNull(); child = child.NextSibling())
+        {
+            const auto member = json->FindMember(child.FieldName());
+            const rapidjson::Value* value = member != json->MemberEnd() ? &member->value : nullptr;
+            if (!Walk(child, in, out, value, path + "." + child.FieldName()))
+                return false;
+        }
+        return true;
+    }
+
+    bool WalkArray(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
+        const rapidjson::Value* json, const std::string& path)
+    {
+        const TypeTreeIterator sizeNode = node.FirstChild();
+        const TypeTreeIterator element = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.NextSibling();
+        if (element.IsNull())
+            return Fail(path, "malformed array type");
+        int32_t stored = 0;
+        if (in != nullptr && !in->Take(&stored, 4))
+            return Fail(path, "the stored data ends early");
+        if (stored < 0 || (in != nullptr && static_cast<size_t>(stored) > in->size - in->position))
+            return Fail(path, "the stored array is longer than its data");
+        if (json != nullptr && !json->IsArray())
+            return WrongKind(path, "an array", *json);
+        const int32_t count = json != nullptr ? static_cast<int32_t>(json->Size()) : stored;
+        if (out != nullptr)
+            Put(*out, count);
+        for (int32_t i = 0; i < std::max(count, stored); ++i)
+        {
+            FieldDataSource* source = i < stored ? in : nullptr;
+            std::vector<uint8_t>* target = i < count ? out : nullptr;
+            const rapidjson::Value* value = json != nullptr && i < count ? &(*json)[i] : nullptr;
+            if (!Walk(element, source, target, value, path + "[" + std::to_string(i) + "]"))
+                return false;
+        }
+        return true;
+    }
+
+    bool WalkBasic(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
+        const rapidjson::Value* json, const std::string& path)
+    {
+        const int32_t size = node.Entry().m_ByteSize;
+        if (size < 0 || size > 8)
+            return Fail(path, "unsupported stored value of " + std::to_string(size) + " bytes");
+        uint8_t bytes[8] = {};
+        if (in != nullptr && !in->Take(bytes, static_cast<size_t>(size)))
+            return Fail(path, "the stored data ends early");
+        if (json != nullptr && !Convert(node.TypeName(), size, *json, bytes, path))
+            return false;
+        if (out != nullptr)
+            out->insert(out->end(), bytes, bytes + size);
+        return true;
+    }
+
+    bool Convert(const char* type, int32_t size, const rapidjson::Value& json, uint8_t* bytes, const std::string& path)
+    {
+        if (std::strcmp(type, "bool") == 0)
+        {
+            if (!json.IsBool())
+                return WrongKind(path, "a boolean", json);
+            bytes[0] = json.GetBool() ? 1 : 0;
+            return true;
+        }
+        if (std::strcmp(type, "float") == 0 || std::strcmp(type, "double") == 0)
+        {
+            if (!json.IsNumber())
+                return WrongKind(path, "a number", json);
+            if (size == 4)
+            {
+                const float value = static_cast<float>(json.GetDouble());
+                std::memcpy(bytes, &value, 4);
+            }
+            else
+            {
+                const double value = json.GetDouble();
+                std::memcpy(bytes, &value, 8);
+            }
+            return true;
+        }
+        // Flags stored in a byte take a boolean too.
+        if (size == 1 && json.IsBool())
+        {
+            bytes[0] = json.GetBool() ? 1 : 0;
+            return true;
+        }
+        if (!json.IsInt64() && !json.IsUint64())
+            return WrongKind(path, (std::string("a whole number (") + type + ")").c_str(), json);
+        const int bits = size * 8;
+        // A byte takes -128 to 255 whatever its sign: byte data (font faces,
+        // pixels) is written as unsigned values into "char" arrays.
+        if (size == 1)
+        {
+            if (!json.IsInt64() || json.GetInt64() < -128 || json.GetInt64() > 255)
+                return Fail(path, std::string("value out of range for ") + type);
+            bytes[0] = static_cast<uint8_t>(json.GetInt64());
+            return true;
+        }
+        if (IsUnsignedType(type))
+        {
+            if (!json.IsUint64() || (bits < 64 && json.GetUint64() >> bits != 0))
+                return Fail(path, std::string("value out of range for ") + type);
+            const uint64_t value = json.GetUint64();
+            std::memcpy(bytes, &value, static_cast<size_t>(size));
+            return true;
+        }
+        if (!json.IsInt64())
+            return Fail(path, std::string("value out of range for ") + type);
+        const int64_t value = json.GetInt64();
+        if (bits < 64 && (value < -(int64_t(1) << (bits - 1)) || value >= (int64_t(1) << (bits - 1))))
+            return Fail(path, std::string("value out of range for ") + type);
+        std::memcpy(bytes, &value, static_cast<size_t>(size));
+        return true;
+    }
+
+    bool WriteString(const TypeTreeIterator& arrayNode, FieldDataSource* in, std::vector<uint8_t>* out,
+        const rapidjson::Value& json, const std::string& path)
+    {
+        if (!json.IsString())
+            return WrongKind(path, "a string", json);
+        if (!Walk(arrayNode, in, nullptr, nullptr, path))
+            return false;
+        if (out != nullptr)
+        {
+            Put(*out, static_cast<int32_t>(json.GetStringLength()));
+            out->insert(out->end(), json.GetString(), json.GetString() + json.GetStringLength());
+            if ((arrayNode.Entry().m_MetaFlag & kContentAlignFlag) != 0)
+                AlignOutput(*out);
+        }
+        return true;
+    }
+
+    bool WriteReference(const TypeTreeIterator& node, FieldDataSource* in, std::vector<uint8_t>* out,
+        const rapidjson::Value& json, const std::string& path)
+    {
+        ContentReference reference;
+        if (json.IsString())
+        {
+            std::string problem;
+            if (!m_Resolve || !m_Resolve(json.GetString(), reference, problem))
+                return Fail(path, problem.empty() ? "unresolved reference \"" + std::string(json.GetString()) + "\""
+                                                  : problem);
+        }
+        else if (!json.IsNull())
+            return WrongKind(path, "a reference (an object name or null)", json);
+        // The stored default is skipped, whatever it held.
+        for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
+            if (!Walk(child, in, nullptr, nullptr, path))
+                return false;
+        if (out != nullptr)
+        {
+            Put(*out, reference.fileID);
+            Put(*out, reference.pathID);
+        }
+        return true;
+    }
+
+    const ContentReferenceResolver& m_Resolve;
+    std::string& m_Error;
+    const rapidjson::Value m_Null;
+};
+
+using ContentJsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+bool DumpNode(const TypeTreeIterator& node, FieldDataSource& in, ContentJsonWriter& out);
+
+bool DumpBasic(const TypeTreeIterator& node, FieldDataSource& in, ContentJsonWriter& out)
+{
+    const int32_t size = node.Entry().m_ByteSize;
+    if (size < 0 || size > 8)
+        return false;
+    // A field that stores nothing (a compound without members).
+    if (size == 0)
+        return out.Null();
+    uint8_t bytes[8] = {};
+    if (!in.Take(bytes, static_cast<size_t>(size)))
+        return false;
+    const char* type = node.TypeName();
+    if (std::strcmp(type, "bool") == 0)
+        return out.Bool(bytes[0] != 0);
+    if (std::strcmp(type, "float") == 0 && size == 4)
+    {
+        float value;
+        std::memcpy(&value, bytes, 4);
+        // Non-finite values have no JSON form; their bits stand in.
+        if (!std::isfinite(value))
+        {
+            uint32_t bits;
+            std::memcpy(&bits, bytes, 4);
+            return out.String(("non-finite:" + std::to_string(bits)).c_str());
+        }
+        return out.Double(value);
+    }
+    if (std::strcmp(type, "double") == 0 && size == 8)
+    {
+        double value;
+        std::memcpy(&value, bytes, 8);
+        if (!std::isfinite(value))
+            return out.String("non-finite");
+        return out.Double(value);
+    }
+    if (IsUnsignedType(type))
+    {
+        uint64_t value = 0;
+        std::memcpy(&value, bytes, static_cast<size_t>(size));
+        return out.Uint64(value);
+    }
+    int64_t value = 0;
+    std::memcpy(&value, bytes, static_cast<size_t>(size));
+    if (size < 8)
+    {
+        const int shift = 64 - size * 8;
+        value = static_cast<int64_t>(static_cast<uint64_t>(value) << shift) >> shift;
+    }
+    return out.Int64(value);
+}
+
+bool DumpNode(const TypeTreeIterator& node, FieldDataSource& in, ContentJsonWriter& out)
+{
+    const TypeTreeEntry& entry = node.Entry();
+    const TypeTreeIterator first = node.FirstChild();
+    bool ok = true;
+    if (entry.m_IsArray != 0)
+    {
+        const TypeTreeIterator element = first.IsNull() ? TypeTreeIterator() : first.NextSibling();
+        int32_t count = 0;
+        if (element.IsNull() || !in.Take(&count, 4) || count < 0 || static_cast<size_t>(count) > in.size - in.position)
+            return false;
+        out.StartArray();
+        for (int32_t i = 0; i < count && ok; ++i)
+            ok = DumpNode(element, in, out);
+        out.EndArray();
+    }
+    else if (first.IsNull() && node.GetIndex() != 0)
+        ok = DumpBasic(node, in, out);
+    else if (!first.IsNull() && std::strcmp(node.TypeName(), "string") == 0)
+    {
+        int32_t count = 0;
+        if (!in.Take(&count, 4) || count < 0 || static_cast<size_t>(count) > in.size - in.position)
+            return false;
+        out.String(reinterpret_cast<const char*>(in.data + in.position), static_cast<rapidjson::SizeType>(count));
+        in.position += static_cast<size_t>(count);
+        if ((first.Entry().m_MetaFlag & kContentAlignFlag) != 0)
+            ok = in.Align();
+    }
+    else if (!first.IsNull() && first.NextSibling().IsNull() && first.Entry().m_IsArray != 0)
+        ok = DumpNode(first, in, out);
+    else
+    {
+        out.StartObject();
+        for (TypeTreeIterator child = first; !child.IsNull() && ok; child = child.NextSibling())
+        {
+            out.Key(child.FieldName());
+            ok = DumpNode(child, in, out);
+        }
+        out.EndObject();
+    }
+    if (ok && (entry.m_MetaFlag & kContentAlignFlag) != 0)
+        ok = in.Align();
+    return ok;
+}
+} // namespace
+
+bool WriteFieldData(const TypeTree& tree, const dynamic_array<uint8_t>& defaults, const rapidjson::Value* fields,
+    const ContentReferenceResolver& resolve, const std::string& jsonPath, std::vector<uint8_t>& out,
+    std::string& error)
+{
+    out.clear();
+    if (tree.Root().IsNull())
+    {
+        error = jsonPath + ": the class has no stored layout";
+        return false;
+    }
+    FieldDataSource in{defaults.data(), defaults.size()};
+    FieldDataWalk walk(resolve, error);
+    if (!walk.Walk(tree.Root(), &in, &out, fields, jsonPath))
+        return false;
+    if (in.position != in.size)
+    {
+        error = jsonPath + ": the class's stored data does not match its layout";
+        return false;
+    }
+    return true;
+}
+
+bool DumpFieldData(const TypeTree& tree, const uint8_t* data, size_t size, std::string& out)
+{
+    out.clear();
+    if (tree.Root().IsNull())
+        return false;
+    rapidjson::StringBuffer buffer;
+    ContentJsonWriter writer(buffer);
+    FieldDataSource in{data, size};
+    if (!DumpNode(tree.Root(), in, writer) || in.position != in.size)
+        return false;
+    out.assign(buffer.GetString(), buffer.GetSize());
+    return true;
+}

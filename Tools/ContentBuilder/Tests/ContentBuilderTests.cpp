@@ -1,0 +1,447 @@
+// The content builder on the sample sources and on small broken ones: the
+// sample is written, read back through the engine's serialized-file reader
+// and persistent manager, and every object's stored fields equal what the
+// builder made; builds are byte-identical; bad sources stop with the file and
+// the JSON path.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Platform/kit/UserDefaults.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/files/cache/AsyncReadManager.h"
+#include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/files/persistent/SerializedFileOpener.h"
+#include "Runtime/files/serialized/SerializedFile.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/graphics/Texture.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/transform/Transform.h"
+#include "Scripts/Game/Combat/Wave.h"
+#include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/Progress/SaveManager.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/ContentSeed.h"
+#include "Tools/ContentBuilder/FieldData.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const std::string kSampleSources = VELTO_CONTENT_SOURCE_DIR;
+
+class ContentTempFolder
+{
+public:
+    ContentTempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "velto-content-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            m_Path = pattern;
+    }
+    ~ContentTempFolder()
+    {
+        std::error_code ignored;
+        if (!m_Path.empty())
+            fs::remove_all(m_Path, ignored);
+    }
+    ContentTempFolder(const ContentTempFolder&) = delete;
+    ContentTempFolder& operator=(const ContentTempFolder&) = delete;
+    std::string Join(const std::string& name) const { return m_Path + "/" + name; }
+    const std::string& Path() const { return m_Path; }
+
+private:
+    std::string m_Path;
+};
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class ContentBuilderTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(StartContentRuntime()); }
+};
+
+TEST_F(ContentBuilderTest, SampleReadsBackThroughTheSerializedFileReaderFieldForField)
+{
+    ContentTempFolder temp;
+    ContentBuilder builder(kSampleSources);
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    ASSERT_TRUE(builder.Check()) << builder.Error();
+    const std::string folder = temp.Join("Data");
+    ContentBuilder::FileBytes files;
+    ASSERT_TRUE(builder.WriteFolder(folder, &files)) << builder.Error();
+    for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "level1",
+             "sharedassets0.assets", "sharedassets0.assets.resource"})
+        EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
+
+    // The builder's own dump of every object it made, by file and path ID.
+    std::map<std::pair<std::string, int64_t>, std::string> made;
+    for (const auto& object : builder.Objects())
+    {
+        std::string dump;
+        ASSERT_TRUE(DumpFieldData(object->tree, object->data.data(), object->data.size(), dump)) << object->key;
+        made[{object->file, object->pathID}] = dump;
+    }
+    size_t compared = 0;
+    for (const std::string& name : builder.FileNames())
+    {
+        SCOPED_TRACE(name);
+        const std::string path = folder + "/" + name;
+        const std::vector<uint8_t> bytes = ReadBytes(path);
+        SerializedFile* file = new SerializedFile();
+        ASSERT_EQ(file->Open(path.c_str(), nullptr, 1 << 16, kTransferNoOptions, 0, -1), SerializedFile::kOpened);
+        EXPECT_EQ(file->GetVersion(), 17);
+        EXPECT_TRUE(file->HasTypeTrees());
+        for (const SerializedObjectEntry& entry : file->GetObjects())
+        {
+            const TypeTree* tree = file->GetTypes()[entry.m_TypeIndex].m_TypeTree;
+            ASSERT_NE(tree, nullptr);
+            ASSERT_LE(size_t(entry.m_ByteStart) + entry.m_ByteSize, bytes.size());
+            std::string dump;
+            ASSERT_TRUE(DumpFieldData(*tree, bytes.data() + entry.m_ByteStart, entry.m_ByteSize, dump));
+            const auto expected = made.find({name, entry.m_PathID});
+            ASSERT_NE(expected, made.end()) << "path ID " << entry.m_PathID;
+            EXPECT_EQ(dump, expected->second) << "path ID " << entry.m_PathID;
+            ++compared;
+        }
+        if (name == "level0")
+        {
+            // The monsters are reached through the shared assets file.
+            ASSERT_EQ(file->GetExternals().size(), 1u);
+            EXPECT_EQ(file->GetExternals()[0].m_PathName, core::string("sharedassets0.assets"));
+        }
+        file->Release();
+    }
+    EXPECT_EQ(compared, builder.Objects().size());
+}
+
+TEST_F(ContentBuilderTest, SampleSceneLoadsThroughThePersistentManagerWithItsScriptFields)
+{
+    ContentTempFolder temp;
+    const std::string folder = temp.Join("Data");
+    {
+        ContentBuilder builder(kSampleSources);
+        ASSERT_TRUE(builder.Load() && builder.WriteFolder(folder)) << builder.Error();
+    }
+    AsyncReadManager::Initialize();
+    PersistentManager* manager = PersistentManagerInstance();
+    ASSERT_NE(manager, nullptr);
+    manager->SetFileOpener(&OpenSerializedFileForManager);
+    for (const char* name : {"level0", "sharedassets0.assets"})
+        manager->SetPathRemap(core::string(name), core::string((folder + "/" + name).c_str()));
+
+    // Path IDs follow the source: the two cameras (3 each), the battle object
+    // with its transform and three scripts, then the wave manager's object.
+    int cameras = 0;
+    ::MonoBehaviour* level = nullptr;
+    std::vector<::MonoBehaviour*> waves;
+    dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+    manager->PathIDsInFile(core::string("level0"), pathIDs);
+    for (int64_t pathID : pathIDs)
+    {
+        Object* object = ResolveInstanceID(manager->InstanceIDForPath(core::string("level0"), pathID));
+        ASSERT_NE(object, nullptr) << pathID;
+        if (std::string(object->GetClassName()) == "Camera")
+            ++cameras;
+        if (auto* behaviour = ObjectCast<::MonoBehaviour>(object))
+        {
+            const std::string className = behaviour->ScriptClassName();
+            if (className == "Level")
+                level = behaviour;
+            if (className == "Wave")
+                waves.push_back(behaviour);
+        }
+    }
+    manager->FinishPendingObjects();
+    EXPECT_EQ(cameras, 2);
+    ASSERT_NE(level, nullptr);
+    auto* levelFields = reinterpret_cast<tovanix::Level*>(level->GetInstance());
+    ASSERT_NE(levelFields, nullptr);
+    EXPECT_EQ(levelFields->startLives, 10);
+    EXPECT_EQ(levelFields->startMoney, 400);
+    ASSERT_NE(level->GetGameObject(), nullptr);
+    EXPECT_STREQ(level->GetGameObject()->GetName(), "Battle");
+
+    ASSERT_EQ(waves.size(), 3u);
+    const int32_t counts[] = {6, 8, 10};
+    for (size_t i = 0; i < waves.size(); ++i)
+    {
+        auto* wave = reinterpret_cast<tovanix::Wave*>(waves[i]->GetInstance());
+        ASSERT_NE(wave, nullptr);
+        EXPECT_EQ(wave->count, counts[i]);
+        // The wave objects are children of the wave manager's object.
+        Transform* parent = waves[i]->GetGameObject()->GetTransform()->GetParent();
+        ASSERT_NE(parent, nullptr);
+        EXPECT_STREQ(parent->GetGameObject()->GetName(), "Waves");
+    }
+    // A reference into the shared assets file resolves to the monster there.
+    auto* first = reinterpret_cast<tovanix::Wave*>(waves[0]->GetInstance());
+    ASSERT_NE(first->monsterPrefab.Get(), nullptr);
+    EXPECT_EQ(first->monsterPrefab->get_name()->ToUtf8(), "MonsterA1");
+
+    // The material's texture entry (a map of the property sheet) names the
+    // generated texture beside it.
+    Material* material = nullptr;
+    manager->PathIDsInFile(core::string("sharedassets0.assets"), pathIDs);
+    for (int64_t pathID : pathIDs)
+        if (auto* found = ObjectCast<Material>(
+                ResolveInstanceID(manager->InstanceIDForPath(core::string("sharedassets0.assets"), pathID))))
+            material = found;
+    manager->FinishPendingObjects();
+    ASSERT_NE(material, nullptr);
+    Texture* texture = material->GetTexture(FastPropertyName("_MainTex"));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName(), "FieldMask");
+}
+
+TEST_F(ContentBuilderTest, BuildsAreByteIdenticalAndTheHashFollowsTheSources)
+{
+    ContentTempFolder temp;
+    ContentBuilder::FileBytes first;
+    ContentBuilder::FileBytes second;
+    {
+        ContentBuilder builder(kSampleSources);
+        ASSERT_TRUE(builder.Load() && builder.WriteFolder(temp.Join("one"), &first)) << builder.Error();
+    }
+    {
+        ContentBuilder builder(kSampleSources);
+        ASSERT_TRUE(builder.Load() && builder.WriteFolder(temp.Join("two"), &second)) << builder.Error();
+    }
+    for (const auto& file : first)
+        EXPECT_EQ(ReadBytes(temp.Join("one/" + file.first)), ReadBytes(temp.Join("two/" + file.first))) << file.first;
+    EXPECT_EQ(ContentBuilder::ContentHash(first), ContentBuilder::ContentHash(second));
+
+    // One wave's count changed: another hash.
+    const std::string sources = temp.Join("sources");
+    fs::copy(kSampleSources, sources);
+    std::string level0;
+    {
+        std::ifstream stream(sources + "/level0.json");
+        level0.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    }
+    const size_t at = level0.find("\"count\": 8");
+    ASSERT_NE(at, std::string::npos);
+    level0.replace(at, 10, "\"count\": 9");
+    WriteText(sources + "/level0.json", level0);
+    ContentBuilder changed(sources);
+    ContentBuilder::FileBytes third;
+    ASSERT_TRUE(changed.Load() && changed.Serialize(third)) << changed.Error();
+    EXPECT_NE(ContentBuilder::ContentHash(third), ContentBuilder::ContentHash(first));
+}
+
+TEST_F(ContentBuilderTest, WritingReplacesTheWholeFolderAndLeavesNoTemporaryOne)
+{
+    ContentTempFolder temp;
+    const std::string folder = temp.Join("Data");
+    fs::create_directories(folder);
+    WriteText(folder + "/stale", "left from an older build");
+    ContentBuilder builder(kSampleSources);
+    // Named with a trailing separator: still the folder itself that is replaced.
+    ASSERT_TRUE(builder.Load() && builder.WriteFolder(folder + "/")) << builder.Error();
+    EXPECT_FALSE(fs::exists(folder + "/stale"));
+    EXPECT_FALSE(fs::exists(folder + "/.partial"));
+    EXPECT_TRUE(fs::exists(folder + "/level0"));
+    EXPECT_FALSE(fs::exists(folder + ".partial"));
+    EXPECT_FALSE(fs::exists(folder + ".old"));
+}
+
+// One broken source each: the manifest names level0.json, whose objects are
+// the case's, and the error names the file and the path.
+struct BadSourceCase
+{
+    const char* name;
+    const char* objects;
+    const char* expected;
+    bool failsOnlyTheCheck = false;
+};
+
+const BadSourceCase kBadSourceCases[] = {
+    {"UnknownClass", R"([{"class": "Spaceship", "name": "x"}])",
+        "level0.json: objects[0].class: unknown class \"Spaceship\""},
+    {"UnknownComponentClass", R"([{"gameObject": "A", "components": [{"class": "Texture2D"}]}])",
+        "level0.json: objects[0].components[0].class: unknown component class \"Texture2D\""},
+    {"UnknownScriptClass", R"([{"gameObject": "A", "components": [{"script": "tovanix.NoSuchThing"}]}])",
+        "level0.json: objects[0].components[0].script: unknown script class \"tovanix.NoSuchThing\""},
+    {"UnknownField", R"([{"gameObject": "A", "components": [{"script": "tovanix.Level", "fields": {"lives": 3}}]}])",
+        "level0.json: objects[0].components[0].fields.lives: unknown field of"},
+    {"UnknownNestedField",
+        R"([{"gameObject": "A", "transform": {"m_LocalPosition": {"x": 1, "w": 2}}}])",
+        "level0.json: objects[0].transform.m_LocalPosition.w: unknown field of Vector3f"},
+    {"WrongType",
+        R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"count": "six"}}]}])",
+        "level0.json: objects[0].components[0].fields.count: expected a whole number (int), found a string"},
+    {"OutOfRange",
+        R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"count": 3000000000}}]}])",
+        "level0.json: objects[0].components[0].fields.count: value out of range for int"},
+    {"DanglingReference",
+        R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"monsterPrefab": "Nobody"}}]}])",
+        "level0.json: objects[0].components[0].fields.monsterPrefab: dangling reference \"Nobody\""},
+    {"ReferenceIntoUnknownFile",
+        R"([{"gameObject": "A", "components": [{"script": "tovanix.Wave", "fields": {"monsterPrefab": "x.assets#M"}}]}])",
+        "fields.monsterPrefab: reference to the unknown file \"x.assets\""},
+    {"DuplicateKey", R"([{"gameObject": "A"}, {"gameObject": "A"}])",
+        "level0.json: objects[1]: the key \"A\" is used twice"},
+    {"DuplicatePathID",
+        R"([{"class": "Texture2D", "name": "a", "pathID": 4}, {"class": "Texture2D", "name": "b", "pathID": 4}])",
+        "level0.json: objects[1].pathID: 4 is used twice"},
+    {"StructureSetBySource",
+        R"([{"gameObject": "A", "components": [{"class": "Camera", "fields": {"m_GameObject": null}}]}])",
+        "level0.json: objects[0].components[0].fields.m_GameObject: set by the builder"},
+    {"UnknownGenerator", R"([{"class": "Texture2D", "name": "t", "generate": {"video": {}}}])",
+        "level0.json: objects[0].generate.video: unknown generator"},
+    {"StageOutsideTheCatalogue", R"([])",
+        "content.json: stages: the stage \"Stage_99\" of \"level0\" is not in the level catalogue", true},
+    {"SceneListNamesAnotherStage",
+        R"([{"class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/Stage_12.velto"]}}])",
+        "content.json: stages: the build's scene 0 is \"Stage_12\", not the stage \"Stage_11\" of \"level0\"", true},
+};
+
+class BadSourceTest : public ContentBuilderTest, public testing::WithParamInterface<BadSourceCase>
+{
+};
+
+TEST_P(BadSourceTest, StopsWithTheFileAndThePath)
+{
+    const BadSourceCase& bad = GetParam();
+    ContentTempFolder temp;
+    const bool stage = std::string(bad.name) == "StageOutsideTheCatalogue";
+    WriteText(temp.Join("content.json"),
+        std::string(R"({"files": [{"name": "level0", "source": "level0.json"}], "stages": [{"scene": "level0", )") +
+            "\"stage\": \"" + (stage ? "Stage_99" : "Stage_11") + "\"}]}");
+    WriteText(temp.Join("level0.json"), std::string(R"({"objects": )") + bad.objects + "}");
+    ContentBuilder builder(temp.Path());
+    const bool loaded = builder.Load();
+    EXPECT_EQ(loaded, bad.failsOnlyTheCheck) << builder.Error();
+    if (loaded)
+    {
+        EXPECT_FALSE(builder.Check());
+    }
+    EXPECT_NE(builder.Error().find(bad.expected), std::string::npos) << builder.Error();
+}
+
+INSTANTIATE_TEST_SUITE_P(ContentBuilder, BadSourceTest, testing::ValuesIn(kBadSourceCases),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// Outside text that is not JSON, or names files outside the source folder.
+struct BadManifestCase
+{
+    const char* name;
+    const char* manifest;
+    const char* expected;
+};
+
+const BadManifestCase kBadManifestCases[] = {
+    {"Truncated", R"({"files": [{"name": "level0", )", "content.json: offset 30: "},
+    {"Malformed", R"({"files": [}])", "content.json: offset 11: "},
+    {"TrailingBytes", R"({"files": []} x)", "content.json: offset 14: "},
+    {"SourceOutsideTheFolder", R"({"files": [{"name": "level0", "source": "../level0.json"}]})",
+        "content.json: files[0].source: expected a plain file name"},
+    {"OutputOutsideTheFolder", R"({"files": [{"name": "../level0", "source": "level0.json"}]})",
+        "content.json: files[0].name: expected a plain file name"},
+    {"MissingSource", R"({"files": [{"name": "level0", "source": "absent.json"}]})", "absent.json: cannot read"},
+    {"UnknownMember", R"({"files": [], "extra": 1})", "content.json: extra: unknown member"},
+};
+
+class BadManifestTest : public ContentBuilderTest, public testing::WithParamInterface<BadManifestCase>
+{
+};
+
+TEST_P(BadManifestTest, StopsWithTheFileAndTheOffsetOrMember)
+{
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), GetParam().manifest);
+    WriteText(temp.Join("level0.json"), R"({"objects": []})");
+    ContentBuilder builder(temp.Path());
+    EXPECT_FALSE(builder.Load());
+    EXPECT_NE(builder.Error().find(GetParam().expected), std::string::npos) << builder.Error();
+}
+
+INSTANTIATE_TEST_SUITE_P(ContentBuilder, BadManifestTest, testing::ValuesIn(kBadManifestCases),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(ContentBuilderTest, OversizedSourceIsRefusedBeforeItIsRead)
+{
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+    {
+        std::ofstream big(temp.Join("level0.json"), std::ios::binary);
+        big << R"({"objects": [)";
+        big << std::string(kMaxContentSourceBytes, ' ');
+        big << "]}";
+    }
+    ContentBuilder builder(temp.Path());
+    EXPECT_FALSE(builder.Load());
+    EXPECT_NE(builder.Error().find("level0.json: larger than"), std::string::npos) << builder.Error();
+}
+
+TEST_F(ContentBuilderTest, AListedFileCannotTakeTheNameOfAResourceFile)
+{
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"},)"
+                                         R"( {"name": "level0.resource", "source": "other.json"}]})");
+    WriteText(temp.Join("level0.json"),
+        R"({"objects": [{"class": "AudioClip", "name": "a", "generate": {"sound": {"seconds": 0.1}}}]})");
+    WriteText(temp.Join("other.json"), R"({"objects": []})");
+    ContentBuilder builder(temp.Path());
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    ContentBuilder::FileBytes files;
+    EXPECT_FALSE(builder.Serialize(files));
+    EXPECT_NE(builder.Error().find("\"level0.resource\" is the resource file of \"level0\""), std::string::npos)
+        << builder.Error();
+}
+
+TEST_F(ContentBuilderTest, ObjectCountIsBoundedAsTheSourcesAreRead)
+{
+    ContentTempFolder temp;
+    WriteText(temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}]})");
+    {
+        std::ofstream many(temp.Join("level0.json"), std::ios::binary);
+        many << R"({"objects": [)";
+        for (size_t i = 0; i <= kMaxContentObjects; ++i)
+            many << (i != 0 ? "," : "") << R"({"class": "Texture2D", "name": "t)" << i << R"("})";
+        many << "]}";
+    }
+    ContentBuilder builder(temp.Path());
+    EXPECT_FALSE(builder.Load());
+    EXPECT_NE(builder.Error().find("level0.json: objects[" + std::to_string(kMaxContentObjects) + "]: more than"),
+        std::string::npos)
+        << builder.Error();
+}
+
+TEST_F(ContentBuilderTest, SeedWritesTheRunsPreferencesThroughTheSaveManager)
+{
+    ContentTempFolder temp;
+    std::string error;
+    ASSERT_TRUE(SeedPreferences(temp.Join("prefs"), "Stage_11", error)) << error;
+    // Read back from the file, as the player will.
+    PlayerPrefs::Open(temp.Join("prefs/preferences.json"));
+    using tovanix::SaveManager;
+    EXPECT_EQ(SaveManager::GetInt("Stage_11_Status", -1), tovanix::keys::kStatusAvailable);
+    EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kAutoPlay, -1), 1);
+    EXPECT_EQ(SaveManager::GetInt(ContentSeedKeys::kAutoPlayerOn, -1), 1);
+    EXPECT_EQ(SaveManager::GetInt(ContentSeedKeys::kAutoSpeed, -1), 22);
+    // Scrambled: the plain key is not stored.
+    EXPECT_FALSE(PlayerPrefs::HasKey(tovanix::keys::kAutoPlay));
+    kit::UserDefaults::Standard().Close();
+    kit::UserDefaults::Standard().SetScheduler(nullptr);
+}
+} // namespace
