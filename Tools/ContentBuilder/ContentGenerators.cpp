@@ -47,22 +47,22 @@ rapidjson::Value ByteArray(const std::vector<uint8_t>& bytes, rapidjson::Documen
     return array;
 }
 
-bool GenerateTexture(const rapidjson::Value& spec, const std::string& path, rapidjson::Document& fields,
+bool GenerateTexture(const rapidjson::Value& recipe, const std::string& path, rapidjson::Document& fields,
     std::string& error)
 {
-    if (!spec.IsObject())
+    if (!recipe.IsObject())
     {
         error = path + ": expected an object";
         return false;
     }
     double width, height, cell;
-    if (!ReadNumber(spec, "width", 1, kContentMaxTextureEdge, 16, width, path, error) ||
-        !ReadNumber(spec, "height", 1, kContentMaxTextureEdge, 16, height, path, error) ||
-        !ReadNumber(spec, "cell", 1, kContentMaxTextureEdge, 8, cell, path, error))
+    if (!ReadNumber(recipe, "width", 1, kContentMaxTextureEdge, 16, width, path, error) ||
+        !ReadNumber(recipe, "height", 1, kContentMaxTextureEdge, 16, height, path, error) ||
+        !ReadNumber(recipe, "cell", 1, kContentMaxTextureEdge, 8, cell, path, error))
         return false;
     uint8_t colors[2][4] = {{255, 255, 255, 255}, {255, 255, 255, 255}};
-    const auto colorList = spec.FindMember("colors");
-    if (colorList != spec.MemberEnd())
+    const auto colorList = recipe.FindMember("colors");
+    if (colorList != recipe.MemberEnd())
     {
         const rapidjson::Value& list = colorList->value;
         if (!list.IsArray() || list.Empty() || list.Size() > 2)
@@ -133,18 +133,18 @@ float ContentToneSample(int, int frame)
     return static_cast<float>(0.5 * envelope * std::sin(2.0 * kContentPi * s_ContentTone.frequency * t));
 }
 
-bool GenerateSound(const rapidjson::Value& spec, const std::string& path, rapidjson::Document& fields,
+bool GenerateSound(const rapidjson::Value& recipe, const std::string& path, rapidjson::Document& fields,
     const ContentResourceSink& resources, std::string& error)
 {
-    if (!spec.IsObject())
+    if (!recipe.IsObject())
     {
         error = path + ": expected an object";
         return false;
     }
     double frequency, seconds, rate;
-    if (!ReadNumber(spec, "frequency", 20, 20000, 440, frequency, path, error) ||
-        !ReadNumber(spec, "seconds", 0.05, kContentMaxSoundSeconds, 0.5, seconds, path, error) ||
-        !ReadNumber(spec, "rate", 8000, 48000, 22050, rate, path, error))
+    if (!ReadNumber(recipe, "frequency", 20, 20000, 440, frequency, path, error) ||
+        !ReadNumber(recipe, "seconds", 0.05, kContentMaxSoundSeconds, 0.5, seconds, path, error) ||
+        !ReadNumber(recipe, "rate", 8000, 48000, 22050, rate, path, error))
         return false;
     const int frames = static_cast<int>(seconds * rate);
     s_ContentTone = {frequency, rate, frames};
@@ -165,20 +165,20 @@ bool GenerateSound(const rapidjson::Value& spec, const std::string& path, rapidj
     return true;
 }
 
-bool GenerateFont(const rapidjson::Value& spec, const std::string& path, rapidjson::Document& fields,
+bool GenerateFont(const rapidjson::Value& recipe, const std::string& path, rapidjson::Document& fields,
     std::string& error)
 {
     // Only the faces of the package, by their file names.
     static const char* const kFaces[] = {"DejaVuSans", "DejaVuSans-Bold", "DejaVuSansMono", "DejaVuSerif"};
     bool known = false;
     for (const char* face : kFaces)
-        known = known || (spec.IsString() && std::string(spec.GetString()) == face);
+        known = known || (recipe.IsString() && std::string(recipe.GetString()) == face);
     if (!known)
     {
         error = path + ": expected one of the DejaVu faces (\"DejaVuSans\", ...)";
         return false;
     }
-    const std::string file = std::string(kContentFontFolder) + "/" + spec.GetString() + ".ttf";
+    const std::string file = std::string(kContentFontFolder) + "/" + recipe.GetString() + ".ttf";
     std::FILE* stream = std::fopen(file.c_str(), "rb");
     if (stream == nullptr)
     {
@@ -205,13 +205,13 @@ bool GenerateAssetFields(const rapidjson::Value& generate, const std::string& pa
         return false;
     }
     const std::string kind = generate.MemberBegin()->name.GetString();
-    const rapidjson::Value& spec = generate.MemberBegin()->value;
+    const rapidjson::Value& recipe = generate.MemberBegin()->value;
     if (kind == "texture")
-        return GenerateTexture(spec, path + ".texture", fields, error);
+        return GenerateTexture(recipe, path + ".texture", fields, error);
     if (kind == "sound")
-        return GenerateSound(spec, path + ".sound", fields, resources, error);
+        return GenerateSound(recipe, path + ".sound", fields, resources, error);
     if (kind == "font")
-        return GenerateFont(spec, path + ".font", fields, error);
+        return GenerateFont(recipe, path + ".font", fields, error);
     error = path + "." + kind + ": unknown generator";
     return false;
 }
