@@ -23,7 +23,10 @@
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/renderers/QualitySettings.h"
+#include "Runtime/renderers/LineRenderer.h"
+#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/Renderer.h"
+#include "Runtime/renderers/TrailRenderer.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/PlayerSettings.h"
 #include "Runtime/services/ResourceManager.h"
@@ -87,6 +90,11 @@ void RegisterAllEngineClasses()
     RegisterShaderModule();
     // Meshes before physics: mesh colliders use the mesh's messages.
     RegisterMeshClasses();
+    // The renderer kinds scenes hold, after Renderer and the mesh classes.
+    MeshFilter::RegisterClass();
+    MeshRenderer::RegisterClass();
+    LineRenderer::RegisterClass();
+    TrailRenderer::RegisterClass();
     SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);
     RegisterAudioModule();
     RegisterPhysicsClasses();

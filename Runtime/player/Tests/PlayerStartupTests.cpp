@@ -321,6 +321,9 @@ TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
     EXPECT_NE(FindClassByID(128), nullptr);
     EXPECT_NE(FindClassByID(102), nullptr);
     EXPECT_NE(ModuleRegistry::TextRendering(), nullptr);
+    // The renderer kinds scenes hold: mesh filter and renderer, line, trail.
+    for (int32_t classID : {33, 23, 120, 96})
+        EXPECT_NE(FindClassByID(classID), nullptr) << classID;
     auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     const Vector3f corners[] = {Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 0)};
     const uint16_t triangle[] = {0, 1, 2};
