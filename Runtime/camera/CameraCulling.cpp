@@ -29,6 +29,7 @@ bool EngineVisibleListUsed(int32_t rendererType)
 {
     return s_EngineVisibleListRunner != nullptr && GetEngineCallbacks().RenderersVisible[rendererType].GetCount() != 0;
 }
+
 constexpr uint32_t kVisibleCallbackItemsPerRange = 500;
 
 struct VisibleCallbackRange

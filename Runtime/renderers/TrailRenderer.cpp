@@ -11,6 +11,7 @@
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/renderers/LineGeometry.h"
 #include "Runtime/renderers/LineRendererClassHooks.h"
@@ -18,7 +19,6 @@
 #include "Runtime/renderers/LineParameters_Transfer.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/serialize/ObjectTransfer.h"
-#include "Runtime/objects/GameObject.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformTree.h"
 
@@ -71,6 +71,7 @@ void BuildTrailRendererGeometry(const LineGeometryJob& job, LineVertex* out)
     BuildLineGeometry(out, *job.parameters, job.toBuildSpace, job.toWorld, positions, int32_t(n), false);
     VELTO_FREE(kMemTempAlloc, positions);
 }
+
 // The update of type 5: each changed transform's trails record its world
 // position (and age) before the default bounds update reads their box.
 // Runs in update jobs; each trail belongs to one transform of the batch.
