@@ -7,6 +7,7 @@
 #include "Runtime/camera/CameraHooks.h"
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/objects/GameObject.h"
@@ -22,6 +23,13 @@ struct VisibleRendererCallbackEntry
 
 std::vector<VisibleRendererCallbackEntry> s_VisibleRendererCallbacks[10];
 RendererGameObjectQuery s_RendererGameObjectQuery = nullptr;
+EngineVisibleListRunner s_EngineVisibleListRunner = nullptr;
+
+bool EngineVisibleListUsed(int32_t rendererType)
+{
+    return s_EngineVisibleListRunner != nullptr && GetEngineCallbacks().RenderersVisible[rendererType].GetCount() != 0;
+}
+
 constexpr uint32_t kVisibleCallbackItemsPerRange = 500;
 
 struct VisibleCallbackRange
@@ -160,7 +168,7 @@ void ScheduleVisibleRendererCallbacks(CameraCullingOutput& output)
     auto* job = new VisibleCallbackJobData();
     job->output = &output;
     for (int32_t type = 0; type < 10; ++type)
-        job->typeHasCallbacks[type] = !s_VisibleRendererCallbacks[type].empty();
+        job->typeHasCallbacks[type] = HasVisibleRendererCallbacks(type);
     // The lists are read after the scene culling; their sizes fix the ranges.
     WaitJobSyncPoint(output.cullingSync);
     const int32_t workers = GetJobWorkerCount();
@@ -220,7 +228,8 @@ void ClearVisibleRendererCallbacks()
 
 bool HasVisibleRendererCallbacks(int32_t rendererType)
 {
-    return rendererType >= 0 && rendererType < 10 && !s_VisibleRendererCallbacks[rendererType].empty();
+    return rendererType >= 0 && rendererType < 10 &&
+           (!s_VisibleRendererCallbacks[rendererType].empty() || EngineVisibleListUsed(rendererType));
 }
 
 void RunVisibleRendererCallbacks(int32_t rendererType, BaseRenderer* const* renderers, size_t count, Camera& camera)
@@ -230,6 +239,11 @@ void RunVisibleRendererCallbacks(int32_t rendererType, BaseRenderer* const* rend
     const Matrix4x4f worldToCamera = camera.GetWorldToCameraMatrix();
     for (const VisibleRendererCallbackEntry& entry : s_VisibleRendererCallbacks[rendererType])
         entry.callback(renderers, count, camera, worldToCamera, entry.userData);
+    if (EngineVisibleListUsed(rendererType))
+        s_EngineVisibleListRunner(rendererType, renderers, count, camera, worldToCamera);
 }
+
+void SetEngineVisibleListRunner(EngineVisibleListRunner runner) { s_EngineVisibleListRunner = runner; }
+EngineVisibleListRunner GetEngineVisibleListRunner() { return s_EngineVisibleListRunner; }
 
 void SetRendererGameObjectQuery(RendererGameObjectQuery query) { s_RendererGameObjectQuery = query; }

@@ -165,8 +165,17 @@ using VisibleRendererCallback = void (*)(BaseRenderer* const* renderers, size_t 
 void RegisterVisibleRendererCallback(int32_t rendererType, VisibleRendererCallback callback, void* userData);
 void ClearVisibleRendererCallbacks();
 bool HasVisibleRendererCallbacks(int32_t rendererType);
-// Runs the type's callbacks with the renderers, the camera and its view matrix.
+// Runs the type's callbacks with the renderers, the camera and its view matrix,
+// then the engine's visible-renderers list of the type through the runner.
 void RunVisibleRendererCallbacks(int32_t rendererType, BaseRenderer* const* renderers, size_t count, Camera& camera);
+// The engine's per-type visible-renderers lists take component renderers,
+// which this module cannot name: the renderers module installs the runner
+// that hands them over. A type whose engine list is empty (or without a
+// runner) counts as having no callbacks there.
+using EngineVisibleListRunner = void (*)(int32_t rendererType, BaseRenderer* const* renderers, size_t count,
+                                         Camera& camera, const Matrix4x4f& worldToCamera);
+void SetEngineVisibleListRunner(EngineVisibleListRunner runner);
+EngineVisibleListRunner GetEngineVisibleListRunner();
 // The game object of a renderer, for the will-render message; the renderers
 // module installs it (intermediate renderers have none).
 using RendererGameObjectQuery = class GameObject* (*)(BaseRenderer& renderer);

@@ -47,5 +47,10 @@ int32_t FindReplacementSubShaderForTag(Shader* objectShader, Shader* replacement
 void SetWorldMatrixAndWinding(const Matrix4x4f& worldMatrix, int32_t transformType)
 {
     if (GfxDevice* device = CurrentGfxDevice())
-        device->SetWorldMatrixAndType(worldMatrix, static_cast<uint32_t>(transformType));
+        SetWorldMatrixAndWinding(*device, worldMatrix, transformType);
+}
+
+void SetWorldMatrixAndWinding(GfxDevice& device, const Matrix4x4f& worldMatrix, int32_t transformType)
+{
+    device.SetWorldMatrixAndType(worldMatrix, static_cast<uint32_t>(transformType));
 }

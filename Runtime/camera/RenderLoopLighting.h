@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+class GfxDevice;
 class Matrix4x4f;
 class Shader;
 
@@ -31,3 +32,5 @@ int32_t FindReplacementSubShaderForTag(Shader* objectShader, Shader* replacement
 // The device's world matrix; the odd-negative-scale bit of the transform type
 // turns the front-face winding.
 void SetWorldMatrixAndWinding(const Matrix4x4f& worldMatrix, int32_t transformType);
+// The same on a given device (drawers handed their device).
+void SetWorldMatrixAndWinding(GfxDevice& device, const Matrix4x4f& worldMatrix, int32_t transformType);

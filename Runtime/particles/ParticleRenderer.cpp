@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/camera/RenderLoopLighting.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/RenderNodeQueue.h"
@@ -393,7 +394,7 @@ void DrawLegacyParticles(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t ch
     // The vertices are in world space already.
     Matrix4x4f identity;
     identity.MakeIdentity();
-    device->SetWorldMatrixAndType(identity, 0);
+    SetWorldMatrixAndWinding(*device, identity, 0);
     if (node.settings.propertyBlock != nullptr)
         device->SetShaderPropertiesShared(*static_cast<const ShaderPropertySheet*>(node.settings.propertyBlock));
 

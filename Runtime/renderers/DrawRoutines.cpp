@@ -3,6 +3,8 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/camera/RenderLoopLighting.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/MemoryManager.h"
@@ -20,6 +22,21 @@ DynamicVBODrawRange LineDrawRange(const LineRenderData& data)
     range.firstVertex = uint32_t(data.vertexOffset);
     range.vertexCount = uint32_t(data.vertexCount);
     return range;
+}
+
+// Line vertices are built in world space: the node's own matrix does not
+// apply.
+void SetLineWorldMatrix(GfxDevice& device)
+{
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    SetWorldMatrixAndWinding(device, identity, 0);
+}
+
+void SetLineNodeProperties(GfxDevice& device, const RenderNode& node)
+{
+    if (node.settings.propertyBlock != nullptr)
+        device.SetShaderPropertiesCopied(*static_cast<const ShaderPropertySheet*>(node.settings.propertyBlock));
 }
 } // namespace
 
@@ -68,14 +85,14 @@ VertexChannelLayout GetLineVertexLayout()
     return layout;
 }
 
-// The node's world matrix (identity) and per-renderer properties are set by
-// the forward path's per-draw state; these draws issue the geometry.
 void DrawLineRenderNode(GfxDevice& device, RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t channels)
 {
     const RenderNode& node = queue.GetNode(nodeIndex);
     const auto* data = static_cast<const LineRenderData*>(node.customData);
     if (data == nullptr)
         return;
+    SetLineWorldMatrix(device);
+    SetLineNodeProperties(device, node);
     const DynamicVBODrawRange range = LineDrawRange(*data);
     VertexDeclaration* declaration = device.GetVertexDeclaration(GetLineVertexLayout());
     GfxDevice::DynamicVBOInstance(device).DrawChunk(data->chunk, channels, kLineVertexChannels, declaration, &range, 1);
@@ -95,13 +112,16 @@ void DrawLineRenderNodesBatched(GfxDevice& device, RenderNodeQueue& queue, const
         if (ranges == nullptr)
             return;
     }
+    SetLineWorldMatrix(device);
     const LineRenderData* first = nullptr;
     int32_t rangeCount = 0;
     for (int32_t i = 0; i < count; ++i)
     {
-        const auto* data = static_cast<const LineRenderData*>(queue.GetNode(nodeIndices[i]).customData);
+        const RenderNode& node = queue.GetNode(nodeIndices[i]);
+        const auto* data = static_cast<const LineRenderData*>(node.customData);
         if (data == nullptr)
             continue;
+        SetLineNodeProperties(device, node);
         if (first == nullptr)
             first = data;
         ranges[rangeCount++] = LineDrawRange(*data);

@@ -148,9 +148,10 @@ LineCameraState GetLineCameraState(const void* camera, const void* worldToCamera
 
 namespace
 {
-void DrawLineRenderNodeCallback(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t, uint32_t)
+// The pass result is the channel mask the pass reads.
+void DrawLineRenderNodeCallback(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passResult, uint32_t)
 {
-    DrawLineRenderNode(GetGfxDevice(), queue, nodeIndex, kLineVertexChannels);
+    DrawLineRenderNode(GetGfxDevice(), queue, nodeIndex, passResult);
 }
 } // namespace
 
@@ -170,7 +171,7 @@ int32_t FillLineRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& ite
     auto* stored = static_cast<LineRenderData*>(item.buffer->Allocate(sizeof(LineRenderData)));
     *stored = data;
     node.customData = stored;
-    node.customRender = nullptr;
+    node.customRender = &DrawLineRenderNodeCallback;
     node.drawCallbacks[0] = &DrawLineRenderNodeCallback;
     node.drawCallbacks[1] = nullptr;
     node.cleanup = nullptr;

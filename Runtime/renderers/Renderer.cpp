@@ -7,6 +7,7 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraHooks.h"
 #include "Runtime/camera/CameraMessages.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/renderers/CullingScene.h"
@@ -69,6 +70,23 @@ GameObject* RendererHookGameObject(BaseRenderer& renderer)
         return nullptr;
     return static_cast<Renderer&>(renderer).GetGameObject();
 }
+
+// The engine's visible-renderers list of a type gets the component renderers
+// of the camera's visible list (intermediate renderers have no component).
+void RendererHookRunEngineVisibleList(int32_t type, BaseRenderer* const* renderers, size_t count, Camera& camera,
+                                      const Matrix4x4f& worldToCamera)
+{
+    dynamic_array<Renderer*> components(kMemTempAlloc);
+    components.Reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        if (renderers[i] != nullptr && renderers[i]->GetRendererInstanceID() != 0)
+            components.PushBack(static_cast<Renderer*>(renderers[i]));
+    if (components.empty())
+        return;
+    Matrix4x4f view = worldToCamera;
+    GetEngineCallbacks().RenderersVisible[type].Invoke(components.data(), static_cast<int32_t>(components.size()),
+                                                      &camera, &view);
+}
 } // namespace
 
 int32_t GetRegisteredRendererCount(int32_t gameObjectInstanceID)
@@ -119,6 +137,7 @@ void Renderer::InstallCameraHooks()
     hooks.updateRenderers = &RendererHookUpdateRenderers;
     SetCameraServiceHooks(hooks);
     SetRendererGameObjectQuery(&RendererHookGameObject);
+    SetEngineVisibleListRunner(&RendererHookRunEngineVisibleList);
 }
 
 void Renderer::CleanupClass()
@@ -133,6 +152,8 @@ void Renderer::CleanupClass()
         hooks.updateRenderers = nullptr;
         SetCameraServiceHooks(hooks);
     }
+    if (GetEngineVisibleListRunner() == &RendererHookRunEngineVisibleList)
+        SetEngineVisibleListRunner(nullptr);
     DestroyRendererUpdateManager();
     DestroyCullingScene();
     RenderersPerGameObject().clear();

@@ -11,13 +11,16 @@
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/renderers/LineGeometry.h"
 #include "Runtime/renderers/LineRendererClassHooks.h"
 #include "Runtime/renderers/LineParameters.h"
 #include "Runtime/renderers/LineParameters_Transfer.h"
+#include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
+#include "Runtime/transform/TransformTree.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(TrailRenderer, "TrailRenderer", "VeltoEngine", 96, kClassFlagsNone,
     &TrailRenderer::InitializeClass, nullptr, &TrailRenderer::CleanupClass)
@@ -67,6 +70,37 @@ void BuildTrailRendererGeometry(const LineGeometryJob& job, LineVertex* out)
     }
     BuildLineGeometry(out, *job.parameters, job.toBuildSpace, job.toWorld, positions, int32_t(n), false);
     VELTO_FREE(kMemTempAlloc, positions);
+}
+
+// The update of type 5: each changed transform's trails record its world
+// position (and age) before the default bounds update reads their box.
+// Runs in update jobs; each trail belongs to one transform of the batch.
+void TrailRendererUpdate(RendererUpdateJob& job, uint32_t first, const TransformTreeRef* transforms, uint32_t count)
+{
+    const float now = TrailGameTime();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Transform* transform = transforms[i].m_Tree->m_Transforms[transforms[i].m_Index];
+        if (transform == nullptr)
+            continue;
+        const Vector3f position = transform->GetPosition();
+        if (job.single != nullptr)
+        {
+            if (auto* trail = ObjectCast<TrailRenderer>(job.single))
+                trail->OnPositionChanged(position, now);
+            continue;
+        }
+        GameObject* gameObject = transform->GetGameObject();
+        if (gameObject == nullptr)
+            continue;
+        for (size_t c = 0; c < gameObject->GetComponentCount(); ++c)
+        {
+            auto* trail = ObjectCast<TrailRenderer>(gameObject->GetComponentAtIndex(c));
+            if (trail != nullptr && trail->IsRegistered())
+                trail->OnPositionChanged(position, now);
+        }
+    }
+    DefaultRendererUpdate(job, first, transforms, count);
 }
 } // namespace
 
@@ -359,9 +393,11 @@ void TrailRenderer::UnregisterClassHooks()
 void TrailRenderer::InitializeClass()
 {
     RegisterClassHooks();
+    GetRendererUpdateManager().RegisterRendererType(kRendererTrail, &TrailRendererUpdate);
 }
 
 void TrailRenderer::CleanupClass()
 {
     UnregisterClassHooks();
+    GetRendererUpdateManager().RegisterRendererType(kRendererTrail, &DefaultRendererUpdate);
 }

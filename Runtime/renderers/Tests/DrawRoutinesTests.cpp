@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/renderers/LineRenderData.h"
@@ -110,5 +111,50 @@ TEST(DrawRoutinesTest, BatchedLineNodesDrawOnceWithARangeEach)
     EXPECT_EQ(device.m_Draws[1].ranges.size(), 1u);
     DrawLineRenderNodesBatched(device, queue, indices.data(), 0, kLineVertexChannels);
     EXPECT_EQ(device.m_Draws.size(), 2u);
+}
+
+// Line vertices are world positions: whatever matrix the node had set, the
+// draws use the identity; a node's own properties reach the device before
+// the draw, once per node that has them.
+TEST(DrawRoutinesTest, LineDrawsUseTheIdentityAndEachNodesProperties)
+{
+    RecordingGfxDevice device;
+    DynamicVBOChunkHandle chunk;
+    DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(device);
+    ASSERT_TRUE(vbo.GetChunk(24, 12, 0, kPrimitiveTriangleStrip, chunk));
+    vbo.ReleaseChunk(chunk, 12, 0);
+    RenderNodeQueue queue(kMemRenderer);
+    LineRenderData data[3];
+    uint32_t indices[3];
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        data[i].chunk = chunk;
+        data[i].vertexOffset = int32_t(i * 4 * 24);
+        data[i].vertexCount = 4;
+        indices[i] = queue.AddNode();
+        queue.GetNode(indices[i]).customData = &data[i];
+    }
+    // The queue releases the sheet with the node.
+    queue.GetNode(indices[1]).settings.propertyBlock = new ShaderPropertySheet();
+
+    Matrix4x4f moved, identity;
+    moved.MakeTranslation(Vector3f(0, 0.5f, 0));
+    identity.MakeIdentity();
+    const auto drawnWithIdentity = [&](auto draw) {
+        device.SetWorldMatrixAndType(moved, 0);
+        device.ClearCalls();
+        draw();
+        EXPECT_EQ(device.m_Draws.size(), 1u);
+        EXPECT_TRUE(CompareApproximately4x4(device.GetWorldMatrix(), identity, 0.0f));
+        const std::vector<RecordedGfxCall> calls = device.Calls();
+        size_t properties = 0;
+        for (const RecordedGfxCall& call : calls)
+            properties += call.slot == RecordingGfxDevice::kSlot_SetShaderPropertiesCopied ? 1 : 0;
+        return properties;
+    };
+    EXPECT_EQ(drawnWithIdentity([&] { DrawLineRenderNode(device, queue, indices[0], kLineVertexChannels); }), 0u);
+    EXPECT_EQ(drawnWithIdentity([&] { DrawLineRenderNode(device, queue, indices[1], kLineVertexChannels); }), 1u);
+    EXPECT_EQ(drawnWithIdentity([&] { DrawLineRenderNodesBatched(device, queue, indices, 3, kLineVertexChannels); }),
+              1u);
 }
 } // namespace

@@ -7,51 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
-#include "Runtime/camera/CameraRegistry.h"
-#include "Runtime/camera/RenderNodeQueue.h"
-#include "Runtime/camera/Tests/CameraTestSupport.h"
+#include "Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.h"
 #include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/graphics/PngDecoder.h"
-#include "Runtime/renderers/CullingScene.h"
 #include "Runtime/renderers/MeshRenderer.h"
-#include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Material.h"
-#include "Runtime/shaders/PassApplyContext.h"
-#include "Runtime/shaders/Tests/ShadersTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
-#include "Tools/shaderwriter/ShaderAssetWriter.h"
 
 namespace
 {
-constexpr int32_t kFirstPixelsSize = 64;
-
-const TestClassRegistration s_ForwardGpuClasses([] {
-    RegisterMeshClasses();
-    Shader::RegisterClass();
-    Material::RegisterClass();
-    Renderer::RegisterClass();
-    MeshFilter::RegisterClass();
-    MeshRenderer::RegisterClass();
-});
-
-const char* const kUnlitVertexColourGlsl = "#ifdef VERTEX\n"
-                                           "in vec4 _glesVertex;\n"
-                                           "in vec4 _glesColor;\n"
-                                           "uniform highp mat4 velto_ObjectToWorld;\n"
-                                           "uniform highp mat4 velto_MatrixVP;\n"
-                                           "out lowp vec4 colour;\n"
-                                           "void main() {\n"
-                                           "    gl_Position = velto_MatrixVP * (velto_ObjectToWorld * vec4(_glesVertex.xyz, 1.0));\n"
-                                           "    colour = _glesColor;\n"
-                                           "}\n"
-                                           "#endif\n"
-                                           "#ifdef FRAGMENT\n"
-                                           "precision mediump float;\n"
-                                           "in lowp vec4 colour;\n"
-                                           "out vec4 fragColour;\n"
-                                           "void main() { fragColour = colour; }\n"
-                                           "#endif\n";
+constexpr int32_t kFirstPixelsSize = GpuSceneFixture::kFrameSize;
 
 std::string GoldenPath(const char* name) { return std::string(VELTO_RENDERERS_GOLDEN_DIR) + "/" + name; }
 std::string OutputPath(const char* name) { return std::string(VELTO_RENDERERS_OUTPUT_DIR) + "/" + name; }
@@ -95,102 +60,15 @@ void WritePng(const std::string& path, const std::vector<uint8_t>& pixels, int32
     }
 }
 
-class ForwardGpuTest : public CameraFixture
-{
-protected:
-    void SetUp() override
-    {
-        CameraFixture::SetUp();
-        ResetShaderRegistriesForTests();
-        Renderer::InstallCameraHooks();
-        RegisterRenderNodeCallbacks(kRendererMesh, &PrepareMeshRenderNode, &PrepareMeshRenderNodeJob, nullptr,
-                                    nullptr);
-        ASSERT_TRUE(m_Gles.Create(kFirstPixelsSize, kFirstPixelsSize));
-        m_Gles.Device()->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-        CreateGlobalPassApplyContext();
-        Shader::ClearPendingFixups();
-        CameraTestTextures().screenWidth = kFirstPixelsSize;
-        CameraTestTextures().screenHeight = kFirstPixelsSize;
-    }
-    void TearDown() override
-    {
-        for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
-            DestroyObject(*it);
-        m_Assets.clear();
-        Material::ForgetBuiltinMaterials();
-        Shader::ClearPendingFixups();
-        DestroyGlobalPassApplyContext();
-        CameraFixture::TearDown();
-        GetCullingScene().ApplyPendingChanges();
-        m_Gles.Destroy();
-        ClearRenderNodeCallbacks();
-    }
-
-    // The unlit one-pass ALWAYS shader, written as stored data and read back.
-    Shader* UnlitShader()
-    {
-        ShaderAssetDescription description;
-        description.name = "Test/Unlit Vertex Colour";
-        SerializedSubShader& sub = description.shader.m_SubShaders.emplace_back();
-        SerializedPass& pass = sub.m_Passes.emplace_back();
-        pass.m_State.m_Name = "UNLIT";
-        pass.m_State.culling.val = 0.0f;
-        pass.m_State.zTest.val = 8.0f;
-        pass.m_State.zWrite.val = 0.0f;
-        ShaderAssetPassSource source;
-        source.glsl = kUnlitVertexColourGlsl;
-        source.variants = {{}};
-        description.passes.push_back(source);
-        dynamic_array<uint8_t> data;
-        EXPECT_TRUE(WriteShaderAsset(description, data));
-        auto* shader = static_cast<Shader*>(
-            Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Assets.push_back(shader);
-        EXPECT_TRUE(ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { shader->Transfer(transfer); }));
-        shader->OnLoaded(0);
-        return shader;
-    }
-    Mesh* ColouredQuad(ColorRGBA32 colour)
-    {
-        auto* mesh =
-            static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Assets.insert(m_Assets.begin(), mesh);
-        const Vector3f corners[4] = {Vector3f(-0.5f, -0.5f, 0), Vector3f(0.5f, -0.5f, 0), Vector3f(0.5f, 0.5f, 0),
-                                     Vector3f(-0.5f, 0.5f, 0)};
-        const ColorRGBA32 colours[4] = {colour, colour, colour, colour};
-        mesh->SetVertices(corners, 4);
-        mesh->SetColors32(colours, 4);
-        const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
-        EXPECT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, kMeshIndices16Bit));
-        return mesh;
-    }
-
-    // A frame's draws leave no GL error behind (a uniform written at a
-    // location the linked program does not have would).
-    GLenum FrameError()
-    {
-        return m_Gles.Device()->Api().glGetError();
-    }
-
-    GlesTestContext m_Gles;
-    std::vector<Object*> m_Assets;
-};
+using ForwardGpuTest = GpuSceneFixture;
 
 TEST_F(ForwardGpuTest, CameraAndMeshRendererDrawFirstPixels)
 {
-    Settings().GetTierSettings(GetGraphicsCaps().activeTier).renderingPath = 1;
-    Camera& camera = NewCamera("camera");
-    ObjectOf(camera).GetTransform()->SetPosition(Vector3f(0, 0, -10));
-    camera.SetOrthographic(true);
-    camera.SetOrthographicSize(1.0f);
-    camera.SetClearFlags(Camera::kClearSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf{0.2f, 0.4f, 0.6f, 1.0f});
+    Camera& camera = OrthographicCamera(1.0f, ColorRGBAf{0.2f, 0.4f, 0.6f, 1.0f});
     EXPECT_EQ(camera.CalculateRenderingPath(), 1);
 
     const ColorRGBA32 quadColour{230, 140, 20, 255};
-    Material* material = Material::CreateWithShader(UnlitShader(), 0);
-    m_Assets.insert(m_Assets.begin(), material);
-    material->m_CustomRenderQueue = 2000;
+    Material* material = UnlitMaterial(2000);
     GameObject* quad = NewTransformObject("quad");
     m_Objects.push_back(quad);
     auto* filter = NewTestObject<MeshFilter>();
@@ -203,18 +81,12 @@ TEST_F(ForwardGpuTest, CameraAndMeshRendererDrawFirstPixels)
     filter->AssignToRenderer();
     ASSERT_EQ(renderer->GetCachedMesh(), filter->m_Mesh.Resolve());
 
-    GetCameraRegistry()->RenderCameras(0, nullptr);
-    EXPECT_EQ(FrameError(), static_cast<GLenum>(GL_NO_ERROR));
-    const std::vector<uint8_t> first = m_Gles.ReadPixels();
+    const std::vector<uint8_t> first = RenderFrame();
     ASSERT_EQ(first.size(), static_cast<size_t>(kFirstPixelsSize * kFirstPixelsSize * 4));
-    const auto texel = [&](int x, int y) {
-        const uint8_t* p = &first[static_cast<size_t>((y * kFirstPixelsSize + x) * 4)];
-        return std::vector<int>{p[0], p[1], p[2], p[3]};
-    };
-    EXPECT_EQ(texel(32, 32), (std::vector<int>{230, 140, 20, 255}));
+    EXPECT_EQ(Texel(first, 32, 32), (std::array<int, 4>{230, 140, 20, 255}));
     // The background, 0.2, 0.4 and 0.6 of 255.
     for (auto corner : {std::pair<int, int>{0, 0}, {63, 0}, {0, 63}, {63, 63}})
-        EXPECT_EQ(texel(corner.first, corner.second), (std::vector<int>{51, 102, 153, 255}));
+        EXPECT_EQ(Texel(first, corner.first, corner.second), (std::array<int, 4>{51, 102, 153, 255}));
 
     std::vector<uint8_t> golden;
     uint32_t width = 0, height = 0;
@@ -236,8 +108,6 @@ TEST_F(ForwardGpuTest, CameraAndMeshRendererDrawFirstPixels)
         WritePng(OutputPath("diff.png"), diff, kFirstPixelsSize);
     }
 
-    GetCameraRegistry()->RenderCameras(0, nullptr);
-    EXPECT_EQ(FrameError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(m_Gles.ReadPixels(), first) << "a second frame draws the same";
+    EXPECT_EQ(RenderFrame(), first) << "a second frame draws the same";
 }
 } // namespace

@@ -7,6 +7,8 @@
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/renderers/LineGeometry.h"
 #include "Runtime/renderers/LineParameters.h"
+#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/renderers/Tests/RenderersTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/Transform.h"
@@ -92,6 +94,32 @@ TEST_F(TrailRendererTest, OneLivePointDrawsATwoPointLine)
     EXPECT_NEAR(v[2].position.x, 1.0f, 1e-4f);
     EXPECT_FLOAT_EQ(v[0].uv.x, 0.0f);
     EXPECT_FLOAT_EQ(v[2].uv.x, 1.0f);
+}
+
+// Recording follows the transform: each renderer update after a move adds the
+// new world position (distance rule applied), and the bounds take it in.
+TEST_F(TrailRendererTest, TransformMovesAreRecordedByTheRendererUpdate)
+{
+    TrailRenderer& trail = AddTrail("trail");
+    Transform& transform = *trail.GetGameObject()->GetTransform();
+    const auto update = [] { GetRendererUpdateManager().UpdateAll(GetCullingScene()); };
+    update();
+    const int32_t first = trail.GetPointCount();
+    EXPECT_LE(first, 1) << "at most the starting position";
+    transform.SetPosition(Vector3f(2, 0, 0));
+    update();
+    ASSERT_EQ(trail.GetPointCount(), first + 1);
+    EXPECT_EQ(trail.GetPoint(first).position.x, 2.0f);
+    transform.SetPosition(Vector3f(2.05f, 0, 0)); // within m_MinVertexDistance 0.1
+    update();
+    EXPECT_EQ(trail.GetPointCount(), first + 1);
+    transform.SetPosition(Vector3f(3, 1, 0));
+    update();
+    ASSERT_EQ(trail.GetPointCount(), first + 2);
+    EXPECT_EQ(trail.GetPoint(first + 1).position.y, 1.0f);
+    const AABB& bounds = trail.GetRendererData().worldBounds;
+    EXPECT_GE(bounds.GetMax().y, 1.0f);
+    EXPECT_LE(bounds.GetMin().x, 2.0f);
 }
 
 TEST_F(TrailRendererTest, AutodestructNeedsATrailThatRanOut)

@@ -1,0 +1,14 @@
+# The forward path on Mesa's llvmpipe: a camera frame of 1,000 small meshes
+# through the camera registry against bare GL draws of the same buffers.
+add_executable(ForwardGpuBenchmarks ${CMAKE_CURRENT_LIST_DIR}/ForwardGpuBenchmarks.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/GfxDevice/opengles/Tests/GlesTestContext.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/camera/Tests/CameraTestSupport.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/shaders/Tests/ShadersTestSupport.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/GameObjectTestSupport.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/serialize/Tests/TransferTestSupport.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/transform/Tests/TransformTestSupport.cpp)
+target_link_libraries(ForwardGpuBenchmarks PRIVATE velto_renderers velto_shaderwriter velto_gfxdevice_gles
+    velto_testsupport benchmark::benchmark GTest::gtest GTest::gmock velto_memory_route_labels)
+velto_apply_warnings(ForwardGpuBenchmarks)
