@@ -86,6 +86,10 @@ void AchievementTracker::ResetLevelFlags()
 {
     RaiseNotBuiltYet("AchievementTracker::ResetLevelFlags");
 }
+void AchievementTracker::CheckMassSlow(int32_t)
+{
+    RaiseNotBuiltYet("AchievementTracker::CheckMassSlow");
+}
 void AchievementTracker::OnLevelEnd()
 {
     RaiseNotBuiltYet("AchievementTracker::OnLevelEnd");
@@ -99,7 +103,8 @@ void AchievementTracker::DescribeClass(ambrel::ClassBuilder<AchievementTracker>&
     c.Parent<SingletonBehaviour<AchievementTracker>>()
         .VELTO_METHOD(AchievementTracker, ResetLevelFlags, kFlowServicesVirtual)
         .VELTO_METHOD(AchievementTracker, OnLevelEnd, kFlowServicesVirtual)
-        .VELTO_METHOD(AchievementTracker, ReportLastStage, kFlowServicesVirtual);
+        .VELTO_METHOD(AchievementTracker, ReportLastStage, kFlowServicesVirtual)
+        .VELTO_METHOD(AchievementTracker, CheckMassSlow, kFlowServicesVirtual);
 }
 
 void DebugWindow::ReapplyAutoPlayer()
