@@ -141,7 +141,11 @@ public:
 
     // Engine messages: Setup then Activate.
     void Awake() { Setup(); }
-    void Start() { Activate(); }
+    void Start()
+    {
+        if (!started)
+            Activate();
+    }
     void OnDestroy() { Unsubscribe(); }
     void Setup();
     void Activate();

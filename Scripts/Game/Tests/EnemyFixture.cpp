@@ -25,7 +25,7 @@ Ref<VeltoEngine::GameObject> PileDouble::TakeGem()
     m_Gems -= 1;
     Calls().push_back("Pile.TakeGem");
     GameObject* gem = NewScriptTestObject("Gem");
-    gem->GetTransform()->SetParent(NativeOf(get_gameObject())->GetTransform(), kTransformLocalPositionStays);
+    EnemyFixture::Track(gem);
     return EnemyScriptObject(gem);
 }
 
@@ -35,6 +35,8 @@ void EnemyFixture::SetUp()
     BuildBattle();
     m_Root = MakeObject("EnemyRoot");
     m_PrefabRoot = MakeObject("Prefabs");
+    // Prefabs never start: nothing under this root is awake.
+    ScriptObject(m_PrefabRoot)->SetActive(false);
     GameObject* helper = MakeObject("Helper", m_Root);
     AddScript<tovanix::HelperClass>(*helper);
     level->SetState(2);
@@ -43,25 +45,44 @@ void EnemyFixture::SetUp()
 
 void EnemyFixture::TearDown()
 {
+    // The test world destroys childless objects only: children first, in
+    // reverse order of making.
+    for (auto it = s_Made.rbegin(); it != s_Made.rend(); ++it)
+        if (auto* object = dynamic_cast<GameObject*>(ResolveInstanceID(*it)))
+            DestroyScriptTestObject(object);
+    s_Made.clear();
     // Every monster made here lives under the manager's object and goes with
     // it; the lists must not lead the backbone's tear-down to them again.
     if (monsters.GetObject() != nullptr)
     {
         monsters->EnsureLists();
-        monsters->active->Clear();
-        monsters->pool->Clear();
-        monsters->dying->Clear();
+        for (auto* list : {monsters->active.Get(), monsters->pool.Get(), monsters->dying.Get()})
+        {
+            for (int32_t i = 0; i < list->Count(); ++i)
+                if (VeltoEngine::Object::Exists((*list)[i]))
+                    if (GameObject* native = NativeOf((*list)[i]->get_gameObject()))
+                        DestroyScriptTestObject(native);
+            list->Clear();
+        }
     }
+    // The backbone's waves leave the clock's step list with the battle.
+    if (waves.GetObject() != nullptr)
+        for (int32_t i = 0; i < waves->Waves()->Count(); ++i)
+            (*waves->Waves())[i]->Unsubscribe();
     BattleFixture::TearDown();
+}
+
+void EnemyFixture::Track(GameObject* object)
+{
+    s_Made.push_back(object->GetInstanceID());
 }
 
 GameObject* EnemyFixture::MakeObject(const std::string& name, GameObject* parent)
 {
     GameObject* object = NewScriptTestObject(name.c_str());
+    Track(object);
     if (parent != nullptr)
         object->GetTransform()->SetParent(parent->GetTransform(), kTransformLocalPositionStays);
-    else
-        m_Objects.push_back(object);
     return object;
 }
 
@@ -103,6 +124,20 @@ Ref<tovanix::Monster> EnemyFixture::MakeMonster(Ref<tovanix::RNS> path, float sc
 Ref<VeltoEngine::GameObject> EnemyFixture::ScriptObject(GameObject* object)
 {
     return EnemyScriptObject(object);
+}
+
+Ref<tovanix::Wave> EnemyFixture::MakeWave(const std::string& name, const std::function<void(Ref<tovanix::Wave>)>& configure,
+                                          bool endless)
+{
+    GameObject* object = MakeObject(name, m_Root);
+    Ref<VeltoEngine::GameObject> script = ScriptObject(object);
+    script->SetActive(false);
+    Ref<tovanix::Wave> wave = endless ? Ref<tovanix::Wave>(ScriptOf<tovanix::WaveEndless>(AddScript<tovanix::WaveEndless>(*object)))
+                                      : ScriptOf<tovanix::Wave>(AddScript<tovanix::Wave>(*object));
+    configure(wave);
+    script->SetActive(true); // Setup
+    wave->Activate();
+    return wave;
 }
 
 void EnemyFixture::GiveGems(Ref<tovanix::Monster> monster, int32_t count)

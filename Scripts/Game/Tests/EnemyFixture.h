@@ -4,6 +4,7 @@
 // start on their own (the fixture runs no engine frame after building), live
 // monsters set up by hand, and a gem pile double. Everything made here is
 // parented under objects the fixture destroys.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,12 +44,22 @@ protected:
     Ref<tovanix::Monster> MakeMonster(Ref<tovanix::RNS> path, float scenesSpeed = 60.0f);
     Ref<tovanix::MonsterBoss> MakeBoss(Ref<tovanix::RNS> path);
     static Ref<VeltoEngine::GameObject> ScriptObject(GameObject* object);
+    // A wave configured before its first message, then started (not in the
+    // wave manager's list).
+    Ref<tovanix::Wave> MakeWave(const std::string& name, const std::function<void(Ref<tovanix::Wave>)>& configure,
+                                bool endless = false);
     // Gems with no object or pile.
     static void GiveGems(Ref<tovanix::Monster> monster, int32_t count);
     // Steps of the game clock (one frame each at speed 1).
     void Steps(int32_t count) { Frames(count); }
     static VeltoEngine::Vector3 V(float x, float y, float z) { return VeltoEngine::Vector3(x, y, z); }
 
+public:
+    // Objects made by the helpers, destroyed at tear-down.
+    static void Track(GameObject* object);
+
+protected:
+    static inline std::vector<InstanceID> s_Made;
     GameObject* m_Root = nullptr;
     GameObject* m_PrefabRoot = nullptr;
 };
