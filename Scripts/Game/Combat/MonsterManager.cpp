@@ -508,10 +508,12 @@ Ref<VeltoEngine::GameObject> MonsterManager::FindLevelPath(Ref<System::String> n
 {
     if (name.GetObject() == nullptr)
         return nullptr;
-    Ref<Array<VeltoEngine::Object>> paths = VeltoEngine::Object::FindObjectsOfType(TypeOf<RNS>());
-    for (int32_t i = 0; paths.GetObject() != nullptr && i < paths->Count(); ++i)
+    // The array is typed by the class asked for: read it through its base.
+    Ref<Array<VeltoEngine::Object>> found = VeltoEngine::Object::FindObjectsOfType(TypeOf<RNS>());
+    auto* paths = static_cast<System::Array*>(static_cast<System::Object*>(found.GetObject()));
+    for (uintptr_t i = 0; paths != nullptr && i < paths->Length(); ++i)
     {
-        Ref<RNS> path = Cast<RNS>((*paths)[i]);
+        Ref<RNS> path = Cast<RNS>(Ref<System::Object>(reinterpret_cast<System::Object**>(paths->Data())[i]));
         if (MonsterSameText(path->get_gameObject()->get_name(), name))
             return path->get_gameObject();
     }
