@@ -547,6 +547,11 @@ void MonsterManager::LoadAll()
             VeltoEngine::Debug::LogAsError(Text("Saved monster of an unknown wave: " + Utf8(saved->waveName)));
             continue;
         }
+        if (!VeltoEngine::Object::Exists(FindLevelPath(saved->pathName)))
+        {
+            VeltoEngine::Debug::LogAsError(Text("Saved monster on an unknown path: " + Utf8(saved->pathName)));
+            continue;
+        }
         active->Add(owner->RestoreMonster(saved, key));
     }
 }

@@ -167,16 +167,23 @@ TEST_F(EnemyBossTest, SavedMonstersComeBackWithTheirStateJumpAndSlows)
     EXPECT_EQ(monsters->GetCount(), 1);
 }
 
-TEST_F(EnemyBossTest, ASavedMonsterOfAnUnknownWaveIsSkipped)
+TEST_F(EnemyBossTest, ASavedMonsterOfAnUnknownWaveOrPathIsSkipped)
 {
-    Ref<tovanix::Monster> monster = MakeMonster(s_Line);
-    monster->SetWaveName(tovanix::Text("Nowhere"));
+    Ref<tovanix::Monster> prefab = MakePrefab("Walker");
+    waveAt(0)->monsterPrefab = prefab->get_gameObject();
+    Ref<tovanix::Monster> strayWave = MakeMonster(s_Line);
+    strayWave->SetWaveName(tovanix::Text("Nowhere"));
+    Ref<tovanix::Monster> strayPath = MakeMonster(s_Line);
+    strayPath->SetWave(waveAt(0));
+    strayPath->State()->pathName = tovanix::Text("Elsewhere");
+    Ref<tovanix::Monster> kept = MakeMonster(s_Line);
+    kept->SetWave(waveAt(0));
     monsters->SaveAll();
     monsters->ReleaseAll();
     ScopedLogCapture logs;
     monsters->LoadAll();
-    EXPECT_EQ(monsters->GetCount(), 0);
-    EXPECT_EQ(logs.Errors().size(), 1u);
+    EXPECT_EQ(monsters->GetCount(), 1);
+    EXPECT_EQ(logs.Errors().size(), 2u);
 }
 
 TEST_F(EnemyBossTest, AWaveRunRoundTripsFieldByField)
