@@ -2,6 +2,7 @@
 // death, and the manager's queries and steps.
 #include <cmath>
 
+#include "Platform/ambrel/GcIncludes.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/Game/Tests/EnemyFixture.h"
 
@@ -249,6 +250,18 @@ TEST_F(EnemyMonsterTest, APausedLevelAdvancesNothingAndAStoppedClockMovesNoExit)
     EXPECT_EQ(monster->State()->position.z, before.z);
     EXPECT_TRUE(std::isfinite(monster->get_transform()->get_position().z));
     Natives().timeScale = 1.0f;
+}
+
+TEST_F(EnemyMonsterTest, WalkingMonstersAllocateNothingPerStep)
+{
+    Ref<tovanix::RNS> longPath = MakePath("Long", {V(0, 0, 0), V(500, 0, 0), V(500, 0, 500)});
+    for (int32_t i = 0; i < 50; ++i)
+        MakeMonster(longPath, 10.0f + static_cast<float>(i));
+    Steps(5);
+    const size_t before = GC_get_total_bytes();
+    Steps(100);
+    EXPECT_EQ(GC_get_total_bytes(), before);
+    EXPECT_EQ(monsters->GetCount(), 50);
 }
 
 // ---- the manager ----

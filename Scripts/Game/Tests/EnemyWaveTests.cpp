@@ -130,6 +130,30 @@ TEST_F(EnemyWaveTest, AnOverrunSpawnsFurtherAlongOnTheNominalScheduleFreshOrPool
     EXPECT_FLOAT_EQ(second->GetProgress(), pooled->GetProgress());
 }
 
+TEST_F(EnemyWaveTest, ASecondWaveNoLargerThanTheFirstReusesPooledMonsters)
+{
+    Ref<tovanix::Wave> first = Standard(3);
+    first->StartCountdown();
+    RunTo(first, 6);
+    ASSERT_EQ(monsters->GetCount(), 3);
+    std::vector<tovanix::Monster*> made;
+    while (monsters->GetCount() > 0)
+    {
+        made.push_back((*monsters->active)[0].Get());
+        monsters->Release((*monsters->active)[0]);
+    }
+    Ref<tovanix::Wave> second = Standard(3);
+    second->StartCountdown();
+    RunTo(second, 6);
+    ASSERT_EQ(monsters->GetCount(), 3);
+    EXPECT_EQ(monsters->GetPoolCount(), 0);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_NE(std::find(made.begin(), made.end(), (*monsters->active)[i].Get()), made.end());
+    // Reset from the prefab: full health, set-up speed, back at the start.
+    EXPECT_EQ((*monsters->active)[2]->speed, 0.6f);
+    EXPECT_EQ((*monsters->active)[2]->GetHealth(), 10.0f);
+}
+
 TEST_F(EnemyWaveTest, SkippingAndHurryingMultiplyTheWalkSpeed)
 {
     Ref<tovanix::Wave> wave = Standard(1);
