@@ -1,5 +1,7 @@
 #include "Scripts/Game/Combat/RNS.h"
 
+#include <vector>
+
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "Scripts/VeltoEngine/Vector4.h"
@@ -34,16 +36,25 @@ void RNSNode::DescribeClass(ambrel::ClassBuilder<RNSNode>& c)
 
 void RNS::Rebuild()
 {
+    Ref<VeltoEngine::Transform> own = get_transform();
+    const int32_t children = own->get_childCount();
+    std::vector<Vector3> points;
+    points.reserve(static_cast<size_t>(children));
+    for (int32_t i = 0; i < children; ++i)
+        points.push_back(own->GetChild(i)->get_position());
+    RebuildFromPoints(points.data(), children);
+}
+
+void RNS::RebuildFromPoints(const Vector3* points, int32_t count)
+{
     SetRow(hermiteBasis, 0, 2.0f, -2.0f, 1.0f, 1.0f);
     SetRow(hermiteBasis, 1, -3.0f, 3.0f, -2.0f, -1.0f);
     SetRow(hermiteBasis, 2, 0.0f, 0.0f, 1.0f, 0.0f);
     SetRow(hermiteBasis, 3, 1.0f, 0.0f, 0.0f, 0.0f);
-    Ref<VeltoEngine::Transform> own = get_transform();
-    const int32_t children = own->get_childCount();
-    nodes = Array<RNSNode>::New(children);
+    nodes = Array<RNSNode>::New(count);
     nodeCount = 0;
-    for (int32_t i = 0; i < children; ++i)
-        AddNode(own->GetChild(i)->get_position());
+    for (int32_t i = 0; i < count; ++i)
+        AddNode(points[i]);
     if (nodeCount < 2)
         return;
     ComputeTangents();

@@ -40,6 +40,8 @@ public:
 
     void Start() { Rebuild(); }
     void Rebuild();
+    // The rebuild over given points (Rebuild passes the children's positions).
+    void RebuildFromPoints(const VeltoEngine::Vector3* points, int32_t count);
     // The point at fraction x of the total chord length; x <= 0 and x >= 1
     // give the end nodes exactly.
     virtual VeltoEngine::Vector3 GetPointAtNormalized(float x);
