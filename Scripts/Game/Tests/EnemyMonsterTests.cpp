@@ -312,6 +312,34 @@ TEST_F(EnemyMonsterTest, TheFurthestAlongWinsOverTheNearestAndTowersFilterKinds)
     EXPECT_TRUE(monsters->GetFurthestInRange(tower, V(40, 0, 0), 5.0f).GetObject() == nullptr);
 }
 
+TEST_F(EnemyMonsterTest, ASegmentTouchesACircleAtExactlyItsRadius)
+{
+    Ref<tovanix::Monster> touching = MakeMonster(m_Line);
+    Ref<tovanix::Monster> clear = MakeMonster(m_Line);
+    Ref<tovanix::Monster> beyondEnd = MakeMonster(m_Line);
+    touching->SetPosition(V(5, 3, 1));  // height ignored, 1 from the segment
+    clear->SetPosition(V(5, 0, 1.01f));
+    beyondEnd->SetPosition(V(11, 0, 0)); // 1 past the end point
+    auto found = New<tovanix::MonsterManager::DistanceList>();
+    monsters->CollectAlongSegment(found, V(0, 0, 0), V(10, 0, 0));
+    ASSERT_EQ(found->Count(), 2);
+    EXPECT_EQ((*found)[0]->monster.Get(), touching.Get());
+    EXPECT_EQ((*found)[1]->monster.Get(), beyondEnd.Get());
+    EXPECT_EQ((*found)[0]->sqrDistance, 0.0f);
+    EXPECT_TRUE(monsters->AnyAlongSegment(found, V(0, 0, 0), V(10, 0, 0)));
+    EXPECT_FALSE(monsters->AnyAlongSegment(found, V(0, 0, 5), V(10, 0, 5)));
+    ScopedLogCapture logs;
+    const VeltoEngine::Vector2 none =
+        monsters->ClosestPointOnSegment(VeltoEngine::Vector2(2, 2), VeltoEngine::Vector2(2, 2), VeltoEngine::Vector2(0, 1));
+    EXPECT_EQ(none.x, 0.0f);
+    EXPECT_EQ(none.y, 0.0f);
+    EXPECT_EQ(logs.Errors().size(), 1u);
+    const VeltoEngine::Vector2 middle = monsters->ClosestPointOnSegment(
+        VeltoEngine::Vector2(0, 0), VeltoEngine::Vector2(4, 0), VeltoEngine::Vector2(1, 3));
+    EXPECT_EQ(middle.x, 1.0f);
+    EXPECT_EQ(middle.y, 0.0f);
+}
+
 TEST_F(EnemyMonsterTest, AReleasedBossIsDestroyedAndSlowAllReportsItsCount)
 {
     monsters->SlowAll(2.0f, 0.5f);
