@@ -12,7 +12,15 @@
 //   whose step advances their path position), 30 Stepped handlers and
 //   GameStatus::OnTick on a running level, against the same work as plain C++
 //   loops over objects with virtual steps.
+// - PathPoint: RNS::GetPointAtNormalized on a path of 10 nodes against a plain
+//   Hermite evaluation (basis functions on the two nodes and tangents) over
+//   the same chords.
+// - CollectInRangeSorted: MonsterManager's sorted range query over 200
+//   monsters against a plain loop over structs with a std::sort.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstdlib>
 #include <memory>
@@ -23,6 +31,7 @@
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Combat/RNS.h"
 #include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/IDEvent.h"
@@ -56,7 +65,7 @@ public:
 class BenchMonster : public tovanix::Monster
 {
 public:
-    void Tick() override { progress += 0.001f * tovanix::GameClock::GetDeltaTime(); }
+    void Tick() override { State()->progress += 0.001f * tovanix::GameClock::GetDeltaTime(); }
     void LateTick() override {}
 };
 
@@ -451,3 +460,130 @@ BENCHMARK(BM_BattleFramePlain);
 } // namespace GameBench
 
 BENCHMARK_MAIN();
+
+namespace GameBench
+{
+namespace
+{
+using VeltoEngine::Vector3;
+
+std::vector<Vector3> BenchPathPoints()
+{
+    std::vector<Vector3> points;
+    for (int32_t i = 0; i < 10; ++i)
+        points.emplace_back(static_cast<float>(i) * 3.0f, 0.0f, static_cast<float>((i * 7) % 5));
+    return points;
+}
+
+void BM_PathPoint(benchmark::State& state)
+{
+    EnsureGameBenchRuntime();
+    Ref<tovanix::RNS> path = New<tovanix::RNS>();
+    const std::vector<Vector3> points = BenchPathPoints();
+    path->RebuildFromPoints(points.data(), static_cast<int32_t>(points.size()));
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        x += 0.0137f;
+        if (x >= 1.0f)
+            x -= 1.0f;
+        benchmark::DoNotOptimize(path->GetPointAtNormalized(x));
+    }
+}
+BENCHMARK(BM_PathPoint);
+
+// The plain form: chords and tangents precomputed, the segment found by the
+// same walk, the point from the four Hermite basis functions.
+void BM_PathPointPlain(benchmark::State& state)
+{
+    const std::vector<Vector3> points = BenchPathPoints();
+    const size_t count = points.size();
+    std::vector<float> chords(count, 0.0f);
+    float total = 0.0f;
+    for (size_t i = 0; i + 1 < count; ++i)
+    {
+        const float dx = points[i + 1].x - points[i].x, dy = points[i + 1].y - points[i].y,
+                    dz = points[i + 1].z - points[i].z;
+        chords[i] = std::sqrt(dx * dx + dy * dy + dz * dz);
+        total += chords[i];
+    }
+    std::vector<Vector3> tangents(count, Vector3(0.0f, 0.0f, 0.0f));
+    for (size_t i = 1; i + 1 < count; ++i)
+        tangents[i] = Vector3((points[i + 1].x - points[i - 1].x) * 0.5f, (points[i + 1].y - points[i - 1].y) * 0.5f,
+                              (points[i + 1].z - points[i - 1].z) * 0.5f);
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        x += 0.0137f;
+        if (x >= 1.0f)
+            x -= 1.0f;
+        const float target = total * x;
+        float sum = 0.0f;
+        size_t i = 0;
+        while (i + 1 < count - 1 && sum + chords[i] < target)
+            sum += chords[i++];
+        const float t = (target - sum) / chords[i], t2 = t * t, t3 = t2 * t;
+        const float h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
+        const Vector3& a = points[i];
+        const Vector3& b = points[i + 1];
+        const float c = chords[i];
+        benchmark::DoNotOptimize(
+            Vector3(h00 * a.x + h10 * c * tangents[i].x + h01 * b.x + h11 * c * tangents[i + 1].x,
+                    h00 * a.y + h10 * c * tangents[i].y + h01 * b.y + h11 * c * tangents[i + 1].y,
+                    h00 * a.z + h10 * c * tangents[i].z + h01 * b.z + h11 * c * tangents[i + 1].z));
+    }
+}
+BENCHMARK(BM_PathPointPlain);
+
+// 200 monsters on a 40 x 40 field, a query circle of radius 8 at its centre.
+void BM_CollectInRangeSorted(benchmark::State& state)
+{
+    EnsureGameBenchRuntime();
+    Ref<tovanix::MonsterManager> monsters = New<tovanix::MonsterManager>();
+    monsters->EnsureLists();
+    for (int32_t i = 0; i < 200; ++i)
+    {
+        Ref<tovanix::Monster> monster = New<tovanix::Monster>();
+        monster->SetPosition(Vector3(static_cast<float>((i * 37) % 40), 0.0f, static_cast<float>((i * 11) % 40)));
+        monster->State()->progress = static_cast<float>((i * 53) % 200) / 200.0f;
+        monsters->Add(monster);
+    }
+    Ref<tovanix::MonsterManager::DistanceList> found = New<tovanix::MonsterManager::DistanceList>();
+    for (auto _ : state)
+    {
+        monsters->CollectInRangeSorted(found, Vector3(20.0f, 0.0f, 20.0f), 8.0f);
+        benchmark::DoNotOptimize(found->Count());
+    }
+}
+BENCHMARK(BM_CollectInRangeSorted);
+
+void BM_CollectInRangeSortedPlain(benchmark::State& state)
+{
+    struct PlainMonster
+    {
+        float x, z, radius, progress;
+    };
+    std::vector<PlainMonster> all;
+    for (int32_t i = 0; i < 200; ++i)
+        all.push_back({static_cast<float>((i * 37) % 40), static_cast<float>((i * 11) % 40), 1.0f,
+                       static_cast<float>((i * 53) % 200) / 200.0f});
+    std::vector<std::pair<float, const PlainMonster*>> found;
+    found.reserve(all.size());
+    for (auto _ : state)
+    {
+        found.clear();
+        for (const PlainMonster& m : all)
+        {
+            const float dx = m.x - 20.0f, dz = m.z - 20.0f, reach = m.radius + 8.0f;
+            const float squared = dx * dx + dz * dz;
+            if (squared < reach * reach)
+                found.emplace_back(squared, &m);
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return a.second->progress > b.second->progress; });
+        benchmark::DoNotOptimize(found.size());
+    }
+}
+BENCHMARK(BM_CollectInRangeSortedPlain);
+} // namespace
+} // namespace GameBench

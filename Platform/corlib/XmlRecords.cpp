@@ -232,6 +232,25 @@ uint8_t XmlRecordArrayElementCode(const ambrel::Type* type)
     const uint8_t code = XmlRecordCodeOf(&type->klass->m_ElementClass->m_ByValueType);
     return XmlRecordIsScalar(code) ? code : 0;
 }
+// A value-type field (a vector, a colour) made of scalar public fields: one
+// element holding one child element per field, as the framework's XML
+// serializer writes such structs. Null when the field is no such struct.
+const ambrel::Class* XmlRecordStructClass(const ambrel::Type* type)
+{
+    if (type == nullptr || type->code != ambrel::kTypeValueType || type->klass == nullptr || type->klass->m_IsEnum)
+        return nullptr;
+    for (const ambrel::Field* inner : PublicInstanceFields(type->klass))
+        if (!XmlRecordIsScalar(XmlRecordCodeOf(inner->m_Type)) || XmlRecordCodeOf(inner->m_Type) == ambrel::kTypeString)
+            return nullptr;
+    return type->klass;
+}
+
+// The address of a field of a struct stored unboxed at `address` (field
+// offsets are those of the boxed form).
+void* XmlRecordStructField(void* address, const ambrel::Field* inner)
+{
+    return static_cast<char*>(address) + inner->m_Offset - static_cast<int32_t>(sizeof(System::Object));
+}
 } // namespace
 
 std::string XmlSerializeRecord(System::Object* object)
@@ -254,6 +273,14 @@ std::string XmlSerializeRecord(System::Object* object)
             if (code == ambrel::kTypeString && *static_cast<System::String**>(address) == nullptr)
                 continue;
             XmlRecordWriteValue(root.append_child(field->m_Name.c_str()), code, address);
+            continue;
+        }
+        if (const ambrel::Class* structClass = XmlRecordStructClass(field->m_Type))
+        {
+            pugi::xml_node element = root.append_child(field->m_Name.c_str());
+            for (const ambrel::Field* inner : PublicInstanceFields(structClass))
+                XmlRecordWriteValue(element.append_child(inner->m_Name.c_str()), XmlRecordCodeOf(inner->m_Type),
+                                    XmlRecordStructField(address, inner));
             continue;
         }
         const uint8_t elementCode = XmlRecordArrayElementCode(field->m_Type);
@@ -309,6 +336,19 @@ System::Object* XmlDeserializeRecord(std::string_view text, ambrel::Class* klass
             if (!XmlRecordReadScalar(code, element.child_value(), address))
                 XmlRecordFail("There is an error in the XML document: the value of " + field->m_Name +
                               " does not parse.");
+            continue;
+        }
+        if (const ambrel::Class* structClass = XmlRecordStructClass(field->m_Type))
+        {
+            // Parts without an element keep their initial values.
+            for (const ambrel::Field* inner : PublicInstanceFields(structClass))
+            {
+                pugi::xml_node part = element.child(inner->m_Name.c_str());
+                if (part && !XmlRecordReadScalar(XmlRecordCodeOf(inner->m_Type), part.child_value(),
+                                                 XmlRecordStructField(address, inner)))
+                    XmlRecordFail("There is an error in the XML document: the value of " + field->m_Name + "." +
+                                  inner->m_Name + " does not parse.");
+            }
             continue;
         }
         const uint8_t elementCode = XmlRecordArrayElementCode(field->m_Type);

@@ -3,8 +3,9 @@
 // field table is its class's registered fields: every public instance field,
 // base classes first, in declaration order, becomes one element under a root
 // element named after the class. Fields may be booleans, integers, floats,
-// doubles, strings, enums (as their number) and one-dimensional arrays of
-// those; a null string or array is left out. Any other field type cannot be
+// doubles, strings, enums (as their number), one-dimensional arrays of
+// those, and structs of numeric public fields (one element per field, nested);
+// a null string or array is left out. Any other field type cannot be
 // serialized. Numbers are written in the invariant culture.
 #include <string>
 #include <string_view>

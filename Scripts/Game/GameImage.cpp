@@ -2,9 +2,13 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/RuntimeApi.h"
+#include "Scripts/Game/Combat/BigDaddyAnimation.h"
 #include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Combat/Monster.h"
+#include "Scripts/Game/Combat/MonsterBoss.h"
+#include "Scripts/Game/Combat/MonsterCannon.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Combat/PathSwitch.h"
 #include "Scripts/Game/Combat/RNS.h"
 #include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerManager.h"
@@ -88,17 +92,42 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<DeviceOrientationFollower>("tovanix", "DeviceOrientationFollower");
     image.Add<CinematicBars>("tovanix", "CinematicBars");
     // Combat.
+    image.Add<RNSNode>("tovanix", "RNSNode");
     image.Add<RNS>("tovanix", "RNS");
+    image.Add<MonsterJump>("tovanix", "MonsterJump");
+    image.Add<SpeedModifier>("tovanix", "SpeedModifier");
+    image.Add<MonsterProgressComparer>("tovanix", "MonsterProgressComparer");
+    image.Add<HealthBarStrip>("tovanix", "HealthBarStrip");
+    image.Add<MonsterState>("tovanix", "MonsterState");
     image.Add<Monster>("tovanix", "Monster");
+    image.Add<BossProgressBar>("tovanix", "BossProgressBar");
+    image.Add<MonsterBoss>("tovanix", "MonsterBoss");
+    image.Add<MonsterDistance>("tovanix", "MonsterDistance");
+    image.Add<MonsterDistanceComparer>("tovanix", "MonsterDistanceComparer");
+    image.Add<MonsterHeightComparer>("tovanix", "MonsterHeightComparer");
     image.Add<MonsterManager>("tovanix", "MonsterManager");
+    image.Add<GoToRandPath>("tovanix", "GoToRandPath");
+    image.Add<ReturnToRandPath>("tovanix", "ReturnToRandPath");
+    image.Add<MonsterCannonTarget>("tovanix", "MonsterCannonTarget");
+    image.Add<MonsterCannonMuzzle>("tovanix", "MonsterCannonMuzzle");
+    image.Add<MonsterCannon>("tovanix", "MonsterCannon");
+    image.Add<OutAngleRange>("tovanix", "OutAngleRange");
+    image.Add<MonsterOutAngle>("tovanix", "MonsterOutAngle");
+    image.Add<ClipStep>("tovanix", "ClipStep");
+    image.Add<ClipSequence>("tovanix", "ClipSequence");
+    image.Add<BigDaddyAnimation>("tovanix", "BigDaddyAnimation");
     image.Add<WaveRun>("tovanix", "WaveRun");
+    image.Add<WaveEntry>("tovanix", "WaveEntry");
+    image.Add<WaveSoundSet>("tovanix", "WaveSoundSet");
     image.Add<Wave>("tovanix", "Wave");
+    image.Add<WaveEndless>("tovanix", "WaveEndless");
     image.Add<Tower>("tovanix", "Tower");
     image.Add<TowerManager>("tovanix", "TowerManager");
     image.Add<TowerAnimation>("tovanix", "TowerAnimation");
     image.Add<AbilityManager>("tovanix", "AbilityManager");
     image.Add<Coin>("tovanix", "Coin");
     image.Add<GemsPool>("tovanix", "GemsPool");
+    image.Add<CarriedGem>("tovanix", "CarriedGem");
     image.Add<Collectible>("tovanix", "Collectible");
     image.Add<TowerPlaceManager>("tovanix", "TowerPlaceManager");
     image.Add<TowerMenu>("tovanix", "TowerMenu");

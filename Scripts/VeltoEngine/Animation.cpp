@@ -43,6 +43,44 @@ Ref<AnimationState> Animation::StateByName(Ref<System::String> name)
     return Ref<AnimationState>(s_Call(this, name.Get()));
 }
 
+void Animation::StopAll()
+{
+    static InternalCall<void(Animation*)> s_Call("VeltoEngine.Animation::INTERNAL_CALL_Stop(VeltoEngine.Animation)");
+    s_Call(this);
+}
+
+bool Animation::get_isPlaying()
+{
+    static InternalCall<int32_t(Animation*)> s_Call("VeltoEngine.Animation::get_isPlaying()");
+    return s_Call(this) != 0;
+}
+
+bool Animation::PlayDefault()
+{
+    static InternalCall<int32_t(Animation*, int32_t)> s_Call(
+        "VeltoEngine.Animation::PlayDefaultAnimation(VeltoEngine.PlayMode)");
+    return s_Call(this, kStopSameLayer) != 0;
+}
+
+int32_t Animation::GetClipCount()
+{
+    static InternalCall<int32_t(Animation*)> s_Call("VeltoEngine.Animation::GetClipCount()");
+    return s_Call(this);
+}
+
+int32_t Animation::GetStateCount()
+{
+    static InternalCall<int32_t(Animation*)> s_Call("VeltoEngine.Animation::GetStateCount()");
+    return s_Call(this);
+}
+
+Ref<AnimationState> Animation::GetStateAtIndex(int32_t index)
+{
+    static InternalCall<AnimationState*(Animation*, int32_t)> s_Call(
+        "VeltoEngine.Animation::GetStateAtIndex(System.Int32)");
+    return Ref<AnimationState>(s_Call(this, index));
+}
+
 void Animation::DescribeClass(ambrel::ClassBuilder<Animation>& c)
 {
     c.Parent<Behaviour>()
@@ -52,7 +90,13 @@ void Animation::DescribeClass(ambrel::ClassBuilder<Animation>& c)
         .Method<&Animation::IsPlaying>("IsPlaying")
         .Method<&Animation::CrossFadeByName>("CrossFadeByName")
         .Method<&Animation::CrossFade>("CrossFade")
-        .Method<&Animation::StateByName>("StateByName");
+        .Method<&Animation::StateByName>("StateByName")
+        .Method<&Animation::StopAll>("StopAll")
+        .Method<&Animation::get_isPlaying>("get_isPlaying")
+        .Method<&Animation::PlayDefault>("PlayDefault")
+        .Method<&Animation::GetClipCount>("GetClipCount")
+        .Method<&Animation::GetStateCount>("GetStateCount")
+        .Method<&Animation::GetStateAtIndex>("GetStateAtIndex");
 }
 
 float AnimationState::get_time()
@@ -92,6 +136,18 @@ void AnimationState::set_speed(float speed)
     s_Call(this, speed);
 }
 
+float AnimationState::get_normalizedSpeed()
+{
+    static InternalCall<float(AnimationState*)> s_Call("VeltoEngine.AnimationState::get_normalizedSpeed()");
+    return s_Call(this);
+}
+
+Ref<System::String> AnimationState::get_name()
+{
+    static InternalCall<System::String*(AnimationState*)> s_Call("VeltoEngine.AnimationState::get_name()");
+    return Ref<System::String>(s_Call(this));
+}
+
 void AnimationState::DescribeClass(ambrel::ClassBuilder<AnimationState>& c)
 {
     c.Field("m_Ptr", &AnimationState::m_Ptr, ambrel::kFieldPrivate)
@@ -100,6 +156,8 @@ void AnimationState::DescribeClass(ambrel::ClassBuilder<AnimationState>& c)
         .Method<&AnimationState::get_normalizedTime>("get_normalizedTime")
         .Method<&AnimationState::set_normalizedTime>("set_normalizedTime")
         .Method<&AnimationState::get_speed>("get_speed")
-        .Method<&AnimationState::set_speed>("set_speed");
+        .Method<&AnimationState::set_speed>("set_speed")
+        .Method<&AnimationState::get_normalizedSpeed>("get_normalizedSpeed")
+        .Method<&AnimationState::get_name>("get_name");
 }
 } // namespace VeltoEngine

@@ -28,6 +28,13 @@ public:
     void CrossFade(Ref<System::String> name, float fadeLength);
     // The named clip's state, or null.
     Ref<AnimationState> StateByName(Ref<System::String> name);
+    void StopAll();
+    bool get_isPlaying();
+    bool PlayDefault();
+    int32_t GetClipCount();
+    // The states in clip order: index 0 .. GetStateCount() - 1.
+    int32_t GetStateCount();
+    Ref<AnimationState> GetStateAtIndex(int32_t index);
 
     static void DescribeClass(ambrel::ClassBuilder<Animation>& c);
 };
@@ -43,6 +50,8 @@ public:
     void set_normalizedTime(float value);
     float get_speed();
     void set_speed(float speed);
+    float get_normalizedSpeed();
+    Ref<System::String> get_name();
 
     static void DescribeClass(ambrel::ClassBuilder<AnimationState>& c);
 };

@@ -90,11 +90,30 @@ public:
     void ShowResult();
     virtual void ResetLevel();
     virtual void RestoreSavedState();
+    // What a raiding boss asks of the pile.
+    virtual int32_t GetGemsLeft();
+    virtual Ref<VeltoEngine::GameObject> TakeGem();
+    // A carried gem comes loose at the monster (it died or threw it off).
+    virtual void ParkLooseGem(Ref<VeltoEngine::GameObject> gem);
 
     static void DescribeClass(ambrel::ClassBuilder<GemsPool>& c);
 };
 
 class Monster;
+
+// One gem a monster carries, with the pile it belongs to. `previousState`
+// is the gem's state before the pick-up (0: it lay in the pile).
+class CarriedGem : public System::Object
+{
+public:
+    Ref<Monster> monster;
+    Ref<VeltoEngine::GameObject> gem;
+    Ref<GemsPool> pile;
+    int32_t previousState = 0;
+
+    static Ref<CarriedGem> Make(Ref<Monster> monster, Ref<VeltoEngine::GameObject> gem, Ref<GemsPool> pile);
+    static void DescribeClass(ambrel::ClassBuilder<CarriedGem>& c);
+};
 
 // The collectible component of a monster's drop object.
 class Collectible : public VeltoEngine::MonoBehaviour

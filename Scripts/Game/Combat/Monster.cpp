@@ -1,58 +1,1193 @@
 #include "Scripts/Game/Combat/Monster.h"
 
+#include <cmath>
+
+#include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Combat/PathSwitch.h"
 #include "Scripts/Game/Combat/Wave.h"
+#include "Scripts/Game/Effects/EffectServices.h"
+#include "Scripts/Game/Flow/GameClock.h"
+#include "Scripts/Game/Flow/GameStatus.h"
+#include "Scripts/Game/Flow/HelperClass.h"
+#include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/Mathf.h"
+#include "Scripts/VeltoEngine/Quaternion.h"
+#include "Scripts/VeltoEngine/Random.h"
+#include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
 namespace tovanix
 {
-VeltoEngine::Vector3 Monster::GetPosition()
+namespace
+{
+using VeltoEngine::Vector3;
+
+constexpr int32_t kSpawnSoundId = 55;
+constexpr float kGravity = 9.81f;
+
+Vector3 MonsterScaled(Vector3 v, float s)
+{
+    return Vector3(v.x * s, v.y * s, v.z * s);
+}
+
+Vector3 MonsterPlus(Vector3 a, Vector3 b)
+{
+    return Vector3(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+
+Vector3 MonsterMinus(Vector3 a, Vector3 b)
+{
+    return Vector3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+
+// The depth-height rule of the battlefield (no helper in the scene leaves the
+// height as it is).
+void MonsterSnapToGround(Vector3& point)
+{
+    Ref<HelperClass> helper = HelperClass::get_Instance();
+    if (VeltoEngine::Object::Exists(helper))
+        helper->ApplyDepthHeight(point);
+}
+
+int32_t MonsterLevelState()
+{
+    return Level::get_Instance()->GetState();
+}
+
+void MonsterPlaySound(int32_t sound)
+{
+    Ref<SoundPlayer> player = SoundPlayer::get_Instance();
+    if (VeltoEngine::Object::Exists(player))
+        player->Play(sound);
+}
+
+Ref<System::String> MonsterKey(Ref<System::String> key, const char* suffix)
+{
+    return Text(Utf8(key) + suffix);
+}
+
+Ref<System::String> MonsterIndexedKey(Ref<System::String> key, const char* suffix, int32_t index)
+{
+    return Text(Utf8(key) + suffix + std::to_string(index));
+}
+
+// Reads a saved value and deletes its key; a missing value reads as 0.
+float MonsterTakeFloat(Ref<System::String> key)
+{
+    const float value = SaveManager::GetFloat(key, 0.0f);
+    SaveManager::DeleteKey(key);
+    return value;
+}
+
+int32_t MonsterTakeInt(Ref<System::String> key)
+{
+    const int32_t value = SaveManager::GetInt(key, 0);
+    SaveManager::DeleteKey(key);
+    return value;
+}
+
+constexpr const char* kGemCountSuffix = "_gems";
+constexpr const char* kJumpSuffix = "_jump";
+constexpr const char* kModifierCountSuffix = "_slows";
+constexpr const char* kModifierFactorSuffix = "_slowFactor";
+constexpr const char* kModifierTimeSuffix = "_slowTime";
+constexpr const char* kEffectSuffix = "_pop";
+constexpr const char* kEffectFlagSuffix = "_popOn";
+constexpr const char* kAreaFactorSuffix = "_areaFactor";
+constexpr const char* kAreaTimeSuffix = "_areaTime";
+constexpr const char* kSpinSuffix = "_spin";
+} // namespace
+
+// ---- HealthBarStrip ----
+bool HealthBarStrip::IsShown()
+{
+    return get_gameObject()->get_activeSelf();
+}
+
+void HealthBarStrip::SetShown(bool shown)
+{
+    get_gameObject()->SetActive(shown);
+}
+
+void HealthBarStrip::SetFraction(float fraction)
+{
+    const int32_t index = static_cast<int32_t>(static_cast<float>(frames - 1) * fraction);
+    if (index == frameIndex)
+        return;
+    frameIndex = index;
+    leftU = static_cast<float>(index) * frameWidth;
+    rightU = static_cast<float>(index + 1) * frameWidth;
+    // Mesh::set_uv of the bar's quad (left vertices leftU, right rightU) is
+    // written once scripts reach meshes.
+}
+
+void HealthBarStrip::DescribeClass(ambrel::ClassBuilder<HealthBarStrip>& c)
+{
+    constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_FIELD(HealthBarStrip, frames)
+        .VELTO_FIELD(HealthBarStrip, frameWidth)
+        .VELTO_FIELD(HealthBarStrip, frameIndex, kRunTime)
+        .VELTO_FIELD(HealthBarStrip, leftU, kRunTime)
+        .VELTO_FIELD(HealthBarStrip, rightU, kRunTime)
+        .VELTO_METHOD(HealthBarStrip, IsShown)
+        .VELTO_METHOD(HealthBarStrip, SetShown)
+        .VELTO_METHOD(HealthBarStrip, SetFraction);
+}
+
+// ---- MonsterState ----
+Ref<MonsterState> MonsterState::MakeInitial()
+{
+    Ref<MonsterState> fresh = New<MonsterState>();
+    fresh->pathName = Text("");
+    fresh->waveName = Text("");
+    return fresh;
+}
+
+void MonsterState::DescribeClass(ambrel::ClassBuilder<MonsterState>& c)
+{
+    c.VELTO_FIELD(MonsterState, alive)
+        .VELTO_FIELD(MonsterState, released)
+        .VELTO_FIELD(MonsterState, hopRising)
+        .VELTO_FIELD(MonsterState, isBoss)
+        .VELTO_FIELD(MonsterState, gemTarget)
+        .VELTO_FIELD(MonsterState, waveNumber)
+        .VELTO_FIELD(MonsterState, frame)
+        .VELTO_FIELD(MonsterState, drainRate)
+        .VELTO_FIELD(MonsterState, progress)
+        .VELTO_FIELD(MonsterState, shownHealth)
+        .VELTO_FIELD(MonsterState, health)
+        .VELTO_FIELD(MonsterState, reward)
+        .VELTO_FIELD(MonsterState, hopHeight)
+        .VELTO_FIELD(MonsterState, hopSpeed)
+        .VELTO_FIELD(MonsterState, verticalVelocity)
+        .VELTO_FIELD(MonsterState, hopWait)
+        .VELTO_FIELD(MonsterState, scale)
+        .VELTO_FIELD(MonsterState, spinAngle)
+        .VELTO_FIELD(MonsterState, baseScale)
+        .VELTO_FIELD(MonsterState, timer)
+        .VELTO_FIELD(MonsterState, frameTimer)
+        .VELTO_FIELD(MonsterState, returnDuration)
+        .VELTO_FIELD(MonsterState, spinSpeed)
+        .VELTO_FIELD(MonsterState, hurtTimer)
+        .VELTO_FIELD(MonsterState, pathName)
+        .VELTO_FIELD(MonsterState, waveName)
+        .VELTO_FIELD(MonsterState, stateNumber)
+        .VELTO_FIELD(MonsterState, resumeState)
+        .VELTO_FIELD(MonsterState, initialScale)
+        .VELTO_FIELD(MonsterState, workPosition)
+        .VELTO_FIELD(MonsterState, hopBase)
+        .VELTO_FIELD(MonsterState, position)
+        .VELTO_FIELD(MonsterState, displayPosition)
+        .VELTO_FIELD(MonsterState, velocity);
+}
+
+// ---- records ----
+MonsterState* Monster::State()
+{
+    if (state.GetObject() == nullptr)
+        state = MonsterState::MakeInitial();
+    return state.Get();
+}
+
+Monster::ModifierList* Monster::Modifiers()
+{
+    if (speedModifiers.GetObject() == nullptr)
+        speedModifiers = New<ModifierList>();
+    return speedModifiers.Get();
+}
+
+Monster::GemList* Monster::Gems()
+{
+    if (carriedGems.GetObject() == nullptr)
+        carriedGems = New<GemList>();
+    return carriedGems.Get();
+}
+
+MonsterJump* Monster::Jump()
+{
+    if (jump.GetObject() == nullptr)
+        jump = New<MonsterJump>();
+    return jump.Get();
+}
+
+SpeedModifier* Monster::AreaSlow()
+{
+    if (areaSlow.GetObject() == nullptr)
+        areaSlow = SpeedModifier::Make(1.0f, 0.0f);
+    return areaSlow.Get();
+}
+
+void Monster::Start()
+{
+    // A monster the wave started at its spawn has run both already.
+    if (started)
+        return;
+    Setup();
+    Activate();
+}
+
+// ---- queries ----
+Vector3 Monster::GetCenter()
+{
+    return MonsterPlus(State()->position, centerOffset);
+}
+
+float Monster::GetRadius()
+{
+    return radius * State()->scale;
+}
+
+Vector3 Monster::GetPosition()
 {
     return get_transform()->get_position();
 }
 
-void Monster::Tick()
+bool Monster::IsSlowed()
 {
-    RaiseNotBuiltYet("Monster::Tick");
+    return Modifiers()->Count() > 0 || AreaSlow()->timeLeft > 0.0f;
 }
 
-void Monster::LateTick()
+// ---- damage ----
+bool Monster::ApplyDamage(float amount)
 {
-    RaiseNotBuiltYet("Monster::LateTick");
+    MonsterState* s = State();
+    if (s->released || !(s->health > 0.0f))
+        return false;
+    s->health -= amount;
+    s->drainRate = (s->shownHealth - s->health) / healthDrainTime;
+    if (s->health <= 0.0f)
+    {
+        s->health = 0.0f;
+        return true;
+    }
+    return false;
 }
 
-void Monster::StartHop()
+bool Monster::TakeDamageAndSlow(float amount, float slowTime, float slowFactor)
 {
-    RaiseNotBuiltYet("Monster::StartHop");
+    if (State()->released || !(State()->health > 0.0f))
+        return false;
+    if (ApplyDamage(amount))
+        return true; // a killing hit never slows
+    if (slowTime > 0.0f)
+    {
+        Modifiers()->Add(SpeedModifier::Make(slowFactor, slowTime));
+        if (Modifiers()->Count() == 1)
+            SetSlowed(true);
+    }
+    return false;
+}
+
+bool Monster::TakeDamageAndStun(float amount)
+{
+    EnterHurt();
+    return TakeDamageAndSlow(amount, 0.0f, 0.0f);
+}
+
+void Monster::EnterHurt()
+{
+    MonsterState* s = State();
+    if (s->stateNumber != 9)
+    {
+        s->resumeState = s->stateNumber;
+        s->stateNumber = 9;
+        s->frame = frameCount;
+        SetHurt(true);
+    }
+    s->hurtTimer = stunTime;
+}
+
+void Monster::ApplyAreaSlow(float time, float factor)
+{
+    AreaSlow()->factor = factor;
+    AreaSlow()->timeLeft = time;
+    SetSlowed(true);
+}
+
+bool Monster::ThrowSpinning(Vector3 origin)
+{
+    MonsterState* s = State();
+    if (s->isBoss || s->stateNumber > 1)
+        return false;
+    ReleaseGems();
+    MonsterJump* j = Jump();
+    j->height = 1.5f;
+    j->distance = 1.5f;
+    Vector3 away = MonsterMinus(s->position, origin);
+    away.y = 0.0f;
+    const float turn = VeltoEngine::Random::Range(-45.0f, 45.0f);
+    away = VeltoEngine::Quaternion::RotateVector(VeltoEngine::Quaternion::AngleAxis(turn, Vector3::Up()), away);
+    j->direction = Vector3::NormalizeVector(away);
+    j->target = MonsterPlus(s->position, MonsterScaled(j->direction, j->distance));
+    j->timeLeft = 1.0f;
+    j->duration = 1.0f;
+    j->speed = j->distance;
+    s->stateNumber = 7;
+    s->spinSpeed = VeltoEngine::Random::RangeInt(0, 100) < 50 ? -800.0f : 800.0f;
+    return true;
+}
+
+// ---- path and wave ----
+void Monster::SetPath(Ref<RNS> value)
+{
+    path = value;
+    pathObject = value->get_gameObject();
+    State()->pathName = pathObject->get_name();
+    State()->progress = 0.0f;
+}
+
+void Monster::SetPathObject(Ref<VeltoEngine::GameObject> value, bool snap)
+{
+    SetPath(value->GetComponent<RNS>());
+    if (snap)
+        State()->position = path->GetPointAtNormalized(State()->progress);
+}
+
+void Monster::SwitchPathKeepProgress(Ref<VeltoEngine::GameObject> value)
+{
+    const float kept = State()->progress;
+    SetPath(value->GetComponent<RNS>());
+    State()->progress = kept;
+}
+
+void Monster::SetWave(Ref<Wave> value)
+{
+    wave = value;
+    State()->waveName = value->get_gameObject()->get_name();
+}
+
+void Monster::KnockOffPath(float angle, float speedValue)
+{
+    MonsterState* s = State();
+    s->stateNumber = 0;
+    s->resumeState = 0;
+    s->timer = s->returnDuration;
+    const Vector3 turned =
+        VeltoEngine::Quaternion::RotateVector(VeltoEngine::Quaternion::AngleAxis(angle, Vector3::Up()), s->velocity);
+    s->velocity = MonsterScaled(turned, speedValue);
+}
+
+void Monster::LaunchOntoPath(Ref<VeltoEngine::GameObject> target, float progressCentre, float progressSpread,
+                             float height, float time)
+{
+    MonsterState* s = State();
+    s->progress = 1.0f;
+    s->position = path->GetPointAtNormalized(1.0f);
+    SetPathObject(target, false);
+    s->progress = VeltoEngine::Mathf::ClampFloat(
+        progressCentre + VeltoEngine::Random::Range(-progressSpread, progressSpread), 0.0f, 1.0f);
+    MonsterJump* j = Jump();
+    j->target = path->GetPointAtNormalized(s->progress);
+    j->direction = MonsterMinus(j->target, s->position);
+    j->distance = Vector3::LengthOfVector(j->direction);
+    j->direction = Vector3::NormalizeVector(j->direction);
+    j->timeLeft = time;
+    j->duration = time;
+    j->height = height;
+    j->speed = j->distance / time;
+    s->stateNumber = 2;
+}
+
+void Monster::ScaleMaxHealth(float factor)
+{
+    maxHealth *= factor;
+    State()->shownHealth = maxHealth;
+    State()->health = maxHealth;
+}
+
+void Monster::AddMaxHealth(float amount)
+{
+    maxHealth += amount;
+    State()->shownHealth = maxHealth;
+    State()->health = maxHealth;
+}
+
+// ---- gems ----
+bool Monster::TryTakeGem(Ref<VeltoEngine::GameObject> gem, Ref<GemsPool> pile)
+{
+    MonsterState* s = State();
+    if (s->released || !s->alive || Gems()->Count() > 0 || s->stateNumber != 1)
+        return false;
+    Gems()->Add(CarriedGem::Make(Ref<Monster>(this), gem, pile));
+    return true;
+}
+
+void Monster::ReleaseGems()
+{
+    GemList* gems = Gems();
+    for (int32_t i = 0; i < gems->Count(); ++i)
+    {
+        Ref<CarriedGem> carried = (*gems)[i];
+        if (VeltoEngine::Object::Exists(carried->pile))
+            carried->pile->ParkLooseGem(carried->gem);
+        // Gem::Release comes with the gems.
+    }
+    gems->Clear();
 }
 
 void Monster::DropGems()
 {
-    RaiseNotBuiltYet("Monster::DropGems");
+    GemList* gems = Gems();
+    for (int32_t i = gems->Count() - 1; i >= 0; --i)
+    {
+        Ref<CarriedGem> carried = (*gems)[i];
+        // Gem::SetLost comes with the gems.
+        if (VeltoEngine::Object::Exists(carried->gem))
+            VeltoEngine::Object::Destroy(carried->gem, 0.0f);
+    }
+    gems->Clear();
+}
+
+// ---- life cycle ----
+void Monster::Setup()
+{
+    MonsterState* s = State();
+    vertexColors = Array<VeltoEngine::Color>::New(4);
+    for (int32_t i = 0; i < 4; ++i)
+        (*vertexColors)[i] = VeltoEngine::Color{1.0f, 1.0f, 1.0f, 1.0f};
+    cachedTransform = get_transform();
+    spawnEffect = GetComponent<ScaleObjGrow>();
+    if (VeltoEngine::Object::Exists(spawnEffect))
+        s->baseScale = spawnEffect->target;
+    s->shownHealth = maxHealth;
+    s->health = maxHealth;
+    s->initialScale = cachedTransform->get_localScale();
+    s->hopSpeed = std::sqrt(s->hopHeight * 19.62f);
+    s->verticalVelocity = s->hopSpeed;
+    speed /= 100.0f;
+    minSpeed /= 100.0f;
+    GameStatus::get_Instance()->OnMonsterSpawned(Ref<Monster>(this));
+    s->position = cachedTransform->get_position();
+    if (!VeltoEngine::Object::Exists(modelRenderer) && VeltoEngine::Object::Exists(body))
+        bodyTransform = body->get_transform();
+    // The body's MeshFilter (bodyMesh) is found once scripts reach meshes.
+}
+
+void Monster::Activate()
+{
+    if (!VeltoEngine::Object::Exists(path))
+        VeltoEngine::Debug::LogAsErrorWithContext(Text("Monster started without a path: " + Utf8(get_name())),
+                                                  Ref<VeltoEngine::Object>(this));
+    started = true;
+    if (!VeltoEngine::Object::Exists(modelRenderer))
+    {
+        SetFrame(firstFrame);
+        if (VeltoEngine::Object::Exists(slowOverlay))
+            slowOverlay->SetActive(false);
+    }
+    if (spawnSound)
+        MonsterPlaySound(kSpawnSoundId);
+}
+
+void Monster::Tick()
+{
+    if (!started)
+        return;
+    ++tickCount;
+    MonsterState* s = State();
+    const int32_t levelState = MonsterLevelState();
+    if (levelState != 3)
+    {
+        const bool running = levelState == 2;
+        const float dt = GameClock::GetDeltaTime();
+        switch (s->stateNumber)
+        {
+        case 0:
+            if (running)
+                UpdateReturnToPath(dt);
+            s->displayPosition = s->position;
+            break;
+        case 1:
+            if (running)
+                UpdateOnPath();
+            s->displayPosition = s->position;
+            break;
+        case 2:
+            if (running)
+                UpdateJump();
+            s->displayPosition = s->workPosition;
+            break;
+        case 3:
+            UpdateHop();
+            s->displayPosition = s->position;
+            break;
+        case 4:
+            UpdateJump();
+            s->displayPosition = s->workPosition;
+            break;
+        case 5:
+            s->displayPosition = s->position;
+            break;
+        case 6:
+            if (running)
+                UpdateGrabbing();
+            s->displayPosition = s->position;
+            break;
+        case 7:
+            if (running)
+            {
+                UpdateJump();
+                s->spinAngle += s->spinSpeed * dt;
+                cachedTransform->set_rotation(VeltoEngine::Quaternion::AngleAxis(s->spinAngle, Vector3::Up()));
+                if (Jump()->timeLeft <= 0.0f)
+                {
+                    s->health = 0.0f;
+                    Die();
+                }
+            }
+            s->displayPosition = s->workPosition;
+            break;
+        case 8:
+            UpdateExit();
+            s->displayPosition = s->position;
+            break;
+        case 9:
+            UpdateHurt();
+            break;
+        case 10:
+            UpdateTransforming();
+            break;
+        default:
+            break;
+        }
+    }
+    get_transform()->set_position(s->displayPosition);
+}
+
+float Monster::HealthScale()
+{
+    MonsterState* s = State();
+    return std::fmax(s->baseScale * s->shownHealth / maxHealth, minScale);
+}
+
+void Monster::DestroySpawnEffect()
+{
+    if (VeltoEngine::Object::Exists(spawnEffect))
+        VeltoEngine::Object::Destroy(spawnEffect, 0.0f);
+    spawnEffect = nullptr;
+}
+
+bool Monster::WalkStep(float dt, bool returning)
+{
+    MonsterState* s = State();
+    if (!s->alive || s->released)
+        return false;
+    UpdateFrameAnimation(dt);
+    if (VeltoEngine::Object::Exists(spawnEffect))
+    {
+        const bool running = spawnEffect->get_enabled();
+        if (running || returning)
+        {
+            s->scale = spawnEffect->Value;
+            ApplyScale(s->scale);
+        }
+        if (!running)
+            DestroySpawnEffect();
+    }
+    else if (s->shownHealth != s->health)
+    {
+        s->shownHealth -= s->drainRate * dt;
+        const bool reached = s->drainRate > 0.0f ? s->shownHealth <= s->health : s->shownHealth >= s->health;
+        if (reached)
+        {
+            s->shownHealth = s->health;
+            if (s->health == 0.0f)
+            {
+                Die();
+                return false;
+            }
+        }
+        s->scale = HealthScale();
+        ApplyScale(s->scale);
+    }
+    const float length = path->GetTotalLength();
+    if (IsSlowed())
+    {
+        float factor = 1.0f;
+        SpeedModifier* area = AreaSlow();
+        if (area->timeLeft > 0.0f)
+        {
+            area->timeLeft -= dt;
+            factor = area->factor;
+        }
+        ModifierList* modifiers = Modifiers();
+        for (int32_t i = modifiers->Count() - 1; i >= 0; --i)
+        {
+            SpeedModifier* modifier = (*modifiers)[i].Get();
+            modifier->timeLeft -= dt;
+            if (modifier->timeLeft > 0.0f)
+                factor *= modifier->factor;
+            else
+                modifiers->RemoveAt(i);
+        }
+        const float effective = std::fmax(factor * speed, minSpeed);
+        s->progress += effective * dt / length;
+        if (modifiers->Count() == 0 && area->timeLeft <= 0.0f)
+            SetSlowed(false);
+    }
+    else
+    {
+        s->progress += speed * dt / length;
+    }
+    return true;
+}
+
+void Monster::UpdateOnPath()
+{
+    const float dt = GameClock::GetDeltaTime();
+    if (!WalkStep(dt, false))
+        return;
+    MonsterState* s = State();
+    if (s->progress >= 1.0f)
+    {
+        s->progress = 1.0f;
+        Ref<GoToRandPath> onward = pathObject->GetComponent<GoToRandPath>();
+        if (VeltoEngine::Object::Exists(onward))
+        {
+            onward->Assign(Ref<Monster>(this));
+            if (s->progress != 1.0f)
+                return;
+        }
+        ReachEnd();
+        return;
+    }
+    s->workPosition = path->GetPointAtNormalized(s->progress);
+    MonsterSnapToGround(s->workPosition);
+    s->position = s->workPosition;
+}
+
+void Monster::UpdateReturnToPath(float dt)
+{
+    if (!WalkStep(dt, true))
+        return;
+    MonsterState* s = State();
+    s->timer -= dt;
+    if (s->timer > 0.0f)
+    {
+        s->position = MonsterPlus(s->position, MonsterScaled(s->velocity, 0.5f));
+        const Vector3 pull = MonsterMinus(path->GetPointAtNormalized(s->progress), s->position);
+        s->position = MonsterPlus(s->position, MonsterScaled(pull, 1.0f - s->timer / s->returnDuration));
+        MonsterSnapToGround(s->position);
+        return;
+    }
+    s->workPosition = path->GetPointAtNormalized(s->progress);
+    MonsterSnapToGround(s->workPosition);
+    s->position = s->workPosition;
+    s->stateNumber = 1;
+    DestroySpawnEffect();
+    s->scale = HealthScale();
+    ApplyScale(s->scale);
+}
+
+void Monster::UpdateJump()
+{
+    MonsterState* s = State();
+    if (!s->alive)
+        return;
+    MonsterJump* j = Jump();
+    const float dt = GameClock::GetDeltaTime();
+    j->timeLeft -= dt;
+    const bool hasModel = VeltoEngine::Object::Exists(modelRenderer);
+    if (j->timeLeft > 0.0f)
+    {
+        s->position = MonsterPlus(s->position, MonsterScaled(j->direction, j->speed * dt));
+        s->workPosition = s->position;
+        // The arc lift, height x sin(pi x (1 - timeLeft / duration)), is
+        // replaced by the ground height: the flight shows no arc.
+        MonsterSnapToGround(s->workPosition);
+        if (hasModel)
+            modelRenderer->get_transform()->get_parent()->set_position(s->workPosition);
+        return;
+    }
+    j->timeLeft = 0.0f;
+    s->workPosition = j->target;
+    MonsterSnapToGround(s->workPosition);
+    if (hasModel)
+        modelRenderer->get_transform()->get_parent()->set_localPosition(Vector3::Zero());
+    s->position = s->workPosition;
+    s->stateNumber = s->stateNumber == 2 ? 1 : 4;
+}
+
+void Monster::StartHop()
+{
+    MonsterState* s = State();
+    s->hopWait = VeltoEngine::Random::Range(0.0f, 1.0f);
+    if (s->stateNumber == 2)
+    {
+        VeltoEngine::Debug::LogAsWarningWithContext(Text("A launched monster cannot hop: " + Utf8(get_name())),
+                                                    Ref<VeltoEngine::Object>(this));
+    }
+    else if (s->stateNumber != 7 && s->stateNumber != 8)
+    {
+        s->stateNumber = 3;
+        s->frame = 0;
+        SetFrame(firstFrame);
+    }
+    s->hopBase = s->position;
+}
+
+void Monster::UpdateHop()
+{
+    MonsterState* s = State();
+    const float dt = GameClock::GetDeltaTime();
+    if (s->hopWait > 0.0f)
+    {
+        s->hopWait -= dt;
+        return;
+    }
+    s->workPosition = s->position;
+    if (s->hopRising)
+    {
+        s->workPosition.y += s->verticalVelocity * dt + 0.5f * -kGravity * dt * dt;
+        s->verticalVelocity += -kGravity * dt;
+        if (s->verticalVelocity <= 0.0f)
+        {
+            s->workPosition = s->hopBase;
+            s->workPosition.y += s->hopHeight;
+            s->verticalVelocity = 0.0f;
+            s->hopRising = false;
+        }
+    }
+    else
+    {
+        s->workPosition.y -= s->verticalVelocity * dt + 0.5f * kGravity * dt * dt;
+        s->verticalVelocity += kGravity * dt;
+        if (s->verticalVelocity >= s->hopSpeed)
+        {
+            s->workPosition = s->hopBase;
+            s->verticalVelocity = s->hopSpeed;
+            s->hopRising = true;
+            s->hopWait = VeltoEngine::Random::Range(0.0f, 1.0f);
+        }
+    }
+    s->position = s->workPosition;
+}
+
+void Monster::UpdateHurt()
+{
+    MonsterState* s = State();
+    s->hurtTimer -= GameClock::GetDeltaTime();
+    if (s->hurtTimer <= 0.0f)
+    {
+        s->stateNumber = s->resumeState;
+        SetHurt(false);
+    }
+}
+
+void Monster::ReachEnd()
+{
+    Ref<Monster> self(this);
+    GameStatus::get_Instance()->OnMonsterEscaped(self);
+    if (VeltoEngine::Object::Exists(wave))
+        wave->OnMonsterReachedEnd();
+    State()->stateNumber = 8;
+    State()->timer = 0.5f;
+}
+
+void Monster::UpdateExit()
+{
+    MonsterState* s = State();
+    const float dt = GameClock::GetDeltaTime();
+    s->timer -= dt;
+    if (s->timer > 0.0f)
+    {
+        // A stopped engine clock (time scale 0) moves nothing rather than
+        // dividing by zero.
+        const float timeScale = VeltoEngine::Time::get_timeScale();
+        if (timeScale > 0.0f)
+            s->position = MonsterPlus(s->position, MonsterScaled(exitVelocity, dt / timeScale));
+        s->scale = s->baseScale * 2.0f * s->timer;
+        ApplyScale(s->scale);
+        // Gem::SetScale of the first carried gem (2 x timer x its base scale) comes with the gems.
+        return;
+    }
+    Release();
+}
+
+void Monster::UpdateFrameAnimation(float dt)
+{
+    MonsterState* s = State();
+    if (frameCount < 2 || s->stateNumber == 9)
+        return;
+    s->frameTimer += dt;
+    if (s->frameTimer >= frameTime)
+    {
+        s->frameTimer = 0.0f;
+        s->frame = s->frame + 1;
+        if (s->frame >= frameCount)
+            s->frame = 0;
+        SetFrame(firstFrame + s->frame);
+    }
+}
+
+void Monster::Die()
+{
+    Ref<Monster> self(this);
+    GameStatus::get_Instance()->OnMonsterKilled(self);
+    PlayDeathEffect();
+    ReleaseGems();
+    if (VeltoEngine::Object::Exists(wave))
+        wave->OnMonsterKilled();
+    MonsterPlaySound(deathSound);
+    Release();
+}
+
+void Monster::Release()
+{
+    MonsterManager::get_Instance()->Release(Ref<Monster>(this));
+    State()->released = true;
+}
+
+void Monster::ResetFromTemplate(Ref<Monster> source, Ref<ScaleObjGrow> sourceEffect)
+{
+    dropPrefab = nullptr;
+    monsterType = source->monsterType;
+    healthDrainTime = source->healthDrainTime;
+    speed = source->speed;
+    maxHealth = source->maxHealth;
+    minScale = source->minScale;
+    radius = source->radius;
+    firstFrame = source->firstFrame;
+    shadowFrame = source->shadowFrame;
+    frameCount = source->frameCount;
+    frameTime = source->frameTime;
+    centerOffset = source->centerOffset;
+    exitVelocity = source->exitVelocity;
+    deathSound = source->deathSound;
+    hitSound = source->hitSound;
+    deathEffect = source->deathEffect;
+    state = MonsterState::MakeInitial();
+    Modifiers()->Clear();
+    jump = New<MonsterJump>();
+    areaSlow = SpeedModifier::Make(1.0f, 0.0f);
+    Gems()->Clear();
+    started = false;
+    tickCount = 0;
+    vertexColors = Array<VeltoEngine::Color>::New(4);
+    if (VeltoEngine::Object::Exists(body))
+        body->get_transform()->set_localScale(Vector3::One());
+    // A prefab without a scale-in effect gives its copies none either.
+    if (VeltoEngine::Object::Exists(sourceEffect))
+    {
+        spawnEffect = get_gameObject()->AddComponent<ScaleObjGrow>();
+        spawnEffect->CopySettingsFrom(sourceEffect);
+    }
+    Setup();
+    Activate();
+}
+
+void Monster::PauseSpawnEffect()
+{
+    if (VeltoEngine::Object::Exists(spawnEffect))
+        spawnEffect->set_enabled(false);
+}
+
+void Monster::ResumeSpawnEffect()
+{
+    if (VeltoEngine::Object::Exists(spawnEffect))
+        spawnEffect->set_enabled(true);
+}
+
+// ---- presentation ----
+void Monster::SetFrame(int32_t)
+{
+    // SpriteManager::GetFrameUVs for the body (this frame) and the shadow
+    // (shadowFrame) is wired when the sprite batches land.
+}
+
+void Monster::SetHurt(bool on)
+{
+    if (on)
+        SetFrame(firstFrame + State()->frame);
+}
+
+void Monster::ApplyScale(float value)
+{
+    if (VeltoEngine::Object::Exists(modelRenderer))
+        return;
+    const Vector3 scaled(value, value, value);
+    if (VeltoEngine::Object::Exists(body))
+        body->get_transform()->set_localScale(scaled);
+    if (VeltoEngine::Object::Exists(slowOverlay) && slowOverlay->get_activeSelf())
+        slowOverlay->get_transform()->set_localScale(scaled);
+}
+
+void Monster::SetSlowed(bool on)
+{
+    if (!VeltoEngine::Object::Exists(slowOverlay))
+        return;
+    if (on)
+    {
+        if (!slowOverlay->get_activeSelf())
+        {
+            slowOverlay->SetActive(true);
+            const float s = State()->scale;
+            slowOverlay->get_transform()->set_localScale(Vector3(s, s, s));
+        }
+    }
+    else if (slowOverlay->get_activeSelf())
+    {
+        slowOverlay->SetActive(false);
+    }
+}
+
+void Monster::SetVisible(bool on)
+{
+    State()->alive = on;
+    // Renderer::set_enabled of modelRenderer is wired once scripts reach renderers.
+}
+
+void Monster::PlayDeathEffect()
+{
+    // FxManager::PlayAt(deathEffect, displayPosition + effectOffset) when
+    // deathEffect is not 0: wired when the effect pool lands.
+}
+
+void Monster::SetAlpha(float alpha)
+{
+    if (vertexColors.GetObject() == nullptr)
+        return;
+    for (int32_t i = 0; i < vertexColors->Count(); ++i)
+        (*vertexColors)[i].a = alpha;
+    // Mesh::set_colors of the shadow mesh is wired once scripts reach meshes.
+}
+
+void Monster::UpdateHealthBar()
+{
+    if (!VeltoEngine::Object::Exists(healthBar))
+        return;
+    MonsterState* s = State();
+    // The player's show-health-bars setting is read here once the saved
+    // settings carry it; until then bars follow health alone.
+    if (s->health > 0.0f && s->health != maxHealth)
+    {
+        if (!healthBar->IsShown())
+            healthBar->SetShown(true);
+        healthBar->SetFraction(s->health / maxHealth);
+    }
+    else if (healthBar->IsShown())
+    {
+        healthBar->SetShown(false);
+    }
+}
+
+void Monster::ResetHealth()
+{
+    MonsterState* s = State();
+    s->health = maxHealth;
+    if (VeltoEngine::Object::Exists(healthBar))
+        healthBar->SetShown(false);
+    s->drainRate = (s->shownHealth - s->health) / healthDrainTime;
+}
+
+// ---- saving ----
+void Monster::SaveState(Ref<System::String> key)
+{
+    PrefsXml::StoreObject(key, Ref<System::Object>(State()));
+    GemList* gems = Gems();
+    SaveManager::SetInt(MonsterKey(key, kGemCountSuffix), gems->Count());
+    // CarriedGem::Save of each carried gem comes with the gems.
+    PrefsXml::StoreObject(MonsterKey(key, kJumpSuffix), Ref<System::Object>(Jump()));
+    ModifierList* modifiers = Modifiers();
+    SaveManager::SetInt(MonsterKey(key, kModifierCountSuffix), modifiers->Count());
+    for (int32_t i = 0; i < modifiers->Count(); ++i)
+    {
+        SaveManager::SetFloat(MonsterIndexedKey(key, kModifierFactorSuffix, i), (*modifiers)[i]->factor);
+        SaveManager::SetFloat(MonsterIndexedKey(key, kModifierTimeSuffix, i), (*modifiers)[i]->timeLeft);
+    }
+    if (VeltoEngine::Object::Exists(spawnEffect) && spawnEffect->get_enabled())
+    {
+        SaveManager::SetInt(MonsterKey(key, kEffectFlagSuffix), 1);
+        spawnEffect->SaveState(MonsterKey(key, kEffectSuffix));
+    }
+    SaveManager::SetFloat(MonsterKey(key, kAreaFactorSuffix), AreaSlow()->factor);
+    SaveManager::SetFloat(MonsterKey(key, kAreaTimeSuffix), AreaSlow()->timeLeft);
+    SaveManager::SetFloat(MonsterKey(key, kSpinSuffix), State()->spinSpeed);
+}
+
+void Monster::LoadState(Ref<System::String> key, Ref<MonsterState> saved)
+{
+    state = saved;
+    MonsterState* s = State();
+    Ref<VeltoEngine::GameObject> savedPath = MonsterManager::FindLevelPath(s->pathName);
+    if (VeltoEngine::Object::Exists(savedPath))
+        SwitchPathKeepProgress(savedPath);
+    else
+        VeltoEngine::Debug::LogAsErrorWithContext(Text("Saved monster on an unknown path: " + Utf8(s->pathName)),
+                                                  Ref<VeltoEngine::Object>(this));
+    get_transform()->set_position(s->position);
+    const int32_t gemCount = MonsterTakeInt(MonsterKey(key, kGemCountSuffix));
+    (void)gemCount; // CarriedGem::Load of each saved gem comes with the gems.
+    Ref<System::String> jumpKey = MonsterKey(key, kJumpSuffix);
+    Ref<MonsterJump> savedJump = Cast<MonsterJump>(PrefsXml::LoadObject(jumpKey, TypeOf<MonsterJump>()));
+    SaveManager::DeleteKey(jumpKey);
+    jump = savedJump.GetObject() != nullptr ? savedJump : New<MonsterJump>();
+    Modifiers()->Clear();
+    const int32_t modifierCount = MonsterTakeInt(MonsterKey(key, kModifierCountSuffix));
+    for (int32_t i = 0; i < modifierCount; ++i)
+    {
+        const float factor = MonsterTakeFloat(MonsterIndexedKey(key, kModifierFactorSuffix, i));
+        const float timeLeft = MonsterTakeFloat(MonsterIndexedKey(key, kModifierTimeSuffix, i));
+        Modifiers()->Add(SpeedModifier::Make(factor, timeLeft));
+    }
+    const bool effectOn = MonsterTakeInt(MonsterKey(key, kEffectFlagSuffix)) != 0;
+    if (VeltoEngine::Object::Exists(spawnEffect))
+    {
+        if (effectOn)
+            spawnEffect->LoadState(MonsterKey(key, kEffectSuffix));
+        else
+            DestroySpawnEffect();
+    }
+    AreaSlow()->factor = MonsterTakeFloat(MonsterKey(key, kAreaFactorSuffix));
+    AreaSlow()->timeLeft = MonsterTakeFloat(MonsterKey(key, kAreaTimeSuffix));
+    s->spinSpeed = MonsterTakeFloat(MonsterKey(key, kSpinSuffix));
+    ApplyScale(s->scale);
 }
 
 void Monster::DescribeClass(ambrel::ClassBuilder<Monster>& c)
 {
+    constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
     constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_FIELD(Monster, stunTime)
+        .VELTO_FIELD(Monster, speed)
+        .VELTO_FIELD(Monster, minSpeed)
         .VELTO_FIELD(Monster, maxHealth)
         .VELTO_FIELD(Monster, monsterType)
-        .VELTO_FIELD(Monster, health, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
-        .VELTO_FIELD(Monster, reward, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
-        .VELTO_FIELD(Monster, progress, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
-        .VELTO_FIELD(Monster, carriedGems, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
-        .VELTO_FIELD(Monster, boss, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
-        .VELTO_FIELD(Monster, path, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
-        .VELTO_FIELD(Monster, dropPrefab, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
-        .VELTO_FIELD(Monster, wave, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
-        .VELTO_METHOD(Monster, GetHealth)
-        .VELTO_METHOD(Monster, GetReward)
-        .VELTO_METHOD(Monster, GetProgress)
-        .VELTO_METHOD(Monster, GetGemCount)
-        .VELTO_METHOD(Monster, GetPosition)
+        .VELTO_FIELD(Monster, healthDrainTime)
+        .VELTO_FIELD(Monster, minScale)
+        .VELTO_FIELD(Monster, radius)
+        .VELTO_FIELD(Monster, firstFrame)
+        .VELTO_FIELD(Monster, shadowFrame)
+        .VELTO_FIELD(Monster, frameCount)
+        .VELTO_FIELD(Monster, frameTime)
+        .VELTO_FIELD(Monster, centerOffset)
+        .VELTO_FIELD(Monster, exitVelocity)
+        .VELTO_FIELD(Monster, deathSound)
+        .VELTO_FIELD(Monster, hitSound)
+        .VELTO_FIELD(Monster, spawnSound)
+        .VELTO_FIELD(Monster, deathEffect)
+        .VELTO_FIELD(Monster, healthBar)
+        .VELTO_FIELD(Monster, shadowMesh)
+        .VELTO_FIELD(Monster, slowOverlay)
+        .VELTO_FIELD(Monster, body)
+        .VELTO_FIELD(Monster, modelRenderer)
+        .VELTO_FIELD(Monster, state, kRunTime)
+        .VELTO_FIELD(Monster, spawnEffect, kRunTime)
+        .VELTO_FIELD(Monster, dropPrefab)
+        .VELTO_FIELD(Monster, speedModifiers, kRunTime)
+        .VELTO_FIELD(Monster, cachedTransform, kRunTime)
+        .VELTO_FIELD(Monster, jump, kRunTime)
+        .VELTO_FIELD(Monster, areaSlow, kRunTime)
+        .VELTO_FIELD(Monster, path, kRunTime)
+        .VELTO_FIELD(Monster, pathObject, kRunTime)
+        .VELTO_FIELD(Monster, wave, kRunTime)
+        .VELTO_FIELD(Monster, carriedGems, kRunTime)
+        .VELTO_FIELD(Monster, started, kRunTime)
+        .VELTO_FIELD(Monster, tickCount, kRunTime)
+        .VELTO_FIELD(Monster, bodyMesh, kRunTime)
+        .VELTO_FIELD(Monster, bodyTransform, kRunTime)
+        .VELTO_FIELD(Monster, vertexColors, kRunTime)
+        .VELTO_FIELD(Monster, effectOffset, kRunTime)
+        .VELTO_METHOD(Monster, GetHitSound, kVirtual)
+        .VELTO_METHOD(Monster, GetRadius, kVirtual)
+        .VELTO_METHOD(Monster, SetRadius, kVirtual)
+        .VELTO_METHOD(Monster, Setup, kVirtual)
+        .VELTO_METHOD(Monster, Activate, kVirtual)
         .VELTO_METHOD(Monster, Tick, kVirtual)
+        .VELTO_METHOD(Monster, UpdateGrabbing, kVirtual)
+        .VELTO_METHOD(Monster, UpdateTransforming, kVirtual)
+        .VELTO_METHOD(Monster, ResetHealth, kVirtual)
+        .VELTO_METHOD(Monster, TryTakeGem, kVirtual)
+        .VELTO_METHOD(Monster, SyncAnimation, kVirtual)
         .VELTO_METHOD(Monster, LateTick, kVirtual)
+        .VELTO_METHOD(Monster, SetFrame, kVirtual)
+        .VELTO_METHOD(Monster, SetVisible, kVirtual)
+        .VELTO_METHOD(Monster, PlayDeathEffect, kVirtual)
+        .VELTO_METHOD(Monster, ReleaseGems, kVirtual)
+        .VELTO_METHOD(Monster, SetSlowed, kVirtual)
+        .VELTO_METHOD(Monster, SetHurt, kVirtual)
+        .VELTO_METHOD(Monster, RefreshSkin, kVirtual)
         .VELTO_METHOD(Monster, StartHop, kVirtual)
-        .VELTO_METHOD(Monster, DropGems, kVirtual);
+        .VELTO_METHOD(Monster, Die, kVirtual)
+        .VELTO_METHOD(Monster, DropGems, kVirtual)
+        .VELTO_METHOD(Monster, GetCenter)
+        .VELTO_METHOD(Monster, GetScale)
+        .VELTO_METHOD(Monster, GetProgress)
+        .VELTO_METHOD(Monster, GetHealth)
+        .VELTO_METHOD(Monster, SetHealth)
+        .VELTO_METHOD(Monster, GetReward)
+        .VELTO_METHOD(Monster, SetReward)
+        .VELTO_METHOD(Monster, GetWaveNumber)
+        .VELTO_METHOD(Monster, SetWaveNumber)
+        .VELTO_METHOD(Monster, IsBoss)
+        .VELTO_METHOD(Monster, SetBoss)
+        .VELTO_METHOD(Monster, GetGemCount)
+        .VELTO_METHOD(Monster, IsCarryingGems)
+        .VELTO_METHOD(Monster, IsSlowed)
+        .VELTO_METHOD(Monster, GetPosition)
+        .VELTO_METHOD(Monster, TakeDamage)
+        .VELTO_METHOD(Monster, TakeDamageAndSlow)
+        .VELTO_METHOD(Monster, TakeDamageAndStun)
+        .VELTO_METHOD(Monster, Stun)
+        .VELTO_METHOD(Monster, Drain)
+        .VELTO_METHOD(Monster, ApplyAreaSlow)
+        .VELTO_METHOD(Monster, ThrowSpinning)
+        .VELTO_METHOD(Monster, KnockOffPath)
+        .VELTO_METHOD(Monster, LaunchOntoPath)
+        .VELTO_METHOD(Monster, ReachEnd)
+        .VELTO_METHOD(Monster, Release)
+        .VELTO_METHOD(Monster, SaveState)
+        .VELTO_METHOD(Monster, LoadState);
+}
+
+// ---- motion records ----
+Ref<SpeedModifier> SpeedModifier::Make(float factor, float timeLeft)
+{
+    Ref<SpeedModifier> modifier = New<SpeedModifier>();
+    modifier->factor = factor;
+    modifier->timeLeft = timeLeft;
+    return modifier;
+}
+
+void SpeedModifier::DescribeClass(ambrel::ClassBuilder<SpeedModifier>& c)
+{
+    c.VELTO_FIELD(SpeedModifier, factor).VELTO_FIELD(SpeedModifier, timeLeft);
+}
+
+void MonsterJump::DescribeClass(ambrel::ClassBuilder<MonsterJump>& c)
+{
+    c.VELTO_FIELD(MonsterJump, distance)
+        .VELTO_FIELD(MonsterJump, timeLeft)
+        .VELTO_FIELD(MonsterJump, duration)
+        .VELTO_FIELD(MonsterJump, height)
+        .VELTO_FIELD(MonsterJump, speed)
+        .VELTO_FIELD(MonsterJump, target)
+        .VELTO_FIELD(MonsterJump, direction);
+}
+
+int32_t MonsterProgressComparer::CompareMonsters(Monster* a, Monster* b)
+{
+    const float pa = a->GetProgress();
+    const float pb = b->GetProgress();
+    if (pa > pb)
+        return -1;
+    if (pa < pb)
+        return 1;
+    return 0;
+}
+
+int32_t MonsterProgressComparer::Compare(Ref<System::Object> a, Ref<System::Object> b)
+{
+    return CompareMonsters(Cast<Monster>(a).Get(), Cast<Monster>(b).Get());
+}
+
+void MonsterProgressComparer::DescribeClass(ambrel::ClassBuilder<MonsterProgressComparer>& c)
+{
+    c.VELTO_METHOD(MonsterProgressComparer, Compare);
 }
 } // namespace tovanix

@@ -2,22 +2,59 @@
 // tovanix.MonsterManager: the registry of the battle's monsters: `active`
 // (live, in spawn order), `pool` (released, inactive) and `dying` (removed
 // from play but still animating). The game clock runs TickAll once per step
-// and LateTickAll once per frame. Reached through the static instance.
+// and LateTickAll once per frame. It answers the range queries of towers,
+// projectiles and power-ups, measured in the ground plane (x, z): a monster
+// is in range when the squared ground distance from the point to its centre
+// is below (its radius + range)^2. Reached through the static instance.
 #include <cstdint>
 
 #include "Platform/corlib/List.h"
 #include "Scripts/Game/Combat/Monster.h"
+#include "Scripts/VeltoEngine/Quaternion.h"
+#include "Scripts/VeltoEngine/Vector2.h"
 
 namespace tovanix
 {
+class Tower;
+
+// One result of a collecting query.
+class MonsterDistance : public System::Object
+{
+public:
+    float sqrDistance = 0.0f;
+    Ref<Monster> monster;
+
+    static Ref<MonsterDistance> Make(float sqrDistance, Ref<Monster> monster);
+    static void DescribeClass(ambrel::ClassBuilder<MonsterDistance>& c);
+};
+
+// Greatest progress first.
+class MonsterDistanceComparer : public System::Object
+{
+public:
+    int32_t Compare(Ref<MonsterDistance> a, Ref<MonsterDistance> b);
+    static void DescribeClass(ambrel::ClassBuilder<MonsterDistanceComparer>& c);
+};
+
+// Lowest centre first.
+class MonsterHeightComparer : public System::Object
+{
+public:
+    int32_t Compare(Ref<Monster> a, Ref<Monster> b);
+    static void DescribeClass(ambrel::ClassBuilder<MonsterHeightComparer>& c);
+};
+
 class MonsterManager : public VeltoEngine::MonoBehaviour
 {
 public:
     using MonsterList = System::Collections::Generic::List<Monster>;
+    using DistanceList = System::Collections::Generic::List<MonsterDistance>;
 
     Ref<MonsterList> active;
     Ref<MonsterList> pool;
     Ref<MonsterList> dying;
+    Ref<MonsterDistanceComparer> distanceComparer;
+    Ref<MonsterHeightComparer> heightComparer;
     bool ready = false;
 
     struct StaticFields
@@ -38,11 +75,19 @@ public:
     bool IsReady() { return ready; }
 
     void Add(Ref<Monster> monster);
+    void AddObject(Ref<VeltoEngine::GameObject> monster);
     void Remove(Ref<Monster> monster);
+    void RemoveObject(Ref<VeltoEngine::GameObject> monster);
     void AddDying(Ref<Monster> monster);
     void RemoveDying(Ref<Monster> monster);
     int32_t GetCount() { return active->Count(); }
     int32_t GetDyingCount() { return dying->Count(); }
+    int32_t GetPoolCount() { return pool->Count(); }
+    Ref<Monster> GetRandom();
+    // A pooled monster reset from the prefab, else a new instance. Not added
+    // to `active`: the caller adds it.
+    Ref<Monster> Spawn(Ref<VeltoEngine::GameObject> prefab, VeltoEngine::Vector3 position,
+                       VeltoEngine::Quaternion rotation);
 
     // Every monster in `active` (then `dying`) when the pass starts, each
     // once; one that leaves during its own step does not make the next miss.
@@ -52,15 +97,47 @@ public:
     // destroyed) and the lists are emptied.
     void ReleaseAll();
     void Release(Ref<Monster> monster);
+
+    // Queries.
+    Ref<Monster> GetNearest(VeltoEngine::Vector3 point);
+    Ref<Monster> GetNearestGemTarget(VeltoEngine::Vector3 point);
+    Ref<Monster> GetFurthestInRange(Ref<Tower> tower, VeltoEngine::Vector3 point, float range);
+    void CollectInRange(Ref<DistanceList> out, VeltoEngine::Vector3 point, float range);
+    void CollectTouching(Ref<DistanceList> out, VeltoEngine::Vector3 point, float range)
+    {
+        CollectInRange(out, point, range);
+    }
+    void CollectInRangeSorted(Ref<DistanceList> out, VeltoEngine::Vector3 point, float range);
+    void CollectTargetsInRange(Ref<DistanceList> out, Ref<Tower> tower, VeltoEngine::Vector3 point, float range);
+    void CollectUnclaimedInRange(Ref<DistanceList> out, VeltoEngine::Vector3 point, float range);
+    bool AnyTargetInRange(Ref<Tower> tower, VeltoEngine::Vector3 point, float range);
+    void CollectAlongSegment(Ref<DistanceList> out, VeltoEngine::Vector3 start, VeltoEngine::Vector3 end);
+    bool AnyAlongSegment(Ref<DistanceList> monsters, VeltoEngine::Vector3 start, VeltoEngine::Vector3 end);
+    VeltoEngine::Vector2 ClosestPointOnSegment(VeltoEngine::Vector2 start, VeltoEngine::Vector2 end,
+                                               VeltoEngine::Vector2 point);
+    static bool IsNearSegment(Monster* monster, VeltoEngine::Vector3 start, VeltoEngine::Vector3 end);
+    // The squared ground distance when in range, else a negative value.
+    static float GroundDistanceInRange(Monster* monster, VeltoEngine::Vector3 point, float range);
+
+    // Effects on every active monster.
+    void SlowAll(float time, float factor);
+    void DrainAll(float amount);
     // The level has ended: every active monster hops.
     void HopAll();
-    // Saved battles: the monsters' saved states come with the combat units.
+    void SetSpawnEffectsPaused(bool paused);
+    void SortByHeight();
+
+    // Saved battles.
+    void SaveAll();
     virtual void LoadAll();
+    // Restores look names up only among the level's paths and waves.
+    static Ref<VeltoEngine::GameObject> FindLevelPath(Ref<System::String> name);
 
     static void DescribeClass(ambrel::ClassBuilder<MonsterManager>& c);
 
 private:
     void TickList(MonsterList* list, bool late);
     void LeaveField(Ref<Monster> monster);
+    void SortByProgress(DistanceList* list);
 };
 } // namespace tovanix

@@ -1,16 +1,199 @@
 #include "Scripts/Game/Combat/RNS.h"
 
-#include "Scripts/Game/GameSupport.h"
+#include <vector>
+
+#include "Scripts/VeltoEngine/Mathf.h"
+#include "Scripts/VeltoEngine/Transform.h"
+#include "Scripts/VeltoEngine/Vector4.h"
 
 namespace tovanix
 {
-VeltoEngine::Vector3 RNS::GetPointAtNormalized(float)
+namespace
 {
-    RaiseNotBuiltYet("RNS::GetPointAtNormalized");
+using VeltoEngine::Vector3;
+
+void SetRow(VeltoEngine::Matrix4x4& m, int32_t row, float a, float b, float c, float d)
+{
+    m.SetElementRowColumn(row, 0, a);
+    m.SetElementRowColumn(row, 1, b);
+    m.SetElementRowColumn(row, 2, c);
+    m.SetElementRowColumn(row, 3, d);
+}
+
+Vector3 Scaled(Vector3 v, float s)
+{
+    return Vector3(v.x * s, v.y * s, v.z * s);
+}
+} // namespace
+
+void RNSNode::DescribeClass(ambrel::ClassBuilder<RNSNode>& c)
+{
+    c.VELTO_FIELD(RNSNode, position)
+        .VELTO_FIELD(RNSNode, tangent)
+        .VELTO_FIELD(RNSNode, chord)
+        .VELTO_FIELD(RNSNode, segmentMatrix);
+}
+
+void RNS::Rebuild()
+{
+    Ref<VeltoEngine::Transform> own = get_transform();
+    const int32_t children = own->get_childCount();
+    std::vector<Vector3> points;
+    points.reserve(static_cast<size_t>(children));
+    for (int32_t i = 0; i < children; ++i)
+        points.push_back(own->GetChild(i)->get_position());
+    RebuildFromPoints(points.data(), children);
+}
+
+void RNS::RebuildFromPoints(const Vector3* points, int32_t count)
+{
+    SetRow(hermiteBasis, 0, 2.0f, -2.0f, 1.0f, 1.0f);
+    SetRow(hermiteBasis, 1, -3.0f, 3.0f, -2.0f, -1.0f);
+    SetRow(hermiteBasis, 2, 0.0f, 0.0f, 1.0f, 0.0f);
+    SetRow(hermiteBasis, 3, 1.0f, 0.0f, 0.0f, 0.0f);
+    nodes = Array<RNSNode>::New(count);
+    nodeCount = 0;
+    for (int32_t i = 0; i < count; ++i)
+        AddNode(points[i]);
+    if (nodeCount < 2)
+        return;
+    ComputeTangents();
+    for (int32_t j = 0; j + 1 < nodeCount; ++j)
+        BuildSegmentMatrix((*nodes)[j].Get(), (*nodes)[j + 1].Get());
+}
+
+void RNS::AddNode(Vector3 point)
+{
+    Ref<RNSNode> node = New<RNSNode>();
+    node->position = point;
+    if (nodeCount > 0)
+    {
+        RNSNode* previous = (*nodes)[nodeCount - 1].Get();
+        previous->chord = Vector3::DistanceBetween(previous->position, point);
+        totalLength += previous->chord;
+    }
+    else
+    {
+        totalLength = 0.0f;
+    }
+    (*nodes)[nodeCount] = node;
+    ++nodeCount;
+}
+
+void RNS::ComputeTangents()
+{
+    for (int32_t k = 1; k + 1 < nodeCount; ++k)
+    {
+        RNSNode* node = (*nodes)[k].Get();
+        const Vector3 toNext =
+            Vector3::NormalizeVector(Vector3::Subtract((*nodes)[k + 1]->position, node->position));
+        const Vector3 toPrevious =
+            Vector3::NormalizeVector(Vector3::Subtract((*nodes)[k - 1]->position, node->position));
+        node->tangent = Vector3::NormalizeVector(Vector3::Subtract(toNext, toPrevious));
+    }
+    // The end tangents are not normalised. A zero chord (coincident points)
+    // contributes no direction instead of dividing by zero.
+    auto endTangent = [](RNSNode* from, RNSNode* to, float chord, Vector3 neighbour)
+    {
+        const Vector3 direction =
+            chord > 0.0f ? Scaled(Vector3::Subtract(to->position, from->position), 3.0f / chord) : Vector3::Zero();
+        return Scaled(Vector3::Subtract(direction, neighbour), 0.5f);
+    };
+    RNSNode* first = (*nodes)[0].Get();
+    RNSNode* second = (*nodes)[1].Get();
+    first->tangent = endTangent(first, second, first->chord, second->tangent);
+    RNSNode* last = (*nodes)[nodeCount - 1].Get();
+    RNSNode* beforeLast = (*nodes)[nodeCount - 2].Get();
+    last->tangent = endTangent(beforeLast, last, beforeLast->chord, beforeLast->tangent);
+}
+
+void RNS::BuildSegmentMatrix(RNSNode* a, RNSNode* b)
+{
+    const float chord = a->chord;
+    const Vector3 rows[4] = {a->position, b->position, Scaled(a->tangent, chord), Scaled(b->tangent, chord)};
+    VeltoEngine::Matrix4x4 product{};
+    for (int32_t r = 0; r < 4; ++r)
+    {
+        // (basis x geometry), transposed as it is stored.
+        float sum[3] = {0.0f, 0.0f, 0.0f};
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            const float h = hermiteBasis.GetElementRowColumn(r, k);
+            sum[0] += h * rows[k].x;
+            sum[1] += h * rows[k].y;
+            sum[2] += h * rows[k].z;
+        }
+        product.SetElementRowColumn(0, r, sum[0]);
+        product.SetElementRowColumn(1, r, sum[1]);
+        product.SetElementRowColumn(2, r, sum[2]);
+        product.SetElementRowColumn(3, r, 0.0f);
+    }
+    a->segmentMatrix = product;
+}
+
+Vector3 RNS::EvaluateSegment(Ref<RNSNode> node, float t)
+{
+    const float powers[4] = {t * t * t, t * t, t, 1.0f};
+    float result[3];
+    for (int32_t r = 0; r < 3; ++r)
+    {
+        float sum = 0.0f;
+        for (int32_t c = 0; c < 4; ++c)
+            sum += node->segmentMatrix.GetElementRowColumn(r, c) * powers[c];
+        result[r] = sum;
+    }
+    return Vector3(result[0], result[1], result[2]);
+}
+
+Vector3 RNS::GetPointAtNormalized(float x)
+{
+    if (x >= 1.0f)
+        return (*nodes)[nodes->Count() - 1]->position;
+    if (x <= 0.0f)
+        return (*nodes)[0]->position;
+    const float target = totalLength * x;
+    float sum = 0.0f;
+    int32_t i = 0;
+    while (i < nodeCount - 1 && sum + (*nodes)[i]->chord < target)
+    {
+        sum += (*nodes)[i]->chord;
+        ++i;
+    }
+    if (i >= nodeCount - 1)
+        i = nodeCount - 2;
+    Ref<RNSNode> node = (*nodes)[i];
+    // A zero-length segment has no parameter: its point is its node.
+    if (!(node->chord > 0.0f))
+        return node->position;
+    return EvaluateSegment(node, (target - sum) / node->chord);
+}
+
+float RNS::LerpA(float t)
+{
+    return VeltoEngine::Mathf::LerpClamped(tuningA.x, tuningA.y, t);
+}
+
+float RNS::LerpB(float t)
+{
+    return VeltoEngine::Mathf::LerpClamped(tuningB.x, tuningB.y, t);
 }
 
 void RNS::DescribeClass(ambrel::ClassBuilder<RNS>& c)
 {
-    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_METHOD(RNS, GetPointAtNormalized, ambrel::kMethodPublic | ambrel::kMethodVirtual);
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_FIELD(RNS, tuningA)
+        .VELTO_FIELD(RNS, tuningB)
+        .VELTO_FIELD(RNS, totalLength)
+        .VELTO_FIELD(RNS, nodeCount)
+        .VELTO_FIELD(RNS, nodes)
+        .VELTO_FIELD(RNS, hermiteBasis)
+        .VELTO_FIELD(RNS, drawGizmos)
+        .VELTO_FIELD(RNS, gizmoColour)
+        .VELTO_METHOD(RNS, Rebuild)
+        .VELTO_METHOD(RNS, GetPointAtNormalized, ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .VELTO_METHOD(RNS, GetTotalLength)
+        .VELTO_METHOD(RNS, LerpA)
+        .VELTO_METHOD(RNS, LerpB)
+        .VELTO_METHOD(RNS, DrawGizmos);
 }
 } // namespace tovanix

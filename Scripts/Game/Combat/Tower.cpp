@@ -1,9 +1,27 @@
 #include "Scripts/Game/Combat/Tower.h"
 
+#include "Scripts/Game/Combat/Monster.h"
+
 #include "Scripts/Game/GameSupport.h"
 
 namespace tovanix
 {
+bool Tower::CanTarget(Ref<Monster> monster)
+{
+    const int32_t kind = monster->GetMonsterType();
+    switch (towerType)
+    {
+    case 0:
+        return kind == 0;
+    case 1:
+        return kind == 1;
+    case 2:
+        return kind == 0 || kind == 1;
+    default:
+        return false;
+    }
+}
+
 int32_t Tower::GetLevelCost()
 {
     return (*levelCosts)[level];

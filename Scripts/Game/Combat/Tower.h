@@ -9,6 +9,7 @@
 
 namespace tovanix
 {
+class Monster;
 class Tower : public VeltoEngine::MonoBehaviour
 {
 public:
@@ -19,6 +20,8 @@ public:
     int32_t state = 0; // 0 constructing, 1 active, 2 upgrading
 
     int32_t GetTowerType() { return towerType; }
+    // Type 0 hits monster kind 0, type 1 kind 1, type 2 kinds 0 and 1.
+    bool CanTarget(Ref<Monster> monster);
     // The cost of the current level; an index outside the costs raises.
     int32_t GetLevelCost();
     // The next level's cost; 0 above level 2.

@@ -1,10 +1,10 @@
 #pragma once
-// tovanix.Wave: one enemy wave. Built here: its countdown, the skips and the
-// hurry, its shares of kept monsters and remaining walk time, the kill and
-// escape count-downs that clear it, the reset and the count preparation. Its
-// walk along the paths, its spawning and its saved state come with the combat
-// units: the spawning step is virtual (tests derive doubles), and the walks
-// only advance their progress.
+// tovanix.Wave: one enemy wave and the large creature that delivers it. The
+// creature walks in along an arrival path, drops its monsters one by one
+// onto their spawn paths (entry after entry, or cycling over the entries,
+// optionally ending with a boss), waits, then walks out along a departure
+// path. Monsters come from MonsterManager's pool. WaveEndless counts its
+// entries without the difficulty adjustment and adds their health bonus.
 //
 // States (`run.waveState`): 0 idle, 1 countdown, 2 walking in, 3 dropping
 // monsters, 4 walking out, 5 gone, 6 waiting to leave, 7 stopped by game over.
@@ -13,6 +13,9 @@
 #include <cstdint>
 
 #include "Platform/corlib/Delegate.h"
+#include "Platform/corlib/List.h"
+#include "Scripts/Game/Combat/BigDaddyAnimation.h"
+#include "Scripts/Game/Combat/RNS.h"
 #include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
@@ -20,6 +23,9 @@
 namespace tovanix
 {
 class Wave;
+class Monster;
+class MonsterState;
+class MonsterOutAngle;
 using WaveHandler = System::Action<Ref<Wave>>;
 
 // The run-time state, saved with the level.
@@ -47,20 +53,76 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<WaveRun>& c);
 };
 
+// One group of monsters of a wave and the path they walk.
+class WaveEntry : public System::Object
+{
+public:
+    Ref<VeltoEngine::GameObject> pathObject;
+    int32_t baseCount = 0;
+    bool negativeReward = false;
+    float healthBonus = 0.0f;
+    Ref<MonsterOutAngle> outAngle;
+    Ref<RNS> path;
+    int32_t remaining = 0;
+    float countFactor = 0.0f;
+
+    static Ref<WaveEntry> Make(Ref<VeltoEngine::GameObject> pathObject, int32_t baseCount, bool negativeReward,
+                               float healthBonus);
+    // remaining = baseCount + (int)(baseCount x factor); the path (or the
+    // default) and its out-angle component.
+    void Prepare(Ref<RNS> defaultPath, float factor);
+    int32_t CountFor(float factor);
+
+    static void DescribeClass(ambrel::ClassBuilder<WaveEntry>& c);
+};
+
+// The creature's two sounds.
+class WaveSoundSet : public VeltoEngine::MonoBehaviour
+{
+public:
+    int32_t arrivalSound = 50;
+    int32_t walkSound = 50;
+
+    static void DescribeClass(ambrel::ClassBuilder<WaveSoundSet>& c);
+};
+
 class Wave : public VeltoEngine::MonoBehaviour
 {
 public:
+    using EntryList = System::Collections::Generic::List<WaveEntry>;
+
     float startDelay = 1.0f;
     float walkTime = 1.0f;
     float spawnInterval = 1.0f;
+    Ref<VeltoEngine::GameObject> spawnPathObject;
     Ref<VeltoEngine::GameObject> monsterPrefab;
     int32_t count = 1;
     int32_t totalReward = 100;
+    bool negativeReward = false;
+    float healthBonus = 0.0f;
+    Ref<VeltoEngine::GameObject> arrivalPathObject;
+    Ref<VeltoEngine::GameObject> departurePathObject;
+    Ref<VeltoEngine::GameObject> soundSetPrefab;
+    Ref<Array<WaveEntry>> entries;
+    Ref<VeltoEngine::GameObject> bossPrefab;
+    float bossHealthFactor = 1.0f;
+    Ref<Array<VeltoEngine::GameObject>> nextPaths;
     float leaveDelay = 2.0f;
+    Ref<VeltoEngine::GameObject> dropPrefab;
+    bool interleave = false;
     Ref<WaveRun> run;
+    Ref<RNS> arrivalPath;
+    Ref<RNS> departurePath;
+    Ref<RNS> spawnPath;
+    Ref<RNS> firstArrivalPath;
+    Ref<Array<VeltoEngine::Component>> renderers;
+    Ref<BigDaddyAnimation> animator;
+    Ref<VeltoEngine::Transform> cachedTransform;
+    Ref<WaveSoundSet> sounds;
     bool started = false;
-    bool animationPaused = false;
-    float countFactor = 0.0f;
+    float arrivalAnimTime = 0.0f;
+    // The scene's entries with the first entry before them.
+    Ref<EntryList> allEntries;
     Ref<GameClockHandler> tickHandler;
 
     struct StaticFields
@@ -77,11 +139,20 @@ public:
     static void add_Hurried(Ref<WaveHandler> handler);
     static void remove_Hurried(Ref<WaveHandler> handler);
 
-    void Awake();
-    void Start();
-    void OnDestroy();
+    // Engine messages: Setup then Activate.
+    void Awake() { Setup(); }
+    void Start()
+    {
+        if (!started)
+            Activate();
+    }
+    void OnDestroy() { Unsubscribe(); }
+    void Setup();
+    void Activate();
+    void Unsubscribe();
     // The run record, made on first use.
     WaveRun* Run();
+    EntryList* Entries();
 
     void StartCountdown();
     // Countdown: start walking now; walking in: ten times faster, Hurried.
@@ -91,7 +162,7 @@ public:
     void SkipCountdown();
     void SkipLeaveDelay();
     void StopForGameOver();
-    void SetAnimationPaused(bool paused) { animationPaused = paused; }
+    void SetAnimationPaused(bool paused);
 
     bool IsActive() { return Run()->waveState != 0; }
     int32_t GetState() { return Run()->waveState; }
@@ -101,7 +172,9 @@ public:
     void SetWaveNumber(int32_t number) { Run()->waveNumber = number; }
     bool IsPaused() { return Run()->paused; }
     void SetPaused(bool paused) { Run()->paused = paused; }
+    bool HasKilledDuringSpawn() { return Run()->killedDuringSpawn; }
     bool IsStarted() { return started; }
+    void SetMonsterPrefab(Ref<VeltoEngine::GameObject> prefab) { monsterPrefab = prefab; }
     int32_t GetReward() { return totalReward; }
     float GetLeaveTimer() { return Run()->leaveTimer; }
     void SetLeaveTimer(float seconds) { Run()->leaveTimer = seconds; }
@@ -117,25 +190,54 @@ public:
     // clears the wave.
     void OnMonsterKilled();
     void OnMonsterReachedEnd();
+    Ref<Monster> RestoreMonster(Ref<MonsterState> saved, Ref<System::String> key);
 
     virtual void PrepareCounts();
-    virtual void Reset();
+    virtual void UpdateWalkIn();
+    virtual void UpdateWalkOut();
     virtual void StartWalk();
-    // The dropping step; comes with the combat units.
+    virtual Ref<Monster> SpawnMonster(bool isBoss, float overrun);
+    virtual void PrepareWalkOut();
+    virtual void Reset();
+    // The dropping step.
     virtual void UpdateSpawning();
     virtual void SaveState();
     virtual void LoadState();
 
     void Tick();
     // The last entry is exhausted and no boss follows: wait, then leave, and
-    // raise Finished (the spawning step calls it).
+    // raise Finished.
     void FinishSpawning();
 
     static void DescribeClass(ambrel::ClassBuilder<Wave>& c);
 
 protected:
+    // The spawn of both wave kinds; the endless one adds the entry's health
+    // bonus and gives a boss no adjustment.
+    Ref<Monster> SpawnMonsterFor(bool isBoss, float overrun, bool endless);
+    float AdjustmentFactor();
     void StartLeaving();
     void WaitThenLeave(float delay);
     void CountDownRemaining();
+    void OnEntryExhausted();
+    void NextInterleavedEntry();
+    void NextPath();
+    void FinishWithBoss();
+    void MoveTo(Ref<RNS> onPath, float fraction);
+    void SnapHeight();
+    void SetRenderersShown(bool shown);
+    void PlaySound(int32_t sound);
+    void StopSound(int32_t sound);
+    int32_t ArrivalSound();
+    int32_t WalkSound();
+};
+
+class WaveEndless : public Wave
+{
+public:
+    void PrepareCounts() override;
+    Ref<Monster> SpawnMonster(bool isBoss, float overrun) override;
+
+    static void DescribeClass(ambrel::ClassBuilder<WaveEndless>& c);
 };
 } // namespace tovanix

@@ -119,6 +119,10 @@ void AchievementTracker::ResetLevelFlags()
 {
     RaiseNotBuiltYet("AchievementTracker::ResetLevelFlags");
 }
+void AchievementTracker::CheckMassSlow(int32_t)
+{
+    RaiseNotBuiltYet("AchievementTracker::CheckMassSlow");
+}
 void AchievementTracker::OnLevelEnd()
 {
     RaiseNotBuiltYet("AchievementTracker::OnLevelEnd");
@@ -132,7 +136,8 @@ void AchievementTracker::DescribeClass(ambrel::ClassBuilder<AchievementTracker>&
     c.Parent<SingletonBehaviour<AchievementTracker>>()
         .VELTO_METHOD(AchievementTracker, ResetLevelFlags, kFlowServicesVirtual)
         .VELTO_METHOD(AchievementTracker, OnLevelEnd, kFlowServicesVirtual)
-        .VELTO_METHOD(AchievementTracker, ReportLastStage, kFlowServicesVirtual);
+        .VELTO_METHOD(AchievementTracker, ReportLastStage, kFlowServicesVirtual)
+        .VELTO_METHOD(AchievementTracker, CheckMassSlow, kFlowServicesVirtual);
 }
 
 void DebugWindow::ReapplyAutoPlayer()

@@ -74,6 +74,8 @@ public:
     virtual void ResetLevelFlags();
     virtual void OnLevelEnd();
     virtual void ReportLastStage();
+    // A slow that caught this many monsters at once.
+    virtual void CheckMassSlow(int32_t count);
     static void DescribeClass(ambrel::ClassBuilder<AchievementTracker>& c);
 };
 

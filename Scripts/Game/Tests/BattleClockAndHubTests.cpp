@@ -136,8 +136,8 @@ protected:
         m_Objects.push_back(object);
         Ref<MonsterDouble> monster = ScriptOf<MonsterDouble>(AddScript<MonsterDouble>(*object));
         monster->monsterType = type;
-        monster->health = health;
-        monster->carriedGems = gems;
+        monster->SetHealth(health);
+        monster->GiveGems(gems);
         monster->path = ScriptOf<PathDouble>(AddScript<PathDouble>(*object));
         return monster;
     }
@@ -223,7 +223,7 @@ TEST_F(GameStatusTest, MonstersAreCountedByTypeAndWakeOrSleepTheTowers)
     EXPECT_EQ(status->GetAliveMonstersOfType(1), 1);
     EXPECT_EQ((Lines{"event type 1"}), Calls());
     // At health 0 neither.
-    first->health = 0.0f;
+    first->SetHealth(0.0f);
     status->OnMonsterSpawned(second);
     status->OnMonsterEscaped(second);
     EXPECT_EQ(status->GetLives(), 10);

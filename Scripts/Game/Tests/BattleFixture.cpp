@@ -162,7 +162,7 @@ void MonsterDouble::Tick()
 
 void MonsterDouble::Die()
 {
-    health = 0.0f;
+    SetHealth(0.0f);
     Ref<MonsterDouble> self(this);
     tovanix::GameStatus::get_Instance()->OnMonsterKilled(self);
     wave->OnMonsterKilled();
@@ -191,9 +191,9 @@ void WaveDouble::UpdateSpawning()
     Ref<MonsterDouble> monster = AddBattleScript<MonsterDouble>(object);
     Ref<PathDouble> path = AddBattleScript<PathDouble>(object);
     monster->m_Mode = m_MonsterMode;
-    monster->carriedGems = m_MonsterGems;
-    monster->health = 10.0f;
-    monster->reward = Run()->rewardEach;
+    monster->GiveGems(m_MonsterGems);
+    monster->SetHealth(10.0f);
+    monster->SetReward(Run()->rewardEach);
     monster->path = path;
     monster->wave = Ref<tovanix::Wave>(this);
     tovanix::MonsterManager::get_Instance()->Add(monster);

@@ -47,6 +47,12 @@ public:
     }
     void StartHop() override { Calls().push_back("Monster.StartHop"); }
     void DropGems() override {}
+    // Gems with no object or pile, as counted by the hub.
+    void GiveGems(int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            Gems()->Add(tovanix::CarriedGem::Make(Ref<tovanix::Monster>(this), nullptr, nullptr));
+    }
     // The combat unit's two endings, through the hub and the wave.
     void Die();
     void Escape();
@@ -138,6 +144,10 @@ public:
     void ResetLevelFlags() override { Calls().push_back("Achievements.ResetLevelFlags"); }
     void OnLevelEnd() override { Calls().push_back("Achievements.OnLevelEnd"); }
     void ReportLastStage() override { Calls().push_back("Achievements.ReportLastStage"); }
+    void CheckMassSlow(int32_t count) override
+    {
+        Calls().push_back("Achievements.CheckMassSlow " + std::to_string(count));
+    }
 };
 class SocialDouble : public tovanix::SocialCenter
 {

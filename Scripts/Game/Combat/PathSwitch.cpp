@@ -1,0 +1,47 @@
+#include "Scripts/Game/Combat/PathSwitch.h"
+
+#include "Scripts/Game/Combat/Monster.h"
+#include "Scripts/VeltoEngine/Random.h"
+
+namespace tovanix
+{
+namespace
+{
+void AssignRandomPath(Array<VeltoEngine::GameObject>* paths, Ref<Monster> monster)
+{
+    if (paths == nullptr || paths->Count() < 1)
+        return;
+    const int32_t index = VeltoEngine::Random::RangeInt(0, paths->Count());
+    monster->SetPathObject((*paths)[index], true);
+}
+} // namespace
+
+void GoToRandPath::Assign(Ref<Monster> monster)
+{
+    AssignRandomPath(paths.Get(), monster);
+}
+
+Ref<RNS> GoToRandPath::GetRandomPath()
+{
+    const int32_t index = VeltoEngine::Random::RangeInt(0, paths->Count());
+    return Cast<RNS>((*paths)[index]->GetComponentInChildren(TypeOf<RNS>(), false));
+}
+
+void GoToRandPath::DescribeClass(ambrel::ClassBuilder<GoToRandPath>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_FIELD(GoToRandPath, paths)
+        .VELTO_METHOD(GoToRandPath, Assign)
+        .VELTO_METHOD(GoToRandPath, GetRandomPath);
+}
+
+void ReturnToRandPath::Assign(Ref<Monster> monster)
+{
+    AssignRandomPath(paths.Get(), monster);
+}
+
+void ReturnToRandPath::DescribeClass(ambrel::ClassBuilder<ReturnToRandPath>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_FIELD(ReturnToRandPath, paths).VELTO_METHOD(ReturnToRandPath, Assign);
+}
+} // namespace tovanix
