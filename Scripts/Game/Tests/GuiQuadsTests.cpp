@@ -99,7 +99,7 @@ TEST_P(QuadAnchorTest, BothAnchoredQuadsPlaceTheNamedPointOnTheOffset)
 }
 
 INSTANTIATE_TEST_SUITE_P(Quads, QuadAnchorTest, testing::ValuesIn(kQuadAnchorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(GuiQuadsTest, FastQuadReshapesByChannelAndKeepsItsBuiltBounds)
 {
@@ -218,7 +218,7 @@ TEST_P(BarClampTest, BarsKeepTheirValueInsideZeroToOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bars, BarClampTest, testing::ValuesIn(kBarClampCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(GuiQuadsTest, ControlBarSqueezesTheTextureOrCropsItWithClipUV)
 {

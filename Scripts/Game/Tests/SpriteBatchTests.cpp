@@ -123,7 +123,7 @@ TEST_P(SpriteAddKindTest, PicksTheKindFromScaleAngleAndAlpha)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sprites, SpriteAddKindTest, testing::ValuesIn(kSpriteAddCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(SpriteBatchTest, PlainWithZeroAlphaIsQueuedAsATransparentSprite)
 {
@@ -174,7 +174,7 @@ TEST_P(SpriteAnchorTest, PutsTheNamedCornerOnThePosition)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sprites, SpriteAnchorTest, testing::ValuesIn(kSpriteAnchorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(SpriteBatchTest, BuildWritesTwoTrianglesPerDrawnQuadAndParksEverything)
 {
