@@ -89,6 +89,17 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<TowerResearch>("tovanix", "TowerResearch");
     // Menus.
     image.Add<DialogEndGame>("tovanix", "DialogEndGame");
+    image.Add<TweenBase>("tovanix", "TweenBase");
+    image.Add<AlphaTween>("tovanix", "AlphaTween");
+    image.Add<CurvePositionTween>("tovanix", "CurvePositionTween");
+    image.Add<PositionTween>("tovanix", "PositionTween");
+    image.Add<EasedPositionTween>("tovanix", "EasedPositionTween");
+    image.Add<ScaleTween>("tovanix", "ScaleTween");
+    image.Add<HoldScaleTween>("tovanix", "HoldScaleTween");
+    image.Add<CurveScaleTween>("tovanix", "CurveScaleTween");
+    image.Add<SuperGUI>("tovanix", "SuperGUI");
+    image.Add<ConfirmDialog>("tovanix", "ConfirmDialog");
+    image.Add<PersistentConfirmDialog>("tovanix", "PersistentConfirmDialog");
     image.Add<ScreenStack>("tovanix", "ScreenStack");
     image.Add<ScreenOverlay>("tovanix", "ScreenOverlay");
     image.Add<GUILoadingScreen>("tovanix", "GUILoadingScreen");

@@ -68,6 +68,28 @@ Rect Camera::get_pixelRect()
     return rect;
 }
 
+Vector3 Camera::WorldToScreenPoint(Vector3 position)
+{
+    static InternalCall<void(Camera*, Vector3f*, Vector3f*)> s_Call(
+        "VeltoEngine.Camera::INTERNAL_CALL_WorldToScreenPoint(VeltoEngine.Camera,VeltoEngine.Vector3&,"
+        "VeltoEngine.Vector3&)");
+    Vector3f point = ToEngineValue(position);
+    Vector3f result(0.0f, 0.0f, 0.0f);
+    s_Call(this, &point, &result);
+    return FromEngineValue<Vector3>(result);
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 position)
+{
+    static InternalCall<void(Camera*, Vector3f*, Vector3f*)> s_Call(
+        "VeltoEngine.Camera::INTERNAL_CALL_ScreenToWorldPoint(VeltoEngine.Camera,VeltoEngine.Vector3&,"
+        "VeltoEngine.Vector3&)");
+    Vector3f point = ToEngineValue(position);
+    Vector3f result(0.0f, 0.0f, 0.0f);
+    s_Call(this, &point, &result);
+    return FromEngineValue<Vector3>(result);
+}
+
 Ray Camera::ScreenPointToRay(Vector3 position)
 {
     static InternalCall<void(Camera*, Vector3f*, Ray*)> s_Call(

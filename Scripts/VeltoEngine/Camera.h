@@ -32,6 +32,9 @@ public:
     Ref<Object> get_targetTexture();
     Rect get_pixelRect();
     Ray ScreenPointToRay(Vector3 position);
+    // Screen points are pixels with z the depth in world units before the camera.
+    Vector3 WorldToScreenPoint(Vector3 position);
+    Vector3 ScreenToWorldPoint(Vector3 position);
 
     // The game object of the nearest hit along the ray, or null.
     Ref<GameObject> RaycastTry(Ray ray, float distance, int32_t layerMask);

@@ -44,16 +44,6 @@ void DialogEndGame::DescribeClass(ambrel::ClassBuilder<DialogEndGame>& c)
         .VELTO_METHOD(DialogEndGame, IsOpenOrPending);
 }
 
-void ScreenStack::Show(Ref<System::String>)
-{
-    RaiseNotBuiltYet("ScreenStack::Show");
-}
-
-void ScreenStack::DescribeClass(ambrel::ClassBuilder<ScreenStack>& c)
-{
-    c.Parent<SingletonBehaviour<ScreenStack>>().VELTO_METHOD(ScreenStack, Show, ambrel::kMethodPublic | ambrel::kMethodVirtual);
-}
-
 void ScreenOverlay::SetShown(bool)
 {
     RaiseNotBuiltYet("ScreenOverlay::SetShown");

@@ -8,6 +8,10 @@
 #include "Platform/corlib/Delegate.h"
 #include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Flow/SingletonBehaviour.h"
+#include "Scripts/Game/Menus/ConfirmDialog.h"
+#include "Scripts/Game/Menus/ScreenStack.h"
+#include "Scripts/Game/Menus/SuperGUI.h"
+#include "Scripts/Game/Menus/Tweens.h"
 
 namespace tovanix
 {
@@ -38,14 +42,6 @@ public:
     bool IsOpenOrPending() { return IsShown() || busy; }
 
     static void DescribeClass(ambrel::ClassBuilder<DialogEndGame>& c);
-};
-
-class ScreenStack : public SingletonBehaviour<ScreenStack>
-{
-public:
-    // Shows the registered screen of that name.
-    virtual void Show(Ref<System::String> name);
-    static void DescribeClass(ambrel::ClassBuilder<ScreenStack>& c);
 };
 
 // A component shown and hidden together with a screen.
