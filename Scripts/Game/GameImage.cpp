@@ -100,6 +100,12 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<SuperGUI>("tovanix", "SuperGUI");
     image.Add<ConfirmDialog>("tovanix", "ConfirmDialog");
     image.Add<PersistentConfirmDialog>("tovanix", "PersistentConfirmDialog");
+    image.Add<GameButton>("tovanix", "GameButton");
+    image.Add<ColorAsset>("tovanix", "ColorAsset");
+    image.Add<TextColorFromAsset>("tovanix", "TextColorFromAsset");
+    image.Add<GUIPlaneObject>("tovanix", "GUIPlaneObject");
+    image.Add<SliderControl>("tovanix", "SliderControl");
+    image.Add<GUICtrlScreenSlider>("tovanix", "GUICtrlScreenSlider");
     image.Add<ScreenStack>("tovanix", "ScreenStack");
     image.Add<ScreenOverlay>("tovanix", "ScreenOverlay");
     image.Add<GUILoadingScreen>("tovanix", "GUILoadingScreen");

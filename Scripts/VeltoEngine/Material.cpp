@@ -183,6 +183,18 @@ Bounds Renderer::get_bounds()
     return bounds;
 }
 
+bool Renderer::get_enabled()
+{
+    static InternalCall<int32_t(Renderer*)> s_Call("VeltoEngine.Renderer::get_enabled()");
+    return s_Call(this) != 0;
+}
+
+void Renderer::set_enabled(bool enabled)
+{
+    static InternalCall<void(Renderer*, int32_t)> s_Call("VeltoEngine.Renderer::set_enabled(System.Boolean)");
+    s_Call(this, enabled ? 1 : 0);
+}
+
 void Renderer::DescribeClass(ambrel::ClassBuilder<Renderer>& c)
 {
     c.Parent<Component>().Method<&Renderer::get_material>("get_material");

@@ -89,6 +89,8 @@ class Renderer : public Component
 public:
     Ref<Material> get_material();
     Bounds get_bounds();
+    bool get_enabled();
+    void set_enabled(bool enabled);
 
     static void DescribeClass(ambrel::ClassBuilder<Renderer>& c);
 };

@@ -9,8 +9,11 @@
 #include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Flow/SingletonBehaviour.h"
 #include "Scripts/Game/Menus/ConfirmDialog.h"
+#include "Scripts/Game/Menus/GameButton.h"
+#include "Scripts/Game/Menus/ScreenPlanes.h"
 #include "Scripts/Game/Menus/ScreenStack.h"
 #include "Scripts/Game/Menus/SuperGUI.h"
+#include "Scripts/Game/Menus/TextColorFromAsset.h"
 #include "Scripts/Game/Menus/Tweens.h"
 
 namespace tovanix

@@ -42,7 +42,18 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<MenuTestAnchor>& c) { c.Parent<VeltoEngine::MonoBehaviour>(); }
 };
 
+// A level whose battle start-up does not run.
+class MenuTestLevel : public tovanix::Level
+{
+public:
+    void Awake() {}
+    void Start() {}
+    void OnDestroy() {}
+    static void DescribeClass(ambrel::ClassBuilder<MenuTestLevel>& c) { c.Parent<tovanix::Level>(); }
+};
+
 const bool kMenuFixtureClasses = AddTestClasses([](ambrel::ImageBuilder& image) {
+    image.Add<MenuTestLevel>("GameTests", "MenuTestLevel");
     image.Add<MenuTestMaterial>("GameTests", "MenuTestMaterial");
     image.Add<MenuTestRenderer>("GameTests", "MenuTestRenderer");
     image.Add<MenuTestAnchor>("GameTests", "MenuTestAnchor");
@@ -150,6 +161,76 @@ void MenuMousePosition(Vector3f* position)
     *position = Vector3f(at.x, at.y, at.z);
 }
 
+System::String* MenuGetText(VeltoEngine::Object* text)
+{
+    return System::String::New(MenuState().texts[text].c_str());
+}
+
+void MenuSetText(VeltoEngine::Object* text, System::String* value)
+{
+    MenuState().texts[text] = value != nullptr ? value->ToUtf8() : std::string();
+}
+
+void MenuGetTextColor(VeltoEngine::Object* text, ColorRGBAf* color)
+{
+    *color = std::bit_cast<ColorRGBAf>(MenuState().textColors[text]);
+}
+
+void MenuSetTextColor(VeltoEngine::Object* text, ColorRGBAf* color)
+{
+    MenuState().textColors[text] = std::bit_cast<VeltoEngine::Color>(*color);
+}
+
+float MenuGetTextSize(VeltoEngine::Object* text)
+{
+    auto found = MenuState().textSizes.find(text);
+    return found != MenuState().textSizes.end() ? found->second : 1.0f;
+}
+
+void MenuSetTextSize(VeltoEngine::Object* text, float size)
+{
+    MenuState().textSizes[text] = size;
+}
+
+void MenuSetRendererEnabled(VeltoEngine::Renderer* renderer, int32_t enabled)
+{
+    MenuState().rendererEnabled[renderer] = enabled != 0;
+}
+
+int32_t MenuGetRendererEnabled(VeltoEngine::Renderer* renderer)
+{
+    return MenuState().rendererEnabled[renderer] ? 1 : 0;
+}
+
+int32_t MenuPlayClip(VeltoEngine::Animation*, System::String* clip, int32_t)
+{
+    Calls().push_back("Animation.Play " + clip->ToUtf8());
+    return 1;
+}
+
+int32_t MenuCameraCount()
+{
+    return static_cast<int32_t>(MenuState().cameras.size());
+}
+
+int32_t MenuAllCameras(Array<VeltoEngine::Camera>* cameras)
+{
+    int32_t written = 0;
+    for (System::Object* camera : MenuState().cameras)
+    {
+        if (written >= cameras->get_Length())
+            break;
+        (*cameras)[written++] = Ref<VeltoEngine::Camera>::FromObject(camera);
+    }
+    return written;
+}
+
+void MenuBoxSize(VeltoEngine::BoxCollider* box, Vector3f* size)
+{
+    const Vector3 value = MenuState().boxSizes[box];
+    *size = Vector3f(value.x, value.y, value.z);
+}
+
 void EnsureMenuNatives()
 {
     static bool s_Ready = false;
@@ -169,6 +250,18 @@ void EnsureMenuNatives()
     ambrel::AddInternalCall("VeltoEngine.Input::GetMouseButton", &MenuMouseHeld);
     ambrel::AddInternalCall("VeltoEngine.Input::GetMouseButtonDown", &MenuMouseDown);
     ambrel::AddInternalCall("VeltoEngine.Input::INTERNAL_get_mousePosition", &MenuMousePosition);
+    ambrel::AddInternalCall("VeltoEngine.TextMesh::get_text", &MenuGetText);
+    ambrel::AddInternalCall("VeltoEngine.TextMesh::set_text", &MenuSetText);
+    ambrel::AddInternalCall("VeltoEngine.TextMesh::INTERNAL_get_color", &MenuGetTextColor);
+    ambrel::AddInternalCall("VeltoEngine.TextMesh::INTERNAL_set_color", &MenuSetTextColor);
+    ambrel::AddInternalCall("VeltoEngine.TextMesh::get_characterSize", &MenuGetTextSize);
+    ambrel::AddInternalCall("VeltoEngine.TextMesh::set_characterSize", &MenuSetTextSize);
+    ambrel::AddInternalCall("VeltoEngine.Renderer::set_enabled", &MenuSetRendererEnabled);
+    ambrel::AddInternalCall("VeltoEngine.Renderer::get_enabled", &MenuGetRendererEnabled);
+    ambrel::AddInternalCall("VeltoEngine.Animation::Play", &MenuPlayClip);
+    ambrel::AddInternalCall("VeltoEngine.Camera::get_allCamerasCount", &MenuCameraCount);
+    ambrel::AddInternalCall("VeltoEngine.Camera::GetAllCameras", &MenuAllCameras);
+    ambrel::AddInternalCall("VeltoEngine.BoxCollider::INTERNAL_get_size", &MenuBoxSize);
 }
 } // namespace
 
@@ -190,6 +283,7 @@ void MenuFixture::TearDown()
 {
     EffectsFixture::TearDown();
     MenuState() = MenuNatives();
+    Statics<tovanix::Level>().Instance = nullptr;
     auto& stackStatics = Statics<tovanix::ScreenStack>();
     stackStatics.ScreenOpened = nullptr;
     Statics<tovanix::SingletonBehaviour<tovanix::ScreenStack>>().m_Instance = nullptr;
@@ -226,6 +320,21 @@ Ref<VeltoEngine::Renderer> MenuFixture::MakeRenderer(VeltoEngine::Color color)
 VeltoEngine::Color MenuFixture::ColorOf(Ref<VeltoEngine::Renderer> renderer)
 {
     return MenuState().materialColors.at(MenuState().rendererMaterials.at(renderer.GetObject()));
+}
+
+Ref<VeltoEngine::TextMesh> MenuFixture::MakeText(VeltoEngine::Color color)
+{
+    Ref<VeltoEngine::TextMesh> text = New<VeltoEngine::TextMesh>();
+    MenuState().textColors[text.GetObject()] = color;
+    return text;
+}
+
+Ref<tovanix::Level> MenuFixture::MakeLevel(int32_t state)
+{
+    Ref<MenuTestLevel> level = AddNew<MenuTestLevel>("Level");
+    level->SetState(state);
+    Statics<tovanix::Level>().Instance = level;
+    return level;
 }
 
 Ref<VeltoEngine::AnimationCurve> MenuFixture::LinearCurve()

@@ -11,9 +11,12 @@
 //   fake colour natives keep per material.
 // Tests call the components' messages (Start, Update) themselves.
 #include <map>
+#include <vector>
 #include <string>
 
+#include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Menus/ScreenStack.h"
+#include "Scripts/VeltoEngine/TextMesh.h"
 #include "Scripts/Game/Tests/EffectsFixture.h"
 #include "Scripts/VeltoEngine/AnimationCurve.h"
 #include "Scripts/VeltoEngine/Color.h"
@@ -41,6 +44,14 @@ struct MenuNatives
     bool mouseDown = false;
     VeltoEngine::Vector3 mousePosition{};
     int32_t lastLayerMask = 0;
+    // Texts of text meshes (by wrapper), their colours and sizes.
+    std::map<System::Object*, std::string> texts;
+    std::map<System::Object*, VeltoEngine::Color> textColors;
+    std::map<System::Object*, float> textSizes;
+    std::map<System::Object*, bool> rendererEnabled;
+    std::map<System::Object*, VeltoEngine::Vector3> boxSizes;
+    // The scene's cameras, in list order.
+    std::vector<System::Object*> cameras;
 };
 MenuNatives& MenuState();
 
@@ -65,6 +76,11 @@ protected:
     // A renderer with its own material of the colour.
     Ref<VeltoEngine::Renderer> MakeRenderer(VeltoEngine::Color color);
     static VeltoEngine::Color ColorOf(Ref<VeltoEngine::Renderer> renderer);
+    // A text mesh wrapper the text natives keep a text and colour for.
+    static Ref<VeltoEngine::TextMesh> MakeText(VeltoEngine::Color color = VeltoEngine::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    static std::string TextOf(Ref<VeltoEngine::TextMesh> text) { return MenuState().texts[text.GetObject()]; }
+    // A level stand-in in that state (its battle start-up does not run).
+    Ref<tovanix::Level> MakeLevel(int32_t state);
     // A straight curve from (0, 0) to (1, 1), and a curve through the keys.
     static Ref<VeltoEngine::AnimationCurve> LinearCurve();
     static Ref<VeltoEngine::AnimationCurve> Curve(std::initializer_list<std::pair<float, float>> keys);
