@@ -21,6 +21,7 @@
 #include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/WaveManager.h"
+#include "Scripts/Game/Flow/Localizer.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
 #include "Scripts/Game/Menus/MenuServices.h"
 #include "Scripts/Game/Progress/CloudSave.h"
@@ -109,6 +110,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<ScreenStack>("tovanix", "ScreenStack");
     image.Add<ScreenOverlay>("tovanix", "ScreenOverlay");
     image.Add<GUILoadingScreen>("tovanix", "GUILoadingScreen");
+    image.Add<Localizer>("tovanix", "Localizer");
     image.Add<PauseMenu>("tovanix", "PauseMenu");
     image.Add<KineticScrollBase>("tovanix", "KineticScrollBase");
     image.Add<KineticScroll>("tovanix", "KineticScroll");

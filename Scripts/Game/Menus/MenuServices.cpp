@@ -55,17 +55,6 @@ void ScreenOverlay::DescribeClass(ambrel::ClassBuilder<ScreenOverlay>& c)
                                                         ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 
-void GUILoadingScreen::Cover()
-{
-    RaiseNotBuiltYet("GUILoadingScreen::Cover");
-}
-
-void GUILoadingScreen::DescribeClass(ambrel::ClassBuilder<GUILoadingScreen>& c)
-{
-    c.Parent<SingletonBehaviour<GUILoadingScreen>>().VELTO_METHOD(GUILoadingScreen, Cover,
-                                                                 ambrel::kMethodPublic | ambrel::kMethodVirtual);
-}
-
 void PauseMenu::add_ResumePressed(Ref<MenuHandler> handler)
 {
     auto& statics = Statics<PauseMenu>();

@@ -9,6 +9,7 @@
 #include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Flow/SingletonBehaviour.h"
 #include "Scripts/Game/Menus/ConfirmDialog.h"
+#include "Scripts/Game/Menus/GUILoadingScreen.h"
 #include "Scripts/Game/Menus/GameButton.h"
 #include "Scripts/Game/Menus/ScreenPlanes.h"
 #include "Scripts/Game/Menus/ScreenStack.h"
@@ -53,15 +54,6 @@ class ScreenOverlay : public VeltoEngine::MonoBehaviour
 public:
     virtual void SetShown(bool shown);
     static void DescribeClass(ambrel::ClassBuilder<ScreenOverlay>& c);
-};
-
-// The persistent loading screen.
-class GUILoadingScreen : public SingletonBehaviour<GUILoadingScreen>
-{
-public:
-    // Fades in, then loads the loader scene (which loads the pending scene).
-    virtual void Cover();
-    static void DescribeClass(ambrel::ClassBuilder<GUILoadingScreen>& c);
 };
 
 class PauseMenu : public VeltoEngine::MonoBehaviour

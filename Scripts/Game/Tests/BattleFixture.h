@@ -151,6 +151,10 @@ public:
 class LoadingScreenDouble : public tovanix::GUILoadingScreen
 {
 public:
+    // The cover's own set-up needs its scene parts; the double has none.
+    void Awake() { SingletonBehaviour<tovanix::GUILoadingScreen>::Awake(); }
+    void Start() {}
+    void Update() {}
     void Cover() override { Calls().push_back("Loading.Cover"); }
 };
 class IntroDouble : public tovanix::CameraIntroZoom

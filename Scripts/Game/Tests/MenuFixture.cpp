@@ -7,7 +7,9 @@
 #include "Runtime/math/Color.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/physics/PhysicsManager.h"
+#include "Runtime/renderers/Renderer.h"
 #include "Runtime/math/Vector3.h"
+#include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
@@ -61,6 +63,9 @@ const bool kMenuFixtureClasses = AddTestClasses([](ambrel::ImageBuilder& image) 
 // Real colliders and cameras on the test objects; their queries are doubles.
 const TestClassRegistration s_MenuPhysicsClasses(&RegisterPhysicsClasses);
 const TestClassRegistration s_MenuCameraClass(&::Camera::RegisterClass);
+// Known to the registry, so that a renderer lookup on an object without one
+// answers null.
+const TestClassRegistration s_MenuRendererClass(&::Renderer::RegisterClass);
 
 bool MenuRayHits(const MenuColliderRecord& record, const VeltoEngine::Ray* ray)
 {
@@ -231,6 +236,32 @@ void MenuBoxSize(VeltoEngine::BoxCollider* box, Vector3f* size)
     *size = Vector3f(value.x, value.y, value.z);
 }
 
+float MenuTimeScale()
+{
+    return Natives().timeScale;
+}
+
+float MenuFixedDelta()
+{
+    return MenuState().fixedDelta;
+}
+
+VeltoEngine::AsyncOperation* MenuLoadScene(System::String* name, int32_t, int32_t, int32_t)
+{
+    Calls().push_back("LoadScene " + name->ToUtf8());
+    return nullptr;
+}
+
+void MenuActiveScene(int32_t* handle)
+{
+    *handle = 1;
+}
+
+int32_t MenuSceneLoaded(int32_t)
+{
+    return MenuState().sceneLoaded ? 1 : 0;
+}
+
 void EnsureMenuNatives()
 {
     static bool s_Ready = false;
@@ -262,6 +293,13 @@ void EnsureMenuNatives()
     ambrel::AddInternalCall("VeltoEngine.Camera::get_allCamerasCount", &MenuCameraCount);
     ambrel::AddInternalCall("VeltoEngine.Camera::GetAllCameras", &MenuAllCameras);
     ambrel::AddInternalCall("VeltoEngine.BoxCollider::INTERNAL_get_size", &MenuBoxSize);
+    ambrel::AddInternalCall("VeltoEngine.Time::get_timeScale", &MenuTimeScale);
+    ambrel::AddInternalCall("VeltoEngine.Time::get_fixedDeltaTime", &MenuFixedDelta);
+    ambrel::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
+                            &MenuLoadScene);
+    ambrel::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene",
+                            &MenuActiveScene);
+    ambrel::AddInternalCall("VeltoEngine.SceneManagement.Scene::GetIsLoadedInternal", &MenuSceneLoaded);
 }
 } // namespace
 
@@ -327,6 +365,13 @@ Ref<VeltoEngine::TextMesh> MenuFixture::MakeText(VeltoEngine::Color color)
     Ref<VeltoEngine::TextMesh> text = New<VeltoEngine::TextMesh>();
     MenuState().textColors[text.GetObject()] = color;
     return text;
+}
+
+Ref<VeltoEngine::Material> MenuFixture::MakeMaterial()
+{
+    Ref<MenuTestMaterial> material = New<MenuTestMaterial>();
+    MenuState().materialColors[material.GetObject()] = VeltoEngine::Color(1.0f, 1.0f, 1.0f, 1.0f);
+    return material;
 }
 
 Ref<tovanix::Level> MenuFixture::MakeLevel(int32_t state)

@@ -52,6 +52,8 @@ struct MenuNatives
     std::map<System::Object*, VeltoEngine::Vector3> boxSizes;
     // The scene's cameras, in list order.
     std::vector<System::Object*> cameras;
+    float fixedDelta = 0.25f;
+    bool sceneLoaded = true;
 };
 MenuNatives& MenuState();
 
@@ -79,6 +81,12 @@ protected:
     // A text mesh wrapper the text natives keep a text and colour for.
     static Ref<VeltoEngine::TextMesh> MakeText(VeltoEngine::Color color = VeltoEngine::Color(1.0f, 1.0f, 1.0f, 1.0f));
     static std::string TextOf(Ref<VeltoEngine::TextMesh> text) { return MenuState().texts[text.GetObject()]; }
+    // A material of the doubles; the colour natives keep its main colour.
+    static Ref<VeltoEngine::Material> MakeMaterial();
+    static VeltoEngine::Color MaterialColor(Ref<VeltoEngine::Material> material)
+    {
+        return MenuState().materialColors[material.GetObject()];
+    }
     // A level stand-in in that state (its battle start-up does not run).
     Ref<tovanix::Level> MakeLevel(int32_t state);
     // A straight curve from (0, 0) to (1, 1), and a curve through the keys.
