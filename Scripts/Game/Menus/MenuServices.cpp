@@ -54,41 +54,4 @@ void ScreenOverlay::DescribeClass(ambrel::ClassBuilder<ScreenOverlay>& c)
     c.Parent<VeltoEngine::MonoBehaviour>().VELTO_METHOD(ScreenOverlay, SetShown,
                                                         ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
-
-void PauseMenu::add_ResumePressed(Ref<MenuHandler> handler)
-{
-    auto& statics = Statics<PauseMenu>();
-    statics.ResumePressed = System::Delegate::Combine(statics.ResumePressed, handler);
-}
-void PauseMenu::remove_ResumePressed(Ref<MenuHandler> handler)
-{
-    auto& statics = Statics<PauseMenu>();
-    statics.ResumePressed = System::Delegate::Remove(statics.ResumePressed, handler);
-}
-void PauseMenu::add_RestartConfirmed(Ref<MenuHandler> handler)
-{
-    auto& statics = Statics<PauseMenu>();
-    statics.RestartConfirmed = System::Delegate::Combine(statics.RestartConfirmed, handler);
-}
-void PauseMenu::remove_RestartConfirmed(Ref<MenuHandler> handler)
-{
-    auto& statics = Statics<PauseMenu>();
-    statics.RestartConfirmed = System::Delegate::Remove(statics.RestartConfirmed, handler);
-}
-void PauseMenu::RaiseResumePressed()
-{
-    MenuServicesRaise(Statics<PauseMenu>().ResumePressed);
-}
-void PauseMenu::RaiseRestartConfirmed()
-{
-    MenuServicesRaise(Statics<PauseMenu>().RestartConfirmed);
-}
-
-void PauseMenu::DescribeClass(ambrel::ClassBuilder<PauseMenu>& c)
-{
-    c.Parent<VeltoEngine::MonoBehaviour>()
-        .StaticField("ResumePressed", &s_Statics.ResumePressed, ambrel::kFieldPrivate)
-        .StaticField("RestartConfirmed", &s_Statics.RestartConfirmed, ambrel::kFieldPrivate)
-        .StaticField("QuitConfirmed", &s_Statics.QuitConfirmed, ambrel::kFieldPrivate);
-}
 } // namespace tovanix

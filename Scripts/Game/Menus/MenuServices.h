@@ -1,8 +1,9 @@
 #pragma once
-// The menu classes the battle flow calls: the end-of-level dialog, the
-// screen stack, the pause menu and a screen overlay. Members whose behaviour
-// comes with the menus are virtual and raise NotSupportedException naming
-// themselves; tests derive doubles.
+// The menu classes the battle flow calls: the end-of-level dialog and a
+// screen overlay, whose behaviour is still to come (their members raise
+// NotSupportedException naming themselves; tests derive doubles), and the
+// headers of the built ones (screens, stack, tweens, dialogs, loading cover,
+// pause menu).
 #include <cstdint>
 
 #include "Platform/corlib/Delegate.h"
@@ -11,6 +12,7 @@
 #include "Scripts/Game/Menus/ConfirmDialog.h"
 #include "Scripts/Game/Menus/GUILoadingScreen.h"
 #include "Scripts/Game/Menus/GameButton.h"
+#include "Scripts/Game/Menus/PauseMenu.h"
 #include "Scripts/Game/Menus/ScreenPlanes.h"
 #include "Scripts/Game/Menus/ScreenStack.h"
 #include "Scripts/Game/Menus/SuperGUI.h"
@@ -54,25 +56,5 @@ class ScreenOverlay : public VeltoEngine::MonoBehaviour
 public:
     virtual void SetShown(bool shown);
     static void DescribeClass(ambrel::ClassBuilder<ScreenOverlay>& c);
-};
-
-class PauseMenu : public VeltoEngine::MonoBehaviour
-{
-public:
-    struct StaticFields
-    {
-        Ref<MenuHandler> ResumePressed;
-        Ref<MenuHandler> RestartConfirmed;
-        Ref<MenuHandler> QuitConfirmed;
-    };
-    static inline StaticFields s_Statics;
-    static void add_ResumePressed(Ref<MenuHandler> handler);
-    static void remove_ResumePressed(Ref<MenuHandler> handler);
-    static void add_RestartConfirmed(Ref<MenuHandler> handler);
-    static void remove_RestartConfirmed(Ref<MenuHandler> handler);
-    static void RaiseResumePressed();
-    static void RaiseRestartConfirmed();
-
-    static void DescribeClass(ambrel::ClassBuilder<PauseMenu>& c);
 };
 } // namespace tovanix

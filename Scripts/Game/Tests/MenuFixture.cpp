@@ -262,6 +262,21 @@ int32_t MenuSceneLoaded(int32_t)
     return MenuState().sceneLoaded ? 1 : 0;
 }
 
+void MenuListenerVolume(float volume)
+{
+    MenuState().listenerVolume = volume;
+}
+
+int32_t MenuGetFullScreen()
+{
+    return MenuState().fullScreen ? 1 : 0;
+}
+
+void MenuSetFullScreen(int32_t value)
+{
+    MenuState().fullScreen = value != 0;
+}
+
 void EnsureMenuNatives()
 {
     static bool s_Ready = false;
@@ -300,6 +315,9 @@ void EnsureMenuNatives()
     ambrel::AddInternalCall("VeltoEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene",
                             &MenuActiveScene);
     ambrel::AddInternalCall("VeltoEngine.SceneManagement.Scene::GetIsLoadedInternal", &MenuSceneLoaded);
+    ambrel::AddInternalCall("VeltoEngine.AudioListener::set_volume", &MenuListenerVolume);
+    ambrel::AddInternalCall("VeltoEngine.Screen::get_fullScreen", &MenuGetFullScreen);
+    ambrel::AddInternalCall("VeltoEngine.Screen::set_fullScreen", &MenuSetFullScreen);
 }
 } // namespace
 

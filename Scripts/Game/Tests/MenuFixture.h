@@ -54,6 +54,8 @@ struct MenuNatives
     std::vector<System::Object*> cameras;
     float fixedDelta = 0.25f;
     bool sceneLoaded = true;
+    float listenerVolume = 1.0f;
+    bool fullScreen = false;
 };
 MenuNatives& MenuState();
 
