@@ -107,6 +107,14 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<GUIPlaneObject>("tovanix", "GUIPlaneObject");
     image.Add<SliderControl>("tovanix", "SliderControl");
     image.Add<GUICtrlScreenSlider>("tovanix", "GUICtrlScreenSlider");
+    image.Add<AchievementPopup>("tovanix", "AchievementPopup");
+    image.Add<TapPopup>("tovanix", "TapPopup");
+    image.Add<CountdownLabel>("tovanix", "CountdownLabel");
+    image.Add<HintPage>("tovanix", "HintPage");
+    image.Add<HintScreen>("tovanix", "HintScreen");
+    image.Add<HintButton>("tovanix", "HintButton");
+    image.Add<TextWavesNum>("tovanix", "TextWavesNum");
+    image.Add<WaveNumberText>("tovanix", "WaveNumberText");
     image.Add<ScreenStack>("tovanix", "ScreenStack");
     image.Add<ScreenOverlay>("tovanix", "ScreenOverlay");
     image.Add<GUILoadingScreen>("tovanix", "GUILoadingScreen");
