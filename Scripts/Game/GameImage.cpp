@@ -115,6 +115,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<HintButton>("tovanix", "HintButton");
     image.Add<TextWavesNum>("tovanix", "TextWavesNum");
     image.Add<WaveNumberText>("tovanix", "WaveNumberText");
+    image.Add<ScreenEdgeAnchor>("tovanix", "ScreenEdgeAnchor");
     image.Add<ScreenStack>("tovanix", "ScreenStack");
     image.Add<ScreenOverlay>("tovanix", "ScreenOverlay");
     image.Add<GUILoadingScreen>("tovanix", "GUILoadingScreen");

@@ -15,6 +15,7 @@
 #include "Scripts/Game/Menus/HintButton.h"
 #include "Scripts/Game/Menus/HudCounters.h"
 #include "Scripts/Game/Menus/PauseMenu.h"
+#include "Scripts/Game/Menus/ScreenEdgeAnchor.h"
 #include "Scripts/Game/Menus/ScreenPlanes.h"
 #include "Scripts/Game/Menus/ScreenStack.h"
 #include "Scripts/Game/Menus/SmallScreens.h"

@@ -7,9 +7,11 @@
 #include "Runtime/math/Color.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/physics/PhysicsManager.h"
+#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/math/Vector3.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
+#include "Scripts/VeltoEngine/Bounds.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
@@ -65,7 +67,10 @@ const TestClassRegistration s_MenuPhysicsClasses(&RegisterPhysicsClasses);
 const TestClassRegistration s_MenuCameraClass(&::Camera::RegisterClass);
 // Known to the registry, so that a renderer lookup on an object without one
 // answers null.
-const TestClassRegistration s_MenuRendererClass(&::Renderer::RegisterClass);
+const TestClassRegistration s_MenuRendererClass([] {
+    ::Renderer::RegisterClass();
+    MeshRenderer::RegisterClass();
+});
 
 bool MenuRayHits(const MenuColliderRecord& record, const VeltoEngine::Ray* ray)
 {
@@ -277,6 +282,18 @@ void MenuSetFullScreen(int32_t value)
     MenuState().fullScreen = value != 0;
 }
 
+// World bounds of a renderer: a 2 x 2 x 2 box around its object.
+void MenuRendererBounds(VeltoEngine::Renderer* renderer, VeltoEngine::Bounds* bounds)
+{
+    *bounds = VeltoEngine::Bounds(renderer->get_transform()->get_position(), Vector3(2.0f, 2.0f, 2.0f));
+}
+
+// The camera maps world x and y to pixels one to one; z is the depth.
+void MenuIdentityPoint(VeltoEngine::Camera*, Vector3f* point, Vector3f* result)
+{
+    *result = *point;
+}
+
 void EnsureMenuNatives()
 {
     static bool s_Ready = false;
@@ -316,6 +333,9 @@ void EnsureMenuNatives()
                             &MenuActiveScene);
     ambrel::AddInternalCall("VeltoEngine.SceneManagement.Scene::GetIsLoadedInternal", &MenuSceneLoaded);
     ambrel::AddInternalCall("VeltoEngine.AudioListener::set_volume", &MenuListenerVolume);
+    ambrel::AddInternalCall("VeltoEngine.Renderer::INTERNAL_get_bounds", &MenuRendererBounds);
+    ambrel::AddInternalCall("VeltoEngine.Camera::INTERNAL_CALL_WorldToScreenPoint", &MenuIdentityPoint);
+    ambrel::AddInternalCall("VeltoEngine.Camera::INTERNAL_CALL_ScreenToWorldPoint", &MenuIdentityPoint);
     ambrel::AddInternalCall("VeltoEngine.Screen::get_fullScreen", &MenuGetFullScreen);
     ambrel::AddInternalCall("VeltoEngine.Screen::set_fullScreen", &MenuSetFullScreen);
 }
@@ -376,6 +396,17 @@ Ref<VeltoEngine::Renderer> MenuFixture::MakeRenderer(VeltoEngine::Color color)
 VeltoEngine::Color MenuFixture::ColorOf(Ref<VeltoEngine::Renderer> renderer)
 {
     return MenuState().materialColors.at(MenuState().rendererMaterials.at(renderer.GetObject()));
+}
+
+Ref<VeltoEngine::Renderer> MenuFixture::AddRenderer(Ref<VeltoEngine::Component> owner)
+{
+    GameObject& gameObject = *NativeOf(owner->get_gameObject());
+    auto* renderer = static_cast<Velto::Component*>(
+        Object::Produce(MeshRenderer::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    renderer->Reset();
+    gameObject.AttachComponentNoNotify(renderer);
+    gameObject.FinishAddingComponent(renderer);
+    return owner->GetComponent<VeltoEngine::Renderer>();
 }
 
 Ref<VeltoEngine::TextMesh> MenuFixture::MakeText(VeltoEngine::Color color)

@@ -83,6 +83,9 @@ protected:
     // A text mesh wrapper the text natives keep a text and colour for.
     static Ref<VeltoEngine::TextMesh> MakeText(VeltoEngine::Color color = VeltoEngine::Color(1.0f, 1.0f, 1.0f, 1.0f));
     static std::string TextOf(Ref<VeltoEngine::TextMesh> text) { return MenuState().texts[text.GetObject()]; }
+    // An engine renderer on the component's object (the doubles give its
+    // bounds: a 2 x 2 x 2 box around the object).
+    static Ref<VeltoEngine::Renderer> AddRenderer(Ref<VeltoEngine::Component> owner);
     // A material of the doubles; the colour natives keep its main colour.
     static Ref<VeltoEngine::Material> MakeMaterial();
     static VeltoEngine::Color MaterialColor(Ref<VeltoEngine::Material> material)

@@ -5,6 +5,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/GameButton.h"
+#include "Scripts/Game/Menus/ScreenEdgeAnchor.h"
 #include "Scripts/Game/Menus/ScreenPlanes.h"
 #include "Scripts/Game/Menus/TextColorFromAsset.h"
 #include "Scripts/Game/Tests/MenuFixture.h"
@@ -199,6 +200,42 @@ TEST_F(WidgetTest, TextTintsKeepTheTextsAlphaAndAMissingAssetIsLogged)
     const auto warnings = log.Warnings();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("Caption"), std::string::npos);
+}
+
+// ---- screen-edge anchor ----
+
+TEST_F(WidgetTest, AnchorsPutTheRendererEdgeOnTheScreenEdgePlusTheMargin)
+{
+    struct Row
+    {
+        int32_t vertical, horizontal;
+        float marginX, marginY;
+        Vector3 expected; // the object's position after the start (bounds 2 x 2 x 2 around it)
+    };
+    const Row rows[] = {
+        {1, 0, 0.0f, 0.0f, Vector3(100.0f, 499.0f, 5.0f)},   // top edge on the screen's top
+        {2, 0, 0.0f, 20.0f, Vector3(100.0f, 21.0f, 5.0f)},   // bottom 20 px up
+        {0, 2, -10.0f, 0.0f, Vector3(989.0f, 100.0f, 5.0f)}, // right edge 10 px in
+        {1, 1, 0.0f, 0.0f, Vector3(1.0f, 499.0f, 5.0f)},     // top-left corner
+        {0, 0, 0.0f, 0.0f, Vector3(100.0f, 100.0f, 5.0f)},   // no anchor: no move
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.vertical << "/" << row.horizontal);
+        Ref<tovanix::ScreenEdgeAnchor> anchor = AddNew<tovanix::ScreenEdgeAnchor>("Corner");
+        ASSERT_NE(AddRenderer(anchor).GetObject(), nullptr);
+        anchor->get_transform()->set_position(Vector3(100.0f, 100.0f, 5.0f));
+        anchor->view = MakeCamera();
+        anchor->vertical = row.vertical;
+        anchor->horizontal = row.horizontal;
+        anchor->marginX = row.marginX;
+        anchor->marginY = row.marginY;
+        anchor->Start();
+        const Vector3 at = anchor->get_transform()->get_position();
+        EXPECT_NEAR(at.x, row.expected.x, 1e-3f);
+        EXPECT_NEAR(at.y, row.expected.y, 1e-3f);
+        EXPECT_FALSE(anchor->get_enabled());
+    }
 }
 
 // ---- planes and sliders ----
