@@ -112,6 +112,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<CountdownLabel>("tovanix", "CountdownLabel");
     image.Add<HintPage>("tovanix", "HintPage");
     image.Add<HintScreen>("tovanix", "HintScreen");
+    image.Add<CreditsRollScreen>("tovanix", "CreditsRollScreen");
     image.Add<HintButton>("tovanix", "HintButton");
     image.Add<TextWavesNum>("tovanix", "TextWavesNum");
     image.Add<WaveNumberText>("tovanix", "WaveNumberText");

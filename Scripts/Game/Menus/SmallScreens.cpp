@@ -4,6 +4,9 @@
 #include <string>
 
 #include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/Menus/KineticScroll.h"
+#include "Scripts/VeltoEngine/Input.h"
+#include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/SocialCenter.h"
 #include "Scripts/VeltoEngine/GameObject.h"
@@ -322,5 +325,80 @@ void HintScreen::DescribeClass(ambrel::ClassBuilder<HintScreen>& c)
         .VELTO_METHOD(HintScreen, remove_HintVisible)
         .VELTO_METHOD(HintScreen, Close)
         .VELTO_METHOD(HintScreen, ShowPage);
+}
+// ---- CreditsRollScreen ----
+
+void CreditsRollScreen::Awake()
+{
+    roll = Ref<KineticScrollGlide>::FromObject(
+        get_gameObject()->GetComponentInChildren(TypeOf<KineticScrollGlide>(), false).GetObject());
+}
+
+void CreditsRollScreen::ResetRoll()
+{
+    roll->SetPosition(0.0f);
+}
+
+void CreditsRollScreen::StartRoll()
+{
+    autoScroll = true;
+    ResetRoll();
+}
+
+void CreditsRollScreen::Update()
+{
+    if (pressed && !VeltoEngine::Input::GetMouseButton(0))
+        pressed = false;
+    if (autoScroll)
+    {
+        if (VeltoEngine::Input::GetMouseButtonDown(0))
+        {
+            Ref<VeltoEngine::Collider> own =
+                Ref<VeltoEngine::Collider>::FromObject(GetComponentOfType(TypeOf<VeltoEngine::Collider>()).GetObject());
+            Ref<VeltoEngine::Camera> camera = VeltoEngine::Camera::get_main();
+            if (VeltoEngine::Object::Exists(own) && VeltoEngine::Object::Exists(camera))
+            {
+                VeltoEngine::RaycastHit hit;
+                if (own->Raycast(camera->ScreenPointToRay(VeltoEngine::Input::get_mousePosition()), hit,
+                                 VeltoEngine::Mathf::Infinity))
+                    pressed = true;
+            }
+        }
+        if (!VeltoEngine::Input::GetMouseButton(0))
+        {
+            roll->SetPosition(roll->GetPosition() + speed * VeltoEngine::Time::get_deltaTime());
+            if (roll->GetPosition() >= roll->range)
+                roll->SetPosition(0.0f);
+        }
+    }
+    scroll->UpdateScroll();
+}
+
+bool CreditsRollScreen::OnPointerDown(int32_t finger, Ref<VeltoEngine::Camera>, VeltoEngine::Vector3)
+{
+    scroll->OnTouchBegan(finger);
+    return false;
+}
+
+void CreditsRollScreen::OnPointerMove(int32_t finger, Ref<VeltoEngine::Camera>, VeltoEngine::Vector3)
+{
+    scroll->OnTouchMoved(finger);
+}
+
+void CreditsRollScreen::OnPointerUp(int32_t finger, Ref<VeltoEngine::Camera>, VeltoEngine::Vector3)
+{
+    scroll->OnTouchEnded(finger);
+}
+
+void CreditsRollScreen::DescribeClass(ambrel::ClassBuilder<CreditsRollScreen>& c)
+{
+    c.Parent<SuperGUI>()
+        .VELTO_FIELD(CreditsRollScreen, speed)
+        .VELTO_FIELD(CreditsRollScreen, pressed, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(CreditsRollScreen, autoScroll)
+        .VELTO_FIELD(CreditsRollScreen, scroll)
+        .VELTO_FIELD(CreditsRollScreen, roll, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_METHOD(CreditsRollScreen, ResetRoll)
+        .VELTO_METHOD(CreditsRollScreen, StartRoll);
 }
 } // namespace tovanix

@@ -124,4 +124,29 @@ public:
 
     static void DescribeClass(ambrel::ClassBuilder<HintScreen>& c);
 };
+class KineticScrollBase;
+class KineticScrollGlide;
+
+// A credits roll that scrolls itself while the primary button is up and
+// starts again at the top after its end; touches on the screen drive the
+// scroll by hand.
+class CreditsRollScreen : public SuperGUI
+{
+public:
+    float speed = 0.05f;
+    bool pressed = false;
+    bool autoScroll = false;
+    Ref<KineticScrollBase> scroll;
+    Ref<KineticScrollGlide> roll;
+
+    void Awake();
+    void Update();
+    void ResetRoll();
+    void StartRoll();
+    bool OnPointerDown(int32_t finger, Ref<VeltoEngine::Camera> camera, VeltoEngine::Vector3 position) override;
+    void OnPointerMove(int32_t finger, Ref<VeltoEngine::Camera> camera, VeltoEngine::Vector3 position) override;
+    void OnPointerUp(int32_t finger, Ref<VeltoEngine::Camera> camera, VeltoEngine::Vector3 position) override;
+
+    static void DescribeClass(ambrel::ClassBuilder<CreditsRollScreen>& c);
+};
 } // namespace tovanix

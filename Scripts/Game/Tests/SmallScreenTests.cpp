@@ -9,6 +9,7 @@
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/HintButton.h"
 #include "Scripts/Game/Menus/HudCounters.h"
+#include "Scripts/Game/Menus/KineticScroll.h"
 #include "Scripts/Game/Menus/SmallScreens.h"
 #include "Scripts/Game/Tests/MenuFixture.h"
 #include "Scripts/VeltoEngine/GameObject.h"
@@ -211,6 +212,32 @@ TEST_F(SmallScreenTest, TheHintButtonPulsesWhileHintsWaitAndHidesWhenNoneIsLeft)
     button->Queue(1);
     button->Queue(-1);
     EXPECT_EQ(button->pending->get_Count(), 0);
+}
+
+TEST_F(SmallScreenTest, TheCreditsRollAdvancesOnlyWhileTheButtonIsUpAndStartsAgainAtItsEnd)
+{
+    Ref<tovanix::CreditsRollScreen> credits = AddNew<tovanix::CreditsRollScreen>("Credits");
+    Ref<tovanix::KineticScrollGlide> glide = AddNew<tovanix::KineticScrollGlide>("Roll");
+    glide->target = AddNew<tovanix::HintButton>("RollContent")->get_transform();
+    glide->range = 1.0f;
+    glide->ResetOrigin();
+    glide->get_transform()->SetParent(credits->get_transform(), true);
+    credits->Awake();
+    ASSERT_EQ(credits->roll.GetObject(), glide.GetObject());
+    credits->scroll = glide;
+    credits->speed = 0.25f;
+    credits->StartRoll();
+    SetFrameDelta(1.0f);
+    credits->Update();
+    EXPECT_FLOAT_EQ(glide->GetPosition(), 0.25f);
+    MenuState().mouseHeld = true;
+    credits->Update();
+    EXPECT_FLOAT_EQ(glide->GetPosition(), 0.25f);
+    MenuState().mouseHeld = false;
+    for (int32_t i = 0; i < 3; ++i)
+        credits->Update();
+    EXPECT_FLOAT_EQ(glide->GetPosition(), 0.0f); // reached the end: from the top again
+    EXPECT_FALSE(credits->OnPointerDown(0, MakeCamera(), Vector3(0.0f, 0.0f, 0.0f)));
 }
 
 TEST_F(SmallScreenTest, WaveCountersFollowArrivalsAndRestartsAndStopWhenDestroyed)
