@@ -32,6 +32,7 @@
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/TapSelection.h"
 #include "Scripts/Game/Flow/WaveManager.h"
+#include "Scripts/Game/Flow/Localizer.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
 #include "Scripts/Game/Menus/MenuServices.h"
 #include "Scripts/Game/Progress/CloudSave.h"
@@ -134,10 +135,38 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<TowerResearch>("tovanix", "TowerResearch");
     // Menus.
     image.Add<DialogEndGame>("tovanix", "DialogEndGame");
+    image.Add<TweenBase>("tovanix", "TweenBase");
+    image.Add<AlphaTween>("tovanix", "AlphaTween");
+    image.Add<CurvePositionTween>("tovanix", "CurvePositionTween");
+    image.Add<PositionTween>("tovanix", "PositionTween");
+    image.Add<EasedPositionTween>("tovanix", "EasedPositionTween");
+    image.Add<ScaleTween>("tovanix", "ScaleTween");
+    image.Add<HoldScaleTween>("tovanix", "HoldScaleTween");
+    image.Add<CurveScaleTween>("tovanix", "CurveScaleTween");
+    image.Add<SuperGUI>("tovanix", "SuperGUI");
+    image.Add<ConfirmDialog>("tovanix", "ConfirmDialog");
+    image.Add<PersistentConfirmDialog>("tovanix", "PersistentConfirmDialog");
+    image.Add<GameButton>("tovanix", "GameButton");
+    image.Add<ColorAsset>("tovanix", "ColorAsset");
+    image.Add<TextColorFromAsset>("tovanix", "TextColorFromAsset");
+    image.Add<GUIPlaneObject>("tovanix", "GUIPlaneObject");
+    image.Add<SliderControl>("tovanix", "SliderControl");
+    image.Add<GUICtrlScreenSlider>("tovanix", "GUICtrlScreenSlider");
+    image.Add<AchievementPopup>("tovanix", "AchievementPopup");
+    image.Add<TapPopup>("tovanix", "TapPopup");
+    image.Add<CountdownLabel>("tovanix", "CountdownLabel");
+    image.Add<HintPage>("tovanix", "HintPage");
+    image.Add<HintScreen>("tovanix", "HintScreen");
+    image.Add<CreditsRollScreen>("tovanix", "CreditsRollScreen");
+    image.Add<HintButton>("tovanix", "HintButton");
+    image.Add<TextWavesNum>("tovanix", "TextWavesNum");
+    image.Add<WaveNumberText>("tovanix", "WaveNumberText");
+    image.Add<ScreenEdgeAnchor>("tovanix", "ScreenEdgeAnchor");
     image.Add<ScreenStack>("tovanix", "ScreenStack");
     image.Add<GUIMenuTowerSelect>("tovanix", "GUIMenuTowerSelect");
     image.Add<ScreenOverlay>("tovanix", "ScreenOverlay");
     image.Add<GUILoadingScreen>("tovanix", "GUILoadingScreen");
+    image.Add<Localizer>("tovanix", "Localizer");
     image.Add<PauseMenu>("tovanix", "PauseMenu");
     image.Add<KineticScrollBase>("tovanix", "KineticScrollBase");
     image.Add<KineticScroll>("tovanix", "KineticScroll");

@@ -68,6 +68,28 @@ Rect Camera::get_pixelRect()
     return rect;
 }
 
+Vector3 Camera::WorldToScreenPoint(Vector3 position)
+{
+    static InternalCall<void(Camera*, Vector3f*, Vector3f*)> s_Call(
+        "VeltoEngine.Camera::INTERNAL_CALL_WorldToScreenPoint(VeltoEngine.Camera,VeltoEngine.Vector3&,"
+        "VeltoEngine.Vector3&)");
+    Vector3f point = ToEngineValue(position);
+    Vector3f result(0.0f, 0.0f, 0.0f);
+    s_Call(this, &point, &result);
+    return FromEngineValue<Vector3>(result);
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 position)
+{
+    static InternalCall<void(Camera*, Vector3f*, Vector3f*)> s_Call(
+        "VeltoEngine.Camera::INTERNAL_CALL_ScreenToWorldPoint(VeltoEngine.Camera,VeltoEngine.Vector3&,"
+        "VeltoEngine.Vector3&)");
+    Vector3f point = ToEngineValue(position);
+    Vector3f result(0.0f, 0.0f, 0.0f);
+    s_Call(this, &point, &result);
+    return FromEngineValue<Vector3>(result);
+}
+
 Ray Camera::ScreenPointToRay(Vector3 position)
 {
     static InternalCall<void(Camera*, Vector3f*, Ray*)> s_Call(
@@ -105,17 +127,6 @@ void Camera::set_rect(Rect rect)
     s_Call(this, &rect);
 }
 
-Vector3 Camera::ScreenToWorldPoint(Vector3 position)
-{
-    static InternalCall<void(Camera*, Vector3f*, Vector3f*)> s_Call(
-        "VeltoEngine.Camera::INTERNAL_CALL_ScreenToWorldPoint(VeltoEngine.Camera,VeltoEngine.Vector3&,"
-        "VeltoEngine.Vector3&)");
-    Vector3f point = ToEngineValue(position);
-    Vector3f world = ToEngineValue(Vector3(0.0f, 0.0f, 0.0f));
-    s_Call(this, &point, &world);
-    return Vector3(world.x, world.y, world.z);
-}
-
 Vector3 Camera::ViewportToWorldPoint(Vector3 position)
 {
     static InternalCall<void(Camera*, Vector3f*, Vector3f*)> s_Call(
@@ -125,17 +136,6 @@ Vector3 Camera::ViewportToWorldPoint(Vector3 position)
     Vector3f world = ToEngineValue(Vector3(0.0f, 0.0f, 0.0f));
     s_Call(this, &point, &world);
     return Vector3(world.x, world.y, world.z);
-}
-
-Vector3 Camera::WorldToScreenPoint(Vector3 position)
-{
-    static InternalCall<void(Camera*, Vector3f*, Vector3f*)> s_Call(
-        "VeltoEngine.Camera::INTERNAL_CALL_WorldToScreenPoint(VeltoEngine.Camera,VeltoEngine.Vector3&,"
-        "VeltoEngine.Vector3&)");
-    Vector3f point = ToEngineValue(position);
-    Vector3f screen = ToEngineValue(Vector3(0.0f, 0.0f, 0.0f));
-    s_Call(this, &point, &screen);
-    return Vector3(screen.x, screen.y, screen.z);
 }
 
 Ref<GameObject> Camera::RaycastTry(Ray ray, float distance, int32_t layerMask)

@@ -43,6 +43,7 @@
 #include "Scripts/VeltoEngine/Material.h"
 #include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Time.h"
+#include "Scripts/VeltoEngine/TextMesh.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "Scripts/VeltoEngine/UIVertex.h"
 #include "Scripts/VeltoEngine/VeltoException.h"
@@ -148,6 +149,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     DescribeMaterialClasses(image);
     DescribeMeshClasses(image);
     DescribeRendererClasses(image);
+    image.Add<TextMesh>("VeltoEngine", "TextMesh");
     DescribeMouseEventClasses(image);
     image.Add<PreferencesException>("VeltoEngine", "PreferencesException");
     image.Add<PlayerPrefs>("VeltoEngine", "PlayerPrefs");

@@ -52,6 +52,8 @@ inline constexpr const char* kGuiSceneName = "BattleGUI";
 inline constexpr const char* kReturnScene = "StageSelect";
 inline constexpr const char* kAlternativeReturnScene = "StageSelectLivesGain";
 inline constexpr const char* kShowLivesGain = "ShowLivesGain";
+// Audio: 1 all on with the playlist, 0 the alternate track, -1 muted.
+inline constexpr const char* kSoundMode = "SoundMode";
 // Leaderboards.
 inline constexpr const char* kTotalBoard = "tovanix.total";
 inline constexpr const char* kLevelBoardPrefix = "tovanix.level.";

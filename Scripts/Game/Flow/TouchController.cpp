@@ -322,7 +322,7 @@ void TouchController::EndPointer(int32_t fingerId, VeltoEngine::Vector3 position
     const bool tap = duration <= kTapDuration;
     Ref<ScreenStack> stack = screenStack;
     if (VeltoEngine::Object::Exists(stack))
-        stack->OnPointerUp(fingerId, tap, position);
+        stack->OnPointerUp(fingerId, position);
     if (tap)
         TouchRaise(Statics<TouchController>().Tapped, fingerId);
     TouchRaise(Statics<TouchController>().TouchEnded, fingerId);

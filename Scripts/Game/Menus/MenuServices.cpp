@@ -44,39 +44,6 @@ void DialogEndGame::DescribeClass(ambrel::ClassBuilder<DialogEndGame>& c)
         .VELTO_METHOD(DialogEndGame, IsOpenOrPending);
 }
 
-void ScreenStack::Show(Ref<System::String>)
-{
-    RaiseNotBuiltYet("ScreenStack::Show");
-}
-
-bool ScreenStack::OnPointerDown(int32_t, VeltoEngine::Vector3)
-{
-    RaiseNotBuiltYet("ScreenStack::OnPointerDown");
-}
-bool ScreenStack::OnPointerMove(int32_t, bool, VeltoEngine::Vector3)
-{
-    RaiseNotBuiltYet("ScreenStack::OnPointerMove");
-}
-bool ScreenStack::OnPointerUp(int32_t, bool, VeltoEngine::Vector3)
-{
-    RaiseNotBuiltYet("ScreenStack::OnPointerUp");
-}
-int32_t ScreenStack::get_OpenCount()
-{
-    RaiseNotBuiltYet("ScreenStack::get_OpenCount");
-}
-
-void ScreenStack::DescribeClass(ambrel::ClassBuilder<ScreenStack>& c)
-{
-    constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
-    c.Parent<SingletonBehaviour<ScreenStack>>()
-        .VELTO_METHOD(ScreenStack, Show, kVirtual)
-        .VELTO_METHOD(ScreenStack, OnPointerDown, kVirtual)
-        .VELTO_METHOD(ScreenStack, OnPointerMove, kVirtual)
-        .VELTO_METHOD(ScreenStack, OnPointerUp, kVirtual)
-        .VELTO_METHOD(ScreenStack, get_OpenCount, kVirtual);
-}
-
 void GUIMenuTowerSelect::Hide()
 {
     RaiseNotBuiltYet("GUIMenuTowerSelect::Hide");
@@ -97,53 +64,5 @@ void ScreenOverlay::DescribeClass(ambrel::ClassBuilder<ScreenOverlay>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>().VELTO_METHOD(ScreenOverlay, SetShown,
                                                         ambrel::kMethodPublic | ambrel::kMethodVirtual);
-}
-
-void GUILoadingScreen::Cover()
-{
-    RaiseNotBuiltYet("GUILoadingScreen::Cover");
-}
-
-void GUILoadingScreen::DescribeClass(ambrel::ClassBuilder<GUILoadingScreen>& c)
-{
-    c.Parent<SingletonBehaviour<GUILoadingScreen>>().VELTO_METHOD(GUILoadingScreen, Cover,
-                                                                 ambrel::kMethodPublic | ambrel::kMethodVirtual);
-}
-
-void PauseMenu::add_ResumePressed(Ref<MenuHandler> handler)
-{
-    auto& statics = Statics<PauseMenu>();
-    statics.ResumePressed = System::Delegate::Combine(statics.ResumePressed, handler);
-}
-void PauseMenu::remove_ResumePressed(Ref<MenuHandler> handler)
-{
-    auto& statics = Statics<PauseMenu>();
-    statics.ResumePressed = System::Delegate::Remove(statics.ResumePressed, handler);
-}
-void PauseMenu::add_RestartConfirmed(Ref<MenuHandler> handler)
-{
-    auto& statics = Statics<PauseMenu>();
-    statics.RestartConfirmed = System::Delegate::Combine(statics.RestartConfirmed, handler);
-}
-void PauseMenu::remove_RestartConfirmed(Ref<MenuHandler> handler)
-{
-    auto& statics = Statics<PauseMenu>();
-    statics.RestartConfirmed = System::Delegate::Remove(statics.RestartConfirmed, handler);
-}
-void PauseMenu::RaiseResumePressed()
-{
-    MenuServicesRaise(Statics<PauseMenu>().ResumePressed);
-}
-void PauseMenu::RaiseRestartConfirmed()
-{
-    MenuServicesRaise(Statics<PauseMenu>().RestartConfirmed);
-}
-
-void PauseMenu::DescribeClass(ambrel::ClassBuilder<PauseMenu>& c)
-{
-    c.Parent<VeltoEngine::MonoBehaviour>()
-        .StaticField("ResumePressed", &s_Statics.ResumePressed, ambrel::kFieldPrivate)
-        .StaticField("RestartConfirmed", &s_Statics.RestartConfirmed, ambrel::kFieldPrivate)
-        .StaticField("QuitConfirmed", &s_Statics.QuitConfirmed, ambrel::kFieldPrivate);
 }
 } // namespace tovanix

@@ -1,13 +1,27 @@
 #pragma once
-// The menu classes the battle flow calls: the end-of-level dialog, the
-// screen stack, the pause menu and a screen overlay. Members whose behaviour
-// comes with the menus are virtual and raise NotSupportedException naming
-// themselves; tests derive doubles.
+// The menu classes the battle flow calls: the end-of-level dialog and a
+// screen overlay, whose behaviour is still to come (their members raise
+// NotSupportedException naming themselves; tests derive doubles), and the
+// headers of the built ones (screens, stack, tweens, dialogs, loading cover,
+// pause menu).
 #include <cstdint>
 
 #include "Platform/corlib/Delegate.h"
 #include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Flow/SingletonBehaviour.h"
+#include "Scripts/Game/Menus/ConfirmDialog.h"
+#include "Scripts/Game/Menus/GUILoadingScreen.h"
+#include "Scripts/Game/Menus/GameButton.h"
+#include "Scripts/Game/Menus/HintButton.h"
+#include "Scripts/Game/Menus/HudCounters.h"
+#include "Scripts/Game/Menus/PauseMenu.h"
+#include "Scripts/Game/Menus/ScreenEdgeAnchor.h"
+#include "Scripts/Game/Menus/ScreenPlanes.h"
+#include "Scripts/Game/Menus/ScreenStack.h"
+#include "Scripts/Game/Menus/SmallScreens.h"
+#include "Scripts/Game/Menus/SuperGUI.h"
+#include "Scripts/Game/Menus/TextColorFromAsset.h"
+#include "Scripts/Game/Menus/Tweens.h"
 #include "Scripts/VeltoEngine/Vector3.h"
 
 namespace tovanix
@@ -41,21 +55,6 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<DialogEndGame>& c);
 };
 
-class ScreenStack : public SingletonBehaviour<ScreenStack>
-{
-public:
-    // Shows the registered screen of that name.
-    virtual void Show(Ref<System::String> name);
-    // The pointer entries of the touch front end. Down: true when a screen
-    // takes the press. Move (early: at most 0.19 s since the press) and Up:
-    // true when a screen was focused.
-    virtual bool OnPointerDown(int32_t fingerId, VeltoEngine::Vector3 position);
-    virtual bool OnPointerMove(int32_t fingerId, bool early, VeltoEngine::Vector3 position);
-    virtual bool OnPointerUp(int32_t fingerId, bool tap, VeltoEngine::Vector3 position);
-    virtual int32_t get_OpenCount();
-    static void DescribeClass(ambrel::ClassBuilder<ScreenStack>& c);
-};
-
 // The radial tower-select menu.
 class GUIMenuTowerSelect : public VeltoEngine::MonoBehaviour
 {
@@ -72,34 +71,5 @@ class ScreenOverlay : public VeltoEngine::MonoBehaviour
 public:
     virtual void SetShown(bool shown);
     static void DescribeClass(ambrel::ClassBuilder<ScreenOverlay>& c);
-};
-
-// The persistent loading screen.
-class GUILoadingScreen : public SingletonBehaviour<GUILoadingScreen>
-{
-public:
-    // Fades in, then loads the loader scene (which loads the pending scene).
-    virtual void Cover();
-    static void DescribeClass(ambrel::ClassBuilder<GUILoadingScreen>& c);
-};
-
-class PauseMenu : public VeltoEngine::MonoBehaviour
-{
-public:
-    struct StaticFields
-    {
-        Ref<MenuHandler> ResumePressed;
-        Ref<MenuHandler> RestartConfirmed;
-        Ref<MenuHandler> QuitConfirmed;
-    };
-    static inline StaticFields s_Statics;
-    static void add_ResumePressed(Ref<MenuHandler> handler);
-    static void remove_ResumePressed(Ref<MenuHandler> handler);
-    static void add_RestartConfirmed(Ref<MenuHandler> handler);
-    static void remove_RestartConfirmed(Ref<MenuHandler> handler);
-    static void RaiseResumePressed();
-    static void RaiseRestartConfirmed();
-
-    static void DescribeClass(ambrel::ClassBuilder<PauseMenu>& c);
 };
 } // namespace tovanix

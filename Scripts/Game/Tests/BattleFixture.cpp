@@ -234,9 +234,9 @@ bool ScreenStackDouble::OnPointerMove(int32_t fingerId, bool early, VeltoEngine:
     return false;
 }
 
-bool ScreenStackDouble::OnPointerUp(int32_t fingerId, bool tap, VeltoEngine::Vector3)
+bool ScreenStackDouble::OnPointerUp(int32_t fingerId, VeltoEngine::Vector3)
 {
-    Calls().push_back("Screens.Up " + std::to_string(fingerId) + (tap ? " tap" : ""));
+    Calls().push_back("Screens.Up " + std::to_string(fingerId));
     return false;
 }
 

@@ -172,7 +172,7 @@ public:
     void Show(Ref<System::String> name) override;
     bool OnPointerDown(int32_t fingerId, VeltoEngine::Vector3 position) override;
     bool OnPointerMove(int32_t fingerId, bool early, VeltoEngine::Vector3 position) override;
-    bool OnPointerUp(int32_t fingerId, bool tap, VeltoEngine::Vector3 position) override;
+    bool OnPointerUp(int32_t fingerId, VeltoEngine::Vector3 position) override;
 };
 // The pointer is over the GUI while m_OverGui is set; each test is recorded.
 class GUICameraDouble : public tovanix::GUICamera
@@ -194,6 +194,10 @@ public:
 class LoadingScreenDouble : public tovanix::GUILoadingScreen
 {
 public:
+    // The cover's own set-up needs its scene parts; the double has none.
+    void Awake() { SingletonBehaviour<tovanix::GUILoadingScreen>::Awake(); }
+    void Start() {}
+    void Update() {}
     void Cover() override { Calls().push_back("Loading.Cover"); }
 };
 // Records Play; it neither starts nor runs frames (no camera is faked).

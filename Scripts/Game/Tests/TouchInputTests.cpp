@@ -68,14 +68,14 @@ TEST_F(TouchInputTest, AReleaseIsATapUpToNineteenHundredthsAfterThePressEvenWhen
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"0.15 s", 1.0f, 1.15f, false, {"Screens.Down 4", kGui4, "Began 4", "Screens.Up 4 tap", "Tapped 4", "Ended 4"}},
+        {"0.15 s", 1.0f, 1.15f, false, {"Screens.Down 4", kGui4, "Began 4", "Screens.Up 4", "Tapped 4", "Ended 4"}},
         {"0.25 s", 1.0f, 1.25f, false, {"Screens.Down 4", kGui4, "Began 4", "Screens.Up 4", "Ended 4"}},
         {"exactly 0.19 s",
          0.0f,
          0.19f,
          false,
-         {"Screens.Down 4", kGui4, "Began 4", "Screens.Up 4 tap", "Tapped 4", "Ended 4"}},
-        {"taken by the GUI", 2.0f, 2.1f, true, {"Screens.Down 4", "Screens.Up 4 tap", "Tapped 4", "Ended 4"}},
+         {"Screens.Down 4", kGui4, "Began 4", "Screens.Up 4", "Tapped 4", "Ended 4"}},
+        {"taken by the GUI", 2.0f, 2.1f, true, {"Screens.Down 4", "Screens.Up 4", "Tapped 4", "Ended 4"}},
     };
     for (const Case& c : cases)
     {
