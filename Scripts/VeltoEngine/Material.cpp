@@ -169,41 +169,9 @@ void Material::DescribeClass(ambrel::ClassBuilder<Material>& c)
     c.Parent<Object>();
 }
 
-Ref<Material> Renderer::get_material()
-{
-    static InternalCall<Material*(Renderer*)> s_Call("VeltoEngine.Renderer::get_material()");
-    return Ref<Material>(s_Call(this));
-}
-
-Bounds Renderer::get_bounds()
-{
-    static InternalCall<void(Renderer*, Bounds*)> s_Call("VeltoEngine.Renderer::INTERNAL_get_bounds(VeltoEngine.Bounds&)");
-    Bounds bounds{};
-    s_Call(this, &bounds);
-    return bounds;
-}
-
-bool Renderer::get_enabled()
-{
-    static InternalCall<int32_t(Renderer*)> s_Call("VeltoEngine.Renderer::get_enabled()");
-    return s_Call(this) != 0;
-}
-
-void Renderer::set_enabled(bool enabled)
-{
-    static InternalCall<void(Renderer*, int32_t)> s_Call("VeltoEngine.Renderer::set_enabled(System.Boolean)");
-    s_Call(this, enabled ? 1 : 0);
-}
-
-void Renderer::DescribeClass(ambrel::ClassBuilder<Renderer>& c)
-{
-    c.Parent<Component>().Method<&Renderer::get_material>("get_material");
-}
-
 void DescribeMaterialClasses(ambrel::ImageBuilder& image)
 {
     image.Add<Shader>("VeltoEngine", "Shader");
     image.Add<Material>("VeltoEngine", "Material");
-    image.Add<Renderer>("VeltoEngine", "Renderer");
 }
 } // namespace VeltoEngine

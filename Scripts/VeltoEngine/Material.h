@@ -9,12 +9,9 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Scripts/VeltoEngine/Color.h"
-#include "Scripts/VeltoEngine/Bounds.h"
-#include "Scripts/VeltoEngine/Component.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Vector2.h"
-#include "Scripts/VeltoEngine/Vector3.h"
 
 namespace VeltoEngine
 {
@@ -79,20 +76,6 @@ public:
 
 private:
     static Ref<System::String> Name(const char* text);
-};
-
-// The renderer members the game's menus use: the per-instance material (the
-// first call gives the renderer its own copy of the shared one) and the
-// world bounding box.
-class Renderer : public Component
-{
-public:
-    Ref<Material> get_material();
-    Bounds get_bounds();
-    bool get_enabled();
-    void set_enabled(bool enabled);
-
-    static void DescribeClass(ambrel::ClassBuilder<Renderer>& c);
 };
 
 void DescribeMaterialClasses(ambrel::ImageBuilder& image);

@@ -33,6 +33,14 @@ Ref<Material> Renderer::get_sharedMaterial()
     return s_Call(this);
 }
 
+Bounds Renderer::get_bounds()
+{
+    static InternalCall<void(Renderer*, Bounds*)> s_Call("VeltoEngine.Renderer::INTERNAL_get_bounds(VeltoEngine.Bounds&)");
+    Bounds bounds{};
+    s_Call(this, &bounds);
+    return bounds;
+}
+
 void Renderer::DescribeClass(ambrel::ClassBuilder<Renderer>& c)
 {
     c.Parent<Component>();

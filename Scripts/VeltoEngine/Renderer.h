@@ -8,6 +8,7 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
+#include "Scripts/VeltoEngine/Bounds.h"
 #include "Scripts/VeltoEngine/Component.h"
 #include "Scripts/VeltoEngine/Material.h"
 
@@ -21,6 +22,8 @@ public:
     Ref<Material> get_material();
     void set_material(Ref<Material> material);
     Ref<Material> get_sharedMaterial();
+    // The world bounding box.
+    Bounds get_bounds();
 
     static void DescribeClass(ambrel::ClassBuilder<Renderer>& c);
 };

@@ -1,6 +1,7 @@
 #include "Scripts/Game/Effects/ColourFades.h"
 
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
 

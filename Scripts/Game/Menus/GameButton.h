@@ -12,6 +12,7 @@
 #include "Platform/corlib/Delegate.h"
 #include "Scripts/Game/Menus/SuperGUI.h"
 #include "Scripts/VeltoEngine/Animation.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/TextMesh.h"
 
 namespace tovanix

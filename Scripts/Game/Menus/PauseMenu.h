@@ -11,6 +11,7 @@
 #include "Scripts/Game/Menus/SuperGUI.h"
 #include "Scripts/VeltoEngine/Audio.h"
 #include "Scripts/VeltoEngine/Material.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 
 namespace tovanix
 {

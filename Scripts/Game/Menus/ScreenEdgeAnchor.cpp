@@ -2,6 +2,7 @@
 
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Material.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
 namespace tovanix

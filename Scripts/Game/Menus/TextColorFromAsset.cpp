@@ -2,6 +2,7 @@
 
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 
 namespace tovanix
 {

@@ -14,6 +14,7 @@
 #include "Scripts/VeltoEngine/Color.h"
 #include "Scripts/VeltoEngine/Material.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
 namespace tovanix

@@ -7,6 +7,7 @@
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
 #include "Scripts/Game/Tests/MeshEffectsFixture.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 
 namespace GameTests
 {

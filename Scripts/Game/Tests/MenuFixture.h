@@ -16,6 +16,7 @@
 
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Menus/ScreenStack.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/TextMesh.h"
 #include "Scripts/Game/Tests/EffectsFixture.h"
 #include "Scripts/VeltoEngine/AnimationCurve.h"

@@ -10,6 +10,7 @@
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/MenuFixture.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 
 namespace GameTests
 {

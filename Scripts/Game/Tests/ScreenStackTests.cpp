@@ -9,6 +9,7 @@
 #include "Scripts/Game/Menus/ScreenStack.h"
 #include "Scripts/Game/Tests/MenuFixture.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 
 namespace GameTests
 {

@@ -13,6 +13,7 @@
 #include "Scripts/Game/Menus/SmallScreens.h"
 #include "Scripts/Game/Tests/MenuFixture.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 
 namespace GameTests
 {

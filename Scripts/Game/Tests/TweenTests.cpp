@@ -8,6 +8,7 @@
 #include "Scripts/Game/Menus/Tweens.h"
 #include "Scripts/Game/Tests/MenuFixture.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 
 namespace GameTests
 {

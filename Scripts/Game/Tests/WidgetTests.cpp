@@ -10,6 +10,7 @@
 #include "Scripts/Game/Menus/TextColorFromAsset.h"
 #include "Scripts/Game/Tests/MenuFixture.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 
 namespace GameTests
 {

@@ -1,7 +1,7 @@
 // Natives of VeltoEngine.MeshFilter and VeltoEngine.Renderer: the filter's
-// own mesh instance and its shared mesh, a renderer's enabled switch and its
-// first material (the renderer's own instance or the asset). The components
-// do the work; what is left here is resolving the script objects.
+// own mesh instance and its shared mesh, a renderer's enabled switch, world
+// bounds and first material (the renderer's own instance or the asset). The
+// components do the work; what is left here is resolving the script objects.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 #include "Runtime/Mono/ScriptWrapper.h"
@@ -56,6 +56,12 @@ void RendererSetMaterial(RendererNativesRenderer self, RendererNativesMaterial m
     RendererNativesSelf(self)->SetSharedMaterialScript(InstanceIDOfScriptObject(material));
 }
 
+// The world bounding box as centre and extents, the layout script bounds share.
+void RendererGetBounds(RendererNativesRenderer self, AABB* bounds)
+{
+    RendererNativesSelf(self)->GetWorldAABB(*bounds);
+}
+
 // Null for a renderer without materials.
 RendererNativesMaterial RendererGetSharedMaterial(RendererNativesRenderer self)
 {
@@ -75,4 +81,5 @@ void RegisterRendererNatives()
     RegisterEngineNative("VeltoEngine.Renderer::get_material", "", &RendererGetMaterial);
     RegisterEngineNative("VeltoEngine.Renderer::set_material", "VeltoEngine.Material", &RendererSetMaterial);
     RegisterEngineNative("VeltoEngine.Renderer::get_sharedMaterial", "", &RendererGetSharedMaterial);
+    RegisterEngineNative("VeltoEngine.Renderer::INTERNAL_get_bounds", "VeltoEngine.Bounds&", &RendererGetBounds);
 }
