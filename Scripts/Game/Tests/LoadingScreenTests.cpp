@@ -5,6 +5,7 @@
 
 #include "Runtime/objects/GameObject.h"
 #include "Scripts/Game/Flow/Localizer.h"
+#include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/GUILoadingScreen.h"
 #include "Scripts/Game/Progress/ProgressStore.h"
@@ -39,7 +40,6 @@ protected:
         MenuFixture::SetUp();
         Calls().clear();
         AddNew<LocalizerDouble>("Localizer");
-        AddNew<TouchDouble>("TouchController");
         GUILoadingScreen::add_SceneLeaving(tovanix::LoadingScreenHandler::FromLambda([] { Calls().push_back("SceneLeaving"); }));
         GUILoadingScreen::add_SceneRevealed(tovanix::LoadingScreenHandler::FromLambda([] { Calls().push_back("SceneRevealed"); }));
     }
@@ -53,7 +53,7 @@ protected:
         statics.SceneLeaving = nullptr;
         statics.SceneRevealed = nullptr;
         Statics<tovanix::Localizer>().Instance = nullptr;
-        Statics<tovanix::TouchController>().Instance = nullptr;
+        tovanix::TouchController::SetInputEnabled(true);
         Calls().clear();
         MenuFixture::TearDown();
     }
@@ -62,13 +62,13 @@ protected:
     // parts carry no renderers, so the test hands out the materials.
     void MakeScreen(std::initializer_list<const char*> tips)
     {
-        Ref<VeltoEngine::GameObject> holder = AddNew<TouchDouble>("CoverHolder")->get_gameObject();
+        Ref<VeltoEngine::GameObject> holder = AddNew<OverlayDouble>("CoverHolder")->get_gameObject();
         holder->SetActive(false);
         screen = Add<GUILoadingScreen>(NativeOf(holder));
-        screen->details = AddNew<TouchDouble>("Details")->get_gameObject();
-        screen->background = AddNew<TouchDouble>("Background")->get_gameObject();
-        screen->progressFrame = AddNew<TouchDouble>("Frame")->get_gameObject();
-        Ref<VeltoEngine::Transform> bar = AddNew<TouchDouble>("Bar")->get_transform();
+        screen->details = AddNew<OverlayDouble>("Details")->get_gameObject();
+        screen->background = AddNew<OverlayDouble>("Background")->get_gameObject();
+        screen->progressFrame = AddNew<OverlayDouble>("Frame")->get_gameObject();
+        Ref<VeltoEngine::Transform> bar = AddNew<OverlayDouble>("Bar")->get_transform();
         bar->SetParent(screen->progressFrame->get_transform(), true);
         bar->set_localScale(VeltoEngine::Vector3(4.0f, 1.0f, 1.0f));
         screen->text = MakeText();
@@ -111,7 +111,8 @@ TEST_F(LoadingScreenTest, ACoverWhilePausedFadesInOnFixedStepsAndTheRevealUncove
     screen->Cover();
     EXPECT_EQ(screen->GetState(), GUILoadingScreen::kCovering);
     EXPECT_EQ(TextOf(screen->text), "text:TipA");
-    EXPECT_EQ(Calls(), Lines{"Touch.SetInputEnabled 0"});
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_FALSE(tovanix::TouchController::GetInputEnabled());
     Calls().clear();
     screen->Update(); // a fixed step of 0.25 s of 1 s
     EXPECT_FLOAT_EQ(BackgroundAlpha(), 0.25f);
@@ -146,7 +147,8 @@ TEST_F(LoadingScreenTest, ACoverWhilePausedFadesInOnFixedStepsAndTheRevealUncove
     RunUntilStateChanges(states);
     EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 5, 4, 0}));
     EXPECT_FLOAT_EQ(BackgroundAlpha(), 0.0f);
-    EXPECT_EQ(Calls(), (Lines{"Touch.SetInputEnabled 1", "SceneRevealed"}));
+    EXPECT_EQ(Calls(), Lines{"SceneRevealed"});
+    EXPECT_TRUE(tovanix::TouchController::GetInputEnabled());
     EXPECT_FALSE(screen->details->get_activeSelf());
 }
 
