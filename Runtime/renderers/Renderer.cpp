@@ -241,7 +241,9 @@ void Renderer::SetMaterialCount(int32_t count)
 {
     if (count < 0 || count == GetMaterialCount())
         return;
-    m_Materials.Resize(static_cast<size_t>(count), true);
+    // New slots are empty: the slot type is trivial, so a plain resize would
+    // leave whatever the memory held as instance IDs.
+    m_Materials.ResizeFill(static_cast<size_t>(count), PPtr<Material>(), true);
     uint16_t& subMeshes = m_Data.settings.staticBatchSubMeshCount;
     subMeshes = std::min<uint16_t>(subMeshes, static_cast<uint16_t>(count));
     if (IsRegistered())

@@ -45,6 +45,12 @@ TEST_F(RendererTest, NewRendererFlagsSortKeyAndMaterialSlots)
     renderer.SetSharedMaterialScript(43);
     EXPECT_EQ(1, renderer.GetMaterialCount());
     EXPECT_EQ(43, renderer.GetMaterial(0));
+
+    // Slots added by a count are empty, also where the storage held materials.
+    renderer.SetMaterialCount(0);
+    renderer.SetMaterialCount(3);
+    for (int32_t slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(0, renderer.GetMaterial(slot)) << slot;
 }
 
 TEST_F(RendererTest, StaticBatchSubsetsFollowTheMaterialCount)
