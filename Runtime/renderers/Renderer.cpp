@@ -9,7 +9,9 @@
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/platform/TimeManager.h"
 #include "Runtime/renderers/CullingScene.h"
+#include "Runtime/renderers/LODFade.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/renderers/SceneCulling.h"
 #include "Runtime/serialize/ObjectTransfer.h"
@@ -46,6 +48,20 @@ void RendererHookFillSources(SceneCullingParameters& parameters)
     parameters.sources[kSourceStaticScene] = {scene.GetNodes(), scene.GetBounds(), scene.GetStaticCount()};
     parameters.sources[kSourceDynamicScene] = {scene.GetDynamicNodes(), scene.GetDynamicBounds(),
                                                scene.GetDynamicCount()};
+    // The camera's active LOD levels; states of cameras idle longer than the
+    // cross-fade time go.
+    LODCameraParameters lod;
+    lod.orthographic = parameters.orthographic;
+    lod.position = parameters.position;
+    lod.fieldOfView = parameters.fieldOfView;
+    lod.orthographicSize = parameters.orthographicSize;
+    const TimeManager* time = TimeManagerInstance();
+    LODDataSet& lodData = GetLODDataSet();
+    const LODResults results = lodData.ComputeForCamera(lod, parameters.cameraInstanceID,
+        time != nullptr ? time->GetActiveDeltaTime() : 0.0f);
+    lodData.ExpireCameras();
+    parameters.lodMasks[0] = results.masks;
+    parameters.lodMaskCounts[0] = results.groupCount;
 }
 
 void RendererHookApplyPending()

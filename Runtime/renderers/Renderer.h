@@ -15,6 +15,7 @@
 #include "Runtime/camera/BaseRenderer.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/objects/Component.h"
+#include "Runtime/renderers/LODFade.h"
 #include "Runtime/serialize/ObjectPointerTransfers.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/transform/Transform.h"
@@ -43,13 +44,6 @@ void TransferValue(TTransfer& transfer, StaticBatchInfo& value)
 
 // The LOD group record that lists renderers per level. No component of this
 // system fills one; tests and a later LOD group build them.
-struct LODGroupRecord
-{
-    int32_t lodGroupIndex = 0;
-    // Per level, the instance IDs of its renderers.
-    dynamic_array<dynamic_array<int32_t>> levels;
-    dynamic_array<class Renderer*> renderers;
-};
 
 enum RendererFlagFields : uint32_t
 {
