@@ -118,6 +118,9 @@ Renderer::~Renderer()
 
 void Renderer::InitializeClass()
 {
+    GetMessageRegistry().RegisterHandler(
+        GetClassInfoStatic(), kOnLayersChanged,
+        [](Object* receiver, int32_t, MessageData&) { static_cast<Renderer*>(receiver)->OnLayerChanged(); }, nullptr);
     InstallCameraHooks();
     GetCullingScene();
     RendererUpdateManager& manager = GetRendererUpdateManager();
