@@ -79,6 +79,60 @@ void RendererHookUpdateRenderers()
     GetRendererUpdateManager().UpdateAll(GetCullingScene());
 }
 
+// The hidden object that positions statically batched renderers whose batch
+// root is empty or gone; made on first need, destroyed at class clean-up.
+constexpr uint32_t kIdentityTransformHideFlags = 125;
+InstanceID s_IdentityGameObjectID = 0;
+
+GameObject* ResolveIdentityGameObject()
+{
+    return s_IdentityGameObjectID != 0 ? ObjectCast<GameObject>(ResolveInstanceID(s_IdentityGameObjectID)) : nullptr;
+}
+
+Transform* IdentityTransform()
+{
+    if (GameObject* existing = ResolveIdentityGameObject())
+        return existing->GetTransform();
+    auto* gameObject = static_cast<GameObject*>(
+        Object::Produce(GameObject::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* transform = static_cast<Transform*>(
+        Object::Produce(Transform::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (gameObject == nullptr || transform == nullptr)
+    {
+        if (transform != nullptr)
+            DestroyObject(transform);
+        if (gameObject != nullptr)
+            DestroyObject(gameObject);
+        return nullptr;
+    }
+    gameObject->Reset();
+    gameObject->OnLoaded(4);
+    transform->Reset();
+    transform->OnLoaded(4);
+    gameObject->SetName("InternalIdentityTransform");
+    gameObject->AddComponentInternal(transform);
+    gameObject->SetHideFlags(kIdentityTransformHideFlags);
+    s_IdentityGameObjectID = gameObject->GetInstanceID();
+    return transform;
+}
+
+void DestroyIdentityGameObject()
+{
+    GameObject* gameObject = ResolveIdentityGameObject();
+    s_IdentityGameObjectID = 0;
+    if (gameObject == nullptr)
+        return;
+    gameObject->MarkBeingDestroyed();
+    while (gameObject->GetComponentCount() != 0)
+    {
+        const size_t last = gameObject->GetComponentCount() - 1;
+        Velto::Component* component = gameObject->GetComponentAtIndex(last);
+        gameObject->RemoveComponentAtIndex(last);
+        DestroyObject(component);
+    }
+    DestroyObject(gameObject);
+}
+
 GameObject* RendererHookGameObject(BaseRenderer& renderer)
 {
     if (renderer.GetRendererInstanceID() == 0)
@@ -140,6 +194,11 @@ void Renderer::InstallCameraHooks()
     SetRendererGameObjectQuery(&RendererHookGameObject);
 }
 
+void Renderer::DestroyIdentityTransform()
+{
+    DestroyIdentityGameObject();
+}
+
 void Renderer::CleanupClass()
 {
     CameraServiceHooks hooks = GetCameraServiceHooks();
@@ -155,6 +214,7 @@ void Renderer::CleanupClass()
     DestroyRendererUpdateManager();
     DestroyCullingScene();
     RenderersPerGameObject().clear();
+    DestroyIdentityTransform();
 }
 
 // ---- Object and component operations ----
@@ -390,9 +450,11 @@ Transform* Renderer::GetEffectiveTransform() const
 {
     if (m_Data.settings.staticBatchSubMeshCount != 0)
     {
-        // A batch root that is gone leaves the batch where the mesh was built.
-        Transform* root = m_StaticBatchRoot.Resolve();
-        return root;
+        // Without its root the batch stays where the mesh was built: at the
+        // identity.
+        if (Transform* root = m_StaticBatchRoot.Resolve())
+            return root;
+        return IdentityTransform();
     }
     GameObject* gameObject = GetGameObject();
     return gameObject != nullptr ? gameObject->GetTransform() : nullptr;

@@ -151,6 +151,9 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
+    // Destroys the hidden "InternalIdentityTransform" object (made again on
+    // next need).
+    static void DestroyIdentityTransform();
     // Fills the cameras' culling-scene and renderer-update services.
     static void InstallCameraHooks();
 

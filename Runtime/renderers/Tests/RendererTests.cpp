@@ -5,6 +5,7 @@
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/serialize/TypeTree.h"
 #include "Runtime/transform/Transform.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
 {
@@ -65,6 +66,33 @@ TEST_F(RendererTest, StaticBatchSubsetsFollowTheMaterialCount)
     EXPECT_EQ(0, renderer.GetStaticBatchInfo().subMeshCount);
     EXPECT_EQ(10, renderer.GetSubsetIndex(0));
     EXPECT_EQ(14, renderer.GetSubsetIndex(4));
+}
+
+// A statically batched renderer is placed by its batch root; once the root
+// is gone, by the hidden identity object, never by its own game object.
+TEST_F(RendererTest, BatchedRendererWithoutItsRootIsPlacedByTheIdentityTransform)
+{
+    TestMeshRenderer& renderer = AddRendererObject("batched");
+    renderer.GetGameObject()->GetTransform()->SetPosition(Vector3f(5, 0, 0));
+    renderer.SetMaterialCount(1);
+    renderer.SetStaticBatchInfo(0, 1);
+    GameObject* root = NewTransformObject("root");
+    root->GetTransform()->SetPosition(Vector3f(0, 7, 0));
+    renderer.SetStaticBatchRoot(root->GetTransform());
+    EXPECT_EQ(renderer.GetEffectiveTransform(), root->GetTransform());
+    DestroyTransformObject(root);
+
+    Transform* identity = renderer.GetEffectiveTransform();
+    ASSERT_NE(identity, nullptr);
+    EXPECT_STREQ(identity->GetGameObject()->GetName(), "InternalIdentityTransform");
+    EXPECT_EQ(identity->GetGameObject()->GetHideFlags(), 125u);
+    EXPECT_EQ(identity->GetPosition(), Vector3f(0, 0, 0));
+    EXPECT_EQ(renderer.GetEffectiveTransform(), identity) << "made once";
+    AABB world;
+    renderer.MarkTransformDirty();
+    renderer.GetWorldAABB(world);
+    EXPECT_EQ(world.m_Center, Vector3f(0, 0, 0));
+    Renderer::DestroyIdentityTransform();
 }
 
 TEST_F(RendererTest, MembershipFollowsEnabledAndActive)
