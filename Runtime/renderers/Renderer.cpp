@@ -16,7 +16,10 @@
 #include "Runtime/renderers/SceneCulling.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/transform/RenderGroupManager.h"
 #include "Runtime/transform/Transform.h"
+#include "Runtime/transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/transform/TransformTree.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Renderer, "Renderer", "", 25, kClassAbstract, &Renderer::InitializeClass,
                                             nullptr, &Renderer::CleanupClass)
@@ -77,6 +80,36 @@ void RendererHookSetIterating(bool iterating)
 void RendererHookUpdateRenderers()
 {
     GetRendererUpdateManager().UpdateAll(GetCullingScene());
+}
+
+// The renderers' hierarchy-change system: -1 before the class set-up or when
+// the dispatch is full.
+int32_t s_RendererHierarchySystem = -1;
+
+void SetRendererHierarchyInterest(GameObject& gameObject, bool on)
+{
+    TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatch();
+    Transform* transform = gameObject.GetTransform();
+    if (s_RendererHierarchySystem < 0 || dispatch == nullptr || transform == nullptr ||
+        transform->GetTransformTree() == nullptr)
+        return;
+    const TransformTreeRef ref = transform->GetTransformTreeRef();
+    dispatch->SetSystemInterested(*ref.m_Tree, ref.m_Index, s_RendererHierarchySystem, on);
+}
+
+// A moved transform may now sit under another renderer group (or none).
+void RendererHierarchyChanged(const TransformTreeRef* items, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Transform* transform = items[i].m_Tree != nullptr ? items[i].m_Tree->m_Transforms[items[i].m_Index] : nullptr;
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        for (size_t c = 0; c < gameObject->GetComponentCount(); ++c)
+            if (auto* renderer = ObjectCast<Renderer>(gameObject->GetComponentAtIndex(c)))
+                renderer->ResolveRendererGroup();
+    }
 }
 
 // The hidden object that positions statically batched renderers whose batch
@@ -172,6 +205,8 @@ Renderer::~Renderer()
 
 void Renderer::InitializeClass()
 {
+    if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatch())
+        s_RendererHierarchySystem = dispatch->RegisterSystem(4, &RendererHierarchyChanged);
     GetMessageRegistry().RegisterHandler(
         GetClassInfoStatic(), kOnLayersChanged,
         [](Object* receiver, int32_t, MessageData&) { static_cast<Renderer*>(receiver)->OnLayerChanged(); }, nullptr);
@@ -215,6 +250,7 @@ void Renderer::CleanupClass()
     DestroyCullingScene();
     RenderersPerGameObject().clear();
     DestroyIdentityTransform();
+    s_RendererHierarchySystem = -1;
 }
 
 // ---- Object and component operations ----
@@ -384,7 +420,12 @@ void Renderer::AddToScene()
     m_UpdateStamp = -1;
     GetRendererUpdateManager().OnRendererAdded(*this);
     if (GameObject* gameObject = GetGameObject())
-        ++RenderersPerGameObject()[gameObject->GetInstanceID()];
+    {
+        // The first registered renderer of the object asks for its hierarchy
+        // changes.
+        if (++RenderersPerGameObject()[gameObject->GetInstanceID()] == 1)
+            SetRendererHierarchyInterest(*gameObject, true);
+    }
     OnAddedToScene();
 }
 
@@ -401,7 +442,10 @@ void Renderer::RemoveFromScene()
         auto& map = RenderersPerGameObject();
         auto it = map.find(gameObject->GetInstanceID());
         if (it != map.end() && --it->second <= 0)
+        {
             map.erase(it);
+            SetRendererHierarchyInterest(*gameObject, false);
+        }
     }
     OnRemovedFromScene();
 }
@@ -442,6 +486,20 @@ void Renderer::UpdateSortKey()
     const uint32_t layer = static_cast<uint16_t>(m_SortingLayer);
     const uint32_t key = ((layer << 16) ^ 0x80000000u) | static_cast<uint32_t>(m_SortingOrder + 32768);
     m_Data.settings.sortingValue = static_cast<int32_t>(key);
+    if (static_cast<uint32_t>(m_Data.settings.sortingGroupKey) <= 0xFFFFEFFFu)
+        ResolveRendererGroup();
+}
+
+void Renderer::ResolveRendererGroup()
+{
+    // The group index is the key's top 20 bits; all ones: in no group.
+    const uint32_t key = static_cast<uint32_t>(m_Data.settings.sortingGroupKey);
+    uint32_t group = key >> 12;
+    if (RenderGroupManager* manager = GetRenderGroupManager())
+        manager->OnRendererChanged(*this, group);
+    else
+        group = kNoRenderGroup;
+    m_Data.settings.sortingGroupKey = static_cast<int32_t>(((group & kNoRenderGroup) << 12) | (key & 0xFFFu));
 }
 
 // ---- Transforms and bounds ----

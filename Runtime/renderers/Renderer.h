@@ -105,6 +105,9 @@ public:
     void RefreshSceneState();
     void UpdateSceneNodeLOD();
     void UpdateSortKey();
+    // Finds the renderer's group again (the group bits of its sorting-group
+    // key; all ones when there is none).
+    void ResolveRendererGroup();
     SceneHandle GetSceneHandle() const { return m_SceneHandle; }
     void SetSceneHandle(SceneHandle handle) { m_SceneHandle = handle; }
     bool IsRegistered() const { return m_SceneHandle != -1; }

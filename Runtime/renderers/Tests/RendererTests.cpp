@@ -95,6 +95,25 @@ TEST_F(RendererTest, BatchedRendererWithoutItsRootIsPlacedByTheIdentityTransform
     Renderer::DestroyIdentityTransform();
 }
 
+// Without a group component above it a renderer's group bits become all ones
+// again, after a new parent as after a sort-key update; the low bits stay.
+TEST_F(RendererTest, ParentChangesAndSortKeysResolveTheRendererGroupAgain)
+{
+    TestMeshRenderer& renderer = AddRendererObject("grouped");
+    int32_t& key = renderer.GetRendererData().settings.sortingGroupKey;
+    EXPECT_EQ(static_cast<uint32_t>(key), 0xFFFFF000u);
+    key = static_cast<int32_t>((5u << 12) | 0x123u);
+    GameObject* parent = NewTransformObject("parent");
+    ASSERT_TRUE(renderer.GetGameObject()->GetTransform()->SetParent(parent->GetTransform(), kTransformWorldPositionStays));
+    EXPECT_EQ(static_cast<uint32_t>(key), 0xFFFFF123u) << "the hierarchy system resolved it";
+
+    key = static_cast<int32_t>(7u << 12);
+    renderer.UpdateSortKey();
+    EXPECT_EQ(static_cast<uint32_t>(key), 0xFFFFF000u);
+    ASSERT_TRUE(renderer.GetGameObject()->GetTransform()->SetParent(nullptr, kTransformWorldPositionStays));
+    DestroyTransformObject(parent);
+}
+
 TEST_F(RendererTest, MembershipFollowsEnabledAndActive)
 {
     TestMeshRenderer& renderer = AddRendererObject("A", false);
