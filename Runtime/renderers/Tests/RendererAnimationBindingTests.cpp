@@ -81,3 +81,71 @@ TEST_F(RendererBindingTest, MaterialSlotsAndReceiveShadows)
     EXPECT_TRUE(renderer.GetReceiveShadows());
 }
 } // namespace
+
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/shaders/Material.h"
+
+namespace
+{
+// The binding objects end to end: a curve path is recognised, bound to the
+// renderer, then written and read every frame.
+TEST_F(RendererBindingTest, BindingObjectsDriveSlotsAndMaterialProperties)
+{
+    // Names are interned for binding once the engine's name table exists.
+    if (!IsPropertyNameTableCreated())
+        InitPropertyNameTable();
+    TestMeshRenderer& renderer = AddRendererObject("animated");
+    auto* material = NewTestObject<Material>();
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf{0.1f, 0.2f, 0.3f, 0.4f});
+    material->SetColor(FastPropertyName("_TintColor"), ColorRGBAf{0.5f, 0.6f, 0.7f, 0.8f});
+    material->SetFloat(FastPropertyName("_Glossiness"), 0.6f);
+    renderer.SetMaterialCount(2);
+    renderer.SetMaterialAt(material->GetInstanceID(), 0);
+
+    const RendererAnimationBinding& slots = GetRendererAnimationBinding();
+    GenericBinding slotBinding;
+    EXPECT_FALSE(slots.GenerateBinding(core::string("m_Materials.Array.data[1]"), false, slotBinding));
+    ASSERT_TRUE(slots.GenerateBinding(core::string("m_Materials.Array.data[1]"), true, slotBinding));
+    CurveTarget slotTarget;
+    slotTarget.target = &renderer;
+    EXPECT_EQ(slots.BindValue(renderer, slotBinding, slotTarget), Material::GetClassInfoStatic());
+    slots.SetPPtrValue(slotTarget, material->GetInstanceID());
+    EXPECT_EQ(renderer.GetMaterial(1), material->GetInstanceID());
+    EXPECT_EQ(slots.GetPPtrValue(slotTarget), material->GetInstanceID());
+
+    const RendererMaterialAnimationBinding& properties = GetRendererMaterialAnimationBinding();
+    struct Case
+    {
+        const char* path;
+        float before;
+        float written;
+    };
+    const Case cases[] = {
+        {"material._Color.g", 0.2f, 0.25f},
+        {"material._TintColor.w", 0.8f, 0.5f},
+        {"material._Glossiness", 0.6f, 0.7f},
+    };
+    // One component per property: the renderer's own vector starts from zeros.
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        GenericBinding binding;
+        ASSERT_TRUE(properties.GenerateBinding(core::string(c.path), false, binding));
+        CurveTarget target;
+        target.target = &renderer;
+        ASSERT_NE(properties.BindValue(renderer, binding, target), nullptr);
+        EXPECT_FLOAT_EQ(properties.GetFloatValue(target), c.before) << "from the material";
+        properties.SetFloatValue(target, c.written);
+        EXPECT_FLOAT_EQ(properties.GetFloatValue(target), c.written) << "from the renderer's own values";
+    }
+    EXPECT_FLOAT_EQ(material->GetColor(FastPropertyName("_Color")).g, 0.2f) << "the shared material is untouched";
+    GenericBinding missing;
+    ASSERT_TRUE(properties.GenerateBinding(core::string("material._NotOnAnyMaterial.x"), false, missing));
+    CurveTarget nowhere;
+    nowhere.target = &renderer;
+    ASSERT_NE(properties.BindValue(renderer, missing, nowhere), nullptr);
+    EXPECT_EQ(properties.GetFloatValue(nowhere), 0.0f);
+    DestroyObject(material);
+}
+} // namespace
