@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraHooks.h"
 #include "Runtime/camera/CameraMessages.h"
@@ -12,6 +14,7 @@
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/renderers/CullingScene.h"
 #include "Runtime/renderers/LODFade.h"
+#include "Runtime/renderers/RendererAnimationBindings.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/renderers/SceneCulling.h"
 #include "Runtime/serialize/ObjectTransfer.h"
@@ -22,7 +25,7 @@
 #include "Runtime/transform/TransformTree.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Renderer, "Renderer", "", 25, kClassAbstract, &Renderer::InitializeClass,
-                                            nullptr, &Renderer::CleanupClass)
+                                            &Renderer::PostInitializeClass, &Renderer::CleanupClass)
 
 ScriptMessageId kOnBecameVisible("OnBecameVisible", kMessageSendToScripts);
 ScriptMessageId kOnBecameInvisible("OnBecameInvisible", kMessageSendToScripts);
@@ -227,6 +230,17 @@ void Renderer::InstallCameraHooks()
     hooks.updateRenderers = &RendererHookUpdateRenderers;
     SetCameraServiceHooks(hooks);
     SetRendererGameObjectQuery(&RendererHookGameObject);
+}
+
+void Renderer::PostInitializeClass()
+{
+    // After every class set-up, so the animation module is there when linked.
+    if (IAnimation* animation = ModuleRegistry::Animation())
+    {
+        animation->RegisterBinding(GetClassInfoStatic(), kRendererBindingCustomType, &GetRendererAnimationBinding());
+        animation->RegisterBinding(GetClassInfoStatic(), kRendererMaterialBindingCustomType,
+                                   &GetRendererMaterialAnimationBinding());
+    }
 }
 
 void Renderer::DestroyIdentityTransform()

@@ -154,6 +154,9 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
+    // Registers the renderer bindings (custom types 21 and 22) with the
+    // animation module when it is there.
+    static void PostInitializeClass();
     // Destroys the hidden "InternalIdentityTransform" object (made again on
     // next need).
     static void DestroyIdentityTransform();

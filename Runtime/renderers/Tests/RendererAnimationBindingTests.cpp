@@ -149,3 +149,43 @@ TEST_F(RendererBindingTest, BindingObjectsDriveSlotsAndMaterialProperties)
     DestroyObject(material);
 }
 } // namespace
+
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/animation/SorvikAnimation.h"
+
+namespace
+{
+class RendererBindingRecorder final : public IAnimation
+{
+public:
+    bool MapBonesToSkeleton(Animator&, const int32_t*, uint64_t, int16_t*) override { return false; }
+    void RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
+                         const IAnimationBinding* binding) override
+    {
+        registered.push_back({classInfo, customType, binding});
+    }
+    struct Entry
+    {
+        const RuntimeClassInfo* classInfo;
+        int32_t customType;
+        const IAnimationBinding* binding;
+    };
+    std::vector<Entry> registered;
+};
+
+TEST_F(RendererBindingTest, ClassSetUpRegistersBothBindingsWithTheAnimationModule)
+{
+    Renderer::PostInitializeClass(); // without the module: nothing, no crash
+    RendererBindingRecorder recorder;
+    IAnimation* previous = ModuleRegistry::Animation();
+    ModuleRegistry::SetAnimation(&recorder);
+    Renderer::PostInitializeClass();
+    ModuleRegistry::SetAnimation(previous);
+    ASSERT_EQ(recorder.registered.size(), 2u);
+    EXPECT_EQ(recorder.registered[0].classInfo, Renderer::GetClassInfoStatic());
+    EXPECT_EQ(recorder.registered[0].customType, 21);
+    EXPECT_EQ(recorder.registered[0].binding, &GetRendererAnimationBinding());
+    EXPECT_EQ(recorder.registered[1].customType, 22);
+    EXPECT_EQ(recorder.registered[1].binding, &GetRendererMaterialAnimationBinding());
+}
+} // namespace
