@@ -1,11 +1,16 @@
 // Scene culling through the range jobs against the bare per-node tests over
-// the same 10,000 boxes, planes and layer mask, for two cameras.
+// the same 10,000 boxes, planes and layer mask, for two cameras; and the
+// renderer update pass over 10,000 moved renderers against a loop carrying the
+// same boxes through the same matrices.
 #include <cmath>
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/renderers/SceneCulling.h"
+#include "Runtime/renderers/Tests/RenderersTestSupport.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
 {
@@ -117,6 +122,80 @@ void BM_RendererBareCullingLoop(benchmark::State& state)
     benchmark::DoNotOptimize(visible);
 }
 BENCHMARK(BM_RendererBareCullingLoop)->Unit(benchmark::kMicrosecond);
+// 10,000 renderers, each on a game object of its own, registered in the
+// culling scene; every iteration moves them all, then one update pass runs.
+struct RendererUpdateBenchWorld
+{
+    std::vector<GameObject*> objects;
+    std::vector<TestMeshRenderer*> renderers;
+    std::vector<Matrix4x4f> matrices;
+    std::vector<AABB> boxes;
+};
+
+RendererUpdateBenchWorld& UpdateWorld()
+{
+    static RendererUpdateBenchWorld* s_World = nullptr;
+    if (s_World == nullptr)
+    {
+        s_World = new RendererUpdateBenchWorld();
+        EnsureTransformTestEnvironment();
+        for (int i = 0; i < kRendererBenchNodes; ++i)
+        {
+            GameObject* gameObject = NewTransformObject("moved");
+            gameObject->GetTransform()->SetPosition(Vector3f(static_cast<float>(i % 100), 0.0f, float(i / 100)));
+            auto* renderer = NewTestObject<TestMeshRenderer>();
+            gameObject->AddComponentInternal(renderer);
+            renderer->OnLoaded(0);
+            s_World->objects.push_back(gameObject);
+            s_World->renderers.push_back(renderer);
+            s_World->matrices.push_back(gameObject->GetTransform()->GetLocalToWorldMatrix());
+            AABB local;
+            renderer->GetLocalAABB(local);
+            s_World->boxes.push_back(local);
+        }
+        GetRendererUpdateManager().UpdateAll(GetCullingScene());
+    }
+    return *s_World;
+}
+
+void MoveAll(RendererUpdateBenchWorld& world, int64_t step)
+{
+    const float offset = (step & 1) != 0 ? 0.25f : -0.25f;
+    for (size_t i = 0; i < world.objects.size(); ++i)
+        world.objects[i]->GetTransform()->SetPosition(
+            Vector3f(static_cast<float>(i % 100) + offset, 0.0f, static_cast<float>(i / 100)));
+}
+
+void BM_RendererUpdateAllMoved(benchmark::State& state)
+{
+    RendererUpdateBenchWorld& world = UpdateWorld();
+    int64_t step = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        MoveAll(world, ++step);
+        state.ResumeTiming();
+        GetRendererUpdateManager().UpdateAll(GetCullingScene());
+    }
+    benchmark::DoNotOptimize(world.renderers[0]->GetRendererData().worldBounds);
+    state.SetItemsProcessed(state.iterations() * kRendererBenchNodes);
+}
+BENCHMARK(BM_RendererUpdateAllMoved)->Unit(benchmark::kMicrosecond);
+
+void BM_RendererBareBoxTransformLoop(benchmark::State& state)
+{
+    RendererUpdateBenchWorld& world = UpdateWorld();
+    std::vector<AABB> out(world.boxes.size());
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < world.boxes.size(); ++i)
+            TransformAxisAlignedBox(world.boxes[i], world.matrices[i], out[i]);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(out.data());
+    state.SetItemsProcessed(state.iterations() * kRendererBenchNodes);
+}
+BENCHMARK(BM_RendererBareBoxTransformLoop)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -76,6 +76,8 @@ struct RendererSource
 
 struct SceneCullingParameters
 {
+    // The culling camera (its LOD results are kept per camera).
+    int32_t cameraInstanceID = 0;
     bool orthographic = false;
     Vector3f position;
     float fieldOfView = 60.0f;

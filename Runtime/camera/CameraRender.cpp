@@ -143,6 +143,7 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
 
     m_IsCulling = true;
     SceneCullingParameters& parameters = output.parameters;
+    parameters.cameraInstanceID = GetInstanceID();
     parameters.orthographic = m_Orthographic;
     parameters.position = GetPosition();
     parameters.fieldOfView = m_FieldOfView;

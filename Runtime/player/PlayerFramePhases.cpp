@@ -344,9 +344,13 @@ void PlayerRenderFrame(bool presentNow)
         }
         restored = true;
     }
-    // The restored device has lost what the material sheets referred to.
+    // The restored device has lost what the material sheets referred to, and
+    // the contents of every texture and buffer.
     if (restored)
+    {
         CallIfSet(hooks.clearMaterialPropertySheets);
+        CallIfSet(hooks.deviceResourcesRecreated);
+    }
     CallIfSet(hooks.renderOffscreenCameras);
     CallIfSet(hooks.setBackBufferActive);
     if (!AskIfSet(hooks.isInsideFrame))

@@ -75,6 +75,7 @@ void InstallGfxDeviceHooks()
     PlayerGfxSetIfEmpty<void (*)()>(services.finishCommands, &PlayerGfxFinishCommands);
     PlayerGfxSetIfEmpty<bool (*)()>(services.isValidState, &PlayerGfxIsValidState);
     PlayerGfxSetIfEmpty<bool (*)()>(services.handleInvalidState, &PlayerGfxHandleInvalidState);
+    PlayerGfxSetIfEmpty<void (*)()>(services.deviceResourcesRecreated, &InvokeGfxDeviceResourcesRecreatedCallbacks);
     PlayerGfxSetIfEmpty<bool (*)()>(services.isInsideFrame, &PlayerGfxIsInsideFrame);
     PlayerGfxSetIfEmpty<void (*)()>(services.beginFrame, &PlayerGfxBeginFrame);
     PlayerGfxSetIfEmpty<void (*)()>(services.endFrame, &PlayerGfxEndFrame);

@@ -26,6 +26,9 @@ struct PlayerServiceHooks
     bool (*isValidState)() = nullptr;
     // False when the device cannot be restored.
     bool (*handleInvalidState)() = nullptr;
+    // A restored device lost every texture's and buffer's contents: runs the
+    // device's resources-recreated callback lists (text meshes, font atlases).
+    void (*deviceResourcesRecreated)() = nullptr;
     bool (*isInsideFrame)() = nullptr;
     void (*beginFrame)() = nullptr;
     void (*endFrame)() = nullptr;

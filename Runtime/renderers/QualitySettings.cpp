@@ -1,5 +1,7 @@
 #include "Runtime/renderers/QualitySettings.h"
 
+#include <vector>
+
 #include <algorithm>
 
 #include "Runtime/graphics/AsyncUploadQueue.h"
@@ -240,6 +242,21 @@ void QualitySettings::TransferFields(TransferFunction& transfer)
     TransferField(transfer, "m_StrippedMaximumLODLevel", m_StrippedMaximumLODLevel);
     if constexpr (std::is_same_v<TransferFunction, TolerantBinaryRead>)
     {
+        if (transfer.IsVersionAtMost(3))
+        {
+            // The levels were six named fields; each starts from its built-in
+            // level, which keeps what the stored one lacks.
+            std::vector<QualitySetting> levels;
+            for (int32_t i = 0; i < 6; ++i)
+            {
+                levels.push_back(MakeBuiltinQualityLevel(i));
+                TransferField(transfer, kQualityLevelNames[i], levels.back());
+                levels.back().name = kQualityLevelNames[i];
+                if (transfer.IsVersionAtMost(2))
+                    levels.back().shadowProjection = 0;
+            }
+            m_QualitySettings.assign(levels.begin(), levels.end());
+        }
         if (transfer.IsVersionAtMost(4))
         {
             int32_t standalone = 3, web = 3, mobile = 2, editor = 0;

@@ -4,21 +4,29 @@
 #include <unordered_map>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraHooks.h"
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/platform/TimeManager.h"
 #include "Runtime/renderers/CullingScene.h"
+#include "Runtime/renderers/LODFade.h"
+#include "Runtime/renderers/RendererAnimationBindings.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/renderers/SceneCulling.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/transform/RenderGroupManager.h"
 #include "Runtime/transform/Transform.h"
+#include "Runtime/transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/transform/TransformTree.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Renderer, "Renderer", "", 25, kClassAbstract, &Renderer::InitializeClass,
-                                            nullptr, &Renderer::CleanupClass)
+                                            &Renderer::PostInitializeClass, &Renderer::CleanupClass)
 
 ScriptMessageId kOnBecameVisible("OnBecameVisible", kMessageSendToScripts);
 ScriptMessageId kOnBecameInvisible("OnBecameInvisible", kMessageSendToScripts);
@@ -47,6 +55,20 @@ void RendererHookFillSources(SceneCullingParameters& parameters)
     parameters.sources[kSourceStaticScene] = {scene.GetNodes(), scene.GetBounds(), scene.GetStaticCount()};
     parameters.sources[kSourceDynamicScene] = {scene.GetDynamicNodes(), scene.GetDynamicBounds(),
                                                scene.GetDynamicCount()};
+    // The camera's active LOD levels; states of cameras idle longer than the
+    // cross-fade time go.
+    LODCameraParameters lod;
+    lod.orthographic = parameters.orthographic;
+    lod.position = parameters.position;
+    lod.fieldOfView = parameters.fieldOfView;
+    lod.orthographicSize = parameters.orthographicSize;
+    const TimeManager* time = TimeManagerInstance();
+    LODDataSet& lodData = GetLODDataSet();
+    const LODResults results = lodData.ComputeForCamera(lod, parameters.cameraInstanceID,
+        time != nullptr ? time->GetActiveDeltaTime() : 0.0f);
+    lodData.ExpireCameras();
+    parameters.lodMasks[0] = results.masks;
+    parameters.lodMaskCounts[0] = results.groupCount;
 }
 
 void RendererHookApplyPending()
@@ -62,6 +84,90 @@ void RendererHookSetIterating(bool iterating)
 void RendererHookUpdateRenderers()
 {
     GetRendererUpdateManager().UpdateAll(GetCullingScene());
+}
+
+// The renderers' hierarchy-change system: -1 before the class set-up or when
+// the dispatch is full.
+int32_t s_RendererHierarchySystem = -1;
+
+void SetRendererHierarchyInterest(GameObject& gameObject, bool on)
+{
+    TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatch();
+    Transform* transform = gameObject.GetTransform();
+    if (s_RendererHierarchySystem < 0 || dispatch == nullptr || transform == nullptr ||
+        transform->GetTransformTree() == nullptr)
+        return;
+    const TransformTreeRef ref = transform->GetTransformTreeRef();
+    dispatch->SetSystemInterested(*ref.m_Tree, ref.m_Index, s_RendererHierarchySystem, on);
+}
+
+// A moved transform may now sit under another renderer group (or none).
+void RendererHierarchyChanged(const TransformTreeRef* items, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Transform* transform = items[i].m_Tree != nullptr ? items[i].m_Tree->m_Transforms[items[i].m_Index] : nullptr;
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        for (size_t c = 0; c < gameObject->GetComponentCount(); ++c)
+            if (auto* renderer = ObjectCast<Renderer>(gameObject->GetComponentAtIndex(c)))
+                renderer->ResolveRendererGroup();
+    }
+}
+
+// The hidden object that positions statically batched renderers whose batch
+// root is empty or gone; made on first need, destroyed at class clean-up.
+constexpr uint32_t kIdentityTransformHideFlags = 125;
+InstanceID s_IdentityGameObjectID = 0;
+
+GameObject* ResolveIdentityGameObject()
+{
+    return s_IdentityGameObjectID != 0 ? ObjectCast<GameObject>(ResolveInstanceID(s_IdentityGameObjectID)) : nullptr;
+}
+
+Transform* IdentityTransform()
+{
+    if (GameObject* existing = ResolveIdentityGameObject())
+        return existing->GetTransform();
+    auto* gameObject = static_cast<GameObject*>(
+        Object::Produce(GameObject::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* transform = static_cast<Transform*>(
+        Object::Produce(Transform::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (gameObject == nullptr || transform == nullptr)
+    {
+        if (transform != nullptr)
+            DestroyObject(transform);
+        if (gameObject != nullptr)
+            DestroyObject(gameObject);
+        return nullptr;
+    }
+    gameObject->Reset();
+    gameObject->OnLoaded(4);
+    transform->Reset();
+    transform->OnLoaded(4);
+    gameObject->SetName("InternalIdentityTransform");
+    gameObject->AddComponentInternal(transform);
+    gameObject->SetHideFlags(kIdentityTransformHideFlags);
+    s_IdentityGameObjectID = gameObject->GetInstanceID();
+    return transform;
+}
+
+void DestroyIdentityGameObject()
+{
+    GameObject* gameObject = ResolveIdentityGameObject();
+    s_IdentityGameObjectID = 0;
+    if (gameObject == nullptr)
+        return;
+    gameObject->MarkBeingDestroyed();
+    while (gameObject->GetComponentCount() != 0)
+    {
+        const size_t last = gameObject->GetComponentCount() - 1;
+        Velto::Component* component = gameObject->GetComponentAtIndex(last);
+        gameObject->RemoveComponentAtIndex(last);
+        DestroyObject(component);
+    }
+    DestroyObject(gameObject);
 }
 
 GameObject* RendererHookGameObject(BaseRenderer& renderer)
@@ -120,6 +226,11 @@ Renderer::~Renderer()
 
 void Renderer::InitializeClass()
 {
+    if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatch())
+        s_RendererHierarchySystem = dispatch->RegisterSystem(4, &RendererHierarchyChanged);
+    GetMessageRegistry().RegisterHandler(
+        GetClassInfoStatic(), kOnLayersChanged,
+        [](Object* receiver, int32_t, MessageData&) { static_cast<Renderer*>(receiver)->OnLayerChanged(); }, nullptr);
     InstallCameraHooks();
     GetCullingScene();
     RendererUpdateManager& manager = GetRendererUpdateManager();
@@ -140,6 +251,22 @@ void Renderer::InstallCameraHooks()
     SetEngineVisibleListRunner(&RendererHookRunEngineVisibleList);
 }
 
+void Renderer::PostInitializeClass()
+{
+    // After every class set-up, so the animation module is there when linked.
+    if (IAnimation* animation = ModuleRegistry::Animation())
+    {
+        animation->RegisterBinding(GetClassInfoStatic(), kRendererBindingCustomType, &GetRendererAnimationBinding());
+        animation->RegisterBinding(GetClassInfoStatic(), kRendererMaterialBindingCustomType,
+                                   &GetRendererMaterialAnimationBinding());
+    }
+}
+
+void Renderer::DestroyIdentityTransform()
+{
+    DestroyIdentityGameObject();
+}
+
 void Renderer::CleanupClass()
 {
     CameraServiceHooks hooks = GetCameraServiceHooks();
@@ -157,6 +284,8 @@ void Renderer::CleanupClass()
     DestroyRendererUpdateManager();
     DestroyCullingScene();
     RenderersPerGameObject().clear();
+    DestroyIdentityTransform();
+    s_RendererHierarchySystem = -1;
 }
 
 // ---- Object and component operations ----
@@ -262,7 +391,9 @@ void Renderer::SetMaterialCount(int32_t count)
 {
     if (count < 0 || count == GetMaterialCount())
         return;
-    m_Materials.Resize(static_cast<size_t>(count), true);
+    // New slots are empty: the slot type is trivial, so a plain resize would
+    // leave whatever the memory held as instance IDs.
+    m_Materials.ResizeFill(static_cast<size_t>(count), PPtr<Material>(), true);
     uint16_t& subMeshes = m_Data.settings.staticBatchSubMeshCount;
     subMeshes = std::min<uint16_t>(subMeshes, static_cast<uint16_t>(count));
     if (IsRegistered())
@@ -324,7 +455,12 @@ void Renderer::AddToScene()
     m_UpdateStamp = -1;
     GetRendererUpdateManager().OnRendererAdded(*this);
     if (GameObject* gameObject = GetGameObject())
-        ++RenderersPerGameObject()[gameObject->GetInstanceID()];
+    {
+        // The first registered renderer of the object asks for its hierarchy
+        // changes.
+        if (++RenderersPerGameObject()[gameObject->GetInstanceID()] == 1)
+            SetRendererHierarchyInterest(*gameObject, true);
+    }
     OnAddedToScene();
 }
 
@@ -341,7 +477,10 @@ void Renderer::RemoveFromScene()
         auto& map = RenderersPerGameObject();
         auto it = map.find(gameObject->GetInstanceID());
         if (it != map.end() && --it->second <= 0)
+        {
             map.erase(it);
+            SetRendererHierarchyInterest(*gameObject, false);
+        }
     }
     OnRemovedFromScene();
 }
@@ -382,6 +521,20 @@ void Renderer::UpdateSortKey()
     const uint32_t layer = static_cast<uint16_t>(m_SortingLayer);
     const uint32_t key = ((layer << 16) ^ 0x80000000u) | static_cast<uint32_t>(m_SortingOrder + 32768);
     m_Data.settings.sortingValue = static_cast<int32_t>(key);
+    if (static_cast<uint32_t>(m_Data.settings.sortingGroupKey) <= 0xFFFFEFFFu)
+        ResolveRendererGroup();
+}
+
+void Renderer::ResolveRendererGroup()
+{
+    // The group index is the key's top 20 bits; all ones: in no group.
+    const uint32_t key = static_cast<uint32_t>(m_Data.settings.sortingGroupKey);
+    uint32_t group = key >> 12;
+    if (RenderGroupManager* manager = GetRenderGroupManager())
+        manager->OnRendererChanged(*this, group);
+    else
+        group = kNoRenderGroup;
+    m_Data.settings.sortingGroupKey = static_cast<int32_t>(((group & kNoRenderGroup) << 12) | (key & 0xFFFu));
 }
 
 // ---- Transforms and bounds ----
@@ -390,9 +543,11 @@ Transform* Renderer::GetEffectiveTransform() const
 {
     if (m_Data.settings.staticBatchSubMeshCount != 0)
     {
-        // A batch root that is gone leaves the batch where the mesh was built.
-        Transform* root = m_StaticBatchRoot.Resolve();
-        return root;
+        // Without its root the batch stays where the mesh was built: at the
+        // identity.
+        if (Transform* root = m_StaticBatchRoot.Resolve())
+            return root;
+        return IdentityTransform();
     }
     GameObject* gameObject = GetGameObject();
     return gameObject != nullptr ? gameObject->GetTransform() : nullptr;

@@ -15,6 +15,7 @@
 #include "Runtime/camera/BaseRenderer.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/objects/Component.h"
+#include "Runtime/renderers/LODFade.h"
 #include "Runtime/serialize/ObjectPointerTransfers.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/transform/Transform.h"
@@ -43,13 +44,6 @@ void TransferValue(TTransfer& transfer, StaticBatchInfo& value)
 
 // The LOD group record that lists renderers per level. No component of this
 // system fills one; tests and a later LOD group build them.
-struct LODGroupRecord
-{
-    int32_t lodGroupIndex = 0;
-    // Per level, the instance IDs of its renderers.
-    dynamic_array<dynamic_array<int32_t>> levels;
-    dynamic_array<class Renderer*> renderers;
-};
 
 enum RendererFlagFields : uint32_t
 {
@@ -111,6 +105,9 @@ public:
     void RefreshSceneState();
     void UpdateSceneNodeLOD();
     void UpdateSortKey();
+    // Finds the renderer's group again (the group bits of its sorting-group
+    // key; all ones when there is none).
+    void ResolveRendererGroup();
     SceneHandle GetSceneHandle() const { return m_SceneHandle; }
     void SetSceneHandle(SceneHandle handle) { m_SceneHandle = handle; }
     bool IsRegistered() const { return m_SceneHandle != -1; }
@@ -157,6 +154,12 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
+    // Registers the renderer bindings (custom types 21 and 22) with the
+    // animation module when it is there.
+    static void PostInitializeClass();
+    // Destroys the hidden "InternalIdentityTransform" object (made again on
+    // next need).
+    static void DestroyIdentityTransform();
     // Fills the cameras' culling-scene and renderer-update services.
     static void InstallCameraHooks();
 

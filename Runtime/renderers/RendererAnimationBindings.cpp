@@ -6,6 +6,9 @@
 #include <string>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/core/Hashing/Crc32.h"
 #include "Runtime/renderers/Renderer.h"
 
@@ -14,6 +17,17 @@ namespace
 uint32_t RendererBindingNameHash(const char* name, size_t length)
 {
     return Crc32End(Crc32Update(Crc32Begin(), name, length)) & 0x0FFFFFFFu;
+}
+
+// Interns the name so that binding finds its ID. Before the name table exists
+// an intern would only queue a request into this function's local, which the
+// table's start-up would then write after it is gone: nothing is interned then.
+void InternRendererBindingName(const char* name)
+{
+    if (!IsPropertyNameTableCreated())
+        return;
+    FastPropertyName interned(name);
+    (void)interned;
 }
 
 constexpr char kMaterialSlotPrefix[] = "m_Materials.Array.data[";
@@ -51,8 +65,7 @@ bool ParseRendererMaterialPropertyPath(const core::string& path, bool isObjectRe
     const char* dot = std::strchr(rest, '.');
     if (dot == nullptr)
     {
-        FastPropertyName name(rest);
-        (void)name;
+        InternRendererBindingName(rest);
         outAttribute = RendererBindingNameHash(rest, std::strlen(rest)) | 0x80000000u;
         return true;
     }
@@ -74,8 +87,7 @@ bool ParseRendererMaterialPropertyPath(const core::string& path, bool isObjectRe
     default: return false;
     }
     const std::string propertyName(rest, static_cast<size_t>(dot - rest));
-    FastPropertyName name(propertyName.c_str());
-    (void)name;
+    InternRendererBindingName(propertyName.c_str());
     outAttribute = RendererBindingNameHash(rest, static_cast<size_t>(dot - rest)) | (component << 28) |
                    (colour ? 0x40000000u : 0u);
     return true;
@@ -101,4 +113,172 @@ float GetRendererReceiveShadowsValue(const Renderer& renderer)
 void SetRendererReceiveShadowsValue(Renderer& renderer, float value)
 {
     renderer.SetReceiveShadows(value < -0.001f || value > 0.001f);
+}
+
+// ---- Binding objects ----
+
+namespace
+{
+Renderer* RendererBindingTarget(const CurveTarget& target)
+{
+    return ObjectCast<Renderer>(target.target);
+}
+
+// Payload of a material-property curve: the name ID in the low word, the
+// attribute's bits 28-31 in the high word.
+uintptr_t MaterialBindingPayload(FastPropertyName name, uint32_t attribute)
+{
+    return static_cast<uintptr_t>(static_cast<uint32_t>(name.index)) |
+           (static_cast<uintptr_t>(attribute & 0xF0000000u) << 32);
+}
+
+FastPropertyName PayloadName(const CurveTarget& target)
+{
+    return FastPropertyName::FromIndex(static_cast<int32_t>(reinterpret_cast<uintptr_t>(target.address) & 0xFFFFFFFFu));
+}
+
+uint32_t PayloadKind(const CurveTarget& target)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target.address) >> 32);
+}
+} // namespace
+
+float RendererAnimationBinding::GetFloatValue(const CurveTarget&) const
+{
+    return 0.0f;
+}
+
+void RendererAnimationBinding::SetFloatValue(const CurveTarget&, float) const
+{
+}
+
+void RendererAnimationBinding::SetPPtrValue(const CurveTarget& target, int32_t instanceID) const
+{
+    if (Renderer* renderer = RendererBindingTarget(target))
+        SetRendererMaterialSlot(*renderer, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target.address)),
+                                instanceID);
+}
+
+int32_t RendererAnimationBinding::GetPPtrValue(const CurveTarget& target) const
+{
+    const Renderer* renderer = RendererBindingTarget(target);
+    return renderer != nullptr
+               ? GetRendererMaterialSlot(*renderer, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target.address)))
+               : 0;
+}
+
+bool RendererAnimationBinding::GenerateBinding(const core::string& attribute, bool isObjectReference,
+                                               GenericBinding& out) const
+{
+    uint32_t slot = 0;
+    if (!ParseRendererMaterialSlotPath(attribute, isObjectReference, slot))
+        return false;
+    out.attribute = slot;
+    return true;
+}
+
+const RuntimeClassInfo* RendererAnimationBinding::BindValue(Object&, const GenericBinding& binding,
+                                                            CurveTarget& inOut) const
+{
+    inOut.address = reinterpret_cast<void*>(static_cast<uintptr_t>(binding.attribute));
+    return Material::GetClassInfoStatic();
+}
+
+float RendererMaterialAnimationBinding::GetFloatValue(const CurveTarget& target) const
+{
+    Renderer* renderer = RendererBindingTarget(target);
+    const FastPropertyName name = PayloadName(target);
+    if (renderer == nullptr || name.index == -1)
+        return 0.0f;
+    const uint32_t kind = PayloadKind(target);
+    const bool isFloat = (kind & 0xC0000000u) == 0x80000000u;
+    const int32_t component = static_cast<int32_t>((kind >> 28) & 3u);
+    if (const ShaderPropertySheet* sheet = renderer->GetCustomProperties())
+    {
+        const int32_t offset = isFloat ? sheet->FindFloatValueOffset(name) : sheet->FindVectorValueOffset(name);
+        if (offset >= 0)
+        {
+            const auto* values = reinterpret_cast<const float*>(sheet->Data() + offset);
+            return isFloat ? values[0] : values[component];
+        }
+    }
+    for (int32_t i = 0; i < renderer->GetMaterialCount(); ++i)
+    {
+        Material* material = ObjectCast<Material>(ResolveInstanceID(renderer->GetMaterial(i)));
+        if (material == nullptr || !material->HasProperty(name))
+            continue;
+        if (isFloat)
+            return material->GetFloat(name);
+        const ColorRGBAf value = material->GetColor(name);
+        const float components[4] = {value.r, value.g, value.b, value.a};
+        return components[component];
+    }
+    return 0.0f;
+}
+
+void RendererMaterialAnimationBinding::SetFloatValue(const CurveTarget& target, float value) const
+{
+    Renderer* renderer = RendererBindingTarget(target);
+    const FastPropertyName name = PayloadName(target);
+    if (renderer == nullptr || name.index == -1)
+        return;
+    ShaderPropertySheet* sheet = renderer->GetCustomPropertiesForWrite();
+    if (sheet == nullptr)
+        return;
+    const uint32_t kind = PayloadKind(target);
+    if ((kind & 0xC0000000u) == 0x80000000u)
+    {
+        sheet->SetFloat(name, 0, value);
+        return;
+    }
+    const int32_t component = static_cast<int32_t>((kind >> 28) & 3u);
+    float vector[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const int32_t offset = sheet->FindVectorValueOffset(name);
+    if (offset >= 0)
+        std::memcpy(vector, sheet->Data() + offset, sizeof(vector));
+    vector[component] = value;
+    // A colour component travels as a gamma value: flag 1 converts it in a
+    // linear project.
+    sheet->SetVector(name, vector, (kind & 0x40000000u) != 0 ? 1u : 0u);
+}
+
+void RendererMaterialAnimationBinding::SetPPtrValue(const CurveTarget&, int32_t) const
+{
+}
+
+int32_t RendererMaterialAnimationBinding::GetPPtrValue(const CurveTarget&) const
+{
+    return 0;
+}
+
+bool RendererMaterialAnimationBinding::GenerateBinding(const core::string& attribute, bool isObjectReference,
+                                                       GenericBinding& out) const
+{
+    uint32_t word = 0;
+    if (!ParseRendererMaterialPropertyPath(attribute, isObjectReference, word))
+        return false;
+    out.attribute = word;
+    return true;
+}
+
+const RuntimeClassInfo* RendererMaterialAnimationBinding::BindValue(Object&, const GenericBinding& binding,
+                                                                    CurveTarget& inOut) const
+{
+    const FastPropertyName name = FastPropertyName::FromNameHash(binding.attribute & 0x0FFFFFFFu);
+    if (name.index == -1)
+        return nullptr;
+    inOut.address = reinterpret_cast<void*>(MaterialBindingPayload(name, binding.attribute));
+    return GetMessageParameterClass(kMessageParameterFloat);
+}
+
+const RendererAnimationBinding& GetRendererAnimationBinding()
+{
+    static const RendererAnimationBinding s_Binding;
+    return s_Binding;
+}
+
+const RendererMaterialAnimationBinding& GetRendererMaterialAnimationBinding()
+{
+    static const RendererMaterialAnimationBinding s_Binding;
+    return s_Binding;
 }

@@ -27,3 +27,43 @@ int32_t GetRendererMaterialSlot(const Renderer& renderer, uint32_t slot);
 // The "m_ReceiveShadows" float property: 1 or 0; set when |value| > 0.001.
 float GetRendererReceiveShadowsValue(const Renderer& renderer);
 void SetRendererReceiveShadowsValue(Renderer& renderer, float value);
+
+#include "Runtime/objects/IAnimationBinding.h"
+
+// The binding objects the animation module registers (custom types 21 and
+// 22). The bound payload of a material-property curve holds the property's
+// full name ID and the attribute's component and kind bits. Main thread.
+class RendererAnimationBinding final : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const CurveTarget& target) const override;
+    void SetFloatValue(const CurveTarget& target, float value) const override;
+    void SetPPtrValue(const CurveTarget& target, int32_t instanceID) const override;
+    int32_t GetPPtrValue(const CurveTarget& target) const override;
+    bool GenerateBinding(const core::string& attribute, bool isObjectReference, GenericBinding& out) const override;
+    // The Material class; the slot becomes the payload.
+    const RuntimeClassInfo* BindValue(Object& target, const GenericBinding& binding,
+                                      CurveTarget& inOut) const override;
+};
+
+class RendererMaterialAnimationBinding final : public IAnimationBinding
+{
+public:
+    // The renderer's own sheet first, then its materials in order; 0 when none
+    // has the property.
+    float GetFloatValue(const CurveTarget& target) const override;
+    // Into the renderer's own sheet (a colour component is stored as a gamma
+    // value).
+    void SetFloatValue(const CurveTarget& target, float value) const override;
+    void SetPPtrValue(const CurveTarget& target, int32_t instanceID) const override;
+    int32_t GetPPtrValue(const CurveTarget& target) const override;
+    bool GenerateBinding(const core::string& attribute, bool isObjectReference, GenericBinding& out) const override;
+    // The float pseudo class; null when the name is not interned.
+    const RuntimeClassInfo* BindValue(Object& target, const GenericBinding& binding,
+                                      CurveTarget& inOut) const override;
+};
+
+const RendererAnimationBinding& GetRendererAnimationBinding();
+const RendererMaterialAnimationBinding& GetRendererMaterialAnimationBinding();
+constexpr uint8_t kRendererBindingCustomType = 21;
+constexpr uint8_t kRendererMaterialBindingCustomType = 22;

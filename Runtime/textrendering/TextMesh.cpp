@@ -8,6 +8,7 @@
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/textrendering/Font.h"
 #include "Runtime/textrendering/TextMeshGenerator.h"
@@ -122,12 +123,29 @@ void TextMesh::SetColor(ColorRGBA32 colour)
 void TextMesh::SetupRenderer()
 {
     // The mesh renderer takes the component's mesh and, in an empty first
-    // material slot, the font's material. The renderers module has no mesh
-    // renderer in this build, so a game object has nothing to wire: the mesh
-    // is kept up to date all the same and shown once a renderer exists.
+    // material slot, the font's material. A renderer without slots keeps none:
+    // whoever removed them meant it.
     GameObject* gameObject = GetGameObject();
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return;
+    MeshRenderer* renderer = FindTextMeshRenderer();
+    if (renderer == nullptr)
+        return;
+    Mesh* mesh = GetMesh();
+    renderer->SetMeshID(mesh != nullptr ? mesh->GetInstanceID() : 0);
+    if (renderer->GetMaterialCount() > 0 && ResolveInstanceID(renderer->GetMaterial(0)) == nullptr)
+    {
+        if (TextRendering::Font* font = GetFont())
+            renderer->SetMaterialAt(font->GetMaterial(), 0);
+    }
+}
+
+MeshRenderer* TextMesh::FindTextMeshRenderer() const
+{
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr)
+        return nullptr;
+    return static_cast<MeshRenderer*>(gameObject->FindComponentOfType(MeshRenderer::GetClassInfoStatic()));
 }
 
 void TextMesh::ApplyToMesh()
@@ -170,8 +188,10 @@ void TextMesh::ApplyToMesh()
     AABB bounds;
     TransformAxisAlignedBox(source.GetLocalAABB(), matrix, bounds);
     mesh->SetLocalAABB(bounds);
-    // Handing the mesh to the game object's mesh renderer again belongs to
-    // SetupRenderer's wiring (see there).
+    // The renderer caches the mesh's data and bounds; handing the mesh over
+    // again refreshes both.
+    if (MeshRenderer* renderer = FindTextMeshRenderer())
+        renderer->SetMeshID(mesh->GetInstanceID());
 }
 
 void TextMesh::OnLoaded(int32_t loadMode)

@@ -11,6 +11,7 @@
 #include "Runtime/objects/Component.h"
 
 class Mesh;
+class MeshRenderer;
 
 namespace TextRendering
 {
@@ -60,6 +61,8 @@ class TextMesh : public Velto::Component
     static void InitializeClass();
 
 private:
+    MeshRenderer* FindTextMeshRenderer() const;
+
     core::string m_Text;
     PPtr<TextRendering::Font> m_Font;
     float m_OffsetZ = 0.0f;

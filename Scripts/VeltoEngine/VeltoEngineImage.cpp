@@ -53,6 +53,11 @@ namespace VeltoEngine
 namespace
 {
 ImageExtension s_VeltoEngineImageExtension = nullptr;
+// Hosts that add classes of their own next to the one set extension (several
+// test files of one executable).
+constexpr int kMaxAddedImageExtensions = 8;
+ImageExtension s_AddedImageExtensions[kMaxAddedImageExtensions] = {};
+int s_AddedImageExtensionCount = 0;
 
 void DescribeSendMessageOptions(ambrel::ClassBuilder<SendMessageOptions>& c)
 {
@@ -65,6 +70,8 @@ void DescribeWholeVeltoEngineImage(ambrel::ImageBuilder& image)
     DescribeVeltoEngineImage(image);
     if (s_VeltoEngineImageExtension != nullptr)
         s_VeltoEngineImageExtension(image);
+    for (int i = 0; i < s_AddedImageExtensionCount; ++i)
+        s_AddedImageExtensions[i](image);
 }
 } // namespace
 
@@ -161,6 +168,14 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
 void SetVeltoEngineImageExtension(ImageExtension extension)
 {
     s_VeltoEngineImageExtension = extension;
+}
+
+bool AddVeltoEngineImageExtension(ImageExtension extension)
+{
+    if (extension == nullptr || s_AddedImageExtensionCount == kMaxAddedImageExtensions)
+        return false;
+    s_AddedImageExtensions[s_AddedImageExtensionCount++] = extension;
+    return true;
 }
 
 bool RegisterVeltoEngineImage()

@@ -14,5 +14,8 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image);
 // the interface's own; set before registering.
 using ImageExtension = void (*)(ambrel::ImageBuilder& image);
 void SetVeltoEngineImageExtension(ImageExtension extension);
+// One more extension, described after the set one (at most eight; false when
+// full or null).
+bool AddVeltoEngineImageExtension(ImageExtension extension);
 bool RegisterVeltoEngineImage();
 } // namespace VeltoEngine

@@ -22,6 +22,8 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/renderers/LineParameters.h"
 #include "Runtime/renderers/LineRenderer.h"
+#include "Runtime/renderers/MeshRenderer.h"
+#include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/TrailRenderer.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/particles/ParticleAnimator.h"
@@ -66,6 +68,9 @@ void FuzzSeedTextureClasses()
     Renderer::RegisterClass();
     LineRenderer::RegisterClass();
     TrailRenderer::RegisterClass();
+    MeshFilter::RegisterClass();
+    MeshRenderer::RegisterClass();
+    QualitySettings::RegisterClass();
     RegisterLegacyParticleClasses();
 }
 
@@ -999,6 +1004,54 @@ void LegacyParticleSeeds()
     DestroyObject(renderer);
 }
 
+// A mesh renderer and the quality settings as their writers store them, and
+// quality settings of version 4 (the list with the old default fields).
+void RendererSettingsSeeds()
+{
+    FuzzRegisterObjectClasses(&FuzzSeedTextureClasses);
+    auto* renderer = static_cast<MeshRenderer*>(
+        Object::Produce(MeshRenderer::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    renderer->Reset();
+    renderer->SetMaterialCount(3);
+    renderer->SetStaticBatchInfo(1, 2);
+    renderer->SetSortingOrder(-5);
+    ObjectReadSeed(*renderer, 0, "mesh-renderer", "renderer_settings");
+    DestroyObject(renderer);
+    auto* quality = static_cast<QualitySettings*>(
+        Object::Produce(QualitySettings::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->Reset();
+    quality->m_CurrentQuality = 2;
+    ObjectReadSeed(*quality, 4, "quality", "renderer_settings");
+
+    TypeTree old;
+    int32_t current = 4;
+    int32_t mobile = 1;
+    {
+        TypeTreeBuilder builder(old, kTransferNoOptions, nullptr, 0);
+        builder.BeginField("Base", "QualitySettings", nullptr, 0);
+        builder.SetFieldVersion(4);
+        TransferField(builder, "m_CurrentQuality", current);
+        TransferField(builder, "m_QualitySettings", quality->m_QualitySettings);
+        TransferField(builder, "m_DefaultMobileQuality", mobile);
+        builder.EndField();
+    }
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) {
+        TransferField(transfer, "m_CurrentQuality", current);
+        TransferField(transfer, "m_QualitySettings", quality->m_QualitySettings);
+        TransferField(transfer, "m_DefaultMobileQuality", mobile);
+    });
+    const Bytes flat = FlatTree(old);
+    Bytes tolerant;
+    tolerant.push_back(static_cast<uint8_t>(4 | 2));
+    const uint32_t length = static_cast<uint32_t>(flat.size());
+    for (int shift : {24, 16, 8, 0})
+        tolerant.push_back(static_cast<uint8_t>(length >> shift));
+    tolerant.insert(tolerant.end(), flat.begin(), flat.end());
+    tolerant.insert(tolerant.end(), bytes.begin(), bytes.end());
+    WriteSeed("renderer_settings", "quality-version4-tolerant", tolerant);
+    DestroyObject(quality);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1013,7 +1066,8 @@ int main(int argc, char** argv)
                                "text_parsers", "block_decoders", "json_read", "serialized_file", "audio_decoders",
                                "image_decoders", "shader_data", "cache_info", "animation_clips", "muscle_clips",
                                "mesh_read", "texture_reads", "cooked_meshes", "camera_settings",
-                               "font_read", "font_faces", "line_renderers", "legacy_particles", "content_sources"})
+                               "font_read", "font_faces", "line_renderers", "legacy_particles", "content_sources",
+                               "renderer_settings"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -1034,6 +1088,7 @@ int main(int argc, char** argv)
     LineRendererSeeds();
     LegacyParticleSeeds();
     ContentSourceSeeds();
+    RendererSettingsSeeds();
     FontSeeds();
     return s_Failures == 0 ? 0 : 1;
 }

@@ -62,6 +62,23 @@ const char* const kBuiltinStandardGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { VELTO_FRAGCOLOR = _Color * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
     "#endif\n";
 
+// Text: the vertex colour times _Color, its alpha times the glyph coverage the
+// font atlas keeps in its alpha channel; blended over what lies behind.
+const char* const kBuiltinTextGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "uniform lowp vec4 _Color;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { " BUILTIN_SHADER_POSITION
+    "xlv_COLOR = _glesColor * _Color; xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE
+    "uniform sampler2D _MainTex;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { VELTO_FRAGCOLOR = vec4(xlv_COLOR.rgb, xlv_COLOR.a * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0).a); }\n"
+    "#endif\n";
+
 // Colour writes are off, so the fragment's value is never seen.
 const char* const kBuiltinStencilWriteGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { " BUILTIN_SHADER_POSITION "}\n"
@@ -79,6 +96,8 @@ constexpr float kBuiltinCullBack = 2.0f;
 constexpr float kBuiltinCompareLessEqual = 4.0f;
 constexpr float kBuiltinCompareAlways = 8.0f;
 constexpr float kBuiltinStencilReplace = 2.0f;
+constexpr float kBuiltinBlendSrcAlpha = 5.0f;
+constexpr float kBuiltinBlendOneMinusSrcAlpha = 10.0f;
 
 SerializedPass& BuiltinAddPass(ShaderAssetDescription& description, const char* glsl)
 {
@@ -169,5 +188,22 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     stencilPass.m_State.stencilRef.name = FastPropertyName("_StencilRef");
     BuiltinSetStencil(stencilPass, kBuiltinCompareAlways, kBuiltinStencilReplace);
     assets.push_back({nullptr, 46, std::move(stencil)});
+
+    // Text meshes are seen from both sides and drawn over the scene without
+    // hiding what follows.
+    ShaderAssetDescription text = BuiltinDescription("Hidden/Internal-Text");
+    text.shader.m_PropInfo.m_Props.push_back(BuiltinProperty("_Color", kSerializedPropertyColor, 1, 1, 1, 1));
+    SerializedProperty fontTexture = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
+    fontTexture.m_DefTexture.m_DefaultName = "white";
+    fontTexture.m_DefTexture.m_TexDim = 2;
+    text.shader.m_PropInfo.m_Props.push_back(fontTexture);
+    SerializedPass& textPass = BuiltinAddPass(text, kBuiltinTextGlsl);
+    textPass.m_State.culling.val = kBuiltinCullOff;
+    textPass.m_State.zWrite.val = 0.0f;
+    textPass.m_State.rtBlend[0].srcBlend.val = kBuiltinBlendSrcAlpha;
+    textPass.m_State.rtBlend[0].destBlend.val = kBuiltinBlendOneMinusSrcAlpha;
+    textPass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendSrcAlpha;
+    textPass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOneMinusSrcAlpha;
+    assets.push_back({nullptr, 47, std::move(text)});
     return assets;
 }

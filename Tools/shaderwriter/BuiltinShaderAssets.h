@@ -2,7 +2,9 @@
 // The shaders the player ships in its built-in resource file: the error
 // shader (solid magenta), the clear shader (eight passes, pass = clear flags:
 // bit 0 colour, bit 1 depth, bit 2 stencil), "Standard" (unlit _Color times
-// _MainTex) and "Hidden/Internal-StencilWrite" (stencil only). Their GLSL
+// _MainTex), "Hidden/Internal-StencilWrite" (stencil only) and
+// "Hidden/Internal-Text" (vertex colour times _Color, alpha times the font
+// atlas's coverage, alpha-blended). Their GLSL
 // compiles as GLSL ES 1.00 and 3.00 alike: the version line the writer puts
 // first selects the spelling through the macros of each text's preamble.
 //

@@ -151,22 +151,26 @@ TEST_F(PlayerFramePhasesTest, RestoredDeviceRendersAndCanPresentAtOnce)
 }
 
 // A device brought back from an invalid state has lost what the material
-// sheets referred to; a device that stayed valid keeps them.
-TEST_F(PlayerFramePhasesTest, OnlyARestoredDeviceClearsTheMaterialSheets)
+// sheets referred to and every texture's contents; a device that stayed valid
+// keeps them.
+TEST_F(PlayerFramePhasesTest, OnlyARestoredDeviceClearsTheMaterialSheetsAndRecreatesResources)
 {
     PlayerServiceHooks hooks = GetPlayerServiceHooks();
     hooks.clearMaterialPropertySheets = [] { RecordedCalls().push_back("clearSheets@-"); };
+    hooks.deviceResourcesRecreated = [] { RecordedCalls().push_back("resourcesRecreated@-"); };
     SetPlayerServiceHooks(hooks);
     PlayerRenderFrame(false);
     EXPECT_TRUE(CallsNamed("clearSheets").empty());
+    EXPECT_TRUE(CallsNamed("resourcesRecreated").empty());
 
     RecordedCalls().clear();
     RecordingDevice().valid = false;
     PlayerRenderFrame(false);
-    ASSERT_GE(RecordedCalls().size(), 3u);
+    ASSERT_GE(RecordedCalls().size(), 4u);
     EXPECT_EQ(RecordedCalls()[0], "handleInvalidState@-");
     EXPECT_EQ(RecordedCalls()[1], "clearSheets@-");
-    EXPECT_EQ(RecordedCalls()[2], "renderOffscreen@-");
+    EXPECT_EQ(RecordedCalls()[2], "resourcesRecreated@-");
+    EXPECT_EQ(RecordedCalls()[3], "renderOffscreen@-");
 }
 
 TEST_F(PlayerFramePhasesTest, BatchModeRendersNothingButLetsCamerasFinishTheirWork)

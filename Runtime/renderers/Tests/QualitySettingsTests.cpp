@@ -8,6 +8,21 @@
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/serialize/TypeTree.h"
 
+// A level as the oldest data stored it: two of the fields.
+struct QualityTestOldLevel
+{
+    int32_t pixelLightCount = 7;
+    int32_t shadowProjection = 1;
+};
+VELTO_STRUCT_SERIALIZE_TRAITS(QualityTestOldLevel, "QualitySetting")
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, QualityTestOldLevel& value)
+{
+    TransferSetVersion(transfer, QualitySetting::kVersion);
+    TransferField(transfer, "pixelLightCount", value.pixelLightCount);
+    TransferField(transfer, "shadowProjection", value.shadowProjection);
+}
+
 namespace
 {
 int s_ResolutionReapplied = 0;
@@ -172,6 +187,49 @@ TEST_F(QualitySettingsTest, StoredFormRoundTripsAndOldVersionsUpgrade)
     EXPECT_EQ(1, upgraded->m_CurrentQuality);
     for (QualitySettings* q : {direct, swapped, tolerant, upgraded})
         DestroyObject(q);
+}
+
+// Versions 3 and below kept six named level fields: each level starts from its
+// built-in one and takes what was stored; version 2 and below also drop the
+// shadow projection.
+TEST_F(QualitySettingsTest, NamedLevelFieldsOfVersionThreeAndBelowBecomeTheList)
+{
+    const char* const names[6] = {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
+    for (int16_t version : {3, 2})
+    {
+        SCOPED_TRACE(version);
+        QualityTestOldLevel levels[6];
+        levels[3].pixelLightCount = 9;
+        int32_t current = 0;
+        TypeTree old;
+        {
+            TypeTreeBuilder builder(old, kTransferNoOptions, nullptr, 0);
+            builder.BeginField("Base", "QualitySettings", nullptr, 0);
+            builder.SetFieldVersion(version);
+            TransferField(builder, "m_CurrentQuality", current);
+            for (int i = 0; i < 6; ++i)
+                TransferField(builder, names[i], levels[i]);
+            builder.EndField();
+        }
+        const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) {
+            TransferField(t, "m_CurrentQuality", current);
+            for (int i = 0; i < 6; ++i)
+                TransferField(t, names[i], levels[i]);
+        });
+        auto* read = NewTestObject<QualitySettings>();
+        read->m_QualitySettings.clear();
+        EXPECT_TRUE(ReadTolerantWith(old.Root(), bytes, [&](TolerantBinaryRead& t) { read->Transfer(t); }));
+        ASSERT_EQ(read->m_QualitySettings.size(), 6u);
+        const QualitySetting& good = read->m_QualitySettings[3];
+        EXPECT_EQ(std::string(good.name.c_str()), "Good");
+        EXPECT_EQ(good.pixelLightCount, 9);
+        EXPECT_EQ(read->m_QualitySettings[0].pixelLightCount, 7);
+        EXPECT_EQ(good.lodBias, MakeBuiltinQualityLevel(3).lodBias) << "not stored: the built-in value";
+        EXPECT_EQ(good.particleRaycastBudget, 256);
+        EXPECT_EQ(good.shadowProjection, version == 3 ? 1 : 0);
+        EXPECT_EQ(read->m_CurrentQuality, 2) << "the mobile default";
+        DestroyObject(read);
+    }
 }
 
 TEST_F(QualitySettingsTest, DamagedLevelCountIsBoundedByTheBytesLeft)

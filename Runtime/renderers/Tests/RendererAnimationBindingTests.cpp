@@ -81,3 +81,111 @@ TEST_F(RendererBindingTest, MaterialSlotsAndReceiveShadows)
     EXPECT_TRUE(renderer.GetReceiveShadows());
 }
 } // namespace
+
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/shaders/Material.h"
+
+namespace
+{
+// The binding objects end to end: a curve path is recognised, bound to the
+// renderer, then written and read every frame.
+TEST_F(RendererBindingTest, BindingObjectsDriveSlotsAndMaterialProperties)
+{
+    // Names are interned for binding once the engine's name table exists.
+    if (!IsPropertyNameTableCreated())
+        InitPropertyNameTable();
+    TestMeshRenderer& renderer = AddRendererObject("animated");
+    auto* material = NewTestObject<Material>();
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf{0.1f, 0.2f, 0.3f, 0.4f});
+    material->SetColor(FastPropertyName("_TintColor"), ColorRGBAf{0.5f, 0.6f, 0.7f, 0.8f});
+    material->SetFloat(FastPropertyName("_Glossiness"), 0.6f);
+    renderer.SetMaterialCount(2);
+    renderer.SetMaterialAt(material->GetInstanceID(), 0);
+
+    const RendererAnimationBinding& slots = GetRendererAnimationBinding();
+    GenericBinding slotBinding;
+    EXPECT_FALSE(slots.GenerateBinding(core::string("m_Materials.Array.data[1]"), false, slotBinding));
+    ASSERT_TRUE(slots.GenerateBinding(core::string("m_Materials.Array.data[1]"), true, slotBinding));
+    CurveTarget slotTarget;
+    slotTarget.target = &renderer;
+    EXPECT_EQ(slots.BindValue(renderer, slotBinding, slotTarget), Material::GetClassInfoStatic());
+    slots.SetPPtrValue(slotTarget, material->GetInstanceID());
+    EXPECT_EQ(renderer.GetMaterial(1), material->GetInstanceID());
+    EXPECT_EQ(slots.GetPPtrValue(slotTarget), material->GetInstanceID());
+
+    const RendererMaterialAnimationBinding& properties = GetRendererMaterialAnimationBinding();
+    struct Case
+    {
+        const char* path;
+        float before;
+        float written;
+    };
+    const Case cases[] = {
+        {"material._Color.g", 0.2f, 0.25f},
+        {"material._TintColor.w", 0.8f, 0.5f},
+        {"material._Glossiness", 0.6f, 0.7f},
+    };
+    // One component per property: the renderer's own vector starts from zeros.
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        GenericBinding binding;
+        ASSERT_TRUE(properties.GenerateBinding(core::string(c.path), false, binding));
+        CurveTarget target;
+        target.target = &renderer;
+        ASSERT_NE(properties.BindValue(renderer, binding, target), nullptr);
+        EXPECT_FLOAT_EQ(properties.GetFloatValue(target), c.before) << "from the material";
+        properties.SetFloatValue(target, c.written);
+        EXPECT_FLOAT_EQ(properties.GetFloatValue(target), c.written) << "from the renderer's own values";
+    }
+    EXPECT_FLOAT_EQ(material->GetColor(FastPropertyName("_Color")).g, 0.2f) << "the shared material is untouched";
+    GenericBinding missing;
+    ASSERT_TRUE(properties.GenerateBinding(core::string("material._NotOnAnyMaterial.x"), false, missing));
+    CurveTarget nowhere;
+    nowhere.target = &renderer;
+    ASSERT_NE(properties.BindValue(renderer, missing, nowhere), nullptr);
+    EXPECT_EQ(properties.GetFloatValue(nowhere), 0.0f);
+    DestroyObject(material);
+}
+} // namespace
+
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/animation/SorvikAnimation.h"
+
+namespace
+{
+class RendererBindingRecorder final : public IAnimation
+{
+public:
+    bool MapBonesToSkeleton(Animator&, const int32_t*, uint64_t, int16_t*) override { return false; }
+    void RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
+                         const IAnimationBinding* binding) override
+    {
+        registered.push_back({classInfo, customType, binding});
+    }
+    struct Entry
+    {
+        const RuntimeClassInfo* classInfo;
+        int32_t customType;
+        const IAnimationBinding* binding;
+    };
+    std::vector<Entry> registered;
+};
+
+TEST_F(RendererBindingTest, ClassSetUpRegistersBothBindingsWithTheAnimationModule)
+{
+    Renderer::PostInitializeClass(); // without the module: nothing, no crash
+    RendererBindingRecorder recorder;
+    IAnimation* previous = ModuleRegistry::Animation();
+    ModuleRegistry::SetAnimation(&recorder);
+    Renderer::PostInitializeClass();
+    ModuleRegistry::SetAnimation(previous);
+    ASSERT_EQ(recorder.registered.size(), 2u);
+    EXPECT_EQ(recorder.registered[0].classInfo, Renderer::GetClassInfoStatic());
+    EXPECT_EQ(recorder.registered[0].customType, 21);
+    EXPECT_EQ(recorder.registered[0].binding, &GetRendererAnimationBinding());
+    EXPECT_EQ(recorder.registered[1].customType, 22);
+    EXPECT_EQ(recorder.registered[1].binding, &GetRendererMaterialAnimationBinding());
+}
+} // namespace

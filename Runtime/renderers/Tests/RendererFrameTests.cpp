@@ -98,8 +98,7 @@ TEST_F(RendererFrameTest, RendererStateDecidesTheNextFramesVisibleList)
         {"disabled", [](FrameMeshRenderer& r, Camera&) { r.SetEnabled(false); }},
         {"layer outside the mask",
          [](FrameMeshRenderer& r, Camera& frameCamera) {
-             r.GetGameObject()->SetLayer(5);
-             r.OnLayerChanged();
+             r.GetGameObject()->SetLayer(5); // the node follows through "OnLayersChanged"
              frameCamera.SetCullingMask(~(1u << 5));
          }},
         {"shadows only", [](FrameMeshRenderer& r, Camera&) { r.SetCastShadows(3); }},

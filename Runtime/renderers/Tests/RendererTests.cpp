@@ -2,9 +2,11 @@
 
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/renderers/Tests/RenderersTestSupport.h"
+#include "Runtime/serialize/IDRemapTransfer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/serialize/TypeTree.h"
 #include "Runtime/transform/Transform.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
 {
@@ -45,6 +47,12 @@ TEST_F(RendererTest, NewRendererFlagsSortKeyAndMaterialSlots)
     renderer.SetSharedMaterialScript(43);
     EXPECT_EQ(1, renderer.GetMaterialCount());
     EXPECT_EQ(43, renderer.GetMaterial(0));
+
+    // Slots added by a count are empty, also where the storage held materials.
+    renderer.SetMaterialCount(0);
+    renderer.SetMaterialCount(3);
+    for (int32_t slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(0, renderer.GetMaterial(slot)) << slot;
 }
 
 TEST_F(RendererTest, StaticBatchSubsetsFollowTheMaterialCount)
@@ -59,6 +67,129 @@ TEST_F(RendererTest, StaticBatchSubsetsFollowTheMaterialCount)
     EXPECT_EQ(0, renderer.GetStaticBatchInfo().subMeshCount);
     EXPECT_EQ(10, renderer.GetSubsetIndex(0));
     EXPECT_EQ(14, renderer.GetSubsetIndex(4));
+}
+
+// A statically batched renderer is placed by its batch root; once the root
+// is gone, by the hidden identity object, never by its own game object.
+TEST_F(RendererTest, BatchedRendererWithoutItsRootIsPlacedByTheIdentityTransform)
+{
+    TestMeshRenderer& renderer = AddRendererObject("batched");
+    renderer.GetGameObject()->GetTransform()->SetPosition(Vector3f(5, 0, 0));
+    renderer.SetMaterialCount(1);
+    renderer.SetStaticBatchInfo(0, 1);
+    GameObject* root = NewTransformObject("root");
+    root->GetTransform()->SetPosition(Vector3f(0, 7, 0));
+    renderer.SetStaticBatchRoot(root->GetTransform());
+    EXPECT_EQ(renderer.GetEffectiveTransform(), root->GetTransform());
+    DestroyTransformObject(root);
+
+    Transform* identity = renderer.GetEffectiveTransform();
+    ASSERT_NE(identity, nullptr);
+    EXPECT_STREQ(identity->GetGameObject()->GetName(), "InternalIdentityTransform");
+    EXPECT_EQ(identity->GetGameObject()->GetHideFlags(), 125u);
+    EXPECT_EQ(identity->GetPosition(), Vector3f(0, 0, 0));
+    EXPECT_EQ(renderer.GetEffectiveTransform(), identity) << "made once";
+    AABB world;
+    renderer.MarkTransformDirty();
+    renderer.GetWorldAABB(world);
+    EXPECT_EQ(world.m_Center, Vector3f(0, 0, 0));
+    Renderer::DestroyIdentityTransform();
+}
+
+// Without a group component above it a renderer's group bits become all ones
+// again, after a new parent as after a sort-key update; the low bits stay.
+TEST_F(RendererTest, ParentChangesAndSortKeysResolveTheRendererGroupAgain)
+{
+    TestMeshRenderer& renderer = AddRendererObject("grouped");
+    int32_t& key = renderer.GetRendererData().settings.sortingGroupKey;
+    EXPECT_EQ(static_cast<uint32_t>(key), 0xFFFFF000u);
+    key = static_cast<int32_t>((5u << 12) | 0x123u);
+    GameObject* parent = NewTransformObject("parent");
+    ASSERT_TRUE(renderer.GetGameObject()->GetTransform()->SetParent(parent->GetTransform(), kTransformWorldPositionStays));
+    EXPECT_EQ(static_cast<uint32_t>(key), 0xFFFFF123u) << "the hierarchy system resolved it";
+
+    key = static_cast<int32_t>(7u << 12);
+    renderer.UpdateSortKey();
+    EXPECT_EQ(static_cast<uint32_t>(key), 0xFFFFF000u);
+    ASSERT_TRUE(renderer.GetGameObject()->GetTransform()->SetParent(nullptr, kTransformWorldPositionStays));
+    DestroyTransformObject(parent);
+}
+
+// The renderer's own copy of a material is made once and replaces the shared
+// one in its slot; beyond the count it copies the default material.
+TEST_F(RendererTest, InstantiatedMaterialIsMadeOnceAndTakesTheSlot)
+{
+    TestMeshRenderer& renderer = AddRendererObject("instanced");
+    auto* shared = NewTestObject<Material>();
+    shared->SetName("Shared");
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterialAt(shared->GetInstanceID(), 0);
+    EXPECT_EQ(renderer.GetInstantiatedMaterial(-1), nullptr);
+
+    Material* own = renderer.GetInstantiatedMaterial(0);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, shared);
+    EXPECT_STREQ(own->GetName(), "Shared (Instance)");
+    EXPECT_EQ(renderer.GetMaterial(0), own->GetInstanceID());
+    EXPECT_EQ(renderer.GetInstantiatedMaterial(0), own) << "the renderer's own copy is kept";
+    EXPECT_EQ(renderer.GetMaterialCount(), 1);
+
+    std::vector<Object*> made = {own};
+    if (Material::GetDefaultMaterial() != nullptr)
+    {
+        Material* beyond = renderer.GetInstantiatedMaterial(2);
+        ASSERT_NE(beyond, nullptr);
+        made.push_back(beyond);
+        EXPECT_EQ(renderer.GetMaterialCount(), 3);
+        EXPECT_EQ(renderer.GetMaterial(1), 0);
+        EXPECT_EQ(renderer.GetMaterial(2), beyond->GetInstanceID());
+    }
+    for (Object* material : made)
+        DestroyObject(material);
+    DestroyObject(shared);
+}
+
+// Numbers every reference the remap pass visits, in order.
+class RendererRemapNumbering final : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID instanceID, FieldMetaFlags metaFlags) override
+    {
+        visits.push_back({instanceID, metaFlags & kMetaFlagMember});
+        return next != 0 ? next++ : instanceID + 1000;
+    }
+    InstanceID next = 0;
+    std::vector<std::pair<InstanceID, FieldMetaFlags>> visits;
+};
+
+TEST_F(RendererTest, RemapVisitsMaterialsBatchRootProbeAnchorAndVolumeOverride)
+{
+    auto* renderer = NewTestObject<TestMeshRenderer>();
+    renderer->SetMaterialCount(2);
+    RendererRemapNumbering numbering;
+    numbering.next = 100;
+    IDRemapTransfer first(kTransferNoOptions, true);
+    first.SetGenerateIDFunctor(&numbering);
+    renderer->Transfer(first);
+    ASSERT_GE(numbering.visits.size(), 5u);
+    const size_t own = numbering.visits.size() - 5; // the component's references come first
+
+    RendererRemapNumbering recorder;
+    IDRemapTransfer second(kTransferNoOptions, true);
+    second.SetGenerateIDFunctor(&recorder);
+    renderer->Transfer(second);
+    ASSERT_EQ(recorder.visits.size(), numbering.visits.size());
+    const InstanceID base = static_cast<InstanceID>(100 + own);
+    const std::vector<std::pair<InstanceID, FieldMetaFlags>> expected = {
+        {base, 0}, {base + 1, 0}, {base + 2, 1}, {base + 3, 0}, {base + 4, 0}};
+    const std::vector<std::pair<InstanceID, FieldMetaFlags>> visited(recorder.visits.begin() + own,
+                                                                      recorder.visits.end());
+    EXPECT_EQ(visited, expected);
+    EXPECT_EQ(renderer->GetMaterial(1), base + 1 + 1000);
+    EXPECT_EQ(renderer->GetStaticBatchRootInstanceID(), base + 2 + 1000);
+    EXPECT_EQ(renderer->GetProbeAnchorInstanceID(), base + 3 + 1000);
+    EXPECT_EQ(renderer->GetRendererData().probeAnchor, base + 3 + 1000) << "the render data follows";
+    DestroyObject(renderer);
 }
 
 TEST_F(RendererTest, MembershipFollowsEnabledAndActive)

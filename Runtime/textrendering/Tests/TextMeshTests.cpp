@@ -132,3 +132,141 @@ TEST_F(TextMeshTest, StoredFormRoundTripsInBothByteOrders)
     }
 }
 } // namespace
+
+#include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/renderers/MeshRenderer.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
+
+namespace
+{
+const TestClassRegistration s_TextMeshRendererClasses([] {
+    Shader::RegisterClass();
+    Material::RegisterClass();
+    Renderer::RegisterClass();
+    MeshFilter::RegisterClass();
+    MeshRenderer::RegisterClass();
+});
+
+// A text mesh next to a mesh renderer on one active game object.
+class TextMeshRendererTest : public TextMeshTest
+{
+protected:
+    void SetUp() override
+    {
+        TextMeshTest::SetUp();
+        EnsureTransformTestEnvironment();
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyTransformObject(gameObject);
+        m_GameObjects.clear();
+        GetCullingScene().ApplyPendingChanges();
+        TextMeshTest::TearDown();
+    }
+    Material* MakeMaterial()
+    {
+        auto* material = static_cast<Material*>(
+            Object::Produce(Material::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.insert(m_Objects.begin(), material);
+        return material;
+    }
+    GameObject& NewObject()
+    {
+        m_GameObjects.push_back(NewTransformObject("text"));
+        return *m_GameObjects.back();
+    }
+    MeshRenderer& AddRenderer(GameObject& gameObject, int32_t slots)
+    {
+        auto* renderer = NewTestObject<MeshRenderer>();
+        renderer->SetMaterialCount(slots);
+        gameObject.AddComponentInternal(renderer);
+        return *renderer;
+    }
+    TextMesh& AddTextMesh(GameObject& gameObject, Font* font, const char* text)
+    {
+        auto* textMesh = NewTestObject<TextMesh>();
+        gameObject.AddComponentInternal(textMesh);
+        textMesh->SetFont(font);
+        textMesh->SetText(text);
+        return *textMesh;
+    }
+    // What adding a component sends to every component of its game object.
+    static void SendDidAddComponent(GameObject& gameObject, Velto::Component& added)
+    {
+        MessageData data;
+        data.m_ParameterClass = Velto::Component::GetClassInfoStatic();
+        data.m_Pointer = &added;
+        gameObject.DispatchMessage(kOnDidAddComponent, data);
+    }
+
+    std::vector<GameObject*> m_GameObjects;
+};
+
+TEST_F(TextMeshRendererTest, AddedRendererTakesTheMeshAndTheFontMaterialOnlyInAnEmptyFirstSlot)
+{
+    Font* font = MakeStaticFont();
+    Material* fontMaterial = MakeMaterial();
+    font->m_DefaultMaterial.SetInstanceID(fontMaterial->GetInstanceID());
+    Material* own = MakeMaterial();
+
+    struct Case
+    {
+        int32_t slots;
+        bool ownMaterial;
+        InstanceID expected; // slot 0 afterwards; -1: no slot
+    };
+    const Case cases[] = {
+        {1, false, fontMaterial->GetInstanceID()},
+        {2, false, fontMaterial->GetInstanceID()},
+        {1, true, own->GetInstanceID()},
+        {0, false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject& gameObject = NewObject();
+        TextMesh& textMesh = AddTextMesh(gameObject, font, "AB");
+        MeshRenderer& renderer = AddRenderer(gameObject, c.slots);
+        if (c.ownMaterial)
+            renderer.SetMaterialAt(own->GetInstanceID(), 0);
+        SendDidAddComponent(gameObject, renderer);
+        EXPECT_EQ(renderer.GetCachedMesh(), textMesh.GetMesh()) << c.slots;
+        ASSERT_EQ(renderer.GetMaterialCount(), c.slots);
+        if (c.slots > 0)
+            EXPECT_EQ(renderer.GetMaterial(0), c.expected) << c.slots << c.ownMaterial;
+        if (c.slots > 1)
+            EXPECT_EQ(renderer.GetMaterial(1), 0) << "only the first slot is filled";
+    }
+}
+
+TEST_F(TextMeshRendererTest, RendererBoundsFollowEveryRebuildAndAnInactiveObjectIsLeftAlone)
+{
+    Font* font = MakeStaticFont();
+    font->GetCore().m_PixelScale = 1.0f;
+    Material* fontMaterial = MakeMaterial();
+    font->m_DefaultMaterial.SetInstanceID(fontMaterial->GetInstanceID());
+    GameObject& gameObject = NewObject();
+    MeshRenderer& renderer = AddRenderer(gameObject, 1);
+    TextMesh& textMesh = AddTextMesh(gameObject, font, "A");
+    textMesh.SetupRenderer();
+    ASSERT_EQ(renderer.GetCachedMesh(), textMesh.GetMesh());
+    AABB bounds;
+    renderer.GetLocalAABB(bounds);
+    EXPECT_FLOAT_EQ(2.0f * bounds.m_Extent.x, 10.0f);
+    textMesh.SetText("AAA");
+    renderer.GetLocalAABB(bounds);
+    EXPECT_FLOAT_EQ(2.0f * bounds.m_Extent.x, 30.0f) << "the renderer holds the rebuilt mesh's bounds";
+
+    GameObject& inactive = NewObject();
+    inactive.SetActive(false);
+    MeshRenderer& idle = AddRenderer(inactive, 1);
+    TextMesh& hidden = AddTextMesh(inactive, font, "A");
+    SendDidAddComponent(inactive, idle);
+    hidden.SetupRenderer();
+    EXPECT_EQ(idle.GetMaterial(0), 0) << "set-up waits for the object to be active";
+}
+} // namespace

@@ -11,12 +11,41 @@
 #include "Runtime/textrendering/Font.h"
 #include "Runtime/textrendering/TextMesh.h"
 #include "Runtime/textrendering/TextRenderingModule.h"
+#include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "artifacts/generated/common/runtime/NativeHandleWrapper.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
+
+namespace TextScriptTests
+{
+// The script side's font class as far as the engine calls it: the static
+// texture-rebuilt entry, recording the fonts it is raised with.
+class Font : public VeltoEngine::Object
+{
+public:
+    static void InvokeTextureRebuilt_Internal(Ref<Font> font) { Raised().push_back(font.Get()); }
+    static std::vector<Font*>& Raised()
+    {
+        static std::vector<Font*> s_Raised;
+        return s_Raised;
+    }
+    static void DescribeClass(ambrel::ClassBuilder<Font>& c)
+    {
+        c.Parent<VeltoEngine::Object>().Method<&Font::InvokeTextureRebuilt_Internal>(
+            "InvokeTextureRebuilt_Internal");
+    }
+};
+
+void DescribeTextScripts(ambrel::ImageBuilder& image)
+{
+    image.Add<Font>("VeltoEngine", "Font");
+}
+} // namespace TextScriptTests
 
 namespace
 {
 const TestClassRegistration s_TextNativesRegisterText(&RegisterTextRenderingClasses);
+// The font class joins the engine image, which loads when the world starts.
+const bool s_TextNativesScriptFont = VeltoEngine::AddVeltoEngineImageExtension(&TextScriptTests::DescribeTextScripts);
 
 using TextSelf = VeltoEngine::Object*;
 
@@ -158,5 +187,27 @@ TEST_F(TextRenderingNativesTest, GeneratorPopulatesCountsAndRefusesMisuse)
     s_GeneratorDispose(nullptr);
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_GeneratorCharacterCount(generator.Get()); }),
         "GetRef");
+}
+} // namespace
+
+namespace
+{
+// A rebuilt font texture reaches the script side's static entry with the
+// font's own script object; a font that has none calls nothing.
+TEST_F(TextRenderingNativesTest, TextureRebuiltReachesTheScriptSideWithTheFontsWrapper)
+{
+    ASSERT_TRUE(s_TextNativesScriptFont);
+    TextRendering::Font* font = nullptr;
+    Ref<VeltoEngine::Object> wrapper = Wrap(font);
+    auto* bare = static_cast<TextRendering::Font*>(
+        Object::Produce(TextRendering::Font::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(bare);
+    TextScriptTests::Font::Raised().clear();
+    bare->InvokeTextureRebuiltCallback();
+    EXPECT_TRUE(TextScriptTests::Font::Raised().empty());
+    font->InvokeTextureRebuiltCallback();
+    ASSERT_EQ(TextScriptTests::Font::Raised().size(), 1u);
+    EXPECT_EQ(static_cast<VeltoEngine::Object*>(TextScriptTests::Font::Raised()[0]), wrapper.Get());
+    TextScriptTests::Font::Raised().clear();
 }
 } // namespace
