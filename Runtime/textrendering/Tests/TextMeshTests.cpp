@@ -237,9 +237,13 @@ TEST_F(TextMeshRendererTest, AddedRendererTakesTheMeshAndTheFontMaterialOnlyInAn
         EXPECT_EQ(renderer.GetCachedMesh(), textMesh.GetMesh()) << c.slots;
         ASSERT_EQ(renderer.GetMaterialCount(), c.slots);
         if (c.slots > 0)
+        {
             EXPECT_EQ(renderer.GetMaterial(0), c.expected) << c.slots << c.ownMaterial;
+        }
         if (c.slots > 1)
+        {
             EXPECT_EQ(renderer.GetMaterial(1), 0) << "only the first slot is filled";
+        }
     }
 }
 
