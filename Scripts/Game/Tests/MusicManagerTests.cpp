@@ -195,7 +195,7 @@ TEST_F(MusicManagerTest, TheAlternateClipStaysUntilTheLastBossIsRemovedOrHasEsca
     MakeMusic(3, 1);
     StepUntil(tovanix::kFadePlaying);
     Ref<tovanix::Monster> boss = Add<tovanix::Monster>(MakeObject("Boss"));
-    boss->boss = true;
+    boss->SetBoss(true);
     Ref<tovanix::Monster> grunt = Add<tovanix::Monster>(MakeObject("Grunt"));
 
     s_Music->OnBossAppeared(boss);
