@@ -6,6 +6,8 @@
 #include "Scripts/Game/Combat/PathSwitch.h"
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Effects/EffectServices.h"
+#include "Scripts/Game/Effects/FxManager.h"
+#include "Scripts/Game/Effects/SpriteBatch.h"
 #include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/HelperClass.h"
@@ -74,19 +76,15 @@ Ref<System::String> MonsterIndexedKey(Ref<System::String> key, const char* suffi
     return Text(Utf8(key) + suffix + std::to_string(index));
 }
 
-// Reads a saved value and deletes its key; a missing value reads as 0.
-float MonsterTakeFloat(Ref<System::String> key)
+// The frame's texture coordinates on a quad of the monster; a prefab may
+// lack the quad, and a scene without a sprite batch draws no sprites.
+void MonsterShowFrame(Ref<VeltoEngine::MeshFilter> quad, int32_t frame)
 {
-    const float value = SaveManager::GetFloat(key, 0.0f);
-    SaveManager::DeleteKey(key);
-    return value;
-}
-
-int32_t MonsterTakeInt(Ref<System::String> key)
-{
-    const int32_t value = SaveManager::GetInt(key, 0);
-    SaveManager::DeleteKey(key);
-    return value;
+    if (!VeltoEngine::Object::Exists(quad))
+        return;
+    Ref<SpriteManager> sprites = SpriteManager::get_Instance();
+    if (VeltoEngine::Object::Exists(sprites))
+        quad->get_mesh()->set_uv(sprites->GetFrameUVs(frame));
 }
 
 constexpr const char* kGemCountSuffix = "_gems";
@@ -120,8 +118,33 @@ void HealthBarStrip::SetFraction(float fraction)
     frameIndex = index;
     leftU = static_cast<float>(index) * frameWidth;
     rightU = static_cast<float>(index + 1) * frameWidth;
-    // Mesh::set_uv of the bar's quad (left vertices leftU, right rightU) is
-    // written once scripts reach meshes.
+    WriteFrameUVs();
+}
+
+void HealthBarStrip::WriteFrameUVs()
+{
+    Ref<VeltoEngine::MeshFilter> filter = GetComponent<VeltoEngine::MeshFilter>();
+    if (!VeltoEngine::Object::Exists(filter))
+        return;
+    Ref<VeltoEngine::Mesh> quad = filter->get_mesh();
+    Ref<Array<Vector3>> corners = quad->get_vertices();
+    Ref<Array<VeltoEngine::Vector2>> uvs = quad->get_uv();
+    const int32_t count = corners->Count();
+    if (count == 0 || uvs->Count() != count)
+        return;
+    // Left and right are told apart by position, so the quad's vertex order
+    // does not matter.
+    float minX = (*corners)[0].x;
+    float maxX = minX;
+    for (int32_t i = 1; i < count; ++i)
+    {
+        minX = std::fmin(minX, (*corners)[i].x);
+        maxX = std::fmax(maxX, (*corners)[i].x);
+    }
+    const float middle = 0.5f * (minX + maxX);
+    for (int32_t i = 0; i < count; ++i)
+        (*uvs)[i].x = (*corners)[i].x < middle ? leftU : rightU;
+    quad->set_uv(uvs);
 }
 
 void HealthBarStrip::DescribeClass(ambrel::ClassBuilder<HealthBarStrip>& c)
@@ -463,8 +486,10 @@ void Monster::Setup()
     GameStatus::get_Instance()->OnMonsterSpawned(Ref<Monster>(this));
     s->position = cachedTransform->get_position();
     if (!VeltoEngine::Object::Exists(modelRenderer) && VeltoEngine::Object::Exists(body))
+    {
         bodyTransform = body->get_transform();
-    // The body's MeshFilter (bodyMesh) is found once scripts reach meshes.
+        bodyMesh = body->GetComponent<VeltoEngine::MeshFilter>();
+    }
 }
 
 void Monster::Activate()
@@ -476,6 +501,13 @@ void Monster::Activate()
     if (!VeltoEngine::Object::Exists(modelRenderer))
     {
         SetFrame(firstFrame);
+        // The filters' own instances: the frames are written to them, never
+        // to the prefab's shared meshes.
+        ownedMeshes = Array<VeltoEngine::Mesh>::New(2);
+        if (VeltoEngine::Object::Exists(bodyMesh))
+            (*ownedMeshes)[0] = bodyMesh->get_mesh();
+        if (VeltoEngine::Object::Exists(shadowMesh))
+            (*ownedMeshes)[1] = shadowMesh->get_mesh();
         if (VeltoEngine::Object::Exists(slowOverlay))
             slowOverlay->SetActive(false);
     }
@@ -893,10 +925,10 @@ void Monster::ResumeSpawnEffect()
 }
 
 // ---- presentation ----
-void Monster::SetFrame(int32_t)
+void Monster::SetFrame(int32_t frame)
 {
-    // SpriteManager::GetFrameUVs for the body (this frame) and the shadow
-    // (shadowFrame) is wired when the sprite batches land.
+    MonsterShowFrame(bodyMesh, frame);
+    MonsterShowFrame(shadowMesh, shadowFrame);
 }
 
 void Monster::SetHurt(bool on)
@@ -938,13 +970,17 @@ void Monster::SetSlowed(bool on)
 void Monster::SetVisible(bool on)
 {
     State()->alive = on;
-    // Renderer::set_enabled of modelRenderer is wired once scripts reach renderers.
+    if (VeltoEngine::Object::Exists(modelRenderer))
+        modelRenderer->set_enabled(on);
 }
 
 void Monster::PlayDeathEffect()
 {
-    // FxManager::PlayAt(deathEffect, displayPosition + effectOffset) when
-    // deathEffect is not 0: wired when the effect pool lands.
+    if (deathEffect == 0)
+        return;
+    Ref<FxManager> effects = FxManager::get_Instance();
+    if (VeltoEngine::Object::Exists(effects))
+        effects->PlayAt(deathEffect, MonsterPlus(State()->displayPosition, effectOffset));
 }
 
 void Monster::SetAlpha(float alpha)
@@ -953,7 +989,18 @@ void Monster::SetAlpha(float alpha)
         return;
     for (int32_t i = 0; i < vertexColors->Count(); ++i)
         (*vertexColors)[i].a = alpha;
-    // Mesh::set_colors of the shadow mesh is wired once scripts reach meshes.
+    if (VeltoEngine::Object::Exists(shadowMesh))
+        shadowMesh->get_mesh()->set_colors(vertexColors);
+}
+
+void Monster::DestroyOwnedMeshes()
+{
+    if (ownedMeshes.GetObject() == nullptr)
+        return;
+    for (int32_t i = 0; i < ownedMeshes->Count(); ++i)
+        if (VeltoEngine::Object::Exists((*ownedMeshes)[i]))
+            VeltoEngine::Object::Destroy((*ownedMeshes)[i], 0.0f);
+    ownedMeshes = nullptr;
 }
 
 void Monster::UpdateHealthBar()
@@ -989,24 +1036,24 @@ void Monster::SaveState(Ref<System::String> key)
 {
     PrefsXml::StoreObject(key, Ref<System::Object>(State()));
     GemList* gems = Gems();
-    SaveManager::SetInt(MonsterKey(key, kGemCountSuffix), gems->Count());
+    HelperClass::SaveInt(gems->Count(), MonsterKey(key, kGemCountSuffix));
     // CarriedGem::Save of each carried gem comes with the gems.
     PrefsXml::StoreObject(MonsterKey(key, kJumpSuffix), Ref<System::Object>(Jump()));
     ModifierList* modifiers = Modifiers();
-    SaveManager::SetInt(MonsterKey(key, kModifierCountSuffix), modifiers->Count());
+    HelperClass::SaveInt(modifiers->Count(), MonsterKey(key, kModifierCountSuffix));
     for (int32_t i = 0; i < modifiers->Count(); ++i)
     {
-        SaveManager::SetFloat(MonsterIndexedKey(key, kModifierFactorSuffix, i), (*modifiers)[i]->factor);
-        SaveManager::SetFloat(MonsterIndexedKey(key, kModifierTimeSuffix, i), (*modifiers)[i]->timeLeft);
+        HelperClass::SaveFloat((*modifiers)[i]->factor, MonsterIndexedKey(key, kModifierFactorSuffix, i));
+        HelperClass::SaveFloat((*modifiers)[i]->timeLeft, MonsterIndexedKey(key, kModifierTimeSuffix, i));
     }
     if (VeltoEngine::Object::Exists(spawnEffect) && spawnEffect->get_enabled())
     {
-        SaveManager::SetInt(MonsterKey(key, kEffectFlagSuffix), 1);
+        HelperClass::SaveInt(1, MonsterKey(key, kEffectFlagSuffix));
         spawnEffect->SaveState(MonsterKey(key, kEffectSuffix));
     }
-    SaveManager::SetFloat(MonsterKey(key, kAreaFactorSuffix), AreaSlow()->factor);
-    SaveManager::SetFloat(MonsterKey(key, kAreaTimeSuffix), AreaSlow()->timeLeft);
-    SaveManager::SetFloat(MonsterKey(key, kSpinSuffix), State()->spinSpeed);
+    HelperClass::SaveFloat(AreaSlow()->factor, MonsterKey(key, kAreaFactorSuffix));
+    HelperClass::SaveFloat(AreaSlow()->timeLeft, MonsterKey(key, kAreaTimeSuffix));
+    HelperClass::SaveFloat(State()->spinSpeed, MonsterKey(key, kSpinSuffix));
 }
 
 void Monster::LoadState(Ref<System::String> key, Ref<MonsterState> saved)
@@ -1020,21 +1067,21 @@ void Monster::LoadState(Ref<System::String> key, Ref<MonsterState> saved)
         VeltoEngine::Debug::LogAsErrorWithContext(Text("Saved monster on an unknown path: " + Utf8(s->pathName)),
                                                   Ref<VeltoEngine::Object>(this));
     get_transform()->set_position(s->position);
-    const int32_t gemCount = MonsterTakeInt(MonsterKey(key, kGemCountSuffix));
+    const int32_t gemCount = HelperClass::TakeInt(MonsterKey(key, kGemCountSuffix));
     (void)gemCount; // CarriedGem::Load of each saved gem comes with the gems.
     Ref<System::String> jumpKey = MonsterKey(key, kJumpSuffix);
     Ref<MonsterJump> savedJump = Cast<MonsterJump>(PrefsXml::LoadObject(jumpKey, TypeOf<MonsterJump>()));
     SaveManager::DeleteKey(jumpKey);
     jump = savedJump.GetObject() != nullptr ? savedJump : New<MonsterJump>();
     Modifiers()->Clear();
-    const int32_t modifierCount = MonsterTakeInt(MonsterKey(key, kModifierCountSuffix));
+    const int32_t modifierCount = HelperClass::TakeInt(MonsterKey(key, kModifierCountSuffix));
     for (int32_t i = 0; i < modifierCount; ++i)
     {
-        const float factor = MonsterTakeFloat(MonsterIndexedKey(key, kModifierFactorSuffix, i));
-        const float timeLeft = MonsterTakeFloat(MonsterIndexedKey(key, kModifierTimeSuffix, i));
+        const float factor = HelperClass::TakeFloat(MonsterIndexedKey(key, kModifierFactorSuffix, i));
+        const float timeLeft = HelperClass::TakeFloat(MonsterIndexedKey(key, kModifierTimeSuffix, i));
         Modifiers()->Add(SpeedModifier::Make(factor, timeLeft));
     }
-    const bool effectOn = MonsterTakeInt(MonsterKey(key, kEffectFlagSuffix)) != 0;
+    const bool effectOn = HelperClass::TakeInt(MonsterKey(key, kEffectFlagSuffix)) != 0;
     if (VeltoEngine::Object::Exists(spawnEffect))
     {
         if (effectOn)
@@ -1042,9 +1089,9 @@ void Monster::LoadState(Ref<System::String> key, Ref<MonsterState> saved)
         else
             DestroySpawnEffect();
     }
-    AreaSlow()->factor = MonsterTakeFloat(MonsterKey(key, kAreaFactorSuffix));
-    AreaSlow()->timeLeft = MonsterTakeFloat(MonsterKey(key, kAreaTimeSuffix));
-    s->spinSpeed = MonsterTakeFloat(MonsterKey(key, kSpinSuffix));
+    AreaSlow()->factor = HelperClass::TakeFloat(MonsterKey(key, kAreaFactorSuffix));
+    AreaSlow()->timeLeft = HelperClass::TakeFloat(MonsterKey(key, kAreaTimeSuffix));
+    s->spinSpeed = HelperClass::TakeFloat(MonsterKey(key, kSpinSuffix));
     ApplyScale(s->scale);
 }
 
@@ -1093,6 +1140,7 @@ void Monster::DescribeClass(ambrel::ClassBuilder<Monster>& c)
         .VELTO_FIELD(Monster, bodyTransform, kRunTime)
         .VELTO_FIELD(Monster, vertexColors, kRunTime)
         .VELTO_FIELD(Monster, effectOffset, kRunTime)
+        .VELTO_FIELD(Monster, ownedMeshes, kRunTime)
         .VELTO_METHOD(Monster, GetHitSound, kVirtual)
         .VELTO_METHOD(Monster, GetRadius, kVirtual)
         .VELTO_METHOD(Monster, SetRadius, kVirtual)

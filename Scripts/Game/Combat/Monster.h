@@ -18,7 +18,9 @@
 #include "Scripts/Game/Effects/ScaleEffects.h"
 #include "Scripts/VeltoEngine/Color.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/Mesh.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 
 namespace tovanix
 {
@@ -37,9 +39,15 @@ public:
 
     bool IsShown();
     void SetShown(bool shown);
+    // Shows frame (int)((frames - 1) x fraction); the quad's texture
+    // coordinates are written only when the frame changes.
     void SetFraction(float fraction);
 
     static void DescribeClass(ambrel::ClassBuilder<HealthBarStrip>& c);
+
+private:
+    // The quad's left vertices get leftU, its right ones rightU.
+    void WriteFrameUVs();
 };
 
 // What a saved level must restore of one monster.
@@ -112,11 +120,11 @@ public:
     int32_t deathEffect = 0;
     // References.
     Ref<HealthBarStrip> healthBar;
-    Ref<VeltoEngine::Component> shadowMesh;
+    Ref<VeltoEngine::MeshFilter> shadowMesh;
     Ref<VeltoEngine::GameObject> slowOverlay;
     Ref<VeltoEngine::GameObject> body;
     // Set on a 3D-model monster: no sprite frames, no health scaling.
-    Ref<VeltoEngine::Component> modelRenderer;
+    Ref<VeltoEngine::Renderer> modelRenderer;
     Ref<MonsterState> state;
     Ref<ScaleObjGrow> spawnEffect;
     Ref<VeltoEngine::GameObject> dropPrefab;
@@ -130,10 +138,13 @@ public:
     Ref<GemList> carriedGems;
     bool started = false;
     int32_t tickCount = 0;
-    Ref<VeltoEngine::Component> bodyMesh;
+    Ref<VeltoEngine::MeshFilter> bodyMesh;
     Ref<VeltoEngine::Transform> bodyTransform;
     Ref<Array<VeltoEngine::Color>> vertexColors;
     VeltoEngine::Vector3 effectOffset{0.0f, 0.001f, 0.0f};
+    // The per-instance copies of the body and shadow meshes: they stay with
+    // the pooled object and go when it is destroyed.
+    Ref<Array<VeltoEngine::Mesh>> ownedMeshes;
 
     // The run-time records, made on first use (a pooled or engine-made
     // monster may be asked before its set-up).
@@ -234,7 +245,7 @@ public:
     void UpdateHealthBar();
     void UpdateReturnToPath(float dt);
     void OnDestroy() { DestroyOwnedMeshes(); }
-    void DestroyOwnedMeshes() {}
+    void DestroyOwnedMeshes();
 
     // Saved battles.
     void SaveState(Ref<System::String> key);

@@ -74,7 +74,9 @@ void MonsterBoss::Setup()
     PlayBossSound(bossSound);
     effectOffset.x = -0.25f;
     effectOffset.z = -0.25f;
-    // `material` is modelRenderer's own material once scripts reach renderers.
+    // The renderer's own instance: the skin textures change this boss only.
+    if (VeltoEngine::Object::Exists(modelRenderer))
+        material = modelRenderer->get_material();
     if (VeltoEngine::Object::Exists(hurtObject))
         hurtObject->SetActive(false);
 }
@@ -168,16 +170,24 @@ void MonsterBoss::SetHurt(bool on)
     {
         if (VeltoEngine::Object::Exists(hurtObject))
             hurtObject->SetActive(true);
-        // Renderer::set_enabled(false) of modelRenderer and secondRenderer
-        // is wired once scripts reach renderers.
+        SetModelShown(false);
         return;
     }
     if (VeltoEngine::Object::Exists(hurtObject))
         hurtObject->SetActive(false);
+    SetModelShown(true);
     if (IsSlowed())
         SetSlowed(true);
     else
         RefreshSkin(true);
+}
+
+void MonsterBoss::SetModelShown(bool shown)
+{
+    if (VeltoEngine::Object::Exists(modelRenderer))
+        modelRenderer->set_enabled(shown);
+    if (VeltoEngine::Object::Exists(secondRenderer))
+        secondRenderer->set_enabled(shown);
 }
 
 void MonsterBoss::RefreshSkin(bool considerGems)

@@ -42,7 +42,7 @@ public:
     Ref<VeltoEngine::Texture> slowTexture;
     Ref<VeltoEngine::Texture> carryTexture;
     Ref<VeltoEngine::GameObject> hurtObject;
-    Ref<VeltoEngine::Component> secondRenderer;
+    Ref<VeltoEngine::Renderer> secondRenderer;
     float hitSoundTimer = 0.0f;
     Ref<VeltoEngine::GameObject> activeSecondForm;
     Ref<VeltoEngine::Material> material;
@@ -89,5 +89,7 @@ public:
 private:
     static void Raise(Ref<MonsterBossHandler> handlers, MonsterBoss* boss);
     void PlayBossSound(int32_t sound);
+    // The model's two renderers, hidden while the hurt object shows.
+    void SetModelShown(bool shown);
 };
 } // namespace tovanix

@@ -192,6 +192,9 @@ void Wave::Setup()
     animator = Cast<BigDaddyAnimation>(get_gameObject()->GetComponentInChildren(TypeOf<BigDaddyAnimation>(), false));
     if (!VeltoEngine::Object::Exists(animator))
         WaveLogError(this, "the wave has no creature animation");
+    Ref<System::Array> found =
+        get_gameObject()->GetComponentsInternal(TypeOf<VeltoEngine::Renderer>(), true, true, false, false, nullptr);
+    renderers = Ref<Array<VeltoEngine::Renderer>>::FromObject(found.GetObject());
     SetRenderersShown(false);
 }
 
@@ -248,10 +251,13 @@ void Wave::SnapHeight()
         helper->ApplyDepthHeightToTransform(get_transform());
 }
 
-void Wave::SetRenderersShown(bool)
+void Wave::SetRenderersShown(bool shown)
 {
-    // Renderer::set_enabled of the creature's renderers is wired once
-    // scripts reach renderers.
+    if (renderers.GetObject() == nullptr)
+        return;
+    for (int32_t i = 0; i < renderers->Count(); ++i)
+        if (VeltoEngine::Object::Exists((*renderers)[i]))
+            (*renderers)[i]->set_enabled(shown);
 }
 
 int32_t Wave::ArrivalSound()
@@ -271,9 +277,15 @@ void Wave::PlaySound(int32_t sound)
         player->Play(sound);
 }
 
-void Wave::StopSound(int32_t)
+void Wave::StopSound(int32_t sound)
 {
-    // SoundPlayer::StopOne is wired when the sound player lands.
+    // The silent sound never plays, so there is nothing to stop; a wave
+    // without a sound set uses it, and the sound player keeps no pool for it.
+    if (sound == SoundPlayer::kSilentSoundId)
+        return;
+    Ref<SoundPlayer> player = SoundPlayer::get_Instance();
+    if (VeltoEngine::Object::Exists(player))
+        player->StopOne(sound);
 }
 
 // ---- control ----

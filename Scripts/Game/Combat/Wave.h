@@ -19,6 +19,7 @@
 #include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 
 namespace tovanix
 {
@@ -115,7 +116,8 @@ public:
     Ref<RNS> departurePath;
     Ref<RNS> spawnPath;
     Ref<RNS> firstArrivalPath;
-    Ref<Array<VeltoEngine::Component>> renderers;
+    // Every renderer of the creature (both kinds), shown and hidden together.
+    Ref<Array<VeltoEngine::Renderer>> renderers;
     Ref<BigDaddyAnimation> animator;
     Ref<VeltoEngine::Transform> cachedTransform;
     Ref<WaveSoundSet> sounds;

@@ -24,15 +24,27 @@ void MusicManager::Awake()
         playlist = Array<VeltoEngine::AudioClip>::New(1);
         (*playlist)[0] = source->get_clip();
     }
-    bossEscapedHandler = MusicBossHandler::Create<&MusicManager::OnMonsterEscaped>(Ref<MusicManager>(this));
+    // Removed first, then appeared; OnDestroy keeps the same order.
+    Ref<MusicManager> self(this);
+    bossDiedHandler = MonsterBossHandler::Create<&MusicManager::OnBossRemoved>(self);
+    MonsterBoss::add_Died(bossDiedHandler);
+    bossEscapedHandler = MusicBossHandler::Create<&MusicManager::OnMonsterEscaped>(self);
     GameStatus::add_MonsterEscaped(bossEscapedHandler);
+    bossAppearedHandler = MonsterBossHandler::Create<&MusicManager::OnBossAppeared>(self);
+    MonsterBoss::add_Appeared(bossAppearedHandler);
 }
 
 void MusicManager::OnDestroy()
 {
+    if (bossDiedHandler.GetObject() != nullptr)
+        MonsterBoss::remove_Died(bossDiedHandler);
     if (bossEscapedHandler.GetObject() != nullptr)
         GameStatus::remove_MonsterEscaped(bossEscapedHandler);
+    if (bossAppearedHandler.GetObject() != nullptr)
+        MonsterBoss::remove_Appeared(bossAppearedHandler);
+    bossDiedHandler = nullptr;
     bossEscapedHandler = nullptr;
+    bossAppearedHandler = nullptr;
 }
 
 void MusicManager::Start()
@@ -318,7 +330,9 @@ void MusicManager::DescribeClass(ambrel::ClassBuilder<MusicManager>& c)
         .VELTO_FIELD(MusicManager, trackIndex, kRunTime)
         .VELTO_FIELD(MusicManager, fadeTimer, kRunTime)
         .VELTO_FIELD(MusicManager, targetVolume, kRunTime)
+        .VELTO_FIELD(MusicManager, bossDiedHandler, kRunTime)
         .VELTO_FIELD(MusicManager, bossEscapedHandler, kRunTime)
+        .VELTO_FIELD(MusicManager, bossAppearedHandler, kRunTime)
         .StaticField("Instance", &s_Statics.Instance)
         .VELTO_METHOD(MusicManager, PlayClip)
         .VELTO_METHOD(MusicManager, FadeOut)

@@ -9,8 +9,9 @@
 // itself when there is nothing to watch.
 //
 // The sound mode is a plain player preference (kSoundModeKey, default 1).
-// Bosses are counted from the boss events; a boss that escapes counts as
-// removed (the hub's monster-escaped event, filtered to bosses).
+// Bosses are counted from the boss's Appeared and Died events; a boss that
+// escapes counts as removed (the hub's monster-escaped event, filtered to
+// bosses).
 //
 // AudioFader is the plain sibling for other sources: the same five states on
 // the frame step, separate in and out curves, no playlist, no events.
@@ -20,6 +21,7 @@
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/Delegate.h"
 #include "Scripts/Game/Combat/Monster.h"
+#include "Scripts/Game/Combat/MonsterBoss.h"
 #include "Scripts/VeltoEngine/AnimationCurve.h"
 #include "Scripts/VeltoEngine/Audio.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
@@ -61,7 +63,9 @@ public:
     float fadeTimer = 0.0f;
     float targetVolume = 1.0f;
     // Subscribed in Awake, removed in OnDestroy.
+    Ref<MonsterBossHandler> bossDiedHandler;
     Ref<MusicBossHandler> bossEscapedHandler;
+    Ref<MonsterBossHandler> bossAppearedHandler;
 
     struct StaticFields
     {

@@ -190,7 +190,7 @@ void SoundPlayer::DescribeClass(ambrel::ClassBuilder<SoundPlayer>& c)
         .StaticField("Instance", &s_Statics.Instance)
         .VELTO_METHOD(SoundPlayer, Play, kVirtual)
         .VELTO_METHOD(SoundPlayer, PlayWithPitch)
-        .VELTO_METHOD(SoundPlayer, StopOne)
+        .VELTO_METHOD(SoundPlayer, StopOne, kVirtual)
         .VELTO_METHOD(SoundPlayer, StopSound)
         .VELTO_METHOD(SoundPlayer, StopAll, kVirtual);
 }

@@ -74,7 +74,7 @@ public:
     void Awake();
     virtual void Play(int32_t soundId);
     void PlayWithPitch(int32_t soundId, float pitch);
-    void StopOne(int32_t soundId);
+    virtual void StopOne(int32_t soundId);
     void StopSound(int32_t soundId);
     virtual void StopAll();
 

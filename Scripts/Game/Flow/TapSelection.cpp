@@ -1,6 +1,9 @@
 #include "Scripts/Game/Flow/TapSelection.h"
 
+#include "Scripts/Game/Combat/Monster.h"
+#include "Scripts/Game/Combat/MonsterManager.h"
 #include "Scripts/Game/Combat/Tower.h"
+#include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Flow/GameTexts.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
@@ -131,8 +134,9 @@ void TapSelection::Deselect()
 void TapSelection::PlayTouchEffect(VeltoEngine::Vector3 screenPoint)
 {
     const VeltoEngine::Vector3 world = TapMainCamera()->ScreenToWorldPoint(screenPoint);
-    (void)world;
-    // FxManager::PlayAt(kTouchEffect, (world.x, 1.0, world.z)) joins with the effect pool.
+    Ref<FxManager> effects = FxManager::get_Instance();
+    if (VeltoEngine::Object::Exists(effects))
+        effects->PlayAt(kTouchEffect, VeltoEngine::Vector3(world.x, 1.0f, world.z));
 }
 
 bool TapSelection::DebugDamageAt(VeltoEngine::Vector3 screenPoint)
@@ -141,9 +145,11 @@ bool TapSelection::DebugDamageAt(VeltoEngine::Vector3 screenPoint)
         return true;
     VeltoEngine::Debug::LogAsWarning(Ref<System::Object>(Text(texts::kDebugDamageLog)));
     const VeltoEngine::Vector3 world = TapMainCamera()->ScreenToWorldPoint(screenPoint);
-    (void)world;
-    // MonsterManager::CollectInRange((world.x, 0, world.z), 0.1) and 100 damage to the first
-    // monster join with the monster manager's range query.
+    Ref<MonsterManager::DistanceList> found = New<MonsterManager::DistanceList>();
+    MonsterManager::get_Instance()->CollectInRange(found, VeltoEngine::Vector3(world.x, 0.0f, world.z),
+                                                   kDebugDamageRange);
+    if (found->Count() > 0)
+        (*found)[0]->monster->TakeDamage(kDebugDamage);
     return true;
 }
 

@@ -20,6 +20,10 @@ public:
     static constexpr int32_t kPickupMask = 1 << 13;
     static constexpr int32_t kTowerMask = 1 << 14;
     static constexpr int32_t kTouchEffect = 34;
+    // A debug tap hits the first monster whose radius plus this reaches the
+    // tapped ground point.
+    static constexpr float kDebugDamageRange = 0.1f;
+    static constexpr float kDebugDamage = 100.0f;
 
     bool debugDamageTaps = false;
     Ref<VeltoEngine::GameObject> selected;

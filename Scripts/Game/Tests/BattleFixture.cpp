@@ -7,7 +7,12 @@
 
 #include "Platform/kit/UserDefaults.h"
 #include "Platform/plugins/RatingPrompt.h"
+#include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/renderers/MeshRenderer.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
@@ -20,6 +25,17 @@ namespace GameTests
 namespace
 {
 constexpr uint32_t kBattleVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
+
+// The battle's monsters, bosses and waves show and hide renderers and write
+// their quads: every world the battle runs in knows these classes.
+const TestClassRegistration s_BattleEngineClasses([] {
+    RegisterMeshClasses();
+    Shader::RegisterClass();
+    Material::RegisterClass();
+    Renderer::RegisterClass();
+    MeshFilter::RegisterClass();
+    MeshRenderer::RegisterClass();
+});
 
 const bool s_BattleTestClasses = AddTestClasses(
     [](ambrel::ImageBuilder& image)

@@ -82,6 +82,7 @@ class SoundDouble : public tovanix::SoundPlayer
 {
 public:
     void Play(int32_t sound) override { Calls().push_back("Sound.Play " + std::to_string(sound)); }
+    void StopOne(int32_t sound) override { Calls().push_back("Sound.StopOne " + std::to_string(sound)); }
     void StopAll() override { Calls().push_back("Sound.StopAll"); }
 };
 // Publishes itself and records the restart; the battle has no music source.

@@ -3,6 +3,8 @@
 // further arrival paths.
 #include <algorithm>
 
+#include "Runtime/renderers/MeshRenderer.h"
+#include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Tests/EnemyFixture.h"
 
 namespace GameTests
@@ -88,6 +90,8 @@ TEST_F(EnemyWaveTest, AWaveWalksInDropsItsMonstersWaitsAndLeaves)
     const std::vector<int32_t> states = RunTo(wave, 5);
     EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 3, 6, 4, 5}));
     EXPECT_EQ(CountOf("Arrived"), 1);
+    // Without a sound set the walk is silent: there is nothing to stop.
+    EXPECT_EQ(CountOf("Sound.StopOne 50"), 0);
     ASSERT_EQ(monsters->GetCount(), 8);
     for (int32_t i = 0; i < 8; ++i)
     {
@@ -100,6 +104,45 @@ TEST_F(EnemyWaveTest, AWaveWalksInDropsItsMonstersWaitsAndLeaves)
     }
     // Spawned 0.5 s apart, the earlier ones are further along.
     EXPECT_GT((*monsters->active)[0]->GetProgress(), (*monsters->active)[1]->GetProgress());
+}
+
+TEST_F(EnemyWaveTest, TheCreatureShowsOnlyWhileItWalksAndItsWalkSoundStopsAtEachWalkEnd)
+{
+    GameObject* setObject = MakeObject("Sounds", m_PrefabRoot);
+    Ref<tovanix::WaveSoundSet> set = ScriptOf<tovanix::WaveSoundSet>(AddScript<tovanix::WaveSoundSet>(*setObject));
+    set->walkSound = 60;
+    set->arrivalSound = 61;
+    ::MeshRenderer* body = nullptr;
+    ::MeshRenderer* limb = nullptr;
+    Ref<tovanix::Wave> wave = Standard(1,
+                                       [&](Ref<tovanix::Wave> w)
+                                       {
+                                           w->soundSetPrefab = ScriptObject(setObject);
+                                           GameObject* creature = MakeObject("Creature", NativeOf(w->get_gameObject()));
+                                           body = NewTestObject<::MeshRenderer>();
+                                           creature->AddComponentInternal(body);
+                                           GameObject* arm = MakeObject("Arm", creature);
+                                           limb = NewTestObject<::MeshRenderer>();
+                                           arm->AddComponentInternal(limb);
+                                       });
+    // The instantiated sound set goes before the wave at tear-down.
+    Track(NativeOf(wave->sounds->get_gameObject()));
+    ASSERT_EQ(wave->renderers->Count(), 2);
+    EXPECT_FALSE(body->GetEnabled());
+    EXPECT_FALSE(limb->GetEnabled());
+
+    wave->StartCountdown();
+    RunTo(wave, 2);
+    EXPECT_TRUE(body->GetEnabled());
+    EXPECT_TRUE(limb->GetEnabled());
+    Calls().clear();
+    RunTo(wave, 3);
+    const std::vector<std::string> arrival{"Sound.StopOne 60", "Sound.Play 61"};
+    EXPECT_NE(std::search(Calls().begin(), Calls().end(), arrival.begin(), arrival.end()), Calls().end());
+    RunTo(wave, 5);
+    EXPECT_EQ(CountOf("Sound.StopOne 60"), 2);
+    EXPECT_FALSE(body->GetEnabled());
+    EXPECT_FALSE(limb->GetEnabled());
 }
 
 TEST_F(EnemyWaveTest, AWaveWithoutMonstersKeepsItsWholeReward)

@@ -4,6 +4,7 @@
 #include "Runtime/particles/ParticleAnimator.h"
 #include "Runtime/particles/ParticleEmitter.h"
 #include "Runtime/transform/Transform.h"
+#include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Tests/SoundFixture.h"
 
@@ -125,6 +126,28 @@ TEST_F(FxManagerTest, AnAbsentIdIsAnErrorPerPlayAndAMissingKeyForEmitSwitches)
     s_Manager->SetEmitAt(7, true, Vector3(3.0f, 0.0f, 0.0f));
     EXPECT_TRUE(EmitterOf(NativeOf(entry->instance)).GetEmit());
     EXPECT_EQ(entry->instance->get_transform()->get_position().x, 3.0f);
+}
+
+TEST_F(FxManagerTest, AMonsterDeathPlaysItsEffectWhereItWasShownAndEffectZeroPlaysNone)
+{
+    Ref<FxEntry> entry = Configure(7, m_Prefab);
+    Ref<tovanix::Monster> monster = Add<tovanix::Monster>(MakeObject("Monster"));
+    monster->State()->position = Vector3(9.0f, 9.0f, 9.0f); // not where it was drawn
+    monster->State()->displayPosition = Vector3(2.0f, 0.5f, -3.0f);
+    {
+        ScopedLogCapture log;
+        monster->PlayDeathEffect(); // deathEffect 0: none
+        EXPECT_TRUE(log.Errors().empty());
+    }
+    EXPECT_EQ(EmitterOf(NativeOf(entry->instance)).GetParticles().size(), 0u);
+
+    monster->deathEffect = 7;
+    monster->PlayDeathEffect();
+    const Vector3 at = entry->instance->get_transform()->get_position();
+    EXPECT_FLOAT_EQ(at.x, 2.0f);
+    EXPECT_FLOAT_EQ(at.y, 0.501f); // with the default offset
+    EXPECT_FLOAT_EQ(at.z, -3.0f);
+    EXPECT_EQ(EmitterOf(NativeOf(entry->instance)).GetParticles().size(), 5u);
 }
 
 TEST_F(FxManagerTest, AMissingPrefabIsLoggedAndItsEntryStaysRegistered)

@@ -6,6 +6,7 @@
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/particles/ParticleEmitter.h"
 #include "Runtime/physics/Collider.h"
 #include "Runtime/physics/SphereCollider.h"
 #include "Runtime/transform/Transform.h"
@@ -20,6 +21,8 @@ namespace
 {
 const TestClassRegistration s_InputRegisterCollider(&::Collider::RegisterClass);
 const TestClassRegistration s_InputRegisterSphere(&::SphereCollider::RegisterClass);
+// The effect pool looks for particle emitters in the touch effect.
+const TestClassRegistration s_InputRegisterParticles(&::RegisterLegacyParticleClasses);
 
 const bool s_InputTestClasses = AddTestClasses(
     [](ambrel::ImageBuilder& image)

@@ -12,15 +12,8 @@ namespace GameTests
 {
 namespace
 {
-const TestClassRegistration s_MeshEffectsClasses([] {
-    RegisterMeshClasses();
-    Shader::RegisterClass();
-    Material::RegisterClass();
-    Renderer::RegisterClass();
-    MeshFilter::RegisterClass();
-    MeshRenderer::RegisterClass();
-});
-
+// The mesh, material and renderer classes are registered by the battle
+// fixture, which every game test world links.
 template <typename T>
 std::vector<T> MeshEffectsCopy(Ref<Array<T>> values)
 {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/Game/Effects/MusicManager.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/GameSupport.h"
@@ -37,8 +38,10 @@ protected:
         Statics<MusicManager>().Instance = nullptr;
         SoundFixture::TearDown();
         VeltoEngine::PlayerPrefs::DeleteKey(tovanix::Text(tovanix::kSoundModeKey));
-        // The manager's OnDestroy removed its escape listener.
+        // The manager's OnDestroy removed its boss and escape listeners.
         EXPECT_EQ(Statics<tovanix::GameStatus>().MonsterEscaped.GetObject(), nullptr);
+        EXPECT_EQ(tovanix::MonsterBoss::s_Events.Appeared.GetObject(), nullptr);
+        EXPECT_EQ(tovanix::MonsterBoss::s_Events.Died.GetObject(), nullptr);
     }
 
     // The manager, configured while its object is inactive, then woken and
@@ -220,6 +223,28 @@ TEST_F(MusicManagerTest, TheAlternateClipStaysUntilTheLastBossIsRemovedOrHasEsca
     StepUntil(tovanix::kFadePlaying);
     EXPECT_EQ(ClipName(), "Track0");
     EXPECT_TRUE(s_Music->get_enabled());
+}
+
+TEST_F(MusicManagerTest, ABossStartingUpSwitchesToTheAlternateClipAndItsDeathSwitchesBack)
+{
+    MakeMusic(3, 1);
+    StepUntil(tovanix::kFadePlaying);
+    Ref<tovanix::MonsterBoss> boss = Add<tovanix::MonsterBoss>(MakeObject("Boss"));
+    {
+        ScopedLogCapture log; // a boss without a path says so
+        boss->Activate();     // raises Appeared
+    }
+    EXPECT_EQ(s_Music->bossCount, 1);
+    EXPECT_EQ(s_Music->state, tovanix::kFadingOut);
+    StepUntil(tovanix::kFadePlaying);
+    EXPECT_EQ(ClipName(), "Boss");
+
+    Ref<tovanix::MonsterBossHandler> died = tovanix::MonsterBoss::s_Events.Died;
+    ASSERT_NE(died.GetObject(), nullptr);
+    died->Invoke(boss);
+    EXPECT_EQ(s_Music->bossCount, 0);
+    StepUntil(tovanix::kFadePlaying);
+    EXPECT_EQ(ClipName(), "Track0");
 }
 
 TEST_F(MusicManagerTest, TheRestartBringsThePlaylistBackAndClearsTheBosses)

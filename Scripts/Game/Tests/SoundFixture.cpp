@@ -19,7 +19,7 @@ const TestClassRegistration s_SoundFixtureClasses([] {
     RegisterAudioClasses();
     RegisterAnimationClasses();
     RegisterLegacyParticleClasses();
-    Renderer::RegisterClass();
+    // Renderer itself comes with the battle fixture.
     TrailRenderer::RegisterClass();
 });
 

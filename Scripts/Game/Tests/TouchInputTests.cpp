@@ -1,6 +1,10 @@
 // Touches, tap selection and the tower drag in the fixture battle.
 #include <cmath>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Scripts/Game/Combat/Monster.h"
+#include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/Game/Tests/InputFixture.h"
 
@@ -176,7 +180,39 @@ protected:
     void TearDown() override
     {
         tower = otherTower = nullptr;
+        Statics<tovanix::FxManager>().Instance = nullptr;
         InputFixture::TearDown();
+    }
+    // An effect pool whose touch effect (34) is a plain object; answers the
+    // effect's one instance.
+    Ref<VeltoEngine::GameObject> MakeTouchEffect()
+    {
+        GameObject* prefab = NewScriptTestObject("Touch Spark");
+        m_Objects.push_back(prefab);
+        GameObject* managerObject = NewScriptTestObject("Effects");
+        m_Objects.push_back(managerObject);
+        Ref<VeltoEngine::GameObject> script = Ref<VeltoEngine::GameObject>::FromObject(ScriptWrapperOf(managerObject));
+        script->SetActive(false);
+        Ref<tovanix::FxManager> effects = AddTo<tovanix::FxManager>(managerObject);
+        Ref<tovanix::FxEntry> entry = New<tovanix::FxEntry>();
+        entry->effectId = tovanix::TapSelection::kTouchEffect;
+        entry->prefab = Ref<VeltoEngine::GameObject>::FromObject(ScriptWrapperOf(prefab));
+        effects->effects = Array<tovanix::FxEntry>::New(1);
+        (*effects->effects)[0] = entry;
+        script->SetActive(true); // Awake clones the effect
+        m_Objects.push_back(NativeOf(entry->instance));
+        return entry->instance;
+    }
+    // A monster of health 10 and radius 1 registered at (x, 0, 0).
+    Ref<tovanix::Monster> MonsterAt(const char* name, float x)
+    {
+        GameObject* object = NewScriptTestObject(name);
+        m_Objects.push_back(object);
+        Ref<tovanix::Monster> monster = AddTo<tovanix::Monster>(object);
+        monster->ScaleMaxHealth(1.0f);
+        monster->SetPosition(Vector3(x, 0.0f, 0.0f));
+        monsters->Add(monster);
+        return monster;
     }
     static inline Ref<TowerInputDouble> tower, otherTower;
 };
@@ -261,6 +297,45 @@ TEST_F(TapSelectionTest, AHeldFingerSweepsEachCoinItPassesUnlessATowerMenuIsOpen
     HoldAt(3.0f, 0.0f);
     EXPECT_EQ(World().raycasts, rays);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Screens.Move 0"}));
+}
+
+TEST_F(TapSelectionTest, AHeldFingerLeavesTheTouchEffectOneAboveTheGroundUnderItInEveryState)
+{
+    BuildField();
+    Ref<VeltoEngine::GameObject> effect = MakeTouchEffect();
+    struct Case
+    {
+        int32_t state;
+        float x, z;
+    };
+    const Case cases[] = {{2, 1.5f, 0.0f}, {3, -2.0f, 1.0f}, {4, 3.0f, -1.0f}};
+    for (const Case& c : cases)
+    {
+        level->SetState(c.state);
+        HoldAt(c.x, c.z);
+        const Vector3 at = effect->get_transform()->get_position();
+        EXPECT_NEAR(at.x, c.x, 1e-4f) << c.state;
+        EXPECT_EQ(at.y, 1.0f) << c.state;
+        EXPECT_NEAR(at.z, c.z, 1e-4f) << c.state;
+    }
+}
+
+TEST_F(TapSelectionTest, ADebugTapHitsTheFirstMonsterWhoseRadiusPlusATenthReachesItOnlyWhenSwitchedOn)
+{
+    BuildField();
+    Ref<tovanix::Monster> outside = MonsterAt("Outside", 1.15f);
+    Ref<tovanix::Monster> edge = MonsterAt("Edge", 1.05f);
+    Ref<tovanix::Monster> centre = MonsterAt("Centre", 0.0f);
+    EXPECT_TRUE(tap->DebugDamageAt(ScreenOf(0.0f, 0.0f)));
+    EXPECT_EQ(edge->GetHealth(), 10.0f); // switched off: nothing
+
+    tap->debugDamageTaps = true;
+    ScopedLogCapture log;
+    EXPECT_TRUE(tap->DebugDamageAt(ScreenOf(0.0f, 0.0f)));
+    EXPECT_EQ(log.Warnings().size(), 1u);
+    EXPECT_EQ(outside->GetHealth(), 10.0f);
+    EXPECT_EQ(edge->GetHealth(), 0.0f); // 100 damage
+    EXPECT_EQ(centre->GetHealth(), 10.0f);
 }
 
 // ---- drag ----
