@@ -233,8 +233,8 @@ uint8_t XmlRecordArrayElementCode(const ambrel::Type* type)
     return XmlRecordIsScalar(code) ? code : 0;
 }
 // A value-type field (a vector, a colour) made of scalar public fields: one
-// element holding one child element per field, as the framework's XML
-// serializer writes such structs. Null when the field is no such struct.
+// element holding one child element per field. Null when the field is no such
+// struct.
 const ambrel::Class* XmlRecordStructClass(const ambrel::Type* type)
 {
     if (type == nullptr || type->code != ambrel::kTypeValueType || type->klass == nullptr || type->klass->m_IsEnum)
