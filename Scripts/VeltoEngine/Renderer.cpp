@@ -33,6 +33,12 @@ Ref<Material> Renderer::get_sharedMaterial()
     return s_Call(this);
 }
 
+void Renderer::set_skipCulling(bool skip)
+{
+    static InternalCall<void(Renderer*, int32_t)> s_Call("VeltoEngine.Renderer::set_skipCulling(System.Boolean)");
+    s_Call(this, skip ? 1 : 0);
+}
+
 void Renderer::DescribeClass(ambrel::ClassBuilder<Renderer>& c)
 {
     c.Parent<Component>();

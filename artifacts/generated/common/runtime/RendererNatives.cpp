@@ -1,6 +1,7 @@
 // Natives of VeltoEngine.MeshFilter and VeltoEngine.Renderer: the filter's
-// own mesh instance and its shared mesh, a renderer's enabled switch and its
-// first material (the renderer's own instance or the asset). The components
+// own mesh instance and its shared mesh, a renderer's enabled switch, its
+// first material (the renderer's own instance or the asset) and whether
+// cameras skip its bounds tests. The components
 // do the work; what is left here is resolving the script objects.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
@@ -56,6 +57,11 @@ void RendererSetMaterial(RendererNativesRenderer self, RendererNativesMaterial m
     RendererNativesSelf(self)->SetSharedMaterialScript(InstanceIDOfScriptObject(material));
 }
 
+void RendererSetSkipCulling(RendererNativesRenderer self, int32_t skip)
+{
+    RendererNativesSelf(self)->SetSkipCulling(ScriptBoolean(skip));
+}
+
 // Null for a renderer without materials.
 RendererNativesMaterial RendererGetSharedMaterial(RendererNativesRenderer self)
 {
@@ -75,4 +81,5 @@ void RegisterRendererNatives()
     RegisterEngineNative("VeltoEngine.Renderer::get_material", "", &RendererGetMaterial);
     RegisterEngineNative("VeltoEngine.Renderer::set_material", "VeltoEngine.Material", &RendererSetMaterial);
     RegisterEngineNative("VeltoEngine.Renderer::get_sharedMaterial", "", &RendererGetSharedMaterial);
+    RegisterEngineNative("VeltoEngine.Renderer::set_skipCulling", "System.Boolean", &RendererSetSkipCulling);
 }
