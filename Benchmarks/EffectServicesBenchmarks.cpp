@@ -375,6 +375,10 @@ void BM_SpriteFrame(benchmark::State& state)
                       manager->AddScaled(i & 1, SpriteBenchPosition(i), 1.0f + 0.001f * float(i), 0.5f);
                   manager->LateUpdate();
               });
+    // A frame that dropped its sprites or sent no positions measured nothing.
+    if (manager->usedCount != kSpritesPerFrame ||
+        s_EffectBenchMeshChannels[0].size() != static_cast<size_t>(kSpriteQuads) * 4 * 3)
+        state.SkipWithError("the sprite frame did not write and send every sprite");
     benchmark::DoNotOptimize(s_EffectBenchMeshChannels[0].data());
 }
 BENCHMARK(BM_SpriteFrame);
@@ -480,6 +484,8 @@ void BM_SpriteFramePlain(benchmark::State& state)
                   }
                   batch.LateUpdate();
               });
+    if (batch.usedCount != kSpritesPerFrame)
+        state.SkipWithError("the plain sprite frame did not write every sprite");
     benchmark::DoNotOptimize(s_EffectBenchMeshChannels[0].data());
 }
 BENCHMARK(BM_SpriteFramePlain);
