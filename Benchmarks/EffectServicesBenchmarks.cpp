@@ -6,24 +6,37 @@
 // - SoundPlayFrame: 50 SoundPlayer::Play per frame over 5 pools of 10 voices
 //   (every voice finished by the frame's end, as short shots are), against a
 //   plain C++ loop over the same voices.
-// Each case reports the collected heap's bytes allocated per frame after a
-// warm-up frame ("managed_bytes_per_frame"): playing is meant to allocate
-// nothing.
+// - SpriteFrame: 1,000 SpriteManager::AddScaled per frame at scattered
+//   heights, then LateUpdate (sort by height, write the quads, park the rest,
+//   hand positions, texture coordinates and colours to the mesh), against a
+//   plain C++ loop that sorts the same sprites and writes the same vertex data.
+//   The mesh's channel setter copies each array into a native buffer, as the
+//   engine's mesh takes its own copy.
+// Each case reports, per frame after a warm-up frame, the collected heap's
+// bytes allocated ("managed_bytes_per_frame") and the change in native blocks
+// alive over every allocator the allocation manager registers
+// ("native_blocks_per_frame"; the manager counts live blocks only, so a block
+// allocated and freed within the same frame does not show). Playing, queueing
+// and drawing are meant to allocate nothing.
 #include <benchmark/benchmark.h>
 
 #include <gc/gc.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/memory/AllocationManager.h"
+#include "Runtime/memory/BaseAllocator.h"
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Effects/SoundPlayer.h"
+#include "Scripts/Game/Effects/SpriteBatch.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
@@ -38,6 +51,8 @@ constexpr int kPlayAtPerFrame = 100;
 constexpr int kPools = 5;
 constexpr int kVoicesPerPool = 10;
 constexpr int kPlaysPerFrame = 50;
+constexpr int kSpritesPerFrame = 1000;
+constexpr int kSpriteQuads = kSpritesPerFrame + tovanix::SpriteMeshBuilder::kSpareQuads;
 
 // What the stand-ins saw, so nothing is optimised away.
 struct EffectBenchCounters
@@ -91,6 +106,22 @@ void EffectBenchPlay(VeltoEngine::AudioSource* source, uint64_t)
     ++s_Counters.started;
 }
 
+// The mesh's copy of each channel it was handed (index: channel).
+std::array<std::vector<float>, 16> s_EffectBenchMeshChannels;
+
+[[gnu::noinline]] void EffectBenchUploadChannel(int32_t channel, int32_t dimension, const void* values, int32_t count)
+{
+    std::vector<float>& target = s_EffectBenchMeshChannels[static_cast<size_t>(channel) & 15u];
+    target.resize(static_cast<size_t>(count) * static_cast<size_t>(dimension));
+    std::memcpy(target.data(), values, target.size() * sizeof(float));
+}
+
+void EffectBenchSetChannel(VeltoEngine::Object*, int32_t channel, int32_t, int32_t dimension, System::Array* values,
+                           int32_t count)
+{
+    EffectBenchUploadChannel(channel, dimension, values->Data(), count);
+}
+
 void EnsureEffectBenchRuntime()
 {
     static bool started = []
@@ -107,6 +138,7 @@ void EnsureEffectBenchRuntime()
         ambrel::AddInternalCall("VeltoEngine.ParticleEmitter::Emit2", &EffectBenchEmit);
         ambrel::AddInternalCall("VeltoEngine.AudioSource::get_isPlaying", &EffectBenchIsPlaying);
         ambrel::AddInternalCall("VeltoEngine.AudioSource::Play", &EffectBenchPlay);
+        ambrel::AddInternalCall("VeltoEngine.Mesh::SetArrayForChannelImpl", &EffectBenchSetChannel);
         RuntimeApiInit("AMBREL Root Domain");
         return RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "VeltoEngine.dll") != nullptr
             && RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), tovanix::kGameImageName) != nullptr;
@@ -121,22 +153,37 @@ void EndAudioFrame()
         voice.second = false;
 }
 
+// Native blocks alive over every allocator the manager registers.
+int64_t NativeLiveBlocks()
+{
+    AllocationManager& manager = AllocationManagerInstance();
+    int64_t blocks = 0;
+    for (int i = 0; i < manager.GetRegisteredAllocatorCount(); ++i)
+        if (BaseAllocator* allocator = manager.GetRegisteredAllocator(i))
+            blocks += allocator->AllocationCount();
+    return blocks;
+}
+
 // Runs frame() once as warm-up, then reports the collected heap's bytes
-// allocated per frame over the timed frames.
+// allocated and the change in live native blocks per frame over the timed
+// frames.
 template <typename Frame>
 void RunFrames(benchmark::State& state, Frame frame)
 {
     frame();
     const size_t before = GC_get_total_bytes();
+    const int64_t blocksBefore = NativeLiveBlocks();
     int64_t frames = 0;
     for (auto _ : state)
     {
         frame();
         ++frames;
     }
+    const int64_t blocksAfter = NativeLiveBlocks();
     const size_t after = GC_get_total_bytes();
-    state.counters["managed_bytes_per_frame"] =
-        frames > 0 ? static_cast<double>(after - before) / static_cast<double>(frames) : 0.0;
+    const double count = frames > 0 ? static_cast<double>(frames) : 1.0;
+    state.counters["managed_bytes_per_frame"] = static_cast<double>(after - before) / count;
+    state.counters["native_blocks_per_frame"] = static_cast<double>(blocksAfter - blocksBefore) / count;
     benchmark::DoNotOptimize(s_Counters);
 }
 
@@ -277,6 +324,171 @@ void BM_SoundPlayFramePlain(benchmark::State& state)
               });
 }
 BENCHMARK(BM_SoundPlayFramePlain);
+// A sprite's position in a frame: scattered heights so that the sort works
+// every frame, the same for the script and the plain case.
+VeltoEngine::Vector3 SpriteBenchPosition(int32_t i)
+{
+    return VeltoEngine::Vector3(float(i % 40), float((i * 37) % 1000) * 0.01f, float(i / 40));
+}
+
+void BM_SpriteFrame(benchmark::State& state)
+{
+    EnsureEffectBenchRuntime();
+    using VeltoEngine::Vector2;
+    using VeltoEngine::Vector3;
+    Ref<tovanix::SpriteManager> manager = New<tovanix::SpriteManager>();
+    manager->capacity = kSpritesPerFrame;
+    manager->anchor = 4;
+    manager->frames = Array<tovanix::SpriteFrame>::New(2);
+    for (int32_t f = 0; f < 2; ++f)
+    {
+        Ref<tovanix::SpriteFrame> frame = New<tovanix::SpriteFrame>();
+        frame->origin = Vector2(0.5f * float(f), 0.0f);
+        frame->size = Vector2(0.5f, 0.5f);
+        frame->ComputeUVs();
+        (*manager->frames)[f] = frame;
+    }
+    // The pool and arrays as Awake leaves them (its mesh and component calls
+    // are set-up work); the mesh is allocated bare, its channel setter the
+    // copying stand-in.
+    manager->requestPool = Array<tovanix::SpriteRequest>::New(kSpriteQuads);
+    for (int32_t i = 0; i < kSpriteQuads; ++i)
+        (*manager->requestPool)[i] = New<tovanix::SpriteRequest>();
+    manager->baseCorners = Array<Vector3>::New(4);
+    (*manager->baseCorners)[0] = Vector3(-0.5f, 0.0f, 0.5f);
+    (*manager->baseCorners)[1] = Vector3(0.5f, 0.0f, 0.5f);
+    (*manager->baseCorners)[2] = Vector3(0.5f, 0.0f, -0.5f);
+    (*manager->baseCorners)[3] = Vector3(-0.5f, 0.0f, -0.5f);
+    manager->positions = Array<Vector3>::New(kSpriteQuads * 4);
+    manager->normals = Array<Vector3>::New(kSpriteQuads * 4);
+    manager->colours = Array<VeltoEngine::Color>::New(kSpriteQuads * 4);
+    manager->uvs = Array<Vector2>::New(kSpriteQuads * 4);
+    manager->triangles = Array<int32_t>::New(kSpriteQuads * 6);
+    for (Vector3& position : *manager->positions)
+        position = manager->hiddenPosition;
+    manager->mesh = Ref<VeltoEngine::Mesh>(
+        static_cast<VeltoEngine::Mesh*>(ambrel::AllocateObject(ambrel::ClassOf<VeltoEngine::Mesh>())));
+    RunFrames(state,
+              [&]
+              {
+                  for (int32_t i = 0; i < kSpritesPerFrame; ++i)
+                      manager->AddScaled(i & 1, SpriteBenchPosition(i), 1.0f + 0.001f * float(i), 0.5f);
+                  manager->LateUpdate();
+              });
+    // A frame that dropped its sprites or sent no positions measured nothing.
+    if (manager->usedCount != kSpritesPerFrame ||
+        s_EffectBenchMeshChannels[0].size() != static_cast<size_t>(kSpriteQuads) * 4 * 3)
+        state.SkipWithError("the sprite frame did not write and send every sprite");
+    benchmark::DoNotOptimize(s_EffectBenchMeshChannels[0].data());
+}
+BENCHMARK(BM_SpriteFrame);
+
+// The same frame as plain C++: a pool of sprite records queued by pointer,
+// sorted by height, written as scaled quads into vertex arrays, idle quads
+// parked, and the three channels copied into the same native buffers.
+struct PlainSprite
+{
+    Vector3f position;
+    float scale = 0.0f;
+    float alpha = 0.0f;
+    int32_t frame = 0;
+};
+
+struct PlainColour
+{
+    float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
+};
+
+struct PlainUV
+{
+    float u = 0.0f, v = 0.0f;
+};
+
+struct PlainSpriteBatch
+{
+    std::vector<PlainSprite> pool = std::vector<PlainSprite>(kSpriteQuads);
+    std::vector<PlainSprite*> queue;
+    std::vector<Vector3f> positions = std::vector<Vector3f>(kSpriteQuads * 4, Vector3f(115.0f, 0.0f, 0.0f));
+    std::vector<PlainColour> colours = std::vector<PlainColour>(kSpriteQuads * 4);
+    std::vector<PlainUV> uvs = std::vector<PlainUV>(kSpriteQuads * 4);
+    std::array<std::array<PlainUV, 4>, 2> frameUVs{};
+    std::array<Vector3f, 4> corners{Vector3f(-0.5f, 0.0f, 0.5f), Vector3f(0.5f, 0.0f, 0.5f),
+                                    Vector3f(0.5f, 0.0f, -0.5f), Vector3f(-0.5f, 0.0f, -0.5f)};
+    int32_t count = 0;
+    int32_t usedCount = 0;
+
+    PlainSpriteBatch()
+    {
+        queue.reserve(kSpriteQuads);
+        for (int32_t f = 0; f < 2; ++f)
+        {
+            const float u = 0.5f * float(f);
+            frameUVs[static_cast<size_t>(f)] = {PlainUV{u, 1.0f}, PlainUV{u + 0.5f, 1.0f}, PlainUV{u + 0.5f, 0.5f},
+                                                PlainUV{u, 0.5f}};
+        }
+    }
+
+    [[gnu::noinline]] void AddScaled(int32_t frame, const Vector3f& position, float scale, float alpha)
+    {
+        if (queue.size() >= pool.size())
+            return;
+        PlainSprite& sprite = pool[queue.size()];
+        sprite.position = position;
+        sprite.scale = scale;
+        sprite.alpha = alpha;
+        sprite.frame = frame;
+        queue.push_back(&sprite);
+    }
+
+    void WriteQuad(const PlainSprite& sprite)
+    {
+        const size_t first = static_cast<size_t>(4 * count);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            positions[first + i] = corners[i] * sprite.scale + sprite.position;
+            colours[first + i].a = sprite.alpha;
+            uvs[first + i] = frameUVs[static_cast<size_t>(sprite.frame)][i];
+        }
+        ++count;
+    }
+
+    [[gnu::noinline]] void LateUpdate()
+    {
+        std::sort(queue.begin(), queue.end(),
+                  [](const PlainSprite* a, const PlainSprite* b) { return a->position.y < b->position.y; });
+        for (const PlainSprite* sprite : queue)
+            WriteQuad(*sprite);
+        queue.clear();
+        const PlainSprite parked{Vector3f(115.0f, 0.0f, 0.0f), 1.0f, 1.0f, 0};
+        while (count < usedCount)
+            WriteQuad(parked);
+        EffectBenchUploadChannel(0, 3, positions.data(), static_cast<int32_t>(positions.size()));
+        EffectBenchUploadChannel(3, 2, uvs.data(), static_cast<int32_t>(uvs.size()));
+        EffectBenchUploadChannel(2, 4, colours.data(), static_cast<int32_t>(colours.size()));
+        usedCount = count;
+        count = 0;
+    }
+};
+
+void BM_SpriteFramePlain(benchmark::State& state)
+{
+    EnsureEffectBenchRuntime();
+    PlainSpriteBatch batch;
+    RunFrames(state,
+              [&]
+              {
+                  for (int32_t i = 0; i < kSpritesPerFrame; ++i)
+                  {
+                      const VeltoEngine::Vector3 p = SpriteBenchPosition(i);
+                      batch.AddScaled(i & 1, Vector3f(p.x, p.y, p.z), 1.0f + 0.001f * float(i), 0.5f);
+                  }
+                  batch.LateUpdate();
+              });
+    if (batch.usedCount != kSpritesPerFrame)
+        state.SkipWithError("the plain sprite frame did not write every sprite");
+    benchmark::DoNotOptimize(s_EffectBenchMeshChannels[0].data());
+}
+BENCHMARK(BM_SpriteFramePlain);
 } // namespace
 } // namespace EffectBench
 

@@ -151,7 +151,8 @@ void CullRendererSourceRange(const SceneCullingParameters& parameters, const Ren
         if ((parameters.layerMask & (1u << (node.layer & 31))) == 0)
             continue;
         bool outside = false;
-        for (int32_t p = 0; p < parameters.planeCount && !outside; ++p)
+        const bool testBox = (node.flags & kSceneNodeSkipBoundsCulling) == 0;
+        for (int32_t p = 0; testBox && p < parameters.planeCount && !outside; ++p)
             outside = AABBOutsidePlane(source.bounds[i], parameters.planes[p]);
         if (!outside)
             visible.PushBack(i);

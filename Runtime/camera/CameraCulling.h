@@ -22,6 +22,8 @@ class SharedRendererScene;
 
 // A node of a renderer source. Flag bit 4: the renderer's game object has
 // "OnWillRenderObject" listeners; bit 5: its node can be filled in a job; bit
+// 6: its box is not tested (a renderer whose mesh moves its vertices without
+// refreshing its bounds counts as inside every plane and layer distance); bit
 // 29: its removal is pending (the culling scene keeps the node until the
 // iteration closes); bits 30-31: the renderer's shadow-casting mode (3 casts
 // shadows only and is never drawn). lodGroup 0: in no LOD group; otherwise
@@ -41,6 +43,7 @@ enum SceneNodeFlags : uint32_t
 {
     kSceneNodeWillRenderListeners = 1u << 4,
     kSceneNodeJobFillable = 1u << 5,
+    kSceneNodeSkipBoundsCulling = 1u << 6,
     kSceneNodeRemovalPending = 1u << 29,
     kSceneNodeShadowCastingShift = 30,
     kSceneNodeShadowCastingMask = 3u << 30,

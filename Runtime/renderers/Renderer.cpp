@@ -451,6 +451,8 @@ void Renderer::AddToScene()
     if (HasWillRenderListeners(GetGameObject()))
         node.flags |= kSceneNodeWillRenderListeners;
     node.flags = (node.flags & ~kSceneNodeShadowCastingMask) | (GetCastShadows() << kSceneNodeShadowCastingShift);
+    if (m_SkipCulling)
+        node.flags |= kSceneNodeSkipBoundsCulling;
     UpdateSceneNodeLOD();
     m_UpdateStamp = -1;
     GetRendererUpdateManager().OnRendererAdded(*this);
@@ -622,6 +624,18 @@ void Renderer::SetCastShadows(uint32_t mode)
         SceneNode& node = GetCullingScene().GetNodes()[m_SceneHandle];
         node.flags = (node.flags & ~kSceneNodeShadowCastingMask) | ((mode & 3u) << kSceneNodeShadowCastingShift);
     }
+}
+
+void Renderer::SetSkipCulling(bool skip)
+{
+    m_SkipCulling = skip;
+    if (!IsRegistered())
+        return;
+    SceneNode& node = GetCullingScene().GetNodes()[m_SceneHandle];
+    if (skip)
+        node.flags |= kSceneNodeSkipBoundsCulling;
+    else
+        node.flags &= ~kSceneNodeSkipBoundsCulling;
 }
 
 void Renderer::SetReceiveShadows(bool on)

@@ -138,6 +138,12 @@ public:
 
     // ---- Flags ----
     uint32_t GetCastShadows() const { return (m_Data.settings.flags >> kRendererShadowCastingShift) & 3u; }
+    // A renderer whose mesh moves its vertices every frame without refreshing
+    // its bounds asks cameras to skip its box tests: it is then culled by its
+    // layer and enabled state only. Kept across scene re-registration; not
+    // saved with the scene.
+    bool GetSkipCulling() const { return m_SkipCulling; }
+    void SetSkipCulling(bool skip);
     void SetCastShadows(uint32_t mode);
     bool GetReceiveShadows() const { return (m_Data.settings.flags & kRendererReceiveShadows) != 0; }
     void SetReceiveShadows(bool on);
@@ -169,6 +175,7 @@ protected:
     PPtr<Transform> m_StaticBatchRoot;
     LODGroupRecord* m_LODGroup = nullptr;
     bool m_Enabled = true;
+    bool m_SkipCulling = false;
     int32_t m_SortingLayerID = 0;
     int16_t m_SortingOrder = 0;
     int16_t m_SortingLayer = 0;

@@ -59,7 +59,7 @@ void SceneCullingRangeJob(void* data, uint32_t index)
     int32_t* out = job->output->visible[range.source].data() + range.start;
     int32_t count = 0;
     CullNodeRangeByLayerAndLOD(parameters, source.nodes, range.start, range.start + range.count, out, count);
-    CullNodesByPlanes(parameters, source.bounds, out, count);
+    CullNodesByPlanes(parameters, source.nodes, source.bounds, out, count);
     CullNodesByLayerCullDistance(parameters, source.nodes, source.bounds, out, count);
     range.survivors = count;
 }
@@ -106,14 +106,16 @@ void CullNodeRangeByLayerAndLOD(const SceneCullingParameters& parameters, const 
             out[outCount++] = i;
 }
 
-void CullNodesByPlanes(const SceneCullingParameters& parameters, const AABB* bounds, int32_t* list, int32_t& count)
+void CullNodesByPlanes(const SceneCullingParameters& parameters, const SceneNode* nodes, const AABB* bounds,
+                       int32_t* list, int32_t& count)
 {
     int32_t kept = 0;
     for (int32_t i = 0; i < count; ++i)
     {
         const AABB& box = bounds[list[i]];
         bool inside = true;
-        for (int32_t p = 0; p < parameters.planeCount && inside; ++p)
+        const bool testBox = (nodes[list[i]].flags & kSceneNodeSkipBoundsCulling) == 0;
+        for (int32_t p = 0; testBox && p < parameters.planeCount && inside; ++p)
             inside = SceneCullBoxPassesPlane(box, parameters.planes[p]);
         if (inside)
             list[kept++] = list[i];
@@ -123,6 +125,8 @@ void CullNodesByPlanes(const SceneCullingParameters& parameters, const AABB* bou
 
 bool IsWithinLayerCullDistance(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters)
 {
+    if ((node.flags & kSceneNodeSkipBoundsCulling) != 0)
+        return true;
     const float distance = parameters.layerFarDistances[node.layer & 31];
     if (parameters.cullingType == 2)
         return distance == 0.0f ||

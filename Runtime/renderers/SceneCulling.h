@@ -8,7 +8,9 @@
 // A node is drawn when its layer is in the culling mask, it has a renderer,
 // its removal is not pending, its LOD group (if any) has a level in common
 // with the camera's LOD mask, it does not cast shadows only (mode 3), its box
-// passes every culling plane and it lies within its layer's cull distance.
+// passes every culling plane and it lies within its layer's cull distance. A
+// node flagged kSceneNodeSkipBoundsCulling skips the box tests (planes and
+// distance) and is kept by the layer, LOD and shadow-mode tests alone.
 // Jobs only read the nodes and bounds; the camera waits before any change.
 #include <cstdint>
 
@@ -25,7 +27,8 @@ bool IsNodeVisibleByLayerAndLOD(const SceneNode& node, const SceneCullingParamet
 void CullNodeRangeByLayerAndLOD(const SceneCullingParameters& parameters, const SceneNode* nodes, int32_t first,
                                 int32_t end, int32_t* out, int32_t& outCount);
 // Filters the list in place, order kept.
-void CullNodesByPlanes(const SceneCullingParameters& parameters, const AABB* bounds, int32_t* list, int32_t& count);
+void CullNodesByPlanes(const SceneCullingParameters& parameters, const SceneNode* nodes, const AABB* bounds,
+                       int32_t* list, int32_t& count);
 bool IsWithinLayerCullDistance(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters);
 void CullNodesByLayerCullDistance(const SceneCullingParameters& parameters, const SceneNode* nodes, const AABB* bounds,
                                   int32_t* list, int32_t& count);

@@ -41,6 +41,12 @@ Bounds Renderer::get_bounds()
     return bounds;
 }
 
+void Renderer::set_skipCulling(bool skip)
+{
+    static InternalCall<void(Renderer*, int32_t)> s_Call("VeltoEngine.Renderer::set_skipCulling(System.Boolean)");
+    s_Call(this, skip ? 1 : 0);
+}
+
 void Renderer::DescribeClass(ambrel::ClassBuilder<Renderer>& c)
 {
     c.Parent<Component>();

@@ -1,6 +1,6 @@
 #pragma once
-// The script side of renderers: the enabled switch and the materials, and a
-// trail's point lifetime. The
+// The script side of renderers: the enabled switch, the materials, skipping
+// the cameras' bounds tests, and a trail's point lifetime. The
 // material getter answers the renderer's own instance of its first material
 // (made on first use, so a change reaches this renderer only); the shared
 // getter answers the asset itself. Main thread only.
@@ -24,6 +24,9 @@ public:
     Ref<Material> get_sharedMaterial();
     // The world bounding box.
     Bounds get_bounds();
+    // For a mesh that moves its vertices without refreshing its bounds:
+    // cameras then cull it by layer and enabled state only.
+    void set_skipCulling(bool skip);
 
     static void DescribeClass(ambrel::ClassBuilder<Renderer>& c);
 };

@@ -119,4 +119,34 @@ TEST_F(RendererFrameTest, RendererStateDecidesTheNextFramesVisibleList)
         control.SetEnabled(false);
     }
 }
+
+TEST_F(RendererFrameTest, SkippingCullingKeepsAnOutOfViewRendererWhileLayerAndEnabledStillCount)
+{
+    Camera& camera = NewCamera("camera");
+    camera.SetCullingMask(0xffffffffu);
+    // Both far above the view: only their bounds would cull them.
+    FrameMeshRenderer& flagged = AddRenderer(Vector3f(0, 500, 5));
+    FrameMeshRenderer& plain = AddRenderer(Vector3f(0, 500, 5));
+    flagged.SetSkipCulling(true);
+    EXPECT_TRUE(SeenNextFrame(flagged));
+    EXPECT_TRUE(std::find(s_FrameVisible.begin(), s_FrameVisible.end(), static_cast<BaseRenderer*>(&plain)) ==
+                s_FrameVisible.end());
+
+    // The flag outlives leaving and re-entering the scene.
+    flagged.SetEnabled(false);
+    EXPECT_FALSE(SeenNextFrame(flagged));
+    flagged.SetEnabled(true);
+    EXPECT_TRUE(SeenNextFrame(flagged));
+
+    flagged.GetGameObject()->SetLayer(5);
+    flagged.OnLayerChanged();
+    camera.SetCullingMask(~(1u << 5));
+    EXPECT_FALSE(SeenNextFrame(flagged)) << "the layer mask still applies";
+
+    camera.SetCullingMask(0xffffffffu);
+    flagged.SetSkipCulling(false);
+    EXPECT_FALSE(SeenNextFrame(flagged)) << "bounds count again once the flag is cleared";
+    flagged.SetEnabled(false);
+    plain.SetEnabled(false);
+}
 } // namespace

@@ -104,6 +104,24 @@ TEST(SceneCullingTest, LayerCullDistances)
     EXPECT_EQ((std::vector<int32_t>{0, 1, 2}), f.Cull());
 }
 
+TEST(SceneCullingTest, NodesSkippingBoundsPassPlanesAndLayerDistanceButNotTheMask)
+{
+    CullFixture f;
+    f.Add(Vector3f(50, 0, 5)).flags |= kSceneNodeSkipBoundsCulling;      // 0 outside a plane
+    f.Add(Vector3f(0, 0, 60), 1).flags |= kSceneNodeSkipBoundsCulling;   // 1 beyond its layer distance
+    f.Add(Vector3f(0, 0, 5), 3).flags |= kSceneNodeSkipBoundsCulling;    // 2 layer outside the mask
+    f.Add(Vector3f(0, 0, 5), 0, 3).flags |= kSceneNodeSkipBoundsCulling; // 3 shadows only
+    f.Add(Vector3f(50, 0, 5));                                           // 4 unflagged, outside a plane
+    f.Add(Vector3f(0, 0, 60), 1);                                        // 5 unflagged, beyond the distance
+    f.parameters.layerMask = ~(1u << 3);
+    f.parameters.layerFarDistances[1] = 20.0f;
+    for (int32_t type : {1, 2})
+    {
+        f.parameters.cullingType = type;
+        EXPECT_EQ((std::vector<int32_t>{0, 1}), f.Cull()) << "culling type " << type;
+    }
+}
+
 TEST(SceneCullingTest, RangesAndWorkerCountsGiveTheSameLists)
 {
     EXPECT_EQ(1u, SceneCullingRangeCount(100));

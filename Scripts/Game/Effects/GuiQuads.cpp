@@ -132,6 +132,11 @@ void FastGUITextureC::Build()
     mesh->set_subMeshCount(1);
     mesh->SetTrianglesForSubmesh(triangles, 0);
     mesh->RecalculateBounds();
+    // ApplyVertices moves the corners without refreshing these bounds, so
+    // the renderer skips the cameras' bounds tests.
+    Ref<VeltoEngine::Renderer> renderer = GetComponent<VeltoEngine::Renderer>();
+    if (VeltoEngine::Object::Exists(renderer))
+        renderer->set_skipCulling(true);
 }
 
 void FastGUITextureC::ApplyVertices()

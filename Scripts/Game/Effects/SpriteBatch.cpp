@@ -4,6 +4,7 @@
 
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 
 namespace tovanix
 {
@@ -125,8 +126,13 @@ void SpriteMeshBuilder::BuildMesh()
     mesh->set_subMeshCount(1);
     mesh->SetTrianglesForSubmesh(triangles, 0);
     // Every vertex is still at the origin: these bounds are the ones the
-    // mesh keeps, since later commits never change the vertex count.
+    // mesh keeps, since later commits never change the vertex count. The
+    // renderer therefore skips the cameras' bounds tests, or sprites away
+    // from the object's origin would vanish whenever the origin left view.
     mesh->RecalculateBounds();
+    Ref<VeltoEngine::Renderer> renderer = GetComponent<VeltoEngine::Renderer>();
+    if (VeltoEngine::Object::Exists(renderer))
+        renderer->set_skipCulling(true);
 
     for (Vector3& position : *positions)
         position = hiddenPosition;

@@ -113,6 +113,9 @@ TEST_F(GuiQuadsTest, FastQuadReshapesByChannelAndKeepsItsBuiltBounds)
         EXPECT_EQ(colour.a, 1.0f);
     const AABB built = ShownMesh(m_Object)->GetLocalAABB();
 
+    // The bounds stay put while the corners move: the renderer skips culling.
+    EXPECT_TRUE(RendererOf(m_Object)->GetSkipCulling());
+
     quad->offset = Vector2(10.0f, 0.0f);
     quad->ApplyVertices();
     EXPECT_FLOAT_EQ(Vertices(m_Object)[0].x, 10.0f);

@@ -4,6 +4,7 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/math/AABB.h"
+#include "Runtime/renderers/MeshRenderer.h"
 #include "Scripts/Game/Effects/SpriteBatch.h"
 #include "Scripts/Game/Tests/MeshEffectsFixture.h"
 
@@ -286,6 +287,17 @@ TEST_F(SpriteBatchTest, BoundsStayThoseOfTheBuildAtTheOrigin)
     const AABB& bounds = ShownMesh(m_Object)->GetLocalAABB();
     EXPECT_EQ(bounds.m_Center, Vector3f(0.0f, 0.0f, 0.0f));
     EXPECT_EQ(bounds.m_Extent, Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+// With bounds fixed at the origin, only skipping the cameras' bounds tests
+// keeps sprites drawn once the object's origin leaves the view.
+TEST_F(SpriteBatchTest, BothBatchesAskTheirRendererToSkipCulling)
+{
+    MakeBatch<SpriteManager>(2);
+    EXPECT_TRUE(RendererOf(m_Object)->GetSkipCulling());
+    MakeBatch<BulletsSpriteManager>(2, 0, "Bullets");
+    EXPECT_TRUE(RendererOf(m_Object)->GetSkipCulling());
+    EXPECT_FALSE(RendererOf(MakeMeshObject("Plain"))->GetSkipCulling()) << "the fixture's renderers start unflagged";
 }
 
 TEST_F(SpriteBatchTest, FrameCoordinatesAreTheFramesLiveArray)

@@ -1,7 +1,8 @@
 // Natives of VeltoEngine.MeshFilter and VeltoEngine.Renderer: the filter's
 // own mesh instance and its shared mesh, a renderer's enabled switch, world
-// bounds and first material (the renderer's own instance or the asset). The
-// components do the work; what is left here is resolving the script objects.
+// bounds, first material (the renderer's own instance or the asset) and
+// whether cameras skip its bounds tests. The components do the work; what is
+// left here is resolving the script objects.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 #include "Runtime/Mono/ScriptWrapper.h"
@@ -62,6 +63,11 @@ void RendererGetBounds(RendererNativesRenderer self, AABB* bounds)
     RendererNativesSelf(self)->GetWorldAABB(*bounds);
 }
 
+void RendererSetSkipCulling(RendererNativesRenderer self, int32_t skip)
+{
+    RendererNativesSelf(self)->SetSkipCulling(ScriptBoolean(skip));
+}
+
 // Null for a renderer without materials.
 RendererNativesMaterial RendererGetSharedMaterial(RendererNativesRenderer self)
 {
@@ -82,4 +88,5 @@ void RegisterRendererNatives()
     RegisterEngineNative("VeltoEngine.Renderer::set_material", "VeltoEngine.Material", &RendererSetMaterial);
     RegisterEngineNative("VeltoEngine.Renderer::get_sharedMaterial", "", &RendererGetSharedMaterial);
     RegisterEngineNative("VeltoEngine.Renderer::INTERNAL_get_bounds", "VeltoEngine.Bounds&", &RendererGetBounds);
+    RegisterEngineNative("VeltoEngine.Renderer::set_skipCulling", "System.Boolean", &RendererSetSkipCulling);
 }
