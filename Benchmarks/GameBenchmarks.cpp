@@ -559,20 +559,20 @@ BENCHMARK(BM_CollectInRangeSorted);
 
 void BM_CollectInRangeSortedPlain(benchmark::State& state)
 {
-    struct PlainMonster
+    struct PlainRangeMonster
     {
         float x, z, radius, progress;
     };
-    std::vector<PlainMonster> all;
+    std::vector<PlainRangeMonster> all;
     for (int32_t i = 0; i < 200; ++i)
         all.push_back({static_cast<float>((i * 37) % 40), static_cast<float>((i * 11) % 40), 1.0f,
                        static_cast<float>((i * 53) % 200) / 200.0f});
-    std::vector<std::pair<float, const PlainMonster*>> found;
+    std::vector<std::pair<float, const PlainRangeMonster*>> found;
     found.reserve(all.size());
     for (auto _ : state)
     {
         found.clear();
-        for (const PlainMonster& m : all)
+        for (const PlainRangeMonster& m : all)
         {
             const float dx = m.x - 20.0f, dz = m.z - 20.0f, reach = m.radius + 8.0f;
             const float squared = dx * dx + dz * dz;
