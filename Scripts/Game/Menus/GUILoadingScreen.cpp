@@ -1,5 +1,6 @@
 #include "Scripts/Game/Menus/GUILoadingScreen.h"
 
+#include "Scripts/Game/Effects/MusicManager.h"
 #include "Scripts/Game/Flow/FlowServices.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/Localizer.h"
@@ -141,8 +142,10 @@ void GUILoadingScreen::Cover()
     SetAlpha(barMaterial, 0.0f);
     SetAlpha(textMaterial, 0.0f);
     progressFrame->SetActive(true);
-    // The music fade-out (MusicManager through AudioFader) comes with the
-    // audio work; the cover does not wait for it.
+    // The cover does not wait for the music's fade.
+    Ref<MusicManager> music = MusicManager::get_Instance();
+    if (VeltoEngine::Object::Exists(music))
+        music->FadeOut();
 }
 
 void GUILoadingScreen::Reveal()

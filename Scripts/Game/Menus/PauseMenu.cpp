@@ -1,5 +1,6 @@
 #include "Scripts/Game/Menus/PauseMenu.h"
 
+#include "Scripts/Game/Effects/MusicManager.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/ConfirmDialog.h"
@@ -184,25 +185,66 @@ void PauseMenu::CycleSoundMode()
     PlayClick(soundModeSound);
     PauseRaise(Statics<PauseMenu>().SoundModePressed);
     const int32_t mode = SaveManager::GetInt(keys::kSoundMode, 1);
-    // The music itself (MusicManager::IsBossPresent for a special track, its
-    // alternate clip, fade-out and playlist) comes with the music work; until
-    // then the modes cycle as without a special track and only the listener
-    // and the marks follow.
+    // A scene without music (a bare menu) still cycles the modes.
+    Ref<MusicManager> music = MusicManager::get_Instance();
+    const bool hasMusic = VeltoEngine::Object::Exists(music);
+    // While a boss is on the field the manager plays its alternate clip,
+    // so "music on" cannot come back until the boss is gone.
+    const bool specialTrack = hasMusic && music->IsBossPresent();
+    auto fadeOut = [&] {
+        if (hasMusic)
+            music->FadeOut();
+    };
+    auto playAlternate = [&] {
+        if (hasMusic)
+            music->PlayClip(music->alternateClip, 1);
+    };
+    if (!specialTrack)
+    {
+        switch (mode)
+        {
+        case 1:
+            SaveManager::SetInt(keys::kSoundMode, 0);
+            playAlternate();
+            musicOffMark->set_enabled(true);
+            break;
+        case 0:
+            fadeOut();
+            SaveManager::SetInt(keys::kSoundMode, -1);
+            MusicManager::SetListenerOn(false);
+            soundOffMark->set_enabled(true);
+            break;
+        case -1:
+            SaveManager::SetInt(keys::kSoundMode, 1);
+            if (hasMusic)
+                music->PlayClip(music->GetCurrentTrack(), 0);
+            MusicManager::SetListenerOn(true);
+            ShowMarks(false, false);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
     switch (mode)
     {
     case 1:
+        SaveManager::SetInt(keys::kSoundMode, -1);
+        MusicManager::SetListenerOn(false);
+        fadeOut();
+        ShowMarks(true, true);
+        break;
+    case -1:
         SaveManager::SetInt(keys::kSoundMode, 0);
-        musicOffMark->set_enabled(true);
+        MusicManager::SetListenerOn(true);
+        playAlternate();
+        ShowMarks(true, false);
         break;
     case 0:
         SaveManager::SetInt(keys::kSoundMode, -1);
-        VeltoEngine::AudioListener::set_volume(0.0f);
+        MusicManager::SetListenerOn(false);
+        fadeOut();
         soundOffMark->set_enabled(true);
-        break;
-    case -1:
-        SaveManager::SetInt(keys::kSoundMode, 1);
-        VeltoEngine::AudioListener::set_volume(1.0f);
-        ShowMarks(false, false);
         break;
     default:
         break;

@@ -1,5 +1,6 @@
 #include "Scripts/Game/Menus/ScreenStack.h"
 
+#include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/GameObject.h"
@@ -166,16 +167,7 @@ void ScreenStack::SetFocused(Ref<SuperGUI> screen)
 
 VeltoEngine::Vector3 ScreenStack::FingerPosition(int32_t finger)
 {
-    // TouchController::GetPointerPosition is not built yet; until it is, the
-    // touch list is read here the same way.
-    const int32_t count = VeltoEngine::Input::get_touchCount();
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const VeltoEngine::Touch touch = VeltoEngine::Input::GetTouch(i);
-        if (touch.m_FingerId == finger)
-            return VeltoEngine::Vector3(touch.m_Position.x, touch.m_Position.y, 0.0f);
-    }
-    return VeltoEngine::Input::get_mousePosition();
+    return TouchController::GetPointerPosition(finger);
 }
 
 bool ScreenStack::OnPointerDown(int32_t finger, VeltoEngine::Vector3 position)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
 #include "Scripts/VeltoEngine/Input.h"
 #include "Scripts/VeltoEngine/Mathf.h"
@@ -265,8 +266,19 @@ void HintScreen::Start()
 void HintScreen::Show(bool show)
 {
     SuperGUI::Show(show);
-    // The back key's handler (TouchController::BackRequested, calling Close
-    // while shown) joins once that event is built.
+    // Removed first so that repeated shows never stack a second handler.
+    if (backHandler.GetObject() == nullptr)
+        backHandler = TouchBackHandler::Create<&HintScreen::Close>(Ref<HintScreen>(this));
+    TouchController::remove_BackRequested(backHandler);
+    if (show)
+        TouchController::add_BackRequested(backHandler);
+}
+
+void HintScreen::OnDestroy()
+{
+    if (backHandler.GetObject() != nullptr)
+        TouchController::remove_BackRequested(backHandler);
+    SuperGUI::OnDestroy();
 }
 
 void HintScreen::OnButton(Ref<System::String> buttonName)

@@ -100,6 +100,8 @@ public:
 
     Ref<VeltoEngine::GameObject> pagesRoot;
     Ref<Array<HintPage>> pages;
+    // The back key's handler, subscribed exactly once while shown.
+    Ref<System::Action<>> backHandler;
 
     struct StaticFields
     {
@@ -116,6 +118,7 @@ public:
     static void remove_HintVisible(Ref<HintVisibleHandler> handler);
 
     void Start();
+    void OnDestroy() override;
     void Show(bool show) override;
     void OnButton(Ref<System::String> buttonName) override;
     void OnHidden() override;

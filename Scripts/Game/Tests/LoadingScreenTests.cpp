@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/objects/GameObject.h"
+#include "Scripts/Game/Effects/MusicManager.h"
 #include "Scripts/Game/Flow/Localizer.h"
 #include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/GameSupport.h"
@@ -166,6 +167,23 @@ TEST_F(LoadingScreenTest, ACoverWithoutTipsShowsNoTipAndTheBarFollowsTheProgress
     EXPECT_EQ(screen->GetState(), GUILoadingScreen::kHeld);
     EXPECT_FLOAT_EQ(BackgroundAlpha(), 1.0f);
     EXPECT_FALSE(screen->get_enabled());
+}
+
+TEST_F(LoadingScreenTest, ACoverFadesTheMusicOutWithoutWaitingForIt)
+{
+    MakeScreen({});
+    // Never woken, so it needs no audio source: only its fade state is read.
+    GameObject* object = MakeObject("Music");
+    Ref<VeltoEngine::GameObject>::FromObject(ScriptWrapperOf(object))->SetActive(false);
+    Ref<tovanix::MusicManager> music = Add<tovanix::MusicManager>(object);
+    Statics<tovanix::MusicManager>().Instance = music;
+    music->state = tovanix::kFadePlaying;
+
+    screen->Cover();
+    EXPECT_EQ(music->state, tovanix::kFadingOut);
+    EXPECT_FLOAT_EQ(music->fadeTimer, music->fadeOutTime);
+    EXPECT_EQ(screen->GetState(), GUILoadingScreen::kCovering);
+    Statics<tovanix::MusicManager>().Instance = nullptr;
 }
 } // namespace
 } // namespace GameTests

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Scripts/Game/Combat/Wave.h"
+#include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/HintButton.h"
@@ -50,6 +51,7 @@ protected:
         hints.Closed = nullptr;
         hints.CloseRequested = nullptr;
         hints.HintVisible = nullptr;
+        Statics<tovanix::TouchController>().BackRequested = nullptr;
         Statics<tovanix::HintButton>().HintOpened = nullptr;
         Statics<tovanix::TapPopup>().Closed = nullptr;
         Statics<tovanix::WaveManager>().Instance = nullptr;
@@ -110,6 +112,31 @@ TEST_F(SmallScreenTest, AHintPageHoldsTheLevelAndClosingAlwaysSetsItRunning)
     EXPECT_FALSE(hints->IsVisible());
     EXPECT_EQ(level->GetState(), 2);
     EXPECT_EQ(Calls(), (Lines{"Visible 1", "Closed", "Visible 0"}));
+}
+
+TEST_F(SmallScreenTest, TheBackKeyClosesTheHintScreenOnlyWhileItIsShown)
+{
+    MakeLevel(2);
+    Ref<tovanix::HintScreen> hints = AddNew<tovanix::HintScreen>("Hints");
+    hints->Start();
+    tovanix::HintScreen::add_CloseRequested(
+        tovanix::SmallScreenHandler::FromLambda([] { Calls().push_back("CloseRequested"); }));
+    auto back = [] {
+        Ref<tovanix::TouchBackHandler> handlers = Statics<tovanix::TouchController>().BackRequested;
+        if (handlers.GetObject() != nullptr)
+            handlers->Invoke();
+    };
+
+    back();
+    EXPECT_TRUE(Calls().empty());
+    hints->Show(true);
+    hints->Show(true); // shown twice: still one handler
+    back();
+    EXPECT_EQ(Calls(), Lines{"CloseRequested"});
+    EXPECT_FALSE(hints->IsVisible());
+    back();
+    EXPECT_EQ(Calls(), Lines{"CloseRequested"});
+    EXPECT_EQ(Statics<tovanix::TouchController>().BackRequested.GetObject(), nullptr);
 }
 
 TEST_F(SmallScreenTest, ATapPopupTakesEveryPressAndClosesWhenShown)
