@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/particles/ParticleEmitter.h"
-#include "Runtime/objects/ManagerTable.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/physics/PhysicsModule.h"
 #include "Runtime/physics/SphereCollider.h"
