@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/particles/ParticleEmitter.h"
-#include "Runtime/physics/Collider.h"
+#include "Runtime/physics/PhysicsManager.h"
+#include "Runtime/physics/PhysicsModule.h"
 #include "Runtime/physics/SphereCollider.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Flow/GameTexts.h"
@@ -19,8 +21,8 @@ namespace GameTests
 {
 namespace
 {
-const TestClassRegistration s_InputRegisterCollider(&::Collider::RegisterClass);
-const TestClassRegistration s_InputRegisterSphere(&::SphereCollider::RegisterClass);
+// The physics classes: the manager brings the physics scene up.
+const TestClassRegistration s_InputRegisterPhysics(&::RegisterPhysicsClasses);
 // The effect pool looks for particle emitters in the touch effect.
 const TestClassRegistration s_InputRegisterParticles(&::RegisterLegacyParticleClasses);
 
@@ -120,23 +122,16 @@ void InputScreenPointToRay(VeltoEngine::Camera*, Vector3f* screen, VeltoEngine::
     ray->m_Origin = VeltoEngine::Vector3(ground.x, ground.y, ground.z);
     ray->m_Direction = VeltoEngine::Vector3(0.0f, -1.0f, 0.0f);
 }
-Array<VeltoEngine::RaycastHit>* InputRaycastAll(Vector3f* origin, Vector3f*, float, int32_t mask, int32_t)
+// The engine's RaycastAll, counted: the rays go through the physics scene,
+// and the tests can tell when no ray was cast at all.
+using InputRaycastAllCall = Array<VeltoEngine::RaycastHit>*(Vector3f*, Vector3f*, float, int32_t, int32_t);
+InputRaycastAllCall* s_InputEngineRaycastAll = nullptr;
+
+Array<VeltoEngine::RaycastHit>* InputRaycastAll(Vector3f* origin, Vector3f* direction, float distance, int32_t mask,
+                                                int32_t triggers)
 {
     ++World().raycasts;
-    std::vector<const InputWorld::Box*> found;
-    for (const InputWorld::Box& box : World().boxes)
-        if ((mask & (1 << box.layer)) != 0 && std::fabs(origin->x - box.x) <= box.half &&
-            std::fabs(origin->z - box.z) <= box.half)
-            found.push_back(&box);
-    Array<VeltoEngine::RaycastHit>* hits = Array<VeltoEngine::RaycastHit>::New(static_cast<int32_t>(found.size()));
-    for (size_t i = 0; i < found.size(); ++i)
-    {
-        VeltoEngine::RaycastHit& hit = (*hits)[static_cast<int32_t>(i)];
-        hit.m_Point = VeltoEngine::Vector3(origin->x, 0.0f, origin->z);
-        hit.m_Distance = origin->y;
-        hit.m_Collider = Ref<VeltoEngine::Collider>(found[i]->collider);
-    }
-    return hits;
+    return s_InputEngineRaycastAll(origin, direction, distance, mask, triggers);
 }
 int32_t InputTouchCount()
 {
@@ -196,6 +191,22 @@ float InputTime()
     return World().time;
 }
 
+// The physics manager in its slot with the module installed, reset to its
+// defaults (a scene without the last test's colliders' pairs).
+void EnsureInputPhysics()
+{
+    auto* manager = static_cast<PhysicsManager*>(GetManagerFromTable(kPhysicsManagerSlot));
+    if (manager == nullptr)
+    {
+        manager = static_cast<PhysicsManager*>(
+            Object::Produce(PhysicsManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInTable(kPhysicsManagerSlot, manager);
+        InstallPhysicsModule();
+    }
+    manager->Reset();
+    manager->OnLoaded(0);
+}
+
 void EnsureInputNatives()
 {
     static bool s_Ready = false;
@@ -212,7 +223,14 @@ void EnsureInputNatives()
     ambrel::AddInternalCall("VeltoEngine.Camera::INTERNAL_CALL_ViewportToWorldPoint", &InputViewportToWorld);
     ambrel::AddInternalCall("VeltoEngine.Camera::INTERNAL_CALL_WorldToScreenPoint", &InputWorldToScreen);
     ambrel::AddInternalCall("VeltoEngine.Camera::INTERNAL_CALL_ScreenPointToRay", &InputScreenPointToRay);
-    ambrel::AddInternalCall("VeltoEngine.Physics::INTERNAL_CALL_RaycastAll", &InputRaycastAll);
+    s_InputEngineRaycastAll = reinterpret_cast<InputRaycastAllCall*>(const_cast<void*>(
+        ambrel::ResolveTypedInternalCall("VeltoEngine.Physics::INTERNAL_CALL_RaycastAll",
+                                         typeid(Array<VeltoEngine::RaycastHit>*(Vector3f*, Vector3f*, float, int32_t,
+                                                                                int32_t)))));
+    if (s_InputEngineRaycastAll == nullptr)
+        ADD_FAILURE() << "the engine's RaycastAll native is not registered";
+    else
+        ambrel::AddInternalCall("VeltoEngine.Physics::INTERNAL_CALL_RaycastAll", &InputRaycastAll);
     ambrel::AddInternalCall("VeltoEngine.Input::get_touchCount", &InputTouchCount);
     ambrel::AddInternalCall("VeltoEngine.Input::INTERNAL_CALL_GetTouch", &InputGetTouch);
     ambrel::AddInternalCall("VeltoEngine.Input::GetMouseButton", &InputMouseHeld);
@@ -269,6 +287,8 @@ void DraggedDouble::OnDragReleased(bool released)
 void InputFixture::SetUp()
 {
     BattleFixture::SetUp();
+    // The physics scene the taps' rays are cast into.
+    EnsureInputPhysics();
     EnsureInputNatives();
     World() = InputWorld();
     tovanix::TouchController::StaticConstructor();
@@ -320,6 +340,7 @@ GameObject* InputFixture::AddBox(const char* name, int32_t layer, float x, float
     GameObject* object = NewScriptTestObject(name);
     m_Objects.push_back(object);
     auto* collider = NewTestObject<::SphereCollider>();
+    collider->m_Radius = half;
     object->AddComponentInternal(collider);
     Ref<VeltoEngine::Collider> wrapper = Ref<VeltoEngine::Collider>::FromObject(ScriptWrapperOf(collider));
     Ref<VeltoEngine::GameObject> scriptObject = wrapper->get_gameObject();
@@ -327,7 +348,6 @@ GameObject* InputFixture::AddBox(const char* name, int32_t layer, float x, float
     if (tag != nullptr)
         scriptObject->set_tag(tovanix::Text(tag));
     scriptObject->get_transform()->set_position(VeltoEngine::Vector3(x, 0.0f, z));
-    World().boxes.push_back({wrapper.Get(), layer, x, z, half});
     return object;
 }
 
@@ -356,7 +376,6 @@ VeltoEngine::Vector3 InputFixture::ScreenOf(float x, float z)
 
 void InputFixture::TearDown()
 {
-    World().boxes.clear();
     if (mainCamera.GetObject() != nullptr)
         mainCamera->m_CachedPtr = nullptr;
     BattleFixture::TearDown();

@@ -2,12 +2,13 @@
 // The fixture battle with the battle input on it: a main camera (size 5,
 // at (0, 10, 0), looking straight down) carrying CameraIntroZoom and
 // CameraInput, TouchController, TapSelection and HelperClass on an input
-// object, Drag on its own object, and colliders on the pickup (13) and tower
-// (14) layers. The engine's input, screen, time, camera and ray natives are
-// stand-ins the tests script: touches and the mouse are set per frame, the
-// camera maps screen pixels linearly onto the ground around its position,
-// and a ray hits the colliders whose square holds its ground point, in the
-// order they were made.
+// object, Drag on its own object, and sphere colliders on the pickup (13) and
+// tower (14) layers in the physics scene. The engine's input, screen, time and
+// camera natives are stand-ins the tests script: touches and the mouse are
+// set per frame, and the camera maps screen pixels linearly onto the ground
+// around its position (its ray points straight down from the camera's
+// height). The rays are cast by the engine's physics natives; the fixture
+// only counts the RaycastAll calls.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -86,13 +87,7 @@ struct InputWorld
     float cameraSize = 5.0f;
     float farClip = 100.0f;
     VeltoEngine::Rect rect{0.0f, 0.0f, 1.0f, 1.0f};
-    struct Box
-    {
-        VeltoEngine::Collider* collider;
-        int32_t layer;
-        float x, z, half;
-    };
-    std::vector<Box> boxes;
+    // RaycastAll calls made (each one cast into the physics scene).
     int32_t raycasts = 0;
 };
 InputWorld& World();
@@ -105,8 +100,8 @@ protected:
 
     // The battle, then the GUI doubles; TapSelection and HelperClass are live.
     void BuildInputBattle();
-    // A game object with a collider on the layer, a square of half size
-    // `half` around (x, z) on the ground, and the tag.
+    // A game object at (x, 0, z) with a sphere collider of radius `half`, on
+    // the layer, with the tag.
     GameObject* AddBox(const char* name, int32_t layer, float x, float z, float half, const char* tag);
     template <typename T>
     Ref<T> AddTo(GameObject* object)

@@ -1,4 +1,5 @@
 // Touches, tap selection and the tower drag in the fixture battle.
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -224,6 +225,73 @@ TEST_F(TapSelectionTest, APressOnACoinBeforeATowerTapsTheCoinClosesTheMenuAndSel
     PressAt(0.0f, 0.0f);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Screens.Down 0", "Tap Coin", "TowerMenu.Close"}));
     EXPECT_EQ(tap->selected.GetObject(), nullptr);
+}
+
+// The rays are cast into the physics scene: every pickup collider on the ray
+// answers, a collider on another layer is not hit, and the query natives keep
+// to their edge rules (tiny direction, stale collider on a miss).
+TEST_F(TapSelectionTest, PressesCastIntoThePhysicsSceneOnTheMaskedLayersAndFindEveryHit)
+{
+    BuildField();
+    GameObject* inner = AddBox("Inner Coin", 13, 0.0f, 0.0f, 0.25f, nullptr);
+    AddTo<TapReceiverDouble>(inner);
+    // Wider than everything at the centre, on the default layer.
+    GameObject* decoy = AddBox("Decoy", 0, 0.0f, 0.0f, 2.0f, tovanix::texts::kPickupTag);
+    AddTo<TapReceiverDouble>(decoy);
+
+    PressAt(0.0f, 0.0f);
+    std::vector<std::string> calls = Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls.front(), "Screens.Down 0");
+    std::sort(calls.begin() + 1, calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"Screens.Down 0", "Tap Coin", "Tap Inner Coin"}));
+
+    const VeltoEngine::Ray down(Vector3(0.0f, 10.0f, 0.0f), Vector3(0.0f, -1.0f, 0.0f));
+    struct MaskCase
+    {
+        const char* name;
+        int32_t mask;
+        const char* closest;
+        float distance;
+        int32_t all;
+    };
+    const MaskCase cases[] = {
+        {"pickups", 1 << 13, "Coin", 9.5f, 2},
+        {"towers", 1 << 14, "Tower", 9.0f, 1},
+        {"pickups and towers", (1 << 13) | (1 << 14), "Tower", 9.0f, 3},
+        {"the default layers", VeltoEngine::Physics::DefaultRaycastLayers, "Decoy", 8.0f, 4},
+        {"no layer", 0, nullptr, 0.0f, 0},
+    };
+    for (const MaskCase& c : cases)
+    {
+        VeltoEngine::RaycastHit hit;
+        const bool found = VeltoEngine::Physics::Raycast(down, hit, VeltoEngine::Mathf::Infinity, c.mask);
+        EXPECT_EQ(found, c.closest != nullptr) << c.name;
+        EXPECT_EQ(VeltoEngine::Physics::Raycast(down, VeltoEngine::Mathf::Infinity, c.mask), found) << c.name;
+        if (found)
+        {
+            EXPECT_EQ(hit.m_Collider->get_gameObject()->get_name()->ToUtf8(), c.closest) << c.name;
+            EXPECT_NEAR(hit.m_Distance, c.distance, 1e-3f) << c.name;
+            EXPECT_NEAR(hit.m_Point.y, 10.0f - c.distance, 1e-3f) << c.name;
+            EXPECT_NEAR(hit.m_Normal.y, 1.0f, 1e-3f) << c.name;
+        }
+        EXPECT_EQ(VeltoEngine::Physics::RaycastAll(down, VeltoEngine::Mathf::Infinity, c.mask)->get_Length(), c.all)
+            << c.name;
+    }
+    // The distance limits the query; a longer direction is made unit length.
+    VeltoEngine::RaycastHit shortHit;
+    EXPECT_FALSE(VeltoEngine::Physics::Raycast(down, shortHit, 8.5f, 1 << 14));
+    EXPECT_TRUE(VeltoEngine::Physics::Raycast(Vector3(0.0f, 10.0f, 0.0f), Vector3(0.0f, -5.0f, 0.0f), shortHit, 9.5f,
+                                              1 << 14));
+    EXPECT_NEAR(shortHit.m_Distance, 9.0f, 1e-3f);
+    // A miss leaves no stale collider; a tiny direction queries nothing.
+    EXPECT_FALSE(VeltoEngine::Physics::Raycast(Vector3(0.0f, 10.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f), shortHit));
+    EXPECT_EQ(shortHit.m_Collider.GetObject(), nullptr);
+    const Vector3 tiny(0.0f, -1e-6f, 0.0f);
+    VeltoEngine::RaycastHit tinyHit;
+    EXPECT_FALSE(VeltoEngine::Physics::Raycast(Vector3(0.0f, 10.0f, 0.0f), tiny, tinyHit));
+    EXPECT_FALSE(VeltoEngine::Physics::Raycast(Vector3(0.0f, 10.0f, 0.0f), tiny));
+    EXPECT_EQ(VeltoEngine::Physics::RaycastAll(Vector3(0.0f, 10.0f, 0.0f), tiny)->get_Length(), 0);
 }
 
 TEST_F(TapSelectionTest, TowerPressesSelectUnlessTheGuiTakesThemAndEmptyGroundDeselects)

@@ -1,15 +1,88 @@
-// Natives of the physics script classes. The texture coordinate of a raycast
-// hit is the one served so far.
+// Natives of the physics script classes: the scene's ray queries and the
+// texture coordinate of a raycast hit.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/math/Vector2.h"
 #include "Runtime/math/Vector3.h"
+#include "Runtime/physics/IRaycast.h"
 #include "Runtime/physics/MeshCollider.h"
 #include "Scripts/VeltoEngine/Object.h"
+#include "Scripts/VeltoEngine/Physics.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 
 namespace
 {
+// The ray of a script query with its direction made unit length; false for a
+// direction not longer than 1e-5 (or not a number), which never reaches the
+// physics scene. No physics module answers as an empty scene.
+bool PhysicsNativesRay(const Vector3f& origin, const Vector3f& direction, PhysicsRay& ray)
+{
+    const float length =
+        std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (!(length > 1e-5f) || ModuleRegistry::Raycast() == nullptr)
+        return false;
+    ray.origin = origin;
+    ray.direction = Vector3f(direction.x / length, direction.y / length, direction.z / length);
+    return true;
+}
+
+// The engine's hit as script code sees it: the collider slot holds the
+// collider's wrapper (null stays null).
+void PhysicsNativesCopyHit(const RaycastHit& from, VeltoEngine::RaycastHit& to)
+{
+    to.m_Point = VeltoEngine::Vector3(from.point.x, from.point.y, from.point.z);
+    to.m_Normal = VeltoEngine::Vector3(from.normal.x, from.normal.y, from.normal.z);
+    to.m_FaceID = from.triangleIndex;
+    to.m_Distance = from.distance;
+    to.m_UV = VeltoEngine::Vector2(from.textureCoord.x, from.textureCoord.y);
+    to.m_Collider = Ref<VeltoEngine::Collider>::FromObject(
+        from.collider != nullptr ? ScriptWrapperOf(static_cast<::Object*>(from.collider)) : nullptr);
+}
+
+int32_t PhysicsInternalRaycast(Vector3f* origin, Vector3f* direction, VeltoEngine::RaycastHit* hit, float maxDistance,
+                               int32_t layerMask, int32_t triggers)
+{
+    VeltoEngine::RaycastHit& output = *RequireNonNull(hit);
+    // A miss leaves no stale collider behind.
+    output.m_Collider = nullptr;
+    PhysicsRay ray;
+    if (!PhysicsNativesRay(*RequireNonNull(origin), *RequireNonNull(direction), ray))
+        return ScriptBooleanResult(false);
+    RaycastHit found;
+    if (!ModuleRegistry::Raycast()->Raycast(ray, layerMask, triggers, found, maxDistance))
+        return ScriptBooleanResult(false);
+    PhysicsNativesCopyHit(found, output);
+    return ScriptBooleanResult(true);
+}
+
+int32_t PhysicsInternalRaycastTest(Vector3f* origin, Vector3f* direction, float maxDistance, int32_t layerMask,
+                                   int32_t triggers)
+{
+    PhysicsRay ray;
+    if (!PhysicsNativesRay(*RequireNonNull(origin), *RequireNonNull(direction), ray))
+        return ScriptBooleanResult(false);
+    RaycastHit found;
+    return ScriptBooleanResult(ModuleRegistry::Raycast()->Raycast(ray, layerMask, triggers, found, maxDistance));
+}
+
+Array<VeltoEngine::RaycastHit>* PhysicsRaycastAll(Vector3f* origin, Vector3f* direction, float maxDistance,
+                                                  int32_t layerMask, int32_t triggers)
+{
+    std::vector<RaycastHit> found;
+    PhysicsRay ray;
+    if (PhysicsNativesRay(*RequireNonNull(origin), *RequireNonNull(direction), ray))
+        ModuleRegistry::Raycast()->RaycastAll(ray, layerMask, triggers, found, maxDistance);
+    // The array is made before anything else can query.
+    Array<VeltoEngine::RaycastHit>* hits = Array<VeltoEngine::RaycastHit>::New(static_cast<int32_t>(found.size()));
+    for (size_t i = 0; i < found.size(); ++i)
+        PhysicsNativesCopyHit(found[i], (*hits)[static_cast<int32_t>(i)]);
+    return hits;
+}
+
 // A null or dead collider gives (0, 0), as does any collider that is not a
 // mesh collider with texture coordinates.
 void RaycastHitCalculateRaycastTexCoord(Vector2f* result, VeltoEngine::Object* collider, Vector2f* barycentric,
@@ -23,6 +96,18 @@ void RaycastHitCalculateRaycastTexCoord(Vector2f* result, VeltoEngine::Object* c
 
 void RegisterPhysicsNatives()
 {
+    RegisterEngineNative("VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast",
+                         "VeltoEngine.Vector3&,VeltoEngine.Vector3&,VeltoEngine.RaycastHit&,System.Single,System.Int32,"
+                         "VeltoEngine.QueryTriggerInteraction",
+                         &PhysicsInternalRaycast);
+    RegisterEngineNative("VeltoEngine.Physics::INTERNAL_CALL_Internal_RaycastTest",
+                         "VeltoEngine.Vector3&,VeltoEngine.Vector3&,System.Single,System.Int32,"
+                         "VeltoEngine.QueryTriggerInteraction",
+                         &PhysicsInternalRaycastTest);
+    RegisterEngineNative("VeltoEngine.Physics::INTERNAL_CALL_RaycastAll",
+                         "VeltoEngine.Vector3&,VeltoEngine.Vector3&,System.Single,System.Int32,"
+                         "VeltoEngine.QueryTriggerInteraction",
+                         &PhysicsRaycastAll);
     RegisterEngineNative("VeltoEngine.RaycastHit::INTERNAL_CALL_CalculateRaycastTexCoord",
                          "VeltoEngine.Vector2&,VeltoEngine.Collider,VeltoEngine.Vector2&,VeltoEngine.Vector3&,"
                          "System.Int32,System.Int32",
