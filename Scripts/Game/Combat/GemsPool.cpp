@@ -70,6 +70,9 @@ void GemsPool::Setup()
 
 void GemsPool::Start()
 {
+    // The level may start the pile before the engine does: once only.
+    if (started)
+        return;
     Populate();
     SetFirstGroupActive(false);
     SetSecondGroupActive(false);
@@ -106,12 +109,9 @@ Ref<VeltoEngine::GameObject> GemsPool::MakeGem(int32_t slot, VeltoEngine::Vector
 
 void GemsPool::Populate()
 {
+    // A pile without a prefab (a stand-in of a test level) has no gems.
     if (!VeltoEngine::Object::Exists(gemPrefab))
-    {
-        VeltoEngine::Debug::LogAsErrorWithContext(Text("The gem pile has no gem prefab"),
-                                                  Ref<VeltoEngine::Object>(this));
         return;
-    }
     // The containers are made with the gems: a pile with no prefab keeps no
     // children of its own.
     if (!VeltoEngine::Object::Exists(homeContainer))
