@@ -267,5 +267,36 @@ TEST_F(EnemyGemTest, PileStateRoundTripsAndAStoredCountIsClamped)
     EXPECT_EQ(m_Pile->GetGemsLeft(), 3);
     monsters->Release(carrier);
 }
+TEST_F(EnemyGemTest, ACarriedGemIsRestoredFromTheLevelsPileOnly)
+{
+    Ref<tovanix::GemsPool> levelPile = level->gemsPool;
+    level->gemsPool = m_Pile;
+    Ref<tovanix::Monster> carrier = MonsterAt(V(2, 0, 1));
+    ASSERT_TRUE(m_Pile->TryGiveGem(carrier));
+    carrier->SaveState(tovanix::Text("GemTest.carrier"));
+    Ref<tovanix::Monster> restored = MonsterAt(V(3, 0, 1));
+    {
+        ScopedLogCapture logs; // the test path is not one of the level's
+        restored->LoadState(tovanix::Text("GemTest.carrier"), New<tovanix::MonsterState>());
+    }
+    ASSERT_EQ(restored->GetGemCount(), 1);
+    EXPECT_EQ(m_Pile->GetGemsLeft(), 1);
+    Ref<tovanix::Gem> gem = (*restored->Gems())[0]->gem->GetComponent<tovanix::Gem>();
+    EXPECT_EQ(gem->GetState(), tovanix::kGemPickingUp);
+    EXPECT_EQ(gem->GetCarrier().Get(), restored.Get());
+
+    // A stored pile name that is not the level's pile's takes nothing.
+    carrier->SaveState(tovanix::Text("GemTest.carrier"));
+    m_Pile->get_gameObject()->set_name(tovanix::Text("Renamed"));
+    Ref<tovanix::Monster> stray = MonsterAt(V(4, 0, 1));
+    {
+        ScopedLogCapture logs;
+        stray->LoadState(tovanix::Text("GemTest.carrier"), New<tovanix::MonsterState>());
+        EXPECT_FALSE(logs.Errors().empty());
+    }
+    EXPECT_EQ(stray->GetGemCount(), 0);
+    EXPECT_EQ(m_Pile->GetGemsLeft(), 1);
+    level->gemsPool = levelPile;
+}
 } // namespace
 } // namespace GameTests
