@@ -4,6 +4,7 @@
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Scripts/Game/Combat/BigDaddyAnimation.h"
 #include "Scripts/Game/Combat/CombatServices.h"
+#include "Scripts/Game/Combat/Gem.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/MonsterBoss.h"
 #include "Scripts/Game/Combat/MonsterCannon.h"
@@ -127,7 +128,9 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<TowerAnimation>("tovanix", "TowerAnimation");
     image.Add<AbilityManager>("tovanix", "AbilityManager");
     image.Add<Coin>("tovanix", "Coin");
+    image.Add<GemPoolSlot>("tovanix", "GemPoolSlot");
     image.Add<GemsPool>("tovanix", "GemsPool");
+    image.Add<Gem>("tovanix", "Gem");
     image.Add<CarriedGem>("tovanix", "CarriedGem");
     image.Add<Collectible>("tovanix", "Collectible");
     image.Add<TowerPlaceManager>("tovanix", "TowerPlaceManager");

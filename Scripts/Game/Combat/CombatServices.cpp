@@ -119,63 +119,6 @@ void GemsPool::ShowResult()
     }
 }
 
-void GemsPool::ResetLevel()
-{
-    RaiseNotBuiltYet("GemsPool::ResetLevel");
-}
-
-void GemsPool::RestoreSavedState()
-{
-    RaiseNotBuiltYet("GemsPool::RestoreSavedState");
-}
-
-int32_t GemsPool::GetGemsLeft()
-{
-    RaiseNotBuiltYet("GemsPool::GetGemsLeft");
-}
-
-Ref<VeltoEngine::GameObject> GemsPool::TakeGem()
-{
-    RaiseNotBuiltYet("GemsPool::TakeGem");
-}
-
-void GemsPool::ParkLooseGem(Ref<VeltoEngine::GameObject>)
-{
-    RaiseNotBuiltYet("GemsPool::ParkLooseGem");
-}
-
-Ref<CarriedGem> CarriedGem::Make(Ref<Monster> monster, Ref<VeltoEngine::GameObject> gem, Ref<GemsPool> pile)
-{
-    Ref<CarriedGem> carried = New<CarriedGem>();
-    carried->monster = monster;
-    carried->gem = gem;
-    carried->pile = pile;
-    // Gem::BeginPickup (which reports the gem's previous state) comes with the gems.
-    return carried;
-}
-
-void CarriedGem::DescribeClass(ambrel::ClassBuilder<CarriedGem>& c)
-{
-    c.VELTO_FIELD(CarriedGem, monster)
-        .VELTO_FIELD(CarriedGem, gem)
-        .VELTO_FIELD(CarriedGem, pile)
-        .VELTO_FIELD(CarriedGem, previousState);
-}
-
-void GemsPool::DescribeClass(ambrel::ClassBuilder<GemsPool>& c)
-{
-    c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_FIELD(GemsPool, started, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
-        .VELTO_FIELD(GemsPool, firstGroup)
-        .VELTO_FIELD(GemsPool, secondGroup)
-        .VELTO_METHOD(GemsPool, ShowResult)
-        .VELTO_METHOD(GemsPool, ResetLevel, kCombatServicesVirtual)
-        .VELTO_METHOD(GemsPool, RestoreSavedState, kCombatServicesVirtual)
-        .VELTO_METHOD(GemsPool, GetGemsLeft, kCombatServicesVirtual)
-        .VELTO_METHOD(GemsPool, TakeGem, kCombatServicesVirtual)
-        .VELTO_METHOD(GemsPool, ParkLooseGem, kCombatServicesVirtual);
-}
-
 void Collectible::ThrowFrom(VeltoEngine::Vector3)
 {
     RaiseNotBuiltYet("Collectible::ThrowFrom");

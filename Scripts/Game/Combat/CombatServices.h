@@ -7,7 +7,9 @@
 #include <cstdint>
 
 #include "Platform/corlib/Delegate.h"
+#include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/Game/Flow/SingletonBehaviour.h"
+#include "Scripts/VeltoEngine/Audio.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 
@@ -75,14 +77,55 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<Coin>& c);
 };
 
+class Gem;
+class Monster;
+
+// One place in the pile's ring, with the bobbing of the gem in it.
+class GemPoolSlot : public System::Object
+{
+public:
+    float baseDepth = 0.0f;
+    float angle = 0.0f;
+    VeltoEngine::Vector3 position;
+    Ref<VeltoEngine::GameObject> gemObject;
+    Ref<Gem> gem;
+
+    void SetGem(Ref<VeltoEngine::GameObject> object);
+    Ref<VeltoEngine::GameObject> GetGemObject() { return gemObject; }
+    Ref<Gem> GetGem() { return gem; }
+    static void DescribeClass(ambrel::ClassBuilder<GemPoolSlot>& c);
+};
+
+// The level's pile of gems (the player's lives): a ring of slots the
+// monsters raid, with an alarm sound per gem taken.
 class GemsPool : public VeltoEngine::MonoBehaviour
 {
 public:
+    Ref<VeltoEngine::GameObject> gemPrefab;
+    int32_t capacity = 10;
+    float ringRadius = 1.0f;
+    float bobAmplitude = 0.1f;
+    float bobPeriod = 2.0f;
+    float pickupRadius = 0.5f;
+    Ref<Array<VeltoEngine::AudioSource>> alarmSounds;
+    int32_t gemsLeft = 10;
+    float angularSpeed = 3.14159265f;
+    Ref<Array<GemPoolSlot>> slots;
+    Ref<VeltoEngine::GameObject> homeContainer;
+    Ref<VeltoEngine::GameObject> looseContainer;
+    Ref<GameClockHandler> tickHandler;
     bool started = false;
+    bool ready = false;
     Ref<Array<VeltoEngine::GameObject>> firstGroup;
     Ref<Array<VeltoEngine::GameObject>> secondGroup;
 
-    void Start() { started = true; }
+    void Awake() { Setup(); }
+    void Start();
+    void OnDisable();
+    void OnDestroy() { OnDisable(); }
+    void Setup();
+    // Fills the ring with gems made from the prefab.
+    void Populate();
     bool IsReady() { return started; }
     void SetFirstGroupActive(bool active);
     void SetSecondGroupActive(bool active);
@@ -93,10 +136,29 @@ public:
     // What a raiding boss asks of the pile.
     virtual int32_t GetGemsLeft();
     virtual Ref<VeltoEngine::GameObject> TakeGem();
+    // Offers the first gem of the pile to the monster.
+    bool TryGiveGem(Ref<Monster> monster);
     // A carried gem comes loose at the monster (it died or threw it off).
     virtual void ParkLooseGem(Ref<VeltoEngine::GameObject> gem);
+    // A gem back in the pile; a missing object is made anew.
+    void ReturnGem(Ref<VeltoEngine::GameObject> gem);
+    // Lost gems rebuilt and loose ones brought home (a level restart).
+    void Reset();
+    void SaveState();
+    void LoadState();
+    int32_t FindOccupiedSlot();
+    int32_t FindFreeSlot();
+    void Tick();
 
     static void DescribeClass(ambrel::ClassBuilder<GemsPool>& c);
+
+protected:
+    // Plays the alarm of the index-th gem taken (clamped to the sounds there are).
+    virtual void PlayAlarm(int32_t index);
+
+private:
+    Ref<VeltoEngine::GameObject> MakeGem(int32_t slot, VeltoEngine::Vector3 position);
+    Ref<System::String> LooseKey(int32_t index);
 };
 
 class Monster;
@@ -111,7 +173,13 @@ public:
     Ref<GemsPool> pile;
     int32_t previousState = 0;
 
+    // Starts the gem's flight onto the monster (a gem object may be absent).
     static Ref<CarriedGem> Make(Ref<Monster> monster, Ref<VeltoEngine::GameObject> gem, Ref<GemsPool> pile);
+    // Stores the name of the pile's object under the monster's key.
+    void Save(Ref<System::String> prefix, int32_t index);
+    // Takes a replacement gem from the saved pile for the monster; false when
+    // the pile is unknown or empty.
+    static bool Load(Ref<Monster> monster, Ref<System::String> prefix, int32_t index);
     static void DescribeClass(ambrel::ClassBuilder<CarriedGem>& c);
 };
 

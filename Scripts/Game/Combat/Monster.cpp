@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Scripts/Game/Combat/Gem.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
 #include "Scripts/Game/Combat/PathSwitch.h"
 #include "Scripts/Game/Combat/Wave.h"
@@ -64,6 +65,13 @@ void MonsterPlaySound(int32_t sound)
     Ref<SoundPlayer> player = SoundPlayer::get_Instance();
     if (VeltoEngine::Object::Exists(player))
         player->Play(sound);
+}
+
+Ref<Gem> MonsterGemOf(Ref<VeltoEngine::GameObject> object)
+{
+    if (!VeltoEngine::Object::Exists(object))
+        return nullptr;
+    return Cast<Gem>(object->GetComponentInChildren(TypeOf<Gem>(), true));
 }
 
 Ref<System::String> MonsterKey(Ref<System::String> key, const char* suffix)
@@ -447,7 +455,8 @@ void Monster::ReleaseGems()
         Ref<CarriedGem> carried = (*gems)[i];
         if (VeltoEngine::Object::Exists(carried->pile))
             carried->pile->ParkLooseGem(carried->gem);
-        // Gem::Release comes with the gems.
+        if (Ref<Gem> gem = MonsterGemOf(carried->gem); gem.GetObject() != nullptr)
+            gem->Release();
     }
     gems->Clear();
 }
@@ -458,7 +467,8 @@ void Monster::DropGems()
     for (int32_t i = gems->Count() - 1; i >= 0; --i)
     {
         Ref<CarriedGem> carried = (*gems)[i];
-        // Gem::SetLost comes with the gems.
+        if (Ref<Gem> gem = MonsterGemOf(carried->gem); gem.GetObject() != nullptr)
+            gem->SetLost();
         if (VeltoEngine::Object::Exists(carried->gem))
             VeltoEngine::Object::Destroy(carried->gem, 0.0f);
     }
@@ -834,7 +844,9 @@ void Monster::UpdateExit()
             s->position = MonsterPlus(s->position, MonsterScaled(exitVelocity, dt / timeScale));
         s->scale = s->baseScale * 2.0f * s->timer;
         ApplyScale(s->scale);
-        // Gem::SetScale of the first carried gem (2 x timer x its base scale) comes with the gems.
+        if (Gems()->Count() > 0)
+            if (Ref<Gem> gem = MonsterGemOf((*Gems())[0]->gem); gem.GetObject() != nullptr)
+                gem->SetScale(2.0f * s->timer * gem->GetBaseScale());
         return;
     }
     Release();
@@ -1037,7 +1049,8 @@ void Monster::SaveState(Ref<System::String> key)
     PrefsXml::StoreObject(key, Ref<System::Object>(State()));
     GemList* gems = Gems();
     HelperClass::SaveInt(gems->Count(), MonsterKey(key, kGemCountSuffix));
-    // CarriedGem::Save of each carried gem comes with the gems.
+    for (int32_t i = 0; i < gems->Count(); ++i)
+        (*gems)[i]->Save(key, i);
     PrefsXml::StoreObject(MonsterKey(key, kJumpSuffix), Ref<System::Object>(Jump()));
     ModifierList* modifiers = Modifiers();
     HelperClass::SaveInt(modifiers->Count(), MonsterKey(key, kModifierCountSuffix));
@@ -1068,7 +1081,9 @@ void Monster::LoadState(Ref<System::String> key, Ref<MonsterState> saved)
                                                   Ref<VeltoEngine::Object>(this));
     get_transform()->set_position(s->position);
     const int32_t gemCount = HelperClass::TakeInt(MonsterKey(key, kGemCountSuffix));
-    (void)gemCount; // CarriedGem::Load of each saved gem comes with the gems.
+    Gems()->Clear();
+    for (int32_t i = 0; i < gemCount; ++i)
+        CarriedGem::Load(Ref<Monster>(this), key, i);
     Ref<System::String> jumpKey = MonsterKey(key, kJumpSuffix);
     Ref<MonsterJump> savedJump = Cast<MonsterJump>(PrefsXml::LoadObject(jumpKey, TypeOf<MonsterJump>()));
     SaveManager::DeleteKey(jumpKey);

@@ -1,5 +1,6 @@
 #include "Scripts/Game/Combat/MonsterBoss.h"
 
+#include "Scripts/Game/Combat/Gem.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Effects/EffectServices.h"
@@ -148,7 +149,10 @@ void MonsterBoss::ReleaseGems()
         Ref<CarriedGem> carried = (*gems)[i];
         if (VeltoEngine::Object::Exists(carried->pile))
             carried->pile->ParkLooseGem(carried->gem);
-        // Gem::Scatter(gem, this, zero) comes with the gems.
+        if (VeltoEngine::Object::Exists(carried->gem))
+            if (Ref<Gem> gem = Cast<Gem>(carried->gem->GetComponentInChildren(TypeOf<Gem>(), true));
+                gem.GetObject() != nullptr)
+                gem->Scatter(Ref<Monster>(this), VeltoEngine::Vector3());
     }
     gems->Clear();
 }
