@@ -148,7 +148,7 @@ TEST_F(EnemyGemTest, ABossAtTheEdgeOfThePileTakesNothingAnOrdinaryMonsterDoes)
 
 TEST_F(EnemyGemTest, AlarmIndexCountsUpAsGemsAreTakenAndDownAsTheyReturn)
 {
-    Ref<VeltoEngine::GameObject> first = m_Pile->TakeGem();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(m_Pile->TakeGem()));
     Ref<VeltoEngine::GameObject> second = m_Pile->TakeGem();
     m_Pile->TakeGem();
     EXPECT_FALSE(VeltoEngine::Object::Exists(m_Pile->TakeGem())); // empty pile
