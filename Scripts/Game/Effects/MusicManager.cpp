@@ -8,6 +8,49 @@
 
 namespace tovanix
 {
+namespace
+{
+// The transport both faders share over their `source` and `state`.
+template <typename Fader>
+void FadeTransportStop(Fader& fader)
+{
+    fader.source->Stop();
+    fader.state = kFadeStopped;
+}
+
+template <typename Fader>
+void FadeTransportPause(Fader& fader)
+{
+    fader.source->Pause();
+    fader.state = kFadePaused;
+}
+
+// Only a stopped or paused fader starts again.
+template <typename Fader>
+void FadeTransportResume(Fader& fader)
+{
+    if (fader.state != kFadeStopped && fader.state != kFadePaused)
+        return;
+    fader.source->PlayNow();
+    fader.state = kFadePlaying;
+}
+
+template <typename Fader>
+void FadeTransportPlayAt(Fader& fader, float volume)
+{
+    fader.source->set_volume(volume);
+    fader.source->PlayNow();
+    fader.state = kFadePlaying;
+}
+
+template <typename Fader>
+void FadeTransportPlayDelayed(Fader& fader, uint64_t delaySamples)
+{
+    fader.source->Play(delaySamples);
+    fader.state = kFadePlaying;
+}
+} // namespace
+
 // ---- MusicManager ----
 
 int32_t MusicManager::SoundMode()
@@ -233,35 +276,27 @@ void MusicManager::RestoreMusic()
 
 void MusicManager::Stop()
 {
-    source->Stop();
-    state = kFadeStopped;
+    FadeTransportStop(*this);
 }
 
 void MusicManager::Pause()
 {
-    source->Pause();
-    state = kFadePaused;
+    FadeTransportPause(*this);
 }
 
 void MusicManager::Resume()
 {
-    if (state != kFadeStopped && state != kFadePaused)
-        return;
-    source->PlayNow();
-    state = kFadePlaying;
+    FadeTransportResume(*this);
 }
 
 void MusicManager::PlayAtTargetVolume()
 {
-    source->set_volume(targetVolume);
-    source->PlayNow();
-    state = kFadePlaying;
+    FadeTransportPlayAt(*this, targetVolume);
 }
 
 void MusicManager::PlayDelayed(uint64_t delaySamples)
 {
-    source->Play(delaySamples);
-    state = kFadePlaying;
+    FadeTransportPlayDelayed(*this, delaySamples);
 }
 
 bool MusicManager::IsPlaying()
@@ -444,35 +479,27 @@ void AudioFader::Update()
 
 void AudioFader::Stop()
 {
-    source->Stop();
-    state = kFadeStopped;
+    FadeTransportStop(*this);
 }
 
 void AudioFader::Pause()
 {
-    source->Pause();
-    state = kFadePaused;
+    FadeTransportPause(*this);
 }
 
 void AudioFader::Resume()
 {
-    if (state != kFadeStopped && state != kFadePaused)
-        return;
-    source->PlayNow();
-    state = kFadePlaying;
+    FadeTransportResume(*this);
 }
 
 void AudioFader::PlayAtVolume()
 {
-    source->set_volume(volume);
-    source->PlayNow();
-    state = kFadePlaying;
+    FadeTransportPlayAt(*this, volume);
 }
 
 void AudioFader::PlayDelayed(uint64_t delaySamples)
 {
-    source->Play(delaySamples);
-    state = kFadePlaying;
+    FadeTransportPlayDelayed(*this, delaySamples);
 }
 
 bool AudioFader::IsPlaying()
