@@ -186,6 +186,29 @@ endfunction()
 # keep the build type's flags.
 set(VELTO_TEST_CODE_FLAGS "" CACHE STRING "Compile flags added to test executables (e.g. -O0)")
 
+# A test program drawing through the OpenGL ES device on Mesa's surfaceless
+# EGL (llvmpipe): ctest label "gpu", no shader cache, leak checks off (the
+# driver keeps its own allocations). PER_CASE as for velto_register_tests.
+function(velto_gpu_tests name)
+    cmake_parse_arguments(ARG "PER_CASE" "" "SOURCES;DEPENDS" ${ARGN})
+    if(NOT VELTO_BUILD_TESTS OR NOT ARG_SOURCES)
+        return()
+    endif()
+    velto_unity_sources(${name} sources ${ARG_SOURCES})
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} velto_gfxdevice_gles velto_testsupport GTest::gtest
+        GTest::gmock)
+    velto_link_memory_routing(${name})
+    velto_apply_warnings(${name})
+    set(per_case)
+    if(ARG_PER_CASE)
+        set(per_case PER_CASE)
+    endif()
+    velto_register_tests(${name} ${per_case}
+        PROPERTIES LABELS gpu
+        ENVIRONMENT "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0;MESA_SHADER_CACHE_DISABLE=true")
+endfunction()
+
 function(velto_tests name)
     cmake_parse_arguments(ARG "LABELED_ROUTING;ENGINE_CODE_FLAGS;PER_CASE" "" "SOURCES;DEPENDS" ${ARGN})
     if(NOT VELTO_BUILD_TESTS OR NOT ARG_SOURCES)
