@@ -12,7 +12,10 @@
 #include "Scripts/Game/Combat/PathSwitch.h"
 #include "Scripts/Game/Combat/RNS.h"
 #include "Scripts/Game/Combat/Tower.h"
+#include "Scripts/Game/Combat/TowerAnimation.h"
+#include "Scripts/Game/Combat/TowerBullet.h"
 #include "Scripts/Game/Combat/TowerManager.h"
+#include "Scripts/Game/Combat/TowerWeapon.h"
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Effects/AnimationSequence.h"
 #include "Scripts/Game/Effects/ColourFades.h"
@@ -126,6 +129,8 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<Tower>("tovanix", "Tower");
     image.Add<TowerManager>("tovanix", "TowerManager");
     image.Add<TowerAnimation>("tovanix", "TowerAnimation");
+    image.Add<TowerWeapon>("tovanix", "TowerWeapon");
+    image.Add<TowerBulletBase>("tovanix", "TowerBulletBase");
     image.Add<AbilityManager>("tovanix", "AbilityManager");
     image.Add<Coin>("tovanix", "Coin");
     image.Add<GemPoolSlot>("tovanix", "GemPoolSlot");

@@ -73,6 +73,10 @@ void Tower::DescribeClass(ambrel::ClassBuilder<Tower>& c)
         .VELTO_FIELD(Tower, level, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
         .VELTO_FIELD(Tower, investedMoney, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
         .VELTO_FIELD(Tower, state, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(Tower, rangeArmed, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(Tower, killCount, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(Tower, totalKills, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_METHOD(Tower, OnKill)
         .VELTO_METHOD(Tower, GetTowerType)
         .VELTO_METHOD(Tower, GetLevelCost)
         .VELTO_METHOD(Tower, GetNextLevelCost)
@@ -85,9 +89,4 @@ void Tower::DescribeClass(ambrel::ClassBuilder<Tower>& c)
         .VELTO_METHOD(Tower, Select, kVirtual);
 }
 
-void TowerAnimation::DescribeClass(ambrel::ClassBuilder<TowerAnimation>& c)
-{
-    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_FIELD(TowerAnimation, clipNames,
-                                                       ambrel::kFieldPrivate | ambrel::kFieldNotSerialized);
-}
 } // namespace tovanix

@@ -38,18 +38,21 @@ public:
     // Opens the tower menu for this tower when it can be selected.
     virtual void Select();
 
+    // Stores the main range's armed flag; the weapon re-arms it when its
+    // reload completes.
+    void SetRangeArmed(bool armed) { rangeArmed = armed; }
+    bool rangeArmed = true;
+    // Kills credited to the tower; projectiles call OnKill when a shot kills.
+    // Free levels earned by kills come with the tower's level changes.
+    int32_t killCount = 0;
+    int32_t totalKills = 0;
+    void OnKill()
+    {
+        totalKills += 1;
+        killCount += 1;
+    }
+
     static void DescribeClass(ambrel::ClassBuilder<Tower>& c);
 };
 
-// tovanix.TowerAnimation: a tower's visuals as far as its clip sequences read
-// them: the names of the clips its animation plays, by index. Choosing clips
-// and running sequences comes with the tower visuals.
-class TowerAnimation : public VeltoEngine::MonoBehaviour
-{
-public:
-    using ClipNames = System::Collections::Generic::List<System::String>;
-    Ref<ClipNames> clipNames;
-
-    static void DescribeClass(ambrel::ClassBuilder<TowerAnimation>& c);
-};
 } // namespace tovanix

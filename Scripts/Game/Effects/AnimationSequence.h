@@ -10,7 +10,7 @@
 
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/List.h"
-#include "Scripts/Game/Combat/Tower.h"
+#include "Scripts/Game/Combat/TowerAnimation.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 
 namespace tovanix
