@@ -1,0 +1,157 @@
+#include "Tools/datafolder/DataFolderFiles.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/graphics/Texture2D.h"
+#include "Runtime/objects/ClassRegistry.h"
+#include "Runtime/services/BuiltinResourceTable.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/textrendering/Font.h"
+#include "Tools/shaderwriter/BuiltinShaderAssets.h"
+#include "Tools/writer/PersistentManagerReferenceMapper.h"
+#include "Tools/writer/SerializedFileWriter.h"
+
+namespace
+{
+// Catalogue identifiers of the built-in font's three objects and the shader
+// its material draws with.
+constexpr int64_t kFontMaterialID = 10100;
+constexpr int64_t kFontTextureID = 10103;
+constexpr int64_t kTextShaderID = 47;
+
+// Each object is made under the instance ID the manager gives its place in the
+// file being written, so references between the file's own objects are written
+// as references into that file rather than as null.
+Object* MakeBuiltinObject(const RuntimeClassInfo* classInfo, InstanceID instanceID)
+{
+    Object* object = Object::Produce(classInfo, instanceID, kMemBaseObject, kCreateObjectDefault);
+    object->Reset();
+    return object;
+}
+
+Object* FindBuiltin(const std::vector<std::pair<int64_t, Object*>>& builtins, int64_t localIdentifier)
+{
+    for (const auto& entry : builtins)
+        if (entry.first == localIdentifier)
+            return entry.second;
+    return nullptr;
+}
+
+// The font's bytes, DejaVu Sans under the family name "Arial", 16 pixels, its
+// descent authored (the ascent and line spacing come from the face when it
+// loads), drawing into texture through material.
+bool FillBuiltinFont(TextRendering::Font& font, Texture2D* texture, Material* material)
+{
+    std::ifstream stream("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    font.GetCore().m_FontData.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    if (font.GetCore().m_FontData.empty())
+    {
+        std::fprintf(stderr, "velto_make_data: DejaVuSans.ttf is missing (fonts-dejavu-core)\n");
+        return false;
+    }
+    font.GetCore().m_ConvertCase = TextRendering::kDynamicFontConvertCase;
+    font.GetCore().m_FontNames.emplace_back("Arial");
+    font.GetCore().m_Descent = -483.0f * 16.0f / 2048.0f;
+    font.m_FontSize = 16;
+    font.m_Texture = texture;
+    font.m_DefaultMaterial = material;
+    return true;
+}
+} // namespace
+
+bool WriteDataObjects(PersistentManager& manager, const std::string& path,
+    const std::vector<std::pair<int64_t, Object*>>& objects, TransferOptions options, const PremadeData& premade)
+{
+    PersistentManagerReferenceMapper mapper(manager, manager.IndexForPath(path.c_str(), true));
+    SerializedFileWriterSettings settings;
+    settings.m_Options = options;
+    SerializedFileWriter writer{settings};
+    writer.SetReferenceMapper(&mapper);
+    for (const auto& entry : objects)
+    {
+        const auto data = premade.find(entry.first);
+        if (data != premade.end())
+            writer.AddObjectData(entry.first, *entry.second, data->second);
+        else
+            writer.AddObject(entry.first, *entry.second);
+    }
+    dynamic_array<uint8_t> bytes;
+    if (!writer.Write(bytes))
+        return false;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+    {
+        std::fprintf(stderr, "velto_make_data: cannot write %s\n", path.c_str());
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+bool WriteBuiltinResources(PersistentManager& manager, const std::string& path, ScriptMapper& mapper)
+{
+    // The rows of the built-in catalogue whose classes are registered here;
+    // of the materials only the font's, whose shader is written below.
+    const core::string filePath(path.c_str());
+    BuiltinResourceTable catalogue;
+    catalogue.Initialize();
+    std::vector<std::pair<int64_t, Object*>> builtins;
+    for (const BuiltinResourceTable::Row& row : catalogue.GetRows())
+    {
+        const RuntimeClassInfo* classInfo = FindClassByID(row.classID);
+        const bool fontMaterial = row.localIdentifier == kFontMaterialID && classInfo == Material::GetClassInfoStatic();
+        if (classInfo != Texture2D::GetClassInfoStatic() && classInfo != MonoScript::GetClassInfoStatic() &&
+            classInfo != TextRendering::Font::GetClassInfoStatic() && !fontMaterial)
+            continue;
+        Object* object = MakeBuiltinObject(classInfo, manager.InstanceIDForPath(filePath, row.localIdentifier));
+        object->SetName(row.name);
+        builtins.push_back({row.localIdentifier, object});
+    }
+    // The shaders: their data comes from the shader writer (the Shader's own
+    // write leaves its programs out); the objects give class and type tree.
+    // The ScriptMapper names them by references into the built-in file under
+    // the path the player maps to it.
+    PremadeData premade;
+    bool written = true;
+    for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
+    {
+        if (!WriteShaderAsset(asset.description, premade[asset.localIdentifier]))
+        {
+            std::fprintf(stderr, "velto_make_data: shader %s could not be written\n", asset.description.name.c_str());
+            written = false;
+            break;
+        }
+        Object* shader = MakeBuiltinObject(Shader::GetClassInfoStatic(),
+            manager.InstanceIDForPath(filePath, asset.localIdentifier));
+        shader->SetName(asset.description.name.c_str());
+        builtins.push_back({asset.localIdentifier, shader});
+        mapper.m_ObjectToName[manager.InstanceIDForPath(core::string("Library/velto default resources"),
+            asset.localIdentifier)] = asset.description.name;
+    }
+    auto* fontTexture = static_cast<Texture2D*>(FindBuiltin(builtins, kFontTextureID));
+    auto* fontMaterial = static_cast<Material*>(FindBuiltin(builtins, kFontMaterialID));
+    if (written && fontMaterial != nullptr)
+    {
+        // Stored values only: the shader object here holds no programs, so
+        // nothing is built for it.
+        fontMaterial->m_Shader = static_cast<Shader*>(FindBuiltin(builtins, kTextShaderID));
+        if (fontTexture != nullptr)
+            fontMaterial->m_SavedProperties.m_TexEnvs[FastPropertyName("_MainTex")].m_Texture =
+                fontTexture->GetInstanceID();
+    }
+    for (const auto& entry : builtins)
+        if (auto* font = ObjectCast<TextRendering::Font>(entry.second); font != nullptr && written)
+            written = FillBuiltinFont(*font, fontTexture, fontMaterial);
+    std::sort(builtins.begin(), builtins.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    written = written && WriteDataObjects(manager, path, builtins, kTransferBuiltinResourceFile, premade);
+    for (const auto& entry : builtins)
+        DestroyObject(entry.second);
+    return written;
+}
