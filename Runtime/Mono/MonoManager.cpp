@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime/Mono/MonoBehaviourCoroutines.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptExceptionText.h"
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
@@ -13,9 +14,36 @@
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/ManagerTable.h"
+#include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/serialize/managed/ManagedTransfers.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(MonoManager, "MonoManager", "", 116, kClassFlagsNone)
+
+// Stored: the scripts as references, then the assembly file names the
+// manager opens when it is read from the global settings.
+template <typename TransferFunction>
+void MonoManager::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    dynamic_array<PPtr<MonoScript>> scripts(kMemTempAlloc);
+    for (int32_t id : m_Scripts)
+        scripts.PushBack(PPtr<MonoScript>(id));
+    TransferField(transfer, "m_Scripts", scripts);
+    if constexpr (std::is_same_v<TransferFunction, DirectBinaryRead> ||
+                  std::is_same_v<TransferFunction, SwappedBinaryRead> ||
+                  std::is_same_v<TransferFunction, TolerantBinaryRead> ||
+                  std::is_same_v<TransferFunction, IDRemapTransfer>)
+    {
+        m_Scripts.Clear();
+        for (const PPtr<MonoScript>& script : scripts)
+            if (script.GetInstanceID() != 0)
+                InsertScript(script.GetInstanceID());
+    }
+    if constexpr (!std::is_same_v<TransferFunction, IDRemapTransfer>)
+        TransferField(transfer, "m_AssemblyNames", m_AssemblyNames);
+}
+
+VELTO_IMPLEMENT_TRANSFERS(MonoManager)
 
 namespace
 {

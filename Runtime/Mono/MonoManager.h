@@ -102,6 +102,7 @@ struct ComponentSearch
 class MonoManager : public ScriptingManager
 {
     VELTO_DECLARE_OBJECT_CLASS(MonoManager, ScriptingManager)
+    VELTO_DECLARE_TRANSFERS()
 
     MonoManager(MemoryLabel label, ObjectCreationMode mode);
     ~MonoManager() override;

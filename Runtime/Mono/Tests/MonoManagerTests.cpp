@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Platform/ambrel/ManagedException.h"
 #include "Platform/corlib/Dictionary.h"
@@ -16,6 +17,7 @@
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/serialize/ObjectMemoryTransfer.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
@@ -168,6 +170,36 @@ TEST_F(MonoManagerTest, InitialisationOpensTheNamedAssembliesAndAnnouncesScripts
     EXPECT_EQ(cache->www, nullptr); // optional and absent: no message
     EXPECT_TRUE(IsCorlibDictionary(ambrel::ClassOf<System::Collections::Generic::Dictionary<int32_t, int32_t>>()));
     EXPECT_FALSE(IsCorlibDictionary(common.int32));
+}
+
+// The player opens the assemblies its global settings name: the names and the
+// script list survive the stored form (read back into the same manager, which
+// stays the table's; reading alone opens nothing).
+TEST_F(MonoManagerTest, AssemblyNamesAndScriptsSurviveTheStoredForm)
+{
+    const dynamic_array<core::string> original = m_Manager->GetAssemblyNames();
+    dynamic_array<core::string> stored(kMemTempAlloc);
+    stored.PushBack(core::string("VeltoEngine.dll"));
+    stored.PushBack(core::string());
+    stored.PushBack(core::string("Game.dll"));
+    m_Manager->SetAssemblyNames(stored);
+    m_Manager->InsertScript(12);
+    m_Manager->InsertScript(4);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(WriteObjectToMemory(*m_Manager, bytes, kTransferNoOptions));
+    const dynamic_array<int32_t> scripts = m_Manager->GetScripts();
+
+    m_Manager->SetAssemblyNames(dynamic_array<core::string>(kMemTempAlloc));
+    ASSERT_TRUE(ReadObjectFromMemory(*m_Manager, bytes, kTransferNoOptions));
+    const dynamic_array<core::string> read = m_Manager->GetAssemblyNames();
+    m_Manager->SetAssemblyNames(original);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_STREQ(read[0].c_str(), "VeltoEngine.dll");
+    EXPECT_TRUE(read[1].empty());
+    EXPECT_STREQ(read[2].c_str(), "Game.dll");
+    EXPECT_EQ(std::vector<int32_t>(m_Manager->GetScripts().begin(), m_Manager->GetScripts().end()),
+              std::vector<int32_t>(scripts.begin(), scripts.end()));
+    EXPECT_EQ(MonoManagerInstance(), m_Manager);
 }
 
 TEST_F(MonoManagerTest, ScriptClassesMapBackToEngineClassesUnderTheScriptComponentRule)
