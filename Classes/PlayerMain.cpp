@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "Classes/PlayerMain.h"
+
 #include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/Application.h"
 #include "Platform/kit/Clock.h"
@@ -279,7 +281,7 @@ bool ParseLong(const char* text, long& out)
 }
 } // namespace
 
-int main(int argc, char** argv)
+int RunPlayer(int argc, char** argv)
 {
     bool trace = false;
     for (int i = 1; i < argc; ++i)

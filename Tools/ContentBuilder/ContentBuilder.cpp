@@ -15,6 +15,7 @@
 #include "Runtime/core/Hashing/SpookyHash.h"
 #include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
@@ -27,6 +28,7 @@
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "Tools/ContentBuilder/ContentGenerators.h"
+#include "Tools/datafolder/DataFolderFiles.h"
 #include "Tools/ContentBuilder/FieldData.h"
 #include "Tools/ContentBuilder/SourceText.h"
 #include "Tools/writer/SerializedFileWriter.h"
@@ -508,6 +510,12 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
 
 bool ContentBuilder::MakeObjects()
 {
+    // A global manager files itself in the manager table when made; the data's
+    // copies must not displace the running ones (the script runtime's manager
+    // above all, which the builder's own lookups use).
+    GameManager* running[kManagerSlotCount];
+    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot)
+        running[slot] = GetManagerFromTable(slot);
     for (const auto& plan : m_Plans)
     {
         auto made = std::make_unique<MadeObject>();
@@ -515,6 +523,9 @@ bool ContentBuilder::MakeObjects()
         made->key = plan->key;
         made->pathID = plan->pathID;
         made->object = Object::Produce(plan->classInfo, 0, kMemBaseObject, kCreateObjectDefault);
+        for (int32_t slot = 0; slot < kManagerSlotCount; ++slot)
+            if (GetManagerFromTable(slot) != running[slot])
+                SetManagerInTable(slot, running[slot]);
         if (made->object == nullptr)
             return Fail(plan->path + ": the class \"" + plan->classInfo->m_ClassName + "\" cannot be made");
         made->object->Reset();
@@ -662,6 +673,8 @@ bool ContentBuilder::FillObject(size_t planIndex)
         const std::string fileName = hash == std::string::npos ? m_FileNames[fileIndex] : name.substr(0, hash);
         const std::string key = hash == std::string::npos ? name : name.substr(hash + 1);
         const auto file = std::find(m_FileNames.begin(), m_FileNames.end(), fileName);
+        if (file == m_FileNames.end() && fileName == kBuiltinResourcesPath && hash != std::string::npos)
+            return ResolveBuiltinReference(fileIndex, key, out, error);
         if (file == m_FileNames.end())
         {
             error = "reference to the unknown file \"" + fileName + "\"";
@@ -689,6 +702,23 @@ bool ContentBuilder::FillObject(size_t planIndex)
     std::string error;
     if (!WriteFieldData(made.tree, defaults, &merged, resolve, fieldsPath, made.data, error))
         return Fail(error);
+    return true;
+}
+
+bool ContentBuilder::ResolveBuiltinReference(size_t fileIndex, const std::string& pathID, ContentReference& out,
+    std::string& error)
+{
+    if (pathID.empty() || pathID.size() > 18 || pathID.find_first_not_of("0123456789") != std::string::npos)
+    {
+        error = std::string("a reference into \"") + kBuiltinResourcesPath + "\" needs a path ID, not \"" + pathID + "\"";
+        return false;
+    }
+    out.pathID = std::stoll(pathID);
+    auto& externals = m_Externals[fileIndex];
+    auto at = std::find(externals.begin(), externals.end(), std::string(kBuiltinResourcesPath));
+    if (at == externals.end())
+        at = externals.insert(externals.end(), kBuiltinResourcesPath);
+    out.fileID = static_cast<int32_t>(at - externals.begin()) + 1;
     return true;
 }
 
@@ -774,6 +804,15 @@ bool ContentBuilder::Serialize(FileBytes& out)
             out[resourceName] = m_Resources[fileIndex];
         }
     }
+    // The built-in resources, made the way the player's own data folder has
+    // them, so the player needs nothing beside this folder.
+    if (out.count(kBuiltinResourcesFileName) != 0)
+        return Fail(std::string(kContentManifest) + ": files: \"" + kBuiltinResourcesFileName +
+                    "\" is the built-in resources file");
+    dynamic_array<uint8_t> builtins(kMemTempAlloc);
+    if (!SerializeBuiltinResources(*PersistentManagerInstance(), kBuiltinResourcesFileName, nullptr, builtins))
+        return Fail(std::string("the built-in resources (\"") + kBuiltinResourcesFileName + "\") could not be made");
+    out[kBuiltinResourcesFileName] = std::vector<uint8_t>(builtins.begin(), builtins.end());
     return true;
 }
 

@@ -19,6 +19,9 @@
 // file's name, "#" and the key. Path IDs follow source order (game object,
 // transform, components, children), an asset may give its own "pathID", and
 // the scripts the file uses follow, one MonoScript per class in name order.
+// The built-in resources ("velto default resources": textures, the font, the
+// shaders) are written beside the listed files; a reference to one of them is
+// "Library/velto default resources#" and its path ID.
 // "stages" names the scene files that are battle stages with their stage
 // keys, which must be ones the game's level catalogue knows; the build's scene
 // list must name scene file "levelN" after its stage, since a level opened
@@ -42,6 +45,7 @@
 #include "Runtime/serialize/TypeTree.h"
 
 class Object;
+struct ContentReference;
 
 // Starts the engine without graphics and the script runtime with the engine
 // and game images, once per process. False when the game image is missing.
@@ -104,6 +108,9 @@ private:
         std::vector<int64_t>& siblings);
     bool MakeObjects();
     bool FillObject(size_t planIndex);
+    // A reference into the built-in resources file by path ID.
+    bool ResolveBuiltinReference(size_t fileIndex, const std::string& pathID, ContentReference& out,
+        std::string& error);
 
     std::string m_SourceFolder;
     std::string m_Error;

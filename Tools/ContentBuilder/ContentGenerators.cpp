@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Tools/datafolder/DataFolderFiles.h"
+#include "Tools/shaderwriter/BuiltinShaderAssets.h"
 #include "Tools/soundwriter/SoundFileWriter.h"
 
 namespace
@@ -194,6 +196,31 @@ bool GenerateFont(const rapidjson::Value& recipe, const std::string& path, rapid
     SetIfAbsent(fields, "m_FontData", ByteArray(bytes, fields.GetAllocator()));
     return true;
 }
+// The script mapper's table: every built-in shader by reference into the
+// built-in resources file, under its name.
+bool GenerateBuiltinShaderNames(const rapidjson::Value& recipe, const std::string& path, rapidjson::Document& fields,
+    std::string& error)
+{
+    if (!recipe.IsBool() || !recipe.GetBool())
+    {
+        error = path + ": expected true";
+        return false;
+    }
+    auto& allocator = fields.GetAllocator();
+    rapidjson::Value entries(rapidjson::kArrayType);
+    for (const BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
+    {
+        const std::string reference = std::string(kBuiltinResourcesPath) + "#" + std::to_string(asset.localIdentifier);
+        rapidjson::Value entry(rapidjson::kObjectType);
+        entry.AddMember("first", rapidjson::Value(reference.c_str(), allocator), allocator);
+        entry.AddMember("second", rapidjson::Value(asset.description.name.c_str(), allocator), allocator);
+        entries.PushBack(entry, allocator);
+    }
+    rapidjson::Value table(rapidjson::kObjectType);
+    table.AddMember("m_ObjectToName", entries, allocator);
+    SetIfAbsent(fields, "m_Shaders", std::move(table));
+    return true;
+}
 } // namespace
 
 bool GenerateAssetFields(const rapidjson::Value& generate, const std::string& path, rapidjson::Document& fields,
@@ -212,6 +239,8 @@ bool GenerateAssetFields(const rapidjson::Value& generate, const std::string& pa
         return GenerateSound(recipe, path + ".sound", fields, resources, error);
     if (kind == "font")
         return GenerateFont(recipe, path + ".font", fields, error);
+    if (kind == "builtinShaderNames")
+        return GenerateBuiltinShaderNames(recipe, path + ".builtinShaderNames", fields, error);
     error = path + "." + kind + ": unknown generator";
     return false;
 }

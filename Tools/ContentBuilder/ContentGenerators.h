@@ -9,7 +9,10 @@
 //       a mono sine tone with a short fade, Ogg Vorbis encoded, stored in the
 //       file's resource file ("<file>.resource") that the clip streams from;
 //   {"font": "DejaVuSans"}
-//       the face's bytes from the system's DejaVu fonts (fonts-dejavu-core).
+//       the face's bytes from the system's DejaVu fonts (fonts-dejavu-core);
+//   {"builtinShaderNames": true}
+//       the script mapper's table naming every built-in shader, each by
+//       reference into the built-in resources file the builder writes.
 // Fields the source already gives are left as given. Output is a pure
 // function of the parameters.
 #include <cstdint>

@@ -66,8 +66,9 @@ bool FillBuiltinFont(TextRendering::Font& font, Texture2D* texture, Material* ma
 }
 } // namespace
 
-bool WriteDataObjects(PersistentManager& manager, const std::string& path,
-    const std::vector<std::pair<int64_t, Object*>>& objects, TransferOptions options, const PremadeData& premade)
+bool SerializeDataObjects(PersistentManager& manager, const std::string& path,
+    const std::vector<std::pair<int64_t, Object*>>& objects, TransferOptions options, const PremadeData& premade,
+    dynamic_array<uint8_t>& bytes)
 {
     PersistentManagerReferenceMapper mapper(manager, manager.IndexForPath(path.c_str(), true));
     SerializedFileWriterSettings settings;
@@ -82,9 +83,11 @@ bool WriteDataObjects(PersistentManager& manager, const std::string& path,
         else
             writer.AddObject(entry.first, *entry.second);
     }
-    dynamic_array<uint8_t> bytes;
-    if (!writer.Write(bytes))
-        return false;
+    return writer.Write(bytes);
+}
+
+bool WriteDataBytes(const std::string& path, const dynamic_array<uint8_t>& bytes)
+{
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
     {
@@ -95,7 +98,15 @@ bool WriteDataObjects(PersistentManager& manager, const std::string& path,
     return std::fclose(file) == 0 && written;
 }
 
-bool WriteBuiltinResources(PersistentManager& manager, const std::string& path, ScriptMapper& mapper)
+bool WriteDataObjects(PersistentManager& manager, const std::string& path,
+    const std::vector<std::pair<int64_t, Object*>>& objects, TransferOptions options, const PremadeData& premade)
+{
+    dynamic_array<uint8_t> bytes;
+    return SerializeDataObjects(manager, path, objects, options, premade, bytes) && WriteDataBytes(path, bytes);
+}
+
+bool SerializeBuiltinResources(PersistentManager& manager, const std::string& path, ScriptMapper* mapper,
+    dynamic_array<uint8_t>& bytes)
 {
     // The rows of the built-in catalogue whose classes are registered here;
     // of the materials only the font's, whose shader is written below.
@@ -132,8 +143,9 @@ bool WriteBuiltinResources(PersistentManager& manager, const std::string& path, 
             manager.InstanceIDForPath(filePath, asset.localIdentifier));
         shader->SetName(asset.description.name.c_str());
         builtins.push_back({asset.localIdentifier, shader});
-        mapper.m_ObjectToName[manager.InstanceIDForPath(core::string("Library/velto default resources"),
-            asset.localIdentifier)] = asset.description.name;
+        if (mapper != nullptr)
+            mapper->m_ObjectToName[manager.InstanceIDForPath(core::string(kBuiltinResourcesPath),
+                asset.localIdentifier)] = asset.description.name;
     }
     auto* fontTexture = static_cast<Texture2D*>(FindBuiltin(builtins, kFontTextureID));
     auto* fontMaterial = static_cast<Material*>(FindBuiltin(builtins, kFontMaterialID));
@@ -150,8 +162,14 @@ bool WriteBuiltinResources(PersistentManager& manager, const std::string& path, 
         if (auto* font = ObjectCast<TextRendering::Font>(entry.second); font != nullptr && written)
             written = FillBuiltinFont(*font, fontTexture, fontMaterial);
     std::sort(builtins.begin(), builtins.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    written = written && WriteDataObjects(manager, path, builtins, kTransferBuiltinResourceFile, premade);
+    written = written && SerializeDataObjects(manager, path, builtins, kTransferBuiltinResourceFile, premade, bytes);
     for (const auto& entry : builtins)
         DestroyObject(entry.second);
     return written;
+}
+
+bool WriteBuiltinResources(PersistentManager& manager, const std::string& path, ScriptMapper& mapper)
+{
+    dynamic_array<uint8_t> bytes;
+    return SerializeBuiltinResources(manager, path, &mapper, bytes) && WriteDataBytes(path, bytes);
 }

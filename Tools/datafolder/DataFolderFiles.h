@@ -17,8 +17,20 @@ class Object;
 class PersistentManager;
 class ScriptMapper;
 
+// The path the player maps the built-in resources file to; references into it
+// name it as their file.
+inline constexpr const char* kBuiltinResourcesPath = "Library/velto default resources";
+// Its name in the data folder.
+inline constexpr const char* kBuiltinResourcesFileName = "velto default resources";
+
 // Objects whose stored data was made ahead, by path ID.
 using PremadeData = std::map<int64_t, dynamic_array<uint8_t>>;
+
+// The bytes of a serialized file holding objects at their path IDs; path is the
+// file's place for the manager (references are written relative to it).
+bool SerializeDataObjects(PersistentManager& manager, const std::string& path,
+    const std::vector<std::pair<int64_t, Object*>>& objects, TransferOptions options, const PremadeData& premade,
+    dynamic_array<uint8_t>& bytes);
 
 // Writes objects at their path IDs into the file at path; false (with a line on
 // standard error for an unwritable file) when anything fails.
@@ -33,3 +45,7 @@ bool WriteDataObjects(PersistentManager& manager, const std::string& path,
 // the font texture as _MainTex). False, with a line on standard error, when
 // the font's bytes or a shader cannot be written.
 bool WriteBuiltinResources(PersistentManager& manager, const std::string& path, ScriptMapper& mapper);
+// The same file's bytes, for a writer that places them itself; mapper may be
+// null when the shader names are given elsewhere.
+bool SerializeBuiltinResources(PersistentManager& manager, const std::string& path, ScriptMapper* mapper,
+    dynamic_array<uint8_t>& bytes);
