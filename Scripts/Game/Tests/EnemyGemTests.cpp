@@ -159,6 +159,65 @@ TEST_F(EnemyGemTest, AlarmIndexCountsUpAsGemsAreTakenAndDownAsTheyReturn)
     EXPECT_EQ(Alarms().back(), "2");
 }
 
+TEST_F(EnemyGemTest, AGemComingHomeToAnOccupiedSlotLogsAndTakesTheFirstFreeOne)
+{
+    Ref<VeltoEngine::GameObject> first = m_Pile->TakeGem();  // slot 0
+    Ref<VeltoEngine::GameObject> second = m_Pile->TakeGem(); // slot 1
+    ASSERT_TRUE(VeltoEngine::Object::Exists(second));
+    m_Pile->ReturnGem(nullptr); // a replacement fills slot 0
+    ASSERT_TRUE(VeltoEngine::Object::Exists(SlotGem(0)));
+    ScopedLogCapture log;
+    m_Pile->ReturnGem(first);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    Ref<tovanix::Gem> gem = first->GetComponent<tovanix::Gem>();
+    EXPECT_EQ(gem->GetSlot(), 1);
+    EXPECT_EQ(SlotGem(1).GetObject(), gem.GetObject());
+    EXPECT_FLOAT_EQ(first->get_transform()->get_position().x, (*m_Pile->slots)[1]->position.x);
+    EXPECT_FLOAT_EQ(first->get_transform()->get_position().z, (*m_Pile->slots)[1]->position.z);
+    EXPECT_EQ(m_Pile->GetGemsLeft(), 3);
+    // The gem whose slot was taken stays home there: nothing moves it back.
+    Steps(2);
+    EXPECT_FLOAT_EQ(first->get_transform()->get_position().x, (*m_Pile->slots)[1]->position.x);
+    m_Pile->ReturnGem(second); // a full pile takes nothing more
+    EXPECT_EQ(m_Pile->GetGemsLeft(), 3);
+    second->get_transform()->SetParent(m_Pile->looseContainer->get_transform(), true);
+}
+
+TEST_F(EnemyGemTest, ASwallowedGemShrinksIntoItsMonsterAndAnEjectedOneGrowsOutAndLies)
+{
+    Ref<tovanix::Monster> monster = MonsterAt(V(2, 0, 1));
+    Ref<VeltoEngine::GameObject> object = m_Pile->TakeGem();
+    Ref<tovanix::Gem> gem = object->GetComponent<tovanix::Gem>();
+    const Vector3 centre = monster->GetCenter();
+    gem->Swallow(monster);
+    Steps(15); // half of the 0.5 s flight
+    EXPECT_EQ(gem->GetState(), tovanix::kGemSwallowing);
+    EXPECT_NEAR(gem->GetScale(), 0.5f, 0.02f);
+    Steps(16);
+    EXPECT_EQ(gem->GetState(), tovanix::kGemSwallowed);
+    EXPECT_FLOAT_EQ(gem->GetScale(), 0.0f);
+    EXPECT_NEAR((object->get_transform()->get_position() - centre).Length(), 0.0f, 1e-4f);
+    Steps(5); // swallowed: nothing moves
+    EXPECT_EQ(gem->GetState(), tovanix::kGemSwallowed);
+
+    gem->Eject(monster);
+    EXPECT_EQ(gem->GetState(), tovanix::kGemEjected);
+    EXPECT_FALSE(VeltoEngine::Object::Exists(gem->GetCarrier()));
+    // Gone, so it cannot pick the gem up again once it lies beside it.
+    monsters->Release(monster);
+    Steps(12); // half of the 0.4 s growth
+    EXPECT_NEAR(gem->GetScale(), 0.5f, 0.05f);
+    Steps(13);
+    // It lands one unit from the monster's centre, on the field and away from
+    // the pile, at full size.
+    EXPECT_EQ(gem->GetState(), tovanix::kGemLying);
+    EXPECT_FLOAT_EQ(gem->GetScale(), gem->GetBaseScale());
+    Vector3 offset = object->get_transform()->get_position() - centre;
+    offset.y = 0.0f;
+    EXPECT_NEAR(offset.Length(), 1.0f, 1e-4f);
+    object->get_transform()->SetParent(m_Pile->looseContainer->get_transform(), true);
+}
+
 TEST_F(EnemyGemTest, ADroppedGemFliesHomeUnlessAMarkedMonsterIsNearer)
 {
     const struct
