@@ -38,6 +38,7 @@
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/Flow/Localizer.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
+#include "Scripts/Game/Menus/MenuButtons.h"
 #include "Scripts/Game/Menus/MenuServices.h"
 #include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/CloudSimulator.h"
@@ -128,6 +129,8 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<WaveEndless>("tovanix", "WaveEndless");
     image.Add<Tower>("tovanix", "Tower");
     image.Add<TowerManager>("tovanix", "TowerManager");
+    image.Add<TowerChargeSprite>("tovanix", "TowerChargeSprite");
+    image.Add<TowerStripAnimation>("tovanix", "TowerStripAnimation");
     image.Add<TowerAnimation>("tovanix", "TowerAnimation");
     image.Add<TowerWeapon>("tovanix", "TowerWeapon");
     image.Add<TowerBulletBase>("tovanix", "TowerBulletBase");
@@ -176,6 +179,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<GUILoadingScreen>("tovanix", "GUILoadingScreen");
     image.Add<Localizer>("tovanix", "Localizer");
     image.Add<PauseMenu>("tovanix", "PauseMenu");
+    image.Add<ClickEffect>("tovanix", "ClickEffect");
     image.Add<KineticScrollBase>("tovanix", "KineticScrollBase");
     image.Add<KineticScroll>("tovanix", "KineticScroll");
     image.Add<KineticScrollGlide>("tovanix", "KineticScrollGlide");

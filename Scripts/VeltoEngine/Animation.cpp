@@ -142,6 +142,13 @@ float AnimationState::get_normalizedSpeed()
     return s_Call(this);
 }
 
+void AnimationState::set_wrapMode(int32_t mode)
+{
+    static InternalCall<void(AnimationState*, int32_t)> s_Call(
+        "VeltoEngine.AnimationState::set_wrapMode(VeltoEngine.WrapMode)");
+    s_Call(this, mode);
+}
+
 Ref<System::String> AnimationState::get_name()
 {
     static InternalCall<System::String*(AnimationState*)> s_Call("VeltoEngine.AnimationState::get_name()");
@@ -158,6 +165,7 @@ void AnimationState::DescribeClass(ambrel::ClassBuilder<AnimationState>& c)
         .Method<&AnimationState::get_speed>("get_speed")
         .Method<&AnimationState::set_speed>("set_speed")
         .Method<&AnimationState::get_normalizedSpeed>("get_normalizedSpeed")
+        .Method<&AnimationState::set_wrapMode>("set_wrapMode")
         .Method<&AnimationState::get_name>("get_name");
 }
 } // namespace VeltoEngine

@@ -51,6 +51,8 @@ public:
     float get_speed();
     void set_speed(float speed);
     float get_normalizedSpeed();
+    // The engine's wrap-mode numbers (8 holds the last frame forever).
+    void set_wrapMode(int32_t mode);
     Ref<System::String> get_name();
 
     static void DescribeClass(ambrel::ClassBuilder<AnimationState>& c);

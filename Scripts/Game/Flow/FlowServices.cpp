@@ -1,6 +1,7 @@
 #include "Scripts/Game/Flow/FlowServices.h"
 
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Progress/SocialCenter.h"
 #include "Scripts/VeltoEngine/Input.h"
 
 namespace tovanix
@@ -8,6 +9,8 @@ namespace tovanix
 namespace
 {
 constexpr uint32_t kFlowServicesVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
+// The game-centre key of the hidden-items achievement.
+constexpr const char* kSecretsFoundAchievement = "SecretsFound";
 }
 
 float CoinsManager::SpawnCoins(VeltoEngine::Vector3, VeltoEngine::Vector3, float)
@@ -131,13 +134,21 @@ void AchievementTracker::ReportLastStage()
 {
     RaiseNotBuiltYet("AchievementTracker::ReportLastStage");
 }
+void AchievementTracker::ReportSecretsFound()
+{
+    Ref<SocialCenter> social = SocialCenter::get_Instance();
+    Ref<System::String> key = Text(kSecretsFoundAchievement);
+    if (VeltoEngine::Object::Exists(social) && !social->IsAchievementUnlocked(key))
+        social->UnlockAchievement(key);
+}
 void AchievementTracker::DescribeClass(ambrel::ClassBuilder<AchievementTracker>& c)
 {
     c.Parent<SingletonBehaviour<AchievementTracker>>()
         .VELTO_METHOD(AchievementTracker, ResetLevelFlags, kFlowServicesVirtual)
         .VELTO_METHOD(AchievementTracker, OnLevelEnd, kFlowServicesVirtual)
         .VELTO_METHOD(AchievementTracker, ReportLastStage, kFlowServicesVirtual)
-        .VELTO_METHOD(AchievementTracker, CheckMassSlow, kFlowServicesVirtual);
+        .VELTO_METHOD(AchievementTracker, CheckMassSlow, kFlowServicesVirtual)
+        .VELTO_METHOD(AchievementTracker, ReportSecretsFound);
 }
 
 void DebugWindow::ReapplyAutoPlayer()

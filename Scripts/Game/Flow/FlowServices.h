@@ -76,6 +76,8 @@ public:
     virtual void ReportLastStage();
     // A slow that caught this many monsters at once.
     virtual void CheckMassSlow(int32_t count);
+    // The tenth distinct hidden item found: reported once to the game centre.
+    static void ReportSecretsFound();
     static void DescribeClass(ambrel::ClassBuilder<AchievementTracker>& c);
 };
 
