@@ -115,31 +115,6 @@ void GUICamera::DescribeClass(ambrel::ClassBuilder<GUICamera>& c)
         .VELTO_METHOD(GUICamera, HandleBack, kFlowServicesVirtual);
 }
 
-void AchievementTracker::ResetLevelFlags()
-{
-    RaiseNotBuiltYet("AchievementTracker::ResetLevelFlags");
-}
-void AchievementTracker::CheckMassSlow(int32_t)
-{
-    RaiseNotBuiltYet("AchievementTracker::CheckMassSlow");
-}
-void AchievementTracker::OnLevelEnd()
-{
-    RaiseNotBuiltYet("AchievementTracker::OnLevelEnd");
-}
-void AchievementTracker::ReportLastStage()
-{
-    RaiseNotBuiltYet("AchievementTracker::ReportLastStage");
-}
-void AchievementTracker::DescribeClass(ambrel::ClassBuilder<AchievementTracker>& c)
-{
-    c.Parent<SingletonBehaviour<AchievementTracker>>()
-        .VELTO_METHOD(AchievementTracker, ResetLevelFlags, kFlowServicesVirtual)
-        .VELTO_METHOD(AchievementTracker, OnLevelEnd, kFlowServicesVirtual)
-        .VELTO_METHOD(AchievementTracker, ReportLastStage, kFlowServicesVirtual)
-        .VELTO_METHOD(AchievementTracker, CheckMassSlow, kFlowServicesVirtual);
-}
-
 void DebugWindow::ReapplyAutoPlayer()
 {
     RaiseNotBuiltYet("DebugWindow::ReapplyAutoPlayer");
