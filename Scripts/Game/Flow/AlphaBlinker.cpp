@@ -118,10 +118,8 @@ void AlphaBlinker::DescribeClass(ambrel::ClassBuilder<AlphaBlinker>& c)
         .VELTO_FIELD(AlphaBlinker, blinkRenderer, kRunTime)
         .VELTO_FIELD(AlphaBlinker, material, kRunTime)
         .VELTO_FIELD(AlphaBlinker, colour, kRunTime)
-        .VELTO_METHOD(AlphaBlinker, Awake)
         .VELTO_METHOD(AlphaBlinker, Restart)
-        .VELTO_METHOD(AlphaBlinker, Show)
-        .VELTO_METHOD(AlphaBlinker, Update);
+        .VELTO_METHOD(AlphaBlinker, Show);
 }
 
 void LegacyDeviceHider::Start()
@@ -132,6 +130,6 @@ void LegacyDeviceHider::Start()
 
 void LegacyDeviceHider::DescribeClass(ambrel::ClassBuilder<LegacyDeviceHider>& c)
 {
-    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_METHOD(LegacyDeviceHider, Start);
+    c.Parent<VeltoEngine::MonoBehaviour>();
 }
 } // namespace tovanix
