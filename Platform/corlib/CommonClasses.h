@@ -44,6 +44,13 @@ struct DateTime
 {
     int64_t ticks = 0;
 };
+
+// A length of time in ticks of 100 nanoseconds (C++ only: no script class
+// reads it yet).
+struct TimeSpan
+{
+    int64_t ticks = 0;
+};
 } // namespace System
 
 namespace corlib

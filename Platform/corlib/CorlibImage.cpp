@@ -7,6 +7,7 @@
 #include "Platform/corlib/CorlibTypes.h"
 #include "Platform/corlib/Delegate.h"
 #include "Platform/corlib/Exceptions.h"
+#include "Platform/corlib/Cryptography.h"
 #include "Platform/corlib/Guid.h"
 #include "Platform/corlib/Math.h"
 #include "Platform/corlib/Number.h"
@@ -157,6 +158,7 @@ void DescribeCorlibImage(ImageBuilder& image)
     image.Add<Collections::IEnumerator>("System.Collections", "IEnumerator", &DescribeEnumerator);
     DescribeCommonClasses(image);
     DescribeGuid(image);
+    image.Add<Security::Cryptography::SHA1>("System.Security.Cryptography", "SHA1");
     image.Add<Delegate>("System", "Delegate", &DescribeDelegate);
     image.Add<MulticastDelegate>("System", "MulticastDelegate", &DescribeMulticastDelegate);
     image.Add<Action<>>("System", "Action");

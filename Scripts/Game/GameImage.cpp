@@ -27,6 +27,9 @@
 #include "Scripts/Game/Effects/MotionEffects.h"
 #include "Scripts/Game/Effects/ScaleEffects.h"
 #include "Scripts/Game/Effects/SpriteBatch.h"
+#include "Scripts/Game/Flow/AlphaBlinker.h"
+#include "Scripts/Game/Flow/FrameProfiler.h"
+#include "Scripts/Game/Flow/ObjectLookup.h"
 #include "Scripts/Game/Flow/AspectLayout.h"
 #include "Scripts/Game/Flow/FlowServices.h"
 #include "Scripts/Game/Flow/GameBehaviour.h"
@@ -82,6 +85,11 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<CoinsManager>("tovanix", "CoinsManager");
     image.Add<GUICamera>("tovanix", "GUICamera");
     image.Add<AchievementTracker>("tovanix", "AchievementTracker");
+    image.Add<ObjectLookup>("tovanix", "ObjectLookup");
+    image.Add<MessageBroadcast>("tovanix", "MessageBroadcast");
+    image.Add<AlphaBlinker>("tovanix", "AlphaBlinker");
+    image.Add<LegacyDeviceHider>("tovanix", "LegacyDeviceHider");
+    image.Add<FrameProfiler>("tovanix", "FrameProfiler");
     image.Add<DebugWindow>("tovanix", "DebugWindow");
     image.Add<AutoPlayer>("tovanix", "AutoPlayer");
     image.Add<TouchController>("tovanix", "TouchController");

@@ -193,10 +193,12 @@ Ref<Array<Object>> Object::FindObjectsOfTypeIncludingAssets(Ref<System::Type> ty
 
 Ref<Object> Object::FindFirstObjectOfType(Ref<System::Type> type)
 {
+    // The array is typed by the class asked for: read it through its base.
     Ref<Array<Object>> found = FindObjectsOfType(type);
-    if (found->Count() == 0)
+    auto* objects = static_cast<System::Array*>(static_cast<System::Object*>(found.GetObject()));
+    if (objects == nullptr || objects->Length() == 0)
         return nullptr;
-    return (*found)[0];
+    return Ref<Object>::FromObject(reinterpret_cast<System::Object**>(objects->Data())[0]);
 }
 
 bool Object::DoesObjectWithInstanceIDExist(int32_t instanceID)

@@ -73,6 +73,21 @@ void Coin::RaiseCollected(Ref<Coin> coin)
     if (Ref<CoinHandler> handlers = Statics<Coin>().Collected)
         handlers->Invoke(coin);
 }
+void Coin::add_Lost(Ref<CoinHandler> handler)
+{
+    auto& statics = Statics<Coin>();
+    statics.Lost = System::Delegate::Combine(statics.Lost, handler);
+}
+void Coin::remove_Lost(Ref<CoinHandler> handler)
+{
+    auto& statics = Statics<Coin>();
+    statics.Lost = System::Delegate::Remove(statics.Lost, handler);
+}
+void Coin::RaiseLost(Ref<Coin> coin)
+{
+    if (Ref<CoinHandler> handlers = Statics<Coin>().Lost)
+        handlers->Invoke(coin);
+}
 
 void Coin::DescribeClass(ambrel::ClassBuilder<Coin>& c)
 {

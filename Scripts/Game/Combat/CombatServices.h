@@ -71,6 +71,9 @@ public:
     static void add_Collected(Ref<CoinHandler> handler);
     static void remove_Collected(Ref<CoinHandler> handler);
     static void RaiseCollected(Ref<Coin> coin);
+    static void add_Lost(Ref<CoinHandler> handler);
+    static void remove_Lost(Ref<CoinHandler> handler);
+    static void RaiseLost(Ref<Coin> coin);
 
     float GetValue() { return value; }
 

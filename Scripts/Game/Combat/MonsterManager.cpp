@@ -458,7 +458,7 @@ void MonsterManager::SlowAll(float time, float factor)
     EnsureLists();
     for (int32_t i = 0; i < active->Count(); ++i)
         (*active)[i]->ApplyAreaSlow(time, factor);
-    AchievementTracker::get_Instance()->CheckMassSlow(active->Count());
+    AchievementTracker::get_Instance()->CheckMonstersAffected(active->Count());
 }
 
 void MonsterManager::DrainAll(float amount)

@@ -77,6 +77,11 @@ void TowerManager::RestoreSavedState()
     RaiseNotBuiltYet("TowerManager::RestoreSavedState");
 }
 
+bool TowerManager::HasLinkCluster()
+{
+    RaiseNotBuiltYet("TowerManager::HasLinkCluster");
+}
+
 void TowerManager::DescribeClass(ambrel::ClassBuilder<TowerManager>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
@@ -89,6 +94,7 @@ void TowerManager::DescribeClass(ambrel::ClassBuilder<TowerManager>& c)
         .VELTO_METHOD(TowerManager, SumInvestedMoney)
         .VELTO_METHOD(TowerManager, EndLevel)
         .VELTO_METHOD(TowerManager, ResetLevel)
-        .VELTO_METHOD(TowerManager, RestoreSavedState, ambrel::kMethodPublic | ambrel::kMethodVirtual);
+        .VELTO_METHOD(TowerManager, RestoreSavedState, ambrel::kMethodPublic | ambrel::kMethodVirtual)
+        .VELTO_METHOD(TowerManager, HasLinkCluster, ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 } // namespace tovanix

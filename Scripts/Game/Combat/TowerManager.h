@@ -39,6 +39,8 @@ public:
     // Removes every placed tower and empties the list (a level restart).
     void ResetLevel();
     virtual void RestoreSavedState();
+    // Whether some link tower overlaps more than four others.
+    virtual bool HasLinkCluster();
 
     static void DescribeClass(ambrel::ClassBuilder<TowerManager>& c);
 };

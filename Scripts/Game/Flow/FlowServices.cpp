@@ -9,8 +9,6 @@ namespace tovanix
 namespace
 {
 constexpr uint32_t kFlowServicesVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
-// The game-centre key of the hidden-items achievement.
-constexpr const char* kSecretsFoundAchievement = "SecretsFound";
 }
 
 float CoinsManager::SpawnCoins(VeltoEngine::Vector3, VeltoEngine::Vector3, float)
@@ -116,39 +114,6 @@ void GUICamera::DescribeClass(ambrel::ClassBuilder<GUICamera>& c)
         .VELTO_METHOD(GUICamera, IsPointerOverGUIFor, kFlowServicesVirtual)
         .VELTO_METHOD(GUICamera, IsPointerOverGUI)
         .VELTO_METHOD(GUICamera, HandleBack, kFlowServicesVirtual);
-}
-
-void AchievementTracker::ResetLevelFlags()
-{
-    RaiseNotBuiltYet("AchievementTracker::ResetLevelFlags");
-}
-void AchievementTracker::CheckMassSlow(int32_t)
-{
-    RaiseNotBuiltYet("AchievementTracker::CheckMassSlow");
-}
-void AchievementTracker::OnLevelEnd()
-{
-    RaiseNotBuiltYet("AchievementTracker::OnLevelEnd");
-}
-void AchievementTracker::ReportLastStage()
-{
-    RaiseNotBuiltYet("AchievementTracker::ReportLastStage");
-}
-void AchievementTracker::ReportSecretsFound()
-{
-    Ref<SocialCenter> social = SocialCenter::get_Instance();
-    Ref<System::String> key = Text(kSecretsFoundAchievement);
-    if (VeltoEngine::Object::Exists(social) && !social->IsAchievementUnlocked(key))
-        social->UnlockAchievement(key);
-}
-void AchievementTracker::DescribeClass(ambrel::ClassBuilder<AchievementTracker>& c)
-{
-    c.Parent<SingletonBehaviour<AchievementTracker>>()
-        .VELTO_METHOD(AchievementTracker, ResetLevelFlags, kFlowServicesVirtual)
-        .VELTO_METHOD(AchievementTracker, OnLevelEnd, kFlowServicesVirtual)
-        .VELTO_METHOD(AchievementTracker, ReportLastStage, kFlowServicesVirtual)
-        .VELTO_METHOD(AchievementTracker, CheckMassSlow, kFlowServicesVirtual)
-        .VELTO_METHOD(AchievementTracker, ReportSecretsFound);
 }
 
 void DebugWindow::ReapplyAutoPlayer()

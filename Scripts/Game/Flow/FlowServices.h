@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Scripts/Game/Combat/CombatServices.h"
+#include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/CameraInput.h"
 #include "Scripts/Game/Flow/Drag.h"
 #include "Scripts/Game/Flow/TouchController.h"
@@ -66,19 +67,6 @@ public:
     virtual void RestoreTowerBar();
 
     static void DescribeClass(ambrel::ClassBuilder<GUICamera>& c);
-};
-
-class AchievementTracker : public SingletonBehaviour<AchievementTracker>
-{
-public:
-    virtual void ResetLevelFlags();
-    virtual void OnLevelEnd();
-    virtual void ReportLastStage();
-    // A slow that caught this many monsters at once.
-    virtual void CheckMassSlow(int32_t count);
-    // The tenth distinct hidden item found: reported once to the game centre.
-    static void ReportSecretsFound();
-    static void DescribeClass(ambrel::ClassBuilder<AchievementTracker>& c);
 };
 
 class DebugWindow : public VeltoEngine::MonoBehaviour

@@ -43,6 +43,13 @@ inline constexpr const char* kStageKeySeparator = "";
 inline constexpr const char* kCloudEnabled = "CloudEnabled";
 inline constexpr const char* kCloudBlob = "Progress";
 inline constexpr const char* kSignInDeclined = "SignInDeclined";
+// The achievement tracker's long-run counters.
+inline constexpr const char* kAchievementGemEvents = "AchievementGemEvents";
+inline constexpr const char* kAchievementCoinsCollected = "AchievementCoinsCollected";
+inline constexpr const char* kAchievementMonsterEvents = "AchievementMonsterEvents";
+inline constexpr const char* kAchievementTornadoHits = "AchievementTornadoHits";
+inline constexpr const char* kAchievementPowerUpEvents = "AchievementPowerUpEvents";
+inline constexpr const char* kAchievementMonstersKilled = "AchievementMonstersKilled";
 // Scene flow.
 inline constexpr const char* kPendingScene = "PendingScene";
 inline constexpr const char* kResumeFlag = "ResumeBattle";

@@ -37,6 +37,60 @@ inline constexpr const char* kCameraSizeRangeError = "CameraInput: the start siz
 // Logged by a debug-damage tap.
 inline constexpr const char* kDebugDamageLog = "Debug damage tap";
 
+// The object lookups' exception phrases, joined with the names involved:
+// component + type + on + object (+ child + name); missing child + object +
+// child + name; missing object + name; no object of type + type; no object
+// with tag + tag.
+inline constexpr const char* kLookupComponent = "Required component ";
+inline constexpr const char* kLookupOn = " is missing on ";
+inline constexpr const char* kLookupMissingChild = "Required child is missing on ";
+inline constexpr const char* kLookupChild = ", child ";
+inline constexpr const char* kLookupMissingObject = "Required object is missing: ";
+inline constexpr const char* kLookupNoObjectOfType = "No object of type ";
+inline constexpr const char* kLookupNoObjectWithTag = "No object with tag ";
+// The two messages MessageBroadcast sends to every script component.
+inline constexpr const char* kBroadcastFirstMessage = "OnBroadcastFirst";
+inline constexpr const char* kBroadcastSecondMessage = "OnBroadcastSecond";
+// The material colour property AlphaBlinker writes.
+inline constexpr const char* kBlinkColorProperty = "_Color";
+// The frame profiler's report and error texts.
+inline constexpr const char* kProfilerHeader = "FrameProfiler report";
+inline constexpr const char* kProfilerSeparator = " | ";
+inline constexpr const char* kProfilerScopePrefix = "Scope: ";
+inline constexpr const char* kProfilerObjectSeparator = ".";
+inline constexpr const char* kProfilerEndWithoutBegin = "FrameProfiler: End of \"";
+inline constexpr const char* kProfilerEndWithoutBeginTail = "\" without a Begin";
+inline constexpr const char* kProfilerTotal = "Total ";
+inline constexpr const char* kProfilerTotalUnit = " ms";
+inline constexpr const char* kProfilerFrames = ", frames ";
+// Achievement keys of the game-centre service, in the order the tracker
+// numbers them (1 to 25).
+inline constexpr const char* kAchievementTowerTopLevel = "tovanix.achievement.tower_top_level";
+inline constexpr const char* kAchievementGuideDone = "tovanix.achievement.guide_done";
+inline constexpr const char* kAchievementGems = "tovanix.achievement.gems";
+inline constexpr const char* kAchievementCoins = "tovanix.achievement.coins";
+inline constexpr const char* kAchievementOneTowerKind = "tovanix.achievement.one_tower_kind";
+inline constexpr const char* kAchievementNoUpgradeAllLives = "tovanix.achievement.no_upgrade_all_lives";
+inline constexpr const char* kAchievementNoCoinMissed = "tovanix.achievement.no_coin_missed";
+inline constexpr const char* kAchievementRich = "tovanix.achievement.rich";
+inline constexpr const char* kAchievementLastLife = "tovanix.achievement.last_life";
+inline constexpr const char* kAchievementTowerPattern = "tovanix.achievement.tower_pattern";
+inline constexpr const char* kAchievementTowerValue = "tovanix.achievement.tower_value";
+inline constexpr const char* kAchievementMonsterEvents = "tovanix.achievement.monster_events";
+inline constexpr const char* kAchievementTornadoHits = "tovanix.achievement.tornado_hits";
+inline constexpr const char* kAchievementPowerUps = "tovanix.achievement.power_ups";
+inline constexpr const char* kAchievementMassEffect = "tovanix.achievement.mass_effect";
+inline constexpr const char* kAchievementUpgradeAll = "tovanix.achievement.upgrade_all";
+inline constexpr const char* kAchievementSoundToggle = "tovanix.achievement.sound_toggle";
+inline constexpr const char* kAchievementLastStage = "tovanix.achievement.last_stage";
+inline constexpr const char* kAchievementShotTargets = "tovanix.achievement.shot_targets";
+inline constexpr const char* kAchievementLaserTargets = "tovanix.achievement.laser_targets";
+inline constexpr const char* kAchievementKills = "tovanix.achievement.kills";
+inline constexpr const char* kAchievementSecrets = "tovanix.achievement.secrets";
+inline constexpr const char* kAchievementGlobeSpins = "tovanix.achievement.globe_spins";
+inline constexpr const char* kAchievementSoundCount = "tovanix.achievement.sound_count";
+inline constexpr const char* kAchievementScreenDone = "tovanix.achievement.screen_done";
+
 } // namespace tovanix::texts
 
 namespace tovanix

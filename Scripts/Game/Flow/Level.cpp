@@ -258,7 +258,7 @@ void Level::UnlockFollowingStages(int32_t previousStatus)
     {
         SaveManager::SetInt(keys::kStage63Flag, 1);
         if (previousStatus == keys::kStatusAvailable)
-            AchievementTracker::get_Instance()->ReportLastStage();
+            AchievementTracker::ReportLastStage();
     }
     // The catalogue lists what each stage needs; the stages this one opens
     // are those that need it.

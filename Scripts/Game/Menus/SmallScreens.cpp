@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
@@ -43,8 +44,14 @@ void AchievementPopup::Awake()
 {
     if (queue.GetObject() == nullptr)
         Ctor();
-    // The achievements' Unlocked event (AchievementTracker) is not built yet;
-    // until it is, the unlocking code calls Enqueue.
+    reportedHandler = System::Action<Ref<System::String>>::Create<&AchievementPopup::Enqueue>(
+        Ref<AchievementPopup>(this));
+    AchievementTracker::add_AchievementReported(reportedHandler);
+}
+
+void AchievementPopup::OnDestroy()
+{
+    AchievementTracker::remove_AchievementReported(reportedHandler);
 }
 
 void AchievementPopup::Start()
@@ -126,6 +133,7 @@ void AchievementPopup::DescribeClass(ambrel::ClassBuilder<AchievementPopup>& c)
         .VELTO_FIELD(AchievementPopup, items, kRunTime)
         .VELTO_FIELD(AchievementPopup, timer, kRunTime)
         .VELTO_FIELD(AchievementPopup, queue, kRunTime)
+        .VELTO_FIELD(AchievementPopup, reportedHandler, kRunTime)
         .VELTO_METHOD(AchievementPopup, Enqueue)
         .VELTO_METHOD(AchievementPopup, ShowItem);
 }

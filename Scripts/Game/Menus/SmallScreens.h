@@ -29,9 +29,12 @@ public:
     Ref<Array<VeltoEngine::GameObject>> items;
     float timer = 0.0f;
     Ref<IdList> queue;
+    // Enqueue, subscribed to the tracker's AchievementReported.
+    Ref<System::Action<Ref<System::String>>> reportedHandler;
 
     void Ctor();
     void Awake();
+    void OnDestroy();
     void Start();
     void Update();
     void OnShown() override;

@@ -231,6 +231,17 @@ void SocialDouble::ReportScore(int64_t score, Ref<System::String> board)
     Calls().push_back("Social.ReportScore " + std::to_string(score) + " " + board->ToUtf8());
 }
 
+void SocialDouble::ReportAchievementProgress(Ref<System::String> id, float percent)
+{
+    if (percent >= 100.0f)
+        Calls().push_back("Social.Unlock " + id->ToUtf8());
+    float stored = 0.0f;
+    if (achievementProgress->TryGetValue(id, stored))
+        achievementProgress->set_Item(id, percent);
+    else
+        achievementProgress->Add(id, percent);
+}
+
 void ScreenStackDouble::Show(Ref<System::String> name)
 {
     Calls().push_back("Screens.Show " + name->ToUtf8());
@@ -305,7 +316,10 @@ void BattleFixture::BuildBattle(StatusKind kind, int32_t monstersPerWave)
     AddBattleScript<AbilitiesDouble>(services);
     AddBattleScript<PlacesDouble>(services);
     AddBattleScript<TowerMenuDouble>(services);
-    AddBattleScript<AchievementsDouble>(services);
+    if (m_RealAchievements)
+        AddBattleScript<tovanix::AchievementTracker>(make("Achievements"));
+    else
+        AddBattleScript<AchievementsDouble>(services);
     AddBattleScript<SocialDouble>(services);
     AddBattleScript<LoadingScreenDouble>(services);
     GameObject* camera = make("Main Camera");

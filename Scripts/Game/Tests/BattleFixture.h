@@ -144,10 +144,9 @@ class AchievementsDouble : public tovanix::AchievementTracker
 public:
     void ResetLevelFlags() override { Calls().push_back("Achievements.ResetLevelFlags"); }
     void OnLevelEnd() override { Calls().push_back("Achievements.OnLevelEnd"); }
-    void ReportLastStage() override { Calls().push_back("Achievements.ReportLastStage"); }
-    void CheckMassSlow(int32_t count) override
+    void CheckMonstersAffected(int32_t count) override
     {
-        Calls().push_back("Achievements.CheckMassSlow " + std::to_string(count));
+        Calls().push_back("Achievements.CheckMonstersAffected " + std::to_string(count));
     }
 };
 class SocialDouble : public tovanix::SocialCenter
@@ -158,6 +157,10 @@ public:
     void ReportScore(int64_t score, Ref<System::String> board) override;
     bool IsAuthenticated() override { return m_SignedIn; }
     Ref<System::String> LocalPlayerId() override { return tovanix::Text("player-1"); }
+    // Records "Social.Unlock id" for a full one and keeps the progress, so
+    // the achievement then counts as unlocked.
+    using tovanix::SocialCenter::ReportAchievementProgress;
+    void ReportAchievementProgress(Ref<System::String> id, float percent) override;
 };
 class EndScreenDouble : public tovanix::DialogEndGame
 {
@@ -242,6 +245,8 @@ protected:
 
     // Builds the scene and runs its first frame (the start step).
     void BuildBattle(StatusKind kind = StatusKind::Standard, int32_t monstersPerWave = 2);
+    // The battle carries the real achievement tracker instead of the double.
+    bool m_RealAchievements = false;
     // The stage the battle plays (a level of the catalogue unless a test says otherwise).
     std::string m_StageKey;
     // One frame: the clock's update then its restart check, as the engine's

@@ -343,11 +343,11 @@ TEST_F(EnemyMonsterTest, ASegmentTouchesACircleAtExactlyItsRadius)
 TEST_F(EnemyMonsterTest, AReleasedBossIsDestroyedAndSlowAllReportsItsCount)
 {
     monsters->SlowAll(2.0f, 0.5f);
-    EXPECT_EQ(Calls().back(), "Achievements.CheckMassSlow 0");
+    EXPECT_EQ(Calls().back(), "Achievements.CheckMonstersAffected 0");
     Ref<tovanix::MonsterBoss> boss = MakeBoss(m_Line);
     Ref<tovanix::Monster> monster = MakeMonster(m_Line);
     monsters->SlowAll(2.0f, 0.5f);
-    EXPECT_EQ(Calls().back(), "Achievements.CheckMassSlow 2");
+    EXPECT_EQ(Calls().back(), "Achievements.CheckMonstersAffected 2");
     EXPECT_TRUE(monster->IsSlowed());
     monsters->Release(boss);
     monsters->Release(monster);

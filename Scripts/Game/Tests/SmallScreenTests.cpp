@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Scripts/Game/Combat/Wave.h"
+#include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/GameSupport.h"
@@ -163,8 +164,9 @@ TEST_F(SmallScreenTest, AchievementsUnlockedTogetherShowOneAfterAnotherForTwoSec
     popup->transition = fade;
     popup->Start();
 
+    // The popup follows the tracker's reports.
     for (const char* id : {"first", "second", "third"})
-        popup->Enqueue(Name(id));
+        tovanix::AchievementTracker::RaiseReported(Name(id));
     SetFrameDelta(0.5f);
     // Shown order and seconds on screen (fully shown) of each banner.
     std::vector<std::string> shown;

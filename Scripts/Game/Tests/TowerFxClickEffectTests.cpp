@@ -4,6 +4,7 @@
 // the achievement to the game centre once.
 #include <gtest/gtest.h>
 
+#include "Scripts/Game/Flow/GameTexts.h"
 #include "Scripts/Game/Menus/MenuButtons.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Progress/SocialCenter.h"
@@ -198,7 +199,8 @@ TEST_F(ClickEffectTest, TenDistinctDiscoveriesReportTheAchievementExactlyOnce)
     EXPECT_TRUE(Achievements().empty());
 
     Tap((*effects)[9], 185.0f, 5.0f);
-    EXPECT_EQ((std::vector<std::string>{"Achievement SecretsFound 100"}), Achievements());
+    EXPECT_EQ((std::vector<std::string>{std::string("Achievement ") + tovanix::texts::kAchievementSecrets + " 100"}),
+              Achievements());
     (*effects)[10]->Activate();
     (*effects)[9]->Activate();
     EXPECT_EQ(tovanix::SaveManager::GetInt(ClickEffect::kDiscoveryCountKey, 0), 11);
