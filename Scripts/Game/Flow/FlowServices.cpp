@@ -123,6 +123,21 @@ void AchievementTracker::CheckMassSlow(int32_t)
 {
     RaiseNotBuiltYet("AchievementTracker::CheckMassSlow");
 }
+namespace
+{
+// Below this many distinct monsters a blast or beam earns nothing.
+constexpr int32_t kAchievementHitsForReport = 20;
+} // namespace
+void AchievementTracker::CheckBlastHits(int32_t count)
+{
+    if (count >= kAchievementHitsForReport)
+        RaiseNotBuiltYet("AchievementTracker::CheckBlastHits");
+}
+void AchievementTracker::CheckBeamHits(int32_t count)
+{
+    if (count >= kAchievementHitsForReport)
+        RaiseNotBuiltYet("AchievementTracker::CheckBeamHits");
+}
 void AchievementTracker::OnLevelEnd()
 {
     RaiseNotBuiltYet("AchievementTracker::OnLevelEnd");
@@ -137,7 +152,9 @@ void AchievementTracker::DescribeClass(ambrel::ClassBuilder<AchievementTracker>&
         .VELTO_METHOD(AchievementTracker, ResetLevelFlags, kFlowServicesVirtual)
         .VELTO_METHOD(AchievementTracker, OnLevelEnd, kFlowServicesVirtual)
         .VELTO_METHOD(AchievementTracker, ReportLastStage, kFlowServicesVirtual)
-        .VELTO_METHOD(AchievementTracker, CheckMassSlow, kFlowServicesVirtual);
+        .VELTO_METHOD(AchievementTracker, CheckMassSlow, kFlowServicesVirtual)
+        .VELTO_METHOD(AchievementTracker, CheckBlastHits, kFlowServicesVirtual)
+        .VELTO_METHOD(AchievementTracker, CheckBeamHits, kFlowServicesVirtual);
 }
 
 void DebugWindow::ReapplyAutoPlayer()

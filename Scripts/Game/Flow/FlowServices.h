@@ -76,6 +76,10 @@ public:
     virtual void ReportLastStage();
     // A slow that caught this many monsters at once.
     virtual void CheckMassSlow(int32_t count);
+    // Distinct monsters one blast (or ground beam) touched, and one laser
+    // touched: 20 or more earn an achievement; fewer do nothing.
+    virtual void CheckBlastHits(int32_t count);
+    virtual void CheckBeamHits(int32_t count);
     static void DescribeClass(ambrel::ClassBuilder<AchievementTracker>& c);
 };
 

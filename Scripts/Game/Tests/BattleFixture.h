@@ -149,6 +149,14 @@ public:
     {
         Calls().push_back("Achievements.CheckMassSlow " + std::to_string(count));
     }
+    void CheckBlastHits(int32_t count) override
+    {
+        Calls().push_back("Achievements.CheckBlastHits " + std::to_string(count));
+    }
+    void CheckBeamHits(int32_t count) override
+    {
+        Calls().push_back("Achievements.CheckBeamHits " + std::to_string(count));
+    }
 };
 class SocialDouble : public tovanix::SocialCenter
 {
