@@ -5,6 +5,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/particles/ParticleEmitter.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/VeltoEngine/Mesh.h"
@@ -13,6 +15,9 @@ namespace GameTests
 {
 namespace
 {
+// Shells look for the legacy emitters of their trails.
+const TestClassRegistration s_ShotEngineClasses([] { RegisterLegacyParticleClasses(); });
+
 const bool s_ShotTestClasses = AddTestClasses(
     [](ambrel::ImageBuilder& image)
     {
@@ -105,6 +110,19 @@ Ref<VeltoEngine::GameObject> ShotFixture::MakeMeshPrefab(const std::string& name
     (*corners)[1] = V(halfExtent, halfExtent, halfExtent);
     mesh->set_vertices(corners);
     return prefab;
+}
+
+Ref<VeltoEngine::Mesh> ShotFixture::AddStripMesh(Ref<VeltoEngine::GameObject> object, int32_t vertexCount)
+{
+    NativeOf(object)->AddComponentInternal(NewTestObject<MeshFilter>());
+    Ref<VeltoEngine::Mesh> mesh = object->GetComponent<VeltoEngine::MeshFilter>()->get_mesh();
+    mesh->set_vertices(Array<VeltoEngine::Vector3>::New(vertexCount));
+    mesh->set_uv(Array<VeltoEngine::Vector2>::New(vertexCount));
+    Ref<Array<VeltoEngine::Color>> colours = Array<VeltoEngine::Color>::New(vertexCount);
+    for (VeltoEngine::Color& colour : *colours)
+        colour = VeltoEngine::Color(1.0f, 1.0f, 1.0f, 0.5f);
+    mesh->set_colors(colours);
+    return mesh;
 }
 
 Ref<VeltoEngine::GameObject> ShotFixture::MakeAnchorPrefab(const std::string& name)

@@ -15,6 +15,7 @@
 #include "Scripts/Game/Combat/TowerWeapon.h"
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Tests/EnemyFixture.h"
+#include "Scripts/VeltoEngine/Mesh.h"
 
 namespace GameTests
 {
@@ -57,6 +58,9 @@ protected:
     }
     // A prefab whose renderer's world bounds reach halfExtent on every axis.
     Ref<VeltoEngine::GameObject> MakeMeshPrefab(const std::string& name, float halfExtent);
+    // A mesh filter on the object whose mesh has the vertex count, with
+    // texture coordinates and colours (a strip of two rows).
+    Ref<VeltoEngine::Mesh> AddStripMesh(Ref<VeltoEngine::GameObject> object, int32_t vertexCount);
     // A prefab with a child "Tail" holding a child "Head".
     Ref<VeltoEngine::GameObject> MakeAnchorPrefab(const std::string& name);
     // A monster of the kind standing still at the point (speed 0), with the

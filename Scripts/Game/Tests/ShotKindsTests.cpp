@@ -245,6 +245,40 @@ TEST_F(ShotKindsTest, ASniperTracerHitsTheMonsterAtTheAimPointOnceItHasPassedIt)
     EXPECT_EQ(tower->totalKills, 0);
 }
 
+TEST_F(ShotKindsTest, ASniperStripRunsItsTracerAndHidesTheColumnsBeyondTheTarget)
+{
+    struct Case
+    {
+        float distance;
+        std::vector<float> alphas;
+    };
+    constexpr float kLength = tovanix::TowerBulletSniper::kStripLength;
+    // Two rows of four columns, column i at i / 4 along the strip.
+    for (const Case& c : {Case{kLength, {1.0f, 1.0f, 1.0f, 1.0f}}, Case{kLength / 2.0f, {1.0f, 1.0f, 1.0f, 0.0f}}})
+    {
+        SCOPED_TRACE(c.distance);
+        Ref<VeltoEngine::Mesh> mesh;
+        Ref<tovanix::TowerBulletSniper> shot = MakeShot<tovanix::TowerBulletSniper>(
+            [&](Ref<tovanix::TowerBulletSniper> s) { mesh = AddStripMesh(s->get_gameObject(), 8); });
+        shot->Launch(MakeWeapon(7.0f, 4.0f, 0.0f, 0.0f), MonsterAt(V(c.distance, 0.0f, 0.0f)), MakeTower(0));
+        Statics<tovanix::GameClock>().deltaTime = 0.125f;
+        shot->Update();
+        Ref<Array<VeltoEngine::Vector2>> uv = mesh->get_uv();
+        Ref<Array<VeltoEngine::Color>> colours = mesh->get_colors();
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            EXPECT_FLOAT_EQ((*uv)[i].x, 1.0f + 0.08f * static_cast<float>(i));
+            EXPECT_EQ((*uv)[i].y, 0.0f);
+            EXPECT_FLOAT_EQ((*uv)[4 + i].x, (*uv)[i].x);
+            EXPECT_EQ((*uv)[4 + i].y, 1.0f);
+            EXPECT_EQ((*colours)[i].a, c.alphas[i]);
+            EXPECT_EQ((*colours)[4 + i].a, c.alphas[i]);
+        }
+        // The tracer moved on by 4 x 0.125 for the next frame.
+        EXPECT_FLOAT_EQ(shot->tracerU, 0.5f);
+    }
+}
+
 TEST_F(ShotKindsTest, ASpriteBeamChoosesItsSpriteByLengthRoundingHalvesToEven)
 {
     struct Case

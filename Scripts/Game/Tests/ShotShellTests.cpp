@@ -184,6 +184,33 @@ TEST_F(ShotShellTest, AGrowingBlastScalesUniformlyAndAnInstantOneJumpsToItsScale
     }
 }
 
+TEST_F(ShotShellTest, AnEndingShellLeavesItsTrailAndTimedTracerToTheEffectPool)
+{
+    Ref<VeltoEngine::GameObject> trailPrefab = MakeAnchorPrefab("Trail");
+    Ref<VeltoEngine::GameObject> tracerPrefab = MakeAnchorPrefab("Tracer");
+    Ref<TowerBullet> shot = MakeShot<TowerBullet>(
+        [&](Ref<TowerBullet> s)
+        {
+            s->shellPrefab = m_Shell;
+            s->trailPrefab = trailPrefab;
+            s->tracerPrefab = tracerPrefab;
+            s->tracerLifetime = 0.5f;
+        });
+    shot->LaunchAt(MakeWeapon(5.0f, 2.0f, 1.0f, 0.0f), MakeTower(0), V(1.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(VeltoEngine::Object::Exists(shot->tracerHead));
+    Frame();
+    // The tail stays at the muzzle while the shot moves.
+    EXPECT_EQ(shot->tracerTail->get_transform()->get_position().x, 0.0f);
+    Frame();
+    ASSERT_EQ(shot->state, tovanix::BulletFinished);
+    Ref<VeltoEngine::Transform> pool = tovanix::FxManager::get_Instance()->get_transform();
+    EXPECT_EQ(shot->trail->get_transform()->get_parent().GetObject(), pool.GetObject());
+    EXPECT_EQ(shot->tracer->get_transform()->get_parent().GetObject(), pool.GetObject());
+    Ref<tovanix::LifeTime> timer = shot->tracer->GetComponent<tovanix::LifeTime>();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(timer));
+    EXPECT_EQ(timer->timeLeft, 0.5f);
+}
+
 TEST_F(ShotShellTest, AfterTheLevelHasEndedAShellMovesButNeverHitsOrFinishes)
 {
     Ref<tovanix::Monster> monster = MonsterAt(V(1.0f, 0.0f, 0.0f));
