@@ -14,6 +14,10 @@
 #include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerAnimation.h"
 #include "Scripts/Game/Combat/TowerBullet.h"
+#include "Scripts/Game/Combat/TowerBulletBeam.h"
+#include "Scripts/Game/Combat/TowerBulletInstant.h"
+#include "Scripts/Game/Combat/TowerBulletLob.h"
+#include "Scripts/Game/Combat/TowerBulletSniper.h"
 #include "Scripts/Game/Combat/TowerManager.h"
 #include "Scripts/Game/Combat/TowerWeapon.h"
 #include "Scripts/Game/Combat/Wave.h"
@@ -142,6 +146,19 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<TowerAnimation>("tovanix", "TowerAnimation");
     image.Add<TowerWeapon>("tovanix", "TowerWeapon");
     image.Add<TowerBulletBase>("tovanix", "TowerBulletBase");
+    image.Add<TowerBullet>("tovanix", "TowerBullet");
+    image.Add<LifeTime>("tovanix", "LifeTime");
+    image.Add<TowerBulletLob>("tovanix", "TowerBulletLob");
+    image.Add<TowerBulletTwin>("tovanix", "TowerBulletTwin");
+    image.Add<TowerBulletInstantHit>("tovanix", "TowerBulletInstantHit");
+    image.Add<TowerBulletSingle>("tovanix", "TowerBulletSingle");
+    image.Add<TowerBulletDual>("tovanix", "TowerBulletDual");
+    image.Add<TowerBulletLaser>("tovanix", "TowerBulletLaser");
+    image.Add<TowerBulletRayPair>("tovanix", "TowerBulletRayPair");
+    image.Add<TowerBulletTwin1>("tovanix", "TowerBulletTwin1");
+    image.Add<TowerBulletSniper>("tovanix", "TowerBulletSniper");
+    image.Add<BeamSprite>("tovanix", "BeamSprite");
+    image.Add<TowerBulletSpriteBeam>("tovanix", "TowerBulletSpriteBeam");
     image.Add<AbilityManager>("tovanix", "AbilityManager");
     image.Add<Coin>("tovanix", "Coin");
     image.Add<GemPoolSlot>("tovanix", "GemPoolSlot");

@@ -9,9 +9,11 @@
 #include <bit>
 #include <type_traits>
 
+#include "Runtime/math/AABB.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/math/Vector3.h"
+#include "Scripts/VeltoEngine/Bounds.h"
 #include "Scripts/VeltoEngine/Matrix4x4.h"
 #include "Scripts/VeltoEngine/Quaternion.h"
 #include "Scripts/VeltoEngine/Vector3.h"
@@ -35,10 +37,16 @@ struct EngineValueOf<Matrix4x4>
 {
     using Type = Matrix4x4f;
 };
+template <>
+struct EngineValueOf<Bounds>
+{
+    using Type = AABB;
+};
 
 static_assert(sizeof(Vector3) == sizeof(Vector3f) && std::is_trivially_copyable_v<Vector3>);
 static_assert(sizeof(Quaternion) == sizeof(Quaternionf) && std::is_trivially_copyable_v<Quaternion>);
 static_assert(sizeof(Matrix4x4) == sizeof(Matrix4x4f) && std::is_trivially_copyable_v<Matrix4x4>);
+static_assert(sizeof(Bounds) == sizeof(AABB) && std::is_trivially_copyable_v<Bounds>);
 
 template <typename Script>
 typename EngineValueOf<Script>::Type ToEngineValue(const Script& value)

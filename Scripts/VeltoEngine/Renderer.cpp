@@ -1,5 +1,7 @@
 #include "Scripts/VeltoEngine/Renderer.h"
 
+#include "Scripts/VeltoEngine/EngineValues.h"
+
 namespace VeltoEngine
 {
 bool Renderer::get_enabled()
@@ -35,10 +37,11 @@ Ref<Material> Renderer::get_sharedMaterial()
 
 Bounds Renderer::get_bounds()
 {
-    static InternalCall<void(Renderer*, Bounds*)> s_Call("VeltoEngine.Renderer::INTERNAL_get_bounds(VeltoEngine.Bounds&)");
-    Bounds bounds{};
+    // The native fills the engine's box; the script box has its layout.
+    static InternalCall<void(Renderer*, AABB*)> s_Call("VeltoEngine.Renderer::INTERNAL_get_bounds(VeltoEngine.Bounds&)");
+    AABB bounds;
     s_Call(this, &bounds);
-    return bounds;
+    return FromEngineValue<Bounds>(bounds);
 }
 
 void Renderer::set_skipCulling(bool skip)
@@ -75,10 +78,43 @@ void TrailRenderer::DescribeClass(ambrel::ClassBuilder<TrailRenderer>& c)
     c.Parent<Renderer>();
 }
 
+void LineRenderer::SetPositions(Ref<Array<Vector3>> positions)
+{
+    static InternalCall<void(Object*, System::Array*)> s_Call(
+        "VeltoEngine.LineRenderer::SetPositions(VeltoEngine.Vector3[])");
+    s_Call(this, positions.Get());
+}
+
+void LineRenderer::SetPosition(int32_t index, Vector3 position)
+{
+    static InternalCall<void(Object*, int32_t, Vector3f*)> s_Call(
+        "VeltoEngine.LineRenderer::INTERNAL_CALL_SetPosition(VeltoEngine.LineRenderer,System.Int32,VeltoEngine.Vector3&)");
+    Vector3f point = ToEngineValue(position);
+    s_Call(this, index, &point);
+}
+
+void LineRenderer::set_startWidth(float width)
+{
+    static InternalCall<void(Object*, float)> s_Call("VeltoEngine.LineRenderer::set_startWidth(System.Single)");
+    s_Call(this, width);
+}
+
+void LineRenderer::set_endWidth(float width)
+{
+    static InternalCall<void(Object*, float)> s_Call("VeltoEngine.LineRenderer::set_endWidth(System.Single)");
+    s_Call(this, width);
+}
+
+void LineRenderer::DescribeClass(ambrel::ClassBuilder<LineRenderer>& c)
+{
+    c.Parent<Renderer>();
+}
+
 void DescribeRendererClasses(ambrel::ImageBuilder& image)
 {
     image.Add<Renderer>("VeltoEngine", "Renderer");
     image.Add<MeshRenderer>("VeltoEngine", "MeshRenderer");
     image.Add<TrailRenderer>("VeltoEngine", "TrailRenderer");
+    image.Add<LineRenderer>("VeltoEngine", "LineRenderer");
 }
 } // namespace VeltoEngine

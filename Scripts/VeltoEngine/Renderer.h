@@ -1,6 +1,6 @@
 #pragma once
 // The script side of renderers: the enabled switch, the materials, skipping
-// the cameras' bounds tests, and a trail's point lifetime. The
+// the cameras' bounds tests, a trail's point lifetime and a line's points. The
 // material getter answers the renderer's own instance of its first material
 // (made on first use, so a change reaches this renderer only); the shared
 // getter answers the asset itself. Main thread only.
@@ -45,6 +45,19 @@ public:
     void set_time(float seconds);
 
     static void DescribeClass(ambrel::ClassBuilder<TrailRenderer>& c);
+};
+
+// A line through world points (the laser beams): positions set whole or one
+// at a time, and the widths at both ends.
+class LineRenderer : public Renderer
+{
+public:
+    void SetPositions(Ref<Array<Vector3>> positions);
+    void SetPosition(int32_t index, Vector3 position);
+    void set_startWidth(float width);
+    void set_endWidth(float width);
+
+    static void DescribeClass(ambrel::ClassBuilder<LineRenderer>& c);
 };
 
 void DescribeRendererClasses(ambrel::ImageBuilder& image);

@@ -57,7 +57,8 @@ public:
 
     void Ctor();
     void Awake();
-    void PlayAt(int32_t effectId, VeltoEngine::Vector3 position);
+    // Virtual so that a recording pool can stand in for it.
+    virtual void PlayAt(int32_t effectId, VeltoEngine::Vector3 position);
     void SetEmit(int32_t effectId, bool emit);
     void SetEmitAt(int32_t effectId, bool emit, VeltoEngine::Vector3 position);
     void Adopt(Ref<VeltoEngine::GameObject> target);

@@ -95,8 +95,9 @@ public:
     void CountPowerUpEvent();
     virtual void CheckMonstersAffected(int32_t count);
     void CheckTowersUpgraded(int32_t count);
-    void CheckShotTargets(int32_t count);
-    void CheckLaserTargets(int32_t count);
+    // Virtual, like CheckMonstersAffected, so battle tests can record them.
+    virtual void CheckShotTargets(int32_t count);
+    virtual void CheckLaserTargets(int32_t count);
     void CheckGlobeSpins(int32_t count);
     void CheckSoundCount(int32_t count);
     // The counting component's form of the sound-count check.

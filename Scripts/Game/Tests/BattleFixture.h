@@ -148,6 +148,14 @@ public:
     {
         Calls().push_back("Achievements.CheckMonstersAffected " + std::to_string(count));
     }
+    void CheckShotTargets(int32_t count) override
+    {
+        Calls().push_back("Achievements.CheckShotTargets " + std::to_string(count));
+    }
+    void CheckLaserTargets(int32_t count) override
+    {
+        Calls().push_back("Achievements.CheckLaserTargets " + std::to_string(count));
+    }
 };
 class SocialDouble : public tovanix::SocialCenter
 {

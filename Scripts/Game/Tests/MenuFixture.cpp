@@ -12,6 +12,7 @@
 #include "Runtime/math/Vector3.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/Bounds.h"
+#include "Scripts/VeltoEngine/EngineValues.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/Transform.h"
@@ -284,9 +285,10 @@ void MenuSetFullScreen(int32_t value)
 }
 
 // World bounds of a renderer: a 2 x 2 x 2 box around its object.
-void MenuRendererBounds(VeltoEngine::Renderer* renderer, VeltoEngine::Bounds* bounds)
+void MenuRendererBounds(VeltoEngine::Renderer* renderer, AABB* bounds)
 {
-    *bounds = VeltoEngine::Bounds(renderer->get_transform()->get_position(), Vector3(2.0f, 2.0f, 2.0f));
+    *bounds = VeltoEngine::ToEngineValue(
+        VeltoEngine::Bounds(renderer->get_transform()->get_position(), Vector3(2.0f, 2.0f, 2.0f)));
 }
 
 // The camera maps world x and y to pixels one to one; z is the depth.
