@@ -15,6 +15,7 @@ const GameTexts::Entry kGameTextTable[] = {
     TOVANIX_TEXT("messages", kTapMessage),
     TOVANIX_TEXT("messages", kDragDroppedMessage),
     TOVANIX_TEXT("messages", kDragReleasedMessage),
+    TOVANIX_TEXT("messages", kCoinLoadStateMessage),
     TOVANIX_TEXT("tags", kTapTargetTag),
     TOVANIX_TEXT("tags", kPickupTag),
     TOVANIX_TEXT("tags", kTowerTag),
@@ -34,6 +35,8 @@ const GameTexts::Entry kGameTextTable[] = {
     TOVANIX_KEY(kStageCompletedSuffix),
     TOVANIX_KEY(kStageUnlockedPrefix),
     TOVANIX_KEY(kWaveIndex),
+    TOVANIX_KEY(kCoinCount),
+    TOVANIX_KEY(kCoinKeyPrefix),
 };
 #undef TOVANIX_TEXT
 #undef TOVANIX_KEY
