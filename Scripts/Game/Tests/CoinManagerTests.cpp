@@ -79,6 +79,10 @@ TEST_F(CoinManagerTest, AmountsSplitKeepingOneDenominationInTheNextSmallerCoins)
         RunScriptTestFrame();
         EXPECT_EQ(Coins()->Count(), 0);
     }
+    // A denomination set to 0 in the scene pays nothing rather than looping.
+    manager->smallCoinValue = 0.0f;
+    EXPECT_EQ(manager->SpawnCoins(V(0, 0, 0), V(1, 0, 0), 30.0f), 0.0f);
+    EXPECT_EQ(Coins()->Count(), 0);
 }
 
 TEST_F(CoinManagerTest, ClearAllDestroysCoinsAndDropsAndIsHarmlessWhenEmpty)

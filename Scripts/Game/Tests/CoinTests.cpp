@@ -12,6 +12,7 @@
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Combat/Gem.h"
 #include "Scripts/Game/Effects/FxManager.h"
+#include "Scripts/Game/Effects/SpriteBatch.h"
 #include "Scripts/Game/Flow/GameTexts.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/CoinFixture.h"
@@ -34,6 +35,7 @@ protected:
     void TearDown() override
     {
         Statics<tovanix::FxManager>().Instance = nullptr;
+        Statics<tovanix::SpriteManager>().Instance = nullptr;
         CoinFixture::TearDown();
     }
     // An effect pool with effects 24, 32 and 35, each a plain object parked
@@ -259,6 +261,18 @@ TEST_F(CoinTest, ACollectedCoinFliesToTheHudWhileItShrinks)
     EXPECT_EQ(coin->scale, 0.0f);
     RunScriptTestFrame();
     EXPECT_EQ(Coins()->Count(), 0);
+
+    // A level without a HUD target still pays: the coin shrinks where it lies.
+    level->powerUpTarget = nullptr;
+    const float money = status->stats->money;
+    Ref<tovanix::Coin> other = SpawnCoin(V(4, 0, 2), 10.0f);
+    Steps(70);
+    const Vector3 here = other->State()->position;
+    other->Collect();
+    EXPECT_FLOAT_EQ(status->stats->money, money + 10.0f);
+    Steps(30);
+    EXPECT_EQ(other->State()->position.x, here.x);
+    EXPECT_EQ(other->State()->position.z, here.z);
 }
 
 TEST_F(CoinTest, RainedCoinsFallStraightDownOntoTheirPlaceThenBounceOnce)
@@ -279,6 +293,47 @@ TEST_F(CoinTest, RainedCoinsFallStraightDownOntoTheirPlaceThenBounceOnce)
     EXPECT_FLOAT_EQ(s->start.z, 1.0f);
     EXPECT_FLOAT_EQ(s->hopTimer, 1.0f); // one small bounce from the landing point
     EXPECT_NEAR(s->hop.Length(), 0.05f, 1e-6f);
+}
+
+TEST_F(CoinTest, EachFrameACoinQueuesOneSpriteLiftedByItsArcOrItsFall)
+{
+    // A sprite batch that only queues: it never wakes, so it has no mesh.
+    GameObject* batch = MakeObject("Sprites", m_PrefabRoot);
+    Ref<tovanix::SpriteManager> sprites = ScriptOf<tovanix::SpriteManager>(AddScript<tovanix::SpriteManager>(*batch));
+    sprites->requests = New<tovanix::SpriteManager::RequestList>();
+    sprites->requestPool = Array<tovanix::SpriteRequest>::New(4);
+    for (int32_t i = 0; i < 4; ++i)
+        (*sprites->requestPool)[i] = New<tovanix::SpriteRequest>();
+    Statics<tovanix::SpriteManager>().Instance = sprites;
+
+    Ref<tovanix::Coin> coin = SpawnCoin(V(0, 0, 0), 10.0f);
+    Ref<tovanix::Coin> rain = CoinOf(manager->SpawnCoin(V(3, 0, 1)));
+    rain->FallFrom(V(-20, 0, 20));
+    Steps(29);
+    sprites->requests->Clear();
+    Steps(1);
+    ASSERT_EQ(sprites->requests->Count(), 2);
+    struct Expected
+    {
+        Ref<tovanix::Coin> coin;
+        float lift;
+    };
+    tovanix::CoinState* s = coin->State();
+    tovanix::CoinState* r = rain->State();
+    const Expected expected[] = {
+        {coin, 2.0f * std::sin(3.14159265f * (1.0f - s->hopTimer))}, // the arc, up the screen
+        {rain, 19.0f * r->hopTimer},                                   // what is left of the fall
+    };
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        tovanix::CoinState* state = expected[i].coin->State();
+        const Vector3 want = state->position + V(0, 0.35f, 0) + V(1, 0, -1).Normalized() * expected[i].lift;
+        Ref<tovanix::SpriteRequest> request = (*sprites->requests)[i];
+        EXPECT_EQ(request->frame, 24);
+        EXPECT_NEAR((request->position - want).Length(), 0.0f, 1e-4f);
+        EXPECT_FLOAT_EQ(request->scale, 1.7f * expected[i].coin->scale);
+    }
 }
 
 TEST_F(CoinTest, TheRecordRoundTripsFieldByFieldAndABadOneRemovesTheCoin)
