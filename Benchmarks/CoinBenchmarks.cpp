@@ -40,8 +40,7 @@ void PrepareCoinBench()
     AddScript<tovanix::Coin>(*prefab);
     s_CoinBenchContainer = NewScriptTestObject("Coins");
     GameObject* managerObject = NewScriptTestObject("Coin Manager");
-    s_CoinBenchManager =
-        GameTests::ScriptOf<tovanix::CoinsManager>(AddScript<tovanix::CoinsManager>(*managerObject));
+    s_CoinBenchManager = GameTests::ScriptOf<tovanix::CoinsManager>(AddScript<tovanix::CoinsManager>(*managerObject));
     s_CoinBenchManager->coinPrefab = CoinBenchScriptObject(prefab);
     s_CoinBenchManager->coinContainer = CoinBenchScriptObject(s_CoinBenchContainer);
     s_CoinBenchManager->dropContainer = CoinBenchScriptObject(s_CoinBenchContainer);

@@ -9,8 +9,8 @@
 // required (a missing one raises NullReferenceException). Main thread only.
 #include <cstdint>
 
-#include "Platform/corlib/Delegate.h"
 #include "Platform/ambrel/Script.h"
+#include "Platform/corlib/Delegate.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/Vector3.h"

@@ -54,7 +54,8 @@ void CoinFixture::TearDown()
         {
             Transform* childTransform = child->GetTransform();
             while (childTransform->GetChildrenCount() > 0)
-                DestroyScriptTestObject(childTransform->GetChild(childTransform->GetChildrenCount() - 1)->GetGameObject());
+                DestroyScriptTestObject(
+                    childTransform->GetChild(childTransform->GetChildrenCount() - 1)->GetGameObject());
             DestroyScriptTestObject(child);
         }
     }

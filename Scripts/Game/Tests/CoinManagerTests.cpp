@@ -43,10 +43,8 @@ struct SplitCase
     float paid;
 };
 const SplitCase kSplitCases[] = {
-    {"BelowASmallCoin", 9.0f, 0, 0, 0, 0.0f},
-    {"ExactlyTwoLarge", 1000.0f, 1, 4, 10, 1000.0f},
-    {"RestStaysPending", 1499.0f, 1, 8, 19, 1490.0f},
-    {"ExactlyTwoMedium", 200.0f, 0, 1, 10, 200.0f},
+    {"BelowASmallCoin", 9.0f, 0, 0, 0, 0.0f},         {"ExactlyTwoLarge", 1000.0f, 1, 4, 10, 1000.0f},
+    {"RestStaysPending", 1499.0f, 1, 8, 19, 1490.0f}, {"ExactlyTwoMedium", 200.0f, 0, 1, 10, 200.0f},
     {"BelowTwoMedium", 199.0f, 0, 0, 19, 190.0f},
 };
 
@@ -133,7 +131,7 @@ TEST_F(CoinManagerTest, SavedCoinsComeBackOnceWithTheirValuesAndPlaces)
     manager->ClearAll();
     RunScriptTestFrame();
     manager->SpawnCoins(V(2, 0, 3), V(1, 0, 0), 1000.0f); // 1 large, 4 medium, 10 small
-    Steps(90);                                              // every coin at rest
+    Steps(90);                                            // every coin at rest
     std::vector<std::pair<float, Vector3>> saved;
     for (const Ref<tovanix::Coin>& coin : *Coins())
         saved.emplace_back(coin->GetValue(), coin->State()->position);

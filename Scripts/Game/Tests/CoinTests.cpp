@@ -134,8 +134,8 @@ TEST_F(CoinTest, ALongerFirstBounceHopsAgainDownTheScreen)
 
 TEST_F(CoinTest, FromTheBottomEdgeACoinIsNeverThrownOffTheField)
 {
-    const Vector3 directions[] = {V(1, 0, 0), V(-1, 0, 0), V(0, 0, 1), V(0, 0, -1), V(0.05f, 0, 1), V(-0.05f, 0, -1),
-                                  V(1, 0, 1), V(-1, 0, 1)};
+    const Vector3 directions[] = {V(1, 0, 0),     V(-1, 0, 0),      V(0, 0, 1), V(0, 0, -1),
+                                  V(0.05f, 0, 1), V(-0.05f, 0, -1), V(1, 0, 1), V(-1, 0, 1)};
     bool sawDown = false;
     for (uint32_t seed = 1; seed <= 200; ++seed)
     {
@@ -224,10 +224,9 @@ TEST_F(CoinTest, ATapCollectsOnceWithTheEffectOfItsDenomination)
         Steps(70);
         // The battlefield's tap, with the hit point.
         Vector3 point = V(4, 0, 2);
-        coin->get_gameObject()->SendMessage(
-            tovanix::Text(tovanix::texts::kTapMessage),
-            Ref<System::Object>(ambrel::BoxValue(ambrel::ClassOf<Vector3>(), &point)),
-            VeltoEngine::SendMessageOptions::RequireReceiver);
+        coin->get_gameObject()->SendMessage(tovanix::Text(tovanix::texts::kTapMessage),
+                                            Ref<System::Object>(ambrel::BoxValue(ambrel::ClassOf<Vector3>(), &point)),
+                                            VeltoEngine::SendMessageOptions::RequireReceiver);
         EXPECT_EQ(PlayedEffects(), std::vector<int32_t>{c.effect});
         EXPECT_EQ(CountOf("Sound.Play 23"), 1);
         EXPECT_EQ(CountOf("Collected " + std::to_string(static_cast<int32_t>(c.value))), 1);
@@ -322,7 +321,7 @@ TEST_F(CoinTest, EachFrameACoinQueuesOneSpriteLiftedByItsArcOrItsFall)
     tovanix::CoinState* r = rain->State();
     const Expected expected[] = {
         {coin, 2.0f * std::sin(3.14159265f * (1.0f - s->hopTimer))}, // the arc, up the screen
-        {rain, 19.0f * r->hopTimer},                                   // what is left of the fall
+        {rain, 19.0f * r->hopTimer},                                 // what is left of the fall
     };
     for (int32_t i = 0; i < 2; ++i)
     {
@@ -349,10 +348,14 @@ TEST_F(CoinTest, TheRecordRoundTripsFieldByFieldAndABadOneRemovesTheCoin)
     copy->LoadState(tovanix::Text("CoinTest"));
     tovanix::CoinState* t = copy->State();
     ASSERT_NE(t, s);
-    const float floats[][2] = {{t->value, s->value},           {t->blinkPhase, s->blinkPhase},
-                               {t->blinkSpeed, s->blinkSpeed}, {t->hopTimer, s->hopTimer},
-                               {t->lifetime, s->lifetime},     {t->flightDuration, s->flightDuration},
-                               {t->flightTimer, s->flightTimer}, {t->hopDistance, s->hopDistance},
+    const float floats[][2] = {{t->value, s->value},
+                               {t->blinkPhase, s->blinkPhase},
+                               {t->blinkSpeed, s->blinkSpeed},
+                               {t->hopTimer, s->hopTimer},
+                               {t->lifetime, s->lifetime},
+                               {t->flightDuration, s->flightDuration},
+                               {t->flightTimer, s->flightTimer},
+                               {t->hopDistance, s->hopDistance},
                                {t->hopHeight, s->hopHeight}};
     for (const auto& pair : floats)
         EXPECT_EQ(pair[0], pair[1]);
@@ -396,8 +399,7 @@ protected:
     Ref<tovanix::GemLikeCoin> MakeHopper(const char* name, Ref<tovanix::Gem>* gem = nullptr)
     {
         GameObject* object = MakeObject(name, m_Root);
-        Ref<tovanix::GemLikeCoin> hop =
-            ScriptOf<tovanix::GemLikeCoin>(AddScript<tovanix::GemLikeCoin>(*object));
+        Ref<tovanix::GemLikeCoin> hop = ScriptOf<tovanix::GemLikeCoin>(AddScript<tovanix::GemLikeCoin>(*object));
         hop->set_enabled(false);
         if (gem != nullptr)
             *gem = ScriptOf<tovanix::Gem>(AddScript<tovanix::Gem>(*object));
