@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/math/Color.h"
 #include "Runtime/math/Random.h"
+#include "Runtime/math/Vector2.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/particles/ParticleEmitter.h"
 #include "Runtime/physics/PhysicsManager.h"
@@ -16,6 +18,8 @@
 #include "Scripts/Game/Flow/GameTexts.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/CoinFixture.h"
+#include "Scripts/VeltoEngine/Physics.h"
+#include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
 namespace GameTests
@@ -389,6 +393,64 @@ TEST_F(CoinTest, TheRecordRoundTripsFieldByFieldAndABadOneRemovesTheCoin)
         RunScriptTestFrame();
         EXPECT_FALSE(VeltoEngine::Object::Exists(bad));
     }
+}
+
+// The placement mask's natives: every point hits the placement layer, and the
+// pixel there is transparent while s_CoinMaskEmpty is set.
+bool s_CoinMaskEmpty = false;
+int s_CoinMaskNative = 0;
+int32_t CoinMaskRaycast(Vector3f*, Vector3f*, VeltoEngine::RaycastHit*, float, int32_t, int32_t)
+{
+    return 1;
+}
+void CoinMaskTextureCoord(Vector2f* result, VeltoEngine::Object*, Vector2f*, Vector3f*, int32_t, int32_t)
+{
+    *result = Vector2f(0.5f, 0.5f);
+}
+int32_t CoinMaskSize(VeltoEngine::Texture*)
+{
+    return 4;
+}
+void CoinMaskGetPixel(VeltoEngine::Texture2D*, int32_t, int32_t, ColorRGBAf* pixel)
+{
+    *pixel = ColorRGBAf(1.0f, 1.0f, 1.0f, s_CoinMaskEmpty ? 0.0f : 1.0f);
+}
+
+TEST_F(CoinTest, ACoinLyingWhereTheMaskIsEmptyVanishesAsLostOnce)
+{
+    static const bool s_Registered = []
+    {
+        ambrel::AddInternalCall("VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast", &CoinMaskRaycast);
+        ambrel::AddInternalCall("VeltoEngine.RaycastHit::INTERNAL_CALL_CalculateRaycastTexCoord",
+                                &CoinMaskTextureCoord);
+        ambrel::AddInternalCall("VeltoEngine.Texture::Internal_GetWidth", &CoinMaskSize);
+        ambrel::AddInternalCall("VeltoEngine.Texture::Internal_GetHeight", &CoinMaskSize);
+        ambrel::AddInternalCall("VeltoEngine.Texture2D::INTERNAL_CALL_GetPixel", &CoinMaskGetPixel);
+        return true;
+    }();
+    (void)s_Registered;
+    Ref<VeltoEngine::Texture2D> mask = New<VeltoEngine::Texture2D>();
+    mask->m_CachedPtr = &s_CoinMaskNative; // a live engine texture
+    level->maskTexture = mask;
+    RecordCoinEvents();
+    s_CoinMaskEmpty = false;
+    Ref<tovanix::Coin> solid = SpawnCoin(V(0, 0, 0), 10.0f);
+    ASSERT_TRUE(StepUntilPhase(solid, tovanix::kCoinLying, 70));
+    Steps(10);
+    EXPECT_EQ(solid->GetPhase(), tovanix::kCoinLying);
+
+    s_CoinMaskEmpty = true;
+    Steps(1);
+    EXPECT_EQ(solid->GetPhase(), tovanix::kCoinVanishing);
+    Steps(10);
+    EXPECT_EQ(CountOf("Lost 10"), 1);
+    solid->Expire();
+    solid->Collect();
+    EXPECT_EQ(CountOf("Lost 10"), 1);
+    EXPECT_EQ(CountOf("Collected 10"), 0);
+    level->maskTexture = nullptr;
+    mask->m_CachedPtr = nullptr;
+    s_CoinMaskEmpty = false;
 }
 
 class GemLikeCoinTest : public CoinFixture
