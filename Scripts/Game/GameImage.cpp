@@ -3,6 +3,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Scripts/Game/Combat/BigDaddyAnimation.h"
+#include "Scripts/Game/Combat/Coin.h"
 #include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Combat/Gem.h"
 #include "Scripts/Game/Combat/Monster.h"
@@ -35,6 +36,7 @@
 #include "Scripts/Game/Flow/FrameProfiler.h"
 #include "Scripts/Game/Flow/ObjectLookup.h"
 #include "Scripts/Game/Flow/AspectLayout.h"
+#include "Scripts/Game/Flow/CoinsManager.h"
 #include "Scripts/Game/Flow/FlowServices.h"
 #include "Scripts/Game/Flow/GameBehaviour.h"
 #include "Scripts/Game/Flow/GameClock.h"
@@ -160,7 +162,10 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<BeamSprite>("tovanix", "BeamSprite");
     image.Add<TowerBulletSpriteBeam>("tovanix", "TowerBulletSpriteBeam");
     image.Add<AbilityManager>("tovanix", "AbilityManager");
+    image.Add<CoinState>("tovanix", "CoinState");
     image.Add<Coin>("tovanix", "Coin");
+    image.Add<GemLikeCoinState>("tovanix", "GemLikeCoinState");
+    image.Add<GemLikeCoin>("tovanix", "GemLikeCoin");
     image.Add<GemPoolSlot>("tovanix", "GemPoolSlot");
     image.Add<GemsPool>("tovanix", "GemsPool");
     image.Add<Gem>("tovanix", "Gem");

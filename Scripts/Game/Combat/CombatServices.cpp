@@ -58,46 +58,6 @@ void AbilityManager::DescribeClass(ambrel::ClassBuilder<AbilityManager>& c)
         .VELTO_METHOD(AbilityManager, CancelActive, kCombatServicesVirtual);
 }
 
-void Coin::add_Collected(Ref<CoinHandler> handler)
-{
-    auto& statics = Statics<Coin>();
-    statics.Collected = System::Delegate::Combine(statics.Collected, handler);
-}
-void Coin::remove_Collected(Ref<CoinHandler> handler)
-{
-    auto& statics = Statics<Coin>();
-    statics.Collected = System::Delegate::Remove(statics.Collected, handler);
-}
-void Coin::RaiseCollected(Ref<Coin> coin)
-{
-    if (Ref<CoinHandler> handlers = Statics<Coin>().Collected)
-        handlers->Invoke(coin);
-}
-void Coin::add_Lost(Ref<CoinHandler> handler)
-{
-    auto& statics = Statics<Coin>();
-    statics.Lost = System::Delegate::Combine(statics.Lost, handler);
-}
-void Coin::remove_Lost(Ref<CoinHandler> handler)
-{
-    auto& statics = Statics<Coin>();
-    statics.Lost = System::Delegate::Remove(statics.Lost, handler);
-}
-void Coin::RaiseLost(Ref<Coin> coin)
-{
-    if (Ref<CoinHandler> handlers = Statics<Coin>().Lost)
-        handlers->Invoke(coin);
-}
-
-void Coin::DescribeClass(ambrel::ClassBuilder<Coin>& c)
-{
-    c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_FIELD(Coin, value, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
-        .StaticField("Collected", &s_Statics.Collected, ambrel::kFieldPrivate)
-        .StaticField("Lost", &s_Statics.Lost, ambrel::kFieldPrivate)
-        .VELTO_METHOD(Coin, GetValue);
-}
-
 void GemsPool::SetFirstGroupActive(bool active)
 {
     Ref<Array<VeltoEngine::GameObject>> group = firstGroup;

@@ -1,12 +1,13 @@
 #pragma once
 // The combat classes the battle flow calls, as far as it calls them: the
-// power-up manager and its events, coins and their events, the gem pool, the
+// power-up manager and its events, the gem pool, the
 // tower places, the tower menu and the tower research. Members whose
 // behaviour comes with the combat units are virtual and raise
 // NotSupportedException naming themselves; tests derive doubles.
 #include <cstdint>
 
 #include "Platform/corlib/Delegate.h"
+#include "Scripts/Game/Combat/Coin.h"
 #include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/Game/Flow/SingletonBehaviour.h"
 #include "Scripts/VeltoEngine/Audio.h"
@@ -52,32 +53,6 @@ public:
     virtual void CancelActive();
 
     static void DescribeClass(ambrel::ClassBuilder<AbilityManager>& c);
-};
-
-class Coin;
-using CoinHandler = System::Action<Ref<Coin>>;
-
-class Coin : public VeltoEngine::MonoBehaviour
-{
-public:
-    float value = 0.0f;
-
-    struct StaticFields
-    {
-        Ref<CoinHandler> Collected;
-        Ref<CoinHandler> Lost;
-    };
-    static inline StaticFields s_Statics;
-    static void add_Collected(Ref<CoinHandler> handler);
-    static void remove_Collected(Ref<CoinHandler> handler);
-    static void RaiseCollected(Ref<Coin> coin);
-    static void add_Lost(Ref<CoinHandler> handler);
-    static void remove_Lost(Ref<CoinHandler> handler);
-    static void RaiseLost(Ref<Coin> coin);
-
-    float GetValue() { return value; }
-
-    static void DescribeClass(ambrel::ClassBuilder<Coin>& c);
 };
 
 class Gem;

@@ -53,6 +53,9 @@ void Gem::Init()
     initialised = true;
     SetScale(get_transform()->get_localScale().x);
     baseScale = scale;
+    coinMotion = get_gameObject()->GetComponent<GemLikeCoin>();
+    if (VeltoEngine::Object::Exists(coinMotion))
+        coinMotion->SetLanded(GemLikeCoinLanded::Create<&Gem::OnLanded>(Ref<Gem>(this)));
 }
 
 void Gem::OnEnable()
@@ -75,6 +78,8 @@ void Gem::SetState(int32_t value)
     if (value == kGemAtHome)
     {
         set_enabled(true);
+        if (VeltoEngine::Object::Exists(coinMotion))
+            coinMotion->set_enabled(false);
         SetScale(baseScale);
     }
 }
@@ -160,13 +165,15 @@ void Gem::Release()
         helper->ApplyDepthHeightToTransform(get_transform());
 }
 
-void Gem::Scatter(Ref<Monster>, VeltoEngine::Vector3 point)
+void Gem::Scatter(Ref<Monster> monster, VeltoEngine::Vector3 point)
 {
-    // The hop of the throw is not built: the gem grows in where it is and
-    // comes to rest when its grow-in ends.
     target = point;
     start = Position();
     state = kGemScattered;
+    // Without a hop on the object the gem grows in where it is and comes to
+    // rest when its grow-in ends.
+    if (VeltoEngine::Object::Exists(coinMotion) && VeltoEngine::Object::Exists(monster))
+        coinMotion->LaunchFrom(monster);
     timer = growDuration;
     visible = true;
     if (VeltoEngine::Object::Exists(renderer))
@@ -187,8 +194,11 @@ bool Gem::IsInsideField()
 
 void Gem::OnLanded()
 {
-    if (state != kGemLying && state != kGemScattered)
+    const bool hopping = VeltoEngine::Object::Exists(coinMotion) && coinMotion->get_enabled();
+    if (state != kGemLying && !(state == kGemScattered && (!hopping || coinMotion->IsLanded())))
         return;
+    if (hopping)
+        coinMotion->set_enabled(false);
     if (!VeltoEngine::Object::Exists(pool))
         return;
     const VeltoEngine::Vector3 here = Position();
@@ -238,6 +248,9 @@ void Gem::CheckScatter()
                       GemGroundDistance(Position(), pool->get_transform()->get_position()) > pool->ringRadius;
     if (away && IsInsideField() && !GemAutoPlayerExists())
     {
+        // It keeps hopping; the hop's landing calls OnLanded.
+        if (VeltoEngine::Object::Exists(coinMotion) && coinMotion->get_enabled() && !coinMotion->IsLanded())
+            return;
         state = kGemLying;
         return;
     }
@@ -387,6 +400,7 @@ void Gem::DescribeClass(ambrel::ClassBuilder<Gem>& c)
         .VELTO_FIELD(Gem, baseScale, kRunTime)
         .VELTO_FIELD(Gem, initialised, kRunTime)
         .VELTO_FIELD(Gem, tickHandler, kRunTime)
+        .VELTO_FIELD(Gem, coinMotion, kRunTime)
         .VELTO_METHOD(Gem, GetState)
         .VELTO_METHOD(Gem, SetState)
         .VELTO_METHOD(Gem, SetScale)

@@ -54,12 +54,15 @@ public:
     float baseScale = 1.0f;
     bool initialised = false;
     Ref<GameClockHandler> tickHandler;
+    // The hop of a gem thrown off a boss, on the same object (may be absent).
+    Ref<GemLikeCoin> coinMotion;
 
     void Awake() { Init(); }
     void OnEnable();
     void OnDisable();
     void OnDestroy() { OnDisable(); }
-    // Takes the scale of the object as the gem's base scale (once).
+    // Takes the scale of the object as the gem's base scale and hooks the
+    // landing of its hop (once).
     void Init();
 
     int32_t GetState() { return state; }
@@ -83,12 +86,13 @@ public:
     // The carrier died: the gem lies where it fell, or goes home at once when
     // it fell at the pile or off the field.
     void Release();
-    // Thrown off a dying boss towards the point.
+    // Thrown off a dying boss: it grows in while it hops off the boss.
     void Scatter(Ref<Monster> monster, VeltoEngine::Vector3 point);
     void Swallow(Ref<Monster> monster);
     void Eject(Ref<Monster> monster);
     void SetLost() { state = kGemLost; }
-    // The gem came to rest: a nearer marked monster takes it, else it flies home.
+    // The gem came to rest (a scattered one once its hop has landed): a
+    // nearer marked monster takes it, else it flies home.
     void OnLanded();
     void ReturnHome();
     bool IsInsideField();

@@ -11,45 +11,6 @@ namespace
 constexpr uint32_t kFlowServicesVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
 }
 
-float CoinsManager::SpawnCoins(VeltoEngine::Vector3, VeltoEngine::Vector3, float)
-{
-    RaiseNotBuiltYet("CoinsManager::SpawnCoins");
-}
-void CoinsManager::ParentDrop(Ref<VeltoEngine::GameObject>)
-{
-    RaiseNotBuiltYet("CoinsManager::ParentDrop");
-}
-void CoinsManager::ClearAll()
-{
-    RaiseNotBuiltYet("CoinsManager::ClearAll");
-}
-void CoinsManager::DisableAll()
-{
-    RaiseNotBuiltYet("CoinsManager::DisableAll");
-}
-void CoinsManager::ExpireAll()
-{
-    RaiseNotBuiltYet("CoinsManager::ExpireAll");
-}
-void CoinsManager::RestoreCoins()
-{
-    RaiseNotBuiltYet("CoinsManager::RestoreCoins");
-}
-void CoinsManager::DescribeClass(ambrel::ClassBuilder<CoinsManager>& c)
-{
-    c.Parent<VeltoEngine::MonoBehaviour>()
-        .VELTO_FIELD(CoinsManager, smallCoinValue)
-        .VELTO_FIELD(CoinsManager, started, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
-        .StaticField("Instance", &s_Statics.Instance)
-        .VELTO_METHOD(CoinsManager, SpawnCoins, kFlowServicesVirtual)
-        .VELTO_METHOD(CoinsManager, ParentDrop, kFlowServicesVirtual)
-        .VELTO_METHOD(CoinsManager, ClearAll, kFlowServicesVirtual)
-        .VELTO_METHOD(CoinsManager, DisableAll, kFlowServicesVirtual)
-        .VELTO_METHOD(CoinsManager, ExpireAll, kFlowServicesVirtual)
-        .VELTO_METHOD(CoinsManager, RestoreCoins, kFlowServicesVirtual)
-        .VELTO_METHOD(CoinsManager, OnLevelEnd);
-}
-
 bool GUICamera::IsEndScreenBusy()
 {
     return levelEndScreen->IsOpenOrPending();

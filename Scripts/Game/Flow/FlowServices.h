@@ -10,6 +10,7 @@
 #include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/CameraInput.h"
+#include "Scripts/Game/Flow/CoinsManager.h"
 #include "Scripts/Game/Flow/Drag.h"
 #include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/Menus/MenuServices.h"
@@ -17,29 +18,6 @@
 
 namespace tovanix
 {
-class CoinsManager : public VeltoEngine::MonoBehaviour
-{
-public:
-    TOVANIX_STATIC_INSTANCE(CoinsManager)
-    float smallCoinValue = 5.0f;
-    bool started = false;
-
-    void Start() { started = true; }
-    bool IsReady() { return started; }
-    // Coins worth at most amount, launched from position along direction;
-    // answers the value of the coins made.
-    virtual float SpawnCoins(VeltoEngine::Vector3 position, VeltoEngine::Vector3 direction, float amount);
-    // Puts a monster's drop under the drop container.
-    virtual void ParentDrop(Ref<VeltoEngine::GameObject> drop);
-    virtual void ClearAll();
-    virtual void DisableAll();
-    virtual void ExpireAll();
-    virtual void RestoreCoins();
-    void OnLevelEnd() {}
-
-    static void DescribeClass(ambrel::ClassBuilder<CoinsManager>& c);
-};
-
 class GUICamera : public VeltoEngine::MonoBehaviour
 {
 public:

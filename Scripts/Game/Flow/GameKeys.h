@@ -15,6 +15,9 @@ inline constexpr const char* kLevelStats = "LevelStats";
 inline constexpr const char* kPerfectLevels = "PerfectLevels";
 inline constexpr const char* kSaveInitialised = "SaveInitialised";
 inline constexpr const char* kWaveIndex = "WaveIndex";
+// The saved coins: their count, and each record under this prefix and its index.
+inline constexpr const char* kCoinCount = "CoinCount";
+inline constexpr const char* kCoinKeyPrefix = "Coin_";
 // Per stage: the stage key followed by these.
 inline constexpr const char* kBestScoreSuffix = "_BestScore";
 inline constexpr const char* kPreviousScoreSuffix = "_PreviousScore";

@@ -15,6 +15,7 @@ const GameTexts::Entry kGameTextTable[] = {
     TOVANIX_TEXT("messages", kTapMessage),
     TOVANIX_TEXT("messages", kDragDroppedMessage),
     TOVANIX_TEXT("messages", kDragReleasedMessage),
+    TOVANIX_TEXT("messages", kCoinLoadStateMessage),
     TOVANIX_TEXT("tags", kTapTargetTag),
     TOVANIX_TEXT("tags", kPickupTag),
     TOVANIX_TEXT("tags", kTowerTag),
@@ -84,6 +85,8 @@ const GameTexts::Entry kGameTextTable[] = {
     TOVANIX_KEY(kAchievementTornadoHits),
     TOVANIX_KEY(kAchievementPowerUpEvents),
     TOVANIX_KEY(kAchievementMonstersKilled),
+    TOVANIX_KEY(kCoinCount),
+    TOVANIX_KEY(kCoinKeyPrefix),
 };
 #undef TOVANIX_TEXT
 #undef TOVANIX_KEY

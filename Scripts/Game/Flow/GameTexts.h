@@ -23,6 +23,8 @@ inline constexpr const char* kTowerTag = "Tower";
 inline constexpr const char* kDragDroppedMessage = "OnDragDropped";
 // Sent to a dragged object when its finger lifts (value: true).
 inline constexpr const char* kDragReleasedMessage = "OnDragReleased";
+// Sent to a restored coin (value: the key of its saved record).
+inline constexpr const char* kCoinLoadStateMessage = "LoadState";
 // Logged, followed by the object's name, when a second scene instance of a
 // class with a static instance wakes.
 inline constexpr const char* kDuplicateInstance = "A second instance replaces the first: ";

@@ -29,6 +29,8 @@ public:
     // Readable placement mask: a fully transparent pixel refuses a point.
     Ref<VeltoEngine::Texture2D> maskTexture;
     Ref<Array<VeltoEngine::GameObject>> towerPrefabs;
+    // The HUD object collected pickups fly to.
+    Ref<VeltoEngine::GameObject> powerUpTarget;
     int32_t stageId = 0;
     float healthMultipliers[3] = {1.0f, 1.5f, 2.0f};
     Ref<System::String> stageKey;
@@ -99,6 +101,7 @@ public:
     Ref<VeltoEngine::GameObject> GetGemsObject() { return gemsObject; }
     void SetGemsObject(Ref<VeltoEngine::GameObject> value) { gemsObject = value; }
     Ref<GemsPool> GetGemsPool() { return gemsPool; }
+    Ref<VeltoEngine::GameObject> GetPowerUpTarget() { return powerUpTarget; }
     Ref<System::String> GetStageKey() { return stageKey; }
     void SetStageKey(Ref<System::String> key) { stageKey = key; }
     void SetTutorial(bool tutorial) { isTutorial = tutorial; }
