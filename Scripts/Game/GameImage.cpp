@@ -13,8 +13,11 @@
 #include "Scripts/Game/Combat/RNS.h"
 #include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerAnimation.h"
+#include "Scripts/Game/Combat/TowerBooster.h"
 #include "Scripts/Game/Combat/TowerBullet.h"
 #include "Scripts/Game/Combat/TowerManager.h"
+#include "Scripts/Game/Combat/TowerPlace.h"
+#include "Scripts/Game/Combat/TowerRange.h"
 #include "Scripts/Game/Combat/TowerWeapon.h"
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Effects/AnimationSequence.h"
@@ -126,7 +129,14 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<WaveSoundSet>("tovanix", "WaveSoundSet");
     image.Add<Wave>("tovanix", "Wave");
     image.Add<WaveEndless>("tovanix", "WaveEndless");
+    image.Add<TowerRecord>("tovanix", "TowerRecord");
+    image.Add<TowerPendingShot>("tovanix", "TowerPendingShot");
     image.Add<Tower>("tovanix", "Tower");
+    image.Add<TowerBooster>("tovanix", "TowerBooster");
+    image.Add<TowerRange>("tovanix", "TowerRange");
+    image.Add<TowerRangeGlow>("tovanix", "TowerRangeGlow");
+    image.Add<TowerPlace>("tovanix", "TowerPlace");
+    image.Add<TowerPlaceTrigger>("tovanix", "TowerPlaceTrigger");
     image.Add<TowerManager>("tovanix", "TowerManager");
     image.Add<TowerAnimation>("tovanix", "TowerAnimation");
     image.Add<TowerWeapon>("tovanix", "TowerWeapon");

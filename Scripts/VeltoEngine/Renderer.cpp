@@ -1,5 +1,7 @@
 #include "Scripts/VeltoEngine/Renderer.h"
 
+struct AABB;
+
 namespace VeltoEngine
 {
 bool Renderer::get_enabled()
@@ -35,9 +37,12 @@ Ref<Material> Renderer::get_sharedMaterial()
 
 Bounds Renderer::get_bounds()
 {
-    static InternalCall<void(Renderer*, Bounds*)> s_Call("VeltoEngine.Renderer::INTERNAL_get_bounds(VeltoEngine.Bounds&)");
+    // The native fills the engine's box, whose layout (centre, extents) the
+    // script's Bounds shares; the call must name the native's own type.
+    static InternalCall<void(Renderer*, ::AABB*)> s_Call(
+        "VeltoEngine.Renderer::INTERNAL_get_bounds(VeltoEngine.Bounds&)");
     Bounds bounds{};
-    s_Call(this, &bounds);
+    s_Call(this, reinterpret_cast<::AABB*>(&bounds));
     return bounds;
 }
 
