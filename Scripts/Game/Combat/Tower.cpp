@@ -21,6 +21,7 @@
 #include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/Material.h"
+#include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/Quaternion.h"
 #include "Scripts/VeltoEngine/Time.h"
 
@@ -747,6 +748,41 @@ void Tower::BeginPlacing(int32_t buildIndex)
     Record()->buildIndex = buildIndex;
 }
 
+void Tower::ConsiderPlace(Ref<VeltoEngine::Collider> other, bool refreshWhenKept)
+{
+    if (!Record()->placing || other.GetObject() == nullptr || !other->CompareTag(Text(kPlaceTag)))
+        return;
+    Ref<VeltoEngine::GameObject> candidate = other->get_gameObject();
+    if (Object::Exists(placeObject) && placeObject.GetObject() != candidate.GetObject())
+    {
+        const Vector3 here = get_transform()->get_position();
+        const float current = Vector3::DistanceBetween(here, placeObject->get_transform()->get_position());
+        const float offered = Vector3::DistanceBetween(here, candidate->get_transform()->get_position());
+        if (current <= offered)
+        {
+            if (refreshWhenKept)
+                UpdatePlacementIndicator();
+            return;
+        }
+    }
+    placeObject = candidate;
+    place = candidate->GetComponent<TowerPlace>();
+    UpdatePlacementIndicator();
+}
+
+void Tower::OnTriggerExit(Ref<VeltoEngine::Collider> other)
+{
+    if (other.GetObject() == nullptr || !Object::Exists(placeObject) ||
+        other->get_gameObject().GetObject() != placeObject.GetObject())
+        return;
+    placeObject = nullptr;
+    place = nullptr;
+    if (Object::Exists(range))
+        range->SetShown(false);
+    if (Object::Exists(blockedRange))
+        blockedRange->SetShown(true);
+}
+
 void Tower::UpdatePlacementIndicator()
 {
     const bool valid = Object::Exists(placeObject) && Object::Exists(place) && place->IsFree();
@@ -1137,6 +1173,9 @@ void Tower::DescribeClass(ambrel::ClassBuilder<Tower>& c)
         .VELTO_METHOD(Tower, DelayedMuzzleFx)
         .VELTO_METHOD(Tower, DelayedFxAt)
         .VELTO_METHOD(Tower, UpdatePlacementIndicator)
+        .VELTO_METHOD(Tower, OnTriggerEnter)
+        .VELTO_METHOD(Tower, OnTriggerStay)
+        .VELTO_METHOD(Tower, OnTriggerExit)
         .VELTO_METHOD(Tower, OnValidate);
 }
 } // namespace tovanix

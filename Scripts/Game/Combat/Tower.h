@@ -27,6 +27,7 @@
 namespace VeltoEngine
 {
 class Animation;
+class Collider;
 class Material;
 } // namespace VeltoEngine
 
@@ -166,6 +167,10 @@ public:
     void Start() { OnStart(); }
     void OnDestroy() { OnStop(); }
     void OnDrawGizmos() { OnDrawRangeGizmo(); }
+    // While a preview is dragged, the spots its collider meets.
+    void OnTriggerEnter(Ref<VeltoEngine::Collider> other) { ConsiderPlace(other, false); }
+    void OnTriggerStay(Ref<VeltoEngine::Collider> other) { ConsiderPlace(other, true); }
+    void OnTriggerExit(Ref<VeltoEngine::Collider> other);
 
     // The operations the kinds override, in slot order.
     virtual void OnAwake();
@@ -264,6 +269,9 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<Tower>& c);
 
 protected:
+    // Takes the spot unless the current one is nearer; a kept spot still
+    // refreshes the indicator when asked.
+    void ConsiderPlace(Ref<VeltoEngine::Collider> other, bool refreshWhenKept);
     // Instantiates the current level's model and weapon under the anchor.
     void SpawnLevelParts();
     void AddWeaponBuff(Ref<Tower> booster, bool multiply);

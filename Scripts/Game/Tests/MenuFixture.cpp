@@ -283,10 +283,12 @@ void MenuSetFullScreen(int32_t value)
     MenuState().fullScreen = value != 0;
 }
 
-// World bounds of a renderer: a 2 x 2 x 2 box around its object.
-void MenuRendererBounds(VeltoEngine::Renderer* renderer, VeltoEngine::Bounds* bounds)
+// World bounds of a renderer: a 2 x 2 x 2 box around its object, written in
+// the engine's box layout the native fills (centre, extents).
+void MenuRendererBounds(VeltoEngine::Renderer* renderer, ::AABB* bounds)
 {
-    *bounds = VeltoEngine::Bounds(renderer->get_transform()->get_position(), Vector3(2.0f, 2.0f, 2.0f));
+    *reinterpret_cast<VeltoEngine::Bounds*>(bounds) =
+        VeltoEngine::Bounds(renderer->get_transform()->get_position(), Vector3(2.0f, 2.0f, 2.0f));
 }
 
 // The camera maps world x and y to pixels one to one; z is the depth.

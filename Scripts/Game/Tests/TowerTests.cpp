@@ -5,6 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ambrel/GcIncludes.h"
+#include "Runtime/animation/Animation.h"
+#include "Runtime/animation/AnimationClip.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/renderers/MeshRenderer.h"
+#include "Runtime/shaders/Material.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/TowerFixture.h"
 
@@ -12,6 +19,7 @@ namespace GameTests
 {
 namespace
 {
+const TestClassRegistration s_TowerAnimationClasses(&RegisterAnimationClasses);
 using tovanix::Tower;
 using VeltoEngine::Vector3;
 
@@ -443,5 +451,99 @@ TEST_F(TowerTest, TheRangeAnimatesToANewDiameterInHalfASecondEvenWhenDisabled)
     On("Monster", 0.5f);
     Step(100);
     EXPECT_TRUE(range->IsArmed());
+}
+TEST_F(TowerTest, TwentyTowersStepWithoutAllocatingWhileNoShotIsInFlight)
+{
+    for (int32_t i = 0; i < 20; ++i)
+        BuildTower("Tower " + std::to_string(i), V(static_cast<float>(i) * 3.0f, 0, 30));
+    On("Far", 0.5f);
+    On("Farther", 0.6f, 1);
+    Step(5);
+    const size_t before = GC_get_total_bytes();
+    Step(100);
+    EXPECT_EQ(GC_get_total_bytes(), before);
+    EXPECT_TRUE((*towers->towers)[0]->GetWeapon()->IsReady());
+}
+
+TEST_F(TowerTest, TheGlowFadesInWhileATargetIsInRangeAndOutWhenItLeaves)
+{
+    Ref<Tower> tower = BuildTower("Cannon", Mid());
+    GameObject* glowObject = MakeObject("Glow", m_Root);
+    Ref<VeltoEngine::GameObject> glowScript = ScriptObject(glowObject);
+    glowScript->SetActive(false);
+    Ref<tovanix::TowerRangeGlow> glow =
+        ScriptOf<tovanix::TowerRangeGlow>(AddScript<tovanix::TowerRangeGlow>(*glowObject));
+    glow->tower = tower;
+    glowScript->SetActive(true);
+    glow->Start();
+    auto frames = [&glow](int32_t count) {
+        for (int32_t i = 0; i < count; ++i)
+            glow->Update();
+    };
+    frames(3);
+    EXPECT_EQ(glow->GetGlowState(), tovanix::TowerGlowIdle);
+    Ref<tovanix::Monster> monster = On("Monster", 0.5f);
+    // A full fade takes 0.5 s (32 frames) at the default speed.
+    frames(1);
+    EXPECT_EQ(glow->GetGlowState(), tovanix::TowerGlowFadingIn);
+    frames(16);
+    EXPECT_FLOAT_EQ(glow->GetAlpha(), 0.5f);
+    frames(16);
+    EXPECT_EQ(glow->GetGlowState(), tovanix::TowerGlowFull);
+    monster->State()->progress = 0.9f;
+    Step(1);
+    frames(1);
+    EXPECT_EQ(glow->GetGlowState(), tovanix::TowerGlowFadingOut);
+    frames(32);
+    EXPECT_EQ(glow->GetGlowState(), tovanix::TowerGlowIdle);
+    EXPECT_FLOAT_EQ(glow->GetAlpha(), 0.0f);
+    // The glow follows the muzzle of each new level's weapon.
+    tower->Upgrade(false);
+    EXPECT_FLOAT_EQ(glowScript->get_transform()->get_position().x, tower->get_transform()->get_position().x);
+}
+TEST_F(TowerTest, AScaffoldIsPlayedFourTimesBeforeTheTowerIsActive)
+{
+    // The scaffold: a crane child whose legacy clip lasts 1 s, and its renderer.
+    GameObject* scaffold = MakeObject("Scaffold", m_PrefabRoot);
+    GameObject* crane = MakeObject("Crane", scaffold);
+    auto* animation = NewTestObject<Animation>();
+    animation->m_PlayAutomatically = false;
+    animation->m_WrapMode = kWrapClampForever;
+    AnimationClip* clip = NewTestObject<AnimationClip>();
+    clip->SetName(Tower::kScaffoldClip);
+    clip->SetLegacy(true);
+    AnimationCurve curve;
+    curve.InsertKey(Keyframe(0.0f, 0.0f));
+    curve.InsertKey(Keyframe(1.0f, 1.0f));
+    clip->AddFloatCurve(curve, "", GameObject::GetClassInfoStatic(), "m_IsActive");
+    clip->OnLoaded(0);
+    animation->m_Animations.push_back(clip);
+    crane->AddComponentInternal(animation);
+    animation->OnLoaded(0);
+    auto* renderer = NewTestObject<::MeshRenderer>();
+    crane->AddComponentInternal(renderer);
+    ::Material* material = ::Material::CreateWithShader(nullptr, 0);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialAt(material->GetInstanceID(), 0);
+
+    status->SetMoney(300.0f);
+    Ref<tovanix::TowerPlace> place = MakePlace("Spot", V(0, 0, 0));
+    Ref<Tower> tower = MakeTowerObject("Cannon", {});
+    tower->constructionSitePrefab = ScriptObject(scaffold);
+    tovanix::TowerManager::PlaceNewTower(place, tower);
+    EXPECT_FLOAT_EQ(status->GetMoney(), 200.0f);
+    EXPECT_EQ(tower->GetState(), tovanix::TowerConstructing);
+    EXPECT_FLOAT_EQ(tower->Record()->constructionOffset.y, -0.25f);
+    EXPECT_FALSE(tower->IsReady());
+    // Four plays of 64 steps each.
+    Step(64 * 4 - 1);
+    EXPECT_EQ(tower->GetState(), tovanix::TowerConstructing);
+    EXPECT_FLOAT_EQ(tower->Record()->constructionOffset.x, 0.75f);
+    Calls().clear();
+    Step(1);
+    EXPECT_EQ(tower->GetState(), tovanix::TowerActive);
+    EXPECT_EQ(CountCalls("Sound.Play 39"), 1);
+    EXPECT_TRUE(tower->GetRange()->IsShown());
+    DestroyObject(clip);
 }
 } // namespace GameTests
