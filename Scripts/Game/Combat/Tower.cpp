@@ -51,12 +51,12 @@ void TowerRaise(Ref<TowerEventHandler> handlers, Ref<Tower> tower)
         handlers->Invoke(tower);
 }
 
-Ref<TowerMenu> LiveTowerMenu()
+Ref<TowerMenu> TowerLiveMenu()
 {
     return TowerMenu::HasLiveInstance() ? TowerMenu::get_Instance() : nullptr;
 }
 
-void ChangeBuffedCount(Ref<Tower> booster, int32_t change)
+void TowerChangeBuffedCount(Ref<Tower> booster, int32_t change)
 {
     if (Ref<TowerBooster> kind = Cast<TowerBooster>(booster))
         kind->SetBuffedCount(kind->GetBuffedCount() + change);
@@ -247,7 +247,7 @@ void Tower::UpdateUpgrading()
     r->upgradeTimer = 0.0f;
     r->state = TowerActive;
     Upgrade(true);
-    if (Ref<TowerMenu> menu = LiveTowerMenu())
+    if (Ref<TowerMenu> menu = TowerLiveMenu())
         menu->CloseFor(Ref<Tower>(this));
     if (Object::Exists(range))
         range->Flash();
@@ -612,7 +612,7 @@ bool Tower::Upgrade(bool playFx)
             continue;
         }
         // AddBuff raises the count again: the booster's count is unchanged.
-        ChangeBuffedCount(booster, -1);
+        TowerChangeBuffedCount(booster, -1);
         AddBuff(booster);
     }
     if (Ref<TowerModelReplacedHandler> handlers = modelReplaced)
@@ -660,7 +660,7 @@ void Tower::AddBuff(Ref<Tower> booster)
     TowerList* sources = BuffSources();
     if (!sources->Contains(booster))
         sources->Add(booster);
-    ChangeBuffedCount(booster, 1);
+    TowerChangeBuffedCount(booster, 1);
     AddWeaponBuff(booster, true);
     const int32_t before = buffCount;
     buffCount += 1;
@@ -683,7 +683,7 @@ void Tower::AddBuff(Ref<Tower> booster)
 
 void Tower::RemoveBuff(Ref<Tower> booster)
 {
-    ChangeBuffedCount(booster, -1);
+    TowerChangeBuffedCount(booster, -1);
     if (buffCount <= 0)
         return;
     BuffSources()->Remove(booster);
@@ -896,7 +896,7 @@ void Tower::Sell()
     if (Object::Exists(place))
         place->SetFree(true);
     Ref<Tower> self(this);
-    if (Ref<TowerMenu> menu = LiveTowerMenu())
+    if (Ref<TowerMenu> menu = TowerLiveMenu())
         menu->OnTowerSold(self);
     Ref<TowerManager> manager = TowerManager::get_Instance();
     if (Object::Exists(manager))
@@ -912,7 +912,7 @@ void Tower::DestroyTower()
     TowerList* sources = BuffSources();
     for (int32_t i = 0; i < sources->Count(); ++i)
         if (Object::Exists((*sources)[i]))
-            ChangeBuffedCount((*sources)[i], -1);
+            TowerChangeBuffedCount((*sources)[i], -1);
     Cleanup();
     if (Object::Exists(Ref<Object>(this)))
         Object::Destroy(get_gameObject(), 0.0f);
@@ -935,7 +935,7 @@ void Tower::Select()
         return;
     if (Object::Exists(range))
         range->SetShown(true);
-    if (Ref<TowerMenu> menu = LiveTowerMenu())
+    if (Ref<TowerMenu> menu = TowerLiveMenu())
         menu->ShowFor(Ref<Tower>(this));
     PlaySound(kSelectSound);
 }
@@ -949,7 +949,7 @@ void Tower::HideRangeIfShown()
 void Tower::Disarm()
 {
     if (Object::Exists(range) && range->IsShown())
-        if (Ref<TowerMenu> menu = LiveTowerMenu())
+        if (Ref<TowerMenu> menu = TowerLiveMenu())
             menu->Close();
     if (Object::Exists(range))
         range->set_enabled(false);
@@ -1040,7 +1040,7 @@ void Tower::RestoreState(Ref<TowerRecord> saved)
         range->Toggle();
     if (r->state == TowerUpgrading)
     {
-        if (Ref<TowerMenu> menu = LiveTowerMenu())
+        if (Ref<TowerMenu> menu = TowerLiveMenu())
             menu->Reposition(Ref<Tower>(this));
         // comes with the tower menu: GUIButtonUpgrade::SpawnUpgradeIcon(tower)
     }
