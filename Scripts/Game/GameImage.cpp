@@ -14,12 +14,15 @@
 #include "Scripts/Game/Combat/RNS.h"
 #include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerAnimation.h"
+#include "Scripts/Game/Combat/TowerBooster.h"
 #include "Scripts/Game/Combat/TowerBullet.h"
 #include "Scripts/Game/Combat/TowerBulletBeam.h"
 #include "Scripts/Game/Combat/TowerBulletInstant.h"
 #include "Scripts/Game/Combat/TowerBulletLob.h"
 #include "Scripts/Game/Combat/TowerBulletSniper.h"
 #include "Scripts/Game/Combat/TowerManager.h"
+#include "Scripts/Game/Combat/TowerPlace.h"
+#include "Scripts/Game/Combat/TowerRange.h"
 #include "Scripts/Game/Combat/TowerWeapon.h"
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Effects/AnimationSequence.h"
@@ -141,7 +144,14 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<WaveSoundSet>("tovanix", "WaveSoundSet");
     image.Add<Wave>("tovanix", "Wave");
     image.Add<WaveEndless>("tovanix", "WaveEndless");
+    image.Add<TowerRecord>("tovanix", "TowerRecord");
+    image.Add<TowerPendingShot>("tovanix", "TowerPendingShot");
     image.Add<Tower>("tovanix", "Tower");
+    image.Add<TowerBooster>("tovanix", "TowerBooster");
+    image.Add<TowerRange>("tovanix", "TowerRange");
+    image.Add<TowerRangeGlow>("tovanix", "TowerRangeGlow");
+    image.Add<TowerPlace>("tovanix", "TowerPlace");
+    image.Add<TowerPlaceTrigger>("tovanix", "TowerPlaceTrigger");
     image.Add<TowerManager>("tovanix", "TowerManager");
     image.Add<TowerChargeSprite>("tovanix", "TowerChargeSprite");
     image.Add<TowerStripAnimation>("tovanix", "TowerStripAnimation");

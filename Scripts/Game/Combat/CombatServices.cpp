@@ -109,22 +109,6 @@ void Collectible::DescribeClass(ambrel::ClassBuilder<Collectible>& c)
         .VELTO_METHOD(Collectible, SetUp, kCombatServicesVirtual);
 }
 
-void TowerPlaceManager::ResetLevel()
-{
-    RaiseNotBuiltYet("TowerPlaceManager::ResetLevel");
-}
-void TowerPlaceManager::StartReveal()
-{
-    RaiseNotBuiltYet("TowerPlaceManager::StartReveal");
-}
-void TowerPlaceManager::DescribeClass(ambrel::ClassBuilder<TowerPlaceManager>& c)
-{
-    c.Parent<VeltoEngine::MonoBehaviour>()
-        .StaticField("Instance", &s_Statics.Instance)
-        .VELTO_METHOD(TowerPlaceManager, ResetLevel, kCombatServicesVirtual)
-        .VELTO_METHOD(TowerPlaceManager, StartReveal, kCombatServicesVirtual);
-}
-
 void TowerMenu::Reset()
 {
     RaiseNotBuiltYet("TowerMenu::Reset");
@@ -137,13 +121,33 @@ bool TowerMenu::IsShowing(Ref<Tower>)
 {
     RaiseNotBuiltYet("TowerMenu::IsShowing");
 }
+void TowerMenu::ShowFor(Ref<Tower>)
+{
+    RaiseNotBuiltYet("TowerMenu::ShowFor");
+}
+void TowerMenu::CloseFor(Ref<Tower>)
+{
+    RaiseNotBuiltYet("TowerMenu::CloseFor");
+}
+void TowerMenu::OnTowerSold(Ref<Tower>)
+{
+    RaiseNotBuiltYet("TowerMenu::OnTowerSold");
+}
+void TowerMenu::Reposition(Ref<Tower>)
+{
+    RaiseNotBuiltYet("TowerMenu::Reposition");
+}
 void TowerMenu::DescribeClass(ambrel::ClassBuilder<TowerMenu>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
         .StaticField("Instance", &s_Statics.Instance)
         .VELTO_METHOD(TowerMenu, Reset, kCombatServicesVirtual)
         .VELTO_METHOD(TowerMenu, Close, kCombatServicesVirtual)
-        .VELTO_METHOD(TowerMenu, IsShowing, kCombatServicesVirtual);
+        .VELTO_METHOD(TowerMenu, IsShowing, kCombatServicesVirtual)
+        .VELTO_METHOD(TowerMenu, ShowFor, kCombatServicesVirtual)
+        .VELTO_METHOD(TowerMenu, CloseFor, kCombatServicesVirtual)
+        .VELTO_METHOD(TowerMenu, OnTowerSold, kCombatServicesVirtual)
+        .VELTO_METHOD(TowerMenu, Reposition, kCombatServicesVirtual);
 }
 
 void TowerResearch::Load()

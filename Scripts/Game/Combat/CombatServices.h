@@ -1,7 +1,7 @@
 #pragma once
 // The combat classes the battle flow calls, as far as it calls them: the
-// power-up manager and its events, the gem pool, the
-// tower places, the tower menu and the tower research. Members whose
+// power-up manager and its events, the gem pool, the tower menu and the tower
+// research. Members whose
 // behaviour comes with the combat units are virtual and raise
 // NotSupportedException naming themselves; tests derive doubles.
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "Platform/corlib/Delegate.h"
 #include "Scripts/Game/Combat/Coin.h"
 #include "Scripts/Game/Flow/GameClock.h"
+#include "Scripts/Game/Combat/TowerPlace.h"
 #include "Scripts/Game/Flow/SingletonBehaviour.h"
 #include "Scripts/VeltoEngine/Audio.h"
 #include "Scripts/VeltoEngine/GameObject.h"
@@ -172,16 +173,6 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<Collectible>& c);
 };
 
-class TowerPlaceManager : public VeltoEngine::MonoBehaviour
-{
-public:
-    TOVANIX_STATIC_INSTANCE(TowerPlaceManager)
-    virtual void ResetLevel();
-    // Starts the places' appearance at the start of battle.
-    virtual void StartReveal();
-    static void DescribeClass(ambrel::ClassBuilder<TowerPlaceManager>& c);
-};
-
 class TowerMenu : public VeltoEngine::MonoBehaviour
 {
 public:
@@ -191,6 +182,14 @@ public:
     virtual void Close();
     // Whether the menu is open around that tower.
     virtual bool IsShowing(Ref<Tower> tower);
+    // Opens the menu around the tower.
+    virtual void ShowFor(Ref<Tower> tower);
+    // Closes the menu when it is open around the tower.
+    virtual void CloseFor(Ref<Tower> tower);
+    // The tower was sold (the menu forgets it).
+    virtual void OnTowerSold(Ref<Tower> tower);
+    // Moves the menu to the tower's place.
+    virtual void Reposition(Ref<Tower> tower);
     static void DescribeClass(ambrel::ClassBuilder<TowerMenu>& c);
 };
 

@@ -529,7 +529,7 @@ void GameStatus::Evaluate(Evaluation kind)
     CoinsManager::get_Instance()->OnLevelEnd();
     Level::get_Instance()->GetGemsPool()->ShowResult();
     WaveManager::get_Instance()->EndLevel();
-    TowerManager::get_Instance()->EndLevel();
+    TowerManager::get_Instance()->DisarmAll();
     MonsterManager::get_Instance()->HopAll();
     Ref<GUICamera> gui = GUICamera::get_Instance();
     if (noDefeat)
@@ -552,7 +552,7 @@ void GameStatus::FinishLevelNow()
     CoinsManager::get_Instance()->ExpireAll();
     level->GetGemsPool()->ShowResult();
     WaveManager::get_Instance()->EndLevel();
-    TowerManager::get_Instance()->EndLevel();
+    TowerManager::get_Instance()->DisarmAll();
     MonsterManager::get_Instance()->HopAll();
 }
 

@@ -188,10 +188,10 @@ void Level::Restart()
     GameStatus::get_Instance()->ResetStats();
     CoinsManager::get_Instance()->ClearAll();
     MonsterManager::get_Instance()->ReleaseAll();
-    TowerManager::get_Instance()->ResetLevel();
+    TowerManager::get_Instance()->Clear();
     WaveManager::get_Instance()->ResetLevel();
     AbilityManager::get_Instance()->ResetAll();
-    TowerPlaceManager::get_Instance()->ResetLevel();
+    TowerPlaceManager::get_Instance()->SkipReveal();
     TowerMenu::get_Instance()->Reset();
     gemsPool->ResetLevel();
     if (Ref<LevelRestartHandler> handlers = Statics<Level>().Restarted)
@@ -306,7 +306,7 @@ void Level::RestoreSavedState()
     WaveManager::get_Instance()->RestoreState();
     MonsterManager::get_Instance()->LoadAll();
     gemsPool->RestoreSavedState();
-    TowerManager::get_Instance()->RestoreSavedState();
+    TowerManager::get_Instance()->LoadAll();
     GUICamera::get_Instance()->RestoreTowerBar();
     if (TowerResearch::HasLiveInstance())
         TowerResearch::get_Instance()->Load();

@@ -126,7 +126,7 @@ protected:
         m_Objects.push_back(object);
         object->GetTransform()->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
         Ref<TowerDouble> tower = ScriptOf<TowerDouble>(AddScript<TowerDouble>(*object));
-        tower->investedMoney = invested;
+        tower->Record()->investedMoney = invested;
         tower->towerType = type;
         return tower;
     }

@@ -216,6 +216,15 @@ void WaveDouble::UpdateSpawning()
     tovanix::GameStatus::get_Instance()->OnMonsterSpawned(monster);
 }
 
+Ref<VeltoEngine::GameObject> GUICameraDouble::FindTowerPrefab(Ref<System::String> prefabName)
+{
+    const std::string wanted = tovanix::Utf8(prefabName);
+    for (int32_t i = 0; m_TowerPrefabs.GetObject() != nullptr && i < m_TowerPrefabs->Count(); ++i)
+        if (tovanix::Utf8((*m_TowerPrefabs)[i]->get_name()) == wanted)
+            return (*m_TowerPrefabs)[i];
+    return nullptr;
+}
+
 float CoinsDouble::SpawnCoins(VeltoEngine::Vector3 position, VeltoEngine::Vector3 direction, float amount)
 {
     const float paid = static_cast<float>(static_cast<int32_t>(amount / smallCoinValue)) * smallCoinValue;

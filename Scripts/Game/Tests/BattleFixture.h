@@ -70,12 +70,14 @@ public:
     void LoadState() override { Calls().push_back("Wave.LoadState"); }
 };
 
+// A bare tower: no models are built, and the idle calls are recorded.
 class TowerDouble : public tovanix::Tower
 {
 public:
-    void Wake() override { Calls().push_back("Tower.Wake"); }
-    void Sleep() override { Calls().push_back("Tower.Sleep"); }
-    void EndLevel() override { Calls().push_back("Tower.EndLevel"); }
+    void OnAwake() override {}
+    void OnStart() override {}
+    void WakeIfTargets() override { Calls().push_back("Tower.Wake"); }
+    void SleepIfNoTargets() override { Calls().push_back("Tower.Sleep"); }
 };
 
 class SoundDouble : public tovanix::SoundPlayer
@@ -117,10 +119,15 @@ public:
     void ResetLevel() override { Calls().push_back("Gems.ResetLevel"); }
     void RestoreSavedState() override { Calls().push_back("Gems.RestoreSavedState"); }
 };
+// Publishes itself only: no spots, no reveal of its own.
 class PlacesDouble : public tovanix::TowerPlaceManager
 {
 public:
-    void ResetLevel() override { Calls().push_back("Places.ResetLevel"); }
+    void Awake() { Statics<tovanix::TowerPlaceManager>().Instance = Ref<tovanix::TowerPlaceManager>(this); }
+    void Start() {}
+    void Update() {}
+    void OnDestroy() {}
+    void SkipReveal() override { Calls().push_back("Places.ResetLevel"); }
     void StartReveal() override { Calls().push_back("Places.StartReveal"); }
 };
 // Open around m_Shown until Close.
@@ -138,6 +145,14 @@ public:
     {
         return m_Shown.GetObject() != nullptr && m_Shown.GetObject() == tower.GetObject();
     }
+    void ShowFor(Ref<tovanix::Tower> tower) override
+    {
+        Calls().push_back("TowerMenu.ShowFor");
+        m_Shown = tower;
+    }
+    void CloseFor(Ref<tovanix::Tower>) override { Calls().push_back("TowerMenu.CloseFor"); }
+    void OnTowerSold(Ref<tovanix::Tower>) override { Calls().push_back("TowerMenu.OnTowerSold"); }
+    void Reposition(Ref<tovanix::Tower>) override { Calls().push_back("TowerMenu.Reposition"); }
 };
 class AchievementsDouble : public tovanix::AchievementTracker
 {
@@ -197,6 +212,9 @@ public:
         return m_OverGui;
     }
     void HandleBack() override { Calls().push_back("Gui.HandleBack"); }
+    // The level's tower set: the prefabs whose names match.
+    Ref<Array<VeltoEngine::GameObject>> m_TowerPrefabs;
+    Ref<VeltoEngine::GameObject> FindTowerPrefab(Ref<System::String> prefabName) override;
 };
 class OverlayDouble : public tovanix::ScreenOverlay
 {

@@ -31,7 +31,7 @@ protected:
         GameObject* object = NewScriptTestObject("Tower");
         m_Objects.push_back(object);
         Ref<TowerDouble> tower = ScriptOf<TowerDouble>(AddScript<TowerDouble>(*object));
-        tower->investedMoney = 800;
+        tower->Record()->investedMoney = 800;
         towers->Register(tower);
         status->stats->lives = lives;
         status->SetEarlyCallScore(35);
