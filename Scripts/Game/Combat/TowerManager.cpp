@@ -466,11 +466,6 @@ void TowerManager::LoadAll()
     }
 }
 
-bool TowerManager::HasLinkCluster()
-{
-    RaiseNotBuiltYet("TowerManager::HasLinkCluster");
-}
-
 void TowerManager::DescribeClass(ambrel::ClassBuilder<TowerManager>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
