@@ -8,12 +8,14 @@
 #include "Scripts/Game/Combat/TowerAnimation.h"
 #include "Scripts/Game/Combat/TowerBooster.h"
 #include "Scripts/Game/Combat/TowerBullet.h"
+#include "Scripts/Game/Combat/TowerChargeSprite.h"
 #include "Scripts/Game/Combat/TowerManager.h"
 #include "Scripts/Game/Combat/TowerPlace.h"
 #include "Scripts/Game/Combat/TowerRange.h"
 #include "Scripts/Game/Combat/TowerWeapon.h"
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Effects/SoundPlayer.h"
+#include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Flow/Level.h"
@@ -203,16 +205,23 @@ void Tower::Tick()
     {
         if (state == TowerConstructing)
             UpdateConstructing();
-        else if (state == TowerActive)
-            UpdateActive(); // comes with the tower animation: towerAnimation->Tick()
-        else if (state == TowerUpgrading)
-            UpdateUpgrading(); // comes with the tower animation: towerAnimation->Tick()
+        else if (state == TowerActive || state == TowerUpgrading)
+        {
+            if (state == TowerActive)
+                UpdateActive();
+            else
+                UpdateUpgrading();
+            // The step may have ended the tower (a kill that sold it).
+            if (Object::Exists(Ref<Object>(this)) && Object::Exists(towerAnimation))
+                towerAnimation->Tick();
+        }
     }
     else if (levelState == 4)
     {
         if (state == TowerConstructing)
             UpdateConstructing();
-        // comes with the tower animation: towerAnimation->Tick() in the other states
+        else if (Object::Exists(towerAnimation))
+            towerAnimation->Tick();
     }
 }
 
@@ -235,7 +244,8 @@ void Tower::UpdateActive()
         if (!Object::Exists(Ref<Object>(this)))
             return;
     }
-    // comes with the tower animation: feed every charge sprite with weapon->GetChargeFraction()
+    if (Object::Exists(weapon))
+        ForEachChargeSprite([&](Ref<TowerChargeSprite> sprite) { sprite->Update(weapon->GetChargeFraction()); });
 }
 
 void Tower::UpdateUpgrading()
@@ -295,7 +305,8 @@ void Tower::UpdateConstructing()
     PlaySound(kBuiltSound);
     if (buffCount > 0 && Object::Exists(buffIcon))
         buffIcon->SetActive(true);
-    // comes with the tower animation: towerAnimation->SetBlinkVisible(false)
+    if (Object::Exists(towerAnimation))
+        towerAnimation->SetBlinkVisible(false);
     SetChargeSpritesActive(true);
     SleepIfNoTargets();
 }
@@ -308,7 +319,8 @@ void Tower::Fire()
         range->SetArmed(false);
     if (Object::Exists(weapon))
         weapon->SetReady(false);
-    // comes with the tower animation: towerAnimation->SetAttack()
+    if (Object::Exists(towerAnimation))
+        towerAnimation->SetAttack();
     PendingShots()->Add(TowerPendingShot::Make(attackDelay, Vector3(0.0f, 0.0f, 0.0f)));
 }
 
@@ -421,7 +433,8 @@ int32_t Tower::GetNextLevelCost()
 
 bool Tower::IsReady()
 {
-    // comes with the tower animation: false while towerAnimation->IsChangingLevel()
+    if (Object::Exists(towerAnimation) && towerAnimation->IsChangingLevel())
+        return false;
     return IsBuilt();
 }
 
@@ -561,7 +574,7 @@ void Tower::BuildModels()
     SpawnLevelParts();
     r->investedMoney = levelCosts.GetObject() != nullptr && r->level < levelCosts->Count() ? (*levelCosts)[r->level] : 0;
     r->killsToNextLevel = (*killsPerLevel)[r->level];
-    // comes with the tower animation: TowerChargeSprite::Init on each of towerAnimation's charge sprites
+    ForEachChargeSprite([](Ref<TowerChargeSprite> sprite) { sprite->Init(); });
     const float diameter = Object::Exists(weapon) ? weapon->range : 1.0f;
     if (Object::Exists(range))
     {
@@ -595,7 +608,8 @@ bool Tower::Upgrade(bool playFx)
     SpawnLevelParts();
     if (Object::Exists(range) && Object::Exists(weapon))
         range->AnimateDiameterTo(weapon->range);
-    // comes with the tower animation: towerAnimation->SetLevelChange()
+    if (Object::Exists(towerAnimation))
+        towerAnimation->SetLevelChange();
     if (playFx)
         PlayUpgradeFx();
     r->investedMoney += (*levelCosts)[r->level];
@@ -617,10 +631,12 @@ bool Tower::Upgrade(bool playFx)
     }
     if (Ref<TowerModelReplacedHandler> handlers = modelReplaced)
         handlers->Invoke();
-    // comes with the tower animation: Init and activate each charge sprite of the new model
+    ForEachChargeSprite([](Ref<TowerChargeSprite> sprite) { sprite->Init(); });
+    SetChargeSpritesActive(true);
     if (upgradeBought)
     {
-        // comes with the achievements: AchievementTracker OnPaidUpgradeDone(tower)
+        if (AchievementTracker::HasInstance())
+            AchievementTracker::get_Instance()->OnTowerUpgraded(Ref<Tower>(this));
         upgradeBought = false;
     }
     TowerRaise(Statics<Tower>().Upgraded, Ref<Tower>(this));
@@ -677,7 +693,9 @@ void Tower::AddBuff(Ref<Tower> booster)
     const int32_t level = Record()->level;
     if (buffIconOffsets.GetObject() != nullptr && level < buffIconOffsets->Count())
         icon->set_localPosition((*buffIconOffsets)[level]);
-    // comes with the tower animation: icon->SetParent(towerAnimation->GetTwitchPart()->get_parent(), true)
+    // The icon twitches with the model: it hangs beside the twitching part.
+    if (Object::Exists(towerAnimation) && Object::Exists(towerAnimation->GetTwitchPart()))
+        icon->SetParent(towerAnimation->GetTwitchPart()->get_parent(), true);
     buffIcon->SetActive(IsBuilt());
 }
 
@@ -711,7 +729,8 @@ void Tower::SleepIfNoTargets()
                                      : status->GetEnemyCountOfType(towerType) == 0;
     if (!none)
         return;
-    // comes with the tower animation: towerAnimation->SetSleep()
+    if (Object::Exists(towerAnimation))
+        towerAnimation->SetSleep();
     SetChargeSpritesActive(false);
 }
 
@@ -724,13 +743,23 @@ void Tower::WakeIfTargets()
         TowerLogError("Tower::WakeIfTargets(): unknown tower type " + std::to_string(towerType), Ref<Object>(this));
         return;
     }
-    // comes with the tower animation: return unless towerAnimation->IsSleeping(); a tower
-    // without animation never sleeps, so it has nothing to wake from.
+    // A tower without animation never sleeps, so it has nothing to wake from.
+    if (!Object::Exists(towerAnimation) || !towerAnimation->IsSleeping())
+        return;
+    Ref<GameStatus> status = GameStatus::get_Instance();
+    if (!Object::Exists(status))
+        return;
+    const bool some = towerType == 2 ? status->GetEnemyCountOfType(0) > 0 || status->GetEnemyCountOfType(1) > 0
+                                     : status->GetEnemyCountOfType(towerType) > 0;
+    if (!some)
+        return;
+    towerAnimation->SetIdle();
+    SetChargeSpritesActive(true);
 }
 
-void Tower::SetChargeSpritesActive(bool)
+void Tower::SetChargeSpritesActive(bool active)
 {
-    // comes with the tower animation: activate or hide each charge sprite of towerAnimation
+    ForEachChargeSprite([&](Ref<TowerChargeSprite> sprite) { sprite->SetActive(active, weapon); });
 }
 
 void Tower::DescribeClass(ambrel::ClassBuilder<Tower>& c)

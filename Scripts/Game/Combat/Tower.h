@@ -225,6 +225,10 @@ public:
     Ref<TowerWeapon> GetWeapon() { return weapon; }
     Ref<TowerRange> GetRange() { return range; }
     Ref<TowerAnimation> GetTowerAnimation() { return towerAnimation; }
+    // Calls fn on every charge sprite of the current model's animation (none
+    // without an animation); defined where TowerAnimation is complete.
+    template <typename Fn>
+    void ForEachChargeSprite(Fn fn);
     Ref<TowerPlace> GetPlace() { return place; }
     float GetRangeRadius();
     float GetWeaponRange();

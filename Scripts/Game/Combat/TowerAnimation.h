@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Platform/corlib/List.h"
+#include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerChargeSprite.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
@@ -102,4 +103,14 @@ private:
     static void Restart(Ref<AnimationSequence> sequence);
     static bool Advance(Ref<AnimationSequence> sequence);
 };
+template <typename Fn>
+void Tower::ForEachChargeSprite(Fn fn)
+{
+    if (!VeltoEngine::Object::Exists(towerAnimation) || towerAnimation->chargeSprites.GetObject() == nullptr)
+        return;
+    Ref<Array<TowerChargeSprite>> sprites = towerAnimation->chargeSprites;
+    for (int32_t i = 0; i < sprites->get_Length(); ++i)
+        if (Ref<TowerChargeSprite> sprite = (*sprites)[i]; sprite.GetObject() != nullptr)
+            fn(sprite);
+}
 } // namespace tovanix

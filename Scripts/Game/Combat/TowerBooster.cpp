@@ -1,9 +1,18 @@
 #include "Scripts/Game/Combat/TowerBooster.h"
 
+#include "Scripts/Game/Flow/AchievementTracker.h"
+
 #include "Scripts/Game/GameSupport.h"
 
 namespace tovanix
 {
+void TowerBooster::SetBuffedCount(int32_t value)
+{
+    buffedCount = value;
+    if (AchievementTracker::HasInstance())
+        AchievementTracker::get_Instance()->CheckTowerValue(value);
+}
+
 void TowerBooster::DescribeClass(ambrel::ClassBuilder<TowerBooster>& c)
 {
     c.Parent<Tower>()

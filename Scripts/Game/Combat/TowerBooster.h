@@ -14,7 +14,8 @@ class TowerBooster : public Tower
 public:
     int32_t buffedCount = 0;
 
-    void SetBuffedCount(int32_t value) { buffedCount = value; }
+    // Stores the count and reports it to the achievement tracker.
+    void SetBuffedCount(int32_t value);
     int32_t GetBuffedCount() { return buffedCount; }
 
     static void DescribeClass(ambrel::ClassBuilder<TowerBooster>& c);

@@ -183,8 +183,15 @@ void TowerBulletDual::ChargeAndStrike(float delta)
         DrawOrbs();
         return;
     }
-    // comes with the tower: Tower::GetMonstersInRange, whose first monster
-    // replaces a target that died during the charge.
+    // A target that died during the charge gives way to the first monster
+    // of the tower's range.
+    if (!VeltoEngine::Object::Exists(target) && VeltoEngine::Object::Exists(owner))
+    {
+        Ref<Tower::DistanceList> inRange = New<Tower::DistanceList>();
+        owner->GetMonstersInRange(inRange);
+        if (inRange->Count() > 0)
+            target = (*inRange)[0]->monster;
+    }
     if (!VeltoEngine::Object::Exists(target))
     {
         timer = 0.0f;

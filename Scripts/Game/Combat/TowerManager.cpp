@@ -6,6 +6,7 @@
 #include "Scripts/Game/Combat/TowerPlace.h"
 #include "Scripts/Game/Combat/TowerRange.h"
 #include "Scripts/Game/Effects/SoundPlayer.h"
+#include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Debug.h"
@@ -289,8 +290,8 @@ void TowerManager::UpgradeAll()
     for (int32_t i = 0; i < list->Count(); ++i)
         if ((*list)[i]->Upgrade(true))
             ++upgraded;
-    // comes with the achievements: AchievementTracker OnUpgradeAllCount(upgraded)
-    (void)upgraded;
+    if (AchievementTracker::HasInstance())
+        AchievementTracker::get_Instance()->CheckTowersUpgraded(upgraded);
 }
 
 void TowerManager::SleepAll()

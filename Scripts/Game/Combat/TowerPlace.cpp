@@ -1,5 +1,7 @@
 #include "Scripts/Game/Combat/TowerPlace.h"
 
+#include "Scripts/Game/Menus/MenuButtons.h"
+
 #include "Scripts/Game/Effects/SoundPlayer.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameStatus.h"
@@ -111,7 +113,9 @@ void TowerPlace::DescribeClass(ambrel::ClassBuilder<TowerPlace>& c)
 void TowerPlaceTrigger::Occupy()
 {
     SetFree(false);
-    // comes with the click effect: trigger->Activate() when the trigger is enabled
+    if (Ref<ClickEffect> effect = Cast<ClickEffect>(Ref<System::Object>(trigger));
+        VeltoEngine::Object::Exists(effect) && effect->get_enabled())
+        effect->Activate();
 }
 
 void TowerPlaceTrigger::DescribeClass(ambrel::ClassBuilder<TowerPlaceTrigger>& c)

@@ -5,11 +5,14 @@
 
 #include <string>
 
+#include "Scripts/Game/Combat/TowerAnimation.h"
 #include "Scripts/Game/Combat/TowerBooster.h"
+#include "Scripts/Game/Combat/TowerChargeSprite.h"
 #include "Scripts/Game/Combat/TowerManager.h"
 #include "Scripts/Game/Combat/TowerPlace.h"
 #include "Scripts/Game/Combat/TowerRange.h"
 #include "Scripts/Game/Combat/TowerWeapon.h"
+#include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Progress/SaveManager.h"
@@ -141,7 +144,8 @@ void Tower::Build(bool paid)
         range->UseSecondFadeSpeeds();
     if (Record()->state == TowerConstructing)
         SetConstructionVisible(true);
-    // comes with the achievements: AchievementTracker OnTowerBuilt(tower)
+    if (AchievementTracker::HasInstance())
+        AchievementTracker::get_Instance()->OnTowerPlaced(Ref<Tower>(this));
     Ref<TowerManager> manager = TowerManager::get_Instance();
     if (Object::Exists(manager))
         manager->Register(Ref<Tower>(this));
@@ -232,7 +236,7 @@ void Tower::DestroyTower()
 void Tower::Cleanup()
 {
     OnStop();
-    // comes with the tower animation: destroy the charge sprites' materials
+    ForEachChargeSprite([](Ref<TowerChargeSprite> sprite) { sprite->DestroyMaterial(); });
     if (Object::Exists(constructionMaterial))
         Object::Destroy(constructionMaterial, 0.0f);
     constructionMaterial = nullptr;
