@@ -174,6 +174,16 @@ Ref<tovanix::Tower> TowerFixture::MakeTowerObject(const std::string& name, const
         weapon->bulletPrefab = s_ShotPrefab;
         (*tower->weaponPrefabs)[level] = ScriptObject(weaponObject);
     }
+    if (spec.animated)
+    {
+        tower->modelPrefabs = Array<VeltoEngine::GameObject>::New(4);
+        for (int32_t level = 0; level < 4; ++level)
+        {
+            GameObject* modelObject = MakeObject(name + " model " + std::to_string(level), m_PrefabRoot);
+            AddScript<tovanix::TowerAnimation>(*modelObject);
+            (*tower->modelPrefabs)[level] = ScriptObject(modelObject);
+        }
+    }
     script->SetActive(true);
     return tower;
 }

@@ -10,6 +10,7 @@
 
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Scripts/Game/Combat/Tower.h"
+#include "Scripts/Game/Combat/TowerAnimation.h"
 #include "Scripts/Game/Combat/TowerBooster.h"
 #include "Scripts/Game/Combat/TowerBullet.h"
 #include "Scripts/Game/Combat/TowerManager.h"
@@ -40,6 +41,8 @@ struct TowerSpec
     float damage = 1.0f;
     float slowDuration = 1.0f;
     bool booster = false;
+    // Models carrying a TowerAnimation (without clips) at every level.
+    bool animated = false;
 };
 
 class TowerFixture : public EnemyFixture

@@ -129,6 +129,44 @@ TEST_F(TowerTest, AShotWithNoTargetLeftIsDroppedAndTheWeaponStillReloads)
     EXPECT_TRUE(tower->GetRange()->IsArmed());
 }
 
+// Sleep and wake go through the model's animation: a type-2 tower sleeps only
+// when neither kind is left, wakes for either, and a shot switches it to its
+// attack.
+TEST_F(TowerTest, ATypeTwoTowerSleepsOnlyWhenBothKindsAreGoneAndWakesForEither)
+{
+    TowerSpec spec;
+    spec.type = 2;
+    spec.animated = true;
+    Ref<Tower> tower = BuildTower("Both", Mid(), spec);
+    Ref<tovanix::TowerAnimation> animation = tower->GetTowerAnimation();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(animation));
+    Array<int32_t>& counts = *status->stats->enemiesByType;
+    const struct
+    {
+        int32_t kind0;
+        int32_t kind1;
+        bool sleeps;
+    } cases[] = {{1, 0, false}, {0, 1, false}, {0, 0, true}};
+    for (const auto& c : cases)
+    {
+        counts[0] = c.kind0;
+        counts[1] = c.kind1;
+        tower->SleepIfNoTargets();
+        EXPECT_EQ(animation->IsSleeping(), c.sleeps) << c.kind0 << " " << c.kind1;
+    }
+    tower->WakeIfTargets(); // still nothing to wake for
+    EXPECT_TRUE(animation->IsSleeping());
+    counts[1] = 1;
+    tower->WakeIfTargets();
+    EXPECT_FALSE(animation->IsSleeping());
+    counts[1] = 0;
+
+    // The trigger (on the step's post-step) switches the model to its attack.
+    On("Target", 0.5f, 1);
+    Step(1);
+    EXPECT_TRUE(animation->IsAttacking());
+}
+
 struct TargetCase
 {
     const char* name;
