@@ -162,7 +162,7 @@ void AchievementTracker::OnTowerPlaced(Ref<Tower> tower)
 
 void AchievementTracker::OnTowerUpgraded(Ref<Tower> tower)
 {
-    if (tower->level >= kTopLevelIndex)
+    if (tower->GetLevelIndex() >= kTopLevelIndex)
         ReportOnce(texts::kAchievementTowerTopLevel);
     upgraded = true;
 }

@@ -71,7 +71,7 @@ protected:
         GameObject* object = NewScriptTestObject(name);
         m_Objects.push_back(object);
         Ref<tovanix::Tower> tower = ScriptOf<TowerDouble>(AddScript<TowerDouble>(*object));
-        tower->level = towerLevel;
+        tower->Record()->level = towerLevel;
         return tower;
     }
     // A new tracker on a new object.
