@@ -198,12 +198,12 @@ TEST_F(ShotKindsTest, ARayPairDealsItsWholeDamageAtLaunchAndCreditsTheKill)
         MakeShot<tovanix::TowerBulletRayPair>([](Ref<tovanix::TowerBulletRayPair> s) { s->hitFxId = 4; });
     shot->Launch(MakeWeapon(5.0f, 0.0f, 0.0f, 0.75f), monster, tower);
     EXPECT_EQ(monster->GetHealth(), 0.0f);
-    EXPECT_EQ(tower->totalKills, 1);
+    EXPECT_EQ(tower->GetTotalKills(), 1);
     ASSERT_EQ(Plays().size(), 1u);
     EXPECT_EQ(Plays()[0].id, 4);
     Frames(2);
     EXPECT_EQ(shot->state, tovanix::BulletTravel);
-    EXPECT_EQ(tower->totalKills, 1);
+    EXPECT_EQ(tower->GetTotalKills(), 1);
     Frame();
     EXPECT_EQ(shot->state, tovanix::BulletFinished);
 }
@@ -242,7 +242,7 @@ TEST_F(ShotKindsTest, ASniperTracerHitsTheMonsterAtTheAimPointOnceItHasPassedIt)
     shot->Update();
     EXPECT_EQ(monster->GetHealth(), 93.0f);
     // The sniper's kills are not credited.
-    EXPECT_EQ(tower->totalKills, 0);
+    EXPECT_EQ(tower->GetTotalKills(), 0);
 }
 
 TEST_F(ShotKindsTest, ASniperStripRunsItsTracerAndHidesTheColumnsBeyondTheTarget)
@@ -320,7 +320,7 @@ TEST_F(ShotKindsTest, ASpriteBeamDamagesAndStunsAtLaunchAndStillShowsItsTime)
         });
     shot->Launch(MakeWeapon(5.0f, 0.0f, 0.0f, 0.0f), monster, tower);
     EXPECT_EQ(monster->GetHealth(), 0.0f);
-    EXPECT_EQ(tower->totalKills, 1);
+    EXPECT_EQ(tower->GetTotalKills(), 1);
     Frame();
     EXPECT_EQ(shot->state, tovanix::BulletTravel);
     Frame();
