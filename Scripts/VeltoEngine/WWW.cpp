@@ -37,9 +37,9 @@ void WWW::InitWWW(Ref<System::String> url, Ref<Array<uint8_t>> postData, Ref<Arr
 
 void WWW::INTERNAL_CALL_WWW(Ref<WWW> self, Ref<System::String> url, Hash128* hash, uint32_t crc)
 {
-    static InternalCall<void(WWW*, System::String*, Hash128*, uint32_t)> s_Call(
+    static InternalCall<void(WWW*, System::String*, uint64_t*, uint32_t)> s_Call(
         "VeltoEngine.WWW::INTERNAL_CALL_WWW(VeltoEngine.WWW,System.String,VeltoEngine.Hash128&,System.UInt32)");
-    s_Call(self.Get(), url.Get(), hash, crc);
+    s_Call(self.Get(), url.Get(), reinterpret_cast<uint64_t*>(hash), crc);
 }
 
 void WWW::DestroyWWW(bool cancel)

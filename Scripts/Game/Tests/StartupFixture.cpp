@@ -87,11 +87,11 @@ void StartupInitWWW(VeltoEngine::WWW* self, System::String* url, Array<uint8_t>*
     StartupState().requests.push_back("GET " + url->ToUtf8());
 }
 
-void StartupCachedWWW(VeltoEngine::WWW* self, System::String* url, VeltoEngine::Hash128* hash, uint32_t)
+void StartupCachedWWW(VeltoEngine::WWW* self, System::String* url, uint64_t* hash, uint32_t)
 {
     StartupRequests()[self] = url->ToUtf8();
     self->m_Ptr = self;
-    StartupState().requests.push_back("CACHED " + url->ToUtf8() + " " + std::to_string(hash->word3));
+    StartupState().requests.push_back("CACHED " + url->ToUtf8() + " " + std::to_string(hash[1] >> 32));
 }
 
 void StartupDestroyWWW(VeltoEngine::WWW* self, int32_t)
