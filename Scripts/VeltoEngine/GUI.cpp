@@ -2,71 +2,115 @@
 
 namespace VeltoEngine
 {
-Rect GUI::Window(int32_t id, Rect clientRect, Ref<WindowFunction> function, Ref<System::String> title)
+namespace
 {
-    static InternalCall<void(int32_t, Rect*, WindowFunction*, System::String*, Rect*)> s_Call(
-        "VeltoEngine.GUI::INTERNAL_CALL_Internal_DoWindow(System.Int32,VeltoEngine.Rect&,"
-        "VeltoEngine.GUI/WindowFunction,System.String,VeltoEngine.Rect&)");
-    Rect result = clientRect;
-    s_Call(id, &clientRect, function.Get(), title.Get(), &result);
-    return result;
+Ref<LayoutOption> MakeLayoutOption(int32_t type, System::Object* value)
+{
+    Ref<LayoutOption> option = New<LayoutOption>();
+    option->type = type;
+    option->value = Ref<System::Object>::FromObject(value);
+    return option;
 }
+} // namespace
 
 void GUI::DescribeClass(ambrel::ClassBuilder<GUI>& c)
 {
     c.Flags(ambrel::kTypeAttrSealed);
 }
 
-void GUILayout::Label(Ref<System::String> text)
+void LayoutOption::DescribeClass(ambrel::ClassBuilder<LayoutOption>& c)
 {
-    static InternalCall<void(System::String*)> s_Call("VeltoEngine.GUILayout::Label(System.String)");
-    s_Call(text.Get());
+    c.Flags(ambrel::kTypeAttrSealed)
+        .Field("type", &LayoutOption::type, ambrel::kFieldPrivate)
+        .Field("value", &LayoutOption::value, ambrel::kFieldPrivate);
 }
 
-bool GUILayout::Button(Ref<System::String> text, float width, float height)
+Ref<LayoutOption> GUIAutoLayout::FixedWidth(float width)
 {
-    static InternalCall<int32_t(System::String*, float, float)> s_Call(
-        "VeltoEngine.GUILayout::Button(System.String,System.Single,System.Single)");
-    return s_Call(text.Get(), width, height) != 0;
+    return MakeLayoutOption(LayoutOption::kFixedWidth, ambrel::BoxValue(ambrel::ClassOf<float>(), &width));
 }
 
-void GUILayout::BeginHorizontal()
+Ref<LayoutOption> GUIAutoLayout::FixedHeight(float height)
 {
-    static InternalCall<void()> s_Call("VeltoEngine.GUILayout::BeginHorizontal()");
-    s_Call();
+    return MakeLayoutOption(LayoutOption::kFixedHeight, ambrel::BoxValue(ambrel::ClassOf<float>(), &height));
 }
 
-void GUILayout::EndHorizontal()
+Ref<LayoutOption> GUIAutoLayout::StretchWidth(bool stretch)
 {
-    static InternalCall<void()> s_Call("VeltoEngine.GUILayout::EndHorizontal()");
-    s_Call();
+    const int32_t value = stretch ? 1 : 0;
+    return MakeLayoutOption(LayoutOption::kStretchWidth, ambrel::BoxValue(ambrel::ClassOf<int32_t>(), &value));
 }
 
-void GUILayout::BeginVertical()
+Ref<LayoutOption> GUIAutoLayout::StretchHeight(bool stretch)
 {
-    static InternalCall<void()> s_Call("VeltoEngine.GUILayout::BeginVertical()");
-    s_Call();
+    const int32_t value = stretch ? 1 : 0;
+    return MakeLayoutOption(LayoutOption::kStretchHeight, ambrel::BoxValue(ambrel::ClassOf<int32_t>(), &value));
 }
 
-void GUILayout::EndVertical()
+void GUIAutoLayout::ShowLabel(Ref<System::String> text, Options options)
 {
-    static InternalCall<void()> s_Call("VeltoEngine.GUILayout::EndVertical()");
-    s_Call();
+    static InternalCall<void(System::String*, Array<LayoutOption>*)> s_Call(
+        "VeltoEngine.GUIAutoLayout::ShowLabel(System.String,VeltoEngine.LayoutOption[])");
+    s_Call(text.Get(), options.Get());
 }
 
-void GUILayout::Space(float pixels)
+bool GUIAutoLayout::ShowButton(Ref<System::String> text, Options options)
 {
-    static InternalCall<void(float)> s_Call("VeltoEngine.GUILayout::Space(System.Single)");
+    static InternalCall<int32_t(System::String*, Array<LayoutOption>*)> s_Call(
+        "VeltoEngine.GUIAutoLayout::ShowButton(System.String,VeltoEngine.LayoutOption[])");
+    return s_Call(text.Get(), options.Get()) != 0;
+}
+
+void GUIAutoLayout::AddSpace(float pixels)
+{
+    static InternalCall<void(float)> s_Call("VeltoEngine.GUIAutoLayout::AddSpace(System.Single)");
     s_Call(pixels);
 }
 
-void GUILayout::FlexibleSpace()
+void GUIAutoLayout::AddFlexibleSpace()
 {
-    static InternalCall<void()> s_Call("VeltoEngine.GUILayout::FlexibleSpace()");
+    static InternalCall<void()> s_Call("VeltoEngine.GUIAutoLayout::AddFlexibleSpace()");
     s_Call();
 }
 
-void GUILayout::DescribeClass(ambrel::ClassBuilder<GUILayout>& c)
+void GUIAutoLayout::OpenRow(Options options)
+{
+    static InternalCall<void(Array<LayoutOption>*)> s_Call(
+        "VeltoEngine.GUIAutoLayout::OpenRow(VeltoEngine.LayoutOption[])");
+    s_Call(options.Get());
+}
+
+void GUIAutoLayout::CloseRow()
+{
+    static InternalCall<void()> s_Call("VeltoEngine.GUIAutoLayout::CloseRow()");
+    s_Call();
+}
+
+void GUIAutoLayout::OpenColumn(Options options)
+{
+    static InternalCall<void(Array<LayoutOption>*)> s_Call(
+        "VeltoEngine.GUIAutoLayout::OpenColumn(VeltoEngine.LayoutOption[])");
+    s_Call(options.Get());
+}
+
+void GUIAutoLayout::CloseColumn()
+{
+    static InternalCall<void()> s_Call("VeltoEngine.GUIAutoLayout::CloseColumn()");
+    s_Call();
+}
+
+Rect GUIAutoLayout::ShowWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function,
+                               Ref<System::String> title, Options options)
+{
+    static InternalCall<void(int32_t, Rect*, GUI::WindowFunction*, System::String*, Array<LayoutOption>*, Rect*)>
+        s_Call("VeltoEngine.GUIAutoLayout::ShowWindow(System.Int32,VeltoEngine.Rect&,"
+               "VeltoEngine.GUI/WindowFunction,System.String,VeltoEngine.LayoutOption[],VeltoEngine.Rect&)");
+    Rect result = screenRect;
+    s_Call(id, &screenRect, function.Get(), title.Get(), options.Get(), &result);
+    return result;
+}
+
+void GUIAutoLayout::DescribeClass(ambrel::ClassBuilder<GUIAutoLayout>& c)
 {
     c.Flags(ambrel::kTypeAttrSealed);
 }
@@ -103,7 +147,8 @@ void DescribeGUIClasses(ambrel::ImageBuilder& image)
 {
     image.Add<GUI>("VeltoEngine", "GUI");
     image.Add<GUI::WindowFunction>("VeltoEngine", "GUI/WindowFunction");
-    image.Add<GUILayout>("VeltoEngine", "GUILayout");
+    image.Add<LayoutOption>("VeltoEngine", "LayoutOption");
+    image.Add<GUIAutoLayout>("VeltoEngine", "GUIAutoLayout");
     image.Add<GUITexture>("VeltoEngine", "GUITexture");
 }
 } // namespace VeltoEngine

@@ -1,9 +1,10 @@
 #pragma once
-// The immediate-mode GUI as the game's start-up screens reach it: a window
-// whose contents a window function lays out (labels, buttons, rows and
-// columns), and the screen-space GUITexture. Every member is an internal call;
-// the natives belong to the immediate-mode GUI module. Main thread only, from
-// a component's GUI message.
+// The immediate-mode GUI as the game's start-up screens reach it: windows and
+// controls placed by the automatic-layout front (GUIAutoLayout: labels,
+// buttons, rows, columns, gaps and laid-out windows, with fixed-size and
+// stretch options), and the screen-space GUITexture. Each call goes to the
+// immediate-mode GUI module through an internal call of its own name. Main
+// thread only, from a component's GUI message.
 #include <cstdint>
 
 #include "Platform/ambrel/ClassBuilder.h"
@@ -23,27 +24,49 @@ public:
     {
     };
 
-    // The window's rectangle after this event's input and layout.
-    static Rect Window(int32_t id, Rect clientRect, Ref<WindowFunction> function, Ref<System::String> title);
-
     static void DescribeClass(ambrel::ClassBuilder<GUI>& c);
 };
 
-class GUILayout : public System::Object
+// A fixed size or a stretch switch appended to a control call: the kind and
+// its boxed value (a float size, or an int 1 or 0).
+class LayoutOption : public System::Object
 {
 public:
-    static void Label(Ref<System::String> text);
-    // True in the event in which it was clicked. A size of 0 leaves the
-    // layout's own.
-    static bool Button(Ref<System::String> text, float width, float height);
-    static void BeginHorizontal();
-    static void EndHorizontal();
-    static void BeginVertical();
-    static void EndVertical();
-    static void Space(float pixels);
-    static void FlexibleSpace();
+    static constexpr int32_t kFixedWidth = 0;
+    static constexpr int32_t kFixedHeight = 1;
+    static constexpr int32_t kStretchWidth = 6;
+    static constexpr int32_t kStretchHeight = 7;
 
-    static void DescribeClass(ambrel::ClassBuilder<GUILayout>& c);
+    int32_t type = 0;
+    Ref<System::Object> value;
+
+    static void DescribeClass(ambrel::ClassBuilder<LayoutOption>& c);
+};
+
+class GUIAutoLayout : public System::Object
+{
+public:
+    using Options = Ref<Array<LayoutOption>>;
+
+    static Ref<LayoutOption> FixedWidth(float width);
+    static Ref<LayoutOption> FixedHeight(float height);
+    static Ref<LayoutOption> StretchWidth(bool stretch);
+    static Ref<LayoutOption> StretchHeight(bool stretch);
+
+    static void ShowLabel(Ref<System::String> text, Options options);
+    // True in the event in which it was clicked.
+    static bool ShowButton(Ref<System::String> text, Options options);
+    static void AddSpace(float pixels);
+    static void AddFlexibleSpace();
+    static void OpenRow(Options options);
+    static void CloseRow();
+    static void OpenColumn(Options options);
+    static void CloseColumn();
+    // The window's rectangle after this event's input and layout.
+    static Rect ShowWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function, Ref<System::String> title,
+                           Options options);
+
+    static void DescribeClass(ambrel::ClassBuilder<GUIAutoLayout>& c);
 };
 
 class GUITexture : public Behaviour

@@ -118,9 +118,9 @@ void ContentDownloadScreen::OnGUI()
     if (!showWindow)
         return;
     Ref<ContentDownloadScreen> self(this);
-    windowRect = VeltoEngine::GUI::Window(
+    windowRect = VeltoEngine::GUIAutoLayout::ShowWindow(
         kWindowId, windowRect, VeltoEngine::GUI::WindowFunction::Create<&ContentDownloadScreen::DrawWindow>(self),
-        Text(kTitle));
+        Text(kTitle), nullptr);
 }
 
 int32_t ContentDownloadScreen::GetTotalPercent()
@@ -145,8 +145,11 @@ void ContentDownloadScreen::DrawWindow(int32_t)
 {
     if (!downloading)
     {
-        VeltoEngine::GUILayout::Label(Text(kDescription));
-        if (VeltoEngine::GUILayout::Button(Text(kDownloadButton), kButtonWidth, kButtonHeight))
+        VeltoEngine::GUIAutoLayout::ShowLabel(Text(kDescription), nullptr);
+        Ref<Array<VeltoEngine::LayoutOption>> size = Array<VeltoEngine::LayoutOption>::New(2);
+        (*size)[0] = VeltoEngine::GUIAutoLayout::FixedWidth(kButtonWidth);
+        (*size)[1] = VeltoEngine::GUIAutoLayout::FixedHeight(kButtonHeight);
+        if (VeltoEngine::GUIAutoLayout::ShowButton(Text(kDownloadButton), size))
         {
             downloading = true;
             StartDownload(currentIndex);
@@ -156,18 +159,19 @@ void ContentDownloadScreen::DrawWindow(int32_t)
             return;
     }
     const int32_t count = entries->Count();
-    VeltoEngine::GUILayout::BeginHorizontal();
+    VeltoEngine::GUIAutoLayout::OpenRow(nullptr);
     for (int32_t column = 0; column < kMaxColumns && column * kRowsPerColumn < count; ++column)
     {
-        VeltoEngine::GUILayout::BeginVertical();
+        VeltoEngine::GUIAutoLayout::OpenColumn(nullptr);
         for (int32_t row = 0; row < kRowsPerColumn && column * kRowsPerColumn + row < count; ++row)
-            VeltoEngine::GUILayout::Label(GetEntryText(column * kRowsPerColumn + row));
-        VeltoEngine::GUILayout::EndVertical();
+            VeltoEngine::GUIAutoLayout::ShowLabel(GetEntryText(column * kRowsPerColumn + row), nullptr);
+        VeltoEngine::GUIAutoLayout::CloseColumn();
     }
-    VeltoEngine::GUILayout::EndHorizontal();
-    VeltoEngine::GUILayout::Label(Text(std::string(kTotalText) + std::to_string(GetTotalPercent()) + "%"));
+    VeltoEngine::GUIAutoLayout::CloseRow();
+    VeltoEngine::GUIAutoLayout::ShowLabel(
+        Text(std::string(kTotalText) + std::to_string(GetTotalPercent()) + "%"), nullptr);
     if (offline)
-        VeltoEngine::GUILayout::Label(Text(std::string(kStoppedText) + Utf8(errorText)));
+        VeltoEngine::GUIAutoLayout::ShowLabel(Text(std::string(kStoppedText) + Utf8(errorText)), nullptr);
 }
 
 void ContentDownloadScreen::InitUrls()

@@ -135,7 +135,7 @@ TEST_F(ContentScreenTest, TheTotalCountsTheDoneEntriesAndTheRunningRequest)
     EXPECT_TRUE(Drew(drawn, "Label 6: done"));
     EXPECT_TRUE(Drew(drawn, "Label 7: 50%"));
     EXPECT_TRUE(Drew(drawn, "Label 24: waiting"));
-    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "BeginVertical"), 4); // columns of 7, 7, 7 and 3
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "OpenColumn"), 4); // columns of 7, 7, 7 and 3
     EXPECT_FALSE(Drew(drawn, "Button Download 200x50"));
 
     // Without a request the index alone counts.

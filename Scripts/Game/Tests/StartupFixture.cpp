@@ -227,21 +227,29 @@ VeltoEngine::Coroutine* StartupStartCoroutine(VeltoEngine::MonoBehaviour*, Syste
 }
 
 void StartupWindow(int32_t id, VeltoEngine::Rect*, VeltoEngine::GUI::WindowFunction* function, System::String* title,
-                   VeltoEngine::Rect*)
+                   Array<VeltoEngine::LayoutOption>*, VeltoEngine::Rect*)
 {
     StartupState().gui.push_back("Window " + std::to_string(id) + " " + title->ToUtf8());
     function->Invoke(id);
 }
 
-void StartupLabel(System::String* text)
+void StartupLabel(System::String* text, Array<VeltoEngine::LayoutOption>*)
 {
     StartupState().gui.push_back("Label " + text->ToUtf8());
 }
 
-int32_t StartupButton(System::String* text, float width, float height)
+// The options as "WxH" of their fixed sizes.
+int32_t StartupButton(System::String* text, Array<VeltoEngine::LayoutOption>* options)
 {
-    StartupState().gui.push_back("Button " + text->ToUtf8() + " " + std::to_string(static_cast<int>(width)) + "x" +
-                                 std::to_string(static_cast<int>(height)));
+    std::string size[2] = {"?", "?"};
+    for (int32_t i = 0; options != nullptr && i < options->Count(); ++i)
+    {
+        VeltoEngine::LayoutOption* option = (*options)[i].Get();
+        if (option->type <= VeltoEngine::LayoutOption::kFixedHeight)
+            size[option->type] = std::to_string(static_cast<int>(
+                *static_cast<float*>(static_cast<ambrel::BoxedValue*>(option->value.Get())->ValueAddress())));
+    }
+    StartupState().gui.push_back("Button " + text->ToUtf8() + " " + size[0] + "x" + size[1]);
     return StartupState().pressButton ? 1 : 0;
 }
 
@@ -296,13 +304,15 @@ void StartupInstallNatives()
     ambrel::AddInternalCall("VeltoEngine.WWW::get_bytes", &StartupWWWBytes);
     ambrel::AddInternalCall("VeltoEngine.WWW::get_assetBundle", &StartupWWWBundle);
     ambrel::AddInternalCall("VeltoEngine.AssetBundle::Unload", &StartupBundleUnload);
-    ambrel::AddInternalCall("VeltoEngine.GUI::INTERNAL_CALL_Internal_DoWindow", &StartupWindow);
-    ambrel::AddInternalCall("VeltoEngine.GUILayout::Label", &StartupLabel);
-    ambrel::AddInternalCall("VeltoEngine.GUILayout::Button", &StartupButton);
-    ambrel::AddInternalCall("VeltoEngine.GUILayout::BeginHorizontal", +[] { StartupLayout("BeginHorizontal"); });
-    ambrel::AddInternalCall("VeltoEngine.GUILayout::EndHorizontal", +[] { StartupLayout("EndHorizontal"); });
-    ambrel::AddInternalCall("VeltoEngine.GUILayout::BeginVertical", +[] { StartupLayout("BeginVertical"); });
-    ambrel::AddInternalCall("VeltoEngine.GUILayout::EndVertical", +[] { StartupLayout("EndVertical"); });
+    ambrel::AddInternalCall("VeltoEngine.GUIAutoLayout::ShowWindow", &StartupWindow);
+    ambrel::AddInternalCall("VeltoEngine.GUIAutoLayout::ShowLabel", &StartupLabel);
+    ambrel::AddInternalCall("VeltoEngine.GUIAutoLayout::ShowButton", &StartupButton);
+    ambrel::AddInternalCall("VeltoEngine.GUIAutoLayout::OpenRow",
+                            +[](Array<VeltoEngine::LayoutOption>*) { StartupLayout("OpenRow"); });
+    ambrel::AddInternalCall("VeltoEngine.GUIAutoLayout::CloseRow", +[] { StartupLayout("CloseRow"); });
+    ambrel::AddInternalCall("VeltoEngine.GUIAutoLayout::OpenColumn",
+                            +[](Array<VeltoEngine::LayoutOption>*) { StartupLayout("OpenColumn"); });
+    ambrel::AddInternalCall("VeltoEngine.GUIAutoLayout::CloseColumn", +[] { StartupLayout("CloseColumn"); });
     ambrel::AddInternalCall("VeltoEngine.GUITexture::INTERNAL_set_pixelInset", &StartupInset);
     ambrel::AddInternalCall("VeltoEngine.GUITexture::INTERNAL_get_color", &StartupGetColour);
     ambrel::AddInternalCall("VeltoEngine.GUITexture::INTERNAL_set_color", &StartupSetColour);
