@@ -1,5 +1,7 @@
 #include "Scripts/VeltoEngine/GUI.h"
 
+#include <string>
+
 namespace VeltoEngine
 {
 namespace
@@ -47,72 +49,122 @@ Ref<LayoutOption> GUIAutoLayout::StretchHeight(bool stretch)
     return MakeLayoutOption(LayoutOption::kStretchHeight, ambrel::BoxValue(ambrel::ClassOf<int32_t>(), &value));
 }
 
+void GUIAutoLayout::SetBackend(Ref<GUIAutoLayoutBackend> backend)
+{
+    Statics<GUIAutoLayout>().backend = backend;
+}
+
+Ref<GUIAutoLayoutBackend> GUIAutoLayout::Backend(const char* member)
+{
+    Ref<GUIAutoLayoutBackend> backend = Statics<GUIAutoLayout>().backend;
+    if (backend.GetObject() == nullptr)
+        Raise<System::NotSupportedException>(
+            (std::string("GUIAutoLayout.") + member + ": no immediate-mode GUI layout engine is installed").c_str());
+    return backend;
+}
+
 void GUIAutoLayout::ShowLabel(Ref<System::String> text, Options options)
 {
-    static InternalCall<void(System::String*, Array<LayoutOption>*)> s_Call(
-        "VeltoEngine.GUIAutoLayout::ShowLabel(System.String,VeltoEngine.LayoutOption[])");
-    s_Call(text.Get(), options.Get());
+    Backend("ShowLabel")->ShowLabel(text, options);
 }
 
 bool GUIAutoLayout::ShowButton(Ref<System::String> text, Options options)
 {
-    static InternalCall<int32_t(System::String*, Array<LayoutOption>*)> s_Call(
-        "VeltoEngine.GUIAutoLayout::ShowButton(System.String,VeltoEngine.LayoutOption[])");
-    return s_Call(text.Get(), options.Get()) != 0;
+    return Backend("ShowButton")->ShowButton(text, options);
 }
 
 void GUIAutoLayout::AddSpace(float pixels)
 {
-    static InternalCall<void(float)> s_Call("VeltoEngine.GUIAutoLayout::AddSpace(System.Single)");
-    s_Call(pixels);
+    Backend("AddSpace")->AddSpace(pixels);
 }
 
 void GUIAutoLayout::AddFlexibleSpace()
 {
-    static InternalCall<void()> s_Call("VeltoEngine.GUIAutoLayout::AddFlexibleSpace()");
-    s_Call();
+    Backend("AddFlexibleSpace")->AddFlexibleSpace();
 }
 
 void GUIAutoLayout::OpenRow(Options options)
 {
-    static InternalCall<void(Array<LayoutOption>*)> s_Call(
-        "VeltoEngine.GUIAutoLayout::OpenRow(VeltoEngine.LayoutOption[])");
-    s_Call(options.Get());
+    Backend("OpenRow")->OpenRow(options);
 }
 
 void GUIAutoLayout::CloseRow()
 {
-    static InternalCall<void()> s_Call("VeltoEngine.GUIAutoLayout::CloseRow()");
-    s_Call();
+    Backend("CloseRow")->CloseRow();
 }
 
 void GUIAutoLayout::OpenColumn(Options options)
 {
-    static InternalCall<void(Array<LayoutOption>*)> s_Call(
-        "VeltoEngine.GUIAutoLayout::OpenColumn(VeltoEngine.LayoutOption[])");
-    s_Call(options.Get());
+    Backend("OpenColumn")->OpenColumn(options);
 }
 
 void GUIAutoLayout::CloseColumn()
 {
-    static InternalCall<void()> s_Call("VeltoEngine.GUIAutoLayout::CloseColumn()");
-    s_Call();
+    Backend("CloseColumn")->CloseColumn();
 }
 
 Rect GUIAutoLayout::ShowWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function,
                                Ref<System::String> title, Options options)
 {
-    static InternalCall<void(int32_t, Rect*, GUI::WindowFunction*, System::String*, Array<LayoutOption>*, Rect*)>
-        s_Call("VeltoEngine.GUIAutoLayout::ShowWindow(System.Int32,VeltoEngine.Rect&,"
-               "VeltoEngine.GUI/WindowFunction,System.String,VeltoEngine.LayoutOption[],VeltoEngine.Rect&)");
-    Rect result = screenRect;
-    s_Call(id, &screenRect, function.Get(), title.Get(), options.Get(), &result);
-    return result;
+    return Backend("ShowWindow")->ShowWindow(id, screenRect, function, title, options);
 }
 
 void GUIAutoLayout::DescribeClass(ambrel::ClassBuilder<GUIAutoLayout>& c)
 {
-    c.Flags(ambrel::kTypeAttrSealed);
+    c.Flags(ambrel::kTypeAttrSealed).StaticField("backend", &s_Statics.backend, ambrel::kFieldPrivate);
+}
+
+// The base answers as if no engine were there: every call raises.
+void GUIAutoLayoutBackend::ShowLabel(Ref<System::String>, Options)
+{
+    Raise<System::NotSupportedException>("GUIAutoLayoutBackend.ShowLabel");
+}
+
+bool GUIAutoLayoutBackend::ShowButton(Ref<System::String>, Options)
+{
+    Raise<System::NotSupportedException>("GUIAutoLayoutBackend.ShowButton");
+    return false;
+}
+
+void GUIAutoLayoutBackend::AddSpace(float)
+{
+    Raise<System::NotSupportedException>("GUIAutoLayoutBackend.AddSpace");
+}
+
+void GUIAutoLayoutBackend::AddFlexibleSpace()
+{
+    Raise<System::NotSupportedException>("GUIAutoLayoutBackend.AddFlexibleSpace");
+}
+
+void GUIAutoLayoutBackend::OpenRow(Options)
+{
+    Raise<System::NotSupportedException>("GUIAutoLayoutBackend.OpenRow");
+}
+
+void GUIAutoLayoutBackend::CloseRow()
+{
+    Raise<System::NotSupportedException>("GUIAutoLayoutBackend.CloseRow");
+}
+
+void GUIAutoLayoutBackend::OpenColumn(Options)
+{
+    Raise<System::NotSupportedException>("GUIAutoLayoutBackend.OpenColumn");
+}
+
+void GUIAutoLayoutBackend::CloseColumn()
+{
+    Raise<System::NotSupportedException>("GUIAutoLayoutBackend.CloseColumn");
+}
+
+Rect GUIAutoLayoutBackend::ShowWindow(int32_t, Rect, Ref<GUI::WindowFunction>, Ref<System::String>, Options)
+{
+    Raise<System::NotSupportedException>("GUIAutoLayoutBackend.ShowWindow");
+    return Rect();
+}
+
+void GUIAutoLayoutBackend::DescribeClass(ambrel::ClassBuilder<GUIAutoLayoutBackend>& c)
+{
+    (void)c;
 }
 
 void GUITexture::set_pixelInset(Rect inset)
@@ -148,6 +200,7 @@ void DescribeGUIClasses(ambrel::ImageBuilder& image)
     image.Add<GUI>("VeltoEngine", "GUI");
     image.Add<GUI::WindowFunction>("VeltoEngine", "GUI/WindowFunction");
     image.Add<LayoutOption>("VeltoEngine", "LayoutOption");
+    image.Add<GUIAutoLayoutBackend>("VeltoEngine", "GUIAutoLayoutBackend");
     image.Add<GUIAutoLayout>("VeltoEngine", "GUIAutoLayout");
     image.Add<GUITexture>("VeltoEngine", "GUITexture");
 }

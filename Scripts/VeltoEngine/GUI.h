@@ -2,13 +2,13 @@
 // The immediate-mode GUI as the game's start-up screens reach it: windows and
 // controls placed by the automatic-layout front (GUIAutoLayout: labels,
 // buttons, rows, columns, gaps and laid-out windows, with fixed-size and
-// stretch options), and the screen-space GUITexture. Each call goes to the
-// immediate-mode GUI module through an internal call of its own name. Main
-// thread only, from a component's GUI message.
+// stretch options) over the layout engine installed as its back end, and the
+// screen-space GUITexture. Main thread only, from a component's GUI message.
 #include <cstdint>
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
+#include "Platform/corlib/Exceptions.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
 #include "Scripts/VeltoEngine/Color.h"
 #include "Scripts/VeltoEngine/Rect.h"
@@ -43,10 +43,41 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<LayoutOption>& c);
 };
 
+// The layout engine the automatic-layout front hands its calls to. The
+// immediate-mode GUI module installs one; until then none is installed and
+// every GUIAutoLayout call raises NotSupportedException naming itself. Tests
+// install a recording one.
+class GUIAutoLayoutBackend : public System::Object
+{
+public:
+    using Options = Ref<Array<LayoutOption>>;
+
+    virtual void ShowLabel(Ref<System::String> text, Options options);
+    virtual bool ShowButton(Ref<System::String> text, Options options);
+    virtual void AddSpace(float pixels);
+    virtual void AddFlexibleSpace();
+    virtual void OpenRow(Options options);
+    virtual void CloseRow();
+    virtual void OpenColumn(Options options);
+    virtual void CloseColumn();
+    virtual Rect ShowWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function,
+                            Ref<System::String> title, Options options);
+
+    static void DescribeClass(ambrel::ClassBuilder<GUIAutoLayoutBackend>& c);
+};
+
 class GUIAutoLayout : public System::Object
 {
 public:
     using Options = Ref<Array<LayoutOption>>;
+
+    struct StaticFields
+    {
+        Ref<GUIAutoLayoutBackend> backend;
+    };
+    static inline StaticFields s_Statics;
+    // Null removes it.
+    static void SetBackend(Ref<GUIAutoLayoutBackend> backend);
 
     static Ref<LayoutOption> FixedWidth(float width);
     static Ref<LayoutOption> FixedHeight(float height);
@@ -67,6 +98,9 @@ public:
                            Options options);
 
     static void DescribeClass(ambrel::ClassBuilder<GUIAutoLayout>& c);
+
+private:
+    static Ref<GUIAutoLayoutBackend> Backend(const char* member);
 };
 
 class GUITexture : public Behaviour

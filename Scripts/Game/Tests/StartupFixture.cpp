@@ -226,37 +226,51 @@ VeltoEngine::Coroutine* StartupStartCoroutine(VeltoEngine::MonoBehaviour*, Syste
     return nullptr;
 }
 
-void StartupWindow(int32_t id, VeltoEngine::Rect*, VeltoEngine::GUI::WindowFunction* function, System::String* title,
-                   Array<VeltoEngine::LayoutOption>*, VeltoEngine::Rect*)
+// The layout engine of the tests: records each call; a window runs its
+// function at once and keeps its rectangle.
+class StartupLayoutRecorder : public VeltoEngine::GUIAutoLayoutBackend
 {
-    StartupState().gui.push_back("Window " + std::to_string(id) + " " + title->ToUtf8());
-    function->Invoke(id);
-}
-
-void StartupLabel(System::String* text, Array<VeltoEngine::LayoutOption>*)
-{
-    StartupState().gui.push_back("Label " + text->ToUtf8());
-}
-
-// The options as "WxH" of their fixed sizes.
-int32_t StartupButton(System::String* text, Array<VeltoEngine::LayoutOption>* options)
-{
-    std::string size[2] = {"?", "?"};
-    for (int32_t i = 0; options != nullptr && i < options->Count(); ++i)
+public:
+    void ShowLabel(Ref<System::String> text, Options) override
     {
-        VeltoEngine::LayoutOption* option = (*options)[i].Get();
-        if (option->type <= VeltoEngine::LayoutOption::kFixedHeight)
-            size[option->type] = std::to_string(static_cast<int>(
-                *static_cast<float*>(static_cast<ambrel::BoxedValue*>(option->value.Get())->ValueAddress())));
+        StartupState().gui.push_back("Label " + tovanix::Utf8(text));
     }
-    StartupState().gui.push_back("Button " + text->ToUtf8() + " " + size[0] + "x" + size[1]);
-    return StartupState().pressButton ? 1 : 0;
-}
+    // The options as "WxH" of their fixed sizes.
+    bool ShowButton(Ref<System::String> text, Options options) override
+    {
+        std::string size[2] = {"?", "?"};
+        for (int32_t i = 0; options.GetObject() != nullptr && i < options->Count(); ++i)
+        {
+            Ref<VeltoEngine::LayoutOption> option = (*options)[i];
+            if (option->type <= VeltoEngine::LayoutOption::kFixedHeight)
+                size[option->type] = std::to_string(static_cast<int>(
+                    *static_cast<float*>(static_cast<ambrel::BoxedValue*>(option->value.Get())->ValueAddress())));
+        }
+        StartupState().gui.push_back("Button " + tovanix::Utf8(text) + " " + size[0] + "x" + size[1]);
+        return StartupState().pressButton;
+    }
+    void AddSpace(float) override { StartupState().gui.push_back("Space"); }
+    void AddFlexibleSpace() override { StartupState().gui.push_back("FlexibleSpace"); }
+    void OpenRow(Options) override { StartupState().gui.push_back("OpenRow"); }
+    void CloseRow() override { StartupState().gui.push_back("CloseRow"); }
+    void OpenColumn(Options) override { StartupState().gui.push_back("OpenColumn"); }
+    void CloseColumn() override { StartupState().gui.push_back("CloseColumn"); }
+    VeltoEngine::Rect ShowWindow(int32_t id, VeltoEngine::Rect screenRect, Ref<VeltoEngine::GUI::WindowFunction> function,
+                                 Ref<System::String> title, Options) override
+    {
+        StartupState().gui.push_back("Window " + std::to_string(id) + " " + tovanix::Utf8(title));
+        function->Invoke(id);
+        return screenRect;
+    }
+    static void DescribeClass(ambrel::ClassBuilder<StartupLayoutRecorder>& c)
+    {
+        c.Parent<VeltoEngine::GUIAutoLayoutBackend>();
+    }
+};
 
-void StartupLayout(const char* what)
-{
-    StartupState().gui.push_back(what);
-}
+const bool kStartupFixtureClasses = AddTestClasses([](ambrel::ImageBuilder& image) {
+    image.Add<StartupLayoutRecorder>("GameTests", "StartupLayoutRecorder");
+});
 
 void StartupInset(VeltoEngine::GUITexture*, VeltoEngine::Rect* rect)
 {
@@ -304,15 +318,6 @@ void StartupInstallNatives()
     ambrel::AddInternalCall("VeltoEngine.WWW::get_bytes", &StartupWWWBytes);
     ambrel::AddInternalCall("VeltoEngine.WWW::get_assetBundle", &StartupWWWBundle);
     ambrel::AddInternalCall("VeltoEngine.AssetBundle::Unload", &StartupBundleUnload);
-    ambrel::AddInternalCall("VeltoEngine.GUIAutoLayout::ShowWindow", &StartupWindow);
-    ambrel::AddInternalCall("VeltoEngine.GUIAutoLayout::ShowLabel", &StartupLabel);
-    ambrel::AddInternalCall("VeltoEngine.GUIAutoLayout::ShowButton", &StartupButton);
-    ambrel::AddInternalCall("VeltoEngine.GUIAutoLayout::OpenRow",
-                            +[](Array<VeltoEngine::LayoutOption>*) { StartupLayout("OpenRow"); });
-    ambrel::AddInternalCall("VeltoEngine.GUIAutoLayout::CloseRow", +[] { StartupLayout("CloseRow"); });
-    ambrel::AddInternalCall("VeltoEngine.GUIAutoLayout::OpenColumn",
-                            +[](Array<VeltoEngine::LayoutOption>*) { StartupLayout("OpenColumn"); });
-    ambrel::AddInternalCall("VeltoEngine.GUIAutoLayout::CloseColumn", +[] { StartupLayout("CloseColumn"); });
     ambrel::AddInternalCall("VeltoEngine.GUITexture::INTERNAL_set_pixelInset", &StartupInset);
     ambrel::AddInternalCall("VeltoEngine.GUITexture::INTERNAL_get_color", &StartupGetColour);
     ambrel::AddInternalCall("VeltoEngine.GUITexture::INTERNAL_set_color", &StartupSetColour);
@@ -333,6 +338,7 @@ void StartupFixture::SetUp()
     StartupState().dataPath = m_Folder + "/container/App.app/Data";
     StartupRequests().clear();
     s_StartupScripts.started = nullptr;
+    VeltoEngine::GUIAutoLayout::SetBackend(New<StartupLayoutRecorder>());
 }
 
 void StartupFixture::TearDown()
@@ -341,6 +347,7 @@ void StartupFixture::TearDown()
         DestroyScriptTestObject(object);
     m_Objects.clear();
     s_StartupScripts.started = nullptr;
+    VeltoEngine::GUIAutoLayout::SetBackend(nullptr);
     Statics<tovanix::PersistentObject>().Instance = nullptr;
     Statics<tovanix::PersistentObject>().created = false;
     Statics<tovanix::BundleDownloader>().loaded->Clear();

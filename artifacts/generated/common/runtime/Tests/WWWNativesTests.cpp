@@ -3,7 +3,13 @@
 // header pairs and disposal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <unistd.h>
+
+#include "Platform/kit/web/Tests/LoopbackHttpServer.h"
+#include "Platform/kit/web/iPhoneWWW.h"
 
 #include "Runtime/files/web/WWW.h"
 #include "Runtime/memory/MemoryManager.h"
@@ -113,5 +119,48 @@ TEST_F(WWWNativesTest, ARequestReadsEmptyWhileRunningThenItsDataAndIsGoneAfterDi
     wrapper->Dispose(); // nothing left to dispose
     EXPECT_EQ(request->GetRefCount(), 1);
     request->Release();
+}
+
+// The platform's own requests: over loopback HTTP and from a local file.
+TEST(WWWNativesPlatformTest, ScriptRequestsFetchOverLoopbackAndFromLocalFiles)
+{
+    EnsureIcallWorld();
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.IsRunning());
+    LoopbackResponse response;
+    response.body = "bundle bytes";
+    server.Serve("/level.bundle", response);
+    char path[] = "/tmp/velto-www-natives-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path, std::ios::binary) << "saved bytes";
+    InstallPlatformWebRequests();
+
+    auto fetch = [](const std::string& url) {
+        Ref<VeltoEngine::WWW> wrapper = New<VeltoEngine::WWW>(Ref<System::String>(System::String::New(url.c_str())));
+        static_cast<WWW*>(wrapper->m_Ptr)->WaitUntilDone();
+        return wrapper;
+    };
+    auto text = [](Ref<Array<uint8_t>> bytes) {
+        return std::string(reinterpret_cast<const char*>(bytes->begin()), static_cast<size_t>(bytes->Count()));
+    };
+    Ref<VeltoEngine::WWW> served = fetch(server.Url("/level.bundle"));
+    EXPECT_TRUE(served->get_isDone());
+    EXPECT_EQ(served->get_error().Get(), nullptr);
+    EXPECT_EQ(text(served->get_bytes()), "bundle bytes");
+    EXPECT_EQ(served->get_assetBundle().Get(), nullptr); // plain bytes hold no bundle
+
+    Ref<VeltoEngine::WWW> missing = fetch(server.Url("/missing"));
+    ASSERT_NE(missing->get_error().Get(), nullptr);
+
+    Ref<VeltoEngine::WWW> local = fetch(std::string("file://") + path);
+    EXPECT_EQ(local->get_error().Get(), nullptr);
+    EXPECT_EQ(text(local->get_bytes()), "saved bytes");
+
+    for (Ref<VeltoEngine::WWW>* request : {&served, &missing, &local})
+        (*request)->Finalize();
+    SetCreateWWWFunction(nullptr);
+    std::remove(path);
 }
 } // namespace
