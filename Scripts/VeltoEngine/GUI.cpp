@@ -6,7 +6,7 @@ namespace VeltoEngine
 {
 namespace
 {
-Ref<LayoutOption> MakeLayoutOption(int32_t type, System::Object* value)
+Ref<LayoutOption> GUIMakeLayoutOption(int32_t type, System::Object* value)
 {
     Ref<LayoutOption> option = New<LayoutOption>();
     option->type = type;
@@ -29,24 +29,24 @@ void LayoutOption::DescribeClass(ambrel::ClassBuilder<LayoutOption>& c)
 
 Ref<LayoutOption> GUIAutoLayout::FixedWidth(float width)
 {
-    return MakeLayoutOption(LayoutOption::kFixedWidth, ambrel::BoxValue(ambrel::ClassOf<float>(), &width));
+    return GUIMakeLayoutOption(LayoutOption::kFixedWidth, ambrel::BoxValue(ambrel::ClassOf<float>(), &width));
 }
 
 Ref<LayoutOption> GUIAutoLayout::FixedHeight(float height)
 {
-    return MakeLayoutOption(LayoutOption::kFixedHeight, ambrel::BoxValue(ambrel::ClassOf<float>(), &height));
+    return GUIMakeLayoutOption(LayoutOption::kFixedHeight, ambrel::BoxValue(ambrel::ClassOf<float>(), &height));
 }
 
 Ref<LayoutOption> GUIAutoLayout::StretchWidth(bool stretch)
 {
     const int32_t value = stretch ? 1 : 0;
-    return MakeLayoutOption(LayoutOption::kStretchWidth, ambrel::BoxValue(ambrel::ClassOf<int32_t>(), &value));
+    return GUIMakeLayoutOption(LayoutOption::kStretchWidth, ambrel::BoxValue(ambrel::ClassOf<int32_t>(), &value));
 }
 
 Ref<LayoutOption> GUIAutoLayout::StretchHeight(bool stretch)
 {
     const int32_t value = stretch ? 1 : 0;
-    return MakeLayoutOption(LayoutOption::kStretchHeight, ambrel::BoxValue(ambrel::ClassOf<int32_t>(), &value));
+    return GUIMakeLayoutOption(LayoutOption::kStretchHeight, ambrel::BoxValue(ambrel::ClassOf<int32_t>(), &value));
 }
 
 void GUIAutoLayout::SetBackend(Ref<GUIAutoLayoutBackend> backend)
