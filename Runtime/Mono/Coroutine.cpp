@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/loading/AsyncOperation.h"
+#include "Runtime/files/web/WWW.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/DelayedCallManager.h"
 
@@ -237,6 +238,20 @@ void HandleYieldedObject(Coroutine* record, ScriptingObjectPtr yielded)
     if (cache->coroutine != nullptr && IsSubclassOf(klass, cache->coroutine))
     {
         WaitForCoroutine(record, CoroutineOfWrapper(yielded));
+        return;
+    }
+    if (cache->www != nullptr && IsSubclassOf(klass, cache->www))
+    {
+        // A web request: polled every frame; the poll holds a reference on the
+        // download and one on the record, and resumes the coroutine once the
+        // download is done and the behaviour still lives.
+        WWW** native = CoroutineFieldAddress<WWW*>(yielded, cache->www, "m_Ptr");
+        if (native != nullptr && *native != nullptr)
+        {
+            ++record->m_RefCount;
+            WWW::CallWhenDone(*native, &ContinueCoroutineAfterOperation, record->m_Behaviour, record,
+                              &CleanupCoroutineContinuation);
+        }
         return;
     }
     if (cache->asyncOperation != nullptr && IsSubclassOf(klass, cache->asyncOperation))

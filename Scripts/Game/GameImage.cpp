@@ -40,6 +40,11 @@
 #include "Scripts/Game/Flow/ObjectLookup.h"
 #include "Scripts/Game/Flow/AspectLayout.h"
 #include "Scripts/Game/Flow/CoinsManager.h"
+#include "Scripts/Game/Flow/AppBootstrap.h"
+#include "Scripts/Game/Flow/AspectLayout.h"
+#include "Scripts/Game/Flow/BundleDownloader.h"
+#include "Scripts/Game/Flow/StartupHelpers.h"
+#include "Scripts/Game/Menus/ContentDownloadScreen.h"
 #include "Scripts/Game/Flow/FlowServices.h"
 #include "Scripts/Game/Flow/GameBehaviour.h"
 #include "Scripts/Game/Flow/GameClock.h"
@@ -282,6 +287,16 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<StageSelIcon>("tovanix", "StageSelIcon");
     image.Add<DepthHeightPlacer>("tovanix", "DepthHeightPlacer");
     image.Add<DebugFrameCounter>("tovanix", "DebugFrameCounter");
+    image.Add<AppBootstrap>("tovanix", "AppBootstrap");
+    image.Add<SceneBootstrap>("tovanix", "SceneBootstrap");
+    image.Add<PersistentObject>("tovanix", "PersistentObject");
+    image.Add<DesktopWindowHelper>("tovanix", "DesktopWindowHelper");
+    image.Add<ArrayTools>("tovanix", "ArrayTools");
+    image.Add<ArrayTools::LabelAttribute>("tovanix", "ArrayTools/LabelAttribute");
+    image.Add<ArrayTools::ToggleLabelAttribute>("tovanix", "ArrayTools/ToggleLabelAttribute");
+    image.Add<BundleDownloader>("tovanix", "BundleDownloader");
+    image.Add<ContentBundleEntry>("tovanix", "ContentBundleEntry");
+    image.Add<ContentDownloadScreen>("tovanix", "ContentDownloadScreen");
     image.Add<AnimationSequenceStep>("tovanix", "AnimationSequenceStep");
     image.Add<AnimationSequence>("tovanix", "AnimationSequence");
     image.Add<SpriteFrame>("tovanix", "SpriteFrame");

@@ -45,6 +45,13 @@ bool MonoBehaviour::IsInvokingAll()
     return s_Call(this) != 0;
 }
 
+Ref<Coroutine> MonoBehaviour::StartCoroutineFromEnumerator(Ref<System::Collections::IEnumerator> routine)
+{
+    static InternalCall<Coroutine*(MonoBehaviour*, System::Object*)> s_Call(
+        "VeltoEngine.MonoBehaviour::StartCoroutine_Auto_Internal(System.Collections.IEnumerator)");
+    return s_Call(this, routine.GetObject());
+}
+
 bool MonoBehaviour::get_useGUILayout()
 {
     static InternalCall<int32_t(MonoBehaviour*)> s_Call("VeltoEngine.MonoBehaviour::get_useGUILayout()");
@@ -73,6 +80,7 @@ void MonoBehaviour::DescribeClass(ambrel::ClassBuilder<MonoBehaviour>& c)
         .Method<&MonoBehaviour::CancelInvoke>("CancelInvoke")
         .Method<&MonoBehaviour::IsInvoking>("IsInvoking")
         .Method<&MonoBehaviour::IsInvokingAll>("IsInvokingAll")
+        .Method<&MonoBehaviour::StartCoroutineFromEnumerator>("StartCoroutine")
         .Method<&MonoBehaviour::get_useGUILayout>("get_useGUILayout")
         .Method<&MonoBehaviour::set_useGUILayout>("set_useGUILayout");
 }

@@ -3,7 +3,9 @@
 // creates these components from scene data and calls their life-cycle,
 // per-frame and message methods by name; script code schedules delayed and
 // repeating calls of its own methods by name (the invoke family).
+#include "Platform/corlib/Coroutine.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
+#include "Scripts/VeltoEngine/Coroutine.h"
 
 namespace VeltoEngine
 {
@@ -19,6 +21,9 @@ public:
     void CancelInvoke(Ref<System::String> methodName);
     bool IsInvoking(Ref<System::String> methodName);
     bool IsInvokingAll();
+    // Runs the enumerator as a coroutine of this component: its first step
+    // runs now, the rest as its yields decide.
+    Ref<Coroutine> StartCoroutineFromEnumerator(Ref<System::Collections::IEnumerator> routine);
     bool get_useGUILayout();
     void set_useGUILayout(bool value);
 

@@ -47,6 +47,8 @@
 #include "Scripts/VeltoEngine/Transform.h"
 #include "Scripts/VeltoEngine/UIVertex.h"
 #include "Scripts/VeltoEngine/VeltoException.h"
+#include "Scripts/VeltoEngine/WWW.h"
+#include "Scripts/VeltoEngine/GUI.h"
 
 namespace VeltoEngine
 {
@@ -100,6 +102,8 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<WaitForEndOfFrame>("VeltoEngine", "WaitForEndOfFrame");
     image.Add<WaitForFixedUpdate>("VeltoEngine", "WaitForFixedUpdate");
     DescribeAsyncOperationClasses(image);
+    DescribeWWWClasses(image);
+    DescribeGUIClasses(image);
     image.Add<Coroutine>("VeltoEngine", "Coroutine");
     image.Add<SetupCoroutine>("VeltoEngine", "SetupCoroutine");
     image.Add<PollingYieldInstruction>("VeltoEngine", "PollingYieldInstruction");

@@ -11,7 +11,10 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/ManagerTable.h"
+#include "Runtime/files/web/WWW.h"
+#include "Runtime/memory/MemoryManager.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
+#include "Scripts/VeltoEngine/WWW.h"
 
 namespace CoroutineScripts
 {
@@ -40,6 +43,13 @@ public:
             co_yield nullptr;
         }
     }
+    // Yields the web request it is given.
+    Ref<IEnumerator> WaitForRequest(Ref<System::Object> request)
+    {
+        ScriptLog().push_back("wait:1");
+        co_yield request;
+        ScriptLog().push_back("wait:2");
+    }
 };
 
 void DescribeCoroutineScripts(ambrel::ImageBuilder& image)
@@ -51,7 +61,8 @@ void DescribeCoroutineScripts(ambrel::ImageBuilder& image)
                                .Method<&Stepper::Start>("Start", ambrel::kMethodPrivate)
                                .Method<&Stepper::Update>("Update", ambrel::kMethodPrivate)
                                .Method<&Stepper::LateUpdate>("LateUpdate", ambrel::kMethodPrivate)
-                               .Method<&Stepper::Loop>("Loop", ambrel::kMethodPrivate);
+                               .Method<&Stepper::Loop>("Loop", ambrel::kMethodPrivate)
+                               .Method<&Stepper::WaitForRequest>("WaitForRequest", ambrel::kMethodPrivate);
                        });
 }
 
@@ -145,4 +156,67 @@ TEST_F(MonoBehaviourCoroutineTest, DeactivationStopsAllCoroutines)
     EXPECT_EQ(CountOf("b:1"), 1u);
     EXPECT_EQ(CountOf("b:2"), 0u);
     EXPECT_EQ(CountOf("Start:2"), 0u);
+}
+
+namespace
+{
+// A web request that is done when the test says so.
+class CoroutineTestRequest final : public WWW
+{
+public:
+    CoroutineTestRequest()
+        : WWW(false, Hash128{}, 0)
+    {
+    }
+    const uint8_t* GetData() override { return nullptr; }
+    size_t GetSize() override { return 0; }
+    double GetETA() override { return 0.0; }
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    void Cancel() override { m_Cancelled = true; }
+    float GetProgress() override { return m_Done ? 1.0f : 0.0f; }
+    float GetUploadProgress() override { return 0.0f; }
+    core::string GetUrl() override { return core::string("test:request"); }
+    bool IsDownloadUsable() override { return m_Done; }
+    void WaitUntilDone() override {}
+    int32_t GetKind() override { return kPlatformRequest; }
+    bool IsRequestDone() override { return m_Done; }
+
+    bool m_Done = false;
+    bool m_Cancelled = false;
+};
+
+// The wrapper's finaliser releases through this native; the request here is
+// the test's own.
+void CoroutineTestDestroyWWW(VeltoEngine::WWW* self, int32_t)
+{
+    if (self != nullptr)
+        self->m_Ptr = nullptr;
+}
+} // namespace
+
+// A yielded web request resumes the coroutine in the first frame after it is
+// done; the wait holds its own reference on the request meanwhile.
+TEST_F(MonoBehaviourCoroutineTest, AYieldedWebRequestResumesOnceItIsDone)
+{
+    ambrel::AddInternalCall("VeltoEngine.WWW::DestroyWWW", &CoroutineTestDestroyWWW);
+    RunScriptTestFrame();
+    ScriptLog().clear();
+    CoroutineTestRequest* request = VELTO_NEW(CoroutineTestRequest, kMemWebRequest);
+    Ref<VeltoEngine::WWW> wrapper = New<VeltoEngine::WWW>();
+    wrapper->m_Ptr = request;
+    StartCoroutineByName(*m_Behaviour, "WaitForRequest", wrapper.Get());
+    EXPECT_EQ(request->GetRefCount(), 2);
+    RunScriptTestFrame();
+    RunScriptTestFrame();
+    EXPECT_EQ(CountOf("wait:1"), 1u);
+    EXPECT_EQ(CountOf("wait:2"), 0u);
+
+    request->m_Done = true;
+    RunScriptTestFrame();
+    EXPECT_EQ(CountOf("wait:2"), 1u);
+    EXPECT_EQ(request->GetRefCount(), 1);
+    EXPECT_FALSE(request->m_Cancelled);
+    wrapper->m_Ptr = nullptr;
+    request->Release();
 }

@@ -167,7 +167,7 @@ TEST_F(MonoManagerTest, InitialisationOpensTheNamedAssembliesAndAnnouncesScripts
     EXPECT_EQ(cache->component, EngineTestClass("Component"));
     EXPECT_NE(cache->setupCoroutineInvokeMoveNext.method, nullptr);
     EXPECT_EQ(cache->setupCoroutineInvokeMoveNext.extra, 0u);
-    EXPECT_EQ(cache->www, nullptr); // optional and absent: no message
+    EXPECT_EQ(cache->www, EngineTestClass("WWW")); // optional: found when the image declares it
     EXPECT_TRUE(IsCorlibDictionary(ambrel::ClassOf<System::Collections::Generic::Dictionary<int32_t, int32_t>>()));
     EXPECT_FALSE(IsCorlibDictionary(common.int32));
 }

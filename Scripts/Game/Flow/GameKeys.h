@@ -58,6 +58,9 @@ inline constexpr const char* kPendingScene = "PendingScene";
 inline constexpr const char* kResumeFlag = "ResumeBattle";
 inline constexpr const char* kResumeScene = "ResumeScene";
 inline constexpr const char* kAutoPlay = "AutoPlay";
+// The pending scene after the content check: the start scene's menu opens
+// its first view when it finds this marker.
+inline constexpr const char* kFirstStartMarker = "FirstStart";
 inline constexpr const char* kGuiSceneName = "BattleGUI";
 inline constexpr const char* kReturnScene = "StageSelect";
 inline constexpr const char* kAlternativeReturnScene = "StageSelectLivesGain";

@@ -46,6 +46,7 @@ void RegisterEngineInternalCalls()
     RegisterPhysicsNatives();
     RegisterParticleNatives();
     RegisterScriptableObjectNatives();
+    RegisterWWWNatives();
     s_InternalCallRegistrarRecording = false;
 }
 

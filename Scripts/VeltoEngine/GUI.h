@@ -1,0 +1,117 @@
+#pragma once
+// The immediate-mode GUI as the game's start-up screens reach it: windows and
+// controls placed by the automatic-layout front (GUIAutoLayout: labels,
+// buttons, rows, columns, gaps and laid-out windows, with fixed-size and
+// stretch options) over the layout engine installed as its back end, and the
+// screen-space GUITexture. Main thread only, from a component's GUI message.
+#include <cstdint>
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/Script.h"
+#include "Platform/corlib/Exceptions.h"
+#include "Scripts/VeltoEngine/Behaviour.h"
+#include "Scripts/VeltoEngine/Color.h"
+#include "Scripts/VeltoEngine/Rect.h"
+#include "Scripts/VeltoEngine/ScriptDelegate.h"
+
+namespace VeltoEngine
+{
+class GUI : public System::Object
+{
+public:
+    // Lays out a window's contents; called with the window's id.
+    class WindowFunction : public ScriptAction<WindowFunction, int32_t>
+    {
+    };
+
+    static void DescribeClass(ambrel::ClassBuilder<GUI>& c);
+};
+
+// A fixed size or a stretch switch appended to a control call: the kind and
+// its boxed value (a float size, or an int 1 or 0).
+class LayoutOption : public System::Object
+{
+public:
+    static constexpr int32_t kFixedWidth = 0;
+    static constexpr int32_t kFixedHeight = 1;
+    static constexpr int32_t kStretchWidth = 6;
+    static constexpr int32_t kStretchHeight = 7;
+
+    int32_t type = 0;
+    Ref<System::Object> value;
+
+    static void DescribeClass(ambrel::ClassBuilder<LayoutOption>& c);
+};
+
+// The layout engine the automatic-layout front hands its calls to. The
+// immediate-mode GUI module installs one; until then none is installed and
+// every GUIAutoLayout call raises NotSupportedException naming itself. Tests
+// install a recording one.
+class GUIAutoLayoutBackend : public System::Object
+{
+public:
+    using Options = Ref<Array<LayoutOption>>;
+
+    virtual void ShowLabel(Ref<System::String> text, Options options);
+    virtual bool ShowButton(Ref<System::String> text, Options options);
+    virtual void AddSpace(float pixels);
+    virtual void AddFlexibleSpace();
+    virtual void OpenRow(Options options);
+    virtual void CloseRow();
+    virtual void OpenColumn(Options options);
+    virtual void CloseColumn();
+    virtual Rect ShowWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function,
+                            Ref<System::String> title, Options options);
+
+    static void DescribeClass(ambrel::ClassBuilder<GUIAutoLayoutBackend>& c);
+};
+
+class GUIAutoLayout : public System::Object
+{
+public:
+    using Options = Ref<Array<LayoutOption>>;
+
+    struct StaticFields
+    {
+        Ref<GUIAutoLayoutBackend> backend;
+    };
+    static inline StaticFields s_Statics;
+    // Null removes it.
+    static void SetBackend(Ref<GUIAutoLayoutBackend> backend);
+
+    static Ref<LayoutOption> FixedWidth(float width);
+    static Ref<LayoutOption> FixedHeight(float height);
+    static Ref<LayoutOption> StretchWidth(bool stretch);
+    static Ref<LayoutOption> StretchHeight(bool stretch);
+
+    static void ShowLabel(Ref<System::String> text, Options options);
+    // True in the event in which it was clicked.
+    static bool ShowButton(Ref<System::String> text, Options options);
+    static void AddSpace(float pixels);
+    static void AddFlexibleSpace();
+    static void OpenRow(Options options);
+    static void CloseRow();
+    static void OpenColumn(Options options);
+    static void CloseColumn();
+    // The window's rectangle after this event's input and layout.
+    static Rect ShowWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function, Ref<System::String> title,
+                           Options options);
+
+    static void DescribeClass(ambrel::ClassBuilder<GUIAutoLayout>& c);
+
+private:
+    static Ref<GUIAutoLayoutBackend> Backend(const char* member);
+};
+
+class GUITexture : public Behaviour
+{
+public:
+    void set_pixelInset(Rect inset);
+    Color get_color();
+    void set_color(Color color);
+
+    static void DescribeClass(ambrel::ClassBuilder<GUITexture>& c);
+};
+
+void DescribeGUIClasses(ambrel::ImageBuilder& image);
+} // namespace VeltoEngine

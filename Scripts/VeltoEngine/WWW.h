@@ -1,0 +1,56 @@
+#pragma once
+// VeltoEngine.WWW: the script's handle on a web download (a plain request for
+// a URL, or a request through the engine's versioned download cache). Its one
+// field holds a counted reference to the engine's web object; Dispose and the
+// finaliser give it back. A coroutine that yields a WWW resumes once the
+// download is done.
+//
+// Every member but the constructors and DestroyWWW raises
+// NullReferenceException "WWW class has already been disposed." once the
+// field is empty (in the native). Main thread only.
+#include <cstdint>
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/Script.h"
+#include "Platform/corlib/CorlibTypes.h"
+#include "Scripts/VeltoEngine/AsyncOperation.h"
+#include "Scripts/VeltoEngine/Input.h"
+
+namespace VeltoEngine
+{
+class WWW : public System::Object
+{
+public:
+    // The request for the URL starts at once.
+    void Ctor(Ref<System::String> url);
+    // A request through the download cache under the version number (the
+    // hash whose words are 0, 0, 0, version) and the CRC.
+    static Ref<WWW> OpenCached(Ref<System::String> url, int32_t version);
+    static Ref<WWW> OpenCached(Ref<System::String> url, int32_t version, uint32_t crc);
+    static Ref<WWW> OpenCached(Ref<System::String> url, Hash128 hash, uint32_t crc);
+
+    bool get_isDone();
+    float get_progress();
+    // Null while the request has not failed.
+    Ref<System::String> get_error();
+    // Empty while the download runs; null for a cached request.
+    Ref<Array<uint8_t>> get_bytes();
+    // Null until the download is complete or when the data holds no bundle.
+    Ref<AssetBundle> get_assetBundle();
+
+    // Releases the engine's request, cancelling a running transfer.
+    void Dispose();
+    void Finalize();
+
+    void* m_Ptr = nullptr;
+
+    static void DescribeClass(ambrel::ClassBuilder<WWW>& c);
+
+private:
+    void InitWWW(Ref<System::String> url, Ref<Array<uint8_t>> postData, Ref<Array<System::String>> headers);
+    static void INTERNAL_CALL_WWW(Ref<WWW> self, Ref<System::String> url, Hash128* hash, uint32_t crc);
+    void DestroyWWW(bool cancel);
+};
+
+void DescribeWWWClasses(ambrel::ImageBuilder& image);
+} // namespace VeltoEngine
