@@ -46,6 +46,7 @@ void RegisterEngineInternalCalls()
     RegisterPhysicsNatives();
     RegisterParticleNatives();
     RegisterScriptableObjectNatives();
+    RegisterCameraNatives();
     s_InternalCallRegistrarRecording = false;
 }
 

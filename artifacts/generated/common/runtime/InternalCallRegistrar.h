@@ -67,6 +67,7 @@ void RegisterTextRenderingNatives();
 void RegisterPhysicsNatives();
 void RegisterParticleNatives();
 void RegisterScriptableObjectNatives();
+void RegisterCameraNatives();
 // The per-frame mouse-event pass: whether the build settings ask for it, and
 // the call of the scripting interface's pass with its skip flag.
 bool MouseEventsWantedByBuild();
