@@ -11,6 +11,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraHooks.h"
 #include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/GUILayer.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/physics/IRaycast.h"
 #include "Runtime/transform/Transform.h"
@@ -23,6 +24,7 @@ namespace
 {
 const TestClassRegistration s_CameraNativesClasses([] {
     ::Camera::RegisterClass();
+    ::GUILayer::RegisterClass();
     GraphicsSettings::RegisterClass();
 });
 
@@ -259,5 +261,17 @@ TEST_F(CameraNativesTest, CameraRaycastUsesTheCamerasMasksWithoutIgnoreRaycast)
     EXPECT_EQ(wrapper->RaycastTry(still, 100.0f, -1).Get(), nullptr);
     EXPECT_EQ(wrapper->RaycastTry2D(ray, 100.0f, -1).Get(), nullptr);
     EXPECT_EQ(physics.masks.size(), 1u);
+}
+// The mouse-event pass asks each camera for its GUI layer: a camera without
+// one answers null, not the camera itself (the nearest engine class of the
+// layer's script class would otherwise be Behaviour).
+TEST_F(CameraNativesTest, AGuiLayerLookupFindsTheLayerOrNothing)
+{
+    ::Camera& camera = NewCamera("layered");
+    Ref<VeltoEngine::Camera> wrapper = WrapperOf(&camera);
+    EXPECT_EQ(wrapper->GetComponent<VeltoEngine::GUILayer>().Get(), nullptr);
+    auto* layer = NewTestObject<::GUILayer>();
+    camera.GetGameObject()->AddComponentInternal(layer);
+    EXPECT_EQ(wrapper->GetComponent<VeltoEngine::GUILayer>().Get(), ScriptWrapperOf(layer));
 }
 } // namespace
