@@ -166,12 +166,14 @@ bool InitializeScriptRuntime(int argc, const char* const* argv, const char* data
     s_DataFolder = dataFolder != nullptr ? dataFolder : "";
     RuntimeApiInit("AMBREL Root Domain");
     InstallManagedHandleRuntime(true);
+    InstallLoadingThreadAttach(true);
     return true;
 }
 
 void ShutdownScriptRuntime()
 {
     InstallScriptLogHooks(false);
+    InstallLoadingThreadAttach(false);
     InstallManagedHandleRuntime(false);
     RuntimeApiShutdown();
 }

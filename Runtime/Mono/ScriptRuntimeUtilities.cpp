@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
+#include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/objects/ManagedHandle.h"
 
 namespace
@@ -26,6 +27,22 @@ void FreeHandle(uint32_t handle)
 ManagedObjectPtr HandleTarget(uint32_t handle)
 {
     return RuntimeApiGcHandleGetTarget(handle);
+}
+
+void* PrepareLoadingThreadAttach()
+{
+    return scripting::RootDomain();
+}
+
+void AttachLoadingThread(void* handle)
+{
+    if (handle != nullptr && !IsThreadAttached())
+        AttachThread(static_cast<ScriptingDomainPtr>(handle));
+}
+
+void DetachLoadingThread()
+{
+    DetachThread();
 }
 
 void WriteWrapperNativeObject(ManagedObjectPtr wrapper, Object* object)
@@ -109,6 +126,24 @@ void RunDefaultConstructorLogged(ScriptingObjectPtr object)
     RuntimeApiObjectInitCatch(object, &exception);
     if (exception != nullptr)
         LogScriptException(static_cast<ScriptingExceptionPtr>(exception), 0, nullptr);
+}
+
+void InstallLoadingThreadAttach(bool install)
+{
+    LoadingScriptHooks hooks = GetLoadingScriptHooks();
+    if (install)
+    {
+        hooks.prepareThreadAttach = &PrepareLoadingThreadAttach;
+        hooks.attachThread = &AttachLoadingThread;
+        hooks.detachThread = &DetachLoadingThread;
+    }
+    else if (hooks.attachThread == &AttachLoadingThread)
+    {
+        hooks.prepareThreadAttach = nullptr;
+        hooks.attachThread = nullptr;
+        hooks.detachThread = nullptr;
+    }
+    SetLoadingScriptHooks(hooks);
 }
 
 ThreadAttachScope::ThreadAttachScope(ScriptingDomainPtr domain)

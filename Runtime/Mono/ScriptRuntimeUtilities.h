@@ -42,6 +42,14 @@ public:
     ThreadAttachScope& operator=(const ThreadAttachScope&) = delete;
 };
 
+// Gives the loading thread's script hooks (Runtime/files/loading) the means to
+// attach that thread: the handle is the root domain, taken on the main thread
+// when the thread starts; false removes them, keeping the table's other
+// entries. The runtime start and stop call it: the loading thread makes script
+// instances for the behaviours it reads, and a thread the collector does not
+// know may not allocate them.
+void InstallLoadingThreadAttach(bool install);
+
 // One pointer per thread, null until set.
 void* GetThreadContextSlot();
 void SetThreadContextSlot(void* value);

@@ -714,12 +714,17 @@ Vector3f Camera::WorldToViewportPoint(const Vector3f& p) const
     return ScreenToViewportPoint(screen);
 }
 
-Vector3f Camera::ScreenToWorldPoint(const Vector3f& p) const
+namespace
 {
-    const Rectf screen = GetPixelRectInt();
+// Camera::ScreenToWorldPoint with its failure told apart from the origin, and
+// whether the projection is orthographic (affine: the inverse keeps w).
+bool CameraUnprojectScreenPoint(const Camera& camera, const Vector3f& p, Vector3f& out, bool* orthographicOut)
+{
+    out = Vector3f(0.0f, 0.0f, 0.0f);
+    const Rectf screen = camera.GetPixelRectInt();
     Matrix4x4f clipToWorld;
-    if (!InverseOfMatrix4x4(GetWorldToClipMatrix(), clipToWorld))
-        return Vector3f(0.0f, 0.0f, 0.0f);
+    if (!InverseOfMatrix4x4(camera.GetWorldToClipMatrix(), clipToWorld))
+        return false;
     const float nx = screen.width != 0.0f ? (p.x - screen.x) * 2.0f / screen.width - 1.0f : 0.0f;
     const float ny = screen.height != 0.0f ? (p.y - screen.y) * 2.0f / screen.height - 1.0f : 0.0f;
     const float nz = 0.95f;
@@ -729,18 +734,52 @@ Vector3f Camera::ScreenToWorldPoint(const Vector3f& p) const
     const float z = m.Get(2, 0) * nx + m.Get(2, 1) * ny + m.Get(2, 2) * nz + m.Get(2, 3);
     const float w = m.Get(3, 0) * nx + m.Get(3, 1) * ny + m.Get(3, 2) * nz + m.Get(3, 3);
     if (!(w > 1e-7f))
-        return Vector3f(0.0f, 0.0f, 0.0f);
+        return false;
     const Vector3f point(x / w, y / w, z / w);
-    const Vector3f position = GetPosition();
-    const Vector3f forward = GetCameraToWorldMatrix().GetAxisZ() * -1.0f;
+    const Vector3f position = camera.GetPosition();
+    const Vector3f forward = camera.GetCameraToWorldMatrix().GetAxisZ() * -1.0f;
     const Vector3f delta = point - position;
     const float along = delta.x * forward.x + delta.y * forward.y + delta.z * forward.z;
     const bool orthographic = m.Get(3, 0) == 0.0f && m.Get(3, 1) == 0.0f && m.Get(3, 2) == 0.0f;
+    if (orthographicOut != nullptr)
+        *orthographicOut = orthographic;
     if (orthographic)
-        return point + forward * (p.z - along);
+    {
+        out = point + forward * (p.z - along);
+        return true;
+    }
     if (std::fabs(along) < 1e-6f)
-        return Vector3f(0.0f, 0.0f, 0.0f);
-    return position + delta * (p.z / along);
+        return false;
+    out = position + delta * (p.z / along);
+    return true;
+}
+} // namespace
+
+Vector3f Camera::ScreenToWorldPoint(const Vector3f& p) const
+{
+    Vector3f world;
+    CameraUnprojectScreenPoint(*this, p, world, nullptr);
+    return world;
+}
+
+CameraRay Camera::ScreenPointToRay(float x, float y) const
+{
+    Vector3f nearPoint;
+    bool orthographic = false;
+    if (CameraUnprojectScreenPoint(*this, Vector3f(x, y, m_NearClip), nearPoint, &orthographic))
+    {
+        if (orthographic)
+            return CameraRay{nearPoint, Normalize(GetCameraToWorldMatrix().GetAxisZ() * -1.0f)};
+        Vector3f farPoint;
+        if (CameraUnprojectScreenPoint(*this, Vector3f(x, y, m_NearClip + 1000.0f), farPoint, nullptr))
+        {
+            const Vector3f delta = farPoint - nearPoint;
+            const float length = Magnitude(delta);
+            if (length > 0.0f)
+                return CameraRay{nearPoint, delta / length};
+        }
+    }
+    return CameraRay{GetPosition(), Vector3f(0.0f, 0.0f, 1.0f)};
 }
 
 Vector3f Camera::ViewportToWorldPoint(const Vector3f& p) const

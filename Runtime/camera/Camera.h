@@ -48,6 +48,13 @@ struct CameraMatrixState
     bool implicitSkyboxProjection = true;
 };
 
+// A ray from a camera through a screen point: origin and unit direction.
+struct CameraRay
+{
+    Vector3f origin;
+    Vector3f direction;
+};
+
 struct CameraMatrices
 {
     Matrix4x4f worldToCamera;
@@ -128,6 +135,9 @@ class Camera : public Behaviour
     uint32_t GetClearFlags() const { return m_ClearFlags; }
     const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }
     uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
+    // The layers whose objects receive mouse events through this camera.
+    uint32_t GetEventMask() const { return m_EventMask; }
+    void SetEventMask(uint32_t mask) { m_EventMask = mask; }
     const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
     int32_t GetRenderingPath() const { return m_RenderingPath; }
     int32_t GetTargetDisplay() const { return m_TargetDisplay; }
@@ -178,6 +188,11 @@ class Camera : public Behaviour
     Vector3f ScreenToViewportPoint(const Vector3f& point) const;
     Vector3f ScreenToWorldPoint(const Vector3f& point) const;
     Vector3f ViewportToWorldPoint(const Vector3f& point) const;
+    // The ray through screen point (x, y): it starts at the near plane and
+    // runs along the forward axis (orthographic) or towards the same point
+    // 1000 units further (perspective). When the point cannot be unprojected
+    // the ray starts at the camera and points along +z.
+    CameraRay ScreenPointToRay(float x, float y) const;
 
     // ---- Per-render services ----
     CameraMatrices GetCameraMatrices() const;

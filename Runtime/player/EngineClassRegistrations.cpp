@@ -10,6 +10,7 @@
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/camera/GUILayer.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/graphics/TextureModule.h"
@@ -84,6 +85,7 @@ void RegisterAllEngineClasses()
     ResourceManager::RegisterClass();
     GraphicsSettings::RegisterClass();
     Camera::RegisterClass();
+    GUILayer::RegisterClass();
     QualitySettings::RegisterClass();
     Renderer::RegisterClass();
     RegisterAudioClasses();

@@ -6,7 +6,9 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
+#include "Runtime/Mono/ScriptRuntimeUtilities.h"
 #include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/memory/AllocationManager.h"
 
@@ -253,6 +255,43 @@ TEST_F(ScriptingBackendTest, ThreadsAttachAndDetachThemselves)
     EXPECT_FALSE(before);
     EXPECT_TRUE(during);
     EXPECT_FALSE(after);
+}
+
+void ScriptingBackendTestMarkNothing(UnusedAssetCollector&)
+{
+}
+
+// The loading thread makes the script instances of the behaviours it reads:
+// it attaches through the loading code's hooks with a handle the main thread
+// prepared, and can then allocate script objects.
+TEST_F(ScriptingBackendTest, TheLoadingThreadAttachesThroughTheLoadingHooks)
+{
+    const LoadingScriptHooks saved = GetLoadingScriptHooks();
+    LoadingScriptHooks others;
+    others.markScriptReferences = &ScriptingBackendTestMarkNothing;
+    SetLoadingScriptHooks(others);
+    InstallLoadingThreadAttach(true);
+    const LoadingScriptHooks& hooks = GetLoadingScriptHooks();
+    ASSERT_NE(hooks.prepareThreadAttach, nullptr);
+    void* handle = hooks.prepareThreadAttach();
+    ScriptingObjectPtr made = nullptr;
+    bool attachedAfterDetach = true;
+    std::thread loading([&] {
+        hooks.attachThread(handle);
+        made = NewScriptObject(m_Base);
+        hooks.detachThread();
+        attachedAfterDetach = IsThreadAttached();
+    });
+    loading.join();
+    EXPECT_NE(made, nullptr);
+    EXPECT_FALSE(attachedAfterDetach);
+
+    // Removing them keeps the table's other entries.
+    InstallLoadingThreadAttach(false);
+    EXPECT_EQ(GetLoadingScriptHooks().attachThread, nullptr);
+    EXPECT_EQ(GetLoadingScriptHooks().prepareThreadAttach, nullptr);
+    EXPECT_EQ(GetLoadingScriptHooks().markScriptReferences, &ScriptingBackendTestMarkNothing);
+    SetLoadingScriptHooks(saved);
 }
 
 TEST_F(ScriptingBackendTest, ShortNamesLeaveTheRuntimesOwnUnambiguous)

@@ -16,6 +16,7 @@
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/Physics.h"
+#include "Scripts/VeltoEngine/SceneManagement.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
@@ -56,10 +57,8 @@ Ref<System::String> LevelActiveSceneName()
 
 void LevelLoadSceneAdditive(const char* name)
 {
-    static InternalCall<System::Object*(System::String*, int32_t, int32_t, int32_t)> s_Load(
-        "VeltoEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal(System.String,System.Int32,"
-        "System.Boolean,System.Boolean)");
-    s_Load(Text(name).Get(), -1, 1, 0);
+    VeltoEngine::SceneManagement::SceneManager::LoadSceneAsyncWithMode(
+        Text(name), VeltoEngine::SceneManagement::LoadSceneMode::Additive);
 }
 
 bool LevelIsStage(const std::string& key, int32_t stage)

@@ -47,6 +47,7 @@ void RegisterEngineInternalCalls()
     RegisterParticleNatives();
     RegisterScriptableObjectNatives();
     RegisterWWWNatives();
+    RegisterCameraNatives();
     s_InternalCallRegistrarRecording = false;
 }
 

@@ -68,6 +68,7 @@ void RegisterPhysicsNatives();
 void RegisterParticleNatives();
 void RegisterScriptableObjectNatives();
 void RegisterWWWNatives();
+void RegisterCameraNatives();
 // The per-frame mouse-event pass: whether the build settings ask for it, and
 // the call of the scripting interface's pass with its skip flag.
 bool MouseEventsWantedByBuild();

@@ -1,0 +1,40 @@
+# Builds the sample content and plays it headless with the game's program
+# (cmake -P): the run must end with status 0, raise no script exception, make
+# every script component of the sample level, and its level scripts must run.
+#   BUILDER   the velto-content program
+#   PLAYER    the game's program (tovanix)
+#   WORK      a scratch folder (replaced): the bundle, and the home, library and
+#             caches folders of the run, so nothing outside it is touched
+#   FRAMES    the frame limit
+file(REMOVE_RECURSE ${WORK})
+execute_process(COMMAND ${BUILDER} build ${WORK}/bundle/Data RESULT_VARIABLE status OUTPUT_VARIABLE out
+    ERROR_VARIABLE err TIMEOUT 300)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "velto-content build failed (${status}): ${out}${err}")
+endif()
+file(MAKE_DIRECTORY ${WORK}/home)
+set(ENV{HOME} ${WORK}/home)
+set(ENV{XDG_DATA_HOME} ${WORK}/home/data)
+set(ENV{XDG_CACHE_HOME} ${WORK}/home/cache)
+set(ENV{XDG_CONFIG_HOME} ${WORK}/home/config)
+set(ENV{VELTO_LIBRARY_PATH} ${WORK}/home/library)
+set(ENV{VELTO_CACHES_PATH} ${WORK}/home/caches)
+execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -frames ${FRAMES}
+    WORKING_DIRECTORY ${WORK}/bundle RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
+set(text "${out}${err}")
+if(NOT status STREQUAL "0")
+    message(FATAL_ERROR "the run ended with status ${status}:\n${text}")
+endif()
+foreach(unwanted "Exception" "could not be instantiated" "is not attached to the script runtime")
+    string(FIND "${text}" "${unwanted}" at)
+    if(NOT at EQUAL -1)
+        message(FATAL_ERROR "the run logged \"${unwanted}\":\n${text}")
+    endif()
+endforeach()
+# The waves of the sample level report from their Awake what the sample data
+# leaves out; the script stack line shows that the level's scripts ran.
+string(FIND "${text}" "tovanix.Wave:Awake()" at)
+if(at EQUAL -1)
+    message(FATAL_ERROR "no line of the level's wave scripts:\n${text}")
+endif()
+file(REMOVE_RECURSE ${WORK})

@@ -1,0 +1,277 @@
+// Camera natives through declarations of the script side's shape: the
+// registry's cameras and the too-small array, the main camera, the point
+// conversions and the camera raycast's masks.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/GUILayer.h"
+#include "Runtime/camera/GraphicsSettings.h"
+#include "Runtime/physics/IRaycast.h"
+#include "Runtime/transform/Transform.h"
+#include "Scripts/VeltoEngine/Camera.h"
+#include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/Ray.h"
+#include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
+
+namespace
+{
+const TestClassRegistration s_CameraNativesClasses([] {
+    ::Camera::RegisterClass();
+    ::GUILayer::RegisterClass();
+    GraphicsSettings::RegisterClass();
+});
+
+using CameraNativesSelf = VeltoEngine::Camera*;
+InternalCall<float(CameraNativesSelf)> s_CameraGetDepth("VeltoEngine.Camera::get_depth()");
+InternalCall<Array<VeltoEngine::Camera>*()> s_CameraAllCameras("VeltoEngine.Camera::get_allCameras()");
+InternalCall<void(CameraNativesSelf, Vector3f*, Vector3f*)> s_CameraScreenToViewport(
+    "VeltoEngine.Camera::INTERNAL_CALL_ScreenToViewportPoint(VeltoEngine.Camera,VeltoEngine.Vector3&,"
+    "VeltoEngine.Vector3&)");
+
+constexpr int32_t kCameraNativesTexture = 4321;
+constexpr uint16_t kCameraNativesMainCameraTag = 5;
+
+bool CameraNativesTextureInfo(RenderTextureID texture, RenderTextureInfo* info)
+{
+    if (texture != kCameraNativesTexture)
+        return false;
+    info->width = 64;
+    info->height = 64;
+    return true;
+}
+
+void CameraNativesScreenSize(int32_t* width, int32_t* height)
+{
+    *width = 100;
+    *height = 50;
+}
+
+// Records the queries; every query hits the object it is given.
+class CameraNativesPhysics : public IRaycast
+{
+public:
+    void SweepParticles(const ParticleSweepBatch*, int32_t, std::vector<ParticleCollisionHit>&, int32_t, bool, int32_t,
+                        int32_t, bool) override
+    {
+    }
+    bool Raycast(const PhysicsRay& ray, int32_t layerMask, int32_t, RaycastHit&, float) override
+    {
+        masks.push_back(layerMask);
+        directions.push_back(ray.direction);
+        return hitObject != nullptr;
+    }
+    void RaycastAll(const PhysicsRay&, int32_t, int32_t, std::vector<RaycastHit>&, float) override {}
+    GameObject* GetHitGameObject(const RaycastHit&) const override { return hitObject; }
+
+    std::vector<int32_t> masks;
+    std::vector<Vector3f> directions;
+    GameObject* hitObject = nullptr;
+};
+
+class CameraNativesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureIcallWorld();
+        CameraServiceHooks hooks;
+        hooks.renderTextureInfo = &CameraNativesTextureInfo;
+        hooks.screenSize = &CameraNativesScreenSize;
+        SetCameraServiceHooks(hooks);
+        m_OwnsRegistry = GetCameraRegistry() == nullptr;
+        if (m_OwnsRegistry)
+            CreateCameraRegistry();
+        if (GetManagerFromTable(kGraphicsSettingsSlot) == nullptr)
+        {
+            m_Settings = NewTestObject<GraphicsSettings>();
+            SetManagerInTable(kGraphicsSettingsSlot, m_Settings);
+        }
+    }
+
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroyScriptTestObject(*it);
+        if (m_Settings != nullptr)
+        {
+            SetManagerInTable(kGraphicsSettingsSlot, nullptr);
+            DestroyObject(m_Settings);
+        }
+        if (m_OwnsRegistry)
+            DestroyCameraRegistry();
+        ResetCameraServiceHooks();
+        ModuleRegistry::SetRaycast(nullptr);
+    }
+
+    // An enabled camera at the origin looking along +z.
+    ::Camera& NewCamera(const char* name, float depth = 0.0f, RenderTextureID target = 0)
+    {
+        GameObject* gameObject = NewScriptTestObject(name);
+        m_Objects.push_back(gameObject);
+        auto* camera = NewTestObject<::Camera>();
+        camera->SetDepth(depth);
+        camera->SetTargetTexture(target);
+        gameObject->AddComponentInternal(camera);
+        camera->OnLoaded(0);
+        return *camera;
+    }
+
+    static Ref<VeltoEngine::Camera> WrapperOf(::Camera* camera)
+    {
+        return Ref<VeltoEngine::Camera>::FromObject(camera != nullptr ? ScriptWrapperOf(camera) : nullptr);
+    }
+
+    std::vector<GameObject*> m_Objects;
+    GraphicsSettings* m_Settings = nullptr;
+    bool m_OwnsRegistry = false;
+};
+
+TEST_F(CameraNativesTest, AllCamerasListScreenCamerasThenTextureCamerasAndRefuseASmallArray)
+{
+    ::Camera& texture = NewCamera("texture", -5.0f, kCameraNativesTexture);
+    ::Camera& back = NewCamera("back", 2.0f);
+    ::Camera& front = NewCamera("front", 1.0f);
+    ASSERT_EQ(VeltoEngine::Camera::get_allCamerasCount(), 3);
+
+    // Screen cameras by depth, then the texture camera, whatever its depth.
+    const std::vector<ScriptingObjectPtr> expected = {ScriptWrapperOf(&front), ScriptWrapperOf(&back),
+                                                      ScriptWrapperOf(&texture)};
+    Ref<Array<VeltoEngine::Camera>> exact(Array<VeltoEngine::Camera>::New(3));
+    EXPECT_EQ(VeltoEngine::Camera::GetAllCameras(exact), 3);
+    Ref<Array<VeltoEngine::Camera>> made(s_CameraAllCameras());
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->Length(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ((*exact)[i].Get(), expected[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ((*made)[i].Get(), expected[static_cast<size_t>(i)]) << i;
+    }
+
+    // One element short: refused before anything is written.
+    Ref<Array<VeltoEngine::Camera>> small(Array<VeltoEngine::Camera>::New(2));
+    EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { VeltoEngine::Camera::GetAllCameras(small); }),
+              "Passed in array to fill with cameras is to small to hold the number of cameras. Use "
+              "Camera.allCamerasCount to get the needed size.");
+    EXPECT_EQ((*small)[0].Get(), nullptr);
+    RaisedMessage<System::NullReferenceException>([] { VeltoEngine::Camera::GetAllCameras(nullptr); });
+
+    // A disabled camera leaves the registry.
+    back.SetEnabled(false);
+    EXPECT_EQ(VeltoEngine::Camera::get_allCamerasCount(), 2);
+}
+
+TEST_F(CameraNativesTest, MainCameraIsTheEnabledTaggedOneSearchedOnEveryCall)
+{
+    ::Camera& untagged = NewCamera("untagged");
+    ::Camera& tagged = NewCamera("tagged");
+    EXPECT_EQ(VeltoEngine::Camera::get_main().Get(), nullptr);
+    tagged.GetGameObject()->SetTag(kCameraNativesMainCameraTag);
+    EXPECT_EQ(VeltoEngine::Camera::get_main().Get(), ScriptWrapperOf(&tagged));
+    tagged.SetEnabled(false);
+    EXPECT_EQ(VeltoEngine::Camera::get_main().Get(), nullptr);
+    untagged.GetGameObject()->SetTag(kCameraNativesMainCameraTag);
+    EXPECT_EQ(VeltoEngine::Camera::get_main().Get(), ScriptWrapperOf(&untagged));
+}
+
+TEST_F(CameraNativesTest, PointConversionsOfAnOrthographicCamera)
+{
+    // Size 5 on a 100 x 50 screen: 10 world units high, 20 wide.
+    ::Camera& camera = NewCamera("orthographic");
+    camera.SetOrthographic(true);
+    Ref<VeltoEngine::Camera> wrapper = WrapperOf(&camera);
+    wrapper->set_orthographicSize(5.0f);
+    EXPECT_EQ(wrapper->get_orthographicSize(), 5.0f);
+    EXPECT_FLOAT_EQ(wrapper->get_aspect(), 2.0f);
+
+    const VeltoEngine::Vector3 world = wrapper->ScreenToWorldPoint(VeltoEngine::Vector3(75.0f, 25.0f, 10.0f));
+    EXPECT_NEAR(world.x, 5.0f, 1e-4f);
+    EXPECT_NEAR(world.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(world.z, 10.0f, 1e-4f);
+    const VeltoEngine::Vector3 screen = wrapper->WorldToScreenPoint(VeltoEngine::Vector3(-5.0f, 2.5f, 3.0f));
+    EXPECT_NEAR(screen.x, 25.0f, 1e-3f);
+    EXPECT_NEAR(screen.y, 37.5f, 1e-3f);
+    EXPECT_NEAR(screen.z, 3.0f, 1e-4f);
+    const VeltoEngine::Vector3 viewportWorld = wrapper->ViewportToWorldPoint(VeltoEngine::Vector3(0.0f, 1.0f, 4.0f));
+    EXPECT_NEAR(viewportWorld.x, -10.0f, 1e-3f);
+    EXPECT_NEAR(viewportWorld.y, 5.0f, 1e-3f);
+
+    Vector3f point(25.0f, 12.5f, 3.0f);
+    Vector3f viewport;
+    s_CameraScreenToViewport(wrapper.Get(), &point, &viewport);
+    EXPECT_EQ(viewport, Vector3f(0.25f, 0.25f, 3.0f));
+
+    // The screen point's z does not move the ray.
+    const VeltoEngine::Ray near = wrapper->ScreenPointToRay(VeltoEngine::Vector3(75.0f, 25.0f, 0.0f));
+    const VeltoEngine::Ray far = wrapper->ScreenPointToRay(VeltoEngine::Vector3(75.0f, 25.0f, 500.0f));
+    EXPECT_EQ(std::memcmp(&near, &far, sizeof(near)), 0);
+    EXPECT_NEAR(near.m_Origin.x, 5.0f, 1e-4f);
+    EXPECT_NEAR(near.m_Origin.z, camera.GetNear(), 1e-4f);
+    EXPECT_NEAR(near.m_Direction.z, 1.0f, 1e-6f);
+}
+
+TEST_F(CameraNativesTest, PerspectiveRayRunsFromTheNearPlaneThroughThePoint)
+{
+    ::Camera& camera = NewCamera("perspective");
+    Ref<VeltoEngine::Camera> wrapper = WrapperOf(&camera);
+    const VeltoEngine::Ray centre = wrapper->ScreenPointToRay(VeltoEngine::Vector3(50.0f, 25.0f, 0.0f));
+    EXPECT_NEAR(centre.m_Origin.z, wrapper->get_nearClipPlane(), 1e-4f);
+    EXPECT_NEAR(centre.m_Direction.z, 1.0f, 1e-5f);
+    // Off centre the ray leans towards the point and stays unit length.
+    const VeltoEngine::Ray right = wrapper->ScreenPointToRay(VeltoEngine::Vector3(100.0f, 25.0f, 0.0f));
+    EXPECT_GT(right.m_Direction.x, 0.1f);
+    const VeltoEngine::Vector3 d = right.m_Direction;
+    EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 1.0f, 1e-5f);
+    // The point 10 units along the ray lies under the same screen point.
+    const VeltoEngine::Vector3 along(right.m_Origin.x + d.x * 10.0f, right.m_Origin.y + d.y * 10.0f,
+                                     right.m_Origin.z + d.z * 10.0f);
+    EXPECT_NEAR(wrapper->WorldToScreenPoint(along).x, 100.0f, 1e-2f);
+
+    // The self check: no camera behind the call.
+    RaisedMessage<System::NullReferenceException>([] { s_CameraGetDepth(nullptr); });
+}
+
+TEST_F(CameraNativesTest, CameraRaycastUsesTheCamerasMasksWithoutIgnoreRaycast)
+{
+    ::Camera& camera = NewCamera("raycaster");
+    camera.SetCullingMask(0x0000ffffu);
+    camera.SetEventMask(0x00ff00ffu);
+    Ref<VeltoEngine::Camera> wrapper = WrapperOf(&camera);
+    CameraNativesPhysics physics;
+    physics.hitObject = camera.GetGameObject();
+    ModuleRegistry::SetRaycast(&physics);
+
+    const VeltoEngine::Ray ray(VeltoEngine::Vector3(0.0f, 0.0f, 0.0f), VeltoEngine::Vector3(0.0f, 0.0f, -3.0f));
+    EXPECT_EQ(wrapper->RaycastTry(ray, 100.0f, 0).Get(), ScriptWrapperOf(camera.GetGameObject()));
+    ASSERT_EQ(physics.masks.size(), 1u);
+    EXPECT_EQ(physics.masks[0], 0x000000fb);
+    EXPECT_EQ(physics.directions[0], Vector3f(0.0f, 0.0f, -1.0f));
+
+    // No distance, no direction and no 2D physics: nothing is asked.
+    EXPECT_EQ(wrapper->RaycastTry(ray, 0.0f, -1).Get(), nullptr);
+    VeltoEngine::Ray still;
+    still.m_Origin = VeltoEngine::Vector3(0.0f, 0.0f, 0.0f);
+    still.m_Direction = VeltoEngine::Vector3(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(wrapper->RaycastTry(still, 100.0f, -1).Get(), nullptr);
+    EXPECT_EQ(wrapper->RaycastTry2D(ray, 100.0f, -1).Get(), nullptr);
+    EXPECT_EQ(physics.masks.size(), 1u);
+}
+// The mouse-event pass asks each camera for its GUI layer: a camera without
+// one answers null, not the camera itself (the nearest engine class of the
+// layer's script class would otherwise be Behaviour).
+TEST_F(CameraNativesTest, AGuiLayerLookupFindsTheLayerOrNothing)
+{
+    ::Camera& camera = NewCamera("layered");
+    Ref<VeltoEngine::Camera> wrapper = WrapperOf(&camera);
+    EXPECT_EQ(wrapper->GetComponent<VeltoEngine::GUILayer>().Get(), nullptr);
+    auto* layer = NewTestObject<::GUILayer>();
+    camera.GetGameObject()->AddComponentInternal(layer);
+    EXPECT_EQ(wrapper->GetComponent<VeltoEngine::GUILayer>().Get(), ScriptWrapperOf(layer));
+}
+} // namespace
