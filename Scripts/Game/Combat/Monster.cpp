@@ -9,6 +9,7 @@
 #include "Scripts/Game/Effects/EffectServices.h"
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Effects/SpriteBatch.h"
+#include "Scripts/Game/Flow/FlowServices.h"
 #include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/HelperClass.h"
@@ -1020,9 +1021,10 @@ void Monster::UpdateHealthBar()
     if (!VeltoEngine::Object::Exists(healthBar))
         return;
     MonsterState* s = State();
-    // The player's show-health-bars setting is read here once the saved
-    // settings carry it; until then bars follow health alone.
-    if (s->health > 0.0f && s->health != maxHealth)
+    // The debug window carries the player's show-health-bars setting; without
+    // a window it is off.
+    const bool barsOn = DebugWindow::HasLiveInstance() && DebugWindow::get_Instance()->showHealthBars;
+    if (barsOn && s->health > 0.0f && s->health != maxHealth)
     {
         if (!healthBar->IsShown())
             healthBar->SetShown(true);

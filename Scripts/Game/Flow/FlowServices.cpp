@@ -87,6 +87,7 @@ void DebugWindow::DescribeClass(ambrel::ClassBuilder<DebugWindow>& c)
         .VELTO_FIELD(DebugWindow, doubleMoney)
         .VELTO_FIELD(DebugWindow, extraMoney)
         .VELTO_FIELD(DebugWindow, infiniteLives)
+        .VELTO_FIELD(DebugWindow, showHealthBars)
         .VELTO_FIELD(DebugWindow, maxAutoRestarts)
         .StaticField("Instance", &s_Statics.Instance)
         .VELTO_METHOD(DebugWindow, ReapplyAutoPlayer, kFlowServicesVirtual);

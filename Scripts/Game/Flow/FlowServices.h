@@ -54,6 +54,8 @@ public:
     bool doubleMoney = false;
     bool extraMoney = false;
     bool infiniteLives = false;
+    // Damaged monsters show their health bars only while this is on.
+    bool showHealthBars = false;
     int32_t maxAutoRestarts = 0;
     virtual void ReapplyAutoPlayer();
     static void DescribeClass(ambrel::ClassBuilder<DebugWindow>& c);

@@ -11,6 +11,7 @@
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/shaders/Material.h"
 #include "Scripts/Game/Effects/SpriteBatch.h"
+#include "Scripts/Game/Flow/FlowServices.h"
 #include "Scripts/Game/Tests/EnemyFixture.h"
 
 namespace GameTests
@@ -219,6 +220,16 @@ TEST_F(EnemyPresentationTest, TheHealthBarShowsItsFrameOnTheLeftAndRightCornersO
         float health;
         float left, right; // frame (int)(7 x health / 10)
     };
+    // The setting lives in the debug window: off (or no window), no bar.
+    monster->SetHealth(5.0f);
+    monster->LateTick();
+    EXPECT_FALSE(bar->IsShown());
+    GameObject* windowObject = MakeObject("Debug Window", m_Root);
+    Ref<tovanix::DebugWindow> window =
+        ScriptOf<tovanix::DebugWindow>(AddScript<tovanix::DebugWindow>(*windowObject));
+    monster->LateTick();
+    EXPECT_FALSE(bar->IsShown());
+    window->showHealthBars = true;
     const Case cases[] = {{5.0f, 0.375f, 0.5f}, {2.5f, 0.125f, 0.25f}, {9.9f, 0.75f, 0.875f}};
     for (const Case& c : cases)
     {
@@ -237,6 +248,7 @@ TEST_F(EnemyPresentationTest, TheHealthBarShowsItsFrameOnTheLeftAndRightCornersO
     monster->SetHealth(monster->maxHealth);
     monster->LateTick();
     EXPECT_FALSE(bar->IsShown());
+    Statics<tovanix::DebugWindow>().Instance = nullptr;
 }
 
 TEST_F(EnemyPresentationTest, AModelMonsterHidesItsRendererAndABossHidesBothWhileHurt)
