@@ -21,6 +21,20 @@ void BundleDownloaderLog(const std::string& text)
     VeltoEngine::Debug::LogAsMessage(Ref<System::Object>(Text(text)));
 }
 
+// A finished request that failed is logged with its URL and handed to the
+// error callback; true when it failed.
+bool BundleRequestFailed(Ref<VeltoEngine::WWW> request, Ref<System::String> url, Ref<BundleErrorHandler> onError)
+{
+    Ref<System::String> error = request->get_error();
+    if (error.GetObject() == nullptr)
+        return false;
+    BundleDownloaderLog(std::string(BundleDownloader::kDownloadFailedLog) + Utf8(url) +
+                        BundleDownloader::kDownloadFailedMiddle + Utf8(error));
+    if (onError.GetObject() != nullptr)
+        onError->Invoke(error);
+    return true;
+}
+
 Ref<BundleDownloader::BundleTable> BundleDownloaderTable()
 {
     return Statics<BundleDownloader>().loaded;
@@ -97,14 +111,8 @@ Ref<IEnumerator> BundleDownloader::Download(Ref<System::String> key, Ref<System:
     if (onStart.GetObject() != nullptr)
         onStart->Invoke(request);
     co_yield request;
-    Ref<System::String> error = request->get_error();
-    if (error.GetObject() != nullptr)
-    {
-        BundleDownloaderLog(std::string(kDownloadFailedLog) + Utf8(url) + kDownloadFailedMiddle + Utf8(error));
-        if (onError.GetObject() != nullptr)
-            onError->Invoke(error);
+    if (BundleRequestFailed(request, url, onError))
         co_return;
-    }
     if (saveToFile)
         SaveToFile(request, key);
     Enter(key, request->get_assetBundle(), onLoaded);
@@ -120,14 +128,8 @@ Ref<IEnumerator> BundleDownloader::DownloadCached(Ref<System::String> key, Ref<S
     if (onStart.GetObject() != nullptr)
         onStart->Invoke(request);
     co_yield request;
-    Ref<System::String> error = request->get_error();
-    if (error.GetObject() != nullptr)
-    {
-        BundleDownloaderLog(std::string(kDownloadFailedLog) + Utf8(url) + kDownloadFailedMiddle + Utf8(error));
-        if (onError.GetObject() != nullptr)
-            onError->Invoke(error);
+    if (BundleRequestFailed(request, url, onError))
         co_return;
-    }
     Enter(key, request->get_assetBundle(), onLoaded);
 }
 
