@@ -246,9 +246,9 @@ TEST_F(AchievementTrackerTest, CountersComeBackAfterARestartAndASecondTrackerNei
     EXPECT_EQ(Tracker().GetObject(), first.GetObject());
 
     // Only the instance still listens: one coin counts once.
-    const int32_t coins = first->coinsCollected;
+    const int32_t collected = first->coinsCollected;
     tovanix::Coin::RaiseCollected(s_Coin);
-    EXPECT_EQ(first->coinsCollected, coins + 1);
+    EXPECT_EQ(first->coinsCollected, collected + 1);
 }
 
 TEST_F(AchievementTrackerTest, CountersSurviveAKillAfterTheApplicationWentToTheBackground)

@@ -119,9 +119,9 @@ TEST_F(ShotKindsTest, AfterTheLevelHasEndedAGroundRayRunsOutWithoutDamage)
 
 TEST_F(ShotKindsTest, InstantShotsStrikeOnceEvenWithSeveralStepsInAFrame)
 {
-    auto& clock = Statics<tovanix::GameClock>();
-    clock.speed = 2;
-    clock.requestedSpeed = 2;
+    auto& gameClock = Statics<tovanix::GameClock>();
+    gameClock.speed = 2;
+    gameClock.requestedSpeed = 2;
     Ref<tovanix::Monster> monster = MonsterAt(V(2.0f, 0.0f, 1.0f));
     Ref<tovanix::Tower> tower = MakeTower(0);
     Ref<tovanix::TowerWeapon> weapon = MakeWeapon(5.0f, 0.0f, 0.0f, 0.0f);

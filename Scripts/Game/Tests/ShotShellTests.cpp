@@ -92,7 +92,9 @@ TEST_F(ShotShellTest, OnlyTheTouchingMonsterFurthestAlongCountsSoAnUntargetableO
         EXPECT_EQ(flyer->GetHealth(), 100.0f - c.flyerLoss);
         EXPECT_EQ(walker->GetHealth(), 100.0f - c.walkerLoss);
         if (c.towerType == 0)
+        {
             EXPECT_EQ(shot->get_transform()->get_position().x, 3.0f);
+        }
         monsters->Remove(flyer);
         monsters->Remove(walker);
     }

@@ -29,10 +29,6 @@ void TowerFixtureDestroyAll(const RuntimeClassInfo* classInfo)
         DestroyObject(object);
 }
 
-Ref<VeltoEngine::GameObject> TowerFixtureScriptObject(GameObject* object)
-{
-    return Ref<VeltoEngine::GameObject>::FromObject(ScriptWrapperOf(object));
-}
 } // namespace
 
 float ShotDouble::Launch(Ref<tovanix::TowerWeapon>, Ref<tovanix::Monster> target, Ref<tovanix::Tower>)
@@ -161,27 +157,27 @@ Ref<tovanix::Tower> TowerFixture::MakeTowerObject(const std::string& name, const
     for (int32_t i = 0; i < 4; ++i)
         (*tower->levelCosts)[i] = costs[i];
     tower->weaponPrefabs = Array<VeltoEngine::GameObject>::New(4);
-    for (int32_t level = 0; level < 4; ++level)
+    for (int32_t index = 0; index < 4; ++index)
     {
-        GameObject* weaponObject = MakeObject(name + " weapon " + std::to_string(level), m_PrefabRoot);
+        GameObject* weaponObject = MakeObject(name + " weapon " + std::to_string(index), m_PrefabRoot);
         Ref<tovanix::TowerWeapon> weapon =
             ScriptOf<tovanix::TowerWeapon>(AddScript<tovanix::TowerWeapon>(*weaponObject));
         weapon->fireInterval = spec.fireInterval;
-        weapon->range = spec.diameter + static_cast<float>(level);
+        weapon->range = spec.diameter + static_cast<float>(index);
         weapon->rangeBuff = spec.rangeBuff;
         weapon->damage = spec.damage;
         weapon->slowDuration = spec.slowDuration;
         weapon->bulletPrefab = s_ShotPrefab;
-        (*tower->weaponPrefabs)[level] = ScriptObject(weaponObject);
+        (*tower->weaponPrefabs)[index] = ScriptObject(weaponObject);
     }
     if (spec.animated)
     {
         tower->modelPrefabs = Array<VeltoEngine::GameObject>::New(4);
-        for (int32_t level = 0; level < 4; ++level)
+        for (int32_t index = 0; index < 4; ++index)
         {
-            GameObject* modelObject = MakeObject(name + " model " + std::to_string(level), m_PrefabRoot);
+            GameObject* modelObject = MakeObject(name + " model " + std::to_string(index), m_PrefabRoot);
             AddScript<tovanix::TowerAnimation>(*modelObject);
-            (*tower->modelPrefabs)[level] = ScriptObject(modelObject);
+            (*tower->modelPrefabs)[index] = ScriptObject(modelObject);
         }
     }
     script->SetActive(true);

@@ -223,7 +223,9 @@ TEST_F(TowerAnimationTest, ALevelChangeReturnsToSleepOrElseToIdle)
         Tick(0.25f);
         EXPECT_EQ(s_Tower->state, c.after);
         if (c.after == TowerAnimState::Sleep)
+        {
             EXPECT_TRUE(Playing(2));
+        }
     }
 }
 

@@ -87,7 +87,7 @@ TEST_F(TowerTest, BuildingPaysRegistersOccupiesAndMeasuresTheRange)
 
 TEST_F(TowerTest, AStreamDrawsAShotEverySecondEachHalfASecondAfterItsTrigger)
 {
-    Ref<Tower> tower = BuildTower("Cannon", Mid());
+    BuildTower("Cannon", Mid());
     On("Behind", 0.49f);
     On("Ahead", 0.51f);
     // The weapon is ready on the first step and the range triggers on that
@@ -194,7 +194,7 @@ TEST_P(TowerTargetTest, FiresOnlyAtTheKindsItsTypeAccepts)
     EXPECT_EQ(tower->GetRange()->IsArmed(), !GetParam().fires);
 }
 INSTANTIATE_TEST_SUITE_P(Tower, TowerTargetTest, testing::ValuesIn(kTargetCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- levels and money ----
 
@@ -234,7 +234,7 @@ TEST_P(TowerUpgradeTest, APaidUpgradeIsShortenedByKillProgress)
     EXPECT_FLOAT_EQ(tower->GetWeaponRange(), 5.0f);
 }
 INSTANTIATE_TEST_SUITE_P(Tower, TowerUpgradeTest, testing::ValuesIn(kUpgradeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(TowerTest, AFreeLevelDuringAPaidUpgradeIsRefusedAndTheUpgradeStillCompletes)
 {
