@@ -98,6 +98,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<WaveManager>("tovanix", "WaveManager");
     image.Add<CoinsManager>("tovanix", "CoinsManager");
     image.Add<GUICamera>("tovanix", "GUICamera");
+    image.Add<GUITowerButton>("tovanix", "GUITowerButton");
     image.Add<AchievementTracker>("tovanix", "AchievementTracker");
     image.Add<ObjectLookup>("tovanix", "ObjectLookup");
     image.Add<MessageBroadcast>("tovanix", "MessageBroadcast");

@@ -1,0 +1,31 @@
+#include "Scripts/Game/Flow/AutoPlayer.h"
+
+#include "Scripts/Game/GameSupport.h"
+
+namespace tovanix
+{
+namespace
+{
+constexpr uint32_t kAutoPlayerVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
+}
+
+void AutoPlayer::RequestRetry()
+{
+    RaiseNotBuiltYet("AutoPlayer::RequestRetry");
+}
+void AutoPlayer::StoreNextStage()
+{
+    RaiseNotBuiltYet("AutoPlayer::StoreNextStage");
+}
+void AutoPlayer::DescribeClass(ambrel::ClassBuilder<AutoPlayer>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_FIELD(AutoPlayer, restartCount, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(AutoPlayer, savedSpeed, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(AutoPlayer, restartOnLifeLost, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(AutoPlayer, sellIdleTowerTypes, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_METHOD(AutoPlayer, RequestRetry, kAutoPlayerVirtual)
+        .VELTO_METHOD(AutoPlayer, StoreNextStage, kAutoPlayerVirtual);
+}
+
+} // namespace tovanix
