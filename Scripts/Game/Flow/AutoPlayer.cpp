@@ -17,6 +17,10 @@ void AutoPlayer::StoreNextStage()
 {
     RaiseNotBuiltYet("AutoPlayer::StoreNextStage");
 }
+void AutoPlayer::SetRetryLimit(int32_t)
+{
+    RaiseNotBuiltYet("AutoPlayer::SetRetryLimit");
+}
 void AutoPlayer::DescribeClass(ambrel::ClassBuilder<AutoPlayer>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
@@ -25,7 +29,8 @@ void AutoPlayer::DescribeClass(ambrel::ClassBuilder<AutoPlayer>& c)
         .VELTO_FIELD(AutoPlayer, restartOnLifeLost, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
         .VELTO_FIELD(AutoPlayer, sellIdleTowerTypes, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
         .VELTO_METHOD(AutoPlayer, RequestRetry, kAutoPlayerVirtual)
-        .VELTO_METHOD(AutoPlayer, StoreNextStage, kAutoPlayerVirtual);
+        .VELTO_METHOD(AutoPlayer, StoreNextStage, kAutoPlayerVirtual)
+        .StaticField("Instance", &s_Statics.Instance);
 }
 
 } // namespace tovanix
