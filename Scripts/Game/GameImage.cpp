@@ -54,6 +54,9 @@
 #include "Scripts/Game/Flow/TapSelection.h"
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/Flow/Localizer.h"
+#include "Scripts/Game/Flow/Tutorial.h"
+#include "Scripts/Game/Flow/TutorialChallenges.h"
+#include "Scripts/Game/Flow/TutorialSteps.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
 #include "Scripts/Game/Menus/MenuButtons.h"
 #include "Scripts/Game/Menus/MenuServices.h"
@@ -120,6 +123,21 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<CameraAspectSize>("tovanix", "CameraAspectSize");
     image.Add<DeviceOrientationFollower>("tovanix", "DeviceOrientationFollower");
     image.Add<CinematicBars>("tovanix", "CinematicBars");
+    image.Add<TutorialHintGroup>("tovanix", "TutorialHintGroup");
+    image.Add<Tutorial>("tovanix", "Tutorial");
+    image.Add<WaveHint>("tovanix", "WaveHint");
+    image.Add<WaveHelpPage>("tovanix", "WaveHelpPage");
+    image.Add<AbilityHelpPage>("tovanix", "AbilityHelpPage");
+    image.Add<TutorialFirstStage>("tovanix", "TutorialFirstStage");
+    image.Add<TutorialGuideStep>("tovanix", "TutorialGuideStep");
+    image.Add<TutorialAbilityStep>("tovanix", "TutorialAbilityStep");
+    image.Add<TutorialWaveStep>("tovanix", "TutorialWaveStep");
+    image.Add<TutorialWaveReadyStep>("tovanix", "TutorialWaveReadyStep");
+    image.Add<TutorialHelpPages>("tovanix", "TutorialHelpPages");
+    image.Add<TutorialChallenge>("tovanix", "TutorialChallenge");
+    image.Add<TutorialKillChallenge>("tovanix", "TutorialKillChallenge");
+    image.Add<TutorialAbilityChallenge>("tovanix", "TutorialAbilityChallenge");
+    image.Add<TutorialCoinChallenge>("tovanix", "TutorialCoinChallenge");
     // Combat.
     image.Add<RNSNode>("tovanix", "RNSNode");
     image.Add<RNS>("tovanix", "RNS");

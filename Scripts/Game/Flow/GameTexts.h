@@ -92,6 +92,12 @@ inline constexpr const char* kAchievementSecrets = "tovanix.achievement.secrets"
 inline constexpr const char* kAchievementGlobeSpins = "tovanix.achievement.globe_spins";
 inline constexpr const char* kAchievementSoundCount = "tovanix.achievement.sound_count";
 inline constexpr const char* kAchievementScreenDone = "tovanix.achievement.screen_done";
+// The ability challenge's introduction speaks of tapping; off the device
+// the word becomes the desktop one.
+inline constexpr const char* kChallengeDeviceWord = "tap";
+inline constexpr const char* kChallengeDesktopWord = "click";
+// Replaced by the number of coins in the coin challenge's success text.
+inline constexpr const char* kCoinChallengePlaceholder = "#";
 
 } // namespace tovanix::texts
 

@@ -1,0 +1,256 @@
+// The timed challenges: introduction, start tap, run on frame time, result
+// and level end, for kills and coins, and the ability variant's text.
+#include <functional>
+
+#include "Scripts/Game/Flow/GameStatus.h"
+#include "Scripts/Game/Flow/TutorialChallenges.h"
+#include "Scripts/Game/Tests/TutorialFixture.h"
+
+namespace GameTests
+{
+namespace
+{
+int32_t s_Platform = 8;
+int32_t TutorialPlatform()
+{
+    return s_Platform;
+}
+
+class TutorialChallengeTest : public TutorialFixture
+{
+protected:
+    void SetUp() override
+    {
+        TutorialFixture::SetUp();
+        static bool s_Registered = false;
+        if (!s_Registered)
+        {
+            s_Registered = true;
+            ambrel::AddInternalCall("VeltoEngine.Application::get_platform()", &TutorialPlatform);
+        }
+        s_Platform = 8;
+        m_Drop = ScriptObject(MakeObject("Drop"));
+    }
+
+    template <typename T>
+    Ref<T> MakeChallenge(const std::function<void(Ref<T>)>& configure = {})
+    {
+        GameObject* object = MakeDormant("Challenge");
+        Ref<T> challenge = ScriptOf<T>(AddScript<T>(*object));
+        challenge->hintGroups = Groups({2, 1, 2});
+        (*challenge->hintGroups)[2]->closingKey = tovanix::Text("got # coins");
+        challenge->duration = 1.0f;
+        challenge->dropPrefab = m_Drop;
+        if (configure)
+            configure(challenge);
+        Activate(object);
+        RunScriptTestFrame();
+        Calls().clear();
+        return challenge;
+    }
+    // Introduction and start tap: the run begins.
+    static void Begin()
+    {
+        BattleStarted();
+        Tap();
+        Tap();
+        Tap();
+    }
+    // Frames of 1/60 s through the challenge's update.
+    static void RunFrames(Ref<tovanix::TutorialChallenge> challenge, int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            challenge->Update();
+    }
+    static std::vector<std::string> Hints() { return TakeCalls({"Hint", "Timer"}); }
+    using Strings = std::vector<std::string>;
+
+    void TearDown() override
+    {
+        m_Drop = nullptr;
+        TutorialFixture::TearDown();
+    }
+
+    static inline Ref<VeltoEngine::GameObject> m_Drop;
+};
+} // namespace
+
+TEST_F(TutorialChallengeTest, KillChallengeRunsItsCourseAndStoresTheScore)
+{
+    auto challenge = MakeChallenge<tovanix::TutorialKillChallenge>();
+    EXPECT_TRUE(level->IsTutorial());
+    EXPECT_EQ(challenge->timeLeft, 1.0f);
+    BattleStarted();
+    EXPECT_EQ(Holds(), "100000");
+    Tap();
+    Tap();
+    EXPECT_EQ(challenge->phase, tovanix::TutorialChallenge::kWaitingForStart);
+    EXPECT_EQ(Holds(), "100000");
+    Tap();
+    EXPECT_EQ(challenge->phase, tovanix::TutorialChallenge::kRun);
+    EXPECT_EQ(Holds(), "000000");
+    EXPECT_EQ(Hints(), Strings({"Hint 1 g0k0 5", "Hint 1 g0k1 5", "Hint 1 g1k0 5", "Timer 1"}));
+    EXPECT_EQ(CountCalls("Coins.ParentDrop"), 0);
+    for (int32_t i = 0; i < 5; ++i)
+        MonsterKilled();
+    // Taps during the run change nothing.
+    Tap();
+    RunFrames(challenge, 59);
+    EXPECT_EQ(challenge->phase, tovanix::TutorialChallenge::kRun);
+    RunFrames(challenge, 2);
+    EXPECT_EQ(challenge->phase, tovanix::TutorialChallenge::kResult);
+    EXPECT_EQ(level->GetState(), 1);
+    EXPECT_EQ(Hints(), Strings({"Hint 1 g2k0 5"}));
+    Tap();
+    EXPECT_EQ(Hints(), Strings({"HintNumber g2k1 5 5"}));
+    Tap();
+    EXPECT_EQ(status->stats->waveClearScore, 50);
+    EXPECT_EQ(level->GetState(), 4);
+}
+
+TEST_F(TutorialChallengeTest, ResultTextDependsOnTheThreshold)
+{
+    struct
+    {
+        bool coins;
+        int32_t score;
+        const char* result;
+    } const cases[] = {
+        {false, 4, "Hint 1 g2a 5"},
+        {false, 5, "Hint 1 g2k0 5"},
+        {true, 5, "HintNumber g2a 5 5"},
+        {true, 6, "HintNumber got 6 coins 5 6"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.score) + (c.coins ? " coins" : " kills"));
+        Ref<tovanix::TutorialChallenge> challenge;
+        if (c.coins)
+            challenge = MakeChallenge<tovanix::TutorialCoinChallenge>();
+        else
+            challenge = MakeChallenge<tovanix::TutorialKillChallenge>();
+        challenge->score = c.score;
+        challenge->phase = tovanix::TutorialChallenge::kRun;
+        RunFrames(challenge, 61);
+        EXPECT_EQ(TakeCalls({"Hint"}), Strings({c.result}));
+        DestroyScriptTestObject(NativeOf(challenge->get_gameObject()));
+    }
+}
+
+TEST_F(TutorialChallengeTest, CoinChallengeCountsCoinsHalvesLifetimesAndEndsOnTheFirstResultTap)
+{
+    auto challenge = MakeChallenge<tovanix::TutorialCoinChallenge>();
+    BattleStarted();
+    EXPECT_EQ(Holds(), "000000");
+    Tap();
+    EXPECT_EQ(Hints(), Strings({"Hint 1 g0k0 5", "Hint 1 g1k0 5"}));
+    EXPECT_EQ(challenge->phase, tovanix::TutorialChallenge::kWaitingForStart);
+    Ref<tovanix::Coin> coin = MakeCoin("Coin");
+    coin->lifetime = 8.0f;
+    CoinSpawned(coin);
+    EXPECT_EQ(coin->lifetime, 4.0f);
+    CoinSpawned(coin);
+    EXPECT_EQ(coin->lifetime, 2.0f);
+    for (int32_t i = 0; i < 6; ++i)
+        CoinCollected(coin);
+    EXPECT_EQ(challenge->score, 6);
+    Tap();
+    RunFrames(challenge, 61);
+    EXPECT_EQ(challenge->phase, tovanix::TutorialChallenge::kResult);
+    Tap();
+    EXPECT_EQ(level->GetState(), 4);
+    EXPECT_EQ(status->stats->waveClearScore, 0);
+}
+
+TEST_F(TutorialChallengeTest, APauseStopsTheRunAndDropsComeOnTheirInterval)
+{
+    auto challenge = MakeChallenge<tovanix::TutorialKillChallenge>(
+        [](Ref<tovanix::TutorialKillChallenge> c)
+        {
+            c->duration = 10.0f;
+            c->dropInterval = 0.5f;
+        });
+    Begin();
+    EXPECT_EQ(CountCalls("Coins.ParentDrop"), 1);
+    level->SetState(3);
+    RunFrames(challenge, 120);
+    EXPECT_EQ(challenge->timeLeft, 10.0f);
+    EXPECT_EQ(CountCalls("Coins.ParentDrop"), 1);
+    level->SetState(2);
+    // 61 frames pass 1 s: two more drops.
+    RunFrames(challenge, 61);
+    EXPECT_LT(challenge->timeLeft, 9.0f);
+    EXPECT_EQ(CountCalls("Coins.ParentDrop"), 3);
+}
+
+TEST_F(TutorialChallengeTest, AnAbilityBeforeTheStartTapShowsTheAlternatePrompt)
+{
+    auto challenge = MakeChallenge<tovanix::TutorialKillChallenge>();
+    BattleStarted();
+    EXPECT_NO_THROW(challenge->OnAbilityUsed(1));
+    Tap();
+    Tap();
+    Calls().clear();
+    EXPECT_NO_THROW(challenge->OnAbilityUsed(1));
+    EXPECT_EQ(Hints(), Strings({"Hint 1 g1a 5"}));
+    EXPECT_EQ(CountCalls("Coins.ParentDrop"), 0);
+    Tap();
+    challenge->OnAbilityUsed(1);
+    EXPECT_EQ(CountCalls("Coins.ParentDrop"), 2);
+}
+
+TEST_F(TutorialChallengeTest, AbilityChallengeReleasesAtTheIntroEndAndAdaptsItsTextOffTheDevice)
+{
+    struct
+    {
+        int32_t platform;
+        const char* key;
+    } const cases[] = {{8, "then tap here"}, {1, "then click here"}, {7, "then click here"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.platform);
+        s_Platform = c.platform;
+        auto challenge = MakeChallenge<tovanix::TutorialAbilityChallenge>(
+            [](Ref<tovanix::TutorialAbilityChallenge> a)
+            {
+                a->hintGroups = Groups({5, 1, 1});
+                (*(*a->hintGroups)[0]->keys)[4] = tovanix::Text("then tap here");
+            });
+        EXPECT_EQ(tovanix::Utf8((*(*challenge->hintGroups)[0]->keys)[4]), c.key);
+        DestroyScriptTestObject(NativeOf(challenge->get_gameObject()));
+    }
+    auto challenge = MakeChallenge<tovanix::TutorialAbilityChallenge>();
+    BattleStarted();
+    EXPECT_EQ(Holds(), "100000");
+    Tap();
+    Tap();
+    EXPECT_EQ(Holds(), "000000");
+    Tap();
+    EXPECT_EQ(CountCalls("Coins.ParentDrop"), 1);
+    challenge->OnDropLanded();
+    EXPECT_EQ(CountCalls("Coins.ParentDrop"), 2);
+}
+
+TEST_F(TutorialChallengeTest, TheScoreCountsInEveryPhaseAndSurvivesARestart)
+{
+    auto challenge = MakeChallenge<tovanix::TutorialKillChallenge>();
+    BattleStarted();
+    MonsterKilled();
+    Tap();
+    Tap();
+    MonsterKilled();
+    Tap();
+    MonsterKilled();
+    RunFrames(challenge, 61);
+    MonsterKilled();
+    EXPECT_EQ(challenge->score, 4);
+    Calls().clear();
+    Restarted();
+    EXPECT_EQ(challenge->score, 4);
+    EXPECT_EQ(challenge->phase, tovanix::TutorialChallenge::kIntroduction);
+    EXPECT_EQ(challenge->timeLeft, 1.0f);
+    EXPECT_EQ(level->GetState(), 2);
+    EXPECT_EQ(Hints(), Strings({"Hint 1 g0k0 5"}));
+    EXPECT_EQ(Holds(), "100000");
+}
+} // namespace GameTests
