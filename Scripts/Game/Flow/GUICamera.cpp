@@ -59,9 +59,7 @@ void StartButtonEffects(Ref<GUITowerButton> button)
     auto effects = ComponentsBelow<QuadFade>(button);
     for (int32_t i = 0; i < effects->Count(); ++i)
     {
-        Ref<QuadFade> effect = (*effects)[i];
-        effect->HideNow();
-        effect->BeginFadeIn();
+        (*effects)[i]->BeginFadeIn();
     }
 }
 
