@@ -154,6 +154,21 @@ TEST_F(GuiCameraTest, SavedExtraButtonsComeBackOnceEachAndADamagedCountStopsAtTh
     }
 }
 
+TEST_F(GuiCameraTest, ThePauseScreenAndTheQuitGoThroughTheStackTheOverlayAndTheCover)
+{
+    BuildGui({"TowerA"}, 1);
+    tovanix::SaveManager::SetInt(tovanix::Text(tovanix::keys::kResumeFlag), 1);
+    camera->ShowPauseScreen(true);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Screens.Show PauseScreen", "Overlay.SetShown 1"}));
+    Calls().clear();
+    camera->QuitToMenu();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Overlay.SetShown 0", "Loading.Cover"}));
+    EXPECT_EQ(tovanix::SaveManager::GetInt(tovanix::Text(tovanix::keys::kResumeFlag), 1), 0);
+    EXPECT_EQ(
+        tovanix::Utf8(tovanix::SaveManager::GetString(tovanix::Text(tovanix::keys::kPendingScene), tovanix::Text(""))),
+        tovanix::keys::kReturnScene);
+}
+
 TEST_F(GuiCameraTest, ThePointerIsOverTheGuiForEveryPointerWhileTheLoadingScreenRuns)
 {
     BuildGui({"TowerA"}, 1);
