@@ -100,6 +100,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<Level>("tovanix", "Level");
     image.Add<WaveManager>("tovanix", "WaveManager");
     image.Add<CoinsManager>("tovanix", "CoinsManager");
+    image.Add<TowerBar>("tovanix", "GUICamera/TowerBar");
     image.Add<GUICamera>("tovanix", "GUICamera");
     image.Add<GUITowerButton>("tovanix", "GUITowerButton");
     image.Add<AchievementTracker>("tovanix", "AchievementTracker");

@@ -154,10 +154,15 @@ void TowerResearch::Load()
 {
     RaiseNotBuiltYet("TowerResearch::Load");
 }
+void TowerResearch::ResetAll()
+{
+    RaiseNotBuiltYet("TowerResearch::ResetAll");
+}
 void TowerResearch::DescribeClass(ambrel::ClassBuilder<TowerResearch>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>()
         .StaticField("Instance", &s_Statics.Instance)
-        .VELTO_METHOD(TowerResearch, Load, kCombatServicesVirtual);
+        .VELTO_METHOD(TowerResearch, Load, kCombatServicesVirtual)
+        .VELTO_METHOD(TowerResearch, ResetAll, kCombatServicesVirtual);
 }
 } // namespace tovanix

@@ -198,6 +198,8 @@ class TowerResearch : public VeltoEngine::MonoBehaviour
 public:
     TOVANIX_STATIC_INSTANCE(TowerResearch)
     virtual void Load();
+    // Back to the start of the guide (a restart).
+    virtual void ResetAll();
     static void DescribeClass(ambrel::ClassBuilder<TowerResearch>& c);
 };
 } // namespace tovanix

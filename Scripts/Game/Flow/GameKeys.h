@@ -58,6 +58,12 @@ inline constexpr const char* kPendingScene = "PendingScene";
 inline constexpr const char* kResumeFlag = "ResumeBattle";
 inline constexpr const char* kResumeScene = "ResumeScene";
 inline constexpr const char* kAutoPlay = "AutoPlay";
+// The tower buttons a saved battle shows beyond the level's own: their count,
+// and each button's name under this prefix and its index.
+inline constexpr const char* kExtraButtonCount = "ExtraTowerButtons";
+inline constexpr const char* kExtraButtonPrefix = "ExtraTowerButton_";
+// Where the pending level's bundle is downloaded from.
+inline constexpr const char* kLevelUrl = "LevelUrl";
 // The pending scene after the content check: the start scene's menu opens
 // its first view when it finds this marker.
 inline constexpr const char* kFirstStartMarker = "FirstStart";

@@ -25,6 +25,20 @@ inline constexpr const char* kDragDroppedMessage = "OnDragDropped";
 inline constexpr const char* kDragReleasedMessage = "OnDragReleased";
 // Sent to a restored coin (value: the key of its saved record).
 inline constexpr const char* kCoinLoadStateMessage = "LoadState";
+// GUI buttons carry this tag on layer 8; a press on one sends it the press
+// message (value: the finger id; no receiver needed).
+inline constexpr const char* kGuiButtonTag = "GUIButton";
+inline constexpr const char* kGuiPressMessage = "OnGuiPressed";
+// Sent to the GUI's overlay target when a screen is shown or hidden.
+inline constexpr const char* kGuiShownMessage = "OnGuiShown";
+inline constexpr const char* kGuiHiddenMessage = "OnGuiHidden";
+// The tower kind whose button its own towers add to and remove from the bar.
+inline constexpr const char* kSpecialTowerName = "TowerBooster";
+// Logged, followed by the name, when no tower button has a prefab of that name.
+inline constexpr const char* kTowerPrefabMissing = "No tower button for the prefab: ";
+// Logged by a tower button without a prefab, and without children.
+inline constexpr const char* kTowerButtonNoPrefab = "GUITowerButton: the tower prefab is missing";
+inline constexpr const char* kTowerButtonNoChildren = "GUITowerButton: the button has no children";
 // Logged, followed by the object's name, when a second scene instance of a
 // class with a static instance wakes.
 inline constexpr const char* kDuplicateInstance = "A second instance replaces the first: ";

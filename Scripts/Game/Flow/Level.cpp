@@ -4,8 +4,10 @@
 
 #include "Platform/plugins/RatingPrompt.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Combat/TowerManager.h"
 #include "Scripts/Game/Effects/EffectServices.h"
+#include "Scripts/Game/Flow/Drag.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/WaveManager.h"
@@ -359,6 +361,15 @@ bool Level::IsLevelCleared()
     return monsters->GetDyingCount() <= 0;
 }
 
+void Level::SpawnDraggedTower(Ref<VeltoEngine::GameObject> prefab, int32_t fingerId, float screenX, float screenY)
+{
+    Ref<VeltoEngine::GameObject> spawned = VeltoEngine::Object::Instantiate(prefab);
+    Ref<Tower> tower = spawned->GetComponent<Tower>();
+    tower->SetBuildIndex(TowerManager::get_Instance()->GetTowerCount() + 1);
+    tower->SetPrefabName(prefab->get_name());
+    drag->Grab(spawned, fingerId, screenX, screenY);
+}
+
 Ref<VeltoEngine::GameObject> Level::FindTowerPrefab(Ref<System::String> prefabName)
 {
     return GUICamera::get_Instance()->FindTowerPrefab(prefabName);
@@ -419,6 +430,7 @@ void Level::DescribeClass(ambrel::ClassBuilder<Level>& c)
         .VELTO_METHOD(Level, SetPaused)
         .VELTO_METHOD(Level, StartIfWaiting)
         .VELTO_METHOD(Level, BeginPlay)
+        .VELTO_METHOD(Level, SpawnDraggedTower)
         .VELTO_METHOD(Level, Restart)
         .VELTO_METHOD(Level, RecordResult)
         .VELTO_METHOD(Level, GetHealthMultiplier)

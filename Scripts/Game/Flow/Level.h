@@ -92,6 +92,9 @@ public:
     static bool IsLevelCleared();
     bool IsDragging() { return drag->IsDragging(); }
     static Ref<VeltoEngine::GameObject> FindTowerPrefab(Ref<System::String> prefabName);
+    // A new tower from the prefab, numbered after the built ones and named
+    // after the prefab, held by the drag under the finger.
+    virtual void SpawnDraggedTower(Ref<VeltoEngine::GameObject> prefab, int32_t fingerId, float screenX, float screenY);
     // The screen's top-left and bottom-right corners on the ground plane.
     void ComputeScreenCorners();
     VeltoEngine::Vector3 GetScreenTopLeft() { return screenTopLeft; }

@@ -62,6 +62,10 @@ public:
     TOVANIX_STATIC_INSTANCE(GUIMenuTowerSelect)
     // Closes the menu when it is open.
     virtual void Hide();
+    // Fills the menu with the level's towers (the level's start).
+    virtual void Populate();
+    // Clears the menu's items (a restart).
+    virtual void Reset();
     static void DescribeClass(ambrel::ClassBuilder<GUIMenuTowerSelect>& c);
 };
 

@@ -205,6 +205,11 @@ public:
 class GUICameraDouble : public tovanix::GUICamera
 {
 public:
+    // The double has no GUI scene: it only becomes the instance.
+    void Awake() { Statics<tovanix::GUICamera>().Instance = Ref<tovanix::GUICamera>(this); }
+    void Start() {}
+    void Update() {}
+    void OnDestroy() {}
     bool m_OverGui = false;
     bool IsPointerOverGUIFor(int32_t fingerId) override
     {

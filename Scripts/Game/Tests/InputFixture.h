@@ -63,6 +63,8 @@ class TowerSelectDouble : public tovanix::GUIMenuTowerSelect
 {
 public:
     void Hide() override { Calls().push_back("TowerSelect.Hide"); }
+    void Populate() override { Calls().push_back("TowerSelect.Populate"); }
+    void Reset() override { Calls().push_back("TowerSelect.Reset"); }
 };
 // The main camera's component (the stand-in natives answer for it).
 class CameraStandIn : public VeltoEngine::MonoBehaviour
