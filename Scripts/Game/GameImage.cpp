@@ -54,6 +54,8 @@
 #include "Scripts/Game/Flow/TapSelection.h"
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/Flow/Localizer.h"
+#include "Scripts/Game/Flow/SceneLoader.h"
+#include "Scripts/Game/Flow/HudButtons.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
 #include "Scripts/Game/Menus/MenuButtons.h"
 #include "Scripts/Game/Menus/MenuServices.h"
@@ -99,6 +101,9 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<CoinsManager>("tovanix", "CoinsManager");
     image.Add<GUICamera>("tovanix", "GUICamera");
     image.Add<GUITowerButton>("tovanix", "GUITowerButton");
+    image.Add<GUIButtonSpeed>("tovanix", "GUIButtonSpeed");
+    image.Add<GUIButtonPause>("tovanix", "GUIButtonPause");
+    image.Add<GUIButtonPlay>("tovanix", "GUIButtonPlay");
     image.Add<AchievementTracker>("tovanix", "AchievementTracker");
     image.Add<ObjectLookup>("tovanix", "ObjectLookup");
     image.Add<MessageBroadcast>("tovanix", "MessageBroadcast");
@@ -223,7 +228,12 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<GUIMenuTowerSelect>("tovanix", "GUIMenuTowerSelect");
     image.Add<ScreenOverlay>("tovanix", "ScreenOverlay");
     image.Add<GUILoadingScreen>("tovanix", "GUILoadingScreen");
+    image.Add<LocalizedFont>("tovanix", "LocalizedFont");
+    image.Add<LocalizedText>("tovanix", "LocalizedText");
+    image.Add<LocalizedAssetVariant>("tovanix", "LocalizedAssetVariant");
+    image.Add<LocalizedAsset>("tovanix", "LocalizedAsset");
     image.Add<Localizer>("tovanix", "Localizer");
+    image.Add<SceneLoader>("tovanix", "SceneLoader");
     image.Add<PauseMenu>("tovanix", "PauseMenu");
     image.Add<ClickEffect>("tovanix", "ClickEffect");
     image.Add<KineticScrollBase>("tovanix", "KineticScrollBase");
