@@ -38,6 +38,8 @@ const bool s_HudTestClasses = AddTestClasses(
 VeltoEngine::AsyncOperation* HudLoadScene(System::String* name, int32_t, int32_t additive, int32_t)
 {
     Calls().push_back("LoadScene " + name->ToUtf8() + (additive != 0 ? " additive" : " single"));
+    if (HudState().refuseLoads)
+        return nullptr;
     return New<VeltoEngine::AsyncOperation>().Get();
 }
 

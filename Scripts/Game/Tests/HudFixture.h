@@ -5,7 +5,7 @@
 // (400, 300) that records its pause screen and tower-bar save and restore, a
 // coin container for the coin save, and the loading screen's bar. Scene
 // loads are recorded ("LoadScene name single") and report done when the test
-// says so. Buttons record their clicks with the clock's requested speed.
+// says so (or are refused). Buttons record their clicks with the clock's requested speed.
 #include <string>
 #include <vector>
 
@@ -59,6 +59,8 @@ public:
 struct HudNatives
 {
     bool sceneLoadDone = false;
+    // The engine refuses every load (an unknown scene): no operation.
+    bool refuseLoads = false;
 };
 HudNatives& HudState();
 

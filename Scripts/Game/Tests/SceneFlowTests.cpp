@@ -221,15 +221,26 @@ TEST_P(SceneLoaderTest, DecidesTheLoadAndMovesTheBar)
 INSTANTIATE_TEST_SUITE_P(SceneFlow, SceneLoaderTest, testing::ValuesIn(kLoaderCases),
                          [](const auto& instance) { return std::string(instance.param.name); });
 
-TEST_F(SceneFlowTest, MenuBarReachesOneByItselfWhenTheLoadIsSlow)
+TEST_F(SceneFlowTest, MenuBarReachesOneWhenTheLoadIsSlowOrRefused)
 {
     BuildHud();
-    SaveManager::SetString(Text(tovanix::keys::kPendingScene), Text("Credits"));
+    for (bool refused : {false, true})
+    {
+        HudState().refuseLoads = refused;
+        SaveManager::SetString(Text(tovanix::keys::kPendingScene), Text("Credits"));
+        Ref<tovanix::SceneLoader> loader = MakeLoader();
+        loader->Start();
+        for (int32_t frame = 0; frame < 5; ++frame)
+            loader->Update();
+        EXPECT_EQ(Bar(), 1.0f) << refused;
+    }
+    // A refused level load: the bar still stops at the loader's share.
+    SaveManager::SetString(Text(tovanix::keys::kPendingScene), Text("Stage_99"));
     Ref<tovanix::SceneLoader> loader = MakeLoader();
     loader->Start();
     for (int32_t frame = 0; frame < 5; ++frame)
         loader->Update();
-    EXPECT_EQ(Bar(), 1.0f);
+    EXPECT_EQ(Bar(), 0.2f);
 }
 
 // ---- Saving a battle sent to the background ----
