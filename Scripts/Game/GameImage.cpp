@@ -57,6 +57,8 @@
 #include "Scripts/Game/Flow/Tutorial.h"
 #include "Scripts/Game/Flow/TutorialChallenges.h"
 #include "Scripts/Game/Flow/TutorialSteps.h"
+#include "Scripts/Game/Flow/SceneLoader.h"
+#include "Scripts/Game/Flow/HudButtons.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
 #include "Scripts/Game/Menus/MenuButtons.h"
 #include "Scripts/Game/Menus/MenuServices.h"
@@ -103,6 +105,9 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<TowerBar>("tovanix", "GUICamera/TowerBar");
     image.Add<GUICamera>("tovanix", "GUICamera");
     image.Add<GUITowerButton>("tovanix", "GUITowerButton");
+    image.Add<GUIButtonSpeed>("tovanix", "GUIButtonSpeed");
+    image.Add<GUIButtonPause>("tovanix", "GUIButtonPause");
+    image.Add<GUIButtonPlay>("tovanix", "GUIButtonPlay");
     image.Add<AchievementTracker>("tovanix", "AchievementTracker");
     image.Add<ObjectLookup>("tovanix", "ObjectLookup");
     image.Add<MessageBroadcast>("tovanix", "MessageBroadcast");
@@ -242,7 +247,12 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<GUIMenuTowerSelect>("tovanix", "GUIMenuTowerSelect");
     image.Add<ScreenOverlay>("tovanix", "ScreenOverlay");
     image.Add<GUILoadingScreen>("tovanix", "GUILoadingScreen");
+    image.Add<LocalizedFont>("tovanix", "LocalizedFont");
+    image.Add<LocalizedText>("tovanix", "LocalizedText");
+    image.Add<LocalizedAssetVariant>("tovanix", "LocalizedAssetVariant");
+    image.Add<LocalizedAsset>("tovanix", "LocalizedAsset");
     image.Add<Localizer>("tovanix", "Localizer");
+    image.Add<SceneLoader>("tovanix", "SceneLoader");
     image.Add<PauseMenu>("tovanix", "PauseMenu");
     image.Add<ClickEffect>("tovanix", "ClickEffect");
     image.Add<KineticScrollBase>("tovanix", "KineticScrollBase");

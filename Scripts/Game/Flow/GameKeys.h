@@ -57,6 +57,9 @@ inline constexpr const char* kAchievementMonstersKilled = "AchievementMonstersKi
 inline constexpr const char* kPendingScene = "PendingScene";
 inline constexpr const char* kResumeFlag = "ResumeBattle";
 inline constexpr const char* kResumeScene = "ResumeScene";
+// Deleted by the loader scene whenever it sends a level or a resumed battle
+// to the battle GUI scene.
+inline constexpr const char* kResumeConsumed = "ResumeConsumed";
 inline constexpr const char* kAutoPlay = "AutoPlay";
 // The tower buttons a saved battle shows beyond the level's own: their count,
 // and each button's name under this prefix and its index.

@@ -10,6 +10,7 @@
 #include "Scripts/Game/Flow/Drag.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameStatus.h"
+#include "Scripts/Game/Flow/HudButtons.h"
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/ProgressServices.h"
@@ -313,6 +314,37 @@ void Level::RestoreSavedState()
         TowerResearch::get_Instance()->Load();
 }
 
+void Level::OnApplicationPause(bool paused)
+{
+    if (!paused || (state != 2 && state != 3))
+        return;
+    // The engine sends the message to every object in an order of its own:
+    // running the pause button's step here puts it first. Once the level is
+    // paused the button's own delivery does nothing more.
+    Ref<GUIButtonPause> pauseButton = GUIButtonPause::get_Instance();
+    if (VeltoEngine::Object::Exists(pauseButton))
+        pauseButton->OnApplicationPause(true);
+    // A pause listener may have ended or left the level meanwhile.
+    if (state != 2 && state != 3)
+        return;
+    SaveForResume();
+}
+
+void Level::SaveForResume()
+{
+    GameStatus::get_Instance()->SaveStats();
+    CoinsManager::get_Instance()->SaveCoins();
+    WaveManager::get_Instance()->SaveState();
+    MonsterManager::get_Instance()->SaveAll();
+    gemsPool->SaveState();
+    TowerManager::get_Instance()->SaveAll();
+    GUICamera::get_Instance()->SaveTowerBar();
+    // The flag goes last: a save step that raised leaves no flag pointing at
+    // a half-written battle.
+    SaveManager::SetString(Text(keys::kResumeScene), stageKey);
+    SaveManager::SetInt(keys::kResumeFlag, 1);
+}
+
 void Level::ResetProgress()
 {
     static InternalCall<void()> s_DeleteAll("VeltoEngine.PlayerPrefs::DeleteAll()");
@@ -436,6 +468,7 @@ void Level::DescribeClass(ambrel::ClassBuilder<Level>& c)
         .VELTO_METHOD(Level, GetHealthMultiplier)
         .VELTO_METHOD(Level, IsMaskSolidAt)
         .VELTO_METHOD(Level, IsLevelCleared)
+        .VELTO_METHOD(Level, SaveForResume)
         .VELTO_METHOD(Level, ComputeScreenCorners);
 }
 } // namespace tovanix

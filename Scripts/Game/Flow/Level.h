@@ -80,6 +80,14 @@ public:
     static void ExitToMenu();
     bool IsSavedStateReady();
     void RestoreSavedState();
+    // The application's pause message. Going to the background with the
+    // level running or paused, the pause button's step runs first (it pauses
+    // the level and opens the pause screen), then the battle is saved for
+    // resuming.
+    void OnApplicationPause(bool paused);
+    // Every manager's save step, in the order RestoreSavedState reads them
+    // back, then the resume scene (this stage) and the resume flag 1.
+    void SaveForResume();
     // Deletes every preference and makes the stages available anew.
     void ResetProgress();
 

@@ -59,7 +59,8 @@ public:
     void Awake();
     void OnDestroy();
 
-    void Push();
+    // Copies every tracked value to the cloud (nothing while the cloud is off).
+    virtual void Push();
     virtual void Enable();
     virtual void Disable();
     virtual void Pull();

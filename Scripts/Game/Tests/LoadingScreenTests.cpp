@@ -53,7 +53,7 @@ protected:
         auto& statics = Statics<GUILoadingScreen>();
         statics.SceneLeaving = nullptr;
         statics.SceneRevealed = nullptr;
-        Statics<tovanix::Localizer>().Instance = nullptr;
+        Statics<tovanix::SingletonBehaviour<tovanix::Localizer>>().m_Instance = nullptr;
         tovanix::TouchController::SetInputEnabled(true);
         Calls().clear();
         MenuFixture::TearDown();
