@@ -58,6 +58,8 @@ inline constexpr const char* kPendingScene = "PendingScene";
 inline constexpr const char* kResumeFlag = "ResumeBattle";
 inline constexpr const char* kResumeScene = "ResumeScene";
 inline constexpr const char* kAutoPlay = "AutoPlay";
+// The stage the automatic player goes on to; the stage selector takes it.
+inline constexpr const char* kAutoNextStage = "AutoNextStage";
 // The pending scene after the content check: the start scene's menu opens
 // its first view when it finds this marker.
 inline constexpr const char* kFirstStartMarker = "FirstStart";
