@@ -203,7 +203,7 @@ TEST_F(AutoPlayerTest, AReplayWaitsAtAnUnaffordableMoveAndAddsNothingToTheLine)
     EXPECT_EQ(player->attemptsSinceProgress, 1);
 }
 
-TEST_F(AutoPlayerTest, AReplayedUpgradeOfAGoneTowerIsDroppedAndTheReplayGoesOn)
+TEST_F(AutoPlayerTest, AReplayedUpgradeOfAGoneTowerIsDroppedAndABuildNeverTakesAPlaceTwice)
 {
     MakePlace("Place A", V(0, 0, 0));
     player->pendingActions->Add(tovanix::UpgradeAction::Make(0, Text("Nowhere"), player));
@@ -212,6 +212,12 @@ TEST_F(AutoPlayerTest, AReplayedUpgradeOfAGoneTowerIsDroppedAndTheReplayGoesOn)
     player->ReplayPending();
     EXPECT_EQ(player->pendingActions->Count(), 0);
     EXPECT_EQ(towers->GetTowerCount(), 1);
+
+    // A build replayed onto a taken place reports that it built nothing.
+    status->SetMoney(100.0f);
+    EXPECT_FALSE(tovanix::BuildAction::Make(0, m_Prefabs[0]->get_gameObject(), Text("Place A"), player)->Execute());
+    EXPECT_EQ(towers->GetTowerCount(), 1);
+    EXPECT_FLOAT_EQ(status->GetMoney(), 100.0f);
 }
 
 TEST_F(AutoPlayerTest, UpgradesPayTheNextLevelAndReplayOnTheSamePlace)
