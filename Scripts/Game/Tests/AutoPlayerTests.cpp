@@ -292,6 +292,38 @@ TEST_F(AutoPlayerTest, CoinsMakeAMoveAtFiftyAndTheTotalStartsAgainAtZero)
     EXPECT_EQ(player->decisionCount, 2);
 }
 
+TEST_F(AutoPlayerTest, PausesKeepTheSpeedAndEscapesRestartUntilTheLimit)
+{
+    auto& clockState = Statics<tovanix::GameClock>();
+    clockState.speed = 3;
+    tovanix::GameStatus::RaisePauseChanged(true);
+    EXPECT_EQ(player->savedSpeed, 3);
+    clockState.speed = 1;
+    tovanix::GameStatus::RaisePauseChanged(false);
+    EXPECT_EQ(clockState.requestedSpeed, 3);
+
+    // Without a debug window the limit is 5000 restarts.
+    Ref<tovanix::Monster> monster = MakePrefab("Escaper");
+    struct EscapeCase
+    {
+        bool restartOnLifeLost;
+        int32_t restarts;
+        bool restartsLevel;
+    };
+    const EscapeCase cases[] = {{true, AutoPlayer::kDefaultMaxRestarts - 1, true},
+                                {true, AutoPlayer::kDefaultMaxRestarts, false},
+                                {false, 0, false}};
+    for (const EscapeCase& c : cases)
+    {
+        tovanix::GameClock::RequestRestart(false);
+        player->restartOnLifeLost = c.restartOnLifeLost;
+        player->restartCount = c.restarts;
+        Statics<tovanix::GameStatus>().MonsterEscaped->Invoke(monster);
+        EXPECT_EQ(tovanix::GameClock::IsRestartPending(), c.restartsLevel) << c.restarts;
+    }
+    tovanix::GameClock::RequestRestart(false);
+}
+
 // ---- the search ----
 
 TEST_F(AutoPlayerTest, RestartsWithoutProgressBacktrackOneWaveThenTwoThenClearTheLine)
