@@ -116,6 +116,11 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<FrameProfiler>("tovanix", "FrameProfiler");
     image.Add<DebugWindow>("tovanix", "DebugWindow");
     image.Add<AutoPlayer>("tovanix", "AutoPlayer");
+    image.Add<AutoPlayerAction>("tovanix", "AutoPlayerAction");
+    image.Add<BuildAction>("tovanix", "BuildAction");
+    image.Add<UpgradeAction>("tovanix", "UpgradeAction");
+    image.Add<MarkerAction>("tovanix", "MarkerAction");
+    image.Add<TowerTally>("tovanix", "TowerTally");
     image.Add<TouchController>("tovanix", "TouchController");
     image.Add<TapSelection>("tovanix", "TapSelection");
     image.Add<CameraInput>("tovanix", "CameraInput");

@@ -67,6 +67,8 @@ inline constexpr const char* kExtraButtonCount = "ExtraTowerButtons";
 inline constexpr const char* kExtraButtonPrefix = "ExtraTowerButton_";
 // Where the pending level's bundle is downloaded from.
 inline constexpr const char* kLevelUrl = "LevelUrl";
+// The stage the automatic player goes on to; the stage selector takes it.
+inline constexpr const char* kAutoNextStage = "AutoNextStage";
 // The pending scene after the content check: the start scene's menu opens
 // its first view when it finds this marker.
 inline constexpr const char* kFirstStartMarker = "FirstStart";

@@ -523,7 +523,7 @@ void GameStatus::Evaluate(Evaluation kind)
             return;
         }
         autoPlayer->savedSpeed = GameClock::GetSpeed();
-        autoPlayer->StoreNextStage();
+        AutoPlayer::StoreNextStage();
     }
     GameClock::SetSpeed(1);
     CoinsManager::get_Instance()->OnLevelEnd();

@@ -52,6 +52,21 @@ inline constexpr const char* kTouchLogPrefix = "Touch: ";
 inline constexpr const char* kCameraSizeRangeError = "CameraInput: the start size is not above the minimum size";
 // Logged by a debug-damage tap.
 inline constexpr const char* kDebugDamageLog = "Debug damage tap";
+// The automatic player reads monster prefab names by fragments (ordinal
+// substring tests): two families and four kinds. It answers them with three
+// tower prefabs, looked up by name in the battle GUI's tower set; against the
+// special monster it only upgrades. It may clear one effect group.
+inline constexpr const char* kAutoFamilyA = "Walker";
+inline constexpr const char* kAutoFamilyB = "Flyer";
+inline constexpr const char* kAutoKind1 = "Small";
+inline constexpr const char* kAutoKind2 = "Medium";
+inline constexpr const char* kAutoKind3 = "Large";
+inline constexpr const char* kAutoKind4 = "Giant";
+inline constexpr const char* kAutoSpecialMonster = "SwarmQueen";
+inline constexpr const char* kAutoTower1 = "TowerBasic";
+inline constexpr const char* kAutoTower2 = "TowerHeavy";
+inline constexpr const char* kAutoTower3 = "TowerAir";
+inline constexpr const char* kAutoEffectGroup = "AutoPlayerEffects";
 
 // The object lookups' exception phrases, joined with the names involved:
 // component + type + on + object (+ child + name); missing child + object +

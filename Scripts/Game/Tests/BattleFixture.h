@@ -220,6 +220,11 @@ public:
     // The level's tower set: the prefabs whose names match.
     Ref<Array<VeltoEngine::GameObject>> m_TowerPrefabs;
     Ref<VeltoEngine::GameObject> FindTowerPrefab(Ref<System::String> prefabName) override;
+    // The automatic player's lookup: the same set, by name.
+    Ref<VeltoEngine::GameObject> GetTowerPrefab(Ref<System::String> prefabName) override
+    {
+        return FindTowerPrefab(prefabName);
+    }
 };
 class OverlayDouble : public tovanix::ScreenOverlay
 {
