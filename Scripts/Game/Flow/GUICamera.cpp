@@ -5,6 +5,7 @@
 #include "Scripts/Game/Flow/BundleDownloader.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameTexts.h"
+#include "Scripts/Game/Flow/HudButtons.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/Localizer.h"
 #include "Scripts/Game/Flow/TouchController.h"
@@ -742,6 +743,8 @@ void GUICamera::DescribeClass(ambrel::ClassBuilder<GUICamera>& c)
         .VELTO_FIELD(GUICamera, confirmDialog)
         .VELTO_FIELD(GUICamera, overlayTarget)
         .VELTO_FIELD(GUICamera, screenStack)
+        .VELTO_FIELD(GUICamera, playButton)
+        .VELTO_FIELD(GUICamera, speedButton)
         .VELTO_FIELD(GUICamera, timerScreen)
         .VELTO_FIELD(GUICamera, overlay)
         .VELTO_FIELD(GUICamera, helpButton)

@@ -20,6 +20,8 @@
 
 namespace tovanix
 {
+class GUIButtonPlay;
+class GUIButtonSpeed;
 class GUICamera;
 using TowerButtonList = System::Collections::Generic::List<GUITowerButton>;
 using TowerButtonMap = System::Collections::Generic::Dictionary<VeltoEngine::GameObject, GUITowerButton>;
@@ -70,6 +72,8 @@ public:
     Ref<ConfirmDialog> confirmDialog;
     Ref<VeltoEngine::GameObject> overlayTarget;
     Ref<ScreenStack> screenStack;
+    Ref<GUIButtonPlay> playButton;
+    Ref<GUIButtonSpeed> speedButton;
     Ref<CountdownLabel> timerScreen;
     Ref<ScreenOverlay> overlay;
     Ref<HintButton> helpButton;
