@@ -44,16 +44,6 @@ void DialogEndGame::DescribeClass(ambrel::ClassBuilder<DialogEndGame>& c)
         .VELTO_METHOD(DialogEndGame, IsOpenOrPending);
 }
 
-void GUIMenuTowerSelect::Hide()
-{
-    RaiseNotBuiltYet("GUIMenuTowerSelect::Hide");
-}
-void GUIMenuTowerSelect::DescribeClass(ambrel::ClassBuilder<GUIMenuTowerSelect>& c)
-{
-    c.Parent<VeltoEngine::MonoBehaviour>()
-        .StaticField("Instance", &s_Statics.Instance)
-        .VELTO_METHOD(GUIMenuTowerSelect, Hide, ambrel::kMethodPublic | ambrel::kMethodVirtual);
-}
 
 void ScreenOverlay::SetShown(bool)
 {

@@ -62,6 +62,8 @@ public:
 class TowerSelectDouble : public tovanix::GUIMenuTowerSelect
 {
 public:
+    void OnEnable() {}
+    void OnDisable() {}
     void Hide() override { Calls().push_back("TowerSelect.Hide"); }
 };
 // The main camera's component (the stand-in natives answer for it).
