@@ -638,6 +638,31 @@ TEST_F(UpgradeIconTest, TheIconOfADestroyedTowerVanishesThatFrame)
     EXPECT_FALSE(VeltoEngine::Object::Exists(icon));
 }
 
+TEST_F(UpgradeIconTest, WhenTheUpgradeEndsTheIconShrinksOutAndThenGoes)
+{
+    MakeMenu();
+    MakeIconPrefab();
+    Ref<tovanix::Tower> tower = BuildTower("Cannon", V(3, 0, 0));
+    status->SetMoney(1000.0f);
+    m_TowerMenu->ShowFor(tower);
+    tower->StartUpgrade();
+    m_TowerMenu->CloseFor(tower);
+    RunScriptTestFrame();
+    Ref<tovanix::GUIIconUpgrade> icon = FindIcon();
+    ASSERT_NE(icon.GetObject(), nullptr);
+    for (int32_t i = 0; i < 200 && tower->IsUpgrading(); ++i)
+        RunScriptTestFrame();
+    ASSERT_FALSE(tower->IsUpgrading());
+    if (icon->GetState() == tovanix::kIconWatching)
+        RunScriptTestFrame();
+    EXPECT_TRUE(VeltoEngine::Object::Exists(icon));
+    EXPECT_EQ(icon->GetState(), tovanix::kIconLeaving);
+    for (int32_t i = 0; i < 30 && VeltoEngine::Object::Exists(icon); ++i)
+        RunScriptTestFrame();
+    EXPECT_FALSE(VeltoEngine::Object::Exists(icon));
+    EXPECT_TRUE(VeltoEngine::Object::Exists(tower));
+}
+
 TEST_F(UpgradeIconTest, ATowerRestoredWhileUpgradingGetsItsIcon)
 {
     MakeMenu();
