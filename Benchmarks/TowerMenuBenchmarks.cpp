@@ -6,6 +6,8 @@
 // - Arithmetic: the same two point conversions and TowerMenu::ComputeLayout
 //   as plain arithmetic.
 // Items are placements.
+#include <cstdlib>
+
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/transform/Transform.h"
@@ -94,6 +96,16 @@ void PrepareTowerMenuBench()
     towerObject->GetTransform()->SetPosition(Vector3f(9.9f, 0.0f, 4.9f));
     s_TowerMenuBenchTower = TowerMenuBenchAdd<tovanix::Tower>(towerObject);
     s_TowerMenuBenchTower->SetState(tovanix::TowerActive);
+    // The upgrade button's offer reads the next level's cost.
+    s_TowerMenuBenchTower->levelCosts = Array<int32_t>::New(4);
+    for (int32_t i = 0; i < 4; ++i)
+        (*s_TowerMenuBenchTower->levelCosts)[i] = 100 + 50 * i;
+    // The case measures the whole placement: the top-right layout must come out.
+    s_TowerMenuBenchMenu->ShowFor(s_TowerMenuBenchTower);
+    const Vector3 upgrade = s_TowerMenuBenchMenu->upgradeButton->get_transform()->get_localPosition();
+    if (upgrade.x != 0.0f || upgrade.y != -21.0f)
+        std::abort();
+    s_TowerMenuBenchMenu->Close();
 }
 
 void BM_TowerMenuShowFor(benchmark::State& state)
