@@ -106,9 +106,14 @@ void TowerMenu::Register()
         LogDuplicateInstance(Ref<VeltoEngine::Object>(self));
     Statics<TowerMenu>().Instance = self;
     if (VeltoEngine::Screen::get_width() >= kTowerMenuWideScreen)
+    {
         smallScreenScale = 1.0f;
-    else
+    }
+    else if (!scaleApplied)
+    {
         get_transform()->set_localScale(get_transform()->get_localScale() * smallScreenScale);
+        scaleApplied = true;
+    }
     halfOffset = VeltoEngine::Vector2(buttonOffset.x * 0.5f, buttonOffset.y * 0.5f);
     if (pauseHandler.GetObject() == nullptr)
     {
@@ -266,6 +271,7 @@ void TowerMenu::DescribeClass(ambrel::ClassBuilder<TowerMenu>& c)
         .VELTO_FIELD(TowerMenu, tower, kTowerMenuRunTime)
         .VELTO_FIELD(TowerMenu, halfOffset, kTowerMenuRunTime)
         .VELTO_FIELD(TowerMenu, locked, kTowerMenuRunTime)
+        .VELTO_FIELD(TowerMenu, scaleApplied, kTowerMenuRunTime)
         .VELTO_FIELD(TowerMenu, pauseHandler, kTowerMenuRunTime)
         .VELTO_FIELD(TowerMenu, hintHandler, kTowerMenuRunTime)
         .VELTO_METHOD(TowerMenu, Register)

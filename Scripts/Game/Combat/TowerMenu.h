@@ -45,6 +45,9 @@ public:
     Ref<Tower> tower;
     VeltoEngine::Vector2 halfOffset{};
     bool locked = false;
+    // The small-screen scale is applied once, however often the menu is
+    // enabled again.
+    bool scaleApplied = false;
     Ref<System::Action<bool>> pauseHandler;
     Ref<System::Action<>> hintHandler;
 

@@ -526,6 +526,24 @@ TEST(TowerMenuLayout, EachEdgeCaseMovesTheButtonsInside)
     }
 }
 
+TEST_F(TowerMenuTest, PausingClosesTheMenuAndTheSmallScreenScaleIsAppliedOnce)
+{
+    MakeMenu(); // enabled, then registered a second time
+    EXPECT_FLOAT_EQ(m_TowerMenu->get_transform()->get_localScale().x, 2.0f);
+    Ref<tovanix::Tower> tower = BuildTower("Cannon", V(3, 0, 0));
+    m_TowerMenu->ShowFor(tower);
+    ASSERT_TRUE(m_TowerMenu->IsShowing(tower));
+    tovanix::GameStatus::RaisePauseChanged(false);
+    EXPECT_TRUE(m_TowerMenu->IsShowing(tower));
+    tovanix::GameStatus::RaisePauseChanged(true);
+    EXPECT_FALSE(m_TowerMenu->IsShowing(tower));
+
+    MakeResearch({"A"});
+    m_Menu->Open();
+    tovanix::GameStatus::RaisePauseChanged(true);
+    EXPECT_FALSE(m_Menu->IsOpen());
+}
+
 TEST_F(TowerMenuTest, ReleasingSellEarlyRestoresItsScaleAndTheRingRunsBack)
 {
     MakeMenu();
