@@ -21,7 +21,9 @@
 #include "Scripts/Game/Combat/TowerBulletLob.h"
 #include "Scripts/Game/Combat/TowerBulletSniper.h"
 #include "Scripts/Game/Combat/TowerManager.h"
+#include "Scripts/Game/Combat/TowerMenu.h"
 #include "Scripts/Game/Combat/TowerPlace.h"
+#include "Scripts/Game/Combat/TowerResearch.h"
 #include "Scripts/Game/Combat/TowerRange.h"
 #include "Scripts/Game/Combat/TowerWeapon.h"
 #include "Scripts/Game/Combat/Wave.h"
@@ -45,6 +47,7 @@
 #include "Scripts/Game/Flow/BundleDownloader.h"
 #include "Scripts/Game/Flow/StartupHelpers.h"
 #include "Scripts/Game/Menus/ContentDownloadScreen.h"
+#include "Scripts/Game/Menus/GUIIconUpgrade.h"
 #include "Scripts/Game/Flow/FlowServices.h"
 #include "Scripts/Game/Flow/GameBehaviour.h"
 #include "Scripts/Game/Flow/GameClock.h"
@@ -62,6 +65,7 @@
 #include "Scripts/Game/Menus/KineticScroll.h"
 #include "Scripts/Game/Menus/MenuButtons.h"
 #include "Scripts/Game/Menus/MenuServices.h"
+#include "Scripts/Game/Menus/TowerBuyItem.h"
 #include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/CloudSimulator.h"
 #include "Scripts/Game/Progress/OnlineServices.h"
@@ -218,6 +222,10 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<Collectible>("tovanix", "Collectible");
     image.Add<TowerPlaceManager>("tovanix", "TowerPlaceManager");
     image.Add<TowerMenu>("tovanix", "TowerMenu");
+    image.Add<GuiButtonSell>("tovanix", "GuiButtonSell");
+    image.Add<GUIButtonUpgrade>("tovanix", "GUIButtonUpgrade");
+    image.Add<TowerResearchItem>("tovanix", "TowerResearchItem");
+    image.Add<TowerResearchState>("tovanix", "TowerResearchState");
     image.Add<TowerResearch>("tovanix", "TowerResearch");
     // Menus.
     image.Add<DialogEndGame>("tovanix", "DialogEndGame");
@@ -250,6 +258,9 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<ScreenEdgeAnchor>("tovanix", "ScreenEdgeAnchor");
     image.Add<ScreenStack>("tovanix", "ScreenStack");
     image.Add<GUIMenuTowerSelect>("tovanix", "GUIMenuTowerSelect");
+    image.Add<TowerBuyItem>("tovanix", "TowerBuyItem");
+    image.Add<ProgressRing>("tovanix", "ProgressRing");
+    image.Add<GUIIconUpgrade>("tovanix", "GUIIconUpgrade");
     image.Add<ScreenOverlay>("tovanix", "ScreenOverlay");
     image.Add<GUILoadingScreen>("tovanix", "GUILoadingScreen");
     image.Add<LocalizedFont>("tovanix", "LocalizedFont");

@@ -1,7 +1,7 @@
 #pragma once
 // The combat classes the battle flow calls, as far as it calls them: the
-// power-up manager and its events, the gem pool, the tower menu and the tower
-// research. Members whose
+// power-up manager and its events and the gem pool (the tower menu and the
+// tower research live in their own files, included below). Members whose
 // behaviour comes with the combat units are virtual and raise
 // NotSupportedException naming themselves; tests derive doubles.
 #include <cstdint>
@@ -173,33 +173,8 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<Collectible>& c);
 };
 
-class TowerMenu : public VeltoEngine::MonoBehaviour
-{
-public:
-    TOVANIX_STATIC_INSTANCE(TowerMenu)
-    virtual void Reset();
-    // Hides the menu and deselects its tower, when it has one.
-    virtual void Close();
-    // Whether the menu is open around that tower.
-    virtual bool IsShowing(Ref<Tower> tower);
-    // Opens the menu around the tower.
-    virtual void ShowFor(Ref<Tower> tower);
-    // Closes the menu when it is open around the tower.
-    virtual void CloseFor(Ref<Tower> tower);
-    // The tower was sold (the menu forgets it).
-    virtual void OnTowerSold(Ref<Tower> tower);
-    // Moves the menu to the tower's place.
-    virtual void Reposition(Ref<Tower> tower);
-    static void DescribeClass(ambrel::ClassBuilder<TowerMenu>& c);
-};
-
-class TowerResearch : public VeltoEngine::MonoBehaviour
-{
-public:
-    TOVANIX_STATIC_INSTANCE(TowerResearch)
-    virtual void Load();
-    // Back to the start of the guide (a restart).
-    virtual void ResetAll();
-    static void DescribeClass(ambrel::ClassBuilder<TowerResearch>& c);
-};
 } // namespace tovanix
+
+// Classes that moved to files of their own; callers of this header keep them.
+#include "Scripts/Game/Combat/TowerMenu.h"
+#include "Scripts/Game/Combat/TowerResearch.h"

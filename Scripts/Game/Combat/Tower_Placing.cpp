@@ -357,7 +357,9 @@ void Tower::RestoreState(Ref<TowerRecord> saved)
     {
         if (Ref<TowerMenu> menu = TowerPlacingMenu())
             menu->Reposition(Ref<Tower>(this));
-        // comes with the tower menu: GUIButtonUpgrade::SpawnUpgradeIcon(tower)
+        Ref<GUIButtonUpgrade> upgrade = GUIButtonUpgrade::get_Instance();
+        if (Object::Exists(upgrade) && Object::Exists(Ref<Object>(this)))
+            upgrade->SpawnUpgradeIcon(Ref<Tower>(this));
     }
 }
 } // namespace tovanix

@@ -44,26 +44,6 @@ void DialogEndGame::DescribeClass(ambrel::ClassBuilder<DialogEndGame>& c)
         .VELTO_METHOD(DialogEndGame, IsOpenOrPending);
 }
 
-void GUIMenuTowerSelect::Hide()
-{
-    RaiseNotBuiltYet("GUIMenuTowerSelect::Hide");
-}
-void GUIMenuTowerSelect::Populate()
-{
-    RaiseNotBuiltYet("GUIMenuTowerSelect::Populate");
-}
-void GUIMenuTowerSelect::Reset()
-{
-    RaiseNotBuiltYet("GUIMenuTowerSelect::Reset");
-}
-void GUIMenuTowerSelect::DescribeClass(ambrel::ClassBuilder<GUIMenuTowerSelect>& c)
-{
-    c.Parent<VeltoEngine::MonoBehaviour>()
-        .StaticField("Instance", &s_Statics.Instance)
-        .VELTO_METHOD(GUIMenuTowerSelect, Hide, ambrel::kMethodPublic | ambrel::kMethodVirtual)
-        .VELTO_METHOD(GUIMenuTowerSelect, Populate, ambrel::kMethodPublic | ambrel::kMethodVirtual)
-        .VELTO_METHOD(GUIMenuTowerSelect, Reset, ambrel::kMethodPublic | ambrel::kMethodVirtual);
-}
 
 void ScreenOverlay::SetShown(bool)
 {

@@ -11,6 +11,7 @@
 #include "Scripts/Game/Flow/SingletonBehaviour.h"
 #include "Scripts/Game/Menus/ConfirmDialog.h"
 #include "Scripts/Game/Menus/GUILoadingScreen.h"
+#include "Scripts/Game/Menus/GUIMenuTowerSelect.h"
 #include "Scripts/Game/Menus/GameButton.h"
 #include "Scripts/Game/Menus/HintButton.h"
 #include "Scripts/Game/Menus/HudCounters.h"
@@ -53,20 +54,6 @@ public:
     bool IsOpenOrPending() { return IsShown() || busy; }
 
     static void DescribeClass(ambrel::ClassBuilder<DialogEndGame>& c);
-};
-
-// The radial tower-select menu.
-class GUIMenuTowerSelect : public VeltoEngine::MonoBehaviour
-{
-public:
-    TOVANIX_STATIC_INSTANCE(GUIMenuTowerSelect)
-    // Closes the menu when it is open.
-    virtual void Hide();
-    // Fills the menu with the level's towers (the level's start).
-    virtual void Populate();
-    // Clears the menu's items (a restart).
-    virtual void Reset();
-    static void DescribeClass(ambrel::ClassBuilder<GUIMenuTowerSelect>& c);
 };
 
 // A component shown and hidden together with a screen.

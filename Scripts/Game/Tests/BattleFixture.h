@@ -135,20 +135,23 @@ class TowerMenuDouble : public tovanix::TowerMenu
 {
 public:
     Ref<tovanix::Tower> m_Shown;
+    // The double keeps out of the pause and hint events and the screen size.
+    void OnEnable() {}
+    void OnDisable() {}
     void Reset() override { Calls().push_back("TowerMenu.Reset"); }
     void Close() override
     {
         Calls().push_back("TowerMenu.Close");
         m_Shown = nullptr;
     }
-    bool IsShowing(Ref<tovanix::Tower> tower) override
+    bool IsShowing(Ref<tovanix::Tower> asked) override
     {
-        return m_Shown.GetObject() != nullptr && m_Shown.GetObject() == tower.GetObject();
+        return m_Shown.GetObject() != nullptr && m_Shown.GetObject() == asked.GetObject();
     }
-    void ShowFor(Ref<tovanix::Tower> tower) override
+    void ShowFor(Ref<tovanix::Tower> selected) override
     {
         Calls().push_back("TowerMenu.ShowFor");
-        m_Shown = tower;
+        m_Shown = selected;
     }
     void CloseFor(Ref<tovanix::Tower>) override { Calls().push_back("TowerMenu.CloseFor"); }
     void OnTowerSold(Ref<tovanix::Tower>) override { Calls().push_back("TowerMenu.OnTowerSold"); }
@@ -217,6 +220,16 @@ public:
         return m_OverGui;
     }
     void HandleBack() override { Calls().push_back("Gui.HandleBack"); }
+    void AddTowerButton(Ref<VeltoEngine::GameObject> towerPrefab) override
+    {
+        Calls().push_back("Gui.AddTowerButton " + towerPrefab->get_name()->ToUtf8());
+    }
+    // The camera the GUI's screen points are converted with, when set.
+    Ref<VeltoEngine::Camera> m_Camera;
+    Ref<VeltoEngine::Camera> GetCamera() override
+    {
+        return m_Camera.GetObject() != nullptr ? m_Camera : tovanix::GUICamera::GetCamera();
+    }
     // The level's tower set: the prefabs whose names match.
     Ref<Array<VeltoEngine::GameObject>> m_TowerPrefabs;
     Ref<VeltoEngine::GameObject> FindTowerPrefab(Ref<System::String> prefabName) override;

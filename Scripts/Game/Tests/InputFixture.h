@@ -62,6 +62,8 @@ public:
 class TowerSelectDouble : public tovanix::GUIMenuTowerSelect
 {
 public:
+    void OnEnable() {}
+    void OnDisable() {}
     void Hide() override { Calls().push_back("TowerSelect.Hide"); }
     void Populate() override { Calls().push_back("TowerSelect.Populate"); }
     void Reset() override { Calls().push_back("TowerSelect.Reset"); }
