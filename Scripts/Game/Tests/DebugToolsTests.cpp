@@ -393,6 +393,16 @@ TEST_F(SaveToolsTest, WithoutALevelTheMoneyAndBotControlsDoNothing)
     EXPECT_FALSE(Contains(Layout().calls, "Button Start bot"));
 }
 
+TEST_F(SaveToolsTest, AnEmptyStoreGetsTheInitialSaveOnce)
+{
+    EXPECT_EQ(InitSaveGame::EnsureInitialised(), -1);
+    EXPECT_EQ(Status(10), 2);
+    EXPECT_EQ(Status(21), 0);
+    SetStatus(21, 1);
+    EXPECT_EQ(InitSaveGame::EnsureInitialised(), 1);
+    EXPECT_EQ(Status(21), 1);
+}
+
 TEST_F(SaveToolsTest, UnlockAllStagesOpensOnlyAbsentNotAvailableAndMenuLockedStages)
 {
     struct Case
