@@ -77,6 +77,7 @@ UserDefaults::LoadResult UserDefaults::Open(const std::string& path)
     m_Path = path;
     m_Values.clear();
     m_SaveScheduled = false;
+    m_SaveOwed = false;
     ++m_Generation;
     std::ifstream file(path, std::ios::binary);
     if (!file)
@@ -139,9 +140,14 @@ void UserDefaults::SetString(const std::string& key, const std::string& value)
 
 void UserDefaults::Store(const std::string& key, PreferenceValue value)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    m_Values[key] = std::move(value);
-    ScheduleSaveLocked();
+    bool schedule = false;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Values[key] = std::move(value);
+        schedule = ClaimSaveLocked();
+    }
+    if (schedule)
+        ScheduleSave();
 }
 
 std::optional<PreferenceValue> UserDefaults::Find(const std::string& key) const
@@ -155,9 +161,14 @@ std::optional<PreferenceValue> UserDefaults::Find(const std::string& key) const
 
 void UserDefaults::Remove(const std::string& key)
 {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    if (m_Values.erase(key) != 0)
-        ScheduleSaveLocked();
+    bool schedule = false;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (m_Values.erase(key) != 0)
+            schedule = ClaimSaveLocked();
+    }
+    if (schedule)
+        ScheduleSave();
 }
 
 std::vector<std::string> UserDefaults::Keys() const
@@ -172,6 +183,26 @@ std::vector<std::string> UserDefaults::Keys() const
 bool UserDefaults::Synchronize()
 {
     std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Holds > 0)
+    {
+        m_SaveOwed = true;
+        return true;
+    }
+    return WriteLocked();
+}
+
+void UserDefaults::HoldSaves()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    ++m_Holds;
+}
+
+bool UserDefaults::ReleaseSaves()
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (m_Holds == 0 || --m_Holds > 0 || !m_SaveOwed)
+        return true;
+    m_SaveOwed = false;
     return WriteLocked();
 }
 
@@ -181,25 +212,50 @@ void UserDefaults::Close()
     m_Values.clear();
     m_Path.clear();
     m_SaveScheduled = false;
+    m_SaveOwed = false;
     ++m_Generation;
 }
 
-void UserDefaults::ScheduleSaveLocked()
+bool UserDefaults::ClaimSaveLocked()
 {
-    if (m_SaveScheduled || m_Path.empty())
-        return;
-    Scheduler scheduler = m_Scheduler;
+    if (m_Path.empty())
+        return false;
+    if (m_Holds > 0)
+    {
+        m_SaveOwed = true;
+        return false;
+    }
+    if (m_SaveScheduled)
+        return false;
+    m_SaveScheduled = true;
+    return true;
+}
+
+void UserDefaults::ScheduleSave()
+{
+    Scheduler scheduler;
+    uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        scheduler = m_Scheduler;
+        generation = m_Generation;
+    }
     if (!scheduler)
     {
         RunLoop* loop = &RunLoop::Main();
         scheduler = [loop](double delay, std::function<void()> work) { loop->PerformAfter(delay, std::move(work)); };
     }
-    m_SaveScheduled = true;
-    const uint64_t generation = m_Generation;
     scheduler(1.0, [this, generation] {
         std::lock_guard<std::mutex> lock(m_Lock);
         if (generation != m_Generation || !m_SaveScheduled)
             return;
+        if (m_Holds > 0)
+        {
+            // Falls due inside a hold: the release writes instead.
+            m_SaveScheduled = false;
+            m_SaveOwed = true;
+            return;
+        }
         WriteLocked();
     });
 }

@@ -6,7 +6,12 @@
 // flushes it to the disk and renames it over the old one, so a writer that
 // dies on the way leaves the old file or the new, never a mix; the store also
 // saves on its own within a second of a change, through the scheduler (the
-// main run loop unless one was set). Safe from any thread.
+// main run loop unless one was set; it is called outside the store's lock, so
+// it may run the save at once). While saves are held (HoldSaves, nesting) the
+// file is not written at all: a timed save or a Synchronize falling due is put
+// off, and the last ReleaseSaves writes the file once if anything changed or a
+// write was asked for meanwhile. A caller rewriting many values thus leaves the
+// old file or the whole new one. Safe from any thread.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,13 +52,20 @@ public:
     void Remove(const std::string& key);
     std::vector<std::string> Keys() const;
     // Writes the file now; false (the old file untouched) when it could not.
+    // While saves are held the write is put off to the release, and true.
     bool Synchronize();
+    void HoldSaves();
+    // False when the write the release owed failed (the old file untouched).
+    bool ReleaseSaves();
     // Drops the values without touching the file (tests).
     void Close();
 
 private:
     void Store(const std::string& key, PreferenceValue value);
-    void ScheduleSaveLocked();
+    // Marks a save as due; true when the caller must hand it to the scheduler
+    // (after releasing the lock).
+    bool ClaimSaveLocked();
+    void ScheduleSave();
     bool WriteLocked();
 
     mutable std::mutex m_Lock;
@@ -61,6 +73,8 @@ private:
     std::map<std::string, PreferenceValue> m_Values;
     Scheduler m_Scheduler;
     bool m_SaveScheduled = false;
+    int m_Holds = 0;
+    bool m_SaveOwed = false; // a change or a write request while held
     uint64_t m_Generation = 0; // stops a save scheduled for an earlier file
 };
 } // namespace kit

@@ -170,6 +170,20 @@ void PlayerPrefs::Sync()
     }
 }
 
+void PlayerPrefs::HoldSaves()
+{
+    Defaults().HoldSaves();
+}
+
+void PlayerPrefs::ReleaseSaves()
+{
+    if (!Defaults().ReleaseSaves())
+    {
+        const std::string message = "PlayerPrefs: could not write " + Defaults().Path();
+        EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+    }
+}
+
 void InstallPlayerPrefsHooks()
 {
     PlayerPrefsHooks hooks;
@@ -183,5 +197,7 @@ void InstallPlayerPrefsHooks()
     hooks.hasKey = &PlayerPrefs::HasKey;
     hooks.deleteKey = &PlayerPrefs::DeleteKey;
     hooks.deleteAll = &PlayerPrefs::DeleteAll;
+    hooks.holdSaves = &PlayerPrefs::HoldSaves;
+    hooks.releaseSaves = &PlayerPrefs::ReleaseSaves;
     SetPlayerPrefsHooks(hooks);
 }

@@ -25,6 +25,12 @@ public:
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
     static void Sync();
+    // Between these (they nest) the file is not written, neither on the
+    // store's own schedule nor by Sync; the last release writes it once when
+    // anything changed, so a rewrite of many keys leaves the old file or the
+    // whole new one. A failed write is logged.
+    static void HoldSaves();
+    static void ReleaseSaves();
 
     // The file the store lives in (opened on first use at the default place);
     // tests and the player open it explicitly. Logs and keeps aside a damaged one.

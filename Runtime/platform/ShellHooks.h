@@ -162,6 +162,8 @@ struct PlayerPrefsHooks
     bool (*hasKey)(const std::string& key) = nullptr;
     void (*deleteKey)(const std::string& key) = nullptr;
     void (*deleteAll)() = nullptr;
+    void (*holdSaves)() = nullptr;
+    void (*releaseSaves)() = nullptr;
 };
 
 // The screen manager of this module (ScreenManager). The requested full-screen

@@ -39,6 +39,9 @@
 #include "Scripts/Game/Effects/SpriteBatch.h"
 #include "Scripts/Game/Flow/AlphaBlinker.h"
 #include "Scripts/Game/Flow/FrameProfiler.h"
+#include "Scripts/Game/Flow/DebugID.h"
+#include "Scripts/Game/Flow/InitSaveGame.h"
+#include "Scripts/Game/Flow/TouchQuery.h"
 #include "Scripts/Game/Flow/ObjectLookup.h"
 #include "Scripts/Game/Flow/AspectLayout.h"
 #include "Scripts/Game/Flow/CoinsManager.h"
@@ -119,6 +122,9 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<LegacyDeviceHider>("tovanix", "LegacyDeviceHider");
     image.Add<FrameProfiler>("tovanix", "FrameProfiler");
     image.Add<DebugWindow>("tovanix", "DebugWindow");
+    image.Add<InitSaveGame>("tovanix", "InitSaveGame");
+    image.Add<DebugID>("tovanix", "DebugID");
+    image.Add<TouchQuery>("tovanix", "TouchQuery");
     image.Add<AutoPlayer>("tovanix", "AutoPlayer");
     image.Add<AutoPlayerAction>("tovanix", "AutoPlayerAction");
     image.Add<BuildAction>("tovanix", "BuildAction");

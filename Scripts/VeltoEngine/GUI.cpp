@@ -15,6 +15,21 @@ Ref<LayoutOption> GUIMakeLayoutOption(int32_t type, System::Object* value)
 }
 } // namespace
 
+void GUISkin::DescribeClass(ambrel::ClassBuilder<GUISkin>& c)
+{
+    c.Parent<ScriptableObject>().Flags(ambrel::kTypeAttrSealed);
+}
+
+void GUI::SetSkin(Ref<GUISkin> skin)
+{
+    GUIAutoLayout::Backend("SetSkin")->SetSkin(skin);
+}
+
+void GUI::DragWindow(Rect position)
+{
+    GUIAutoLayout::Backend("DragWindow")->DragWindow(position);
+}
+
 void GUI::DescribeClass(ambrel::ClassBuilder<GUI>& c)
 {
     c.Flags(ambrel::kTypeAttrSealed);
@@ -73,6 +88,16 @@ bool GUIAutoLayout::ShowButton(Ref<System::String> text, Options options)
     return Backend("ShowButton")->ShowButton(text, options);
 }
 
+bool GUIAutoLayout::ShowToggle(bool value, Ref<System::String> text, Options options)
+{
+    return Backend("ShowToggle")->ShowToggle(value, text, options);
+}
+
+Ref<System::String> GUIAutoLayout::TextField(Ref<System::String> text, Options options)
+{
+    return Backend("TextField")->EditText(text, false, options);
+}
+
 void GUIAutoLayout::AddSpace(float pixels)
 {
     Backend("AddSpace")->AddSpace(pixels);
@@ -126,6 +151,18 @@ bool GUIAutoLayoutBackend::ShowButton(Ref<System::String>, Options)
     return false;
 }
 
+bool GUIAutoLayoutBackend::ShowToggle(bool, Ref<System::String>, Options)
+{
+    Raise<System::NotSupportedException>("GUIAutoLayoutBackend.ShowToggle");
+    return false;
+}
+
+Ref<System::String> GUIAutoLayoutBackend::EditText(Ref<System::String>, bool, Options)
+{
+    Raise<System::NotSupportedException>("GUIAutoLayoutBackend.EditText");
+    return nullptr;
+}
+
 void GUIAutoLayoutBackend::AddSpace(float)
 {
     Raise<System::NotSupportedException>("GUIAutoLayoutBackend.AddSpace");
@@ -160,6 +197,16 @@ Rect GUIAutoLayoutBackend::ShowWindow(int32_t, Rect, Ref<GUI::WindowFunction>, R
 {
     Raise<System::NotSupportedException>("GUIAutoLayoutBackend.ShowWindow");
     return Rect();
+}
+
+void GUIAutoLayoutBackend::SetSkin(Ref<GUISkin>)
+{
+    Raise<System::NotSupportedException>("GUIAutoLayoutBackend.SetSkin");
+}
+
+void GUIAutoLayoutBackend::DragWindow(Rect)
+{
+    Raise<System::NotSupportedException>("GUIAutoLayoutBackend.DragWindow");
 }
 
 void GUIAutoLayoutBackend::DescribeClass(ambrel::ClassBuilder<GUIAutoLayoutBackend>& c)
@@ -197,6 +244,7 @@ void GUITexture::DescribeClass(ambrel::ClassBuilder<GUITexture>& c)
 
 void DescribeGUIClasses(ambrel::ImageBuilder& image)
 {
+    image.Add<GUISkin>("VeltoEngine", "GUISkin");
     image.Add<GUI>("VeltoEngine", "GUI");
     image.Add<GUI::WindowFunction>("VeltoEngine", "GUI/WindowFunction");
     image.Add<LayoutOption>("VeltoEngine", "LayoutOption");

@@ -1,7 +1,8 @@
 #pragma once
 // The immediate-mode GUI as the game's start-up screens reach it: windows and
 // controls placed by the automatic-layout front (GUIAutoLayout: labels,
-// buttons, rows, columns, gaps and laid-out windows, with fixed-size and
+// buttons, toggles, one-line text fields, rows, columns, gaps and laid-out
+// windows, with fixed-size and
 // stretch options) over the layout engine installed as its back end, and the
 // screen-space GUITexture. Main thread only, from a component's GUI message.
 #include <cstdint>
@@ -13,9 +14,17 @@
 #include "Scripts/VeltoEngine/Color.h"
 #include "Scripts/VeltoEngine/Rect.h"
 #include "Scripts/VeltoEngine/ScriptDelegate.h"
+#include "Scripts/VeltoEngine/ScriptableObject.h"
 
 namespace VeltoEngine
 {
+// The look of the immediate-mode controls; the layout engine reads it.
+class GUISkin : public ScriptableObject
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<GUISkin>& c);
+};
+
 class GUI : public System::Object
 {
 public:
@@ -23,6 +32,13 @@ public:
     class WindowFunction : public ScriptAction<WindowFunction, int32_t>
     {
     };
+
+    // Both hand the call to the installed layout engine (GUIAutoLayout), and
+    // raise NotSupportedException naming themselves when there is none.
+    static void SetSkin(Ref<GUISkin> skin);
+    // Inside a window's function: the part of the window (window coordinates)
+    // that drags it.
+    static void DragWindow(Rect position);
 
     static void DescribeClass(ambrel::ClassBuilder<GUI>& c);
 };
@@ -54,6 +70,8 @@ public:
 
     virtual void ShowLabel(Ref<System::String> text, Options options);
     virtual bool ShowButton(Ref<System::String> text, Options options);
+    virtual bool ShowToggle(bool value, Ref<System::String> text, Options options);
+    virtual Ref<System::String> EditText(Ref<System::String> text, bool multiline, Options options);
     virtual void AddSpace(float pixels);
     virtual void AddFlexibleSpace();
     virtual void OpenRow(Options options);
@@ -62,6 +80,8 @@ public:
     virtual void CloseColumn();
     virtual Rect ShowWindow(int32_t id, Rect screenRect, Ref<GUI::WindowFunction> function,
                             Ref<System::String> title, Options options);
+    virtual void SetSkin(Ref<GUISkin> skin);
+    virtual void DragWindow(Rect position);
 
     static void DescribeClass(ambrel::ClassBuilder<GUIAutoLayoutBackend>& c);
 };
@@ -87,6 +107,10 @@ public:
     static void ShowLabel(Ref<System::String> text, Options options);
     // True in the event in which it was clicked.
     static bool ShowButton(Ref<System::String> text, Options options);
+    // The value after this event: flipped in the event in which it was clicked.
+    static bool ShowToggle(bool value, Ref<System::String> text, Options options);
+    // A single-line text field; the text after this event's editing.
+    static Ref<System::String> TextField(Ref<System::String> text, Options options);
     static void AddSpace(float pixels);
     static void AddFlexibleSpace();
     static void OpenRow(Options options);
@@ -100,6 +124,7 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<GUIAutoLayout>& c);
 
 private:
+    friend class GUI;
     static Ref<GUIAutoLayoutBackend> Backend(const char* member);
 };
 

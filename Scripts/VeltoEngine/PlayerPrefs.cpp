@@ -100,6 +100,18 @@ void PlayerPrefs::DeleteAll()
     s_Call();
 }
 
+void PlayerPrefs::HoldSaves()
+{
+    static InternalCall<void()> s_Call("VeltoEngine.PlayerPrefs::HoldSaves()");
+    s_Call();
+}
+
+void PlayerPrefs::ReleaseSaves()
+{
+    static InternalCall<void()> s_Call("VeltoEngine.PlayerPrefs::ReleaseSaves()");
+    s_Call();
+}
+
 void PlayerPrefs::DescribeClass(ambrel::ClassBuilder<PlayerPrefs>& c)
 {
     c.Flags(ambrel::kTypeAttrSealed)

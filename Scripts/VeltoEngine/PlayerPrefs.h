@@ -34,6 +34,11 @@ public:
     static bool HasKey(Ref<System::String> key);
     static void DeleteKey(Ref<System::String> key);
     static void DeleteAll();
+    // Between these (they nest) the store's file is not written; the last
+    // release writes it once, so a rewrite of many keys leaves the old file
+    // or the whole new one. Pair them on every path.
+    static void HoldSaves();
+    static void ReleaseSaves();
     static bool TrySetInt(Ref<System::String> key, int32_t value);
     static bool TrySetFloat(Ref<System::String> key, float value);
     static bool TrySetSetString(Ref<System::String> key, Ref<System::String> value);

@@ -142,4 +142,36 @@ TEST_F(PlayerPrefsTest, AChangeIsSavedOnItsOwnScheduleAndAFailedSyncKeepsTheOldF
     EXPECT_EQ(FileText(), before);
     rmdir((m_Path + ".tmp").c_str());
 }
+
+// Between hold and release nothing reaches the file, even a save that falls
+// due at once or a Sync; the last release writes the whole new state once.
+TEST_F(PlayerPrefsTest, HeldSavesReachTheFileOnlyAtTheLastRelease)
+{
+    PlayerPrefs::SetInt("score", 10);
+    PlayerPrefs::Sync();
+    const std::string before = FileText();
+    int writes = 0;
+    kit::UserDefaults::Standard().SetScheduler([&](double, std::function<void()> work) {
+        work(); // falls due at once: the scheduler runs outside the store's lock
+        ++writes;
+    });
+    PlayerPrefs::HoldSaves();
+    PlayerPrefs::HoldSaves();
+    PlayerPrefs::DeleteAll();
+    PlayerPrefs::SetInt("lives", 3);
+    PlayerPrefs::Sync();
+    PlayerPrefs::ReleaseSaves();
+    EXPECT_EQ(FileText(), before); // still held once
+    PlayerPrefs::ReleaseSaves();
+    EXPECT_EQ(writes, 0);
+    PlayerPrefs::Open(m_Path);
+    EXPECT_EQ(PlayerPrefs::GetInt("score", -1), -1);
+    EXPECT_EQ(PlayerPrefs::GetInt("lives", 0), 3);
+
+    // Without a hold the same scheduler writes each change at once.
+    PlayerPrefs::SetInt("lives", 2);
+    EXPECT_EQ(writes, 1);
+    PlayerPrefs::Open(m_Path);
+    EXPECT_EQ(PlayerPrefs::GetInt("lives", 0), 2);
+}
 } // namespace

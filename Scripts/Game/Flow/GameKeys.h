@@ -87,6 +87,40 @@ inline constexpr const char* kCoinsBoard = "tovanix.coins";
 inline constexpr const char* kFirstWinEventPrefix = "LevelFirstWin_";
 inline constexpr const char* kLevelCompletedEvent = "LevelCompleted";
 inline constexpr const char* kLevelCompletedStageKey = "stage";
+// The debug tools: the window's persistent options (0 or 1), the speed
+// setting and retry limit it hands the automatic player (the campaign cycle is
+// kProgressCycle).
+inline constexpr const char* kDebugAutoPlayerOn = "DebugAutoPlayerOn";
+inline constexpr const char* kDebugInfiniteLives = "DebugInfiniteLives";
+inline constexpr const char* kDebugDoubleMoney = "DebugDoubleMoney";
+inline constexpr const char* kDebugRestartOnLifeLost = "DebugRestartOnLifeLost";
+inline constexpr const char* kDebugSellIdleTowerTypes = "DebugSellIdleTowerTypes";
+inline constexpr const char* kDebugSpareStaticToggle = "DebugSpareStaticToggle";
+inline constexpr const char* kDebugSellWeakestTower = "DebugSellWeakestTower";
+inline constexpr const char* kDebugCoinMoves = "DebugCoinMoves";
+inline constexpr const char* kDebugSpeedSetting = "DebugSpeedSetting";
+inline constexpr const char* kDebugRetryLimit = "DebugRetryLimit";
+// The save tools: a flag only the initial save writes, the special-stage and
+// last-stage flags beside the stage ones, the menu's announcement state, the
+// per-stage gem count (stage key followed by the suffix) and the gem total.
+inline constexpr const char* kInitialSaveWritten = "InitialSaveWritten";
+inline constexpr const char* kSpecialStagesOpen = "SpecialStagesOpen";
+inline constexpr const char* kSpecialStagesNotice = "SpecialStagesNotice";
+inline constexpr const char* kLastStageNoticeShown = "LastStageNoticeShown";
+inline constexpr const char* kStageGemsSuffix = "_Gems";
+inline constexpr const char* kGemTotal = "GemTotal";
+// The stage selector's saved state that the late-game test save writes.
+inline constexpr const char* kSelectorProgressFlag = "SelectorProgress";
+inline constexpr const char* kSelectorViewPrefix = "SelectorView";
+inline constexpr const char* kSelectorIndex = "SelectorIndex";
+// Research levels kept from one campaign cycle to the next: each prefix
+// followed by a two-digit number (1 to 7, 9, 4 and 5 in turn).
+inline constexpr const char* kResearchFamilyA = "ResearchA";
+inline constexpr const char* kResearchFamilyB = "ResearchB";
+inline constexpr const char* kResearchFamilyC = "ResearchC";
+inline constexpr const char* kResearchFamilyD = "ResearchD";
+// A flag kept outside the scrambled store (plain preference).
+inline constexpr const char* kPlainIntroSeen = "IntroSeen";
 // Stage statuses.
 inline constexpr int kStatusNotAvailable = 0;
 inline constexpr int kStatusCompleted = 1;

@@ -94,6 +94,47 @@ inline constexpr const char* kProfilerEndWithoutBeginTail = "\" without a Begin"
 inline constexpr const char* kProfilerTotal = "Total ";
 inline constexpr const char* kProfilerTotalUnit = " ms";
 inline constexpr const char* kProfilerFrames = ", frames ";
+// The debug window: its title, the warning for a second window, the labels
+// and tooltips of its controls, the automatic player's start and stop texts,
+// the captions of its rows and the wave table's pieces.
+inline constexpr const char* kDebugWindowTitle = "Debug";
+inline constexpr const char* kDebugWindowDuplicate = "DebugWindow: a second debug window replaces the first";
+inline constexpr const char* kDebugDoubleMoney = "Double money";
+inline constexpr const char* kDebugExtraMoney = "+10000 money";
+inline constexpr const char* kDebugInfiniteLives = "Infinite lives";
+inline constexpr const char* kDebugHealthBars = "Health bars";
+inline constexpr const char* kDebugSpareToggle = "Spare";
+inline constexpr const char* kDebugUnlockAll = "Unlock all stages";
+inline constexpr const char* kDebugResetSave = "Reset save";
+inline constexpr const char* kDebugGameCentre = "Game centre";
+inline constexpr const char* kDebugAutoStart = "Start bot";
+inline constexpr const char* kDebugAutoStop = "Stop bot";
+inline constexpr const char* kDebugRestartOnLifeLost = "Restart on life lost";
+inline constexpr const char* kDebugSellIdleTypes = "Sell idle types";
+inline constexpr const char* kDebugSpareStaticToggle = "Spare static";
+inline constexpr const char* kDebugSellWeakest = "Sell weakest";
+inline constexpr const char* kDebugCoinMoves = "Coin moves";
+inline constexpr const char* kDebugTooltip = "Debug option";
+inline constexpr const char* kDebugAcceleration = "Acc: ";
+inline constexpr const char* kDebugVectorA = "A: ";
+inline constexpr const char* kDebugVectorB = "B: ";
+inline constexpr const char* kDebugOrientation = "Orientation: ";
+inline constexpr const char* kDebugSpareNumber = "Spare number";
+inline constexpr const char* kDebugMaxRestarts = "Max restarts";
+inline constexpr const char* kDebugRetryLimit = "Retry limit";
+inline constexpr const char* kDebugSpeed = "Speed";
+inline constexpr const char* kDebugCycle = "Cycle";
+inline constexpr const char* kDebugBestWave = "Best wave: ";
+inline constexpr const char* kDebugRestarts = "Restarts: ";
+inline constexpr const char* kDebugAttempts = "Attempts: ";
+inline constexpr const char* kDebugWaveLine = "Wave ";
+inline constexpr const char* kDebugWaveReached = ": reached ";
+inline constexpr const char* kDebugWaveAttempts = ", attempts ";
+inline constexpr const char* kDebugLineEnd = "\n";
+// The debug message collector: the separator after each part, and the error
+// when no collector is in the scene.
+inline constexpr const char* kDebugIdSeparator = " ";
+inline constexpr const char* kDebugIdMissing = "DebugID: no DebugID in the scene";
 // Achievement keys of the game-centre service, in the order the tracker
 // numbers them (1 to 25).
 inline constexpr const char* kAchievementTowerTopLevel = "tovanix.achievement.tower_top_level";

@@ -75,6 +75,18 @@ void PlayerPrefsDeleteAll()
         GetPlayerPrefsHooks().deleteAll();
 }
 
+void PlayerPrefsHoldSaves()
+{
+    if (GetPlayerPrefsHooks().holdSaves != nullptr)
+        GetPlayerPrefsHooks().holdSaves();
+}
+
+void PlayerPrefsReleaseSaves()
+{
+    if (GetPlayerPrefsHooks().releaseSaves != nullptr)
+        GetPlayerPrefsHooks().releaseSaves();
+}
+
 // ---- screen ----
 
 int32_t ScreenGetWidth()
@@ -161,6 +173,8 @@ void RegisterPreferenceNatives()
     RegisterEngineNative("VeltoEngine.PlayerPrefs::HasKey", "System.String", &PlayerPrefsHasKey);
     RegisterEngineNative("VeltoEngine.PlayerPrefs::DeleteKey", "System.String", &PlayerPrefsDeleteKey);
     RegisterEngineNative("VeltoEngine.PlayerPrefs::DeleteAll", "", &PlayerPrefsDeleteAll);
+    RegisterEngineNative("VeltoEngine.PlayerPrefs::HoldSaves", "", &PlayerPrefsHoldSaves);
+    RegisterEngineNative("VeltoEngine.PlayerPrefs::ReleaseSaves", "", &PlayerPrefsReleaseSaves);
 
     RegisterEngineNative("VeltoEngine.Screen::get_width", "", &ScreenGetWidth);
     RegisterEngineNative("VeltoEngine.Screen::get_height", "", &ScreenGetHeight);
