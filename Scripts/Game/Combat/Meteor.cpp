@@ -143,7 +143,7 @@ void Meteor::Fade(float dt)
         Ref<Array<VeltoEngine::Renderer>> list = renderers;
         for (int32_t i = 0; list.GetObject() != nullptr && i < list->Count(); ++i)
         {
-            Ref<VeltoEngine::Renderer> renderer = (*list)[i];
+            Ref<VeltoEngine::Renderer> renderer = As<VeltoEngine::Renderer>((*list)[i]);
             if (!VeltoEngine::Object::Exists(renderer))
                 continue;
             Ref<VeltoEngine::Material> material = renderer->get_material();

@@ -27,7 +27,7 @@ void MonsterCrasherObject::Awake()
 {
     cachedTransform = get_transform();
     speed /= 100.0f;
-    audio = get_gameObject()->GetComponent<VeltoEngine::AudioSource>();
+    audio = OwnComponent<VeltoEngine::AudioSource>(get_gameObject());
     if (tickHandler.GetObject() == nullptr)
     {
         tickHandler = GameClockHandler::Create<&MonsterCrasherObject::Tick>(Ref<MonsterCrasherObject>(this));
@@ -74,7 +74,7 @@ void MonsterCrasherObject::Crash()
     if (state == 1)
         return;
     state = 1;
-    Ref<VeltoEngine::Animation> clips = get_gameObject()->GetComponent<VeltoEngine::Animation>();
+    Ref<VeltoEngine::Animation> clips = OwnComponent<VeltoEngine::Animation>(get_gameObject());
     if (VeltoEngine::Object::Exists(clips))
     {
         clips->StopAll();
@@ -151,7 +151,7 @@ void MonsterCrasherObject::RunOver()
 
 void MonsterCrasherObject::Finish()
 {
-    Ref<VeltoEngine::Animation> clips = get_gameObject()->GetComponent<VeltoEngine::Animation>();
+    Ref<VeltoEngine::Animation> clips = OwnComponent<VeltoEngine::Animation>(get_gameObject());
     Ref<VeltoEngine::AnimationState> crash =
         VeltoEngine::Object::Exists(clips) ? clips->StateByName(Text(kCrashClip)) : Ref<VeltoEngine::AnimationState>();
     // Without a crash clip the crash is over at once.

@@ -28,7 +28,7 @@ void SlowCloudObject::Update()
     {
         TiltSteering::Steer(calibration, orientation, tilt, target, tiltSpeed, dt, topLeft, bottomRight);
         position = TiltSteering::Follow(get_transform(), target, 1.0f);
-        Ref<VeltoEngine::SphereCollider> sphere = get_gameObject()->GetComponent<VeltoEngine::SphereCollider>();
+        Ref<VeltoEngine::SphereCollider> sphere = OwnComponent<VeltoEngine::SphereCollider>(get_gameObject());
         Ref<MonsterManager> monsters = MonsterManager::get_Instance();
         if (!VeltoEngine::Object::Exists(sphere) || !VeltoEngine::Object::Exists(monsters))
             return;

@@ -25,7 +25,7 @@ bool StormLevelRunning()
 void StormCloudObject::Init()
 {
     cachedTransform = get_transform();
-    audio = get_gameObject()->GetComponent<VeltoEngine::AudioSource>();
+    audio = OwnComponent<VeltoEngine::AudioSource>(get_gameObject());
     Restart();
 }
 
@@ -45,7 +45,7 @@ void StormCloudObject::UnsubscribeClock()
 
 void StormCloudObject::Restart()
 {
-    Ref<VeltoEngine::Animation> clips = get_gameObject()->GetComponent<VeltoEngine::Animation>();
+    Ref<VeltoEngine::Animation> clips = OwnComponent<VeltoEngine::Animation>(get_gameObject());
     if (VeltoEngine::Object::Exists(clips))
         clips->StopAll();
     if (VeltoEngine::Object::Exists(body))
@@ -81,7 +81,7 @@ void StormCloudObject::Stop()
 {
     if (state == kIdle)
         return;
-    Ref<VeltoEngine::Animation> clips = get_gameObject()->GetComponent<VeltoEngine::Animation>();
+    Ref<VeltoEngine::Animation> clips = OwnComponent<VeltoEngine::Animation>(get_gameObject());
     if (VeltoEngine::Object::Exists(clips))
         clips->PlayDefault();
     state = kIdle;
@@ -135,7 +135,7 @@ void StormCloudObject::Tick()
     Ref<AbilityManager> manager = AbilityManager::get_Instance();
     if (VeltoEngine::Object::Exists(manager))
         manager->OnStormCloudFinished();
-    Ref<VeltoEngine::Animation> clips = get_gameObject()->GetComponent<VeltoEngine::Animation>();
+    Ref<VeltoEngine::Animation> clips = OwnComponent<VeltoEngine::Animation>(get_gameObject());
     if (VeltoEngine::Object::Exists(clips))
         clips->PlayDefault();
     state = kIdle;

@@ -123,7 +123,7 @@ void Template::remove_Spawned(Ref<TemplateEventHandler> handler)
 
 void Template::Init()
 {
-    Ref<VeltoEngine::MeshFilter> filter = get_gameObject()->GetComponent<VeltoEngine::MeshFilter>();
+    Ref<VeltoEngine::MeshFilter> filter = OwnComponent<VeltoEngine::MeshFilter>(get_gameObject());
     Ref<SpriteManager> sprites = SpriteManager::get_Instance();
     if (VeltoEngine::Object::Exists(filter) && VeltoEngine::Object::Exists(sprites))
     {
@@ -311,7 +311,7 @@ void Template::VanishStep(float dt)
 
 void Template::DestroyCollider()
 {
-    Ref<VeltoEngine::Collider> collider = get_gameObject()->GetComponent<VeltoEngine::Collider>();
+    Ref<VeltoEngine::Collider> collider = OwnComponent<VeltoEngine::Collider>(get_gameObject());
     if (VeltoEngine::Object::Exists(collider))
         VeltoEngine::Object::DestroyNoDelay(collider);
 }

@@ -119,6 +119,14 @@ Ref<T> EnsureRecord(Ref<T>& field)
     return field;
 }
 
+// The object's component of the class, or null; a lookup answering with a
+// component of another class counts as none.
+template <typename T>
+Ref<T> OwnComponent(Ref<VeltoEngine::GameObject> object)
+{
+    return As<T>(object->GetComponentOfType(TypeOf<T>()));
+}
+
 using TemplateEventHandler = System::Action<Ref<Template>>;
 
 class Template : public VeltoEngine::MonoBehaviour
