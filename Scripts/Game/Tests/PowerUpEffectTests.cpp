@@ -37,10 +37,7 @@ protected:
         monster->SetHealth(health);
         return monster;
     }
-    Ref<VeltoEngine::GameObject> MeteorPrefab()
-    {
-        return MakeEffectPrefab<Meteor>("Meteor")->get_gameObject();
-    }
+    Ref<VeltoEngine::GameObject> MeteorPrefab() { return MakeEffectPrefab<Meteor>("Meteor")->get_gameObject(); }
     // A live meteor spawned at the point and aimed like the shower does.
     Ref<Meteor> LiveMeteor(Vector3 at)
     {
@@ -262,8 +259,7 @@ protected:
     {
         GameObject* object = MakeObject("Crasher", m_Root);
         ScriptObject(object)->SetActive(false);
-        Ref<MonsterCrasherObject> crasher =
-            ScriptOf<MonsterCrasherObject>(AddScript<MonsterCrasherObject>(*object));
+        Ref<MonsterCrasherObject> crasher = ScriptOf<MonsterCrasherObject>(AddScript<MonsterCrasherObject>(*object));
         crasher->speed = speed;
         ScriptObject(object)->SetActive(true); // wakes: speed / 100
         return crasher;
@@ -304,8 +300,8 @@ TEST_F(CrasherTest, SetPathStopsAtACycleOfRandomContinuations)
     Ref<tovanix::RNS> b = Straight("B", 5.0f);
     auto link = [](Ref<tovanix::RNS> from, Ref<tovanix::RNS> to)
     {
-        Ref<tovanix::GoToRandPath> onward = ScriptOf<tovanix::GoToRandPath>(
-            AddScript<tovanix::GoToRandPath>(*NativeOf(from->get_gameObject())));
+        Ref<tovanix::GoToRandPath> onward =
+            ScriptOf<tovanix::GoToRandPath>(AddScript<tovanix::GoToRandPath>(*NativeOf(from->get_gameObject())));
         onward->paths = Array<VeltoEngine::GameObject>::New(1);
         (*onward->paths)[0] = to->get_gameObject();
     };
@@ -320,8 +316,8 @@ TEST_F(CrasherTest, AtTheStartOfAReturningPathItContinuesAtTheEndOfAListedPath)
 {
     Ref<tovanix::RNS> first = Straight("First");
     Ref<tovanix::RNS> second = Straight("Second", 5.0f);
-    Ref<tovanix::ReturnToRandPath> back = ScriptOf<tovanix::ReturnToRandPath>(
-        AddScript<tovanix::ReturnToRandPath>(*NativeOf(second->get_gameObject())));
+    Ref<tovanix::ReturnToRandPath> back =
+        ScriptOf<tovanix::ReturnToRandPath>(AddScript<tovanix::ReturnToRandPath>(*NativeOf(second->get_gameObject())));
     back->paths = Array<VeltoEngine::GameObject>::New(1);
     (*back->paths)[0] = first->get_gameObject();
     Ref<MonsterCrasherObject> crasher = LiveCrasher();
@@ -458,7 +454,8 @@ TEST_F(PowerUpEffectTest, ARestoredNameMustBeAGameObjectResourceAndACrasherPathA
     abilities->Crasher()->path = path;
     abilities->StormCloud()->prefab = MakeEffectPrefab<tovanix::StormCloudObject>("Unknown cloud")->get_gameObject();
     abilities->SaveState();
-    EXPECT_EQ(tovanix::SaveManager::GetString(tovanix::Text("PowerUps.CrasherPath"), tovanix::Text("?"))->ToUtf8(), "Gone path");
+    EXPECT_EQ(tovanix::SaveManager::GetString(tovanix::Text("PowerUps.CrasherPath"), tovanix::Text("?"))->ToUtf8(),
+              "Gone path");
     // The path's object is renamed away: it is no longer found.
     path->get_gameObject()->set_name(tovanix::Text("Renamed"));
     abilities->Crasher()->prefab = nullptr;
@@ -478,7 +475,8 @@ TEST_F(PowerUpEffectTest, ACrasherWithoutAPathIsSavedWithAnEmptyPathName)
     abilities->SaveState();
     EXPECT_EQ(tovanix::SaveManager::GetString(tovanix::Text("PowerUps.CrasherPath"), tovanix::Text("?"))->ToUtf8(), "");
     // Entries after the crasher's were not lost.
-    EXPECT_EQ(tovanix::SaveManager::GetString(tovanix::Text("PowerUps.TornadoPrefab"), tovanix::Text("?"))->ToUtf8(), "Twister");
+    EXPECT_EQ(tovanix::SaveManager::GetString(tovanix::Text("PowerUps.TornadoPrefab"), tovanix::Text("?"))->ToUtf8(),
+              "Twister");
 }
 } // namespace
 } // namespace GameTests

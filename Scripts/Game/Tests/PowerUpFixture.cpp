@@ -72,8 +72,7 @@ VeltoEngine::Object* PowerUpResourcesLoad(System::String* path, System::Type*)
 template <typename T>
 void DestroyStray()
 {
-    Ref<Array<T>> left =
-        Ref<Array<T>>::FromObject(VeltoEngine::Object::FindObjectsOfType(TypeOf<T>()).GetObject());
+    Ref<Array<T>> left = Ref<Array<T>>::FromObject(VeltoEngine::Object::FindObjectsOfType(TypeOf<T>()).GetObject());
     for (int32_t i = 0; left.GetObject() != nullptr && i < left->Count(); ++i)
     {
         if (!VeltoEngine::Object::Exists((*left)[i]))
@@ -138,9 +137,7 @@ void PowerUpFixture::SetUp()
     powerUpGui = ScriptOf<PowerUpGuiDouble>(AddScript<PowerUpGuiDouble>(*guiObject));
 
     auto record = [](const char* what)
-    {
-        return [what](int32_t type) { Calls().push_back(std::string(what) + " " + std::to_string(type)); };
-    };
+    { return [what](int32_t type) { Calls().push_back(std::string(what) + " " + std::to_string(type)); }; };
     s_Collected = tovanix::PowerUpHandler::FromLambda(record("Collected"));
     s_Started = tovanix::PowerUpHandler::FromLambda(record("Started"));
     s_Ended = tovanix::PowerUpHandler::FromLambda(record("Ended"));
@@ -150,8 +147,7 @@ void PowerUpFixture::SetUp()
     s_Spawned = tovanix::TemplateEventHandler::FromLambda(
         [](Ref<tovanix::Template> pickup)
         { Calls().push_back("Spawned " + std::to_string(pickup->GetPowerUpType())); });
-    s_Lost = tovanix::TemplateEventHandler::FromLambda([](Ref<tovanix::Template>)
-                                                             { Calls().push_back("Lost"); });
+    s_Lost = tovanix::TemplateEventHandler::FromLambda([](Ref<tovanix::Template>) { Calls().push_back("Lost"); });
     tovanix::Template::add_Spawned(s_Spawned);
     tovanix::Template::add_Lost(s_Lost);
     Calls().clear();
