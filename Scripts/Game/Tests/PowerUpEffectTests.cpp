@@ -7,6 +7,7 @@
 
 #include "Scripts/Game/Combat/Meteor.h"
 #include "Scripts/Game/Combat/MonsterCrasherObject.h"
+#include "Scripts/Game/Combat/SlowCloudObject.h"
 #include "Scripts/Game/Combat/StormCloudObject.h"
 #include "Scripts/Game/Combat/TornadoObject.h"
 #include "Scripts/Game/Progress/SaveManager.h"
@@ -152,6 +153,29 @@ TEST_F(PowerUpEffectTest, ARecordWithoutCoinsOrMeteorsDropsNothing)
     EXPECT_EQ(abilities->meteorsLeft, -1.0f);
     EXPECT_EQ(Count("Ended 2"), 1);
     EXPECT_EQ(Count("Ended 4"), 1);
+}
+
+TEST_F(PowerUpEffectTest, ASlowCloudSlowsEveryMonsterWhereverItIsReleasedAndLeavesNoCloud)
+{
+    Ref<tovanix::SlowCloudObject> settings = MakeEffectPrefab<tovanix::SlowCloudObject>("Slow cloud");
+    settings->slowTime = 2.0f;
+    settings->slowFactor = 0.5f;
+    Ref<tovanix::Monster> near = MonsterAt(V(0, 0, 0), 10.0f);
+    Ref<tovanix::Monster> far = MonsterAt(V(15, 0, 15), 10.0f);
+    Ref<tovanix::PowerUpSlowCloud> pickup = MakePickup<tovanix::PowerUpSlowCloud>(V(0, 0, 0));
+    pickup->Settings()->prefab = settings->get_gameObject();
+    TestInput().mouse = V(-900, -900, 0);
+    abilities->Activate(pickup);
+    for (Ref<tovanix::Monster> monster : {near, far})
+    {
+        EXPECT_EQ(monster->AreaSlow()->factor, 0.5f);
+        EXPECT_EQ(monster->AreaSlow()->timeLeft, 2.0f);
+    }
+    EXPECT_EQ(Count("Sound.Play 6"), 1);
+    EXPECT_EQ(Count("Achievements.CheckMonstersAffected 2"), 1);
+    EXPECT_TRUE(Gone(abilities->slowCloudInstance));
+    // The prefab stays set: a saved level restarts the slow.
+    EXPECT_TRUE(Alive(abilities->SlowCloud()->prefab));
 }
 
 // ---- meteor shower and meteors ----

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Scripts/Game/Effects/GuiQuads.h"
+#include "Scripts/Game/Progress/SaveManager.h"
 
 namespace GameTests
 {
@@ -199,6 +200,31 @@ TEST_F(PowerUpTest, ResetAllEmptiesButtonsAndQueueAndClearsTheTimedEffects)
     EXPECT_FALSE(button->IsShown());
     EXPECT_EQ(abilities->Queue()->Count(), 0);
     EXPECT_FALSE(abilities->moneyRainActive);
+}
+
+TEST_F(PowerUpTest, APickupRecordIsReadBackOnceExceptItsTwoEnabledFlags)
+{
+    Ref<Template> pickup = MakePickup<tovanix::Earthquake>(V(2, 0, 3));
+    pickup->Launch(V(1, 0, 0));
+    Frames(70);
+    const Vector3 position = pickup->GetPosition();
+    const float hopTimer = pickup->hopTimer;
+    pickup->SaveState(tovanix::Text("Saved"));
+
+    Ref<Template> restored = MakePickup<tovanix::Earthquake>(V(0, 0, 0), "Restored");
+    restored->LoadState(tovanix::Text("Saved"));
+    // The store keeps floats as text: equal to a few units in the last place.
+    EXPECT_NEAR(Vector3::DistanceBetween(restored->GetPosition(), position), 0.0f, 1e-5f);
+    EXPECT_NEAR(restored->hopTimer, hopTimer, 1e-6f);
+    EXPECT_EQ(restored->GetState(), Template::kHopping);
+
+    restored->LoadState(tovanix::Text("Saved"));
+    EXPECT_TRUE(Same(restored->GetPosition(), V(0, 0, 0)));
+    EXPECT_EQ(restored->hopTimer, 0.0f);
+    EXPECT_EQ(restored->GetState(), Template::kThrown);
+    EXPECT_TRUE(tovanix::SaveManager::HasKey(tovanix::Text("Saved.PickupPopOn")));
+    EXPECT_TRUE(tovanix::SaveManager::HasKey(tovanix::Text("Saved.PickupVanishOn")));
+    EXPECT_FALSE(tovanix::SaveManager::HasKey(tovanix::Text("Saved.PickupState")));
 }
 
 // ---- the button ----
