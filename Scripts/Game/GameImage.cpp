@@ -2,10 +2,18 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/RuntimeApi.h"
+#include "Scripts/Game/Combat/AbilityManager.h"
 #include "Scripts/Game/Combat/BigDaddyAnimation.h"
 #include "Scripts/Game/Combat/Coin.h"
 #include "Scripts/Game/Combat/CombatServices.h"
+#include "Scripts/Game/Combat/GUIButtonPowerUp.h"
 #include "Scripts/Game/Combat/Gem.h"
+#include "Scripts/Game/Combat/Meteor.h"
+#include "Scripts/Game/Combat/MonsterCrasherObject.h"
+#include "Scripts/Game/Combat/SlowCloudObject.h"
+#include "Scripts/Game/Combat/StormCloudObject.h"
+#include "Scripts/Game/Combat/Template.h"
+#include "Scripts/Game/Combat/TornadoObject.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/MonsterBoss.h"
 #include "Scripts/Game/Combat/MonsterCannon.h"
@@ -217,6 +225,29 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<BeamSprite>("tovanix", "BeamSprite");
     image.Add<TowerBulletSpriteBeam>("tovanix", "TowerBulletSpriteBeam");
     image.Add<AbilityManager>("tovanix", "AbilityManager");
+    image.Add<EarthquakeSettings>("tovanix", "EarthquakeSettings");
+    image.Add<MoneyRainSettings>("tovanix", "MoneyRainSettings");
+    image.Add<MeteorShowerSettings>("tovanix", "MeteorShowerSettings");
+    image.Add<PrefabSettings>("tovanix", "PrefabSettings");
+    image.Add<SlowCloudSettings>("tovanix", "SlowCloudSettings");
+    image.Add<StormCloudSettings>("tovanix", "StormCloudSettings");
+    image.Add<TornadoSettings>("tovanix", "TornadoSettings");
+    image.Add<CrasherSettings>("tovanix", "CrasherSettings");
+    image.Add<Template>("tovanix", "Template");
+    image.Add<Earthquake>("tovanix", "Earthquake");
+    image.Add<MoneyRain>("tovanix", "MoneyRain");
+    image.Add<UpgradeAllTowers>("tovanix", "UpgradeAllTowers");
+    image.Add<MeteorShower>("tovanix", "MeteorShower");
+    image.Add<PowerUpSlowCloud>("tovanix", "PowerUpSlowCloud");
+    image.Add<PowerUpStormCloud>("tovanix", "PowerUpStormCloud");
+    image.Add<PowerUpMonsterCrasher>("tovanix", "PowerUpMonsterCrasher");
+    image.Add<PowerUpTornado>("tovanix", "PowerUpTornado");
+    image.Add<GUIButtonPowerUp>("tovanix", "GUIButtonPowerUp");
+    image.Add<Meteor>("tovanix", "Meteor");
+    image.Add<MonsterCrasherObject>("tovanix", "MonsterCrasherObject");
+    image.Add<SlowCloudObject>("tovanix", "SlowCloudObject");
+    image.Add<StormCloudObject>("tovanix", "StormCloudObject");
+    image.Add<TornadoObject>("tovanix", "TornadoObject");
     image.Add<CoinState>("tovanix", "CoinState");
     image.Add<Coin>("tovanix", "Coin");
     image.Add<GemLikeCoinState>("tovanix", "GemLikeCoinState");

@@ -12,52 +12,6 @@ namespace
 constexpr uint32_t kCombatServicesVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
 }
 
-void AbilityManager::add_PowerUpStarted(Ref<PowerUpHandler> handler)
-{
-    s_Events.PowerUpStarted = System::Delegate::Combine(s_Events.PowerUpStarted, handler);
-}
-void AbilityManager::remove_PowerUpStarted(Ref<PowerUpHandler> handler)
-{
-    s_Events.PowerUpStarted = System::Delegate::Remove(s_Events.PowerUpStarted, handler);
-}
-void AbilityManager::add_PowerUpEnded(Ref<PowerUpHandler> handler)
-{
-    s_Events.PowerUpEnded = System::Delegate::Combine(s_Events.PowerUpEnded, handler);
-}
-void AbilityManager::remove_PowerUpEnded(Ref<PowerUpHandler> handler)
-{
-    s_Events.PowerUpEnded = System::Delegate::Remove(s_Events.PowerUpEnded, handler);
-}
-void AbilityManager::RaisePowerUpStarted(int32_t type)
-{
-    if (Ref<PowerUpHandler> handlers = s_Events.PowerUpStarted)
-        handlers->Invoke(type);
-}
-void AbilityManager::RaisePowerUpEnded(int32_t type)
-{
-    if (Ref<PowerUpHandler> handlers = s_Events.PowerUpEnded)
-        handlers->Invoke(type);
-}
-
-void AbilityManager::ResetAll()
-{
-    RaiseNotBuiltYet("AbilityManager::ResetAll");
-}
-
-void AbilityManager::CancelActive()
-{
-    RaiseNotBuiltYet("AbilityManager::CancelActive");
-}
-
-void AbilityManager::DescribeClass(ambrel::ClassBuilder<AbilityManager>& c)
-{
-    c.Parent<SingletonBehaviour<AbilityManager>>()
-        .StaticField("PowerUpStarted", &s_Events.PowerUpStarted, ambrel::kFieldPrivate)
-        .StaticField("PowerUpEnded", &s_Events.PowerUpEnded, ambrel::kFieldPrivate)
-        .VELTO_METHOD(AbilityManager, ResetAll, kCombatServicesVirtual)
-        .VELTO_METHOD(AbilityManager, CancelActive, kCombatServicesVirtual);
-}
-
 void GemsPool::SetFirstGroupActive(bool active)
 {
     Ref<Array<VeltoEngine::GameObject>> group = firstGroup;

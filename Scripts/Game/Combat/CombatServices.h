@@ -1,12 +1,14 @@
 #pragma once
 // The combat classes the battle flow calls, as far as it calls them: the
-// power-up manager and its events and the gem pool (the tower menu and the
-// tower research live in their own files, included below). Members whose
-// behaviour comes with the combat units are virtual and raise
-// NotSupportedException naming themselves; tests derive doubles.
+// power-up manager, the gem pool, the tower menu and the tower research (the
+// power-up manager, the tower menu and the tower research in their own
+// headers, included here). Members whose behaviour comes with the combat
+// units are virtual and raise NotSupportedException naming themselves; tests
+// derive doubles.
 #include <cstdint>
 
 #include "Platform/corlib/Delegate.h"
+#include "Scripts/Game/Combat/AbilityManager.h"
 #include "Scripts/Game/Combat/Coin.h"
 #include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/Game/Combat/TowerPlace.h"
@@ -29,32 +31,6 @@ class Tower;
     static Ref<Class> get_Instance() { return Statics<Class>().Instance; }                                             \
     static bool HasLiveInstance() { return VeltoEngine::Object::Exists(get_Instance()); }                              \
     void Awake() { Statics<Class>().Instance = Ref<Class>(this); }
-
-using PowerUpHandler = System::Action<int32_t>;
-
-class AbilityManager : public SingletonBehaviour<AbilityManager>
-{
-public:
-    struct EventFields
-    {
-        Ref<PowerUpHandler> PowerUpStarted;
-        Ref<PowerUpHandler> PowerUpEnded;
-    };
-    static inline EventFields s_Events;
-    static void add_PowerUpStarted(Ref<PowerUpHandler> handler);
-    static void remove_PowerUpStarted(Ref<PowerUpHandler> handler);
-    static void add_PowerUpEnded(Ref<PowerUpHandler> handler);
-    static void remove_PowerUpEnded(Ref<PowerUpHandler> handler);
-    static void RaisePowerUpStarted(int32_t type);
-    static void RaisePowerUpEnded(int32_t type);
-
-    // Ends and clears the active power-ups (a level restart).
-    virtual void ResetAll();
-    // Stops a running ability.
-    virtual void CancelActive();
-
-    static void DescribeClass(ambrel::ClassBuilder<AbilityManager>& c);
-};
 
 class Gem;
 class Monster;

@@ -40,8 +40,22 @@ void ReturnToRandPath::Assign(Ref<Monster> monster)
     AssignRandomPath(paths.Get(), monster);
 }
 
+Ref<RNS> ReturnToRandPath::GetRandomPath()
+{
+    if (paths.GetObject() == nullptr || paths->Count() < 1)
+        return nullptr;
+    const int32_t index = VeltoEngine::Random::RangeInt(0, paths->Count());
+    Ref<VeltoEngine::GameObject> chosen = (*paths)[index];
+    if (!VeltoEngine::Object::Exists(chosen))
+        return nullptr;
+    return Cast<RNS>(chosen->GetComponentInChildren(TypeOf<RNS>(), false));
+}
+
 void ReturnToRandPath::DescribeClass(ambrel::ClassBuilder<ReturnToRandPath>& c)
 {
-    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_FIELD(ReturnToRandPath, paths).VELTO_METHOD(ReturnToRandPath, Assign);
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_FIELD(ReturnToRandPath, paths)
+        .VELTO_METHOD(ReturnToRandPath, Assign)
+        .VELTO_METHOD(ReturnToRandPath, GetRandomPath);
 }
 } // namespace tovanix

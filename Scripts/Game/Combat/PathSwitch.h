@@ -30,6 +30,9 @@ public:
     Ref<Array<VeltoEngine::GameObject>> paths;
 
     void Assign(Ref<Monster> monster);
+    // The RNS of a uniformly chosen listed path (or its children); null with
+    // an empty list.
+    Ref<RNS> GetRandomPath();
 
     static void DescribeClass(ambrel::ClassBuilder<ReturnToRandPath>& c);
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Combat/Template.h"
 #include "Scripts/Game/Combat/TowerManager.h"
 #include "Scripts/Game/Effects/EffectServices.h"
 #include "Scripts/Game/Flow/GameKeys.h"
@@ -229,9 +230,12 @@ void GameStatus::OnMonsterKilled(Ref<Monster> monster)
     {
         Ref<VeltoEngine::GameObject> copy = VeltoEngine::Object::InstantiateAt(
             drop, monster->GetPosition(), drop->get_transform()->get_localRotation());
-        Ref<Collectible> collectible = copy->GetComponent<Collectible>();
-        collectible->ThrowFrom(Vector3::Negate(direction));
-        collectible->SetUp(monster);
+        Ref<Template> pickup = copy->GetComponent<Template>();
+        if (VeltoEngine::Object::Exists(pickup))
+        {
+            pickup->Launch(Vector3::Negate(direction));
+            pickup->OnDropped(monster);
+        }
         CoinsManager::get_Instance()->ParentDrop(copy);
     }
 

@@ -1,0 +1,13 @@
+# Power-ups: one frame of the power-up manager with the earthquake, money rain
+# and meteor shower running over 200 monsters, against the same drain and
+# spawn calls made directly, on the game's test world.
+add_executable(PowerUpBenchmarks ${CMAKE_CURRENT_LIST_DIR}/PowerUpBenchmarks.cpp
+    ${PROJECT_SOURCE_DIR}/Scripts/Game/Tests/GameTestWorld.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Mono/Tests/ScriptComponentTestSupport.cpp
+    ${PROJECT_SOURCE_DIR}/Platform/ambrel/Tests/RuntimeTestSupport.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/GameObjectTestSupport.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/transform/Tests/TransformTestSupport.cpp)
+target_link_libraries(PowerUpBenchmarks PRIVATE velto_game velto_icalls velto_veltoengine velto_platform GTest::gtest
+    benchmark::benchmark velto_memory_route_labels)
+velto_apply_warnings(PowerUpBenchmarks)
