@@ -38,6 +38,8 @@ public:
     float returnTimer = 0.0f;
     VeltoEngine::Vector3 returnOffset{};
     VeltoEngine::Vector3 lastMouse{};
+    // Set while an earthquake runs (the GUI camera stores it here).
+    bool earthquakeFlag = false;
 
     Ref<Template> GetPowerUp() { return powerUp; }
     // Shows the button with the pickup's icon, or hides it for null (or a

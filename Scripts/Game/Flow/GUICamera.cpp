@@ -1,5 +1,6 @@
 #include "Scripts/Game/Flow/GUICamera.h"
 
+#include "Scripts/Game/Combat/GUIButtonPowerUp.h"
 #include "Scripts/Game/Effects/ColourFades.h"
 #include "Scripts/Game/Effects/MotionEffects.h"
 #include "Scripts/Game/Flow/BundleDownloader.h"
@@ -447,9 +448,9 @@ void GUICamera::ShowTimerScreen(bool show)
         screenStack->Hide(NameOf(timerScreen));
 }
 
-void GUICamera::SetPowerUpButtonFlag(bool)
+void GUICamera::SetPowerUpButtonFlag(bool flag)
 {
-    RaiseNotBuiltYet("GUICamera::SetPowerUpButtonFlag");
+    powerUpButton->earthquakeFlag = flag;
 }
 
 void GUICamera::HandleBack()
@@ -745,6 +746,7 @@ void GUICamera::DescribeClass(ambrel::ClassBuilder<GUICamera>& c)
         .VELTO_FIELD(GUICamera, screenStack)
         .VELTO_FIELD(GUICamera, playButton)
         .VELTO_FIELD(GUICamera, speedButton)
+        .VELTO_FIELD(GUICamera, powerUpButton)
         .VELTO_FIELD(GUICamera, timerScreen)
         .VELTO_FIELD(GUICamera, overlay)
         .VELTO_FIELD(GUICamera, helpButton)

@@ -21,6 +21,7 @@
 namespace tovanix
 {
 class GUIButtonPlay;
+class GUIButtonPowerUp;
 class GUIButtonSpeed;
 class GUICamera;
 using TowerButtonList = System::Collections::Generic::List<GUITowerButton>;
@@ -74,6 +75,7 @@ public:
     Ref<ScreenStack> screenStack;
     Ref<GUIButtonPlay> playButton;
     Ref<GUIButtonSpeed> speedButton;
+    Ref<GUIButtonPowerUp> powerUpButton;
     Ref<CountdownLabel> timerScreen;
     Ref<ScreenOverlay> overlay;
     Ref<HintButton> helpButton;

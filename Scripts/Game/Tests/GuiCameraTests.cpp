@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "Platform/ambrel/ManagedException.h"
+#include "Scripts/Game/Combat/GUIButtonPowerUp.h"
 #include "Scripts/Game/Effects/MotionEffects.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameTexts.h"
@@ -228,5 +229,19 @@ TEST_F(GuiCameraTest, APressOnAGuiButtonIsTakenThroughTheGuiCamerasRay)
         raised = thrown.Exception()->GetClass()->m_Name;
     }
     EXPECT_EQ(raised, "IndexOutOfRangeException");
+}
+
+TEST_F(GuiCameraTest, TheEarthquakeFlagIsStoredInThePowerUpButton)
+{
+    BuildGui({"TowerA"}, 1);
+    GameObject* object = NewScriptTestObject("PowerUpButton");
+    m_Objects.push_back(object);
+    Ref<tovanix::GUIButtonPowerUp> button =
+        ScriptOf<tovanix::GUIButtonPowerUp>(AddScript<tovanix::GUIButtonPowerUp>(*object));
+    camera->powerUpButton = button;
+    camera->SetPowerUpButtonFlag(true);
+    EXPECT_TRUE(button->earthquakeFlag);
+    camera->SetPowerUpButtonFlag(false);
+    EXPECT_FALSE(button->earthquakeFlag);
 }
 } // namespace GameTests
