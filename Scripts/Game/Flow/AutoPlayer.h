@@ -113,6 +113,7 @@ public:
     };
     static inline StaticFields s_Statics;
     static Ref<AutoPlayer> get_Instance() { return Statics<AutoPlayer>().Instance; }
+    static bool HasLiveInstance() { return VeltoEngine::Object::Exists(get_Instance()); }
 
     void Ctor();
     // Publishes the instance and subscribes the eight handlers.
