@@ -40,14 +40,14 @@ public:
     void OnInterrupt() { Hide(); }
     void OnPaused(bool paused);
 
-    void Populate();
+    virtual void Populate();
     void Open();
     void Arrange();
     // Closes the menu when it is open.
     virtual void Hide();
     bool IsOpen() { return open; }
     void MarkItem(Ref<TowerBuyItem> item);
-    void Reset();
+    virtual void Reset();
     Ref<TowerBuyItem> FindItem(Ref<System::String> name);
     void ReclaimMarker();
     void AttachMarker(Ref<VeltoEngine::GameObject> target);
