@@ -134,7 +134,7 @@ protected:
         Statics<tovanix::GUIMenuTowerSelect>().Instance = nullptr;
         Statics<tovanix::GuiButtonSell>().Instance = nullptr;
         Statics<tovanix::GUIButtonUpgrade>().Instance = nullptr;
-        Statics<tovanix::Localizer>().Instance = nullptr;
+        Statics<tovanix::SingletonBehaviour<tovanix::Localizer>>().m_Instance = nullptr;
         m_Menu = nullptr;
         m_Research = nullptr;
         m_Keys = nullptr;
