@@ -455,7 +455,18 @@ void GUICamera::SetPowerUpButtonFlag(bool flag)
 
 void GUICamera::HandleBack()
 {
-    RaiseNotBuiltYet("GUICamera::HandleBack");
+    // An open pause screen takes the back key as its resume; then a focused
+    // screen of the battle GUI; with neither, the back key pauses the level.
+    if (pauseScreen->IsVisible())
+    {
+        pauseScreen->Resume();
+        return;
+    }
+    if (screenStack->Back())
+        return;
+    Ref<GUIButtonPause> pause = GUIButtonPause::get_Instance();
+    if (VeltoEngine::Object::Exists(pause))
+        pause->OnTap();
 }
 
 // ---- the tower bar ----

@@ -64,8 +64,8 @@ void ScreenStack::Register(Ref<SuperGUI> screen)
     }
     byName->Add(name, screen);
     Ref<ScreenStack> self(this);
-    screen->onHidden = System::Delegate::Combine(screen->onHidden,
-                                                 ScreenNameHandler::Create<&ScreenStack::OnScreenHidden>(self));
+    screen->onHidden =
+        System::Delegate::Combine(screen->onHidden, ScreenNameHandler::Create<&ScreenStack::OnScreenHidden>(self));
     screen->onDestroyed =
         System::Delegate::Combine(screen->onDestroyed, ScreenNameHandler::Create<&ScreenStack::Unregister>(self));
 }
@@ -126,10 +126,12 @@ bool ScreenStack::IsFocused(Ref<System::String> name)
            focused->get_name()->ContentEquals(name.Get());
 }
 
-void ScreenStack::Back()
+bool ScreenStack::Back()
 {
-    if (HasLiveFocus() && focused->IsInteractive())
-        focused->OnBack();
+    if (!HasLiveFocus() || !focused->IsInteractive())
+        return false;
+    focused->OnBack();
+    return true;
 }
 
 void ScreenStack::OnScreenHidden(Ref<System::String> name)
@@ -181,7 +183,8 @@ bool ScreenStack::OnPointerDown(int32_t finger, VeltoEngine::Vector3 position)
         Ref<VeltoEngine::Transform> hitTransform = hit.GetTransform();
         if (hitTransform.GetObject() == nullptr)
             return false;
-        Ref<SuperGUI> screen = Ref<SuperGUI>::FromObject(hitTransform->GetComponentOfType(TypeOf<SuperGUI>()).GetObject());
+        Ref<SuperGUI> screen =
+            Ref<SuperGUI>::FromObject(hitTransform->GetComponentOfType(TypeOf<SuperGUI>()).GetObject());
         if (!VeltoEngine::Object::Exists(screen) || !screen->IsInteractive())
             return false;
         SetFocused(screen);

@@ -55,7 +55,9 @@ public:
     void Hide(Ref<System::String> name);
     bool IsShown(Ref<System::String> name);
     bool IsFocused(Ref<System::String> name);
-    void Back();
+    // Hands the back key to the focused screen when it takes input; false when
+    // no screen took it.
+    bool Back();
     void OnScreenHidden(Ref<System::String> name);
     virtual bool OnPointerDown(int32_t finger, VeltoEngine::Vector3 position);
     virtual bool OnPointerMove(int32_t finger, bool early, VeltoEngine::Vector3 position);

@@ -6,6 +6,8 @@
 #include "Scripts/Game/Effects/MotionEffects.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameTexts.h"
+#include "Scripts/Game/Flow/HudButtons.h"
+#include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/GuiFixture.h"
 
@@ -243,5 +245,32 @@ TEST_F(GuiCameraTest, TheEarthquakeFlagIsStoredInThePowerUpButton)
     EXPECT_TRUE(button->earthquakeFlag);
     camera->SetPowerUpButtonFlag(false);
     EXPECT_FALSE(button->earthquakeFlag);
+}
+TEST_F(GuiCameraTest, TheBackKeyResumesAnOpenPauseScreenAndOtherwisePressesThePauseButton)
+{
+    BuildGui({"TowerA"}, 1);
+    tovanix::Level::get_Instance()->SetState(2);
+    // No pause button yet: with the pause screen hidden and no screen
+    // focused, the back key does nothing.
+    camera->pauseScreen->get_gameObject()->SetActive(false);
+    Calls().clear();
+    camera->HandleBack();
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(tovanix::Level::get_Instance()->GetState(), 2);
+
+    GameObject* buttonObject = MakeMeshObject("PauseButton");
+    Ref<tovanix::GUIButtonPause> button = AddTo<tovanix::GUIButtonPause>(buttonObject);
+    buttonObject->Activate();
+    camera->HandleBack();
+    EXPECT_EQ(tovanix::Level::get_Instance()->GetState(), 3);
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Screens.Show PauseScreen"), 1);
+
+    // The pause screen is up: the back key is its resume, which hides it.
+    camera->pauseScreen->get_gameObject()->SetActive(true);
+    Calls().clear();
+    camera->HandleBack();
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Screens.Hide PauseScreen"), 1);
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Screens.Show PauseScreen"), 0);
+    Statics<tovanix::GUIButtonPause>().Instance = nullptr;
 }
 } // namespace GameTests
