@@ -261,6 +261,8 @@ TEST_F(GuiCameraTest, TheBackKeyResumesAnOpenPauseScreenAndOtherwisePressesThePa
     GameObject* buttonObject = MakeMeshObject("PauseButton");
     Ref<tovanix::GUIButtonPause> button = AddTo<tovanix::GUIButtonPause>(buttonObject);
     buttonObject->Activate();
+    // The test world has no audio classes: the button clicks silently.
+    button->click = nullptr;
     camera->HandleBack();
     EXPECT_EQ(tovanix::Level::get_Instance()->GetState(), 3);
     EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Screens.Show PauseScreen"), 1);
