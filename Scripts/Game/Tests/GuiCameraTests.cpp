@@ -267,12 +267,14 @@ TEST_F(GuiCameraTest, TheBackKeyResumesAnOpenPauseScreenAndOtherwisePressesThePa
     EXPECT_EQ(tovanix::Level::get_Instance()->GetState(), 3);
     EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Screens.Show PauseScreen"), 1);
 
-    // The pause screen is up: the back key is its resume, which hides it.
+    // The pause screen is up: the back key is its resume, which hides it and
+    // lets the level run again.
     camera->pauseScreen->get_gameObject()->SetActive(true);
     Calls().clear();
     camera->HandleBack();
-    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Screens.Hide PauseScreen"), 1);
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Overlay.SetShown 0"), 1);
     EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Screens.Show PauseScreen"), 0);
+    EXPECT_EQ(tovanix::Level::get_Instance()->GetState(), 2);
     Statics<tovanix::GUIButtonPause>().Instance = nullptr;
 }
 } // namespace GameTests
