@@ -511,6 +511,6 @@ void TowerResearch::DescribeClass(ambrel::ClassBuilder<TowerResearch>& c)
         .VELTO_METHOD(TowerResearch, ResetAll)
         .VELTO_METHOD(TowerResearch, SetGuideActive)
         .VELTO_METHOD(TowerResearch, Load, ambrel::kMethodPublic | ambrel::kMethodVirtual)
-        .VELTO_METHOD(TowerResearch, Save);
+        .VELTO_METHOD(TowerResearch, Save, ambrel::kMethodPublic | ambrel::kMethodVirtual);
 }
 } // namespace tovanix

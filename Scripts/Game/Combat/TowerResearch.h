@@ -115,7 +115,7 @@ public:
     void ResetAll();
     void SetGuideActive(bool active);
     virtual void Load();
-    void Save();
+    virtual void Save();
     int32_t GetPhase() { return Saved()->phase; }
     Ref<TowerResearchState> GetSaved() { return Saved(); }
     // The saved record, made fresh (every item available) when absent.

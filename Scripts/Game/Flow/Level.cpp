@@ -339,6 +339,8 @@ void Level::SaveForResume()
     gemsPool->SaveState();
     TowerManager::get_Instance()->SaveAll();
     GUICamera::get_Instance()->SaveTowerBar();
+    if (TowerResearch::HasLiveInstance())
+        TowerResearch::get_Instance()->Save();
     // The flag goes last: a save step that raised leaves no flag pointing at
     // a half-written battle.
     SaveManager::SetString(Text(keys::kResumeScene), stageKey);

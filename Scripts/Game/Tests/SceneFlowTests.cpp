@@ -8,6 +8,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Combat/Coin.h"
+#include "Scripts/Game/Combat/TowerResearch.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/HudFixture.h"
@@ -22,6 +23,22 @@ using Lines = std::vector<std::string>;
 using tovanix::SaveManager;
 using tovanix::Text;
 using tovanix::Utf8;
+
+// Records its save step; the research's own scene parts are not built.
+class ResearchDouble : public tovanix::TowerResearch
+{
+public:
+    void Start() {}
+    void OnDestroy() {}
+    void Save() override { Calls().push_back("Research.Save"); }
+};
+
+const bool s_SceneFlowTestClasses = AddTestClasses(
+    [](ambrel::ImageBuilder& image)
+    {
+        image.Add<ResearchDouble>("GameTests", "ResearchDouble",
+                                  [](ambrel::ClassBuilder<ResearchDouble>& c) { c.Parent<tovanix::TowerResearch>(); });
+    });
 
 std::string PrefText(const char* key, const char* fallback = "<none>")
 {
@@ -261,6 +278,18 @@ TEST_F(SceneFlowTest, BackgroundRunsThePauseStepThenEverySaveStepAndSetsTheFlag)
     Calls().clear();
     level->OnApplicationPause(true);
     EXPECT_EQ(Calls(), (Lines{"Wave.SaveState", "Wave.SaveState", "Wave.SaveState", "Gui.SaveTowerBar"}));
+}
+
+TEST_F(SceneFlowTest, TheResearchIsSavedAfterTheTowerBar)
+{
+    BuildHud();
+    StartBattle();
+    Statics<tovanix::TowerResearch>().Instance = AddNew<ResearchDouble>("Research");
+    Calls().clear();
+    level->OnApplicationPause(true);
+    EXPECT_EQ(Calls(), (Lines{"Gui.ShowPauseScreen 1 requested 1", "Pause.Click requested 1", "Wave.SaveState",
+                              "Wave.SaveState", "Wave.SaveState", "Gui.SaveTowerBar", "Research.Save"}));
+    Statics<tovanix::TowerResearch>().Instance = nullptr;
 }
 
 TEST_F(SceneFlowTest, BackgroundOutsideARunningOrPausedLevelSavesNothing)
