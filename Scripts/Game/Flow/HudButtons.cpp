@@ -63,8 +63,8 @@ void GUIButtonSpeed::Awake()
     GUIButtonPause::add_PausePressed(pausePressedHandler);
     Level::add_Restarted(restartedHandler);
     MonsterBoss::add_Transforming(bossPhaseHandler);
-    // The power-up set-up event goes to OnFastCancelFor once the power-up
-    // base class publishes it.
+    powerUpHandler = TemplateEventHandler::Create<&GUIButtonSpeed::OnFastCancelFor>(self);
+    Template::add_Spawned(powerUpHandler);
     SetDisabled(true);
 }
 
@@ -81,6 +81,7 @@ void GUIButtonSpeed::OnDestroy()
     GUIButtonPause::remove_PausePressed(pausePressedHandler);
     Level::remove_Restarted(restartedHandler);
     MonsterBoss::remove_Transforming(bossPhaseHandler);
+    Template::remove_Spawned(powerUpHandler);
 }
 
 void GUIButtonSpeed::OnTap()
@@ -117,7 +118,7 @@ void GUIButtonSpeed::OnFastCancel()
         set_enabled(true);
 }
 
-void GUIButtonSpeed::OnFastCancelFor(Ref<VeltoEngine::MonoBehaviour>)
+void GUIButtonSpeed::OnFastCancelFor(Ref<Template>)
 {
     OnFastCancel();
 }

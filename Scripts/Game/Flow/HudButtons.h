@@ -19,6 +19,7 @@
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/Delegate.h"
 #include "Scripts/Game/Combat/MonsterBoss.h"
+#include "Scripts/Game/Combat/Template.h"
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Effects/GuiQuads.h"
 #include "Scripts/VeltoEngine/Audio.h"
@@ -48,6 +49,7 @@ public:
     Ref<HudButtonHandler> pausePressedHandler;
     Ref<HudButtonHandler> restartedHandler;
     Ref<MonsterBossHandler> bossPhaseHandler;
+    Ref<TemplateEventHandler> powerUpHandler;
 
     void Awake();
     void Start();
@@ -63,7 +65,7 @@ public:
     void ShowNormalFor(Ref<MonsterBoss> boss);
     // At fast speed, the next step toggles fast forward off.
     void OnFastCancel();
-    void OnFastCancelFor(Ref<VeltoEngine::MonoBehaviour> powerUp);
+    void OnFastCancelFor(Ref<Template> powerUp);
     void OnBattleStarted();
 
     void SetDisabled(bool value);

@@ -148,7 +148,7 @@ TEST_F(HudButtonTest, SpeedTapWhilePausedOrHiddenLeavesTheStepOff)
     EXPECT_EQ(Calls(), Lines{});
 }
 
-TEST_F(HudButtonTest, FastForwardEndsOnRestartAndThePictureResetsOnPauseAndBossPhase)
+TEST_F(HudButtonTest, FastForwardEndsOnRestartOrAPowerUpAndThePictureResetsOnPauseAndBossPhase)
 {
     StartBattle();
     speed->OnTap();
@@ -169,6 +169,17 @@ TEST_F(HudButtonTest, FastForwardEndsOnRestartAndThePictureResetsOnPauseAndBossP
     Frame();
     Statics<tovanix::Level>().Restarted->Invoke();
     EXPECT_FALSE(speed->get_enabled()); // at speed 1 there is nothing to cancel
+
+    // A power-up set up at fast speed cancels it the same way.
+    speed->OnTap();
+    SpeedFrame();
+    Frame();
+    ASSERT_EQ(tovanix::GameClock::GetSpeed(), 2);
+    Statics<tovanix::Template>().Spawned->Invoke(nullptr);
+    EXPECT_TRUE(speed->get_enabled());
+    SpeedFrame();
+    EXPECT_EQ(RequestedSpeedText(), "1");
+    Frame();
 
     // The pause tap sets speed 1 itself; the picture follows its event.
     speed->OnTap();
