@@ -26,9 +26,10 @@ inline constexpr const char* kDragReleasedMessage = "OnDragReleased";
 // Sent to a restored coin (value: the key of its saved record).
 inline constexpr const char* kCoinLoadStateMessage = "LoadState";
 // GUI buttons carry this tag on layer 8; a press on one sends it the press
-// message (value: the finger id; no receiver needed).
+// message (value: the finger id; no receiver needed). The tower-bar buttons
+// take it with their press step.
 inline constexpr const char* kGuiButtonTag = "GUIButton";
-inline constexpr const char* kGuiPressMessage = "OnGuiPressed";
+inline constexpr const char* kGuiPressMessage = "Press";
 // Sent to the GUI's overlay target when a screen is shown or hidden.
 inline constexpr const char* kGuiShownMessage = "OnGuiShown";
 inline constexpr const char* kGuiHiddenMessage = "OnGuiHidden";

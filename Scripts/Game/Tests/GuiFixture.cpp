@@ -36,7 +36,7 @@ const bool s_GuiTestClasses = AddTestClasses(
         image.Add<GuiPressReceiver>(
             "GameTests", "GuiPressReceiver",
             [](ambrel::ClassBuilder<GuiPressReceiver>& c)
-            { c.Parent<VeltoEngine::MonoBehaviour>().VELTO_METHOD(GuiPressReceiver, OnGuiPressed); });
+            { c.Parent<VeltoEngine::MonoBehaviour>().VELTO_METHOD(GuiPressReceiver, Press); });
     });
 
 // The live load operation (script objects are reachable from static data).
@@ -131,7 +131,7 @@ void FxDouble::PlayAt(int32_t effectId, VeltoEngine::Vector3 position)
     Calls().push_back(text);
 }
 
-void GuiPressReceiver::OnGuiPressed(int32_t fingerId)
+void GuiPressReceiver::Press(int32_t fingerId)
 {
     Calls().push_back("GuiPress " + get_gameObject()->get_name()->ToUtf8() + " " + std::to_string(fingerId));
 }

@@ -39,7 +39,7 @@ public:
 class GuiPressReceiver : public VeltoEngine::MonoBehaviour
 {
 public:
-    void OnGuiPressed(int32_t fingerId);
+    void Press(int32_t fingerId);
 };
 
 struct GuiWorld
