@@ -1,5 +1,6 @@
 #include "Scripts/Game/Flow/TutorialSteps.h"
 
+#include "Scripts/Game/Combat/AbilityManager.h"
 #include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/WaveManager.h"
@@ -58,6 +59,7 @@ void TutorialFirstStage::OnDestroy()
 
 void TutorialFirstStage::OnBattleStarted()
 {
+    tutorial::LockTowerMenu(true);
     tutorial::HoldWave(0, true);
 }
 
@@ -182,12 +184,15 @@ void TutorialAbilityStep::Awake()
     Ref<TutorialAbilityStep> self(this);
     hintTappedHandler = GameButtonHandler::Create<&TutorialAbilityStep::OnHintTapped>(self);
     restartHandler = LevelRestartHandler::Create<&TutorialAbilityStep::OnLevelRestarted>(self);
+    abilityUsedHandler = PowerUpHandler::Create<&TutorialAbilityStep::OnAbilityUsed>(self);
+    AbilityManager::add_PowerUpCollected(abilityUsedHandler);
     GameButton::add_Clicked(hintTappedHandler);
     Level::add_Restarted(restartHandler);
 }
 
 void TutorialAbilityStep::OnDestroy()
 {
+    AbilityManager::remove_PowerUpCollected(abilityUsedHandler);
     GameButton::remove_Clicked(hintTappedHandler);
     Level::remove_Restarted(restartHandler);
 }
@@ -226,6 +231,7 @@ void TutorialAbilityStep::DescribeClass(ambrel::ClassBuilder<TutorialAbilityStep
         .VELTO_FIELD(TutorialAbilityStep, runs, kStepRunTime)
         .VELTO_FIELD(TutorialAbilityStep, hintTappedHandler, kStepRunTime)
         .VELTO_FIELD(TutorialAbilityStep, restartHandler, kStepRunTime)
+        .VELTO_FIELD(TutorialAbilityStep, abilityUsedHandler, kStepRunTime)
         .VELTO_METHOD(TutorialAbilityStep, OnAbilityUsed)
         .VELTO_METHOD(TutorialAbilityStep, OnHintTapped)
         .VELTO_METHOD(TutorialAbilityStep, OnLevelRestarted, kStepVirtual);
@@ -365,8 +371,10 @@ void TutorialHelpPages::Awake()
     waveReadyHandler = WaveHandler::Create<&TutorialHelpPages::OnWaveReady>(self);
     spawningStartedHandler = WaveHandler::Create<&TutorialHelpPages::OnWaveSpawningStarted>(self);
     restartHandler = LevelRestartHandler::Create<&TutorialHelpPages::OnLevelRestarted>(self);
+    abilityUsedHandler = PowerUpHandler::Create<&TutorialHelpPages::OnAbilityUsed>(self);
     GameStatus::add_WaveReady(waveReadyHandler);
     Wave::add_Arrived(spawningStartedHandler);
+    AbilityManager::add_PowerUpCollected(abilityUsedHandler);
     Level::add_Restarted(restartHandler);
     set_enabled(false);
 }
@@ -375,6 +383,7 @@ void TutorialHelpPages::OnDestroy()
 {
     GameStatus::remove_WaveReady(waveReadyHandler);
     Wave::remove_Arrived(spawningStartedHandler);
+    AbilityManager::remove_PowerUpCollected(abilityUsedHandler);
     Level::remove_Restarted(restartHandler);
 }
 
@@ -423,6 +432,7 @@ void TutorialHelpPages::DescribeClass(ambrel::ClassBuilder<TutorialHelpPages>& c
         .VELTO_FIELD(TutorialHelpPages, waveReadyHandler, kStepRunTime)
         .VELTO_FIELD(TutorialHelpPages, spawningStartedHandler, kStepRunTime)
         .VELTO_FIELD(TutorialHelpPages, restartHandler, kStepRunTime)
+        .VELTO_FIELD(TutorialHelpPages, abilityUsedHandler, kStepRunTime)
         .VELTO_METHOD(TutorialHelpPages, OnWaveReady)
         .VELTO_METHOD(TutorialHelpPages, OnWaveSpawningStarted)
         .VELTO_METHOD(TutorialHelpPages, OnAbilityUsed)

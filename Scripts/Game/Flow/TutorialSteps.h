@@ -107,6 +107,7 @@ public:
     int32_t runs = 0;
     Ref<System::Action<>> hintTappedHandler;
     Ref<LevelRestartHandler> restartHandler;
+    Ref<System::Action<int32_t>> abilityUsedHandler;
 
     void Awake();
     void OnDestroy();
@@ -170,6 +171,7 @@ public:
     Ref<WaveHandler> waveReadyHandler;
     Ref<WaveHandler> spawningStartedHandler;
     Ref<LevelRestartHandler> restartHandler;
+    Ref<System::Action<int32_t>> abilityUsedHandler;
 
     void Awake();
     void OnDestroy();

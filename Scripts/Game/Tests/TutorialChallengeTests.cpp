@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "Scripts/Game/Flow/GameStatus.h"
+#include "Scripts/Game/Flow/HudButtons.h"
 #include "Scripts/Game/Flow/TutorialChallenges.h"
 #include "Scripts/Game/Tests/TutorialFixture.h"
 
@@ -183,19 +184,32 @@ TEST_F(TutorialChallengeTest, APauseStopsTheRunAndDropsComeOnTheirInterval)
     EXPECT_EQ(CountCalls("Coins.ParentDrop"), 3);
 }
 
+TEST_F(TutorialChallengeTest, TheBattleStartHidesThePlayAndFastForwardButtons)
+{
+    hints->playButton = ScriptOf<tovanix::GUIButtonPlay>(AddScript<tovanix::GUIButtonPlay>(*MakeObject("Play")));
+    hints->speedButton = ScriptOf<tovanix::GUIButtonSpeed>(AddScript<tovanix::GUIButtonSpeed>(*MakeObject("Speed")));
+    RunScriptTestFrame();
+    hints->playButton->SetDisabled(false);
+    hints->speedButton->SetDisabled(false);
+    MakeChallenge<tovanix::TutorialCoinChallenge>();
+    BattleStarted();
+    EXPECT_TRUE(hints->playButton->IsDisabled());
+    EXPECT_TRUE(hints->speedButton->IsDisabled());
+}
+
 TEST_F(TutorialChallengeTest, AnAbilityBeforeTheStartTapShowsTheAlternatePrompt)
 {
-    auto challenge = MakeChallenge<tovanix::TutorialKillChallenge>();
+    MakeChallenge<tovanix::TutorialKillChallenge>();
     BattleStarted();
-    EXPECT_NO_THROW(challenge->OnAbilityUsed(1));
+    EXPECT_NO_THROW(AbilityUsed(1));
     Tap();
     Tap();
     Calls().clear();
-    EXPECT_NO_THROW(challenge->OnAbilityUsed(1));
+    EXPECT_NO_THROW(AbilityUsed(1));
     EXPECT_EQ(Hints(), Strings({"Hint 1 g1a 5"}));
     EXPECT_EQ(CountCalls("Coins.ParentDrop"), 0);
     Tap();
-    challenge->OnAbilityUsed(1);
+    AbilityUsed(1);
     EXPECT_EQ(CountCalls("Coins.ParentDrop"), 2);
 }
 
