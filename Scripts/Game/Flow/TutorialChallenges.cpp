@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Scripts/Game/Combat/AbilityManager.h"
+#include "Scripts/Game/Combat/Template.h"
 #include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/GameTexts.h"
@@ -186,6 +187,12 @@ void TutorialChallenge::SpawnDrop()
     }
     Ref<VeltoEngine::GameObject> drop =
         VeltoEngine::Object::InstantiateAt(dropPrefab, dropPosition, dropPrefab->get_transform()->get_rotation());
+    Ref<Template> pickup = drop->GetComponent<Template>();
+    if (VeltoEngine::Object::Exists(pickup))
+        pickup->Launch(VeltoEngine::Vector3::Left());
+    else
+        VeltoEngine::Debug::LogAsError(
+            Ref<System::Object>(Text("TutorialChallenge::SpawnDrop(): the drop has no power-up pickup")));
     CoinsManager::get_Instance()->ParentDrop(drop);
 }
 

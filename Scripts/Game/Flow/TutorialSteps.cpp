@@ -111,14 +111,17 @@ void TutorialGuideStep::Awake()
     battleStartedHandler = GameStatusHandler::Create<&TutorialGuideStep::OnBattleStarted>(self);
     hintTappedHandler = GameButtonHandler::Create<&TutorialGuideStep::OnHintTapped>(self);
     restartHandler = LevelRestartHandler::Create<&TutorialGuideStep::OnLevelRestarted>(self);
+    towerUnlockedHandler = TowerResearchHandler::Create<&TutorialGuideStep::OnTowerUnlocked>(self);
     GameStatus::add_BattleStarted(battleStartedHandler);
     GameButton::add_Clicked(hintTappedHandler);
+    TowerResearch::add_Researched(towerUnlockedHandler);
     Level::add_Restarted(restartHandler);
 }
 
 void TutorialGuideStep::OnDestroy()
 {
     GameStatus::remove_BattleStarted(battleStartedHandler);
+    TowerResearch::remove_Researched(towerUnlockedHandler);
     GameButton::remove_Clicked(hintTappedHandler);
     Level::remove_Restarted(restartHandler);
 }
@@ -130,6 +133,7 @@ void TutorialGuideStep::OnBattleStarted()
     tutorial::HoldWave(0, true);
     const bool single = tutorial::KeyCount(hintGroups, 0) == 1;
     tutorial::ShowHint(tutorial::Key(hintGroups, 0, 0), single ? tutorial::kInstruction : tutorial::kContinue);
+    SetGuideHighlight(true);
 }
 
 void TutorialGuideStep::OnHintTapped()
@@ -147,12 +151,19 @@ void TutorialGuideStep::OnHintTapped()
     runs += 1;
 }
 
-void TutorialGuideStep::OnTowerUnlocked()
+void TutorialGuideStep::OnTowerUnlocked(Ref<System::String>)
 {
     if (runs > kMaxRuns)
         return;
     hintIndex = tutorial::KeyCount(hintGroups, 0);
     tutorial::CloseHint(tutorial::Group(hintGroups, 0)->closingKey, tutorial::kSecondAnimation);
+    SetGuideHighlight(false);
+}
+
+void TutorialGuideStep::SetGuideHighlight(bool active)
+{
+    if (VeltoEngine::Object::Exists(guide))
+        guide->SetGuideActive(active);
 }
 
 void TutorialGuideStep::OnLevelRestarted()
@@ -171,6 +182,7 @@ void TutorialGuideStep::DescribeClass(ambrel::ClassBuilder<TutorialGuideStep>& c
         .VELTO_FIELD(TutorialGuideStep, battleStartedHandler, kStepRunTime)
         .VELTO_FIELD(TutorialGuideStep, hintTappedHandler, kStepRunTime)
         .VELTO_FIELD(TutorialGuideStep, restartHandler, kStepRunTime)
+        .VELTO_FIELD(TutorialGuideStep, towerUnlockedHandler, kStepRunTime)
         .VELTO_METHOD(TutorialGuideStep, OnBattleStarted)
         .VELTO_METHOD(TutorialGuideStep, OnHintTapped)
         .VELTO_METHOD(TutorialGuideStep, OnTowerUnlocked)

@@ -92,19 +92,27 @@ TEST_F(TutorialStepTest, GuideStepShowsASingleKeyAsAnInstructionAndStopsAfterThr
 
 TEST_F(TutorialStepTest, GuideStepMarksItsLastKeyAndWaitsForTheFirstWave)
 {
+    // A research object that is never woken: only its guide is used.
+    Ref<tovanix::TowerResearch> research =
+        ScriptOf<tovanix::TowerResearch>(AddScript<tovanix::TowerResearch>(*MakeDormant("Research")));
+    research->guide = ScriptObject(MakeObject("GuideArrow"));
+    research->guide->SetActive(false);
     auto step = MakeStep<tovanix::TutorialGuideStep>("Guide", [this](Ref<tovanix::TutorialGuideStep> s)
                                                      { s->hintGroups = Groups({3}); });
+    step->guide = research;
     waves->currentIndex = 1;
     BattleStarted();
     EXPECT_EQ(Hints(), Strings());
     waves->currentIndex = 0;
     BattleStarted();
+    EXPECT_TRUE(research->guide->get_activeSelf());
     Tap();
     Tap();
     EXPECT_EQ(Hints(), Strings({"Hint 1 g0k0 5", "Hint 1 g0k1 5", "Hint 1 g0k2 1"}));
     // The unlocked tower ends the hints: the next tap counts the run.
-    step->OnTowerUnlocked();
+    tovanix::TowerResearch::s_Events.Researched->Invoke(tovanix::Text("Archer"));
     EXPECT_EQ(Hints(), Strings({"Hint 0 g0c 3"}));
+    EXPECT_FALSE(research->guide->get_activeSelf());
     Tap();
     EXPECT_EQ(step->runs, 1);
     EXPECT_EQ(Holds(), "000000");
