@@ -382,6 +382,7 @@ void Tutorial::OnTowerSold(Ref<Tower> tower)
     tutorial::SuppressSellButton(false);
     tower->SetSelectable(false);
     tutorial::LockTowerMenu(true);
+    HidePointerOn(lessonTower);
 }
 
 void Tutorial::OnCoinSpawned(Ref<VeltoEngine::GameObject> coinObject)
@@ -583,6 +584,7 @@ void Tutorial::AdvanceUpgrade()
         break;
     case 4:
         Show(5, 4, tutorial::kInstruction);
+        ShowPointerOn(lessonTower);
         tutorial::LockTowerMenu(false);
         TowerManager::get_Instance()->SetAllSelectable(false);
         lessonTower->SetSelectable(true);
@@ -609,6 +611,7 @@ void Tutorial::AdvanceSell()
             return;
         hintIndex = 0;
         stage = 10;
+        HidePointerOn(lessonTower);
         lessonTower->SetSelectable(false);
         tutorial::HoldWave(5, false);
         return;
@@ -619,6 +622,7 @@ void Tutorial::AdvanceSell()
         // The sell button is not suppressed here: a suppressed sell button
         // shows nothing and ignores presses, and this is the step where the
         // player is asked to sell.
+        ShowPointerOn(lessonTower);
         tutorial::LockTowerMenu(false);
         TowerManager::get_Instance()->SetAllSelectable(false);
         lessonTower->SetSelectable(true);
@@ -642,6 +646,18 @@ void Tutorial::AdvanceOutro()
 }
 
 // ---- arrows ----
+
+void Tutorial::ShowPointerOn(Ref<Tower> tower)
+{
+    if (VeltoEngine::Object::Exists(tower))
+        tower->ShowPointer(towerPointerPrefab);
+}
+
+void Tutorial::HidePointerOn(Ref<Tower> tower)
+{
+    if (VeltoEngine::Object::Exists(tower))
+        tower->HidePointer();
+}
 
 void Tutorial::DestroyArrow(Ref<VeltoEngine::GameObject>& arrow)
 {

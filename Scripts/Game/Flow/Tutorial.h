@@ -165,5 +165,8 @@ private:
     void Show(int32_t group, int32_t key, int32_t style);
     Ref<VeltoEngine::GameObject> CreateGemArrow(VeltoEngine::Vector3 offset);
     static void DestroyArrow(Ref<VeltoEngine::GameObject>& arrow);
+    // The lesson tower's pointer; a tower already gone is skipped.
+    void ShowPointerOn(Ref<Tower> tower);
+    static void HidePointerOn(Ref<Tower> tower);
 };
 } // namespace tovanix

@@ -212,6 +212,7 @@ TEST_F(TutorialCourseTest, TheUpgradeLessonOpensTheMenuOnTheLessonTowerWithoutIt
 {
     Ref<TowerDouble> lesson = MakeTower("Lesson");
     tutorial->lessonTower = lesson;
+    tutorial->towerPointerPrefab = ScriptObject(MakeObject("Pointer"));
     tutorial->stage = 7;
     tovanix::TowerMenu::get_Instance()->SetLocked(true);
     for (int32_t tap = 0; tap < 3; ++tap)
@@ -220,9 +221,32 @@ TEST_F(TutorialCourseTest, TheUpgradeLessonOpensTheMenuOnTheLessonTowerWithoutIt
     Tap();
     EXPECT_EQ(MenuState(), "-U-");
     EXPECT_TRUE(lesson->IsSelectable());
+    ASSERT_TRUE(VeltoEngine::Object::Exists(lesson->pointer));
+    EXPECT_EQ(lesson->pointer->get_transform()->get_parent().GetObject(), lesson->get_transform().GetObject());
     TowerSelected(lesson);
     EXPECT_EQ(tutorial->stage, 8);
     EXPECT_EQ(MenuState(), "---");
+}
+
+TEST_F(TutorialCourseTest, TheSellLessonPointsAtTheLessonTowerUntilItIsSold)
+{
+    Ref<TowerDouble> lesson = MakeTower("Lesson");
+    tutorial->lessonTower = lesson;
+    tutorial->towerPointerPrefab = ScriptObject(MakeObject("Pointer"));
+    tutorial->stage = 9;
+    Tap();
+    EXPECT_FALSE(VeltoEngine::Object::Exists(lesson->pointer));
+    Tap();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(lesson->pointer));
+    EXPECT_EQ(MenuState(), "---");
+    // Showing again replaces the pointer instead of leaving a second one.
+    Ref<VeltoEngine::GameObject> first = lesson->pointer;
+    lesson->ShowPointer(tutorial->towerPointerPrefab);
+    RunScriptTestFrame();
+    EXPECT_FALSE(VeltoEngine::Object::Exists(first));
+    TowerSold(lesson);
+    EXPECT_FALSE(VeltoEngine::Object::Exists(lesson->pointer));
+    EXPECT_EQ(MenuState(), "L--");
 }
 
 TEST_F(TutorialCourseTest, SpawningReactsToTheFourthWaveIndexInAnyStage)
