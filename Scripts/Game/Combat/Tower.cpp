@@ -143,6 +143,24 @@ Tower::ShotList* Tower::PendingShots()
     return pendingShots.Get();
 }
 
+void Tower::ShowPointer(Ref<VeltoEngine::GameObject> pointerObject)
+{
+    if (!Object::Exists(pointerObject))
+        return;
+    HidePointer();
+    Ref<VeltoEngine::Transform> parent = Object::Exists(model) ? model->get_transform() : get_transform();
+    pointer = Object::InstantiateAtInParent(pointerObject,
+                                            Anchor()->get_position() + pointerObject->get_transform()->get_position(),
+                                            pointerObject->get_transform()->get_rotation(), parent);
+}
+
+void Tower::HidePointer()
+{
+    if (Object::Exists(pointer))
+        Object::Destroy(pointer, 0.0f);
+    pointer = nullptr;
+}
+
 Ref<VeltoEngine::Transform> Tower::Anchor()
 {
     if (anchor.GetObject() == nullptr)
@@ -806,6 +824,7 @@ void Tower::DescribeClass(ambrel::ClassBuilder<Tower>& c)
         .VELTO_FIELD(Tower, killCount, kRunTime)
         .VELTO_FIELD(Tower, buffIcon, kRunTime)
         .VELTO_FIELD(Tower, highlight, kRunTime)
+        .VELTO_FIELD(Tower, pointer, kRunTime)
         .VELTO_FIELD(Tower, buffSources, kRunTime)
         .VELTO_FIELD(Tower, record, kRunTime)
         .VELTO_FIELD(Tower, pendingShots, kRunTime)
@@ -892,6 +911,8 @@ void Tower::DescribeClass(ambrel::ClassBuilder<Tower>& c)
         .VELTO_METHOD(Tower, OnTriggerEnter)
         .VELTO_METHOD(Tower, OnTriggerStay)
         .VELTO_METHOD(Tower, OnTriggerExit)
-        .VELTO_METHOD(Tower, OnValidate);
+        .VELTO_METHOD(Tower, OnValidate)
+        .VELTO_METHOD(Tower, ShowPointer)
+        .VELTO_METHOD(Tower, HidePointer);
 }
 } // namespace tovanix

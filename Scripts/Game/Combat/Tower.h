@@ -146,6 +146,8 @@ public:
     int32_t killCount = 0;
     Ref<VeltoEngine::GameObject> buffIcon;
     Ref<VeltoEngine::GameObject> highlight;
+    // The tutorial's pointer over the tower (none when not shown).
+    Ref<VeltoEngine::GameObject> pointer;
     Ref<TowerList> buffSources;
     Ref<TowerRecord> record;
     Ref<ShotList> pendingShots;
@@ -220,6 +222,11 @@ public:
     // Virtual so that doubles of the tap selection can stand in.
     virtual bool IsSelectable() { return selectable; }
     void SetSelectable(bool value) { selectable = value; }
+    // A copy of the pointer object above the tower (offset by the object's own
+    // position), a child of the model so that it follows it; showing again
+    // replaces the earlier copy.
+    void ShowPointer(Ref<VeltoEngine::GameObject> pointerObject);
+    void HidePointer();
     void SetInitialized(bool value) { initialized = value; }
     int32_t GetBuffCount() { return buffCount; }
     Ref<TowerWeapon> GetWeapon() { return weapon; }

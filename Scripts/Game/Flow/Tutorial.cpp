@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Scripts/Game/Combat/TowerManager.h"
+#include "Scripts/Game/Combat/TowerMenu.h"
 #include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/WaveManager.h"
@@ -62,6 +63,27 @@ void CloseHint(Ref<System::String> key, int32_t style)
 void HoldWave(int32_t index, bool held)
 {
     WaveManager::get_Instance()->SetWaveHeld(index, held);
+}
+
+void LockTowerMenu(bool locked)
+{
+    Ref<TowerMenu> menu = TowerMenu::get_Instance();
+    if (VeltoEngine::Object::Exists(menu))
+        menu->SetLocked(locked);
+}
+
+void HideUpgradeButton(bool hidden)
+{
+    Ref<GUIButtonUpgrade> button = GUIButtonUpgrade::get_Instance();
+    if (VeltoEngine::Object::Exists(button))
+        button->SetSuppressed(hidden);
+}
+
+void SuppressSellButton(bool suppressed)
+{
+    Ref<GuiButtonSell> button = GuiButtonSell::get_Instance();
+    if (VeltoEngine::Object::Exists(button))
+        button->SetSuppressed(suppressed);
 }
 } // namespace tutorial
 
@@ -147,6 +169,9 @@ void Tutorial::OnLevelRestarted()
         gui->SetTowerButtonLocked(type, false);
     for (Ref<VeltoEngine::GameObject> type : {towerTypeA, towerTypeB, towerTypeC})
         gui->SetTowerButtonWobbling(type, false);
+    tutorial::HideUpgradeButton(false);
+    tutorial::SuppressSellButton(false);
+    tutorial::LockTowerMenu(true);
     places->SkipReveal();
     DestroyArrow(placeArrow);
     DestroyArrow(gemArrowB);
@@ -228,6 +253,7 @@ void Tutorial::OnBattleStarted()
         return;
     GUICamera::get_Instance()->LockAllTowerButtons(true);
     Show(0, 0, tutorial::kContinue);
+    tutorial::LockTowerMenu(true);
     tutorial::HoldWave(0, true);
 }
 
@@ -278,6 +304,7 @@ void Tutorial::OnTowerPlaced(Ref<Tower> tower)
         firstPlace->DestroyMarker();
         tutorial::ShowHint(tutorial::Group(hintGroups, 5)->closingKey, tutorial::kSecondAnimation);
         tower->SetSelectable(false);
+        tutorial::LockTowerMenu(true);
         gui->SetTowerButtonWobbling(towerTypeC, false);
         break;
     default:
@@ -343,6 +370,7 @@ void Tutorial::OnTowerSelected(Ref<Tower>)
     TowerPlaceManager::get_Instance()->SpawnMarkerOn(firstPlace, markerPrefab, markerOffset);
     stage = 8;
     hintIndex = 0;
+    tutorial::HideUpgradeButton(false);
 }
 
 void Tutorial::OnTowerSold(Ref<Tower> tower)
@@ -351,7 +379,10 @@ void Tutorial::OnTowerSold(Ref<Tower> tower)
         return;
     tutorial::ShowHint(tutorial::Group(hintGroups, 6)->closingKey, tutorial::kContinue);
     hintIndex = 7;
+    tutorial::SuppressSellButton(false);
     tower->SetSelectable(false);
+    tutorial::LockTowerMenu(true);
+    HidePointerOn(lessonTower);
 }
 
 void Tutorial::OnCoinSpawned(Ref<VeltoEngine::GameObject> coinObject)
@@ -553,8 +584,11 @@ void Tutorial::AdvanceUpgrade()
         break;
     case 4:
         Show(5, 4, tutorial::kInstruction);
+        ShowPointerOn(lessonTower);
+        tutorial::LockTowerMenu(false);
         TowerManager::get_Instance()->SetAllSelectable(false);
         lessonTower->SetSelectable(true);
+        tutorial::HideUpgradeButton(true);
         break;
     default:
         break;
@@ -577,6 +611,7 @@ void Tutorial::AdvanceSell()
             return;
         hintIndex = 0;
         stage = 10;
+        HidePointerOn(lessonTower);
         lessonTower->SetSelectable(false);
         tutorial::HoldWave(5, false);
         return;
@@ -584,6 +619,11 @@ void Tutorial::AdvanceSell()
     if (hintIndex == 2)
     {
         Show(6, 2, tutorial::kInstruction);
+        // The sell button is not suppressed here: a suppressed sell button
+        // shows nothing and ignores presses, and this is the step where the
+        // player is asked to sell.
+        ShowPointerOn(lessonTower);
+        tutorial::LockTowerMenu(false);
         TowerManager::get_Instance()->SetAllSelectable(false);
         lessonTower->SetSelectable(true);
     }
@@ -606,6 +646,18 @@ void Tutorial::AdvanceOutro()
 }
 
 // ---- arrows ----
+
+void Tutorial::ShowPointerOn(Ref<Tower> tower)
+{
+    if (VeltoEngine::Object::Exists(tower))
+        tower->ShowPointer(towerPointerPrefab);
+}
+
+void Tutorial::HidePointerOn(Ref<Tower> tower)
+{
+    if (VeltoEngine::Object::Exists(tower))
+        tower->HidePointer();
+}
 
 void Tutorial::DestroyArrow(Ref<VeltoEngine::GameObject>& arrow)
 {

@@ -60,6 +60,11 @@ void ClearShown(Ref<Array<TutorialHintGroup>> groups);
 void ShowHint(Ref<System::String> key, int32_t style);
 void CloseHint(Ref<System::String> key, int32_t style);
 void HoldWave(int32_t index, bool held);
+// The tower menu's lock and the tutorial flags of its two buttons; a level
+// without the menu or a button skips that step.
+void LockTowerMenu(bool locked);
+void HideUpgradeButton(bool hidden);
+void SuppressSellButton(bool suppressed);
 } // namespace tutorial
 
 class Tutorial : public VeltoEngine::MonoBehaviour
@@ -160,5 +165,8 @@ private:
     void Show(int32_t group, int32_t key, int32_t style);
     Ref<VeltoEngine::GameObject> CreateGemArrow(VeltoEngine::Vector3 offset);
     static void DestroyArrow(Ref<VeltoEngine::GameObject>& arrow);
+    // The lesson tower's pointer; a tower already gone is skipped.
+    void ShowPointerOn(Ref<Tower> tower);
+    static void HidePointerOn(Ref<Tower> tower);
 };
 } // namespace tovanix

@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include "Scripts/Game/Combat/AbilityManager.h"
+#include "Scripts/Game/Combat/Template.h"
 #include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/GameTexts.h"
+#include "Scripts/Game/Flow/HudButtons.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/GameButton.h"
 #include "Scripts/VeltoEngine/Application.h"
@@ -38,7 +41,9 @@ void TutorialChallenge::Awake()
     battleStartedHandler = GameStatusHandler::Create<&TutorialChallenge::OnBattleStarted>(self);
     hintTappedHandler = GameButtonHandler::Create<&TutorialChallenge::OnHintTapped>(self);
     restartHandler = LevelRestartHandler::Create<&TutorialChallenge::OnLevelRestarted>(self);
+    abilityUsedHandler = PowerUpHandler::Create<&TutorialChallenge::OnAbilityUsed>(self);
     GameStatus::add_BattleStarted(battleStartedHandler);
+    AbilityManager::add_PowerUpCollected(abilityUsedHandler);
     GameButton::add_Clicked(hintTappedHandler);
     Level::add_Restarted(restartHandler);
     Subscribe();
@@ -55,6 +60,7 @@ void TutorialChallenge::OnDestroy()
     GameStatus::remove_BattleStarted(battleStartedHandler);
     GameButton::remove_Clicked(hintTappedHandler);
     Level::remove_Restarted(restartHandler);
+    AbilityManager::remove_PowerUpCollected(abilityUsedHandler);
     Unsubscribe();
 }
 
@@ -73,6 +79,13 @@ void TutorialChallenge::SetTimerRunning(bool running)
 void TutorialChallenge::OnBattleStarted()
 {
     tutorial::ShowHint(tutorial::Key(hintGroups, 0, 0), tutorial::kContinue);
+    // The challenge runs on its own clock: calling the wave early or fast
+    // forward would cut it short.
+    Ref<GUICamera> gui = GUICamera::get_Instance();
+    if (VeltoEngine::Object::Exists(gui->playButton))
+        gui->playButton->SetDisabled(true);
+    if (VeltoEngine::Object::Exists(gui->speedButton))
+        gui->speedButton->SetDisabled(true);
     if (HoldsFirstWave())
         tutorial::HoldWave(0, true);
     SetTimer(duration);
@@ -174,6 +187,12 @@ void TutorialChallenge::SpawnDrop()
     }
     Ref<VeltoEngine::GameObject> drop =
         VeltoEngine::Object::InstantiateAt(dropPrefab, dropPosition, dropPrefab->get_transform()->get_rotation());
+    Ref<Template> pickup = drop->GetComponent<Template>();
+    if (VeltoEngine::Object::Exists(pickup))
+        pickup->Launch(VeltoEngine::Vector3::Left());
+    else
+        VeltoEngine::Debug::LogAsError(
+            Ref<System::Object>(Text("TutorialChallenge::SpawnDrop(): the drop has no power-up pickup")));
     CoinsManager::get_Instance()->ParentDrop(drop);
 }
 
@@ -206,6 +225,7 @@ void TutorialChallenge::DescribeClass(ambrel::ClassBuilder<TutorialChallenge>& c
         .VELTO_FIELD(TutorialChallenge, battleStartedHandler, kChallengeRunTime)
         .VELTO_FIELD(TutorialChallenge, hintTappedHandler, kChallengeRunTime)
         .VELTO_FIELD(TutorialChallenge, restartHandler, kChallengeRunTime)
+        .VELTO_FIELD(TutorialChallenge, abilityUsedHandler, kChallengeRunTime)
         .VELTO_METHOD(TutorialChallenge, OnBattleStarted)
         .VELTO_METHOD(TutorialChallenge, OnHintTapped)
         .VELTO_METHOD(TutorialChallenge, OnAbilityUsed)

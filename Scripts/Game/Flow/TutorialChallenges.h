@@ -45,6 +45,7 @@ public:
     Ref<System::Action<>> battleStartedHandler;
     Ref<System::Action<>> hintTappedHandler;
     Ref<LevelRestartHandler> restartHandler;
+    Ref<System::Action<int32_t>> abilityUsedHandler;
 
     void Awake();
     void Start();

@@ -1,5 +1,6 @@
 #include "Scripts/Game/Flow/TutorialSteps.h"
 
+#include "Scripts/Game/Combat/AbilityManager.h"
 #include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/WaveManager.h"
@@ -58,6 +59,7 @@ void TutorialFirstStage::OnDestroy()
 
 void TutorialFirstStage::OnBattleStarted()
 {
+    tutorial::LockTowerMenu(true);
     tutorial::HoldWave(0, true);
 }
 
@@ -109,14 +111,17 @@ void TutorialGuideStep::Awake()
     battleStartedHandler = GameStatusHandler::Create<&TutorialGuideStep::OnBattleStarted>(self);
     hintTappedHandler = GameButtonHandler::Create<&TutorialGuideStep::OnHintTapped>(self);
     restartHandler = LevelRestartHandler::Create<&TutorialGuideStep::OnLevelRestarted>(self);
+    towerUnlockedHandler = TowerResearchHandler::Create<&TutorialGuideStep::OnTowerUnlocked>(self);
     GameStatus::add_BattleStarted(battleStartedHandler);
     GameButton::add_Clicked(hintTappedHandler);
+    TowerResearch::add_Researched(towerUnlockedHandler);
     Level::add_Restarted(restartHandler);
 }
 
 void TutorialGuideStep::OnDestroy()
 {
     GameStatus::remove_BattleStarted(battleStartedHandler);
+    TowerResearch::remove_Researched(towerUnlockedHandler);
     GameButton::remove_Clicked(hintTappedHandler);
     Level::remove_Restarted(restartHandler);
 }
@@ -128,6 +133,7 @@ void TutorialGuideStep::OnBattleStarted()
     tutorial::HoldWave(0, true);
     const bool single = tutorial::KeyCount(hintGroups, 0) == 1;
     tutorial::ShowHint(tutorial::Key(hintGroups, 0, 0), single ? tutorial::kInstruction : tutorial::kContinue);
+    SetGuideHighlight(true);
 }
 
 void TutorialGuideStep::OnHintTapped()
@@ -145,12 +151,19 @@ void TutorialGuideStep::OnHintTapped()
     runs += 1;
 }
 
-void TutorialGuideStep::OnTowerUnlocked()
+void TutorialGuideStep::OnTowerUnlocked(Ref<System::String>)
 {
     if (runs > kMaxRuns)
         return;
     hintIndex = tutorial::KeyCount(hintGroups, 0);
     tutorial::CloseHint(tutorial::Group(hintGroups, 0)->closingKey, tutorial::kSecondAnimation);
+    SetGuideHighlight(false);
+}
+
+void TutorialGuideStep::SetGuideHighlight(bool active)
+{
+    if (VeltoEngine::Object::Exists(guide))
+        guide->SetGuideActive(active);
 }
 
 void TutorialGuideStep::OnLevelRestarted()
@@ -169,6 +182,7 @@ void TutorialGuideStep::DescribeClass(ambrel::ClassBuilder<TutorialGuideStep>& c
         .VELTO_FIELD(TutorialGuideStep, battleStartedHandler, kStepRunTime)
         .VELTO_FIELD(TutorialGuideStep, hintTappedHandler, kStepRunTime)
         .VELTO_FIELD(TutorialGuideStep, restartHandler, kStepRunTime)
+        .VELTO_FIELD(TutorialGuideStep, towerUnlockedHandler, kStepRunTime)
         .VELTO_METHOD(TutorialGuideStep, OnBattleStarted)
         .VELTO_METHOD(TutorialGuideStep, OnHintTapped)
         .VELTO_METHOD(TutorialGuideStep, OnTowerUnlocked)
@@ -182,12 +196,15 @@ void TutorialAbilityStep::Awake()
     Ref<TutorialAbilityStep> self(this);
     hintTappedHandler = GameButtonHandler::Create<&TutorialAbilityStep::OnHintTapped>(self);
     restartHandler = LevelRestartHandler::Create<&TutorialAbilityStep::OnLevelRestarted>(self);
+    abilityUsedHandler = PowerUpHandler::Create<&TutorialAbilityStep::OnAbilityUsed>(self);
+    AbilityManager::add_PowerUpCollected(abilityUsedHandler);
     GameButton::add_Clicked(hintTappedHandler);
     Level::add_Restarted(restartHandler);
 }
 
 void TutorialAbilityStep::OnDestroy()
 {
+    AbilityManager::remove_PowerUpCollected(abilityUsedHandler);
     GameButton::remove_Clicked(hintTappedHandler);
     Level::remove_Restarted(restartHandler);
 }
@@ -226,6 +243,7 @@ void TutorialAbilityStep::DescribeClass(ambrel::ClassBuilder<TutorialAbilityStep
         .VELTO_FIELD(TutorialAbilityStep, runs, kStepRunTime)
         .VELTO_FIELD(TutorialAbilityStep, hintTappedHandler, kStepRunTime)
         .VELTO_FIELD(TutorialAbilityStep, restartHandler, kStepRunTime)
+        .VELTO_FIELD(TutorialAbilityStep, abilityUsedHandler, kStepRunTime)
         .VELTO_METHOD(TutorialAbilityStep, OnAbilityUsed)
         .VELTO_METHOD(TutorialAbilityStep, OnHintTapped)
         .VELTO_METHOD(TutorialAbilityStep, OnLevelRestarted, kStepVirtual);
@@ -365,8 +383,10 @@ void TutorialHelpPages::Awake()
     waveReadyHandler = WaveHandler::Create<&TutorialHelpPages::OnWaveReady>(self);
     spawningStartedHandler = WaveHandler::Create<&TutorialHelpPages::OnWaveSpawningStarted>(self);
     restartHandler = LevelRestartHandler::Create<&TutorialHelpPages::OnLevelRestarted>(self);
+    abilityUsedHandler = PowerUpHandler::Create<&TutorialHelpPages::OnAbilityUsed>(self);
     GameStatus::add_WaveReady(waveReadyHandler);
     Wave::add_Arrived(spawningStartedHandler);
+    AbilityManager::add_PowerUpCollected(abilityUsedHandler);
     Level::add_Restarted(restartHandler);
     set_enabled(false);
 }
@@ -375,6 +395,7 @@ void TutorialHelpPages::OnDestroy()
 {
     GameStatus::remove_WaveReady(waveReadyHandler);
     Wave::remove_Arrived(spawningStartedHandler);
+    AbilityManager::remove_PowerUpCollected(abilityUsedHandler);
     Level::remove_Restarted(restartHandler);
 }
 
@@ -423,6 +444,7 @@ void TutorialHelpPages::DescribeClass(ambrel::ClassBuilder<TutorialHelpPages>& c
         .VELTO_FIELD(TutorialHelpPages, waveReadyHandler, kStepRunTime)
         .VELTO_FIELD(TutorialHelpPages, spawningStartedHandler, kStepRunTime)
         .VELTO_FIELD(TutorialHelpPages, restartHandler, kStepRunTime)
+        .VELTO_FIELD(TutorialHelpPages, abilityUsedHandler, kStepRunTime)
         .VELTO_METHOD(TutorialHelpPages, OnWaveReady)
         .VELTO_METHOD(TutorialHelpPages, OnWaveSpawningStarted)
         .VELTO_METHOD(TutorialHelpPages, OnAbilityUsed)

@@ -15,6 +15,7 @@
 
 #include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Combat/Tower.h"
+#include "Scripts/Game/Combat/TowerResearch.h"
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/Tutorial.h"
@@ -84,15 +85,21 @@ public:
     Ref<System::Action<>> battleStartedHandler;
     Ref<System::Action<>> hintTappedHandler;
     Ref<LevelRestartHandler> restartHandler;
+    Ref<TowerResearchHandler> towerUnlockedHandler;
 
     void Awake();
     void OnDestroy();
     void OnBattleStarted();
     void OnHintTapped();
-    void OnTowerUnlocked();
+    // A research has unlocked a tower type (its name, unused here).
+    void OnTowerUnlocked(Ref<System::String> towerType);
     virtual void OnLevelRestarted();
 
     static void DescribeClass(ambrel::ClassBuilder<TutorialGuideStep>& c);
+
+private:
+    // The research object's guide, when the step has one.
+    void SetGuideHighlight(bool active);
 };
 
 // Explains the first use of ability type 1.
@@ -107,6 +114,7 @@ public:
     int32_t runs = 0;
     Ref<System::Action<>> hintTappedHandler;
     Ref<LevelRestartHandler> restartHandler;
+    Ref<System::Action<int32_t>> abilityUsedHandler;
 
     void Awake();
     void OnDestroy();
@@ -170,6 +178,7 @@ public:
     Ref<WaveHandler> waveReadyHandler;
     Ref<WaveHandler> spawningStartedHandler;
     Ref<LevelRestartHandler> restartHandler;
+    Ref<System::Action<int32_t>> abilityUsedHandler;
 
     void Awake();
     void OnDestroy();

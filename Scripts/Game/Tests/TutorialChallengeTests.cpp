@@ -2,7 +2,9 @@
 // and level end, for kills and coins, and the ability variant's text.
 #include <functional>
 
+#include "Scripts/Game/Combat/Template.h"
 #include "Scripts/Game/Flow/GameStatus.h"
+#include "Scripts/Game/Flow/HudButtons.h"
 #include "Scripts/Game/Flow/TutorialChallenges.h"
 #include "Scripts/Game/Tests/TutorialFixture.h"
 
@@ -29,7 +31,9 @@ protected:
             ambrel::AddInternalCall("VeltoEngine.Application::get_platform()", &TutorialPlatform);
         }
         s_Platform = 8;
-        m_Drop = ScriptObject(MakeObject("Drop"));
+        GameObject* drop = MakeObject("Drop");
+        AddScript<tovanix::Template>(*drop);
+        m_Drop = ScriptObject(drop);
     }
 
     template <typename T>
@@ -183,19 +187,51 @@ TEST_F(TutorialChallengeTest, APauseStopsTheRunAndDropsComeOnTheirInterval)
     EXPECT_EQ(CountCalls("Coins.ParentDrop"), 3);
 }
 
+TEST_F(TutorialChallengeTest, TheBattleStartHidesThePlayAndFastForwardButtons)
+{
+    hints->playButton = ScriptOf<tovanix::GUIButtonPlay>(AddScript<tovanix::GUIButtonPlay>(*MakeObject("Play")));
+    hints->speedButton = ScriptOf<tovanix::GUIButtonSpeed>(AddScript<tovanix::GUIButtonSpeed>(*MakeObject("Speed")));
+    RunScriptTestFrame();
+    hints->playButton->SetDisabled(false);
+    hints->speedButton->SetDisabled(false);
+    MakeChallenge<tovanix::TutorialCoinChallenge>();
+    BattleStarted();
+    EXPECT_TRUE(hints->playButton->IsDisabled());
+    EXPECT_TRUE(hints->speedButton->IsDisabled());
+}
+
+TEST_F(TutorialChallengeTest, TheStartTapLaunchesADropAtDropPosition)
+{
+    MakeChallenge<tovanix::TutorialCoinChallenge>([](Ref<tovanix::TutorialCoinChallenge> c)
+                                                  { c->dropPosition = VeltoEngine::Vector3(3.0f, 0.0f, 2.0f); });
+    BattleStarted();
+    Tap();
+    Tap();
+    Ref<VeltoEngine::GameObject> drop = VeltoEngine::GameObject::Find(tovanix::Text("Drop(Clone)"));
+    ASSERT_TRUE(VeltoEngine::Object::Exists(drop));
+    EXPECT_EQ(drop->get_transform()->get_position().x, 3.0f);
+    Ref<tovanix::Template> pickup = drop->GetComponent<tovanix::Template>();
+    // The first hop goes sideways from the leftward throw, by the pickup's own
+    // distance range.
+    const float hop = pickup->hopVector.Length();
+    EXPECT_GE(hop, pickup->launchDistanceMin - 1e-5f);
+    EXPECT_LE(hop, pickup->launchDistanceMax + 1e-5f);
+    EXPECT_EQ(CountCalls("Coins.ParentDrop"), 1);
+}
+
 TEST_F(TutorialChallengeTest, AnAbilityBeforeTheStartTapShowsTheAlternatePrompt)
 {
-    auto challenge = MakeChallenge<tovanix::TutorialKillChallenge>();
+    MakeChallenge<tovanix::TutorialKillChallenge>();
     BattleStarted();
-    EXPECT_NO_THROW(challenge->OnAbilityUsed(1));
+    EXPECT_NO_THROW(AbilityUsed(1));
     Tap();
     Tap();
     Calls().clear();
-    EXPECT_NO_THROW(challenge->OnAbilityUsed(1));
+    EXPECT_NO_THROW(AbilityUsed(1));
     EXPECT_EQ(Hints(), Strings({"Hint 1 g1a 5"}));
     EXPECT_EQ(CountCalls("Coins.ParentDrop"), 0);
     Tap();
-    challenge->OnAbilityUsed(1);
+    AbilityUsed(1);
     EXPECT_EQ(CountCalls("Coins.ParentDrop"), 2);
 }
 

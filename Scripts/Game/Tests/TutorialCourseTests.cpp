@@ -72,6 +72,8 @@ struct CourseRow
     int32_t stage;
     std::vector<std::string> calls;
     const char* holds;
+    // The tower menu and its buttons (MenuState), checked where given.
+    const char* menu = nullptr;
 };
 } // namespace
 
@@ -85,7 +87,7 @@ TEST_F(TutorialCourseTest, TheCourseRunsFromGameEventsAlone)
     Ref<TowerDouble> lesson = MakeTower("T4");
     auto wave = [this](int32_t i) { return Ref<tovanix::Wave>(waves->GetWave(i)); };
     const std::vector<CourseRow> rows = {
-        {"battle start", [] { BattleStarted(); }, 0, {"LockAll 1", "Hint 1 g0k0 5"}, "100000"},
+        {"battle start", [] { BattleStarted(); }, 0, {"LockAll 1", "Hint 1 g0k0 5"}, "100000", "L--"},
         {"intro tap 1", [] { Tap(); }, 0, {"Hint 1 g0k1 5"}, "100000"},
         {"intro tap 2", [] { Tap(); }, 0, {"Hint 1 g0k2 5"}, "100000"},
         {"intro tap 3", [] { Tap(); }, 0, {"Hint 1 g0k3 5"}, "100000"},
@@ -126,13 +128,30 @@ TEST_F(TutorialCourseTest, TheCourseRunsFromGameEventsAlone)
          8,
          {"Locked A 1", "Locked B 1", "Locked C 0", "Wobble C 1", "Hint 1 g5c 1"},
          "000010"},
-        {"stage 8 tap", [] { Tap(); }, 8, {"Help 1 4"}, "000001"},
-        {"lesson tower", [&] { TowerPlaced(lesson); }, 8, {"Hint 1 g5c 3", "Wobble C 0"}, "000001"},
+        {"stage 8 tap",
+         []
+         {
+             // The player opened the menu to sell the first tower.
+             tovanix::TowerMenu::get_Instance()->SetLocked(false);
+             Tap();
+         },
+         8,
+         {"Help 1 4"},
+         "000001"},
+        {"lesson tower", [&] { TowerPlaced(lesson); }, 8, {"Hint 1 g5c 3", "Wobble C 0"}, "000001", "L--"},
         {"wave 4 cleared", [&] { WaveCleared(wave(4)); }, 9, {"Hint 1 g6k0 5"}, "000001"},
         {"sell tap 1", [] { Tap(); }, 9, {"Hint 1 g6k1 5"}, "000001"},
-        {"sell tap 2", [] { Tap(); }, 9, {"Hint 1 g6k2 1"}, "000001"},
-        {"sell tap past the keys", [] { Tap(); }, 9, {}, "000001"},
-        {"tower sold", [&] { TowerSold(lesson); }, 9, {"Hint 1 g6c 5"}, "000001"},
+        {"sell tap 2", [] { Tap(); }, 9, {"Hint 1 g6k2 1"}, "000001", "---"},
+        {"sell tap past the keys",
+         []
+         {
+             Tap();
+             sellButton->SetSuppressed(true);
+         },
+         9,
+         {},
+         "000001"},
+        {"tower sold", [&] { TowerSold(lesson); }, 9, {"Hint 1 g6c 5"}, "000001", "L--"},
         {"tap after the sale", [] { Tap(); }, 10, {}, "000000"},
         {"outro tap", [] { Tap(); }, 10, {"Hint 1 g7k1 5"}, "000000"},
     };
@@ -145,6 +164,10 @@ TEST_F(TutorialCourseTest, TheCourseRunsFromGameEventsAlone)
         EXPECT_EQ(tutorial->stage, row.stage);
         EXPECT_EQ(TakeCalls(prefixes), row.calls);
         EXPECT_EQ(Holds(), row.holds);
+        if (row.menu != nullptr)
+        {
+            EXPECT_EQ(MenuState(), row.menu);
+        }
     }
     EXPECT_FALSE(first->IsSelectable());
     EXPECT_FALSE(lesson->IsSelectable());
@@ -183,6 +206,47 @@ TEST_F(TutorialCourseTest, StageSevenAndNineLeaveOnlyAsTheirTapsAllow)
         EXPECT_EQ(tutorial->stage, keys == 8 ? 10 : 9);
         EXPECT_EQ(waves->GetWave(5)->IsPaused(), keys != 8);
     }
+}
+
+TEST_F(TutorialCourseTest, TheUpgradeLessonOpensTheMenuOnTheLessonTowerWithoutItsUpgradeButton)
+{
+    Ref<TowerDouble> lesson = MakeTower("Lesson");
+    tutorial->lessonTower = lesson;
+    tutorial->towerPointerPrefab = ScriptObject(MakeObject("Pointer"));
+    tutorial->stage = 7;
+    tovanix::TowerMenu::get_Instance()->SetLocked(true);
+    for (int32_t tap = 0; tap < 3; ++tap)
+        Tap();
+    EXPECT_EQ(MenuState(), "L--");
+    Tap();
+    EXPECT_EQ(MenuState(), "-U-");
+    EXPECT_TRUE(lesson->IsSelectable());
+    ASSERT_TRUE(VeltoEngine::Object::Exists(lesson->pointer));
+    EXPECT_EQ(lesson->pointer->get_transform()->get_parent().GetObject(), lesson->get_transform().GetObject());
+    TowerSelected(lesson);
+    EXPECT_EQ(tutorial->stage, 8);
+    EXPECT_EQ(MenuState(), "---");
+}
+
+TEST_F(TutorialCourseTest, TheSellLessonPointsAtTheLessonTowerUntilItIsSold)
+{
+    Ref<TowerDouble> lesson = MakeTower("Lesson");
+    tutorial->lessonTower = lesson;
+    tutorial->towerPointerPrefab = ScriptObject(MakeObject("Pointer"));
+    tutorial->stage = 9;
+    Tap();
+    EXPECT_FALSE(VeltoEngine::Object::Exists(lesson->pointer));
+    Tap();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(lesson->pointer));
+    EXPECT_EQ(MenuState(), "---");
+    // Showing again replaces the pointer instead of leaving a second one.
+    Ref<VeltoEngine::GameObject> first = lesson->pointer;
+    lesson->ShowPointer(tutorial->towerPointerPrefab);
+    RunScriptTestFrame();
+    EXPECT_FALSE(VeltoEngine::Object::Exists(first));
+    TowerSold(lesson);
+    EXPECT_FALSE(VeltoEngine::Object::Exists(lesson->pointer));
+    EXPECT_EQ(MenuState(), "L--");
 }
 
 TEST_F(TutorialCourseTest, SpawningReactsToTheFourthWaveIndexInAnyStage)
@@ -286,9 +350,13 @@ TEST_F(TutorialCourseTest, ARestartClearsMarkersUnlocksTheTypesAndShowsNoHint)
     PlacesShown();
     ASSERT_EQ(MarkerCount(m_First), 1);
     EXPECT_FALSE(m_Second->IsFree());
+    tovanix::TowerMenu::get_Instance()->SetLocked(false);
+    upgradeButton->SetSuppressed(true);
+    sellButton->SetSuppressed(true);
     Calls().clear();
     Restarted();
     RunScriptTestFrame();
+    EXPECT_EQ(MenuState(), "L--");
     EXPECT_EQ(MarkerCount(m_First), 0);
     EXPECT_EQ(tutorial->stage, 0);
     EXPECT_EQ(tutorial->hintIndex, 0);

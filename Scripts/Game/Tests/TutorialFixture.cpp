@@ -5,6 +5,7 @@
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/transform/Transform.h"
+#include "Scripts/Game/Combat/AbilityManager.h"
 #include "Scripts/Game/Flow/CoinsManager.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/Level.h"
@@ -83,6 +84,10 @@ void TutorialFixture::SetUp()
     waves->waveCount = kWaveCount;
     GameObject* guiObject = MakeObject("TutorialGUI");
     hints = ScriptOf<HintGuiDouble>(AddScript<HintGuiDouble>(*guiObject));
+    GameObject* upgradeObject = MakeObject("Upgrade");
+    upgradeButton = ScriptOf<tovanix::GUIButtonUpgrade>(AddScript<tovanix::GUIButtonUpgrade>(*upgradeObject));
+    GameObject* sellObject = MakeObject("Sell");
+    sellButton = ScriptOf<tovanix::GuiButtonSell>(AddScript<tovanix::GuiButtonSell>(*sellObject));
     RunScriptTestFrame();
     Calls().clear();
 }
@@ -96,7 +101,20 @@ void TutorialFixture::TearDown()
             DestroyScriptTestObject(static_cast<GameObject*>(object));
     m_Extra.clear();
     hints = nullptr;
+    upgradeButton = nullptr;
+    sellButton = nullptr;
+    Statics<tovanix::GUIButtonUpgrade>().Instance = nullptr;
+    Statics<tovanix::GuiButtonSell>().Instance = nullptr;
     BattleFixture::TearDown();
+}
+
+std::string TutorialFixture::MenuState()
+{
+    std::string state;
+    state += tovanix::TowerMenu::get_Instance()->IsLocked() ? 'L' : '-';
+    state += upgradeButton->IsSuppressed() ? 'U' : '-';
+    state += sellButton->IsSuppressed() ? 'S' : '-';
+    return state;
 }
 
 Ref<Array<tovanix::TutorialHintGroup>> TutorialFixture::Groups(const std::vector<int32_t>& counts)
@@ -248,5 +266,10 @@ void TutorialFixture::LevelEnded()
 void TutorialFixture::Restarted()
 {
     Fire(Statics<tovanix::Level>().Restarted);
+}
+
+void TutorialFixture::AbilityUsed(int32_t type)
+{
+    tovanix::AbilityManager::RaisePowerUpCollected(type);
 }
 } // namespace GameTests

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Scripts/Game/Combat/Coin.h"
+#include "Scripts/Game/Combat/TowerMenu.h"
 #include "Scripts/Game/Combat/TowerPlace.h"
 #include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/Tutorial.h"
@@ -78,8 +79,16 @@ protected:
     static void CoinCollected(Ref<tovanix::Coin> coin);
     static void LevelEnded();
     static void Restarted();
+    // A power-up collected (the ability event the tutorial parts follow).
+    static void AbilityUsed(int32_t type);
+
+    // "L--": the tower menu locked (L), the upgrade button hidden (U), the
+    // sell button suppressed (S).
+    static std::string MenuState();
 
     static inline Ref<HintGuiDouble> hints;
+    static inline Ref<tovanix::GUIButtonUpgrade> upgradeButton;
+    static inline Ref<tovanix::GuiButtonSell> sellButton;
     // The objects the test made, by ID: a test may destroy one itself.
     std::vector<InstanceID> m_Extra;
     void Keep(GameObject* object) { m_Extra.push_back(object->GetInstanceID()); }

@@ -92,19 +92,27 @@ TEST_F(TutorialStepTest, GuideStepShowsASingleKeyAsAnInstructionAndStopsAfterThr
 
 TEST_F(TutorialStepTest, GuideStepMarksItsLastKeyAndWaitsForTheFirstWave)
 {
+    // A research object that is never woken: only its guide is used.
+    Ref<tovanix::TowerResearch> research =
+        ScriptOf<tovanix::TowerResearch>(AddScript<tovanix::TowerResearch>(*MakeDormant("Research")));
+    research->guide = ScriptObject(MakeObject("GuideArrow"));
+    research->guide->SetActive(false);
     auto step = MakeStep<tovanix::TutorialGuideStep>("Guide", [this](Ref<tovanix::TutorialGuideStep> s)
                                                      { s->hintGroups = Groups({3}); });
+    step->guide = research;
     waves->currentIndex = 1;
     BattleStarted();
     EXPECT_EQ(Hints(), Strings());
     waves->currentIndex = 0;
     BattleStarted();
+    EXPECT_TRUE(research->guide->get_activeSelf());
     Tap();
     Tap();
     EXPECT_EQ(Hints(), Strings({"Hint 1 g0k0 5", "Hint 1 g0k1 5", "Hint 1 g0k2 1"}));
     // The unlocked tower ends the hints: the next tap counts the run.
-    step->OnTowerUnlocked();
+    tovanix::TowerResearch::s_Events.Researched->Invoke(tovanix::Text("Archer"));
     EXPECT_EQ(Hints(), Strings({"Hint 0 g0c 3"}));
+    EXPECT_FALSE(research->guide->get_activeSelf());
     Tap();
     EXPECT_EQ(step->runs, 1);
     EXPECT_EQ(Holds(), "000000");
@@ -137,12 +145,12 @@ TEST_F(TutorialStepTest, HelpPagesQueueEveryMatchingEntryAndAnAbilityPageOncePer
     EXPECT_EQ(Hints(), Strings({"Help 1 7", "Help 1 8"}));
     SpawningStarted(Wave(2));
     EXPECT_EQ(Hints(), Strings({"Help 1 3"}));
-    step->OnAbilityUsed(1);
-    step->OnAbilityUsed(2);
-    step->OnAbilityUsed(2);
+    AbilityUsed(1);
+    AbilityUsed(2);
+    AbilityUsed(2);
     EXPECT_EQ(Hints(), Strings({"Help 1 5"}));
     Restarted();
-    step->OnAbilityUsed(2);
+    AbilityUsed(2);
     EXPECT_EQ(Hints(), Strings({"Help 0 -1", "Help 1 5"}));
 }
 
@@ -153,6 +161,7 @@ TEST_F(TutorialStepTest, FirstStageReleasesWaveZeroOnlyForATowerWhileWaveZeroIsC
     Ref<TowerDouble> tower = MakeTower("Tower");
     BattleStarted();
     EXPECT_EQ(Holds(), "100000");
+    EXPECT_EQ(MenuState(), "L--");
     // Key 0 is not its own: taps show keys 1 and 2, then nothing.
     Tap();
     Tap();
@@ -178,10 +187,10 @@ TEST_F(TutorialStepTest, AbilityAndWaveReadyStepsTeachUntilThreeRuns)
 {
     auto ability = MakeStep<tovanix::TutorialAbilityStep>("Ability", [this](Ref<tovanix::TutorialAbilityStep> s)
                                                           { s->hintGroups = Groups({2}); });
-    ability->OnAbilityUsed(2);
+    AbilityUsed(2);
     EXPECT_EQ(Hints(), Strings());
-    ability->OnAbilityUsed(1);
-    ability->OnAbilityUsed(1);
+    AbilityUsed(1);
+    AbilityUsed(1);
     EXPECT_EQ(Hints(), Strings({"Hint 1 g0k0 5"}));
     Tap();
     Tap();
@@ -189,7 +198,7 @@ TEST_F(TutorialStepTest, AbilityAndWaveReadyStepsTeachUntilThreeRuns)
     EXPECT_EQ(ability->runs, 1);
     // A restart clears the shown flag, so the lesson can come again.
     Restarted();
-    ability->OnAbilityUsed(1);
+    AbilityUsed(1);
     EXPECT_EQ(Hints(), Strings({"Hint 1 g0k0 5"}));
 
     ability->runs = 3;
