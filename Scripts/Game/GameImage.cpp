@@ -28,6 +28,7 @@
 #include "Scripts/Game/Combat/TowerBulletInstant.h"
 #include "Scripts/Game/Combat/TowerBulletLob.h"
 #include "Scripts/Game/Combat/TowerBulletSniper.h"
+#include "Scripts/Game/Combat/TowerKinds.h"
 #include "Scripts/Game/Combat/TowerLinkBeam.h"
 #include "Scripts/Game/Combat/TowerManager.h"
 #include "Scripts/Game/Combat/TowerMenu.h"
@@ -203,6 +204,10 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<TowerPendingShot>("tovanix", "TowerPendingShot");
     image.Add<Tower>("tovanix", "Tower");
     image.Add<TowerBooster>("tovanix", "TowerBooster");
+    image.Add<TowerBasic>("tovanix", "TowerBasic");
+    image.Add<TowerAimedShot>("tovanix", "TowerAimedShot");
+    image.Add<TowerRedSlow>("tovanix", "TowerRedSlow");
+    image.Add<TowerGeneral>("tovanix", "TowerGeneral");
     image.Add<TowerShootAll>("tovanix", "TowerShootAll");
     image.Add<TowerShootAll::QueuedShot>("tovanix", "TowerShootAll/QueuedShot");
     image.Add<TowerShootAll::BarrelRow>("tovanix", "TowerShootAll/BarrelRow");
