@@ -162,7 +162,7 @@ void TowerLinkBeam::Fire()
         Ref<Tower> candidate = (*partners)[i];
         if (!Object::Exists(candidate) || HasLinkTo(candidate))
             continue;
-        Ref<TowerLinkBeam> other = Cast<TowerLinkBeam>(candidate);
+        Ref<TowerLinkBeam> other = As<TowerLinkBeam>(candidate);
         if (other.GetObject() != nullptr && other->HasLinkTo(Ref<Tower>(this)))
             continue;
         const Vector3 end = LinkBeamMuzzleOf(candidate) + linkOffset;
@@ -176,7 +176,7 @@ void TowerLinkBeam::Fire()
         return;
 
     const float interval = weapon->fireInterval;
-    if (Ref<TowerLinkBeam> other = Cast<TowerLinkBeam>(partner))
+    if (Ref<TowerLinkBeam> other = As<TowerLinkBeam>(partner))
         other->AcceptLink(Ref<Tower>(this), interval);
     // AcceptLink plays an animation, which may call back: read again.
     if (!Object::Exists(Ref<Object>(this)) || !Object::Exists(partner))

@@ -100,7 +100,7 @@ void TowerManager::Unregister(Ref<Tower> tower)
     // after every call.
     Ref<VeltoEngine::GameObject> key = tower->get_gameObject();
     for (int32_t i = 0; i < LinkTowers()->Count(); ++i)
-        if (Ref<TowerLinkBeam> other = Cast<TowerLinkBeam>((*LinkTowers())[i]))
+        if (Ref<TowerLinkBeam> other = As<TowerLinkBeam>((*LinkTowers())[i]))
             other->RemoveLink(key);
 }
 
@@ -462,8 +462,8 @@ void TowerManager::LoadAll()
         if (!Object::Exists(prefab) || prefab->GetComponent<Tower>().GetObject() == nullptr)
         {
             VeltoEngine::Debug::LogAsErrorWithContext(
-                Ref<System::Object>(Text("TowerManager::LoadAll(): no tower prefab named \"" +
-                                         Utf8(saved->prefabName) + "\"")),
+                Ref<System::Object>(
+                    Text("TowerManager::LoadAll(): no tower prefab named \"" + Utf8(saved->prefabName) + "\"")),
                 Ref<Object>(this));
             continue;
         }
