@@ -110,3 +110,30 @@ TEST_F(TowerSimpleKindTest, TheBankPaysItsShareRoundedToTensAfterEachClearedWave
     EXPECT_EQ(CountPayouts(""), 0);
 }
 } // namespace GameTests
+
+namespace GameTests
+{
+// Selling a booster divides its multipliers out of the towers in its reach,
+// lowers its count and leaves the registry's boosters; its own range never
+// triggers a shot.
+TEST_F(TowerSimpleKindTest, SellingABoosterTakesItsBuffBackFromTheTowersInReach)
+{
+    TowerSpec boost;
+    boost.booster = true;
+    boost.fireInterval = 0.8f;
+    Ref<Tower> booster = BuildTower("Booster", m_Line->GetPointAtNormalized(0.5f), boost);
+    towers->AddBooster(booster);
+    Ref<Tower> inside = BuildTower("Inside", m_Line->GetPointAtNormalized(0.5f) + V(1.0f, 0, 0));
+    ASSERT_EQ(inside->GetBuffCount(), 1);
+    On("Walker", 0.5f);
+    Step(40);
+    EXPECT_EQ(CountCalls("Launch Walker"), 1);
+    EXPECT_FALSE(booster->GetRange()->get_enabled());
+
+    booster->Sell();
+    EXPECT_EQ(inside->GetBuffCount(), 0);
+    EXPECT_FLOAT_EQ(inside->GetWeapon()->fireInterval, 1.0f);
+    EXPECT_EQ(Cast<tovanix::TowerBooster>(booster)->GetBuffedCount(), 0);
+    EXPECT_EQ(towers->Boosters()->Count(), 0);
+}
+} // namespace GameTests
