@@ -28,10 +28,13 @@
 #include "Scripts/Game/Combat/TowerBulletInstant.h"
 #include "Scripts/Game/Combat/TowerBulletLob.h"
 #include "Scripts/Game/Combat/TowerBulletSniper.h"
+#include "Scripts/Game/Combat/TowerKinds.h"
+#include "Scripts/Game/Combat/TowerLinkBeam.h"
 #include "Scripts/Game/Combat/TowerManager.h"
 #include "Scripts/Game/Combat/TowerMenu.h"
 #include "Scripts/Game/Combat/TowerPlace.h"
 #include "Scripts/Game/Combat/TowerResearch.h"
+#include "Scripts/Game/Combat/TowerShootAll.h"
 #include "Scripts/Game/Combat/TowerRange.h"
 #include "Scripts/Game/Combat/TowerWeapon.h"
 #include "Scripts/Game/Combat/Wave.h"
@@ -201,6 +204,16 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<TowerPendingShot>("tovanix", "TowerPendingShot");
     image.Add<Tower>("tovanix", "Tower");
     image.Add<TowerBooster>("tovanix", "TowerBooster");
+    image.Add<TowerBasic>("tovanix", "TowerBasic");
+    image.Add<TowerAimedShot>("tovanix", "TowerAimedShot");
+    image.Add<TowerRedSlow>("tovanix", "TowerRedSlow");
+    image.Add<TowerGeneral>("tovanix", "TowerGeneral");
+    image.Add<TowerShootAll>("tovanix", "TowerShootAll");
+    image.Add<TowerShootAll::QueuedShot>("tovanix", "TowerShootAll/QueuedShot");
+    image.Add<TowerShootAll::BarrelRow>("tovanix", "TowerShootAll/BarrelRow");
+    image.Add<TowerLinkBeam>("tovanix", "TowerLinkBeam");
+    image.Add<TowerLinkBeam::LinkRecord>("tovanix", "TowerLinkBeam/LinkRecord");
+    image.Add<TowerLinkBeam::PointShot>("tovanix", "TowerLinkBeam/PointShot");
     image.Add<TowerRange>("tovanix", "TowerRange");
     image.Add<TowerRangeGlow>("tovanix", "TowerRangeGlow");
     image.Add<TowerPlace>("tovanix", "TowerPlace");

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Scripts/Game/Combat/TowerLinkBeam.h"
 #include "Scripts/Game/Combat/TowerPlace.h"
 #include "Scripts/Game/Combat/TowerRange.h"
 #include "Scripts/Game/Effects/SoundPlayer.h"
@@ -92,9 +93,15 @@ void TowerManager::Register(Ref<Tower> tower)
 void TowerManager::Unregister(Ref<Tower> tower)
 {
     Towers()->Remove(tower);
-    // The beams between link towers come with the link tower kind; the
-    // registry forgets the tower here.
-    LinkTowers()->Remove(tower);
+    TowerList* list = LinkTowers();
+    if (!list->Remove(tower))
+        return;
+    // The other link towers forget their pairs with it; read the list again
+    // after every call.
+    Ref<VeltoEngine::GameObject> key = tower->get_gameObject();
+    for (int32_t i = 0; i < LinkTowers()->Count(); ++i)
+        if (Ref<TowerLinkBeam> other = As<TowerLinkBeam>((*LinkTowers())[i]))
+            other->RemoveLink(key);
 }
 
 void TowerManager::AddBooster(Ref<Tower> tower)
@@ -455,8 +462,8 @@ void TowerManager::LoadAll()
         if (!Object::Exists(prefab) || prefab->GetComponent<Tower>().GetObject() == nullptr)
         {
             VeltoEngine::Debug::LogAsErrorWithContext(
-                Ref<System::Object>(Text("TowerManager::LoadAll(): no tower prefab named \"" +
-                                         Utf8(saved->prefabName) + "\"")),
+                Ref<System::Object>(
+                    Text("TowerManager::LoadAll(): no tower prefab named \"" + Utf8(saved->prefabName) + "\"")),
                 Ref<Object>(this));
             continue;
         }

@@ -146,8 +146,9 @@ Ref<tovanix::Tower> TowerFixture::MakeTowerObject(const std::string& name, const
     Ref<tovanix::TowerRange> blocked = makeRange("Blocked");
 
     Ref<tovanix::Tower> tower =
-        spec.booster ? Ref<tovanix::Tower>(ScriptOf<tovanix::TowerBooster>(AddScript<tovanix::TowerBooster>(*object)))
-                     : ScriptOf<tovanix::Tower>(AddScript<tovanix::Tower>(*object));
+        spec.addKind != nullptr ? spec.addKind(*object)
+        : spec.booster ? Ref<tovanix::Tower>(ScriptOf<tovanix::TowerBooster>(AddScript<tovanix::TowerBooster>(*object)))
+                       : ScriptOf<tovanix::Tower>(AddScript<tovanix::Tower>(*object));
     tower->towerType = spec.type;
     tower->attackDelay = spec.attackDelay;
     tower->range = range;

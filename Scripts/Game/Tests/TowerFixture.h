@@ -43,6 +43,9 @@ struct TowerSpec
     bool booster = false;
     // Models carrying a TowerAnimation (without clips) at every level.
     bool animated = false;
+    // Adds the tower component of another kind; null adds the plain tower
+    // (or the booster).
+    Ref<tovanix::Tower> (*addKind)(GameObject& object) = nullptr;
 };
 
 class TowerFixture : public EnemyFixture
@@ -57,8 +60,7 @@ protected:
     Ref<tovanix::TowerPlace> MakePlace(const std::string& name, VeltoEngine::Vector3 position);
     // A tower prefab-like object (not started): weapons of the spec at every
     // level, costs 100, 150, 200, 250.
-    Ref<tovanix::Tower> MakeTowerObject(const std::string& name, const TowerSpec& spec,
-                                        GameObject* parent = nullptr);
+    Ref<tovanix::Tower> MakeTowerObject(const std::string& name, const TowerSpec& spec, GameObject* parent = nullptr);
     // A tower built and paid on a new spot at the position.
     Ref<tovanix::Tower> BuildTower(const std::string& name, VeltoEngine::Vector3 position, const TowerSpec& spec = {});
     // A monster standing at x on the line with the path progress given.
