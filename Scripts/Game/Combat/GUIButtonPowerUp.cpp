@@ -226,6 +226,7 @@ void GUIButtonPowerUp::DescribeClass(ambrel::ClassBuilder<GUIButtonPowerUp>& c)
         .VELTO_METHOD(GUIButtonPowerUp, ShowIcon)
         .VELTO_METHOD(GUIButtonPowerUp, SetIcon)
         .VELTO_METHOD(GUIButtonPowerUp, OnPress)
+        .VELTO_METHOD(GUIButtonPowerUp, Press)
         .VELTO_METHOD(GUIButtonPowerUp, Update);
 }
 } // namespace tovanix

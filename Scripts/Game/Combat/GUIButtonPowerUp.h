@@ -55,6 +55,8 @@ public:
     void Awake() { Init(); }
     void Init();
     void OnPress();
+    // The GUI's press message (value: the finger id) runs the press step.
+    void Press(int32_t) { OnPress(); }
     void Update();
 
     static void DescribeClass(ambrel::ClassBuilder<GUIButtonPowerUp>& c);

@@ -119,6 +119,8 @@ public:
     void ShowFor(Ref<Tower> target);
     void RefreshRefund();
     void OnPress();
+    // The GUI's press message (value: the finger id) runs the press step.
+    void Press(int32_t) { OnPress(); }
     void UpdateHold();
     void Confirm();
     void Close();
@@ -175,6 +177,8 @@ public:
     void ShowOffer();
     void ShowProgress();
     void OnPress();
+    // The GUI's press message (value: the finger id) runs the press step.
+    void Press(int32_t) { OnPress(); }
     void Close();
     // Leaves an upgrade icon over the tower (a tower restored while upgrading).
     void SpawnUpgradeIcon(Ref<Tower> target);

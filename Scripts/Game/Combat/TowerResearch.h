@@ -104,6 +104,8 @@ public:
     void Start();
     void OnDestroy();
     void OnPress();
+    // The GUI's press message (value: the finger id) runs the press step.
+    void Press(int32_t) { OnPress(); }
     void Tick();
 
     bool IsResearchItem(Ref<VeltoEngine::GameObject> key);

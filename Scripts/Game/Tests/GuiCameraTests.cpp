@@ -3,6 +3,7 @@
 
 #include "Platform/ambrel/ManagedException.h"
 #include "Scripts/Game/Combat/GUIButtonPowerUp.h"
+#include "Scripts/Game/Combat/TowerResearch.h"
 #include "Scripts/Game/Effects/MotionEffects.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameTexts.h"
@@ -231,6 +232,22 @@ TEST_F(GuiCameraTest, APressOnAGuiButtonIsTakenThroughTheGuiCamerasRay)
         raised = thrown.Exception()->GetClass()->m_Name;
     }
     EXPECT_EQ(raised, "IndexOutOfRangeException");
+}
+
+TEST_F(GuiCameraTest, APressThroughTheGuiRayReachesTheResearchObjectsPressStep)
+{
+    BuildGui({"TowerA"}, 1);
+    loading->set_enabled(false);
+    GameObject* object = AddBox("Research", 8, 2.0f, 1.0f, 0.5f, tovanix::texts::kGuiButtonTag);
+    Ref<tovanix::TowerResearch> research = AddTo<tovanix::TowerResearch>(object);
+    camera->guiCamera = guiView;
+    Gui().cameras = {mainCamera.GetObject(), guiView.GetObject()};
+    ASSERT_EQ(research->GetPhase(), tovanix::kResearchIdle);
+    const VeltoEngine::Vector3 at = ScreenOf(2.0f, 1.0f);
+    World().touches = {MakeTouch(3, 0, at.x, at.y)};
+    EXPECT_TRUE(camera->IsPointerOverGUI());
+    EXPECT_EQ(research->GetPhase(), tovanix::kResearchPressing);
+    Statics<tovanix::TowerResearch>().Instance = nullptr;
 }
 
 TEST_F(GuiCameraTest, TheEarthquakeFlagIsStoredInThePowerUpButton)
