@@ -1,7 +1,7 @@
 #pragma once
 // The three corner buttons of the battle HUD, each a script component on its
 // own object with a renderer (its picture) and an audio source (its click).
-// The GUI's ray test sends a button its tap message (OnTap) by name.
+// A button's tap message (OnTap) runs its step.
 // - GUIButtonSpeed switches the game clock between normal and fast speed and
 //   shows which is on by swapping its quad's texture rectangle; the clock
 //   holds the speed, the button only mirrors it.
