@@ -1,7 +1,7 @@
 #pragma once
 // The three corner buttons of the battle HUD, each a script component on its
 // own object with a renderer (its picture) and an audio source (its click).
-// A button's tap message (OnTap) runs its step.
+// A button's tap (OnTap) runs its step; the GUI's press message reaches it.
 // - GUIButtonSpeed switches the game clock between normal and fast speed and
 //   shows which is on by swapping its quad's texture rectangle; the clock
 //   holds the speed, the button only mirrors it.
@@ -56,6 +56,8 @@ public:
     void OnDestroy();
     // Tap message: the next frame's step toggles fast forward.
     void OnTap();
+    // The GUI's press message (value: the finger id) is this button's tap.
+    void Press(int32_t) { OnTap(); }
     // The per-frame step; it runs once per tap and switches itself off.
     void Update();
 
@@ -106,6 +108,8 @@ public:
     void Start();
     // Tap message; also the last step of the GUI's back navigation.
     void OnTap();
+    // The GUI's press message (value: the finger id) is this button's tap.
+    void Press(int32_t) { OnTap(); }
     // The application's pause message (true: it goes to the background).
     void OnApplicationPause(bool paused);
     void Hide();
@@ -136,6 +140,8 @@ public:
     void OnDestroy();
     // Tap message: hurries the current wave and hides the button.
     void OnTap();
+    // The GUI's press message (value: the finger id) is this button's tap.
+    void Press(int32_t) { OnTap(); }
 
     void OnWaveHide(Ref<Wave> wave);
     // Shown after a wave has spawned everything when a later wave remains

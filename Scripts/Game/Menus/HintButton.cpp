@@ -125,6 +125,7 @@ void HintButton::DescribeClass(ambrel::ClassBuilder<HintButton>& c)
         .VELTO_METHOD(HintButton, SetPulse)
         .VELTO_METHOD(HintButton, StartPulse)
         .VELTO_METHOD(HintButton, OnHintClosed)
-        .VELTO_METHOD(HintButton, OnTap);
+        .VELTO_METHOD(HintButton, OnTap)
+        .VELTO_METHOD(HintButton, Press);
 }
 } // namespace tovanix

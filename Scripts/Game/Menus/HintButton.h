@@ -51,6 +51,8 @@ public:
     void StartPulse() { pulsing = true; }
     void OnHintClosed();
     void OnTap();
+    // The GUI's press message (value: the finger id) is this button's tap.
+    void Press(int32_t) { OnTap(); }
 
     static void DescribeClass(ambrel::ClassBuilder<HintButton>& c);
 };

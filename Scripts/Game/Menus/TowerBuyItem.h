@@ -68,6 +68,8 @@ public:
 
     void UpdatePrice();
     void OnTap();
+    // The GUI's press message (value: the finger id) is this button's tap.
+    void Press(int32_t) { OnTap(); }
     void SetFill(float x);
     void ShowProgressMode();
     void ShowHidingMode();

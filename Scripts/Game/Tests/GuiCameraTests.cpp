@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "Platform/ambrel/ManagedException.h"
+#include "Runtime/renderers/MeshRenderer.h"
 #include "Scripts/Game/Combat/GUIButtonPowerUp.h"
 #include "Scripts/Game/Combat/TowerResearch.h"
 #include "Scripts/Game/Effects/MotionEffects.h"
@@ -248,6 +249,24 @@ TEST_F(GuiCameraTest, APressThroughTheGuiRayReachesTheResearchObjectsPressStep)
     EXPECT_TRUE(camera->IsPointerOverGUI());
     EXPECT_EQ(research->GetPhase(), tovanix::kResearchPressing);
     Statics<tovanix::TowerResearch>().Instance = nullptr;
+}
+
+TEST_F(GuiCameraTest, APressThroughTheGuiRayTapsTheHudPauseButton)
+{
+    BuildGui({"TowerA"}, 1);
+    loading->set_enabled(false);
+    tovanix::Level::get_Instance()->SetState(2);
+    GameObject* object = AddBox("PauseButton", 8, 2.0f, 1.0f, 0.5f, tovanix::texts::kGuiButtonTag);
+    object->AddComponentInternal(NewTestObject<MeshRenderer>());
+    Ref<tovanix::GUIButtonPause> button = AddTo<tovanix::GUIButtonPause>(object);
+    button->click = nullptr; // the test world has no audio classes
+    camera->guiCamera = guiView;
+    Gui().cameras = {mainCamera.GetObject(), guiView.GetObject()};
+    const VeltoEngine::Vector3 at = ScreenOf(2.0f, 1.0f);
+    World().touches = {MakeTouch(3, 0, at.x, at.y)};
+    EXPECT_TRUE(camera->IsPointerOverGUI());
+    EXPECT_EQ(tovanix::Level::get_Instance()->GetState(), 3);
+    Statics<tovanix::GUIButtonPause>().Instance = nullptr;
 }
 
 TEST_F(GuiCameraTest, TheEarthquakeFlagIsStoredInThePowerUpButton)
