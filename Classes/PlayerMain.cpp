@@ -58,6 +58,8 @@ namespace
 long g_Tick = 0;
 long g_Passes = 0;
 long g_FrameLimit = -1;
+bool g_StopRequested = false;
+PlayerTickObserver g_TickObserver = nullptr;
 std::multimap<long, std::string> g_Events;
 
 const char* const kPlayerEventNames[] = {"resign", "activate", "background", "foreground", "memorywarning", "terminate"};
@@ -239,8 +241,17 @@ void OnTick()
         due.push_back(it->second);
     for (const std::string& name : due)
         Deliver(name);
-    if (g_FrameLimit >= 0 && g_Tick >= g_FrameLimit)
+    if (g_StopRequested || (g_FrameLimit >= 0 && g_Tick >= g_FrameLimit))
+    {
+        // Terminating ends the run loop; a second delivery would find no
+        // application to end.
+        g_StopRequested = false;
+        g_FrameLimit = -1;
         Deliver("terminate");
+        return;
+    }
+    if (g_TickObserver != nullptr)
+        g_TickObserver(g_Tick);
 }
 
 // Inside the pass, after the scripts' late update: what a script reading the
@@ -280,6 +291,21 @@ bool ParseLong(const char* text, long& out)
     return end != text && *end == '\0' && out >= 0;
 }
 } // namespace
+
+void SetPlayerTickObserver(PlayerTickObserver observer)
+{
+    g_TickObserver = observer;
+}
+
+long PlayerTickCount()
+{
+    return g_Tick;
+}
+
+void RequestPlayerStop()
+{
+    g_StopRequested = true;
+}
 
 int RunPlayer(int argc, char** argv)
 {

@@ -4,3 +4,12 @@
 // The engine-only player (velto_player) calls it from main; the game's program
 // registers its script images first.
 int RunPlayer(int argc, char** argv);
+
+// For the program that hosts the player: a function run after each display-link
+// tick's events (main thread, between player-loop passes), the ticks counted so
+// far, and a request to terminate at the next tick. Only with "-frames" or
+// "-events" does the player count ticks at all.
+using PlayerTickObserver = void (*)(long tick);
+void SetPlayerTickObserver(PlayerTickObserver observer);
+long PlayerTickCount();
+void RequestPlayerStop();

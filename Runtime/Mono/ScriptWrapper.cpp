@@ -123,7 +123,19 @@ ScriptingObjectPtr ScriptObjectForInstanceID(InstanceID instanceID, bool loading
     }
     PersistentManager* manager = PersistentManagerInstance();
     Object* loading = manager != nullptr ? manager->FindObjectDuringLoad(instanceID) : nullptr;
-    return loading != nullptr ? ScriptWrapperOf(loading) : nullptr;
+    if (loading == nullptr)
+        return nullptr;
+    if (ScriptingObjectPtr wrapper = ScriptWrapperOf(loading))
+        return wrapper;
+    // A script component gets its instance when it is read. One that comes
+    // later in the file than the object referring to it is only produced yet:
+    // read it now, as the loader would, so the reference is not lost. A
+    // component already being read has its instance and never reaches here.
+    MonoManager* scripts = MonoManagerInstance();
+    if (scripts == nullptr || loading->GetClassInfo() != scripts->GetMonoBehaviourEngineClass())
+        return nullptr;
+    Object* read = manager->ReadObjectByInstanceID(instanceID);
+    return read != nullptr ? ScriptWrapperOf(read) : nullptr;
 }
 
 ScriptingObjectPtr ScriptWrapperOfHandle(ManagedHandle& handle, ScriptingClassPtr klass)

@@ -311,7 +311,6 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<TowerBuyItem>("tovanix", "TowerBuyItem");
     image.Add<ProgressRing>("tovanix", "ProgressRing");
     image.Add<GUIIconUpgrade>("tovanix", "GUIIconUpgrade");
-    image.Add<ScreenOverlay>("tovanix", "ScreenOverlay");
     image.Add<GUILoadingScreen>("tovanix", "GUILoadingScreen");
     image.Add<LocalizedFont>("tovanix", "LocalizedFont");
     image.Add<LocalizedText>("tovanix", "LocalizedText");

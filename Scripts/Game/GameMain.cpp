@@ -1,14 +1,25 @@
 // tovanix: the game's program. It is the engine's player with the engine's
 // and the game's script images registered before the script runtime starts,
 // so the data folder's scenes can bring the game's behaviours to life. Its
-// options and exit status are the player's (Classes/PlayerMain.cpp).
+// options and exit status are the player's (Classes/PlayerMain.cpp), and:
+//   -report   print the level's result line when its end screen shows, stop,
+//             and exit 0 only for a won level (Scripts/Game/RunReport.h)
+#include <cstring>
+
 #include "Classes/PlayerMain.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/RunReport.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 
 int main(int argc, char** argv)
 {
     if (!VeltoEngine::RegisterVeltoEngineImage() || !tovanix::RegisterGameImage())
         return 1;
-    return RunPlayer(argc, argv);
+    bool report = false;
+    for (int i = 1; i < argc; ++i)
+        report = report || std::strcmp(argv[i], "-report") == 0;
+    if (!report)
+        return RunPlayer(argc, argv);
+    tovanix::runreport::Install();
+    return tovanix::runreport::Finish(RunPlayer(argc, argv));
 }

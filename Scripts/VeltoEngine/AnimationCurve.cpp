@@ -2,12 +2,25 @@
 
 namespace VeltoEngine
 {
-Ref<AnimationCurve> AnimationCurve::FromKeys(Ref<Array<Keyframe>> keys)
+namespace
+{
+void InitCurve(System::Object* curve, System::Array* keys)
 {
     static InternalCall<void(System::Object*, System::Array*)> s_Init(
         "VeltoEngine.AnimationCurve::Init(VeltoEngine.Keyframe[])");
+    s_Init(curve, keys);
+}
+} // namespace
+
+void AnimationCurve::Ctor()
+{
+    InitCurve(this, nullptr);
+}
+
+Ref<AnimationCurve> AnimationCurve::FromKeys(Ref<Array<Keyframe>> keys)
+{
     Ref<AnimationCurve> curve = New<AnimationCurve>();
-    s_Init(curve.Get(), keys.Get());
+    InitCurve(curve.Get(), keys.Get());
     return curve;
 }
 
@@ -38,6 +51,7 @@ void AnimationCurve::DescribeClass(ambrel::ClassBuilder<AnimationCurve>& c)
 {
     c.Flags(ambrel::kTypeAttrSerializable | ambrel::kTypeAttrSealed)
         .Field("m_Ptr", &AnimationCurve::m_Ptr, ambrel::kFieldPrivate)
+        .Constructor<&AnimationCurve::Ctor>()
         .Method<&AnimationCurve::Evaluate>("Evaluate")
         .Finalizer<&AnimationCurve::Finalize>();
 }

@@ -24,6 +24,9 @@ class AnimationCurve : public System::Object
 public:
     void* m_Ptr = nullptr;
 
+    // An empty curve (evaluates to 0), as stored fields are made before their
+    // keys are read into them.
+    void Ctor();
     // A curve through the keys (sorted by time by the engine).
     static Ref<AnimationCurve> FromKeys(Ref<Array<Keyframe>> keys);
     // A straight line from (timeStart, valueStart) to (timeEnd, valueEnd).

@@ -8,7 +8,7 @@
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 
-bool SeedPreferences(const std::string& folder, const std::string& stageKey, std::string& error)
+bool SeedPreferences(const std::string& folder, const std::string& stageKey, bool withBot, std::string& error)
 {
     std::error_code code;
     std::filesystem::create_directories(folder, code);
@@ -26,8 +26,8 @@ bool SeedPreferences(const std::string& folder, const std::string& stageKey, std
         using tovanix::SaveManager;
         SaveManager::SetInt((stageKey + tovanix::keys::kStageStatusSuffix).c_str(), tovanix::keys::kStatusAvailable);
         SaveManager::SetInt(tovanix::keys::kAutoPlay, 1);
-        SaveManager::SetInt(ContentSeedKeys::kAutoPlayerOn, 1);
-        SaveManager::SetInt(ContentSeedKeys::kAutoSpeed, ContentSeedKeys::kSeedAutoSpeed);
+        SaveManager::SetInt(tovanix::keys::kDebugAutoPlayerOn, withBot ? 1 : 0);
+        SaveManager::SetInt(tovanix::keys::kDebugSpeedSetting, ContentSeedKeys::kSeedAutoSpeed);
     }
     catch (const ambrel::ManagedExceptionThrow&)
     {

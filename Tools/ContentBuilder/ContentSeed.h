@@ -7,13 +7,12 @@
 
 namespace ContentSeedKeys
 {
-// The debug window's persistent option and its speed setting.
-inline constexpr const char* kAutoPlayerOn = "autoPlayerOn";
-inline constexpr const char* kAutoSpeed = "autoSpeed";
+// The speed the debug window gives the bot's game clock: steps per frame.
 inline constexpr int kSeedAutoSpeed = 22;
 } // namespace ContentSeedKeys
 
-// Writes "<folder>/preferences.json" (the folder is made when missing) for the
-// stage; false with error set when a write is refused. After
-// StartContentRuntime.
-bool SeedPreferences(const std::string& folder, const std::string& stageKey, std::string& error);
+// Writes, through the game's save manager, the preferences a headless run of
+// the stage starts from: the stage available, the level's request to re-apply
+// the debug window's bot, the bot switched on (or off with withBot false, so
+// that nothing but the game itself plays) and its speed.
+bool SeedPreferences(const std::string& folder, const std::string& stageKey, bool withBot, std::string& error);

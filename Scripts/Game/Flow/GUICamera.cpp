@@ -346,7 +346,7 @@ void GUICamera::ShowLevelEndScreen()
 {
     Ref<DialogEndGame> screen = levelEndScreen;
     screenStack->Show(screen->get_gameObject()->get_name());
-    overlay->SetShown(true);
+    overlay->Show(true);
 }
 
 void GUICamera::SendOverlayMessage(bool show)
@@ -363,14 +363,14 @@ void GUICamera::ShowPauseScreen(bool show)
     else
         screenStack->Hide(name);
     SendOverlayMessage(show);
-    overlay->SetShown(show);
+    overlay->Show(show);
 }
 
 void GUICamera::HideInfoPanel()
 {
     screenStack->Hide(infoPanel->get_name());
     SendOverlayMessage(false);
-    overlay->SetShown(false);
+    overlay->Show(false);
 }
 
 void GUICamera::ShowConfirmDialog(bool show, int32_t mode)

@@ -77,7 +77,8 @@ public:
     Ref<GUIButtonSpeed> speedButton;
     Ref<GUIButtonPowerUp> powerUpButton;
     Ref<CountdownLabel> timerScreen;
-    Ref<ScreenOverlay> overlay;
+    // Shown and hidden with the GUI's screens: any show/hide tween.
+    Ref<TweenBase> overlay;
     Ref<HintButton> helpButton;
     bool loadingLevel = false;
     // A scene setting: tap selection skips the GUI test.

@@ -44,15 +44,4 @@ void DialogEndGame::DescribeClass(ambrel::ClassBuilder<DialogEndGame>& c)
         .VELTO_METHOD(DialogEndGame, IsOpenOrPending);
 }
 
-
-void ScreenOverlay::SetShown(bool)
-{
-    RaiseNotBuiltYet("ScreenOverlay::SetShown");
-}
-
-void ScreenOverlay::DescribeClass(ambrel::ClassBuilder<ScreenOverlay>& c)
-{
-    c.Parent<VeltoEngine::MonoBehaviour>().VELTO_METHOD(ScreenOverlay, SetShown,
-                                                        ambrel::kMethodPublic | ambrel::kMethodVirtual);
-}
 } // namespace tovanix

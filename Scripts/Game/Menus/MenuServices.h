@@ -55,12 +55,4 @@ public:
 
     static void DescribeClass(ambrel::ClassBuilder<DialogEndGame>& c);
 };
-
-// A component shown and hidden together with a screen.
-class ScreenOverlay : public VeltoEngine::MonoBehaviour
-{
-public:
-    virtual void SetShown(bool shown);
-    static void DescribeClass(ambrel::ClassBuilder<ScreenOverlay>& c);
-};
 } // namespace tovanix

@@ -74,7 +74,7 @@ const bool s_BattleTestClasses = AddTestClasses(
         image.Add<GUICameraDouble>("GameTests", "GUICameraDouble",
                                    [](ambrel::ClassBuilder<GUICameraDouble>& c) { c.Parent<tovanix::GUICamera>(); });
         image.Add<OverlayDouble>("GameTests", "OverlayDouble",
-                                 [](ambrel::ClassBuilder<OverlayDouble>& c) { c.Parent<tovanix::ScreenOverlay>(); });
+                                 [](ambrel::ClassBuilder<OverlayDouble>& c) { c.Parent<tovanix::TweenBase>(); });
         image.Add<LoadingScreenDouble>("GameTests", "LoadingScreenDouble",
                                        [](ambrel::ClassBuilder<LoadingScreenDouble>& c)
                                        { c.Parent<tovanix::GUILoadingScreen>(); });

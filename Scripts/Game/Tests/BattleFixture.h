@@ -239,10 +239,10 @@ public:
         return FindTowerPrefab(prefabName);
     }
 };
-class OverlayDouble : public tovanix::ScreenOverlay
+class OverlayDouble : public tovanix::TweenBase
 {
 public:
-    void SetShown(bool shown) override { Calls().push_back(std::string("Overlay.SetShown ") + (shown ? "1" : "0")); }
+    void Show(bool shown) override { Calls().push_back(std::string("Overlay.SetShown ") + (shown ? "1" : "0")); }
 };
 class LoadingScreenDouble : public tovanix::GUILoadingScreen
 {

@@ -51,6 +51,17 @@ protected:
     }
 };
 
+// Stored curve fields are made with the curve's parameterless constructor
+// before their keys are read in: such a curve must be a real, empty one (it
+// evaluated to a null-reference error), and giving it keys replaces it.
+TEST_F(ScaleEffectsTest, ACurveMadeWithoutKeysIsEmptyAndTakesKeysLater)
+{
+    Ref<VeltoEngine::AnimationCurve> empty = New<VeltoEngine::AnimationCurve>();
+    EXPECT_EQ(empty->Evaluate(0.5f), 0.0f);
+    Ref<VeltoEngine::AnimationCurve> line = VeltoEngine::AnimationCurve::Linear(0.0f, 0.0f, 1.0f, 2.0f);
+    EXPECT_NEAR(line->Evaluate(0.5f), 1.0f, 1e-6f);
+}
+
 int32_t s_HiddenCalls = 0;
 
 TEST_F(ScaleEffectsTest, ShakeWithDefaultsGrowsWobblesRestsAndShrinksRaisingHiddenOnce)

@@ -196,7 +196,7 @@ TEST_F(ContentBuilderTest, SampleSceneLoadsThroughThePersistentManagerWithItsScr
     // A reference into the shared assets file resolves to the monster there.
     auto* first = reinterpret_cast<tovanix::Wave*>(waves[0]->GetInstance());
     ASSERT_NE(first->monsterPrefab.Get(), nullptr);
-    EXPECT_EQ(first->monsterPrefab->get_name()->ToUtf8(), "MonsterA1");
+    EXPECT_EQ(first->monsterPrefab->get_name()->ToUtf8(), "WalkerSmall");
 
     // The material's texture entry (a map of the property sheet) names the
     // generated texture beside it.
@@ -431,14 +431,16 @@ TEST_F(ContentBuilderTest, SeedWritesTheRunsPreferencesThroughTheSaveManager)
 {
     ContentTempFolder temp;
     std::string error;
-    ASSERT_TRUE(SeedPreferences(temp.Join("prefs"), "Stage_11", error)) << error;
+    ASSERT_TRUE(SeedPreferences(temp.Join("prefs"), "Stage_11", true, error)) << error;
     // Read back from the file, as the player will.
     PlayerPrefs::Open(temp.Join("prefs/preferences.json"));
     using tovanix::SaveManager;
     EXPECT_EQ(SaveManager::GetInt("Stage_11_Status", -1), tovanix::keys::kStatusAvailable);
     EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kAutoPlay, -1), 1);
-    EXPECT_EQ(SaveManager::GetInt(ContentSeedKeys::kAutoPlayerOn, -1), 1);
-    EXPECT_EQ(SaveManager::GetInt(ContentSeedKeys::kAutoSpeed, -1), 22);
+    // The debug window's own keys, which it reads when the level re-applies
+    // its bot.
+    EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kDebugAutoPlayerOn, -1), 1);
+    EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kDebugSpeedSetting, -1), 22);
     // Scrambled: the plain key is not stored.
     EXPECT_FALSE(PlayerPrefs::HasKey(tovanix::keys::kAutoPlay));
     kit::UserDefaults::Standard().Close();

@@ -181,4 +181,50 @@ TEST_F(ManagedSceneFileTest, ScriptComponentLoadsEveryFieldAndStillLoadsAfterIts
         EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
     }
 }
+// A script component whose field names a script component stored after it in
+// the same file: the load reads the later one on demand, so the reference
+// comes back instead of null (the later component had no instance yet).
+TEST_F(ManagedSceneFileTest, AReferenceToAScriptComponentLaterInTheFileResolvesWhileLoading)
+{
+    m_File = "Forward.assets";
+    GameObject* holder = SourceGameObject("Holder", 1);
+    GameObject* target = SourceGameObject("Target", 3);
+    MonoScript* script = Source<MonoScript>(5);
+    script->Init(core::string(), "SceneScript", "", "Assembly - Fields.dll", false);
+    script->RebuildScriptCache();
+    auto* first = Source<::MonoBehaviour>(6);
+    holder->AttachComponentNoNotify(first);
+    first->SetScript(script->GetInstanceID());
+    auto* later = Source<::MonoBehaviour>(7);
+    target->AttachComponentNoNotify(later);
+    later->SetScript(script->GetInstanceID());
+    ASSERT_NE(first->GetInstance(), nullptr);
+    ASSERT_NE(later->GetInstance(), nullptr);
+    reinterpret_cast<FieldScripts::SceneScript*>(later->GetInstance())->count = 5;
+    // The later component refers back to the first: reading it on demand must
+    // not read the first again.
+    reinterpret_cast<FieldScripts::SceneScript*>(later->GetInstance())->target =
+        Ref<VeltoEngine::Object>::FromObject(ScriptObjectForInstanceID(first->GetInstanceID(), false));
+    reinterpret_cast<FieldScripts::SceneScript*>(first->GetInstance())->target =
+        Ref<VeltoEngine::Object>::FromObject(ScriptObjectForInstanceID(later->GetInstanceID(), false));
+    const InstanceID firstID = first->GetInstanceID();
+    const InstanceID laterID = later->GetInstanceID();
+    WriteSources(5);
+
+    ScopedLogCapture log;
+    // Read as the loader reads a scene: in file order, on the loading path.
+    auto* loadedFirst = ObjectCast<::MonoBehaviour>(m_Manager->ReadObjectByInstanceID(firstID));
+    ASSERT_NE(loadedFirst, nullptr);
+    auto& firstFields = *reinterpret_cast<FieldScripts::SceneScript*>(loadedFirst->GetInstance());
+    ASSERT_NE(firstFields.target.Get(), nullptr);
+    EXPECT_EQ(InstanceIDOfScriptObject(firstFields.target.Get()), laterID);
+    auto* loadedLater = ObjectCast<::MonoBehaviour>(m_Manager->ReadObjectByInstanceID(laterID));
+    ASSERT_NE(loadedLater, nullptr);
+    auto& laterFields = *reinterpret_cast<FieldScripts::SceneScript*>(loadedLater->GetInstance());
+    EXPECT_EQ(laterFields.count, 5);
+    ASSERT_NE(laterFields.target.Get(), nullptr);
+    EXPECT_EQ(InstanceIDOfScriptObject(laterFields.target.Get()), firstID);
+    m_Manager->FinishPendingObjects();
+    EXPECT_TRUE(log.Errors().empty());
+}
 } // namespace

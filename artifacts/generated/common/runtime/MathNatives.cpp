@@ -157,6 +157,10 @@ void AnimationCurveInitNative(ScriptingObjectPtr self, ScriptingArrayPtr keys)
     }
     SortCurveKeysByTime(curve->m_Curve.data(), curve->m_Curve.data() + curve->m_Curve.size());
     curve->ResetSegmentCache();
+    // The parameterless constructor made a curve already: a second Init
+    // replaces it instead of leaking it.
+    if (void* previous = NativeHandleOf(self))
+        VELTO_DELETE(static_cast<AnimationCurve*>(previous), kMemAnimation);
     SetNativeHandle(self, curve);
 }
 

@@ -1,0 +1,109 @@
+#include "Scripts/Game/RunReport.h"
+
+#include <cstdio>
+#include <string>
+
+#include "Classes/PlayerMain.h"
+#include "Platform/ambrel/ClassBinding.h"
+#include "Scripts/Game/Combat/Tower.h"
+#include "Scripts/Game/Flow/AutoPlayer.h"
+#include "Scripts/Game/Flow/GUICamera.h"
+#include "Scripts/Game/Flow/GameStatus.h"
+#include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Menus/ScreenStack.h"
+
+namespace tovanix::runreport
+{
+namespace
+{
+struct Watch
+{
+    bool subscribed = false;
+    bool finished = false;
+    bool won = false;
+    int towers = 0;
+    int restarts = 0;
+    std::string stage;
+    std::string line;
+};
+
+Watch& State()
+{
+    static Watch watch;
+    return watch;
+}
+
+class Observer
+{
+public:
+    static void OnTowerPlaced(Ref<Tower>) { State().towers += 1; }
+    static void OnRestarted() { State().restarts += 1; }
+
+    // The evaluation ends by showing the level-end screen; everything it
+    // records is written by then. A retry of the bot restarts instead.
+    static void OnScreenOpened(Ref<SuperGUI> screen)
+    {
+        Watch& watch = State();
+        Ref<GUICamera> gui = GUICamera::get_Instance();
+        Ref<GameStatus> status = GameStatus::get_Instance();
+        Ref<Level> level = Level::get_Instance();
+        if (watch.finished || !VeltoEngine::Object::Exists(gui) || !VeltoEngine::Object::Exists(status) ||
+            !VeltoEngine::Object::Exists(level) || gui->levelEndScreen.GetObject() == nullptr ||
+            screen.GetObject() != static_cast<System::Object*>(gui->levelEndScreen.GetObject()))
+            return;
+        const int lives = status->GetLives();
+        // The bot counts its own restarts, its first clean start included;
+        // without it the level's restart events are what happened.
+        const int restarts = AutoPlayer::HasLiveInstance() ? AutoPlayer::get_Instance()->restartCount : watch.restarts;
+        watch.won = lives >= 1;
+        watch.finished = true;
+        watch.line = "tovanix: stage " + watch.stage + " result " + (watch.won ? "won" : "lost") + " score " +
+                     std::to_string(status->GetScore()) + " lives " + std::to_string(lives) + "/" +
+                     std::to_string(level->startLives) + " towers " + std::to_string(watch.towers) + " restarts " +
+                     std::to_string(restarts) + " frames " + std::to_string(PlayerTickCount());
+        RequestPlayerStop();
+    }
+};
+
+// Subscribes once the level's objects are awake; the level's first restart
+// may come before, which the bot's own count still has.
+void OnTick(long)
+{
+    Watch& watch = State();
+    // Ticks start before the script runtime has loaded the game's image.
+    if (watch.subscribed || ambrel::ClassBinding<Level>::s_Published.load(std::memory_order_acquire) == nullptr)
+        return;
+    Ref<Level> level = Level::get_Instance();
+    if (!VeltoEngine::Object::Exists(level))
+        return;
+    watch.subscribed = true;
+    watch.stage = Utf8(level->GetStageKey());
+    GameStatus::add_TowerPlaced(GameStatusTowerHandler::Create<&Observer::OnTowerPlaced>());
+    Level::add_Restarted(LevelRestartHandler::Create<&Observer::OnRestarted>());
+    ScreenStack::add_ScreenOpened(ScreenOpenedHandler::Create<&Observer::OnScreenOpened>());
+}
+} // namespace
+
+void Install()
+{
+    SetPlayerTickObserver(&OnTick);
+}
+
+int Finish(int playerStatus)
+{
+    const Watch& watch = State();
+    if (watch.finished)
+    {
+        std::printf("%s\n", watch.line.c_str());
+        std::fflush(stdout);
+        return watch.won ? kExitWon : kExitLost;
+    }
+    if (playerStatus != 0)
+        return playerStatus;
+    std::printf("tovanix: stage %s not finished: the player stopped after %ld frames before the level ended\n",
+                watch.stage.empty() ? "(none)" : watch.stage.c_str(), PlayerTickCount());
+    std::fflush(stdout);
+    return kExitUnfinished;
+}
+} // namespace tovanix::runreport

@@ -1,0 +1,22 @@
+#pragma once
+// The run report of the game's program ("-report"): watches one battle level
+// from outside the game's scripts and, when its evaluation has shown the
+// end-of-level screen, stops the player and prints one line:
+//   tovanix: stage Stage_11 result won score 1234 lives 10/10 towers 5 restarts 1 frames 2400
+// The exit status then says how the level ended: 0 won, 3 lost, and 4 when the
+// player stopped (frame limit, quit) before the level ended, with a line saying
+// so. Main thread only; it reads the game's objects between player-loop passes
+// and from inside the events it subscribes to, and changes none of them.
+namespace tovanix::runreport
+{
+inline constexpr int kExitWon = 0;
+inline constexpr int kExitLost = 3;
+inline constexpr int kExitUnfinished = 4;
+
+// Installs the tick observer; call before the player runs.
+void Install();
+// After the player returned with its own status: prints the line for a run
+// without a result and answers the program's exit status (a failed player
+// start keeps its own status).
+int Finish(int playerStatus);
+} // namespace tovanix::runreport
