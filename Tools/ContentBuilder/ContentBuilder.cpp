@@ -27,6 +27,7 @@
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/LevelCatalogue.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
+#include "Tools/ContentBuilder/ContentChecks.h"
 #include "Tools/ContentBuilder/ContentGenerators.h"
 #include "Tools/datafolder/DataFolderFiles.h"
 #include "Tools/ContentBuilder/FieldData.h"
@@ -761,7 +762,8 @@ bool ContentBuilder::Check()
                             "\", not the stage \"" + stage.stage + "\" of \"" + stage.scene + "\"");
         }
     }
-    return true;
+    std::string error;
+    return CheckContentRules(m_Objects, m_FileNames, m_Externals, error) || Fail(error);
 }
 
 bool ContentBuilder::Serialize(FileBytes& out)

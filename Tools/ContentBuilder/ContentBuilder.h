@@ -82,7 +82,8 @@ public:
 
     // Reads every source and makes every object; false with Error() set.
     bool Load();
-    // The content rules beyond the types: the stages (see above).
+    // The content rules beyond the types: the stages (see above), then the
+    // game's own (ContentChecks.h).
     bool Check();
     // Every file's bytes, by file name.
     bool Serialize(FileBytes& out);

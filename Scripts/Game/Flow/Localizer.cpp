@@ -39,15 +39,20 @@ void LocalizerLogError(const std::string& message)
 } // namespace
 
 // ---- LocalizedFont, LocalizedText ----
+// The table records are serializable classes: the tables are the carrying
+// object's stored data, so their rows must be stored with it.
 
 void LocalizedFont::DescribeClass(ambrel::ClassBuilder<LocalizedFont>& c)
 {
-    c.Parent<System::Object>().VELTO_FIELD(LocalizedFont, language).VELTO_FIELD(LocalizedFont, font);
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
+        .VELTO_FIELD(LocalizedFont, language)
+        .VELTO_FIELD(LocalizedFont, font);
 }
 
 void LocalizedText::DescribeClass(ambrel::ClassBuilder<LocalizedText>& c)
 {
-    c.Parent<System::Object>().VELTO_FIELD(LocalizedText, columns);
+    c.Flags(ambrel::kTypeAttrSerializable).Parent<System::Object>().VELTO_FIELD(LocalizedText, columns);
 }
 
 // ---- LocalizedAssetVariant ----
@@ -63,7 +68,8 @@ void LocalizedAssetVariant::Unload()
 
 void LocalizedAssetVariant::DescribeClass(ambrel::ClassBuilder<LocalizedAssetVariant>& c)
 {
-    c.Parent<System::Object>()
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
         .VELTO_FIELD(LocalizedAssetVariant, asset)
         .VELTO_FIELD(LocalizedAssetVariant, path)
         .VELTO_METHOD(LocalizedAssetVariant, GetAsset)
@@ -140,7 +146,8 @@ void LocalizedAsset::RemoveVariant(int32_t index)
 
 void LocalizedAsset::DescribeClass(ambrel::ClassBuilder<LocalizedAsset>& c)
 {
-    c.Parent<System::Object>()
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .Parent<System::Object>()
         .VELTO_FIELD(LocalizedAsset, key)
         .VELTO_FIELD(LocalizedAsset, variants)
         .VELTO_METHOD(LocalizedAsset, GetVariant)

@@ -1,0 +1,34 @@
+#pragma once
+// Content rules the game's scripts rely on when the data is played, checked
+// on the objects as the builder made them: their stored fields, with each
+// reference resolved through its file's externals, so what is checked is
+// what the player will load. A content that would stop the game is refused
+// before anything is written.
+//
+// - Every prefab in a tovanix.Level's "towerPrefabs" has a tower-bar button:
+//   a tovanix.GUITowerButton, the first on a direct child of a
+//   tovanix.GUICamera's "towerButtonsRoot", whose "towerPrefab" is that very
+//   object (not merely one of the same name). The GUI's level start looks
+//   each prefab up among the registered buttons and stops the level for one
+//   it lacks. An empty entry is refused likewise.
+// - Every row of a tovanix.Localizer's "texts" has at least three columns
+//   (the key, then the texts of languages 0 and 1; a first start takes
+//   language 1), and no two rows share a key: the text index raises on a
+//   repeated key and leaves the rows after it out.
+//
+// The first fault found is reported, naming the file, the object's key and
+// the field: level0: "Battle/tovanix.Level": towerPrefabs[1]: the tower
+// prefab "sharedassets0.assets#TowerFast" has no tower-bar button (...).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Tools/ContentBuilder/ContentBuilder.h"
+
+// objects: every object made, as ContentBuilder::Objects(); fileNames: the
+// files in the manifest's order; externals: per file of fileNames, the files
+// its references reach (a stored file ID n names externals[n - 1]). False
+// with error set at the first fault.
+bool CheckContentRules(const std::vector<std::unique_ptr<ContentBuilder::MadeObject>>& objects,
+                       const std::vector<std::string>& fileNames,
+                       const std::vector<std::vector<std::string>>& externals, std::string& error);

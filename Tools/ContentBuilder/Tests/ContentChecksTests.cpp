@@ -1,0 +1,155 @@
+// The builder's refusals of content the game would stop on, on small source
+// folders: a level's tower prefab without a tower-bar button, a stage the
+// level catalogue lacks, and a text table with a repeated key or a short row.
+// Each refusal names the file, the object's key and the field.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "Tools/ContentBuilder/ContentBuilder.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// The sources: a level with two tower prefabs of the shared assets file and a
+// text table, and a GUI scene whose camera's button root holds a button for
+// each. The GUI scene reaches the level scene first, so its file numbers for
+// the shared assets differ from the level's.
+constexpr const char* kPrefabs = R"(["sharedassets0.assets#TowerA", "sharedassets0.assets#TowerB"])";
+constexpr const char* kTexts = R"([{"columns": ["Play", "Play", "Spielen"]}, {"columns": ["Quit", "Quit", "Ende"]}])";
+constexpr const char* kButtonA =
+    R"({"gameObject": "ButtonA", "components": [{"script": "tovanix.GUITowerButton", "fields": {"towerPrefab": "sharedassets0.assets#TowerA"}}]})";
+constexpr const char* kButtonB =
+    R"({"gameObject": "ButtonB", "components": [{"script": "tovanix.GUITowerButton", "fields": {"towerPrefab": "sharedassets0.assets#TowerB"}}]})";
+
+std::string GuiCamera()
+{
+    return R"({"gameObject": "GUI", "components": [{"script": "tovanix.GUICamera", "fields": )"
+           R"({"overlayTarget": "level0#Battle", "towerButtonsRoot": "Buttons"}}]})";
+}
+
+std::string Gui(const std::string& rootChildren, const std::string& more = std::string())
+{
+    return "[" + GuiCamera() + R"(, {"gameObject": "Buttons", "children": [)" + rootChildren + "]}" + more + "]";
+}
+
+struct RefusalCase
+{
+    const char* name;
+    // Empty: the default sources.
+    std::string prefabs;
+    std::string texts;
+    std::string gui;
+    std::string stage;
+    // Empty: the content is accepted.
+    std::string expected;
+};
+
+void PrintTo(const RefusalCase& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
+
+const RefusalCase kRefusalCases[] = {
+    {"Accepted", "", "", "", "", ""},
+    {"TowerWithoutButton",
+     R"(["sharedassets0.assets#TowerA", "sharedassets0.assets#TowerB", "sharedassets0.assets#TowerC"])", "", "", "",
+     R"(level0: "Battle/tovanix.Level": towerPrefabs[2]: the tower prefab "sharedassets0.assets#TowerC" has no )"
+     R"(tower-bar button (no tovanix.GUITowerButton on a child of a tovanix.GUICamera's towerButtonsRoot takes it))"},
+    // A button for another object of the same name is not the prefab's.
+    {"ButtonForAnotherObjectOfTheSameName", R"(["sharedassets0.assets#TowerA", "sharedassets0.assets#TowerA2"])", "",
+     "", "", R"(towerPrefabs[1]: the tower prefab "sharedassets0.assets#TowerA2" has no tower-bar button)"},
+    // Only the root's direct children register buttons.
+    {"ButtonOutsideTheRoot", "", "", Gui(kButtonA, std::string(", ") + kButtonB), "",
+     R"(level0: "Battle/tovanix.Level": towerPrefabs[1]: the tower prefab "sharedassets0.assets#TowerB" has no)"},
+    {"ButtonBelowAChildOfTheRoot", "", "",
+     Gui(R"({"gameObject": "Row", "children": [)" + std::string(kButtonA) + "]}, " + kButtonB), "",
+     R"(towerPrefabs[0]: the tower prefab "sharedassets0.assets#TowerA" has no tower-bar button)"},
+    // Of two buttons on one child, the first is the one found.
+    {"SecondButtonOnAChild", "", "",
+     Gui(R"({"gameObject": "Both", "components": [)"
+         R"({"script": "tovanix.GUITowerButton", "fields": {"towerPrefab": "sharedassets0.assets#TowerA"}},)"
+         R"({"script": "tovanix.GUITowerButton", "key": "Second", "fields": {"towerPrefab": "sharedassets0.assets#TowerB"}}]})"),
+     "", R"(towerPrefabs[1]: the tower prefab "sharedassets0.assets#TowerB" has no tower-bar button)"},
+    {"NoGuiCamera", "", "", "[]", "",
+     R"(towerPrefabs[0]: the tower prefab "sharedassets0.assets#TowerA" has no tower-bar button (the content has )"
+     R"(no tovanix.GUICamera to hold one))"},
+    {"EmptyPrefabEntry", R"(["sharedassets0.assets#TowerA", null])", "", "", "",
+     R"(level0: "Battle/tovanix.Level": towerPrefabs[1]: names no tower prefab)"},
+    {"StageOutsideTheCatalogue", "", "", "", "Stage_99",
+     R"(content.json: stages: the stage "Stage_99" of "level0" is not in the level catalogue)"},
+    {"RepeatedTextKey", "",
+     R"([{"columns": ["Play", "Play", "Spielen"]}, {"columns": ["Quit", "Quit", "Ende"]}, {"columns": ["Play", "Go", "Los"]}])",
+     "", "", R"(level0: "Texts/tovanix.Localizer": texts[2]: the key "Play" is used twice (texts[0] has it too))"},
+    {"RowOfTwoColumns", "", R"([{"columns": ["Play", "Play", "Spielen"]}, {"columns": ["Quit", "Quit"]}])", "", "",
+     R"(level0: "Texts/tovanix.Localizer": texts[1]: the row "Quit" has 2 columns; a row needs at least three)"},
+    {"EmptyRow", "", R"([{"columns": []}])", "", "",
+     R"(level0: "Texts/tovanix.Localizer": texts[0]: an empty row, without a key)"},
+};
+
+class RefusalTest : public testing::TestWithParam<RefusalCase>
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(StartContentRuntime()); }
+
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "velto-checks-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_Folder = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(m_Folder, ignored);
+    }
+    void Write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(m_Folder + "/" + name, std::ios::binary) << text;
+    }
+
+    std::string m_Folder;
+};
+
+std::string Or(const std::string& value, const std::string& fallback)
+{
+    return value.empty() ? fallback : value;
+}
+
+TEST_P(RefusalTest, CheckRefusesNamingTheObject)
+{
+    const RefusalCase& refusal = GetParam();
+    Write("content.json", R"({"files": [{"name": "level0", "source": "level0.json"}, )"
+                          R"({"name": "level1", "source": "level1.json"}, )"
+                          R"({"name": "sharedassets0.assets", "source": "shared.json"}], )"
+                          R"("stages": [{"scene": "level0", "stage": ")" +
+                              Or(refusal.stage, "Stage_11") + R"("}]})");
+    Write("shared.json", R"({"objects": [{"gameObject": "TowerA"}, {"gameObject": "TowerB"}, )"
+                         R"({"gameObject": "TowerC"}, {"gameObject": "TowerA", "key": "TowerA2"}]})");
+    Write("level0.json", R"({"objects": [{"gameObject": "Battle", "components": [{"script": "tovanix.Level", )"
+                         R"("fields": {"towerPrefabs": )" +
+                             Or(refusal.prefabs, kPrefabs) +
+                             R"(}}]}, {"gameObject": "Texts", "components": [{"script": "tovanix.Localizer", )"
+                             R"("fields": {"texts": )" +
+                             Or(refusal.texts, kTexts) + "}}]}]}");
+    Write("level1.json", R"({"objects": )" + Or(refusal.gui, Gui(std::string(kButtonA) + ", " + kButtonB)) + "}");
+
+    ContentBuilder builder(m_Folder);
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    const bool accepted = builder.Check();
+    EXPECT_EQ(accepted, refusal.expected.empty()) << builder.Error();
+    if (!refusal.expected.empty())
+    {
+        EXPECT_NE(builder.Error().find(refusal.expected), std::string::npos) << builder.Error();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ContentChecks, RefusalTest, testing::ValuesIn(kRefusalCases),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+} // namespace
