@@ -13,6 +13,13 @@
 //                      "<tick> pad <n> connect|standard|<control> [<value>]" (pad n from 1;
 //                      controls as kit::GameController::SetControl, value 1 by default);
 //                      empty lines and lines starting with '#' are skipped
+//   -fakeclock         run on a clock of our own instead of the wall clock: the
+//                      run loop moves it from one display-link tick to the next
+//                      as soon as a tick's work is done, and every frame is
+//                      1/60 s of game time, so a headless run is as fast as the
+//                      machine allows and the same on every machine
+//   -seed <n>          seed the engine's random numbers with n (they are seeded
+//                      from the calendar time otherwise)
 //   -trace             print one line per player-loop pass, and after it the
 //                      game clock's frame count and frame time (and a line
 //                      when the delayed-call manager is missing) and the
@@ -27,6 +34,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +53,7 @@
 #include "Runtime/files/assetbundles/StreamedBundleDownload.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/math/Random.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ScreenManager.h"
@@ -59,6 +68,16 @@ long g_Tick = 0;
 long g_Passes = 0;
 long g_FrameLimit = -1;
 bool g_StopRequested = false;
+// The clock of "-fakeclock" and the main run loop on it.
+kit::FakeClock g_FakeClock;
+std::unique_ptr<kit::RunLoop> g_FakeLoop;
+bool g_FakeTimeApplied = false;
+constexpr int32_t kFakeClockFrameRate = 60;
+
+double FakeClockNow()
+{
+    return g_FakeClock.Now();
+}
 PlayerTickObserver g_TickObserver = nullptr;
 std::multimap<long, std::string> g_Events;
 
@@ -250,6 +269,17 @@ void OnTick()
         Deliver("terminate");
         return;
     }
+    // The time manager is made during start-up, after the loop began: from
+    // its first tick on, game time moves by whole frames of the fake clock.
+    if (g_FakeLoop && !g_FakeTimeApplied)
+    {
+        if (TimeManager* time = TimeManagerInstance())
+        {
+            time->SetRealtimeClock(&FakeClockNow);
+            time->SetCaptureFrameRate(kFakeClockFrameRate);
+            g_FakeTimeApplied = true;
+        }
+    }
     if (g_TickObserver != nullptr)
         g_TickObserver(g_Tick);
 }
@@ -310,6 +340,7 @@ void RequestPlayerStop()
 int RunPlayer(int argc, char** argv)
 {
     bool trace = false;
+    bool fakeClock = false;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "-frames") == 0)
@@ -327,6 +358,24 @@ int RunPlayer(int argc, char** argv)
         }
         else if (std::strcmp(argv[i], "-trace") == 0)
             trace = true;
+        else if (std::strcmp(argv[i], "-fakeclock") == 0)
+            fakeClock = true;
+        else if (std::strcmp(argv[i], "-seed") == 0)
+        {
+            long seed = 0;
+            if (i + 1 >= argc || !ParseLong(argv[++i], seed))
+            {
+                std::fprintf(stderr, "velto_player: -seed needs a number\n");
+                return 2;
+            }
+            GetGlobalRandomState().Seed(static_cast<uint32_t>(seed));
+        }
+    }
+    if (fakeClock)
+    {
+        g_FakeLoop = std::make_unique<kit::RunLoop>(g_FakeClock);
+        g_FakeLoop->StepFakeClock(&g_FakeClock);
+        kit::RunLoop::SetMain(g_FakeLoop.get());
     }
     InstallPlayerEntryTable();
     InstallPlatformWebRequests();

@@ -159,7 +159,7 @@ void RunLoop::RunOnce(bool wait)
         if (std::find(m_Links.begin(), m_Links.end(), link) != m_Links.end())
             link->FireIfDue(m_Clock.Now());
 
-    if (!wait || m_Stopped || m_Clock.IsFake())
+    if (!wait || m_Stopped || (m_Clock.IsFake() && m_Stepped == nullptr))
         return;
     {
         std::lock_guard<std::mutex> lock(m_PostMutex);
@@ -169,6 +169,13 @@ void RunLoop::RunOnce(bool wait)
     for (const auto& entry : m_Timers)
         if (entry.second.due <= m_Clock.Now())
             return; // due on the next turn
+    if (m_Stepped != nullptr)
+    {
+        const double deadline = NextDeadline();
+        if (std::isfinite(deadline))
+            m_Stepped->Advance(deadline - m_Stepped->Now());
+        return;
+    }
     WaitUntil(NextDeadline());
 }
 

@@ -15,6 +15,7 @@ namespace kit
 {
 class Clock;
 class DisplayLink;
+class FakeClock;
 
 class RunLoop
 {
@@ -47,8 +48,14 @@ public:
     bool AcceptInput();
 
     // One turn. With wait set and nothing due, sleeps until the next timer or
-    // display link, a post, or a wake (never on a fake clock).
+    // display link, a post, or a wake (never on a fake clock: a stepped fake
+    // clock is moved on to that deadline instead).
     void RunOnce(bool wait);
+    // A headless run that must not depend on the wall clock: the loop, on this
+    // fake clock (its own), moves it to the next deadline whenever a waiting
+    // turn left nothing to do, so display links fire at exact periods as fast
+    // as the work allows.
+    void StepFakeClock(FakeClock* clock) { m_Stepped = clock; }
     // Turns until Stop.
     void Run();
     void Stop() { m_Stopped = true; }
@@ -76,6 +83,7 @@ private:
     void WaitUntil(double deadline);
 
     Clock& m_Clock;
+    FakeClock* m_Stepped = nullptr;
     std::mutex m_PostMutex;
     std::vector<std::function<void()>> m_Posted;
     std::map<uint64_t, Timer> m_Timers; // by id, which is also creation order

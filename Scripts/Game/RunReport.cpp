@@ -24,6 +24,8 @@ struct Watch
     bool won = false;
     int towers = 0;
     int restarts = 0;
+    int kills = 0;
+    int coins = 0;
     std::string stage;
     std::string line;
 };
@@ -39,6 +41,17 @@ class Observer
 public:
     static void OnTowerPlaced(Ref<Tower>) { State().towers += 1; }
     static void OnRestarted() { State().restarts += 1; }
+    // Every attempt that ends is evaluated and adds its kills to the
+    // lifetime total, retried or not.
+    static void OnLevelEnded()
+    {
+        Ref<GameStatus> status = GameStatus::get_Instance();
+        if (VeltoEngine::Object::Exists(status) && status->stats.GetObject() != nullptr)
+        {
+            State().kills += status->stats->kills;
+            State().coins += status->stats->coinsCollected;
+        }
+    }
 
     // The evaluation ends by showing the level-end screen; everything it
     // records is written by then. A retry of the bot restarts instead.
@@ -61,7 +74,8 @@ public:
         watch.line = "tovanix: stage " + watch.stage + " result " + (watch.won ? "won" : "lost") + " score " +
                      std::to_string(status->GetScore()) + " lives " + std::to_string(lives) + "/" +
                      std::to_string(level->startLives) + " towers " + std::to_string(watch.towers) + " restarts " +
-                     std::to_string(restarts) + " frames " + std::to_string(PlayerTickCount());
+                     std::to_string(restarts) + " kills " + std::to_string(watch.kills) + " coins " +
+                     std::to_string(watch.coins) + " frames " + std::to_string(PlayerTickCount());
         RequestPlayerStop();
     }
 };
@@ -81,6 +95,7 @@ void OnTick(long)
     watch.stage = Utf8(level->GetStageKey());
     GameStatus::add_TowerPlaced(GameStatusTowerHandler::Create<&Observer::OnTowerPlaced>());
     Level::add_Restarted(LevelRestartHandler::Create<&Observer::OnRestarted>());
+    GameStatus::add_LevelEnded(GameStatusHandler::Create<&Observer::OnLevelEnded>());
     ScreenStack::add_ScreenOpened(ScreenOpenedHandler::Create<&Observer::OnScreenOpened>());
 }
 } // namespace

@@ -1,0 +1,250 @@
+// The sample stage played end to end by the game's program, headless on the
+// fake clock with a fixed seed and "-report": the debug window's bot wins it
+// and the records read back through the save manager match the reported
+// line; without the bot nothing wins; the frame limit reached first is a
+// failure; two runs with one seed agree to the byte.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Platform/kit/UserDefaults.h"
+#include "Runtime/platform/PlayerPrefs.h"
+#include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Progress/SaveManager.h"
+#include "Tools/ContentBuilder/ContentBuilder.h"
+
+extern char** environ;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr const char* kStage = "Stage_11";
+constexpr int kStartLives = 10;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+// Runs a program with the environment given on top of this one's, its output
+// into a file; answers its exit status (-1 when it did not exit normally).
+int RunProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+    const std::string& outputPath)
+{
+    std::map<std::string, std::string> merged;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string text = *entry;
+        const size_t equals = text.find('=');
+        if (equals != std::string::npos)
+            merged[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const auto& [key, value] : env)
+        merged[key] = value;
+    std::vector<std::string> envText;
+    for (const auto& [key, value] : merged)
+        envText.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& text : envText)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argText = args;
+    std::vector<char*> argv;
+    for (std::string& text : argText)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Four fingers held from tick 60, each sweeping its quarter of the 667 x 375
+// point view row by row, one 20-point step a tick, until the tick limit.
+std::string WriteSweepEvents(const std::string& path, long lastTick)
+{
+    std::ofstream file(path);
+    const int quarters[4][2] = {{0, 0}, {333, 0}, {0, 187}, {333, 187}};
+    for (int finger = 0; finger < 4; ++finger)
+        file << "60 touch " << finger + 1 << " down " << quarters[finger][0] + 10 << " " << quarters[finger][1] + 10
+             << "\n";
+    long tick = 60;
+    for (int row = 0; tick < lastTick; row = (row + 1) % 9)
+    {
+        for (int column = 0; column < 17 && tick < lastTick; ++column)
+        {
+            const int x = 10 + 20 * (row % 2 == 0 ? column : 16 - column);
+            const int y = 10 + 20 * row;
+            ++tick;
+            for (int finger = 0; finger < 4; ++finger)
+                file << tick << " touch " << finger + 1 << " move " << quarters[finger][0] + x << " "
+                     << quarters[finger][1] + y << "\n";
+        }
+    }
+    for (int finger = 0; finger < 4; ++finger)
+        file << tick + 1 << " touch " << finger + 1 << " up 10 10\n";
+    return path;
+}
+
+// The reporter's line as name/value pairs ("stage", "result", "score", ...).
+std::map<std::string, std::string> ReportOf(const std::string& output)
+{
+    std::map<std::string, std::string> fields;
+    const size_t at = output.find("tovanix: stage ");
+    if (at == std::string::npos)
+        return fields;
+    std::istringstream line(output.substr(at + 9, output.find('\n', at) - at - 9));
+    std::string name, value;
+    while (line >> name >> value)
+        fields[name] = value;
+    return fields;
+}
+
+class SampleRunTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(StartContentRuntime()); }
+
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "tovanix-run-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_Work = pattern;
+        ASSERT_EQ(RunProgram({VELTO_CONTENT_PROGRAM, "build", m_Work + "/bundle/Data"}, {}, m_Work + "/build.txt"), 0)
+            << ReadFile(m_Work + "/build.txt");
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(m_Work, ignored);
+    }
+
+    // One headless run in its own home; answers the exit status, its output in
+    // Output(home).
+    int Play(const std::string& home, bool withBot, long frames, const std::string& events = std::string())
+    {
+        const std::string root = m_Work + "/" + home;
+        const std::map<std::string, std::string> env = {{"HOME", root}, {"XDG_DATA_HOME", root + "/data"},
+            {"XDG_CACHE_HOME", root + "/cache"}, {"XDG_CONFIG_HOME", root + "/config"},
+            {"VELTO_LIBRARY_PATH", root + "/library"}, {"VELTO_CACHES_PATH", root + "/caches"}};
+        fs::create_directories(root);
+        std::vector<std::string> seed = {VELTO_CONTENT_PROGRAM, "seed", root + "/library/Preferences"};
+        if (!withBot)
+            seed.push_back("--without-bot");
+        if (RunProgram(seed, env, root + "/seed.txt") != 0)
+            return -2;
+        std::vector<std::string> args = {TOVANIX_PROGRAM, "-batchmode", "-bundle", m_Work + "/bundle", "-fakeclock",
+            "-seed", "7", "-frames", std::to_string(frames), "-report"};
+        if (!events.empty())
+        {
+            args.push_back("-events");
+            args.push_back(events);
+        }
+        return RunProgram(args, env, root + "/output.txt");
+    }
+    std::string Output(const std::string& home) const { return ReadFile(m_Work + "/" + home + "/output.txt"); }
+    std::string PreferencesPath(const std::string& home) const
+    {
+        return m_Work + "/" + home + "/library/Preferences/preferences.json";
+    }
+
+    std::string m_Work;
+};
+
+constexpr long kFrameLimit = 20000;
+
+TEST_F(SampleRunTest, TheBotWinsAndTheRecordsReadBackThroughTheSaveManager)
+{
+    ASSERT_EQ(Play("bot", true, kFrameLimit), 0) << Output("bot");
+    const std::string output = Output("bot");
+    EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
+    std::map<std::string, std::string> report = ReportOf(output);
+    ASSERT_FALSE(report.empty()) << output;
+    EXPECT_EQ(report["stage"], kStage);
+    EXPECT_EQ(report["result"], "won");
+    EXPECT_GE(std::stoi(report["towers"]), 1);
+    const int score = std::stoi(report["score"]);
+    EXPECT_GT(score, 0);
+    const int lives = std::stoi(report["lives"].substr(0, report["lives"].find('/')));
+    EXPECT_EQ(report["lives"], std::to_string(lives) + "/" + std::to_string(kStartLives));
+
+    PlayerPrefs::Open(PreferencesPath("bot"));
+    using tovanix::SaveManager;
+    namespace keys = tovanix::keys;
+    const std::string stage = kStage;
+    EXPECT_EQ(SaveManager::GetInt((stage + keys::kStageStatusSuffix).c_str(), -1),
+        lives == kStartLives ? keys::kStatusPerfect : keys::kStatusCompleted);
+    EXPECT_EQ(SaveManager::GetInt((stage + keys::kBestScoreSuffix).c_str(), -1), score);
+    EXPECT_EQ(SaveManager::GetInt(keys::kLifetimeKills, -1), std::stoi(report["kills"]));
+    EXPECT_EQ(tovanix::Utf8(SaveManager::GetString(tovanix::Text(keys::kAutoNextStage), tovanix::Text(""))),
+        "Stage_12");
+    kit::UserDefaults::Standard().Close();
+}
+
+TEST_F(SampleRunTest, WithoutTheBotNothingWinsTheStage)
+{
+    EXPECT_EQ(Play("alone", false, kFrameLimit), 3) << Output("alone");
+    std::map<std::string, std::string> report = ReportOf(Output("alone"));
+    EXPECT_EQ(report["result"], "lost") << Output("alone");
+    EXPECT_EQ(report["towers"], "0");
+}
+
+TEST_F(SampleRunTest, TheFrameLimitReachedBeforeTheEndIsAFailure)
+{
+    EXPECT_EQ(Play("short", true, 120), 4) << Output("short");
+    EXPECT_NE(Output("short").find("tovanix: stage Stage_11 not finished"), std::string::npos) << Output("short");
+}
+
+// Kill money reaches the purse only through collected coins. The bot spends
+// the start money on its first towers, so the run shows the collection as the
+// coins counted and the lifetime total the save manager holds.
+TEST_F(SampleRunTest, HeldTouchesSweepingTheFieldCollectCoins)
+{
+    const std::string events = WriteSweepEvents(m_Work + "/sweep.events", 8000);
+    ASSERT_EQ(Play("touch", true, kFrameLimit, events), 0) << Output("touch");
+    std::map<std::string, std::string> report = ReportOf(Output("touch"));
+    ASSERT_FALSE(report.empty()) << Output("touch");
+    const int coins = std::stoi(report["coins"]);
+    EXPECT_GE(coins, 1) << Output("touch");
+    PlayerPrefs::Open(PreferencesPath("touch"));
+    EXPECT_EQ(tovanix::SaveManager::GetInt(tovanix::keys::kLifetimeCoins, -1), coins);
+    kit::UserDefaults::Standard().Close();
+}
+
+TEST_F(SampleRunTest, TwoRunsWithOneSeedAgreeToTheByte)
+{
+    ASSERT_EQ(Play("first", true, kFrameLimit), 0) << Output("first");
+    ASSERT_EQ(Play("second", true, kFrameLimit), 0) << Output("second");
+    std::map<std::string, std::string> first = ReportOf(Output("first"));
+    std::map<std::string, std::string> second = ReportOf(Output("second"));
+    EXPECT_EQ(first["score"], second["score"]);
+    EXPECT_EQ(first["frames"], second["frames"]);
+    const std::string prefs = ReadFile(PreferencesPath("first"));
+    EXPECT_FALSE(prefs.empty());
+    EXPECT_TRUE(prefs == ReadFile(PreferencesPath("second")));
+}
+} // namespace
