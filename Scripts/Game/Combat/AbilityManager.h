@@ -128,6 +128,13 @@ public:
     void StartCrasher();
     void OnCrasherFinished();
 
+    // Stops the running power-ups that can be stopped early: the meteor
+    // shower and any earthquake, the storm cloud and the tornado (these two
+    // end through their own objects, which report it). Money rain, the slow
+    // cloud and the crasher run on. The kill challenge calls it when its
+    // time is up.
+    void StopAll();
+
     // Ends and clears the active power-ups (a level restart).
     virtual void ResetAll();
     // The level has ended: a running shake stops.
