@@ -50,6 +50,7 @@
 #include "Scripts/Game/Effects/SpriteBatch.h"
 #include "Scripts/Game/Flow/AlphaBlinker.h"
 #include "Scripts/Game/Flow/FrameProfiler.h"
+#include "Scripts/Game/Flow/CameraZoom.h"
 #include "Scripts/Game/Flow/DebugID.h"
 #include "Scripts/Game/Flow/InitSaveGame.h"
 #include "Scripts/Game/Flow/TouchQuery.h"
@@ -146,6 +147,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<TapSelection>("tovanix", "TapSelection");
     image.Add<CameraInput>("tovanix", "CameraInput");
     image.Add<CameraIntroZoom>("tovanix", "CameraIntroZoom");
+    image.Add<CameraZoom>("tovanix", "CameraZoom");
     image.Add<Drag>("tovanix", "Drag");
     image.Add<HelperClass>("tovanix", "HelperClass");
     image.Add<HelperClass::ChildDistance>("tovanix", "HelperClass/ChildDistance");

@@ -645,6 +645,14 @@ void AbilityManager::OnCrasherFinished()
 
 // ---- restart and level end ----
 
+void AbilityManager::StopAll()
+{
+    // Also ends a running earthquake, whoever started it.
+    StopMeteorShower();
+    StopStormCloud();
+    StopTornado();
+}
+
 void AbilityManager::ResetAll()
 {
     Ref<TemplateList> waiting = Queue();
@@ -831,6 +839,7 @@ void AbilityManager::DescribeClass(ambrel::ClassBuilder<AbilityManager>& c)
         .VELTO_METHOD(AbilityManager, StartCrasher)
         .VELTO_METHOD(AbilityManager, OnCrasherFinished)
         .VELTO_METHOD(AbilityManager, ResetAll, kVirtual)
+        .VELTO_METHOD(AbilityManager, StopAll)
         .VELTO_METHOD(AbilityManager, CancelActive, kVirtual)
         .VELTO_METHOD(AbilityManager, SaveState)
         .VELTO_METHOD(AbilityManager, LoadState);

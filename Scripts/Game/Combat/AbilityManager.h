@@ -128,6 +128,13 @@ public:
     void StartCrasher();
     void OnCrasherFinished();
 
+    // Stops the running power-ups that can be stopped early: the meteor
+    // shower and any earthquake, the storm cloud (idle at once, without an
+    // ended report) and the tornado (it shrinks away, then reports its end).
+    // Money rain, the slow cloud and the crasher run on. The kill challenge
+    // calls it when its time is up.
+    void StopAll();
+
     // Ends and clears the active power-ups (a level restart).
     virtual void ResetAll();
     // The level has ended: a running shake stops.

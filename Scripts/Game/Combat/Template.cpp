@@ -119,6 +119,17 @@ void Template::remove_Spawned(Ref<TemplateEventHandler> handler)
     statics.Spawned = System::Delegate::Remove(statics.Spawned, handler);
 }
 
+void Template::add_Landed(Ref<TemplateEventHandler> handler)
+{
+    auto& statics = Statics<Template>();
+    statics.Landed = System::Delegate::Combine(statics.Landed, handler);
+}
+void Template::remove_Landed(Ref<TemplateEventHandler> handler)
+{
+    auto& statics = Statics<Template>();
+    statics.Landed = System::Delegate::Remove(statics.Landed, handler);
+}
+
 // ---- start-up and launch ----
 
 void Template::Init()
@@ -239,6 +250,7 @@ void Template::HopStep(float dt)
     }
     // Landed: the next hop is one small diagonal step down the field, to a
     // random side.
+    const bool thrown = state == kThrown;
     hopTimer = 0.0f;
     position = hopStart + hopVector;
     state = kHopping;
@@ -247,6 +259,12 @@ void Template::HopStep(float dt)
     hopVector.NormalizeInPlace();
     hopVector = hopVector * hopStep;
     hopTimer = hopDuration;
+    if (!thrown)
+        return;
+    // Raised last: a listener may tap, throw in another pickup or destroy
+    // this one, and the caller reads the state again.
+    if (Ref<TemplateEventHandler> handlers = Statics<Template>().Landed)
+        handlers->Invoke(Ref<Template>(this));
 }
 
 void Template::FieldCheck()
@@ -439,6 +457,7 @@ void Template::DescribeClass(ambrel::ClassBuilder<Template>& c)
         .VELTO_FIELD(Template, drawHandler, kRunTime)
         .StaticField("Lost", &s_Statics.Lost, ambrel::kFieldPrivate)
         .StaticField("Spawned", &s_Statics.Spawned, ambrel::kFieldPrivate)
+        .StaticField("Landed", &s_Statics.Landed, ambrel::kFieldPrivate)
         .VELTO_METHOD(Template, Init, kVirtual)
         .VELTO_METHOD(Template, Launch)
         .VELTO_METHOD(Template, OnDropped, kVirtual)

@@ -178,12 +178,17 @@ public:
     {
         Ref<TemplateEventHandler> Lost;
         Ref<TemplateEventHandler> Spawned;
+        Ref<TemplateEventHandler> Landed;
     };
     static inline StaticFields s_Statics;
     static void add_Lost(Ref<TemplateEventHandler> handler);
     static void remove_Lost(Ref<TemplateEventHandler> handler);
     static void add_Spawned(Ref<TemplateEventHandler> handler);
     static void remove_Spawned(Ref<TemplateEventHandler> handler);
+    // Raised once per pickup, when its first hop (the throw) lands; the
+    // later small hops raise nothing.
+    static void add_Landed(Ref<TemplateEventHandler> handler);
+    static void remove_Landed(Ref<TemplateEventHandler> handler);
 
     // The engine's start-up message runs the (virtual) start-up.
     void Start() { Init(); }

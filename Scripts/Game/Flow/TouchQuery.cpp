@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Platform/corlib/Exceptions.h"
 #include "Scripts/VeltoEngine/Input.h"
 
 namespace tovanix

@@ -164,6 +164,8 @@ void TutorialChallenge::Update()
     {
         phase = kResult;
         ShowResult();
+        if (AbilityManager::HasInstance())
+            StopPowerUps();
         // Play waits for the result taps.
         level->SetState(1);
     }
@@ -262,6 +264,11 @@ void TutorialKillChallenge::StepRun(float dt)
     }
 }
 
+void TutorialKillChallenge::StopPowerUps()
+{
+    AbilityManager::get_Instance()->StopAll();
+}
+
 void TutorialKillChallenge::OnLevelRestarted()
 {
     dropTimer = 0.0f;
@@ -289,6 +296,9 @@ void TutorialAbilityChallenge::Subscribe()
     monsterKilledHandler = GameStatusMonsterHandler::Create<&TutorialAbilityChallenge::OnMonsterKilled>(
         Ref<TutorialAbilityChallenge>(this));
     GameStatus::add_MonsterKilled(monsterKilledHandler);
+    dropLandedHandler =
+        TemplateEventHandler::Create<&TutorialAbilityChallenge::OnDropLanded>(Ref<TutorialAbilityChallenge>(this));
+    Template::add_Landed(dropLandedHandler);
     if (!ReplacesWordOn(VeltoEngine::Application::get_platform()))
         return;
     Ref<Array<System::String>> keys = tutorial::Group(hintGroups, 0)->keys;
@@ -299,6 +309,14 @@ void TutorialAbilityChallenge::Subscribe()
 void TutorialAbilityChallenge::Unsubscribe()
 {
     GameStatus::remove_MonsterKilled(monsterKilledHandler);
+    Template::remove_Landed(dropLandedHandler);
+}
+
+void TutorialAbilityChallenge::StopPowerUps()
+{
+    // Only the storm cloud: a meteor shower or tornado the player fired
+    // runs its course.
+    AbilityManager::get_Instance()->StopStormCloud();
 }
 
 void TutorialAbilityChallenge::OnMonsterKilled(Ref<Monster>)
@@ -306,7 +324,7 @@ void TutorialAbilityChallenge::OnMonsterKilled(Ref<Monster>)
     score += 1;
 }
 
-void TutorialAbilityChallenge::OnDropLanded()
+void TutorialAbilityChallenge::OnDropLanded(Ref<Template>)
 {
     if (phase == kRun)
         SpawnDrop();
@@ -316,6 +334,7 @@ void TutorialAbilityChallenge::DescribeClass(ambrel::ClassBuilder<TutorialAbilit
 {
     c.Parent<TutorialChallenge>()
         .VELTO_FIELD(TutorialAbilityChallenge, monsterKilledHandler, kChallengeRunTime)
+        .VELTO_FIELD(TutorialAbilityChallenge, dropLandedHandler, kChallengeRunTime)
         .VELTO_METHOD(TutorialAbilityChallenge, OnMonsterKilled)
         .VELTO_METHOD(TutorialAbilityChallenge, OnDropLanded);
 }
@@ -327,14 +346,17 @@ void TutorialCoinChallenge::Subscribe()
     Ref<TutorialCoinChallenge> self(this);
     coinCollectedHandler = CoinHandler::Create<&TutorialCoinChallenge::OnCoinCollected>(self);
     coinSpawnedHandler = CoinSpawnedHandler::Create<&TutorialCoinChallenge::OnCoinSpawned>(self);
+    dropLandedHandler = TemplateEventHandler::Create<&TutorialCoinChallenge::OnDropLanded>(self);
     Coin::add_Collected(coinCollectedHandler);
     CoinsManager::add_CoinSpawned(coinSpawnedHandler);
+    Template::add_Landed(dropLandedHandler);
 }
 
 void TutorialCoinChallenge::Unsubscribe()
 {
     Coin::remove_Collected(coinCollectedHandler);
     CoinsManager::remove_CoinSpawned(coinSpawnedHandler);
+    Template::remove_Landed(dropLandedHandler);
 }
 
 void TutorialCoinChallenge::OnCoinCollected(Ref<Coin>)
@@ -348,7 +370,7 @@ void TutorialCoinChallenge::OnCoinSpawned(Ref<VeltoEngine::GameObject> coinObjec
     coin->SetLifetime(coin->lifetime * 0.5f);
 }
 
-void TutorialCoinChallenge::OnDropLanded()
+void TutorialCoinChallenge::OnDropLanded(Ref<Template>)
 {
     if (phase == kRun)
         SpawnDrop();
@@ -379,6 +401,7 @@ void TutorialCoinChallenge::DescribeClass(ambrel::ClassBuilder<TutorialCoinChall
     c.Parent<TutorialChallenge>()
         .VELTO_FIELD(TutorialCoinChallenge, coinCollectedHandler, kChallengeRunTime)
         .VELTO_FIELD(TutorialCoinChallenge, coinSpawnedHandler, kChallengeRunTime)
+        .VELTO_FIELD(TutorialCoinChallenge, dropLandedHandler, kChallengeRunTime)
         .VELTO_METHOD(TutorialCoinChallenge, OnCoinCollected)
         .VELTO_METHOD(TutorialCoinChallenge, OnCoinSpawned)
         .VELTO_METHOD(TutorialCoinChallenge, OnDropLanded);

@@ -7,15 +7,19 @@
 // Phases: 0 introduction, 1 waiting for the start tap, 2 run, 3 result. The
 // score is never reset by the component, not even by a restart.
 //
-// TutorialKillChallenge counts kills and throws a drop in every dropInterval
-// seconds; TutorialAbilityChallenge counts kills and throws one in whenever a
-// drop has landed; TutorialCoinChallenge counts collected coins and halves
-// the lifetime of every new coin. TutorialChallenge holds the shared flow.
+// TutorialKillChallenge counts kills, throws a drop in every dropInterval
+// seconds and stops the running power-ups when its time is up;
+// TutorialAbilityChallenge counts kills, throws one in whenever a drop has
+// landed and stops a running storm cloud when its time is up;
+// TutorialCoinChallenge counts collected coins, throws a drop in whenever one
+// has landed and halves the lifetime of every new coin. TutorialChallenge
+// holds the shared flow.
 // Main thread only.
 #include <cstdint>
 
 #include "Scripts/Game/Combat/Coin.h"
 #include "Scripts/Game/Combat/Monster.h"
+#include "Scripts/Game/Combat/Template.h"
 #include "Scripts/Game/Flow/CoinsManager.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/Tutorial.h"
@@ -75,6 +79,8 @@ protected:
     virtual void AdvanceResult();
     virtual void ShowResult();
     virtual void StepRun(float dt) { (void)dt; }
+    // What the kind stops of the running power-ups when the time is up.
+    virtual void StopPowerUps() {}
     void SetTimer(float seconds);
     void SetTimerRunning(bool running);
 };
@@ -95,6 +101,7 @@ protected:
     void Subscribe() override;
     void Unsubscribe() override;
     void StepRun(float dt) override;
+    void StopPowerUps() override;
 };
 
 class TutorialAbilityChallenge : public TutorialChallenge
@@ -104,9 +111,10 @@ public:
     static constexpr int32_t kReplacedKey = 4;
 
     Ref<System::Action<Ref<Monster>>> monsterKilledHandler;
+    Ref<TemplateEventHandler> dropLandedHandler;
 
     void OnMonsterKilled(Ref<Monster> monster);
-    void OnDropLanded();
+    void OnDropLanded(Ref<Template> drop);
     // Whether the platform replaces the word: every platform the game runs
     // on except the device (8).
     static bool ReplacesWordOn(int32_t platform);
@@ -117,6 +125,7 @@ protected:
     bool ReleasesAtStartTap() override { return false; }
     void Subscribe() override;
     void Unsubscribe() override;
+    void StopPowerUps() override;
 };
 
 class TutorialCoinChallenge : public TutorialChallenge
@@ -124,10 +133,11 @@ class TutorialCoinChallenge : public TutorialChallenge
 public:
     Ref<CoinHandler> coinCollectedHandler;
     Ref<CoinSpawnedHandler> coinSpawnedHandler;
+    Ref<TemplateEventHandler> dropLandedHandler;
 
     void OnCoinCollected(Ref<Coin> coin);
     void OnCoinSpawned(Ref<VeltoEngine::GameObject> coinObject);
-    void OnDropLanded();
+    void OnDropLanded(Ref<Template> drop);
 
     static void DescribeClass(ambrel::ClassBuilder<TutorialCoinChallenge>& c);
 

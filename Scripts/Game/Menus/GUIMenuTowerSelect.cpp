@@ -1,6 +1,7 @@
 #include "Scripts/Game/Menus/GUIMenuTowerSelect.h"
 
 #include "Scripts/Game/Combat/TowerResearch.h"
+#include "Scripts/Game/Flow/CameraZoom.h"
 #include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/GameSupport.h"
@@ -65,20 +66,32 @@ void GUIMenuTowerSelect::OnPaused(bool paused)
 
 void GUIMenuTowerSelect::Populate()
 {
+    Ref<VeltoEngine::Camera> mainCamera = VeltoEngine::Camera::get_main();
+    // A main camera without stored views leaves the camera where it is: the
+    // menu then centres on the research object as the current view shows it.
+    Ref<CameraZoom> zoom =
+        VeltoEngine::Object::Exists(mainCamera) ? mainCamera->GetComponent<CameraZoom>() : Ref<CameraZoom>();
     Ref<TowerResearch> research = TowerResearch::HasLiveInstance() ? TowerResearch::get_Instance() : nullptr;
     if (research.GetObject() == nullptr)
     {
+        if (VeltoEngine::Object::Exists(zoom))
+            zoom->ApplyDefaultView();
         Ref<VeltoEngine::Transform> own = get_transform();
         for (int32_t i = 0; i < own->get_childCount(); ++i)
             own->GetChild(i)->get_gameObject()->SetActive(false);
         return;
     }
-    Ref<VeltoEngine::Camera> mainCamera = VeltoEngine::Camera::get_main();
     Ref<GUICamera> gui = GUICamera::get_Instance();
     if (VeltoEngine::Object::Exists(mainCamera) && VeltoEngine::Object::Exists(gui))
     {
+        // The menu is laid out for the build view: the research object is
+        // looked at there, and the player keeps the default view.
+        if (VeltoEngine::Object::Exists(zoom))
+            zoom->ApplyBuildView();
         screenPoint = mainCamera->WorldToScreenPoint(research->get_transform()->get_position() +
                                                      VeltoEngine::Vector3(0.0f, 0.0f, kTowerSelectResearchLift));
+        if (VeltoEngine::Object::Exists(zoom))
+            zoom->ApplyDefaultView();
         Ref<VeltoEngine::Camera> guiCamera = gui->GetCamera();
         centre = guiCamera->ScreenToWorldPoint(screenPoint);
         centre.z = depth;

@@ -1,10 +1,12 @@
 #pragma once
 // tovanix.GUIMenuTowerSelect: the radial menu of tower types to research. It
-// opens around the level's research object as seen through the GUI camera
-// and lays the offered buttons (TowerBuyItem children, in child order) on a
-// circle of radius 48, the first straight above the centre; bought buttons
-// stay out of the ring until Reset. A selection marker can sit on the button
-// being researched. One instance per level. Main thread only.
+// opens around the level's research object as the main camera's build view
+// shows it (the camera is put back into its default view at once), converted
+// through the GUI camera, and lays the offered buttons (TowerBuyItem
+// children, in child order) on a circle of radius 48, the first straight
+// above the centre; bought buttons stay out of the ring until Reset. A
+// selection marker can sit on the button being researched. One instance per
+// level. Main thread only.
 #include <cstdint>
 
 #include "Platform/corlib/List.h"

@@ -77,6 +77,28 @@ TEST_F(PowerUpTest, TheFirstHopIsNeverTestedAgainstTheField)
     EXPECT_EQ(Count("Lost"), 1);
 }
 
+TEST_F(PowerUpTest, LandedIsRaisedOnceWhenTheThrowLandsNeverForLaterHopsOrATappedThrow)
+{
+    Ref<tovanix::TemplateEventHandler> landed = tovanix::TemplateEventHandler::FromLambda(
+        [](Ref<Template> pickup) { Calls().push_back("Landed " + pickup->get_gameObject()->get_name()->ToUtf8()); });
+    Template::add_Landed(landed);
+    Ref<Template> hopping = MakePickup<tovanix::Earthquake>(V(0, 0, 5), "Hopping");
+    hopping->Launch(V(1, 0, 0));
+    Ref<Template> tapped = MakePickup<tovanix::Earthquake>(V(2, 0, 5), "Tapped");
+    tapped->Launch(V(1, 0, 0));
+    tapped->OnTapped(V(2, 0, 5));
+    int32_t steps = 0;
+    for (; hopping->GetState() == Template::kThrown && steps < 200; ++steps)
+        Frame();
+    EXPECT_GE(steps, 59);
+    EXPECT_EQ(Count("Landed Hopping"), 1);
+    Frames(200);
+    EXPECT_EQ(hopping->GetState(), Template::kHopping);
+    EXPECT_EQ(Count("Landed Hopping"), 1);
+    EXPECT_EQ(Count("Landed Tapped"), 0);
+    Template::remove_Landed(landed);
+}
+
 TEST_F(PowerUpTest, TapsCountInTheThrownAndHoppingStatesOnly)
 {
     Ref<Template> thrown = MakePickup<tovanix::Earthquake>(V(0, 0, 0), "Thrown");

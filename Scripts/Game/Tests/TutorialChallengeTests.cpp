@@ -2,7 +2,10 @@
 // and level end, for kills and coins, and the ability variant's text.
 #include <functional>
 
+#include "Scripts/Game/Combat/AbilityManager.h"
+#include "Scripts/Game/Combat/StormCloudObject.h"
 #include "Scripts/Game/Combat/Template.h"
+#include "Scripts/Game/Combat/TornadoObject.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/HudButtons.h"
 #include "Scripts/Game/Flow/TutorialChallenges.h"
@@ -69,8 +72,19 @@ protected:
     static std::vector<std::string> Hints() { return TakeCalls({"Hint", "Timer"}); }
     using Strings = std::vector<std::string>;
 
+    // The drops thrown in: they live outside the fixture's objects and would
+    // go on hopping (and landing) on the game clock in later tests.
+    static void DestroyThrownDrops()
+    {
+        const Ref<System::String> name = tovanix::Text("Drop(Clone)");
+        for (Ref<VeltoEngine::GameObject> drop = VeltoEngine::GameObject::Find(name); VeltoEngine::Object::Exists(drop);
+             drop = VeltoEngine::GameObject::Find(name))
+            DestroyScriptTestObject(NativeOf(drop));
+    }
+
     void TearDown() override
     {
+        DestroyThrownDrops();
         m_Drop = nullptr;
         TutorialFixture::TearDown();
     }
@@ -255,7 +269,7 @@ TEST_F(TutorialChallengeTest, AbilityChallengeReleasesAtTheIntroEndAndAdaptsItsT
         EXPECT_EQ(tovanix::Utf8((*(*challenge->hintGroups)[0]->keys)[4]), c.key);
         DestroyScriptTestObject(NativeOf(challenge->get_gameObject()));
     }
-    auto challenge = MakeChallenge<tovanix::TutorialAbilityChallenge>();
+    MakeChallenge<tovanix::TutorialAbilityChallenge>();
     BattleStarted();
     EXPECT_EQ(Holds(), "100000");
     Tap();
@@ -263,8 +277,6 @@ TEST_F(TutorialChallengeTest, AbilityChallengeReleasesAtTheIntroEndAndAdaptsItsT
     EXPECT_EQ(Holds(), "000000");
     Tap();
     EXPECT_EQ(CountCalls("Coins.ParentDrop"), 1);
-    challenge->OnDropLanded();
-    EXPECT_EQ(CountCalls("Coins.ParentDrop"), 2);
 }
 
 TEST_F(TutorialChallengeTest, TheScoreCountsInEveryPhaseAndSurvivesARestart)
@@ -288,5 +300,108 @@ TEST_F(TutorialChallengeTest, TheScoreCountsInEveryPhaseAndSurvivesARestart)
     EXPECT_EQ(level->GetState(), 2);
     EXPECT_EQ(Hints(), Strings({"Hint 1 g0k0 5"}));
     EXPECT_EQ(Holds(), "100000");
+}
+
+TEST_F(TutorialChallengeTest, ALandedDropBringsTheNextDuringTheRunOnly)
+{
+    struct
+    {
+        const char* kind;
+        int32_t afterLanding;
+    } const cases[] = {{"ability", 2}, {"coin", 2}, {"kill", 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        const std::string kind = c.kind;
+        auto configure = [](auto challenge) { challenge->duration = 100.0f; };
+        Ref<tovanix::TutorialChallenge> challenge;
+        if (kind == "ability")
+            challenge = MakeChallenge<tovanix::TutorialAbilityChallenge>(configure);
+        else if (kind == "coin")
+            challenge = MakeChallenge<tovanix::TutorialCoinChallenge>(configure);
+        else
+            challenge = MakeChallenge<tovanix::TutorialKillChallenge>(configure);
+        // The prefab itself is a started pickup: it must not land too.
+        m_Drop->GetComponent<tovanix::Template>()->active = false;
+        BattleStarted();
+        // Pickups move only while the level runs.
+        level->SetState(2);
+        while (challenge->phase != tovanix::TutorialChallenge::kRun)
+            Tap();
+        ASSERT_EQ(CountCalls("Coins.ParentDrop"), 1);
+        Ref<tovanix::Template> drop =
+            VeltoEngine::GameObject::Find(tovanix::Text("Drop(Clone)"))->GetComponent<tovanix::Template>();
+        RunScriptTestFrame();
+        // The throw lands after its second of hop.
+        int32_t steps = 0;
+        for (; drop->GetState() == tovanix::Template::kThrown && steps < 200; ++steps)
+        {
+            EXPECT_EQ(CountCalls("Coins.ParentDrop"), 1);
+            Frame();
+        }
+        ASSERT_NE(drop->GetState(), tovanix::Template::kThrown);
+        EXPECT_GE(steps, 59);
+        EXPECT_EQ(CountCalls("Coins.ParentDrop"), c.afterLanding);
+        // Outside the run the next drop's landing brings nothing.
+        challenge->phase = tovanix::TutorialChallenge::kResult;
+        RunScriptTestFrame();
+        Frames(130);
+        EXPECT_EQ(CountCalls("Coins.ParentDrop"), c.afterLanding);
+        DestroyScriptTestObject(NativeOf(challenge->get_gameObject()));
+        DestroyThrownDrops();
+        Calls().clear();
+    }
+}
+
+TEST_F(TutorialChallengeTest, TheTimeOutStopsWhatTheKindStops)
+{
+    struct
+    {
+        const char* kind;
+        bool showerStopped;
+        bool cloudStopped;
+        bool tornadoStopped;
+    } const cases[] = {
+        {"kill", true, true, true},
+        {"ability", false, true, false},
+        {"coin", false, false, false},
+    };
+    Ref<tovanix::AbilityManager> abilities = tovanix::AbilityManager::get_Instance();
+    GameObject* cloudObject = MakeDormant("Storm cloud");
+    Ref<tovanix::StormCloudObject> cloud =
+        ScriptOf<tovanix::StormCloudObject>(AddScript<tovanix::StormCloudObject>(*cloudObject));
+    GameObject* tornadoObject = MakeDormant("Tornado");
+    Ref<tovanix::TornadoObject> tornado =
+        ScriptOf<tovanix::TornadoObject>(AddScript<tovanix::TornadoObject>(*tornadoObject));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        const std::string kind = c.kind;
+        Ref<tovanix::TutorialChallenge> challenge;
+        if (kind == "kill")
+            challenge = MakeChallenge<tovanix::TutorialKillChallenge>();
+        else if (kind == "ability")
+            challenge = MakeChallenge<tovanix::TutorialAbilityChallenge>();
+        else
+            challenge = MakeChallenge<tovanix::TutorialCoinChallenge>();
+        // A meteor shower, a storm cloud and a tornado are running.
+        abilities->meteorShowerActive = true;
+        abilities->StormCloud()->prefab = cloud->get_gameObject();
+        abilities->stormCloudInstance = cloud->get_gameObject();
+        cloud->state = tovanix::StormCloudObject::kActive;
+        abilities->Tornado()->prefab = tornado->get_gameObject();
+        abilities->tornadoInstance = tornado->get_gameObject();
+        tornado->state = tovanix::TornadoObject::kActive;
+        challenge->phase = tovanix::TutorialChallenge::kRun;
+        RunFrames(challenge, 60);
+        EXPECT_TRUE(abilities->meteorShowerActive);
+        EXPECT_EQ(cloud->state, tovanix::StormCloudObject::kActive);
+        RunFrames(challenge, 1);
+        ASSERT_EQ(challenge->phase, tovanix::TutorialChallenge::kResult);
+        EXPECT_EQ(abilities->meteorShowerActive, !c.showerStopped);
+        EXPECT_EQ(cloud->state == tovanix::StormCloudObject::kIdle, c.cloudStopped);
+        EXPECT_EQ(tornado->state == tovanix::TornadoObject::kShrinking, c.tornadoStopped);
+        DestroyScriptTestObject(NativeOf(challenge->get_gameObject()));
+    }
 }
 } // namespace GameTests
