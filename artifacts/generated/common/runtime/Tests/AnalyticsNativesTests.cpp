@@ -221,6 +221,10 @@ TEST_F(AnalyticsNativesTest, AHandlerHoldsOneReferenceAndSendsThroughTheService)
     Ref<VeltoAnalyticsHandler> handler = New<VeltoAnalyticsHandler>();
     EXPECT_EQ(handler->m_Ptr, analytics);
     EXPECT_EQ(analytics->GetRefCount(), 2);
+    // Created again, the handler gives back the reference it held.
+    s_CreateHandler(handler.Get());
+    EXPECT_EQ(analytics->GetRefCount(), 2);
+    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([] { s_CreateHandler(nullptr); }), "");
 
     // Result codes pass through unchanged: 0 queued, 2 disabled, limits.
     analytics->m_Result = 5;
