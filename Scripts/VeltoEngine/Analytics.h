@@ -1,7 +1,7 @@
 #pragma once
 // VeltoEngine.Analytics.Analytics: custom analytics events, by name alone or
-// with one text parameter. The natives come with the analytics module; until
-// then the calls raise MissingMethodException.
+// with one text parameter, sent through AnalyticsApi (whose result code they
+// answer: 0 accepted, 1 no analytics service, 2 to 5 refused by it).
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/CorlibTypes.h"
@@ -11,8 +11,8 @@ namespace VeltoEngine
 class Analytics : public System::Object
 {
 public:
-    // The send result (0 = accepted).
     static int32_t CustomEvent(Ref<System::String> name);
+    // A null value is reported as the text "null".
     static int32_t CustomEventWithText(Ref<System::String> name, Ref<System::String> key, Ref<System::String> value);
 
     static void DescribeClass(ambrel::ClassBuilder<Analytics>& c);

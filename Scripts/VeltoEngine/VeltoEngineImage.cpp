@@ -2,6 +2,7 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Scripts/VeltoEngine/Analytics.h"
+#include "Scripts/VeltoEngine/AnalyticsApi.h"
 #include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/AnimationCurve.h"
@@ -151,6 +152,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     DescribeInputClasses(image);
     Events::DescribeEventClasses(image);
     image.Add<Analytics>("VeltoEngine.Analytics", "Analytics");
+    DescribeAnalyticsApiClasses(image);
     SceneManagement::DescribeSceneClasses(image);
     DescribePhysicsClasses(image);
     DescribeParticleClasses(image);

@@ -104,26 +104,25 @@ void BattleScreenToWorld(VeltoEngine::Camera*, Vector3f* screen, Vector3f* world
 {
     *world = Vector3f(screen->x / 100.0f, 5.0f, screen->y / 100.0f);
 }
-int32_t BattleSendEventName(System::String* name)
+int32_t BattleSendEventName(System::Object*, System::String* name)
 {
     Natives().analytics.push_back(name->ToUtf8());
     return 0;
 }
-void* BattleCreateEventData(System::String* name)
+void BattleCreateEventData(System::Object*, System::String* name)
 {
     Natives().analytics.push_back(name->ToUtf8());
-    return &Natives();
 }
-int32_t BattleAddEventText(void*, System::String* key, System::String* value)
+int32_t BattleAddEventText(System::Object*, System::String* key, System::String* value)
 {
     Natives().analytics.back() += " " + key->ToUtf8() + "=" + value->ToUtf8();
-    return 0;
+    return 1;
 }
-int32_t BattleSendEvent(void*)
+int32_t BattleSendEvent(System::Object*, System::Object*)
 {
     return 0;
 }
-void BattleDestroyEventData(void*) {}
+void BattleAnalyticsWrapperCall(System::Object*) {}
 
 } // namespace
 
@@ -141,7 +140,9 @@ void EnsureBattleNatives()
     ambrel::AddInternalCall("VeltoEngine.Analytics.CustomEventData::InternalCreate", &BattleCreateEventData);
     ambrel::AddInternalCall("VeltoEngine.Analytics.CustomEventData::AddString", &BattleAddEventText);
     ambrel::AddInternalCall("VeltoEngine.Analytics.VeltoAnalyticsHandler::SendCustomEvent", &BattleSendEvent);
-    ambrel::AddInternalCall("VeltoEngine.Analytics.CustomEventData::InternalDestroy", &BattleDestroyEventData);
+    ambrel::AddInternalCall("VeltoEngine.Analytics.CustomEventData::InternalDestroy", &BattleAnalyticsWrapperCall);
+    ambrel::AddInternalCall("VeltoEngine.Analytics.VeltoAnalyticsHandler::InternalCreate", &BattleAnalyticsWrapperCall);
+    ambrel::AddInternalCall("VeltoEngine.Analytics.VeltoAnalyticsHandler::InternalDestroy", &BattleAnalyticsWrapperCall);
     InstallPlayerPrefsHooks();
 }
 

@@ -48,6 +48,7 @@ void RegisterEngineInternalCalls()
     RegisterScriptableObjectNatives();
     RegisterWWWNatives();
     RegisterCameraNatives();
+    RegisterAnalyticsNatives();
     s_InternalCallRegistrarRecording = false;
 }
 
