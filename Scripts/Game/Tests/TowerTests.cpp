@@ -450,6 +450,25 @@ TEST_F(TowerTest, ABoosterBuffsTheTowersInReachWhenItsConstructionEnds)
     EXPECT_FLOAT_EQ(last->GetWeapon()->fireInterval, 0.8f);
 }
 
+// A scaffold without its animation is a content error (logged when it is
+// shown): the booster's construction then ends on its first step, with its
+// buffs, instead of leaving it active without them.
+TEST_F(TowerTest, ABoosterWhoseScaffoldHasNoAnimationBuffsOnItsFirstStep)
+{
+    TowerSpec boost;
+    boost.booster = true;
+    boost.fireInterval = 0.8f;
+    Ref<Tower> tower = BuildTower("Cannon", V(1, 0, 0));
+    Ref<Tower> booster = MakeTowerObject("Booster", boost);
+    booster->constructionSitePrefab = ScriptObject(MakeObject("Bare scaffold", m_PrefabRoot));
+    tovanix::TowerManager::PlaceNewTower(MakePlace("Booster spot", V(0, 0, 0)), booster);
+    ASSERT_EQ(booster->GetState(), tovanix::TowerConstructing);
+    Step(1);
+    EXPECT_EQ(booster->GetState(), tovanix::TowerActive);
+    EXPECT_EQ(tower->GetBuffCount(), 1);
+    EXPECT_FLOAT_EQ(tower->GetWeapon()->fireInterval, 0.8f);
+}
+
 // A level change renews the buffs with the new weapon's multipliers over
 // the new weapon's reach (range x 0.5 + 0.1); selling right after takes the
 // buff back from every tower carrying it, also from one beyond the reach
