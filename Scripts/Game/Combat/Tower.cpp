@@ -282,6 +282,31 @@ void Tower::UpdateUpgrading()
     PlaySound(upgradeSoundId);
 }
 
+bool Tower::AdvanceScaffold()
+{
+    TowerRecord* r = Record();
+    Ref<VeltoEngine::AnimationState> clip = constructionAnimation->StateByName(Text(kScaffoldClip));
+    if (clip.GetObject() == nullptr)
+    {
+        TowerLogError("Tower::UpdateConstructing(): the scaffold has no clip " + std::string(kScaffoldClip),
+                      Ref<Object>(this));
+        constructionAnimation = nullptr;
+        return false;
+    }
+    clip->set_time(clip->get_time() + GameClock::GetDeltaTime() * constructionAnimSpeed);
+    if (clip->get_normalizedTime() < 1.0f)
+        return false;
+    r->constructionOffset.x += 0.25f;
+    if (r->constructionOffset.x < 1.0f)
+    {
+        if (Object::Exists(constructionMaterial))
+            constructionMaterial->SetTextureOffset(Text(kScaffoldTexture), r->constructionOffset);
+        constructionAnimation->RewindByName(Text(kScaffoldClip));
+        return false;
+    }
+    return true;
+}
+
 void Tower::UpdateConstructing()
 {
     TowerRecord* r = Record();
@@ -295,25 +320,8 @@ void Tower::UpdateConstructing()
         SetChargeSpritesActive(true);
         return;
     }
-    Ref<VeltoEngine::AnimationState> clip = constructionAnimation->StateByName(Text(kScaffoldClip));
-    if (clip.GetObject() == nullptr)
-    {
-        TowerLogError("Tower::UpdateConstructing(): the scaffold has no clip " + std::string(kScaffoldClip),
-                      Ref<Object>(this));
-        constructionAnimation = nullptr;
+    if (!AdvanceScaffold())
         return;
-    }
-    clip->set_time(clip->get_time() + GameClock::GetDeltaTime() * constructionAnimSpeed);
-    if (clip->get_normalizedTime() < 1.0f)
-        return;
-    r->constructionOffset.x += 0.25f;
-    if (r->constructionOffset.x < 1.0f)
-    {
-        if (Object::Exists(constructionMaterial))
-            constructionMaterial->SetTextureOffset(Text(kScaffoldTexture), r->constructionOffset);
-        constructionAnimation->RewindByName(Text(kScaffoldClip));
-        return;
-    }
     if (FxManager::HasLiveInstance())
         FxManager::get_Instance()->PlayAt(builtFxId, Anchor()->get_position());
     SetConstructionVisible(false);
@@ -606,11 +614,15 @@ void Tower::BuildModels()
     }
 }
 
-bool Tower::Upgrade(bool playFx)
+bool Tower::CanChangeLevel()
 {
     TowerRecord* r = Record();
-    if (r->state == TowerConstructing || r->state == TowerUpgrading || r->level > 2)
-        return false;
+    return r->state != TowerConstructing && r->state != TowerUpgrading && r->level <= 2;
+}
+
+void Tower::ChangeLevel(bool playFx)
+{
+    TowerRecord* r = Record();
     buffCount = 0;
     r->level += 1;
     if (Object::Exists(model))
@@ -632,6 +644,13 @@ bool Tower::Upgrade(bool playFx)
         PlayUpgradeFx();
     r->investedMoney += (*levelCosts)[r->level];
     r->killsToNextLevel = (*killsPerLevel)[r->level];
+}
+
+bool Tower::Upgrade(bool playFx)
+{
+    if (!CanChangeLevel())
+        return false;
+    ChangeLevel(playFx);
     TowerList* sources = BuffSources();
     for (int32_t i = sources->Count() - 1; i >= 0; --i)
     {

@@ -286,6 +286,16 @@ protected:
     // Instantiates the current level's model and weapon under the anchor.
     void SpawnLevelParts();
     void AddWeaponBuff(Ref<Tower> booster, bool multiply);
+    // Advances the scaffold clip by one step; true once its fourth play has
+    // ended. A scaffold without its clip logs and drops the animation.
+    bool AdvanceScaffold();
+    // Whether a level change is allowed now: not constructing, not
+    // upgrading, below the top level.
+    bool CanChangeLevel();
+    // The level change shared by the kinds: the next level's model and
+    // weapon, the range animated to it, money and kill counter updated and
+    // buffCount reset. Buffs are the caller's business.
+    void ChangeLevel(bool playFx);
     void PlaySound(int32_t soundId);
     bool AnyTargetInRange();
 };

@@ -71,6 +71,14 @@ void TowerBulletBase::Hit(Ref<Monster> monster, bool)
         owner->OnKill();
 }
 
+bool TowerBulletBase::HitIfTargetable(Ref<Monster> monster, bool firstContact)
+{
+    if (!owner->CanTarget(monster))
+        return false;
+    Hit(monster, firstContact);
+    return true;
+}
+
 float TowerBulletBase::Launch(Ref<TowerWeapon>, Ref<Monster>, Ref<Tower>)
 {
     return 0.0f;
@@ -120,6 +128,7 @@ void TowerBulletBase::DescribeClass(ambrel::ClassBuilder<TowerBulletBase>& c)
         .VELTO_METHOD(TowerBulletBase, BlastCheck, kVirtual)
         .VELTO_METHOD(TowerBulletBase, GetDamage, kVirtual)
         .VELTO_METHOD(TowerBulletBase, Hit, kVirtual)
+        .VELTO_METHOD(TowerBulletBase, HitIfTargetable, kVirtual)
         .VELTO_METHOD(TowerBulletBase, Launch, kVirtual)
         .VELTO_METHOD(TowerBulletBase, LaunchAt, kVirtual)
         .VELTO_METHOD(TowerBulletBase, Finish, kVirtual)
@@ -213,12 +222,6 @@ void TowerBullet::HitOnContact(Ref<Monster> monster)
     Finish();
 }
 
-void TowerBullet::HitIfTargetable(Ref<Monster> monster, bool firstContact)
-{
-    if (owner->CanTarget(monster))
-        Hit(monster, firstContact);
-}
-
 void TowerBullet::StartBlast()
 {
     bulletparts::StartBlast(*this);
@@ -286,7 +289,6 @@ void TowerBullet::DescribeClass(ambrel::ClassBuilder<TowerBullet>& c)
         .VELTO_FIELD(TowerBullet, queryHits, kRunTime)
         .VELTO_FIELD(TowerBullet, shell, kRunTime)
         .VELTO_METHOD(TowerBullet, HitOnContact, kVirtual)
-        .VELTO_METHOD(TowerBullet, HitIfTargetable, kVirtual)
         .VELTO_METHOD(TowerBullet, StartBlast)
         .VELTO_METHOD(TowerBullet, GetSlowFactor)
         .VELTO_METHOD(TowerBullet, SetSlowFactor)

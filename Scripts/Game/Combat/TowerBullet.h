@@ -60,6 +60,9 @@ public:
     virtual float GetDamage(Ref<Monster> monster);
     // Damages the monster and credits the owner with a kill when it dies of it.
     virtual void Hit(Ref<Monster> monster, bool firstContact);
+    // Hits the monster when the owner may target it (Tower::CanTarget);
+    // answers whether it could.
+    virtual bool HitIfTargetable(Ref<Monster> monster, bool firstContact);
     // Starts the shot at a monster; the base starts nothing.
     virtual float Launch(Ref<TowerWeapon> weapon, Ref<Monster> target, Ref<Tower> owner);
     // Starts the shot at a point and returns the muzzle-to-point distance; the
@@ -125,7 +128,6 @@ public:
     float GetDamage(Ref<Monster> monster) override;
     void Hit(Ref<Monster> monster, bool firstContact) override;
     virtual void HitOnContact(Ref<Monster> monster);
-    virtual void HitIfTargetable(Ref<Monster> monster, bool firstContact);
     void StartBlast();
 
     float GetSlowFactor() { return slowFactor; }

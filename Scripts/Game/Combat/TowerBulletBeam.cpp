@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Scripts/Game/Combat/TowerBulletParts.h"
+#include "Scripts/Game/Combat/TowerLinkBeam.h"
 #include "Scripts/Game/Flow/FlowServices.h"
 #include "Scripts/VeltoEngine/Time.h"
 
@@ -144,16 +145,9 @@ void TowerBulletLaser::TravelCheck()
     queryHits->Clear();
 }
 
-void TowerBulletLaser::HitIfTargetable(Ref<Monster> monster, bool firstContact)
-{
-    if (owner->CanTarget(monster))
-        Hit(monster, firstContact);
-}
-
 void TowerBulletLaser::DescribeClass(ambrel::ClassBuilder<TowerBulletLaser>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
-    constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<TowerBulletBase>()
         .VELTO_FIELD(TowerBulletLaser, maxWidth)
         .VELTO_FIELD(TowerBulletLaser, beamLength)
@@ -170,8 +164,7 @@ void TowerBulletLaser::DescribeClass(ambrel::ClassBuilder<TowerBulletLaser>& c)
         .VELTO_FIELD(TowerBulletLaser, frameTimer, kRunTime)
         .VELTO_FIELD(TowerBulletLaser, frameIndex, kRunTime)
         .VELTO_FIELD(TowerBulletLaser, width, kRunTime)
-        .VELTO_FIELD(TowerBulletLaser, scroll, kRunTime)
-        .VELTO_METHOD(TowerBulletLaser, HitIfTargetable, kVirtual);
+        .VELTO_FIELD(TowerBulletLaser, scroll, kRunTime);
 }
 
 // ---- the ray pair ----
@@ -254,16 +247,9 @@ void TowerBulletRayPair::TravelStep()
     BeamMaterialOffset(Ref<VeltoEngine::Renderer>(lineB), textureOffset);
 }
 
-void TowerBulletRayPair::HitIfTargetable(Ref<Monster> monster, bool firstContact)
-{
-    if (owner->CanTarget(monster))
-        Hit(monster, firstContact);
-}
-
 void TowerBulletRayPair::DescribeClass(ambrel::ClassBuilder<TowerBulletRayPair>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
-    constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<TowerBulletBase>()
         .VELTO_FIELD(TowerBulletRayPair, frameCount)
         .VELTO_FIELD(TowerBulletRayPair, frameTime)
@@ -276,8 +262,7 @@ void TowerBulletRayPair::DescribeClass(ambrel::ClassBuilder<TowerBulletRayPair>&
         .VELTO_FIELD(TowerBulletRayPair, phaseTime, kRunTime)
         .VELTO_FIELD(TowerBulletRayPair, frameTimer, kRunTime)
         .VELTO_FIELD(TowerBulletRayPair, frameIndex, kRunTime)
-        .VELTO_FIELD(TowerBulletRayPair, textureOffset, kRunTime)
-        .VELTO_METHOD(TowerBulletRayPair, HitIfTargetable, kVirtual);
+        .VELTO_FIELD(TowerBulletRayPair, textureOffset, kRunTime);
 }
 
 // ---- the link beam ----
@@ -301,10 +286,12 @@ float TowerBulletTwin1::LaunchAt(Ref<TowerWeapon> weapon, Ref<Tower> tower, Vect
     point.y = height;
     targetPoint = point;
     width = 0.0f;
-    // comes with the tower: a TowerLinkBeam owner starts the damage segment
-    // at startPoint + its linkOffset; every other tower starts it at the
-    // muzzle.
+    // A link tower's damage segment starts at its link line (the muzzle at
+    // the common height plus its linkOffset), the line it found a monster
+    // on; any other tower's starts at the muzzle, not at the origin.
     segmentStart = startPoint;
+    if (Ref<TowerLinkBeam> link = As<TowerLinkBeam>(tower))
+        segmentStart = startPoint + link->linkOffset;
     const Vector3 toTarget = targetPoint - startPoint;
     const float distance = Vector3::LengthOfVector(toTarget);
     direction = Vector3::NormalizeVector(toTarget);
@@ -409,18 +396,9 @@ void TowerBulletTwin1::TravelCheck()
     queryHits->Clear();
 }
 
-bool TowerBulletTwin1::HitIfTargetable(Ref<Monster> monster, bool firstContact)
-{
-    if (!owner->CanTarget(monster))
-        return false;
-    Hit(monster, firstContact);
-    return true;
-}
-
 void TowerBulletTwin1::DescribeClass(ambrel::ClassBuilder<TowerBulletTwin1>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
-    constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<TowerBulletBase>()
         .VELTO_FIELD(TowerBulletTwin1, maxWidth)
         .VELTO_FIELD(TowerBulletTwin1, frameCount)
@@ -438,7 +416,6 @@ void TowerBulletTwin1::DescribeClass(ambrel::ClassBuilder<TowerBulletTwin1>& c)
         .VELTO_FIELD(TowerBulletTwin1, segmentStart, kRunTime)
         .VELTO_FIELD(TowerBulletTwin1, width, kRunTime)
         .VELTO_FIELD(TowerBulletTwin1, scroll, kRunTime)
-        .VELTO_METHOD(TowerBulletTwin1, HitIfTargetable, kVirtual)
         .VELTO_METHOD(TowerBulletTwin1, GetWidth)
         .VELTO_METHOD(TowerBulletTwin1, SetWidth);
 }

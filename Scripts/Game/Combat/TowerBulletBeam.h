@@ -39,7 +39,6 @@ public:
     float LaunchAt(Ref<TowerWeapon> weapon, Ref<Tower> owner, VeltoEngine::Vector3 point) override;
     void TravelStep() override;
     void TravelCheck() override;
-    virtual void HitIfTargetable(Ref<Monster> monster, bool firstContact);
 
     static void DescribeClass(ambrel::ClassBuilder<TowerBulletLaser>& c);
 
@@ -67,7 +66,6 @@ public:
     float Launch(Ref<TowerWeapon> weapon, Ref<Monster> target, Ref<Tower> owner) override;
     float LaunchAt(Ref<TowerWeapon> weapon, Ref<Tower> owner, VeltoEngine::Vector3 point) override;
     void TravelStep() override;
-    virtual void HitIfTargetable(Ref<Monster> monster, bool firstContact);
 
     static void DescribeClass(ambrel::ClassBuilder<TowerBulletRayPair>& c);
 };
@@ -99,8 +97,6 @@ public:
     float LaunchAt(Ref<TowerWeapon> weapon, Ref<Tower> owner, VeltoEngine::Vector3 point) override;
     void TravelStep() override;
     void TravelCheck() override;
-    // Hits a monster the owner can target; answers whether it could.
-    virtual bool HitIfTargetable(Ref<Monster> monster, bool firstContact);
     float GetWidth() { return width; }
     void SetWidth(float value) { width = value; }
 

@@ -94,16 +94,9 @@ void TowerBulletLob::Hit(Ref<Monster> monster, bool firstContact)
     bulletparts::HitWithSlow(*this, monster, firstContact, true);
 }
 
-void TowerBulletLob::HitIfTargetable(Ref<Monster> monster, bool firstContact)
-{
-    if (owner->CanTarget(monster))
-        Hit(monster, firstContact);
-}
-
 void TowerBulletLob::DescribeClass(ambrel::ClassBuilder<TowerBulletLob>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
-    constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<TowerBulletBase>()
         .VELTO_FIELD(TowerBulletLob, trailPrefab)
         .VELTO_FIELD(TowerBulletLob, shellPrefab)
@@ -135,7 +128,6 @@ void TowerBulletLob::DescribeClass(ambrel::ClassBuilder<TowerBulletLob>& c)
         .VELTO_FIELD(TowerBulletLob, flightDistance, kRunTime)
         .VELTO_FIELD(TowerBulletLob, shellObject, kRunTime)
         .VELTO_FIELD(TowerBulletLob, arcPoint, kRunTime)
-        .VELTO_METHOD(TowerBulletLob, HitIfTargetable, kVirtual)
         .VELTO_METHOD(TowerBulletLob, GetSlowFactor)
         .VELTO_METHOD(TowerBulletLob, SetSlowFactor)
         .VELTO_METHOD(TowerBulletLob, GetSlowTime)
@@ -258,16 +250,9 @@ void TowerBulletTwin::Hit(Ref<Monster> monster, bool firstContact)
     bulletparts::HitWithSlow(*this, monster, firstContact, true);
 }
 
-void TowerBulletTwin::HitIfTargetable(Ref<Monster> monster, bool firstContact)
-{
-    if (owner->CanTarget(monster))
-        Hit(monster, firstContact);
-}
-
 void TowerBulletTwin::DescribeClass(ambrel::ClassBuilder<TowerBulletTwin>& c)
 {
     constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
-    constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
     c.Parent<TowerBulletBase>()
         .VELTO_FIELD(TowerBulletTwin, rayGrowTime)
         .VELTO_FIELD(TowerBulletTwin, rayPrefab)
@@ -284,7 +269,6 @@ void TowerBulletTwin::DescribeClass(ambrel::ClassBuilder<TowerBulletTwin>& c)
         .VELTO_FIELD(TowerBulletTwin, queryHits, kRunTime)
         .VELTO_FIELD(TowerBulletTwin, ray, kRunTime)
         .VELTO_FIELD(TowerBulletTwin, headPoint, kRunTime)
-        .VELTO_METHOD(TowerBulletTwin, HitIfTargetable, kVirtual)
         .VELTO_METHOD(TowerBulletTwin, GetSlowFactor)
         .VELTO_METHOD(TowerBulletTwin, SetSlowFactor)
         .VELTO_METHOD(TowerBulletTwin, GetSlowTime)

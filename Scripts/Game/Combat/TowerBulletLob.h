@@ -55,7 +55,6 @@ public:
     void BlastCheck() override;
     float GetDamage(Ref<Monster> monster) override;
     void Hit(Ref<Monster> monster, bool firstContact) override;
-    virtual void HitIfTargetable(Ref<Monster> monster, bool firstContact);
 
     float GetSlowFactor() { return slowFactor; }
     void SetSlowFactor(float value) { slowFactor = value; }
@@ -95,7 +94,6 @@ public:
     void BlastCheck() override;
     float GetDamage(Ref<Monster> monster) override;
     void Hit(Ref<Monster> monster, bool firstContact) override;
-    virtual void HitIfTargetable(Ref<Monster> monster, bool firstContact);
 
     float GetSlowFactor() { return slowFactor; }
     void SetSlowFactor(float value) { slowFactor = value; }

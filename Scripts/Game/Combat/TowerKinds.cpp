@@ -8,6 +8,7 @@
 #include "Scripts/Game/Combat/TowerWeapon.h"
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Flow/CoinsManager.h"
+#include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/Level.h"
 
@@ -170,12 +171,24 @@ void TowerGeneral::Build(bool paid)
         return;
     if (Object::Exists(range))
         range->get_gameObject()->SetActive(false);
+    // Only one bank may stand: its button leaves the tower bar.
+    if (GUICamera::HasLiveInstance())
+        GUICamera::get_Instance()->RemoveSpecialTowerButton();
+    if (!Object::Exists(Ref<Object>(this)))
+        return;
     ForEachChargeSprite(
         [&](Ref<TowerChargeSprite> sprite)
         {
             sprite->SetActive(true, weapon);
             sprite->Update(0.0f);
         });
+}
+
+void TowerGeneral::Sell()
+{
+    Tower::Sell();
+    if (GUICamera::HasLiveInstance())
+        GUICamera::get_Instance()->AddSpecialTowerButton();
 }
 
 void TowerGeneral::DescribeClass(ambrel::ClassBuilder<TowerGeneral>& c)

@@ -47,7 +47,10 @@ public:
     void OnAwake() override;
     void OnStop() override;
     void UpdateActive() override;
+    // Only one bank may stand: building it takes its button off the tower
+    // bar, selling it puts the button back.
     void Build(bool paid) override;
+    void Sell() override;
     void Fire() override {}
     void SleepIfNoTargets() override {}
     void WakeIfTargets() override {}

@@ -106,7 +106,9 @@ void TowerManager::Unregister(Ref<Tower> tower)
 
 void TowerManager::AddBooster(Ref<Tower> tower)
 {
-    Boosters()->Add(tower);
+    // Listed twice, a booster would buff each new tower twice.
+    if (!Boosters()->Contains(tower))
+        Boosters()->Add(tower);
 }
 
 void TowerManager::RemoveBooster(Ref<Tower> tower)

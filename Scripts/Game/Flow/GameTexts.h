@@ -33,8 +33,9 @@ inline constexpr const char* kGuiPressMessage = "Press";
 // Sent to the GUI's overlay target when a screen is shown or hidden.
 inline constexpr const char* kGuiShownMessage = "OnGuiShown";
 inline constexpr const char* kGuiHiddenMessage = "OnGuiHidden";
-// The tower kind whose button its own towers add to and remove from the bar.
-inline constexpr const char* kSpecialTowerName = "TowerBooster";
+// The bank tower's prefab: only one bank may stand, so building one takes
+// this button off the tower bar and selling it puts the button back.
+inline constexpr const char* kSpecialTowerName = "TowerBank";
 // Logged, followed by the name, when no tower button has a prefab of that name.
 inline constexpr const char* kTowerPrefabMissing = "No tower button for the prefab: ";
 // Logged by a tower button without a prefab, and without children.

@@ -6,6 +6,7 @@
 #include "Scripts/Game/Combat/TowerBulletInstant.h"
 #include "Scripts/Game/Combat/TowerBulletLob.h"
 #include "Scripts/Game/Combat/TowerBulletSniper.h"
+#include "Scripts/Game/Combat/TowerLinkBeam.h"
 #include "Scripts/Game/Tests/ShotFixture.h"
 
 namespace GameTests
@@ -221,6 +222,32 @@ TEST_F(ShotKindsTest, ALinkBeamNeverDamagesFlyingKinds)
     Frame();
     EXPECT_EQ(shot->state, tovanix::BulletFinished);
     EXPECT_TRUE(Has("Achievements.CheckShotTargets 1"));
+}
+
+// A link tower's beam damages along its link line: the segment starts at
+// the muzzle shifted by the tower's linkOffset. Any other tower's starts at
+// the muzzle itself.
+TEST_F(ShotKindsTest, ALinkTowersBeamStartsItsDamageAtTheMuzzlePlusTheLinkOffset)
+{
+    GameObject* object = MakeObject("Link tower", m_Root);
+    Ref<tovanix::TowerLinkBeam> link = ScriptOf<tovanix::TowerLinkBeam>(AddScript<tovanix::TowerLinkBeam>(*object));
+    link->linkOffset = V(0.0f, 0.0f, 1.5f);
+    struct Case
+    {
+        const char* owner;
+        Ref<tovanix::Tower> tower;
+        float health;
+    };
+    for (const Case& c : {Case{"link", link, 96.0f}, Case{"plain", MakeTower(0), 100.0f}})
+    {
+        Ref<tovanix::Monster> beside = MonsterAt(V(0.0f, 0.0f, 1.5f), 0);
+        Ref<tovanix::TowerBulletTwin1> shot = MakeShot<tovanix::TowerBulletTwin1>();
+        shot->LaunchAt(MakeWeapon(2.0f, 0.0f, 0.0f, 0.75f), c.tower, V(5.0f, 0.0f, 0.0f));
+        Frames(2);
+        EXPECT_EQ(beside->GetHealth(), c.health) << c.owner;
+        Frames(2);
+        EXPECT_EQ(shot->state, tovanix::BulletFinished) << c.owner;
+    }
 }
 
 TEST_F(ShotKindsTest, ASniperTracerHitsTheMonsterAtTheAimPointOnceItHasPassedIt)

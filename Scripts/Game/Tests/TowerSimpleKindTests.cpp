@@ -4,6 +4,9 @@
 #include <string>
 
 #include "Scripts/Game/Combat/TowerKinds.h"
+#include "Scripts/Game/Flow/GUICamera.h"
+#include "Scripts/Game/Flow/GUITowerButton.h"
+#include "Scripts/Game/Flow/GameTexts.h"
 #include "Scripts/Game/Tests/TowerFixture.h"
 
 namespace GameTests
@@ -109,6 +112,49 @@ TEST_F(TowerSimpleKindTest, TheBankPaysItsShareRoundedToTensAfterEachClearedWave
     Step(40);
     EXPECT_EQ(CountPayouts(""), 0);
 }
+
+// Only one bank may stand: building it takes the bank's button off the GUI's
+// tower bar (the others stay), selling it puts the button back; a build that
+// finds its spot taken leaves the bar alone. The battle's GUI double is the
+// real controller with an empty bar, whose adding step it records.
+TEST_F(TowerSimpleKindTest, ABankTakesItsButtonOffTheTowerBarWhileItStands)
+{
+    Ref<tovanix::TowerBar> bar = gui->towerBar;
+    auto addButton = [&](const std::string& prefabName)
+    {
+        // Under the prefab root: the buttons never wake.
+        GameObject* prefab = MakeObject(prefabName, m_PrefabRoot);
+        GameObject* buttonObject = MakeObject("Button " + prefabName, m_PrefabRoot);
+        Ref<tovanix::GUITowerButton> button =
+            ScriptOf<tovanix::GUITowerButton>(AddScript<tovanix::GUITowerButton>(*buttonObject));
+        button->towerPrefab = ScriptObject(prefab);
+        bar->buttonsByPrefab->Add(button->towerPrefab, button);
+        bar->shownButtons->Add(button);
+        return button;
+    };
+    Ref<tovanix::GUITowerButton> bankButton = addButton(tovanix::texts::kSpecialTowerName);
+    Ref<tovanix::GUITowerButton> boosterButton = addButton("TowerBooster");
+
+    Ref<tovanix::TowerPlace> taken = MakePlace("Taken", V(4, 0, 0));
+    taken->Occupy();
+    TowerSpec spec;
+    spec.addKind = &AddKind<TowerGeneral>;
+    tovanix::TowerManager::PlaceNewTower(taken, MakeTowerObject("Refused bank", spec));
+    EXPECT_EQ(bar->shownButtons->Count(), 2);
+
+    Ref<TowerGeneral> bank = Build<TowerGeneral>("Bank");
+    ASSERT_EQ(towers->GetTowerCount(), 1);
+    EXPECT_FALSE(bar->shownButtons->Contains(bankButton));
+    EXPECT_FALSE(bankButton->IsAvailable());
+    EXPECT_TRUE(bar->shownButtons->Contains(boosterButton));
+
+    Calls().clear();
+    bank->Sell();
+    EXPECT_EQ(CountCalls("Gui.AddTowerButton " + std::string(tovanix::texts::kSpecialTowerName)), 1);
+    EXPECT_EQ(CountCalls("Gui.AddTowerButton TowerBooster"), 0);
+    bar->buttonsByPrefab->Clear();
+    bar->shownButtons->Clear();
+}
 } // namespace GameTests
 
 namespace GameTests
@@ -122,7 +168,6 @@ TEST_F(TowerSimpleKindTest, SellingABoosterTakesItsBuffBackFromTheTowersInReach)
     boost.booster = true;
     boost.fireInterval = 0.8f;
     Ref<Tower> booster = BuildTower("Booster", m_Line->GetPointAtNormalized(0.5f), boost);
-    towers->AddBooster(booster);
     Ref<Tower> inside = BuildTower("Inside", m_Line->GetPointAtNormalized(0.5f) + V(1.0f, 0, 0));
     ASSERT_EQ(inside->GetBuffCount(), 1);
     On("Walker", 0.5f);

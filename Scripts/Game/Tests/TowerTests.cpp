@@ -57,6 +57,42 @@ protected:
     }
     // The line's point half way, where the monsters of these tests stand.
     Vector3 Mid() { return m_Line->GetPointAtNormalized(0.5f); }
+    // A scaffold prefab: a crane child whose legacy clip lasts 1 s (64
+    // steps), and its renderer. The clip goes at tear-down.
+    Ref<VeltoEngine::GameObject> MakeScaffold()
+    {
+        GameObject* scaffold = MakeObject("Scaffold", m_PrefabRoot);
+        GameObject* crane = MakeObject("Crane", scaffold);
+        auto* animation = NewTestObject<Animation>();
+        animation->m_PlayAutomatically = false;
+        animation->m_WrapMode = kWrapClampForever;
+        AnimationClip* clip = NewTestObject<AnimationClip>();
+        clip->SetName(Tower::kScaffoldClip);
+        clip->SetLegacy(true);
+        AnimationCurve curve;
+        curve.InsertKey(Keyframe(0.0f, 0.0f));
+        curve.InsertKey(Keyframe(1.0f, 1.0f));
+        clip->AddFloatCurve(curve, "", GameObject::GetClassInfoStatic(), "m_IsActive");
+        clip->OnLoaded(0);
+        animation->m_Animations.push_back(clip);
+        crane->AddComponentInternal(animation);
+        animation->OnLoaded(0);
+        auto* renderer = NewTestObject<::MeshRenderer>();
+        crane->AddComponentInternal(renderer);
+        ::Material* material = ::Material::CreateWithShader(nullptr, 0);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialAt(material->GetInstanceID(), 0);
+        m_Clips.push_back(clip);
+        return ScriptObject(scaffold);
+    }
+    void TearDown() override
+    {
+        TowerFixture::TearDown();
+        for (AnimationClip* clip : m_Clips)
+            DestroyObject(clip);
+        m_Clips.clear();
+    }
+    std::vector<AnimationClip*> m_Clips;
 };
 } // namespace
 
@@ -346,8 +382,8 @@ TEST_F(TowerTest, ARegisteringTowerTakesTheBuffOfBoostersWithinTheirRadiusAndATe
     TowerSpec boost;
     boost.booster = true;
     boost.fireInterval = 0.5f;
+    // Built without a scaffold, it buffs from its build on.
     Ref<Tower> booster = BuildTower("Booster", V(0, 0, 0), boost);
-    towers->AddBooster(booster);
     // Radius 2: reach 2.1.
     Ref<Tower> inside = BuildTower("Inside", V(2.09f, 0, 0));
     Ref<Tower> outside = BuildTower("Outside", V(0, 0, 2.2f));
@@ -358,6 +394,145 @@ TEST_F(TowerTest, ARegisteringTowerTakesTheBuffOfBoostersWithinTheirRadiusAndATe
     // A sold tower gives its share of the booster's count back.
     inside->Sell();
     EXPECT_EQ(Cast<tovanix::TowerBooster>(booster)->GetBuffedCount(), 0);
+}
+
+// A booster's buffs begin when its construction ends: towers in its reach
+// then, built before it or during its construction, take its multipliers
+// once; the booster carries none itself, so every tower gets the same
+// factor whatever its place in the registry, and a tower built later takes
+// the buff once on registration.
+TEST_F(TowerTest, ABoosterBuffsTheTowersInReachWhenItsConstructionEnds)
+{
+    TowerSpec boost;
+    boost.booster = true;
+    boost.fireInterval = 0.8f;
+    boost.rangeBuff = 1.5f;
+    Ref<Tower> before = BuildTower("Before", V(1, 0, 0));
+    Ref<tovanix::TowerPlace> spot = MakePlace("Booster spot", V(0, 0, 0));
+    Ref<Tower> booster = MakeTowerObject("Booster", boost);
+    booster->constructionSitePrefab = MakeScaffold();
+    tovanix::TowerManager::PlaceNewTower(spot, booster);
+    Ref<tovanix::TowerBooster> kind = Cast<tovanix::TowerBooster>(booster);
+    ASSERT_EQ(booster->GetState(), tovanix::TowerConstructing);
+    Ref<Tower> during = BuildTower("During", V(0, 0, 1.5f));
+    Ref<Tower> far = BuildTower("Far", V(5, 0, 0));
+    Step(64 * 4 - 1);
+    EXPECT_EQ(before->GetBuffCount(), 0);
+    EXPECT_EQ(during->GetBuffCount(), 0);
+    EXPECT_EQ(towers->Boosters()->Count(), 0);
+
+    Calls().clear();
+    Step(1);
+    EXPECT_EQ(booster->GetState(), tovanix::TowerActive);
+    EXPECT_EQ(CountCalls("Sound.Play 33"), 1);
+    for (const Ref<Tower>& tower : {before, during})
+    {
+        EXPECT_EQ(tower->GetBuffCount(), 1);
+        EXPECT_FLOAT_EQ(tower->GetWeapon()->fireInterval, 0.8f);
+        EXPECT_FLOAT_EQ(tower->GetWeapon()->range, 4.0f * 1.5f);
+    }
+    EXPECT_EQ(far->GetBuffCount(), 0);
+    EXPECT_FLOAT_EQ(far->GetWeapon()->fireInterval, 1.0f);
+    EXPECT_EQ(booster->GetBuffCount(), 0);
+    EXPECT_FLOAT_EQ(booster->GetWeapon()->fireInterval, 0.8f);
+    EXPECT_FLOAT_EQ(booster->GetWeapon()->range, 4.0f);
+    EXPECT_EQ(kind->GetBuffedCount(), 2);
+    EXPECT_EQ(towers->Boosters()->Count(), 1);
+
+    Ref<Tower> after = BuildTower("After", V(-1, 0, 0));
+    EXPECT_EQ(after->GetBuffCount(), 1);
+    EXPECT_FLOAT_EQ(after->GetWeapon()->fireInterval, 0.8f);
+    EXPECT_EQ(kind->GetBuffedCount(), 3);
+    // Listed again, it would buff the next tower twice.
+    towers->AddBooster(booster);
+    Ref<Tower> last = BuildTower("Last", V(-1, 0, 1));
+    EXPECT_EQ(last->GetBuffCount(), 1);
+    EXPECT_FLOAT_EQ(last->GetWeapon()->fireInterval, 0.8f);
+}
+
+// A scaffold without its animation is a content error (logged when it is
+// shown): the booster's construction then ends on its first step, with its
+// buffs, instead of leaving it active without them.
+TEST_F(TowerTest, ABoosterWhoseScaffoldHasNoAnimationBuffsOnItsFirstStep)
+{
+    TowerSpec boost;
+    boost.booster = true;
+    boost.fireInterval = 0.8f;
+    Ref<Tower> tower = BuildTower("Cannon", V(1, 0, 0));
+    Ref<Tower> booster = MakeTowerObject("Booster", boost);
+    booster->constructionSitePrefab = ScriptObject(MakeObject("Bare scaffold", m_PrefabRoot));
+    tovanix::TowerManager::PlaceNewTower(MakePlace("Booster spot", V(0, 0, 0)), booster);
+    ASSERT_EQ(booster->GetState(), tovanix::TowerConstructing);
+    Step(1);
+    EXPECT_EQ(booster->GetState(), tovanix::TowerActive);
+    EXPECT_EQ(tower->GetBuffCount(), 1);
+    EXPECT_FLOAT_EQ(tower->GetWeapon()->fireInterval, 0.8f);
+}
+
+// A level change renews the buffs with the new weapon's multipliers over
+// the new weapon's reach (range x 0.5 + 0.1); selling right after takes the
+// buff back from every tower carrying it, also from one beyond the reach
+// the range still shows while it grows to the new size.
+TEST_F(TowerTest, ABoosterRenewsItsBuffsWithTheNewLevelAndTakesThemAllBackWhenSold)
+{
+    TowerSpec boost;
+    boost.booster = true;
+    boost.fireInterval = 0.8f;
+    Ref<Tower> booster = MakeTowerObject("Booster", boost);
+    Ref<tovanix::TowerWeapon> next = (*booster->weaponPrefabs)[1]->GetComponent<tovanix::TowerWeapon>();
+    next->fireInterval = 0.5f;
+    tovanix::TowerManager::PlaceNewTower(MakePlace("Booster spot", V(0, 0, 0)), booster);
+    Ref<tovanix::TowerBooster> kind = Cast<tovanix::TowerBooster>(booster);
+    // Level 0: diameter 4, reach 2.1. Level 1: diameter 5, reach 2.6.
+    Ref<Tower> near = BuildTower("Near", V(1, 0, 0));
+    Ref<Tower> edge = BuildTower("Edge", V(2.4f, 0, 0));
+    ASSERT_EQ(near->GetBuffCount(), 1);
+    ASSERT_EQ(edge->GetBuffCount(), 0);
+
+    ASSERT_TRUE(booster->Upgrade(false));
+    EXPECT_EQ(booster->GetLevelIndex(), 1);
+    for (const Ref<Tower>& tower : {near, edge})
+    {
+        EXPECT_EQ(tower->GetBuffCount(), 1);
+        EXPECT_FLOAT_EQ(tower->GetWeapon()->fireInterval, 0.5f);
+    }
+    EXPECT_EQ(kind->GetBuffedCount(), 2);
+    EXPECT_EQ(towers->Boosters()->Count(), 1);
+    EXPECT_LT(kind->GetBuffRadius(), 2.4f) << "the range has not grown yet";
+
+    booster->Sell();
+    for (const Ref<Tower>& tower : {near, edge})
+    {
+        EXPECT_EQ(tower->GetBuffCount(), 0);
+        EXPECT_FLOAT_EQ(tower->GetWeapon()->fireInterval, 1.0f);
+        EXPECT_EQ(tower->BuffSources()->Count(), 0);
+    }
+    EXPECT_EQ(kind->GetBuffedCount(), 0);
+    EXPECT_EQ(towers->Boosters()->Count(), 0);
+}
+
+// Two boosters in each other's reach do not buff each other: what they
+// grant stays their own weapon's values, and selling both leaves a tower
+// between them exactly as it was.
+TEST_F(TowerTest, OverlappingBoostersGrantTheirOwnValuesAndLeaveNothingBehind)
+{
+    TowerSpec boost;
+    boost.booster = true;
+    boost.fireInterval = 0.8f;
+    boost.damage = 2.0f;
+    Ref<Tower> first = BuildTower("Booster A", V(-1, 0, 0), boost);
+    Ref<Tower> second = BuildTower("Booster B", V(1, 0, 0), boost);
+    EXPECT_EQ(first->GetBuffCount(), 0);
+    EXPECT_EQ(second->GetBuffCount(), 0);
+    EXPECT_FLOAT_EQ(second->GetWeapon()->fireInterval, 0.8f);
+    Ref<Tower> tower = BuildTower("Cannon", V(0, 0, 0));
+    EXPECT_EQ(tower->GetWeapon()->fireInterval, 0.8f * 0.8f);
+    EXPECT_FLOAT_EQ(tower->GetWeapon()->damage, 4.0f);
+    first->Sell();
+    second->Sell();
+    EXPECT_FLOAT_EQ(tower->GetWeapon()->fireInterval, 1.0f);
+    EXPECT_FLOAT_EQ(tower->GetWeapon()->damage, 1.0f);
+    EXPECT_EQ(tower->GetBuffCount(), 0);
 }
 
 // ---- saving ----
@@ -436,6 +611,45 @@ TEST_F(TowerTest, ATowerWhosePlaceIsTakenOrUnknownIsNotRestored)
     lost->RestoreState(stray);
     EXPECT_EQ(towers->GetTowerCount(), 1);
     EXPECT_EQ(lost->GetPlace().GetObject(), nullptr);
+}
+
+// A restored booster stands finished: it buffs the towers in its reach
+// once, with its saved level's values. Its level is rebuilt before its
+// spot is known, so a record whose spot is gone leaves no buff behind.
+TEST_F(TowerTest, ARestoredBoosterBuffsOnceItsSpotIsFoundAndNotBefore)
+{
+    TowerSpec boost;
+    boost.booster = true;
+    boost.fireInterval = 0.8f;
+    Ref<Tower> booster = BuildTower("Booster", V(0, 0, 0), boost);
+    ASSERT_TRUE(booster->Upgrade(false));
+    booster->SaveState(tovanix::Text("Saved"));
+    booster->Sell();
+    Ref<Tower> tower = BuildTower("Cannon", V(1, 0, 0));
+    ASSERT_EQ(tower->GetBuffCount(), 0);
+    auto restore = [&](const char* name, const char* placeName)
+    {
+        Ref<tovanix::TowerRecord> saved = Cast<tovanix::TowerRecord>(
+            tovanix::PrefsXml::LoadObject(tovanix::Text("Saved"), TypeOf<tovanix::TowerRecord>()));
+        if (placeName != nullptr)
+            saved->placeName = tovanix::Text(placeName);
+        Ref<Tower> restored = MakeTowerObject(name, boost);
+        restored->BuildModels();
+        restored->RestoreState(saved);
+        return Cast<tovanix::TowerBooster>(restored);
+    };
+
+    Ref<tovanix::TowerBooster> lost = restore("Lost", "No such spot");
+    EXPECT_EQ(lost->GetPlace().GetObject(), nullptr);
+    EXPECT_EQ(tower->GetBuffCount(), 0);
+    EXPECT_FLOAT_EQ(tower->GetWeapon()->fireInterval, 1.0f);
+
+    Ref<tovanix::TowerBooster> restored = restore("Restored", nullptr);
+    EXPECT_EQ(restored->GetLevelIndex(), 1);
+    EXPECT_TRUE(restored->IsBuffing());
+    EXPECT_EQ(tower->GetBuffCount(), 1);
+    EXPECT_FLOAT_EQ(tower->GetWeapon()->fireInterval, 0.8f);
+    EXPECT_EQ(restored->GetBuffedCount(), 1);
 }
 
 // ---- weapon and range ----
@@ -541,33 +755,10 @@ TEST_F(TowerTest, TheGlowFadesInWhileATargetIsInRangeAndOutWhenItLeaves)
 }
 TEST_F(TowerTest, AScaffoldIsPlayedFourTimesBeforeTheTowerIsActive)
 {
-    // The scaffold: a crane child whose legacy clip lasts 1 s, and its renderer.
-    GameObject* scaffold = MakeObject("Scaffold", m_PrefabRoot);
-    GameObject* crane = MakeObject("Crane", scaffold);
-    auto* animation = NewTestObject<Animation>();
-    animation->m_PlayAutomatically = false;
-    animation->m_WrapMode = kWrapClampForever;
-    AnimationClip* clip = NewTestObject<AnimationClip>();
-    clip->SetName(Tower::kScaffoldClip);
-    clip->SetLegacy(true);
-    AnimationCurve curve;
-    curve.InsertKey(Keyframe(0.0f, 0.0f));
-    curve.InsertKey(Keyframe(1.0f, 1.0f));
-    clip->AddFloatCurve(curve, "", GameObject::GetClassInfoStatic(), "m_IsActive");
-    clip->OnLoaded(0);
-    animation->m_Animations.push_back(clip);
-    crane->AddComponentInternal(animation);
-    animation->OnLoaded(0);
-    auto* renderer = NewTestObject<::MeshRenderer>();
-    crane->AddComponentInternal(renderer);
-    ::Material* material = ::Material::CreateWithShader(nullptr, 0);
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterialAt(material->GetInstanceID(), 0);
-
     status->SetMoney(300.0f);
     Ref<tovanix::TowerPlace> place = MakePlace("Spot", V(0, 0, 0));
     Ref<Tower> tower = MakeTowerObject("Cannon", {});
-    tower->constructionSitePrefab = ScriptObject(scaffold);
+    tower->constructionSitePrefab = MakeScaffold();
     tovanix::TowerManager::PlaceNewTower(place, tower);
     EXPECT_FLOAT_EQ(status->GetMoney(), 200.0f);
     EXPECT_EQ(tower->GetState(), tovanix::TowerConstructing);
@@ -582,6 +773,5 @@ TEST_F(TowerTest, AScaffoldIsPlayedFourTimesBeforeTheTowerIsActive)
     EXPECT_EQ(tower->GetState(), tovanix::TowerActive);
     EXPECT_EQ(CountCalls("Sound.Play 39"), 1);
     EXPECT_TRUE(tower->GetRange()->IsShown());
-    DestroyObject(clip);
 }
 } // namespace GameTests
