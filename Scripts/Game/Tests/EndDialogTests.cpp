@@ -118,6 +118,18 @@ void EndSoundLoop(VeltoEngine::AudioSource* sound, int32_t loop)
     Calls().push_back("Loop " + SoundNames()[sound] + (loop != 0 ? " on" : " off"));
 }
 
+// The texture each material was last given, by material.
+std::map<System::Object*, System::Object*>& MaterialTextures()
+{
+    static std::map<System::Object*, System::Object*> s_Textures;
+    return s_Textures;
+}
+
+void EndSetTexture(VeltoEngine::Material* material, int32_t, VeltoEngine::Texture* texture)
+{
+    MaterialTextures()[material] = texture;
+}
+
 void EnsureEndDialogNatives()
 {
     static bool s_Ready = false;
@@ -127,6 +139,7 @@ void EnsureEndDialogNatives()
     ambrel::AddInternalCall("VeltoEngine.AudioSource::Play", &EndSoundPlay);
     ambrel::AddInternalCall("VeltoEngine.AudioSource::Stop", &EndSoundStop);
     ambrel::AddInternalCall("VeltoEngine.AudioSource::set_loop", &EndSoundLoop);
+    ambrel::AddInternalCall("VeltoEngine.Material::SetTextureImpl", &EndSetTexture);
 }
 
 std::string Key(const char* suffix)
@@ -145,6 +158,7 @@ protected:
         EnsureEndDialogNatives();
         Calls().clear();
         SoundNames().clear();
+        MaterialTextures().clear();
         Ref<tovanix::Level> level = MakeLevel(4);
         level->SetStageKey(Text("Stage_21"));
         level->startLives = 10;
@@ -166,6 +180,8 @@ protected:
         m_StandIns.clear();
         dialog = nullptr;
         status = nullptr;
+        materials = nullptr;
+        MaterialTextures().clear();
         Statics<tovanix::GameStatus>().Instance = nullptr;
         Statics<tovanix::SingletonBehaviour<tovanix::Localizer>>().m_Instance = nullptr;
         Statics<tovanix::SingletonBehaviour<tovanix::SocialCenter>>().m_Instance = nullptr;
@@ -245,14 +261,29 @@ protected:
         dialog->clickSound = Sound("Click");
         dialog->retrySound = Sound("Retry");
         dialog->tallyCurve = LinearCurve();
+        dialog->lifeTexture = StandIn<VeltoEngine::Texture2D>("LifeTexture");
+        dialog->markedLifeTexture = StandIn<VeltoEngine::Texture2D>("MarkedTexture");
         dialog->lifeIcons = Array<VeltoEngine::GameObject>::New(3);
+        materials = Array<VeltoEngine::Material>::New(3);
         for (int32_t i = 0; i < 3; ++i)
-            (*dialog->lifeIcons)[i] = Part(("Icon" + std::to_string(i)).c_str());
+        {
+            Ref<EndAnchor> icon = AddNew<EndAnchor>(("Icon" + std::to_string(i)).c_str());
+            // Each icon's renderer has its own material of the doubles (kept
+            // alive by the fixture).
+            (*materials)[i] = MakeMaterial();
+            MenuState().rendererMaterials[AddRenderer(icon).GetObject()] = (*materials)[i].GetObject();
+            (*dialog->lifeIcons)[i] = icon->get_gameObject();
+        }
         dialog->Start();
         Calls().clear();
     }
 
     static bool Active(Ref<VeltoEngine::GameObject> part) { return part->get_activeSelf(); }
+    static System::Object* IconTexture(int32_t index)
+    {
+        Ref<VeltoEngine::Renderer> renderer = (*dialog->lifeIcons)[index]->GetComponent<VeltoEngine::Renderer>();
+        return MaterialTextures()[MenuState().rendererMaterials.at(renderer.GetObject())];
+    }
     static bool Shown(Ref<VeltoEngine::TextMesh> text) { return text->get_gameObject()->get_activeSelf(); }
     static bool ScorePanelShown()
     {
@@ -265,11 +296,13 @@ protected:
 
     static inline Ref<DialogEndGame> dialog;
     static inline Ref<EndStatus> status;
+    static inline Ref<Array<VeltoEngine::Material>> materials;
     std::vector<VeltoEngine::Object*> m_StandIns;
 };
 
 TEST_F(EndDialogTest, AWinWithAllLivesRunsItsStepsOnTime)
 {
+    tovanix::SaveManager::SetInt(tovanix::keys::kLastLivesGain, 9); // the last 9 of 10 lives are new
     MakeDialog();
     dialog->Show(true);
     EXPECT_TRUE(dialog->IsOpenOrPending());
@@ -315,6 +348,9 @@ TEST_F(EndDialogTest, AWinWithAllLivesRunsItsStepsOnTime)
     EXPECT_FALSE(Shown(dialog->rankText));
     EXPECT_EQ(dialog->recordBadge->state, tovanix::TweenState::Showing);
     EXPECT_FALSE(Active(dialog->gameOverObject)); // lives remain
+    EXPECT_EQ(IconTexture(0), dialog->lifeTexture.GetObject());
+    EXPECT_EQ(IconTexture(1), dialog->markedLifeTexture.GetObject());
+    EXPECT_EQ(IconTexture(2), dialog->markedLifeTexture.GetObject());
 }
 
 TEST_F(EndDialogTest, CountUpsFollowTheCurveTruncatedAndTotalTheLinesDone)
