@@ -226,7 +226,7 @@ protected:
     Ref<VeltoEngine::GameObject> Part(const char* name) { return AddNew<EndAnchor>(name)->get_gameObject(); }
 
     // The dialog with every part; with an intro clip, the buttons wait for it.
-    void MakeDialog(bool withIntro = false)
+    void MakeDialog(bool withIntro = false, bool started = true)
     {
         GameObject* object = MakeObject("EndDialog");
         if (withIntro)
@@ -274,7 +274,8 @@ protected:
             MenuState().rendererMaterials[AddRenderer(icon).GetObject()] = (*materials)[i].GetObject();
             (*dialog->lifeIcons)[i] = icon->get_gameObject();
         }
-        dialog->Start();
+        if (started)
+            dialog->Start();
         Calls().clear();
     }
 
@@ -454,6 +455,18 @@ TEST_F(EndDialogTest, ButtonsWaitForTheIntroAnimation)
     EXPECT_TRUE(dialog->get_enabled());
     EXPECT_TRUE(dialog->buttonsEnabled);
     EXPECT_TRUE(Active(dialog->nextButton));
+}
+
+TEST_F(EndDialogTest, ADialogShownBeforeItsFirstFrameKeepsItsSceneScale)
+{
+    MakeDialog(false, false);
+    dialog->get_transform()->set_localScale(VeltoEngine::Vector3(2.0f, 2.0f, 2.0f));
+    dialog->Show(true); // its start-up runs here
+    EXPECT_FLOAT_EQ(dialog->get_transform()->get_localScale().x, 2.0f);
+    dialog->get_transform()->set_localScale(VeltoEngine::Vector3(3.0f, 3.0f, 3.0f));
+    dialog->Start(); // the first frame's start-up does not run again
+    dialog->Show(true);
+    EXPECT_FLOAT_EQ(dialog->get_transform()->get_localScale().x, 2.0f);
 }
 
 TEST_F(EndDialogTest, TheRankIsThePlacesBehindHigherScoresWithThisGamesBest)
