@@ -280,7 +280,6 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<TowerResearchState>("tovanix", "TowerResearchState");
     image.Add<TowerResearch>("tovanix", "TowerResearch");
     // Menus.
-    image.Add<DialogEndGame>("tovanix", "DialogEndGame");
     image.Add<TweenBase>("tovanix", "TweenBase");
     image.Add<AlphaTween>("tovanix", "AlphaTween");
     image.Add<CurvePositionTween>("tovanix", "CurvePositionTween");
@@ -292,6 +291,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<SuperGUI>("tovanix", "SuperGUI");
     image.Add<ConfirmDialog>("tovanix", "ConfirmDialog");
     image.Add<PersistentConfirmDialog>("tovanix", "PersistentConfirmDialog");
+    image.Add<DialogEndGame>("tovanix", "DialogEndGame");
     image.Add<GameButton>("tovanix", "GameButton");
     image.Add<ColorAsset>("tovanix", "ColorAsset");
     image.Add<TextColorFromAsset>("tovanix", "TextColorFromAsset");

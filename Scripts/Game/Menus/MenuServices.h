@@ -1,15 +1,14 @@
 #pragma once
-// The menu classes the battle flow calls: the end-of-level dialog and a
-// screen overlay, whose behaviour is still to come (their members raise
-// NotSupportedException naming themselves; tests derive doubles), and the
-// headers of the built ones (screens, stack, tweens, dialogs, loading cover,
-// pause menu).
+// The menu classes the battle flow calls, in one include: the screens, the
+// stack, tweens, dialogs, the end-of-level dialog, the loading cover and the
+// pause menu.
 #include <cstdint>
 
 #include "Platform/corlib/Delegate.h"
 #include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Flow/SingletonBehaviour.h"
 #include "Scripts/Game/Menus/ConfirmDialog.h"
+#include "Scripts/Game/Menus/DialogEndGame.h"
 #include "Scripts/Game/Menus/GUILoadingScreen.h"
 #include "Scripts/Game/Menus/GUIMenuTowerSelect.h"
 #include "Scripts/Game/Menus/GameButton.h"
@@ -28,31 +27,4 @@
 namespace tovanix
 {
 using MenuHandler = System::Action<>;
-
-// The end-of-level dialog that GUICamera holds.
-class DialogEndGame : public VeltoEngine::MonoBehaviour
-{
-public:
-    bool busy = false;
-    bool hideLives = false;
-    bool hideScore = false;
-
-    struct StaticFields
-    {
-        Ref<MenuHandler> Restarting;
-    };
-    static inline StaticFields s_Statics;
-    static void add_Restarting(Ref<MenuHandler> handler);
-    static void remove_Restarting(Ref<MenuHandler> handler);
-    static void RaiseRestarting();
-
-    void set_HideLives(bool hide) { hideLives = hide; }
-    void set_HideScore(bool hide) { hideScore = hide; }
-    // Whether the dialog is shown (the screen's own query).
-    virtual bool IsShown();
-    // Shown, or busy.
-    bool IsOpenOrPending() { return IsShown() || busy; }
-
-    static void DescribeClass(ambrel::ClassBuilder<DialogEndGame>& c);
-};
 } // namespace tovanix

@@ -136,11 +136,11 @@ TEST_F(LevelEndTest, OnlyAFirstWinSendsTheAnalyticsAndTheDelayRunsOnlyWhileTheSc
     EXPECT_FLOAT_EQ(status->GetEndDelay(), 4.0f);
     EXPECT_EQ(status->GetLossStreak(), 0);
 
-    // A busy end screen holds the delay.
-    endScreen->busy = true;
+    // An end screen with a retry hint or offer pending holds the delay.
+    endScreen->pending = true;
     status->OnTick();
     EXPECT_FLOAT_EQ(status->GetEndDelay(), 4.0f);
-    endScreen->busy = false;
+    endScreen->pending = false;
     status->OnTick();
     EXPECT_FLOAT_EQ(status->GetEndDelay(), 4.0f - tovanix::GameClock::GetDeltaTime());
 
