@@ -424,6 +424,13 @@ const RuntimeClassInfo* MonoManager::EngineClassOfScriptClass(ScriptingClassPtr 
         if (std::strcmp(name, "ScriptableObject") == 0 && std::strcmp(ClassNamespace(current), "VeltoEngine") == 0)
             name = "MonoBehaviour";
         const RuntimeClassInfo* engineClass = FindClassByName(name, 0);
+        // The engine's own script classes each stand for the engine class of
+        // their name: one the player did not register has no object, and its
+        // base class's objects are of another kind (a search for it would
+        // answer with any behaviour). Only game classes take a base's.
+        if (engineClass == nullptr && !scriptComponent &&
+            std::strncmp(ClassNamespace(current), "VeltoEngine", 11) == 0)
+            return nullptr;
         if (engineClass == nullptr)
             continue;
         const bool isMonoBehaviour = monoBehaviour != nullptr && engineClass->GetTypeIndex() != kUnassignedTypeIndex &&

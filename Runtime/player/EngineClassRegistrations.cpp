@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/animation/Animation.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/GUILayer.h"
@@ -97,6 +98,8 @@ void RegisterAllEngineClasses()
     MeshRenderer::RegisterClass();
     LineRenderer::RegisterClass();
     TrailRenderer::RegisterClass();
+    // Legacy animation culls by its game object's renderers.
+    RegisterAnimationClasses();
     SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);
     RegisterAudioModule();
     RegisterPhysicsClasses();

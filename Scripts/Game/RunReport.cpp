@@ -11,7 +11,7 @@
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
-#include "Scripts/Game/Menus/ScreenStack.h"
+#include "Scripts/Game/Menus/DialogEndGame.h"
 
 namespace tovanix::runreport
 {
@@ -55,15 +55,15 @@ public:
 
     // The evaluation ends by showing the level-end screen; everything it
     // records is written by then. A retry of the bot restarts instead.
-    static void OnScreenOpened(Ref<SuperGUI> screen)
+    static void CheckEnd()
     {
         Watch& watch = State();
         Ref<GUICamera> gui = GUICamera::get_Instance();
         Ref<GameStatus> status = GameStatus::get_Instance();
         Ref<Level> level = Level::get_Instance();
         if (watch.finished || !VeltoEngine::Object::Exists(gui) || !VeltoEngine::Object::Exists(status) ||
-            !VeltoEngine::Object::Exists(level) || gui->levelEndScreen.GetObject() == nullptr ||
-            screen.GetObject() != static_cast<System::Object*>(gui->levelEndScreen.GetObject()))
+            !VeltoEngine::Object::Exists(level) || level->GetState() != 4 ||
+            !VeltoEngine::Object::Exists(gui->levelEndScreen) || !gui->levelEndScreen->IsShown())
             return;
         const int lives = status->GetLives();
         // The bot counts its own restarts, its first clean start included;
@@ -86,8 +86,13 @@ void OnTick(long)
 {
     Watch& watch = State();
     // Ticks start before the script runtime has loaded the game's image.
-    if (watch.subscribed || ambrel::ClassBinding<Level>::s_Published.load(std::memory_order_acquire) == nullptr)
+    if (ambrel::ClassBinding<Level>::s_Published.load(std::memory_order_acquire) == nullptr)
         return;
+    if (watch.subscribed)
+    {
+        Observer::CheckEnd();
+        return;
+    }
     Ref<Level> level = Level::get_Instance();
     if (!VeltoEngine::Object::Exists(level))
         return;
@@ -96,7 +101,6 @@ void OnTick(long)
     GameStatus::add_TowerPlaced(GameStatusTowerHandler::Create<&Observer::OnTowerPlaced>());
     Level::add_Restarted(LevelRestartHandler::Create<&Observer::OnRestarted>());
     GameStatus::add_LevelEnded(GameStatusHandler::Create<&Observer::OnLevelEnded>());
-    ScreenStack::add_ScreenOpened(ScreenOpenedHandler::Create<&Observer::OnScreenOpened>());
 }
 } // namespace
 

@@ -60,6 +60,11 @@ public:
     int32_t Mark() override { return 1; }
 };
 
+// An engine script class whose engine class is not registered.
+class TestUnregisteredBehaviour : public Behaviour
+{
+};
+
 // A script class outside VeltoEngine.Object.
 class Plain : public System::Object
 {

@@ -208,6 +208,8 @@ TEST_F(MonoManagerTest, ScriptClassesMapBackToEngineClassesUnderTheScriptCompone
               TestEngineThing::GetClassInfoStatic());
     EXPECT_EQ(m_Manager->EngineClassOfScriptClass(EngineTestClass("Transform")), Transform::GetClassInfoStatic());
     EXPECT_EQ(m_Manager->EngineClassOfScriptClass(EngineTestClass("Calls")), nullptr);
+    // An engine script class the player did not register is no behaviour.
+    EXPECT_EQ(m_Manager->EngineClassOfScriptClass(EngineTestClass("TestUnregisteredBehaviour")), nullptr);
     // Without an engine MonoBehaviour class a script component has no engine class.
     EXPECT_EQ(m_Manager->EngineClassOfScriptClass(EngineTestClass("MonoBehaviour")), nullptr);
 }
@@ -431,6 +433,8 @@ TEST_F(MonoManagerTest, AComponentSearchIntoALongerListClearsTheRestAndBumpsTheV
     EXPECT_EQ(m_Manager->GetComponentFast(child, TypeObjectOf(EngineTestClass("IMarked"))), ScriptWrapperOf(marked));
     EXPECT_EQ(m_Manager->GetComponentFast(child, TypeObjectOf(EngineTestClass("TestToggleBehaviour"))),
               ScriptWrapperOf(marked));
+    // A class the player did not register finds nothing, not the behaviour.
+    EXPECT_EQ(m_Manager->GetComponentFast(child, TypeObjectOf(EngineTestClass("TestUnregisteredBehaviour"))), nullptr);
 
     // Towards the parents.
     ComponentSearch upwards;

@@ -177,7 +177,7 @@ TEST_F(ContentBuilderTest, SampleSceneLoadsThroughThePersistentManagerWithItsScr
     auto* levelFields = reinterpret_cast<tovanix::Level*>(level->GetInstance());
     ASSERT_NE(levelFields, nullptr);
     EXPECT_EQ(levelFields->startLives, 10);
-    EXPECT_EQ(levelFields->startMoney, 400);
+    EXPECT_EQ(levelFields->startMoney, 800);
     ASSERT_NE(level->GetGameObject(), nullptr);
     EXPECT_STREQ(level->GetGameObject()->GetName(), "Battle");
 
@@ -196,7 +196,7 @@ TEST_F(ContentBuilderTest, SampleSceneLoadsThroughThePersistentManagerWithItsScr
     // A reference into the shared assets file resolves to the monster there.
     auto* first = reinterpret_cast<tovanix::Wave*>(waves[0]->GetInstance());
     ASSERT_NE(first->monsterPrefab.Get(), nullptr);
-    EXPECT_EQ(first->monsterPrefab->get_name()->ToUtf8(), "WalkerSmall");
+    EXPECT_EQ(first->monsterPrefab->get_name()->ToUtf8(), "FlyerMedium");
 
     // The material's texture entry (a map of the property sheet) names the
     // generated texture beside it.

@@ -127,7 +127,12 @@ std::map<std::string, std::string> ReportOf(const std::string& output)
 class SampleRunTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(StartContentRuntime()); }
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(StartContentRuntime());
+        // Preferences are read here as the player reads them.
+        InstallPlayerPrefsHooks();
+    }
 
     void SetUp() override
     {
