@@ -79,3 +79,9 @@ const RuntimeClassInfo* GetColliderParameterClass()
 {
     return &s_ColliderClass;
 }
+
+void UseColliderParameterClass(const RuntimeClassInfo* collider)
+{
+    for (ScriptMessageId* message : {&kOnTriggerEnter, &kOnTriggerExit, &kOnTriggerStay})
+        message->SetParameterClass(collider != nullptr ? collider : &s_ColliderClass);
+}

@@ -33,6 +33,9 @@ inline constexpr int kModuleMessageCount = 22;
 const ScriptMessageId* const* GetModuleMessages();
 
 // The placeholder records of the 2D-physics parameter classes, which no module
-// registers in this build (they fail every type test), and of Collider, which
-// the physics module registers under that name.
+// registers in this build (they fail every type test), and of Collider, until
+// the physics module names its own class with UseColliderParameterClass.
 const RuntimeClassInfo* GetColliderParameterClass();
+// The trigger messages' argument is then a collider of that class, so script
+// handlers taking a Collider are accepted.
+void UseColliderParameterClass(const RuntimeClassInfo* collider);

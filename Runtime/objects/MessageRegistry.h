@@ -53,6 +53,8 @@ public:
     int32_t GetOptions() const { return m_Options; }
     bool HasOption(int32_t option) const { return (m_Options & option) != 0; }
     void SetIndex(int32_t index) { m_Index = index; }
+    // For a module whose class the identifier names before it is registered.
+    void SetParameterClass(const RuntimeClassInfo* parameterClass) { m_ParameterClass = parameterClass; }
 
 private:
     const char* m_Name;

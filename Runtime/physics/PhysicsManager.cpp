@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "Runtime/Mono/ModuleMessages.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/core/EngineCallbacks.h"
@@ -85,6 +86,7 @@ void RegisterPhysicsClasses()
     MeshCollider::RegisterClass();
     Rigidbody::RegisterClass();
     PhysicsManager::RegisterClass();
+    UseColliderParameterClass(Collider::GetClassInfoStatic());
 }
 
 physx::PxPhysics* PhysicsManager::GetKitPhysics()

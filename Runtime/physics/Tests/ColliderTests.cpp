@@ -103,6 +103,15 @@ TEST(ColliderGeometryTest, TheNegativeSizeWarningIsReportedOnceWithTheColliderPa
     EXPECT_EQ(CountQueuedWarnings(scene.Manager()), 0u);
 }
 
+// A script's trigger handler takes the collider it met: once physics is
+// registered the trigger messages name its Collider class, not a placeholder
+// no script parameter can match (the handlers were ignored with an error).
+TEST(ColliderFilterTest, TriggerMessagesCarryThePhysicsColliderClass)
+{
+    for (const ScriptMessageId* message : {&kOnTriggerEnter, &kOnTriggerExit, &kOnTriggerStay})
+        EXPECT_EQ(message->GetParameterClass(), Collider::GetClassInfoStatic()) << message->GetName();
+}
+
 TEST(ColliderFilterTest, ContactReportBitsFollowTheHandledMessages)
 {
     struct ReportCase
