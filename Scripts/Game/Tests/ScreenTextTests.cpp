@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/corlib/List.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
@@ -171,13 +172,16 @@ protected:
         ambrel::AddInternalCall("VeltoEngine.GUIElement::INTERNAL_CALL_HitTest", &ElementHitTest);
         ambrel::AddInternalCall("VeltoEngine.WWW::get_progress", &DownloadProgress);
         ambrel::AddInternalCall("VeltoEngine.WWW::DestroyWWW", &DownloadDestroy);
+        kept = New<KeptList>();
         localizer = AddNew<ScreenTextLocalizer>("Localizer");
+        TextNatives().builtinFont = MakeFont().GetObject();
         Calls().clear();
     }
 
     void TearDown() override
     {
         localizer = nullptr;
+        kept = nullptr;
         tovanix::Localizer::s_Events.LanguageChanged = nullptr;
         Statics<tovanix::SingletonBehaviour<tovanix::Localizer>>().m_Instance = nullptr;
         Statics<tovanix::SingletonBehaviour<tovanix::GUILoadingScreen>>().m_Instance = nullptr;
@@ -186,10 +190,13 @@ protected:
         MenuFixture::TearDown();
     }
 
+    // Stand-ins marked live are kept for the collector, which does not see
+    // the natives' tables.
     template <typename T>
     static Ref<T> Live(Ref<T> wrapper)
     {
         wrapper->m_CachedPtr = &s_ScreenTextLive;
+        kept->Add(Ref<System::Object>(wrapper));
         return wrapper;
     }
     // A font of the stand-ins with its material, whose main texture is given.
@@ -197,6 +204,7 @@ protected:
     {
         Ref<VeltoEngine::Font> font = Live(New<VeltoEngine::Font>());
         Ref<VeltoEngine::Material> material = MakeMaterial();
+        kept->Add(Ref<System::Object>(material));
         Ref<VeltoEngine::Texture> glyphs = Live(Ref<VeltoEngine::Texture>(New<VeltoEngine::Texture2D>()));
         TextNatives().fontMaterials[font.GetObject()] = material.GetObject();
         TextNatives().materialTextures[material.GetObject()] = glyphs.GetObject();
@@ -240,7 +248,9 @@ protected:
         return component;
     }
 
+    using KeptList = System::Collections::Generic::List<System::Object>;
     static inline Ref<ScreenTextLocalizer> localizer;
+    static inline Ref<KeptList> kept;
 };
 
 // ---- localised texts ----
@@ -300,7 +310,6 @@ TEST_F(ScreenTextTest, ALanguageChangeSwapsTheFontOrFallsBackToTheBuiltInOneAndR
     Ref<VeltoEngine::Texture> glyphs;
     Ref<VeltoEngine::Font> own = MakeFont(&glyphs);
     AddFontEntry(1, own);
-    TextNatives().builtinFont = MakeFont().GetObject();
     Ref<tovanix::LoadingTexts> texts = MakeText<tovanix::LoadingTexts>("Title", "Title");
     Ref<tovanix::LocalisedLabel> label = MakeText<tovanix::LocalisedLabel>("Caption", "Caption");
     texts->Start();
