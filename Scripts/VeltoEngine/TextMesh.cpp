@@ -69,9 +69,34 @@ Ref<Material> Font::get_material()
     return Ref<Material>(s_Call(this));
 }
 
+void Font::add_textureRebuilt(Ref<FontTextureRebuiltHandler> handler)
+{
+    auto& statics = Statics<Font>();
+    statics.textureRebuilt = System::Delegate::Combine(statics.textureRebuilt, handler);
+}
+
+void Font::remove_textureRebuilt(Ref<FontTextureRebuiltHandler> handler)
+{
+    auto& statics = Statics<Font>();
+    statics.textureRebuilt = System::Delegate::Remove(statics.textureRebuilt, handler);
+}
+
+void Font::InvokeTextureRebuilt_Internal(Ref<Font> font)
+{
+    if (Ref<FontTextureRebuiltHandler> handlers = Statics<Font>().textureRebuilt)
+        handlers->Invoke(font);
+}
+
 void Font::DescribeClass(ambrel::ClassBuilder<Font>& c)
 {
-    c.Parent<Object>().Flags(ambrel::kTypeAttrSealed).Method<&Font::get_material>("get_material");
+    c.Parent<Object>()
+        .Flags(ambrel::kTypeAttrSealed)
+        .StaticField("textureRebuilt", &s_Statics.textureRebuilt, ambrel::kFieldPrivate)
+        .Method<&Font::get_material>("get_material")
+        .Method<&Font::add_textureRebuilt>("add_textureRebuilt", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&Font::remove_textureRebuilt>("remove_textureRebuilt", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&Font::InvokeTextureRebuilt_Internal>("InvokeTextureRebuilt_Internal",
+                                                      ambrel::kMethodPublic | ambrel::kMethodStatic);
 }
 
 void TextMesh::DescribeClass(ambrel::ClassBuilder<TextMesh>& c)

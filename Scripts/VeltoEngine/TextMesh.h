@@ -5,16 +5,33 @@
 // member of a dead text raises NullReferenceException there.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
+#include "Platform/corlib/Delegate.h"
 #include "Scripts/VeltoEngine/Color.h"
 #include "Scripts/VeltoEngine/Component.h"
 #include "Scripts/VeltoEngine/Material.h"
 
 namespace VeltoEngine
 {
+class Font;
+using FontTextureRebuiltHandler = System::Action<Ref<Font>>;
+
 class Font : public Object
 {
 public:
+    struct StaticFields
+    {
+        Ref<FontTextureRebuiltHandler> textureRebuilt;
+    };
+    static inline StaticFields s_Statics;
+
     Ref<Material> get_material();
+
+    // Raised with the font when the engine has rebuilt a dynamic font's
+    // glyph texture (text meshes using it need their geometry again).
+    static void add_textureRebuilt(Ref<FontTextureRebuiltHandler> handler);
+    static void remove_textureRebuilt(Ref<FontTextureRebuiltHandler> handler);
+    // The engine's entry for that notice.
+    static void InvokeTextureRebuilt_Internal(Ref<Font> font);
 
     static void DescribeClass(ambrel::ClassBuilder<Font>& c);
 };
