@@ -1,6 +1,14 @@
 # The menus: a frame of 100 running alpha tweens against the same
-# interpolation as a plain loop.
-add_executable(MenuBenchmarks ${CMAKE_CURRENT_LIST_DIR}/MenuBenchmarks.cpp)
-target_link_libraries(MenuBenchmarks PRIVATE velto_game velto_veltoengine velto_ambrel velto_corlib velto_core
+# interpolation as a plain loop, and a press through the screen stack over 10
+# open screens against the same press given to the screen directly, on the
+# game's test world.
+add_executable(MenuBenchmarks ${CMAKE_CURRENT_LIST_DIR}/MenuBenchmarks.cpp
+    ${PROJECT_SOURCE_DIR}/Scripts/Game/Tests/GameTestWorld.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/Mono/Tests/ScriptComponentTestSupport.cpp
+    ${PROJECT_SOURCE_DIR}/Platform/ambrel/Tests/RuntimeTestSupport.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/GameObjectTestSupport.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/transform/Tests/TransformTestSupport.cpp)
+target_link_libraries(MenuBenchmarks PRIVATE velto_game velto_icalls velto_veltoengine velto_platform GTest::gtest
     benchmark::benchmark velto_memory_route_labels)
 velto_apply_warnings(MenuBenchmarks)

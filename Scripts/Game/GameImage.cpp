@@ -77,7 +77,9 @@
 #include "Scripts/Game/Flow/TutorialSteps.h"
 #include "Scripts/Game/Flow/SceneLoader.h"
 #include "Scripts/Game/Flow/HudButtons.h"
+#include "Scripts/Game/Menus/GUIDialogScript.h"
 #include "Scripts/Game/Menus/KineticScroll.h"
+#include "Scripts/Game/Menus/LocalizedTexts.h"
 #include "Scripts/Game/Menus/MenuButtons.h"
 #include "Scripts/Game/Menus/MenuServices.h"
 #include "Scripts/Game/Menus/TowerBuyItem.h"
@@ -319,6 +321,10 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<LocalizedAssetVariant>("tovanix", "LocalizedAssetVariant");
     image.Add<LocalizedAsset>("tovanix", "LocalizedAsset");
     image.Add<Localizer>("tovanix", "Localizer");
+    image.Add<LoadingTexts>("tovanix", "LoadingTexts");
+    image.Add<LocalisedLabel>("tovanix", "LocalisedLabel");
+    image.Add<LocalisedTexture>("tovanix", "LocalisedTexture");
+    image.Add<GUIDialogScript>("tovanix", "GUIDialogScript");
     image.Add<SceneLoader>("tovanix", "SceneLoader");
     image.Add<PauseMenu>("tovanix", "PauseMenu");
     image.Add<ClickEffect>("tovanix", "ClickEffect");

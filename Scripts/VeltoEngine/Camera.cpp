@@ -159,9 +159,17 @@ void Camera::DescribeClass(ambrel::ClassBuilder<Camera>& c)
     c.Parent<Behaviour>().Flags(ambrel::kTypeAttrSealed).Method<&Camera::get_main>("get_main");
 }
 
+bool GUIElement::HitTest(Vector3 screenPosition)
+{
+    static InternalCall<int32_t(GUIElement*, Vector3f*)> s_Call(
+        "VeltoEngine.GUIElement::INTERNAL_CALL_HitTest(VeltoEngine.GUIElement,VeltoEngine.Vector3&)");
+    Vector3f point = ToEngineValue(screenPosition);
+    return s_Call(this, &point) != 0;
+}
+
 void GUIElement::DescribeClass(ambrel::ClassBuilder<GUIElement>& c)
 {
-    c.Parent<Behaviour>();
+    c.Parent<Behaviour>().Method<&GUIElement::HitTest>("HitTest");
 }
 
 Ref<GUIElement> GUILayer::HitTest(Vector3 screenPosition)

@@ -53,9 +53,13 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<Camera>& c);
 };
 
+// A screen-space picture or text of the legacy GUI layer.
 class GUIElement : public Behaviour
 {
 public:
+    // Whether the element's screen rectangle holds the point (pixels).
+    bool HitTest(Vector3 screenPosition);
+
     static void DescribeClass(ambrel::ClassBuilder<GUIElement>& c);
 };
 

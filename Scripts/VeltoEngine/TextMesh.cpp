@@ -45,12 +45,69 @@ void TextMesh::set_color(Color color)
     s_Call(this, &value);
 }
 
+Ref<Font> TextMesh::get_font()
+{
+    static InternalCall<Font*(Object*)> s_Call("VeltoEngine.TextMesh::get_font()");
+    return Ref<Font>(s_Call(this));
+}
+
+void TextMesh::set_font(Ref<Font> font)
+{
+    static InternalCall<void(Object*, Font*)> s_Call("VeltoEngine.TextMesh::set_font(VeltoEngine.Font)");
+    s_Call(this, font.Get());
+}
+
+int32_t TextMesh::get_anchor()
+{
+    static InternalCall<int32_t(Object*)> s_Call("VeltoEngine.TextMesh::get_anchor()");
+    return s_Call(this);
+}
+
+Ref<Material> Font::get_material()
+{
+    static InternalCall<Material*(Object*)> s_Call("VeltoEngine.Font::get_material()");
+    return Ref<Material>(s_Call(this));
+}
+
+void Font::add_textureRebuilt(Ref<FontTextureRebuiltHandler> handler)
+{
+    auto& statics = Statics<Font>();
+    statics.textureRebuilt = System::Delegate::Combine(statics.textureRebuilt, handler);
+}
+
+void Font::remove_textureRebuilt(Ref<FontTextureRebuiltHandler> handler)
+{
+    auto& statics = Statics<Font>();
+    statics.textureRebuilt = System::Delegate::Remove(statics.textureRebuilt, handler);
+}
+
+void Font::InvokeTextureRebuilt_Internal(Ref<Font> font)
+{
+    if (Ref<FontTextureRebuiltHandler> handlers = Statics<Font>().textureRebuilt)
+        handlers->Invoke(font);
+}
+
+void Font::DescribeClass(ambrel::ClassBuilder<Font>& c)
+{
+    c.Parent<Object>()
+        .Flags(ambrel::kTypeAttrSealed)
+        .StaticField("textureRebuilt", &s_Statics.textureRebuilt, ambrel::kFieldPrivate)
+        .Method<&Font::get_material>("get_material")
+        .Method<&Font::add_textureRebuilt>("add_textureRebuilt", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&Font::remove_textureRebuilt>("remove_textureRebuilt", ambrel::kMethodPublic | ambrel::kMethodStatic)
+        .Method<&Font::InvokeTextureRebuilt_Internal>("InvokeTextureRebuilt_Internal",
+                                                      ambrel::kMethodPublic | ambrel::kMethodStatic);
+}
+
 void TextMesh::DescribeClass(ambrel::ClassBuilder<TextMesh>& c)
 {
     c.Parent<Component>()
         .Method<&TextMesh::get_text>("get_text")
         .Method<&TextMesh::set_text>("set_text")
         .Method<&TextMesh::get_characterSize>("get_characterSize")
-        .Method<&TextMesh::set_characterSize>("set_characterSize");
+        .Method<&TextMesh::set_characterSize>("set_characterSize")
+        .Method<&TextMesh::get_font>("get_font")
+        .Method<&TextMesh::set_font>("set_font")
+        .Method<&TextMesh::get_anchor>("get_anchor");
 }
 } // namespace VeltoEngine

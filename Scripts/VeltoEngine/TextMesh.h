@@ -1,14 +1,41 @@
 #pragma once
 // VeltoEngine.TextMesh: the 3D text component's members the game's menus use
-// (text, character size and colour). Every member is an internal call; a
+// (text, character size, colour, font and anchor), and VeltoEngine.Font with
+// the material its glyphs are drawn with. Every member is an internal call; a
 // member of a dead text raises NullReferenceException there.
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
+#include "Platform/corlib/Delegate.h"
 #include "Scripts/VeltoEngine/Color.h"
 #include "Scripts/VeltoEngine/Component.h"
+#include "Scripts/VeltoEngine/Material.h"
 
 namespace VeltoEngine
 {
+class Font;
+using FontTextureRebuiltHandler = System::Action<Ref<Font>>;
+
+class Font : public Object
+{
+public:
+    struct StaticFields
+    {
+        Ref<FontTextureRebuiltHandler> textureRebuilt;
+    };
+    static inline StaticFields s_Statics;
+
+    Ref<Material> get_material();
+
+    // Raised with the font when the engine has rebuilt a dynamic font's
+    // glyph texture (text meshes using it need their geometry again).
+    static void add_textureRebuilt(Ref<FontTextureRebuiltHandler> handler);
+    static void remove_textureRebuilt(Ref<FontTextureRebuiltHandler> handler);
+    // The engine's entry for that notice.
+    static void InvokeTextureRebuilt_Internal(Ref<Font> font);
+
+    static void DescribeClass(ambrel::ClassBuilder<Font>& c);
+};
+
 class TextMesh : public Component
 {
 public:
@@ -18,6 +45,11 @@ public:
     void set_characterSize(float size);
     Color get_color();
     void set_color(Color color);
+    Ref<Font> get_font();
+    void set_font(Ref<Font> font);
+    // 0 upper left, 1 upper centre, 2 upper right, 3 middle left … 8 lower
+    // right: the point of the text placed at the transform.
+    int32_t get_anchor();
 
     static void DescribeClass(ambrel::ClassBuilder<TextMesh>& c);
 };

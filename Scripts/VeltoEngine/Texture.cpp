@@ -18,11 +18,18 @@ int32_t Texture::Internal_GetHeight(Ref<Texture> texture)
     return s_Call(texture.Get());
 }
 
+void Texture::set_filterMode(int32_t mode)
+{
+    static InternalCall<void(Texture*, int32_t)> s_Call("VeltoEngine.Texture::set_filterMode(VeltoEngine.FilterMode)");
+    s_Call(this, mode);
+}
+
 void Texture::DescribeClass(ambrel::ClassBuilder<Texture>& c)
 {
     c.Parent<Object>()
         .Method<&Texture::get_width>("get_width")
-        .Method<&Texture::get_height>("get_height");
+        .Method<&Texture::get_height>("get_height")
+        .Method<&Texture::set_filterMode>("set_filterMode");
 }
 
 Color Texture2D::GetPixel(int32_t x, int32_t y)

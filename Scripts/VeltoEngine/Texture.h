@@ -18,6 +18,8 @@ public:
     int32_t get_height() { return Internal_GetHeight(this); }
     static int32_t Internal_GetWidth(Ref<Texture> texture);
     static int32_t Internal_GetHeight(Ref<Texture> texture);
+    // 0 point, 1 bilinear, 2 trilinear.
+    void set_filterMode(int32_t mode);
 
     static void DescribeClass(ambrel::ClassBuilder<Texture>& c);
 };

@@ -162,6 +162,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     DescribeMaterialClasses(image);
     DescribeMeshClasses(image);
     DescribeRendererClasses(image);
+    image.Add<Font>("VeltoEngine", "Font");
     image.Add<TextMesh>("VeltoEngine", "TextMesh");
     DescribeMouseEventClasses(image);
     image.Add<PreferencesException>("VeltoEngine", "PreferencesException");

@@ -7,6 +7,7 @@
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/ProgressStore.h"
 #include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Input.h"
 #include "Scripts/VeltoEngine/Random.h"
@@ -173,6 +174,21 @@ void GUILoadingScreen::ShowCovered()
     set_enabled(false);
 }
 
+void GUILoadingScreen::ShowDownloadPercent(int32_t percent)
+{
+    auto args = Array<System::Object>::New(1);
+    (*args)[0] = Ref<System::Object>(ambrel::BoxValue(ambrel::ClassOf<int32_t>(), &percent));
+    text->set_text(VeltoEngine::StringFormatting::Format(Localizer::GetText(Text(kDownloadTextKey)), args));
+}
+
+void GUILoadingScreen::ShowDownload(Ref<VeltoEngine::WWW> www)
+{
+    state = kDownload;
+    ShowDownloadPercent(0);
+    download = www;
+    set_enabled(true);
+}
+
 void GUILoadingScreen::ShowTapToContinue()
 {
     text->set_text(Localizer::GetText(Text(kContinueTextKey)));
@@ -232,7 +248,9 @@ void GUILoadingScreen::Update()
         set_enabled(false);
         return;
     case kDownload:
-        // The download's progress text comes with WWW (not built yet).
+        // A download dropped by its owner leaves the last percentage shown.
+        if (download.GetObject() != nullptr)
+            ShowDownloadPercent(static_cast<int32_t>(download->get_progress() * 100.0f));
         return;
     case kRevealBackground:
         if (!VeltoEngine::SceneManagement::SceneManager::ActiveScene().IsLoaded())
@@ -314,6 +332,7 @@ void GUILoadingScreen::DescribeClass(ambrel::ClassBuilder<GUILoadingScreen>& c)
         .VELTO_METHOD(GUILoadingScreen, Cover, ambrel::kMethodPublic | ambrel::kMethodVirtual)
         .VELTO_METHOD(GUILoadingScreen, Reveal)
         .VELTO_METHOD(GUILoadingScreen, ShowCovered)
+        .VELTO_METHOD(GUILoadingScreen, ShowDownload)
         .VELTO_METHOD(GUILoadingScreen, ShowTapToContinue);
 }
 } // namespace tovanix

@@ -15,6 +15,7 @@
 #include "Scripts/VeltoEngine/Color.h"
 #include "Scripts/VeltoEngine/Material.h"
 #include "Scripts/VeltoEngine/TextMesh.h"
+#include "Scripts/VeltoEngine/WWW.h"
 
 namespace tovanix
 {
@@ -58,8 +59,8 @@ public:
     Ref<VeltoEngine::Material> frameMaterial;
     Ref<VeltoEngine::Material> barMaterial;
     Ref<VeltoEngine::Material> textMaterial;
-    // The download whose progress the Download state shows (a WWW object).
-    Ref<System::Object> download;
+    // The download whose progress the Download state shows.
+    Ref<VeltoEngine::WWW> download;
 
     struct StaticFields
     {
@@ -83,6 +84,8 @@ public:
     virtual void Cover();
     void Reveal();
     void ShowCovered();
+    // Shows the download's progress in whole percent until Reveal or Cover.
+    void ShowDownload(Ref<VeltoEngine::WWW> www);
     void ShowTapToContinue();
 
     static void DescribeClass(ambrel::ClassBuilder<GUILoadingScreen>& c);
@@ -93,5 +96,6 @@ private:
     void SetAllAlpha(float alpha);
     void SetRunning(bool running);
     void LeaveForLoader();
+    void ShowDownloadPercent(int32_t percent);
 };
 } // namespace tovanix

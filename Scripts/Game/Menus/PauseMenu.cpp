@@ -2,6 +2,7 @@
 
 #include "Scripts/Game/Effects/MusicManager.h"
 #include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/ConfirmDialog.h"
 #include "Scripts/Game/Progress/SaveManager.h"
@@ -161,8 +162,11 @@ void PauseMenu::OnQuitAnswer(bool answer, int32_t)
     if (!answer)
     {
         PauseRaise(Statics<PauseMenu>().QuitConfirmed);
-        // The level's record of a stage left part-way (Level's stage-in-
-        // progress flag) is not built yet.
+        // Leaving the tutorial level counts as having played it; the
+        // listeners above may have torn the level down already.
+        Ref<Level> level = Level::get_Instance();
+        if (VeltoEngine::Object::Exists(level) && level->IsTutorial())
+            level->RecordResult();
     }
     ConfirmDialog::remove_Answered(ConfirmAnswerHandler::Create<&PauseMenu::OnQuitAnswer>(Ref<PauseMenu>(this)));
 }

@@ -6,14 +6,15 @@
 #include "Scripts/Game/Flow/AchievementTracker.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/TouchController.h"
-#include "Scripts/Game/Menus/KineticScroll.h"
-#include "Scripts/VeltoEngine/Input.h"
-#include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Menus/KineticScroll.h"
 #include "Scripts/Game/Progress/SocialCenter.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/Input.h"
+#include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Transform.h"
+#include "Scripts/VeltoEngine/YieldInstruction.h"
 
 namespace tovanix
 {
@@ -44,8 +45,8 @@ void AchievementPopup::Awake()
 {
     if (queue.GetObject() == nullptr)
         Ctor();
-    reportedHandler = System::Action<Ref<System::String>>::Create<&AchievementPopup::Enqueue>(
-        Ref<AchievementPopup>(this));
+    reportedHandler =
+        System::Action<Ref<System::String>>::Create<&AchievementPopup::Enqueue>(Ref<AchievementPopup>(this));
     AchievementTracker::add_AchievementReported(reportedHandler);
 }
 
@@ -365,6 +366,11 @@ void CreditsRollScreen::StartRoll()
     ResetRoll();
 }
 
+Ref<System::Collections::IEnumerator> CreditsRollScreen::Pause(float seconds)
+{
+    co_yield New<VeltoEngine::WaitForSeconds>(seconds);
+}
+
 void CreditsRollScreen::Update()
 {
     if (pressed && !VeltoEngine::Input::GetMouseButton(0))
@@ -419,6 +425,7 @@ void CreditsRollScreen::DescribeClass(ambrel::ClassBuilder<CreditsRollScreen>& c
         .VELTO_FIELD(CreditsRollScreen, scroll)
         .VELTO_FIELD(CreditsRollScreen, roll, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
         .VELTO_METHOD(CreditsRollScreen, ResetRoll)
-        .VELTO_METHOD(CreditsRollScreen, StartRoll);
+        .VELTO_METHOD(CreditsRollScreen, StartRoll)
+        .VELTO_METHOD(CreditsRollScreen, Pause);
 }
 } // namespace tovanix

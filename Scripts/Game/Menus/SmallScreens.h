@@ -5,6 +5,7 @@
 // overrides one. Main thread only.
 #include <cstdint>
 
+#include "Platform/corlib/Coroutine.h"
 #include "Platform/corlib/Delegate.h"
 #include "Platform/corlib/List.h"
 #include "Scripts/Game/Menus/SuperGUI.h"
@@ -149,6 +150,8 @@ public:
     void Update();
     void ResetRoll();
     void StartRoll();
+    // Waits the seconds of scaled time once, then ends.
+    static Ref<System::Collections::IEnumerator> Pause(float seconds);
     bool OnPointerDown(int32_t finger, Ref<VeltoEngine::Camera> camera, VeltoEngine::Vector3 position) override;
     void OnPointerMove(int32_t finger, Ref<VeltoEngine::Camera> camera, VeltoEngine::Vector3 position) override;
     void OnPointerUp(int32_t finger, Ref<VeltoEngine::Camera> camera, VeltoEngine::Vector3 position) override;

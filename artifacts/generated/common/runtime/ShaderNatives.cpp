@@ -1,7 +1,8 @@
 // Natives of VeltoEngine.Shader and VeltoEngine.Material: shaders by name,
 // property IDs, and the material operations the game changes every frame
 // (colours, textures, texture scale and offset, keywords) plus materials made
-// at run time. Properties cross as property IDs (Shader.PropertyToID).
+// at run time, and a texture's filter mode. Properties cross as property IDs
+// (Shader.PropertyToID).
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
@@ -93,6 +94,11 @@ ScriptTexture MaterialGetTextureImpl(ScriptMaterial self, int32_t id)
     return ShaderNativesWrap<VeltoEngine::Texture>(ShaderNativesMaterial(self)->GetTexture(ShaderNativesName(id)));
 }
 
+void TextureSetFilterMode(ScriptTexture self, int32_t mode)
+{
+    NativeObjectOrThrow<::Texture>(self)->SetFilterMode(mode);
+}
+
 void MaterialGetTextureScaleAndOffsetImpl(ScriptMaterial self, int32_t id, Vector4f* out)
 {
     ::Material* material = ShaderNativesMaterial(self);
@@ -160,6 +166,7 @@ void RegisterShaderNatives()
     RegisterEngineNative("VeltoEngine.Material::SetTextureImpl", "System.Int32,VeltoEngine.Texture",
                          &MaterialSetTextureImpl);
     RegisterEngineNative("VeltoEngine.Material::GetTextureImpl", "System.Int32", &MaterialGetTextureImpl);
+    RegisterEngineNative("VeltoEngine.Texture::set_filterMode", "VeltoEngine.FilterMode", &TextureSetFilterMode);
     RegisterEngineNative("VeltoEngine.Material::INTERNAL_CALL_GetTextureScaleAndOffsetImpl",
                          "VeltoEngine.Material,System.Int32,VeltoEngine.Vector4&",
                          &MaterialGetTextureScaleAndOffsetImpl);

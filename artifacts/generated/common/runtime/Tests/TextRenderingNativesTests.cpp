@@ -1,6 +1,7 @@
 // Text-mesh, font and text-generator natives through declarations of the
 // script side's shape: wrappers are VeltoEngine.Object objects, the generator
-// record sits in the same first field.
+// record sits in the same first field. The rebuilt-texture notice reaches the
+// script side's VeltoEngine.Font.
 #include <string>
 #include <vector>
 
@@ -11,41 +12,13 @@
 #include "Runtime/textrendering/Font.h"
 #include "Runtime/textrendering/TextMesh.h"
 #include "Runtime/textrendering/TextRenderingModule.h"
-#include "Scripts/VeltoEngine/VeltoEngineImage.h"
+#include "Scripts/VeltoEngine/TextMesh.h"
 #include "artifacts/generated/common/runtime/NativeHandleWrapper.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
-
-namespace TextScriptTests
-{
-// The script side's font class as far as the engine calls it: the static
-// texture-rebuilt entry, recording the fonts it is raised with.
-class Font : public VeltoEngine::Object
-{
-public:
-    static void InvokeTextureRebuilt_Internal(Ref<Font> font) { Raised().push_back(font.Get()); }
-    static std::vector<Font*>& Raised()
-    {
-        static std::vector<Font*> s_Raised;
-        return s_Raised;
-    }
-    static void DescribeClass(ambrel::ClassBuilder<Font>& c)
-    {
-        c.Parent<VeltoEngine::Object>().Method<&Font::InvokeTextureRebuilt_Internal>(
-            "InvokeTextureRebuilt_Internal");
-    }
-};
-
-void DescribeTextScripts(ambrel::ImageBuilder& image)
-{
-    image.Add<Font>("VeltoEngine", "Font");
-}
-} // namespace TextScriptTests
 
 namespace
 {
 const TestClassRegistration s_TextNativesRegisterText(&RegisterTextRenderingClasses);
-// The font class joins the engine image, which loads when the world starts.
-const bool s_TextNativesScriptFont = VeltoEngine::AddVeltoEngineImageExtension(&TextScriptTests::DescribeTextScripts);
 
 using TextSelf = VeltoEngine::Object*;
 
@@ -196,18 +169,24 @@ namespace
 // font's own script object; a font that has none calls nothing.
 TEST_F(TextRenderingNativesTest, TextureRebuiltReachesTheScriptSideWithTheFontsWrapper)
 {
-    ASSERT_TRUE(s_TextNativesScriptFont);
+    // Raw pointers compare only; the wrappers stay alive through the test's
+    // own references.
+    static std::vector<System::Object*> s_Raised;
+    Ref<VeltoEngine::FontTextureRebuiltHandler> record = VeltoEngine::FontTextureRebuiltHandler::FromLambda(
+        [](Ref<VeltoEngine::Font> raised) { s_Raised.push_back(raised.GetObject()); });
+    VeltoEngine::Font::add_textureRebuilt(record);
     TextRendering::Font* font = nullptr;
     Ref<VeltoEngine::Object> wrapper = Wrap(font);
     auto* bare = static_cast<TextRendering::Font*>(
         Object::Produce(TextRendering::Font::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     m_Objects.push_back(bare);
-    TextScriptTests::Font::Raised().clear();
+    s_Raised.clear();
     bare->InvokeTextureRebuiltCallback();
-    EXPECT_TRUE(TextScriptTests::Font::Raised().empty());
+    EXPECT_TRUE(s_Raised.empty());
     font->InvokeTextureRebuiltCallback();
-    ASSERT_EQ(TextScriptTests::Font::Raised().size(), 1u);
-    EXPECT_EQ(static_cast<VeltoEngine::Object*>(TextScriptTests::Font::Raised()[0]), wrapper.Get());
-    TextScriptTests::Font::Raised().clear();
+    ASSERT_EQ(s_Raised.size(), 1u);
+    EXPECT_EQ(s_Raised[0], static_cast<System::Object*>(wrapper.Get()));
+    s_Raised.clear();
+    VeltoEngine::Font::remove_textureRebuilt(record);
 }
 } // namespace
