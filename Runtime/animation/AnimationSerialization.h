@@ -215,7 +215,7 @@ void TransferValue(TTransfer& transfer, AnimationClipBindingConstant& constant)
 
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(PackedIntegerVector, "PackedBitVector", 9)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(PackedQuaternionVector, "PackedBitVector", 8)
-VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(PackedFloatVector, "PackedBitVector", 17)
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(PackedCurveFloatVector, "PackedBitVector", 17)
 VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(CompressedAnimationCurve, "CompressedAnimationCurve", 4 + 9 + 8 + 17 + 8)
 
 template <typename TTransfer>
@@ -238,7 +238,7 @@ void TransferValue(TTransfer& transfer, PackedQuaternionVector& vector)
 }
 
 template <typename TTransfer>
-void TransferValue(TTransfer& transfer, PackedFloatVector& vector)
+void TransferValue(TTransfer& transfer, PackedCurveFloatVector& vector)
 {
     TransferField(transfer, "m_NumItems", vector.m_NumItems);
     TransferField(transfer, "m_Range", vector.m_Range);

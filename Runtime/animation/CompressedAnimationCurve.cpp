@@ -143,7 +143,7 @@ bool PackedQuaternionVector::Decode(dynamic_array<Quaternionf>& out) const
     return true;
 }
 
-void PackedFloatVector::Encode(const float* items, size_t count, int bitSize)
+void PackedCurveFloatVector::Encode(const float* items, size_t count, int bitSize)
 {
     m_NumItems = uint32_t(count);
     float smallest = count > 0 ? items[0] : 0.0f;
@@ -170,7 +170,7 @@ void PackedFloatVector::Encode(const float* items, size_t count, int bitSize)
     }
 }
 
-bool PackedFloatVector::Decode(dynamic_array<float>& out) const
+bool PackedCurveFloatVector::Decode(dynamic_array<float>& out) const
 {
     if (m_BitSize > 24 || m_Data.size() < CompressedCurveByteCount(m_NumItems, m_BitSize))
         return false;

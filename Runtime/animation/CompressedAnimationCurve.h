@@ -37,7 +37,9 @@ struct PackedQuaternionVector
 };
 
 // Float layout: item q stands for m_Start + q × m_Range / (2^bitSize − 1).
-struct PackedFloatVector
+// Its own name: the mesh's packed float vector has another layout, and two
+// classes of one name in one program share one constructor.
+struct PackedCurveFloatVector
 {
     uint32_t m_NumItems = 0;
     float m_Range = 0.0f;
@@ -54,7 +56,7 @@ struct CompressedAnimationCurve
     core::string m_Path;
     PackedIntegerVector m_Times;
     PackedQuaternionVector m_Values;
-    PackedFloatVector m_Slopes;
+    PackedCurveFloatVector m_Slopes;
     int32_t m_PreInfinity = 0;
     int32_t m_PostInfinity = 0;
 

@@ -125,8 +125,45 @@ bool IsRootGameObject(GameObject& gameObject)
     return transform == nullptr || transform->GetParent() == nullptr;
 }
 
+bool HoldsHiddenObject(GameObject& gameObject)
+{
+    if ((gameObject.GetHideFlags() & 4u) != 0)
+        return true;
+    for (size_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (Velto::Component* component = gameObject.GetComponentAtIndex(i))
+            if ((component->GetHideFlags() & 4u) != 0)
+                return true;
+    return false;
+}
+
+// Game objects left now are persistent (prefabs): each goes with its
+// components, last component first and each taken off the object before it is
+// deleted, so a component's clean-up that looks at its siblings (a renderer
+// looks for another renderer and its transform) never meets a deleted one.
+void DeleteGameObjectsWithComponents(bool keepHidden)
+{
+    dynamic_array<int32_t> ids(kMemDynamicArray);
+    FindInstanceIDsOfType(GameObject::GetClassInfoStatic(), ids, false);
+    for (int32_t id : ids)
+    {
+        GameObject* gameObject = ObjectCast<GameObject>(FindInstanceIDInMemory(id));
+        if (gameObject == nullptr || (keepHidden && HoldsHiddenObject(*gameObject)))
+            continue;
+        while (gameObject->GetComponentCount() != 0)
+        {
+            const size_t last = gameObject->GetComponentCount() - 1;
+            Velto::Component* component = gameObject->GetComponentAtIndex(last);
+            gameObject->RemoveComponentAtIndex(last);
+            if (component != nullptr)
+                DeleteObjectUnlocked(component);
+        }
+        DeleteObjectUnlocked(gameObject);
+    }
+}
+
 void DeleteObjectsExceptManagers(bool keepHidden)
 {
+    DeleteGameObjectsWithComponents(keepHidden);
     dynamic_array<int32_t> ids(kMemDynamicArray);
     FindInstanceIDsOfType(Object::GetClassInfoStatic(), ids, false);
     for (int32_t id : ids)

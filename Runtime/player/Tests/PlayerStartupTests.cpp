@@ -25,6 +25,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/player/EngineClassRegistrations.h"
+#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerServices.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
@@ -445,6 +446,27 @@ TEST_F(PlayerStartupTest, CleanupClearsManagerSlotsDownwardsAndDeletesPlayerSett
     EXPECT_EQ(g_PlayerDeletedSlots.back(), kPlayerSettingsSlot);
     for (int32_t slot = 0; slot < kManagerSlotCount; ++slot)
         EXPECT_FALSE(ManagerTableSlotIsSet(slot)) << "slot " << slot;
+    dynamic_array<int32_t> left(kMemDynamicArray);
+    FindInstanceIDsOfType(Object::GetClassInfoStatic(), left, false);
+    EXPECT_TRUE(left.empty());
+}
+// A prefab (a persistent game object) outlives the scene's objects until the
+// last deletion pass: its renderer's clean-up reads its transform and its
+// sibling components, which must not have been deleted before it.
+TEST_F(PlayerStartupTest, CleanupDeletesAPrefabsComponentsBeforeItAndNeverReadsADeletedSibling)
+{
+    ASSERT_TRUE(StartEngine());
+    GameObject* prefab = NewGameObjectWithTransform("prefab");
+    for (const RuntimeClassInfo* kind : {MeshRenderer::GetClassInfoStatic(), MeshFilter::GetClassInfoStatic()})
+    {
+        Object* component = Object::Produce(kind, 0, kMemBaseObject, kCreateObjectDefault);
+        component->Reset();
+        prefab->AddComponentInternal(static_cast<Velto::Component*>(component));
+    }
+    for (size_t i = 0; i < prefab->GetComponentCount(); ++i)
+        prefab->GetComponentAtIndex(i)->SetIsPersistent(true);
+    prefab->SetIsPersistent(true);
+    CleanupAllObjects();
     dynamic_array<int32_t> left(kMemDynamicArray);
     FindInstanceIDsOfType(Object::GetClassInfoStatic(), left, false);
     EXPECT_TRUE(left.empty());
