@@ -1,6 +1,7 @@
 #include "Scripts/Game/Menus/PauseMenu.h"
 
 #include "Scripts/Game/Effects/MusicManager.h"
+#include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
@@ -139,9 +140,10 @@ void PauseMenu::Resume()
 void PauseMenu::Ask(Ref<System::Action<bool, int32_t>> handler, int32_t kind)
 {
     ConfirmDialog::add_Answered(handler);
-    // GUICamera::ShowConfirmDialog(true, kind) opens the dialog; the GUI
-    // controller that owns it is not built yet.
-    (void)kind;
+    // The GUI controller owns the dialog; a menu shown without one (a test
+    // scene) only waits for an answer.
+    if (GUICamera::HasLiveInstance())
+        GUICamera::get_Instance()->ShowConfirmDialog(true, kind);
 }
 
 void PauseMenu::AskQuit()

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/ConfirmDialog.h"
@@ -18,6 +19,24 @@ namespace
 {
 using tovanix::PauseMenu;
 using Lines = std::vector<std::string>;
+
+// The GUI controller's question call, recorded.
+class PauseGuiDouble : public tovanix::GUICamera
+{
+public:
+    void Awake() { Statics<tovanix::GUICamera>().Instance = Ref<tovanix::GUICamera>(this); }
+    void Start() {}
+    void Update() {}
+    void OnDestroy() {}
+    void ShowConfirmDialog(bool show, int32_t kind) override
+    {
+        Calls().push_back(std::string(show ? "Gui.ShowConfirm " : "Gui.HideConfirm ") + std::to_string(kind));
+    }
+    static void DescribeClass(ambrel::ClassBuilder<PauseGuiDouble>& c) { c.Parent<tovanix::GUICamera>(); }
+};
+
+const bool kPauseMenuClasses =
+    AddTestClasses([](ambrel::ImageBuilder& image) { image.Add<PauseGuiDouble>("GameTests", "PauseGuiDouble"); });
 
 class PauseMenuTest : public MenuFixture
 {
@@ -116,6 +135,20 @@ TEST_F(PauseMenuTest, OnlyTheFirstAnswerConfirmsAndEveryAnswerUnsubscribes)
     EXPECT_TRUE(MenuState().fullScreen);
     menu->OnButton(Name(PauseMenu::kFullScreenButton));
     EXPECT_FALSE(MenuState().fullScreen);
+}
+
+// With the battle's GUI controller the question opens its confirmation
+// dialog, of the kind the answer will carry: 1 to quit, 0 to restart.
+TEST_F(PauseMenuTest, QuittingAndRestartingAskThroughTheGuiControllersDialog)
+{
+    AddNew<PauseGuiDouble>("Gui");
+    MakeMenu(5);
+    menu->OnButton(Name(PauseMenu::kQuitButton));
+    Answer(true, 1);
+    menu->OnButton(Name(PauseMenu::kRestartButton));
+    Answer(false, 0);
+    EXPECT_EQ(Calls(), (Lines{"Gui.ShowConfirm 1", "Gui.ShowConfirm 0", "Restart"}));
+    Statics<tovanix::GUICamera>().Instance = nullptr;
 }
 } // namespace
 } // namespace GameTests
