@@ -68,6 +68,7 @@ long g_Tick = 0;
 long g_Passes = 0;
 long g_FrameLimit = -1;
 bool g_StopRequested = false;
+PlayerTickObserver g_TickObserver = nullptr;
 // The clock of "-fakeclock" and the main run loop on it.
 kit::FakeClock g_FakeClock;
 std::unique_ptr<kit::RunLoop> g_FakeLoop;
@@ -78,7 +79,7 @@ double FakeClockNow()
 {
     return g_FakeClock.Now();
 }
-PlayerTickObserver g_TickObserver = nullptr;
+
 std::multimap<long, std::string> g_Events;
 
 const char* const kPlayerEventNames[] = {"resign", "activate", "background", "foreground", "memorywarning", "terminate"};
