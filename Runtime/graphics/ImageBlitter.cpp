@@ -3,6 +3,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Hashing/Half.h"
 #include "Runtime/math/FloatToHalfTables.h"
+#include "Runtime/memory/MemoryManager.h"
 
 #include <algorithm>
 #include <array>
@@ -202,18 +203,19 @@ void BlitterReduceRow(TextureFormat format, const BlitterPixel32* in, uint8_t* d
     }
 }
 
-// Integer to integer through the hub; the caller checks both have converters.
-void BlitterConvertIntegerRow(TextureFormat from, const uint8_t* source, TextureFormat to, uint8_t* destination,
-    int32_t count, std::vector<BlitterPixel32>& hub)
+void BlitterCopyRowStage(const ImageBlitter::RowConverter& converter, const uint8_t* in, uint8_t* out, int32_t count)
 {
-    if (from == to)
-    {
-        std::memcpy(destination, source, static_cast<size_t>(count) * GetImageBytesPerPixel(from));
-        return;
-    }
-    hub.resize(static_cast<size_t>(count));
-    BlitterExpandRow(from, source, hub.data(), count);
-    BlitterReduceRow(to, hub.data(), destination, count);
+    std::memcpy(out, in, static_cast<size_t>(count) * GetImageBytesPerPixel(converter.sourceFormat));
+}
+
+void BlitterExpandStage(const ImageBlitter::RowConverter& converter, const uint8_t* in, uint8_t* out, int32_t count)
+{
+    BlitterExpandRow(converter.sourceFormat, in, reinterpret_cast<BlitterPixel32*>(out), count);
+}
+
+void BlitterReduceStage(const ImageBlitter::RowConverter& converter, const uint8_t* in, uint8_t* out, int32_t count)
+{
+    BlitterReduceRow(converter.destinationFormat, reinterpret_cast<const BlitterPixel32*>(in), out, count);
 }
 
 float BlitterReadElement(const uint8_t* pixel, const PixelLayout& layout, const PixelChannel& channel)
@@ -416,10 +418,9 @@ void BlitterConvertIntegerImage(const ImageView& source, const ImageView& destin
         return;
     const int32_t rows = std::min(source.GetHeight(), destination.GetHeight());
     const int32_t count = std::min(source.GetWidth(), destination.GetWidth());
-    std::vector<BlitterPixel32> hub;
+    ImageBlitter::RowConverter converter(source.GetFormat(), destination.GetFormat());
     for (int32_t y = 0; y < rows; ++y)
-        BlitterConvertIntegerRow(
-            source.GetFormat(), source.GetRowPtr(y), destination.GetFormat(), destination.GetRowPtr(y), count, hub);
+        converter.ConvertRow(source.GetRowPtr(y), destination.GetRowPtr(y), count);
 }
 
 void BlitterScaleIntegerImage(const ImageView& source, const ImageView& destination, BlitMode mode)
@@ -461,7 +462,8 @@ void BlitterScaleIntegerImage(const ImageView& source, const ImageView& destinat
     std::vector<uint8_t> temporary(convertDestination ? rowBytes : 0);
     int32_t cached0 = -1;
     int32_t cached1 = -1;
-    std::vector<BlitterPixel32> hub;
+    ImageBlitter::RowConverter toWorking(from, working);
+    ImageBlitter::RowConverter fromWorking(working, to);
 
     auto sourceRow = [&](int32_t index, bool second) -> const uint8_t* {
         if (!convertSource)
@@ -482,7 +484,7 @@ void BlitterScaleIntegerImage(const ImageView& source, const ImageView& destinat
             return cache0.data();
         std::vector<uint8_t>& slot = second ? cache1 : cache0;
         (second ? cached1 : cached0) = index;
-        BlitterConvertIntegerRow(from, source.GetRowPtr(index), working, slot.data(), srcWidth, hub);
+        toWorking.ConvertRow(source.GetRowPtr(index), slot.data(), srcWidth);
         return slot.data();
     };
 
@@ -503,7 +505,7 @@ void BlitterScaleIntegerImage(const ImageView& source, const ImageView& destinat
             BlitterBilinearRow(working, out, row0, row1, srcWidth, dstWidth, xs.start, xs.step, y & 0xffffu);
         }
         if (convertDestination)
-            BlitterConvertIntegerRow(working, temporary.data(), to, destination.GetRowPtr(row), dstWidth, hub);
+            fromWorking.ConvertRow(temporary.data(), destination.GetRowPtr(row), dstWidth);
     }
 }
 
@@ -628,6 +630,60 @@ bool HasOwnPixelLayout(TextureFormat format)
     if (format == TextureFormat::ABGR32)
         return true;
     return value >= 0 && value < kTextureFormatCount && BlitterLayouts().own[static_cast<size_t>(value)];
+}
+
+ImageBlitter::RowConverter::RowConverter(TextureFormat from, TextureFormat to)
+    : sourceFormat(from)
+    , destinationFormat(to)
+{
+    // Integer conversions are "expand to ARGB32, then reduce": equal formats
+    // copy in one stage, every other pair takes both stages.
+    if (from == to)
+    {
+        first = BlitterCopyRowStage;
+        return;
+    }
+    twoStage = true;
+    first = BlitterExpandStage;
+    second = BlitterReduceStage;
+    scratchPixelBytes = static_cast<int32_t>(sizeof(BlitterPixel32));
+}
+
+ImageBlitter::RowConverter::~RowConverter()
+{
+    if (scratch != nullptr)
+        OperatorDeleteArray(scratch);
+}
+
+void ImageBlitter::RowConverter::ConvertRow(const uint8_t* source, uint8_t* destination, int32_t count)
+{
+    if (count <= 0 || first == nullptr)
+        return;
+    if (!twoStage)
+    {
+        first(*this, source, destination, count);
+        return;
+    }
+    EnsureScratchRow(*this, static_cast<uint32_t>(count));
+    first(*this, source, scratch, count);
+    second(*this, scratch, destination, count);
+}
+
+void ImageBlitter::EnsureScratchRow(RowConverter& converter, uint32_t pixelCount)
+{
+    if (converter.scratchCapacity >= pixelCount)
+        return;
+    if (converter.scratch != nullptr)
+        OperatorDeleteArray(converter.scratch);
+    converter.scratch = nullptr;
+    converter.scratchCapacity = 0;
+    // Sized in 64 bits: a 32-bit product wraps for rows near 2^32 / pixel
+    // size and would hand back a row shorter than asked for.
+    const size_t pixelBytes = static_cast<size_t>(converter.scratchPixelBytes);
+    const size_t bytes = (static_cast<size_t>(pixelCount) + 1) * pixelBytes;
+    converter.scratch = static_cast<uint8_t*>(OperatorNewArray(bytes));
+    std::memset(converter.scratch + static_cast<size_t>(pixelCount) * pixelBytes, 0, pixelBytes);
+    converter.scratchCapacity = pixelCount;
 }
 
 void ImageBlitter::Blit(const ImageView& source, const ImageView& destination, BlitMode mode)

@@ -35,6 +35,38 @@ bool HasOwnPixelLayout(TextureFormat format);
 class ImageBlitter
 {
 public:
+    // Converts rows between two integer formats: one function straight from
+    // source to destination, or two stages through a scratch row in the
+    // intermediate layout (expand to ARGB32, then reduce). Owns its scratch
+    // row; one thread at a time.
+    struct RowConverter
+    {
+        using Function = void (*)(const RowConverter& converter, const uint8_t* in, uint8_t* out, int32_t count);
+
+        RowConverter() = default;
+        RowConverter(TextureFormat from, TextureFormat to);
+        ~RowConverter();
+        RowConverter(const RowConverter&) = delete;
+        RowConverter& operator=(const RowConverter&) = delete;
+
+        void ConvertRow(const uint8_t* source, uint8_t* destination, int32_t count);
+
+        bool twoStage = false;
+        Function first = nullptr;
+        Function second = nullptr;
+        uint8_t* scratch = nullptr;
+        uint32_t scratchCapacity = 0; // pixels
+        int32_t scratchPixelBytes = 0;
+        TextureFormat sourceFormat = TextureFormat::None;
+        TextureFormat destinationFormat = TextureFormat::None;
+    };
+
+    // Makes the converter's scratch row hold at least pixelCount pixels plus
+    // one zeroed spare pixel past them (filters may read one pixel ahead). A
+    // row already large enough is kept; a new one does not keep the old
+    // contents and leaves pixels 0 to pixelCount - 1 uninitialised.
+    static void EnsureScratchRow(RowConverter& converter, uint32_t pixelCount);
+
     // Modes Copy, Point and Bilinear; any other mode does nothing.
     static void Blit(const ImageView& source, const ImageView& destination, BlitMode mode);
 };

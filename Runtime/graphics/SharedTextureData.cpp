@@ -128,7 +128,13 @@ bool ExtractImageLevel(const SharedTextureData& source, const ImageView& view, i
     }
     else
     {
-        const TextureFormat decodedFormat = TextureFormat::RGBA32;
+        // HDR blocks keep their range in half floats where the device samples
+        // them; everything else decodes to 8-bit RGBA.
+        const TextureFormat decodedFormat =
+            format == TextureFormat::BC6H &&
+                    GetGraphicsCaps().textureFormatSupported[static_cast<int32_t>(TextureFormat::RGBAHalf)]
+                ? TextureFormat::RGBAHalf
+                : TextureFormat::RGBA32;
         const int32_t paddedWidth = (w + 3) / 4 * 4;
         const int32_t paddedHeight = (h + 3) / 4 * 4;
         decoded.Reformat(paddedWidth, paddedHeight, decodedFormat, true);

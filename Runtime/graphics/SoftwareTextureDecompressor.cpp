@@ -287,9 +287,14 @@ void WarnSoftwareDecompression(TextureFormat format)
         ConsolePrintf("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n", value);
 }
 
-bool SoftwareTextureDecompressor(TextureFormat format, TextureFormat, int32_t width, int32_t height,
+bool SoftwareTextureDecompressor(TextureFormat format, TextureFormat requestedFormat, int32_t width, int32_t height,
     const uint8_t* source, size_t sourceBytes, int32_t destRowPixels, int32_t destRows, uint8_t* destination)
 {
+    // Every decoder here writes 4-byte RGBA pixels; a caller that sized its
+    // buffer for another layout (half-float HDR output) would get rows at the
+    // wrong pitch.
+    if (requestedFormat != TextureFormat::RGBA32)
+        return false;
     switch (format)
     {
     case TextureFormat::ETC1_RGB:

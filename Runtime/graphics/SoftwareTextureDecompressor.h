@@ -13,10 +13,10 @@
 void WarnSoftwareDecompression(TextureFormat format);
 
 // Decodes a width x height image into destination, rows destRowPixels * 4
-// bytes apart, clipped to destRowPixels x destRows. requestedFormat is
-// ignored (the output is always RGBA). False for formats without a decoder
-// here (this build decodes PVRTC, ETC1, ETC2 RGB, punch-through and RGBA, and
-// ASTC LDR).
+// bytes apart, clipped to destRowPixels x destRows. The output is always
+// RGBA32: any other requestedFormat is refused (false, nothing written).
+// False for formats without a decoder here (this build decodes PVRTC, ETC1,
+// ETC2 RGB, punch-through and RGBA, and ASTC LDR; not BC6H).
 bool SoftwareTextureDecompressor(TextureFormat format, TextureFormat requestedFormat, int32_t width, int32_t height,
     const uint8_t* source, size_t sourceBytes, int32_t destRowPixels, int32_t destRows, uint8_t* destination);
 

@@ -7,8 +7,33 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxDevice;
+class Matrix4x4f;
+class Mesh;
+class MeshVertexFormat;
 class RenderNodeQueue;
+struct MeshBuffers;
 struct VertexDeclaration;
+
+// One subset of a mesh from buffers the mesh prepared. The subset index is
+// clamped to the mesh's subsets (0 without any); an empty range draws
+// nothing. Strips and quads come from their triangle copy when the bound
+// program's tessellation stages need it.
+void DrawMeshSubsetWithBuffers(GfxDevice& device, const MeshBuffers& buffers, const Mesh& mesh, uint32_t channels,
+                               int32_t subset);
+// Prepares the mesh's buffers for the channels (with the override format's
+// declaration when one is given) and draws the subset; nothing when the mesh
+// has no buffers.
+void DrawMeshSubset(GfxDevice& device, uint32_t channels, Mesh& mesh, int32_t subset,
+                    MeshVertexFormat* formatOverride = nullptr);
+// Draws one subset, or every subset in order for -1, with the matrix as the
+// world matrix; the device's world matrix is saved once before and restored
+// once after.
+void DrawMeshWithMatrix(GfxDevice& device, uint32_t channels, Mesh& mesh, const Matrix4x4f& matrix, int32_t subset);
+// Devices that cannot draw from a mesh's own buffers mid-pass (renderer IDs
+// 16 and 18) draw a copy of its vertices and 16-bit indices from a
+// dynamic-buffer chunk; every other device draws subset 0 from the mesh's
+// buffers. A mesh without indices draws nothing.
+void DrawMeshThroughDynamicVBO(GfxDevice& device, uint32_t channels, Mesh& mesh, MeshVertexFormat& format);
 
 // Draws vertexCount vertices without vertex buffers. More than one instance
 // on a device without instancing logs "Can't do instanced

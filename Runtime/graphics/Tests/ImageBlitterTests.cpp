@@ -1,3 +1,4 @@
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/graphics/ImageBlitter.h"
 #include "Runtime/graphics/SharedTextureData.h"
 #include "Runtime/graphics/TextureFormat.h"
@@ -220,6 +221,60 @@ TEST(ImageBlitterTest, PixelLayoutsDescribeTheFormats)
     EXPECT_EQ(GetPixelLayout(TextureFormat::ARGBFloat).alpha.shift, 0);
     EXPECT_EQ(GetPixelLayout(TextureFormat::YUY2).alpha.shift, 24); // the RGBA32 record
     EXPECT_FALSE(HasOwnPixelLayout(TextureFormat::YUY2));
+    // The internal 1000 code: alpha in the low byte, then blue, green, red.
+    const PixelLayout& abgr = GetPixelLayout(TextureFormat::ABGR32);
+    EXPECT_TRUE(abgr.integer);
+    EXPECT_EQ(abgr.bytesPerPixel, 4);
+    EXPECT_EQ(abgr.alpha.mask, 0xFFu);
+    EXPECT_EQ(abgr.red.mask, 0xFF000000u);
+    EXPECT_EQ(abgr.green.mask, 0xFF0000u);
+    EXPECT_EQ(abgr.blue.mask, 0xFF00u);
+    EXPECT_EQ(abgr.red.shift, 24);
+}
+
+// The scratch row is kept while it is large enough; a new one has its spare
+// pixel (index n) zeroed, for filters that read one pixel past the row.
+TEST(ImageBlitterTest, EnsureScratchRowGrowsOnlyPastItsCapacity)
+{
+    ImageBlitter::RowConverter converter(TextureFormat::ARGB4444, TextureFormat::RGB565);
+    EXPECT_TRUE(converter.twoStage);
+    EXPECT_EQ(converter.scratch, nullptr);
+    EXPECT_EQ(converter.scratchCapacity, 0u);
+    const uint32_t pixel = uint32_t(converter.scratchPixelBytes);
+    ASSERT_EQ(pixel, 4u);
+
+    ImageBlitter::EnsureScratchRow(converter, 8);
+    ASSERT_NE(converter.scratch, nullptr);
+    EXPECT_EQ(converter.scratchCapacity, 8u);
+    for (uint32_t b = 0; b < pixel; ++b)
+        EXPECT_EQ(converter.scratch[8 * pixel + b], 0) << b;
+    std::memset(converter.scratch, 0x5A, 9 * pixel);
+    const uint8_t* kept = converter.scratch;
+    ImageBlitter::EnsureScratchRow(converter, 5);
+    ImageBlitter::EnsureScratchRow(converter, 8);
+    EXPECT_EQ(converter.scratch, kept);
+    EXPECT_EQ(converter.scratchCapacity, 8u);
+    EXPECT_EQ(converter.scratch[0], 0x5A); // contents untouched while kept
+
+    ImageBlitter::EnsureScratchRow(converter, 33);
+    EXPECT_EQ(converter.scratchCapacity, 33u);
+    for (uint32_t b = 0; b < pixel; ++b)
+        EXPECT_EQ(converter.scratch[33 * pixel + b], 0) << b;
+
+    // Rows through the two stages convert as a direct conversion would:
+    // ARGB4444 0xF0F0 (alpha F, red 0, green F, blue 0) to RGB565.
+    const uint16_t source[3] = {0xF0F0, 0x0F0F, 0xFFFF};
+    uint16_t destination[3] = {};
+    converter.ConvertRow(reinterpret_cast<const uint8_t*>(source), reinterpret_cast<uint8_t*>(destination), 3);
+    EXPECT_EQ(destination[0], 0x07E0);
+    EXPECT_EQ(destination[1], 0xF81F);
+    EXPECT_EQ(destination[2], 0xFFFF);
+    EXPECT_EQ(converter.scratchCapacity, 33u);
+
+    ImageBlitter::RowConverter same(TextureFormat::RGB565, TextureFormat::RGB565);
+    EXPECT_FALSE(same.twoStage);
+    same.ConvertRow(reinterpret_cast<const uint8_t*>(destination), reinterpret_cast<uint8_t*>(destination), 3);
+    EXPECT_EQ(same.scratch, nullptr);
 }
 } // namespace
 
@@ -272,6 +327,28 @@ TEST(ImageLevelTest, CompressedLevelUsesTheCornerOfItsPaddedDecode)
     ASSERT_TRUE(ExtractImageLevel(*source, ImageView(5, 3, 5 * 4, TextureFormat::RGBA32, out.data()), 0, false, 0));
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_EQ(out[i], 255) << i;
+    source->Unref(kMemTexture);
+}
+
+// BC6H decodes into half floats where the device samples them, else 8-bit
+// RGBA; this build has no BC6H decoder, so either way the read fails cleanly
+// and leaves the view as it was.
+TEST(ImageLevelTest, Bc6hLevelsFailWithoutTouchingTheView)
+{
+    const GraphicsCaps saved = GetGraphicsCaps();
+    const int64_t bytes = ComputeTextureSize(5, 3, TextureFormat::BC6H);
+    SharedTextureData* source =
+        new SharedTextureData(kMemTexture, 5, 3, TextureFormat::BC6H, bytes, 1, 1, kSharedTextureAllocate);
+    std::memset(source->GetData(), 0x33, size_t(bytes));
+    for (bool halfSupported : {false, true})
+    {
+        GetGraphicsCaps().textureFormatSupported[int32_t(TextureFormat::RGBAHalf)] = halfSupported;
+        std::vector<uint8_t> out(size_t(5) * 3 * 4, 0x11);
+        EXPECT_FALSE(
+            ExtractImageLevel(*source, ImageView(5, 3, 5 * 4, TextureFormat::RGBA32, out.data()), 0, false, 0));
+        EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0x11)) << halfSupported;
+    }
+    GetGraphicsCaps() = saved;
     source->Unref(kMemTexture);
 }
 } // namespace

@@ -92,6 +92,10 @@ TEST(SoftwareTextureDecompressorTest, UndecodableFormatsWriteNothing)
     for (TextureFormat format : {TextureFormat::DXT1, TextureFormat::DXT5, TextureFormat::BC7,
              TextureFormat::EAC_R11, TextureFormat::ATC_RGB, TextureFormat::RGBA32})
         EXPECT_FALSE(SoftwareTextureDecompressor(format, TextureFormat::RGBA32, 4, 4, block, 16, 4, 4, out.data()));
+    // The decoders write 4-byte RGBA only: a buffer sized for half floats is
+    // refused rather than filled at the wrong pitch.
+    EXPECT_FALSE(SoftwareTextureDecompressor(TextureFormat::ETC1_RGB, TextureFormat::RGBAHalf, 4, 4, block, 16, 4, 4,
+                                             out.data()));
     EXPECT_EQ(out, std::vector<uint8_t>(4 * 4 * 4, 0xEE));
 }
 

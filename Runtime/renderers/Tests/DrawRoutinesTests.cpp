@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/graphics/mesh/SharedMeshRenderingData.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/renderers/LineRenderData.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
 {
@@ -156,5 +162,145 @@ TEST(DrawRoutinesTest, LineDrawsUseTheIdentityAndEachNodesProperties)
     EXPECT_EQ(drawnWithIdentity([&] { DrawLineRenderNode(device, queue, indices[1], kLineVertexChannels); }), 1u);
     EXPECT_EQ(drawnWithIdentity([&] { DrawLineRenderNodesBatched(device, queue, indices, 3, kLineVertexChannels); }),
               1u);
+}
+
+// A mesh of three subsets on the recording device: subset i is one triangle
+// of indices 3i..3i+2, except that the last may be a strip of four.
+class DrawMeshTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureTransformTestEnvironment();
+        SetCurrentGfxDevice(&m_Device);
+        m_Mesh =
+            static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        std::vector<Vector3f> positions;
+        for (int i = 0; i < 10; ++i)
+            positions.emplace_back(float(i), float(i % 2), 0.0f);
+        m_Mesh->SetVertices(positions.data(), uint32_t(positions.size()));
+        m_Mesh->SetSubMeshCount(3, false);
+        for (uint16_t i = 0; i < 2; ++i)
+        {
+            const uint16_t triangle[3] = {uint16_t(3 * i), uint16_t(3 * i + 1), uint16_t(3 * i + 2)};
+            EXPECT_TRUE(m_Mesh->SetIndices(triangle, 3, i, kPrimitiveTriangles, kMeshIndices16Bit));
+        }
+        const uint16_t strip[4] = {6, 7, 8, 9};
+        EXPECT_TRUE(m_Mesh->SetIndices(strip, 4, 2, kPrimitiveTriangleStrip, kMeshIndices16Bit));
+    }
+    void TearDown() override
+    {
+        DestroyObject(m_Mesh);
+        SetCurrentGfxDevice(nullptr);
+    }
+
+    // The mesh's own vertex format, made with its device buffers.
+    MeshVertexFormat& Format()
+    {
+        MeshBuffers buffers;
+        EXPECT_TRUE(m_Mesh->PrepareVertexBuffers(buffers, 1u << kChannelPosition, nullptr, false));
+        return *m_Mesh->GetRenderingData().m_VertexFormat;
+    }
+
+    RecordingGfxDevice m_Device;
+    Mesh* m_Mesh = nullptr;
+};
+
+TEST_F(DrawMeshTest, SubsetsAreClampedAndEveryOneDrawsBetweenOneSaveAndRestore)
+{
+    Matrix4x4f before, matrix;
+    before.MakeTranslation(Vector3f(0, 0, 5));
+    matrix.MakeTranslation(Vector3f(1, 2, 3));
+    m_Device.SetWorldMatrixAndType(before, 0);
+    m_Device.ClearCalls();
+
+    DrawMeshWithMatrix(m_Device, 1u << kChannelPosition, *m_Mesh, matrix, -1);
+    ASSERT_EQ(m_Device.m_Draws.size(), 3u);
+    EXPECT_EQ(m_Device.m_Draws[0].ranges[0].firstIndexByte, 0u);
+    EXPECT_EQ(m_Device.m_Draws[1].ranges[0].firstIndexByte, 6u);
+    EXPECT_EQ(m_Device.m_Draws[2].ranges[0].topology, uint32_t(kPrimitiveTriangleStrip));
+    EXPECT_EQ(m_Device.m_Draws[2].ranges[0].indexCount, 4u);
+    // One read of the old matrix, the new one set before the draws and the old
+    // one put back after them.
+    std::vector<RecordedGfxCall> calls = m_Device.Calls();
+    std::vector<int32_t> order;
+    for (const RecordedGfxCall& call : calls)
+        if (call.slot == RecordingGfxDevice::kSlot_GetWorldMatrix ||
+            call.slot == RecordingGfxDevice::kSlot_SetWorldMatrixAndType ||
+            call.slot == RecordingGfxDevice::kSlot_DrawBuffers)
+            order.push_back(call.slot);
+    const std::vector<int32_t> expected = {
+        RecordingGfxDevice::kSlot_GetWorldMatrix, RecordingGfxDevice::kSlot_SetWorldMatrixAndType,
+        RecordingGfxDevice::kSlot_DrawBuffers,    RecordingGfxDevice::kSlot_DrawBuffers,
+        RecordingGfxDevice::kSlot_DrawBuffers,    RecordingGfxDevice::kSlot_SetWorldMatrixAndType};
+    EXPECT_EQ(order, expected);
+    EXPECT_TRUE(CompareApproximately4x4(m_Device.GetWorldMatrix(), before, 0.0f));
+
+    // Beyond the last subset draws the last; below the first draws the first.
+    struct SubsetCase
+    {
+        int32_t subset;
+        uint32_t firstIndexByte;
+    };
+    for (const SubsetCase& c : {SubsetCase{9, 12}, SubsetCase{1, 6}, SubsetCase{-5, 0}})
+    {
+        m_Device.m_Draws.clear();
+        DrawMeshWithMatrix(m_Device, 1u << kChannelPosition, *m_Mesh, matrix, c.subset);
+        ASSERT_EQ(m_Device.m_Draws.size(), 1u) << c.subset;
+        EXPECT_EQ(m_Device.m_Draws[0].ranges[0].firstIndexByte, c.firstIndexByte) << c.subset;
+    }
+
+    // With tessellation stages bound, the strip is drawn from its triangle copy.
+    m_Device.m_Draws.clear();
+    m_Device.m_ActiveStages |= 1u << kShaderStageHull;
+    DrawMeshSubset(m_Device, 1u << kChannelPosition, *m_Mesh, 2);
+    ASSERT_EQ(m_Device.m_Draws.size(), 1u);
+    EXPECT_EQ(m_Device.m_Draws[0].ranges[0].topology, uint32_t(kPrimitiveTriangles));
+    EXPECT_EQ(m_Device.m_Draws[0].ranges[0].indexCount, 6u);
+}
+
+TEST_F(DrawMeshTest, MeshesWithoutSubsetsOrIndicesDrawNothing)
+{
+    MeshVertexFormat& format = Format();
+    m_Mesh->SetSubMeshCount(0, false);
+    ASSERT_EQ(m_Mesh->GetSharedData().GetIndexCount(), 0u);
+    DrawMeshSubset(m_Device, 1u << kChannelPosition, *m_Mesh, 0);
+    DrawMeshThroughDynamicVBO(m_Device, 1u << kChannelPosition, *m_Mesh, format);
+    m_Device.SetRenderer(kGfxRendererMetal);
+    DrawMeshThroughDynamicVBO(m_Device, 1u << kChannelPosition, *m_Mesh, format);
+    EXPECT_TRUE(m_Device.m_Draws.empty());
+}
+
+// Other devices draw subset 0 from the mesh's buffers; the two that need it
+// draw a chunk holding copies of the vertices and the 16-bit indices.
+TEST_F(DrawMeshTest, DynamicBufferDrawsCopyTheMeshOnlyWhereTheDeviceNeedsIt)
+{
+    const uint32_t channels = 1u << kChannelPosition;
+    m_Device.SetRenderer(kGfxRendererOpenGLES3x);
+    MeshVertexFormat& format = Format();
+    DrawMeshThroughDynamicVBO(m_Device, channels, *m_Mesh, format);
+    ASSERT_EQ(m_Device.m_Draws.size(), 1u);
+    EXPECT_EQ(m_Device.m_Draws[0].indexBuffer, m_Mesh->GetRenderingData().m_IndexBuffer);
+    EXPECT_EQ(m_Device.m_Draws[0].ranges[0].indexCount, 3u);
+
+    for (int32_t renderer : {int32_t(kGfxRendererMetal), 18})
+    {
+        m_Device.m_Draws.clear();
+        m_Device.SetRenderer(renderer);
+        DrawMeshThroughDynamicVBO(m_Device, channels, *m_Mesh, format);
+        ASSERT_EQ(m_Device.m_Draws.size(), 1u) << renderer;
+        const RecordedDraw& draw = m_Device.m_Draws[0];
+        EXPECT_NE(draw.indexBuffer, m_Mesh->GetRenderingData().m_IndexBuffer);
+        ASSERT_EQ(draw.ranges.size(), 1u);
+        EXPECT_EQ(draw.ranges[0].indexCount, 10u) << renderer; // all three subsets' indices
+        EXPECT_EQ(draw.ranges[0].vertexCount, 10u) << renderer;
+        ASSERT_EQ(draw.streams.size(), 1u);
+        EXPECT_EQ(draw.streams[0].stride, 12u);
+        // The chunk's buffer holds the mesh's vertex bytes as one run.
+        const auto* buffer = static_cast<const RecordingGfxBuffer*>(draw.streams[0].buffer);
+        const uint8_t* vertexBytes = m_Mesh->GetVertexData().GetData();
+        EXPECT_NE(std::search(buffer->m_Data.begin(), buffer->m_Data.end(), vertexBytes, vertexBytes + 10 * 12),
+                  buffer->m_Data.end());
+    }
 }
 } // namespace

@@ -1,0 +1,173 @@
+// Renderer natives the script classes do not declare yet, through
+// declarations of the script side's shape: the material arrays, sorting
+// values, the sorting-layer lookup, the material blit's null check, the
+// instance-count limit, the gradient record and the gizmo calls.
+#include <vector>
+
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/math/Gradient.h"
+#include "Runtime/renderers/MeshRenderer.h"
+#include "Runtime/shaders/Material.h"
+#include "Scripts/VeltoEngine/Material.h"
+#include "Scripts/VeltoEngine/Renderer.h"
+#include "artifacts/generated/common/runtime/NativeHandleWrapper.h"
+#include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
+
+namespace
+{
+const TestClassRegistration s_RendererNativesClasses([] { ::MeshRenderer::RegisterClass(); });
+
+using RendererNativesSelf = VeltoEngine::Renderer*;
+InternalCall<System::Array*(RendererNativesSelf)> s_GetMaterials("VeltoEngine.Renderer::get_materials()");
+InternalCall<System::Array*(RendererNativesSelf)> s_GetSharedMaterials("VeltoEngine.Renderer::get_sharedMaterials()");
+InternalCall<int32_t(RendererNativesSelf)> s_GetSortingLayerID("VeltoEngine.Renderer::get_sortingLayerID()");
+InternalCall<int32_t(RendererNativesSelf)> s_GetSortingOrder("VeltoEngine.Renderer::get_sortingOrder()");
+InternalCall<int32_t(int32_t)> s_LayerValueFromID("VeltoEngine.SortingLayer::GetLayerValueFromID(System.Int32)");
+InternalCall<int32_t()> s_MaxInstances("VeltoEngine.Graphics::Internal_GetMaxDrawMeshInstanceCount()");
+InternalCall<void(ScriptingObjectPtr, ScriptingObjectPtr, VeltoEngine::Material*, int32_t, int32_t)> s_BlitMaterial(
+    "VeltoEngine.Graphics::Internal_BlitMaterial(VeltoEngine.Texture,VeltoEngine.RenderTexture,VeltoEngine.Material,"
+    "System.Int32,System.Boolean)");
+InternalCall<void(ScriptingObjectPtr)> s_GradientInit("VeltoEngine.Gradient::Init()");
+InternalCall<void(ScriptingObjectPtr)> s_GradientCleanup("VeltoEngine.Gradient::Cleanup()");
+InternalCall<void(Vector3f*, Vector3f*)>
+    s_GizmosDrawLine("VeltoEngine.Gizmos::INTERNAL_CALL_DrawLine(VeltoEngine.Vector3&,VeltoEngine.Vector3&)");
+InternalCall<void(ColorRGBAf*)> s_GizmosSetColor("VeltoEngine.Gizmos::INTERNAL_set_color(VeltoEngine.Color&)");
+
+class RendererNativesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureIcallWorld();
+        m_GameObject = NewScriptTestObject("renderer");
+        m_Renderer = NewTestObject<::MeshRenderer>();
+        m_GameObject->AddComponentInternal(m_Renderer);
+        m_Self = static_cast<RendererNativesSelf>(ScriptWrapperOf(m_Renderer));
+        ASSERT_NE(m_Self, nullptr);
+    }
+    void TearDown() override
+    {
+        DestroyScriptTestObject(m_GameObject);
+        for (auto it = m_Materials.rbegin(); it != m_Materials.rend(); ++it)
+            DestroyObject(*it);
+    }
+    ::Material* NewMaterial(const char* name)
+    {
+        auto* material = NewTestObject<::Material>();
+        material->SetName(name);
+        m_Materials.push_back(material);
+        return material;
+    }
+    static ScriptingObjectPtr Element(System::Array* array, int32_t index)
+    {
+        return *static_cast<ScriptingObjectPtr*>(
+            ArrayElementAddress(array, uintptr_t(index), sizeof(ScriptingObjectPtr)));
+    }
+
+    GameObject* m_GameObject = nullptr;
+    ::MeshRenderer* m_Renderer = nullptr;
+    RendererNativesSelf m_Self = nullptr;
+    std::vector<Object*> m_Materials;
+};
+
+// The shared array names the slots' assets (null for an empty slot); the
+// other gives every slot the renderer's own copy, the same copies when read
+// again.
+TEST_F(RendererNativesTest, MaterialArraysHaveOneElementPerSlot)
+{
+    ::Material* first = NewMaterial("First");
+    ::Material* third = NewMaterial("Third");
+    m_Renderer->SetMaterialCount(3);
+    m_Renderer->SetMaterialAt(first->GetInstanceID(), 0);
+    m_Renderer->SetMaterialAt(third->GetInstanceID(), 2);
+
+    System::Array* shared = s_GetSharedMaterials(m_Self);
+    ASSERT_NE(shared, nullptr);
+    ASSERT_EQ(ScriptArrayLength(shared), 3);
+    EXPECT_EQ(Element(shared, 0), ScriptWrapperOf(first));
+    EXPECT_EQ(Element(shared, 1), nullptr);
+    EXPECT_EQ(Element(shared, 2), ScriptWrapperOf(third));
+
+    m_Renderer->SetMaterialAt(first->GetInstanceID(), 1);
+    System::Array* own = s_GetMaterials(m_Self);
+    ASSERT_EQ(ScriptArrayLength(own), 3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        ASSERT_NE(Element(own, i), nullptr) << i;
+        const auto* copy = static_cast<::Material*>(ResolveInstanceID(InstanceIDOfScriptObject(Element(own, i))));
+        ASSERT_NE(copy, nullptr) << i;
+        m_Materials.push_back(const_cast<::Material*>(copy));
+        EXPECT_NE(copy, first) << i;
+        EXPECT_NE(copy, third) << i;
+        EXPECT_EQ(m_Renderer->GetMaterial(i), copy->GetInstanceID()) << i;
+    }
+    EXPECT_NE(Element(own, 0), Element(own, 1)) << "each slot has its own copy";
+    System::Array* again = s_GetMaterials(m_Self);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(Element(again, i), Element(own, i)) << i;
+
+    m_Renderer->SetMaterialCount(0);
+    EXPECT_EQ(ScriptArrayLength(s_GetSharedMaterials(m_Self)), 0);
+    EXPECT_EQ(ScriptArrayLength(s_GetMaterials(m_Self)), 0);
+}
+
+TEST_F(RendererNativesTest, SortingValuesAndLayerLookups)
+{
+    // The built-in list holds "Default" (ID 0) alone.
+    m_Renderer->SetSortingOrder(-3);
+    EXPECT_EQ(s_GetSortingOrder(m_Self), -3);
+    m_Renderer->SetSortingOrder(int16_t(-32768));
+    EXPECT_EQ(s_GetSortingOrder(m_Self), -32768);
+    m_Renderer->SetSortingLayer(0);
+    EXPECT_EQ(s_GetSortingLayerID(m_Self), 0);
+    m_Renderer->SetSortingLayer(4); // past the list's end
+    EXPECT_EQ(s_GetSortingLayerID(m_Self), 0);
+    EXPECT_EQ(s_LayerValueFromID(0), 0);
+    EXPECT_EQ(s_LayerValueFromID(987654), 0);
+    EXPECT_EQ(s_MaxInstances(), 1023);
+    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([&] { s_GetSortingOrder(nullptr); }), "");
+}
+
+TEST_F(RendererNativesTest, BlitWithoutAMaterialRaises)
+{
+    EXPECT_EQ(RaisedMessage<System::ArgumentException>([] { s_BlitMaterial(nullptr, nullptr, nullptr, 0, 1); }),
+              "material is null");
+    // A material whose engine object is gone counts as none.
+    ::Material* gone = NewMaterial("Gone");
+    auto* wrapper = static_cast<VeltoEngine::Material*>(ScriptWrapperOf(gone));
+    m_Materials.pop_back();
+    DestroyObject(gone);
+    EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { s_BlitMaterial(nullptr, nullptr, wrapper, 0, 0); }),
+              "material is null");
+}
+
+// The gradient wrapper's first field holds a default (white) gradient until
+// its finaliser frees it; the gizmo calls accept their arguments and do
+// nothing.
+TEST_F(RendererNativesTest, GradientRecordAndGizmos)
+{
+    struct FakeWrapper
+    {
+        uint8_t header[kNativeHandleFieldOffset] = {};
+        void* handle = nullptr;
+    } wrapper;
+    auto* self = reinterpret_cast<ScriptingObjectPtr>(&wrapper);
+    s_GradientInit(self);
+    ASSERT_NE(wrapper.handle, nullptr);
+    ColorRGBA32 colors[4];
+    static_cast<Gradient*>(wrapper.handle)->Evaluate4({0.0f, 0.3f, 0.7f, 1.0f}, colors);
+    for (const ColorRGBA32& color : colors)
+        EXPECT_EQ(color, ColorRGBA32(255, 255, 255, 255));
+    s_GradientCleanup(self);
+    s_GradientCleanup(nullptr);
+    wrapper.handle = nullptr;
+    s_GradientCleanup(self);
+
+    Vector3f from(0, 0, 0), to(1, 1, 1);
+    ColorRGBAf red(1, 0, 0, 1);
+    s_GizmosDrawLine(&from, &to);
+    s_GizmosSetColor(&red);
+    EXPECT_EQ(from, Vector3f(0, 0, 0));
+}
+} // namespace
