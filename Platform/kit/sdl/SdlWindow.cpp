@@ -11,6 +11,8 @@
 
 #include "Platform/kit/Application.h"
 #include "Platform/kit/GameController.h"
+#include "Platform/kit/Keyboard.h"
+#include "Platform/kit/SimulatedTilt.h"
 #include "Platform/kit/Touch.h"
 #include "Platform/kit/View.h"
 #include "Platform/kit/GLContext.h"
@@ -110,6 +112,13 @@ Point SdlToViewPoint(double x, double y, int width, int height)
     return {x * view->Bounds().width / width, y * view->Bounds().height / height};
 }
 
+// The size of the view touches go to, for the simulated tilt's drags.
+Size TiltViewSize()
+{
+    const View* view = TouchInput::Instance().Target();
+    return view != nullptr ? Size{view->Bounds().width, view->Bounds().height} : Size{};
+}
+
 void SdlPadEvent(const SDL_Event& event)
 {
     if (event.type == SDL_CONTROLLERDEVICEADDED)
@@ -145,6 +154,7 @@ void SdlPadEvent(const SDL_Event& event)
             if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY || event.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTY)
                 value = -value;
             controller->SetControl(kAxes[event.caxis.axis], value < -1.0f ? -1.0f : value);
+            SimulatedTilt::Instance().PadChanged(*controller, event.common.timestamp / 1000.0);
         }
         return;
     }
@@ -205,8 +215,22 @@ bool NativeWindow::PumpEvents(Application* application)
             else
                 touches.Release(finger, at, now);
         }
+        // The right button's drag tilts the simulated device.
+        else if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
+                 event.button.button == SDL_BUTTON_RIGHT && event.button.which != SDL_TOUCH_MOUSEID)
+            SimulatedTilt::Instance().MouseDrag(event.type == SDL_MOUSEBUTTONDOWN,
+                SdlToViewPoint(event.button.x, event.button.y, m_Width, m_Height), TiltViewSize(), now);
+        else if (event.type == SDL_MOUSEMOTION && (event.motion.state & SDL_BUTTON_RMASK) != 0 &&
+                 event.motion.which != SDL_TOUCH_MOUSEID)
+            SimulatedTilt::Instance().MouseDrag(
+                true, SdlToViewPoint(event.motion.x, event.motion.y, m_Width, m_Height), TiltViewSize(), now);
         else if (event.type >= SDL_CONTROLLERAXISMOTION && event.type <= SDL_CONTROLLERDEVICEREMOVED)
             SdlPadEvent(event);
+        // Held keys repeat as text, not as presses.
+        else if ((event.type == SDL_KEYDOWN && event.key.repeat == 0) || event.type == SDL_KEYUP)
+            KeyboardInput::Instance().Key(HostKeyName(event.key.keysym.sym), event.type == SDL_KEYDOWN);
+        else if (event.type == SDL_TEXTINPUT)
+            KeyboardInput::Instance().TypeText(event.text.text);
         else if (event.type == SDL_WINDOWEVENT)
         {
             switch (event.window.event)
