@@ -128,6 +128,10 @@ void SdlPadEvent(const SDL_Event& event)
         {
             const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
             g_SdlPads[id] = {pad, GameControllers::Instance().Connect(true)};
+            // A pad's motion sensors report only once switched on.
+            for (const SDL_SensorType sensor : {SDL_SENSOR_ACCEL, SDL_SENSOR_GYRO})
+                if (SDL_GameControllerHasSensor(pad, sensor))
+                    SDL_GameControllerSetSensorEnabled(pad, sensor, SDL_TRUE);
         }
         return;
     }
@@ -173,6 +177,24 @@ void SdlPadEvent(const SDL_Event& event)
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: controller->SetControl("right", pressed); break;
     case SDL_CONTROLLER_BUTTON_START: controller->SetControl("pause", pressed); break;
     default: break;
+    }
+}
+// The accelerometer (m/s², gravity included) becomes the pad's gravity in g,
+// the gyroscope (radians a second) its rotation rate.
+void SdlPadSensorEvent(const SDL_ControllerSensorEvent& event)
+{
+    const auto found = g_SdlPads.find(event.which);
+    if (found == g_SdlPads.end())
+        return;
+    GameController* controller = found->second.second;
+    const char* const accel[] = {"gravityx", "gravityy", "gravityz"};
+    const char* const gyro[] = {"rotationx", "rotationy", "rotationz"};
+    for (int k = 0; k < 3; ++k)
+    {
+        if (event.sensor == SDL_SENSOR_ACCEL)
+            controller->SetControl(accel[k], event.data[k] / SDL_STANDARD_GRAVITY);
+        else if (event.sensor == SDL_SENSOR_GYRO)
+            controller->SetControl(gyro[k], event.data[k]);
     }
 }
 } // namespace
@@ -226,6 +248,8 @@ bool NativeWindow::PumpEvents(Application* application)
                 true, SdlToViewPoint(event.motion.x, event.motion.y, m_Width, m_Height), TiltViewSize(), now);
         else if (event.type >= SDL_CONTROLLERAXISMOTION && event.type <= SDL_CONTROLLERDEVICEREMOVED)
             SdlPadEvent(event);
+        else if (event.type == SDL_CONTROLLERSENSORUPDATE)
+            SdlPadSensorEvent(event.csensor);
         // Held keys repeat as text, not as presses.
         else if ((event.type == SDL_KEYDOWN && event.key.repeat == 0) || event.type == SDL_KEYUP)
             KeyboardInput::Instance().Key(HostKeyName(event.key.keysym.sym), event.type == SDL_KEYDOWN);
