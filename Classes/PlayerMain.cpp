@@ -9,7 +9,14 @@
 //                      "<tick> resign|activate|background|foreground|memorywarning|terminate",
 //                      "<tick> touch <finger> down|move|up|cancel <x> <y>" (main view points),
 //                      "<tick> tilt <x> <y> <z>" (an accelerometer sample, in g),
-//                      "<tick> key <name> down|up" (an engine key name, spaces as '_'),
+//                      (on a machine without an accelerometer the keypad's
+//                      "[8]", "[2]", "[4]" and "[6]" keys, a right-button drag
+//                      and the first pad's right stick tilt a simulated one)
+//                      "<tick> key <name> down|up" (an engine key name, spaces as '_';
+//                      "return" and "escape" are Done and Cancel of an open
+//                      on-screen keyboard, as on the host's keyboard),
+//                      "<tick> text <text>" (UTF-8 text typed into the open
+//                      on-screen keyboard: the rest of the line after one blank),
 //                      "<tick> pad <n> connect|standard|<control> [<value>]" (pad n from 1;
 //                      controls as kit::GameController::SetControl, value 1 by default);
 //                      empty lines and lines starting with '#' are skipped
@@ -26,9 +33,11 @@
 //                      screen manager's last requested orientation and its
 //                      allowed-orientation mask; inside the pass, after the
 //                      scripts' late update, a line for each default button
-//                      axis pressed in that frame
+//                      axis pressed in that frame and one for the
+//                      accelerometer's reading when it changed
 // Exit status: 0 after termination or quit, 1 when start-up fails, 2 for bad
 // options or an unreadable events file.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,14 +50,17 @@
 
 #include "Classes/PlayerMain.h"
 
+#include "Classes/UI/KeyboardDelegate.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/Application.h"
 #include "Platform/kit/Clock.h"
 #include "Platform/kit/DisplayLink.h"
 #include "Platform/kit/GameController.h"
+#include "Platform/kit/Keyboard.h"
 #include "Platform/kit/MotionManager.h"
 #include "Platform/kit/Touch.h"
 #include "Platform/kit/RunLoop.h"
+#include "Platform/kit/SimulatedTilt.h"
 #include "Platform/kit/web/iPhoneWWW.h"
 #include "Runtime/files/assetbundles/StreamedBundleDownload.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -60,6 +72,7 @@
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/platform/TouchTable.h"
 #include "Runtime/player/PlayerStartup.h"
 
 namespace
@@ -92,6 +105,42 @@ bool IsKnownEvent(const std::string& name)
     return false;
 }
 
+// Well-formed UTF-8 without overlong forms, surrogates or code points past U+10FFFF.
+bool IsValidUtf8(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        size_t extra = 0;
+        uint32_t code = 0;
+        if (lead < 0x80)
+            code = lead;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            extra = 1, code = lead & 0x1Fu;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            extra = 2, code = lead & 0x0Fu;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            extra = 3, code = lead & 0x07u;
+        else
+            return false;
+        if (text.size() - i <= extra)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0u) != 0x80u)
+                return false;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        if ((extra == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (extra == 3 && (code < 0x10000 || code > 0x10FFFF)))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
 // Checks one line's fields after the tick; the event is the rest of the line.
 bool IsValidEvent(const std::string& event)
 {
@@ -118,6 +167,8 @@ bool IsValidEvent(const std::string& event)
         std::string key, action;
         return (fields >> key >> action) && !(fields >> extra) && (action == "down" || action == "up");
     }
+    if (name == "text")
+        return event.size() > 5 && event[4] == ' ' && IsValidUtf8(event.substr(5));
     if (name == "pad")
     {
         long pad = 0;
@@ -204,8 +255,10 @@ void DeliverInput(const std::string& event)
         for (char& c : key)
             if (c == '_')
                 c = ' ';
-        SetKeyState(KeyCodeFromName(key.c_str()), action == "down");
+        kit::KeyboardInput::Instance().Key(key, action == "down");
     }
+    else if (name == "text")
+        kit::KeyboardInput::Instance().TypeText(event.substr(5));
     else if (name == "pad")
     {
         long pad = 0;
@@ -224,6 +277,8 @@ void DeliverInput(const std::string& event)
         {
             std::fprintf(stderr, "velto_player: unknown pad control %s\n", control.c_str());
         }
+        else if (controller != nullptr)
+            kit::SimulatedTilt::Instance().PadChanged(*controller, EventTime());
     }
 }
 
@@ -250,6 +305,61 @@ void Deliver(const std::string& name)
     else if (name == "terminate")
         app->Terminate();
 }
+
+// The host's keyboard: keys reach the engine's key states, typed text and
+// Return and Escape the on-screen keyboard while it is open.
+class HostKeys : public kit::KeyListener
+{
+public:
+    void KeyChanged(const std::string& name, bool down) override
+    {
+        kit::SimulatedTilt::Instance().KeyChanged(name, down, EventTime());
+        const int32_t code = KeyCodeFromName(name.c_str());
+        if (code != 0)
+            SetKeyState(code, down);
+    }
+};
+
+class OnScreenKeyboardText : public kit::TextResponder
+{
+public:
+    bool InsertText(const std::string& utf8) override
+    {
+        KeyboardDelegate* keyboard = OpenKeyboard();
+        if (keyboard == nullptr)
+            return false;
+        int32_t start = 0, length = 0;
+        keyboard->QuerySelection(start, length);
+        keyboard->ReplaceText(start, length, utf8); // emoji are refused
+        return true;
+    }
+    bool ReturnPressed() override
+    {
+        KeyboardDelegate* keyboard = OpenKeyboard();
+        if (keyboard == nullptr)
+            return false;
+        keyboard->TextInputDone();
+        return true;
+    }
+    bool EscapePressed() override
+    {
+        KeyboardDelegate* keyboard = OpenKeyboard();
+        if (keyboard == nullptr)
+            return false;
+        keyboard->TextInputCancel();
+        return true;
+    }
+
+private:
+    static KeyboardDelegate* OpenKeyboard()
+    {
+        KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+        return keyboard != nullptr && keyboard->Active() && !keyboard->Done() ? keyboard : nullptr;
+    }
+};
+
+HostKeys g_HostKeys;
+OnScreenKeyboardText g_OnScreenKeyboardText;
 
 // Counts display-link ticks and delivers the events due at each.
 void OnTick()
@@ -295,6 +405,15 @@ void TraceFrameInput()
     for (const char* button : {"Fire1", "Fire2", "Fire3", "Jump", "Submit", "Cancel"})
         if (input->GetButtonDown(button))
             std::printf("  button down: %s\n", button);
+    // The accelerometer's reading, when it changed.
+    static float s_Traced[3] = {0, 0, 0};
+    float reading[3] = {0, 0, 0};
+    TouchTable::GetLastAcceleration(reading);
+    if (reading[0] != s_Traced[0] || reading[1] != s_Traced[1] || reading[2] != s_Traced[2])
+    {
+        std::printf("  acceleration %.3f %.3f %.3f\n", reading[0], reading[1], reading[2]);
+        std::copy(reading, reading + 3, s_Traced);
+    }
 }
 
 void TracedPlayerLoop()
@@ -380,6 +499,13 @@ int RunPlayer(int argc, char** argv)
     }
     InstallPlayerEntryTable();
     InstallPlatformWebRequests();
+    kit::KeyboardInput::Instance().SetKeyListener(&g_HostKeys);
+    kit::KeyboardInput::Instance().SetTextResponder(&g_OnScreenKeyboardText);
+    if (!kit::CurrentMotionSensors().AccelerometerAvailable())
+    {
+        kit::SimulatedTilt::Instance().SetOrientationSource([]() -> int { return ShellContentOrientation(); });
+        kit::SimulatedTilt::Instance().Install();
+    }
     InstallStreamedBundleDownloads(); // archives a WWW downloads become bundles
     GfxDeviceServiceHooks gfxHooks = GetGfxDeviceServiceHooks();
     gfxHooks.notifyGfxInited = &NotifyGfxInited;

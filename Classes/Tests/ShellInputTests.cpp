@@ -523,4 +523,24 @@ TEST_F(GameControllerTest, StickAndDpadAxesPointDownwardsPositive)
     EXPECT_EQ((g_PadAxes[{2, 11}]), 1.0f);
     EXPECT_TRUE(Held("joystick 2 button 11"));
 }
+
+TEST_F(GameControllerTest, APadWithMotionReportsItOnAxes15To27OverButton15sAxis)
+{
+    kit::GameController* moving = kit::GameControllers::Instance().Connect(true);
+    kit::GameController* still = kit::GameControllers::Instance().Connect(true);
+    const char* const controls[] = {"gravityx", "gravityy", "gravityz", "accelerationx", "accelerationy",
+        "accelerationz", "rotationx", "rotationy", "rotationz", "attitudex", "attitudey", "attitudez", "attitudew"};
+    float value = 0.5f;
+    for (const char* control : controls)
+        ASSERT_TRUE(moving->SetControl(control, value += 0.25f)) << control;
+    moving->SetControl("x", 1);
+    still->SetControl("x", 1);
+    PollGameControllers();
+    value = 0.5f;
+    for (int32_t axis = 15; axis <= 27; ++axis)
+        EXPECT_EQ((g_PadAxes[{1, axis}]), value += 0.25f) << axis;
+    EXPECT_TRUE(Held("joystick 1 button 15")); // the button itself still reads
+    EXPECT_EQ((g_PadAxes[{2, 15}]), 1.0f);      // no motion: button X's axis
+    EXPECT_EQ(g_PadAxes.count({2, 16}), 0u);
+}
 } // namespace

@@ -104,6 +104,17 @@ void PollGameControllers()
             ReportButton(j, 10, pad.leftTrigger > 0, pad.leftTrigger);
             ReportButton(j, 11, pad.rightTrigger > 0, pad.rightTrigger);
         }
+        // Motion goes on axes 15 to 27, over button X's axis 15.
+        if (const kit::GamepadMotion* motion = controller.Motion())
+        {
+            const float* const groups[] = {motion->gravity, motion->userAcceleration, motion->rotationRate};
+            int32_t axis = 15;
+            for (const float* group : groups)
+                for (int32_t k = 0; k < 3; ++k)
+                    SetJoystickPosition(j, axis++, group[k]);
+            for (int32_t k = 0; k < 4; ++k)
+                SetJoystickPosition(j, axis++, motion->attitude[k]);
+        }
         if (i < 4)
         {
             ReportAggregatedJoystickButton(j, 0, s.pauseFlags[i]);

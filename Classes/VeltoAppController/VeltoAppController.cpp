@@ -58,6 +58,8 @@ void InstallShellCallbacks()
     callbacks.deviceSystemVersion = &GetSystemVersion;
     callbacks.systemLanguage = &GetSystemLanguage;
     callbacks.launchStoryboardName = &ShellLaunchStoryboardName;
+    callbacks.advertisingIdentifier = &GetAdvertisingIdentifier;
+    callbacks.advertisingTrackingEnabled = &IsAdvertisingTrackingEnabled;
     callbacks.keyboardShow = &KeyboardShow;
     callbacks.keyboardSetParams = &KeyboardSetParams;
     callbacks.keyboardHide = &KeyboardHide;

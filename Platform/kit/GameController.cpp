@@ -1,6 +1,7 @@
 #include "Platform/kit/GameController.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kit
 {
@@ -30,8 +31,38 @@ bool GameController::SetControl(const std::string& name, float value)
             PressPause();
     }
     else
-        return false;
+        return SetMotionControl(name, value);
     return true;
+}
+
+bool GameController::SetMotionControl(const std::string& name, float value)
+{
+    struct MotionControl
+    {
+        const char* prefix;
+        float* values;
+        size_t count;
+    };
+    const MotionControl controls[] = {
+        {"gravity", m_Motion.gravity, 3},
+        {"acceleration", m_Motion.userAcceleration, 3},
+        {"rotation", m_Motion.rotationRate, 3},
+        {"attitude", m_Motion.attitude, 4},
+    };
+    for (const MotionControl& control : controls)
+    {
+        const size_t length = std::strlen(control.prefix);
+        if (name.size() != length + 1 || name.compare(0, length, control.prefix) != 0)
+            continue;
+        const char component = name[length];
+        const size_t index = component == 'w' ? 3 : static_cast<size_t>(component - 'x');
+        if (index >= control.count)
+            return false;
+        control.values[index] = value;
+        m_HasMotion = true;
+        return true;
+    }
+    return false;
 }
 
 GameControllers& GameControllers::Instance()

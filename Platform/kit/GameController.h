@@ -20,6 +20,16 @@ struct GamepadState
     float leftTrigger = 0, rightTrigger = 0;
 };
 
+// A pad's motion sensors: gravity and the user's acceleration in g, the
+// rotation rate in radians a second and the attitude as a quaternion.
+struct GamepadMotion
+{
+    float gravity[3] = {0, 0, 0};
+    float userAcceleration[3] = {0, 0, 0};
+    float rotationRate[3] = {0, 0, 0};
+    float attitude[4] = {0, 0, 0, 1};
+};
+
 class GameController
 {
 public:
@@ -27,6 +37,9 @@ public:
     bool IsExtended() const { return m_Extended; }
     GamepadState& State() { return m_State; }
     const GamepadState& State() const { return m_State; }
+    // Null for a pad without motion sensors; a pad has them once any of its
+    // motion controls was set.
+    const GamepadMotion* Motion() const { return m_HasMotion ? &m_Motion : nullptr; }
     // The paused handler runs on each press of the pause button.
     void SetPausedHandler(std::function<void(GameController&)> handler) { m_Paused = std::move(handler); }
     bool HasPausedHandler() const { return static_cast<bool>(m_Paused); }
@@ -37,12 +50,18 @@ public:
     }
     // Sets a control by name ("a", "b", "x", "y", "up", "down", "left", "right",
     // "leftshoulder", "rightshoulder", "lefttrigger", "righttrigger", "leftx",
-    // "lefty", "rightx", "righty"); false for an unknown name.
+    // "lefty", "rightx", "righty", and the motion's "gravityx" to "gravityz",
+    // "accelerationx" to "accelerationz", "rotationx" to "rotationz" and
+    // "attitudex" to "attitudew"); false for an unknown name.
     bool SetControl(const std::string& name, float value);
 
 private:
+    bool SetMotionControl(const std::string& name, float value);
+
     bool m_Extended;
     GamepadState m_State;
+    GamepadMotion m_Motion;
+    bool m_HasMotion = false;
     std::function<void(GameController&)> m_Paused;
 };
 

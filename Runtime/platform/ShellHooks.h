@@ -258,6 +258,10 @@ struct ShellCallbacks
     const char* (*deviceSystemVersion)() = nullptr;
     const char* (*systemLanguage)() = nullptr;
     const char* (*launchStoryboardName)() = nullptr;
+    // The advertising identifier (null without an advertising framework) and
+    // whether the user allows tracking.
+    const char* (*advertisingIdentifier)() = nullptr;
+    bool (*advertisingTrackingEnabled)() = nullptr;
 
     // The on-screen keyboard (one shared keyboard; a text answer is valid until
     // the next keyboard call).

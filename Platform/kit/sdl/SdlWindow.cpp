@@ -11,6 +11,8 @@
 
 #include "Platform/kit/Application.h"
 #include "Platform/kit/GameController.h"
+#include "Platform/kit/Keyboard.h"
+#include "Platform/kit/SimulatedTilt.h"
 #include "Platform/kit/Touch.h"
 #include "Platform/kit/View.h"
 #include "Platform/kit/GLContext.h"
@@ -110,6 +112,13 @@ Point SdlToViewPoint(double x, double y, int width, int height)
     return {x * view->Bounds().width / width, y * view->Bounds().height / height};
 }
 
+// The size of the view touches go to, for the simulated tilt's drags.
+Size TiltViewSize()
+{
+    const View* view = TouchInput::Instance().Target();
+    return view != nullptr ? Size{view->Bounds().width, view->Bounds().height} : Size{};
+}
+
 void SdlPadEvent(const SDL_Event& event)
 {
     if (event.type == SDL_CONTROLLERDEVICEADDED)
@@ -119,6 +128,10 @@ void SdlPadEvent(const SDL_Event& event)
         {
             const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
             g_SdlPads[id] = {pad, GameControllers::Instance().Connect(true)};
+            // A pad's motion sensors report only once switched on.
+            for (const SDL_SensorType sensor : {SDL_SENSOR_ACCEL, SDL_SENSOR_GYRO})
+                if (SDL_GameControllerHasSensor(pad, sensor))
+                    SDL_GameControllerSetSensorEnabled(pad, sensor, SDL_TRUE);
         }
         return;
     }
@@ -145,6 +158,7 @@ void SdlPadEvent(const SDL_Event& event)
             if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY || event.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTY)
                 value = -value;
             controller->SetControl(kAxes[event.caxis.axis], value < -1.0f ? -1.0f : value);
+            SimulatedTilt::Instance().PadChanged(*controller, event.common.timestamp / 1000.0);
         }
         return;
     }
@@ -163,6 +177,24 @@ void SdlPadEvent(const SDL_Event& event)
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: controller->SetControl("right", pressed); break;
     case SDL_CONTROLLER_BUTTON_START: controller->SetControl("pause", pressed); break;
     default: break;
+    }
+}
+// The accelerometer (m/s², gravity included) becomes the pad's gravity in g,
+// the gyroscope (radians a second) its rotation rate.
+void SdlPadSensorEvent(const SDL_ControllerSensorEvent& event)
+{
+    const auto found = g_SdlPads.find(event.which);
+    if (found == g_SdlPads.end())
+        return;
+    GameController* controller = found->second.second;
+    const char* const accel[] = {"gravityx", "gravityy", "gravityz"};
+    const char* const gyro[] = {"rotationx", "rotationy", "rotationz"};
+    for (int k = 0; k < 3; ++k)
+    {
+        if (event.sensor == SDL_SENSOR_ACCEL)
+            controller->SetControl(accel[k], event.data[k] / SDL_STANDARD_GRAVITY);
+        else if (event.sensor == SDL_SENSOR_GYRO)
+            controller->SetControl(gyro[k], event.data[k]);
     }
 }
 } // namespace
@@ -205,8 +237,24 @@ bool NativeWindow::PumpEvents(Application* application)
             else
                 touches.Release(finger, at, now);
         }
+        // The right button's drag tilts the simulated device.
+        else if ((event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) &&
+                 event.button.button == SDL_BUTTON_RIGHT && event.button.which != SDL_TOUCH_MOUSEID)
+            SimulatedTilt::Instance().MouseDrag(event.type == SDL_MOUSEBUTTONDOWN,
+                SdlToViewPoint(event.button.x, event.button.y, m_Width, m_Height), TiltViewSize(), now);
+        else if (event.type == SDL_MOUSEMOTION && (event.motion.state & SDL_BUTTON_RMASK) != 0 &&
+                 event.motion.which != SDL_TOUCH_MOUSEID)
+            SimulatedTilt::Instance().MouseDrag(
+                true, SdlToViewPoint(event.motion.x, event.motion.y, m_Width, m_Height), TiltViewSize(), now);
         else if (event.type >= SDL_CONTROLLERAXISMOTION && event.type <= SDL_CONTROLLERDEVICEREMOVED)
             SdlPadEvent(event);
+        else if (event.type == SDL_CONTROLLERSENSORUPDATE)
+            SdlPadSensorEvent(event.csensor);
+        // Held keys repeat as text, not as presses.
+        else if ((event.type == SDL_KEYDOWN && event.key.repeat == 0) || event.type == SDL_KEYUP)
+            KeyboardInput::Instance().Key(HostKeyName(event.key.keysym.sym), event.type == SDL_KEYDOWN);
+        else if (event.type == SDL_TEXTINPUT)
+            KeyboardInput::Instance().TypeText(event.text.text);
         else if (event.type == SDL_WINDOWEVENT)
         {
             switch (event.window.event)
