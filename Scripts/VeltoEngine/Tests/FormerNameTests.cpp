@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/serialize/DirectBinaryWrite.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
@@ -146,7 +148,12 @@ TEST_F(FormerNameTest, AnEventStoredUnderFormerNamesLoadsIntoTheScriptsOwnEventT
 
 TEST_F(FormerNameTest, TheAttributeCarriesTheFormerNameAndTheFieldListsIt)
 {
-    EnsureApiTestWorld();
+    using VeltoEngine::Serialization::FormerlySerializedAsAttribute;
+    // The engine's core cache finds the attribute class.
+    RunScriptClassCacheClearers();
+    ASSERT_NE(ScriptingClassCacheInstance(), nullptr);
+    EXPECT_EQ(ScriptingClassCacheInstance()->formerlySerializedAsAttribute,
+              ambrel::ClassOf<FormerlySerializedAsAttribute>());
     ambrel::Class* group = ambrel::ClassOf<VeltoEngine::Events::StoredListenerGroup>();
     ASSERT_NE(group, nullptr);
     const ambrel::Field* entries = group->m_Fields.front();
@@ -154,7 +161,7 @@ TEST_F(FormerNameTest, TheAttributeCarriesTheFormerNameAndTheFieldListsIt)
     ASSERT_EQ(names.size(), 1u);
     EXPECT_STREQ(names[0], "m_Listeners");
     EXPECT_NE(std::find(entries->m_Attributes.begin(), entries->m_Attributes.end(),
-                        ambrel::ClassOf<VeltoEngine::Serialization::FormerlySerializedAsAttribute>()),
+                        ambrel::ClassOf<FormerlySerializedAsAttribute>()),
               entries->m_Attributes.end());
 }
 } // namespace
