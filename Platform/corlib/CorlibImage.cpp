@@ -2,12 +2,13 @@
 #include "Platform/ambrel/CorlibImage.h"
 
 #include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/corlib/AsyncCall.h"
 #include "Platform/corlib/CommonClasses.h"
-#include "Platform/corlib/Coroutine.h"
 #include "Platform/corlib/CorlibTypes.h"
+#include "Platform/corlib/Coroutine.h"
+#include "Platform/corlib/Cryptography.h"
 #include "Platform/corlib/Delegate.h"
 #include "Platform/corlib/Exceptions.h"
-#include "Platform/corlib/Cryptography.h"
 #include "Platform/corlib/Guid.h"
 #include "Platform/corlib/Math.h"
 #include "Platform/corlib/Number.h"
@@ -162,6 +163,7 @@ void DescribeCorlibImage(ImageBuilder& image)
     image.Add<Delegate>("System", "Delegate", &DescribeDelegate);
     image.Add<MulticastDelegate>("System", "MulticastDelegate", &DescribeMulticastDelegate);
     image.Add<Action<>>("System", "Action");
+    corlib::DescribeAsyncCallClasses(image);
     for (const char* name : {"Action`1", "Action`2", "Action`3", "Action`4"})
         image.AddGenericDefinition("System", name, name[7] - '0', false);
     for (const char* name : {"Func`1", "Func`2", "Func`3", "Func`4", "Func`5"})

@@ -440,6 +440,26 @@ void Display::DescribeClass(ambrel::ClassBuilder<Display>& c)
         .Method<&Display::FireDisplaysUpdated>("FireDisplaysUpdated", ambrel::kMethodPrivate | ambrel::kMethodStatic);
 }
 
+// ---- SystemClock ----
+
+void SystemClock::StaticConstructor()
+{
+    s_Statics.s_Epoch = System::DateTime{System::DateTime::kUnixEpochTicks, System::DateTimeKind::Utc};
+}
+
+System::DateTime SystemClock::CurrentTime()
+{
+    return System::DateTime::get_Now();
+}
+
+void SystemClock::DescribeClass(ambrel::ClassBuilder<SystemClock>& c)
+{
+    c.Flags(ambrel::kTypeAttrSealed | ambrel::kTypeAttrAbstract)
+        .StaticField("s_Epoch", &s_Statics.s_Epoch, ambrel::kFieldPrivate)
+        .StaticConstructor<&SystemClock::StaticConstructor>()
+        .Method<&SystemClock::CurrentTime>("CurrentTime", ambrel::kMethodPublic | ambrel::kMethodStatic);
+}
+
 void DescribeApplicationClasses(ambrel::ImageBuilder& image)
 {
     image.Add<Application>("VeltoEngine", "Application");
@@ -450,5 +470,6 @@ void DescribeApplicationClasses(ambrel::ImageBuilder& image)
     image.Add<Cursor>("VeltoEngine", "Cursor");
     image.Add<Display>("VeltoEngine", "Display");
     image.Add<Display::DisplaysChangedHandler>("VeltoEngine", "Display/DisplaysChangedHandler");
+    image.Add<SystemClock>("VeltoEngine", "SystemClock");
 }
 } // namespace VeltoEngine

@@ -1,9 +1,9 @@
 #pragma once
 // The application's state and services (Application), the screen (Screen),
-// the displays (Display), device facts (SystemInfo) and the cursor lock
-// (Cursor). Most members are internal calls; the managed logic is the log
-// handlers the engine calls for each of its log entries and the display list
-// it rebuilds when the screens change.
+// the displays (Display), device facts (SystemInfo), the cursor lock (Cursor)
+// and the local clock (SystemClock). Most members are internal calls; the
+// managed logic is the log handlers the engine calls for each of its log
+// entries and the display list it rebuilds when the screens change.
 //
 // CallLogCallback may run on any thread that logs; the main-thread handlers
 // run only for entries made on the main thread. The events are combined and
@@ -12,6 +12,7 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
+#include "Platform/corlib/CommonClasses.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/ScriptDelegate.h"
 #include "Scripts/VeltoEngine/Vector3.h"
@@ -146,6 +147,23 @@ public:
     void* m_NativeDisplay = nullptr;
 
     static void DescribeClass(ambrel::ClassBuilder<Display>& c);
+};
+
+// The local clock.
+class SystemClock : public System::Object
+{
+public:
+    struct StaticFields
+    {
+        System::DateTime s_Epoch; // 1970-01-01 00:00, universal time
+    };
+    static inline StaticFields s_Statics;
+    static void StaticConstructor();
+
+    // The class library's current local date and time.
+    static System::DateTime CurrentTime();
+
+    static void DescribeClass(ambrel::ClassBuilder<SystemClock>& c);
 };
 
 void DescribeApplicationClasses(ambrel::ImageBuilder& image);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Platform/ambrel/RuntimeApi.h"
+#include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 
 namespace VeltoEngine::Events
@@ -232,19 +233,25 @@ void ListenerArgumentRecord::TrimTypeName()
 
 void ListenerArgumentRecord::DescribeClass(ambrel::ClassBuilder<ListenerArgumentRecord>& c)
 {
+    using Serialization::FormerlySerializedAs;
     c.Flags(ambrel::kTypeAttrSerializable)
         .Implements<ISerializationCallbackReceiver>()
         .Field("m_StoredObject", &ListenerArgumentRecord::m_StoredObject, ambrel::kFieldPrivate)
-        .FieldAttribute<SerializeField>()
-        .Field("m_StoredObjectTypeName", &ListenerArgumentRecord::m_StoredObjectTypeName, ambrel::kFieldPrivate)
-        .FieldAttribute<SerializeField>()
-        .Field("m_StoredInt", &ListenerArgumentRecord::m_StoredInt, ambrel::kFieldPrivate)
-        .FieldAttribute<SerializeField>()
-        .Field("m_StoredFloat", &ListenerArgumentRecord::m_StoredFloat, ambrel::kFieldPrivate)
-        .FieldAttribute<SerializeField>()
-        .Field("m_StoredString", &ListenerArgumentRecord::m_StoredString, ambrel::kFieldPrivate)
-        .FieldAttribute<SerializeField>()
-        .Field("m_StoredBool", &ListenerArgumentRecord::m_StoredBool, ambrel::kFieldPrivate)
+        .FieldAttribute<SerializeField>();
+    FormerlySerializedAs(c, "objectArgument");
+    c.Field("m_StoredObjectTypeName", &ListenerArgumentRecord::m_StoredObjectTypeName, ambrel::kFieldPrivate)
+        .FieldAttribute<SerializeField>();
+    FormerlySerializedAs(c, "objectArgumentAssemblyTypeName");
+    c.Field("m_StoredInt", &ListenerArgumentRecord::m_StoredInt, ambrel::kFieldPrivate)
+        .FieldAttribute<SerializeField>();
+    FormerlySerializedAs(c, "intArgument");
+    c.Field("m_StoredFloat", &ListenerArgumentRecord::m_StoredFloat, ambrel::kFieldPrivate)
+        .FieldAttribute<SerializeField>();
+    FormerlySerializedAs(c, "floatArgument");
+    c.Field("m_StoredString", &ListenerArgumentRecord::m_StoredString, ambrel::kFieldPrivate)
+        .FieldAttribute<SerializeField>();
+    FormerlySerializedAs(c, "stringArgument");
+    c.Field("m_StoredBool", &ListenerArgumentRecord::m_StoredBool, ambrel::kFieldPrivate)
         .FieldAttribute<SerializeField>()
         .Method<&ListenerArgumentRecord::get_storedObject>("get_storedObject")
         .Method<&ListenerArgumentRecord::get_storedObjectTypeName>("get_storedObjectTypeName")
@@ -327,18 +334,22 @@ Ref<ListenerCallBase> StoredListener::CreateObjectArgumentCall(Ref<VeltoEngine::
 
 void StoredListener::DescribeClass(ambrel::ClassBuilder<StoredListener>& c)
 {
+    using Serialization::FormerlySerializedAs;
     c.Flags(ambrel::kTypeAttrSerializable)
         .Field("m_Receiver", &StoredListener::m_Receiver, ambrel::kFieldPrivate)
-        .FieldAttribute<SerializeField>()
-        .Field("m_Method", &StoredListener::m_Method, ambrel::kFieldPrivate)
-        .FieldAttribute<SerializeField>()
-        .Field("m_ArgumentMode", &StoredListener::m_ArgumentMode, ambrel::kFieldPrivate)
-        .FieldAttribute<SerializeField>()
-        .Field("m_ArgumentRecord", &StoredListener::m_ArgumentRecord, ambrel::kFieldPrivate)
-        .FieldAttribute<SerializeField>()
-        .Field("m_State", &StoredListener::m_State, ambrel::kFieldPrivate)
-        .FieldAttribute<SerializeField>()
-        .Constructor<&StoredListener::Ctor>()
+        .FieldAttribute<SerializeField>();
+    FormerlySerializedAs(c, "instance");
+    c.Field("m_Method", &StoredListener::m_Method, ambrel::kFieldPrivate).FieldAttribute<SerializeField>();
+    FormerlySerializedAs(c, "methodName");
+    c.Field("m_ArgumentMode", &StoredListener::m_ArgumentMode, ambrel::kFieldPrivate).FieldAttribute<SerializeField>();
+    FormerlySerializedAs(c, "mode");
+    c.Field("m_ArgumentRecord", &StoredListener::m_ArgumentRecord, ambrel::kFieldPrivate)
+        .FieldAttribute<SerializeField>();
+    FormerlySerializedAs(c, "arguments");
+    c.Field("m_State", &StoredListener::m_State, ambrel::kFieldPrivate).FieldAttribute<SerializeField>();
+    FormerlySerializedAs(c, "m_Enabled");
+    FormerlySerializedAs(c, "enabled");
+    c.Constructor<&StoredListener::Ctor>()
         .Method<&StoredListener::get_receiver>("get_receiver")
         .Method<&StoredListener::get_methodName>("get_methodName")
         .Method<&StoredListener::get_mode>("get_mode")
@@ -371,9 +382,9 @@ void StoredListenerGroup::DescribeClass(ambrel::ClassBuilder<StoredListenerGroup
 {
     c.Flags(ambrel::kTypeAttrSerializable)
         .Field("m_Entries", &StoredListenerGroup::m_Entries, ambrel::kFieldPrivate)
-        .FieldAttribute<SerializeField>()
-        .Constructor<&StoredListenerGroup::Ctor>()
-        .Method<&StoredListenerGroup::RegisterCalls>("RegisterCalls");
+        .FieldAttribute<SerializeField>();
+    Serialization::FormerlySerializedAs(c, "m_Listeners");
+    c.Constructor<&StoredListenerGroup::Ctor>().Method<&StoredListenerGroup::RegisterCalls>("RegisterCalls");
 }
 
 // ---- VeltoEventBase ----
@@ -384,6 +395,10 @@ void VeltoEventBase::Ctor()
     m_CallList = New<ListenerCallList>();
     m_StoredListeners = New<StoredListenerGroup>();
     m_EventTypeName = ListenerAssemblyQualifiedName(GetClass());
+    // Data of an event type (a script's own subclass too) are read under the
+    // type's name: it needs the former names of the fields declared here
+    // before its first load, and its instances are made before they are read.
+    Serialization::InheritFormerFieldNames(GetClass());
 }
 
 void VeltoEventBase::AddCall(Ref<ListenerCallBase> call)
@@ -526,8 +541,9 @@ void VeltoEventBase::DescribeClass(ambrel::ClassBuilder<VeltoEventBase>& c)
         .Implements<ISerializationCallbackReceiver>()
         .Field("m_CallList", &VeltoEventBase::m_CallList, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
         .Field("m_StoredListeners", &VeltoEventBase::m_StoredListeners, ambrel::kFieldPrivate)
-        .FieldAttribute<SerializeField>()
-        .Field("m_EventTypeName", &VeltoEventBase::m_EventTypeName, ambrel::kFieldPrivate)
+        .FieldAttribute<SerializeField>();
+    Serialization::FormerlySerializedAs(c, "m_PersistentListeners");
+    c.Field("m_EventTypeName", &VeltoEventBase::m_EventTypeName, ambrel::kFieldPrivate)
         .FieldAttribute<SerializeField>()
         .Field("m_StoredCallsDirty", &VeltoEventBase::m_StoredCallsDirty,
                ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
@@ -539,6 +555,16 @@ void VeltoEventBase::DescribeClass(ambrel::ClassBuilder<VeltoEventBase>& c)
         .Method<&VeltoEventBase::RaiseWithArguments>("RaiseWithArguments")
         .Method<&VeltoEventBase::RebuildStoredCallsIfDirty>("RebuildStoredCallsIfDirty")
         .Method<&VeltoEventBase::MarkStoredListenersDirty>("MarkStoredListenersDirty");
+}
+
+void InheritFormerFieldNames(ambrel::Class* eventClass)
+{
+    // The bases record their former names when described, which may not have
+    // happened yet while this type is being described.
+    for (ambrel::Class* base = eventClass != nullptr ? eventClass->m_Parent : nullptr; base != nullptr;
+         base = base->m_Parent)
+        ambrel::EnsureDescribed(base);
+    Serialization::InheritFormerFieldNames(eventClass);
 }
 
 void DescribeEventClasses(ambrel::ImageBuilder& image)

@@ -420,6 +420,16 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<VeltoEventBase>& c);
 };
 
+// Opens the body of a script's own event type (a C++ subclass of
+// VeltoEvent<T...>): it hides the generic-instance traits the subclass would
+// inherit, so the runtime types it as a class of its own and fields of the
+// type are saved and loaded like any serializable class.
+#define VELTO_OWN_EVENT_TYPE struct kGenericName
+
+// The former serialized names of the base's fields, under the event type's
+// own name (see FormerlySerializedAs.h); called while the type is described.
+void InheritFormerFieldNames(ambrel::Class* eventClass);
+
 template <typename... T>
 class VeltoEvent : public VeltoEventBase, public ListenerGenericTraits<2, T...>
 {
@@ -464,9 +474,14 @@ public:
 
     static void DescribeClass(ambrel::ClassBuilder<VeltoEvent>& c)
     {
-        c.template Parent<VeltoEventBase>()
-            .Flags(ambrel::kTypeAttrSerializable)
-            .Field("m_RaiseArguments", &VeltoEvent::m_RaiseArguments, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        c.template Parent<VeltoEventBase>();
+        InheritFormerFieldNames(c.GetClass());
+        c.Flags(ambrel::kTypeAttrSerializable)
+            .Field("m_RaiseArguments", &VeltoEvent::m_RaiseArguments,
+                   ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+            // Events made by the loader (and script subclasses, which inherit
+            // it) get their call list and argument array from it.
+            .template Constructor<&VeltoEvent::Ctor>()
             .template Method<&VeltoEvent::AddRuntimeListener>("AddRuntimeListener")
             .template Method<static_cast<void (VeltoEvent::*)(Ref<Action>)>(&VeltoEvent::RemoveRuntimeListener)>(
                 "RemoveRuntimeListener");

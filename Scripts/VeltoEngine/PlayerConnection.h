@@ -29,12 +29,14 @@ public:
 class PlayerChangeEvent : public Events::VeltoEvent<int32_t>
 {
 public:
+    VELTO_OWN_EVENT_TYPE;
     static void DescribeClass(ambrel::ClassBuilder<PlayerChangeEvent>& c);
 };
 
 class MessageEvent : public Events::VeltoEvent<MessageArgs>
 {
 public:
+    VELTO_OWN_EVENT_TYPE;
     static void DescribeClass(ambrel::ClassBuilder<MessageEvent>& c);
 };
 

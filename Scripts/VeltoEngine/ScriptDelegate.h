@@ -1,10 +1,12 @@
 #pragma once
-// Delegate classes of the scripting interface that return nothing, and the
+// Delegate classes of the scripting interface that return nothing (invoked
+// directly or asynchronously on a worker thread), and the
 // compare-and-exchange update of the fields that hold them: a static event is
 // read, combined or reduced, and written back only when nobody changed it in
 // between, so two threads subscribing at once both stay subscribed.
 #include <type_traits>
 
+#include "Platform/corlib/AsyncCall.h"
 #include "Platform/corlib/Delegate.h"
 
 namespace VeltoEngine
@@ -31,10 +33,21 @@ public:
 
     void Invoke(A... args) { corlib::InvokeDelegate<D, void, A...>(static_cast<D*>(this), args...); }
 
+    // The runtime's asynchronous invocation (see corlib/AsyncCall.h): queued
+    // for a worker thread; EndInvoke waits and raises what the call raised.
+    Ref<System::IAsyncResult> BeginInvoke(A... args, Ref<System::AsyncCallback> callback, Ref<System::Object> state)
+    {
+        return corlib::AsyncInvoker<D, A...>::Begin(static_cast<D*>(this), callback, state, args...);
+    }
+    void EndInvoke(Ref<System::IAsyncResult> result) { corlib::EndAsyncCall(this, result); }
+
     static void DescribeClass(ambrel::ClassBuilder<D>& c)
     {
+        constexpr uint32_t kVirtual = ambrel::kMethodPublic | ambrel::kMethodVirtual;
         c.template Parent<System::MulticastDelegate>()
-            .template Method<&D::Invoke>("Invoke", ambrel::kMethodPublic | ambrel::kMethodVirtual)
+            .template Method<&D::Invoke>("Invoke", kVirtual)
+            .template Method<&D::BeginInvoke>("BeginInvoke", kVirtual)
+            .template Method<&D::EndInvoke>("EndInvoke", kVirtual)
             .Flags(ambrel::kTypeAttrSealed);
     }
 };

@@ -15,6 +15,7 @@
 #include "Scripts/VeltoEngine/Coroutine.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/Events.h"
+#include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/ISerializationCallbackReceiver.h"
 #include "Scripts/VeltoEngine/Input.h"
@@ -110,6 +111,8 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<PollingYieldInstruction>("VeltoEngine", "PollingYieldInstruction");
     image.Add<RealtimeWait>("VeltoEngine", "RealtimeWait");
     image.Add<SendMessageOptions>("VeltoEngine", "SendMessageOptions", &DescribeSendMessageOptions);
+    image.Add<Serialization::FormerlySerializedAsAttribute>("VeltoEngine.Serialization",
+                                                           "FormerlySerializedAsAttribute");
     image.Add<SerializeField>("VeltoEngine", "SerializeField",
                               [](ambrel::ClassBuilder<SerializeField>& c) { c.Parent<System::Attribute>(); });
     image.Add<SerializePrivateVariables>(

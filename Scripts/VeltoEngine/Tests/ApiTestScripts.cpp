@@ -32,6 +32,13 @@ void DescribeApiTestScripts(ambrel::ImageBuilder& image)
     image.Add<OrderedChild>("ApiTests", "OrderedChild");
     image.Add<EditorTool>("ApiTests", "EditorTool");
     image.Add<EditorToolChild>("ApiTests", "EditorToolChild");
+    image.Add<FormerArguments>("ApiTests", "FormerArguments");
+    image.Add<FormerListener>("ApiTests", "FormerListener");
+    image.Add<FormerListenerGroup>("ApiTests", "FormerListenerGroup");
+    image.Add<FormerEvent>("ApiTests", "FormerEvent");
+    image.Add<FormerTapHolder>("ApiTests", "FormerTapHolder");
+    image.Add<TapEvent>("ApiTests", "TapEvent");
+    image.Add<TapHolder>("ApiTests", "TapHolder");
 }
 
 using VeltoEngine::RequiresComponentsAttribute;
@@ -191,6 +198,45 @@ void EditorTool::DescribeClass(ambrel::ClassBuilder<EditorTool>& c)
 void EditorToolChild::DescribeClass(ambrel::ClassBuilder<EditorToolChild>& c)
 {
     c.Parent<EditorTool>();
+}
+
+void FormerArguments::DescribeClass(ambrel::ClassBuilder<FormerArguments>& c)
+{
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .VELTO_FIELD(FormerArguments, objectArgument)
+        .VELTO_FIELD(FormerArguments, objectArgumentAssemblyTypeName)
+        .VELTO_FIELD(FormerArguments, intArgument)
+        .VELTO_FIELD(FormerArguments, floatArgument)
+        .VELTO_FIELD(FormerArguments, stringArgument);
+}
+void FormerListener::DescribeClass(ambrel::ClassBuilder<FormerListener>& c)
+{
+    c.Flags(ambrel::kTypeAttrSerializable)
+        .VELTO_FIELD(FormerListener, instance)
+        .VELTO_FIELD(FormerListener, methodName)
+        .VELTO_FIELD(FormerListener, mode)
+        .VELTO_FIELD(FormerListener, arguments)
+        .VELTO_FIELD(FormerListener, m_Enabled);
+}
+void FormerListenerGroup::DescribeClass(ambrel::ClassBuilder<FormerListenerGroup>& c)
+{
+    c.Flags(ambrel::kTypeAttrSerializable).VELTO_FIELD(FormerListenerGroup, m_Listeners);
+}
+void FormerEvent::DescribeClass(ambrel::ClassBuilder<FormerEvent>& c)
+{
+    c.Flags(ambrel::kTypeAttrSerializable).VELTO_FIELD(FormerEvent, m_PersistentListeners);
+}
+void FormerTapHolder::DescribeClass(ambrel::ClassBuilder<FormerTapHolder>& c)
+{
+    c.Flags(ambrel::kTypeAttrSerializable).VELTO_FIELD(FormerTapHolder, m_Tapped);
+}
+void TapEvent::DescribeClass(ambrel::ClassBuilder<TapEvent>& c)
+{
+    c.Parent<VeltoEngine::Events::VeltoEvent<int32_t>>().Flags(ambrel::kTypeAttrSerializable);
+}
+void TapHolder::DescribeClass(ambrel::ClassBuilder<TapHolder>& c)
+{
+    c.Flags(ambrel::kTypeAttrSerializable).VELTO_FIELD(TapHolder, m_Tapped);
 }
 
 void EnsureApiTestWorld()

@@ -6,6 +6,8 @@
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
+#include "Platform/corlib/List.h"
+#include "Scripts/VeltoEngine/Events.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
 #include "Scripts/VeltoEngine/Transform.h"
@@ -137,6 +139,67 @@ class EditorToolChild : public EditorTool
 {
 public:
     static void DescribeClass(ambrel::ClassBuilder<EditorToolChild>& c);
+};
+
+// Serialized events as older data stored them: every field under its former
+// name ("m_Enabled" an int here, read into the int state).
+class FormerArguments : public System::Object
+{
+public:
+    Ref<VeltoEngine::Object> objectArgument;
+    Ref<System::String> objectArgumentAssemblyTypeName;
+    int32_t intArgument = 0;
+    float floatArgument = 0.0f;
+    Ref<System::String> stringArgument;
+
+    static void DescribeClass(ambrel::ClassBuilder<FormerArguments>& c);
+};
+class FormerListener : public System::Object
+{
+public:
+    Ref<VeltoEngine::Object> instance;
+    Ref<System::String> methodName;
+    int32_t mode = 0;
+    Ref<FormerArguments> arguments;
+    int32_t m_Enabled = 0;
+
+    static void DescribeClass(ambrel::ClassBuilder<FormerListener>& c);
+};
+class FormerListenerGroup : public System::Object
+{
+public:
+    Ref<System::Collections::Generic::List<FormerListener>> m_Listeners;
+
+    static void DescribeClass(ambrel::ClassBuilder<FormerListenerGroup>& c);
+};
+class FormerEvent : public System::Object
+{
+public:
+    Ref<FormerListenerGroup> m_PersistentListeners;
+
+    static void DescribeClass(ambrel::ClassBuilder<FormerEvent>& c);
+};
+// The holders of an event field, old and current. A script's event type is
+// its own subclass of a generic event.
+class FormerTapHolder : public System::Object
+{
+public:
+    Ref<FormerEvent> m_Tapped;
+
+    static void DescribeClass(ambrel::ClassBuilder<FormerTapHolder>& c);
+};
+class TapEvent : public VeltoEngine::Events::VeltoEvent<int32_t>
+{
+public:
+    VELTO_OWN_EVENT_TYPE;
+    static void DescribeClass(ambrel::ClassBuilder<TapEvent>& c);
+};
+class TapHolder : public System::Object
+{
+public:
+    Ref<TapEvent> m_Tapped;
+
+    static void DescribeClass(ambrel::ClassBuilder<TapHolder>& c);
 };
 
 // Starts the natives' test world with these classes in the engine image.

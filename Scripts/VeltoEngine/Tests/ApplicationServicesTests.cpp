@@ -127,4 +127,15 @@ TEST_F(ApplicationServicesTest, RecreatingTheDisplayListMakesTheFirstDisplayTheM
     EXPECT_EQ(RaisedMessage<System::MissingMethodException>([] { Display::get_main()->get_renderingWidth(); }),
               "VeltoEngine.Display::GetRenderingExtImpl(System.IntPtr,System.Int32&,System.Int32&)");
 }
+
+TEST_F(ApplicationServicesTest, TheSystemClockKeepsTheUnixEpochAndReadsLocalTime)
+{
+    using VeltoEngine::SystemClock;
+    const System::DateTime epoch = Statics<SystemClock>().s_Epoch;
+    EXPECT_EQ(epoch.get_Ticks(), 621355968000000000);
+    EXPECT_EQ(epoch.get_Kind(), System::DateTimeKind::Utc);
+    EXPECT_EQ(SystemClock::CurrentTime().get_Kind(), System::DateTimeKind::Local);
+    EXPECT_GT(SystemClock::CurrentTime().get_Ticks(), epoch.get_Ticks());
+    EXPECT_NE(RuntimeApiClassGetMethodFromName(ambrel::ClassOf<SystemClock>(), "CurrentTime", 0), nullptr);
+}
 } // namespace

@@ -1,11 +1,14 @@
 // Serialized events: stored and runtime listeners, argument modes, method
 // lookup rules, destroyed receivers, nested raises and argument checks.
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Scripts/VeltoEngine/Events.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/SceneManagement.h"
 #include "Scripts/VeltoEngine/Tests/ApiTestScripts.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
@@ -193,7 +196,85 @@ TEST_F(EventTest, CallsCheckTheirArgumentsBeforeCallingAnything)
     EXPECT_TRUE(ReceiverCalls().empty());
 
     // A call for a method record refuses a null target first, then a null method.
-    EXPECT_NE(RaisedMessage<System::ArgumentNullException>([] { New<ListenerCall<>>(nullptr, nullptr); }).find("target"),
-              std::string::npos);
+    EXPECT_NE(
+        RaisedMessage<System::ArgumentNullException>([] { New<ListenerCall<>>(nullptr, nullptr); }).find("target"),
+        std::string::npos);
+}
+
+// What asynchronous listeners saw; written on the worker, read after the end.
+struct AsyncSeen
+{
+    std::atomic<int32_t> sum{0};
+    std::atomic<int32_t> calls{0};
+    std::thread::id thread;
+    System::Object* state = nullptr;
+    std::atomic<bool> callbackDone{false};
+};
+
+TEST_F(EventTest, AsynchronousInvocationRunsTheWholeListOnAWorkerThenTheCallback)
+{
+    static AsyncSeen seen;
+    AsyncSeen* p = &seen;
+    auto listener = [p](int32_t value)
+    {
+        p->sum += value;
+        ++p->calls;
+        p->thread = std::this_thread::get_id();
+    };
+    Ref<ListenerAction<int32_t>> both = System::Delegate::Combine(ListenerAction<int32_t>::FromLambda(listener),
+                                                                  ListenerAction<int32_t>::FromLambda(listener));
+    Ref<System::AsyncCallback> callback = System::AsyncCallback::FromLambda(
+        [p](Ref<System::IAsyncResult> result)
+        {
+            p->state = result->get_AsyncState().GetObject();
+            p->callbackDone = true;
+        });
+    Ref<System::Object> state = System::String::New("state");
+
+    Ref<System::IAsyncResult> pending = both->BeginInvoke(4, callback, state);
+    both->EndInvoke(pending);
+    EXPECT_TRUE(pending->get_IsCompleted());
+    EXPECT_EQ(seen.calls, 2);
+    EXPECT_EQ(seen.sum, 8);
+    EXPECT_NE(seen.thread, std::this_thread::get_id());
+    // The callback follows the call; it ends by itself.
+    while (!seen.callbackDone)
+        std::this_thread::yield();
+    EXPECT_EQ(seen.state, state.GetObject());
+
+    RaisedMessage<System::InvalidOperationException>([&] { both->EndInvoke(pending); });
+}
+
+TEST_F(EventTest, EndingAnAsynchronousInvocationRaisesWhatTheListenerRaisedAndRefusesOthersResults)
+{
+    Ref<ListenerAction<Ref<System::String>>> failing = ListenerAction<Ref<System::String>>::FromLambda(
+        [](Ref<System::String> text) { Raise<System::InvalidOperationException>(text->ToUtf8().c_str()); });
+    Ref<System::IAsyncResult> pending =
+        failing->BeginInvoke(System::String::New("from the listener"), nullptr, nullptr);
+
+    Ref<ListenerAction<Ref<System::String>>> other =
+        ListenerAction<Ref<System::String>>::FromLambda([](Ref<System::String>) {});
+    RaisedMessage<System::ArgumentException>([&] { other->EndInvoke(pending); });
+    RaisedMessage<System::ArgumentNullException>([&] { failing->EndInvoke(nullptr); });
+    EXPECT_EQ(RaisedMessage<System::InvalidOperationException>([&] { failing->EndInvoke(pending); }),
+              "from the listener");
+}
+
+TEST_F(EventTest, TheSceneFormsCarryTheirValueArgumentsToTheWorker)
+{
+    using VeltoEngine::SceneManagement::LoadSceneMode;
+    using VeltoEngine::SceneManagement::Scene;
+    using VeltoEngine::SceneManagement::SceneManager;
+    static int32_t s_Seen[2] = {};
+    int32_t* seen = s_Seen;
+    Ref<SceneManager::SceneLoadedAction> loaded = SceneManager::SceneLoadedAction::FromLambda(
+        [seen](Scene scene, LoadSceneMode mode)
+        {
+            seen[0] = scene.get_handle();
+            seen[1] = static_cast<int32_t>(mode);
+        });
+    loaded->EndInvoke(loaded->BeginInvoke(Scene{7}, LoadSceneMode::Additive, nullptr, nullptr));
+    EXPECT_EQ(s_Seen[0], 7);
+    EXPECT_EQ(s_Seen[1], 1);
 }
 } // namespace
