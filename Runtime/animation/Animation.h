@@ -46,6 +46,12 @@ enum LegacyCurveKind : int32_t
     kLegacyFloat = 5,
     kLegacyBool = 6,
     kLegacyActive = 7,
+    // A property of one of the first renderer's materials, written into the
+    // renderer's own instance of that material: a float, one component of a
+    // vector or colour, one component of a texture's scale and offset.
+    kLegacyMaterialFloat = 10,
+    kLegacyMaterialVector = 11,
+    kLegacyMaterialScaleOffset = 12,
 };
 
 // The value type of the curves a binding takes.
@@ -65,6 +71,11 @@ struct BoundCurve
     InstanceID targetInstanceID = 0;
     // The registry's target for custom kinds (20-30).
     CurveTarget curveTarget;
+    // Material kinds: the material slot, the property's name ID and the
+    // component (0-3).
+    int32_t materialIndex = 0;
+    int32_t materialProperty = -1;
+    int32_t materialComponent = 0;
     // Bit k: active state k has a curve for this binding.
     uint32_t stateMask = 0;
 };

@@ -1,15 +1,21 @@
 // Binding the curves of an Animation's clips to targets in its hierarchy, and
 // blending the sampled values of its active states into them.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/AnimationBindingRegistry.h"
 #include "Runtime/core/Hashing/XxHash32.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/renderers/Renderer.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/transform/Transform.h"
 
 namespace
@@ -41,7 +47,8 @@ struct AnimationBindingKeyHash
 
 int32_t AnimationBindingHash(const core::string& path, const core::string& attribute)
 {
-    uint32_t hash = XxHash32(path.data(), path.size(), kAnimationBindingHashSeed) ^ uint32_t(kAnimationTransformClassID) ^
+    uint32_t hash = XxHash32(path.data(), path.size(), kAnimationBindingHashSeed) ^
+                    uint32_t(kAnimationTransformClassID) ^
                     XxHash32(attribute.data(), attribute.size(), kAnimationBindingHashSeed);
     if (hash == 0 || hash == 1)
         hash = 2;
@@ -66,6 +73,121 @@ int32_t BindAnimationFieldCurve(const AnimationBindingKey& key, Object& object, 
     bound.curveTarget = curveTarget;
     target = &object;
     return curveTarget.kind;
+}
+
+// A material attribute: an optional "[index]." prefix choosing the material
+// (0 without it), a property name, then optionally "." and a component
+// ("x", "y", "z", "w" or "r", "g", "b", "a" for vectors and colours; "offset.x"
+// style names starting with "o" or "s" for a texture's offset and scale, the
+// last letter choosing x or y). Indexes beyond int32 are refused.
+bool ParseAnimationMaterialAttribute(const core::string& attribute, BoundCurve& bound, std::string& property)
+{
+    const char* text = attribute.c_str();
+    int64_t index = 0;
+    if (*text == '[')
+    {
+        const char* digits = ++text;
+        for (; *text >= '0' && *text <= '9'; ++text)
+        {
+            index = index * 10 + (*text - '0');
+            if (index > INT32_MAX)
+                return false;
+        }
+        if (text == digits || text[0] != ']' || text[1] != '.')
+            return false;
+        text += 2;
+    }
+    const char* dot = std::strchr(text, '.');
+    property.assign(text, dot != nullptr ? size_t(dot - text) : std::strlen(text));
+    if (property.empty())
+        return false;
+    bound.materialIndex = int32_t(index);
+    if (dot == nullptr)
+    {
+        bound.kind = kLegacyMaterialFloat;
+        bound.materialComponent = 0;
+        return true;
+    }
+    const char* component = dot + 1;
+    const char last = attribute.empty() ? '\0' : attribute.c_str()[attribute.size() - 1];
+    int32_t kind = kLegacyMaterialVector;
+    int32_t number = 0;
+    switch (component[0])
+    {
+    case 'r':
+        // Only as the last letter: longer names starting with "r" are no component.
+        if (component[1] != '\0')
+            return false;
+        number = 0;
+        break;
+    case 'x':
+        number = 0;
+        break;
+    case 'g':
+    case 'y':
+        number = 1;
+        break;
+    case 'b':
+    case 'z':
+        number = 2;
+        break;
+    case 'a':
+    case 'w':
+        number = 3;
+        break;
+    case 'o':
+        kind = kLegacyMaterialScaleOffset;
+        number = last == 'x' ? 2 : 3;
+        break;
+    case 's':
+        kind = kLegacyMaterialScaleOffset;
+        number = last == 'x' ? 0 : 1;
+        break;
+    default:
+        return false;
+    }
+    bound.kind = kind;
+    bound.materialComponent = number;
+    return true;
+}
+
+// Binds a material curve to the first renderer of the game object; unbound
+// without a renderer, with an unreadable attribute, or before the engine's
+// property-name table exists (a name cannot be given its ID then).
+int32_t BindAnimationMaterialCurve(const core::string& attribute, int32_t curveType, GameObject* gameObject,
+                                   BoundCurve& bound, Object*& target)
+{
+    if (curveType != kLegacyCurveFloat || gameObject == nullptr || !IsPropertyNameTableCreated())
+        return kLegacyUnbound;
+    Velto::Component* renderer = gameObject->FindComponentOfType(Renderer::GetClassInfoStatic());
+    std::string property;
+    if (renderer == nullptr || !ParseAnimationMaterialAttribute(attribute, bound, property))
+    {
+        bound.kind = kLegacyUnbound;
+        return kLegacyUnbound;
+    }
+    bound.materialProperty = FastPropertyName(property.c_str()).index;
+    target = renderer;
+    return bound.kind;
+}
+
+// Writes a material value into the renderer's own instance of the material;
+// nothing for a slot the renderer does not have.
+void ApplyAnimationMaterialValue(const BoundCurve& bound, float value)
+{
+    auto* renderer = static_cast<Renderer*>(bound.targetObject);
+    if (bound.materialIndex >= renderer->GetMaterialCount())
+        return;
+    Material* material = renderer->GetInstantiatedMaterial(bound.materialIndex);
+    if (material == nullptr)
+        return;
+    const FastPropertyName name = FastPropertyName::FromIndex(bound.materialProperty);
+    if (bound.kind == kLegacyMaterialFloat)
+        material->SetFloat(name, value);
+    else if (bound.kind == kLegacyMaterialVector)
+        material->SetColorComponent(name, bound.materialComponent, value);
+    else
+        material->SetTextureScaleOffsetComponent(name, bound.materialComponent, value);
 }
 
 // Fields written behind an object's back are announced once per run of
@@ -118,7 +240,8 @@ void ForEachAnimationClipCurve(AnimationClip& clip, Visitor&& visit)
                                   kLegacyCurveQuaternion, record.hash},
               static_cast<const void*>(&record.curve), AnimationCurveUsable(record.curve));
     }
-    const auto vectors = [&](std::vector<Vector3Curve>& records, const core::string& attribute) {
+    const auto vectors = [&](std::vector<Vector3Curve>& records, const core::string& attribute)
+    {
         for (Vector3Curve& record : records)
         {
             if (record.hash == 0)
@@ -242,10 +365,12 @@ void Animation::RebuildBindings()
             AnimationClip* clip = state->GetClip();
             if (clip == nullptr)
                 continue;
-            ForEachAnimationClipCurve(*clip, [&](const AnimationBindingKey& key, const void*, bool) {
-                if (map.emplace(key, int32_t(keys.size())).second)
-                    keys.push_back(key);
-            });
+            ForEachAnimationClipCurve(*clip,
+                                      [&](const AnimationBindingKey& key, const void*, bool)
+                                      {
+                                          if (map.emplace(key, int32_t(keys.size())).second)
+                                              keys.push_back(key);
+                                      });
         }
 
         // Bind the keys.
@@ -279,6 +404,11 @@ void Animation::RebuildBindings()
                 kind = AnimationTransformKind(*key.attribute, key.curveType);
                 if (kind == kLegacyUnbound)
                     kind = BindAnimationFieldCurve(key, *transform, bound, target);
+            }
+            else if (key.classInfo == Material::GetClassInfoStatic())
+            {
+                kind = BindAnimationMaterialCurve(*key.attribute, key.curveType, transform->GetGameObject(), bound,
+                                                  target);
             }
             else if (key.curveType == kLegacyCurveFloat && AnimationBindingRegistry::Get() != nullptr)
             {
@@ -338,13 +468,15 @@ void Animation::RebuildBindings()
         AnimationClip* clip = state->GetClip();
         if (clip == nullptr || keys.empty())
             continue;
-        ForEachAnimationClipCurve(*clip, [&](const AnimationBindingKey& key, const void* curve, bool usable) {
-            if (!usable)
-                return;
-            const auto found = map.find(key);
-            if (found != map.end())
-                state->m_Curves[found->second] = curve;
-        });
+        ForEachAnimationClipCurve(*clip,
+                                  [&](const AnimationBindingKey& key, const void* curve, bool usable)
+                                  {
+                                      if (!usable)
+                                          return;
+                                      const auto found = map.find(key);
+                                      if (found != map.end())
+                                          state->m_Curves[found->second] = curve;
+                                  });
     }
     m_ActiveStateCount = 0;
     m_DirtyBits &= ~AnimationState::kDirtyRebind;
@@ -386,7 +518,8 @@ void Animation::BlendBinding(size_t binding, const AnimationState* const* states
     switch (bound.kind)
     {
     case kLegacyPosition:
-    case kLegacyScale: {
+    case kLegacyScale:
+    {
         Vector3f sum;
         for (size_t i = 0; i < count; ++i)
         {
@@ -402,7 +535,8 @@ void Animation::BlendBinding(size_t binding, const AnimationState* const* states
         break;
     }
     case kLegacyRotation:
-    case kLegacyEuler: {
+    case kLegacyEuler:
+    {
         Quaternionf sum(0.0f, 0.0f, 0.0f, 0.0f);
         for (size_t i = 0; i < count; ++i)
         {
@@ -432,7 +566,8 @@ void Animation::BlendBinding(size_t binding, const AnimationState* const* states
         static_cast<Transform*>(bound.targetObject)->SetLocalRotationNoNotify(rotation);
         break;
     }
-    case kLegacyActive: {
+    case kLegacyActive:
+    {
         float sum = 0.0f;
         for (size_t i = 0; i < count; ++i)
             sum += static_cast<const AnimationCurve*>(states[i]->m_Curves[binding])
@@ -444,7 +579,20 @@ void Animation::BlendBinding(size_t binding, const AnimationState* const* states
             gameObject->SetActive(active);
         break;
     }
-    default: {
+    case kLegacyMaterialFloat:
+    case kLegacyMaterialVector:
+    case kLegacyMaterialScaleOffset:
+    {
+        float sum = 0.0f;
+        for (size_t i = 0; i < count; ++i)
+            sum += static_cast<const AnimationCurve*>(states[i]->m_Curves[binding])
+                       ->SampleClamped(states[i]->GetWrappedTime()) *
+                   weights[i];
+        ApplyAnimationMaterialValue(bound, sum);
+        break;
+    }
+    default:
+    {
         if (bound.kind != kLegacyFloat && bound.kind != kLegacyBool && bound.kind < 20)
             break;
         float sum = 0.0f;
@@ -496,8 +644,7 @@ void Animation::BlendActiveStates()
             notifier.Written(m_BoundCurves[b]);
         // Activity changes reach scripts and may disable this component, which
         // drops the bindings: stop writing through them.
-        if (b >= m_BoundCurves.size() ||
-            ((m_DirtyBits & ~dirtyBefore) & AnimationState::kDirtyRebind) != 0)
+        if (b >= m_BoundCurves.size() || ((m_DirtyBits & ~dirtyBefore) & AnimationState::kDirtyRebind) != 0)
             return;
     }
 }

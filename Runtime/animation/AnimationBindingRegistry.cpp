@@ -5,10 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/animation/HumanCurveTable.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/animation/HumanCurveTable.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Hashing/Crc32.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
@@ -39,12 +42,35 @@ bool AnimationBindingNonZero(float value)
 constexpr uint32_t kFieldBindingNotAnimatableFlag = 0x800000u;
 constexpr uint32_t kFieldBindingScriptOffsetBit = 0x80000000u;
 
+constexpr int32_t kFieldBindingClassTypeKind = 18;
+
+// The engine class a top-level script field refers to, found by its name in
+// the script class: only references to engine classes other than Object and
+// MonoBehaviour are animated as objects.
+const RuntimeClassInfo* AnimationBindingReferencedClass(ScriptingClassPtr scriptClass, const char* fieldName)
+{
+    MonoManager* manager = MonoManagerInstance();
+    ScriptingFieldPtr field = scriptClass != nullptr ? FieldByName(scriptClass, fieldName) : nullptr;
+    if (manager == nullptr || field == nullptr)
+        return nullptr;
+    ScriptingTypePtr type = FieldType(field);
+    if (type == nullptr || TypeKindOf(type) != kFieldBindingClassTypeKind)
+        return nullptr;
+    const RuntimeClassInfo* engineClass = manager->EngineClassOfScriptClass(ClassFromType(type));
+    if (engineClass == nullptr || engineClass == Object::GetClassInfoStatic() ||
+        engineClass == MonoBehaviour::GetClassInfoStatic())
+        return nullptr;
+    return engineClass;
+}
+
 // Walks the object's type tree depth first and keeps the float and bool leaves
 // that lie in the wanted object (the native object, or with the top bit the
-// script instance) under the hash of their dotted path.
-void AnimationBindingCollectFields(Object& object, bool scriptFields,
+// script instance) under the hash of their dotted path; for a script, also its
+// top-level references to engine objects.
+void AnimationBindingCollectFields(Object& object, ScriptingClassPtr scriptClass,
                                    std::vector<AnimationBindingRegistry::FieldBindingEntry>& out)
 {
+    const bool scriptFields = scriptClass != nullptr;
     TypeTree tree;
     BuildObjectTypeTree(object, tree, kTransferNoOptions);
     const TypeTree::ByteOffsetArray& offsets = tree.ByteOffsets();
@@ -57,43 +83,62 @@ void AnimationBindingCollectFields(Object& object, bool scriptFields,
         if (level == 0)
             continue;
         paths.resize(level);
-        paths[level - 1] = level == 1 ? std::string(entry.FieldName())
-                                      : paths[level - 2] + "." + entry.FieldName();
+        paths[level - 1] = level == 1 ? std::string(entry.FieldName()) : paths[level - 2] + "." + entry.FieldName();
         const int32_t offset = index < offsets.size() ? offsets[index] : -1;
-        if (offset == -1)
-            continue;
-        const bool inScript = (uint32_t(offset) & kFieldBindingScriptOffsetBit) != 0;
-        if (inScript != scriptFields)
-            continue;
-        if ((stored.m_MetaFlag & kFieldBindingNotAnimatableFlag) != 0)
-            continue;
-        const char* type = entry.TypeName();
+        const bool inScript = offset != -1 && (uint32_t(offset) & kFieldBindingScriptOffsetBit) != 0;
         int32_t kind = 0;
-        if (std::strcmp(type, "float") == 0)
-            kind = 5;
-        else if (std::strcmp(type, "bool") == 0 ||
-                 (std::strcmp(type, "UInt8") == 0 && (stored.m_MetaFlag & kMetaFlagTreatByteAsBool) != 0))
-            kind = 6;
-        if (kind == 0)
+        if (offset != -1 && inScript == scriptFields)
+        {
+            const char* type = entry.TypeName();
+            if ((stored.m_MetaFlag & kFieldBindingNotAnimatableFlag) != 0)
+                kind = 0;
+            else if (std::strcmp(type, "float") == 0)
+                kind = 5;
+            else if (std::strcmp(type, "bool") == 0 ||
+                     (std::strcmp(type, "UInt8") == 0 && (stored.m_MetaFlag & kMetaFlagTreatByteAsBool) != 0))
+                kind = 6;
+        }
+        if (kind != 0)
+        {
+            out.push_back({AnimationPathHash(paths[level - 1].c_str()),
+                           int32_t(uint32_t(offset) & ~kFieldBindingScriptOffsetBit), kind, nullptr});
             continue;
-        out.push_back({AnimationPathHash(paths[level - 1].c_str()),
-                       int32_t(uint32_t(offset) & ~kFieldBindingScriptOffsetBit), kind});
+        }
+        // A script's reference fields are stored through a converted copy, so
+        // the type tree knows no offset for them: they are found by name in
+        // the script class, at the managed field's own offset.
+        if (!scriptFields || level != 1 || (offset != -1 && !inScript))
+            continue;
+        if (const RuntimeClassInfo* referenced = AnimationBindingReferencedClass(scriptClass, entry.FieldName()))
+        {
+            ScriptingFieldPtr field = FieldByName(scriptClass, entry.FieldName());
+            out.push_back({AnimationPathHash(paths[0].c_str()), FieldOffset(field), 9, referenced});
+        }
     }
-    std::sort(out.begin(), out.end(),
-              [](const auto& a, const auto& b) { return a.hash < b.hash; });
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.hash < b.hash; });
 }
 
-// Fills out from the table's entry for the hash; the value type, or null.
+// Fills out from the table's entry for the hash; the value type (a float
+// curve) or the referenced class (an object curve), or null with out cleared
+// when there is none or it is of the other sort.
 const RuntimeClassInfo* AnimationBindingResolveField(const AnimationBindingRegistry::FieldBindingTable& table,
-                                                     uint32_t hash, Object& target, void* base, CurveTarget& out)
+                                                     uint32_t hash, Object& target, void* base, bool isObjectCurve,
+                                                     CurveTarget& out)
 {
     const auto found = std::lower_bound(table.entries.begin(), table.entries.end(), hash,
                                         [](const auto& entry, uint32_t value) { return entry.hash < value; });
     if (found == table.entries.end() || found->hash != hash)
         return nullptr;
+    if ((found->kind == 9) != isObjectCurve)
+    {
+        out = CurveTarget();
+        return nullptr;
+    }
     out.address = static_cast<uint8_t*>(base) + found->offset;
     out.kind = found->kind;
     out.target = &target;
+    if (found->kind == 9)
+        return found->referencedClass;
     return GetMessageParameterClass(found->kind == 6 ? kMessageParameterBool : kMessageParameterFloat);
 }
 
@@ -151,12 +196,23 @@ void AnimationBindingRegistry::Create()
         return;
     s_AnimationBindingRegistry = new AnimationBindingRegistry();
     s_AnimationBindingRegistry->m_IsActiveHash = AnimationPathHash("m_IsActive");
+    GetEngineCallbacks().ScriptsLoaded.Register(&AnimationBindingRegistry::OnScriptsLoaded);
 }
 
 void AnimationBindingRegistry::Destroy()
 {
+    if (s_AnimationBindingRegistry == nullptr)
+        return;
+    GetEngineCallbacks().ScriptsLoaded.Unregister(&AnimationBindingRegistry::OnScriptsLoaded);
     delete s_AnimationBindingRegistry;
     s_AnimationBindingRegistry = nullptr;
+}
+
+void AnimationBindingRegistry::OnScriptsLoaded()
+{
+    // Script classes may have changed shape: tables built from them are stale.
+    if (s_AnimationBindingRegistry != nullptr)
+        s_AnimationBindingRegistry->ForgetScriptFieldTables();
 }
 
 void AnimationBindingRegistry::Register(const RuntimeClassInfo* classInfo, int32_t customType,
@@ -188,8 +244,8 @@ GenericBinding AnimationBindingRegistry::MakeGenericBinding(const char* path, co
         return binding;
     if (!isObjectCurve && classInfo->GetClassID() == kAnimationBindingAnimatorClassID)
     {
-        const uint32_t slot = HumanCurveIndexFromHash(Crc32End(Crc32Update(Crc32Begin(), attribute,
-                                                                           std::strlen(attribute))));
+        const uint32_t slot =
+            HumanCurveIndexFromHash(Crc32End(Crc32Update(Crc32Begin(), attribute, std::strlen(attribute))));
         if (slot != 0xffffffffu)
         {
             binding.attribute = slot;
@@ -221,20 +277,7 @@ const RuntimeClassInfo* AnimationBindingRegistry::BindFloatCurve(const GenericBi
         return nullptr;
     const RuntimeClassInfo* classInfo = FindClassByID(binding.typeID);
     if (binding.customType != 0 && binding.customType != kAnimatorCustomType)
-    {
-        const IAnimationBinding* custom = GetBinding(binding.customType);
-        Velto::Component* component = classInfo != nullptr ? gameObject->FindComponentOfType(classInfo) : nullptr;
-        if (custom == nullptr || component == nullptr)
-            return nullptr;
-        CurveTarget prepared;
-        prepared.kind = binding.customType;
-        prepared.binding = custom;
-        prepared.target = component;
-        const RuntimeClassInfo* valueType = custom->BindValue(*component, binding, prepared);
-        if (valueType != nullptr)
-            out = prepared;
-        return valueType;
-    }
+        return BindCustomCurve(binding, *gameObject, classInfo, out);
     if (classInfo == GameObject::GetClassInfoStatic())
     {
         // The root's own activity is never animated.
@@ -249,27 +292,68 @@ const RuntimeClassInfo* AnimationBindingRegistry::BindFloatCurve(const GenericBi
     if (classInfo == nullptr)
         return nullptr;
     if (classInfo == MonoBehaviour::GetClassInfoStatic())
-    {
-        MonoBehaviour* behaviour = AnimationBindingFindBehaviour(*gameObject, binding.script);
-        if (behaviour == nullptr)
-            return nullptr;
-        void* instance = behaviour->GetInstance() != nullptr ? behaviour->GetScriptWrapperHandle().GetTarget() : nullptr;
-        const FieldBindingTable* table = instance != nullptr ? ScriptFieldTable(*behaviour) : nullptr;
-        if (table == nullptr)
-            return nullptr;
-        return AnimationBindingResolveField(*table, binding.attribute, *behaviour, instance, out);
-    }
+        return BindScriptField(binding, *gameObject, false, out);
     Velto::Component* component = gameObject->FindComponentOfType(classInfo);
     if (component == nullptr)
         return nullptr;
     return BindNativeField(*component, binding.attribute, out);
 }
 
+const RuntimeClassInfo* AnimationBindingRegistry::BindObjectCurve(const GenericBinding& binding, Transform& transform,
+                                                                  CurveTarget& out) const
+{
+    out = CurveTarget();
+    GameObject* gameObject = transform.GetGameObject();
+    if (gameObject == nullptr)
+        return nullptr;
+    const RuntimeClassInfo* classInfo = FindClassByID(binding.typeID);
+    if (binding.customType != 0 && binding.customType != kAnimatorCustomType)
+        return BindCustomCurve(binding, *gameObject, classInfo, out);
+    if (classInfo != nullptr && classInfo == MonoBehaviour::GetClassInfoStatic())
+        return BindScriptField(binding, *gameObject, true, out);
+    return nullptr;
+}
+
+const RuntimeClassInfo* AnimationBindingRegistry::BindCustomCurve(const GenericBinding& binding, GameObject& gameObject,
+                                                                  const RuntimeClassInfo* classInfo,
+                                                                  CurveTarget& out) const
+{
+    const IAnimationBinding* custom = GetBinding(binding.customType);
+    Velto::Component* component = nullptr;
+    if (classInfo == MonoBehaviour::GetClassInfoStatic())
+        component = AnimationBindingFindBehaviour(gameObject, binding.script);
+    else if (classInfo != nullptr)
+        component = gameObject.FindComponentOfType(classInfo);
+    if (custom == nullptr || component == nullptr)
+        return nullptr;
+    CurveTarget prepared;
+    prepared.kind = binding.customType;
+    prepared.binding = custom;
+    prepared.target = component;
+    const RuntimeClassInfo* valueType = custom->BindValue(*component, binding, prepared);
+    if (valueType != nullptr)
+        out = prepared;
+    return valueType;
+}
+
+const RuntimeClassInfo* AnimationBindingRegistry::BindScriptField(const GenericBinding& binding, GameObject& gameObject,
+                                                                  bool isObjectCurve, CurveTarget& out) const
+{
+    MonoBehaviour* behaviour = AnimationBindingFindBehaviour(gameObject, binding.script);
+    if (behaviour == nullptr)
+        return nullptr;
+    void* instance = behaviour->GetInstance() != nullptr ? behaviour->GetScriptWrapperHandle().GetTarget() : nullptr;
+    const FieldBindingTable* table = instance != nullptr ? ScriptFieldTable(*behaviour) : nullptr;
+    if (table == nullptr)
+        return nullptr;
+    return AnimationBindingResolveField(*table, binding.attribute, *behaviour, instance, isObjectCurve, out);
+}
+
 const RuntimeClassInfo* AnimationBindingRegistry::BindNativeField(Object& object, uint32_t attributeHash,
                                                                   CurveTarget& out) const
 {
     out = CurveTarget();
-    return AnimationBindingResolveField(NativeFieldTable(object), attributeHash, object, &object, out);
+    return AnimationBindingResolveField(NativeFieldTable(object), attributeHash, object, &object, false, out);
 }
 
 const AnimationBindingRegistry::FieldBindingTable& AnimationBindingRegistry::NativeFieldTable(Object& object) const
@@ -283,7 +367,7 @@ const AnimationBindingRegistry::FieldBindingTable& AnimationBindingRegistry::Nat
         auto table = std::make_unique<FieldBindingTable>();
         table->scriptClass = nullptr;
         table->classInfo = classInfo;
-        AnimationBindingCollectFields(object, false, table->entries);
+        AnimationBindingCollectFields(object, nullptr, table->entries);
         m_ClassTables[index] = std::move(table);
     }
     return *m_ClassTables[index];
@@ -302,7 +386,7 @@ const AnimationBindingRegistry::FieldBindingTable* AnimationBindingRegistry::Scr
     auto table = std::make_unique<FieldBindingTable>();
     table->scriptClass = klass;
     table->classInfo = behaviour.GetClassInfo();
-    AnimationBindingCollectFields(behaviour, true, table->entries);
+    AnimationBindingCollectFields(behaviour, klass, table->entries);
     m_ScriptTables.push_back(std::move(table));
     return m_ScriptTables.back().get();
 }
@@ -313,20 +397,23 @@ bool WriteFloatTarget(const CurveTarget& target, float value)
     {
     case 0:
         return false;
-    case 5: {
+    case 5:
+    {
         auto* field = static_cast<float*>(target.address);
         const bool changed = *field != value;
         *field = value;
         return changed;
     }
-    case 6: {
+    case 6:
+    {
         auto* field = static_cast<uint8_t*>(target.address);
         const uint8_t stored = AnimationBindingNonZero(value) ? 1 : 0;
         const bool changed = *field != stored;
         *field = stored;
         return changed;
     }
-    case 7: {
+    case 7:
+    {
         auto* gameObject = static_cast<GameObject*>(target.target);
         const bool active = AnimationBindingNonZero(value);
         if (gameObject->IsSelfActive() != active)
@@ -355,4 +442,33 @@ float ReadFloatTarget(const CurveTarget& target)
     default:
         return target.binding != nullptr ? target.binding->GetFloatValue(target) : 0.0f;
     }
+}
+
+bool WriteObjectTarget(const CurveTarget& target, int32_t instanceID)
+{
+    if (target.kind == 0)
+        return false;
+    if (target.kind == 9)
+    {
+        ScriptingObjectPtr wrapper = instanceID != 0 ? ScriptWrapperOfInstanceID(instanceID) : nullptr;
+        auto* field = static_cast<ScriptingObjectPtr*>(target.address);
+        const bool changed = *field != wrapper;
+        *field = wrapper;
+        return changed;
+    }
+    if (target.binding != nullptr)
+        target.binding->SetPPtrValue(target, instanceID);
+    return false;
+}
+
+int32_t ReadObjectTarget(const CurveTarget& target)
+{
+    if (target.kind == 0)
+        return 0;
+    if (target.kind == 9)
+    {
+        ScriptingObjectPtr wrapper = *static_cast<ScriptingObjectPtr const*>(target.address);
+        return wrapper != nullptr ? InstanceIDOfScriptObject(wrapper) : 0;
+    }
+    return target.binding != nullptr ? target.binding->GetPPtrValue(target) : 0;
 }

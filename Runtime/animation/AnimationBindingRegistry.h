@@ -4,10 +4,11 @@
 // target afterwards. Subsystems make their own properties animatable by
 // registering an IAnimationBinding under a custom type (20-30).
 //
-// Plain float and bool fields of native components and of script instances
-// are found through field tables built from the first instance's type tree and
-// kept per class (native) or per script class; object-reference fields of
-// scripts are not bound yet. Main thread only.
+// Plain float and bool fields of native components and of script instances,
+// and the engine-object reference fields of scripts, are found through field
+// tables built from the first instance's type tree and kept per class (native)
+// or per script class. Script tables are dropped whenever scripts are loaded
+// again (their classes and layouts may change). Main thread only.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -46,8 +47,11 @@ public:
     GenericBinding MakeGenericBinding(const char* path, const RuntimeClassInfo* classInfo, int32_t scriptInstanceID,
                                       const char* attribute, bool isObjectCurve) const;
     // The value type of the bound value, or null with out left unbound.
-    const RuntimeClassInfo* BindFloatCurve(const GenericBinding& binding, Transform& transform,
-                                           CurveTarget& out) const;
+    const RuntimeClassInfo* BindFloatCurve(const GenericBinding& binding, Transform& transform, CurveTarget& out) const;
+    // An object-reference curve: a custom binding, or a reference field of a
+    // script (kind 9). The referenced class, or null with out left unbound.
+    const RuntimeClassInfo* BindObjectCurve(const GenericBinding& binding, Transform& transform,
+                                            CurveTarget& out) const;
     // A float or bool field (kind 5 or 6) of a native object found by the hash
     // of its dotted field path; null with out left unbound when there is none.
     const RuntimeClassInfo* BindNativeField(Object& object, uint32_t attributeHash, CurveTarget& out) const;
@@ -57,6 +61,8 @@ public:
         uint32_t hash;
         int32_t offset;
         int32_t kind;
+        // The engine class a kind-9 field refers to.
+        const RuntimeClassInfo* referencedClass;
     };
     struct FieldBindingTable
     {
@@ -70,6 +76,7 @@ public:
     const FieldBindingTable& NativeFieldTable(Object& object) const;
     const FieldBindingTable* ScriptFieldTable(Object& behaviour) const;
     void ForgetScriptFieldTables() { m_ScriptTables.clear(); }
+    size_t GetScriptFieldTableCount() const { return m_ScriptTables.size(); }
 
 private:
     struct Registration
@@ -78,6 +85,12 @@ private:
         int32_t customType;
     };
     std::vector<Registration> m_Registrations;
+    static void OnScriptsLoaded();
+    const RuntimeClassInfo* BindCustomCurve(const GenericBinding& binding, GameObject& gameObject,
+                                            const RuntimeClassInfo* classInfo, CurveTarget& out) const;
+    const RuntimeClassInfo* BindScriptField(const GenericBinding& binding, GameObject& gameObject, bool isObjectCurve,
+                                            CurveTarget& out) const;
+
     const IAnimationBinding* m_Bindings[kMaxCustomType + 1] = {};
     uint32_t m_IsActiveHash = 0;
     mutable std::vector<std::unique_ptr<FieldBindingTable>> m_ClassTables;
@@ -87,3 +100,8 @@ private:
 // Writes one value; true when a stored field changed.
 bool WriteFloatTarget(const CurveTarget& target, float value);
 float ReadFloatTarget(const CurveTarget& target);
+// Kind 9 stores the script wrapper of the object the ID resolves to (null when
+// it does not) and reports whether the stored reference changed; custom kinds
+// go to their binding.
+bool WriteObjectTarget(const CurveTarget& target, int32_t instanceID);
+int32_t ReadObjectTarget(const CurveTarget& target);

@@ -93,6 +93,11 @@ struct PPtrCurve
     PPtr<Object> script;
 };
 
+namespace VeltoEngine
+{
+class AnimationEvent;
+}
+
 // A script function called when a playing state passes the event's time.
 struct AnimationEvent
 {
@@ -116,6 +121,9 @@ struct AnimationEvent
     // Returns the previous one (tests install recorders here).
     using DeliveryFunction = bool (*)(MonoBehaviour& behaviour, const AnimationEvent& event, AnimationState* sender);
     static DeliveryFunction SetDeliveryFunction(DeliveryFunction function);
+    // Fills the script-side event a handler with an AnimationEvent parameter
+    // receives.
+    static void ToScriptObject(const AnimationEvent& event, AnimationState* sender, VeltoEngine::AnimationEvent& out);
 };
 
 class AnimationClip;

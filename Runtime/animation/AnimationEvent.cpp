@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/Mono/LazyMethodCache.h"
+#include "Runtime/Mono/ModuleScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptCall.h"
@@ -14,6 +15,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/RestoreCallbackRestrictions.h"
+#include "Scripts/VeltoEngine/Animation.h"
 
 namespace
 {
@@ -38,7 +40,27 @@ AnimationEvent::DeliveryFunction AnimationEvent::SetDeliveryFunction(DeliveryFun
     return previous;
 }
 
-bool AnimationEvent::DeliverToScript(MonoBehaviour& behaviour, const AnimationEvent& event, AnimationState*)
+void AnimationEvent::ToScriptObject(const AnimationEvent& event, AnimationState* sender,
+                                    VeltoEngine::AnimationEvent& out)
+{
+    out.m_Time = event.time;
+    out.m_FunctionName = NewScriptString(event.functionName.c_str());
+    out.m_StringParameter = NewScriptString(event.stringParameter.c_str());
+    out.m_ObjectReferenceParameter =
+        static_cast<VeltoEngine::Object*>(ScriptWrapperOf(event.objectReferenceParameter.Resolve()));
+    out.m_FloatParameter = event.floatParameter;
+    out.m_IntParameter = event.intParameter;
+    out.m_MessageOptions = event.messageOptions;
+    out.m_Source = sender != nullptr ? 1 : 0;
+    VeltoEngine::AnimationState* senderWrapper = nullptr;
+    const AnimationScriptingClasses* classes = AnimationScriptingClassesInstance();
+    if (sender != nullptr && classes != nullptr && classes->animationState != nullptr)
+        senderWrapper = static_cast<VeltoEngine::AnimationState*>(
+            ScriptWrapperOfHandle(sender->m_ScriptHandle.handle, classes->animationState));
+    out.m_StateSender = senderWrapper;
+}
+
+bool AnimationEvent::DeliverToScript(MonoBehaviour& behaviour, const AnimationEvent& event, AnimationState* sender)
 {
     ScriptingObjectPtr instance = behaviour.GetInstance();
     ScriptingClassPtr klass = behaviour.GetScriptClass();
@@ -72,6 +94,15 @@ bool AnimationEvent::DeliverToScript(MonoBehaviour& behaviour, const AnimationEv
         else if (common != nullptr && parameter == common->string)
         {
             call.PushString(NewScriptString(event.stringParameter.c_str()));
+            pushed = true;
+        }
+        else if (const AnimationScriptingClasses* classes = AnimationScriptingClassesInstance();
+                 parameter != nullptr && classes != nullptr && parameter == classes->animationEvent)
+        {
+            ScriptingObjectPtr object = NewScriptObject(parameter);
+            if (object != nullptr)
+                ToScriptObject(event, sender, *static_cast<VeltoEngine::AnimationEvent*>(object));
+            call.PushObject(object);
             pushed = true;
         }
         else if (parameter != nullptr && engineObject != nullptr && IsSubclassOf(parameter, engineObject))

@@ -7,6 +7,7 @@
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/CorlibTypes.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
+#include "Scripts/VeltoEngine/Object.h"
 
 namespace VeltoEngine
 {
@@ -56,5 +57,23 @@ public:
     Ref<System::String> get_name();
 
     static void DescribeClass(ambrel::ClassBuilder<AnimationState>& c);
+};
+// A clip event as a handler with an AnimationEvent parameter receives it: a
+// copy of the stored event, where it came from (1 a legacy state, 2 an
+// Animator, 0 neither) and the sending state.
+class AnimationEvent : public System::Object
+{
+public:
+    float m_Time = 0.0f;
+    Ref<System::String> m_FunctionName;
+    Ref<System::String> m_StringParameter;
+    Ref<Object> m_ObjectReferenceParameter;
+    float m_FloatParameter = 0.0f;
+    int32_t m_IntParameter = 0;
+    int32_t m_MessageOptions = 0;
+    int32_t m_Source = 0;
+    Ref<AnimationState> m_StateSender;
+
+    static void DescribeClass(ambrel::ClassBuilder<AnimationEvent>& c);
 };
 } // namespace VeltoEngine

@@ -95,6 +95,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<ScriptableObject>("VeltoEngine", "ScriptableObject");
     image.Add<Animation>("VeltoEngine", "Animation");
     image.Add<AnimationState>("VeltoEngine", "AnimationState");
+    image.Add<AnimationEvent>("VeltoEngine", "AnimationEvent");
     DescribeAnimationCurveClasses(image);
     image.Add<Time>("VeltoEngine", "Time");
     image.Add<VeltoException>("VeltoEngine", "VeltoException");

@@ -136,7 +136,8 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                                       .Method<&EventArguments::TakeInt>("TakeInt", kScriptTestPrivate)
                                       .Method<&EventArguments::TakeSpace>("TakeSpace", kScriptTestPrivate)
                                       .Method<&EventArguments::TakeBool>("TakeBool", kScriptTestPrivate)
-                                      .Method<&EventArguments::TakeFloat>("TakeFloat", kScriptTestPrivate);
+                                      .Method<&EventArguments::TakeFloat>("TakeFloat", kScriptTestPrivate)
+                                      .Method<&EventArguments::TakeEvent>("TakeEvent", kScriptTestPrivate);
                               });
     image.Add<Destroyer>("", "Destroyer",
                          [](ambrel::ClassBuilder<Destroyer>& c)

@@ -14,6 +14,7 @@
 #include "Platform/corlib/CorlibTypes.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/objects/GameObject.h"
+#include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
@@ -163,6 +164,12 @@ public:
     }
     void TakeBool(bool value) { ScriptLog().push_back(std::string("TakeBool ") + (value ? "1" : "0")); }
     void TakeFloat(float value) { ScriptLog().push_back("TakeFloat " + std::to_string(value)); }
+    void TakeEvent(Ref<VeltoEngine::AnimationEvent> value)
+    {
+        ScriptLog().push_back("TakeEvent " + value->m_FunctionName->ToUtf8() + " " + value->m_StringParameter->ToUtf8() +
+                              " " + std::to_string(value->m_IntParameter) + " " + std::to_string(value->m_Source) +
+                              (value->m_StateSender ? " sender" : " no sender"));
+    }
 };
 // Its Hit destroys the game object it is on.
 class Destroyer : public VeltoEngine::MonoBehaviour

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/ModuleScriptingClasses.h"
 #include "Runtime/animation/Animation.h"
+#include "Runtime/animation/AnimationState.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
@@ -20,6 +22,8 @@ struct AnimationEventArgumentCase
 TEST(AnimationEventArgumentTest, OneParameterTakesItsValueOrTheCallFails)
 {
     EnsureIcallWorld();
+    // The class cache logs the classes this test image lacks when it fills.
+    AnimationScriptingClassesInstance();
     GameObject* gameObject = NewScriptTestObject("dancer");
     ::MonoBehaviour* first = AddScript<GameScripts::EventArguments>(*gameObject);
     AddScript<GameScripts::EventArguments>(*gameObject);
@@ -30,12 +34,14 @@ TEST(AnimationEventArgumentTest, OneParameterTakesItsValueOrTheCallFails)
     AnimationEvent event;
     event.intParameter = 7;
     event.floatParameter = 0.25f;
+    event.stringParameter = "left";
     const AnimationEventArgumentCase cases[] = {
         // Both behaviours are called, in component order.
         {"TakeInt", {"TakeInt 7", "TakeInt 7"}, false},
         {"TakeSpace", {"TakeSpace 7", "TakeSpace 7"}, false},
         {"TakeFloat", {"TakeFloat 0.250000", "TakeFloat 0.250000"}, false},
         {"TakeBool", {}, true},
+        {"TakeEvent", {"TakeEvent TakeEvent left 7 0 no sender", "TakeEvent TakeEvent left 7 0 no sender"}, false},
         {"Missing", {}, false},
     };
     for (const AnimationEventArgumentCase& c : cases)
@@ -59,6 +65,16 @@ TEST(AnimationEventArgumentTest, OneParameterTakesItsValueOrTheCallFails)
         {
             EXPECT_TRUE(log.Errors().empty()) << c.function;
         }
+    }
+
+    // Sent by a legacy state: the script event says so and carries its wrapper.
+    {
+        AnimationState state;
+        state.Init("Walk", nullptr, 0, false, 0.0);
+        event.functionName = "TakeEvent";
+        GameScripts::ScriptLog().clear();
+        EXPECT_TRUE(AnimationEvent::FireEvent(event, *animation, &state));
+        EXPECT_EQ(GameScripts::ScriptLog(), std::vector<std::string>(2, "TakeEvent TakeEvent left 7 1 sender"));
     }
     DestroyScriptTestObject(gameObject);
 }
