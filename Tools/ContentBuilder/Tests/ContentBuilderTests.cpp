@@ -32,47 +32,13 @@
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentSeed.h"
 #include "Tools/ContentBuilder/FieldData.h"
+#include "Tools/ContentBuilder/Tests/ContentTestSupport.h"
 
 namespace
 {
 namespace fs = std::filesystem;
 
 const std::string kSampleSources = VELTO_CONTENT_SOURCE_DIR;
-
-class ContentTempFolder
-{
-public:
-    ContentTempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "velto-content-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            m_Path = pattern;
-    }
-    ~ContentTempFolder()
-    {
-        std::error_code ignored;
-        if (!m_Path.empty())
-            fs::remove_all(m_Path, ignored);
-    }
-    ContentTempFolder(const ContentTempFolder&) = delete;
-    ContentTempFolder& operator=(const ContentTempFolder&) = delete;
-    std::string Join(const std::string& name) const { return m_Path + "/" + name; }
-    const std::string& Path() const { return m_Path; }
-
-private:
-    std::string m_Path;
-};
-
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 class ContentBuilderTest : public testing::Test
 {

@@ -4,18 +4,14 @@
 // Each refusal names the file, the object's key and the field.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <string>
 
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/ContentTestSupport.h"
 
 namespace
 {
-namespace fs = std::filesystem;
 
 // The sources: a level with two tower prefabs of the shared assets file and a
 // text table, and a GUI scene whose camera's button root holds a button for
@@ -98,23 +94,10 @@ class RefusalTest : public testing::TestWithParam<RefusalCase>
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(StartContentRuntime()); }
 
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "velto-checks-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Folder = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_Folder, ignored);
-    }
-    void Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(m_Folder + "/" + name, std::ios::binary) << text;
-    }
+    void SetUp() override { ASSERT_FALSE(m_Temp.Path().empty()); }
+    void Write(const std::string& name, const std::string& text) const { WriteText(m_Temp.Join(name), text); }
 
-    std::string m_Folder;
+    ContentTempFolder m_Temp;
 };
 
 std::string Or(const std::string& value, const std::string& fallback)
@@ -140,7 +123,7 @@ TEST_P(RefusalTest, CheckRefusesNamingTheObject)
                              Or(refusal.texts, kTexts) + "}}]}]}");
     Write("level1.json", R"({"objects": )" + Or(refusal.gui, Gui(std::string(kButtonA) + ", " + kButtonB)) + "}");
 
-    ContentBuilder builder(m_Folder);
+    ContentBuilder builder(m_Temp.Path());
     ASSERT_TRUE(builder.Load()) << builder.Error();
     const bool accepted = builder.Check();
     EXPECT_EQ(accepted, refusal.expected.empty()) << builder.Error();

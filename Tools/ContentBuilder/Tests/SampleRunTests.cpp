@@ -7,12 +7,10 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -24,6 +22,7 @@
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
+#include "Tools/ContentBuilder/Tests/ContentTestSupport.h"
 
 extern char** environ;
 
@@ -34,16 +33,10 @@ namespace fs = std::filesystem;
 constexpr const char* kStage = "Stage_11";
 constexpr int kStartLives = 10;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
 // Runs a program with the environment given on top of this one's, its output
 // into a file; answers its exit status (-1 when it did not exit normally).
 int RunProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-    const std::string& outputPath)
+               const std::string& outputPath)
 {
     std::map<std::string, std::string> merged;
     for (char** entry = environ; *entry != nullptr; ++entry)
@@ -136,34 +129,30 @@ protected:
 
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "tovanix-run-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_Work = pattern;
-        ASSERT_EQ(RunProgram({VELTO_CONTENT_PROGRAM, "build", m_Work + "/bundle/Data"}, {}, m_Work + "/build.txt"), 0)
-            << ReadFile(m_Work + "/build.txt");
+        ASSERT_FALSE(m_Temp.Path().empty());
+        ASSERT_EQ(
+            RunProgram({VELTO_CONTENT_PROGRAM, "build", m_Temp.Join("bundle/Data")}, {}, m_Temp.Join("build.txt")), 0)
+            << ReadText(m_Temp.Join("build.txt"));
     }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_Work, ignored);
-    }
-
     // One headless run in its own home; answers the exit status, its output in
     // Output(home).
     int Play(const std::string& home, bool withBot, long frames, const std::string& events = std::string())
     {
-        const std::string root = m_Work + "/" + home;
-        const std::map<std::string, std::string> env = {{"HOME", root}, {"XDG_DATA_HOME", root + "/data"},
-            {"XDG_CACHE_HOME", root + "/cache"}, {"XDG_CONFIG_HOME", root + "/config"},
-            {"VELTO_LIBRARY_PATH", root + "/library"}, {"VELTO_CACHES_PATH", root + "/caches"}};
+        const std::string root = m_Temp.Join(home);
+        const std::map<std::string, std::string> env = {{"HOME", root},
+                                                        {"XDG_DATA_HOME", root + "/data"},
+                                                        {"XDG_CACHE_HOME", root + "/cache"},
+                                                        {"XDG_CONFIG_HOME", root + "/config"},
+                                                        {"VELTO_LIBRARY_PATH", root + "/library"},
+                                                        {"VELTO_CACHES_PATH", root + "/caches"}};
         fs::create_directories(root);
         std::vector<std::string> seed = {VELTO_CONTENT_PROGRAM, "seed", root + "/library/Preferences"};
         if (!withBot)
             seed.push_back("--without-bot");
         if (RunProgram(seed, env, root + "/seed.txt") != 0)
             return -2;
-        std::vector<std::string> args = {TOVANIX_PROGRAM, "-batchmode", "-bundle", m_Work + "/bundle", "-fakeclock",
-            "-seed", "7", "-frames", std::to_string(frames), "-report"};
+        std::vector<std::string> args = {TOVANIX_PROGRAM, "-batchmode", "-bundle", m_Temp.Join("bundle"),  "-fakeclock",
+                                         "-seed",         "7",          "-frames", std::to_string(frames), "-report"};
         if (!events.empty())
         {
             args.push_back("-events");
@@ -171,13 +160,13 @@ protected:
         }
         return RunProgram(args, env, root + "/output.txt");
     }
-    std::string Output(const std::string& home) const { return ReadFile(m_Work + "/" + home + "/output.txt"); }
+    std::string Output(const std::string& home) const { return ReadText(m_Temp.Join(home + "/output.txt")); }
     std::string PreferencesPath(const std::string& home) const
     {
-        return m_Work + "/" + home + "/library/Preferences/preferences.json";
+        return m_Temp.Join(home + "/library/Preferences/preferences.json");
     }
 
-    std::string m_Work;
+    ContentTempFolder m_Temp;
 };
 
 constexpr long kFrameLimit = 20000;
@@ -202,11 +191,11 @@ TEST_F(SampleRunTest, TheBotWinsAndTheRecordsReadBackThroughTheSaveManager)
     namespace keys = tovanix::keys;
     const std::string stage = kStage;
     EXPECT_EQ(SaveManager::GetInt((stage + keys::kStageStatusSuffix).c_str(), -1),
-        lives == kStartLives ? keys::kStatusPerfect : keys::kStatusCompleted);
+              lives == kStartLives ? keys::kStatusPerfect : keys::kStatusCompleted);
     EXPECT_EQ(SaveManager::GetInt((stage + keys::kBestScoreSuffix).c_str(), -1), score);
     EXPECT_EQ(SaveManager::GetInt(keys::kLifetimeKills, -1), std::stoi(report["kills"]));
     EXPECT_EQ(tovanix::Utf8(SaveManager::GetString(tovanix::Text(keys::kAutoNextStage), tovanix::Text(""))),
-        "Stage_12");
+              "Stage_12");
     kit::UserDefaults::Standard().Close();
 }
 
@@ -229,7 +218,7 @@ TEST_F(SampleRunTest, TheFrameLimitReachedBeforeTheEndIsAFailure)
 // coins counted and the lifetime total the save manager holds.
 TEST_F(SampleRunTest, HeldTouchesSweepingTheFieldCollectCoins)
 {
-    const std::string events = WriteSweepEvents(m_Work + "/sweep.events", 8000);
+    const std::string events = WriteSweepEvents(m_Temp.Join("sweep.events"), 8000);
     ASSERT_EQ(Play("touch", true, kFrameLimit, events), 0) << Output("touch");
     std::map<std::string, std::string> report = ReportOf(Output("touch"));
     ASSERT_FALSE(report.empty()) << Output("touch");
@@ -248,8 +237,8 @@ TEST_F(SampleRunTest, TwoRunsWithOneSeedAgreeToTheByte)
     std::map<std::string, std::string> second = ReportOf(Output("second"));
     EXPECT_EQ(first["score"], second["score"]);
     EXPECT_EQ(first["frames"], second["frames"]);
-    const std::string prefs = ReadFile(PreferencesPath("first"));
+    const std::string prefs = ReadText(PreferencesPath("first"));
     EXPECT_FALSE(prefs.empty());
-    EXPECT_TRUE(prefs == ReadFile(PreferencesPath("second")));
+    EXPECT_TRUE(prefs == ReadText(PreferencesPath("second")));
 }
 } // namespace
