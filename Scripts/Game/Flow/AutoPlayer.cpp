@@ -70,12 +70,6 @@ bool WaveIsFinished(Ref<Wave> wave)
     return !(Object::Exists(wave->bossPrefab) && state >= 1 && state <= 3);
 }
 
-int32_t MaxAutoRestarts()
-{
-    Ref<DebugWindow> window = DebugWindow::get_Instance();
-    return Object::Exists(window) ? window->maxAutoRestarts : AutoPlayer::kDefaultMaxRestarts;
-}
-
 // Adds 1 to the entry (an absent entry becomes 1) and answers the new value.
 int32_t AddOne(Ref<AutoPlayer::IntTable> table, int32_t key)
 {
@@ -106,6 +100,12 @@ struct ReplayScope
 } // namespace
 
 // ---- life cycle ----
+
+int32_t AutoPlayer::MaxRestarts()
+{
+    Ref<DebugWindow> window = DebugWindow::get_Instance();
+    return Object::Exists(window) ? window->maxAutoRestarts : kDefaultMaxRestarts;
+}
 
 void AutoPlayer::Ctor()
 {
@@ -564,7 +564,7 @@ void AutoPlayer::OnWaveCleared(Ref<Wave> wave)
 
 void AutoPlayer::OnMonsterEscaped(Ref<Monster>)
 {
-    if (restartOnLifeLost && restartCount < MaxAutoRestarts())
+    if (restartOnLifeLost && restartCount < MaxRestarts())
     {
         savedSpeed = GameClock::GetSpeed();
         GameClock::RequestRestart(true);

@@ -49,6 +49,9 @@ public:
     static constexpr int32_t kStageRingSize = 18;
     // The maximum number of restarts when no debug window says otherwise.
     static constexpr int32_t kDefaultMaxRestarts = 5000;
+    // Restarts allowed per stage: the debug window's setting while a window
+    // exists, else the default.
+    static int32_t MaxRestarts();
     // A coin-triggered move waits for this much collected coin value.
     static constexpr float kCoinMoveValue = 50.0f;
 

@@ -459,9 +459,8 @@ void GameStatus::ScoreParts(bool livesBonusCounts)
     s->moneyScore = static_cast<int32_t>(s->money);
     livesRatio = static_cast<float>(s->lives) / static_cast<float>(Level::get_Instance()->startLives);
     const float multiplier = static_cast<float>(VeltoEngine::Mathf::ClampInt(scoreBonusLevel, 0, 3) + 1);
-    auto scale = [&](int32_t part) {
-        return VeltoEngine::Mathf::RoundToIntEven(multiplier * (static_cast<float>(part) * livesRatio));
-    };
+    auto scale = [&](int32_t part)
+    { return VeltoEngine::Mathf::RoundToIntEven(multiplier * (static_cast<float>(part) * livesRatio)); };
     s->towerValueScore = scale(s->towerValueScore);
     s->moneyScore = scale(s->moneyScore);
     s->livesBonusScore = livesBonusCounts ? scale(s->livesBonusScore) : 0;
@@ -520,8 +519,8 @@ void GameStatus::Evaluate(Evaluation kind)
     AbilityManager::get_Instance()->CancelActive();
     if (VeltoEngine::Object::Exists(autoPlayer))
     {
-        Ref<DebugWindow> debug = DebugWindow::get_Instance();
-        if (stats->lives <= 0 && autoPlayer->restartCount < debug->maxAutoRestarts)
+        // No debug window need exist (a bot started by the stage chain alone).
+        if (stats->lives <= 0 && autoPlayer->restartCount < AutoPlayer::MaxRestarts())
         {
             autoPlayer->RequestRetry();
             return;
@@ -598,10 +597,9 @@ void GameStatus::LoadStats()
         // Dropping the statistics would turn every later action into a null
         // reference: keep the current ones.
         VeltoEngine::Debug::LogAsErrorWithContext(
-            Ref<System::Object>(System::String::New(
-                (std::string("GameStatus: no saved level statistics under \"") + keys::kLevelStats +
-                 "\"; the current ones are kept")
-                    .c_str())),
+            Ref<System::Object>(System::String::New((std::string("GameStatus: no saved level statistics under \"") +
+                                                     keys::kLevelStats + "\"; the current ones are kept")
+                                                        .c_str())),
             Ref<VeltoEngine::Object>(this));
         return;
     }

@@ -110,7 +110,8 @@ void Level::Awake()
             {
                 stageId = 0;
                 VeltoEngine::Debug::LogAsErrorWithContext(
-                    Ref<System::Object>(Text("Level: the stage \"" + Utf8(stageKey) + "\" is not in the level catalogue")),
+                    Ref<System::Object>(
+                        Text("Level: the stage \"" + Utf8(stageKey) + "\" is not in the level catalogue")),
                     Ref<VeltoEngine::Object>(this));
             }));
     if (fromMenu)
@@ -215,7 +216,9 @@ void Level::OnRestartRequested()
 
 void Level::OnEndDialogRestart()
 {
-    Restart();
+    // The end dialog restarts the level itself before it raises the event;
+    // restarting again here would raise Restarted twice per retry (the bot
+    // counted two attempts, the wave announcement ran twice).
 }
 
 void Level::RecordResult()
@@ -414,11 +417,11 @@ void Level::ComputeScreenCorners()
     Ref<VeltoEngine::Camera> camera = LevelMainCamera();
     if (camera.GetObject() == nullptr)
         ambrel::RaiseNullReference();
-    const VeltoEngine::Vector3 a =
-        camera->ScreenToWorldPoint(VeltoEngine::Vector3(0.0f, static_cast<float>(VeltoEngine::Screen::get_height()), 0.0f));
+    const VeltoEngine::Vector3 a = camera->ScreenToWorldPoint(
+        VeltoEngine::Vector3(0.0f, static_cast<float>(VeltoEngine::Screen::get_height()), 0.0f));
     screenTopLeft = VeltoEngine::Vector3(a.x, 0.0f, a.z);
-    const VeltoEngine::Vector3 b =
-        camera->ScreenToWorldPoint(VeltoEngine::Vector3(static_cast<float>(VeltoEngine::Screen::get_width()), 0.0f, 0.0f));
+    const VeltoEngine::Vector3 b = camera->ScreenToWorldPoint(
+        VeltoEngine::Vector3(static_cast<float>(VeltoEngine::Screen::get_width()), 0.0f, 0.0f));
     screenBottomRight = VeltoEngine::Vector3(b.x, 0.0f, b.z);
 }
 

@@ -324,6 +324,27 @@ TEST_F(AutoPlayerTest, PausesKeepTheSpeedAndEscapesRestartUntilTheLimit)
     tovanix::GameClock::RequestRestart(false);
 }
 
+TEST_F(AutoPlayerTest, ALostLevelRetriesWithoutADebugWindowUntilTheDefaultLimit)
+{
+    // The stage chain starts the player with no debug window in the scene:
+    // the level end must still find its restart limit.
+    ASSERT_FALSE(tovanix::DebugWindow::HasLiveInstance());
+    const struct
+    {
+        int32_t restarts;
+        bool retries;
+    } cases[] = {{0, true}, {AutoPlayer::kDefaultMaxRestarts - 1, true}, {AutoPlayer::kDefaultMaxRestarts, false}};
+    for (const auto& c : cases)
+    {
+        tovanix::GameClock::RequestRestart(false);
+        player->restartCount = c.restarts;
+        status->stats->lives = 0;
+        status->EvaluateLevelEnd();
+        EXPECT_EQ(tovanix::GameClock::IsRestartPending(), c.retries) << c.restarts;
+    }
+    tovanix::GameClock::RequestRestart(false);
+}
+
 // ---- the search ----
 
 TEST_F(AutoPlayerTest, RestartsWithoutProgressBacktrackOneWaveThenTwoThenClearTheLine)

@@ -640,6 +640,18 @@ TEST_F(EndDialogBattleTest, TheRetryHintRestartsOnlyWhenDismissed)
     EXPECT_EQ(level->GetState(), 2);
 }
 
+TEST_F(EndDialogBattleTest, ARetryRestartsTheLevelOnce)
+{
+    int32_t restarts = 0;
+    Ref<tovanix::LevelRestartHandler> counter = tovanix::LevelRestartHandler::FromLambda([&restarts] { ++restarts; });
+    tovanix::Level::add_Restarted(counter);
+    Ended(0, 0);
+    Press(DialogEndGame::kRetryButton);
+    tovanix::Level::remove_Restarted(counter);
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(Seen(), (Lines{"Restarting"}));
+}
+
 struct OfferCase
 {
     const char* name;
