@@ -9,26 +9,26 @@ namespace
 {
 TempRenderTexturePool* s_TempRenderTexturePool = nullptr;
 
-constexpr uint32_t kEngineHideFlags = 61;
+constexpr uint32_t kTempTextureHideFlags = 61;
 constexpr uint32_t kTempMatchedFlags =
     kRTFlagSRGB | kRTFlagRandomWrite | kRTFlagDepthCreationBit | kRTFlagNoAutoResolve;
 // The default HDR render-texture format: rendered in linear space already.
 constexpr int32_t kDefaultHDRFormatCode = 9;
 
-bool IsPowerOfTwo(int32_t value)
+bool TempTextureIsPowerOfTwo(int32_t value)
 {
     return value > 0 && (value & (value - 1)) == 0;
 }
 
-RenderTexture* ResolveRenderTexture(InstanceID id)
+RenderTexture* ResolveTempRenderTexture(InstanceID id)
 {
     Object* object = FindInstanceIDInMemory(id);
     return IsDerivedFrom<RenderTexture>(object) ? static_cast<RenderTexture*>(object) : nullptr;
 }
 
-void DestroyPooledTexture(InstanceID id)
+void DestroyTempRenderTexture(InstanceID id)
 {
-    if (RenderTexture* texture = ResolveRenderTexture(id))
+    if (RenderTexture* texture = ResolveTempRenderTexture(id))
         DestroyObject(texture);
 }
 } // namespace
@@ -62,7 +62,7 @@ RenderTexture* TempRenderTexturePool::GetTemporary(RenderTextureSpec& spec)
         VELTO_LOG_ERROR("Temporary render textures sized by the current camera are not built yet.");
         return nullptr;
     }
-    if (spec.dimension == kTexDimCube && (spec.width != spec.height || !IsPowerOfTwo(spec.width)))
+    if (spec.dimension == kTexDimCube && (spec.width != spec.height || !TempTextureIsPowerOfTwo(spec.width)))
         return nullptr;
     if (spec.antiAliasing != 1 && spec.antiAliasing != 2 && spec.antiAliasing != 4 && spec.antiAliasing != 8)
         return nullptr;
@@ -72,7 +72,7 @@ RenderTexture* TempRenderTexturePool::GetTemporary(RenderTextureSpec& spec)
     {
         if (!SpecMatches(it->entry.spec, spec))
             continue;
-        RenderTexture* texture = ResolveRenderTexture(it->entry.texture);
+        RenderTexture* texture = ResolveTempRenderTexture(it->entry.texture);
         if (texture == nullptr)
             continue;
         m_Lent[it->entry.texture] = it->entry;
@@ -94,7 +94,7 @@ RenderTexture* TempRenderTexturePool::GetTemporary(RenderTextureSpec& spec)
     auto* texture = static_cast<RenderTexture*>(
         Object::Produce(RenderTexture::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     texture->Reset();
-    texture->SetHideFlags(kEngineHideFlags);
+    texture->SetHideFlags(kTempTextureHideFlags);
     char name[64];
     std::snprintf(name, sizeof(name), "TempBuffer %d %ix%i", m_CreatedCount, spec.width, spec.height);
     texture->SetName(name);
@@ -132,7 +132,7 @@ void TempRenderTexturePool::AgeFreeTextures(int32_t maxAge)
         {
             const InstanceID id = it->entry.texture;
             it = m_Free.erase(it);
-            DestroyPooledTexture(id);
+            DestroyTempRenderTexture(id);
         }
         else
         {
@@ -149,9 +149,9 @@ void TempRenderTexturePool::DestroyAll()
     std::vector<FreeNode> free;
     free.swap(m_Free);
     for (const auto& [id, entry] : lent)
-        DestroyPooledTexture(id);
+        DestroyTempRenderTexture(id);
     for (const FreeNode& node : free)
-        DestroyPooledTexture(node.entry.texture);
+        DestroyTempRenderTexture(node.entry.texture);
 }
 
 void CreateTempRenderTexturePool()
