@@ -2,6 +2,7 @@
 
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/PlayerServices.h"
 #include "Runtime/renderers/SplashImageRenderer.h"
 #include "Runtime/services/BuiltinResourceTable.h"
@@ -17,6 +18,15 @@ void SplashSetIfEmpty(Hook& hook, Hook value)
 {
     if (hook == nullptr)
         hook = value;
+}
+
+// The engine's real time (the time manager's clock, which sample runs may fake);
+// the process clock only while there is no time manager.
+double SplashEngineClock()
+{
+    if (const TimeManager* time = TimeManagerInstance())
+        return time->RealtimeSinceStartup();
+    return ElapsedRealtime();
 }
 
 // Reads the settings and the engine logo once. The logo may be missing from
@@ -43,7 +53,7 @@ SplashImageRenderer& ConfiguredSplash()
             logoAspect = float(logo->GetDataWidth()) / float(logo->GetDataHeight());
         }
     }
-    splash.Configure(&settings->GetSplashScreenSettings(), logoID, logoAspect);
+    splash.Configure(&settings->GetSplashScreenSettings(), logoID, logoAspect, &SplashEngineClock);
     splash.SetEngineLogoImage(logoID, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
     return splash;
 }

@@ -43,6 +43,7 @@
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/EngineClassRegistrations.h"
 #include "Runtime/player/PlayerCameraHooks.h"
+#include "Runtime/player/PlayerRenderTextureHooks.h"
 #include "Runtime/player/PlayerSplashHooks.h"
 #include "Runtime/player/PlayerShaderHooks.h"
 #include "Runtime/player/PlayerFramePhases.h"
@@ -686,5 +687,6 @@ void InstallPlayerEntryTable()
     InstallShaderHooks();
     InstallCameraHooks();
     InstallSplashHooks();
+    InstallRenderTextureHooks();
     InstallPlatformInputPhases();
 }

@@ -377,7 +377,10 @@ void SplashImageRenderer::DrawSplashQuad(const Rectf& rect, Texture* texture, co
         Shader* shader = ScriptMapper::FindShader("Hidden/Internal-GUITexture");
         if (shader == nullptr)
         {
-            VELTO_LOG_ERROR("The splash screen cannot draw: shader Hidden/Internal-GUITexture is missing.");
+            // Once per configuration, not every frame.
+            if (!m_ReportedMissingShader)
+                VELTO_LOG_ERROR("The splash screen cannot draw: shader Hidden/Internal-GUITexture is missing.");
+            m_ReportedMissingShader = true;
             return;
         }
         material = Material::CreateWithShader(shader, kSplashEngineHideFlags);

@@ -124,6 +124,7 @@ private:
     InstanceID m_EngineLogoTexture = 0;
     Rectf m_EngineLogoUVs = Rectf(0, 0, 1, 1);
     InstanceID m_GUIMaterial = 0;
+    bool m_ReportedMissingShader = false;
 };
 
 SplashImageRenderer& GetSplashImageRenderer();
