@@ -20,13 +20,21 @@ void SplashSetIfEmpty(Hook& hook, Hook value)
         hook = value;
 }
 
-// The engine's real time (the time manager's clock, which sample runs may fake);
-// the process clock only while there is no time manager.
+// The engine's real time (the time manager's clock, which sample runs may
+// fake); the process clock only while there is no time manager. The time
+// manager restarts its real time when the first scene loads and runs may
+// swap its source: a step back is carried over, so the splash's clock never
+// goes backwards and the splash does not stall.
+double s_SplashClockLastRaw = 0.0;
+double s_SplashClockCarry = 0.0;
 double SplashEngineClock()
 {
-    if (const TimeManager* time = TimeManagerInstance())
-        return time->RealtimeSinceStartup();
-    return ElapsedRealtime();
+    const TimeManager* time = TimeManagerInstance();
+    const double raw = time != nullptr ? time->RealtimeSinceStartup() : ElapsedRealtime();
+    if (raw < s_SplashClockLastRaw)
+        s_SplashClockCarry += s_SplashClockLastRaw - raw;
+    s_SplashClockLastRaw = raw;
+    return raw + s_SplashClockCarry;
 }
 
 // Reads the settings and the engine logo once. The logo may be missing from

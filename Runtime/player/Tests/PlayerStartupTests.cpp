@@ -495,6 +495,9 @@ TEST_F(PlayerStartupTest, TheSplashFadesOnTheTimeManagersClock)
     s_SplashNow += 0.4;
     GetPlayerServiceHooks().renderSplashFrame();
     EXPECT_FALSE(shell.splashFinished());
+    // Loading the first scene restarts the time manager's real time; the
+    // splash carries on from where it was.
+    TimeManagerInstance()->ResetTime(true);
     // A frozen timer holds the fade however long the scene takes.
     shell.freezeSplashTimer(true);
     s_SplashNow += 5.0;
