@@ -4,6 +4,7 @@
 #include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/Image.h"
 #include "Runtime/graphics/SoftwareTextureDecompressor.h"
+#include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/Texture2D.h"
 
 void InstallTextureImageServices()
@@ -38,6 +39,7 @@ void RegisterTextureModule()
 {
     Texture::RegisterClass();
     Texture2D::RegisterClass();
+    RenderTexture::RegisterClass();
     InstallAsyncUploadQueueHooks();
     InstallTextureImageServices();
 }

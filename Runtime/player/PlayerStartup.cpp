@@ -43,6 +43,8 @@
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/EngineClassRegistrations.h"
 #include "Runtime/player/PlayerCameraHooks.h"
+#include "Runtime/player/PlayerRenderTextureHooks.h"
+#include "Runtime/player/PlayerSplashHooks.h"
 #include "Runtime/player/PlayerShaderHooks.h"
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerServices.h"
@@ -684,5 +686,7 @@ void InstallPlayerEntryTable()
     InstallEngineServiceHooks();
     InstallShaderHooks();
     InstallCameraHooks();
+    InstallSplashHooks();
+    InstallRenderTextureHooks();
     InstallPlatformInputPhases();
 }

@@ -79,6 +79,22 @@ const char* const kBuiltinTextGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { VELTO_FRAGCOLOR = vec4(xlv_COLOR.rgb, xlv_COLOR.a * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0).a); }\n"
     "#endif\n";
 
+// Screen-space GUI quads: the texture times the vertex colour, doubled, so
+// that a colour halved by the caller comes out as given.
+const char* const kBuiltinGUITextureGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
+    "VELTO_ATTRIBUTE lowp vec4 _glesColor;\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesMultiTexCoord0;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { " BUILTIN_SHADER_POSITION
+    "xlv_COLOR = _glesColor; xlv_TEXCOORD0 = _glesMultiTexCoord0.xy; }\n"
+    "#endif\n" BUILTIN_SHADER_FRAGMENT_PREAMBLE
+    "uniform sampler2D _MainTex;\n"
+    "VELTO_VARYING lowp vec4 xlv_COLOR;\n"
+    "VELTO_VARYING highp vec2 xlv_TEXCOORD0;\n"
+    "void main() { VELTO_FRAGCOLOR = 2.0 * xlv_COLOR * VELTO_TEXTURE2D(_MainTex, xlv_TEXCOORD0); }\n"
+    "#endif\n";
+
 // Colour writes are off, so the fragment's value is never seen.
 const char* const kBuiltinStencilWriteGlsl = BUILTIN_SHADER_VERTEX_PREAMBLE
     "void main() { " BUILTIN_SHADER_POSITION "}\n"
@@ -205,5 +221,22 @@ std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets()
     textPass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendSrcAlpha;
     textPass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOneMinusSrcAlpha;
     assets.push_back({nullptr, 47, std::move(text)});
+
+    // GUI quads are drawn over whatever the screen holds, facing either way,
+    // without depth.
+    ShaderAssetDescription gui = BuiltinDescription("Hidden/Internal-GUITexture");
+    SerializedProperty guiTexture = BuiltinProperty("_MainTex", kSerializedPropertyTexture, 0, 0, 0, 0);
+    guiTexture.m_DefTexture.m_DefaultName = "white";
+    guiTexture.m_DefTexture.m_TexDim = 2;
+    gui.shader.m_PropInfo.m_Props.push_back(guiTexture);
+    SerializedPass& guiPass = BuiltinAddPass(gui, kBuiltinGUITextureGlsl);
+    guiPass.m_State.culling.val = kBuiltinCullOff;
+    guiPass.m_State.zTest.val = kBuiltinCompareAlways;
+    guiPass.m_State.zWrite.val = 0.0f;
+    guiPass.m_State.rtBlend[0].srcBlend.val = kBuiltinBlendSrcAlpha;
+    guiPass.m_State.rtBlend[0].destBlend.val = kBuiltinBlendOneMinusSrcAlpha;
+    guiPass.m_State.rtBlend[0].srcBlendAlpha.val = kBuiltinBlendSrcAlpha;
+    guiPass.m_State.rtBlend[0].destBlendAlpha.val = kBuiltinBlendOneMinusSrcAlpha;
+    assets.push_back({nullptr, 48, std::move(gui)});
     return assets;
 }

@@ -4,7 +4,9 @@
 // bit 0 colour, bit 1 depth, bit 2 stencil), "Standard" (unlit _Color times
 // _MainTex), "Hidden/Internal-StencilWrite" (stencil only) and
 // "Hidden/Internal-Text" (vertex colour times _Color, alpha times the font
-// atlas's coverage, alpha-blended). Their GLSL
+// atlas's coverage, alpha-blended) and "Hidden/Internal-GUITexture" (the
+// texture times twice the vertex colour, alpha-blended, for screen-space
+// quads such as the splash screen's). Their GLSL
 // compiles as GLSL ES 1.00 and 3.00 alike: the version line the writer puts
 // first selects the spelling through the macros of each text's preamble.
 //

@@ -28,6 +28,7 @@
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerServices.h"
+#include "Runtime/player/PlayerSplashHooks.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/files/persistent/PersistentManager.h"
@@ -472,3 +473,37 @@ TEST_F(PlayerStartupTest, CleanupDeletesAPrefabsComponentsBeforeItAndNeverReadsA
     EXPECT_TRUE(left.empty());
 }
 } // namespace
+
+// The shell's splash hooks read the player settings and the time manager's
+// clock: without an engine logo or project logos the splash goes straight to
+// its 0.5 s fade, measured on that clock, and then lets input and the first
+// scene through.
+TEST_F(PlayerStartupTest, TheSplashFadesOnTheTimeManagersClock)
+{
+    ASSERT_TRUE(StartEngine());
+    InstallSplashHooks();
+    static double s_SplashNow = 50.0;
+    TimeManagerInstance()->SetRealtimeClock([] { return s_SplashNow; });
+    TimeManagerInstance()->ResetTime(true);
+    const ShellServiceHooks& shell = GetShellServiceHooks();
+    ASSERT_NE(shell.startSplash, nullptr);
+    ASSERT_NE(GetPlayerServiceHooks().renderSplashFrame, nullptr);
+    ASSERT_TRUE(shell.splashEnabled());
+    shell.startSplash();
+    EXPECT_FALSE(shell.splashFinished());
+    EXPECT_TRUE(shell.splashPassedFirstPhase());
+    s_SplashNow += 0.4;
+    GetPlayerServiceHooks().renderSplashFrame();
+    EXPECT_FALSE(shell.splashFinished());
+    // Loading the first scene restarts the time manager's real time; the
+    // splash carries on from where it was.
+    TimeManagerInstance()->ResetTime(true);
+    // A frozen timer holds the fade however long the scene takes.
+    shell.freezeSplashTimer(true);
+    s_SplashNow += 5.0;
+    EXPECT_FALSE(shell.splashFinished());
+    shell.freezeSplashTimer(false);
+    EXPECT_FALSE(shell.splashFinished());
+    s_SplashNow += 0.2;
+    EXPECT_TRUE(shell.splashFinished());
+}

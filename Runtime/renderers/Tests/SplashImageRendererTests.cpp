@@ -136,4 +136,60 @@ TEST_F(SplashImageRendererTest, BackgroundColourMovesAwayFromTheLogo)
     EXPECT_NEAR(light.r, k2 + 0.2f * (1.0f - k2), 1e-6f);
     EXPECT_NEAR(light.a, k2 + 0.5f * (1.0f - k2), 1e-6f);
 }
+
+TEST_F(SplashImageRendererTest, LogosFadeOverTheirEndsAndKeepTheirAspect)
+{
+    const Rectf wide(10.0f, 20.0f, 200.0f, 100.0f);
+    SplashLogoPlacement placement;
+    // Nothing at the very start and end, half at 0.4 s, full from 0.8 s.
+    EXPECT_FALSE(PlaceSplashLogo(wide, false, 0.0f, 1.0f, 1.0f, 5.0, 5.0, 7.0, placement));
+    EXPECT_FALSE(PlaceSplashLogo(wide, false, 0.0f, 1.0f, 1.0f, 7.0, 5.0, 7.0, placement));
+    ASSERT_TRUE(PlaceSplashLogo(wide, false, 0.0f, 1.0f, 1.0f, 5.4, 5.0, 7.0, placement));
+    EXPECT_NEAR(placement.alpha, 0.5f, 1e-6f);
+    ASSERT_TRUE(PlaceSplashLogo(wide, false, 0.0f, 1.0f, 0.8f, 6.0, 5.0, 7.0, placement));
+    EXPECT_FLOAT_EQ(placement.alpha, 1.0f);
+    // A square logo in a wide area: a centred square of the scaled height.
+    EXPECT_FLOAT_EQ(placement.rect.width, 80.0f);
+    EXPECT_FLOAT_EQ(placement.rect.height, 80.0f);
+    EXPECT_FLOAT_EQ(placement.rect.x + placement.rect.width / 2, 110.0f);
+    EXPECT_FLOAT_EQ(placement.rect.y + placement.rect.height / 2, 70.0f);
+    // A wide logo in a tall area is limited by the width.
+    ASSERT_TRUE(PlaceSplashLogo(Rectf(0, 0, 100, 300), false, 0.0f, 4.0f, 1.0f, 6.0, 5.0, 7.0, placement));
+    EXPECT_FLOAT_EQ(placement.rect.width, 100.0f);
+    EXPECT_FLOAT_EQ(placement.rect.height, 25.0f);
+    EXPECT_FLOAT_EQ(placement.rect.y, 137.5f);
+    // Zoomed: 1 s before the end at speed 0.6 the size is 1 / (0.03 + 1).
+    ASSERT_TRUE(PlaceSplashLogo(Rectf(0, 0, 100, 100), true, 0.6f, 1.0f, 1.0f, 6.0, 5.0, 7.0, placement));
+    EXPECT_NEAR(placement.rect.width, 100.0f / 1.03f, 1e-4f);
+}
+
+TEST_F(SplashImageRendererTest, BackgroundImagesFillTheScreenAndPortraitNeedsBoth)
+{
+    m_Settings.m_SplashScreenBackgroundLandscapeAspect = 2.0f;
+    m_Settings.m_SplashScreenBackgroundPortraitAspect = 0.5f;
+    m_Settings.m_SplashScreenBackgroundLandscapeUvs = Rectf(0, 0, 1, 1);
+    m_Settings.m_SplashScreenBackgroundPortraitUvs = Rectf(0.5f, 0, 0.5f, 1);
+    m_Splash.Configure(&m_Settings, kEngineLogoID, 2.0f, &SplashTestClock);
+    InstanceID image = 99;
+    Rectf uvs;
+    m_Settings.m_SplashScreenBackgroundPortrait.instanceID = 31;
+    EXPECT_FALSE(m_Splash.SelectBackgroundImage(100, 200, image, uvs)); // no landscape image: none at all
+    EXPECT_EQ(image, 0);
+
+    m_Settings.m_SplashScreenBackgroundLandscape.instanceID = 30;
+    ASSERT_TRUE(m_Splash.SelectBackgroundImage(100, 200, image, uvs));
+    EXPECT_EQ(image, 31);
+    // 100 x 200 is exactly the portrait image's shape: nothing is cropped.
+    EXPECT_EQ(uvs, Rectf(0.5f, 0, 0.5f, 1));
+    ASSERT_TRUE(m_Splash.SelectBackgroundImage(200, 200, image, uvs));
+    EXPECT_EQ(image, 30); // a square screen is not taller than wide
+    // The 2:1 image on a square screen keeps the middle half of its width.
+    EXPECT_EQ(uvs, Rectf(0.25f, 0, 0.5f, 1));
+    m_Settings.m_SplashScreenBackgroundPortrait.instanceID = 0;
+    ASSERT_TRUE(m_Splash.SelectBackgroundImage(100, 200, image, uvs));
+    EXPECT_EQ(image, 30);
+
+    // A screen wider than the image keeps the middle of its height.
+    EXPECT_EQ(CropSplashBackgroundUVs(Rectf(0, 0, 1, 1), 2.0f, 400, 100), Rectf(0, 0.25f, 1, 0.5f));
+}
 } // namespace

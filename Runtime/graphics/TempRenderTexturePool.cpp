@@ -1,0 +1,172 @@
+#include "Runtime/graphics/TempRenderTexturePool.h"
+
+#include <cstdio>
+
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/math/Color.h"
+
+namespace
+{
+TempRenderTexturePool* s_TempRenderTexturePool = nullptr;
+
+constexpr uint32_t kTempTextureHideFlags = 61;
+constexpr uint32_t kTempMatchedFlags =
+    kRTFlagSRGB | kRTFlagRandomWrite | kRTFlagDepthCreationBit | kRTFlagNoAutoResolve;
+// The default HDR render-texture format: rendered in linear space already.
+constexpr int32_t kDefaultHDRFormatCode = 9;
+
+bool TempTextureIsPowerOfTwo(int32_t value)
+{
+    return value > 0 && (value & (value - 1)) == 0;
+}
+
+RenderTexture* ResolveTempRenderTexture(InstanceID id)
+{
+    Object* object = FindInstanceIDInMemory(id);
+    return IsDerivedFrom<RenderTexture>(object) ? static_cast<RenderTexture*>(object) : nullptr;
+}
+
+void DestroyTempRenderTexture(InstanceID id)
+{
+    if (RenderTexture* texture = ResolveTempRenderTexture(id))
+        DestroyObject(texture);
+}
+} // namespace
+
+TempRenderTexturePool::~TempRenderTexturePool()
+{
+    DestroyAll();
+}
+
+bool TempRenderTexturePool::SpecMatches(const RenderTextureSpec& stored, const RenderTextureSpec& requested)
+{
+    return stored.width == requested.width && stored.height == requested.height &&
+           stored.volumeDepth == requested.volumeDepth && stored.depthFormat == requested.depthFormat &&
+           stored.colorFormat == requested.colorFormat && stored.dimension == requested.dimension &&
+           stored.stereoUsage == requested.stereoUsage && stored.antiAliasing == requested.antiAliasing &&
+           (stored.flags & kTempMatchedFlags) == (requested.flags & kTempMatchedFlags);
+}
+
+RenderTexture* TempRenderTexturePool::GetTemporary(RenderTextureSpec& spec)
+{
+    // sRGB reads and writes only make sense when the project renders linear,
+    // and never for the HDR format.
+    const bool srgb =
+        (spec.flags & kRTFlagSRGB) != 0 && QueryActiveColorSpace() == 1 && spec.colorFormat != kDefaultHDRFormatCode;
+    spec.flags = srgb ? (spec.flags | kRTFlagSRGB) : (spec.flags & ~uint32_t(kRTFlagSRGB));
+
+    if (spec.width < 1 || spec.height < 1)
+    {
+        // Sizes taken from the rendering camera need the camera module,
+        // which hands the pool explicit sizes.
+        VELTO_LOG_ERROR("Temporary render textures sized by the current camera are not built yet.");
+        return nullptr;
+    }
+    if (spec.dimension == kTexDimCube && (spec.width != spec.height || !TempTextureIsPowerOfTwo(spec.width)))
+        return nullptr;
+    if (spec.antiAliasing != 1 && spec.antiAliasing != 2 && spec.antiAliasing != 4 && spec.antiAliasing != 8)
+        return nullptr;
+
+    const bool scriptRequested = (spec.flags & kRTFlagScriptRequested) != 0;
+    for (auto it = m_Free.begin(); it != m_Free.end(); ++it)
+    {
+        if (!SpecMatches(it->entry.spec, spec))
+            continue;
+        RenderTexture* texture = ResolveTempRenderTexture(it->entry.texture);
+        if (texture == nullptr)
+            continue;
+        m_Lent[it->entry.texture] = it->entry;
+        m_Free.erase(it);
+        GLTextureSettings& settings = texture->GetSettings();
+        settings.m_FilterMode = 1;
+        settings.m_Aniso = 0;
+        settings.m_MipBias = 0.0f;
+        settings.m_WrapMode = 1;
+        texture->ApplySettings();
+        texture->SetFlag(kRTFlagScriptRequested, scriptRequested);
+        // A script may expect a fresh texture; nobody reads the old contents.
+        if (scriptRequested && texture->IsCreated())
+            texture->DiscardContents();
+        return texture;
+    }
+
+    ++m_CreatedCount;
+    auto* texture = static_cast<RenderTexture*>(
+        Object::Produce(RenderTexture::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->Reset();
+    texture->SetHideFlags(kTempTextureHideFlags);
+    char name[64];
+    std::snprintf(name, sizeof(name), "TempBuffer %d %ix%i", m_CreatedCount, spec.width, spec.height);
+    texture->SetName(name);
+    texture->SetSpec(spec);
+    // A script temporary is created on first use; a failed creation is
+    // logged by Create and the texture is still lent.
+    if (!scriptRequested)
+        texture->Create();
+    m_Lent[texture->GetInstanceID()] = Entry{texture->GetInstanceID(), spec};
+    return texture;
+}
+
+void TempRenderTexturePool::ReleaseTemporary(RenderTexture* texture)
+{
+    if (texture == nullptr)
+        return;
+    auto it = m_Lent.find(texture->GetInstanceID());
+    if (it == m_Lent.end())
+    {
+        EngineLog("Attempting to release RenderTexture that were not gotten as a temp buffer", 0, __FILE__, __LINE__,
+                  kLogModeError, texture->GetInstanceID());
+        return;
+    }
+    m_Free.push_back(FreeNode{m_FrameCounter, it->second});
+    m_Lent.erase(it);
+}
+
+void TempRenderTexturePool::AgeFreeTextures(int32_t maxAge)
+{
+    ++m_FrameCounter;
+    for (auto it = m_Free.begin(); it != m_Free.end();)
+    {
+        const int32_t age = m_FrameCounter - it->releaseStamp;
+        if (age > maxAge || age < 0)
+        {
+            const InstanceID id = it->entry.texture;
+            it = m_Free.erase(it);
+            DestroyTempRenderTexture(id);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+void TempRenderTexturePool::DestroyAll()
+{
+    // Taken out first: destroying a texture may come back to the pool.
+    std::map<InstanceID, Entry> lent;
+    lent.swap(m_Lent);
+    std::vector<FreeNode> free;
+    free.swap(m_Free);
+    for (const auto& [id, entry] : lent)
+        DestroyTempRenderTexture(id);
+    for (const FreeNode& node : free)
+        DestroyTempRenderTexture(node.entry.texture);
+}
+
+void CreateTempRenderTexturePool()
+{
+    if (s_TempRenderTexturePool == nullptr)
+        s_TempRenderTexturePool = new TempRenderTexturePool();
+}
+
+void DestroyTempRenderTexturePool()
+{
+    delete s_TempRenderTexturePool;
+    s_TempRenderTexturePool = nullptr;
+}
+
+TempRenderTexturePool* GetTempRenderTexturePool()
+{
+    return s_TempRenderTexturePool;
+}

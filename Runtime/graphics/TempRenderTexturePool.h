@@ -1,0 +1,60 @@
+#pragma once
+// TempRenderTexturePool: render textures lent for a frame or a pass. A
+// request takes the oldest free texture of a matching description or makes a
+// new one; a released texture goes back to the free list, where it keeps its
+// surfaces until it has gone unused for more than the caller's age limit.
+// One global pool, main thread only, no locks.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "Runtime/graphics/RenderTexture.h"
+
+class TempRenderTexturePool
+{
+public:
+    TempRenderTexturePool() = default;
+    ~TempRenderTexturePool();
+    TempRenderTexturePool(const TempRenderTexturePool&) = delete;
+    TempRenderTexturePool& operator=(const TempRenderTexturePool&) = delete;
+
+    // Null for a request that cannot be met: anti-aliasing other than 1, 2,
+    // 4 or 8, a cube that is not a square power of two. The effective sRGB
+    // bit is written back into the spec.
+    RenderTexture* GetTemporary(RenderTextureSpec& spec);
+    // Null is ignored; a texture the pool did not lend is refused (logged).
+    void ReleaseTemporary(RenderTexture* texture);
+    // One frame on; free textures older than maxAge frames are destroyed.
+    void AgeFreeTextures(int32_t maxAge);
+    // Destroys every texture, lent or free.
+    void DestroyAll();
+
+    // Whether the two descriptions may share a texture.
+    static bool SpecMatches(const RenderTextureSpec& stored, const RenderTextureSpec& requested);
+
+    size_t GetFreeCount() const { return m_Free.size(); }
+    size_t GetLentCount() const { return m_Lent.size(); }
+    int32_t GetCreatedCount() const { return m_CreatedCount; }
+
+private:
+    struct Entry
+    {
+        InstanceID texture = 0;
+        RenderTextureSpec spec; // as the texture was first made
+    };
+    struct FreeNode
+    {
+        int32_t releaseStamp = 0;
+        Entry entry;
+    };
+
+    std::vector<FreeNode> m_Free; // oldest first
+    std::map<InstanceID, Entry> m_Lent;
+    int32_t m_CreatedCount = 0;
+    int32_t m_FrameCounter = 0;
+};
+
+void CreateTempRenderTexturePool();
+void DestroyTempRenderTexturePool();
+// Null before CreateTempRenderTexturePool.
+TempRenderTexturePool* GetTempRenderTexturePool();

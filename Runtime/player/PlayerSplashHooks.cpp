@@ -1,0 +1,114 @@
+#include "Runtime/player/PlayerSplashHooks.h"
+
+#include "Runtime/graphics/Texture2D.h"
+#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/TimeManager.h"
+#include "Runtime/player/PlayerServices.h"
+#include "Runtime/renderers/SplashImageRenderer.h"
+#include "Runtime/services/BuiltinResourceTable.h"
+#include "Runtime/services/PlayerSettings.h"
+
+namespace
+{
+constexpr const char* kEngineLogoName = "VeltoSplash-cube.png";
+bool s_SplashConfigured = false;
+
+template <typename Hook>
+void SplashSetIfEmpty(Hook& hook, Hook value)
+{
+    if (hook == nullptr)
+        hook = value;
+}
+
+// The engine's real time (the time manager's clock, which sample runs may
+// fake); the process clock only while there is no time manager. The time
+// manager restarts its real time when the first scene loads and runs may
+// swap its source: a step back is carried over, so the splash's clock never
+// goes backwards and the splash does not stall.
+double s_SplashClockLastRaw = 0.0;
+double s_SplashClockCarry = 0.0;
+double SplashEngineClock()
+{
+    const TimeManager* time = TimeManagerInstance();
+    const double raw = time != nullptr ? time->RealtimeSinceStartup() : ElapsedRealtime();
+    if (raw < s_SplashClockLastRaw)
+        s_SplashClockCarry += s_SplashClockLastRaw - raw;
+    s_SplashClockLastRaw = raw;
+    return raw + s_SplashClockCarry;
+}
+
+// Reads the settings and the engine logo once. The logo may be missing from
+// the built-in resources: the splash then shows no logo at all.
+SplashImageRenderer& ConfiguredSplash()
+{
+    SplashImageRenderer& splash = GetSplashImageRenderer();
+    if (s_SplashConfigured)
+        return splash;
+    PlayerSettings* settings = PlayerSettingsInstanceIfExists();
+    if (settings == nullptr)
+        return splash;
+    s_SplashConfigured = true;
+    InstanceID logoID = 0;
+    float logoAspect = 1.0f;
+    if (BuiltinResourceTable* table = BuiltinResourceTableInstance())
+    {
+        const InstanceID id = table->GetResourceInstanceID(Texture2D::GetClassInfoStatic(), kEngineLogoName);
+        Object* object = id != 0 ? ResolveInstanceID(id) : nullptr;
+        if (auto* logo = IsDerivedFrom<Texture2D>(object) ? static_cast<Texture2D*>(object) : nullptr;
+            logo != nullptr && logo->GetDataHeight() > 0)
+        {
+            logoID = id;
+            logoAspect = float(logo->GetDataWidth()) / float(logo->GetDataHeight());
+        }
+    }
+    splash.Configure(&settings->GetSplashScreenSettings(), logoID, logoAspect, &SplashEngineClock);
+    splash.SetEngineLogoImage(logoID, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+    return splash;
+}
+
+bool SplashEnabledForShell()
+{
+    return ConfiguredSplash().IsEnabled();
+}
+bool SplashFinishedForShell()
+{
+    return ConfiguredSplash().IsFinished();
+}
+void StartSplashForShell()
+{
+    ConfiguredSplash().Begin();
+}
+bool SplashPassedFirstPhaseForShell()
+{
+    return ConfiguredSplash().IsFadingOrDone();
+}
+// The fade always takes the splash's own 0.5 s.
+void StartSplashFadeOutForShell(float /*seconds*/)
+{
+    ConfiguredSplash().BeginFadeOut();
+}
+void FreezeSplashTimerForShell(bool frozen)
+{
+    ConfiguredSplash().SetPaused(frozen);
+}
+void RenderSplashFrame()
+{
+    if (s_SplashConfigured)
+        GetSplashImageRenderer().RenderFrame();
+}
+} // namespace
+
+void InstallSplashHooks()
+{
+    ShellServiceHooks shell = GetShellServiceHooks();
+    SplashSetIfEmpty<bool (*)()>(shell.splashEnabled, &SplashEnabledForShell);
+    SplashSetIfEmpty<bool (*)()>(shell.splashFinished, &SplashFinishedForShell);
+    SplashSetIfEmpty<void (*)()>(shell.startSplash, &StartSplashForShell);
+    SplashSetIfEmpty<bool (*)()>(shell.splashPassedFirstPhase, &SplashPassedFirstPhaseForShell);
+    SplashSetIfEmpty<void (*)(float)>(shell.startSplashFadeOut, &StartSplashFadeOutForShell);
+    SplashSetIfEmpty<void (*)(bool)>(shell.freezeSplashTimer, &FreezeSplashTimerForShell);
+    SetShellServiceHooks(shell);
+    PlayerServiceHooks services = GetPlayerServiceHooks();
+    SplashSetIfEmpty<void (*)()>(services.renderSplashFrame, &RenderSplashFrame);
+    SetPlayerServiceHooks(services);
+}
