@@ -87,6 +87,7 @@
 #include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/CloudSimulator.h"
 #include "Scripts/Game/Progress/ProgressBackupPanel.h"
+#include "Scripts/Game/Progress/SocialPlatform.h"
 #include "Scripts/Game/Progress/OnlineServices.h"
 #include "Scripts/Game/Progress/ProgressServices.h"
 #include "Scripts/Game/Progress/FileTools.h"
@@ -369,6 +370,9 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<SocialRequestQueue>("tovanix", "SocialRequestQueue");
     image.Add<SocialCenter>("tovanix", "SocialCenter");
     image.Add<PluginSocialCenter>("tovanix", "PluginSocialCenter");
+    image.Add<SocialLocalUser>("tovanix", "SocialLocalUser");
+    image.Add<ActiveSocialPlatform>("tovanix", "ActiveSocialPlatform");
+    image.Add<EngineSocialCenter>("tovanix", "EngineSocialCenter");
     image.Add<SocialSimulator>("tovanix", "SocialSimulator");
 #ifndef NDEBUG
     // The backup tools reach any player's stored progress: never in release builds.
