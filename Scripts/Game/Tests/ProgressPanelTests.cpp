@@ -278,12 +278,13 @@ TEST_F(ProgressPanelTest, ClearAllErasesEveryPreferenceAndResetsTheControls)
     EXPECT_FALSE(toggles->completedToggle->GetOn());
     EXPECT_EQ(Calls(), (Lines{"cleared"}));
 
-    // A disabled set of toggles no longer follows the panel.
+    // A disabled set of toggles no longer follows the panel, nor saves its choices.
     toggles->OnDisable();
-    SetSaved(Key("Stage_31", keys::kStageStatusSuffix), keys::kStatusAvailable);
+    toggles->completedToggle->SetOnNotify(true);
     panel->ClearAll();
-    toggles->Refresh();
-    EXPECT_TRUE(toggles->lockedToggle->GetOn());
+    EXPECT_TRUE(toggles->completedToggle->GetOn());
+    EXPECT_FALSE(toggles->lockedToggle->GetOn());
+    EXPECT_FALSE(tovanix::SaveManager::HasKey(Text(Key("Stage_31", keys::kStageStatusSuffix))));
 }
 
 TEST_F(ProgressPanelTest, TogglesSaveTheFirstStateThatIsOn)
