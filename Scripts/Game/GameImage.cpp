@@ -83,8 +83,11 @@
 #include "Scripts/Game/Menus/MenuButtons.h"
 #include "Scripts/Game/Menus/MenuServices.h"
 #include "Scripts/Game/Menus/TowerBuyItem.h"
+#include "Scripts/Game/Menus/UiControls.h"
 #include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/CloudSimulator.h"
+#include "Scripts/Game/Progress/ProgressBackupPanel.h"
+#include "Scripts/Game/Progress/SocialPlatform.h"
 #include "Scripts/Game/Progress/OnlineServices.h"
 #include "Scripts/Game/Progress/ProgressServices.h"
 #include "Scripts/Game/Progress/FileTools.h"
@@ -367,7 +370,20 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<SocialRequestQueue>("tovanix", "SocialRequestQueue");
     image.Add<SocialCenter>("tovanix", "SocialCenter");
     image.Add<PluginSocialCenter>("tovanix", "PluginSocialCenter");
+    image.Add<SocialLocalUser>("tovanix", "SocialLocalUser");
+    image.Add<ActiveSocialPlatform>("tovanix", "ActiveSocialPlatform");
+    image.Add<EngineSocialCenter>("tovanix", "EngineSocialCenter");
     image.Add<SocialSimulator>("tovanix", "SocialSimulator");
+#ifndef NDEBUG
+    // The backup tools reach any player's stored progress: never in release builds.
+    image.Add<ProgressBackupPanel>("tovanix", "ProgressBackupPanel");
+    image.Add<LevelStateToggles>("tovanix", "LevelStateToggles");
+#endif
+    // The tool panels' controls.
+    image.Add<ui::Text>("tovanix.UI", "Text");
+    image.Add<ui::InputField>("tovanix.UI", "InputField");
+    image.Add<ui::Toggle>("tovanix.UI", "Toggle");
+    image.Add<ui::ToggleGroup>("tovanix.UI", "ToggleGroup");
     // Effects.
     image.Add<SoundVoicePool>("tovanix", "SoundVoicePool");
     image.Add<SoundPlayer>("tovanix", "SoundPlayer");

@@ -7,6 +7,7 @@
 #include "Platform/plugins/CloudKeyValueStore.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/platform/ShellHooks.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/CloudSave.h"
@@ -399,6 +400,51 @@ TEST_F(ProgressStoreTest, APullThatQueuedScoresReportsThemThreeSecondsLater)
               Calls());
     EXPECT_EQ(Store()->scoresToReport->Count(), 0);
     EXPECT_FALSE(Store()->scoreReportPending);
+}
+
+// Preferences that accept writes to one stored key and keep none of them (a
+// store that loses what it was told, as a full or read-only one can). The
+// double gives up after kForgetLimit writes, so a repair without a bound
+// ends too, with a count past the limit instead of hanging the test.
+struct ForgetfulPreferences
+{
+    static constexpr int32_t kForgetLimit = 5000;
+    static inline std::string forgottenKey;
+    static inline int32_t forgotten = 0;
+    static inline PlayerPrefsHooks real;
+
+    static bool SetString(const std::string& key, const std::string& value)
+    {
+        if (key == forgottenKey && forgotten < kForgetLimit)
+        {
+            ++forgotten;
+            return true;
+        }
+        return real.setString(key, value);
+    }
+};
+
+TEST_F(ProgressStoreTest, RepairStopsAfterTwoHundredChangesWhenTheStoreKeepsNoneOfThem)
+{
+    // Level 12 is completed but its prerequisite 11 is only open: every pass
+    // promotes 11 to perfect (one change, the perfect count + 1), and the store
+    // forgets 11's state, so the same change comes back on every pass.
+    SetSaved(StateKey(10), keys::kStatusCompleted);
+    SetSaved(StateKey(11), keys::kStatusAvailable);
+    SetSaved(StateKey(12), keys::kStatusCompleted);
+    SetSaved(keys::kPerfectLevels, 0);
+    ForgetfulPreferences::real = GetPlayerPrefsHooks();
+    ForgetfulPreferences::forgottenKey = Utf8(tovanix::SaveManager::ScrambleFresh(Text(StateKey(11))));
+    ForgetfulPreferences::forgotten = 0;
+    PlayerPrefsHooks forgetful = ForgetfulPreferences::real;
+    forgetful.setString = &ForgetfulPreferences::SetString;
+    SetPlayerPrefsHooks(forgetful);
+    Store()->RepairLocks();
+    SetPlayerPrefsHooks(ForgetfulPreferences::real);
+    EXPECT_EQ(ForgetfulPreferences::forgotten, 200);
+    EXPECT_EQ(SavedInt(keys::kPerfectLevels), 200);
+    EXPECT_EQ(SavedInt(StateKey(11)), keys::kStatusAvailable);
+    EXPECT_EQ(SavedInt(StateKey(12)), keys::kStatusCompleted);
 }
 } // namespace
 } // namespace GameTests

@@ -3,7 +3,14 @@
 // the desktop-only helper and the array helpers.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/kit/UserDefaults.h"
+#include "Platform/plugins/GameCenter.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/platform/PlayerPrefs.h"
 #include "Scripts/Game/Effects/DepthPlacement.h"
 #include "Scripts/Game/Flow/AppBootstrap.h"
 #include "Scripts/Game/Flow/GameKeys.h"
@@ -33,6 +40,25 @@ public:
 const bool kStartupTestClasses = AddTestClasses([](ambrel::ImageBuilder& image) {
     image.Add<StartupSocialDouble>("GameTests", "StartupSocialDouble");
 });
+
+// The game-centre plug-in with the answers a test raises: only sign-in matters here.
+struct StartupGameCenter final : plugins::GameCenterBackend
+{
+    static inline int32_t signIns = 0;
+    static inline bool authenticated = false;
+    void SignIn(bool) override { ++signIns; }
+    bool IsAuthenticated() override { return authenticated; }
+    std::string PlayerId() override { return "player"; }
+    std::string PlayerAlias() override { return "Player"; }
+    void ReportScore(int64_t, int64_t, const std::string&) override {}
+    void ReportAchievement(const std::string&, float) override {}
+    void ResetAchievements() override {}
+    void RetrieveFriends(bool, bool) override {}
+    void LoadPlayerData(const std::string&, bool, bool) override {}
+    void RetrieveScores(const std::vector<std::string>&, const std::string&, bool) override {}
+    void ShowLeaderboard(int32_t, const std::string&) override {}
+    void ShowAchievements() override {}
+};
 
 class StartupTest : public StartupFixture
 {
@@ -79,6 +105,58 @@ TEST_F(StartupTest, StartConnectsTheGameCentreUnlessThePlayerOptedOut)
             DestroyScriptTestObject(object);
         m_Objects.clear();
     }
+}
+
+TEST_F(StartupTest, ACancelledSignInKeepsTheNextStartUpFromSigningIn)
+{
+    plugins::GameCenter::SetBackend(std::make_unique<StartupGameCenter>());
+    struct RestoreBackend
+    {
+        ~RestoreBackend() { plugins::GameCenter::SetBackend(nullptr); }
+    } restoreBackend;
+    StartupGameCenter::signIns = 0;
+    StartupGameCenter::authenticated = false;
+    StartupState().reachability = 1;
+    // One run of the game: the device back end and the bootstrap wake, the
+    // bootstrap starts; then the process ends with the preferences written.
+    Ref<tovanix::SocialCenter> centre;
+    auto startGame = [&]
+    {
+        centre = AddNew<tovanix::PluginSocialCenter>("Social");
+        AddNew<AppBootstrap>("Bootstrap")->Start();
+    };
+    auto endGame = [&]
+    {
+        centre = nullptr;
+        for (GameObject* object : m_Objects)
+            DestroyScriptTestObject(object);
+        m_Objects.clear();
+        PlayerPrefs::Sync();
+        kit::UserDefaults::Standard().Close();
+        PlayerPrefs::Open(m_PrefsPath);
+    };
+
+    startGame();
+    EXPECT_EQ(StartupGameCenter::signIns, 1);
+    plugins::GameCenter::Sink()->AuthenticationFailed("The player cancelled the sign-in.");
+    EXPECT_TRUE(tovanix::SocialCenter::IsSignInDeclined());
+    endGame();
+
+    startGame();
+    EXPECT_EQ(StartupGameCenter::signIns, 1);
+    EXPECT_FALSE(centre->IsSigningIn());
+    // Signing in from the menu forgets the refusal, and the run after that signs in at start.
+    centre->Authenticate();
+    EXPECT_EQ(StartupGameCenter::signIns, 2);
+    StartupGameCenter::authenticated = true;
+    plugins::GameCenter::Sink()->Authenticated();
+    EXPECT_FALSE(tovanix::SocialCenter::IsSignInDeclined());
+    endGame();
+
+    StartupGameCenter::authenticated = false;
+    startGame();
+    EXPECT_EQ(StartupGameCenter::signIns, 3);
+    endGame();
 }
 
 TEST_F(StartupTest, OsVersionIsTheThirdWordWithDottedPiecesWeighted)
