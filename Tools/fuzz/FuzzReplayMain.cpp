@@ -35,6 +35,7 @@ namespace
 const uint8_t* g_ReplayData = nullptr;
 size_t g_ReplaySize = 0;
 char g_ReplayName[512] = "";
+volatile sig_atomic_t g_InputRunning = 0;
 
 void WriteAll(int fd, const void* data, size_t size)
 {
@@ -52,6 +53,13 @@ void WriteAll(int fd, const void* data, size_t size)
 void ReportCurrentInput()
 {
     alarm(0); // a slow sanitizer report is not a second fault
+    if (!g_InputRunning)
+    {
+        static const char kNone[] =
+            "\nfuzz replay: no input was running (the leak check at exit covers the whole run)\n";
+        WriteAll(2, kNone, sizeof(kNone) - 1);
+        return;
+    }
     static const char kPrefix[] = "\nfuzz replay: the failing input was ";
     WriteAll(2, kPrefix, sizeof(kPrefix) - 1);
     WriteAll(2, g_ReplayName, strlen(g_ReplayName));
@@ -203,11 +211,17 @@ void RunOne(const char* name, const std::vector<uint8_t>& bytes, unsigned timeou
     snprintf(g_ReplayName, sizeof(g_ReplayName), "%s", name);
     g_ReplayData = bytes.data();
     g_ReplaySize = bytes.size();
+    g_InputRunning = 1;
     alarm(timeoutSeconds);
     // Like libFuzzer, an empty input still comes with a valid pointer.
     static const uint8_t kNoBytes[1] = {0};
     LLVMFuzzerTestOneInput(bytes.empty() ? kNoBytes : bytes.data(), bytes.size());
     alarm(0);
+    // The bytes belong to the caller and are freed after the run; a report
+    // made later (the leak check at exit) must not read them.
+    g_InputRunning = 0;
+    g_ReplayData = nullptr;
+    g_ReplaySize = 0;
 }
 
 bool ParseOption(const char* argument, const char* name, unsigned long long& value)
