@@ -5,6 +5,7 @@
 
 #include "Platform/fmod/FMOD.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioEffect.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -827,5 +828,6 @@ void AudioManager::CleanupBeforeDestroy()
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    ReleaseAudioEffectDefinitions();
     Super::CleanupBeforeDestroy();
 }
