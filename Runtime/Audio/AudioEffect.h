@@ -101,9 +101,21 @@ struct AudioEffectState
 static_assert(sizeof(AudioEffectState) == 128);
 static_assert(offsetof(AudioEffectState, effectData) == 72);
 
-// Size of the spatializer record: listener and source matrices, then the
-// values and callback a spatializing source writes.
+// The record a spatializer shares with its source (the spatializer
+// allocates it; the source writes matrices and values every 3D update).
+struct AudioSpatializerData
+{
+    float listenerMatrix[16];
+    float sourceMatrix[16];
+    float spatialBlend;
+    float reverbZoneMix; // not written by the source
+    float spread;        // degrees
+    float stereoPan;
+    int32_t (*distanceAttenuation)(AudioEffectState* state, float distanceIn, float attenuationIn,
+                                   float* attenuationOut);
+};
 inline constexpr size_t kAudioSpatializerDataSize = 152;
+static_assert(sizeof(AudioSpatializerData) == kAudioSpatializerDataSize);
 
 // A counted reference to a description built from a definition, or a kit
 // unit type (type != 0) that stands for itself.

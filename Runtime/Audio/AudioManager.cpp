@@ -193,6 +193,21 @@ void SetAudioPlayerSettingQuery(AudioPlayerSettingQuery query)
     s_AudioPlayerSettingQuery = query;
 }
 
+bool AudioManager::FindSpatializerPlugin(AudioEffectHandle& out) const
+{
+    if (m_SpatializerPlugin.empty())
+        return false;
+    AudioEffectHandle found[64];
+    const uint32_t count = CollectSpatializerDefinitions(found, 64);
+    for (uint32_t i = 0; i < count; ++i)
+        if (m_SpatializerPlugin == found[i].GetName())
+        {
+            out = found[i];
+            return true;
+        }
+    return false;
+}
+
 AudioManager* GetAudioManagerPtr()
 {
     return static_cast<AudioManager*>(GetManagerFromTable(kAudioManagerSlot));
