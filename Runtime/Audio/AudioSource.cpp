@@ -848,10 +848,11 @@ void AudioSource::UpdateEffectActivity(bool force)
     AudioManager* manager = GetAudioManagerPtr();
     const bool virtualise = manager != nullptr && manager->m_VirtualizeEffects;
     bool active = true;
-    if (force && !virtualise)
-        active = true;
-    else if (!virtualise)
-        return;
+    if (!virtualise)
+    {
+        if (!force)
+            return;
+    }
     else
     {
         bool allVirtual = true;

@@ -140,8 +140,6 @@ protected:
         AudioManagerFixture::SetUp();
         SetAudioPluginRegistry({&MixerPluginCount, &MixerPluginDefinitions});
         StartAudio();
-        uint32_t count = 0;
-        RefreshAudioEffectDefinitions(&count);
         m_Constant = Sound("constant", std::vector<int16_t>(4096, 16384));
         m_Ramp = Sound("ramp", AudioTestRamp(4096));
         // What one constant voice gives on its own, straight into the output.
@@ -416,5 +414,52 @@ TEST_F(AudioMixerGraphTest, InconsistentMixerDataIsRefused)
         ASSERT_EQ(errors.size(), 1u) << fault.what;
         EXPECT_EQ(errors[0].rfind("AudioMixer: the mixer data is inconsistent", 0), 0u) << errors[0];
     }
+}
+TEST(AudioMixerEffectProcessTest, DuckVolumeFollowsItsSideChainThroughTheKnee)
+{
+    constexpr uint32_t kFrames = 48000;
+    const std::vector<float> in(kFrames, 0.2f), loud(kFrames, 0.5f), quiet(kFrames, 0.0f);
+    std::vector<float> out(kFrames, 0.0f);
+    // A silent side-chain leaves the input alone (make-up gain 0 dB).
+    DuckVolumeData data;
+    ProcessDuckVolume(data, in.data(), quiet.data(), out.data(), kFrames, 1, 48000);
+    EXPECT_FLOAT_EQ(out.back(), 0.2f);
+    // A side-chain power of 0.25 at threshold -10 dB sits inside the 10 dB
+    // knee: A = 10 log10(2.5) + 10, gain 10^(A^2 (1/2 - 1) 0.5 0.025 / 10).
+    ProcessDuckVolume(data, in.data(), loud.data(), out.data(), kFrames, 1, 48000);
+    const float above = 10.0f * std::log10(2.5f) + 10.0f;
+    const float gain = std::pow(10.0f, above * above * -0.25f * 0.025f / 10.0f);
+    EXPECT_NEAR(out.back(), 0.2f * gain, 1e-4f);
+    EXPECT_NEAR(data.gain, gain, 1e-4f);
+    // Without a side-chain buffer the input detects its own level.
+    ProcessDuckVolume(data, loud.data(), nullptr, out.data(), kFrames, 1, 48000);
+    EXPECT_NEAR(out.back(), 0.5f * gain, 1e-4f);
+}
+
+TEST(AudioMixerEffectProcessTest, FaderRampsOverTheBlockAndTheMeterHoldsItsPeaks)
+{
+    FaderMeterRecord record;
+    record.Configure(48000);
+    EXPECT_EQ(record.holdTime, 96000);
+    record.flags = kFaderActive | kFaderMetering;
+    record.targetGain = 0.5f;
+    const std::vector<float> in(2 * 100, 0.8f); // 100 stereo frames
+    std::vector<float> out(in.size(), 0.0f);
+    record.Process(in.data(), out.data(), 100, 2);
+    EXPECT_FLOAT_EQ(out[0], 0.8f * (1.0f - 0.005f));
+    EXPECT_NEAR(out[198], 0.8f * 0.5f, 1e-6f);
+    EXPECT_FLOAT_EQ(record.currentGain, 0.5f);
+    // The first frame is the loudest: the held peak keeps it, the peak
+    // follows the falling frames by its release.
+    const float first = 0.8f * (1.0f - 0.005f);
+    EXPECT_FLOAT_EQ(record.maxHeldPeak, first);
+    EXPECT_NEAR(record.maxPeak, first * std::pow(record.peakRelease, 99.0f), 1e-6f);
+    // Silence afterwards: the peak decays, the held peak waits out its hold time.
+    const std::vector<float> silence(2 * 100, 0.0f);
+    record.targetGain = 1.0f;
+    record.Process(silence.data(), out.data(), 100, 2);
+    EXPECT_NEAR(record.maxPeak, first * std::pow(record.peakRelease, 199.0f), 1e-6f);
+    EXPECT_FLOAT_EQ(record.maxHeldPeak, first);
+    EXPECT_EQ(out[0], 0.0f);
 }
 } // namespace

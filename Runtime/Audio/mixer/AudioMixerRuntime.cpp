@@ -532,6 +532,9 @@ Memory* Create(const MixerConstant& constant, FMOD::System* system, int32_t star
         VELTO_LOG_ERROR("AudioMixer: the mixer data is inconsistent (%s)", fault);
         return nullptr;
     }
+    // Plug-in effects are looked up among what the plug-ins offer now.
+    uint32_t registered = 0;
+    RefreshAudioEffectDefinitions(&registered);
     const uint32_t groupCount = constant.groupCount, effectCount = constant.effectCount;
     const GroupConstant* groups = constant.groups.Get();
     const EffectConstant* effects = constant.effects.Get();
