@@ -41,6 +41,7 @@ struct DSPImpl : FMOD::DSP
     bool active = true;
     bool bypass = false;
     float parameters[16] = {};
+    uint64_t pulledAt = 0; // the block clock + 1 of the last pull; 0 never
     std::vector<float> buffer;
     std::vector<float> scratch;
 };

@@ -289,6 +289,11 @@ void KitPull(SystemImpl& system, DSPImpl* dsp, unsigned int frames, uint64_t blo
 {
     const int channels = system.OutputChannels();
     const size_t count = static_cast<size_t>(frames) * channels;
+    // A unit read by two others (a dry path around an effect) runs once per
+    // block: its voices advance once and both readers get the same block.
+    if (dsp->pulledAt == blockClock + 1 && dsp->buffer.size() == count)
+        return;
+    dsp->pulledAt = blockClock + 1;
     dsp->buffer.assign(count, 0.0f);
     if (depth > 64)
         return; // a cycle in the graph: silence instead of recursion without end

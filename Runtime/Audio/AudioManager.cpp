@@ -5,6 +5,7 @@
 
 #include "Platform/fmod/FMOD.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioEffect.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -190,6 +191,21 @@ AudioHostState& GetAudioHostState()
 void SetAudioPlayerSettingQuery(AudioPlayerSettingQuery query)
 {
     s_AudioPlayerSettingQuery = query;
+}
+
+bool AudioManager::FindSpatializerPlugin(AudioEffectHandle& out) const
+{
+    if (m_SpatializerPlugin.empty())
+        return false;
+    AudioEffectHandle found[64];
+    const uint32_t count = CollectSpatializerDefinitions(found, 64);
+    for (uint32_t i = 0; i < count; ++i)
+        if (m_SpatializerPlugin == found[i].GetName())
+        {
+            out = found[i];
+            return true;
+        }
+    return false;
 }
 
 AudioManager* GetAudioManagerPtr()
@@ -827,5 +843,6 @@ void AudioManager::CleanupBeforeDestroy()
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    ReleaseAudioEffectDefinitions();
     Super::CleanupBeforeDestroy();
 }

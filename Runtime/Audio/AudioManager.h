@@ -22,6 +22,7 @@ class DSP;
 } // namespace FMOD
 class SoundManager;
 class AudioSource;
+class AudioEffectHandle;
 class AudioListener;
 
 // Read by effect units: the DSP clock in output frames, flags (bit 0 set by
@@ -69,6 +70,10 @@ class AudioManager : public GlobalGameManager
     void SetListenerPause(bool paused);
     void SetPlayerPause(bool paused);
     bool IsAudioDisabled() const { return m_DisableAudio; }
+    // The spatializer named in the settings: whether one is named, and its
+    // registered effect definition (false when none has that name).
+    bool HasSpatializerPlugin() const { return !m_SpatializerPlugin.empty(); }
+    bool FindSpatializerPlugin(AudioEffectHandle& out) const;
     // Asks for a restart at the next update (the device-change path).
     void RequestReset() { m_ResetRequested = true; }
 

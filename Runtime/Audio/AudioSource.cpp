@@ -8,6 +8,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioEffect.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Mono/ModuleRegistry.h"
@@ -647,9 +648,9 @@ void AudioSource::SetSpatialize(bool spatialize)
 {
     const bool changed = Spatialize != spatialize;
     Spatialize = spatialize;
-    // No spatializer effect is available in this build, so the value only
-    // refreshes the voices' cone orientations when it changes.
-    if (!changed)
+    if (spatialize != (m_SpatializerDSP != nullptr))
+        EnsureGroups();
+    else if (!changed)
         return;
     ForEachChannel([&](SoundChannelInstance& instance, bool) {
         FMOD_VECTOR orientation{};
@@ -661,10 +662,28 @@ void AudioSource::SetSpatialize(bool spatialize)
 void AudioSource::SetVolume(float volume)
 {
     m_Volume = AudioSourceClamp(volume, 0.0f, 1.0f);
+    float volumeToSet = m_Volume;
+    float gain = 1.0f;
+    if (m_SpatializerData != nullptr && m_SpatializerDSP != nullptr)
+    {
+        // The distance attenuation reaches a spatialized voice as a gain on
+        // the spatializer's input (or on the voice), blended by the spatial blend.
+        gain = (GetAttenuation() - 1.0f) * static_cast<AudioSpatializerData*>(m_SpatializerData)->spatialBlend + 1.0f;
+        if (!SpatializePostEffects || BypassEffects)
+        {
+            volumeToSet *= gain;
+            gain = 1.0f;
+        }
+        FMOD::DSPConnection* connection = nullptr;
+        AUDIO_SOURCE_CALL(m_SpatializerDSP->getInput(0, nullptr, &connection),
+                          "m_SpatializerDSP->getInput(0, NULL, &dspCon)");
+        if (connection != nullptr)
+            AUDIO_SOURCE_CALL(connection->setMix(gain), "dspCon->setMix(gain)");
+    }
     if (m_dryGroup != nullptr)
-        AUDIO_SOURCE_CALL(m_dryGroup->setAudibilityFactor(1.0f), "m_dryGroup->setAudibilityFactor(audibilityFactor)");
+        AUDIO_SOURCE_CALL(m_dryGroup->setAudibilityFactor(gain), "m_dryGroup->setAudibilityFactor(audibilityFactor)");
     ForEachChannel([&](SoundChannelInstance& instance, bool) {
-        instance.m_SourceVolume = m_Volume;
+        instance.m_SourceVolume = volumeToSet;
         instance.UpdateVolume();
     });
 }
@@ -701,8 +720,43 @@ void AudioSource::EnsureGroups()
     if (m_wetGroup == nullptr)
         AUDIO_SOURCE_CALL(system->createChannelGroup("ASrcWetGroup", &m_wetGroup),
                           "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)");
+    EnsureSpatializer(system);
     RouteGroups();
     UpdateAllChannels3D();
+}
+
+void AudioSource::EnsureSpatializer(FMOD::System* system)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (!Spatialize)
+    {
+        m_SpatializerData = nullptr;
+        if (m_SpatializerDSP != nullptr)
+            AUDIO_SOURCE_CALL(m_SpatializerDSP->release(), "m_SpatializerDSP->release()");
+        m_SpatializerDSP = nullptr;
+        return;
+    }
+    if (m_SpatializerDSP != nullptr || manager == nullptr || !manager->HasSpatializerPlugin())
+        return;
+    AudioEffectHandle definition;
+    if (!manager->FindSpatializerPlugin(definition))
+    {
+        EngineLog("Audio source failed to initialize audio spatializer. An audio spatializer is specified in the "
+                  "audio project settings, but the associated plugin was not found or initialized properly. Please "
+                  "make sure that the selected spatializer is compatible with the target.",
+                  0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        return;
+    }
+    m_SpatializerDSP = definition.CreateDSP(system, this, nullptr, &m_SpatializerData);
+    if (m_SpatializerDSP == nullptr)
+    {
+        m_SpatializerData = nullptr;
+        EngineLog("Audio source failed to initialize audio spatializer. Please check that the project audio settings "
+                  "and make sure that the selected spatializer is compatible with the target.",
+                  0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        return;
+    }
+    RebuildFilterChain();
 }
 
 void AudioSource::RouteGroups()
@@ -789,10 +843,32 @@ void AudioSource::RebuildFilterChain()
     }
 }
 
-void AudioSource::UpdateEffectActivity(bool /*force*/)
+void AudioSource::UpdateEffectActivity(bool force)
 {
-    // Only the spatializer and built-in filters are switched here; neither
-    // exists in this build.
+    AudioManager* manager = GetAudioManagerPtr();
+    const bool virtualise = manager != nullptr && manager->m_VirtualizeEffects;
+    bool active = true;
+    if (!virtualise)
+    {
+        if (!force)
+            return;
+    }
+    else
+    {
+        bool allVirtual = true;
+        ForEachChannel(
+            [&](SoundChannelInstance& instance, bool)
+            {
+                bool isVirtual = true;
+                instance.isVirtual(&isVirtual);
+                allVirtual = allVirtual && isVirtual;
+            });
+        active = !allVirtual;
+    }
+    // Built-in filter components are not registered in this build; only the
+    // spatializer is switched.
+    if (m_SpatializerDSP != nullptr)
+        AUDIO_SOURCE_CALL(m_SpatializerDSP->setActive(active), "m_SpatializerDSP->setActive(active)");
 }
 
 void AudioSource::ReleaseEffects()
@@ -892,9 +968,25 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     const float spatialBlend = AudioSourceClamp(CurveValue(panLevelCustomCurve, u), 0.0f, 1.0f);
     const float spread = AudioSourceClamp(CurveValue(spreadCustomCurve, u), 0.0f, 1.0f);
     const float pan = AudioSourceClamp(Pan2D, -1.0f, 1.0f);
-    channel.set3DPanLevel(spatialBlend);
-    channel.set3DSpread(spread * 360.0f);
-    channel.setPan(pan);
+    if (m_SpatializerDSP != nullptr)
+    {
+        channel.set3DPanLevel(0.0f);
+        channel.set3DSpread(spread * 360.0f);
+        channel.setPan(0.0f);
+    }
+    else
+    {
+        channel.set3DPanLevel(spatialBlend);
+        channel.set3DSpread(spread * 360.0f);
+        channel.setPan(pan);
+    }
+    auto* spatializerData = static_cast<AudioSpatializerData*>(m_SpatializerData);
+    if (spatializerData != nullptr)
+    {
+        spatializerData->spatialBlend = spatialBlend;
+        spatializerData->spread = spread * 360.0f;
+        spatializerData->stereoPan = pan;
+    }
 
     FMOD_REVERB_CHANNELPROPERTIES reverb{};
     channel.getReverbProperties(&reverb);
@@ -912,6 +1004,13 @@ void AudioSource::UpdateChannel3D(SoundChannelInstance& channel)
     {
         instance->m_DopplerPitch = doppler;
         instance->UpdatePitch();
+    }
+    if (m_SpatializerDSP != nullptr && spatializerData != nullptr)
+    {
+        const Matrix4x4f source = GetGameObject()->GetTransform()->GetLocalToWorldMatrix();
+        const Matrix4x4f& heard = listener != nullptr ? listener->GetWorldToLocalMatrix() : source;
+        std::memcpy(spatializerData->sourceMatrix, source.m_Data, sizeof(spatializerData->sourceMatrix));
+        std::memcpy(spatializerData->listenerMatrix, heard.m_Data, sizeof(spatializerData->listenerMatrix));
     }
     m_LastPosition = position;
     SetVolume(m_Volume);
@@ -959,7 +1058,17 @@ float AudioSource::GetAttenuation() const
 {
     AudioListener* listener = AudioSourceListener();
     const float distance = listener != nullptr ? Magnitude(GetWorldPosition() - listener->GetPosition()) : 0.0f;
-    return EvaluateRolloff(distance);
+    float attenuation = EvaluateRolloff(distance);
+    const auto* data = static_cast<const AudioSpatializerData*>(m_SpatializerData);
+    void* state = nullptr;
+    if (m_SpatializerDSP != nullptr && data != nullptr && data->distanceAttenuation != nullptr &&
+        m_SpatializerDSP->getUserData(&state) == FMOD_OK && state != nullptr)
+    {
+        float out = attenuation;
+        if (data->distanceAttenuation(static_cast<AudioEffectState*>(state), distance, attenuation, &out) == 0)
+            attenuation = out;
+    }
+    return attenuation;
 }
 
 float AudioSource::RolloffCallback(FMOD_CHANNEL* channel, float /*distance*/)

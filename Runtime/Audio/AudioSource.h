@@ -118,6 +118,8 @@ class AudioSource : public AudioBehaviour
 
     // Routing and 3D.
     void EnsureGroups();
+    // Creates or releases the spatializer effect to match Spatialize.
+    void EnsureSpatializer(FMOD::System* system);
     void RouteGroups();
     void RebuildFilterChain();
     void UpdateEffectActivity(bool force);

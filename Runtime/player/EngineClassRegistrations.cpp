@@ -1,5 +1,6 @@
 #include "Runtime/player/EngineClassRegistrations.h"
 
+#include "Runtime/Audio/AudioEffect.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -29,6 +30,7 @@
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/renderers/TrailRenderer.h"
+#include "Runtime/services/PluginCallbackList.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/PlayerSettings.h"
 #include "Runtime/services/ResourceManager.h"
@@ -53,6 +55,16 @@ int32_t AudioPlayerSettingByName(const char* name, bool* found)
 constexpr int kMaxExtraEngineClassRegistrations = 32;
 EngineClassRegistration s_ExtraEngineClassRegistrations[kMaxExtraEngineClassRegistrations] = {};
 int s_ExtraEngineClassRegistrationCount = 0;
+
+// Plug-ins hand out the engine's effect record; the audio module reads it as
+// its effect definition.
+int64_t AudioPluginDefinitions(uint32_t index, AudioEffectDefinition*** out)
+{
+    PluginAudioEffectDefinition** definitions = nullptr;
+    const int64_t count = GetPluginAudioEffectDefinitions(index, &definitions);
+    *out = reinterpret_cast<AudioEffectDefinition**>(definitions);
+    return count;
+}
 } // namespace
 
 void AddEngineClassRegistration(EngineClassRegistration registration)
@@ -101,6 +113,7 @@ void RegisterAllEngineClasses()
     // Legacy animation culls by its game object's renderers.
     RegisterAnimationClasses();
     SetAudioPlayerSettingQuery(&AudioPlayerSettingByName);
+    SetAudioPluginRegistry({&GetPluginCount, &AudioPluginDefinitions});
     RegisterAudioModule();
     RegisterPhysicsClasses();
     RegisterPhysicsModule();

@@ -9,6 +9,7 @@
 
 #include "Platform/fmod/FMOD.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioEffect.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/GameObjectClasses.h"
@@ -513,6 +514,82 @@ TEST_F(AudioSourceTest, OfflineOutputHalvesAFullyThreeDSourceAtTwiceTheMinDistan
         EXPECT_FLOAT_EQ(source.GetAttenuation(), expected[i] * 2.0f);
         source.Stop(true);
     }
+}
+
+// A spatializer plug-in from the test's static registry: it halves its input
+// and halves the attenuation the source computed.
+int32_t SpatializerHalfAttenuation(AudioEffectState*, float, float in, float* out)
+{
+    *out = in * 0.5f;
+    return 0;
+}
+int32_t SpatializerCreate(AudioEffectState* state)
+{
+    static_cast<AudioSpatializerData*>(state->spatializerData)->distanceAttenuation = &SpatializerHalfAttenuation;
+    return 0;
+}
+int32_t SpatializerProcess(AudioEffectState*, float* in, float* out, uint32_t length, int32_t channels, int32_t)
+{
+    for (uint32_t i = 0; i < length * static_cast<uint32_t>(channels); ++i)
+        out[i] = in[i] * 0.5f;
+    return 0;
+}
+AudioEffectDefinition g_TestSpatializer = []
+{
+    AudioEffectDefinition definition{};
+    std::snprintf(definition.name, sizeof(definition.name), "Test Spatializer");
+    definition.flags = kAudioEffectSpatializer;
+    definition.create = &SpatializerCreate;
+    definition.process = &SpatializerProcess;
+    return definition;
+}();
+AudioEffectDefinition* g_TestSpatializers[1] = {&g_TestSpatializer};
+
+TEST_F(AudioSourceTest, SpatializerTakesOverPanAndAttenuationAndIsHeardInTheDryGroup)
+{
+    SetAudioPluginRegistry({[] { return 1u; },
+                            [](uint32_t, AudioEffectDefinition*** out) -> int64_t
+                            {
+                                *out = g_TestSpatializers;
+                                return 1;
+                            }});
+    m_Manager->m_SpatializerPlugin = "Test Spatializer";
+    StartAudio44();
+    Listener();
+    AudioSource& source = Source(ConstantClip(4096), Vector3f(2.0f, 0.0f, 0.0f));
+    SetSingleKey(source.panLevelCustomCurve, 1.0f);
+    SetSingleKey(source.spreadCustomCurve, 0.25f);
+    source.SetSpatialize(true);
+    FMODKit::ClearCapturedSamples(m_Manager->GetFMODSystem());
+    source.Play(0.0);
+    Updates(2);
+    SoundChannelInstance* voice = source.GetMainChannel().Get();
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->Buffer().panLevel, 0.0f);
+    EXPECT_EQ(voice->Buffer().reverb.Room, -10000);
+    // Rolloff 0.5 at twice the min distance, halved again by the plug-in.
+    EXPECT_FLOAT_EQ(source.GetAttenuation(), 0.25f);
+    // The 0.5 clip at volume 0.25 (attenuation folded into the volume), then
+    // the spatializer's own halving.
+    const std::vector<float> out = Captured();
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_FLOAT_EQ(out[out.size() - 2], 0.5f * 0.25f * 0.5f);
+
+    // Spatialize off releases the unit; the plain rolloff is back.
+    source.SetSpatialize(false);
+    EXPECT_FLOAT_EQ(source.GetAttenuation(), 0.5f);
+    source.Stop(true);
+
+    // A named spatializer that no plug-in offers.
+    m_Manager->m_SpatializerPlugin = "Missing";
+    ScopedLogCapture log;
+    source.SetSpatialize(true);
+    EXPECT_TRUE(log.Contains("Audio source failed to initialize audio spatializer. An audio spatializer is specified "
+                             "in the audio project settings, but the associated plugin was not found or initialized "
+                             "properly. Please make sure that the selected spatializer is compatible with the "
+                             "target."));
+    ReleaseAudioEffectDefinitions();
+    SetAudioPluginRegistry({});
 }
 
 // ---- Listener -------------------------------------------------------------------
