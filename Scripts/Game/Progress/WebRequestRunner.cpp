@@ -196,6 +196,21 @@ void WebRequestRunner::Queue()
     Report(false, Text(kQueuedMessage));
 }
 
+bool WebRequestRunner::ReadStoredEntry(Ref<System::String> text, Ref<System::String>& entryPath,
+                                       Ref<System::String>& entryBody, Ref<System::String>& entryAddress)
+{
+    entryPath = entryBody = entryAddress = nullptr;
+    Ref<System::Object> decoded;
+    if (text.GetObject() == nullptr || !corlib::JsonRead(Utf8(text), decoded, nullptr) ||
+        !Is<corlib::JsonObject>(decoded))
+        return false;
+    Ref<corlib::JsonObject> entry = As<corlib::JsonObject>(decoded);
+    entryPath = RunnerEntryText(entry, kPathField);
+    entryBody = RunnerEntryText(entry, kBodyField);
+    entryAddress = RunnerEntryText(entry, kAddressField);
+    return entryPath.GetObject() != nullptr && entryBody.GetObject() != nullptr && entryAddress.GetObject() != nullptr;
+}
+
 Ref<WebRequestRunner> WebRequestRunner::ResendQueued()
 {
     if (!IsReachable())
@@ -217,17 +232,8 @@ Ref<WebRequestRunner> WebRequestRunner::ResendQueued()
     Ref<WebRequestRunner> previous;
     for (int32_t i = 0; i < texts->Count(); ++i)
     {
-        Ref<System::Object> decoded;
-        std::string error;
         Ref<System::String> entryPath, entryBody, entryAddress;
-        if (corlib::JsonRead(Utf8(texts->get_Item(i)), decoded, &error) && Is<corlib::JsonObject>(decoded))
-        {
-            Ref<corlib::JsonObject> entry = As<corlib::JsonObject>(decoded);
-            entryPath = RunnerEntryText(entry, kPathField);
-            entryBody = RunnerEntryText(entry, kBodyField);
-            entryAddress = RunnerEntryText(entry, kAddressField);
-        }
-        if (entryPath.GetObject() == nullptr || entryBody.GetObject() == nullptr || entryAddress.GetObject() == nullptr)
+        if (!ReadStoredEntry(texts->get_Item(i), entryPath, entryBody, entryAddress))
         {
             RunnerWarn("WebRequestRunner: a stored request was damaged and is dropped.");
             continue;

@@ -71,6 +71,10 @@ public:
     void Awake();
     void DestroySelf();
 
+    // Reads a stored entry (outside input: the preference file can hold
+    // anything); false unless it is a JSON object with the three text fields.
+    static bool ReadStoredEntry(Ref<System::String> text, Ref<System::String>& entryPath,
+                                Ref<System::String>& entryBody, Ref<System::String>& entryAddress);
     // The stored entry's key for a slot.
     static Ref<System::String> EntryKey(int32_t slot);
     // Why the address may not be used, or "" when it may.
