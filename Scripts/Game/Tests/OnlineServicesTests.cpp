@@ -2,7 +2,9 @@
 // class library's JSON reader and writer it relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -269,6 +271,43 @@ TEST_F(OnlineServicesTest, TablesAndListsComeFromAnswersOfTheirOwnKindOnly)
         ASSERT_TRUE(Answered()) << answer;
         EXPECT_EQ(s_Answer.text, expected) << path << " " << answer;
     }
+}
+
+TEST_F(OnlineServicesTest, SpreadRequestsCarryTheirArgumentsAsJsonAndPassTheAnswerOn)
+{
+    for (const char* path : {"/values/set", "/text", "/entry", "/record"})
+        m_Service->Answer(path, Body("done"));
+    std::vector<std::string> answers;
+    static std::vector<std::string>* s_Answers = nullptr;
+    s_Answers = &answers;
+    Ref<OnlineServices::ResultCallback> onResult = OnlineServices::ResultCallback::FromLambda(
+        [](bool success, Ref<System::String> text)
+        { s_Answers->push_back((success ? "ok " : "failed ") + Utf8(text)); });
+    OnlineServices::SetValue(Text("best"), Read("{\"stars\":[3,2]}"), onResult);
+    OnlineServices::RequestText(Text("hello"), onResult);
+    OnlineServices::SubmitEntry(Text("name"), Text("other"), 7,
+                                OnlineServices::FlagCallback::FromLambda(
+                                    [](bool flag) { s_Answers->push_back(flag ? "submitted" : "refused"); }));
+    OnlineServices::SendRecord(Read("[1]"), nullptr, 42,
+                               OnlineServices::DoneCallback::FromLambda([] { s_Answers->push_back("recorded"); }));
+    ASSERT_TRUE(RunUntilIdle());
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers, (std::vector<std::string>{"ok done", "ok done", "recorded", "submitted"}));
+
+    std::map<std::string, std::string> bodies;
+    for (const ServedRequest& request : m_Service->Requests())
+        bodies[request.path] = request.form.at("body");
+    EXPECT_EQ(bodies["/values/set"], "{\"key\":\"best\",\"value\":\"{\\\"stars\\\":[3,2]}\"}");
+    EXPECT_EQ(bodies["/text"], "{\"entry\":\"hello\"}");
+    EXPECT_EQ(bodies["/entry"], "{\"entry\":\"name\",\"count\":7,\"second\":\"other\"}");
+    EXPECT_EQ(bodies["/record"], "{\"first\":\"[1]\",\"second\":\"null\",\"number\":42}");
+
+    // A value's text: texts, and JSON numbers read from the given JSON.
+    const std::vector<std::tuple<const char*, bool, int32_t>> numbers = {
+        {"12", false, 12}, {"-3", true, -3}, {"1.5", false, 0}, {"abc", false, 0}, {"null", true, 0}};
+    for (const auto& [text, json, expected] : numbers)
+        EXPECT_EQ(OnlineServices::ParseIntOrZero(json ? Read(text) : Ref<System::Object>(Text(text))), expected)
+            << text;
 }
 
 TEST(OnlineJsonTest, ValuesRoundTripThroughTheReaderAndWriter)
