@@ -1,6 +1,7 @@
 #include "Platform/corlib/Guid.h"
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "Platform/ambrel/Script.h"
@@ -27,6 +28,20 @@ int GuidHexValue(char c)
 }
 } // namespace
 
+Guid Guid::NewGuid()
+{
+    std::random_device source;
+    Guid guid;
+    for (size_t i = 0; i < guid.bytes.size(); i += 4)
+    {
+        const uint32_t word = source();
+        std::memcpy(&guid.bytes[i], &word, 4);
+    }
+    guid.bytes[6] = static_cast<uint8_t>((guid.bytes[6] & 0x0F) | 0x40);
+    guid.bytes[8] = static_cast<uint8_t>((guid.bytes[8] & 0x3F) | 0x80);
+    return guid;
+}
+
 Guid Guid::Parse(Ref<String> text)
 {
     if (text.Get() == nullptr)
@@ -36,8 +51,8 @@ Guid Guid::Parse(Ref<String> text)
     const size_t first = digits.find_first_not_of(" \t\r\n");
     const size_t last = digits.find_last_not_of(" \t\r\n");
     digits = first == std::string::npos ? std::string() : digits.substr(first, last - first + 1);
-    if (digits.size() == 38 && ((digits.front() == '{' && digits.back() == '}') ||
-                                (digits.front() == '(' && digits.back() == ')')))
+    if (digits.size() == 38 &&
+        ((digits.front() == '{' && digits.back() == '}') || (digits.front() == '(' && digits.back() == ')')))
         digits = digits.substr(1, 36);
     if (digits.size() == 36)
     {
@@ -102,6 +117,7 @@ void DescribeGuid(ambrel::ImageBuilder& image)
                             [](ambrel::ClassBuilder<System::Guid>& c)
                             {
                                 c.Method<&System::Guid::Parse>("Parse");
+                                c.Method<&System::Guid::NewGuid>("NewGuid");
                             });
 }
 } // namespace corlib

@@ -17,6 +17,8 @@ struct Guid
     std::array<uint8_t, 16> bytes{};
 
     static Guid Parse(Ref<String> text);
+    // A random (version 4) identifier from the system's random source.
+    static Guid NewGuid();
     // Lower-case hyphenated form.
     Ref<String> ToString() const;
     bool Equals(Ref<Object> other) const;

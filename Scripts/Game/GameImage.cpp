@@ -89,6 +89,7 @@
 #include "Scripts/Game/Progress/ProgressBackupPanel.h"
 #include "Scripts/Game/Progress/SocialPlatform.h"
 #include "Scripts/Game/Progress/OnlineServices.h"
+#include "Scripts/Game/Progress/WebRequestRunner.h"
 #include "Scripts/Game/Progress/ProgressServices.h"
 #include "Scripts/Game/Progress/FileTools.h"
 #include "Scripts/Game/Progress/PlatformServices.h"
@@ -348,6 +349,8 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<PlatformServices>("tovanix", "PlatformServices");
     image.Add<LevelCatalogue>("tovanix", "LevelCatalogue");
     image.Add<OnlineServices>("tovanix", "OnlineServices");
+    image.Add<OnlineRequest>("tovanix", "OnlineRequest");
+    image.Add<WebRequestRunner>("tovanix", "WebRequestRunner");
     image.Add<CloudSave>("tovanix", "CloudSave");
     image.Add<CloudSaveDevice>("tovanix", "CloudSaveDevice");
     image.Add<CloudSaveSimulated>("tovanix", "CloudSaveSimulated");

@@ -9,6 +9,11 @@ void WWW::Ctor(Ref<System::String> url)
     InitWWW(url, nullptr, nullptr);
 }
 
+void WWW::Ctor(Ref<System::String> url, Ref<Array<uint8_t>> postData, Ref<Array<System::String>> headers)
+{
+    InitWWW(url, postData, headers);
+}
+
 Ref<WWW> WWW::OpenCached(Ref<System::String> url, int32_t version)
 {
     return OpenCached(url, version, 0u);

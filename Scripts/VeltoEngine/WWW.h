@@ -23,6 +23,9 @@ class WWW : public System::Object
 public:
     // The request for the URL starts at once.
     void Ctor(Ref<System::String> url);
+    // A POST of the bytes to the URL, starting at once; headers alternate
+    // name and value (null: none).
+    void Ctor(Ref<System::String> url, Ref<Array<uint8_t>> postData, Ref<Array<System::String>> headers);
     // A request through the download cache under the version number (the
     // hash whose words are 0, 0, 0, version) and the CRC.
     static Ref<WWW> OpenCached(Ref<System::String> url, int32_t version);

@@ -34,7 +34,8 @@ void PlatformAlertButtonPressed(const std::string& buttonTitle)
 
 void PlatformEnsureReceiver()
 {
-    static bool s_Installed = [] {
+    static bool s_Installed = []
+    {
         plugins::NativeServices::SetAlertButtonReceiver(&PlatformAlertButtonPressed);
         return true;
     }();
@@ -58,9 +59,7 @@ std::string PlatformImagePath(Ref<System::String> fileName)
 }
 } // namespace
 
-void PlatformServices::StaticConstructor()
-{
-}
+void PlatformServices::StaticConstructor() {}
 
 void PlatformServices::ShowAlert(Ref<System::String> title, Ref<System::String> message,
                                  Ref<Array<System::String>> buttons)
@@ -179,8 +178,8 @@ void PlatformServices::DeleteRememberedImage()
     // folder is ever deleted.
     if (!IsInsidePersistentFolder(path))
     {
-        VeltoEngine::Debug::LogAsError(Text("PlatformServices: could not delete " + path +
-                                            ": the path is outside the persistent folder"));
+        VeltoEngine::Debug::LogAsError(
+            Text("PlatformServices: could not delete " + path + ": the path is outside the persistent folder"));
         return;
     }
     std::error_code error;
@@ -222,6 +221,21 @@ void PlatformServices::Log(Ref<System::String> message)
     VeltoEngine::Debug::LogAsMessage(message);
 }
 
+void PlatformServices::LogFormat(Ref<System::String> format, Ref<Array<System::Object>> args)
+{
+    VeltoEngine::Debug::LogAsMessage(Ref<System::Object>(System::String::Format(format, args)));
+}
+
+void PlatformServices::LogWarningFormat(Ref<System::String> format, Ref<Array<System::Object>> args)
+{
+    VeltoEngine::Debug::LogAsWarning(Ref<System::Object>(System::String::Format(format, args)));
+}
+
+void PlatformServices::LogErrorFormat(Ref<System::String> format, Ref<Array<System::Object>> args)
+{
+    VeltoEngine::Debug::LogAsError(Ref<System::Object>(System::String::Format(format, args)));
+}
+
 void PlatformServices::Check(bool condition, Ref<System::String> message, bool)
 {
     // Pausing is an editor feature; on the player the check only logs.
@@ -249,6 +263,9 @@ void PlatformServices::DescribeClass(ambrel::ClassBuilder<PlatformServices>& c)
         .VELTO_METHOD(PlatformServices, GetRegionUnitText)
         .VELTO_METHOD(PlatformServices, GetRegionFactor)
         .VELTO_METHOD(PlatformServices, Log)
+        .VELTO_METHOD(PlatformServices, LogFormat)
+        .VELTO_METHOD(PlatformServices, LogWarningFormat)
+        .VELTO_METHOD(PlatformServices, LogErrorFormat)
         .VELTO_METHOD(PlatformServices, Check);
 }
 } // namespace tovanix

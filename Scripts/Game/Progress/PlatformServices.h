@@ -54,6 +54,12 @@ public:
     static void ForgetRegionMode();
 
     static void Log(Ref<System::String> message);
+    // The text formatted with the arguments ("{0}" …), written as a message,
+    // warning or error. A null or malformed format raises the class library's
+    // formatting errors.
+    static void LogFormat(Ref<System::String> format, Ref<Array<System::Object>> args);
+    static void LogWarningFormat(Ref<System::String> format, Ref<Array<System::Object>> args);
+    static void LogErrorFormat(Ref<System::String> format, Ref<Array<System::Object>> args);
     static void Check(bool condition, Ref<System::String> message, bool pause);
 
     static void DescribeClass(ambrel::ClassBuilder<PlatformServices>& c);

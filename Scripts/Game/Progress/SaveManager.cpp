@@ -10,7 +10,9 @@
 #include "Platform/corlib/TextCodec.h"
 #include "Platform/corlib/XmlRecords.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/ProgressSettings.h"
+#include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/Random.h"
 
@@ -149,11 +151,14 @@ int32_t SaveManagerParseInt(Ref<System::String> text)
     int32_t value = 0;
     switch (corlib::ParseInt32(SaveManagerChars(text), value))
     {
-    case corlib::ParseResult::Ok: return value;
-    case corlib::ParseResult::Overflow: Raise<System::OverflowException>("Value was either too large or too small for an Int32.");
+    case corlib::ParseResult::Ok:
+        return value;
+    case corlib::ParseResult::Overflow:
+        Raise<System::OverflowException>("Value was either too large or too small for an Int32.");
         break;
     case corlib::ParseResult::Format:
-    default: Raise<System::FormatException>("Input string was not in a correct format.");
+    default:
+        Raise<System::FormatException>("Input string was not in a correct format.");
     }
     return 0;
 }
@@ -163,11 +168,14 @@ float SaveManagerParseFloat(Ref<System::String> text)
     float value = 0;
     switch (corlib::ParseSingle(SaveManagerChars(text), value))
     {
-    case corlib::ParseResult::Ok: return value;
-    case corlib::ParseResult::Overflow: Raise<System::OverflowException>("Value was either too large or too small for a Single.");
+    case corlib::ParseResult::Ok:
+        return value;
+    case corlib::ParseResult::Overflow:
+        Raise<System::OverflowException>("Value was either too large or too small for a Single.");
         break;
     case corlib::ParseResult::Format:
-    default: Raise<System::FormatException>("Input string was not in a correct format.");
+    default:
+        Raise<System::FormatException>("Input string was not in a correct format.");
     }
     return 0;
 }
@@ -391,10 +399,17 @@ Ref<System::Object> SaveManager::ConvertToPlain(Ref<System::String> key, int32_t
     Ref<System::Object> result;
     switch (typeIndex)
     {
-    case 0: result = WritePlainString(key, text); break;
-    case 1: result = WritePlainInt(key, text); break;
-    case 2: result = WritePlainFloat(key, text); break;
-    default: Raise<System::IndexOutOfRangeException>("Index was outside the bounds of the array.");
+    case 0:
+        result = WritePlainString(key, text);
+        break;
+    case 1:
+        result = WritePlainInt(key, text);
+        break;
+    case 2:
+        result = WritePlainFloat(key, text);
+        break;
+    default:
+        Raise<System::IndexOutOfRangeException>("Index was outside the bounds of the array.");
     }
     DeleteStoredKey(key, false);
     return result;
@@ -425,7 +440,8 @@ Ref<System::Object> SaveManager::ConvertToScrambled(Ref<System::String> key, int
         text = SaveManagerString(corlib::FormatSingle(*static_cast<float*>(RuntimeApiObjectUnbox(value.Get()))));
         break;
     }
-    default: Raise<System::IndexOutOfRangeException>("Index was outside the bounds of the array.");
+    default:
+        Raise<System::IndexOutOfRangeException>("Index was outside the bounds of the array.");
     }
     PrefsDeleteKey(key.Get());
     SetValue(key, text);
@@ -473,7 +489,8 @@ void SaveManager::GenerateTables()
     std::strftime(date, sizeof(date), "%Y-%m-%d %H:%M:%S", std::localtime(&now));
 
     std::string text = std::string("// Scramble tables drawn ") + date + " by " + user + " on " + machine + "\n";
-    auto writeTable = [&text](const char* name, const int32_t* values, bool placeholders) {
+    auto writeTable = [&text](const char* name, const int32_t* values, bool placeholders)
+    {
         text += std::string(name) + " = {\n";
         for (int32_t i = 0; i < 127; ++i)
         {
@@ -505,9 +522,40 @@ void SaveManager::SetInt(const char* key, int32_t value)
     SetInt(SaveManagerText(key), value);
 }
 
+void SaveManager::ShowPlatformLabel()
+{
+    const int32_t platform = VeltoEngine::Application::get_platform();
+    for (int32_t code : {7, 2, 17, 0, 1})
+        if (platform == code)
+        {
+            textMesh->set_text(text);
+            return;
+        }
+}
+
+float SaveManager::TryGetCloudFloat(Ref<System::String> key, float defaultValue)
+{
+    float value = defaultValue;
+    Try([&] { value = CloudSave::GetFloat(key, defaultValue); },
+        Catch<System::Exception>(
+            [&](Ref<System::Exception> exception)
+            {
+                VeltoEngine::Debug::LogAsError(
+                    Ref<System::Object>(Text("SaveManager: the cloud value " + Utf8(key) +
+                                             " could not be read: " + Utf8(exception->get_Message()))));
+                value = defaultValue;
+            }));
+    return value;
+}
+
 void SaveManager::DescribeClass(ambrel::ClassBuilder<SaveManager>& c)
 {
-    c.Method<static_cast<int32_t (*)(Ref<System::String>, int32_t)>(&SaveManager::GetInt)>("GetInt")
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_FIELD(SaveManager, textMesh)
+        .VELTO_FIELD(SaveManager, text)
+        .VELTO_METHOD(SaveManager, ShowPlatformLabel)
+        .VELTO_METHOD(SaveManager, TryGetCloudFloat)
+        .Method<static_cast<int32_t (*)(Ref<System::String>, int32_t)>(&SaveManager::GetInt)>("GetInt")
         .Method<static_cast<void (*)(Ref<System::String>, int32_t)>(&SaveManager::SetInt)>("SetInt")
         .VELTO_METHOD(SaveManager, GetFloat)
         .VELTO_METHOD(SaveManager, SetFloat)

@@ -16,12 +16,25 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/CorlibTypes.h"
+#include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/TextMesh.h"
 
 namespace tovanix
 {
-class SaveManager : public System::Object
+// A component only for ShowPlatformLabel; the storage work is static.
+class SaveManager : public VeltoEngine::MonoBehaviour
 {
 public:
+    Ref<VeltoEngine::TextMesh> textMesh;
+    Ref<System::String> text;
+
+    // Shows text in textMesh on the desktop and editor platforms (codes 7,
+    // 2, 17, 0 and 1), never on the device.
+    void ShowPlatformLabel();
+    // The cloud bridge's pending float, or the default (and an error line)
+    // when that read raises.
+    static float TryGetCloudFloat(Ref<System::String> key, float defaultValue);
+
     // Scrambled, typed. A stored text that does not parse raises
     // FormatException (OverflowException past the type's range).
     static int32_t GetInt(Ref<System::String> key, int32_t defaultValue);

@@ -78,6 +78,12 @@ void LoopbackHttpServer::Serve(const std::string& path, LoopbackResponse respons
     m_Responses[path] = std::move(response);
 }
 
+void LoopbackHttpServer::SetHandler(Handler handler)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Handler = std::move(handler);
+}
+
 std::string LoopbackHttpServer::Url(const std::string& path) const
 {
     return "http://127.0.0.1:" + std::to_string(m_Port) + path;
@@ -147,16 +153,20 @@ void LoopbackHttpServer::Handle(int client)
     const size_t pathStart = request.find(' ') + 1;
     const std::string path = request.substr(pathStart, request.find(' ', pathStart) - pathStart);
     LoopbackResponse response;
+    Handler handler;
     {
         std::lock_guard<std::mutex> lock(m_Lock);
         m_Requests.push_back(request);
         m_Signal.notify_all();
+        handler = m_Handler;
         auto found = m_Responses.find(path);
         if (found != m_Responses.end())
             response = found->second;
         else
             response = LoopbackResponse{"404 Not Found", {}, "missing", true, std::string::npos};
     }
+    if (handler)
+        response = handler(path, request.substr(headEnd + 4));
 
     std::string head = "HTTP/1.1 " + response.status + "\r\nConnection: close\r\n";
     for (const auto& [name, value] : response.headers)

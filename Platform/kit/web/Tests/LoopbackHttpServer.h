@@ -4,6 +4,7 @@
 // its path, one connection at a time, and closing the connection afterwards.
 // Unknown paths get a 404.
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -32,6 +33,10 @@ public:
 
     bool IsRunning() const { return m_Listener >= 0; }
     void Serve(const std::string& path, LoopbackResponse response);
+    // Answers every request through the handler instead of the canned
+    // responses: (path, body) → response. Runs on the server's thread.
+    using Handler = std::function<LoopbackResponse(const std::string& path, const std::string& body)>;
+    void SetHandler(Handler handler);
     std::string Url(const std::string& path) const;
 
     // Each request as received: the head (request line and headers) and body.
@@ -51,6 +56,7 @@ private:
     mutable std::mutex m_Lock;
     std::condition_variable m_Signal;
     std::map<std::string, LoopbackResponse> m_Responses;
+    Handler m_Handler;
     std::vector<std::string> m_Requests;
     int m_StalledClientsGone = 0;
     std::thread m_Thread;

@@ -1,0 +1,327 @@
+#include "Scripts/Game/Progress/WebRequestRunner.h"
+
+#include <string>
+
+#include "Platform/corlib/Exceptions.h"
+#include "Platform/corlib/Guid.h"
+#include "Platform/corlib/Json.h"
+#include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Progress/ProgressSettings.h"
+#include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/Game/Progress/TextTools.h"
+#include "Scripts/VeltoEngine/Application.h"
+#include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/Random.h"
+#include "Scripts/VeltoEngine/WWW.h"
+#include "Scripts/VeltoEngine/YieldInstruction.h"
+
+namespace tovanix
+{
+namespace
+{
+constexpr float kRunnerSpreadMin = 0.01f;
+constexpr float kRunnerSpreadMax = 0.05f;
+
+bool RunnerEmpty(const Ref<System::String>& text)
+{
+    return text.GetObject() == nullptr || text->Length() == 0;
+}
+
+void RunnerWarn(const std::string& text)
+{
+    VeltoEngine::Debug::LogAsWarning(Ref<System::Object>(Text(text)));
+}
+
+std::string RunnerLower(std::string text)
+{
+    for (char& c : text)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    return text;
+}
+
+void RunnerPercentEncode(std::string& out, const std::string& text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (unsigned char c : text)
+    {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.' || c == '*';
+        if (plain)
+            out += static_cast<char>(c);
+        else if (c == ' ')
+            out += '+';
+        else
+        {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+}
+
+// The member's text, or null when the entry lacks it or holds another kind.
+Ref<System::String> RunnerEntryText(const Ref<corlib::JsonObject>& entry, const char* name)
+{
+    Ref<System::Object> value;
+    if (!entry->TryGetValue(Text(name), value) || !Is<System::String>(value))
+        return nullptr;
+    return As<System::String>(value);
+}
+} // namespace
+
+Ref<System::String> WebRequestRunner::get_DefaultBaseUrl()
+{
+    return Text(ProgressSettings::Current().baseUrl);
+}
+
+Ref<System::String> WebRequestRunner::EntryKey(int32_t slot)
+{
+    return Text(kEntryKeyPrefix + std::to_string(slot));
+}
+
+std::string WebRequestRunner::RefusedAddress(const std::string& url)
+{
+    const std::string lower = RunnerLower(url);
+    if (lower.empty())
+        return "no service address is set";
+    if (lower.rfind("https://", 0) == 0)
+        return "";
+    if (lower.rfind("http://", 0) != 0)
+        return "the service address must be https";
+    // Plain http only to this machine: the authority up to the path, without
+    // user information (which would let the host part say anything).
+    const std::string rest = lower.substr(7);
+    const std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.find('@') != std::string::npos)
+        return "the service address must be https";
+    std::string host = authority;
+    if (!host.empty() && host[0] == '[')
+        host = host.substr(0, host.find(']') == std::string::npos ? host.size() : host.find(']') + 1);
+    else
+        host = host.substr(0, host.find(':'));
+    if (host == "127.0.0.1" || host == "localhost" || host == "[::1]")
+        return "";
+    return "the service address must be https";
+}
+
+std::string WebRequestRunner::FormText(const std::string& bodyText, const std::string& signature)
+{
+    std::string form;
+    RunnerPercentEncode(form, kBodyField);
+    form += '=';
+    RunnerPercentEncode(form, bodyText);
+    form += '&';
+    RunnerPercentEncode(form, kSignatureField);
+    form += '=';
+    RunnerPercentEncode(form, signature);
+    return form;
+}
+
+bool WebRequestRunner::IsReachable()
+{
+    return VeltoEngine::Application::get_internetReachability() != 0;
+}
+
+Ref<WebRequestRunner> WebRequestRunner::Create(Ref<System::String> requestPath, Ref<System::String> requestBody,
+                                               Ref<ResultCallback> resultCallback, Ref<System::String> address)
+{
+    Ref<System::String> id = System::Guid::NewGuid().ToString();
+    Ref<VeltoEngine::GameObject> gameObject = New<VeltoEngine::GameObject>();
+    gameObject->set_name(Text(kObjectPrefix + Utf8(id)));
+    Ref<WebRequestRunner> runner = gameObject->AddComponent<WebRequestRunner>();
+    runner->baseUrl = address.GetObject() != nullptr ? address : get_DefaultBaseUrl();
+    runner->path = requestPath.GetObject() != nullptr ? requestPath : Text("");
+    runner->body = requestBody.GetObject() != nullptr ? requestBody : Text("");
+    runner->requestId = id;
+    runner->callback = resultCallback;
+    return runner;
+}
+
+Ref<WebRequestRunner> WebRequestRunner::Send(Ref<System::String> requestPath, Ref<System::String> requestBody,
+                                             Ref<ResultCallback> resultCallback, Ref<System::String> address)
+{
+    Ref<WebRequestRunner> runner = Create(requestPath, requestBody, resultCallback, address);
+    runner->Begin(VeltoEngine::Random::Range(kRunnerSpreadMin, kRunnerSpreadMax));
+    return runner;
+}
+
+Ref<WebRequestRunner> WebRequestRunner::SendNow(Ref<System::String> requestPath, Ref<System::String> requestBody,
+                                                Ref<ResultCallback> resultCallback, Ref<System::String> address)
+{
+    Ref<WebRequestRunner> runner = Create(requestPath, requestBody, resultCallback, address);
+    runner->Begin(0.0f);
+    return runner;
+}
+
+void WebRequestRunner::Begin(float delay)
+{
+    Ref<WebRequestRunner> self(this);
+    // Checked before queueing too: an entry that could never be sent is not kept.
+    const std::string refused = RefusedAddress(Utf8(baseUrl) + Utf8(path));
+    if (!refused.empty())
+    {
+        Report(false, Text(kErrorPrefix + refused));
+        return;
+    }
+    if (!IsReachable())
+    {
+        Queue();
+        return;
+    }
+    // Older stored requests go first; this one waits for the last of them.
+    Ref<WebRequestRunner> earlier = ResendQueued();
+    if (earlier.GetObject() != nullptr)
+        self->waitFor = earlier;
+    if (!self->finished)
+        self->StartCoroutineFromEnumerator(Run(self, delay));
+}
+
+void WebRequestRunner::Queue()
+{
+    int32_t last = 0;
+    Try([&] { last = SaveManager::GetInt(Text(kCounterKey), 0); },
+        Catch<System::Exception>([&] { last = 0; })); // a damaged counter restarts the ring
+    const int32_t slot = ((last % kSlotCount) + kSlotCount + 1) % kSlotCount;
+    Ref<System::String> key = EntryKey(slot);
+    if (SaveManager::HasKey(key))
+        RunnerWarn("WebRequestRunner: the offline queue is full; the request stored in slot " + std::to_string(slot) +
+                   " was dropped for a newer one.");
+    Ref<corlib::JsonObject> entry = New<corlib::JsonObject>();
+    entry->set_Item(Text(kPathField), Ref<System::Object>(path));
+    entry->set_Item(Text(kBodyField), Ref<System::Object>(body));
+    entry->set_Item(Text(kAddressField), Ref<System::Object>(baseUrl));
+    SaveManager::SetString(key, Text(corlib::JsonWrite(entry.Get())));
+    SaveManager::SetInt(Text(kCounterKey), slot);
+    Report(false, Text(kQueuedMessage));
+}
+
+bool WebRequestRunner::ReadStoredEntry(Ref<System::String> text, Ref<System::String>& entryPath,
+                                       Ref<System::String>& entryBody, Ref<System::String>& entryAddress)
+{
+    entryPath = entryBody = entryAddress = nullptr;
+    Ref<System::Object> decoded;
+    if (text.GetObject() == nullptr || !corlib::JsonRead(Utf8(text), decoded, nullptr) ||
+        !Is<corlib::JsonObject>(decoded))
+        return false;
+    Ref<corlib::JsonObject> entry = As<corlib::JsonObject>(decoded);
+    entryPath = RunnerEntryText(entry, kPathField);
+    entryBody = RunnerEntryText(entry, kBodyField);
+    entryAddress = RunnerEntryText(entry, kAddressField);
+    return entryPath.GetObject() != nullptr && entryBody.GetObject() != nullptr && entryAddress.GetObject() != nullptr;
+}
+
+Ref<WebRequestRunner> WebRequestRunner::ResendQueued()
+{
+    if (!IsReachable())
+        return nullptr;
+    int32_t last = 0;
+    Try([&] { last = SaveManager::GetInt(Text(kCounterKey), 0); }, Catch<System::Exception>([&] { last = 0; }));
+    // Every slot once, oldest first: the one after the slot written last.
+    Ref<System::Collections::Generic::List<System::String>> texts =
+        New<System::Collections::Generic::List<System::String>>();
+    for (int32_t step = 1; step <= kSlotCount; ++step)
+    {
+        const int32_t slot = ((last % kSlotCount) + kSlotCount + step) % kSlotCount;
+        Ref<System::String> key = EntryKey(slot);
+        if (!SaveManager::HasKey(key))
+            continue;
+        texts->Add(SaveManager::GetString(key, Text("")));
+        SaveManager::DeleteKey(key);
+    }
+    Ref<WebRequestRunner> previous;
+    for (int32_t i = 0; i < texts->Count(); ++i)
+    {
+        Ref<System::String> entryPath, entryBody, entryAddress;
+        if (!ReadStoredEntry(texts->get_Item(i), entryPath, entryBody, entryAddress))
+        {
+            RunnerWarn("WebRequestRunner: a stored request was damaged and is dropped.");
+            continue;
+        }
+        Ref<WebRequestRunner> runner = Create(entryPath, entryBody, nullptr, entryAddress);
+        runner->waitFor = previous;
+        runner->Begin(VeltoEngine::Random::Range(kRunnerSpreadMin, kRunnerSpreadMax));
+        previous = runner;
+    }
+    return previous;
+}
+
+Ref<System::Collections::IEnumerator> WebRequestRunner::Run(Ref<WebRequestRunner> self, float delay)
+{
+    if (delay > 0.0f)
+        co_yield New<VeltoEngine::WaitForSeconds>(delay);
+    while (self->waitFor.GetObject() != nullptr && self->waitFor && !self->waitFor->finished)
+        co_yield nullptr;
+    self->waitFor = nullptr;
+
+    const std::string bodyText = Utf8(self->body);
+    const std::string form = FormText(bodyText, Utf8(RequestSigner::Sign(self->body)));
+    Ref<Array<uint8_t>> postData = Array<uint8_t>::New(static_cast<int32_t>(form.size()));
+    for (size_t i = 0; i < form.size(); ++i)
+        (*postData)[static_cast<int32_t>(i)] = static_cast<uint8_t>(form[i]);
+    Ref<Array<System::String>> headers = Array<System::String>::New(2);
+    (*headers)[0] = Text("Content-Type");
+    (*headers)[1] = Text("application/x-www-form-urlencoded");
+    Ref<VeltoEngine::WWW> request =
+        New<VeltoEngine::WWW>(Text(Utf8(self->baseUrl) + Utf8(self->path)), postData, headers);
+    co_yield request;
+
+    Ref<System::String> error = request->get_error();
+    if (RunnerEmpty(error))
+    {
+        Ref<Array<uint8_t>> bytes = request->get_bytes();
+        std::string text;
+        if (bytes.GetObject() != nullptr)
+            text.assign(reinterpret_cast<const char*>(bytes->begin()), static_cast<size_t>(bytes->Count()));
+        request->Dispose();
+        self->Report(true, Text(text));
+    }
+    else
+    {
+        request->Dispose();
+        self->Report(false, Text(kErrorPrefix + Utf8(error)));
+    }
+}
+
+void WebRequestRunner::Report(bool success, Ref<System::String> text)
+{
+    Ref<WebRequestRunner> self(this);
+    if (self->finished)
+        return;
+    self->finished = true;
+    Ref<ResultCallback> answer = self->callback;
+    self->callback = nullptr;
+    if (answer.GetObject() != nullptr)
+        Try([&] { answer->Invoke(success, text); },
+            Catch<System::Exception>([&](Ref<System::Exception> exception)
+                                     { VeltoEngine::Debug::LogExceptionObject(exception); }));
+    self->DestroySelf();
+}
+
+void WebRequestRunner::Awake()
+{
+    VeltoEngine::Object::DontDestroyOnLoad(Ref<VeltoEngine::Object>(get_gameObject()));
+}
+
+void WebRequestRunner::DestroySelf()
+{
+    finished = true;
+    VeltoEngine::Object::Destroy(Ref<VeltoEngine::Object>(get_gameObject()), 0.0f);
+}
+
+void WebRequestRunner::DescribeClass(ambrel::ClassBuilder<WebRequestRunner>& c)
+{
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_FIELD(WebRequestRunner, baseUrl, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(WebRequestRunner, path, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(WebRequestRunner, body, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(WebRequestRunner, requestId, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(WebRequestRunner, callback, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(WebRequestRunner, waitFor, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_METHOD(WebRequestRunner, Send)
+        .VELTO_METHOD(WebRequestRunner, SendNow)
+        .VELTO_METHOD(WebRequestRunner, ResendQueued)
+        .VELTO_METHOD(WebRequestRunner, Begin)
+        .VELTO_METHOD(WebRequestRunner, DestroySelf);
+}
+} // namespace tovanix

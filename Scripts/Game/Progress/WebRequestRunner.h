@@ -1,0 +1,94 @@
+#pragma once
+// tovanix.WebRequestRunner: the transport of the online client. One runner
+// per request, on a game object of its own that survives scene loads: it
+// posts the request's JSON text and its signature as a form to base address +
+// path, calls back once with (success, text) and destroys its game object.
+//
+// Offline, the request goes into a ring of 100 stored slots (through the save
+// manager) and the caller hears (false, kQueuedMessage) at once; the 101st
+// request overwrites the oldest entry, and says so in the log. The next
+// runner that begins while the network is reachable sends every stored entry
+// again first, oldest slot first, one after the other, and its own request
+// waits until they have answered, so an older upload never lands after a
+// newer one. A stored entry that does not decode to a complete entry is
+// dropped with a warning and the rest are sent.
+//
+// Addresses: a base address that is not https must be a loopback one
+// (127.0.0.1, localhost, [::1]) over http; anything else is refused before a
+// byte is sent, as is a request with no address at all. Certificates are
+// checked by the platform request. The signature is a prefix-secret SHA-1
+// over the body: it tells the service the text came from a game build, it
+// does not authenticate a player. Main thread only.
+#include <cstdint>
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/Script.h"
+#include "Platform/corlib/CorlibTypes.h"
+#include "Platform/corlib/Coroutine.h"
+#include "Platform/corlib/Delegate.h"
+#include "Scripts/VeltoEngine/MonoBehaviour.h"
+
+namespace tovanix
+{
+class WebRequestRunner : public VeltoEngine::MonoBehaviour
+{
+public:
+    using ResultCallback = System::Action<bool, Ref<System::String>>;
+
+    static constexpr int32_t kSlotCount = 100;
+    static constexpr const char* kObjectPrefix = "WebRequest ";
+    static constexpr const char* kQueuedMessage = "Offline: the request was stored and will be sent later.";
+    static constexpr const char* kErrorPrefix = "Request error: ";
+    static constexpr const char* kEntryKeyPrefix = "WebRequestQueue.";
+    static constexpr const char* kCounterKey = "WebRequestQueue.Last";
+    // Form and stored-entry fields; the form's body field is the entry's.
+    static constexpr const char* kPathField = "path";
+    static constexpr const char* kBodyField = "body";
+    static constexpr const char* kAddressField = "baseUrl";
+    static constexpr const char* kSignatureField = "signature";
+
+    Ref<System::String> baseUrl;
+    Ref<System::String> path;
+    Ref<System::String> body;
+    Ref<System::String> requestId;
+    Ref<ResultCallback> callback;
+    // The runner this one waits for before it posts (a resent older request).
+    Ref<WebRequestRunner> waitFor;
+    bool finished = false;
+
+    static Ref<WebRequestRunner> Send(Ref<System::String> path, Ref<System::String> body, Ref<ResultCallback> callback,
+                                      Ref<System::String> baseUrl);
+    static Ref<WebRequestRunner> SendNow(Ref<System::String> path, Ref<System::String> body,
+                                         Ref<ResultCallback> callback, Ref<System::String> baseUrl);
+    // The service's address from the game's settings ("" when none is set).
+    static Ref<System::String> get_DefaultBaseUrl();
+
+    void Begin(float delay);
+    // Sends every stored entry again (when reachable); answers the last runner
+    // it started, which ran after all the others, or null.
+    static Ref<WebRequestRunner> ResendQueued();
+    static Ref<System::Collections::IEnumerator> Run(Ref<WebRequestRunner> self, float delay);
+    void Awake();
+    void DestroySelf();
+
+    // Reads a stored entry (outside input: the preference file can hold
+    // anything); false unless it is a JSON object with the three text fields.
+    static bool ReadStoredEntry(Ref<System::String> text, Ref<System::String>& entryPath,
+                                Ref<System::String>& entryBody, Ref<System::String>& entryAddress);
+    // The stored entry's key for a slot.
+    static Ref<System::String> EntryKey(int32_t slot);
+    // Why the address may not be used, or "" when it may.
+    static std::string RefusedAddress(const std::string& url);
+    // application/x-www-form-urlencoded text of the two form fields.
+    static std::string FormText(const std::string& body, const std::string& signature);
+
+    static void DescribeClass(ambrel::ClassBuilder<WebRequestRunner>& c);
+
+private:
+    static Ref<WebRequestRunner> Create(Ref<System::String> path, Ref<System::String> body,
+                                        Ref<ResultCallback> callback, Ref<System::String> baseUrl);
+    static bool IsReachable();
+    void Queue();
+    void Report(bool success, Ref<System::String> text);
+};
+} // namespace tovanix

@@ -1,0 +1,199 @@
+// The runner against the loopback service: the wire form, the offline ring
+// and the resending of stored requests.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/Game/Progress/WebRequestRunner.h"
+#include "Scripts/Game/Tests/OnlineFixture.h"
+
+using tovanix::SaveManager;
+using tovanix::Text;
+using tovanix::Utf8;
+using tovanix::WebRequestRunner;
+
+namespace GameTests
+{
+namespace
+{
+struct RunnerAnswer
+{
+    bool called = false;
+    bool success = false;
+    std::string text;
+};
+std::vector<RunnerAnswer> s_RunnerAnswers;
+
+// A callback writing into answer slot i.
+Ref<WebRequestRunner::ResultCallback> Answering(int32_t index)
+{
+    if (s_RunnerAnswers.size() <= static_cast<size_t>(index))
+        s_RunnerAnswers.resize(static_cast<size_t>(index) + 1);
+    return WebRequestRunner::ResultCallback::FromLambda(
+        [index](bool success, Ref<System::String> text)
+        {
+            RunnerAnswer& answer = s_RunnerAnswers[static_cast<size_t>(index)];
+            EXPECT_FALSE(answer.called) << "a second answer for request " << index;
+            answer = RunnerAnswer{true, success, Utf8(text)};
+        });
+}
+
+std::string StoredEntry(int32_t slot)
+{
+    return Utf8(SaveManager::GetString(WebRequestRunner::EntryKey(slot), Text("")));
+}
+
+class WebRequestRunnerTest : public OnlineFixture
+{
+protected:
+    void SetUp() override
+    {
+        OnlineFixture::SetUp();
+        s_RunnerAnswers.clear();
+    }
+};
+
+TEST_F(WebRequestRunnerTest, APostGoesToTheBaseAddressAndPathWithTheBodyAndItsSignature)
+{
+    LoopbackResponse empty;
+    m_Service->Answer("/echo/empty", empty);
+    LoopbackResponse hello;
+    hello.body = "hello";
+    m_Service->Answer("/echo/hello", hello);
+
+    const std::string body = "{\"a\":\"x y&z=é\"}";
+    WebRequestRunner::SendNow(Text("echo/hello"), Text(body), Answering(0), nullptr);
+    WebRequestRunner::Send(Text("echo/empty"), Text("{}"), Answering(1), nullptr);
+    ASSERT_TRUE(RunUntilIdle());
+
+    const std::vector<ServedRequest> requests = m_Service->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "/echo/hello");
+    EXPECT_EQ(requests[0].form.size(), 2u);
+    EXPECT_EQ(requests[0].form.at("body"), body);
+    EXPECT_TRUE(requests[0].signatureGood);
+    ASSERT_EQ(s_RunnerAnswers.size(), 2u);
+    EXPECT_TRUE(s_RunnerAnswers[0].success);
+    EXPECT_EQ(s_RunnerAnswers[0].text, "hello");
+    // An empty answer without an error is a success with "".
+    EXPECT_TRUE(s_RunnerAnswers[1].called);
+    EXPECT_TRUE(s_RunnerAnswers[1].success);
+    EXPECT_EQ(s_RunnerAnswers[1].text, "");
+}
+
+TEST_F(WebRequestRunnerTest, ATransportErrorAnswersFailureWithThePrefix)
+{
+    LoopbackResponse broken;
+    broken.status = "500 Internal Server Error";
+    broken.body = "the body is dropped";
+    m_Service->Answer("/broken", broken);
+    WebRequestRunner::SendNow(Text("broken"), Text("{}"), Answering(0), nullptr);
+    ASSERT_TRUE(RunUntilIdle());
+    ASSERT_TRUE(s_RunnerAnswers[0].called);
+    EXPECT_FALSE(s_RunnerAnswers[0].success);
+    EXPECT_EQ(s_RunnerAnswers[0].text.rfind(WebRequestRunner::kErrorPrefix, 0), 0u) << s_RunnerAnswers[0].text;
+    EXPECT_EQ(s_RunnerAnswers[0].text.find("dropped"), std::string::npos);
+}
+
+TEST_F(WebRequestRunnerTest, OnlyHttpsOrLoopbackAddressesAreUsed)
+{
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"https://service.example/api/", true},
+        {"HTTPS://service.example/", true},
+        {"http://127.0.0.1:8080/x", true},
+        {"http://localhost/x", true},
+        {"http://[::1]:9/x", true},
+        {"http://service.example/x", false},
+        {"http://127.0.0.1.service.example/", false},
+        {"http://127.0.0.1@service.example/", false},
+        {"ftp://127.0.0.1/", false},
+        {"file:///etc/passwd", false},
+        {"", false},
+    };
+    for (const auto& [url, usable] : cases)
+        EXPECT_EQ(WebRequestRunner::RefusedAddress(url).empty(), usable) << url;
+
+    // Refused before anything is sent or stored, online or not.
+    WebRequestRunner::SendNow(Text("x"), Text("{}"), Answering(0), Text("http://service.example/"));
+    SetOnline(false);
+    WebRequestRunner::SendNow(Text("x"), Text("{}"), Answering(1), Text("http://service.example/"));
+    for (const RunnerAnswer& answer : s_RunnerAnswers)
+    {
+        EXPECT_TRUE(answer.called);
+        EXPECT_FALSE(answer.success);
+        EXPECT_NE(answer.text.find("https"), std::string::npos) << answer.text;
+    }
+    EXPECT_FALSE(SaveManager::HasKey(Text(WebRequestRunner::kCounterKey)));
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_TRUE(m_Service->Requests().empty());
+}
+
+TEST_F(WebRequestRunnerTest, OfflineRequestsFillTheRingAndTheHundredAndFirstOverwritesTheOldest)
+{
+    SetOnline(false);
+    ScopedLogCapture log;
+    for (int32_t i = 1; i <= 100; ++i)
+        WebRequestRunner::SendNow(Text("queued"), Text(std::to_string(i)), Answering(i - 1), nullptr);
+    EXPECT_TRUE(log.Warnings().empty());
+    // Slots 1..99, then 0.
+    EXPECT_NE(StoredEntry(1).find("\"body\":\"1\""), std::string::npos) << StoredEntry(1);
+    EXPECT_NE(StoredEntry(99).find("\"body\":\"99\""), std::string::npos);
+    EXPECT_NE(StoredEntry(0).find("\"body\":\"100\""), std::string::npos);
+    EXPECT_EQ(SaveManager::GetInt(Text(WebRequestRunner::kCounterKey), -1), 0);
+
+    WebRequestRunner::SendNow(Text("queued"), Text("101"), Answering(100), nullptr);
+    EXPECT_NE(StoredEntry(1).find("\"body\":\"101\""), std::string::npos) << StoredEntry(1);
+    EXPECT_NE(StoredEntry(2).find("\"body\":\"2\""), std::string::npos);
+    EXPECT_EQ(log.Warnings().size(), 1u);
+    ASSERT_EQ(s_RunnerAnswers.size(), 101u);
+    for (const RunnerAnswer& answer : s_RunnerAnswers)
+    {
+        EXPECT_TRUE(answer.called);
+        EXPECT_FALSE(answer.success);
+        EXPECT_EQ(answer.text, WebRequestRunner::kQueuedMessage);
+    }
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_TRUE(m_Service->Requests().empty());
+}
+
+TEST_F(WebRequestRunnerTest, AReachableRunnerResendsStoredRequestsOnceInOrderBeforeItsOwn)
+{
+    LoopbackResponse ok;
+    ok.body = "OK";
+    for (const char* path : {"/q", "/other/q", "/new"})
+        m_Service->Answer(path, ok);
+
+    SetOnline(false);
+    WebRequestRunner::SendNow(Text("q"), Text("first"), nullptr, nullptr);
+    WebRequestRunner::Send(Text("q"), Text("second"), nullptr, Text(m_Service->Url("/other/")));
+    WebRequestRunner::SendNow(Text("q"), Text("third"), nullptr, nullptr);
+    // A damaged entry among them is dropped, the rest still go.
+    SaveManager::SetString(WebRequestRunner::EntryKey(50), Text("{\"path\":\"q\"}"));
+    SaveManager::SetString(WebRequestRunner::EntryKey(51), Text("not json"));
+    ASSERT_TRUE(RunUntilIdle());
+
+    SetOnline(true);
+    ScopedLogCapture log;
+    WebRequestRunner::SendNow(Text("new"), Text("newest"), Answering(0), nullptr);
+    ASSERT_TRUE(RunUntilIdle());
+
+    std::vector<std::string> sent;
+    for (const ServedRequest& request : m_Service->Requests())
+        sent.push_back(request.path + " " + request.form.at("body"));
+    EXPECT_EQ(sent, (std::vector<std::string>{"/q first", "/other/q second", "/q third", "/new newest"}));
+    EXPECT_EQ(log.Warnings().size(), 2u);
+    for (int32_t slot = 0; slot < WebRequestRunner::kSlotCount; ++slot)
+        EXPECT_FALSE(SaveManager::HasKey(WebRequestRunner::EntryKey(slot))) << slot;
+    EXPECT_TRUE(s_RunnerAnswers[0].success);
+
+    // Sent once: a later runner finds nothing to resend.
+    WebRequestRunner::SendNow(Text("new"), Text("again"), nullptr, nullptr);
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(m_Service->Requests().size(), 5u);
+}
+} // namespace
+} // namespace GameTests
