@@ -79,10 +79,17 @@ void FuzzAnswers(bool success, Ref<System::String> text)
 }
 } // namespace
 
+// The script world starts once, before any input, so that what it keeps until
+// exit is told apart from what an input allocates (the leak check's
+// suppression names this function only).
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzGameSetUp();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool s_Ready = FuzzGameSetUp();
-    (void)s_Ready;
     if (size == 0)
         return 0;
     const uint8_t selector = data[0];
