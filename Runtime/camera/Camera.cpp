@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/camera/CameraHooks.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/ImageEffects.h"
@@ -299,6 +300,8 @@ void Camera::RemoveFromManager()
 void Camera::CleanupBeforeDestroy()
 {
     CleanupAfterRendering(nullptr);
+    if (const auto cameraDestroyed = GetCameraServiceHooks().cameraDestroyed)
+        cameraDestroyed(*this);
     // A camera destroyed without the activation pass (a direct delete) leaves
     // the registry here; inside a pass the removal waits in its pending list.
     if (CameraRegistry* registry = GetCameraRegistry())
