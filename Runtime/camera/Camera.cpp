@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/camera/CameraHooks.h"
 #include "Runtime/camera/CameraRegistry.h"
@@ -19,8 +21,6 @@
 #include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/serialize/ObjectTransfer.h"
-#include "Runtime/GfxDevice/FastPropertyName.h"
-#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Transform.h"

@@ -9,10 +9,10 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Mono/IEnlighten.h"
 #include "Runtime/Mono/ModuleRegistry.h"
-#include "Runtime/objects/MessageRegistry.h"
-#include "Runtime/shaders/Material.h"
 #include "Runtime/core/Hashing/Crc32.h"
+#include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/renderers/Renderer.h"
+#include "Runtime/shaders/Material.h"
 
 namespace
 {

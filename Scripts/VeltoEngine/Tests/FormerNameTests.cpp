@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
@@ -22,7 +23,6 @@
 #include "Runtime/serialize/managed/ManagedTransfers.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/Tests/ApiTestScripts.h"
-#include "Platform/ambrel/RuntimeApi.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
 namespace
