@@ -169,6 +169,29 @@ elseif(CHECK STREQUAL "keys")
     if(NOT count EQUAL 1 OR pressed LESS 10)
         message(FATAL_ERROR "Submit was pressed at ticks \"${pressed}\", wanted once from tick 10 on")
     endif()
+elseif(CHECK STREQUAL "keyboard-script")
+    # The script's own lines, in order: the keyboard opens empty, takes the
+    # typed text while open, and Return finishes it (done, not cancelled).
+    # Whether it still reads as active after that follows the host keyboard's
+    # hide notice, which a headless run does not send: not checked.
+    set(rest "${out}")
+    foreach(line "keyboard script: opened\n"
+                 "keyboard script: text \"\", active 1, done 0, cancelled 0\n"
+                 "keyboard script: text \"héllo, world\", active 1, done 0, cancelled 0\n")
+        string(FIND "${rest}" "${line}" at)
+        if(at EQUAL -1)
+            message(FATAL_ERROR "\"${line}\" missing or out of order")
+        endif()
+        string(LENGTH "${line}" length)
+        math(EXPR at "${at} + ${length}")
+        string(SUBSTRING "${rest}" ${at} -1 rest)
+    endforeach()
+    if(NOT rest MATCHES "keyboard script: text \"héllo, world\", active [01], done 1, cancelled 0\nkeyboard script: closed\n")
+        message(FATAL_ERROR "Return did not finish the keyboard with its text")
+    endif()
+    if(out MATCHES "keyboard script: raised")
+        message(FATAL_ERROR "the script's keyboard calls raised")
+    endif()
 elseif(CHECK STREQUAL "bad-events")
     if(NOT err MATCHES ":1: expected \"<tick> <event>\", got \"5 text caf")
         message(FATAL_ERROR "the events file's bad line was not reported")

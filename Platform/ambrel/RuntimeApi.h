@@ -52,6 +52,11 @@ const char* RuntimeApiDomainGetName(ambrel::Domain* domain);
 // "mscorlib.dll" is registered and loaded by RuntimeApiInit.
 using ImageDescribeFunction = void (*)(ambrel::ImageBuilder& image);
 bool RuntimeRegisterImage(const char* assemblyName, ImageDescribeFunction describe);
+// Called for each image that loads after the hook is set, once all its classes
+// are described, on the thread that opened it (the main thread at start-up),
+// with the registration lock held. Null removes it.
+using ImageLoadedHook = void (*)(const ambrel::Image* image);
+void RuntimeApiSetImageLoadedHook(ImageLoadedHook hook);
 // Null, without logging, when no image of that name is registered. A path or a
 // name without ".dll" is accepted.
 ambrel::Assembly* RuntimeApiDomainAssemblyOpen(ambrel::Domain* domain, const char* name);

@@ -23,6 +23,7 @@ std::vector<Assembly*> s_Assemblies; // guarded by the registration lock
 Image* s_CorlibImage = nullptr;
 CorlibClasses s_CorlibClasses;
 std::vector<std::string> s_CommandLine;
+std::atomic<ImageLoadedHook> s_ImageLoadedHook{nullptr};
 
 constexpr const char* kCorlibAssembly = "mscorlib.dll";
 
@@ -133,6 +134,8 @@ Image* LoadImage(Assembly* assembly)
         assembly->loadFailed = true;
         return nullptr;
     }
+    if (const ImageLoadedHook hook = s_ImageLoadedHook.load(std::memory_order_acquire))
+        hook(image);
     return image;
 }
 
@@ -224,6 +227,11 @@ Domain* RuntimeApiDomainGet()
 const char* RuntimeApiDomainGetName(Domain* domain)
 {
     return domain != nullptr ? domain->name.c_str() : "";
+}
+
+void RuntimeApiSetImageLoadedHook(ImageLoadedHook hook)
+{
+    s_ImageLoadedHook.store(hook, std::memory_order_release);
 }
 
 bool RuntimeRegisterImage(const char* assemblyName, ImageDescribeFunction describe)

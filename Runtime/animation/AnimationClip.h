@@ -13,12 +13,13 @@
 
 #include "Runtime/animation/Motion.h"
 #include "Runtime/animation/sorvik/Allocator.h"
-#include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/math/AABB.h"
 #include "Runtime/math/AnimationCurve.h"
-#include "Runtime/objects/CurveBinding.h"
 #include "Runtime/math/Quaternion.h"
+#include "Runtime/objects/CurveBinding.h"
+#include "Scripts/VeltoEngine/AnimatorInfo.h"
 
 class AnimationState;
 class MonoBehaviour;
@@ -98,6 +99,15 @@ namespace VeltoEngine
 class AnimationEvent;
 }
 
+// Who fires an event: a legacy state, or an Animator with the state and clip
+// it recorded for this frame. The pointers are read during the firing only.
+struct AnimationEventSender
+{
+    AnimationState* state = nullptr;
+    const VeltoEngine::AnimatorStateInfo* stateInfo = nullptr;
+    const VeltoEngine::AnimatorClipInfo* clipInfo = nullptr;
+};
+
 // A script function called when a playing state passes the event's time.
 struct AnimationEvent
 {
@@ -112,30 +122,42 @@ struct AnimationEvent
     // Calls the event's method on every script behaviour of the target's game
     // object, in component order; false when that object is not active in the
     // hierarchy. Handlers run with immediate destruction refused.
-    static bool FireEvent(const AnimationEvent& event, Velto::Component& target, AnimationState* sender);
+    // An Animator passes the state and clip info of its record (a legacy
+    // state passes itself and neither).
+    static bool FireEvent(const AnimationEvent& event, Velto::Component& target, AnimationState* sender,
+                          const VeltoEngine::AnimatorStateInfo* stateInfo = nullptr,
+                          const VeltoEngine::AnimatorClipInfo* clipInfo = nullptr);
     // One behaviour: looks the method up, matches its parameter to the event's
     // values and calls it; a wrong signature is logged. False when the
     // behaviour has no such method.
-    static bool DeliverToScript(MonoBehaviour& behaviour, const AnimationEvent& event, AnimationState* sender);
+    static bool DeliverToScript(MonoBehaviour& behaviour, const AnimationEvent& event,
+                                const AnimationEventSender& sender);
     // The per-behaviour delivery FireEvent uses; null restores DeliverToScript.
     // Returns the previous one (tests install recorders here).
-    using DeliveryFunction = bool (*)(MonoBehaviour& behaviour, const AnimationEvent& event, AnimationState* sender);
+    using DeliveryFunction = bool (*)(MonoBehaviour& behaviour, const AnimationEvent& event,
+                                      const AnimationEventSender& sender);
     static DeliveryFunction SetDeliveryFunction(DeliveryFunction function);
     // Fills the script-side event a handler with an AnimationEvent parameter
-    // receives.
-    static void ToScriptObject(const AnimationEvent& event, AnimationState* sender, VeltoEngine::AnimationEvent& out);
+    // receives: source 2 with copies of the Animator's infos when clip info is
+    // present, else source 1 with the state's wrapper when a state sends it,
+    // else 0.
+    static void ToScriptObject(const AnimationEvent& event, const AnimationEventSender& sender,
+                               VeltoEngine::AnimationEvent& out);
 };
 
 class AnimationClip;
 
 // What the Animator recorded of one clip in one frame, for firing its events:
-// the clip's unwrapped times this frame and last, the play direction (its sign
-// bit: backwards) and whether events at time 0 fire at a loop restart.
+// the clip's unwrapped times this frame and last, the state and clip info the
+// handlers receive, the play direction (its sign bit: backwards) and whether
+// events at time 0 fire at a loop restart.
 struct AnimatorEventRecord
 {
     AnimationClip* clip = nullptr;
     float time = 0.0f;
     float previousTime = 0.0f;
+    VeltoEngine::AnimatorStateInfo stateInfo;
+    VeltoEngine::AnimatorClipInfo clipInfo;
     float direction = 1.0f;
     bool fireAtLoopStart = false;
 };
@@ -194,8 +216,7 @@ class AnimationClip : public Motion
     // time (upper bound inclusive), backward from the previous time down to the
     // current one. Handlers may change the clip's events: the list is read
     // again after each call.
-    static void FireAnimationEvents(AnimationClip& clip, const AnimatorEventRecord& record,
-                                    Velto::Component& animator);
+    static void FireAnimationEvents(AnimationClip& clip, const AnimatorEventRecord& record, Velto::Component& animator);
     const std::vector<AnimationEvent>& GetEvents() const { return m_Events; }
     ClipUserNode& GetLegacyUsers() { return m_LegacyUsers; }
 

@@ -40,7 +40,7 @@ AnimationEvent::DeliveryFunction AnimationEvent::SetDeliveryFunction(DeliveryFun
     return previous;
 }
 
-void AnimationEvent::ToScriptObject(const AnimationEvent& event, AnimationState* sender,
+void AnimationEvent::ToScriptObject(const AnimationEvent& event, const AnimationEventSender& sender,
                                     VeltoEngine::AnimationEvent& out)
 {
     out.m_Time = event.time;
@@ -51,16 +51,21 @@ void AnimationEvent::ToScriptObject(const AnimationEvent& event, AnimationState*
     out.m_FloatParameter = event.floatParameter;
     out.m_IntParameter = event.intParameter;
     out.m_MessageOptions = event.messageOptions;
-    out.m_Source = sender != nullptr ? 1 : 0;
+    out.m_Source = sender.clipInfo != nullptr ? VeltoEngine::AnimationEvent::kSourceAnimator
+                   : sender.state != nullptr  ? VeltoEngine::AnimationEvent::kSourceLegacyAnimation
+                                              : 0;
     VeltoEngine::AnimationState* senderWrapper = nullptr;
     const AnimationScriptingClasses* classes = AnimationScriptingClassesInstance();
-    if (sender != nullptr && classes != nullptr && classes->animationState != nullptr)
+    if (sender.state != nullptr && classes != nullptr && classes->animationState != nullptr)
         senderWrapper = static_cast<VeltoEngine::AnimationState*>(
-            ScriptWrapperOfHandle(sender->m_ScriptHandle.handle, classes->animationState));
+            ScriptWrapperOfHandle(sender.state->m_ScriptHandle.handle, classes->animationState));
     out.m_StateSender = senderWrapper;
+    out.m_SenderStateInfo = sender.stateInfo != nullptr ? *sender.stateInfo : VeltoEngine::AnimatorStateInfo{};
+    out.m_SenderClipInfo = sender.clipInfo != nullptr ? *sender.clipInfo : VeltoEngine::AnimatorClipInfo{};
 }
 
-bool AnimationEvent::DeliverToScript(MonoBehaviour& behaviour, const AnimationEvent& event, AnimationState* sender)
+bool AnimationEvent::DeliverToScript(MonoBehaviour& behaviour, const AnimationEvent& event,
+                                     const AnimationEventSender& sender)
 {
     ScriptingObjectPtr instance = behaviour.GetInstance();
     ScriptingClassPtr klass = behaviour.GetScriptClass();
@@ -139,8 +144,11 @@ bool AnimationEvent::DeliverToScript(MonoBehaviour& behaviour, const AnimationEv
     return true;
 }
 
-bool AnimationEvent::FireEvent(const AnimationEvent& event, Velto::Component& target, AnimationState* sender)
+bool AnimationEvent::FireEvent(const AnimationEvent& event, Velto::Component& target, AnimationState* sender,
+                               const VeltoEngine::AnimatorStateInfo* stateInfo,
+                               const VeltoEngine::AnimatorClipInfo* clipInfo)
 {
+    const AnimationEventSender from{sender, stateInfo, clipInfo};
     GameObject* gameObject = target.GetGameObject();
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
         return false;
@@ -150,7 +158,7 @@ bool AnimationEvent::FireEvent(const AnimationEvent& event, Velto::Component& ta
         Velto::Component* component = gameObject->GetComponentAtIndex(i);
         if (component->GetClassInfo() != MonoBehaviour::GetClassInfoStatic())
             continue;
-        s_AnimationEventDelivery(*static_cast<MonoBehaviour*>(component), event, sender);
+        s_AnimationEventDelivery(*static_cast<MonoBehaviour*>(component), event, from);
         // A handler may have removed components or the game object itself:
         // the loop reads the list again and stops when the object is gone.
         if (ResolveInstanceID(gameObjectID) != gameObject)
@@ -170,9 +178,10 @@ void AnimationClip::FireAnimationEvents(AnimationClip& clip, const AnimatorEvent
     const InstanceID animatorID = animator.GetInstanceID();
     // The event is copied before its handler runs (a handler that adds events
     // moves the list); after the call the clip and the list are read again.
-    const auto fire = [&](const AnimationEvent& stored) {
+    const auto fire = [&](const AnimationEvent& stored)
+    {
         const AnimationEvent event = stored;
-        AnimationEvent::FireEvent(event, animator, nullptr);
+        AnimationEvent::FireEvent(event, animator, nullptr, &record.stateInfo, &record.clipInfo);
         return ResolveInstanceID(clipID) == &clip && ResolveInstanceID(animatorID) == &animator;
     };
     const std::vector<AnimationEvent>& events = clip.m_Events;
@@ -232,8 +241,8 @@ void AnimationClip::FireAnimationEvents(AnimationClip& clip, const AnimatorEvent
     }
 }
 
-AnimationState::FireResult AnimationState::FireEvents(bool forward, Animation& owner, float target,
-                                                      double timeOffset, double timeSign)
+AnimationState::FireResult AnimationState::FireEvents(bool forward, Animation& owner, float target, double timeOffset,
+                                                      double timeSign)
 {
     if (m_Clip == nullptr)
         return kFireCompleted;

@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/camera/CameraHooks.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/ImageEffects.h"
@@ -18,8 +21,6 @@
 #include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/serialize/ObjectTransfer.h"
-#include "Runtime/GfxDevice/FastPropertyName.h"
-#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Transform.h"
@@ -299,6 +300,8 @@ void Camera::RemoveFromManager()
 void Camera::CleanupBeforeDestroy()
 {
     CleanupAfterRendering(nullptr);
+    if (const auto cameraDestroyed = GetCameraServiceHooks().cameraDestroyed)
+        cameraDestroyed(*this);
     // A camera destroyed without the activation pass (a direct delete) leaves
     // the registry here; inside a pass the removal waits in its pending list.
     if (CameraRegistry* registry = GetCameraRegistry())

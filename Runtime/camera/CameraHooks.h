@@ -77,6 +77,8 @@ struct CameraServiceHooks
     void (*setSceneIterating)(bool iterating) = nullptr;
     void (*updateRenderers)() = nullptr;
     void (*prepareParticles)() = nullptr;
+    // The camera is being destroyed: what was kept per camera (LOD states) goes.
+    void (*cameraDestroyed)(Camera& camera) = nullptr;
 
     // ---- Drawing services of later modules ----
     Material* (*skyboxMaterial)(Camera& camera) = nullptr;

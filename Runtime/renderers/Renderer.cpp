@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/animation/SorvikAnimation.h"
+#include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraHooks.h"
 #include "Runtime/camera/CameraMessages.h"
@@ -69,6 +70,12 @@ void RendererHookFillSources(SceneCullingParameters& parameters)
     lodData.ExpireCameras();
     parameters.lodMasks[0] = results.masks;
     parameters.lodMaskCounts[0] = results.groupCount;
+}
+
+// Every LOD data set forgets the camera; only the global one exists here.
+void RendererHookCameraDestroyed(Camera& camera)
+{
+    GetLODDataSet().RemoveCamera(camera.GetInstanceID());
 }
 
 void RendererHookApplyPending()
@@ -246,6 +253,7 @@ void Renderer::InstallCameraHooks()
     hooks.applyPendingSceneChanges = &RendererHookApplyPending;
     hooks.setSceneIterating = &RendererHookSetIterating;
     hooks.updateRenderers = &RendererHookUpdateRenderers;
+    hooks.cameraDestroyed = &RendererHookCameraDestroyed;
     SetCameraServiceHooks(hooks);
     SetRendererGameObjectQuery(&RendererHookGameObject);
     SetEngineVisibleListRunner(&RendererHookRunEngineVisibleList);
@@ -277,6 +285,7 @@ void Renderer::CleanupClass()
         hooks.applyPendingSceneChanges = nullptr;
         hooks.setSceneIterating = nullptr;
         hooks.updateRenderers = nullptr;
+        hooks.cameraDestroyed = nullptr;
         SetCameraServiceHooks(hooks);
     }
     if (GetEngineVisibleListRunner() == &RendererHookRunEngineVisibleList)

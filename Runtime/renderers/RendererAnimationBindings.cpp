@@ -7,10 +7,12 @@
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/objects/MessageRegistry.h"
-#include "Runtime/shaders/Material.h"
+#include "Runtime/Mono/IEnlighten.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/core/Hashing/Crc32.h"
+#include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/renderers/Renderer.h"
+#include "Runtime/shaders/Material.h"
 
 namespace
 {
@@ -240,6 +242,23 @@ void RendererMaterialAnimationBinding::SetFloatValue(const CurveTarget& target, 
     // A colour component travels as a gamma value: flag 1 converts it in a
     // linear project.
     sheet->SetVector(name, vector, (kind & 0x40000000u) != 0 ? 1u : 0u);
+    // Curves are applied in component order: once blue is written this sample's
+    // emission colour is complete and the realtime GI hears of it once. Only
+    // renderers with a realtime lightmap take part.
+    constexpr int32_t kEmissionComponent = 2;
+    constexpr uint16_t kLastRealtimeLightmapIndex = 0xFFFD;
+    if (component != kEmissionComponent ||
+        renderer->GetRendererData().settings.realtimeLightmapIndex > kLastRealtimeLightmapIndex)
+        return;
+    IEnlighten* enlighten = ModuleRegistry::Enlighten();
+    if (enlighten == nullptr || !(name == FastPropertyName("_EmissionColor")))
+        return;
+    const int32_t emissionOffset = sheet->FindVectorValueOffset(name);
+    if (emissionOffset < 0)
+        return;
+    float emission[4];
+    std::memcpy(emission, sheet->Data() + emissionOffset, sizeof(emission));
+    enlighten->SetRendererEmission(renderer, ColorRGBAf(emission[0], emission[1], emission[2], emission[3]));
 }
 
 void RendererMaterialAnimationBinding::SetPPtrValue(const CurveTarget&, int32_t) const

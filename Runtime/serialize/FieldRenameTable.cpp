@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/memory/MemoryManager.h"
 
@@ -73,6 +75,16 @@ void RegisterFieldRename(const char* className, const char* oldName, const char*
 {
     if (className == nullptr || oldName == nullptr || newName == nullptr)
         return;
+    // Loaders on other threads read the table without locks: a write from
+    // anywhere but the main thread could tear a lookup under way.
+    if (!IsMainThread())
+    {
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "The former field name %s of %s.%s was not registered: field renames are registered on the "
+                        "main thread only",
+                        oldName, className, newName);
+        return;
+    }
     if (s_RenameTable == nullptr)
     {
         void* memory = AllocateLabeled(sizeof(FieldRenameTable), alignof(FieldRenameTable), kMemSerialization,

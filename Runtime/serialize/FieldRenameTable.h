@@ -4,8 +4,8 @@
 // before. The tolerant reader and the JSON reader look a field up under those
 // names when its current name is not stored.
 //
-// Filled during class registration on the main thread and read without locks
-// afterwards. Names are held by reference: register static strings only.
+// Filled during class registration on the main thread (writes from other
+// threads are refused) and read without locks afterwards. Names are held by reference: register static strings only.
 #include <cstring>
 #include <map>
 #include <set>
@@ -35,7 +35,8 @@ using FieldRenameTable =
     std::map<std::pair<const char*, const char*>, FieldRenameSet, FieldRenameKeyLess,
              StlAllocator<std::pair<const std::pair<const char*, const char*>, FieldRenameSet>, kMemSerialization>>;
 
-// Adds oldName to the set of (className, newName); creates the table on first use.
+// Adds oldName to the set of (className, newName); creates the table on first
+// use. Main thread only: a call from another thread is refused and logged.
 void RegisterFieldRename(const char* className, const char* oldName, const char* newName);
 // The table, or null before the first registration and after the clean-up.
 FieldRenameTable* GetFieldRenameTable();

@@ -1,5 +1,7 @@
 #include "Scripts/VeltoEngine/Animation.h"
 
+#include "Scripts/VeltoEngine/Debug.h"
+
 namespace VeltoEngine
 {
 bool Animation::PlayByName(Ref<System::String> name)
@@ -169,6 +171,35 @@ void AnimationState::DescribeClass(ambrel::ClassBuilder<AnimationState>& c)
         .Method<&AnimationState::get_name>("get_name");
 }
 
+namespace
+{
+void LogWrongEventSender(const char* text)
+{
+    Debug::LogAsError(Ref<System::Object>(System::String::New(text)));
+}
+} // namespace
+
+Ref<AnimationState> AnimationEvent::get_sendingState()
+{
+    if (m_Source != kSourceLegacyAnimation)
+        LogWrongEventSender("AnimationEvent was not fired by an Animation component: it has no sending state.");
+    return m_StateSender;
+}
+
+AnimatorStateInfo AnimationEvent::get_senderStateInfo()
+{
+    if (m_Source != kSourceAnimator)
+        LogWrongEventSender("AnimationEvent was not fired by an Animator: it has no animator state info.");
+    return m_SenderStateInfo;
+}
+
+AnimatorClipInfo AnimationEvent::get_senderClipInfo()
+{
+    if (m_Source != kSourceAnimator)
+        LogWrongEventSender("AnimationEvent was not fired by an Animator: it has no animator clip info.");
+    return m_SenderClipInfo;
+}
+
 void AnimationEvent::DescribeClass(ambrel::ClassBuilder<AnimationEvent>& c)
 {
     c.Field("m_Time", &AnimationEvent::m_Time, ambrel::kFieldPrivate)
@@ -179,6 +210,13 @@ void AnimationEvent::DescribeClass(ambrel::ClassBuilder<AnimationEvent>& c)
         .Field("m_IntParameter", &AnimationEvent::m_IntParameter, ambrel::kFieldPrivate)
         .Field("m_MessageOptions", &AnimationEvent::m_MessageOptions, ambrel::kFieldPrivate)
         .Field("m_Source", &AnimationEvent::m_Source, ambrel::kFieldPrivate)
-        .Field("m_StateSender", &AnimationEvent::m_StateSender, ambrel::kFieldPrivate);
+        .Field("m_StateSender", &AnimationEvent::m_StateSender, ambrel::kFieldPrivate)
+        .Field("m_SenderStateInfo", &AnimationEvent::m_SenderStateInfo, ambrel::kFieldPrivate)
+        .Field("m_SenderClipInfo", &AnimationEvent::m_SenderClipInfo, ambrel::kFieldPrivate)
+        .Method<&AnimationEvent::get_firedByLegacyAnimation>("get_firedByLegacyAnimation")
+        .Method<&AnimationEvent::get_firedByAnimator>("get_firedByAnimator")
+        .Method<&AnimationEvent::get_sendingState>("get_sendingState")
+        .Method<&AnimationEvent::get_senderStateInfo>("get_senderStateInfo")
+        .Method<&AnimationEvent::get_senderClipInfo>("get_senderClipInfo");
 }
 } // namespace VeltoEngine

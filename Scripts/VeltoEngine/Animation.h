@@ -6,6 +6,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/CorlibTypes.h"
+#include "Scripts/VeltoEngine/AnimatorInfo.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
 #include "Scripts/VeltoEngine/Object.h"
 
@@ -60,10 +61,14 @@ public:
 };
 // A clip event as a handler with an AnimationEvent parameter receives it: a
 // copy of the stored event, where it came from (1 a legacy state, 2 an
-// Animator, 0 neither) and the sending state.
+// Animator, 0 neither), the sending state and, from an Animator, the state and
+// clip it was playing.
 class AnimationEvent : public System::Object
 {
 public:
+    static constexpr int32_t kSourceLegacyAnimation = 1;
+    static constexpr int32_t kSourceAnimator = 2;
+
     float m_Time = 0.0f;
     Ref<System::String> m_FunctionName;
     Ref<System::String> m_StringParameter;
@@ -73,6 +78,16 @@ public:
     int32_t m_MessageOptions = 0;
     int32_t m_Source = 0;
     Ref<AnimationState> m_StateSender;
+    AnimatorStateInfo m_SenderStateInfo;
+    AnimatorClipInfo m_SenderClipInfo;
+
+    bool get_firedByLegacyAnimation() { return m_Source == kSourceLegacyAnimation; }
+    bool get_firedByAnimator() { return m_Source == kSourceAnimator; }
+    // Each logs an error when the event came from the other kind of sender
+    // (or from none), and still answers what is stored.
+    Ref<AnimationState> get_sendingState();
+    AnimatorStateInfo get_senderStateInfo();
+    AnimatorClipInfo get_senderClipInfo();
 
     static void DescribeClass(ambrel::ClassBuilder<AnimationEvent>& c);
 };

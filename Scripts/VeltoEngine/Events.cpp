@@ -395,10 +395,6 @@ void VeltoEventBase::Ctor()
     m_CallList = New<ListenerCallList>();
     m_StoredListeners = New<StoredListenerGroup>();
     m_EventTypeName = ListenerAssemblyQualifiedName(GetClass());
-    // Data of an event type (a script's own subclass too) are read under the
-    // type's name: it needs the former names of the fields declared here
-    // before its first load, and its instances are made before they are read.
-    Serialization::InheritFormerFieldNames(GetClass());
 }
 
 void VeltoEventBase::AddCall(Ref<ListenerCallBase> call)
@@ -557,19 +553,25 @@ void VeltoEventBase::DescribeClass(ambrel::ClassBuilder<VeltoEventBase>& c)
         .Method<&VeltoEventBase::MarkStoredListenersDirty>("MarkStoredListenersDirty");
 }
 
-void InheritFormerFieldNames(ambrel::Class* eventClass)
+void RegisterGenericEventFormerNames(const ambrel::Image* image)
 {
-    // The bases record their former names when described, which may not have
-    // happened yet while this type is being described.
-    for (ambrel::Class* base = eventClass != nullptr ? eventClass->m_Parent : nullptr; base != nullptr;
-         base = base->m_Parent)
-        ambrel::EnsureDescribed(base);
-    Serialization::InheritFormerFieldNames(eventClass);
+    if (image == nullptr)
+        return;
+    const ambrel::Class* base = nullptr;
+    for (const ambrel::Class* klass : image->m_Classes)
+        if (klass->m_Namespace == kEventsNamespace && klass->m_Name == "VeltoEventBase")
+            base = klass;
+    if (base == nullptr)
+        return;
+    for (const ambrel::Class* klass : image->m_Classes)
+        if (klass->m_IsGenericDefinition && klass->m_Namespace == kEventsNamespace &&
+            klass->m_Name.starts_with("VeltoEvent`"))
+            Serialization::RegisterFormerFieldNamesUnder(base, klass->m_Name.c_str());
 }
 
 void DescribeEventClasses(ambrel::ImageBuilder& image)
 {
-    constexpr const char* kNamespace = "VeltoEngine.Events";
+    constexpr const char* kNamespace = kEventsNamespace;
     image.Add<ListenerAction<>>(kNamespace, "ListenerAction");
     for (const char* name : {"ListenerAction`1", "ListenerAction`2", "ListenerAction`3", "ListenerAction`4"})
         image.AddGenericDefinition(kNamespace, name, name[15] - '0', false);

@@ -426,9 +426,13 @@ public:
 // type are saved and loaded like any serializable class.
 #define VELTO_OWN_EVENT_TYPE struct kGenericName
 
-// The former serialized names of the base's fields, under the event type's
-// own name (see FormerlySerializedAs.h); called while the type is described.
-void InheritFormerFieldNames(ambrel::Class* eventClass);
+inline constexpr const char kEventsNamespace[] = "VeltoEngine.Events";
+
+// Once the engine image has loaded: the former serialized names of the base's
+// fields under the names of the generic event definitions, which every
+// instance (VeltoEvent<int32_t> …) is read under (see FormerlySerializedAs.h).
+// Script subclasses get theirs with the rest of their image.
+void RegisterGenericEventFormerNames(const ambrel::Image* image);
 
 template <typename... T>
 class VeltoEvent : public VeltoEventBase, public ListenerGenericTraits<2, T...>
@@ -475,7 +479,6 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<VeltoEvent>& c)
     {
         c.template Parent<VeltoEventBase>();
-        InheritFormerFieldNames(c.GetClass());
         c.Flags(ambrel::kTypeAttrSerializable)
             .Field("m_RaiseArguments", &VeltoEvent::m_RaiseArguments,
                    ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)

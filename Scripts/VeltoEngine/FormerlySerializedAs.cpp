@@ -52,22 +52,41 @@ void RecordFormerFieldName(ambrel::Class* klass, const char* oldName)
 
 void InheritFormerFieldNames(ambrel::Class* klass)
 {
-    if (klass == nullptr)
+    if (klass == nullptr || klass->m_Parent == nullptr)
         return;
     FormerNames& records = Records();
-    std::vector<std::pair<const ambrel::Field*, const char*>> inherited;
     {
         std::lock_guard<std::mutex> guard(records.lock);
         if (std::find(records.inherited.begin(), records.inherited.end(), klass) != records.inherited.end())
             return;
         records.inherited.push_back(klass);
-        for (const ambrel::Class* base = klass->m_Parent; base != nullptr; base = base->m_Parent)
+    }
+    RegisterFormerFieldNamesUnder(klass->m_Parent, klass->m_Name.c_str());
+}
+
+void InheritFormerFieldNamesOfImage(const ambrel::Image* image)
+{
+    if (image == nullptr)
+        return;
+    for (ambrel::Class* klass : image->m_Classes)
+        InheritFormerFieldNames(klass);
+}
+
+void RegisterFormerFieldNamesUnder(const ambrel::Class* source, const char* className)
+{
+    if (source == nullptr || className == nullptr)
+        return;
+    FormerNames& records = Records();
+    std::vector<std::pair<const ambrel::Field*, const char*>> inherited;
+    {
+        std::lock_guard<std::mutex> guard(records.lock);
+        for (const ambrel::Class* base = source; base != nullptr; base = base->m_Parent)
             for (const auto& record : records.names)
                 if (record.first->m_Parent == base)
                     inherited.push_back(record);
     }
     for (const auto& [field, oldName] : inherited)
-        RegisterFieldRename(klass->m_Name.c_str(), oldName, field->m_Name.c_str());
+        RegisterFieldRename(className, oldName, field->m_Name.c_str());
 }
 
 std::vector<const char*> FormerFieldNames(const ambrel::Field* field)

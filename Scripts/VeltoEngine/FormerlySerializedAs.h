@@ -9,8 +9,12 @@
 //     c.Field("m_Entries", &Group::m_Entries, ambrel::kFieldPrivate);
 //     Serialization::FormerlySerializedAs(c, "m_Listeners");
 //
-// Former names are static texts. Registration happens while classes are
-// described, on the main thread, before their data are read.
+// Former names are static texts. The engine's table is written on the main
+// thread only and read by the loaders without locks: the names declared with
+// a field go in while its class is described, and when a script image has
+// loaded (on the main thread, before any of its data can be read) every class
+// of the image gets the names of the fields it inherits. No class registers
+// anything itself, and nothing is written later from a loading thread.
 #include <vector>
 
 #include "Platform/ambrel/ClassBuilder.h"
@@ -44,6 +48,11 @@ void FormerlySerializedAs(ambrel::ClassBuilder<T>& c, const char* oldName)
 // Registers under the class's own name the former names of the fields it
 // inherits; once per class (later calls return at once).
 void InheritFormerFieldNames(ambrel::Class* klass);
+// The same for every class of a loaded image.
+void InheritFormerFieldNamesOfImage(const ambrel::Image* image);
+// Registers under className the former names of the fields of source and of
+// its bases: for generic definitions, whose instances share their name.
+void RegisterFormerFieldNamesUnder(const ambrel::Class* source, const char* className);
 
 // The former names recorded for a field, in the order declared.
 std::vector<const char*> FormerFieldNames(const ambrel::Field* field);

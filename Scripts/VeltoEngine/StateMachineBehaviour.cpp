@@ -9,6 +9,35 @@ void Animator::DescribeClass(ambrel::ClassBuilder<Animator>& c)
     c.Parent<Behaviour>().Flags(ambrel::kTypeAttrSealed);
 }
 
+void AnimatorStateInfo::DescribeClass(ambrel::ClassBuilder<AnimatorStateInfo>& c)
+{
+    using Self = AnimatorStateInfo;
+    c.Field("m_Name", &Self::m_Name, ambrel::kFieldPrivate)
+        .Field("m_Path", &Self::m_Path, ambrel::kFieldPrivate)
+        .Field("m_FullPath", &Self::m_FullPath, ambrel::kFieldPrivate)
+        .Field("m_NormalizedTime", &Self::m_NormalizedTime, ambrel::kFieldPrivate)
+        .Field("m_Length", &Self::m_Length, ambrel::kFieldPrivate)
+        .Field("m_Speed", &Self::m_Speed, ambrel::kFieldPrivate)
+        .Field("m_SpeedMultiplier", &Self::m_SpeedMultiplier, ambrel::kFieldPrivate)
+        .Field("m_Tag", &Self::m_Tag, ambrel::kFieldPrivate)
+        .Field("m_Loop", &Self::m_Loop, ambrel::kFieldPrivate)
+        .Method<&Self::get_fullPathHash>("get_fullPathHash")
+        .Method<&Self::get_nameHash>("get_nameHash")
+        .Method<&Self::get_stateNameHash>("get_stateNameHash")
+        .Method<&Self::get_normalizedTime>("get_normalizedTime")
+        .Method<&Self::get_length>("get_length")
+        .Method<&Self::get_speed>("get_speed")
+        .Method<&Self::get_speedFactor>("get_speedFactor")
+        .Method<&Self::get_tagNameHash>("get_tagNameHash")
+        .Method<&Self::get_isLooping>("get_isLooping");
+}
+
+void AnimatorClipInfo::DescribeClass(ambrel::ClassBuilder<AnimatorClipInfo>& c)
+{
+    c.Field("m_ClipInstanceID", &AnimatorClipInfo::m_ClipInstanceID, ambrel::kFieldPrivate)
+        .Field("m_Weight", &AnimatorClipInfo::m_Weight, ambrel::kFieldPrivate);
+}
+
 void StateMachineBehaviour::DescribeClass(ambrel::ClassBuilder<StateMachineBehaviour>& c)
 {
     constexpr uint32_t kCallback = ambrel::kMethodPublic | ambrel::kMethodVirtual;
@@ -34,21 +63,8 @@ void StateMachineBehaviour::DescribeClass(ambrel::ClassBuilder<StateMachineBehav
 void DescribeStateMachineClasses(ambrel::ImageBuilder& image)
 {
     image.Add<Animator>("VeltoEngine", "Animator");
-    image.Add<AnimatorStateInfo>("VeltoEngine", "AnimatorStateInfo",
-                                 [](ambrel::ClassBuilder<AnimatorStateInfo>& c)
-                                 {
-                                     c.Field("m_Name", &AnimatorStateInfo::m_Name, ambrel::kFieldPrivate)
-                                         .Field("m_Path", &AnimatorStateInfo::m_Path, ambrel::kFieldPrivate)
-                                         .Field("m_FullPath", &AnimatorStateInfo::m_FullPath, ambrel::kFieldPrivate)
-                                         .Field("m_NormalizedTime", &AnimatorStateInfo::m_NormalizedTime,
-                                                ambrel::kFieldPrivate)
-                                         .Field("m_Length", &AnimatorStateInfo::m_Length, ambrel::kFieldPrivate)
-                                         .Field("m_Speed", &AnimatorStateInfo::m_Speed, ambrel::kFieldPrivate)
-                                         .Field("m_SpeedMultiplier", &AnimatorStateInfo::m_SpeedMultiplier,
-                                                ambrel::kFieldPrivate)
-                                         .Field("m_Tag", &AnimatorStateInfo::m_Tag, ambrel::kFieldPrivate)
-                                         .Field("m_Loop", &AnimatorStateInfo::m_Loop, ambrel::kFieldPrivate);
-                                 });
+    image.Add<AnimatorStateInfo>("VeltoEngine", "AnimatorStateInfo");
+    image.Add<AnimatorClipInfo>("VeltoEngine", "AnimatorClipInfo");
     using Playable = Experimental::Director::AnimatorControllerPlayable;
     image.Add<Playable>("VeltoEngine.Experimental.Director", "AnimatorControllerPlayable",
                         [](ambrel::ClassBuilder<Playable>& c)

@@ -3,13 +3,13 @@
 // name on derived classes (state messages take the animator, the state's
 // record and the layer index, state-machine messages the animator and the
 // state machine's path hash; each also in a form with the controller
-// playable); the base ones do nothing. Animator, AnimatorStateInfo and
-// AnimatorControllerPlayable are declared here as far as those parameter
-// lists need them.
+// playable); the base ones do nothing. Animator and AnimatorControllerPlayable
+// are declared here as far as those parameter lists need them.
 #include <cstdint>
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
+#include "Scripts/VeltoEngine/AnimatorInfo.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
 
@@ -19,19 +19,6 @@ class Animator : public Behaviour
 {
 public:
     static void DescribeClass(ambrel::ClassBuilder<Animator>& c);
-};
-
-struct AnimatorStateInfo
-{
-    int32_t m_Name = 0;
-    int32_t m_Path = 0;
-    int32_t m_FullPath = 0;
-    float m_NormalizedTime = 0.0f;
-    float m_Length = 0.0f;
-    float m_Speed = 0.0f;
-    float m_SpeedMultiplier = 0.0f;
-    int32_t m_Tag = 0;
-    int32_t m_Loop = 0;
 };
 
 namespace Experimental::Director

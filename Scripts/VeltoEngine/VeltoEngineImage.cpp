@@ -189,9 +189,25 @@ bool AddVeltoEngineImageExtension(ImageExtension extension)
     return true;
 }
 
+namespace
+{
+// Each script image, once loaded: its classes' inherited former field names go
+// into the engine's table on the loading (main) thread, before any of their
+// data can be read.
+void RegisterImageFormerNames(const ambrel::Image* image)
+{
+    Serialization::InheritFormerFieldNamesOfImage(image);
+    Events::RegisterGenericEventFormerNames(image);
+}
+} // namespace
+
 bool RegisterVeltoEngineImage()
 {
-    static const bool s_Registered = RuntimeRegisterImage("VeltoEngine.dll", &DescribeWholeVeltoEngineImage);
+    static const bool s_Registered = []
+    {
+        RuntimeApiSetImageLoadedHook(&RegisterImageFormerNames);
+        return RuntimeRegisterImage("VeltoEngine.dll", &DescribeWholeVeltoEngineImage);
+    }();
     return s_Registered;
 }
 } // namespace VeltoEngine

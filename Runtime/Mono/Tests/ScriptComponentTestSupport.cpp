@@ -137,7 +137,8 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                                       .Method<&EventArguments::TakeSpace>("TakeSpace", kScriptTestPrivate)
                                       .Method<&EventArguments::TakeBool>("TakeBool", kScriptTestPrivate)
                                       .Method<&EventArguments::TakeFloat>("TakeFloat", kScriptTestPrivate)
-                                      .Method<&EventArguments::TakeEvent>("TakeEvent", kScriptTestPrivate);
+                                      .Method<&EventArguments::TakeEvent>("TakeEvent", kScriptTestPrivate)
+                                      .Method<&EventArguments::TakeSender>("TakeSender", kScriptTestPrivate);
                               });
     image.Add<Destroyer>("", "Destroyer",
                          [](ambrel::ClassBuilder<Destroyer>& c)

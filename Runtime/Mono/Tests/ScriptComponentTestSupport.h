@@ -166,9 +166,25 @@ public:
     void TakeFloat(float value) { ScriptLog().push_back("TakeFloat " + std::to_string(value)); }
     void TakeEvent(Ref<VeltoEngine::AnimationEvent> value)
     {
-        ScriptLog().push_back("TakeEvent " + value->m_FunctionName->ToUtf8() + " " + value->m_StringParameter->ToUtf8() +
-                              " " + std::to_string(value->m_IntParameter) + " " + std::to_string(value->m_Source) +
-                              (value->m_StateSender ? " sender" : " no sender"));
+        ScriptLog().push_back("TakeEvent " + value->m_FunctionName->ToUtf8() + " " +
+                              value->m_StringParameter->ToUtf8() + " " + std::to_string(value->m_IntParameter) + " " +
+                              std::to_string(value->m_Source) + (value->m_StateSender ? " sender" : " no sender"));
+    }
+    // Reads who fired the event through the script accessors.
+    void TakeSender(Ref<VeltoEngine::AnimationEvent> value)
+    {
+        const bool hasState = value->get_sendingState() != nullptr;
+        const VeltoEngine::AnimatorStateInfo state = value->get_senderStateInfo();
+        const VeltoEngine::AnimatorClipInfo clip = value->get_senderClipInfo();
+        ScriptLog().push_back(
+            "TakeSender " + std::to_string(value->m_Source) + (value->get_firedByLegacyAnimation() ? " legacy" : "") +
+            (value->get_firedByAnimator() ? " animator" : "") + (hasState ? " sender" : " no sender") + " state " +
+            std::to_string(state.get_fullPathHash()) + " " + std::to_string(state.get_nameHash()) + " " +
+            std::to_string(state.get_stateNameHash()) + " " + std::to_string(state.get_normalizedTime()) + " " +
+            std::to_string(state.get_length()) + " " + std::to_string(state.get_speed()) + " " +
+            std::to_string(state.get_speedFactor()) + " " + std::to_string(state.get_tagNameHash()) +
+            (state.get_isLooping() ? " looping" : " once") + " clip " + std::to_string(clip.m_ClipInstanceID) + " " +
+            std::to_string(clip.m_Weight));
     }
 };
 // Its Hit destroys the game object it is on.

@@ -28,9 +28,13 @@ struct EventRecorder
         AnimationEvent::SetDeliveryFunction(previous);
         s_Current = nullptr;
     }
-    static bool Deliver(MonoBehaviour& behaviour, const AnimationEvent& event, AnimationState* sender)
+    static bool Deliver(MonoBehaviour& behaviour, const AnimationEvent& event, const AnimationEventSender& from)
     {
         EventRecorder& self = *s_Current;
+        AnimationState* sender = from.state;
+        self.senders.push_back(from.clipInfo == nullptr ? std::string(sender != nullptr ? "state" : "none")
+                                                        : "animator " + std::to_string(from.stateInfo->m_FullPath) +
+                                                              " " + std::to_string(from.clipInfo->m_ClipInstanceID));
         const GameObject* gameObject = behaviour.GetGameObject();
         self.log.push_back(std::to_string(gameObject->GetComponentIndex(&behaviour)) + ":" +
                            event.functionName.c_str());
@@ -42,6 +46,7 @@ struct EventRecorder
     }
     AnimationEvent::DeliveryFunction previous;
     EventLog log;
+    EventLog senders;
     std::function<void(const AnimationEvent&, AnimationState&)> action;
     std::function<void(const AnimationEvent&)> animatorAction;
     static inline EventRecorder* s_Current = nullptr;
@@ -92,6 +97,7 @@ TEST_F(AnimationEventTest, LoopFiresToTheEndThenFromTheStart)
     animation.Play("Walk", kStopSameLayer);
     scene.AdvanceTo(0.5);
     EXPECT_EQ(recorder.log, (EventLog{"2:A"}));
+    EXPECT_EQ(recorder.senders, (EventLog{"state"}));
     scene.AdvanceTo(1.3);
     EXPECT_EQ(recorder.log, (EventLog{"2:A", "2:B", "2:A"}));
     EXPECT_NEAR(animation.GetState("Walk")->GetWrappedTime(), 0.3f, 1e-5f);
@@ -114,7 +120,8 @@ TEST_F(AnimationEventTest, SetTimeInHandlerEndsTheSegment)
     Animation& animation = scene.AddAnimation(tower, {&clip});
     AddBehaviour();
     animation.Play("Fire", kStopSameLayer);
-    recorder.action = [](const AnimationEvent& event, AnimationState& state) {
+    recorder.action = [](const AnimationEvent& event, AnimationState& state)
+    {
         if (std::string(event.functionName.c_str()) == "A")
             state.SetTime(0.1);
     };
@@ -175,7 +182,8 @@ TEST_F(AnimationEventTest, HandlerThatQueuesAPlayAddsTheCloneSafely)
     Animation& animation = scene.AddAnimation(tower, {&clip});
     AddBehaviour();
     animation.Play("Walk", kStopSameLayer);
-    recorder.action = [&animation](const AnimationEvent&, AnimationState&) {
+    recorder.action = [&animation](const AnimationEvent&, AnimationState&)
+    {
         animation.Play("Walk", kPlayQueued);
         animation.GetStateAtIndex(0); // sorts the states inside the walk
     };
@@ -226,10 +234,14 @@ TEST_P(AnimatorFiringTest, FiresTheWindow)
     record.clip = &clip;
     record.previousTime = c.from;
     record.time = c.to;
+    record.stateInfo.m_FullPath = 31;
+    record.clipInfo.m_ClipInstanceID = 17;
     record.direction = c.direction;
     record.fireAtLoopStart = c.fireAtLoopStart;
     AnimationClip::FireAnimationEvents(clip, record, animator);
     EXPECT_EQ(recorder.log, c.expected);
+    // Handlers hear of the Animator's state and clip, never of a legacy state.
+    EXPECT_EQ(recorder.senders, EventLog(c.expected.size(), "animator 31 17"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Animation, AnimatorFiringTest, testing::ValuesIn(kAnimatorFiringCases),
@@ -241,7 +253,8 @@ TEST_F(AnimationEventTest, AnimatorHandlerThatAddsEventsDoesNotDerailTheWalk)
     WriteWith([&](DirectBinaryWrite& t) { clip.Transfer(t); });
     MonoBehaviour& animator = AddBehaviour();
     // Each call adds events before and after the current one, moving the list.
-    recorder.animatorAction = [&](const AnimationEvent& event) {
+    recorder.animatorAction = [&](const AnimationEvent& event)
+    {
         if (clip.GetEvents().size() > 40)
             return;
         for (int i = 0; i < 8; ++i)

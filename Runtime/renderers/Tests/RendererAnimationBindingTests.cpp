@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Runtime/renderers/RendererAnimationBindings.h"
@@ -187,5 +190,104 @@ TEST_F(RendererBindingTest, ClassSetUpRegistersBothBindingsWithTheAnimationModul
     EXPECT_EQ(recorder.registered[0].binding, &GetRendererAnimationBinding());
     EXPECT_EQ(recorder.registered[1].customType, 22);
     EXPECT_EQ(recorder.registered[1].binding, &GetRendererMaterialAnimationBinding());
+}
+} // namespace
+
+#include "Runtime/Mono/IEnlighten.h"
+
+namespace
+{
+class EmissionRecorder final : public IEnlighten
+{
+public:
+    bool SetRendererEmission(Renderer* renderer, const ColorRGBAf& colour) override
+    {
+        calls.push_back({renderer, colour});
+        return true;
+    }
+    bool MarkRendererAlbedoDirty(int32_t) override { return false; }
+    void LoadSceneGIData(const VeltoScene&) override {}
+    void UpdateFromSceneMapping(const core::string&) override {}
+    void MarkAllSystemsAlbedoDirty() override {}
+
+    struct Call
+    {
+        Renderer* renderer;
+        ColorRGBAf colour;
+    };
+    std::vector<Call> calls;
+};
+
+// Installs the recorder in the registry slot for the test's lifetime.
+class ScopedEnlighten
+{
+public:
+    explicit ScopedEnlighten(IEnlighten* module)
+        : m_Previous(ModuleRegistry::Enlighten())
+    {
+        ModuleRegistry::SetEnlighten(module);
+    }
+    ~ScopedEnlighten() { ModuleRegistry::SetEnlighten(m_Previous); }
+
+private:
+    IEnlighten* m_Previous;
+};
+
+// An animated emission colour reaches the realtime GI once per sample, when
+// its blue component is written (red and green come first), and only for
+// renderers with a realtime lightmap.
+TEST_F(RendererBindingTest, AnimatedEmissionBlueReachesTheRealtimeGIOncePerSample)
+{
+    if (!IsPropertyNameTableCreated())
+        InitPropertyNameTable();
+    const RendererMaterialAnimationBinding& properties = GetRendererMaterialAnimationBinding();
+    const auto bind = [&](Renderer& renderer, const char* path)
+    {
+        GenericBinding binding;
+        EXPECT_TRUE(properties.GenerateBinding(core::string(path), false, binding)) << path;
+        CurveTarget target;
+        target.target = &renderer;
+        EXPECT_NE(properties.BindValue(renderer, binding, target), nullptr) << path;
+        return target;
+    };
+    // One sample of an "r, g, b, a" colour curve on the renderer.
+    const auto sample = [&](Renderer& renderer, const char* property, float r, float g, float b, float a)
+    {
+        const std::string prefix = std::string("material.") + property + ".";
+        const float values[4] = {r, g, b, a};
+        const char letters[4] = {'r', 'g', 'b', 'a'};
+        for (int i = 0; i < 4; ++i)
+            properties.SetFloatValue(bind(renderer, (prefix + letters[i]).c_str()), values[i]);
+    };
+
+    TestMeshRenderer& lit = AddRendererObject("lit");
+    lit.GetRendererData().settings.realtimeLightmapIndex = 0xFFFD;
+    TestMeshRenderer& unlit = AddRendererObject("unlit");
+    unlit.GetRendererData().settings.realtimeLightmapIndex = 0xFFFE;
+
+    // No GI module in the slot: the samples only reach the renderer.
+    sample(lit, "_EmissionColor", 0.1f, 0.2f, 0.3f, 0.4f);
+    EXPECT_FLOAT_EQ(properties.GetFloatValue(bind(lit, "material._EmissionColor.b")), 0.3f);
+
+    EmissionRecorder recorder;
+    ScopedEnlighten installed(&recorder);
+    sample(lit, "_EmissionColor", 0.5f, 0.25f, 0.125f, 1.0f);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].renderer, &lit);
+    EXPECT_EQ(recorder.calls[0].colour.r, 0.5f);
+    EXPECT_EQ(recorder.calls[0].colour.g, 0.25f);
+    EXPECT_EQ(recorder.calls[0].colour.b, 0.125f);
+    sample(lit, "_EmissionColor", 0.0f, 0.0f, 0.75f, 1.0f);
+    ASSERT_EQ(recorder.calls.size(), 2u) << "one call per sample";
+    EXPECT_EQ(recorder.calls[1].colour.b, 0.75f);
+
+    recorder.calls.clear();
+    // Red or alpha alone, another colour and a renderer without a realtime
+    // lightmap never reach it.
+    properties.SetFloatValue(bind(lit, "material._EmissionColor.r"), 0.9f);
+    properties.SetFloatValue(bind(lit, "material._EmissionColor.a"), 0.9f);
+    sample(lit, "_Color", 0.1f, 0.2f, 0.3f, 0.4f);
+    sample(unlit, "_EmissionColor", 0.1f, 0.2f, 0.3f, 0.4f);
+    EXPECT_TRUE(recorder.calls.empty());
 }
 } // namespace

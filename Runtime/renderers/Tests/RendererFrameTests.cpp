@@ -6,6 +6,7 @@
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/renderers/CullingScene.h"
+#include "Runtime/renderers/LODFade.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/serialize/ObjectTransfer.h"
@@ -148,5 +149,37 @@ TEST_F(RendererFrameTest, SkippingCullingKeepsAnOutOfViewRendererWhileLayerAndEn
     EXPECT_FALSE(SeenNextFrame(flagged)) << "bounds count again once the flag is cleared";
     flagged.SetEnabled(false);
     plain.SetEnabled(false);
+}
+
+// A camera's LOD state goes with the camera, not a cross-fade time later.
+TEST_F(RendererFrameTest, DestroyingACameraDropsItsLODStateAtOnce)
+{
+    Camera& camera = NewCamera("camera");
+    camera.SetCullingMask(0xffffffffu);
+    FrameMeshRenderer& renderer = AddRenderer(Vector3f(0, 0, 5));
+    const size_t before = GetLODDataSet().GetCameraCount();
+    EXPECT_TRUE(SeenNextFrame(renderer));
+    ASSERT_EQ(GetLODDataSet().GetCameraCount(), before + 1) << "culling made the camera's state";
+
+    Camera& idle = NewCamera("never rendered", 1.0f);
+    idle.SetEnabled(false);
+    const auto destroy = [](Camera& doomed)
+    {
+        GameObject* gameObject = doomed.GetGameObject();
+        for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            if (gameObject->GetComponentAtIndex(i) == &doomed)
+            {
+                gameObject->RemoveComponentAtIndex(i);
+                break;
+            }
+        }
+        DestroyObject(&doomed);
+    };
+    destroy(idle);
+    EXPECT_EQ(GetLODDataSet().GetCameraCount(), before + 1) << "a camera without a state removes nothing";
+    destroy(camera);
+    EXPECT_EQ(GetLODDataSet().GetCameraCount(), before);
+    renderer.SetEnabled(false);
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Platform/corlib/Exceptions.h"
 #include "Scripts/VeltoEngine/AttributeHelperEngine.h"
+#include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/StackTraceUtility.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
@@ -39,6 +40,9 @@ void DescribeApiTestScripts(ambrel::ImageBuilder& image)
     image.Add<FormerTapHolder>("ApiTests", "FormerTapHolder");
     image.Add<TapEvent>("ApiTests", "TapEvent");
     image.Add<TapHolder>("ApiTests", "TapHolder");
+    image.Add<FormerCounter>("ApiTests", "FormerCounter");
+    image.Add<CounterBase>("ApiTests", "CounterBase");
+    image.Add<DerivedCounter>("ApiTests", "DerivedCounter");
 }
 
 using VeltoEngine::RequiresComponentsAttribute;
@@ -237,6 +241,19 @@ void TapEvent::DescribeClass(ambrel::ClassBuilder<TapEvent>& c)
 void TapHolder::DescribeClass(ambrel::ClassBuilder<TapHolder>& c)
 {
     c.Flags(ambrel::kTypeAttrSerializable).VELTO_FIELD(TapHolder, m_Tapped);
+}
+void FormerCounter::DescribeClass(ambrel::ClassBuilder<FormerCounter>& c)
+{
+    c.Flags(ambrel::kTypeAttrSerializable).VELTO_FIELD(FormerCounter, count);
+}
+void CounterBase::DescribeClass(ambrel::ClassBuilder<CounterBase>& c)
+{
+    c.Flags(ambrel::kTypeAttrSerializable).VELTO_FIELD(CounterBase, m_Count);
+    VeltoEngine::Serialization::FormerlySerializedAs(c, "count");
+}
+void DerivedCounter::DescribeClass(ambrel::ClassBuilder<DerivedCounter>& c)
+{
+    c.Parent<CounterBase>().Flags(ambrel::kTypeAttrSerializable);
 }
 
 void EnsureApiTestWorld()

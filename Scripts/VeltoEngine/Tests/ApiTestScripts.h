@@ -202,6 +202,28 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<TapHolder>& c);
 };
 
+// A renamed field inherited by a class that is no event and registers
+// nothing itself; the old layout stored the field under its former name.
+class FormerCounter : public System::Object
+{
+public:
+    int32_t count = 0;
+
+    static void DescribeClass(ambrel::ClassBuilder<FormerCounter>& c);
+};
+class CounterBase : public System::Object
+{
+public:
+    int32_t m_Count = 0;
+
+    static void DescribeClass(ambrel::ClassBuilder<CounterBase>& c);
+};
+class DerivedCounter : public CounterBase
+{
+public:
+    static void DescribeClass(ambrel::ClassBuilder<DerivedCounter>& c);
+};
+
 // Starts the natives' test world with these classes in the engine image.
 void EnsureApiTestWorld();
 } // namespace ApiTestScripts

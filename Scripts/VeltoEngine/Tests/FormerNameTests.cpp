@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/serialize/DirectBinaryWrite.h"
+#include "Runtime/serialize/FieldRenameTable.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/serialize/TolerantBinaryRead.h"
@@ -144,6 +148,83 @@ TEST_F(FormerNameTest, AnEventStoredUnderFormerNamesLoadsIntoTheScriptsOwnEventT
 
     target->m_Tapped->Raise(5);
     EXPECT_EQ(ReceiverCalls(), (Calls{"1:int 7", "2:string old", "4:int 5"}));
+}
+
+// Every (class, field, former name) entry of the engine's table.
+std::vector<std::string> RenameEntries()
+{
+    std::vector<std::string> entries;
+    if (const FieldRenameTable* table = GetFieldRenameTable())
+        for (const auto& [key, names] : *table)
+            for (const char* name : names)
+                entries.push_back(std::string(key.first) + "." + key.second + "<" + name);
+    return entries;
+}
+
+// A script's own event type first made and loaded on a loading thread finds
+// its inherited former names already in the table, which that thread never
+// writes: the image registered them on the main thread when it loaded.
+TEST_F(FormerNameTest, AnEventSubclassLoadedOnALoadingThreadLeavesTheTableAlone)
+{
+    const FieldRenameSet* inherited = FindFieldRenames(GetFieldRenameTable(), "TapEvent", "m_StoredListeners");
+    ASSERT_NE(inherited, nullptr) << "registered when the image loaded";
+    EXPECT_EQ(inherited->count("m_PersistentListeners"), 1u);
+
+    Ref<FormerTapHolder> stored = New<FormerTapHolder>();
+    stored->m_Tapped = New<FormerEvent>();
+    stored->m_Tapped->m_PersistentListeners = New<FormerListenerGroup>();
+    stored->m_Tapped->m_PersistentListeners->m_Listeners = New<System::Collections::Generic::List<FormerListener>>();
+    Ref<FormerListener> seven = Listener(1, "OnInt", 3, 2);
+    seven->arguments->intArgument = 7;
+    stored->m_Tapped->m_PersistentListeners->m_Listeners->Add(seven);
+
+    const std::vector<std::string> before = RenameEntries();
+    ScopedLogCapture log;
+    // The holder comes from the main thread; the reader makes its event (the
+    // type's first instance when this case runs alone) on the loading thread.
+    auto target = Ref<TapHolder>::FromObject(NewScriptObject(ambrel::ClassOf<TapHolder>()));
+    ScriptingObjectPtr storedObject = stored.GetObject();
+    ScriptingObjectPtr targetObject = target.GetObject();
+    bool read = false;
+    std::thread loader(
+        [&]
+        {
+            ambrel::Thread* attached = RuntimeApiThreadAttach(RuntimeApiDomainGet());
+            read = StoreAndRead(storedObject, targetObject, "TapHolder");
+            RuntimeApiThreadDetach(attached);
+        });
+    loader.join();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(RenameEntries(), before);
+    EXPECT_TRUE(log.Errors().empty());
+    ASSERT_NE(target->m_Tapped.Get(), nullptr);
+    ASSERT_EQ(target->m_Tapped->m_StoredListeners->m_Entries->Count(), 1);
+    target->m_Tapped->Raise(5);
+    EXPECT_EQ(ReceiverCalls(), (Calls{"1:int 7"}));
+}
+
+// The guard behind it: a rename offered from another thread is refused and
+// logged, the table unchanged.
+TEST_F(FormerNameTest, RenamesFromAnotherThreadAreRefused)
+{
+    const std::vector<std::string> before = RenameEntries();
+    ScopedLogCapture log;
+    std::thread worker([] { RegisterFieldRename("TapHolder", "m_Taps", "m_Tapped"); });
+    worker.join();
+    EXPECT_EQ(RenameEntries(), before);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("main thread only"), std::string::npos);
+}
+
+// A class that is no event inherits a renamed field without registering it:
+// its data stored under the former name load.
+TEST_F(FormerNameTest, ADerivedClassReadsItsInheritedFieldUnderTheFormerName)
+{
+    Ref<FormerCounter> stored = New<FormerCounter>();
+    stored->count = 41;
+    auto target = Ref<DerivedCounter>::FromObject(NewScriptObject(ambrel::ClassOf<DerivedCounter>()));
+    ASSERT_TRUE(StoreAndRead(stored.GetObject(), target.GetObject(), "DerivedCounter"));
+    EXPECT_EQ(target->m_Count, 41);
 }
 
 TEST_F(FormerNameTest, TheAttributeCarriesTheFormerNameAndTheFieldListsIt)

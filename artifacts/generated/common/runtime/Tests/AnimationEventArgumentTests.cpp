@@ -78,4 +78,67 @@ TEST(AnimationEventArgumentTest, OneParameterTakesItsValueOrTheCallFails)
     }
     DestroyScriptTestObject(gameObject);
 }
+
+// The script event tells an Animator's firing (clip info present) from a
+// legacy state's, carrying copies of the Animator's state and clip info; each
+// accessor of the other sender's data logs an error and answers what is stored.
+TEST(AnimationEventArgumentTest, SenderInfoFollowsWhoFiredTheEvent)
+{
+    EnsureIcallWorld();
+    AnimationScriptingClassesInstance();
+    GameObject* gameObject = NewScriptTestObject("runner");
+    AddScript<GameScripts::EventArguments>(*gameObject);
+    auto* animation = NewTestObject<Animation>();
+    animation->m_PlayAutomatically = false;
+    gameObject->AddComponentInternal(animation);
+    AnimationEvent event;
+    event.functionName = "TakeSender";
+
+    VeltoEngine::AnimatorStateInfo stateInfo;
+    stateInfo.m_Name = 11;
+    stateInfo.m_Path = 22;
+    stateInfo.m_FullPath = 33;
+    stateInfo.m_NormalizedTime = 0.5f;
+    stateInfo.m_Length = 2.0f;
+    stateInfo.m_Speed = 1.5f;
+    stateInfo.m_SpeedMultiplier = 0.25f;
+    stateInfo.m_Tag = 44;
+    stateInfo.m_Loop = 1;
+    const VeltoEngine::AnimatorClipInfo clipInfo{555, 0.75f};
+    AnimationState state;
+    state.Init("Walk", nullptr, 0, false, 0.0);
+
+    const std::string zeros = " state 0 0 0 0.000000 0.000000 0.000000 0.000000 0 once clip 0 0.000000";
+    struct Case
+    {
+        const char* name;
+        AnimationState* sender;
+        const VeltoEngine::AnimatorStateInfo* stateInfo;
+        const VeltoEngine::AnimatorClipInfo* clipInfo;
+        std::string logged;
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"animator", nullptr, &stateInfo, &clipInfo,
+         "TakeSender 2 animator no sender state 33 22 11 0.500000 2.000000 1.500000 0.250000 44 looping clip 555 "
+         "0.750000",
+         1},
+        {"legacy state", &state, nullptr, nullptr, "TakeSender 1 legacy sender" + zeros, 2},
+        // State info alone is no Animator firing: the clip info decides.
+        {"state info only", nullptr, &stateInfo, nullptr,
+         "TakeSender 0 no sender state 33 22 11 0.500000 2.000000 "
+         "1.500000 0.250000 44 looping clip 0 0.000000",
+         3},
+        {"nobody", nullptr, nullptr, nullptr, "TakeSender 0 no sender" + zeros, 3},
+    };
+    for (const Case& c : cases)
+    {
+        GameScripts::ScriptLog().clear();
+        ScopedLogCapture log;
+        EXPECT_TRUE(AnimationEvent::FireEvent(event, *animation, c.sender, c.stateInfo, c.clipInfo));
+        EXPECT_EQ(GameScripts::ScriptLog(), std::vector<std::string>{c.logged}) << c.name;
+        EXPECT_EQ(log.Errors().size(), c.errors) << c.name;
+    }
+    DestroyScriptTestObject(gameObject);
+}
 } // namespace
