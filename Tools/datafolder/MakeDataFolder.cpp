@@ -90,6 +90,9 @@ int main(int argc, char** argv)
     const RuntimeClassInfo* inputClass =
         variant == "wrong-input" ? GraphicsSettings::GetClassInfoStatic() : InputManager::GetClassInfoStatic();
     PlayerSettings* settings = static_cast<PlayerSettings*>(MakeDataObject(PlayerSettings::GetClassInfoStatic()));
+    // The player checks script input from their first frames, which a splash
+    // would hold back until it has faded (the player's tests cover the splash).
+    settings->GetSplashScreenSettings().m_ShowVeltoSplashScreen = false;
     if (variant == "landscape-right")
     {
         settings->defaultScreenOrientation = 2;
