@@ -219,33 +219,13 @@ void ProgressBackupPanel::ImportValue(Ref<System::String> key, Ref<System::Strin
 {
     int32_t kind = -1;
     keyKinds->TryGetValue(key, kind);
+    const SyncKind syncKind = static_cast<SyncKind>(kind);
+    if (StoreNumberOfKind(syncKind, key, text))
+        return;
+    // A played flag goes up but is never restored; a best score is not restored.
     int32_t number = 0;
-    float real = 0.0f;
-    switch (static_cast<SyncKind>(kind))
-    {
-    case SyncKind::PlainInt:
-        if (TryParseIntText(text, number))
-            VeltoEngine::PlayerPrefs::SetInt(key, number);
-        break;
-    case SyncKind::PlainFloat:
-        if (TryParseFloatText(text, real))
-            VeltoEngine::PlayerPrefs::SetFloat(key, real);
-        break;
-    case SyncKind::SavedInt:
-        if (TryParseIntText(text, number))
-            SaveManager::SetInt(key, number);
-        break;
-    case SyncKind::SavedFloat:
-        if (TryParseFloatText(text, real))
-            SaveManager::SetFloat(key, real);
-        break;
-    case SyncKind::LevelState:
-        if (TryParseIntText(text, number))
-            MergeLevelState(key, number, SaveManager::GetInt(key, 0), remote);
-        break;
-    default:
-        break; // a played flag goes up but is never restored
-    }
+    if (syncKind == SyncKind::LevelState && TryParseIntText(text, number))
+        MergeLevelState(key, number, SaveManager::GetInt(key, 0), remote);
 }
 
 bool ProgressBackupPanel::MergeLevelState(Ref<System::String> key, int32_t remoteState, int32_t, Ref<RemoteTable>)

@@ -332,33 +332,14 @@ void ProgressStore::TakeValue(Ref<System::String> key, Ref<System::String> text,
 {
     int32_t kind = -1;
     keyKinds->TryGetValue(key, kind);
+    SyncKind syncKind = static_cast<SyncKind>(kind);
+    if (syncKind == SyncKind::BestScore)
+        syncKind = SyncKind::SavedInt; // a take-over copies the best score as it stands
+    if (StoreNumberOfKind(syncKind, key, text))
+        return;
     int32_t number = 0;
-    float real = 0.0f;
-    switch (static_cast<SyncKind>(kind))
-    {
-    case SyncKind::PlainInt:
-        if (TryParseIntText(text, number))
-            VeltoEngine::PlayerPrefs::SetInt(key, number);
-        break;
-    case SyncKind::PlainFloat:
-        if (TryParseFloatText(text, real))
-            VeltoEngine::PlayerPrefs::SetFloat(key, real);
-        break;
-    case SyncKind::SavedInt:
-    case SyncKind::BestScore:
-        if (TryParseIntText(text, number))
-            SaveManager::SetInt(key, number);
-        break;
-    case SyncKind::SavedFloat:
-        if (TryParseFloatText(text, real))
-            SaveManager::SetFloat(key, real);
-        break;
-    case SyncKind::LevelState:
-        if (TryParseIntText(text, number))
-            TakeLevelState(key, number, remote);
-        break;
-    default: break;
-    }
+    if (syncKind == SyncKind::LevelState && TryParseIntText(text, number))
+        TakeLevelState(key, number, remote);
 }
 
 void ProgressStore::MergeValue(Ref<System::String> key, Ref<System::String> text, Ref<RemoteTable> remote)
@@ -660,5 +641,30 @@ void DeviceProgressStore::Pull()
 void DeviceProgressStore::DescribeClass(ambrel::ClassBuilder<DeviceProgressStore>& c)
 {
     c.Parent<ProgressStore>();
+}
+bool StoreNumberOfKind(SyncKind kind, Ref<System::String> key, Ref<System::String> text)
+{
+    int32_t number = 0;
+    float real = 0.0f;
+    switch (kind)
+    {
+    case SyncKind::PlainInt:
+        if (TryParseIntText(text, number))
+            VeltoEngine::PlayerPrefs::SetInt(key, number);
+        return true;
+    case SyncKind::PlainFloat:
+        if (TryParseFloatText(text, real))
+            VeltoEngine::PlayerPrefs::SetFloat(key, real);
+        return true;
+    case SyncKind::SavedInt:
+        if (TryParseIntText(text, number))
+            SaveManager::SetInt(key, number);
+        return true;
+    case SyncKind::SavedFloat:
+        if (TryParseFloatText(text, real))
+            SaveManager::SetFloat(key, real);
+        return true;
+    default: return false;
+    }
 }
 } // namespace tovanix

@@ -39,6 +39,11 @@ enum class SyncKind : int32_t
     BestScore = 6,
 };
 
+// Stores a number of the four plain or scrambled number kinds under the key;
+// a text that does not parse as the kind's number stores nothing. False for
+// the other kinds, which their callers handle themselves.
+bool StoreNumberOfKind(SyncKind kind, Ref<System::String> key, Ref<System::String> text);
+
 class ProgressStore : public SingletonBehaviour<ProgressStore>
 {
 public:
