@@ -126,7 +126,19 @@ endfunction()
 # generated cmake_pch.hxx names no clone folder and a fresh clone elsewhere is
 # served the same precompiled header from the compiler cache (see the
 # launcher in the top-level CMakeLists.txt for the cache settings PCH needs).
-option(VELTO_PRECOMPILED_HEADERS "Precompile the headers every test and engine library includes (GCC)" ON)
+#
+# On by default in Debug builds (the sanitizer build) only: GCC 12 loses the
+# system-header exemption of its optimiser's warnings for code that comes from
+# a precompiled header, so an -O2 build reports false -Warray-bounds warnings
+# inside the standard library's std::string that the same code without the
+# precompiled header does not.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(velto_precompiled_headers_default ON)
+else()
+    set(velto_precompiled_headers_default OFF)
+endif()
+option(VELTO_PRECOMPILED_HEADERS "Precompile the headers every test and engine library includes (GCC)"
+    ${velto_precompiled_headers_default})
 
 function(velto_precompiled_headers_enabled output)
     if(VELTO_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
