@@ -111,6 +111,103 @@ function(velto_unity_sources target output)
     set(${output} ${unity_files} ${alone} ${batched} PARENT_SCOPE)
 endfunction()
 
+# Precompiled headers. Every test translation unit parses GoogleTest and the
+# same standard headers, every engine one the same standard headers; under the
+# sanitizers that parse is a large share of a test batch's compile time. Each
+# precompiled header is built once by a small object library and reused
+# (REUSE_FROM) by every target with the same flags: one for the engine
+# libraries, one for test code (VELTO_TEST_CODE_FLAGS) and one for tests built
+# with the engine's flags (ENGINE_CODE_FLAGS, the GPU tests). GCC checks that
+# the flags match, and -Winvalid-pch (which CMake adds) reports a header it had
+# to parse after all. GCC builds only: clang (the fuzz build) rejects a
+# precompiled header on differences GCC accepts, and that build is not timed.
+#
+# The header is named by its include path, not an absolute one, so that the
+# generated cmake_pch.hxx names no clone folder and a fresh clone elsewhere is
+# served the same precompiled header from the compiler cache (see the
+# launcher in the top-level CMakeLists.txt for the cache settings PCH needs).
+#
+# On by default in Debug builds (the sanitizer build) only: GCC 12 loses the
+# system-header exemption of its optimiser's warnings for code that comes from
+# a precompiled header, so an -O2 build reports false -Warray-bounds warnings
+# inside the standard library's std::string that the same code without the
+# precompiled header does not.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(velto_precompiled_headers_default ON)
+else()
+    set(velto_precompiled_headers_default OFF)
+endif()
+option(VELTO_PRECOMPILED_HEADERS "Precompile the headers every test and engine library includes (GCC)"
+    ${velto_precompiled_headers_default})
+
+function(velto_precompiled_headers_enabled output)
+    if(VELTO_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set(${output} TRUE PARENT_SCOPE)
+    else()
+        set(${output} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
+# GCC's -fpch-preprocess leaves a marker naming the precompiled header in the
+# preprocessed text, which ccache needs to cache a compilation that uses one.
+function(velto_pch_preprocess target)
+    if(CCACHE_PROGRAM)
+        target_compile_options(${target} PRIVATE -fpch-preprocess)
+    endif()
+endfunction()
+
+# velto_test_precompiled_header(<target> <TEST_CODE|ENGINE_CODE>)
+function(velto_test_precompiled_header target flavour)
+    velto_precompiled_headers_enabled(enabled)
+    if(NOT enabled)
+        return()
+    endif()
+    if(NOT VELTO_TEST_CODE_FLAGS)
+        set(flavour TEST_CODE) # both sets of flags are the same: one header
+    endif()
+    string(TOLOWER "${flavour}" suffix)
+    set(owner velto_test_pch_${suffix})
+    if(NOT TARGET ${owner})
+        add_library(${owner} OBJECT ${PROJECT_SOURCE_DIR}/Runtime/core/TestSupport/TestPrecompiled.cpp)
+        target_link_libraries(${owner} PRIVATE velto_testsupport GTest::gtest)
+        velto_test_code_flags(${owner} ${flavour})
+        velto_apply_warnings(${owner})
+        target_precompile_headers(${owner} PRIVATE "<Runtime/core/TestSupport/TestPrecompiled.h>")
+        velto_pch_preprocess(${owner})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+    velto_pch_preprocess(${target})
+endfunction()
+
+# velto_engine_precompiled_header(<target> <sources>...)
+# The engine libraries share one precompiled header of standard headers. A
+# source with compile options of its own (-mcx16, say) would not match it and
+# parses its headers itself.
+function(velto_engine_precompiled_header target)
+    velto_precompiled_headers_enabled(enabled)
+    if(NOT enabled)
+        return()
+    endif()
+    set(owner velto_engine_pch)
+    if(NOT TARGET ${owner})
+        add_library(${owner} OBJECT ${PROJECT_SOURCE_DIR}/Runtime/core/EnginePrecompiled.cpp)
+        target_include_directories(${owner} PRIVATE ${PROJECT_SOURCE_DIR})
+        velto_apply_warnings(${owner})
+        target_precompile_headers(${owner} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:<Runtime/core/EnginePrecompiled.h$<ANGLE-R>>")
+        velto_pch_preprocess(${owner})
+    endif()
+    foreach(source IN LISTS ARGN)
+        foreach(property COMPILE_OPTIONS COMPILE_FLAGS)
+            get_source_file_property(value "${source}" ${property})
+            if(value)
+                set_source_files_properties("${source}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+            endif()
+        endforeach()
+    endforeach()
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+    velto_pch_preprocess(${target})
+endfunction()
+
 # velto_module(<name> SOURCES ... [DEPENDS ...])
 # Builds Runtime/<module> as the static library velto_<name>; the repository root
 # is the include root, so headers are included as "Runtime/core/EngineLog.h".
@@ -124,6 +221,7 @@ function(velto_module name)
     target_include_directories(velto_${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(velto_${name} PUBLIC ${ARG_DEPENDS})
     velto_apply_warnings(velto_${name})
+    velto_engine_precompiled_header(velto_${name} ${ARG_SOURCES})
 endfunction()
 
 # The memory routing switch is a one-line translation unit outside the memory
@@ -186,6 +284,14 @@ endfunction()
 # keep the build type's flags.
 set(VELTO_TEST_CODE_FLAGS "" CACHE STRING "Compile flags added to test executables (e.g. -O0)")
 
+# velto_test_code_flags(<target> <TEST_CODE|ENGINE_CODE>)
+function(velto_test_code_flags target flavour)
+    if(VELTO_TEST_CODE_FLAGS AND flavour STREQUAL "TEST_CODE")
+        separate_arguments(test_code_flags UNIX_COMMAND "${VELTO_TEST_CODE_FLAGS}")
+        target_compile_options(${target} PRIVATE ${test_code_flags})
+    endif()
+endfunction()
+
 # A test program drawing through the OpenGL ES device on Mesa's surfaceless
 # EGL (llvmpipe): ctest label "gpu", no shader cache, leak checks off (the
 # driver keeps its own allocations). PER_CASE as for velto_register_tests.
@@ -200,6 +306,7 @@ function(velto_gpu_tests name)
         GTest::gmock)
     velto_link_memory_routing(${name})
     velto_apply_warnings(${name})
+    velto_test_precompiled_header(${name} ENGINE_CODE)
     set(per_case)
     if(ARG_PER_CASE)
         set(per_case PER_CASE)
@@ -216,10 +323,12 @@ function(velto_tests name)
     endif()
     velto_unity_sources(${name} sources ${ARG_SOURCES})
     add_executable(${name} ${sources})
-    if(VELTO_TEST_CODE_FLAGS AND NOT ARG_ENGINE_CODE_FLAGS)
-        separate_arguments(test_code_flags UNIX_COMMAND "${VELTO_TEST_CODE_FLAGS}")
-        target_compile_options(${name} PRIVATE ${test_code_flags})
+    set(flavour TEST_CODE)
+    if(ARG_ENGINE_CODE_FLAGS)
+        set(flavour ENGINE_CODE)
     endif()
+    velto_test_code_flags(${name} ${flavour})
+    velto_test_precompiled_header(${name} ${flavour})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} velto_testsupport GTest::gtest GTest::gmock)
     if(ARG_LABELED_ROUTING)
         target_link_libraries(${name} PRIVATE velto_memory_route_labels)

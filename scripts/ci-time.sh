@@ -10,7 +10,7 @@
 # not timed). --warm then times a second run in another fresh clone with the
 # cache the cold run filled, the way a later CI run on the same machine goes.
 # --baseline builds the same code without what keeps CI fast (unity batches
-# off, the default linker, test code optimised like the engine, benchmarks in
+# and precompiled headers off, the default linker, test code optimised like the engine, benchmarks in
 # both builds, full debug information, a process per test case), the figure
 # the budget is compared against. It does not bring
 # back the separate clang fuzz build that test.sh once ran.
@@ -27,7 +27,7 @@ for arg in "$@"; do
     case "$arg" in
         --warm) warm=1 ;;
         --baseline)
-            export VELTO_EXTRA_CMAKE_ARGS="-DVELTO_UNITY_BUILD=OFF -DVELTO_LINKER=default -DVELTO_TEST_CODE_FLAGS= -DVELTO_BUILD_BENCHMARKS=ON -DVELTO_TESTS_PER_CASE=ON"
+            export VELTO_EXTRA_CMAKE_ARGS="-DVELTO_UNITY_BUILD=OFF -DVELTO_PRECOMPILED_HEADERS=OFF -DVELTO_LINKER=default -DVELTO_TEST_CODE_FLAGS= -DVELTO_BUILD_BENCHMARKS=ON -DVELTO_TESTS_PER_CASE=ON"
             export VELTO_DEBUG_INFO=-g
             ;;
         -h|--help) sed -n '2,18p' "$0"; exit 0 ;;

@@ -37,6 +37,9 @@ case "$root/" in
 esac
 # The build folder is named in the debug information only; do not hash it.
 export CCACHE_NOHASHDIR=1
+# The sloppiness ccache needs for the precompiled headers (pch_defines,
+# time_macros) is set by the compiler launcher CMake configures, so that builds
+# made without this script are cached the same way.
 
 debug_info=${VELTO_DEBUG_INFO:--g1}
 
