@@ -2,11 +2,7 @@
 # builds made directly, on the game's test world.
 add_executable(AutoPlayerBenchmarks ${CMAKE_CURRENT_LIST_DIR}/AutoPlayerBenchmarks.cpp
     ${PROJECT_SOURCE_DIR}/Scripts/Game/Tests/GameTestWorld.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/Mono/Tests/ScriptComponentTestSupport.cpp
-    ${PROJECT_SOURCE_DIR}/Platform/ambrel/Tests/RuntimeTestSupport.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/GameObjectTestSupport.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/transform/Tests/TransformTestSupport.cpp)
+    ${VELTO_SCRIPT_WORLD_SUPPORT_SOURCES})
 target_link_libraries(AutoPlayerBenchmarks PRIVATE velto_game velto_icalls velto_veltoengine velto_platform
     GTest::gtest benchmark::benchmark velto_memory_route_labels)
 velto_apply_warnings(AutoPlayerBenchmarks)

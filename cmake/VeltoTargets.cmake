@@ -343,3 +343,14 @@ function(velto_tests name)
     velto_register_tests(${name} ${per_case}
         PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0")
 endfunction()
+
+# The test-support sources that bring up the object model, the transform
+# hierarchy and the script runtime for a program outside the engine's own test
+# folders: the game's tests, benchmarks and fuzz targets start their script
+# world on these.
+set(VELTO_SCRIPT_WORLD_SUPPORT_SOURCES
+    ${PROJECT_SOURCE_DIR}/Runtime/Mono/Tests/ScriptComponentTestSupport.cpp
+    ${PROJECT_SOURCE_DIR}/Platform/ambrel/Tests/RuntimeTestSupport.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/GameObjectTestSupport.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp
+    ${PROJECT_SOURCE_DIR}/Runtime/transform/Tests/TransformTestSupport.cpp)
