@@ -35,3 +35,10 @@ void EngineSemaphore::Reset()
     {
     }
 }
+
+int EngineSemaphore::AvailableSignalsForTests()
+{
+    int value = 0;
+    sem_getvalue(&m_Semaphore, &value);
+    return value;
+}

@@ -17,6 +17,8 @@ public:
     void Signal();
     // Drops every available signal: the next Wait blocks until a new Signal.
     void Reset();
+    // The signals a Wait would consume without blocking.
+    int AvailableSignalsForTests();
 
 private:
     sem_t m_Semaphore;

@@ -166,7 +166,11 @@ TEST(EngineSemaphoreTest, ResetDropsPendingSignalsSoWaitBlocksForANewOne)
     EngineSemaphore semaphore;
     semaphore.Signal();
     semaphore.Signal();
+    ASSERT_EQ(semaphore.AvailableSignalsForTests(), 2);
     semaphore.Reset();
+    EXPECT_EQ(semaphore.AvailableSignalsForTests(), 0); // a Wait now blocks
+    semaphore.Reset(); // nothing to drop
+    EXPECT_EQ(semaphore.AvailableSignalsForTests(), 0);
     std::atomic<bool> signalledAgain{false};
     bool wokeAfterNewSignal = false;
     std::thread waiter(
