@@ -77,6 +77,7 @@ TEST_F(AssetCatalogTest, ReadsStopAtTheEndAndSeeksStayInside)
     EXPECT_EQ(m_Handler->Position(entry), 100u);
     EXPECT_TRUE(m_Handler->ReadAt(entry, 120, 20, buffer, &count));
     EXPECT_EQ(count, 0u);
+    EXPECT_EQ(m_Handler->Position(entry), 120u);
 
     EXPECT_TRUE(m_Handler->Seek(entry, 10, kSeekFromEnd));
     EXPECT_EQ(m_Handler->Position(entry), 90u);

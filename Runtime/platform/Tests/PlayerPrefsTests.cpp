@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -141,6 +146,64 @@ TEST_F(PlayerPrefsTest, AChangeIsSavedOnItsOwnScheduleAndAFailedSyncKeepsTheOldF
     EXPECT_EQ(log.Errors().size(), 1u);
     EXPECT_EQ(FileText(), before);
     rmdir((m_Path + ".tmp").c_str());
+}
+
+// A writer killed in the middle of a save leaves the old file whole. The child
+// saves every key with its round number; before its third save the temporary
+// file becomes a pipe that nobody drains, so that save stops half written and
+// the child is killed there.
+TEST_F(PlayerPrefsTest, AWriterKilledWhileSavingLeavesTheOldFileWhole)
+{
+    constexpr int kKeys = 5000; // more than a pipe holds
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0)
+    {
+        kit::UserDefaults& defaults = kit::UserDefaults::Standard();
+        char byte = 0;
+        for (int64_t round = 0;; ++round)
+        {
+            for (int i = 0; i < kKeys; ++i)
+                defaults.SetInteger("key" + std::to_string(i), round);
+            if (round == 2)
+            {
+                (void)!write(ready[1], "r", 1);
+                (void)!read(go[0], &byte, 1);
+            }
+            defaults.Synchronize();
+            if (round == 2)
+            {
+                (void)!write(ready[1], "d", 1); // saved without the temporary file
+                for (;;)
+                    pause();
+            }
+        }
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const std::string temporary = m_Path + ".tmp";
+    ASSERT_EQ(mkfifo(temporary.c_str(), 0600), 0);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    const int fifo = open(temporary.c_str(), O_RDONLY | O_NONBLOCK);
+    pollfd waits[2] = {{fifo, POLLIN, 0}, {ready[0], POLLIN, 0}};
+    poll(waits, 2, -1);
+    const bool stoppedMidSave = (waits[0].revents & POLLIN) != 0;
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    for (int fd : {fifo, ready[0], ready[1], go[0], go[1]})
+        close(fd);
+    EXPECT_TRUE(stoppedMidSave);
+
+    ScopedLogCapture log;
+    PlayerPrefs::Open(m_Path);
+    EXPECT_TRUE(log.Errors().empty());
+    int32_t otherRounds = 0;
+    for (int i = 0; i < kKeys; ++i)
+        otherRounds += PlayerPrefs::GetInt("key" + std::to_string(i), -1) != 1 ? 1 : 0;
+    EXPECT_EQ(otherRounds, 0);
 }
 
 // Between hold and release nothing reaches the file, even a save that falls

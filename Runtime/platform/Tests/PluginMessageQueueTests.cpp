@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
 {
@@ -29,6 +30,16 @@ bool RecordingReceiver(const char* object, const char* method, const PluginMessa
         g_OtherSender = new std::thread([] { SendPluginMessage("Known", "Later", "next"); });
     }
     return true;
+}
+
+// The script runtime the argument conversion makes its values in.
+bool PluginMessageRuntimeUp()
+{
+    static const bool s_RuntimeUp = [] {
+        EnsureObjectModelForTests();
+        return InitializeScriptRuntime(0, nullptr, "Data");
+    }();
+    return s_RuntimeUp;
 }
 
 class PluginMessageQueueTest : public ::testing::Test
@@ -84,13 +95,36 @@ TEST_F(PluginMessageQueueTest, MissingObjectsAndReceiversAreReportedAndDropped)
     EXPECT_EQ(PluginMessageQueue::Instance().Count(), 0u);
 }
 
+// The engine's own lookup: active game objects only, by name or "/" path, a
+// leading "/" for root objects. Objects without script components are found
+// and have no receiver.
+TEST_F(PluginMessageQueueTest, TheEngineFindsActiveObjectsTheWayGameObjectFindDoes)
+{
+    ASSERT_TRUE(PluginMessageRuntimeUp());
+    PluginMessageQueue::Instance().SetReceiver(nullptr);
+    GameObject* root = NewTransformObject("PluginRoot");
+    GameObject* child = NewTransformObject("PluginChild");
+    child->GetTransform()->SetParent(root->GetTransform(), 0);
+    GameObject* hidden = NewTransformObject("PluginHidden");
+    hidden->SetActive(false);
+
+    for (const char* name : {"/PluginRoot", "/PluginChild", "PluginRoot/PluginChild", "PluginChild", "PluginHidden"})
+        SendPluginMessage(name, "Hit", "x");
+    ScopedLogCapture log;
+    PluginMessageQueue::Instance().Deliver();
+    EXPECT_EQ(log.ConsoleText(), "SendMessage: object /PluginRoot does not have receiver for function Hit!\n"
+                                 "SendMessage: object /PluginChild not found!\n"
+                                 "SendMessage: object PluginRoot/PluginChild does not have receiver for function Hit!\n"
+                                 "SendMessage: object PluginChild does not have receiver for function Hit!\n"
+                                 "SendMessage: object PluginHidden not found!\n");
+    EXPECT_EQ(PluginMessageQueue::Instance().Count(), 0u);
+    DestroyTransformObject(root);
+    DestroyTransformObject(hidden);
+}
+
 TEST(PluginMessageValueTest, ValuesNestedDeeperThanTenConvertToNull)
 {
-    static const bool s_RuntimeUp = [] {
-        EnsureObjectModelForTests();
-        return InitializeScriptRuntime(0, nullptr, "Data");
-    }();
-    ASSERT_TRUE(s_RuntimeUp);
+    ASSERT_TRUE(PluginMessageRuntimeUp());
     // Eleven levels: arrays of one element each, a text at the bottom.
     PluginMessageValue root;
     PluginMessageValue* level = &root;
