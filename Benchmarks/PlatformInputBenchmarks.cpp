@@ -72,8 +72,9 @@ BENCHMARK(PlatformBenchFrameInput);
 
 void PlatformBenchCopyTouchTable(benchmark::State& state)
 {
-    // The live and published tables hold 128 records of a little over 88 bytes.
-    std::vector<unsigned char> live(128 * 96, 1), published(128 * 96);
+    // A table slot: the 68-byte touch, the touch's identity, the frame stamp,
+    // the last event time and the pending end phase, 104 bytes aligned.
+    std::vector<unsigned char> live(128 * 104, 1), published(128 * 104);
     for (auto _ : state)
     {
         std::memcpy(published.data(), live.data(), live.size());
