@@ -48,6 +48,16 @@ struct GraphicsCapsGLES
     bool hasReadFormatQuery = false, hasSeparateShaderObjects = false;
     bool hasFragmentHighp = false, hasGeometryShaders = false, hasTessellationShaders = false;
     bool hasClipDistance = false;
+    // Features the driver answers no rule for; the detection sets them from
+    // the level and the entry points: fence syncs and rendering into mip
+    // levels above 0 (ES3 and desktop), framebuffer sRGB on and off (desktop
+    // or "GL_EXT_sRGB_write_control"), explicit flushes of mapped ranges
+    // (with map-buffer-range), polygon mode (desktop), object labels (the
+    // debug entry points loaded) and an opaque back buffer (alpha forced to 1
+    // before each present). Driver workarounds stay off.
+    bool hasFenceSync = false, hasMipLevelRendering = false, hasSRGBWriteControl = false;
+    bool hasExplicitFlush = false, hasPolygonMode = false, hasObjectLabels = false;
+    bool opaqueBackBuffer = false;
 };
 
 struct GraphicsCaps

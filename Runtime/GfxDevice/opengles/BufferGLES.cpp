@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
 
@@ -68,20 +69,21 @@ void* BufferGLES::BeginWrite(size_t offset, size_t size, bool canMap)
     m_Mapped = false;
     if (canMap)
     {
-        constexpr uint32_t kDynamicAccess = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT |
-            GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
-        constexpr uint32_t kStreamAccess = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+        // Without explicit flushes the whole mapped range is written back
+        // when it is unmapped.
+        m_FlushExplicit = GetGraphicsCaps().gles.hasExplicitFlush;
+        const uint32_t flush = m_FlushExplicit ? GL_MAP_FLUSH_EXPLICIT_BIT : 0;
         uint32_t access = 0;
         if (m_Usage == kGLBufferDynamicVertex || m_Usage == kGLBufferDynamicIndex)
         {
             EnsureStorage(offset + size);
-            access = kDynamicAccess;
+            access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | flush | GL_MAP_UNSYNCHRONIZED_BIT;
         }
         else if (m_Usage == kGLBufferStreamVertex || m_Usage == kGLBufferStreamIndex)
         {
             if (offset == 0)
                 EnsureStorage(total);
-            access = kStreamAccess;
+            access = GL_MAP_WRITE_BIT | flush | GL_MAP_UNSYNCHRONIZED_BIT;
         }
         else
             return nullptr;
@@ -98,7 +100,8 @@ void BufferGLES::EndWrite(size_t bytesWritten)
 {
     if (m_Mapped)
     {
-        m_Data->FlushMapped(0, bytesWritten);
+        if (m_FlushExplicit)
+            m_Data->FlushMapped(0, bytesWritten);
         m_Data->Unmap();
         m_Mapped = false;
         return;

@@ -39,6 +39,7 @@ private:
     int32_t m_Usage = 0;
     std::vector<uint8_t> m_Shadow;
     bool m_Mapped = false;
+    bool m_FlushExplicit = false;
     size_t m_WriteOffset = 0;
 };
 

@@ -289,8 +289,8 @@ DataBufferPool::~DataBufferPool()
 void DataBufferPool::SetApi(GLApi* api)
 {
     m_Api = api;
-    m_UseFences = api != nullptr && api->glFenceSync != nullptr && api->glClientWaitSync != nullptr &&
-        (api->GetLevel() >= kGLApiLevelES30);
+    m_UseFences = api != nullptr && GetGraphicsCaps().gles.hasFenceSync && api->glFenceSync != nullptr &&
+        api->glClientWaitSync != nullptr && api->glDeleteSync != nullptr;
 }
 
 DataBufferGLES* DataBufferPool::Acquire(size_t size, int32_t usage, bool zero)

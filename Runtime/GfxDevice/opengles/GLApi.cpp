@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 
 namespace
@@ -420,6 +421,8 @@ void GLApi::AcquireContext()
     for (int32_t cap : {kCapDepthTest, kCapBlend, kCapAlphaToCoverage, kCapStencilTest, kCapPolygonOffsetFill,
              kCapScissorTest})
         DisableCap(cap);
+    if (GetGraphicsCaps().gles.hasSRGBWriteControl)
+        DisableCap(kCapFramebufferSRGB);
     EnableCap(kCapDither);
     glDepthMask(GL_FALSE);
     EnableCap(kCapDepthTest);

@@ -74,6 +74,7 @@ public:
         kCapCullFace = 1,
         kCapDepthTest = 4,
         kCapDither = 5,
+        kCapFramebufferSRGB = 6,
         kCapPolygonOffsetFill = 9,
         kCapAlphaToCoverage = 12,
         kCapScissorTest = 13,

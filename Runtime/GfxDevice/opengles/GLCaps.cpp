@@ -283,6 +283,14 @@ void DetectGLCaps(GLApi& api, GraphicsCaps& caps, int32_t& level)
         unclampedExt("GL_NV_timer_query") ||
         (!gles.isNvidia && !gles.isTegra && !gles.isAdreno && unclampedExt("GL_EXT_disjoint_timer_query"));
 
+    gles.hasFenceSync = es3 || desktop;
+    gles.hasMipLevelRendering = es3 || desktop;
+    gles.hasSRGBWriteControl = desktop || ext("GL_EXT_sRGB_write_control");
+    gles.hasExplicitFlush = gles.hasMapBufferRange;
+    gles.hasPolygonMode = desktop;
+    gles.hasObjectLabels = api.glObjectLabel != nullptr && api.glGetObjectLabel != nullptr;
+    gles.opaqueBackBuffer = true;
+
     gles.programKindCount = 0;
     auto addKind = [&](int32_t kind) { gles.programKinds[gles.programKindCount++] = kind; };
     if (desktop)

@@ -185,6 +185,26 @@ void GfxDeviceGLES::EndFrame() { m_InsideFrame = false; }
 
 void GfxDeviceGLES::PresentFrame()
 {
+    // The presented image must not let what lies behind the window show
+    // through: the back buffer's alpha goes to 1, its colour is kept.
+    if (GetGraphicsCaps().gles.opaqueBackBuffer && m_BackBufferFramebuffer != 0 && m_Api.glClear != nullptr &&
+        m_Contexts != nullptr && m_Contexts->Current() == m_Contexts->Master())
+    {
+        m_Api.glBindFramebuffer(GL_FRAMEBUFFER, m_BackBufferFramebuffer);
+        const bool scissor = m_Api.IsCapEnabled(GLApi::kCapScissorTest);
+        m_Api.DisableCap(GLApi::kCapScissorTest);
+        m_Api.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        m_Api.glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        m_Api.glClear(GL_COLOR_BUFFER_BIT);
+        m_Api.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        // GL's colour mask no longer matches the blend record: apply it anew.
+        const DeviceBlendState* blend = m_CurrentBlend;
+        m_CurrentBlend = nullptr;
+        SetBlendState(blend);
+        if (scissor)
+            m_Api.EnableCap(GLApi::kCapScissorTest);
+        m_Api.glBindFramebuffer(GL_FRAMEBUFFER, m_ActiveFramebuffer);
+    }
     if (m_Api.glFlush != nullptr)
         m_Api.glFlush();
     DataBufferPool::Get().AdvanceFrame();
@@ -447,6 +467,12 @@ uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
 void GfxDeviceGLES::ApplyRenderTargets(const RenderTargetSetup& setup)
 {
     m_ActiveSetup = setup;
+    if (setup.mipLevel != 0 && !GetGraphicsCaps().gles.hasMipLevelRendering)
+    {
+        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kLogModeWarning,
+            "Warning: Rendering to mipmap levels other than zero is not supported on this device");
+        m_ActiveSetup.mipLevel = 0;
+    }
     m_FramebufferDirty = true;
     BindActiveTargets();
     const RenderSurfaceBase* first = setup.colorCount > 0 && setup.color[0] != nullptr ? setup.color[0] : setup.depth;

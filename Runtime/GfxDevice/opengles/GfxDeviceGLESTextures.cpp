@@ -187,8 +187,7 @@ void* GfxDeviceGLES::GetNativeTexturePointer(int32_t textureID)
 void GfxDeviceGLES::SetTextureName(int32_t textureID, const char* name)
 {
     const TextureGLES* texture = FindTexture(textureID);
-    if (texture == nullptr || texture->name == 0 || name == nullptr || m_Api.glObjectLabel == nullptr ||
-        !GetGraphicsCaps().gles.hasDebugLabel)
+    if (texture == nullptr || texture->name == 0 || name == nullptr || !GetGraphicsCaps().gles.hasObjectLabels)
         return;
     m_Api.glObjectLabel(GL_TEXTURE, texture->name, -1, name);
 }

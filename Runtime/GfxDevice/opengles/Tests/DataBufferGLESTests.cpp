@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/core/Utilities/CommandLine.h"
@@ -185,4 +186,27 @@ TEST_F(DataBufferGLESTest, FullFirstUploadAllocatesWithTheDataAndLaterOnesUpdate
     EXPECT_EQ(std::vector<uint8_t>(mapped, mapped + 32), std::vector<uint8_t>(32, 0));
     zeroed->Unmap();
     zeroed->Release();
+}
+
+TEST_F(DataBufferGLESTest, MappedWritesReachTheBufferWithAndWithoutExplicitFlushes)
+{
+    for (const bool explicitFlush : {true, false})
+    {
+        GetGraphicsCaps().gles.hasExplicitFlush = explicitFlush;
+        for (const uint32_t usage : {1u, 2u}) // dynamic and stream vertices map
+        {
+            BufferGLES buffer(GfxBufferDesc{64, kGfxBufferVertex, usage, 0}, nullptr);
+            auto* bytes = static_cast<uint8_t*>(buffer.BeginWrite(0, 64, true));
+            ASSERT_NE(bytes, nullptr);
+            for (uint8_t i = 0; i < 64; ++i)
+                bytes[i] = static_cast<uint8_t>(i * 3);
+            buffer.EndWrite(64);
+            EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << explicitFlush;
+            const auto* mapped = static_cast<const uint8_t*>(buffer.Data()->Map(0, 64, GL_MAP_READ_BIT));
+            ASSERT_NE(mapped, nullptr);
+            for (uint8_t i = 0; i < 64; ++i)
+                ASSERT_EQ(mapped[i], static_cast<uint8_t>(i * 3)) << explicitFlush << " " << usage;
+            buffer.Data()->Unmap();
+        }
+    }
 }

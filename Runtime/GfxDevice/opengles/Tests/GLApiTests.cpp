@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
@@ -222,6 +223,51 @@ TEST_F(GLApiTest, VersionTextWithoutTheOpenGLWordGetsIt)
     DetectGLCaps(api, caps, level);
     EXPECT_EQ(caps.apiFullVersionText, "OpenGL 4.5 (Core Profile) Mesa 22.3.6");
     EXPECT_EQ(caps.driverVersionText, "n/a");
+}
+
+void GL_APIENTRY GLApiTestObjectLabel(GLenum, GLuint, GLsizei, const GLchar*) {}
+void GL_APIENTRY GLApiTestGetObjectLabel(GLenum, GLuint, GLsizei, GLsizei*, GLchar*) {}
+
+TEST_F(GLApiTest, FeaturesWithoutADriverRuleFollowTheLevelAndTheEntryPoints)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t level;
+        std::vector<std::string> extensions;
+        bool labelEntryPoints;
+        bool fences, srgbWrite, explicitFlush, polygonMode, objectLabels;
+    };
+    const Case cases[] = {
+        {"ES2", kGLApiLevelES20, {}, false, false, false, false, false, false},
+        {"ES2MapRange", kGLApiLevelES20, {"GL_EXT_map_buffer_range"}, false, false, false, true, false, false},
+        {"ES3", kGLApiLevelES30, {}, false, true, false, true, false, false},
+        {"ES3WriteControl", kGLApiLevelES30, {"GL_EXT_sRGB_write_control"}, true, true, true, true, false, true},
+        {"Desktop", kGLApiLevelCore45, {}, true, true, true, true, true, true},
+    };
+    for (const Case& each : cases)
+    {
+        driver.integers = {{GL_MAJOR_VERSION, each.level == kGLApiLevelCore45 ? 4 : 3},
+            {GL_MINOR_VERSION, each.level == kGLApiLevelCore45 ? 5 : 2}};
+        driver.extensions = each.extensions;
+        driver.extensionString.clear();
+        for (const std::string& name : each.extensions)
+            driver.extensionString += name + " ";
+        api.glObjectLabel = each.labelEntryPoints ? &GLApiTestObjectLabel : nullptr;
+        api.glGetObjectLabel = each.labelEntryPoints ? &GLApiTestGetObjectLabel : nullptr;
+        api.SetLevel(each.level);
+        GraphicsCaps caps;
+        int32_t level = each.level;
+        DetectGLCaps(api, caps, level);
+        const GraphicsCapsGLES& gles = caps.gles;
+        EXPECT_EQ(gles.hasFenceSync, each.fences) << each.name;
+        EXPECT_EQ(gles.hasMipLevelRendering, each.fences) << each.name;
+        EXPECT_EQ(gles.hasSRGBWriteControl, each.srgbWrite) << each.name;
+        EXPECT_EQ(gles.hasExplicitFlush, each.explicitFlush) << each.name;
+        EXPECT_EQ(gles.hasPolygonMode, each.polygonMode) << each.name;
+        EXPECT_EQ(gles.hasObjectLabels, each.objectLabels) << each.name;
+        EXPECT_TRUE(gles.opaqueBackBuffer) << each.name;
+    }
 }
 
 namespace

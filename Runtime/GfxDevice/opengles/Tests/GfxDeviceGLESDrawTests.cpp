@@ -294,6 +294,62 @@ void main() { fragColor = _Color; }
     EXPECT_EQ(uncovered, 0);
 }
 
+TEST_F(GfxDeviceGLESDrawTest, ResolvedMultisampleEdgesLieBetweenTheColours)
+{
+    UseProgram(R"(
+#ifdef VERTEX
+#version 300 es
+in vec4 _glesVertex;
+void main() { gl_Position = _glesVertex; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)");
+    RenderSurfaceBase* msaa = device->CreateRenderColorSurface(0, 64, 64, 4, 1, 2, 0, 0);
+    ASSERT_EQ(msaa->samples, 4);
+    RenderTargetSetup setup;
+    setup.color[0] = msaa;
+    setup.colorCount = 1;
+    device->ApplyRenderTargets(setup);
+    device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    // The lower-left half: the diagonal edge runs through the pixel centres
+    // with x + y = 63.
+    device->ImmediateBegin(kPrimitiveTriangles, 1);
+    device->ImmediateVertex(-1.0f, -1.0f, 0.0f);
+    device->ImmediateVertex(-1.0f, 1.0f, 0.0f);
+    device->ImmediateVertex(1.0f, -1.0f, 0.0f);
+    device->ImmediateEnd();
+    device->ResolveColorSurface(msaa, color);
+    setup.color[0] = color;
+    device->ApplyRenderTargets(setup);
+
+    std::vector<uint8_t> pixels(64 * 64 * 4);
+    ASSERT_TRUE(device->ReadPixels(0, 0, 64, 64, pixels.data()));
+    auto at = [&](int x, int y) { return &pixels[static_cast<size_t>((y * 64 + x) * 4)]; };
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const uint8_t* p = at(x, y);
+            EXPECT_EQ(p[1], 0);
+            EXPECT_EQ(p[2], 0);
+            EXPECT_EQ(p[3], 255);
+            if (x + y <= 61)
+                EXPECT_EQ(p[0], 255) << x << ", " << y;
+            else if (x + y >= 65)
+                EXPECT_EQ(p[0], 0) << x << ", " << y;
+            else if (x + y == 63)
+            {
+                EXPECT_GT(p[0], 0) << x << ", " << y;
+                EXPECT_LT(p[0], 255) << x << ", " << y;
+            }
+        }
+    device->DestroyRenderSurface(msaa);
+}
+
 TEST_F(GfxDeviceGLESDrawTest, UniformBlockValuesReachTheDraw)
 {
     UseProgram(R"(

@@ -206,6 +206,54 @@ TEST_F(GfxDeviceGLESTest, BackBufferIsAnOffscreenFramebuffer)
     gles.PresentFrame();
 }
 
+TEST_F(GfxDeviceGLESTest, PresentMakesTheBackBufferOpaqueAndKeepsTheState)
+{
+    GfxDeviceGLES& gles = Create(3);
+    ASSERT_TRUE(gles.CreateBackBuffer(64, 64));
+    gles.BeginFrame();
+    gles.Clear(1, ColorRGBAf{0.0f, 0.5f, 1.0f, 0.0f}, 1.0f, 0);
+    RenderSurfaceBase* other = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    gles.ApplyRenderTargets(Target(other));
+    gles.Clear(1, ColorRGBAf{1.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+    gles.SetScissorRect(GfxRect{0, 0, 8, 8});
+    gles.EndFrame();
+    gles.PresentFrame();
+
+    // Only the back buffer's alpha changed, over the whole buffer, whatever
+    // the scissor; the active target and the scissor are as they were.
+    EXPECT_EQ(Pixel(40, 40), (std::array<uint8_t, 4>{255, 0, 0, 0}));
+    EXPECT_EQ(gles.Api().glIsEnabled(GL_SCISSOR_TEST), GL_TRUE);
+    gles.DisableScissor();
+    gles.BeginFrame();
+    EXPECT_EQ(Pixel(40, 40), (std::array<uint8_t, 4>{0, 128, 255, 255}));
+    EXPECT_EQ(Pixel(2, 2), (std::array<uint8_t, 4>{0, 128, 255, 255}));
+    // The full colour mask is back: a clear writes every channel again.
+    gles.Clear(1, ColorRGBAf{1.0f, 1.0f, 0.0f, 0.0f}, 1.0f, 0);
+    EXPECT_EQ(Pixel(40, 40), (std::array<uint8_t, 4>{255, 255, 0, 0}));
+    gles.EndFrame();
+    gles.DestroyRenderSurface(other);
+}
+
+TEST_F(GfxDeviceGLESTest, SRGBWritesStartOffAndMipLevelsNeedTheCaps)
+{
+    GfxDeviceGLES& gles = Create(3);
+    // ES contexts start with sRGB writes on; the device's state has them off.
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasSRGBWriteControl);
+    EXPECT_EQ(gles.Api().glIsEnabled(GL_FRAMEBUFFER_SRGB_EXT), GL_FALSE);
+
+    // Without mip-level rendering a level above 0 draws into level 0.
+    GetGraphicsCaps().gles.hasMipLevelRendering = false;
+    RenderSurfaceBase* color = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    RenderTargetSetup setup = Target(color);
+    setup.mipLevel = 1;
+    ScopedLogCapture capture;
+    gles.ApplyRenderTargets(setup);
+    EXPECT_TRUE(capture.Contains("Warning: Rendering to mipmap levels other than zero is not supported on this device"));
+    gles.Clear(1, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(Pixel(63, 63), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    gles.DestroyRenderSurface(color);
+}
+
 TEST_F(GfxDeviceGLESTest, FactoryCreatesTheDeviceForTheGLRenderers)
 {
     RegisterGfxDeviceGLES();

@@ -306,6 +306,27 @@ TEST_F(GfxDeviceGLESTextureTest, NativeTexturesAreRegisteredWithoutOwnership)
     device->Api().DeleteTexture(name);
 }
 
+TEST_F(GfxDeviceGLESTextureTest, TextureNamesBecomeObjectLabelsWhereTheCapsHaveThem)
+{
+    Upload(1, 4, std::vector<uint8_t>(16, 0), 2);
+    GLApi& api = device->Api();
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasObjectLabels);
+    const GLuint name =
+        static_cast<GLuint>(reinterpret_cast<uintptr_t>(device->GetNativeTexturePointer(1)));
+    auto label = [&] {
+        char text[32] = {};
+        GLsizei length = 0;
+        api.glGetObjectLabel(GL_TEXTURE, name, sizeof(text), &length, text);
+        return std::string(text, static_cast<size_t>(length));
+    };
+    device->SetTextureName(1, "Sky");
+    EXPECT_EQ(label(), "Sky");
+    GetGraphicsCaps().gles.hasObjectLabels = false;
+    device->SetTextureName(1, "Ground");
+    EXPECT_EQ(label(), "Sky");
+    EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(GfxDeviceGLESTextureTest, CopyTextureChecksBothTexturesAndTheirFormatGroups)
 {
     const std::vector<uint8_t> rgba{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
