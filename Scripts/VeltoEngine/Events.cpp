@@ -64,6 +64,24 @@ ambrel::Class* ListenerFindType(const std::string& qualifiedName)
     const std::string name = dot == std::string::npos ? typeName : typeName.substr(dot + 1);
     return RuntimeApiClassFromName(RuntimeApiAssemblyGetImage(opened), nameSpace.c_str(), name.c_str());
 }
+// Every parameter of a is its counterpart of b or derived from it, and one
+// differs. Both have the same parameter count.
+bool ListenerIsMoreSpecific(const ambrel::Method* a, const ambrel::Method* b)
+{
+    bool differs = false;
+    for (size_t i = 0; i < a->m_Parameters.size(); ++i)
+    {
+        ambrel::Class* mine = a->m_Parameters[i]->klass;
+        ambrel::Class* theirs = b->m_Parameters[i]->klass;
+        if (mine == theirs)
+            continue;
+        if (!ambrel::IsSubclassOf(mine, theirs, true))
+            return false;
+        differs = true;
+    }
+    return differs;
+}
+
 Ref<System::String> ListenerAssemblyQualifiedName(ambrel::Class* klass)
 {
     std::string image = klass->m_Image != nullptr ? klass->m_Image->m_Name : std::string();
@@ -475,7 +493,10 @@ const ambrel::Method* VeltoEventBase::FindCompatibleMethod(Ref<System::Object> t
     for (ambrel::Class* type = target->GetClass(); type != nullptr && type != root; type = type->m_Parent)
     {
         // The lookup a reflective search by name and parameter types makes:
-        // instance methods only, each wanted type assignable to its parameter.
+        // instance methods only, each wanted type assignable to its parameter,
+        // and of several overloads that fit the most specific one (OnValue(int)
+        // over OnValue(object) wherever either is declared), the earlier one
+        // when neither is more specific.
         const ambrel::Method* found = nullptr;
         for (const ambrel::Method* method : type->m_Methods)
         {
@@ -489,11 +510,8 @@ const ambrel::Method* VeltoEventBase::FindCompatibleMethod(Ref<System::Object> t
                 fits = parameter != nullptr && !parameter->byRef && parameter->klass != nullptr
                     && ambrel::IsSubclassOf(wanted[i], parameter->klass, true);
             }
-            if (fits)
-            {
+            if (fits && (found == nullptr || ListenerIsMoreSpecific(method, found)))
                 found = method;
-                break;
-            }
         }
         if (found == nullptr)
             continue;

@@ -398,9 +398,10 @@ public:
     const ambrel::Method* FindStoredListenerMethod(Ref<StoredListener> listener);
     const ambrel::Method* FindMethodForMode(Ref<System::String> name, Ref<System::Object> receiver,
                                             StoredListenerMode mode, ambrel::Class* argumentType);
-    // The first method named so, of the target's class or a base below
+    // The method named so, of the target's class or a base below
     // System.Object, that is not static, takes the wanted types (each
-    // assignable to its parameter) and is primitive exactly where they are.
+    // assignable to its parameter; the most specific of several overloads of
+    // one class) and is primitive exactly where they are.
     // Raises NullReferenceException for a null target.
     static const ambrel::Method* FindCompatibleMethod(Ref<System::Object> target, Ref<System::String> name,
                                                       const std::vector<ambrel::Class*>& wanted);

@@ -117,6 +117,15 @@ bool TraceIsRuntimeFrame(const std::u16string& line)
     return false;
 }
 
+bool TraceIsExcludedFrame(const ambrel::Method& method)
+{
+    for (const StackTraceExcludedFrame& excluded : kStackTraceExcludedFrames)
+        if (method.m_Class->m_Name == excluded.type && method.m_Class->m_Namespace == excluded.nameSpace
+            && (excluded.method[0] == '\0' || method.m_Name == excluded.method))
+            return true;
+    return false;
+}
+
 std::u16string TraceProjectFolder()
 {
     return TraceText(Statics<StackTraceUtility>().s_ProjectFolderPrefix);
@@ -145,13 +154,14 @@ Ref<System::String> StackTraceUtility::ExtractStackTrace()
     return FormatCurrentFrames(1);
 }
 
-Ref<System::String> StackTraceUtility::FormatFrames(const ambrel::Method* const* frames, int32_t count)
+Ref<System::String> StackTraceUtility::FormatFrames(const Frame* frames, int32_t count)
 {
+    const std::u16string projectFolder = TraceProjectFolder();
     std::u16string text;
     text.reserve(255);
     for (int32_t i = 0; i < count; ++i)
     {
-        const ambrel::Method* method = frames[i];
+        const ambrel::Method* method = frames[i].method;
         if (method == nullptr || method->m_Class == nullptr)
             continue;
         const ambrel::Class* type = method->m_Class;
@@ -173,8 +183,18 @@ Ref<System::String> StackTraceUtility::FormatFrames(const ambrel::Method* const*
                 text += TraceUtf16(parameter->klass->m_Name);
         }
         text += kTraceClose;
-        // The runtime knows no source files for its methods, so frames carry
-        // no location; excluded frames would not show one anyway.
+        if (frames[i].file != nullptr && frames[i].file[0] != '\0' && !TraceIsExcludedFrame(*method))
+        {
+            std::u16string file = TraceUtf16(frames[i].file);
+            TraceReplaceAll(file, kTraceBackslash, kTraceSlash);
+            if (!projectFolder.empty() && TraceStartsWith(file, projectFolder))
+                file.erase(0, projectFolder.size());
+            text += kTraceLocationOpen;
+            text += file;
+            text += kTraceTypeSeparator;
+            text += TraceUtf16(std::to_string(frames[i].line));
+            text += kTraceClose;
+        }
         text += u"\n";
     }
     return TraceString(text);
@@ -182,10 +202,13 @@ Ref<System::String> StackTraceUtility::FormatFrames(const ambrel::Method* const*
 
 Ref<System::String> StackTraceUtility::FormatCurrentFrames(int32_t skip)
 {
-    const ambrel::Method* frames[64];
-    const int32_t count = RuntimeApiCurrentInvocationFrames(frames, 64);
+    const ambrel::Method* methods[64];
+    const int32_t count = RuntimeApiCurrentInvocationFrames(methods, 64);
     const int32_t first = skip < count ? skip : count;
-    return FormatFrames(frames + first, count - first);
+    Frame frames[64];
+    for (int32_t i = first; i < count; ++i)
+        frames[i - first].method = methods[i];
+    return FormatFrames(frames, count - first);
 }
 
 bool StackTraceUtility::IsRuntimeFrameLine(Ref<System::Object> line)

@@ -5,7 +5,8 @@
 //
 // A script stack trace lists the methods the runtime is invoking on the
 // calling thread (the runtime keeps that record; it never unwinds native
-// frames), so methods that script code calls directly in C++ do not appear.
+// frames), so methods that script code calls directly in C++ do not appear,
+// and frames carry no source location.
 #include <cstdint>
 
 #include "Platform/ambrel/ClassBuilder.h"
@@ -31,8 +32,19 @@ public:
     // Raises NullReferenceException for null.
     static void SetProjectFolder(Ref<System::String> folder);
     static Ref<System::String> ExtractStackTrace();
-    // One line per frame, innermost first: "Namespace.Type:Method(ParamType, ParamType)".
-    static Ref<System::String> FormatFrames(const ambrel::Method* const* frames, int32_t count);
+    // One frame of a trace: the method and, where it is known, the source
+    // file (UTF-8) and line. The runtime's own record knows only methods.
+    struct Frame
+    {
+        const ambrel::Method* method = nullptr;
+        const char* file = nullptr;
+        int32_t line = 0;
+    };
+    // One line per frame, innermost first:
+    // "Namespace.Type:Method(ParamType, ParamType) (at file:line)", the
+    // location only for frames with a file, outside the logging path itself,
+    // the project folder cut off.
+    static Ref<System::String> FormatFrames(const Frame* frames, int32_t count);
     // The frames of the calling thread, skipping the innermost skip of them.
     static Ref<System::String> FormatCurrentFrames(int32_t skip);
     static Ref<System::String> PostprocessStacktrace(Ref<System::String> trace, bool stripEngineInternalInformation);

@@ -25,7 +25,7 @@ void VeltoException::DescribeClass(ambrel::ClassBuilder<VeltoException>& c)
     using CtorNone = void (VeltoException::*)();
     using CtorMessage = void (VeltoException::*)(Ref<System::String>);
     using CtorInner = void (VeltoException::*)(Ref<System::String>, Ref<System::Exception>);
-    c.Parent<System::SystemException>()
+    c.Parent<System::Exception>()
         .Constructor<static_cast<CtorNone>(&VeltoException::Ctor)>()
         .Constructor<static_cast<CtorMessage>(&VeltoException::Ctor)>()
         .Constructor<static_cast<CtorInner>(&VeltoException::Ctor)>();

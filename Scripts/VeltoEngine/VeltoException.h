@@ -11,7 +11,7 @@ namespace VeltoEngine
 {
 inline constexpr int32_t kVeltoExceptionHResult = static_cast<int32_t>(0x80004003u);
 
-class VeltoException : public System::SystemException
+class VeltoException : public System::Exception
 {
 public:
     void Ctor();

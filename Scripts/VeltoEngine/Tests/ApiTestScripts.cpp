@@ -21,6 +21,7 @@ void DescribeApiTestScripts(ambrel::ImageBuilder& image)
     image.Add<CountingText>("ApiTests", "CountingText");
     image.Add<EventReceiver>("ApiTests", "EventReceiver");
     image.Add<ObjectFirstReceiver>("ApiTests", "ObjectFirstReceiver");
+    image.Add<OverloadReceiver>("ApiTests", "OverloadReceiver");
     image.Add<Note>("Game", "Note");
     image.Add<MouseReceiver>("ApiTests", "MouseReceiver");
     image.Add<NeedsOne>("ApiTests", "NeedsOne");
@@ -131,6 +132,35 @@ void ObjectFirstReceiver::OnInt(Ref<System::Object>)
 void ObjectFirstReceiver::DescribeClass(ambrel::ClassBuilder<ObjectFirstReceiver>& c)
 {
     c.Parent<EventReceiver>().Method<&ObjectFirstReceiver::OnInt>("OnInt");
+}
+
+void OverloadReceiver::OnPickObject(Ref<System::Object>)
+{
+    ReceiverRecord(this, "pick object");
+}
+
+void OverloadReceiver::OnPickInt(int32_t value)
+{
+    ReceiverRecord(this, "pick int " + std::to_string(value));
+}
+
+void OverloadReceiver::OnPickComponent(Ref<VeltoEngine::Component>)
+{
+    ReceiverRecord(this, "pick component");
+}
+
+void OverloadReceiver::OnPickTransform(Ref<VeltoEngine::Transform>)
+{
+    ReceiverRecord(this, "pick transform");
+}
+
+void OverloadReceiver::DescribeClass(ambrel::ClassBuilder<OverloadReceiver>& c)
+{
+    c.Parent<EventReceiver>()
+        .Method<&OverloadReceiver::OnPickObject>("OnPick")
+        .Method<&OverloadReceiver::OnPickInt>("OnPick")
+        .Method<&OverloadReceiver::OnPickComponent>("OnPick")
+        .Method<&OverloadReceiver::OnPickTransform>("OnPick");
 }
 
 void Note::DescribeClass(ambrel::ClassBuilder<Note>& c)

@@ -54,6 +54,19 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<ObjectFirstReceiver>& c);
 };
 
+// Overloads of one name, the least specific declared first: a search for an
+// int or a transform must still pick the exact one.
+class OverloadReceiver : public EventReceiver
+{
+public:
+    void OnPickObject(Ref<System::Object> value);
+    void OnPickInt(int32_t value);
+    void OnPickComponent(Ref<VeltoEngine::Component> component);
+    void OnPickTransform(Ref<VeltoEngine::Transform> transform);
+
+    static void DescribeClass(ambrel::ClassBuilder<OverloadReceiver>& c);
+};
+
 // A script asset class (in namespace Game).
 class Note : public VeltoEngine::ScriptableObject
 {

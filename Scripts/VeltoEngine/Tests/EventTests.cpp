@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/VeltoEngine/Events.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/SceneManagement.h"
@@ -97,6 +98,23 @@ TEST_F(EventTest, MethodLookupSkipsStaticsAndObjectParametersWhereAnIntIsWanted)
     event->m_StoredListeners->m_Entries->Add(Stored(derived, "OnInt", StoredListenerMode::UseEventArguments));
     event->Raise(3);
     EXPECT_EQ(ReceiverCalls(), Calls{"2:int 3"});
+
+    // Of overloads in one class the most specific fits, whatever the order
+    // they were declared in: OnPick(object) comes first, then int, then
+    // Component, then Transform.
+    ReceiverCalls().clear();
+    Ref<ApiTestScripts::OverloadReceiver> overloads = Receiver<ApiTestScripts::OverloadReceiver>(3);
+    Ref<StoredListener> byInt = Stored(overloads, "OnPick", StoredListenerMode::StoredInt);
+    byInt->m_ArgumentRecord->m_StoredInt = 4;
+    Ref<StoredListener> byTransform = Stored(overloads, "OnPick", StoredListenerMode::StoredObject);
+    byTransform->m_ArgumentRecord->m_StoredObjectTypeName = System::String::New("VeltoEngine.Transform");
+    byTransform->m_ArgumentRecord->m_StoredObject = overloads->get_transform();
+    Ref<StoredListener> byString = Stored(overloads, "OnPick", StoredListenerMode::StoredString);
+    Ref<VeltoEvent<>> picks = New<VeltoEvent<>>();
+    for (const Ref<StoredListener>& listener : {byInt, byTransform, byString})
+        picks->m_StoredListeners->m_Entries->Add(listener);
+    picks->Raise();
+    EXPECT_EQ(ReceiverCalls(), (Calls{"3:pick int 4", "3:pick transform", "3:pick object"}));
 }
 
 TEST_F(EventTest, StoredObjectArgumentsAreCheckedAgainstTheirResolvedType)
@@ -136,11 +154,13 @@ TEST_F(EventTest, DestroyedReceiversAreSkippedSilently)
     for (GameObject* gameObject : m_Objects)
         DestroyScriptTestObject(gameObject);
     m_Objects.clear();
+    ScopedLogCapture log;
     event->Raise(2);
     // Turned into calls after the destruction, the stored one contributes none.
     event->MarkStoredListenersDirty();
     event->Raise(3);
     EXPECT_EQ(ReceiverCalls(), (Calls{"1:int 1", "2:int 1"}));
+    EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST_F(EventTest, ANestedRaiseOverwritesTheOuterArgumentsAndAThrowStopsTheRaise)

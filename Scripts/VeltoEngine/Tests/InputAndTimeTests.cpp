@@ -1,10 +1,14 @@
 // Touches, the on-screen keyboard, the platform test, hash texts and the
 // clocks of real-time waits and damping, through the engine's natives with
 // doubles in the platform hooks.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Platform/ambrel/RuntimeApi.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TimeManager.h"
@@ -132,6 +136,48 @@ TEST_F(InputAndTimeTest, ShowKeyboardPacksItsFlagsAndADestroyedKeyboardReadsEmpt
     EXPECT_EQ(keyboard->get_text()->ToUtf8(), "");
     keyboard->Finalize(); // nothing left to close
     EXPECT_EQ(InputTestKeyboard::closed, 1);
+}
+
+struct InputTestFailingClose
+{
+    static inline std::vector<std::string> crashes;
+    static void Close(void*) { Raise<System::InvalidOperationException>("close failed"); }
+    static void Crash(const std::string& type, const std::string& message, const std::string&)
+    {
+        crashes.push_back(type + "|" + message);
+    }
+    static void Trap() {}
+};
+
+TEST_F(InputAndTimeTest, AFinaliserWhoseCloseRaisesRaisesItAgainAndTheRuntimeReportsItUnhandled)
+{
+    KeyboardBridgeHooks hooks;
+    hooks.open = &InputTestKeyboard::Open;
+    hooks.close = &InputTestFailingClose::Close;
+    SetKeyboardBridgeHooks(hooks);
+    PlatformServiceHooks platform = m_Platform;
+    platform.recordScriptCrash = &InputTestFailingClose::Crash;
+    platform.trap = &InputTestFailingClose::Trap;
+    SetPlatformServiceHooks(platform);
+    InputTestFailingClose::crashes.clear();
+
+    // Called directly, the finaliser hands the close's exception on.
+    Ref<TouchScreenKeyboard> direct = TouchScreenKeyboard::ShowKeyboard(System::String::New("a"), 0, false, false);
+    EXPECT_EQ(RaisedMessage<System::InvalidOperationException>([&] { direct->Finalize(); }), "close failed");
+    EXPECT_EQ(direct->m_Ptr, nullptr);
+
+    // Run by the runtime, as the collector's finaliser drain runs it, nobody
+    // catches it: it is reported as unhandled, which stops the player.
+    Ref<TouchScreenKeyboard> collected = TouchScreenKeyboard::ShowKeyboard(System::String::New("b"), 0, false, false);
+    ambrel::Method* finalizer = ambrel::ClassOf<TouchScreenKeyboard>()->m_Finalizer;
+    ASSERT_NE(finalizer, nullptr);
+    ScopedLogCapture log;
+    EXPECT_EQ(RuntimeApiInvoke(finalizer, collected.Get(), nullptr, nullptr), nullptr);
+    EXPECT_EQ(InputTestFailingClose::crashes, std::vector<std::string>{"System.InvalidOperationException|close failed"});
+    const std::vector<std::string> errors = log.Errors();
+    EXPECT_NE(std::find(errors.begin(), errors.end(),
+                        "Unhandled script exception: System.InvalidOperationException: close failed"),
+              errors.end());
 }
 
 TEST_F(InputAndTimeTest, TheKeyboardIsSupportedOnItsPlatformCodesOnly)

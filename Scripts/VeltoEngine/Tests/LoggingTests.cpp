@@ -182,6 +182,11 @@ TEST_F(LoggingTest, EngineExceptionClassesCarryTheNullPointerErrorCode)
     EXPECT_EQ(required->get_HResult(), kNullPointer);
     EXPECT_EQ(required->get_Message()->ToUtf8(), "missing");
     EXPECT_EQ(New<System::InvalidOperationException>(text)->get_HResult(), static_cast<int32_t>(0x80131500u));
+    // Both derive from the class library's exception class itself, so script
+    // code catching system exceptions does not catch the engine's.
+    EXPECT_EQ(ambrel::ClassOf<VeltoEngine::VeltoException>()->m_Parent, ambrel::ClassOf<System::Exception>());
+    EXPECT_EQ(ambrel::ClassOf<VeltoEngine::RequiredComponentException>()->m_Parent,
+              ambrel::ClassOf<System::Exception>());
     // Raised by a native through the class's name, it gets the code as well.
     const int32_t raised = [] {
         try

@@ -5,6 +5,8 @@
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/StackTraceUtility.h"
 #include "Scripts/VeltoEngine/Tests/ApiTestScripts.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
@@ -100,6 +102,33 @@ TEST(StackTraceTest, FramesAreTheMethodsTheRuntimeIsInvoking)
     EXPECT_EQ(StackTraceUtf8(Ref<System::String>::FromObject(trace)), "ApiTests.EventReceiver:TraceOfCaller(Int32)\n");
     // Called directly, outside any invocation, there are no frames.
     EXPECT_EQ(StackTraceUtf8(StackTraceUtility::ExtractStackTrace()), "");
+}
+
+TEST(StackTraceTest, FramesWithAFileShowWhereTheyAreOutsideTheLoggingPath)
+{
+    ApiTestScripts::EnsureApiTestWorld();
+    auto method = [](ambrel::Class* klass, const char* name, int32_t parameters) {
+        const ambrel::Method* found = RuntimeApiClassGetMethodFromName(klass, name, parameters);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    };
+    using Frame = StackTraceUtility::Frame;
+    const Frame frames[] = {
+        {method(ambrel::ClassOf<ApiTestScripts::EventReceiver>(), "OnInt", 1), "C:\\game\\Receiver.cpp", 12},
+        {nullptr, "C:\\game\\Skipped.cpp", 1},
+        {method(ambrel::ClassOf<VeltoEngine::Debug>(), "LogAsMessage", 1), "C:\\game\\Debug.cpp", 3},
+        {method(ambrel::ClassOf<VeltoEngine::MonoBehaviour>(), "PrintMessage", 1), "C:\\game\\Behaviour.cpp", 4},
+        {method(ambrel::ClassOf<VeltoEngine::MonoBehaviour>(), "CancelInvokeAll", 0), "/other/Behaviour.cpp", 5},
+        {method(ambrel::ClassOf<ApiTestScripts::EventReceiver>(), "OnNothing", 0), nullptr, 6},
+    };
+    StackTraceUtility::SetProjectFolder(System::String::New("C:\\game\\"));
+    EXPECT_EQ(StackTraceUtf8(StackTraceUtility::FormatFrames(frames, 6)),
+              "ApiTests.EventReceiver:OnInt(Int32) (at Receiver.cpp:12)\n"
+              "VeltoEngine.Debug:LogAsMessage(Object)\n"
+              "VeltoEngine.MonoBehaviour:PrintMessage(Object)\n"
+              "VeltoEngine.MonoBehaviour:CancelInvokeAll() (at /other/Behaviour.cpp:5)\n"
+              "ApiTests.EventReceiver:OnNothing()\n");
+    StackTraceUtility::SetProjectFolder(System::String::New(""));
 }
 
 struct StackTraceCrashRecorder
