@@ -131,7 +131,7 @@ void Animation::InitializeClass()
 {
     AnimationClip::StateCallback = &Animation::OnClipChanged;
     HumanCurveTable::Build();
-    SorvikAnimation::Startup();
+    sorvik::SorvikAnimation::Startup();
     if (s_AnimationStateNetworkProvider == nullptr)
     {
         s_AnimationStateNetworkProvider = new AnimationStateNetworkProvider();
@@ -149,7 +149,7 @@ void Animation::CleanupClass()
 {
     AnimationClip::StateCallback = nullptr;
     HumanCurveTable::Release();
-    SorvikAnimation::Shutdown();
+    sorvik::SorvikAnimation::Shutdown();
     if (s_AnimationStateNetworkProvider != nullptr)
     {
         if (ModuleRegistry::AnimationStateNetworkProvider() == s_AnimationStateNetworkProvider)
@@ -351,9 +351,11 @@ bool Animation::IsLegacyClip(AnimationClip& clip)
 {
     if (clip.IsLegacy())
         return true;
-    EngineLogFormat("", 0, kLogModeWarning,
-                    "The AnimationClip '%s' used by the Animation component '%s' must be marked as Legacy.",
-                    clip.GetName(), GetName());
+    // The warning names the clip's object, not the component's.
+    EngineLog(("The AnimationClip '" + std::string(clip.GetName()) + "' used by the Animation component '" +
+               GetName() + "' must be marked as Legacy.")
+                  .c_str(),
+              0, "", 0, kLogModeWarning, clip.GetInstanceID());
     return false;
 }
 

@@ -169,6 +169,8 @@ TEST_F(AnimationComponentTest, NonLegacyClipIsSkippedWithWarning)
     ASSERT_EQ(log.Warnings().size(), 1u);
     EXPECT_EQ(log.Warnings()[0],
               "The AnimationClip 'Mecanim' used by the Animation component 'Tower' must be marked as Legacy.");
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].instanceID, mecanim.GetInstanceID());
 }
 
 TEST_F(AnimationComponentTest, StateIndexFollowsSortedOrderAndRejectsOutOfRange)
