@@ -352,8 +352,8 @@ bool Animation::IsLegacyClip(AnimationClip& clip)
     if (clip.IsLegacy())
         return true;
     // The warning names the clip's object, not the component's.
-    EngineLog(("The AnimationClip '" + std::string(clip.GetName()) + "' used by the Animation component '" +
-               GetName() + "' must be marked as Legacy.")
+    EngineLog(("The AnimationClip '" + std::string(clip.GetName()) + "' used by the Animation component '" + GetName() +
+               "' must be marked as Legacy.")
                   .c_str(),
               0, "", 0, kLogModeWarning, clip.GetInstanceID());
     return false;
