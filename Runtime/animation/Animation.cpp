@@ -13,8 +13,10 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameTimeSource.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/renderers/Renderer.h"
 #include "Runtime/serialize/FieldRenameTable.h"
 #include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/transform/Transform.h"
 
 namespace
 {
@@ -129,7 +131,7 @@ void Animation::InitializeClass()
 {
     AnimationClip::StateCallback = &Animation::OnClipChanged;
     HumanCurveTable::Build();
-    SorvikAnimation::Startup();
+    sorvik::SorvikAnimation::Startup();
     if (s_AnimationStateNetworkProvider == nullptr)
     {
         s_AnimationStateNetworkProvider = new AnimationStateNetworkProvider();
@@ -147,7 +149,7 @@ void Animation::CleanupClass()
 {
     AnimationClip::StateCallback = nullptr;
     HumanCurveTable::Release();
-    SorvikAnimation::Shutdown();
+    sorvik::SorvikAnimation::Shutdown();
     if (s_AnimationStateNetworkProvider != nullptr)
     {
         if (ModuleRegistry::AnimationStateNetworkProvider() == s_AnimationStateNetworkProvider)
@@ -176,6 +178,7 @@ Animation::Animation(MemoryLabel label, ObjectCreationMode mode)
 
 Animation::~Animation()
 {
+    ReleaseRenderers();
     ReleaseBindings();
     DeleteAllStates();
     m_ListNode.Unlink();
@@ -229,7 +232,9 @@ void Animation::Deactivate(int32_t mode)
 void Animation::OnLoaded(int32_t loadMode)
 {
     Super::OnLoaded(loadMode);
-    // No renderer is observed yet: a culled component stays invisible.
+    ReleaseRenderers();
+    if (m_CullingType == kCullBasedOnRenderers && !m_States.empty())
+        ObserveRenderers();
     GameObject* gameObject = GetGameObject();
     if ((loadMode & (1 | 4 | 8)) != 0 && m_PlayAutomatically && gameObject != nullptr &&
         gameObject->IsActiveInHierarchy() && PlayStateActive())
@@ -272,13 +277,85 @@ void Animation::SetVisible(bool visible)
         UpdateAnimation(AnimationCurrentTime());
 }
 
+void Animation::ObserveRenderers()
+{
+    ReleaseRenderers();
+    GameObject* gameObject = GetGameObject();
+    Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    // Depth first, each object before its children, children in order.
+    std::vector<Transform*> pending;
+    if (root != nullptr)
+        pending.push_back(root);
+    while (!pending.empty())
+    {
+        Transform* transform = pending.back();
+        pending.pop_back();
+        for (size_t i = transform->GetChildrenCount(); i-- > 0;)
+            pending.push_back(transform->GetChild(i));
+        GameObject* owner = transform->GetGameObject();
+        if (owner == nullptr)
+            continue;
+        auto* renderer = static_cast<Renderer*>(owner->FindComponentOfType(Renderer::GetClassInfoStatic()));
+        if (renderer == nullptr)
+            continue;
+        m_ObservedRenderers.push_back(renderer);
+        renderer->AddEventCallback(&Animation::OnRendererEvent, this);
+    }
+    RecomputeVisibility();
+}
+
+void Animation::ReleaseRenderers()
+{
+    for (Renderer* renderer : m_ObservedRenderers)
+        renderer->RemoveEventCallback(&Animation::OnRendererEvent, this);
+    m_ObservedRenderers.clear();
+}
+
+void Animation::RecomputeVisibility()
+{
+    const bool visible = std::any_of(m_ObservedRenderers.begin(), m_ObservedRenderers.end(),
+                                     [](const Renderer* renderer) { return renderer->IsVisibleInScene(); });
+    SetVisible(visible);
+}
+
+void Animation::OnRendererEvent(void* userData, Object* renderer, int32_t eventCode)
+{
+    auto& self = *static_cast<Animation*>(userData);
+    switch (eventCode)
+    {
+    case kRendererEventBecameVisible:
+        self.SetVisible(true);
+        break;
+    case kRendererEventBecameInvisible:
+        self.RecomputeVisibility();
+        break;
+    case kObjectEventDestroy:
+    {
+        // The event list is released with the renderer: only the entry goes.
+        std::vector<Renderer*>& observed = self.m_ObservedRenderers;
+        auto it = std::find(observed.begin(), observed.end(), renderer);
+        if (it != observed.end())
+        {
+            *it = observed.back();
+            observed.pop_back();
+        }
+        self.RecomputeVisibility();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 bool Animation::IsLegacyClip(AnimationClip& clip)
 {
     if (clip.IsLegacy())
         return true;
-    EngineLogFormat("", 0, kLogModeWarning,
-                    "The AnimationClip '%s' used by the Animation component '%s' must be marked as Legacy.",
-                    clip.GetName(), GetName());
+    // The warning names the clip's object, not the component's.
+    EngineLog(("The AnimationClip '" + std::string(clip.GetName()) + "' used by the Animation component '" + GetName() +
+               "' must be marked as Legacy.")
+                  .c_str(),
+              0, "", 0, kLogModeWarning, clip.GetInstanceID());
     return false;
 }
 
@@ -297,6 +374,8 @@ void Animation::BuildAnimationStates()
         state->Init(clip->GetName(), clip, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false, now);
         m_States.push_back(state);
     }
+    if (m_CullingType == kCullBasedOnRenderers)
+        ObserveRenderers();
     m_DirtyBits |= AnimationState::kDirtyRebind;
     AddToManager();
 }

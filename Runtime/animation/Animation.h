@@ -19,6 +19,7 @@
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/CurveBinding.h"
 
+class Renderer;
 class Transform;
 
 // Script play modes; any value without bit 2 acts as kStopSameLayer.
@@ -171,6 +172,12 @@ class Animation : public Behaviour
     void UpdateAnimation(double time);
     void SampleAnimation();
     void SetVisible(bool visible);
+    // Visibility culling (m_CullingType 1): the first renderer of every game
+    // object of the hierarchy is observed through its object event list
+    // (0 became visible, 1 became invisible, 2 destroyed).
+    void ObserveRenderers();
+    void ReleaseRenderers();
+    void RecomputeVisibility();
 
     // Settings (stored).
     PPtr<AnimationClip> m_Animation;
@@ -187,6 +194,8 @@ class Animation : public Behaviour
     const std::vector<Transform*>& GetAffectedTransforms() const { return m_AffectedTransforms; }
     bool IsInUpdateList() const { return m_ListNode.IsLinked(); }
     bool IsInPhysicsList() const { return m_InPhysicsList && m_ListNode.IsLinked(); }
+    bool IsVisible() const { return m_Visible; }
+    const std::vector<Renderer*>& GetObservedRenderers() const { return m_ObservedRenderers; }
     uint32_t GetDirtyBits() const { return m_DirtyBits; }
 
     static void OnClipChanged(AnimationClip* clip, ClipUserNode& users);
@@ -200,6 +209,7 @@ private:
     static void CleanupClass();
 
     bool IsLegacyClip(AnimationClip& clip);
+    static void OnRendererEvent(void* userData, Object* renderer, int32_t eventCode);
     void DeleteAllStates();
     void SortStates();
     void ReleaseBindings();
@@ -219,6 +229,7 @@ private:
     bool m_InPhysicsList = false;
     std::vector<Transform*> m_AffectedTransforms;
     int32_t m_ChannelMask = 0;
+    std::vector<Renderer*> m_ObservedRenderers;
     std::vector<BoundCurve> m_BoundCurves;
     std::vector<AnimationState*> m_States;
     AnimationState* m_ActiveStates[kMaxActiveStates] = {};

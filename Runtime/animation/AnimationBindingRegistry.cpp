@@ -472,3 +472,34 @@ int32_t ReadObjectTarget(const CurveTarget& target)
     }
     return target.binding != nullptr ? target.binding->GetPPtrValue(target) : 0;
 }
+
+namespace
+{
+void CurveTargetSetObjectEvent(void* userData, Object* object, int32_t eventCode)
+{
+    if (eventCode != kObjectEventDestroy)
+        return;
+    auto& set = *static_cast<CurveTargetSet*>(userData);
+    for (size_t i = 0; i < set.count; ++i)
+        if (set.targets[i].target == object)
+            set.targets[i] = CurveTarget();
+}
+} // namespace
+
+void WatchCurveTargetDestruction(CurveTargetSet& set)
+{
+    for (size_t i = 0; i < set.count; ++i)
+    {
+        Object* target = set.targets[i].target;
+        if (target != nullptr && !target->HasEventCallback(&CurveTargetSetObjectEvent, &set))
+            target->AddEventCallback(&CurveTargetSetObjectEvent, &set);
+    }
+}
+
+void ReleaseCurveTargetWatch(CurveTargetSet& set)
+{
+    // One callback per object: the targets that share it find it gone.
+    for (size_t i = 0; i < set.count; ++i)
+        if (Object* target = set.targets[i].target)
+            target->RemoveEventCallback(&CurveTargetSetObjectEvent, &set);
+}

@@ -9,6 +9,7 @@
 // tables built from the first instance's type tree and kept per class (native)
 // or per script class. Script tables are dropped whenever scripts are loaded
 // again (their classes and layouts may change). Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -105,3 +106,17 @@ float ReadFloatTarget(const CurveTarget& target);
 // go to their binding.
 bool WriteObjectTarget(const CurveTarget& target, int32_t instanceID);
 int32_t ReadObjectTarget(const CurveTarget& target);
+
+// The curve targets one owner has bound (an Animator's bindings). While
+// watched, every object a target points at carries one destruction callback
+// for the set; when such an object is destroyed every target of the set that
+// points at it is zeroed (kind 0) and stays unbound until the owner binds
+// again. The set must stay at its address while watched; release the watch
+// before the targets are freed or moved.
+struct CurveTargetSet
+{
+    CurveTarget* targets = nullptr;
+    size_t count = 0;
+};
+void WatchCurveTargetDestruction(CurveTargetSet& set);
+void ReleaseCurveTargetWatch(CurveTargetSet& set);

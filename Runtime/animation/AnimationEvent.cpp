@@ -272,10 +272,10 @@ AnimationState::FireResult AnimationState::FireEvents(bool forward, Animation& o
     if (m_EventCursor < 0)
         return kFireCompleted;
     const InstanceID ownerID = owner.GetInstanceID();
-    while (m_EventCursor >= 0 && m_EventCursor < count)
+    // A handler may reload the clip (its events change with it): the list is
+    // read again after every call and the event is taken by value.
+    while (m_EventCursor >= 0 && size_t(m_EventCursor) < m_Clip->GetEvents().size())
     {
-        // Handlers may add events to a clip only through a reload, which
-        // detaches or refreshes this state; read the event by value.
         const AnimationEvent event = m_Clip->GetEvents()[size_t(m_EventCursor)];
         if ((forward && event.time > target) || (!forward && event.time < target))
             return kFireCompleted;

@@ -3,6 +3,8 @@
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/animation/AnimationBindingRegistry.h"
 
+namespace sorvik
+{
 namespace
 {
 SorvikAnimation* s_SorvikAnimation = nullptr;
@@ -36,3 +38,4 @@ void SorvikAnimation::Shutdown()
     }
     AnimationBindingRegistry::Destroy();
 }
+} // namespace sorvik

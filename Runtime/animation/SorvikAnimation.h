@@ -25,6 +25,8 @@ protected:
     ~IAnimation() = default;
 };
 
+namespace sorvik
+{
 class SorvikAnimation final : public IAnimation
 {
 public:
@@ -37,3 +39,4 @@ public:
     static void Startup();
     static void Shutdown();
 };
+} // namespace sorvik

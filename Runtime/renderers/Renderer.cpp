@@ -364,6 +364,8 @@ void Renderer::SupportedMessagesChanged()
 void Renderer::BecameVisible()
 {
     m_Data.settings.flags |= kRendererVisible;
+    // Observers of the object event list (legacy animation culling) hear first.
+    InvokeEvent(kRendererEventBecameVisible);
     MessageData data;
     DispatchMessage(kOnBecameVisible, data);
 }
@@ -371,6 +373,7 @@ void Renderer::BecameVisible()
 void Renderer::BecameInvisible()
 {
     m_Data.settings.flags &= ~kRendererVisible;
+    InvokeEvent(kRendererEventBecameInvisible);
     MessageData data;
     DispatchMessage(kOnBecameInvisible, data);
 }

@@ -45,6 +45,14 @@ void TransferValue(TTransfer& transfer, StaticBatchInfo& value)
 // The LOD group record that lists renderers per level. No component of this
 // system fills one; tests and a later LOD group build them.
 
+// Codes a renderer raises through its object event list (beside the object
+// model's destroy event, 2).
+enum RendererEventCode : int32_t
+{
+    kRendererEventBecameVisible = 0,
+    kRendererEventBecameInvisible = 1,
+};
+
 enum RendererFlagFields : uint32_t
 {
     kRendererMotionVectorMask = 3u << 10,

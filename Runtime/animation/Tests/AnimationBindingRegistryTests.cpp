@@ -11,6 +11,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
 
 // A component with one float that a custom binding animates.
 class TestBindingTarget : public Velto::Component
@@ -94,6 +95,40 @@ TEST(AnimationBindingRegistryTest, ActivityBindsOnChildrenOnlyAndUsesStrictThres
     WriteFloatTarget(target, -0.002f);
     EXPECT_TRUE(child.IsSelfActive());
     EXPECT_EQ(ReadFloatTarget(target), 1.0f);
+}
+
+// Two activity targets on one child and one on another: destroying the first
+// child zeroes its two targets only; after the watch is released a destroyed
+// target is no longer touched (its callback went with the release).
+TEST(AnimationBindingRegistryTest, DestroyedTargetObjectZeroesItsCurveTargets)
+{
+    AnimationTestScene scene;
+    GameObject& root = scene.Object("Root");
+    GameObject& arm = scene.Object("Arm", &root);
+    GameObject& leg = scene.Object("Leg", &root);
+    const AnimationBindingRegistry& registry = *AnimationBindingRegistry::Get();
+    CurveTarget targets[3];
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const char* path = i < 2 ? "Arm" : "Leg";
+        const GenericBinding binding =
+            registry.MakeGenericBinding(path, GameObject::GetClassInfoStatic(), 0, "m_IsActive", false);
+        ASSERT_NE(registry.BindFloatCurve(binding, *(i < 2 ? arm : leg).GetTransform(), targets[i]), nullptr);
+    }
+    CurveTargetSet set{targets, 3};
+    WatchCurveTargetDestruction(set);
+    WatchCurveTargetDestruction(set); // watching again adds nothing
+    DestroyTransformObject(&arm);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(targets[i].kind, 0);
+        EXPECT_EQ(targets[i].target, nullptr);
+    }
+    EXPECT_EQ(targets[2].kind, 7);
+    EXPECT_EQ(targets[2].target, &leg);
+    ReleaseCurveTargetWatch(set);
+    DestroyTransformObject(&leg);
+    EXPECT_EQ(targets[2].kind, 7);
 }
 
 TEST(AnimationBindingRegistryTest, BoolAndFloatFieldWrites)

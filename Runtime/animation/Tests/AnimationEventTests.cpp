@@ -130,6 +130,26 @@ TEST_F(AnimationEventTest, SetTimeInHandlerEndsTheSegment)
     EXPECT_FLOAT_EQ(animation.GetState("Fire")->GetWrappedTime(), 0.1f);
 }
 
+// The clip's events change under the walk: it goes on over the list the
+// clip holds after the handler, never over the one it held before.
+TEST_F(AnimationEventTest, HandlerThatReloadsTheClipWithFewerEventsEndsTheWalk)
+{
+    AnimationClip& clip = MakeClip("Walk", kWrapLoop, {{0.1f, "A"}, {0.2f, "B"}, {0.3f, "C"}});
+    AnimationClip& plain = MakeClip("Walk", kWrapLoop, {});
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { plain.Transfer(t); });
+    Animation& animation = scene.AddAnimation(tower, {&clip});
+    AddBehaviour();
+    animation.Play("Walk", kStopSameLayer);
+    recorder.action = [&](const AnimationEvent&, AnimationState&)
+    {
+        ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { clip.Transfer(t); });
+        clip.OnLoaded(0);
+    };
+    scene.AdvanceTo(0.5);
+    EXPECT_EQ(recorder.log, (EventLog{"2:A"}));
+    EXPECT_TRUE(clip.GetEvents().empty());
+}
+
 TEST_F(AnimationEventTest, SpeedZeroFiresNothingAndInactiveObjectsReceiveNothing)
 {
     AnimationClip& clip = MakeClip("Idle", kWrapLoop, {{0.0f, "Start"}, {0.5f, "Mid"}});

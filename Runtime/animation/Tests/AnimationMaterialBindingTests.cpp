@@ -9,30 +9,7 @@
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/renderers/Renderer.h"
-#include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/Material.h"
-
-// The smallest concrete renderer.
-class AnimatedTestRenderer : public Renderer
-{
-    VELTO_DECLARE_OBJECT_CLASS(AnimatedTestRenderer, Renderer)
-    VELTO_DECLARE_TRANSFERS()
-public:
-    AnimatedTestRenderer(MemoryLabel label, ObjectCreationMode mode)
-        : Renderer(kRendererMesh, label, mode)
-    {
-    }
-};
-
-VELTO_IMPLEMENT_OBJECT_CLASS(AnimatedTestRenderer, "AnimatedTestRenderer", "", 9464, kClassFlagsNone)
-
-template <typename TransferFunction>
-void AnimatedTestRenderer::TransferFields(TransferFunction& transfer)
-{
-    Super::TransferFields(transfer);
-}
-
-VELTO_IMPLEMENT_TRANSFERS(AnimatedTestRenderer)
 
 namespace
 {

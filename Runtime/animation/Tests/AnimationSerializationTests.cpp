@@ -184,10 +184,15 @@ TEST(AnimationClipSerializationTest, NegativeCompressedTimesLogOncePerWrite)
         clip.AddRotationCurve(curve, "");
     }
     ScopedLogCapture log;
+    const std::string message = "Animation Clip Early contains negative time keys. This may cause your animation to "
+                                "look wrong, as negative time keys are not supported in compressed animation clips!";
     WriteObject(clip);
-    EXPECT_EQ(log.Count("Animation Clip Early contains negative time keys. This may cause your animation to look "
-                        "wrong, as negative time keys are not supported in compressed animation clips!"),
-              1u);
+    EXPECT_EQ(log.Count(message), 1u);
+    // Every write tests the clip again.
+    WriteObject(clip);
+    EXPECT_EQ(log.Count(message), 2u);
+    ASSERT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(log.Entries()[1].instanceID, clip.GetInstanceID());
 }
 
 TEST(AnimationClipSerializationTest, TruncatedClipReadsAsZerosWithoutOverrun)

@@ -3,7 +3,18 @@
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
+
+VELTO_IMPLEMENT_OBJECT_CLASS(AnimatedTestRenderer, "AnimatedTestRenderer", "", 9464, kClassFlagsNone)
+
+template <typename TransferFunction>
+void AnimatedTestRenderer::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+}
+
+VELTO_IMPLEMENT_TRANSFERS(AnimatedTestRenderer)
 
 namespace
 {

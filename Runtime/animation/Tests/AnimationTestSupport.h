@@ -9,6 +9,7 @@
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/GameTimeSource.h"
+#include "Runtime/renderers/Renderer.h"
 #include "Runtime/transform/Transform.h"
 
 // The game clock tests move by hand; installed while an AnimationTestScene lives.
@@ -20,6 +21,18 @@ public:
     double GetActiveTime() const override { return m_Time; }
     int32_t GetFrameCount() const override { return 0; }
     double m_Time = 0.0;
+};
+
+// The smallest concrete renderer (registered by the tests that use it).
+class AnimatedTestRenderer : public Renderer
+{
+    VELTO_DECLARE_OBJECT_CLASS(AnimatedTestRenderer, Renderer)
+    VELTO_DECLARE_TRANSFERS()
+public:
+    AnimatedTestRenderer(MemoryLabel label, ObjectCreationMode mode)
+        : Renderer(kRendererMesh, label, mode)
+    {
+    }
 };
 
 // Two keys (0, value) and (length, value), or (0, from) and (length, to) with

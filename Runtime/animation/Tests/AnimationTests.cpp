@@ -5,6 +5,8 @@
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
 {
@@ -167,6 +169,8 @@ TEST_F(AnimationComponentTest, NonLegacyClipIsSkippedWithWarning)
     ASSERT_EQ(log.Warnings().size(), 1u);
     EXPECT_EQ(log.Warnings()[0],
               "The AnimationClip 'Mecanim' used by the Animation component 'Tower' must be marked as Legacy.");
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].instanceID, mecanim.GetInstanceID());
 }
 
 TEST_F(AnimationComponentTest, StateIndexFollowsSortedOrderAndRejectsOutOfRange)
@@ -220,6 +224,56 @@ TEST_F(AnimationComponentTest, CulledComponentWithoutRenderersNeverUpdates)
     animation.OnLoaded(0);
     EXPECT_FALSE(animation.IsInUpdateList());
     animation.SetVisible(true);
+    EXPECT_TRUE(animation.IsInUpdateList());
+}
+
+// Culled by renderers: the component animates while any renderer of its
+// hierarchy is visible, catches up in the frame one becomes visible, and lets
+// go of a renderer that is destroyed.
+TEST_F(AnimationComponentTest, CulledComponentFollowsItsRenderersVisibility)
+{
+    std::vector<AnimatedTestRenderer*> renderers;
+    for (const char* name : {"Body", "Flag"})
+    {
+        GameObject& part = scene.Object(name, &tower);
+        renderers.push_back(NewTestObject<AnimatedTestRenderer>());
+        part.AddComponentInternal(renderers.back());
+    }
+    AnimatedTestRenderer& body = *renderers[0];
+    AnimatedTestRenderer& flag = *renderers[1];
+    Animation& animation = Add();
+    animation.m_CullingType = kCullBasedOnRenderers;
+    animation.Play("Idle", kStopSameLayer); // builds the states and observes
+    ASSERT_EQ(animation.GetObservedRenderers().size(), 2u);
+    EXPECT_FALSE(animation.IsInUpdateList());
+
+    scene.m_Clock.m_Time = 0.5;
+    body.BecameVisible();
+    EXPECT_TRUE(animation.IsInUpdateList());
+    EXPECT_FLOAT_EQ(X(), 2.5f); // updated at once, not in the next frame
+    flag.BecameVisible();
+    flag.BecameInvisible(); // the body still shows
+    EXPECT_TRUE(animation.IsInUpdateList());
+    body.BecameInvisible();
+    EXPECT_FALSE(animation.IsInUpdateList());
+    scene.AdvanceTo(1.0);
+    EXPECT_FLOAT_EQ(X(), 2.5f);
+
+    flag.BecameVisible();
+    EXPECT_FLOAT_EQ(X(), 5.0f);
+    DestroyTransformObject(flag.GetGameObject());
+    EXPECT_EQ(animation.GetObservedRenderers(), std::vector<Renderer*>{&body});
+    EXPECT_FALSE(animation.IsVisible());
+    EXPECT_FALSE(animation.IsInUpdateList());
+    // A reload observes the hierarchy again; without culling nothing is observed.
+    body.BecameVisible();
+    animation.OnLoaded(0);
+    EXPECT_EQ(animation.GetObservedRenderers().size(), 1u);
+    EXPECT_TRUE(animation.IsInUpdateList());
+    animation.m_CullingType = kCullAlwaysAnimate;
+    animation.OnLoaded(0);
+    EXPECT_TRUE(animation.GetObservedRenderers().empty());
+    body.BecameInvisible(); // no longer heard
     EXPECT_TRUE(animation.IsInUpdateList());
 }
 
