@@ -10,6 +10,7 @@
 #include "Runtime/Mono/IEnlighten.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/core/Hashing/Crc32.h"
+#include "Runtime/files/persistent/GenericPropertyBinding.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/shaders/Material.h"
@@ -299,5 +300,34 @@ const RendererAnimationBinding& GetRendererAnimationBinding()
 const RendererMaterialAnimationBinding& GetRendererMaterialAnimationBinding()
 {
     static const RendererMaterialAnimationBinding s_Binding;
+    return s_Binding;
+}
+
+namespace
+{
+float RendererReceiveShadowsGetter(Object* target, const CurveTarget&)
+{
+    const Renderer* renderer = ObjectCast<Renderer>(target);
+    return renderer != nullptr ? GetRendererReceiveShadowsValue(*renderer) : 0.0f;
+}
+
+void RendererReceiveShadowsSetter(Object* target, const CurveTarget&, float value)
+{
+    if (Renderer* renderer = ObjectCast<Renderer>(target))
+        SetRendererReceiveShadowsValue(*renderer, value);
+}
+
+GenericPropertyBinding MakeRendererPropertyBinding()
+{
+    GenericPropertyBinding binding;
+    binding.Register("m_ReceiveShadows", GetMessageParameterClass(kMessageParameterFloat),
+                     &RendererReceiveShadowsGetter, &RendererReceiveShadowsSetter);
+    return binding;
+}
+} // namespace
+
+const GenericPropertyBinding& GetRendererPropertyBinding()
+{
+    static const GenericPropertyBinding s_Binding = MakeRendererPropertyBinding();
     return s_Binding;
 }

@@ -63,7 +63,12 @@ public:
                                       CurveTarget& inOut) const override;
 };
 
+class GenericPropertyBinding;
+
 const RendererAnimationBinding& GetRendererAnimationBinding();
 const RendererMaterialAnimationBinding& GetRendererMaterialAnimationBinding();
+// The table binding that serves "m_ReceiveShadows" as a float (custom type 26).
+const GenericPropertyBinding& GetRendererPropertyBinding();
 constexpr uint8_t kRendererBindingCustomType = 21;
 constexpr uint8_t kRendererMaterialBindingCustomType = 22;
+constexpr uint8_t kRendererPropertyBindingCustomType = 26;

@@ -155,6 +155,7 @@ TEST_F(RendererBindingTest, BindingObjectsDriveSlotsAndMaterialProperties)
 
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/animation/SorvikAnimation.h"
+#include "Runtime/objects/MessageRegistry.h"
 
 namespace
 {
@@ -176,7 +177,7 @@ public:
     std::vector<Entry> registered;
 };
 
-TEST_F(RendererBindingTest, ClassSetUpRegistersBothBindingsWithTheAnimationModule)
+TEST_F(RendererBindingTest, ClassSetUpRegistersTheThreeBindingsWithTheAnimationModule)
 {
     Renderer::PostInitializeClass(); // without the module: nothing, no crash
     RendererBindingRecorder recorder;
@@ -184,12 +185,31 @@ TEST_F(RendererBindingTest, ClassSetUpRegistersBothBindingsWithTheAnimationModul
     ModuleRegistry::SetAnimation(&recorder);
     Renderer::PostInitializeClass();
     ModuleRegistry::SetAnimation(previous);
-    ASSERT_EQ(recorder.registered.size(), 2u);
+    ASSERT_EQ(recorder.registered.size(), 3u);
     EXPECT_EQ(recorder.registered[0].classInfo, Renderer::GetClassInfoStatic());
     EXPECT_EQ(recorder.registered[0].customType, 21);
     EXPECT_EQ(recorder.registered[0].binding, &GetRendererAnimationBinding());
     EXPECT_EQ(recorder.registered[1].customType, 22);
     EXPECT_EQ(recorder.registered[1].binding, &GetRendererMaterialAnimationBinding());
+    EXPECT_EQ(recorder.registered[2].classInfo, Renderer::GetClassInfoStatic());
+    EXPECT_EQ(recorder.registered[2].customType, 26);
+
+    // Type 26 serves "m_ReceiveShadows" as a float curve, nothing else.
+    const IAnimationBinding& table = *recorder.registered[2].binding;
+    TestMeshRenderer& renderer = AddRendererObject("A");
+    GenericBinding binding;
+    EXPECT_FALSE(table.GenerateBinding(core::string("m_CastShadows"), false, binding));
+    EXPECT_FALSE(table.GenerateBinding(core::string("m_ReceiveShadows"), true, binding));
+    ASSERT_TRUE(table.GenerateBinding(core::string("m_ReceiveShadows"), false, binding));
+    CurveTarget target;
+    target.target = &renderer;
+    EXPECT_EQ(table.BindValue(renderer, binding, target), GetMessageParameterClass(kMessageParameterFloat));
+    EXPECT_EQ(table.GetFloatValue(target), 1.0f);
+    table.SetFloatValue(target, 0.0005f);
+    EXPECT_FALSE(renderer.GetReceiveShadows());
+    EXPECT_EQ(table.GetFloatValue(target), 0.0f);
+    table.SetFloatValue(target, 0.5f);
+    EXPECT_TRUE(renderer.GetReceiveShadows());
 }
 } // namespace
 
