@@ -156,6 +156,9 @@ TEST_F(RendererBindingTest, BindingObjectsDriveSlotsAndMaterialProperties)
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/renderers/LineParameters.h"
+#include "Runtime/renderers/LineRenderer.h"
+#include "Runtime/renderers/TrailRenderer.h"
 
 namespace
 {
@@ -210,6 +213,46 @@ TEST_F(RendererBindingTest, ClassSetUpRegistersTheThreeBindingsWithTheAnimationM
     EXPECT_EQ(table.GetFloatValue(target), 0.0f);
     table.SetFloatValue(target, 0.5f);
     EXPECT_TRUE(renderer.GetReceiveShadows());
+}
+
+// Line (29) and trail (30) renderers animate their width multiplier; a write
+// goes to a private copy of parameters a job still reads.
+TEST_F(RendererBindingTest, LineAndTrailWidthMultipliersBindForTheirClasses)
+{
+    RendererBindingRecorder recorder;
+    IAnimation* previous = ModuleRegistry::Animation();
+    ModuleRegistry::SetAnimation(&recorder);
+    LineRenderer::PostInitializeClass();
+    TrailRenderer::PostInitializeClass();
+    ModuleRegistry::SetAnimation(previous);
+    ASSERT_EQ(recorder.registered.size(), 2u);
+    EXPECT_EQ(recorder.registered[0].classInfo, LineRenderer::GetClassInfoStatic());
+    EXPECT_EQ(recorder.registered[0].customType, 29);
+    EXPECT_EQ(recorder.registered[1].classInfo, TrailRenderer::GetClassInfoStatic());
+    EXPECT_EQ(recorder.registered[1].customType, 30);
+
+    auto* line = NewTestObject<LineRenderer>();
+    auto* trail = NewTestObject<TrailRenderer>();
+    for (size_t i = 0; i < 2; ++i)
+    {
+        Renderer& renderer = i == 0 ? static_cast<Renderer&>(*line) : static_cast<Renderer&>(*trail);
+        const IAnimationBinding& binding = *recorder.registered[i].binding;
+        GenericBinding generic;
+        ASSERT_TRUE(binding.GenerateBinding(core::string("m_Parameters.widthMultiplier"), false, generic)) << i;
+        CurveTarget target;
+        target.target = &renderer;
+        ASSERT_NE(binding.BindValue(renderer, generic, target), nullptr) << i;
+        EXPECT_EQ(binding.GetFloatValue(target), 1.0f) << i;
+        const LineParameters* before =
+            i == 0 ? &line->GetParameters() : &trail->GetParameters();
+        const_cast<LineParameters*>(before)->AddRef(); // a job still reads it
+        binding.SetFloatValue(target, 2.5f);
+        EXPECT_EQ(binding.GetFloatValue(target), 2.5f) << i;
+        EXPECT_EQ(before->widthMultiplier, 1.0f) << i;
+        const_cast<LineParameters*>(before)->Unref(kMemBaseObject);
+    }
+    DestroyObject(line);
+    DestroyObject(trail);
 }
 } // namespace
 
