@@ -1,5 +1,6 @@
 #include "Runtime/camera/CameraCulling.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -198,21 +199,64 @@ void ScheduleVisibleRendererCallbacks(CameraCullingOutput& output)
                       &VisibleCallbackCombine, 0);
 }
 
-void DispatchWillRenderObject(const dynamic_array<BaseRenderer*>& renderers)
+void DispatchWillRenderObject(const CameraCullingOutput& output)
 {
     const CameraServiceHooks& hooks = GetCameraServiceHooks();
     if (hooks.setSceneIterating != nullptr)
         hooks.setSceneIterating(true);
-    for (BaseRenderer* renderer : renderers)
+    // The nodes stay in place while the scene iterates; a listener that
+    // removes another renderer only marks that renderer's node.
+    for (int32_t s = 0; s < kRendererSourceCount && s_RendererGameObjectQuery != nullptr; ++s)
     {
-        GameObject* gameObject = s_RendererGameObjectQuery != nullptr ? s_RendererGameObjectQuery(*renderer) : nullptr;
-        if (gameObject == nullptr)
-            continue;
-        MessageData data;
-        gameObject->DispatchMessage(kOnWillRenderObject, data);
+        for (size_t i = 0; i < output.visible[s].size(); ++i)
+        {
+            const SceneNode& node = output.GetVisibleNode(s, static_cast<int32_t>(i));
+            if ((node.flags & kSceneNodeWillRenderListeners) == 0 || (node.flags & kSceneNodeRemovalPending) != 0 ||
+                node.renderer == nullptr)
+                continue;
+            GameObject* gameObject = s_RendererGameObjectQuery(*node.renderer);
+            if (gameObject == nullptr)
+                continue;
+            MessageData data;
+            gameObject->DispatchMessage(kOnWillRenderObject, data);
+        }
     }
     if (hooks.setSceneIterating != nullptr)
         hooks.setSceneIterating(false);
+}
+
+void DropRemovedVisibleNodes(CameraCullingOutput& output)
+{
+    std::vector<const BaseRenderer*> removed;
+    for (int32_t s = 0; s < kRendererSourceCount; ++s)
+    {
+        dynamic_array<int32_t>& list = output.visible[s];
+        const SceneNode* nodes = output.parameters.sources[s].nodes;
+        size_t kept = 0;
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            const SceneNode& node = nodes[list[i]];
+            if ((node.flags & kSceneNodeRemovalPending) != 0)
+                removed.push_back(node.renderer);
+            else
+                list[kept++] = list[i];
+        }
+        if (kept != list.size())
+            list.Resize(kept);
+    }
+    if (removed.empty())
+        return;
+    const auto drop = [&removed](dynamic_array<BaseRenderer*>& list) {
+        size_t kept = 0;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (std::find(removed.begin(), removed.end(), list[i]) == removed.end())
+                list[kept++] = list[i];
+        if (kept != list.size())
+            list.Resize(kept);
+    };
+    drop(output.willRender);
+    for (dynamic_array<BaseRenderer*>& list : output.visibleByType)
+        drop(list);
 }
 
 void RegisterVisibleRendererCallback(int32_t rendererType, VisibleRendererCallback callback, void* userData)

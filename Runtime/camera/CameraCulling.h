@@ -159,8 +159,15 @@ void CullRendererSourceRange(const SceneCullingParameters& parameters, const Ren
 // Sorts the visible renderers into the will-render list and the per-type lists
 // in jobs after the scene culling (ranges of 500 items per source).
 void ScheduleVisibleRendererCallbacks(CameraCullingOutput& output);
-// Sends "OnWillRenderObject" to the listed renderers' game objects.
-void DispatchWillRenderObject(const dynamic_array<BaseRenderer*>& renderers);
+// Sends "OnWillRenderObject" to the game objects of the visible renderers
+// that listen, in visible-list order, inside a raised scene iteration. A node
+// marked removal-pending (its renderer removed by an earlier message, maybe
+// destroyed) is skipped: only its flags are read.
+void DispatchWillRenderObject(const CameraCullingOutput& output);
+// Takes out of the visible lists, the will-render list and the per-type lists
+// every node that a script removed after culling (removal pending). Their
+// renderer pointers may be stale, so they are only compared, never followed.
+void DropRemovedVisibleNodes(CameraCullingOutput& output);
 // The range count of a source of n items for w workers: 500 items per range.
 uint32_t VisibleCallbackRangeCount(uint32_t items, int32_t workers);
 

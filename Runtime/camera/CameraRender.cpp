@@ -225,6 +225,8 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
     }
     ScheduleVisibleRendererCallbacks(output);
     WaitJobSyncPoint(output.cullingSync);
+    // The visibility messages below run scripts: no job reads the nodes then.
+    WaitJobSyncPoint(output.callbackSync);
     {
         // The culling scene turns the lists into became-visible notifications.
         CullingResults results;
@@ -234,8 +236,10 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
         results.dynamicCount = static_cast<int32_t>(output.visible[kSourceDynamicScene].size());
         GetEngineCallbacks().CullingDone.Invoke(&results, nullptr);
     }
-    WaitJobSyncPoint(output.callbackSync);
-    DispatchWillRenderObject(output.willRender);
+    DispatchWillRenderObject(output);
+    // A renderer those messages destroyed keeps its node until the scene
+    // applies its pending changes; nothing of this frame may reach it.
+    DropRemovedVisibleNodes(output);
     if (!IsRegistered())
     {
         m_IsCulling = false;

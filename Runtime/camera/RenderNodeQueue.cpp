@@ -347,7 +347,8 @@ void RenderNodePrepareRange(void* data, uint32_t index)
         const int32_t item = static_cast<int32_t>(g - header->sourceStart[source]);
         const SceneNode& sceneNode = output.GetVisibleNode(source, item);
         BaseRenderer* renderer = sceneNode.renderer;
-        if (renderer == nullptr)
+        // A node waiting for removal may point at a destroyed renderer.
+        if (renderer == nullptr || (sceneNode.flags & kSceneNodeRemovalPending) != 0)
             continue;
         RenderNodeFillItem fill;
         fill.renderer = renderer;

@@ -578,10 +578,9 @@ namespace
 {
 int32_t AsyncUploadBufferSizeMB()
 {
-    int32_t timeSlice = 2;
-    int32_t bufferSize = 4;
-    if (g_AsyncUploadQualityQuery != nullptr)
-        g_AsyncUploadQualityQuery(timeSlice, bufferSize);
+    int32_t timeSlice = 0;
+    int32_t bufferSize = 0;
+    GetAsyncUploadQualityLimits(timeSlice, bufferSize);
     return bufferSize;
 }
 
@@ -678,12 +677,19 @@ void SetAsyncUploadQualityQuery(void (*query)(int32_t& timeSliceMs, int32_t& buf
     g_AsyncUploadQualityQuery = query;
 }
 
+void GetAsyncUploadQualityLimits(int32_t& timeSliceMs, int32_t& bufferSizeMB)
+{
+    timeSliceMs = 2;
+    bufferSizeMB = 4;
+    if (g_AsyncUploadQualityQuery != nullptr)
+        g_AsyncUploadQualityQuery(timeSliceMs, bufferSizeMB);
+}
+
 void ProcessAsyncUploadsForQuality()
 {
-    int32_t timeSlice = 2;
-    int32_t bufferSize = 4;
-    if (g_AsyncUploadQualityQuery != nullptr)
-        g_AsyncUploadQualityQuery(timeSlice, bufferSize);
+    int32_t timeSlice = 0;
+    int32_t bufferSize = 0;
+    GetAsyncUploadQualityLimits(timeSlice, bufferSize);
     if (GfxDevice* device = CurrentGfxDevice())
         device->AsyncResourceUpload(timeSlice, bufferSize, 0);
 }

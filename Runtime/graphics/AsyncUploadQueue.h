@@ -172,6 +172,8 @@ void InstallAsyncUploadQueueHooks();
 // The upload-limit quality values (asyncUploadTimeSlice ms,
 // asyncUploadBufferSize MB); the quality settings' owner installs the query.
 void SetAsyncUploadQualityQuery(void (*query)(int32_t& timeSliceMs, int32_t& bufferSizeMB));
+// The current limits: the query's answer, else 2 ms and 4 MB.
+void GetAsyncUploadQualityLimits(int32_t& timeSliceMs, int32_t& bufferSizeMB);
 // Runs the queue with the current quality level's limits (start of frame and
 // each loading pump step).
 void ProcessAsyncUploadsForQuality();

@@ -5,20 +5,24 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/files/persistent/GenericPropertyBinding.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/renderers/LineGeometry.h"
-#include "Runtime/renderers/LineRendererClassHooks.h"
 #include "Runtime/renderers/LineParameters.h"
 #include "Runtime/renderers/LineParameters_Transfer.h"
+#include "Runtime/renderers/LineRendererClassHooks.h"
+#include "Runtime/renderers/RendererAnimationBindings.h"
 #include "Runtime/serialize/FieldRenameTable.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(LineRenderer, "LineRenderer", "VeltoEngine", 120, kClassFlagsNone,
-    &LineRenderer::InitializeClass, nullptr, &LineRenderer::CleanupClass)
+    &LineRenderer::InitializeClass, &LineRenderer::PostInitializeClass, &LineRenderer::CleanupClass)
 
 namespace
 {
@@ -209,6 +213,12 @@ void LineRenderer::InitializeClass()
 {
     RegisterFieldRename("LineRenderer", "m_WorldSpace", "m_UseWorldSpace");
     RegisterClassHooks();
+}
+
+void LineRenderer::PostInitializeClass()
+{
+    if (IAnimation* animation = ModuleRegistry::Animation())
+        animation->RegisterBinding(GetClassInfoStatic(), kLineRendererBindingCustomType, &GetLineWidthMultiplierBinding());
 }
 
 void LineRenderer::CleanupClass()

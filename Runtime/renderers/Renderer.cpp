@@ -11,6 +11,7 @@
 #include "Runtime/camera/CameraHooks.h"
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/core/EngineCallbacks.h"
+#include "Runtime/files/persistent/GenericPropertyBinding.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/platform/TimeManager.h"
@@ -177,6 +178,14 @@ void DestroyIdentityGameObject()
     DestroyObject(gameObject);
 }
 
+// At shutdown the identity object takes ordinary hidden flags, so the final
+// object clean-up destroys it with the rest.
+void RendererShutdownCleanup()
+{
+    if (GameObject* gameObject = ResolveIdentityGameObject())
+        gameObject->SetHideFlags(61);
+}
+
 GameObject* RendererHookGameObject(BaseRenderer& renderer)
 {
     if (renderer.GetRendererInstanceID() == 0)
@@ -238,6 +247,8 @@ void Renderer::InitializeClass()
     GetMessageRegistry().RegisterHandler(
         GetClassInfoStatic(), kOnLayersChanged,
         [](Object* receiver, int32_t, MessageData&) { static_cast<Renderer*>(receiver)->OnLayerChanged(); }, nullptr);
+    GetEngineCallbacks().ShutdownCleanupBegin.Unregister(&RendererShutdownCleanup);
+    GetEngineCallbacks().ShutdownCleanupBegin.Register(&RendererShutdownCleanup);
     InstallCameraHooks();
     GetCullingScene();
     RendererUpdateManager& manager = GetRendererUpdateManager();
@@ -267,6 +278,8 @@ void Renderer::PostInitializeClass()
         animation->RegisterBinding(GetClassInfoStatic(), kRendererBindingCustomType, &GetRendererAnimationBinding());
         animation->RegisterBinding(GetClassInfoStatic(), kRendererMaterialBindingCustomType,
                                    &GetRendererMaterialAnimationBinding());
+        animation->RegisterBinding(GetClassInfoStatic(), kRendererPropertyBindingCustomType,
+                                   &GetRendererPropertyBinding());
     }
 }
 
@@ -290,6 +303,7 @@ void Renderer::CleanupClass()
     }
     if (GetEngineVisibleListRunner() == &RendererHookRunEngineVisibleList)
         SetEngineVisibleListRunner(nullptr);
+    GetEngineCallbacks().ShutdownCleanupBegin.Unregister(&RendererShutdownCleanup);
     DestroyRendererUpdateManager();
     DestroyCullingScene();
     RenderersPerGameObject().clear();

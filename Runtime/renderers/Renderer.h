@@ -168,7 +168,7 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
-    // Registers the renderer bindings (custom types 21 and 22) with the
+    // Registers the renderer bindings (custom types 21, 22 and 26) with the
     // animation module when it is there.
     static void PostInitializeClass();
     // Destroys the hidden "InternalIdentityTransform" object (made again on

@@ -10,8 +10,12 @@
 #include "Runtime/Mono/IEnlighten.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/core/Hashing/Crc32.h"
+#include "Runtime/files/persistent/GenericPropertyBinding.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/renderers/LineParameters.h"
+#include "Runtime/renderers/LineRenderer.h"
 #include "Runtime/renderers/Renderer.h"
+#include "Runtime/renderers/TrailRenderer.h"
 #include "Runtime/shaders/Material.h"
 
 namespace
@@ -299,5 +303,83 @@ const RendererAnimationBinding& GetRendererAnimationBinding()
 const RendererMaterialAnimationBinding& GetRendererMaterialAnimationBinding()
 {
     static const RendererMaterialAnimationBinding s_Binding;
+    return s_Binding;
+}
+
+namespace
+{
+float RendererReceiveShadowsGetter(Object* target, const CurveTarget&)
+{
+    const Renderer* renderer = ObjectCast<Renderer>(target);
+    return renderer != nullptr ? GetRendererReceiveShadowsValue(*renderer) : 0.0f;
+}
+
+void RendererReceiveShadowsSetter(Object* target, const CurveTarget&, float value)
+{
+    if (Renderer* renderer = ObjectCast<Renderer>(target))
+        SetRendererReceiveShadowsValue(*renderer, value);
+}
+
+GenericPropertyBinding MakeRendererPropertyBinding()
+{
+    GenericPropertyBinding binding;
+    binding.Register("m_ReceiveShadows", GetMessageParameterClass(kMessageParameterFloat),
+                     &RendererReceiveShadowsGetter, &RendererReceiveShadowsSetter);
+    return binding;
+}
+} // namespace
+
+const GenericPropertyBinding& GetRendererPropertyBinding()
+{
+    static const GenericPropertyBinding s_Binding = MakeRendererPropertyBinding();
+    return s_Binding;
+}
+
+namespace
+{
+float LineWidthMultiplierGetter(Object* target, const CurveTarget&)
+{
+    const LineRenderer* line = ObjectCast<LineRenderer>(target);
+    return line != nullptr ? line->GetParameters().widthMultiplier : 0.0f;
+}
+
+void LineWidthMultiplierSetter(Object* target, const CurveTarget&, float value)
+{
+    if (LineRenderer* line = ObjectCast<LineRenderer>(target))
+        line->GetParametersForWrite().widthMultiplier = value;
+}
+
+float TrailWidthMultiplierGetter(Object* target, const CurveTarget&)
+{
+    const TrailRenderer* trail = ObjectCast<TrailRenderer>(target);
+    return trail != nullptr ? GetTrailWidthMultiplier(*trail) : 0.0f;
+}
+
+void TrailWidthMultiplierSetter(Object* target, const CurveTarget&, float value)
+{
+    if (TrailRenderer* trail = ObjectCast<TrailRenderer>(target))
+        SetTrailWidthMultiplier(*trail, value);
+}
+
+GenericPropertyBinding MakeWidthMultiplierBinding(GenericPropertyBinding::Getter getter,
+                                                  GenericPropertyBinding::Setter setter)
+{
+    GenericPropertyBinding binding;
+    binding.Register("m_Parameters.widthMultiplier", GetMessageParameterClass(kMessageParameterFloat), getter, setter);
+    return binding;
+}
+} // namespace
+
+const GenericPropertyBinding& GetLineWidthMultiplierBinding()
+{
+    static const GenericPropertyBinding s_Binding =
+        MakeWidthMultiplierBinding(&LineWidthMultiplierGetter, &LineWidthMultiplierSetter);
+    return s_Binding;
+}
+
+const GenericPropertyBinding& GetTrailWidthMultiplierBinding()
+{
+    static const GenericPropertyBinding s_Binding =
+        MakeWidthMultiplierBinding(&TrailWidthMultiplierGetter, &TrailWidthMultiplierSetter);
     return s_Binding;
 }

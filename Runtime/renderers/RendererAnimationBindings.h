@@ -63,7 +63,18 @@ public:
                                       CurveTarget& inOut) const override;
 };
 
+class GenericPropertyBinding;
+
 const RendererAnimationBinding& GetRendererAnimationBinding();
 const RendererMaterialAnimationBinding& GetRendererMaterialAnimationBinding();
+// The table binding that serves "m_ReceiveShadows" as a float (custom type 26).
+const GenericPropertyBinding& GetRendererPropertyBinding();
 constexpr uint8_t kRendererBindingCustomType = 21;
 constexpr uint8_t kRendererMaterialBindingCustomType = 22;
+constexpr uint8_t kRendererPropertyBindingCustomType = 26;
+// The "m_Parameters.widthMultiplier" float of line renderers (custom type 29)
+// and of trail renderers (custom type 30); the setters unshare the parameters.
+const GenericPropertyBinding& GetLineWidthMultiplierBinding();
+const GenericPropertyBinding& GetTrailWidthMultiplierBinding();
+constexpr uint8_t kLineRendererBindingCustomType = 29;
+constexpr uint8_t kTrailRendererBindingCustomType = 30;

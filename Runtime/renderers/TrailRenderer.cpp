@@ -7,23 +7,27 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/EngineCallbacks.h"
+#include "Runtime/files/persistent/GenericPropertyBinding.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/renderers/LineGeometry.h"
-#include "Runtime/renderers/LineRendererClassHooks.h"
 #include "Runtime/renderers/LineParameters.h"
 #include "Runtime/renderers/LineParameters_Transfer.h"
+#include "Runtime/renderers/LineRendererClassHooks.h"
+#include "Runtime/renderers/RendererAnimationBindings.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformTree.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(TrailRenderer, "TrailRenderer", "VeltoEngine", 96, kClassFlagsNone,
-    &TrailRenderer::InitializeClass, nullptr, &TrailRenderer::CleanupClass)
+    &TrailRenderer::InitializeClass, &TrailRenderer::PostInitializeClass, &TrailRenderer::CleanupClass)
 
 // The first version's five colours ("DeprecatedColors": "m_Color[0]" ..
 // "m_Color[4]", packed colours).
@@ -394,6 +398,12 @@ void TrailRenderer::InitializeClass()
 {
     RegisterClassHooks();
     GetRendererUpdateManager().RegisterRendererType(kRendererTrail, &TrailRendererUpdate);
+}
+
+void TrailRenderer::PostInitializeClass()
+{
+    if (IAnimation* animation = ModuleRegistry::Animation())
+        animation->RegisterBinding(GetClassInfoStatic(), kTrailRendererBindingCustomType, &GetTrailWidthMultiplierBinding());
 }
 
 void TrailRenderer::CleanupClass()

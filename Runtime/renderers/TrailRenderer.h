@@ -82,6 +82,9 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
+    // Registers the width-multiplier binding with the animation module when
+    // it is there (after every class set-up).
+    static void PostInitializeClass();
     // The render-node fill and the per-camera preparation of type 5.
     static void RegisterClassHooks();
     static void UnregisterClassHooks();

@@ -328,6 +328,26 @@ TEST(ImageLevelTest, CompressedLevelUsesTheCornerOfItsPaddedDecode)
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_EQ(out[i], 255) << i;
     source->Unref(kMemTexture);
+
+    // Two ETC1 blocks side by side: a red one and a dark one (individual
+    // mode, zero pixel indices: each channel is its base colour + 2). The
+    // decode is 8 pixels wide, so each of the view's rows shows four red
+    // pixels, then a dark one.
+    const int64_t etcBytes = ComputeTextureSize(5, 3, TextureFormat::ETC1_RGB);
+    SharedTextureData* blocks =
+        new SharedTextureData(kMemTexture, 5, 3, TextureFormat::ETC1_RGB, etcBytes, 1, 1, kSharedTextureAllocate);
+    std::memset(blocks->GetData(), 0, size_t(etcBytes));
+    blocks->GetData()[0] = 0xFF;
+    std::vector<uint8_t> rgba(size_t(5) * 3 * 4, 0x11);
+    ASSERT_TRUE(ExtractImageLevel(*blocks, ImageView(5, 3, 5 * 4, TextureFormat::RGBA32, rgba.data()), 0, false, 0));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+        {
+            const uint8_t* pixel = &rgba[size_t(y * 5 + x) * 4];
+            EXPECT_EQ(pixel[0], x < 4 ? 255 : 2) << x << "," << y;
+            EXPECT_EQ(pixel[1], 2) << x << "," << y;
+        }
+    blocks->Unref(kMemTexture);
 }
 
 // BC6H decodes into half floats where the device samples them, else 8-bit

@@ -11,6 +11,8 @@
 #include "Runtime/renderers/LineGeometry.h"
 #include "Runtime/renderers/LineParameters.h"
 #include "Runtime/renderers/Tests/RenderersTestSupport.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/serialize/TypeTree.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace
@@ -157,5 +159,33 @@ TEST_F(LineRendererTest, RenderDataCountsTheCurrentPositions)
     LineRenderData data;
     line.GetRenderData(data);
     EXPECT_EQ(data.vertexCount, 6); // a loop of 2 emits 3 points
+}
+// Data that still names the switch "m_WorldSpace" loads into
+// m_UseWorldSpace; the positions and parameters come with it.
+TEST_F(LineRendererTest, OlderWorldSpaceNameLoadsIntoUseWorldSpace)
+{
+    LineRenderer& source = AddLine("source");
+    source.SetUseWorldSpace(false);
+    source.GetParametersForWrite().widthMultiplier = 3.0f;
+    const Vector3f points[2] = {Vector3f(1, 2, 3), Vector3f(4, 5, 6)};
+    source.SetPositions(points, 2);
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, kTransferSkipOwnerReferences, &source, sizeof(LineRenderer));
+    source.Transfer(builder);
+    const TypeTreeIterator field = tree.Root().FindByPath("m_UseWorldSpace");
+    ASSERT_FALSE(field.IsNull());
+    tree.SetFieldName(field, "m_WorldSpace");
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { source.Transfer(t); }, kTransferSkipOwnerReferences);
+
+    auto* read = NewTestObject<LineRenderer>();
+    read->Reset();
+    ASSERT_TRUE(read->GetUseWorldSpace());
+    EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { read->Transfer(t); },
+                                 kTransferSkipOwnerReferences));
+    EXPECT_FALSE(read->GetUseWorldSpace());
+    ASSERT_EQ(read->GetPositionCount(), 2u);
+    EXPECT_EQ(read->GetPositions()[1], Vector3f(4, 5, 6));
+    EXPECT_EQ(read->GetParameters().widthMultiplier, 3.0f);
+    DestroyObject(read);
 }
 } // namespace

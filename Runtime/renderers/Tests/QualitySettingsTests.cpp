@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/Texture.h"
+#include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/renderers/QualitySettings.h"
@@ -125,6 +127,27 @@ TEST_F(QualitySettingsTest, ApplyingPushesTexturesLodAndScreen)
     m_Settings->SetCurrentIndex(0, true);
     m_Settings->SetCurrentIndex(1, false);
     EXPECT_EQ(2, s_ResolutionReapplied) << "once per change, and never without the expensive flag";
+}
+
+// The texture uploads take their two limits from the current level of the
+// manager in the table; without one the built-in 2 ms and 4 MB hold.
+TEST_F(QualitySettingsTest, UploadLimitsFollowTheCurrentLevel)
+{
+    GameManager* previous = GetManagerFromTable(kQualitySettingsSlot);
+    SetManagerInTable(kQualitySettingsSlot, nullptr);
+    int32_t timeSlice = 0;
+    int32_t bufferSize = 0;
+    GetAsyncUploadQualityLimits(timeSlice, bufferSize);
+    EXPECT_EQ(timeSlice, 2);
+    EXPECT_EQ(bufferSize, 4);
+    m_Settings->m_QualitySettings[1].asyncUploadTimeSlice = 7;
+    m_Settings->m_QualitySettings[1].asyncUploadBufferSize = 16;
+    m_Settings->m_CurrentQuality = 1;
+    SetManagerInTable(kQualitySettingsSlot, m_Settings);
+    GetAsyncUploadQualityLimits(timeSlice, bufferSize);
+    SetManagerInTable(kQualitySettingsSlot, previous);
+    EXPECT_EQ(timeSlice, 7);
+    EXPECT_EQ(bufferSize, 16);
 }
 
 TEST_F(QualitySettingsTest, StoredFormRoundTripsAndOldVersionsUpgrade)

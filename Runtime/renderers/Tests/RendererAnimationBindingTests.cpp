@@ -155,6 +155,10 @@ TEST_F(RendererBindingTest, BindingObjectsDriveSlotsAndMaterialProperties)
 
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/animation/SorvikAnimation.h"
+#include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/renderers/LineParameters.h"
+#include "Runtime/renderers/LineRenderer.h"
+#include "Runtime/renderers/TrailRenderer.h"
 
 namespace
 {
@@ -176,7 +180,7 @@ public:
     std::vector<Entry> registered;
 };
 
-TEST_F(RendererBindingTest, ClassSetUpRegistersBothBindingsWithTheAnimationModule)
+TEST_F(RendererBindingTest, ClassSetUpRegistersTheThreeBindingsWithTheAnimationModule)
 {
     Renderer::PostInitializeClass(); // without the module: nothing, no crash
     RendererBindingRecorder recorder;
@@ -184,12 +188,71 @@ TEST_F(RendererBindingTest, ClassSetUpRegistersBothBindingsWithTheAnimationModul
     ModuleRegistry::SetAnimation(&recorder);
     Renderer::PostInitializeClass();
     ModuleRegistry::SetAnimation(previous);
-    ASSERT_EQ(recorder.registered.size(), 2u);
+    ASSERT_EQ(recorder.registered.size(), 3u);
     EXPECT_EQ(recorder.registered[0].classInfo, Renderer::GetClassInfoStatic());
     EXPECT_EQ(recorder.registered[0].customType, 21);
     EXPECT_EQ(recorder.registered[0].binding, &GetRendererAnimationBinding());
     EXPECT_EQ(recorder.registered[1].customType, 22);
     EXPECT_EQ(recorder.registered[1].binding, &GetRendererMaterialAnimationBinding());
+    EXPECT_EQ(recorder.registered[2].classInfo, Renderer::GetClassInfoStatic());
+    EXPECT_EQ(recorder.registered[2].customType, 26);
+
+    // Type 26 serves "m_ReceiveShadows" as a float curve, nothing else.
+    const IAnimationBinding& table = *recorder.registered[2].binding;
+    TestMeshRenderer& renderer = AddRendererObject("A");
+    GenericBinding binding;
+    EXPECT_FALSE(table.GenerateBinding(core::string("m_CastShadows"), false, binding));
+    EXPECT_FALSE(table.GenerateBinding(core::string("m_ReceiveShadows"), true, binding));
+    ASSERT_TRUE(table.GenerateBinding(core::string("m_ReceiveShadows"), false, binding));
+    CurveTarget target;
+    target.target = &renderer;
+    EXPECT_EQ(table.BindValue(renderer, binding, target), GetMessageParameterClass(kMessageParameterFloat));
+    EXPECT_EQ(table.GetFloatValue(target), 1.0f);
+    table.SetFloatValue(target, 0.0005f);
+    EXPECT_FALSE(renderer.GetReceiveShadows());
+    EXPECT_EQ(table.GetFloatValue(target), 0.0f);
+    table.SetFloatValue(target, 0.5f);
+    EXPECT_TRUE(renderer.GetReceiveShadows());
+}
+
+// Line (29) and trail (30) renderers animate their width multiplier; a write
+// goes to a private copy of parameters a job still reads.
+TEST_F(RendererBindingTest, LineAndTrailWidthMultipliersBindForTheirClasses)
+{
+    RendererBindingRecorder recorder;
+    IAnimation* previous = ModuleRegistry::Animation();
+    ModuleRegistry::SetAnimation(&recorder);
+    LineRenderer::PostInitializeClass();
+    TrailRenderer::PostInitializeClass();
+    ModuleRegistry::SetAnimation(previous);
+    ASSERT_EQ(recorder.registered.size(), 2u);
+    EXPECT_EQ(recorder.registered[0].classInfo, LineRenderer::GetClassInfoStatic());
+    EXPECT_EQ(recorder.registered[0].customType, 29);
+    EXPECT_EQ(recorder.registered[1].classInfo, TrailRenderer::GetClassInfoStatic());
+    EXPECT_EQ(recorder.registered[1].customType, 30);
+
+    auto* line = NewTestObject<LineRenderer>();
+    auto* trail = NewTestObject<TrailRenderer>();
+    for (size_t i = 0; i < 2; ++i)
+    {
+        Renderer& renderer = i == 0 ? static_cast<Renderer&>(*line) : static_cast<Renderer&>(*trail);
+        const IAnimationBinding& binding = *recorder.registered[i].binding;
+        GenericBinding generic;
+        ASSERT_TRUE(binding.GenerateBinding(core::string("m_Parameters.widthMultiplier"), false, generic)) << i;
+        CurveTarget target;
+        target.target = &renderer;
+        ASSERT_NE(binding.BindValue(renderer, generic, target), nullptr) << i;
+        EXPECT_EQ(binding.GetFloatValue(target), 1.0f) << i;
+        const LineParameters* before =
+            i == 0 ? &line->GetParameters() : &trail->GetParameters();
+        const_cast<LineParameters*>(before)->AddRef(); // a job still reads it
+        binding.SetFloatValue(target, 2.5f);
+        EXPECT_EQ(binding.GetFloatValue(target), 2.5f) << i;
+        EXPECT_EQ(before->widthMultiplier, 1.0f) << i;
+        const_cast<LineParameters*>(before)->Unref(kMemBaseObject);
+    }
+    DestroyObject(line);
+    DestroyObject(trail);
 }
 } // namespace
 

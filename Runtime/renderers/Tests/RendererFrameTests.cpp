@@ -1,10 +1,12 @@
 // One registry frame on the recording device with the real culling scene:
 // what a renderer's state does to the next frame's visible list.
 #include <algorithm>
+#include <functional>
 
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
+#include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/renderers/CullingScene.h"
 #include "Runtime/renderers/LODFade.h"
 #include "Runtime/renderers/Renderer.h"
@@ -33,11 +35,38 @@ void FrameMeshRenderer::TransferFields(TransferFunction& transfer)
 }
 VELTO_IMPLEMENT_TRANSFERS(FrameMeshRenderer)
 
+// Runs an action when its game object's renderer becomes visible.
+class FrameVisibleAction : public Velto::Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(FrameVisibleAction, Velto::Component)
+public:
+    FrameVisibleAction(MemoryLabel label, ObjectCreationMode mode)
+        : Velto::Component(label, mode)
+    {
+    }
+    static void InitializeClass()
+    {
+        GetMessageRegistry().RegisterHandler(
+            GetClassInfoStatic(), kOnBecameVisible,
+            [](Object* receiver, int32_t, MessageData&) {
+                auto* self = static_cast<FrameVisibleAction*>(receiver);
+                if (self->m_Action)
+                    self->m_Action();
+            },
+            nullptr);
+    }
+    std::function<void()> m_Action;
+};
+
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(FrameVisibleAction, "FrameVisibleAction", "", 9942, kClassFlagsNone,
+                                            &FrameVisibleAction::InitializeClass, nullptr, nullptr)
+
 namespace
 {
 const TestClassRegistration s_FrameRendererClasses([] {
     Renderer::RegisterClass();
     FrameMeshRenderer::RegisterClass();
+    FrameVisibleAction::RegisterClass();
 });
 
 std::vector<BaseRenderer*> s_FrameVisible;
@@ -181,5 +210,34 @@ TEST_F(RendererFrameTest, DestroyingACameraDropsItsLODStateAtOnce)
     destroy(camera);
     EXPECT_EQ(GetLODDataSet().GetCameraCount(), before);
     renderer.SetEnabled(false);
+}
+// A script that destroys another visible renderer from "OnBecameVisible":
+// the rest of the camera's frame (will-render messages, per-type callbacks,
+// render-node preparation and drawing) never reaches the destroyed renderer,
+// and the next frame's visibility pass does not either (ASan shows a stale
+// read).
+TEST_F(RendererFrameTest, RendererDestroyedWhenAnotherBecomesVisibleIsNeverReachedAgain)
+{
+    Camera& camera = NewCamera("camera");
+    camera.SetCullingMask(0xffffffffu);
+    FrameMeshRenderer& watcher = AddRenderer(Vector3f(0, 0, 5));
+    FrameMeshRenderer* victim = &AddRenderer(Vector3f(0, 1, 5));
+    GameObject* victimObject = victim->GetGameObject();
+    const BaseRenderer* victimBase = victim;
+    auto* action = NewTestObject<FrameVisibleAction>();
+    watcher.GetGameObject()->AddComponentInternal(action);
+    action->m_Action = [&] {
+        if (victimObject == nullptr)
+            return;
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), victimObject));
+        DestroyTransformObject(victimObject);
+        victimObject = nullptr;
+    };
+    EXPECT_TRUE(SeenNextFrame(watcher));
+    EXPECT_EQ(victimObject, nullptr) << "the watcher's message ran";
+    EXPECT_TRUE(std::find(s_FrameVisible.begin(), s_FrameVisible.end(), victimBase) == s_FrameVisible.end());
+    EXPECT_TRUE(SeenNextFrame(watcher));
+    EXPECT_EQ(GetCullingScene().GetNodeCount(), 1);
+    watcher.SetEnabled(false);
 }
 } // namespace

@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/renderers/Tests/RenderersTestSupport.h"
 #include "Runtime/serialize/IDRemapTransfer.h"
@@ -93,6 +96,8 @@ TEST_F(RendererTest, BatchedRendererWithoutItsRootIsPlacedByTheIdentityTransform
     renderer.MarkTransformDirty();
     renderer.GetWorldAABB(world);
     EXPECT_EQ(world.m_Center, Vector3f(0, 0, 0));
+    GetEngineCallbacks().ShutdownCleanupBegin.Invoke();
+    EXPECT_EQ(identity->GetGameObject()->GetHideFlags(), 61u) << "shutdown hands it to the final clean-up";
     Renderer::DestroyIdentityTransform();
 }
 
@@ -244,38 +249,84 @@ TEST_F(RendererTest, DeactivatingAVisibleRendererSendsInvisibleOnce)
     EXPECT_EQ((std::vector<std::string>{"A:OnBecameVisible", "A:OnBecameInvisible"}), VisibilityRecorder::Log());
 }
 
+// Records the references a remap pass visits and keeps them.
+class RendererReferenceRecorder final : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID instanceID, FieldMetaFlags) override
+    {
+        ids.push_back(instanceID);
+        return instanceID;
+    }
+    std::vector<InstanceID> ids;
+};
+
+std::vector<InstanceID> RendererReferences(Renderer& renderer)
+{
+    RendererReferenceRecorder recorder;
+    IDRemapTransfer visit(kTransferNoOptions, true);
+    visit.SetGenerateIDFunctor(&recorder);
+    renderer.Transfer(visit);
+    return recorder.ids;
+}
+
+// All 18 fields, each set away from its default, through the type tree, the
+// write and the three reads (the remap pass is the test above).
 TEST_F(RendererTest, StoredFormRoundTripsInEveryBackEnd)
 {
-    TestMeshRenderer& source = AddRendererObject("A");
-    source.SetCastShadows(2);
-    source.SetReceiveShadows(false);
-    source.GetRendererData().settings.lightmapIndex = 3;
-    source.GetRendererData().settings.realtimeLightmapIndex = 4;
-    source.GetRendererData().settings.lightmapScaleOffset = Vector4f(2, 3, 4, 5);
-    source.SetMaterialCount(2);
-    source.SetMaterialAt(77, 1);
-    source.SetStaticBatchInfo(5, 2);
-    source.SetSortingLayer(-2);
-    source.SetSortingOrder(9);
+    auto* source = NewTestObject<TestMeshRenderer>();
+    source->SetEnabled(false);
+    uint32_t& flags = source->GetRendererData().settings.flags;
+    const uint32_t probeAndMotionBits = static_cast<uint32_t>(kRendererMotionVectorMask) |
+                                        static_cast<uint32_t>(kRendererLightProbeUsageMask) |
+                                        static_cast<uint32_t>(kRendererReflectionProbeUsageMask);
+    // Motion vectors 2, light probes 3, reflection probes 0.
+    flags = (flags & ~probeAndMotionBits) | (2u << kRendererMotionVectorShift) | (3u << kRendererLightProbeUsageShift);
+    source->SetCastShadows(2);
+    source->SetReceiveShadows(false);
+    source->GetRendererData().settings.lightmapIndex = 3;
+    source->GetRendererData().settings.realtimeLightmapIndex = 4;
+    source->GetRendererData().settings.lightmapScaleOffset = Vector4f(2, 3, 4, 5);
+    source->GetRendererData().settings.realtimeLightmapScaleOffset = Vector4f(6, 7, 8, 9);
+    source->SetMaterialCount(2);
+    source->SetStaticBatchInfo(5, 2);
+    source->SetSortingLayerIDForTest(0x1234567);
+    source->SetSortingLayer(-2);
+    source->SetSortingOrder(9);
+    // Every reference (materials, batch root, probe anchor, volume override)
+    // gets an ID of its own.
+    RendererRemapNumbering numbering;
+    numbering.next = 100;
+    IDRemapTransfer remap(kTransferNoOptions, true);
+    remap.SetGenerateIDFunctor(&numbering);
+    source->Transfer(remap);
+    const std::vector<InstanceID> references = RendererReferences(*source);
+    ASSERT_GE(references.size(), 5u);
+    EXPECT_NE(0, source->GetStaticBatchRootInstanceID());
 
     TypeTree tree;
-    TypeTreeBuilder builder(tree, kTransferSkipOwnerReferences, &source, sizeof(TestMeshRenderer));
-    source.Transfer(builder);
-    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { source.Transfer(t); }, kTransferSkipOwnerReferences);
+    TypeTreeBuilder builder(tree, kTransferSkipOwnerReferences, source, sizeof(TestMeshRenderer));
+    source->Transfer(builder);
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { source->Transfer(t); }, kTransferSkipOwnerReferences);
 
     auto expect = [&](TestMeshRenderer& read, const char* how) {
         SCOPED_TRACE(how);
-        EXPECT_EQ(source.GetRendererData().settings.flags & ~kRendererVisible,
+        EXPECT_FALSE(read.GetEnabled());
+        EXPECT_EQ(source->GetRendererData().settings.flags & ~kRendererVisible,
                   read.GetRendererData().settings.flags & ~kRendererVisible);
         EXPECT_EQ(3, read.GetRendererData().settings.lightmapIndex);
         EXPECT_EQ(4, read.GetRendererData().settings.realtimeLightmapIndex);
         EXPECT_EQ(Vector4f(2, 3, 4, 5), read.GetRendererData().settings.lightmapScaleOffset);
-        ASSERT_EQ(2, read.GetMaterialCount());
-        EXPECT_EQ(77, read.GetMaterial(1));
+        EXPECT_EQ(Vector4f(6, 7, 8, 9), read.GetRendererData().settings.realtimeLightmapScaleOffset);
+        EXPECT_EQ(2, read.GetMaterialCount());
         EXPECT_EQ(5, read.GetStaticBatchInfo().firstSubMesh);
         EXPECT_EQ(2, read.GetStaticBatchInfo().subMeshCount);
+        EXPECT_EQ(0x1234567, read.GetSortingLayerID());
         EXPECT_EQ(-2, read.GetSortingLayer());
         EXPECT_EQ(9, read.GetSortingOrder());
+        const std::vector<InstanceID> readReferences = RendererReferences(read);
+        ASSERT_EQ(references.size(), readReferences.size());
+        EXPECT_TRUE(std::equal(references.end() - 5, references.end(), readReferences.end() - 5));
     };
     auto* direct = NewTestObject<TestMeshRenderer>();
     EXPECT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { direct->Transfer(t); },
@@ -289,7 +340,7 @@ TEST_F(RendererTest, StoredFormRoundTripsInEveryBackEnd)
     EXPECT_TRUE(ReadTolerantWith(tree.Root(), bytes, [&](TolerantBinaryRead& t) { tolerant->Transfer(t); },
                                  kTransferSkipOwnerReferences));
     expect(*tolerant, "tolerant");
-    for (TestMeshRenderer* r : {direct, swapped, tolerant})
+    for (TestMeshRenderer* r : {source, direct, swapped, tolerant})
         DestroyObject(r);
 }
 

@@ -20,6 +20,8 @@ class TestMeshRenderer : public Renderer
     VELTO_DECLARE_TRANSFERS()
 public:
     TestMeshRenderer(MemoryLabel label, ObjectCreationMode mode);
+    // The stored sorting-layer ID has no setter of its own.
+    void SetSortingLayerIDForTest(int32_t id) { m_SortingLayerID = id; }
 };
 
 class VisibilityRecorder : public Velto::Component

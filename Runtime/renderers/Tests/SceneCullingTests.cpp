@@ -96,12 +96,15 @@ TEST(SceneCullingTest, LayerCullDistances)
     f.Add(Vector3f(0, 0, 30));
     f.Add(Vector3f(0, 0, 20), 1);
     f.Add(Vector3f(0, 0, 20.5f), 1);
+    f.Add(Vector3f(0, 0, 21.0f), 1);
     // Layer 0: distance 0 never culls, whatever the mode.
     f.parameters.layerFarDistances[1] = 20.0f;
     f.parameters.cullingType = 2;
     EXPECT_EQ((std::vector<int32_t>{0, 1}), f.Cull()) << "spherical keeps a centre exactly at the distance";
+    f.parameters.cullingType = 1;
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2}), f.Cull()) << "planar keeps a box touching the distance plane";
     f.parameters.cullingType = 0;
-    EXPECT_EQ((std::vector<int32_t>{0, 1, 2}), f.Cull());
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3}), f.Cull());
 }
 
 TEST(SceneCullingTest, NodesSkippingBoundsPassPlanesAndLayerDistanceButNotTheMask)

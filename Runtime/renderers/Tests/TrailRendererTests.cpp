@@ -10,8 +10,24 @@
 #include "Runtime/renderers/CullingScene.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/renderers/Tests/RenderersTestSupport.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/serialize/TypeTree.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Runtime/transform/Transform.h"
+
+// The first stored form's five colours, as that data named them.
+struct TrailTestOldColors
+{
+    ColorRGBA32 colors[5];
+};
+VELTO_STRUCT_SERIALIZE_TRAITS_SIZED(TrailTestOldColors, "DeprecatedColors", 20)
+template <typename TTransfer>
+void TransferValue(TTransfer& transfer, TrailTestOldColors& value)
+{
+    const char* const names[5] = {"m_Color[0]", "m_Color[1]", "m_Color[2]", "m_Color[3]", "m_Color[4]"};
+    for (int i = 0; i < 5; ++i)
+        TransferField(transfer, names[i], value.colors[i]);
+}
 
 namespace
 {
@@ -157,5 +173,50 @@ TEST_F(TrailRendererTest, WidthMultiplierAccessorsUnshare)
     EXPECT_NE(&trail.GetParameters(), before);
     EXPECT_EQ(before->widthMultiplier, 1.0f);
     const_cast<LineParameters*>(before)->Unref(kMemBaseObject);
+}
+// Version-1 data kept two widths and five colours: they become the width
+// curve and a five-key gradient at quarter steps.
+TEST_F(TrailRendererTest, FirstVersionWidthsAndFiveColoursLoad)
+{
+    float time = 3.0f, startWidth = 4.0f, endWidth = 1.0f;
+    TrailTestOldColors colors;
+    const uint8_t reds[5] = {255, 200, 150, 100, 50};
+    for (int i = 0; i < 5; ++i)
+        colors.colors[i] = ColorRGBA32(reds[i], 0, uint8_t(i * 60), uint8_t(255 - i * 50));
+    const auto fields = [&](auto& transfer) {
+        TransferField(transfer, "m_Time", time);
+        TransferField(transfer, "m_StartWidth", startWidth);
+        TransferField(transfer, "m_EndWidth", endWidth);
+        TransferField(transfer, "m_Colors", colors);
+    };
+    TypeTree old;
+    {
+        TypeTreeBuilder builder(old, kTransferNoOptions, nullptr, 0);
+        builder.BeginField("Base", "TrailRenderer", nullptr, 0);
+        builder.SetFieldVersion(1);
+        fields(builder);
+        builder.EndField();
+    }
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& t) { fields(t); });
+    auto* trail = NewTestObject<TrailRenderer>();
+    trail->Reset();
+    EXPECT_TRUE(ReadTolerantWith(old.Root(), bytes, [&](TolerantBinaryRead& t) { trail->Transfer(t); }));
+    EXPECT_EQ(trail->GetTime(), 3.0f);
+    const LineParameters& p = trail->GetParameters();
+    EXPECT_FLOAT_EQ(p.widthMultiplier, 4.0f);
+    ASSERT_EQ(p.widthCurve.GetKeyCount(), 2);
+    EXPECT_FLOAT_EQ(p.widthCurve.GetKey(0).value, 1.0f);
+    EXPECT_FLOAT_EQ(p.widthCurve.GetKey(1).value, 0.25f);
+    const Gradient& g = p.colorGradient;
+    ASSERT_EQ(g.m_NumColorKeys, 5);
+    ASSERT_EQ(g.m_NumAlphaKeys, 5);
+    const uint16_t quarters[5] = {0, 16384, 32768, 49151, 65535};
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_NEAR(g.ctime[i], quarters[i], 1) << i;
+        EXPECT_NEAR(g.atime[i], quarters[i], 1) << i;
+        EXPECT_EQ(g.EvaluateColor32(float(i) * 0.25f), colors.colors[i]) << i;
+    }
+    DestroyObject(trail);
 }
 } // namespace

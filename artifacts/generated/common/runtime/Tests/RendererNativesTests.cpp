@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/math/Gradient.h"
+#include "Runtime/renderers/LineRenderer.h"
+#include "Runtime/renderers/LineParameters.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/shaders/Material.h"
 #include "Scripts/VeltoEngine/Material.h"
@@ -16,7 +19,10 @@
 
 namespace
 {
-const TestClassRegistration s_RendererNativesClasses([] { ::MeshRenderer::RegisterClass(); });
+const TestClassRegistration s_RendererNativesClasses([] {
+    ::MeshRenderer::RegisterClass();
+    ::LineRenderer::RegisterClass();
+});
 
 using RendererNativesSelf = VeltoEngine::Renderer*;
 InternalCall<System::Array*(RendererNativesSelf)> s_GetMaterials("VeltoEngine.Renderer::get_materials()");
@@ -169,5 +175,42 @@ TEST_F(RendererNativesTest, GradientRecordAndGizmos)
     s_GizmosDrawLine(&from, &to);
     s_GizmosSetColor(&red);
     EXPECT_EQ(from, Vector3f(0, 0, 0));
+}
+using LineNativesSelf = VeltoEngine::Object*;
+InternalCall<void(LineNativesSelf, float)> s_SetStartWidth("VeltoEngine.LineRenderer::set_startWidth(System.Single)");
+InternalCall<void(LineNativesSelf, float)> s_SetEndWidth("VeltoEngine.LineRenderer::set_endWidth(System.Single)");
+InternalCall<void(LineNativesSelf, System::Array*)>
+    s_SetPositions("VeltoEngine.LineRenderer::SetPositions(VeltoEngine.Vector3[])");
+
+// The laser beams' calls: widths through the multiplier, positions from a
+// script array, a null array refused with the argument message.
+TEST_F(RendererNativesTest, LineWidthsAndPositions)
+{
+    auto* line = NewTestObject<::LineRenderer>();
+    line->Reset();
+    m_GameObject->AddComponentInternal(line);
+    auto* self = static_cast<LineNativesSelf>(ScriptWrapperOf(line));
+    ASSERT_NE(self, nullptr);
+    line->GetParametersForWrite().widthMultiplier = 2.0f;
+    s_SetStartWidth(self, 1.0f);
+    s_SetEndWidth(self, 3.0f);
+    const AnimationCurve& curve = line->GetParameters().widthCurve;
+    ASSERT_EQ(curve.GetKeyCount(), 2);
+    EXPECT_FLOAT_EQ(curve.GetKey(0).value, 0.5f);
+    EXPECT_FLOAT_EQ(curve.GetKey(1).time, 1.0f);
+    EXPECT_FLOAT_EQ(curve.GetKey(1).value, 1.5f);
+
+    EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { s_SetPositions(self, nullptr); }), "positions is null");
+    EXPECT_EQ(line->GetPositions()[1], Vector3f(0, 0, 1));
+    ScriptingClassPtr vector3 = ScriptingClassCacheInstance()->vector3;
+    ASSERT_NE(vector3, nullptr);
+    System::Array* points = NewScriptArray(vector3, 3);
+    ASSERT_NE(points, nullptr);
+    for (uint32_t i = 0; i < 3; ++i)
+        *static_cast<Vector3f*>(ArrayElementAddress(points, i, sizeof(Vector3f))) = Vector3f(float(i), 1, 2);
+    s_SetPositions(self, points);
+    ASSERT_EQ(line->GetPositionCount(), 2u) << "the count stays";
+    EXPECT_EQ(line->GetPositions()[1], Vector3f(1, 1, 2));
+    EXPECT_EQ(RaisedMessage<System::NullReferenceException>([] { s_SetStartWidth(nullptr, 1.0f); }), "");
 }
 } // namespace
