@@ -4,15 +4,31 @@
 // options and exit status are the player's (Classes/PlayerMain.cpp), and:
 //   -report   print the level's result line when its end screen shows, stop,
 //             and exit 0 only for a won level (Scripts/Game/RunReport.h)
+//   -settings <file>
+//             the game's saving and online settings (scramble table and
+//             initial offset, signing secrets, service address; see
+//             Scripts/Game/Progress/ProgressSettings.h), kept out of the
+//             source tree. Without it the identity table, offset 0, no
+//             secrets and no service address hold; an unreadable or invalid
+//             file stops the program with status 2 before anything is stored
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Classes/PlayerMain.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/Progress/ProgressSettings.h"
 #include "Scripts/Game/RunReport.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 
 int main(int argc, char** argv)
 {
+    std::string settingsError;
+    if (!tovanix::ProgressSettings::LoadFromArguments(argc, argv, &settingsError))
+    {
+        std::fprintf(stderr, "tovanix: the game settings were not loaded: %s\n", settingsError.c_str());
+        return 2;
+    }
     if (!VeltoEngine::RegisterVeltoEngineImage() || !tovanix::RegisterGameImage())
         return 1;
     bool report = false;

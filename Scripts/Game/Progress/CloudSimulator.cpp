@@ -103,10 +103,13 @@ void CloudSimulator::Finish(bool load)
                 else
                     s.LoadFailed.Raise(Text(kLoadFailedText));
             }
+            else if (succeeded && WriteText(self->text))
+            {
+                s.Saved.Raise();
+            }
             else if (succeeded)
             {
-                WriteText(self->text);
-                s.Saved.Raise();
+                s.SaveFailed.Raise(Text(kSaveNotWrittenText));
             }
             else
             {
@@ -146,16 +149,18 @@ Ref<System::String> CloudSimulator::ReadText()
     return Text(contents.str());
 }
 
-void CloudSimulator::WriteText(Ref<System::String> saved)
+bool CloudSimulator::WriteText(Ref<System::String> saved)
 {
     const std::string path = PersistentFilePath(kFileName);
     if (path.empty())
     {
         CloudSimLogError(std::string(kCloudSimWriteFailed) + "no persistent data folder");
-        return;
+        return false;
     }
-    if (!WriteFileAtomically(path, Utf8(saved)))
-        CloudSimLogError(std::string(kCloudSimWriteFailed) + std::strerror(errno));
+    if (WriteFileAtomically(path, Utf8(saved)))
+        return true;
+    CloudSimLogError(std::string(kCloudSimWriteFailed) + std::strerror(errno));
+    return false;
 }
 
 void CloudSimulator::AddSaved(Ref<SavedHandler> handler) { Statics<CloudSimulator>().Saved.Add(handler); }

@@ -28,6 +28,7 @@ public:
     static constexpr const char* kObjectName = "CloudSimulator";
     static constexpr const char* kSaveFailedText = "The simulated cloud did not save.";
     static constexpr const char* kLoadFailedText = "The simulated cloud did not load.";
+    static constexpr const char* kSaveNotWrittenText = "The simulated cloud could not write its file.";
 
     Ref<System::String> text; // what the running save writes
     bool saving = false;
@@ -38,7 +39,9 @@ public:
     void StartSave(Ref<System::String> text);
     // "" when the file is missing (nothing logged) or unreadable (logged).
     static Ref<System::String> ReadText();
-    static void WriteText(Ref<System::String> text);
+    // False, with the error logged, when the file could not be written; a
+    // save that ends so answers with SaveFailed, not Saved.
+    static bool WriteText(Ref<System::String> text);
 
     static void AddSaved(Ref<SavedHandler> handler);
     static void RemoveSaved(Ref<SavedHandler> handler);

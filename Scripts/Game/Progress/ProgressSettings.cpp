@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -108,6 +109,19 @@ bool ProgressSettings::Load(const std::string& path, std::string* error)
         settings.simulatedCloud = std::string(backend.GetString()) == "simulated";
     }
     Install(settings);
+    return true;
+}
+
+bool ProgressSettings::LoadFromArguments(int argc, const char* const* argv, std::string* error)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "-settings") != 0)
+            continue;
+        if (i + 1 >= argc)
+            return ProgressSettingsFail(error, "-settings needs a file name");
+        return Load(argv[i + 1], error);
+    }
     return true;
 }
 

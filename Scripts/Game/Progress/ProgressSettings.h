@@ -36,6 +36,10 @@ struct ProgressSettings
     // not a permutation of 32..126, or an offset outside 0..95. The error text
     // never holds the file's contents.
     static bool Load(const std::string& path, std::string* error = nullptr);
+    // The game program's option "-settings <file>": Load of that file.
+    // Without the option nothing changes and the answer is true; the option
+    // without a file name, or a file Load refuses, answers false.
+    static bool LoadFromArguments(int argc, const char* const* argv, std::string* error = nullptr);
     static void Install(const ProgressSettings& settings);
     static const ProgressSettings& Current();
     // The inverse of the current table.

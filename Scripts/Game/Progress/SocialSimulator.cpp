@@ -27,6 +27,7 @@ constexpr const char* kSimAchievementFailed = "The simulated achievement report 
 constexpr const char* kSimMissingBoardA = "There is no leaderboard file ";
 constexpr const char* kSimMissingBoardB = ".";
 constexpr const char* kSimScoreFailed = "The simulated score report failed.";
+constexpr const char* kSimScoreNotWritten = "The simulated score could not be written to ";
 constexpr const char* kSimFriendsFailed = "The simulated friend list failed.";
 constexpr const char* kSimPhotoFailed = "The simulated photo load failed.";
 constexpr const char* kSimPlayersFailed = "The simulated player load failed.";
@@ -108,15 +109,15 @@ Ref<SocialRecordMap> SocialSimulator::LoadMap(const std::string& name)
     return map;
 }
 
-void SocialSimulator::SaveList(const std::string& name, Ref<SocialRecordList> list)
+bool SocialSimulator::SaveList(const std::string& name, Ref<SocialRecordList> list)
 {
     if (list->Count() == 0)
-        return;
+        return true;
     const std::string path = FilePath(name);
     if (path.empty())
     {
         SimLogError(kSimFileError + name + " is not a plain file name");
-        return;
+        return false;
     }
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
@@ -124,8 +125,10 @@ void SocialSimulator::SaveList(const std::string& name, Ref<SocialRecordList> li
     for (int32_t index = 0; index < list->Count(); ++index)
         text += (index > 0 ? "," : "") + (*list)[index]->ToListText();
     text += "]";
-    if (!WriteFileAtomically(path, text))
-        SimLogError(kSimFileError + name + ": " + std::strerror(errno));
+    if (WriteFileAtomically(path, text))
+        return true;
+    SimLogError(kSimFileError + name + ": " + std::strerror(errno));
+    return false;
 }
 
 // ---- operations ----
@@ -307,8 +310,11 @@ void SocialSimulator::Decide()
                 (*list)[k - 1] = moved;
             }
         }
-        SaveList(file, list);
-        s.SimScoreReported.Raise(argument);
+        // A board that could not be written is no reported score.
+        if (SaveList(file, list))
+            s.SimScoreReported.Raise(argument);
+        else
+            s.SimScoreFailed.Raise(Text(kSimScoreNotWritten + file));
         return;
     }
     case kLoadFriends:

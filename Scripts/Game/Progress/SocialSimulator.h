@@ -72,7 +72,9 @@ public:
     static Ref<SocialRecordList> LoadList(const std::string& name);
     // Raises InvalidOperationException for a duplicate player id.
     static Ref<SocialRecordMap> LoadMap(const std::string& name);
-    static void SaveList(const std::string& name, Ref<SocialRecordList> list);
+    // False, with the error logged, when the file could not be written (an
+    // empty list writes nothing and is true).
+    static bool SaveList(const std::string& name, Ref<SocialRecordList> list);
 
     struct StaticFields
     {

@@ -303,6 +303,20 @@ void WebRequestRunner::Awake()
     VeltoEngine::Object::DontDestroyOnLoad(Ref<VeltoEngine::Object>(get_gameObject()));
 }
 
+void WebRequestRunner::OnDestroy()
+{
+    Ref<WebRequestRunner> self(this);
+    if (self->finished)
+        return;
+    self->finished = true;
+    Ref<ResultCallback> answer = self->callback;
+    self->callback = nullptr;
+    if (answer.GetObject() != nullptr)
+        Try([&] { answer->Invoke(false, Text(std::string(kErrorPrefix) + kStoppedText)); },
+            Catch<System::Exception>([&](Ref<System::Exception> exception)
+                                     { VeltoEngine::Debug::LogExceptionObject(exception); }));
+}
+
 void WebRequestRunner::DestroySelf()
 {
     finished = true;

@@ -13,6 +13,11 @@
 // newer one. A stored entry that does not decode to a complete entry is
 // dropped with a warning and the rest are sent.
 //
+// A runner whose game object other code destroys before it has answered
+// still answers once, with (false, kErrorPrefix + kStoppedText), so a caller
+// waiting for the answer (the cloud bridge's upload and download flags) is
+// not left waiting for good.
+//
 // Addresses: a base address that is not https must be a loopback one
 // (127.0.0.1, localhost, [::1]) over http; anything else is refused before a
 // byte is sent, as is a request with no address at all. Certificates are
@@ -39,6 +44,7 @@ public:
     static constexpr const char* kObjectPrefix = "WebRequest ";
     static constexpr const char* kQueuedMessage = "Offline: the request was stored and will be sent later.";
     static constexpr const char* kErrorPrefix = "Request error: ";
+    static constexpr const char* kStoppedText = "the request was stopped before it was answered";
     static constexpr const char* kEntryKeyPrefix = "WebRequestQueue.";
     static constexpr const char* kCounterKey = "WebRequestQueue.Last";
     // Form and stored-entry fields; the form's body field is the entry's.
@@ -69,6 +75,7 @@ public:
     static Ref<WebRequestRunner> ResendQueued();
     static Ref<System::Collections::IEnumerator> Run(Ref<WebRequestRunner> self, float delay);
     void Awake();
+    void OnDestroy();
     void DestroySelf();
 
     // Reads a stored entry (outside input: the preference file can hold

@@ -1,5 +1,5 @@
-// Listener lists: one table of behaviours over the one-, two- and
-// float-argument forms.
+// Listener lists: one table of behaviours over the argument-less, one-, two-
+// and float-argument forms.
 #include <gtest/gtest.h>
 
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -77,6 +77,14 @@ const bool s_IDEventTestClasses = AddTestClasses(
     });
 
 // The forms and the arguments each raise passes.
+// The argument-less form the progress and game-centre events use, raised
+// safely under its own name.
+struct IDEventNoArguments
+{
+    using Event = tovanix::IDEvent<>;
+    static void RaiseOn(Event& e) { e.Raise(); }
+    static void RaiseSafeOn(Event& e) { e.RaiseChecked(); }
+};
 struct IDEventOneArgument
 {
     using Event = tovanix::IDEvent<Ref<System::String>>;
@@ -151,7 +159,7 @@ protected:
     ::MonoBehaviour* m_Probes[4] = {};
 };
 
-using IDEventForms = testing::Types<IDEventOneArgument, IDEventTwoArguments, IDEventFloatArgument>;
+using IDEventForms = testing::Types<IDEventNoArguments, IDEventOneArgument, IDEventTwoArguments, IDEventFloatArgument>;
 TYPED_TEST_SUITE(IDEventTest, IDEventForms);
 
 using Labels = std::vector<std::string>;

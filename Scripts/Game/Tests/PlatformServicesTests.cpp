@@ -68,8 +68,9 @@ TEST_F(PlatformServicesTest, AHandlerSubscribedTwiceRunsOnce)
 
 TEST_F(PlatformServicesTest, RatingPromptGetsFixedFirstDelayAndCallersSpacing)
 {
-    EXPECT_FALSE(PlatformServices::AskForReviewAfterLaunches(20, Text("Rate"), Text("Enjoying it?"), Text("123"), 0,
-                                                             168.0f, 168.0f));
+    // The ignored integer and first float differ from what the plug-in must get.
+    EXPECT_FALSE(PlatformServices::AskForReviewAfterLaunches(20, Text("Rate"), Text("Enjoying it?"), Text("123"), 7,
+                                                             5.0f, 168.0f));
     ASSERT_EQ(1, plugins::RatingPrompt::RequestCount());
     const plugins::RatingPromptRequest& request = plugins::RatingPrompt::LastRequest();
     EXPECT_EQ(20, request.launchCount);
@@ -116,6 +117,26 @@ TEST_F(PlatformServicesTest, ImageErrorsAreLoggedAndShownInOneButtonAlert)
         EXPECT_EQ(1u, plugins::NativeServices::Alerts()[0].buttons.size());
     }
     EXPECT_FALSE(SaveManager::HasPlainKey(Text("LastImagePath")));
+}
+
+TEST_F(PlatformServicesTest, ScreenCapturesTakePlainFileNamesOnly)
+{
+    for (const char* name : {"../shot.png", "a/b.png", "a\\b.png", "..", ""})
+    {
+        SCOPED_TRACE(name);
+        plugins::NativeServices::Reset();
+        ScopedLogCapture log;
+        PlatformServices::CaptureScreenPng(Text(name));
+        EXPECT_EQ(1u, log.Errors().size());
+        ASSERT_EQ(1u, plugins::NativeServices::Alerts().size());
+        EXPECT_EQ(1u, plugins::NativeServices::Alerts()[0].buttons.size());
+    }
+    EXPECT_FALSE(SaveManager::HasPlainKey(Text("LastImagePath")));
+    plugins::NativeServices::Reset();
+    PlatformServices::CaptureScreenPng(Text("shot.png"));
+    EXPECT_TRUE(plugins::NativeServices::Alerts().empty());
+    EXPECT_EQ(std::filesystem::weakly_canonical(s_PlatformTestFolder).string() + "/shot.png",
+              Utf8(SaveManager::GetPlainString(Text("LastImagePath"), Text(""))));
 }
 
 TEST_F(PlatformServicesTest, DeleteRememberedImageStaysInsideThePersistentFolder)

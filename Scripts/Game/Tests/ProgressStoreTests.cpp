@@ -200,6 +200,14 @@ TEST_F(ProgressStoreTest, TheOpeningTriggerSetsItsFlagsOnlyAfterALevelStateChang
     Store()->MergeRemote(Remote({{StateKey(10), "2"}}));
     EXPECT_EQ(SavedInt(keys::kMapFlag), 1);
     EXPECT_EQ(SavedInt(keys::kStage10Flag), 1);
+    // A take-over of a level state sets them too; other taken values do not.
+    for (const char* flag : {keys::kMapFlag, keys::kStage10Flag})
+        SetSaved(flag, 0);
+    Store()->TakeRemote(Remote({{keys::kTotalBestScore, "60"}}));
+    EXPECT_EQ(SavedInt(keys::kMapFlag), 0);
+    Store()->TakeRemote(Remote({{StateKey(11), "0"}}));
+    EXPECT_EQ(SavedInt(keys::kMapFlag), 1);
+    EXPECT_EQ(SavedInt(keys::kStage10Flag), 1);
 }
 
 TEST_F(ProgressStoreTest, DamagedRemoteValuesAreSkippedAndTheRestStillApplies)

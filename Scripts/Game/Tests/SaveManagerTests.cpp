@@ -8,6 +8,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "Platform/corlib/TextCodec.h"
 #include "Platform/kit/UserDefaults.h"
@@ -267,6 +269,70 @@ TEST_F(SaveManagerTest, RecordErrorsRaiseAndLeaveTheEntry)
                   RaisedClassName([] { PrefsXml::LoadObject(Text("bad"), TypeOf<SaveRecord>()); }))
             << malformed;
     }
+}
+
+TEST_F(SaveManagerTest, TheSettingsFileIsTakenWholeOrNotAtAll)
+{
+    struct Case
+    {
+        const char* name;
+        std::string json;
+        bool loads;
+    };
+    std::string table;
+    for (int code = 126; code >= 32; --code)
+        table += (table.empty() ? "" : ",") + std::to_string(code);
+    const std::string secret = "s3cret-text";
+    const std::vector<Case> cases = {
+        {"complete",
+         "{\"scrambleTable\":[" + table + "],\"initialOffset\":12,\"requestSecret\":\"" + secret +
+             "\",\"baseUrl\":\"https://service.test/\"}",
+         true},
+        {"not JSON", "{\"requestSecret\":\"" + secret + "\"", false},
+        {"a repeated code",
+         "{\"requestSecret\":\"" + secret + "\",\"scrambleTable\":[" + table.substr(0, table.rfind(',')) + ",126]}",
+         false},
+        {"a short table", "{\"scrambleTable\":[32,33]}", false},
+        {"an offset past 95", "{\"requestSecret\":\"" + secret + "\",\"initialOffset\":96}", false},
+        {"a secret that is no text", "{\"requestSecret\":5}", false},
+    };
+    const std::string path = m_Folder + "/game-settings.json";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProgressSettings::Install(IdentitySettings(3));
+        std::ofstream(path, std::ios::trunc) << c.json;
+        const char* argv[] = {"tovanix", "-batchmode", "-settings", path.c_str()};
+        std::string error;
+        EXPECT_EQ(c.loads, ProgressSettings::LoadFromArguments(4, argv, &error));
+        EXPECT_EQ(std::string::npos, error.find(secret)) << error;
+        const ProgressSettings& current = ProgressSettings::Current();
+        if (c.loads)
+        {
+            EXPECT_EQ(12, current.initialOffset);
+            EXPECT_EQ(126, current.scrambleTable[32]);
+            EXPECT_EQ(32, ProgressSettings::UnscrambleTable()[126]);
+            EXPECT_EQ(secret, current.requestSecret);
+            EXPECT_EQ("https://service.test/", current.baseUrl);
+        }
+        else
+        {
+            EXPECT_FALSE(error.empty());
+            EXPECT_EQ(3, current.initialOffset);
+            EXPECT_EQ(32, current.scrambleTable[32]);
+            EXPECT_EQ("", current.requestSecret);
+        }
+    }
+    // No option: nothing changes; the option without a file, or a missing file, is refused.
+    ProgressSettings::Install(IdentitySettings(3));
+    const char* plain[] = {"tovanix", "-batchmode"};
+    EXPECT_TRUE(ProgressSettings::LoadFromArguments(2, plain));
+    const char* bare[] = {"tovanix", "-settings"};
+    EXPECT_FALSE(ProgressSettings::LoadFromArguments(2, bare));
+    const std::string missing = m_Folder + "/absent.json";
+    const char* absent[] = {"tovanix", "-settings", missing.c_str()};
+    EXPECT_FALSE(ProgressSettings::LoadFromArguments(3, absent));
+    EXPECT_EQ(3, ProgressSettings::Current().initialOffset);
 }
 
 TEST_F(SaveManagerTest, TheIndependentDecoderReadsTheFlushedFile)

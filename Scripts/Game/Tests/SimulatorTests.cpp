@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "Platform/corlib/Exceptions.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/Game/GameSupport.h"
@@ -13,6 +14,7 @@
 #include "Scripts/Game/Progress/SocialSimulator.h"
 #include "Scripts/Game/Tests/CloudFixture.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
+#include "Scripts/VeltoEngine/Object.h"
 
 using tovanix::CloudSimulator;
 using tovanix::SocialSimulator;
@@ -87,6 +89,48 @@ TEST_F(SimulatorTest, ALoadAnswersAfterTheDrawnDelayWithTheFileOrTheFailure)
     EXPECT_EQ(Calls().back(), std::string("failed ") + CloudSimulator::kLoadFailedText);
 }
 
+TEST_F(SimulatorTest, ASaveThatCannotWriteItsFileFailsInsteadOfSucceeding)
+{
+    CloudSimulator::WriteText(Text("old"));
+    CloudSimulator::AddSaved(CloudSimulator::SavedHandler::FromLambda([] { Calls().push_back("saved"); }));
+    CloudSimulator::AddSaveFailed(
+        CloudSimulator::MessageHandler::FromLambda([](Ref<System::String> t) { RecordText("failed", t); }));
+    // The writer's temporary file cannot be made: a folder holds its name.
+    std::filesystem::create_directories(m_PersistentFolder + "/" + CloudSimulator::kFileName + ".tmp");
+    s_SimulatorDraws = {0.1f, 0.9f};
+    ScopedLogCapture log;
+    CloudSimulator::Save(Text("new"));
+    Frames(30);
+    EXPECT_EQ((Lines{std::string("failed ") + CloudSimulator::kSaveNotWrittenText}), Calls());
+    EXPECT_EQ(1u, log.Errors().size());
+    EXPECT_EQ("old", Utf8(CloudSimulator::ReadText()));
+    Statics<CloudSimulator>().Saved.Clear();
+    Statics<CloudSimulator>().SaveFailed.Clear();
+}
+
+TEST_F(SimulatorTest, AnErrorInsideAnAnswerRaisesTheFailureEventAndRemovesTheRunner)
+{
+    CloudSimulator::AddLoaded(CloudSimulator::MessageHandler::FromLambda(
+        [](Ref<System::String>)
+        {
+            Calls().push_back("loaded");
+            Raise<System::InvalidOperationException>("listener broke");
+        }));
+    CloudSimulator::AddLoadFailed(
+        CloudSimulator::MessageHandler::FromLambda([](Ref<System::String> t) { RecordText("failed", t); }));
+    s_SimulatorDraws = {0.1f, 0.9f};
+    ScopedLogCapture log;
+    CloudSimulator::Load();
+    Frames(30);
+    ASSERT_EQ(2u, Calls().size());
+    EXPECT_EQ("loaded", Calls()[0]);
+    EXPECT_NE(std::string::npos, Calls()[1].find("listener broke")) << Calls()[1];
+    EXPECT_EQ(1u, log.Errors().size());
+    System::Array* runners =
+        reinterpret_cast<System::Array*>(VeltoEngine::Object::FindObjectsOfType(TypeOf<CloudSimulator>()).GetObject());
+    EXPECT_EQ(0, runners != nullptr ? runners->get_Length() : 0);
+}
+
 TEST_F(SimulatorTest, AMissingFileReadsAsEmptyWithoutALogLine)
 {
     ScopedLogCapture log;
@@ -159,6 +203,26 @@ TEST_F(SimulatorTest, AScoreForABoardWithoutAFileFailsNamingItAndCreatesNone)
     EXPECT_NE(Calls()[0].find(SocialSimulator::BoardFileName("none")), std::string::npos);
     EXPECT_FALSE(SocialSimulator::Exists(SocialSimulator::BoardFileName("none")));
     EXPECT_FALSE(std::filesystem::exists(m_PersistentFolder + "/escape.json"));
+}
+
+TEST_F(SimulatorTest, AScoreThatCannotBeWrittenIsAFailedReport)
+{
+    Ref<tovanix::SocialRecordList> board = New<tovanix::SocialRecordList>();
+    board->Add(tovanix::SocialRecord::Make("ann", "ann", false));
+    const std::string file = SocialSimulator::BoardFileName("level.2");
+    ASSERT_TRUE(SocialSimulator::SaveList(file, board));
+    std::filesystem::create_directories(m_PersistentFolder + "/" + SocialSimulator::kFolder + "/" + file + ".tmp");
+    SocialSimulator::Events().SimScoreReported.Add(
+        System::Action<Ref<System::String>>::FromLambda([](Ref<System::String> t) { RecordText("reported", t); }));
+    SocialSimulator::Events().SimScoreFailed.Add(
+        System::Action<Ref<System::String>>::FromLambda([](Ref<System::String> t) { RecordText("failed", t); }));
+    ScopedLogCapture log;
+    SocialSimulator::ReportScore(Text("level.2"), 70);
+    Frames(40);
+    ASSERT_EQ(1u, Calls().size());
+    EXPECT_EQ(0u, Calls()[0].rfind("failed ", 0)) << Calls()[0];
+    EXPECT_NE(std::string::npos, Calls()[0].find(file));
+    EXPECT_EQ(1, SocialSimulator::LoadList(file)->Count());
 }
 
 TEST_F(SimulatorTest, LoadingPlayersReturnsOnlyTheKnownOnesInTheAskedOrder)

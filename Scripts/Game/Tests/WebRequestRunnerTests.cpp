@@ -7,9 +7,12 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Progress/CloudSave.h"
+#include "Scripts/Game/Progress/OnlineServices.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Progress/WebRequestRunner.h"
 #include "Scripts/Game/Tests/OnlineFixture.h"
+#include "Scripts/VeltoEngine/Object.h"
 
 using tovanix::SaveManager;
 using tovanix::Text;
@@ -70,12 +73,14 @@ TEST_F(WebRequestRunnerTest, APostGoesToTheBaseAddressAndPathWithTheBodyAndItsSi
     WebRequestRunner::Send(Text("echo/empty"), Text("{}"), Answering(1), nullptr);
     ASSERT_TRUE(RunUntilIdle());
 
+    // The two are in flight together: the service may see either first.
     const std::vector<ServedRequest> requests = m_Service->Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].path, "/echo/hello");
-    EXPECT_EQ(requests[0].form.size(), 2u);
-    EXPECT_EQ(requests[0].form.at("body"), body);
-    EXPECT_TRUE(requests[0].signatureGood);
+    const ServedRequest& first = requests[0].path == "/echo/hello" ? requests[0] : requests[1];
+    EXPECT_EQ(first.path, "/echo/hello");
+    EXPECT_EQ(first.form.size(), 2u);
+    EXPECT_EQ(first.form.at("body"), body);
+    EXPECT_TRUE(first.signatureGood);
     ASSERT_EQ(s_RunnerAnswers.size(), 2u);
     EXPECT_TRUE(s_RunnerAnswers[0].success);
     EXPECT_EQ(s_RunnerAnswers[0].text, "hello");
@@ -83,6 +88,35 @@ TEST_F(WebRequestRunnerTest, APostGoesToTheBaseAddressAndPathWithTheBodyAndItsSi
     EXPECT_TRUE(s_RunnerAnswers[1].called);
     EXPECT_TRUE(s_RunnerAnswers[1].success);
     EXPECT_EQ(s_RunnerAnswers[1].text, "");
+}
+
+TEST_F(WebRequestRunnerTest, ARunnerDestroyedBeforeItsAnswerStillAnswersOnceWithAFailure)
+{
+    // The service never finishes its answers: only the destruction ends them.
+    LoopbackResponse stalled;
+    stalled.body = "OK";
+    stalled.stallAfter = 0;
+    m_Service->Answer("/echo", stalled);
+    m_Service->Answer(std::string("/") + tovanix::OnlineServices::kUploadPath, stalled);
+    WebRequestRunner::Send(Text("echo"), Text("{}"), Answering(0), nullptr);
+    // The cloud bridge's upload waits on its flag for the runner's answer.
+    tovanix::CloudSave::SetInt(Text("A"), 1);
+    tovanix::CloudSave::Upload(Text("player-1"));
+    ASSERT_TRUE(tovanix::CloudSaveDevice::State().uploading);
+    ASSERT_EQ(RunnerCount(), 2);
+    ScopedLogCapture log;
+    // The array's element class is the runner's: read it as a plain array.
+    auto found = VeltoEngine::Object::FindObjectsOfType(TypeOf<WebRequestRunner>());
+    System::Array* runners = reinterpret_cast<System::Array*>(found.GetObject());
+    WebRequestRunner** items = reinterpret_cast<WebRequestRunner**>(runners->Data());
+    for (int32_t i = 0; i < runners->get_Length(); ++i)
+        VeltoEngine::Object::Destroy(Ref<VeltoEngine::Object>(items[i]->get_gameObject()), 0.0f);
+    ASSERT_TRUE(RunUntilIdle());
+    ASSERT_TRUE(s_RunnerAnswers[0].called);
+    EXPECT_FALSE(s_RunnerAnswers[0].success);
+    EXPECT_EQ(s_RunnerAnswers[0].text, std::string(WebRequestRunner::kErrorPrefix) + WebRequestRunner::kStoppedText);
+    EXPECT_FALSE(tovanix::CloudSaveDevice::State().uploading);
+    EXPECT_EQ(log.Errors().size(), 1u); // the bridge logs the upload that did not happen
 }
 
 TEST_F(WebRequestRunnerTest, ATransportErrorAnswersFailureWithThePrefix)
