@@ -206,6 +206,24 @@ void AudioSource::AddToManager()
 {
     if (m_PlayOnAwake && PlayStateActive())
         Play(0.0);
+    // Video voices outlive a disable (muted, their groups released): enabled
+    // again, they go back into new groups with the source's own mute.
+    if (m_VideoAudioChannels.Empty())
+        return;
+    EnsureGroups();
+    m_VideoAudioChannels.ForEach(
+        [this](VideoAudioChannel* entry)
+        {
+            SoundChannelInstance* instance = entry->channel.Get();
+            if (instance == nullptr)
+                return;
+            instance->setChannelGroup(m_dryGroup);
+            UpdateChannel3D(*instance);
+            if (SoundChannelInstance* live = entry->channel.Get())
+                live->setMute(Mute);
+        });
+    RebuildFilterChain();
+    ApplyAllParameters();
 }
 
 void AudioSource::RemoveFromManager()

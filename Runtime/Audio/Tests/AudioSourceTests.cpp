@@ -1033,6 +1033,29 @@ TEST_F(AudioSourceTest, VideoChannelPlaysItsRingAndFillsTheRestWithSilence)
     EXPECT_EQ(video->ring.GetReadPosition(), video->ring.GetWritePosition());
 }
 
+// Disabled, the source mutes its video voice and releases its groups;
+// enabled again, the voice is heard again through new groups.
+TEST_F(AudioSourceTest, VideoChannelIsHeardAgainAfterTheSourceIsEnabledAgain)
+{
+    StartAudio44();
+    AudioSource& source = Source(nullptr);
+    VideoAudioChannel* video = source.CreateVideoAudioChannel(2, kSourceTestRate);
+    ASSERT_NE(video, nullptr);
+    source.SetEnabled(false);
+    ASSERT_TRUE(video->channel.IsValid());
+    EXPECT_TRUE(video->channel->Buffer().mute);
+    EXPECT_EQ(source.GetDryGroup(), nullptr);
+
+    source.SetEnabled(true);
+    ASSERT_NE(source.GetDryGroup(), nullptr);
+    EXPECT_FALSE(video->channel->Buffer().mute);
+    const std::vector<float> block(2 * kSourceTestBlock, 0.5f);
+    ASSERT_EQ(video->ring.Write(block.data(), static_cast<uint32_t>(block.size()), 2), block.size());
+    FMODKit::ClearCapturedSamples(m_Manager->GetFMODSystem());
+    Updates(2);
+    EXPECT_NE(FirstSoundingFrame(), -1);
+}
+
 // The closing sound system takes the video voices and units with it; the
 // source keeps nothing of the old system (ASan: no later use of its units).
 TEST_F(AudioSourceTest, SoundSystemRestartReleasesVideoChannels)
