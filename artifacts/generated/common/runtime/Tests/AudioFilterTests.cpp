@@ -429,6 +429,25 @@ TEST_F(AudioFilterTest, SourceDoesNotPlayAFilterItsListenerHolds)
     EXPECT_FALSE(source.IsPlaying());
 }
 
+// A filter the game object's source already chains stays with the source
+// when a listener comes beside it: other sources are not filtered.
+TEST_F(AudioFilterTest, ListenerLeavesASourcesFilterWithTheSource)
+{
+    const float plain = Unfiltered();
+    GameObject& gameObject = Speaker();
+    AddScript<AudioFilterScripts::Half>(gameObject);
+    AudioSource& own = AddSource(gameObject);
+    EXPECT_EQ(PlayAndProbe(own), plain * 0.5f);
+    auto* listener = NewTestObject<AudioListener>();
+    ScopedLogCapture log;
+    gameObject.AddComponentInternal(listener);
+    listener->OnLoaded(0);
+    ASSERT_EQ(log.Warnings().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].instanceID, listener->GetInstanceID());
+    EXPECT_EQ(Unfiltered(), plain);
+    EXPECT_EQ(PlayAndProbe(own), plain * 0.5f);
+}
+
 // A filter added to a playing source's game object joins its chain.
 TEST_F(AudioFilterTest, FilterAddedBesideAPlayingSourceJoinsItsChain)
 {
