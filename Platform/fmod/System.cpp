@@ -193,9 +193,71 @@ bool KitGroupPaused(const GroupImpl* group)
     return false;
 }
 
-// Mixes one voice's block into out, sample-exactly against the DSP clock.
-void KitMixVoice(SystemImpl& system, Voice& voice, float* out, unsigned int frames, uint64_t blockClock)
+void KitPull(SystemImpl& system, DSPImpl* dsp, unsigned int frames, uint64_t blockClock, int depth);
+
+// A voice that plays a unit: the unit runs only in blocks where the voice
+// sounds (started, not paused), and its output goes through the voice's
+// gain, pan and gating frame by frame, like a sound's samples.
+void KitMixUnitVoice(SystemImpl& system, Voice& voice, float* out, unsigned int frames, uint64_t blockClock,
+                     int depth)
 {
+    const int outChannels = system.OutputChannels();
+    if (KitGroupPaused(voice.group))
+        return;
+    std::vector<uint8_t> sounding(frames, 0);
+    bool any = false;
+    for (unsigned int i = 0; i < frames && !voice.ended; ++i)
+    {
+        const uint64_t clock = blockClock + i;
+        if (voice.hasStart && clock < voice.startClock)
+            continue;
+        if (voice.hasEnd && clock >= voice.endClock)
+        {
+            voice.ended = true;
+            break;
+        }
+        if (voice.hasPause && clock >= voice.pauseClock)
+        {
+            voice.hasPause = false;
+            voice.paused = true;
+        }
+        if (voice.paused)
+            continue;
+        sounding[i] = 1;
+        any = true;
+    }
+    if (!any)
+        return;
+    KitPull(system, voice.dsp, frames, blockClock, depth + 1);
+    if (voice.isVirtual || voice.mute)
+        return;
+    const float gain = (voice.mode & FMOD_3D) != 0
+                           ? voice.volume * (1.0f - voice.panLevel + voice.panLevel * voice.attenuation3D)
+                           : voice.volume;
+    const float left = voice.pan <= 0.0f ? 1.0f : 1.0f - voice.pan;
+    const float right = voice.pan >= 0.0f ? 1.0f : 1.0f + voice.pan;
+    const float* unit = voice.dsp->buffer.data();
+    for (unsigned int i = 0; i < frames; ++i)
+    {
+        if (sounding[i] == 0)
+            continue;
+        for (int c = 0; c < outChannels; ++c)
+        {
+            const size_t at = static_cast<size_t>(i) * outChannels + c;
+            const float panGain = outChannels == 1 ? 1.0f : (c == 0 ? left : (c == 1 ? right : 1.0f));
+            out[at] += unit[at] * gain * panGain;
+        }
+    }
+}
+
+// Mixes one voice's block into out, sample-exactly against the DSP clock.
+void KitMixVoice(SystemImpl& system, Voice& voice, float* out, unsigned int frames, uint64_t blockClock, int depth)
+{
+    if (voice.sound == nullptr && voice.dsp != nullptr)
+    {
+        KitMixUnitVoice(system, voice, out, frames, blockClock, depth);
+        return;
+    }
     const int outChannels = system.OutputChannels();
     const bool groupPaused = KitGroupPaused(voice.group);
     SoundImpl* sound = voice.sound;
@@ -221,7 +283,7 @@ void KitMixVoice(SystemImpl& system, Voice& voice, float* out, unsigned int fram
         if (voice.paused || groupPaused)
             continue;
         if (sound == nullptr || sound->frames == 0)
-            continue; // a DSP voice: its unit is pulled elsewhere
+            continue;
         const uint32_t i0 = static_cast<uint32_t>(voice.position);
         const double frac = voice.position - i0;
         const bool looping = (voice.mode & FMOD_LOOP_NORMAL) != 0 && voice.loopCount != 0;
@@ -309,7 +371,7 @@ void KitPull(SystemImpl& system, DSPImpl* dsp, unsigned int frames, uint64_t blo
     {
         for (Voice& voice : system.voices)
             if (voice.generation != 0 && !voice.ended && voice.group == group)
-                KitMixVoice(system, voice, dsp->buffer.data(), frames, blockClock);
+                KitMixVoice(system, voice, dsp->buffer.data(), frames, blockClock, depth);
         const float volume = group->mute ? 0.0f : group->volume;
         if (volume != 1.0f)
             for (float& sample : dsp->buffer)
@@ -1011,11 +1073,9 @@ FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX /*channelid*/, DSP* dsp, bool paus
         return FMOD_ERR_INVALID_PARAM;
     SystemImpl* self = KitSelf(this);
     std::lock_guard<std::recursive_mutex> guard(self->lock);
-    auto* unit = static_cast<fmodkit::DSPImpl*>(dsp);
-    const FMOD_RESULT result = KitStartVoice(self, nullptr, unit, paused, channel);
-    if (result == FMOD_OK && unit->outputs.empty())
-        fmodkit::Connect(self->master->head, unit);
-    return result;
+    // The unit is pulled by its voice (in the voice's group), not wired into
+    // the graph: pause, start delays, volume and mute apply to what it makes.
+    return KitStartVoice(self, nullptr, static_cast<fmodkit::DSPImpl*>(dsp), paused, channel);
 }
 
 FMOD_RESULT System::getMasterChannelGroup(ChannelGroup** channelgroup)

@@ -41,9 +41,11 @@ public:
     ScriptingDomainPtr m_ScriptDomain = nullptr;
     bool m_SavedBypassState = false;
     AudioSource* m_PlayingSource = nullptr;
-    // Chained by an audio source of the game object; a listener then leaves it
-    // to the source.
+    // Chained (or played) by an audio source of the game object; a listener
+    // then leaves it to the source.
     bool m_UsedBySource = false;
+    // Attached by the game object's listener; a source then does not play it.
+    bool m_UsedByListener = false;
 
 private:
     // The script float array of the block's size, kept between blocks.

@@ -106,6 +106,8 @@ void AudioListener::AttachFilterDSPs()
                       0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
             continue;
         }
+        if (userData != nullptr)
+            static_cast<AudioCustomFilter*>(userData)->m_UsedByListener = true;
         FMOD_RESULT result = dsp->remove();
         if (result != FMOD_OK)
             AudioReportFMODError("Runtime/Audio/AudioListener", 166, "dsp->remove()", result);

@@ -206,6 +206,24 @@ void AudioSource::AddToManager()
 {
     if (m_PlayOnAwake && PlayStateActive())
         Play(0.0);
+    // Video voices outlive a disable (muted, their groups released): enabled
+    // again, they go back into new groups with the source's own mute.
+    if (m_VideoAudioChannels.Empty())
+        return;
+    EnsureGroups();
+    m_VideoAudioChannels.ForEach(
+        [this](VideoAudioChannel* entry)
+        {
+            SoundChannelInstance* instance = entry->channel.Get();
+            if (instance == nullptr)
+                return;
+            instance->setChannelGroup(m_dryGroup);
+            UpdateChannel3D(*instance);
+            if (SoundChannelInstance* live = entry->channel.Get())
+                live->setMute(Mute);
+        });
+    RebuildFilterChain();
+    ApplyAllParameters();
 }
 
 void AudioSource::RemoveFromManager()
@@ -355,7 +373,8 @@ void AudioSource::Play(double time)
             instance->m_AudioSource = this;
         }
     }
-    // Without a clip only a script filter could play, and none is attached.
+    else if (!PlayFilterDSP(*manager->GetFMODSystem()))
+        return;
 
     if (SoundChannelInstance* instance = m_Channel.Get())
     {
@@ -363,10 +382,94 @@ void AudioSource::Play(double time)
         RebuildFilterChain();
         ApplyAllParameters();
         m_Paused = false;
-        // The parameters may have re-entered and stopped the voice.
-        if (SoundChannelInstance* current = m_Channel.Get())
+        // The parameters may have re-entered and stopped the voice. A filter
+        // voice has no position to seek to.
+        if (SoundChannelInstance* current = m_Channel.Get(); current != nullptr && m_PlayingDSP == nullptr)
             current->SetPositionPCM(m_StartSample);
         manager->ScheduleSource(this, time);
+    }
+}
+
+bool AudioSource::PlayFilterDSP(FMOD::System& system)
+{
+    // Without a clip the first script filter of the game object is the
+    // source's sound: its read callback makes every block from silence.
+    std::vector<FMOD::DSP*> filters;
+    CollectFilterDSPs(filters);
+    if (filters.empty())
+        return true; // nothing plays, and that is not worth a warning
+    FMOD::DSP* dsp = filters.front();
+    void* userData = nullptr;
+    AUDIO_SOURCE_CALL(dsp->getUserData(&userData), "dsp->getUserData((void**)&filter)");
+    auto* filter = static_cast<AudioCustomFilter*>(userData);
+    if (filter == nullptr)
+    {
+        GameObject* gameObject = GetGameObject();
+        char message[512];
+        std::snprintf(message, sizeof(message),
+                      "Only custom filters can be played. Please add a custom filter or an audioclip to the "
+                      "audiosource (%s).",
+                      gameObject != nullptr ? gameObject->GetName() : "");
+        EngineLog(message, 0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        return false;
+    }
+    if (filter->m_UsedByListener)
+    {
+        EngineLog("GameObject has both an AudioSource and an AudioListener attached. While built-in filters like "
+                  "lowpass are instantiated separately, the custom script DSP filter components may only be used "
+                  "by either the AudioSource or AudioListener at a time. In this case it was attached to the "
+                  "AudioListener first, so it remains connected to this.",
+                  0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        return false;
+    }
+    filter->m_UsedBySource = true;
+    filter->m_PlayingSource = this;
+    m_PlayingDSP = dsp;
+    AUDIO_SOURCE_CALL(dsp->remove(), "dsp->remove()");
+    FMOD::Channel* kitChannel = nullptr;
+    const FMOD_RESULT result = system.playDSP(FMOD_CHANNEL_FREE, dsp, true, &kitChannel);
+    if (result == FMOD_ERR_CHANNEL_ALLOC)
+    {
+        EngineLog("Ran out of virtual channels. Sound will not be played.", 0, __FILE__, __LINE__, kLogModeWarning,
+                  GetInstanceID());
+        return false;
+    }
+    if (result != FMOD_OK || kitChannel == nullptr)
+    {
+        char message[256];
+        std::snprintf(message, sizeof(message), "Sound could not be played. FMOD Error: %s", FMOD_ErrorString(result));
+        EngineLog(message, 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+        return false;
+    }
+    AUDIO_SOURCE_CALL(kitChannel->setMode(0x52), "fmodChannel->setMode(mode)");
+    int sampleRate = 0;
+    AUDIO_SOURCE_CALL(system.getSoftwareFormat(&sampleRate, nullptr, nullptr, nullptr, nullptr, nullptr),
+                      "GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, "
+                      "NULL)");
+    AUDIO_SOURCE_CALL(kitChannel->setFrequency(static_cast<float>(sampleRate)),
+                      "fmodChannel->setFrequency(samplerate)");
+    m_Channel = SoundChannel::Create(SoundHandle(), true);
+    if (SoundChannelInstance* instance = m_Channel.Get())
+    {
+        instance->SetFMODChannel(kitChannel);
+        instance->m_AudioSource = this;
+    }
+    return true;
+}
+
+void AudioSource::CollectFilterDSPs(std::vector<FMOD::DSP*>& out) const
+{
+    GameObject* gameObject = GetGameObject();
+    if (gameObject == nullptr)
+        return;
+    // Script filters are the only filter components registered.
+    for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        Velto::Component* component = gameObject->GetComponentAtIndex(i);
+        if (!IsDerivedFrom<MonoBehaviour>(component))
+            continue;
+        if (FMOD::DSP* dsp = static_cast<MonoBehaviour*>(component)->GetOrCreateFilterDSP())
+            out.push_back(dsp);
     }
 }
 
@@ -416,6 +519,10 @@ void AudioSource::Stop(bool stopOneShots)
     if (m_PlayingDSP != nullptr)
     {
         AUDIO_SOURCE_CALL(m_PlayingDSP->remove(), "m_PlayingDSP->remove()");
+        void* userData = nullptr;
+        AUDIO_SOURCE_CALL(m_PlayingDSP->getUserData(&userData), "m_PlayingDSP->getUserData((void**)&filter)");
+        if (auto* filter = static_cast<AudioCustomFilter*>(userData); filter != nullptr && filter->m_PlayingSource == this)
+            filter->m_PlayingSource = nullptr;
         m_PlayingDSP = nullptr;
     }
     LeaveManagerWhenIdle();
@@ -809,20 +916,11 @@ void AudioSource::RebuildFilterChain()
 {
     if (m_wetGroup == nullptr)
         return;
-    // Script filters are the only filter components registered. Each one is
-    // put at the head of the wet chain, so the first component's filter runs
-    // first and the last one's ends nearest the output.
-    if (GameObject* gameObject = GetGameObject())
+    // Each filter is put at the head of the wet chain, so the first
+    // component's filter runs first and the last one's ends nearest the output.
     {
         std::vector<FMOD::DSP*> filters;
-        for (size_t i = 0; i < gameObject->GetComponentCount(); ++i)
-        {
-            Velto::Component* component = gameObject->GetComponentAtIndex(i);
-            if (!IsDerivedFrom<MonoBehaviour>(component))
-                continue;
-            if (FMOD::DSP* dsp = static_cast<MonoBehaviour*>(component)->GetOrCreateFilterDSP())
-                filters.push_back(dsp);
-        }
+        CollectFilterDSPs(filters);
         for (FMOD::DSP* dsp : filters)
         {
             if (dsp == m_PlayingDSP)

@@ -13,6 +13,7 @@
 // after a stop except through a SoundChannel, which then reads null.
 // Main thread only.
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Audio/AudioWeakPtr.h"
 #include "Runtime/Audio/SoundChannel.h"
@@ -189,6 +190,11 @@ protected:
 
 private:
     void DetachMainChannel();
+    // Plays the game object's first script filter as the main voice (created
+    // paused); false when a warning ended the play.
+    bool PlayFilterDSP(FMOD::System& system);
+    // The game object's filter units in component order, made where missing.
+    void CollectFilterDSPs(std::vector<FMOD::DSP*>& out) const;
     void LeaveManagerWhenIdle(bool ignoreVideoChannels = false);
     void UpdateChannel3D(SoundChannelInstance& channel);
     // The curve value the 3D step uses at normalised distance u.

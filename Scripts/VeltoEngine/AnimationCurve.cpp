@@ -61,10 +61,10 @@ void DescribeAnimationCurveClasses(ambrel::ImageBuilder& image)
     image.Add<Keyframe>("VeltoEngine", "Keyframe",
                         [](ambrel::ClassBuilder<Keyframe>& c)
                         {
-                            c.Field("m_Time", &Keyframe::m_Time, ambrel::kFieldPrivate)
-                                .Field("m_Value", &Keyframe::m_Value, ambrel::kFieldPrivate)
-                                .Field("m_InTangent", &Keyframe::m_InTangent, ambrel::kFieldPrivate)
-                                .Field("m_OutTangent", &Keyframe::m_OutTangent, ambrel::kFieldPrivate);
+                            c.Field("time", &Keyframe::time, ambrel::kFieldPrivate)
+                                .Field("value", &Keyframe::value, ambrel::kFieldPrivate)
+                                .Field("inSlope", &Keyframe::inSlope, ambrel::kFieldPrivate)
+                                .Field("outSlope", &Keyframe::outSlope, ambrel::kFieldPrivate);
                         });
     image.Add<AnimationCurve>("VeltoEngine", "AnimationCurve");
 }

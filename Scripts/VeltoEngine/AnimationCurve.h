@@ -9,13 +9,42 @@
 
 namespace VeltoEngine
 {
-// The engine's key layout: time, value, incoming and outgoing slope.
+// The engine's key layout: time, value, incoming and outgoing slope, so that
+// key arrays cross to native code unchanged. The properties neither check nor
+// clamp.
 struct Keyframe
 {
-    float m_Time = 0.0f;
-    float m_Value = 0.0f;
-    float m_InTangent = 0.0f;
-    float m_OutTangent = 0.0f;
+    float time = 0.0f;
+    float value = 0.0f;
+    float inSlope = 0.0f;
+    float outSlope = 0.0f;
+
+    Keyframe() = default;
+    // Both slopes 0.
+    constexpr Keyframe(float inTime, float inValue)
+        : time(inTime)
+        , value(inValue)
+    {
+    }
+    constexpr Keyframe(float inTime, float inValue, float inInSlope, float inOutSlope)
+        : time(inTime)
+        , value(inValue)
+        , inSlope(inInSlope)
+        , outSlope(inOutSlope)
+    {
+    }
+
+    float get_time() const { return time; }
+    void set_time(float v) { time = v; }
+    float get_value() const { return value; }
+    void set_value(float v) { value = v; }
+    float get_inSlope() const { return inSlope; }
+    void set_inSlope(float v) { inSlope = v; }
+    float get_outSlope() const { return outSlope; }
+    void set_outSlope(float v) { outSlope = v; }
+    // No storage: always 0, and what is written is dropped.
+    int32_t get_keyMode() const { return 0; }
+    void set_keyMode(int32_t) {}
 };
 static_assert(sizeof(Keyframe) == 16);
 

@@ -17,9 +17,14 @@
 
 namespace VeltoEngine
 {
+// Bit n stands for layer n; -1 is every layer. Converts to and from int32
+// bit for bit.
 struct LayerMask
 {
     int32_t m_Mask;
+
+    static constexpr LayerMask FromInt(int32_t mask) { return LayerMask{mask}; }
+    constexpr operator int32_t() const { return m_Mask; }
 };
 struct PropertyName
 {

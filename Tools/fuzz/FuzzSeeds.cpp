@@ -14,6 +14,8 @@
 #include "Platform/physx/PxPhysicsKit.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/serialize/CurveTransfers.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/files/archive/ArchiveWriter.h"
 #include "Runtime/files/archive/Compression.h"
@@ -1052,6 +1054,69 @@ void RendererSettingsSeeds()
     DestroyObject(quality);
 }
 
+// The tolerant form of an older stored layout: the fields the write function
+// transfers, under a "Base" root of the given version.
+template <typename TFields>
+void OlderLayoutSeed(const char* target, const std::string& name, const char* typeName, int32_t version,
+                     TFields fields)
+{
+    TypeTree old;
+    {
+        TypeTreeBuilder builder(old, kTransferNoOptions, nullptr, 0);
+        builder.BeginField("Base", typeName, nullptr, 0);
+        builder.SetFieldVersion(version);
+        fields(builder);
+        builder.EndField();
+    }
+    const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { fields(transfer); });
+    const Bytes flat = FlatTree(old);
+    Bytes tolerant;
+    tolerant.push_back(2);
+    const uint32_t length = static_cast<uint32_t>(flat.size());
+    for (int shift : {24, 16, 8, 0})
+        tolerant.push_back(static_cast<uint8_t>(length >> shift));
+    tolerant.insert(tolerant.end(), flat.begin(), flat.end());
+    tolerant.insert(tolerant.end(), bytes.begin(), bytes.end());
+    WriteSeed(target, name, tolerant);
+}
+
+// An audio source away from its defaults with keys on every curve, a
+// listener, and the two older source layouts the tolerant reader upgrades.
+void AudioObjectSeeds()
+{
+    FuzzRegisterObjectClasses();
+    auto* source = static_cast<AudioSource*>(
+        Object::Produce(AudioSource::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    source->Reset();
+    source->m_Volume = 0.5f;
+    source->MinDistance = 2.0f;
+    source->MaxDistance = 50.0f;
+    source->rolloffMode = AudioSource::kRolloffCustom;
+    source->rolloffCustomCurve.InsertKey(Keyframe(0.5f, 0.25f));
+    source->spreadCustomCurve.InsertKey(Keyframe(0.5f, 0.5f));
+    ObjectReadSeed(*source, 0, "source", "audio_objects");
+    DestroyObject(source);
+    auto* listener = static_cast<AudioListener*>(
+        Object::Produce(AudioListener::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ObjectReadSeed(*listener, 4, "listener", "audio_objects");
+    DestroyObject(listener);
+
+    float maxDistance = 500.0f;
+    AnimationCurve distanceCurve;
+    distanceCurve.InsertKey(Keyframe(250.0f, 0.5f));
+    OlderLayoutSeed("audio_objects", "source-version2-tolerant", "AudioSource", 2, [&](auto& transfer) {
+        TransferField(transfer, "MaxDistance", maxDistance);
+        TransferField(transfer, "rolloffCustomCurve", distanceCurve);
+    });
+    float volume = 1.0f, minVolume = 0.0f, maxVolume = 1.0f, rolloffFactor = 1.0f;
+    OlderLayoutSeed("audio_objects", "source-version1-tolerant", "AudioSource", 1, [&](auto& transfer) {
+        TransferField(transfer, "m_Volume", volume);
+        TransferField(transfer, "m_MinVolume", minVolume);
+        TransferField(transfer, "m_MaxVolume", maxVolume);
+        TransferField(transfer, "m_RolloffFactor", rolloffFactor);
+    });
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1067,7 +1132,7 @@ int main(int argc, char** argv)
                                "image_decoders", "shader_data", "cache_info", "animation_clips", "muscle_clips",
                                "mesh_read", "texture_reads", "cooked_meshes", "camera_settings",
                                "font_read", "font_faces", "line_renderers", "legacy_particles", "content_sources",
-                               "renderer_settings"})
+                               "renderer_settings", "audio_objects"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -1089,6 +1154,7 @@ int main(int argc, char** argv)
     LegacyParticleSeeds();
     ContentSourceSeeds();
     RendererSettingsSeeds();
+    AudioObjectSeeds();
     FontSeeds();
     return s_Failures == 0 ? 0 : 1;
 }

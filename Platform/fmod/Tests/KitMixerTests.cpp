@@ -214,6 +214,52 @@ TEST_P(KitVoiceTest, OutputMatchesTheSourceFrameByFrame)
 INSTANTIATE_TEST_SUITE_P(Kit, KitVoiceTest, testing::ValuesIn(kKitVoiceCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// A unit whose every output sample is 0.5, and the blocks it was run for.
+int s_UnitReads = 0;
+FMOD_RESULT HalfUnit(FMOD_DSP_STATE*, float*, float* out, unsigned int length, int, int outChannels)
+{
+    ++s_UnitReads;
+    for (unsigned int i = 0; i < length * static_cast<unsigned int>(outChannels); ++i)
+        out[i] = 0.5f;
+    return FMOD_OK;
+}
+
+// A voice playing a unit is gated like a sound's voice: nothing before its
+// start sample or while paused (the unit is not even run), its volume scales
+// it and mute silences it.
+TEST_F(KitOfflineTest, UnitVoiceStartsOnItsSampleAndFollowsPauseVolumeAndMute)
+{
+    FMOD_DSP_DESCRIPTION description{};
+    description.read = &HalfUnit;
+    FMOD::DSP* unit = nullptr;
+    ASSERT_EQ(m_System->createDSP(&description, &unit), FMOD_OK);
+    s_UnitReads = 0;
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playDSP(FMOD_CHANNEL_FREE, unit, true, &channel), FMOD_OK);
+    Updates(2);
+    EXPECT_EQ(s_UnitReads, 0);
+    EXPECT_EQ(Left(), std::vector<float>(2 * kBlock, 0.0f));
+
+    constexpr unsigned int kStart = 3 * kBlock + 40;
+    ASSERT_EQ(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, kStart), FMOD_OK);
+    ASSERT_EQ(channel->setVolume(0.5f), FMOD_OK);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    FMODKit::ClearCapturedSamples(m_System);
+    Updates(2);
+    const std::vector<float> left = Left();
+    ASSERT_EQ(left.size(), 2 * kBlock);
+    for (unsigned int i = 0; i < left.size(); ++i)
+        ASSERT_EQ(left[i], i + 2 * kBlock < kStart ? 0.0f : 0.25f) << i;
+    EXPECT_EQ(s_UnitReads, 1);
+
+    ASSERT_EQ(channel->setMute(true), FMOD_OK);
+    FMODKit::ClearCapturedSamples(m_System);
+    Updates(1);
+    EXPECT_EQ(Left(), std::vector<float>(kBlock, 0.0f));
+    ASSERT_EQ(channel->stop(), FMOD_OK);
+    unit->release();
+}
+
 TEST_F(KitOfflineTest, StopFiresEndSynchronouslyAndTheHandleGoesStale)
 {
     FMOD::Sound* sound = OpenMemory(MakeWav16(Ramp(100), 1, kRate));

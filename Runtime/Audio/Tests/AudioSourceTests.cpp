@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,8 +13,11 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioEffect.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
+#include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/GameObjectClasses.h"
+#include "Runtime/physics/IPhysics.h"
+#include "Runtime/platform/TimeManager.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/serialize/CurveTransfers.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
@@ -58,6 +63,8 @@ protected:
             DestroyTransformObject(*it);
         for (AudioClip* clip : m_Clips)
             DestroyObject(clip);
+        if (m_Time != nullptr)
+            SetManagerInTable(kTimeManagerSlot, m_PreviousTime);
         AudioManagerFixture::TearDown();
     }
 
@@ -145,8 +152,22 @@ protected:
         return -1;
     }
 
+    // A time manager in its slot whose frame step is its first one after a
+    // reset (0.02 s), so moves turn into velocities; answers 1 / step.
+    float UseTimeManager()
+    {
+        m_Time = std::make_unique<TimeManager>(kMemBaseObject, kCreateObjectDefault);
+        m_Time->Reset();
+        m_Time->ResetTime(true);
+        m_PreviousTime = GetManagerFromTable(kTimeManagerSlot);
+        SetManagerInTable(kTimeManagerSlot, m_Time.get());
+        return m_Time->GetActiveClock().inverseDeltaTime;
+    }
+
     std::vector<GameObject*> m_Objects;
     std::vector<AudioClip*> m_Clips;
+    std::unique_ptr<TimeManager> m_Time;
+    GameManager* m_PreviousTime = nullptr;
 };
 
 // ---- Scheduling -----------------------------------------------------------------
@@ -605,6 +626,12 @@ TEST_F(AudioSourceTest, ListenerEnabledLastIsInEffectAndListenerVolumeScalesEver
     EXPECT_EQ(m_Manager->GetFirstListener(), &first);
     second.SetEnabled(true);
     EXPECT_EQ(m_Manager->GetFirstListener(), &second);
+    // Both send to the kit's one listener every update, the earlier one first.
+    m_Manager->Update();
+    FMOD_VECTOR heard{};
+    m_Manager->GetFMODSystem()->get3DListenerAttributes(0, &heard, nullptr, nullptr, nullptr);
+    EXPECT_EQ(heard.x, 2.0f);
+    FMODKit::ClearCapturedSamples(m_Manager->GetFMODSystem());
 
     m_Manager->SetListenerVolume(0.25f);
     AudioSource& source = Source(ConstantClip(4096));
@@ -644,6 +671,117 @@ TEST_F(AudioSourceTest, ListenerUnderARigidBodyMovesOnlyInTheFixedStep)
     m_Manager->Update();
     EXPECT_EQ(free.GetVelocityUpdateMode(), AudioSource::kVelocityDynamic);
     EXPECT_EQ(KitListener(m_Manager->GetFMODSystem()).y, 3.0f);
+}
+
+struct KitListenerState
+{
+    FMOD_VECTOR position, velocity, forward, up;
+};
+
+KitListenerState KitListenerAll(FMOD::System* system)
+{
+    KitListenerState state{};
+    system->get3DListenerAttributes(0, &state.position, &state.velocity, &state.forward, &state.up);
+    return state;
+}
+
+TEST_F(AudioSourceTest, ListenerStartsAtRestWhereverItWasAndSendsADegenerateDirectionAsZero)
+{
+    const float inverseDelta = UseTimeManager();
+    ASSERT_GT(inverseDelta, 0.0f);
+    StartAudio44();
+    AudioListener& listener = Listener(Vector3f(1.0f, 0.0f, 0.0f));
+    Transform* transform = listener.GetGameObject()->GetTransform();
+
+    // Moved while disabled: the first update after enabling reports no motion.
+    listener.SetEnabled(false);
+    transform->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    listener.SetEnabled(true);
+    m_Manager->Update();
+    KitListenerState kit = KitListenerAll(m_Manager->GetFMODSystem());
+    EXPECT_EQ(kit.position.x, 5.0f);
+    EXPECT_EQ(kit.velocity.x, 0.0f);
+    transform->SetPosition(Vector3f(6.0f, 0.0f, 0.0f));
+    m_Manager->Update();
+    kit = KitListenerAll(m_Manager->GetFMODSystem());
+    EXPECT_FLOAT_EQ(kit.velocity.x, inverseDelta);
+    EXPECT_EQ(kit.forward.z, 1.0f);
+    EXPECT_EQ(kit.up.y, 1.0f);
+
+    // A rotation that gives no usable direction (damaged data left it NaN).
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    transform->GetTransformTree()->m_TRS[transform->GetTransformIndex()].m_Rotation = Quaternionf(nan, nan, nan, nan);
+    m_Manager->Update();
+    kit = KitListenerAll(m_Manager->GetFMODSystem());
+    for (const FMOD_VECTOR& direction : {kit.forward, kit.up})
+    {
+        EXPECT_EQ(direction.x, 0.0f);
+        EXPECT_EQ(direction.y, 0.0f);
+        EXPECT_EQ(direction.z, 0.0f);
+    }
+}
+
+// Physics as the audio module asks it: every rigid body moves at one velocity.
+class AudioTestPhysics final : public IPhysics
+{
+public:
+    Vector3f velocity;
+
+    void OverlapBoxWithCallback(const Vector3f&, const Vector3f&, const Quaternionf&, int32_t, int32_t,
+                                OverlapBoxCallback, void*) override
+    {
+    }
+    bool GetColliderShapeData(Collider*, ColliderShapeData&) override { return false; }
+    void GetCollidersInChildren(GameObject&, bool, bool, std::vector<Velto::Component*>&) override {}
+    void SetRigidbodyState(Rigidbody*, const RigidbodyState&) override {}
+    void GetRigidbodyState(Rigidbody*, RigidbodyState&) override {}
+    Vector3f GetRigidbodyVelocity(Rigidbody*) override { return velocity; }
+    Vector3f GetGravity() override { return Vector3f(0.0f, 0.0f, 0.0f); }
+    bool IsRigidbodyKinematic(Rigidbody*) override { return false; }
+    void SetCapsuleHeight(Collider*, float) override {}
+    void* ConvertCollision(const CollisionReport&) override { return nullptr; }
+    int32_t GetColliderMaterial(Collider*) override { return 0; }
+    int32_t GetMeshColliderMesh(Collider*) override { return 0; }
+    void* CreatePhysicsMesh(Mesh*, bool) override { return nullptr; }
+    bool CookMeshToBuffer(Mesh*, bool, std::vector<uint8_t>&) override { return false; }
+    void ReleaseKitObject(void*) override {}
+    void* CreateHeightField(const void*) override { return nullptr; }
+    void ReleaseTriangleMesh(void*) override {}
+    void ReleaseConvexMesh(void*) override {}
+    void* CreateMeshFromCookedData(bool, const void*, size_t) override { return nullptr; }
+    void FreeMemory(void*) override {}
+};
+
+// The voice's doppler pitch from the source's own motion: a rigid body's
+// velocity from physics, else the move since the last step.
+TEST_F(AudioSourceTest, VoiceDopplerPitchComesFromTheRigidBodyOrFromTheMove)
+{
+    const float inverseDelta = UseTimeManager();
+    StartAudio44();
+    Listener();
+    AudioTestPhysics physics;
+    physics.velocity = Vector3f(-34.0f, 0.0f, 0.0f);
+    ModuleRegistry::SetPhysics(&physics);
+
+    AudioSource& body = Source(ConstantClip(44100, "body"), Vector3f(10.0f, 0.0f, 0.0f));
+    body.GetGameObject()->AddComponentInternal(NewTestObject<AudioTestRigidbody>());
+    SetSingleKey(body.panLevelCustomCurve, 1.0f);
+    body.Play(0.0);
+    m_Manager->Update();
+    m_Manager->FixedUpdate();
+    ASSERT_NE(body.GetMainChannel().Get(), nullptr);
+    EXPECT_NEAR(body.GetMainChannel()->m_DopplerPitch, 1.1f, 1e-6f);
+    ModuleRegistry::SetPhysics(nullptr);
+
+    // 0.68 units towards the listener in a 0.02 s step is 34 units per second.
+    AudioSource& moved = Source(ConstantClip(44100, "moved"), Vector3f(10.68f, 0.0f, 0.0f));
+    SetSingleKey(moved.panLevelCustomCurve, 1.0f);
+    moved.Play(0.0);
+    m_Manager->Update();
+    moved.GetGameObject()->GetTransform()->SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    m_Manager->Update();
+    ASSERT_NE(moved.GetMainChannel().Get(), nullptr);
+    EXPECT_NEAR(moved.GetMainChannel()->m_DopplerPitch, 1.0f + 0.68f * inverseDelta / 340.0f, 1e-4f);
 }
 
 // ---- Serialization -----------------------------------------------------------
@@ -713,6 +851,33 @@ TEST_F(AudioSourceTest, CurrentVersionRoundTripsThroughEveryReader)
     expectSame(*tolerant);
     for (AudioSource* object : {source, direct, swapped, tolerant})
         DestroyObject(object);
+}
+
+// A key count far beyond the bytes that follow fails the read before the
+// curve is sized for it; the consistency check then restores a usable curve.
+TEST_F(AudioSourceTest, KeyCountBeyondTheDataFailsTheReadCleanly)
+{
+    auto* source = NewTestObject<AudioSource>();
+    // The only key: the count is stored just before it.
+    source->rolloffCustomCurve.RemoveKeys(0, source->rolloffCustomCurve.GetKeyCount());
+    source->rolloffCustomCurve.InsertKey(Keyframe(1234.5f, 0.5f));
+    ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { source->Transfer(transfer); });
+    const float marker = 1234.5f;
+    size_t at = 0;
+    while (at + 4 <= bytes.size() && std::memcmp(bytes.data() + at, &marker, 4) != 0)
+        ++at;
+    ASSERT_GE(at, 4u);
+    ASSERT_LT(at + 4, bytes.size());
+    const int32_t huge = 0x7FFFFFFF;
+    std::memcpy(bytes.data() + at - 4, &huge, 4);
+
+    auto* copy = NewTestObject<AudioSource>();
+    EXPECT_FALSE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { copy->Transfer(t); }));
+    EXPECT_EQ(copy->rolloffCustomCurve.GetKeyCount(), 0);
+    copy->CheckConsistency();
+    EXPECT_EQ(copy->rolloffCustomCurve.GetKeyCount(), 2);
+    DestroyObject(source);
+    DestroyObject(copy);
 }
 } // namespace
 
@@ -866,6 +1031,29 @@ TEST_F(AudioSourceTest, VideoChannelPlaysItsRingAndFillsTheRestWithSilence)
     Updates(2);
     EXPECT_NE(FirstSoundingFrame(), -1);
     EXPECT_EQ(video->ring.GetReadPosition(), video->ring.GetWritePosition());
+}
+
+// Disabled, the source mutes its video voice and releases its groups;
+// enabled again, the voice is heard again through new groups.
+TEST_F(AudioSourceTest, VideoChannelIsHeardAgainAfterTheSourceIsEnabledAgain)
+{
+    StartAudio44();
+    AudioSource& source = Source(nullptr);
+    VideoAudioChannel* video = source.CreateVideoAudioChannel(2, kSourceTestRate);
+    ASSERT_NE(video, nullptr);
+    source.SetEnabled(false);
+    ASSERT_TRUE(video->channel.IsValid());
+    EXPECT_TRUE(video->channel->Buffer().mute);
+    EXPECT_EQ(source.GetDryGroup(), nullptr);
+
+    source.SetEnabled(true);
+    ASSERT_NE(source.GetDryGroup(), nullptr);
+    EXPECT_FALSE(video->channel->Buffer().mute);
+    const std::vector<float> block(2 * kSourceTestBlock, 0.5f);
+    ASSERT_EQ(video->ring.Write(block.data(), static_cast<uint32_t>(block.size()), 2), block.size());
+    FMODKit::ClearCapturedSamples(m_Manager->GetFMODSystem());
+    Updates(2);
+    EXPECT_NE(FirstSoundingFrame(), -1);
 }
 
 // The closing sound system takes the video voices and units with it; the

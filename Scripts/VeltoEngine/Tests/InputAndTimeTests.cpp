@@ -198,6 +198,8 @@ TEST(InputHashTest, TextIsTheBytesOfEachWordLowestFirst)
     EXPECT_EQ(Hash128(1, 0, 0, 0).ToString()->ToUtf8(), "01" + std::string(30, '0'));
     EXPECT_EQ(Hash128(256, 0, 0, 0).ToString()->ToUtf8(), "0001" + std::string(28, '0'));
     EXPECT_EQ(Hash128(0, 0, 0, 5).ToString()->ToUtf8(), std::string(24, '0') + "05000000");
+    EXPECT_EQ(Hash128(0, 0, 0, 0).ToString()->ToUtf8(), std::string(32, '0'));
+    EXPECT_EQ(Hash128(0xFFFFFFFFu, 0, 0, 1).ToString()->ToUtf8(), "ffffffff" + std::string(16, '0') + "01000000");
     const Hash128 hash(1, 2, 3, 4);
     EXPECT_TRUE(hash.Equals(Ref<System::Object>::FromObject(ambrel::BoxValue(ambrel::ClassOf<Hash128>(), &hash))));
     EXPECT_FALSE(hash.Equals(nullptr));

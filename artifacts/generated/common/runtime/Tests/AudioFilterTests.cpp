@@ -52,6 +52,16 @@ public:
             (*data)[i] = (*data)[i] + 0.1f;
     }
 };
+// Makes its own sound: every sample 0.25, whatever came in.
+class Tone : public VeltoEngine::MonoBehaviour
+{
+public:
+    void OnAudioFilterRead(Ref<Array<float>> data, int32_t /*channels*/)
+    {
+        for (int32_t i = 0; i < data->Count(); ++i)
+            (*data)[i] = 0.25f;
+    }
+};
 // Scales the block, then raises: what it wrote must not reach the output.
 class Thrower : public VeltoEngine::MonoBehaviour
 {
@@ -77,6 +87,7 @@ void DescribeFilters(ambrel::ImageBuilder& image)
     image.Add<Twice>("AudioFilterScripts", "Twice", &DescribeFilter<Twice>);
     image.Add<AddTenth>("AudioFilterScripts", "AddTenth", &DescribeFilter<AddTenth>);
     image.Add<Thrower>("AudioFilterScripts", "Thrower", &DescribeFilter<Thrower>);
+    image.Add<Tone>("AudioFilterScripts", "Tone", &DescribeFilter<Tone>);
 }
 } // namespace AudioFilterScripts
 
@@ -351,6 +362,92 @@ TEST_F(AudioFilterTest, SoundSystemRestartKeepsFiltersAndTheirBypass)
 
 namespace
 {
+// The first sounding output frame, or -1.
+long FirstSoundingFrame(const std::vector<float>& out)
+{
+    for (size_t i = 0; i + 1 < out.size(); i += 2)
+        if (out[i] != 0.0f)
+            return static_cast<long>(i / 2);
+    return -1;
+}
+
+// Without a clip a source plays its first script filter: the voice starts on
+// the scheduled sample, takes the source's volume, pauses and stops.
+TEST_F(AudioFilterTest, SourceWithoutClipPlaysItsFilterAsItsVoice)
+{
+    GameObject& gameObject = Speaker();
+    ::MonoBehaviour* tone = AddScript<AudioFilterScripts::Tone>(gameObject);
+    AudioSource& source = AddSource(gameObject);
+    source.SetAudioClip(nullptr);
+    source.SetVolume(0.5f);
+    FMODKit::ClearCapturedSamples(m_Manager->GetFMODSystem());
+    ScopedLogCapture log;
+    source.Play(-0.5);
+    EXPECT_TRUE(log.Entries().empty());
+    ASSERT_TRUE(source.GetMainChannel().IsValid());
+    EXPECT_EQ(tone->GetAudioCustomFilter()->m_PlayingSource, &source);
+    for (int i = 0; i < 24; ++i)
+        m_Manager->Update();
+    std::vector<float> out = FMODKit::CapturedSamples(m_Manager->GetFMODSystem());
+    ASSERT_EQ(FirstSoundingFrame(out), 22050);
+    EXPECT_EQ(out[2 * 22050], 0.125f);
+    EXPECT_EQ(out.back(), 0.125f);
+    EXPECT_TRUE(source.IsPlaying());
+
+    source.Pause();
+    FMODKit::ClearCapturedSamples(m_Manager->GetFMODSystem());
+    m_Manager->Update();
+    EXPECT_EQ(FirstSoundingFrame(FMODKit::CapturedSamples(m_Manager->GetFMODSystem())), -1);
+
+    source.Play(0.0); // resumes the same voice
+    source.Stop(true);
+    EXPECT_EQ(tone->GetAudioCustomFilter()->m_PlayingSource, nullptr);
+    EXPECT_FALSE(source.IsPlaying());
+    FMODKit::ClearCapturedSamples(m_Manager->GetFMODSystem());
+    m_Manager->Update();
+    EXPECT_EQ(FirstSoundingFrame(FMODKit::CapturedSamples(m_Manager->GetFMODSystem())), -1);
+}
+
+// A filter the game object's listener took first stays with the listener.
+TEST_F(AudioFilterTest, SourceDoesNotPlayAFilterItsListenerHolds)
+{
+    GameObject& gameObject = Speaker();
+    AddScript<AudioFilterScripts::Tone>(gameObject);
+    auto* listener = NewTestObject<AudioListener>();
+    gameObject.AddComponentInternal(listener);
+    listener->OnLoaded(0);
+    AudioSource& source = AddSource(gameObject);
+    source.SetAudioClip(nullptr);
+    ScopedLogCapture log;
+    source.Play(0.0);
+    EXPECT_TRUE(log.Contains(
+        "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are "
+        "instantiated separately, the custom script DSP filter components may only be used by either the "
+        "AudioSource or AudioListener at a time. In this case it was attached to the AudioListener first, so it "
+        "remains connected to this."));
+    EXPECT_FALSE(source.GetMainChannel().IsValid());
+    EXPECT_FALSE(source.IsPlaying());
+}
+
+// A filter the game object's source already chains stays with the source
+// when a listener comes beside it: other sources are not filtered.
+TEST_F(AudioFilterTest, ListenerLeavesASourcesFilterWithTheSource)
+{
+    const float plain = Unfiltered();
+    GameObject& gameObject = Speaker();
+    AddScript<AudioFilterScripts::Half>(gameObject);
+    AudioSource& own = AddSource(gameObject);
+    EXPECT_EQ(PlayAndProbe(own), plain * 0.5f);
+    auto* listener = NewTestObject<AudioListener>();
+    ScopedLogCapture log;
+    gameObject.AddComponentInternal(listener);
+    listener->OnLoaded(0);
+    ASSERT_EQ(log.Warnings().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].instanceID, listener->GetInstanceID());
+    EXPECT_EQ(Unfiltered(), plain);
+    EXPECT_EQ(PlayAndProbe(own), plain * 0.5f);
+}
+
 // A filter added to a playing source's game object joins its chain.
 TEST_F(AudioFilterTest, FilterAddedBesideAPlayingSourceJoinsItsChain)
 {
