@@ -6,6 +6,10 @@
 //   default - label 5 through the manager: routing, the default allocator's
 //             pointer table under its lock, then the system heap
 //   tlsf    - one DynamicHeapAllocator (1 MB pools, locking on), called directly
+//   tlsf_resident - the same on a heap of its own that keeps one block alive
+//             for the whole run, so its first pool is never emptied and handed
+//             back to the system: the steady-state cost, without the pool
+//             creation that every emptied pool costs the plain tlsf case
 //   temp    - label 1 through the manager: the calling thread's stack (1 MB on
 //             the main thread and on the others), spilling to its overflow
 //             label when full
@@ -85,6 +89,14 @@ DynamicHeapAllocator<LowLevelAllocator>& GetTlsfHeap()
     return s_Heap;
 }
 
+DynamicHeapAllocator<LowLevelAllocator>& GetResidentTlsfHeap()
+{
+    static DynamicHeapAllocator<LowLevelAllocator> s_Heap(1048576, 0, true, kMemDefault, "BENCH_TLSF_RESIDENT");
+    static void* const s_Resident = s_Heap.Allocate(16, 16);
+    benchmark::DoNotOptimize(s_Resident);
+    return s_Heap;
+}
+
 struct SystemHeap
 {
     static void* Allocate(size_t size) { return std::malloc(size); }
@@ -104,6 +116,12 @@ struct TlsfHeap
 {
     static void* Allocate(size_t size) { return GetTlsfHeap().Allocate(size, 16); }
     static void Free(void* pointer) { GetTlsfHeap().Deallocate(pointer); }
+};
+
+struct ResidentTlsfHeap
+{
+    static void* Allocate(size_t size) { return GetResidentTlsfHeap().Allocate(size, 16); }
+    static void Free(void* pointer) { GetResidentTlsfHeap().Deallocate(pointer); }
 };
 
 struct TempLabel
@@ -184,6 +202,7 @@ void MixedSizes(benchmark::State& state)
 VELTO_MEMORY_BENCHMARK(SystemHeap, "malloc");
 VELTO_MEMORY_BENCHMARK(DefaultLabel, "default");
 VELTO_MEMORY_BENCHMARK(TlsfHeap, "tlsf");
+VELTO_MEMORY_BENCHMARK(ResidentTlsfHeap, "tlsf_resident");
 VELTO_MEMORY_BENCHMARK(TempLabel, "temp");
 
 #define VELTO_SMALL_MEMORY_BENCHMARK(heap, name)                                                                       \
@@ -194,6 +213,7 @@ VELTO_SMALL_MEMORY_BENCHMARK(SystemHeap, "malloc");
 VELTO_SMALL_MEMORY_BENCHMARK(NewDelete, "newdelete");
 VELTO_SMALL_MEMORY_BENCHMARK(DefaultLabel, "default");
 VELTO_SMALL_MEMORY_BENCHMARK(TlsfHeap, "tlsf");
+VELTO_SMALL_MEMORY_BENCHMARK(ResidentTlsfHeap, "tlsf_resident");
 VELTO_SMALL_MEMORY_BENCHMARK(TempLabel, "temp");
 
 template <class Heap>
@@ -213,6 +233,7 @@ BENCHMARK_TEMPLATE(SinglePair, SystemHeap)->Name("malloc/pair64")->Threads(1)->T
 BENCHMARK_TEMPLATE(SinglePair, NewDelete)->Name("newdelete/pair64")->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK_TEMPLATE(SinglePair, DefaultLabel)->Name("default/pair64")->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK_TEMPLATE(SinglePair, TlsfHeap)->Name("tlsf/pair64")->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK_TEMPLATE(SinglePair, ResidentTlsfHeap)->Name("tlsf_resident/pair64")->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK_TEMPLATE(SinglePair, TempLabel)->Name("temp/pair64")->Threads(1)->Threads(4)->UseRealTime();
 } // namespace
 
@@ -221,6 +242,7 @@ namespace
 void PrepareFixtures()
 {
     GetTlsfHeap();
+    GetResidentTlsfHeap();
 }
 } // namespace
 

@@ -31,6 +31,7 @@ StackAllocator::StackAllocator(size_t stackSize, MemoryLabel overflowLabel, cons
     m_Block = static_cast<char*>(LowLevelAllocator::Malloc(stackSize));
     // Without a block every request goes to the overflow label.
     m_Capacity = m_Block != nullptr ? stackSize : 0;
+    m_TopEnd = m_Block;
     m_InitialSize = m_Capacity;
     m_ReservedBytes = m_Capacity;
 }
@@ -38,11 +39,6 @@ StackAllocator::StackAllocator(size_t stackSize, MemoryLabel overflowLabel, cons
 StackAllocator::~StackAllocator()
 {
     LowLevelAllocator::Free(m_Block);
-}
-
-char* StackAllocator::TopEnd() const
-{
-    return m_Top != nullptr ? m_Top + (HeaderOf(m_Top)->sizeWord >> 1) : m_Block;
 }
 
 size_t StackAllocator::FreeSpaceAfterTop(size_t alignment) const
@@ -105,11 +101,7 @@ bool StackAllocator::FreeIfOwned(void* pointer)
     --m_AllocationCount;
     header->sizeWord |= kFreedBit;
     if (pointer == m_Top)
-    {
-        // Blocks freed out of order below the top come back with it.
-        while (m_Top != nullptr && (HeaderOf(m_Top)->sizeWord & kFreedBit) != 0)
-            m_Top = HeaderOf(m_Top)->previousTop;
-    }
+        PopFreedBlocks(m_Top);
     return true;
 }
 
@@ -134,6 +126,8 @@ void* StackAllocator::Reallocate(void* pointer, size_t size, size_t alignment)
     if (mayStay && oldSize + FreeSpaceAfterTop(alignment) > size)
     {
         header->sizeWord = static_cast<uint32_t>(size << 1) | (header->sizeWord & kFreedBit);
+        if (pointer == m_Top)
+            m_TopEnd = static_cast<char*>(pointer) + size;
         m_UsedBytes = m_UsedBytes + size - oldSize;
         UpdatePeak();
         return pointer;
@@ -175,6 +169,7 @@ void StackAllocator::EndOfFrameUpkeep(bool /*final*/)
     if (resized == nullptr)
         return;
     m_Block = resized;
+    m_TopEnd = m_Block;
     m_Capacity = m_InitialSize;
     m_ReservedBytes = m_InitialSize;
 }

@@ -38,6 +38,7 @@ class StackAllocator : public BaseAllocator
         header->sizeWord = static_cast<uint32_t>(size << 1);
         header->reserved = 0;
         m_Top = user;
+        m_TopEnd = user + size;
         m_UsedBytes += size;
         m_OverheadBytes += kHeaderBytes;
         UpdatePeak();
@@ -67,7 +68,7 @@ public:
     // request needs the full path (no room; not the top block).
     void* AllocateOnTop(size_t size)
     {
-        char* const start = m_Top != nullptr ? m_Top + AlignUp(HeaderOf(m_Top)->sizeWord >> 1, 16) : m_Block;
+        char* const start = AlignUp(m_TopEnd, 16);
         const size_t need = AlignUp(size, 16) + kHeaderBytes;
         if (size > kMaxInlineSize || static_cast<size_t>(m_Block + m_Capacity - start) < need || m_Block == nullptr)
             return nullptr;
@@ -81,10 +82,7 @@ public:
         m_UsedBytes -= header->sizeWord >> 1;
         m_OverheadBytes -= kHeaderBytes;
         --m_AllocationCount;
-        m_Top = header->previousTop;
-        // Blocks freed out of order below the top come back with it.
-        while (m_Top != nullptr && (HeaderOf(m_Top)->sizeWord & 1u) != 0)
-            m_Top = HeaderOf(m_Top)->previousTop;
+        PopFreedBlocks(header->previousTop);
         return true;
     }
     bool IsEmpty() const { return m_Top == nullptr; }
@@ -93,7 +91,16 @@ public:
     ThreadId GetOwnerThread() const { return m_OwnerThread; }
 
 private:
-    char* TopEnd() const;
+    // Makes top the top block, after skipping down past blocks below it that
+    // were freed out of order; their space comes back with it.
+    void PopFreedBlocks(char* top)
+    {
+        while (top != nullptr && (HeaderOf(top)->sizeWord & 1u) != 0)
+            top = HeaderOf(top)->previousTop;
+        m_Top = top;
+        m_TopEnd = top != nullptr ? top + (HeaderOf(top)->sizeWord >> 1) : m_Block;
+    }
+    char* TopEnd() const { return m_TopEnd; }
     size_t FreeSpaceAfterTop(size_t alignment) const;
     bool IsForeignThread(const char* function, const void* pointer) const;
 
@@ -102,5 +109,8 @@ private:
     size_t m_InitialSize = 0;
     MemoryLabel m_OverflowLabel;
     char* m_Top = nullptr;  // user pointer of the most recent live block
+    // The end of the top block's bytes (the stack start when empty), kept with
+    // m_Top so that a bump does not read the top's header.
+    char* m_TopEnd = nullptr;
     ThreadId m_OwnerThread;
 };

@@ -187,6 +187,97 @@ TEST(StackAllocator, ReallocateInPlaceOnlyWhereItIsSafe)
     EXPECT_TRUE(stack.IsEmpty());
 }
 
+// The bump of the inline path and the full path's placement share the stack's
+// idea of where its top block ends. Mixed sequences of both paths, out-of-order
+// frees and in-place growth of the top must never hand out bytes that a live
+// block holds, and an emptied stack starts again at its first block.
+TEST(StackAllocator, InlineAndFullPathsNeverOverlapLiveBlocks)
+{
+    constexpr size_t kStackBytes = 16384;
+    StackAllocator stack(kStackBytes, kMemTempOverflow, "stack");
+    char* const first = static_cast<char*>(stack.Allocate(1, 16));
+    stack.Deallocate(first);
+
+    struct Live
+    {
+        char* pointer;
+        size_t size;
+    };
+    std::vector<Live> live;
+    auto overlapsLive = [&live](const char* pointer, size_t size, const char* self)
+    {
+        for (const Live& block : live)
+        {
+            if (block.pointer != self && pointer < block.pointer + block.size && block.pointer < pointer + size)
+                return true;
+        }
+        return false;
+    };
+    std::mt19937 random(7);
+    int placed = 0;
+    for (int step = 0; step < 4000; ++step)
+    {
+        const unsigned action = random() % 6;
+        const size_t size = 1 + random() % 300;
+        if (action <= 2 && live.size() < 20)
+        {
+            char* pointer = static_cast<char*>(action == 0 ? stack.AllocateOnTop(size) : stack.Allocate(size, 16));
+            if (pointer == nullptr || !stack.InStack(pointer))
+            {
+                // No room: left to the overflow label, which a full path fills.
+                if (pointer != nullptr)
+                    stack.Deallocate(pointer);
+                continue;
+            }
+            ASSERT_FALSE(overlapsLive(pointer, size, nullptr)) << "step " << step;
+            ASSERT_LE(pointer + size, first - 16 + kStackBytes);
+            std::memset(pointer, 0x5A, size);
+            live.push_back({pointer, size});
+            ++placed;
+        }
+        else if (action == 3 && !live.empty())
+        {
+            // The top block grows or shrinks where it stands when it can.
+            Live& top = live.back();
+            char* resized = static_cast<char*>(stack.Reallocate(top.pointer, size, 16));
+            ASSERT_NE(resized, nullptr);
+            if (!stack.InStack(resized))
+            {
+                stack.Deallocate(resized);
+                live.pop_back();
+                continue;
+            }
+            ASSERT_FALSE(overlapsLive(resized, size, top.pointer)) << "step " << step;
+            top = {resized, size};
+        }
+        else if (action == 4 && !live.empty())
+        {
+            ASSERT_TRUE(stack.FreeTop(live.back().pointer) || stack.FreeIfOwned(live.back().pointer));
+            live.pop_back();
+        }
+        else if (!live.empty())
+        {
+            // Out of order: marked now, reclaimed with the blocks above it.
+            const size_t index = random() % live.size();
+            stack.Deallocate(live[index].pointer);
+            live.erase(live.begin() + static_cast<ptrdiff_t>(index));
+        }
+        if (live.empty())
+        {
+            ASSERT_TRUE(stack.IsEmpty()) << "step " << step;
+            char* again = static_cast<char*>(stack.AllocateOnTop(8));
+            ASSERT_EQ(again, first) << "step " << step;
+            stack.FreeTop(again);
+        }
+    }
+    EXPECT_GT(placed, 1000);
+    for (auto it = live.rbegin(); it != live.rend(); ++it)
+        stack.Deallocate(it->pointer);
+    EXPECT_TRUE(stack.IsEmpty());
+    EXPECT_EQ(stack.UsedBytes(), 0u);
+    EXPECT_EQ(stack.AllocationCount(), 0);
+}
+
 TEST_F(TempAllocatorWithManager, StackOverflowsToItsLabelAndTakesTheBlocksBack)
 {
     StackAllocator stack(1024, kRecorderLabel, "small stack");

@@ -1,6 +1,7 @@
 // The system-heap allocators' locked paths from eight threads at once: every
 // thread allocates, hands half of its blocks to the next thread to free, asks
-// Owns about its own live blocks and about freed ones, and frees the rest. Run
+// Owns about its own live blocks and about addresses no allocator handed out
+// (inside its live blocks and on its stack), and frees the rest. Run
 // under ThreadSanitizer (label "jobs") this shows the striped and plain locks
 // guard the pointer tables and counters; in every build it checks that no
 // block is lost or freed twice and that the counters come back to zero.
@@ -46,16 +47,24 @@ void DriveFromThreads(BaseAllocator& allocator)
                 for (int round = 0; round < kRounds; ++round)
                 {
                     void* blocks[kBlocksPerRound];
+                    size_t sizes[kBlocksPerRound];
                     for (int i = 0; i < kBlocksPerRound; ++i)
                     {
-                        blocks[i] = allocator.Allocate(16 + 16 * static_cast<size_t>((t + i + round) % 33), 16);
+                        sizes[i] = 16 + 16 * static_cast<size_t>((t + i + round) % 33);
+                        blocks[i] = allocator.Allocate(sizes[i], 16);
                         static_cast<char*>(blocks[i])[0] = static_cast<char>(t);
                     }
                     for (int i = 0; i < kBlocksPerRound; ++i)
                     {
                         if (!allocator.Owns(blocks[i]))
                             wrongAnswers.fetch_add(1);
+                        // An address inside a live block is never a block start.
+                        if (sizes[i] > 16 && allocator.Owns(static_cast<char*>(blocks[i]) + 16))
+                            wrongAnswers.fetch_add(1);
                     }
+                    int onTheStack = 0;
+                    if (allocator.Owns(&onTheStack))
+                        wrongAnswers.fetch_add(1);
                     // Even blocks go to the next thread; whatever it left
                     // there before is freed by it, here we free what the
                     // thread before us handed over.
