@@ -119,7 +119,8 @@ public:
     bool Init(int32_t level) override;
     void SetActiveContext(void* context) override;
     void ForgetCachedState() override;
-    bool IsValidState() override { return true; }
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
@@ -67,7 +68,8 @@ protected:
         m_SavedCallbacks = callbacks;
         callbacks.selectedRenderingApi = [] { return 3; };
         SetShellCallbacks(callbacks);
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        device.reset();
+        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
         ASSERT_NE(device, nullptr);
         color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
         RenderTargetSetup setup;
@@ -136,6 +138,7 @@ protected:
         return value;
     }
 
+    std::unique_ptr<GlesTestShell> testShell;
     std::unique_ptr<GfxDeviceGLES> device;
     RenderSurfaceBase* color = nullptr;
     std::unique_ptr<GlslGpuProgramGLES> program;

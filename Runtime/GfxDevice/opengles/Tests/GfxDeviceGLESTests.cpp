@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "Platform/kit/GLContext.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/Image.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/platform/GlesContextBridge.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
 
@@ -49,7 +51,8 @@ protected:
     GfxDeviceGLES& Create(int32_t api)
     {
         g_GfxDeviceGLESTestApi = api;
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        device.reset();
+        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
         EXPECT_NE(device, nullptr);
         return *device;
     }
@@ -69,6 +72,7 @@ protected:
         return setup;
     }
 
+    std::unique_ptr<GlesTestShell> testShell;
     std::unique_ptr<GfxDeviceGLES> device;
 
 private:
@@ -133,12 +137,75 @@ TEST_F(GfxDeviceGLESTest, CapsComeFromMesa)
     EXPECT_TRUE(GetGraphicsCaps().computeShadersSupported);
 }
 
+namespace
+{
+kit::GLContext* g_BridgeSelected = nullptr;
+std::unique_ptr<kit::GLContext> g_BridgeDisplay;
+std::vector<std::string> g_BridgeCalls;
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, TheDeviceRendersInTheShellsDisplayContextAndLeavesItToTheShell)
+{
+    std::unique_ptr<kit::GLContext> selected = kit::GLContext::Create(3);
+    ASSERT_NE(selected, nullptr);
+    g_BridgeSelected = selected.get();
+    g_BridgeCalls.clear();
+    const ShellServiceHooks savedServices = GetShellServiceHooks();
+    ShellServiceHooks services = savedServices;
+    services.resetScreenCameraAspects = [] { g_BridgeCalls.push_back("aspects"); };
+    SetShellServiceHooks(services);
+    ShellCallbacks callbacks = GetShellCallbacks();
+    callbacks.selectedGLESContext = [] {
+        g_BridgeCalls.push_back("selected");
+        return g_BridgeSelected;
+    };
+    // Like the shell, the display's rendering set-up makes the display's own
+    // context in the selected context's share group.
+    callbacks.initMainDisplayRendering = [] {
+        g_BridgeCalls.push_back("set up display");
+        g_BridgeDisplay = kit::GLContext::Create(3, g_BridgeSelected);
+    };
+    callbacks.mainDisplayGLESContext = [] {
+        g_BridgeCalls.push_back("display");
+        return g_BridgeDisplay.get();
+    };
+    callbacks.notifyPresent = [](const VeltoFrameStats*) { g_BridgeCalls.push_back("present"); };
+    SetShellCallbacks(callbacks);
+
+    device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(g_BridgeDisplay, nullptr);
+    EXPECT_EQ(g_BridgeCalls, (std::vector<std::string>{"selected", "set up display", "display", "aspects"}));
+    EXPECT_EQ(MainGlesContext(), selected.get());
+    EXPECT_EQ(CurrentGlesContext(), g_BridgeDisplay.get());
+    EXPECT_EQ(device->Contexts().MasterHandle(), g_BridgeDisplay->NativeHandle());
+    device->PresentFrame();
+    EXPECT_EQ(g_BridgeCalls.back(), "present");
+
+    // The contexts are the shell's: the device leaves them alive and usable.
+    const int live = kit::GLContext::LiveCount();
+    device.reset();
+    EXPECT_EQ(kit::GLContext::LiveCount(), live);
+    EXPECT_TRUE(kit::GLContext::SetCurrent(g_BridgeDisplay.get()));
+
+    // A shell that has no context gets no device.
+    ForgetGlesContexts();
+    g_BridgeSelected = nullptr;
+    {
+        ScopedLogCapture capture;
+        EXPECT_EQ(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0), nullptr);
+        EXPECT_TRUE(capture.Contains("OPENGL LOG: the shell has no rendering context for level 2"));
+    }
+    SetShellServiceHooks(savedServices);
+    g_BridgeDisplay.reset();
+}
+
 TEST_F(GfxDeviceGLESTest, EachNativeContextGetsItsOwnRecord)
 {
     GfxDeviceGLES& gles = Create(3);
     ASSERT_EQ(gles.Contexts().Count(), 1u);
     void* master = gles.Contexts().MasterHandle();
-    std::unique_ptr<kit::GLContext> second = kit::GLContext::Create(3, GLESContextBridge::MainContext());
+    std::unique_ptr<kit::GLContext> second = kit::GLContext::Create(3, MainGlesContext());
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(kit::GLContext::SetCurrent(second.get()));
     gles.SetActiveContext(second->NativeHandle());
@@ -257,11 +324,14 @@ TEST_F(GfxDeviceGLESTest, SRGBWritesStartOffAndMipLevelsNeedTheCaps)
 TEST_F(GfxDeviceGLESTest, FactoryCreatesTheDeviceForTheGLRenderers)
 {
     RegisterGfxDeviceGLES();
+    testShell = std::make_unique<GlesTestShell>(kGfxRendererOpenGLES3x);
     GfxDevice* made = CreateRealGfxDevice(kGfxRendererOpenGLES3x, 0);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetRenderer(), kGfxRendererOpenGLES3x);
     delete made;
     ResetGraphicsCaps();
+    testShell.reset();
+    testShell = std::make_unique<GlesTestShell>(kGfxRendererOpenGLES20);
     made = CreateRealGfxDevice(kGfxRendererOpenGLES20, 0);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetRenderer(), kGfxRendererOpenGLES20);
@@ -283,7 +353,7 @@ TEST_F(GfxDeviceGLESTest, ContextOlderThanTheRequestedLevelLowersIt)
             kit::ShutdownGL();
             GfxDevice* made = nullptr;
             g_GfxDeviceGLESTestApi = 5;
-            made = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0);
+            made = CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x);
             std::_Exit(made != nullptr ? static_cast<GfxDeviceGLES*>(made)->Level() : 99);
         },
         testing::ExitedWithCode(2), "");
@@ -300,7 +370,7 @@ TEST_F(GfxDeviceGLESTest, FramebufferObjectsAreCachedPerContext)
 
     // The second context cannot see the master's framebuffer object: it makes
     // its own, and drawing through it reaches the shared texture.
-    std::unique_ptr<kit::GLContext> second = kit::GLContext::Create(3, GLESContextBridge::MainContext());
+    std::unique_ptr<kit::GLContext> second = kit::GLContext::Create(3, MainGlesContext());
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(kit::GLContext::SetCurrent(second.get()));
     gles.SetActiveContext(second->NativeHandle());
