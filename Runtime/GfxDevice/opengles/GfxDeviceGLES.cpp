@@ -1126,13 +1126,6 @@ GfxDevice* CreateGfxDeviceGLES(int32_t renderer, uint32_t)
         default: break;
         }
     }
-    if (IsGLApiLevelDesktop(level))
-    {
-        // The platform kit makes OpenGL ES contexts only.
-        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
-            "OPENGL LOG: desktop OpenGL contexts are not available on this platform");
-        return nullptr;
-    }
     auto* device = new GfxDeviceGLES();
     if (!device->Init(level))
     {

@@ -337,9 +337,67 @@ TEST_F(GfxDeviceGLESTest, FactoryCreatesTheDeviceForTheGLRenderers)
     EXPECT_EQ(made->GetRenderer(), kGfxRendererOpenGLES20);
     delete made;
 
+    ResetGraphicsCaps();
+    testShell.reset();
+    testShell = std::make_unique<GlesTestShell>(kGfxRendererOpenGLCore);
+    made = CreateRealGfxDevice(kGfxRendererOpenGLCore, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetRenderer(), kGfxRendererOpenGLCore);
+    delete made;
+}
+
+TEST_F(GfxDeviceGLESTest, DesktopCoreContextGivesLevel12WithCapsFromTheDriver)
+{
     ScopedLogCapture capture;
-    EXPECT_EQ(CreateRealGfxDevice(kGfxRendererOpenGLCore, 0), nullptr);
-    EXPECT_TRUE(capture.Contains("OPENGL LOG: desktop OpenGL contexts are not available on this platform"));
+    device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLCore));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->Level(), kGLApiLevelCore45);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererOpenGLCore);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    EXPECT_EQ(caps.gles.level, kGLApiLevelCore45);
+    EXPECT_EQ(caps.apiFullVersionText, "OpenGL 4.5 (Core Profile) Mesa 22.3.6");
+    EXPECT_FALSE(caps.gles.isES);
+    EXPECT_TRUE(caps.gles.hasPolygonMode);
+    EXPECT_TRUE(caps.computeShadersSupported);
+    const std::string expected = "OPENGL LOG: Creating OpenGL 4.5 graphics device ; Context level  <OpenGL 4.5> ; "
+                                 "Context handle " +
+        std::to_string(static_cast<int>(reinterpret_cast<intptr_t>(device->Contexts().CurrentHandle()))) + "\n";
+    EXPECT_NE(capture.ConsoleText().find(expected), std::string::npos) << capture.ConsoleText();
+
+    // Core profile draws need the context's vertex array; a clear of a target
+    // made on the desktop context reads back exactly.
+    EXPECT_NE(device->Contexts().Current()->VertexArray(), 0u);
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    ASSERT_NE(color, nullptr);
+    device->ApplyRenderTargets(Target(color));
+    device->Clear(1, ColorRGBAf{0.0f, 0.5f, 1.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(Pixel(7, 9), (std::array<uint8_t, 4>{0, 128, 255, 255}));
+    device->DestroyRenderSurface(color);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GfxDeviceGLESTest, ALevelOfTheOtherApiThanTheShellsContextIsRefused)
+{
+    // The driver's version would be read as the other API's: 3.2 as desktop
+    // level 5, 4.5 as ES level 12.
+    struct Case
+    {
+        int32_t shellRenderer;
+        int32_t renderer;
+        const char* message;
+    };
+    for (const Case& each :
+        {Case{kGfxRendererOpenGLES3x, kGfxRendererOpenGLCore,
+             "OPENGL LOG: the shell's rendering context is OpenGL ES, level 12 needs desktop OpenGL"},
+            Case{kGfxRendererOpenGLCore, kGfxRendererOpenGLES3x,
+                "OPENGL LOG: the shell's rendering context is desktop OpenGL, level 2 needs OpenGL ES"}})
+    {
+        testShell.reset();
+        testShell = std::make_unique<GlesTestShell>(each.shellRenderer);
+        ScopedLogCapture capture;
+        EXPECT_EQ(CreateGfxDeviceGLES(each.renderer, 0), nullptr);
+        EXPECT_TRUE(capture.Contains(each.message)) << each.message;
+    }
 }
 
 TEST_F(GfxDeviceGLESTest, ContextOlderThanTheRequestedLevelLowersIt)
