@@ -181,6 +181,9 @@ void GfxDeviceGLES::MakeContextCurrent(void* handle)
     if (context.VertexArray() != 0)
         m_Api.glBindVertexArray(context.VertexArray());
     m_Api.AcquireContext();
+    // The context's state was re-issued with framebuffer sRGB off.
+    m_SRGBWriteApplied = false;
+    SetSRGBWrite(m_SRGBWriteRequested);
     ResetStateRecords(true);
     m_FramebufferDirty = true;
 }
@@ -294,6 +297,24 @@ void GfxDeviceGLES::SetScissorRect(const GfxRect& rect)
         m_Api.EnableCap(GLApi::kCapScissorTest);
         m_Api.glScissor(rect.x, rect.y, rect.width, rect.height);
     }
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool enabled)
+{
+    m_SRGBWriteRequested = enabled;
+    if (!GetGraphicsCaps().gles.hasSRGBWriteControl || m_SRGBWriteApplied == enabled || m_Api.glEnable == nullptr)
+        return;
+    if (enabled)
+        m_Api.EnableCap(GLApi::kCapFramebufferSRGB);
+    else
+        m_Api.DisableCap(GLApi::kCapFramebufferSRGB);
+    m_SRGBWriteApplied = enabled;
+}
+
+bool GfxDeviceGLES::GetSRGBWrite()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.srgbSupported && caps.gles.hasSRGBWriteControl && m_SRGBWriteRequested;
 }
 
 void GfxDeviceGLES::DisableScissor()

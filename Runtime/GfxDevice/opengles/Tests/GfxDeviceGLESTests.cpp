@@ -307,6 +307,22 @@ TEST_F(GfxDeviceGLESTest, SRGBWritesStartOffAndMipLevelsNeedTheCaps)
     // ES contexts start with sRGB writes on; the device's state has them off.
     ASSERT_TRUE(GetGraphicsCaps().gles.hasSRGBWriteControl);
     EXPECT_EQ(gles.Api().glIsEnabled(GL_FRAMEBUFFER_SRGB_EXT), GL_FALSE);
+    EXPECT_FALSE(gles.GetSRGBWrite());
+    gles.SetSRGBWrite(true);
+    EXPECT_TRUE(gles.GetSRGBWrite());
+    EXPECT_EQ(gles.Api().glIsEnabled(GL_FRAMEBUFFER_SRGB_EXT), GL_TRUE);
+    // Binding the context again re-issues its state with sRGB off: the
+    // request is applied anew, not taken as already in force.
+    gles.SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+    EXPECT_EQ(gles.Api().glIsEnabled(GL_FRAMEBUFFER_SRGB_EXT), GL_TRUE);
+    gles.SetSRGBWrite(false);
+    EXPECT_EQ(gles.Api().glIsEnabled(GL_FRAMEBUFFER_SRGB_EXT), GL_FALSE);
+    // Without control of framebuffer sRGB the request is not reported.
+    gles.SetSRGBWrite(true);
+    GetGraphicsCaps().gles.hasSRGBWriteControl = false;
+    EXPECT_FALSE(gles.GetSRGBWrite());
+    GetGraphicsCaps().gles.hasSRGBWriteControl = true;
+    gles.SetSRGBWrite(false);
 
     // Without mip-level rendering a level above 0 draws into level 0.
     GetGraphicsCaps().gles.hasMipLevelRendering = false;
