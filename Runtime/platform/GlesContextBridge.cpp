@@ -9,7 +9,7 @@ namespace
 {
 kit::GLContext* g_MainGlesContext = nullptr;
 kit::GLContext* g_CurrentGlesContext = nullptr;
-GlesBlitResources g_BlitResources;
+GLESBlitResources g_BlitResources;
 
 kit::GLContext* MainDisplayContext()
 {
@@ -35,16 +35,16 @@ bool CreateMainGlesContext()
         kit::GLContext::SetCurrent(g_CurrentGlesContext);
     if (GetShellServiceHooks().resetScreenCameraAspects != nullptr)
         GetShellServiceHooks().resetScreenCameraAspects();
-    g_BlitResources = GlesBlitResources{};
+    g_BlitResources = GLESBlitResources{};
     return g_MainGlesContext != nullptr;
 }
 
-GlesBlitResources& GlesBlitResourcesRecord() { return g_BlitResources; }
+GLESBlitResources& GlesBlitResourcesRecord() { return g_BlitResources; }
 
 void ReleaseGlesBlitResources()
 {
-    const GlesBlitResources released = g_BlitResources;
-    g_BlitResources = GlesBlitResources{};
+    const GLESBlitResources released = g_BlitResources;
+    g_BlitResources = GLESBlitResources{};
     if ((released.program != 0 || released.vertexBuffer != 0 || released.indexBuffer != 0) &&
         GetShellServiceHooks().deleteGlesBlitObjects != nullptr)
     {

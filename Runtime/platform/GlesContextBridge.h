@@ -25,7 +25,7 @@ struct VeltoFrameStats
 
 // The back end's full-screen blit objects: program, vertex and index buffers,
 // the "tex" and "uvOffsetAndScale" uniform locations, two state objects.
-struct GlesBlitResources
+struct GLESBlitResources
 {
     uint32_t program = 0;
     uint32_t vertexBuffer = 0;
@@ -44,7 +44,7 @@ bool CreateMainGlesContext();
 // Deletes the blit program and buffers through the GLES back end and empties
 // the record.
 void ReleaseGlesBlitResources();
-GlesBlitResources& GlesBlitResourcesRecord();
+GLESBlitResources& GlesBlitResourcesRecord();
 // Takes the main display surface's context when none is recorded yet and makes
 // the recorded one current. False when there is no context to make current or
 // EGL refuses it.

@@ -32,7 +32,7 @@ protected:
     {
         ResetShellTables();
         ForgetGlesContexts();
-        GlesBlitResourcesRecord() = GlesBlitResources{};
+        GlesBlitResourcesRecord() = GLESBlitResources{};
     }
 };
 } // namespace
@@ -87,7 +87,7 @@ TEST_F(GlesContextBridgeTest, ReleaseDeletesTheBlitObjectsOnceAndEmptiesTheRecor
         g_DeletedBlitObjects.insert(g_DeletedBlitObjects.end(), buffers, buffers + count);
     };
     SetShellServiceHooks(services);
-    GlesBlitResources& record = GlesBlitResourcesRecord();
+    GLESBlitResources& record = GlesBlitResourcesRecord();
     record.program = 7;
     record.vertexBuffer = 8;
     record.indexBuffer = 9;
