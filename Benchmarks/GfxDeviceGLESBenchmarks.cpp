@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -46,6 +47,7 @@ void main() { fragColor = _Color; }
 
 struct GLESBenchState
 {
+    std::unique_ptr<GlesTestShell> shell;
     std::unique_ptr<GfxDeviceGLES> device;
     RenderSurfaceBase* target = nullptr;
     std::unique_ptr<GlslGpuProgramGLES> program;
@@ -61,7 +63,7 @@ void GLESBenchPrepare()
     InitPropertyNameTable();
     g_GLESBench = new GLESBenchState();
     GLESBenchState& s = *g_GLESBench;
-    s.device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+    s.device.reset(CreateGfxDeviceGLESOnTestShell(s.shell, kGfxRendererOpenGLES3x));
     if (s.device == nullptr)
         return;
     s.target = s.device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);

@@ -189,6 +189,9 @@ DisplayManager& DisplayManager::Instance()
 
 void DisplayManager::Destroy()
 {
+    // The display surfaces' contexts go with the displays: the engine's bridge
+    // must not keep them.
+    ForgetGlesContexts();
     delete g_Instance;
     g_Instance = nullptr;
 }

@@ -46,6 +46,10 @@ void InstallShellCallbacks()
     callbacks.shellQuit = &ShellQuit;
     callbacks.shellStopDisplayLink = &ShellStopDisplayLink;
     callbacks.selectedRenderingApi = &ShellSelectedRenderingAPI;
+    callbacks.selectedGLESContext = &SelectedGLESContext;
+    callbacks.mainDisplayGLESContext = &MainDisplayGLESContext;
+    callbacks.initMainDisplayRendering = &InitMainDisplayRendering;
+    callbacks.notifyPresent = &NotifyPresent;
     callbacks.startMotionSensors = &StartMotionSensors;
     callbacks.updateMotionSensors = &UpdateMotionSensors;
     callbacks.isGyroAvailable = &MotionSensorsGyroAvailable;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Classes/Velto/DisplaySurface.h"
+#include "Runtime/platform/GlesContextBridge.h"
 #include "Platform/kit/Application.h"
 
 namespace kit
@@ -161,17 +162,6 @@ const char* ShellLaunchStoryboardName();
 // One engine frame: the main surface's context current, input, player loop.
 void RunEngineFrame();
 
-// Frame statistics the engine hands over with each present; the shell passes
-// the record on untouched.
-struct VeltoFrameStats
-{
-    uint64_t timing[9];
-    int32_t a[2];
-    uint64_t b;
-    int32_t c[3];
-    uint64_t d;
-    int32_t e[8];
-};
 
 // Engine-to-shell functions.
 void NotifyGfxInited();

@@ -188,7 +188,11 @@ void NotifyFramerateChange(int32_t rate)
         controller->CallbackFramerateChange(rate);
 }
 
-void InitMainDisplayRendering() { DisplayManager::Instance().MainDisplay()->InitRendering(); }
+void InitMainDisplayRendering()
+{
+    if (DisplayConnection* main = DisplayManager::Instance().MainDisplay())
+        main->InitRendering();
+}
 int32_t ShellSelectedRenderingAPI() { return g_SelectedApi; }
 kit::GLContext* SelectedGLESContext() { return g_GlesContext.get(); }
 

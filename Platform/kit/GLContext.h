@@ -1,5 +1,6 @@
 #pragma once
-// kit::GLContext: an OpenGL ES 2 or 3 rendering context on Mesa's EGL, with
+// kit::GLContext: an OpenGL ES 2 or 3 (or desktop OpenGL core) rendering
+// context on Mesa's EGL, with
 // share groups (contexts made from another share its textures, renderbuffers and
 // buffers). Contexts are current without a surface (surfaceless, or a 1 x 1
 // pbuffer where the display lacks that); a GL layer gives a bound renderbuffer
@@ -21,11 +22,16 @@ public:
     // api 2 or 3; null when the API is not available (the device profile's
     // maxGLESApi, or EGL refuses). With share, the new context joins its group.
     static std::unique_ptr<GLContext> Create(int api, const GLContext* share = nullptr);
+    // A desktop OpenGL core-profile context of the highest version the driver
+    // gives (3.2 at least); null when the display has no desktop OpenGL. It may
+    // share with ES contexts and they with it. Api() answers 0.
+    static std::unique_ptr<GLContext> CreateDesktopCore(const GLContext* share = nullptr);
     ~GLContext();
     GLContext(const GLContext&) = delete;
     GLContext& operator=(const GLContext&) = delete;
 
     int Api() const { return m_Api; }
+    bool IsDesktop() const { return m_Desktop; }
     const std::shared_ptr<ShareGroup>& Group() const { return m_Group; }
     void* NativeHandle() const { return m_Context; }
 
@@ -47,7 +53,9 @@ public:
 
 private:
     GLContext() = default;
+    static std::unique_ptr<GLContext> Make(int api, bool desktop, const GLContext* share);
     int m_Api = 0;
+    bool m_Desktop = false;
     void* m_Context = nullptr;
     void* m_Surface = nullptr; // the pbuffer, when the display needs one
     std::shared_ptr<ShareGroup> m_Group;

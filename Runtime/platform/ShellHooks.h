@@ -19,6 +19,11 @@
 #include <string>
 
 struct RenderSurfaceBase; // the graphics device's surface record
+struct VeltoFrameStats;   // GlesContextBridge.h
+namespace kit
+{
+class GLContext;
+}
 struct SurfaceDescriptor
 {
     int32_t width = 0;
@@ -73,6 +78,14 @@ struct ShellServiceHooks
     void (*bindFramebufferGLES)(int target, uint32_t framebuffer) = nullptr;
     bool (*isScreenshotRequested)() = nullptr;
     void (*captureScreenshot)() = nullptr;
+    // The current device's counters of this frame: its 64-bit counters and its
+    // 32-bit counters, each in the device's order, up to the given counts.
+    void (*gfxFrameCounters)(uint64_t* wide, int32_t wideCount, int32_t* narrow, int32_t narrowCount) = nullptr;
+    // The GLES back end deletes the blit program and buffers it made.
+    void (*deleteGlesBlitObjects)(uint32_t program, const uint32_t* buffers, int32_t bufferCount) = nullptr;
+    // Cameras: every on-screen camera whose aspect follows the screen
+    // recomputes it.
+    void (*resetScreenCameraAspects)() = nullptr;
 
     // Scripting: "OnApplicationFocus", "OnApplicationPause" to active objects;
     // static script methods of VeltoEngine.Application and VeltoEngine.Display.
@@ -240,6 +253,13 @@ struct ShellCallbacks
     void (*shellQuit)() = nullptr;
     void (*shellStopDisplayLink)() = nullptr;
     int32_t (*selectedRenderingApi)() = nullptr;
+    // The GLES contexts: the one made when the rendering API was chosen, the
+    // main display surface's (null before its rendering is set up), the set-up
+    // of that rendering, and the present of a finished frame.
+    kit::GLContext* (*selectedGLESContext)() = nullptr;
+    kit::GLContext* (*mainDisplayGLESContext)() = nullptr;
+    void (*initMainDisplayRendering)() = nullptr;
+    void (*notifyPresent)(const VeltoFrameStats* stats) = nullptr;
 
     // Motion sensors.
     void (*startMotionSensors)() = nullptr;

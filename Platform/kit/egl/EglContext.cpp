@@ -132,17 +132,47 @@ void* EglConfigHandle() { return EnsureDisplay() ? g_Egl.config : nullptr; }
 
 std::unique_ptr<GLContext> GLContext::Create(int api, const GLContext* share)
 {
-    if ((api != 2 && api != 3) || api > CurrentDevice().maxGLESApi || !EnsureDisplay())
+    if ((api != 2 && api != 3) || api > CurrentDevice().maxGLESApi)
         return nullptr;
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, api, EGL_NONE};
+    return Make(api, false, share);
+}
+
+std::unique_ptr<GLContext> GLContext::CreateDesktopCore(const GLContext* share) { return Make(0, true, share); }
+
+std::unique_ptr<GLContext> GLContext::Make(int api, bool desktop, const GLContext* share)
+{
+    if (!EnsureDisplay())
+        return nullptr;
     // Sharing with the given (live) context joins its whole group, whichever
     // member made the group first may already be gone.
     EGLContext shareWith = share != nullptr ? share->m_Context : EGL_NO_CONTEXT;
-    EGLContext context = eglCreateContext(g_Egl.display, g_Egl.config, shareWith, attributes);
+    EGLContext context = EGL_NO_CONTEXT;
+    if (desktop)
+    {
+        EGLint renderable = 0;
+        if (!eglGetConfigAttrib(g_Egl.display, g_Egl.config, EGL_RENDERABLE_TYPE, &renderable) ||
+            (renderable & EGL_OPENGL_BIT) == 0)
+            return nullptr;
+        // Asked for 3.2 core, the driver answers with the newest core version
+        // it has. The client API is per thread: it goes back to ES at once, so
+        // every other EGL call of the kit keeps meaning ES.
+        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2,
+            EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+        if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE)
+            return nullptr;
+        context = eglCreateContext(g_Egl.display, g_Egl.config, shareWith, attributes);
+        eglBindAPI(EGL_OPENGL_ES_API);
+    }
+    else
+    {
+        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, api, EGL_NONE};
+        context = eglCreateContext(g_Egl.display, g_Egl.config, shareWith, attributes);
+    }
     if (context == EGL_NO_CONTEXT)
         return nullptr;
     std::unique_ptr<GLContext> result(new GLContext());
     result->m_Api = api;
+    result->m_Desktop = desktop;
     result->m_Context = context;
     if (share != nullptr)
         result->m_Group = share->m_Group;

@@ -3,6 +3,7 @@
 #include "Platform/kit/GLContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/platform/GlesContextBridge.h"
 
 ContextGLES::ContextGLES(void* nativeHandle, GLApi& api) : m_NativeHandle(nativeHandle), m_Api(api)
 {
@@ -14,7 +15,7 @@ ContextGLES::~ContextGLES()
 {
     // The vertex array belongs to this context; it goes with the context, and
     // deleting it from another current context would hit a foreign name.
-    if (GLESContextBridge::CurrentNativeHandle() != m_NativeHandle)
+    if (CurrentNativeGLContextHandle() != m_NativeHandle)
         return;
     if (m_VertexArray != 0 && m_Api.glDeleteVertexArrays != nullptr)
         m_Api.glDeleteVertexArrays(1, &m_VertexArray);
@@ -86,44 +87,8 @@ void ContextRegistryGLES::ForgetCurrent()
     m_Current = nullptr;
 }
 
-namespace
+void* CurrentNativeGLContextHandle()
 {
-std::unique_ptr<kit::GLContext> g_GLESBridgeMainContext;
-}
-
-namespace GLESContextBridge
-{
-bool SetUp(int32_t api)
-{
-    if (g_GLESBridgeMainContext == nullptr || g_GLESBridgeMainContext->Api() != api)
-    {
-        std::unique_ptr<kit::GLContext> made = kit::GLContext::Create(api);
-        if (made == nullptr)
-            return false;
-        g_GLESBridgeMainContext = std::move(made);
-    }
-    return kit::GLContext::SetCurrent(g_GLESBridgeMainContext.get());
-}
-
-void TearDown()
-{
-    if (g_GLESBridgeMainContext != nullptr && kit::GLContext::Current() == g_GLESBridgeMainContext.get())
-        kit::GLContext::SetCurrent(nullptr);
-    g_GLESBridgeMainContext.reset();
-}
-
-kit::GLContext* MainContext() { return g_GLESBridgeMainContext.get(); }
-
-void* CurrentNativeHandle()
-{
-    kit::GLContext* current = kit::GLContext::Current();
+    kit::GLContext* current = CurrentGlesContext();
     return current != nullptr ? current->NativeHandle() : kNoNativeGLContext;
 }
-
-bool MakeMainContextCurrent()
-{
-    return g_GLESBridgeMainContext != nullptr && kit::GLContext::SetCurrent(g_GLESBridgeMainContext.get());
-}
-
-void ClearCurrent() { kit::GLContext::SetCurrent(nullptr); }
-} // namespace GLESContextBridge

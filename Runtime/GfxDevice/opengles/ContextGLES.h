@@ -115,16 +115,6 @@ private:
     ContextGLES* m_Master = nullptr;
 };
 
-// The process's GL bridge on the platform kit: the main context for API 2 or 3,
-// made on first use and kept until TearDown.
-namespace GLESContextBridge
-{
-// Creates the main context (when there is none) and makes it current.
-bool SetUp(int32_t api);
-void TearDown();
-kit::GLContext* MainContext();
-// The native handle of the context current on this thread, or kNoNativeGLContext.
-void* CurrentNativeHandle();
-bool MakeMainContextCurrent();
-void ClearCurrent();
-} // namespace GLESContextBridge
+// The native handle of the context current on this thread, or
+// kNoNativeGLContext.
+void* CurrentNativeGLContextHandle();

@@ -18,6 +18,8 @@
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/graphics/Image.h"
 #include "Runtime/math/Matrix4x4.h"
+#include "Runtime/platform/GlesContextBridge.h"
+#include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
 
 namespace
@@ -43,15 +45,43 @@ RenderSurfaceGLES* GfxDeviceGLESSurface(RenderSurfaceBase* surface)
 {
     return static_cast<RenderSurfaceGLES*>(surface);
 }
+
+// The API object of the live device, through which the platform layer's blit
+// resources are deleted.
+GLApi* g_GfxDeviceGLESBlitApi = nullptr;
+
+void GfxDeviceGLESDeleteBlitObjects(uint32_t program, const uint32_t* buffers, int32_t bufferCount)
+{
+    GLApi* api = g_GfxDeviceGLESBlitApi;
+    if (api == nullptr)
+        return;
+    if (program != 0 && api->glDeleteProgram != nullptr)
+        api->glDeleteProgram(program);
+    for (int32_t i = 0; i < bufferCount; ++i)
+        if (buffers[i] != 0 && api->glDeleteBuffers != nullptr)
+            api->glDeleteBuffers(1, &buffers[i]);
+}
+
+void GfxDeviceGLESInstallBlitDeleter(GLApi* api)
+{
+    g_GfxDeviceGLESBlitApi = api;
+    ShellServiceHooks hooks = GetShellServiceHooks();
+    hooks.deleteGlesBlitObjects = api != nullptr ? &GfxDeviceGLESDeleteBlitObjects : nullptr;
+    SetShellServiceHooks(hooks);
+}
 } // namespace
 
 GfxDeviceGLES::GfxDeviceGLES() = default;
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
-    if (m_Contexts != nullptr && GLESContextBridge::MainContext() != nullptr)
+    if (m_Contexts != nullptr)
     {
-        GLESContextBridge::MakeMainContextCurrent();
+        // The contexts are the shell's. When it has already destroyed them,
+        // no context stays current, so the deletes below reach no other
+        // context's names, and the records still go.
+        if (!MakeGlesContextCurrent())
+            ClearCurrentGlesContext();
         SetGlslProgramApiGLES(nullptr);
         ReleaseBackBuffer();
         ReleaseTextures();
@@ -66,20 +96,33 @@ GfxDeviceGLES::~GfxDeviceGLES()
         ReleaseComputeResources();
         DataBufferPool::Shutdown();
         m_Contexts.reset();
-        GLESContextBridge::TearDown();
+        ReleaseGlesBlitResources();
+        if (g_GfxDeviceGLESBlitApi == &m_Api)
+            GfxDeviceGLESInstallBlitDeleter(nullptr);
     }
 }
 
 bool GfxDeviceGLES::Init(int32_t level)
 {
     int32_t requested = level;
-    if (!GLESContextBridge::SetUp(requested == kGLApiLevelES20 ? 2 : 3))
+    if (!CreateMainGlesContext() || CurrentGlesContext() == nullptr)
     {
         EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
-            "OPENGL LOG: could not create an OpenGL ES context for level %d", static_cast<int>(requested));
+            "OPENGL LOG: the shell has no rendering context for level %d", static_cast<int>(requested));
+        return false;
+    }
+    // Desktop levels need a desktop context and ES levels an ES one: the
+    // version the driver reports would otherwise be read as the other API's.
+    if (CurrentGlesContext()->IsDesktop() != IsGLApiLevelDesktop(requested))
+    {
+        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
+            "OPENGL LOG: the shell's rendering context is %s, level %d needs %s",
+            CurrentGlesContext()->IsDesktop() ? "desktop OpenGL" : "OpenGL ES", static_cast<int>(requested),
+            IsGLApiLevelDesktop(requested) ? "desktop OpenGL" : "OpenGL ES");
         return false;
     }
     m_Contexts = std::make_unique<ContextRegistryGLES>();
+    GfxDeviceGLESInstallBlitDeleter(&m_Api);
     SetGlslProgramApiGLES(&m_Api);
     SetGLSLProgramCreator(&CreateGlslGpuProgramGLES);
     m_Api.SetLevel(requested);
@@ -116,10 +159,10 @@ void GfxDeviceGLES::SetActiveContext(void* context)
     void* handle = context;
     if (context == reinterpret_cast<void*>(static_cast<uintptr_t>(1)))
     {
-        handle = GLESContextBridge::CurrentNativeHandle();
+        handle = CurrentNativeGLContextHandle();
         if (!m_Contexts->Empty() && m_Contexts->Master() != nullptr)
         {
-            GLESContextBridge::MakeMainContextCurrent();
+            MakeGlesContextCurrent();
             MakeContextCurrent(m_Contexts->MasterHandle());
             return;
         }
@@ -138,6 +181,9 @@ void GfxDeviceGLES::MakeContextCurrent(void* handle)
     if (context.VertexArray() != 0)
         m_Api.glBindVertexArray(context.VertexArray());
     m_Api.AcquireContext();
+    // The context's state was re-issued with framebuffer sRGB off.
+    m_SRGBWriteApplied = false;
+    SetSRGBWrite(m_SRGBWriteRequested);
     ResetStateRecords(true);
     m_FramebufferDirty = true;
 }
@@ -153,13 +199,31 @@ void GfxDeviceGLES::ForgetCachedState()
     ApplyWinding();
 }
 
-void GfxDeviceGLES::AcquireThreadOwnership() { GLESContextBridge::MakeMainContextCurrent(); }
+void GfxDeviceGLES::AcquireThreadOwnership() { MakeGlesContextCurrent(); }
 
 void GfxDeviceGLES::ReleaseThreadOwnership()
 {
     if (IsValidState() && m_Api.glFlush != nullptr)
         m_Api.glFlush();
-    GLESContextBridge::ClearCurrent();
+    ClearCurrentGlesContext();
+}
+
+bool GfxDeviceGLES::IsValidState() { return IsGlesContextValid(); }
+
+bool GfxDeviceGLES::HandleInvalidState()
+{
+    bool lost = false;
+    ResetGlesDevice(lost);
+    if (lost)
+    {
+        // Nothing here can rebuild the device's GL objects in a new context.
+        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
+            "OPENGL LOG: the rendering context was lost and its resources cannot be recreated");
+        ForgetCachedState();
+        return false;
+    }
+    ForgetCachedState();
+    return true;
 }
 
 void GfxDeviceGLES::BeginFrame()
@@ -208,6 +272,7 @@ void GfxDeviceGLES::PresentFrame()
     if (m_Api.glFlush != nullptr)
         m_Api.glFlush();
     DataBufferPool::Get().AdvanceFrame();
+    PresentGlesFrame();
 }
 
 void GfxDeviceGLES::FinishCommands()
@@ -232,6 +297,24 @@ void GfxDeviceGLES::SetScissorRect(const GfxRect& rect)
         m_Api.EnableCap(GLApi::kCapScissorTest);
         m_Api.glScissor(rect.x, rect.y, rect.width, rect.height);
     }
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool enabled)
+{
+    m_SRGBWriteRequested = enabled;
+    if (!GetGraphicsCaps().gles.hasSRGBWriteControl || m_SRGBWriteApplied == enabled || m_Api.glEnable == nullptr)
+        return;
+    if (enabled)
+        m_Api.EnableCap(GLApi::kCapFramebufferSRGB);
+    else
+        m_Api.DisableCap(GLApi::kCapFramebufferSRGB);
+    m_SRGBWriteApplied = enabled;
+}
+
+bool GfxDeviceGLES::GetSRGBWrite()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.srgbSupported && caps.gles.hasSRGBWriteControl && m_SRGBWriteRequested;
 }
 
 void GfxDeviceGLES::DisableScissor()
@@ -1063,13 +1146,6 @@ GfxDevice* CreateGfxDeviceGLES(int32_t renderer, uint32_t)
         case 5: level = kGLApiLevelES31AEP; break;
         default: break;
         }
-    }
-    if (IsGLApiLevelDesktop(level))
-    {
-        // The platform kit makes OpenGL ES contexts only.
-        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
-            "OPENGL LOG: desktop OpenGL contexts are not available on this platform");
-        return nullptr;
     }
     auto* device = new GfxDeviceGLES();
     if (!device->Init(level))

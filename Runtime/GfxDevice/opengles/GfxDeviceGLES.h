@@ -119,7 +119,8 @@ public:
     bool Init(int32_t level) override;
     void SetActiveContext(void* context) override;
     void ForgetCachedState() override;
-    bool IsValidState() override { return true; }
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
 
@@ -132,6 +133,10 @@ public:
     void SetViewport(const GfxRect& rect) override;
     GfxRect GetViewport() override { return m_Viewport; }
     void SetScissorRect(const GfxRect& rect) override;
+    // Framebuffer sRGB follows the request where the context can switch it;
+    // the request is reported only there.
+    void SetSRGBWrite(bool enabled) override;
+    bool GetSRGBWrite() override;
     void DisableScissor() override;
     bool IsScissorEnabled() override { return m_ScissorOn; }
     GfxRect GetScissorRect() override { return m_Scissor; }
@@ -354,6 +359,8 @@ private:
     GfxRect m_Viewport{};
     GfxRect m_Scissor{};
     bool m_ScissorOn = false;
+    bool m_SRGBWriteRequested = false;
+    bool m_SRGBWriteApplied = false;
     RenderTargetSetup m_ActiveSetup;
     uint32_t m_ActiveFramebuffer = 0;
     bool m_FramebufferDirty = true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -52,7 +53,8 @@ protected:
         callbacks.selectedRenderingApi = [] { return 3; };
         SetShellCallbacks(callbacks);
         InstallTextureImageServices();
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        device.reset();
+        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
         ASSERT_NE(device, nullptr);
         SetCurrentGfxDevice(device.get());
         color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
@@ -128,6 +130,7 @@ void main() { fragColor = texture(_MainTex, gl_FragCoord.xy / 64.0); }
         return rgba;
     }
 
+    std::unique_ptr<GlesTestShell> testShell;
     std::unique_ptr<GfxDeviceGLES> device;
     RenderSurfaceBase* color = nullptr;
     std::unique_ptr<GlslGpuProgramGLES> program;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -144,7 +145,8 @@ protected:
         callbacks.selectedRenderingApi = [] { return 3; };
         SetShellCallbacks(callbacks);
         InstallTextureImageServices();
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        device.reset();
+        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
         ASSERT_NE(device, nullptr);
         SetCurrentGfxDevice(device.get());
         CreateGlobalPassApplyContext();
@@ -255,6 +257,7 @@ protected:
         return property;
     }
 
+    std::unique_ptr<GlesTestShell> testShell;
     std::unique_ptr<GfxDeviceGLES> device;
     RenderSurfaceBase* color = nullptr;
     RenderSurfaceBase* depth = nullptr;

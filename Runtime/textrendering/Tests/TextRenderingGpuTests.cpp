@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -45,7 +46,8 @@ protected:
         callbacks.selectedRenderingApi = [] { return 3; };
         SetShellCallbacks(callbacks);
         InstallTextureImageServices();
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        device.reset();
+        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
         ASSERT_NE(device, nullptr);
         SetCurrentGfxDevice(device.get());
         color = device->CreateRenderColorSurface(0, kTextGpuSize, kTextGpuSize, 1, 1, 2, 0, 0);
@@ -132,6 +134,7 @@ void main() { fragColor = vec4(texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0).a
         return coverage;
     }
 
+    std::unique_ptr<GlesTestShell> testShell;
     std::unique_ptr<GfxDeviceGLES> device;
     RenderSurfaceBase* color = nullptr;
     std::unique_ptr<GlslGpuProgramGLES> program;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
@@ -56,7 +57,8 @@ protected:
         m_SavedCallbacks = callbacks;
         callbacks.selectedRenderingApi = [] { return 3; };
         SetShellCallbacks(callbacks);
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        device.reset();
+        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
         ASSERT_NE(device, nullptr);
         GLApi& api = device->Api();
         g_DataBufferTestDriver = DataBufferTestDriver{};
@@ -81,6 +83,7 @@ protected:
         pool.AdvanceFrame();
     }
 
+    std::unique_ptr<GlesTestShell> testShell;
     std::unique_ptr<GfxDeviceGLES> device;
 
 private:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -43,7 +44,8 @@ protected:
     void Create(int32_t api)
     {
         g_GfxDeviceGLESComputeApi = api;
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        device.reset();
+        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
         ASSERT_NE(device, nullptr);
     }
     void Compile(const std::string& source)
@@ -56,6 +58,7 @@ protected:
         return device->Api().glGetUniformLocation(device->ComputeProgramName(program), name);
     }
 
+    std::unique_ptr<GlesTestShell> testShell;
     std::unique_ptr<GfxDeviceGLES> device;
     void* program = nullptr;
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
@@ -67,7 +68,8 @@ protected:
         m_SavedCallbacks = callbacks;
         callbacks.selectedRenderingApi = [] { return 3; };
         SetShellCallbacks(callbacks);
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        device.reset();
+        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
         ASSERT_NE(device, nullptr);
         color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
         RenderTargetSetup setup;
@@ -136,6 +138,7 @@ protected:
         return value;
     }
 
+    std::unique_ptr<GlesTestShell> testShell;
     std::unique_ptr<GfxDeviceGLES> device;
     RenderSurfaceBase* color = nullptr;
     std::unique_ptr<GlslGpuProgramGLES> program;
@@ -256,6 +259,53 @@ void main() { fragColor = color; }
     // Without a declaration nothing is drawn or counted.
     device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, nullptr, output.channelMask);
     EXPECT_EQ(device->GetFrameStats().GetCounters().drawCalls, 2);
+    device->DeleteBuffer(vertexBuffer);
+    device->DeleteBuffer(indexBuffer);
+}
+
+TEST_F(GfxDeviceGLESDrawTest, DesktopCoreDeviceDrawsADesktopGlslProgram)
+{
+    device->DestroyRenderSurface(color);
+    device.reset();
+    ResetGraphicsCaps();
+    device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLCore));
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->Level(), kGLApiLevelCore45);
+    color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    device->ApplyRenderTargets(setup);
+    device->Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    // Desktop GLSL: no precision statement is added.
+    UseProgram(R"(
+#ifdef VERTEX
+#version 150
+in vec4 _glesVertex;
+void main() { gl_Position = _glesVertex; }
+#endif
+#ifdef FRAGMENT
+#version 150
+uniform vec4 _Color;
+out vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)");
+    const float vertices[] = {-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    GfxBuffer* vertexBuffer = device->CreateBuffer(GfxBufferDesc{sizeof(vertices), kGfxBufferVertex, 0, 0}, vertices, 0);
+    GfxBuffer* indexBuffer = device->CreateBuffer(GfxBufferDesc{sizeof(indices), kGfxBufferIndex, 0, 0}, indices, 0);
+    VertexChannelLayout layout{};
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    VertexStream stream{vertexBuffer, 12};
+    DrawRange range;
+    range.topology = kPrimitiveTriangles;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, device->GetVertexDeclaration(layout), output.channelMask);
+    EXPECT_EQ(Pixel(0, 0), kGfxDeviceGLESDrawRed);
+    EXPECT_EQ(Pixel(40, 17), kGfxDeviceGLESDrawRed);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     device->DeleteBuffer(vertexBuffer);
     device->DeleteBuffer(indexBuffer);
 }

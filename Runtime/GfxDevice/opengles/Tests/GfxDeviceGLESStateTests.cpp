@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/core/Utilities/CommandLine.h"
@@ -51,7 +52,8 @@ protected:
         m_SavedCallbacks = callbacks;
         callbacks.selectedRenderingApi = [] { return 3; };
         SetShellCallbacks(callbacks);
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        device.reset();
+        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
         ASSERT_NE(device, nullptr);
         color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
         depth = device->CreateRenderDepthSurface(0, 64, 64, 1, 1, 2, 2, 0);
@@ -110,6 +112,7 @@ void main() { fragColor = vec4()" + rgba + R"(); }
         return rgba;
     }
 
+    std::unique_ptr<GlesTestShell> testShell;
     std::unique_ptr<GfxDeviceGLES> device;
     RenderSurfaceBase* color = nullptr;
     RenderSurfaceBase* depth = nullptr;

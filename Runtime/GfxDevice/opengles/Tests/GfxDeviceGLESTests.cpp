@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "Platform/kit/GLContext.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/graphics/Image.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/platform/GlesContextBridge.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
 
@@ -49,7 +51,8 @@ protected:
     GfxDeviceGLES& Create(int32_t api)
     {
         g_GfxDeviceGLESTestApi = api;
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        device.reset();
+        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
         EXPECT_NE(device, nullptr);
         return *device;
     }
@@ -69,6 +72,7 @@ protected:
         return setup;
     }
 
+    std::unique_ptr<GlesTestShell> testShell;
     std::unique_ptr<GfxDeviceGLES> device;
 
 private:
@@ -133,12 +137,75 @@ TEST_F(GfxDeviceGLESTest, CapsComeFromMesa)
     EXPECT_TRUE(GetGraphicsCaps().computeShadersSupported);
 }
 
+namespace
+{
+kit::GLContext* g_BridgeSelected = nullptr;
+std::unique_ptr<kit::GLContext> g_BridgeDisplay;
+std::vector<std::string> g_BridgeCalls;
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, TheDeviceRendersInTheShellsDisplayContextAndLeavesItToTheShell)
+{
+    std::unique_ptr<kit::GLContext> selected = kit::GLContext::Create(3);
+    ASSERT_NE(selected, nullptr);
+    g_BridgeSelected = selected.get();
+    g_BridgeCalls.clear();
+    const ShellServiceHooks savedServices = GetShellServiceHooks();
+    ShellServiceHooks services = savedServices;
+    services.resetScreenCameraAspects = [] { g_BridgeCalls.push_back("aspects"); };
+    SetShellServiceHooks(services);
+    ShellCallbacks callbacks = GetShellCallbacks();
+    callbacks.selectedGLESContext = [] {
+        g_BridgeCalls.push_back("selected");
+        return g_BridgeSelected;
+    };
+    // Like the shell, the display's rendering set-up makes the display's own
+    // context in the selected context's share group.
+    callbacks.initMainDisplayRendering = [] {
+        g_BridgeCalls.push_back("set up display");
+        g_BridgeDisplay = kit::GLContext::Create(3, g_BridgeSelected);
+    };
+    callbacks.mainDisplayGLESContext = [] {
+        g_BridgeCalls.push_back("display");
+        return g_BridgeDisplay.get();
+    };
+    callbacks.notifyPresent = [](const VeltoFrameStats*) { g_BridgeCalls.push_back("present"); };
+    SetShellCallbacks(callbacks);
+
+    device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(g_BridgeDisplay, nullptr);
+    EXPECT_EQ(g_BridgeCalls, (std::vector<std::string>{"selected", "set up display", "display", "aspects"}));
+    EXPECT_EQ(MainGlesContext(), selected.get());
+    EXPECT_EQ(CurrentGlesContext(), g_BridgeDisplay.get());
+    EXPECT_EQ(device->Contexts().MasterHandle(), g_BridgeDisplay->NativeHandle());
+    device->PresentFrame();
+    EXPECT_EQ(g_BridgeCalls.back(), "present");
+
+    // The contexts are the shell's: the device leaves them alive and usable.
+    const int live = kit::GLContext::LiveCount();
+    device.reset();
+    EXPECT_EQ(kit::GLContext::LiveCount(), live);
+    EXPECT_TRUE(kit::GLContext::SetCurrent(g_BridgeDisplay.get()));
+
+    // A shell that has no context gets no device.
+    ForgetGlesContexts();
+    g_BridgeSelected = nullptr;
+    {
+        ScopedLogCapture capture;
+        EXPECT_EQ(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0), nullptr);
+        EXPECT_TRUE(capture.Contains("OPENGL LOG: the shell has no rendering context for level 2"));
+    }
+    SetShellServiceHooks(savedServices);
+    g_BridgeDisplay.reset();
+}
+
 TEST_F(GfxDeviceGLESTest, EachNativeContextGetsItsOwnRecord)
 {
     GfxDeviceGLES& gles = Create(3);
     ASSERT_EQ(gles.Contexts().Count(), 1u);
     void* master = gles.Contexts().MasterHandle();
-    std::unique_ptr<kit::GLContext> second = kit::GLContext::Create(3, GLESContextBridge::MainContext());
+    std::unique_ptr<kit::GLContext> second = kit::GLContext::Create(3, MainGlesContext());
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(kit::GLContext::SetCurrent(second.get()));
     gles.SetActiveContext(second->NativeHandle());
@@ -240,6 +307,22 @@ TEST_F(GfxDeviceGLESTest, SRGBWritesStartOffAndMipLevelsNeedTheCaps)
     // ES contexts start with sRGB writes on; the device's state has them off.
     ASSERT_TRUE(GetGraphicsCaps().gles.hasSRGBWriteControl);
     EXPECT_EQ(gles.Api().glIsEnabled(GL_FRAMEBUFFER_SRGB_EXT), GL_FALSE);
+    EXPECT_FALSE(gles.GetSRGBWrite());
+    gles.SetSRGBWrite(true);
+    EXPECT_TRUE(gles.GetSRGBWrite());
+    EXPECT_EQ(gles.Api().glIsEnabled(GL_FRAMEBUFFER_SRGB_EXT), GL_TRUE);
+    // Binding the context again re-issues its state with sRGB off: the
+    // request is applied anew, not taken as already in force.
+    gles.SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+    EXPECT_EQ(gles.Api().glIsEnabled(GL_FRAMEBUFFER_SRGB_EXT), GL_TRUE);
+    gles.SetSRGBWrite(false);
+    EXPECT_EQ(gles.Api().glIsEnabled(GL_FRAMEBUFFER_SRGB_EXT), GL_FALSE);
+    // Without control of framebuffer sRGB the request is not reported.
+    gles.SetSRGBWrite(true);
+    GetGraphicsCaps().gles.hasSRGBWriteControl = false;
+    EXPECT_FALSE(gles.GetSRGBWrite());
+    GetGraphicsCaps().gles.hasSRGBWriteControl = true;
+    gles.SetSRGBWrite(false);
 
     // Without mip-level rendering a level above 0 draws into level 0.
     GetGraphicsCaps().gles.hasMipLevelRendering = false;
@@ -257,19 +340,80 @@ TEST_F(GfxDeviceGLESTest, SRGBWritesStartOffAndMipLevelsNeedTheCaps)
 TEST_F(GfxDeviceGLESTest, FactoryCreatesTheDeviceForTheGLRenderers)
 {
     RegisterGfxDeviceGLES();
+    testShell = std::make_unique<GlesTestShell>(kGfxRendererOpenGLES3x);
     GfxDevice* made = CreateRealGfxDevice(kGfxRendererOpenGLES3x, 0);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetRenderer(), kGfxRendererOpenGLES3x);
     delete made;
     ResetGraphicsCaps();
+    testShell.reset();
+    testShell = std::make_unique<GlesTestShell>(kGfxRendererOpenGLES20);
     made = CreateRealGfxDevice(kGfxRendererOpenGLES20, 0);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetRenderer(), kGfxRendererOpenGLES20);
     delete made;
 
+    ResetGraphicsCaps();
+    testShell.reset();
+    testShell = std::make_unique<GlesTestShell>(kGfxRendererOpenGLCore);
+    made = CreateRealGfxDevice(kGfxRendererOpenGLCore, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetRenderer(), kGfxRendererOpenGLCore);
+    delete made;
+}
+
+TEST_F(GfxDeviceGLESTest, DesktopCoreContextGivesLevel12WithCapsFromTheDriver)
+{
     ScopedLogCapture capture;
-    EXPECT_EQ(CreateRealGfxDevice(kGfxRendererOpenGLCore, 0), nullptr);
-    EXPECT_TRUE(capture.Contains("OPENGL LOG: desktop OpenGL contexts are not available on this platform"));
+    device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLCore));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->Level(), kGLApiLevelCore45);
+    EXPECT_EQ(device->GetRenderer(), kGfxRendererOpenGLCore);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    EXPECT_EQ(caps.gles.level, kGLApiLevelCore45);
+    EXPECT_EQ(caps.apiFullVersionText, "OpenGL 4.5 (Core Profile) Mesa 22.3.6");
+    EXPECT_FALSE(caps.gles.isES);
+    EXPECT_TRUE(caps.gles.hasPolygonMode);
+    EXPECT_TRUE(caps.computeShadersSupported);
+    const std::string expected = "OPENGL LOG: Creating OpenGL 4.5 graphics device ; Context level  <OpenGL 4.5> ; "
+                                 "Context handle " +
+        std::to_string(static_cast<int>(reinterpret_cast<intptr_t>(device->Contexts().CurrentHandle()))) + "\n";
+    EXPECT_NE(capture.ConsoleText().find(expected), std::string::npos) << capture.ConsoleText();
+
+    // Core profile draws need the context's vertex array; a clear of a target
+    // made on the desktop context reads back exactly.
+    EXPECT_NE(device->Contexts().Current()->VertexArray(), 0u);
+    RenderSurfaceBase* color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    ASSERT_NE(color, nullptr);
+    device->ApplyRenderTargets(Target(color));
+    device->Clear(1, ColorRGBAf{0.0f, 0.5f, 1.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(Pixel(7, 9), (std::array<uint8_t, 4>{0, 128, 255, 255}));
+    device->DestroyRenderSurface(color);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GfxDeviceGLESTest, ALevelOfTheOtherApiThanTheShellsContextIsRefused)
+{
+    // The driver's version would be read as the other API's: 3.2 as desktop
+    // level 5, 4.5 as ES level 12.
+    struct Case
+    {
+        int32_t shellRenderer;
+        int32_t renderer;
+        const char* message;
+    };
+    for (const Case& each :
+        {Case{kGfxRendererOpenGLES3x, kGfxRendererOpenGLCore,
+             "OPENGL LOG: the shell's rendering context is OpenGL ES, level 12 needs desktop OpenGL"},
+            Case{kGfxRendererOpenGLCore, kGfxRendererOpenGLES3x,
+                "OPENGL LOG: the shell's rendering context is desktop OpenGL, level 2 needs OpenGL ES"}})
+    {
+        testShell.reset();
+        testShell = std::make_unique<GlesTestShell>(each.shellRenderer);
+        ScopedLogCapture capture;
+        EXPECT_EQ(CreateGfxDeviceGLES(each.renderer, 0), nullptr);
+        EXPECT_TRUE(capture.Contains(each.message)) << each.message;
+    }
 }
 
 TEST_F(GfxDeviceGLESTest, ContextOlderThanTheRequestedLevelLowersIt)
@@ -283,7 +427,7 @@ TEST_F(GfxDeviceGLESTest, ContextOlderThanTheRequestedLevelLowersIt)
             kit::ShutdownGL();
             GfxDevice* made = nullptr;
             g_GfxDeviceGLESTestApi = 5;
-            made = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0);
+            made = CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x);
             std::_Exit(made != nullptr ? static_cast<GfxDeviceGLES*>(made)->Level() : 99);
         },
         testing::ExitedWithCode(2), "");
@@ -300,7 +444,7 @@ TEST_F(GfxDeviceGLESTest, FramebufferObjectsAreCachedPerContext)
 
     // The second context cannot see the master's framebuffer object: it makes
     // its own, and drawing through it reaches the shared texture.
-    std::unique_ptr<kit::GLContext> second = kit::GLContext::Create(3, GLESContextBridge::MainContext());
+    std::unique_ptr<kit::GLContext> second = kit::GLContext::Create(3, MainGlesContext());
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(kit::GLContext::SetCurrent(second.get()));
     gles.SetActiveContext(second->NativeHandle());

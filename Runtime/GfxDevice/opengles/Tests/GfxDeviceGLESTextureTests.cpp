@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -37,7 +38,8 @@ protected:
         callbacks.selectedRenderingApi = [] { return 3; };
         SetShellCallbacks(callbacks);
         InstallTextureImageServices();
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        device.reset();
+        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
         ASSERT_NE(device, nullptr);
         color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
         RenderTargetSetup setup;
@@ -129,6 +131,7 @@ void main() { fragColor = texture(_MainTex, gl_FragCoord.xy / 64.0); }
         return name;
     }
 
+    std::unique_ptr<GlesTestShell> testShell;
     std::unique_ptr<GfxDeviceGLES> device;
     RenderSurfaceBase* color = nullptr;
     std::unique_ptr<GlslGpuProgramGLES> program;

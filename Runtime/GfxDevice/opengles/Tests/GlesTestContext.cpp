@@ -17,7 +17,7 @@ bool GlesTestContext::Create(int32_t width, int32_t height, bool withDepth)
     callbacks.selectedRenderingApi = [] { return 3; };
     SetShellCallbacks(callbacks);
     m_Created = true;
-    m_Device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+    m_Device.reset(CreateGfxDeviceGLESOnTestShell(m_Shell, kGfxRendererOpenGLES3x));
     if (m_Device == nullptr)
         return false;
     SetCurrentGfxDevice(m_Device.get());
@@ -63,6 +63,7 @@ void GlesTestContext::Destroy()
     }
     m_Color = m_Depth = nullptr;
     m_Device.reset();
+    m_Shell.reset();
     SetShellCallbacks(m_SavedCallbacks);
     m_Created = false;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/platform/ShellHooks.h"
 
 class GlesTestContext
@@ -33,6 +34,7 @@ public:
     std::vector<uint8_t> ReadPixels();
 
 private:
+    std::unique_ptr<GlesTestShell> m_Shell;
     std::unique_ptr<GfxDeviceGLES> m_Device;
     RenderSurfaceBase* m_Color = nullptr;
     RenderSurfaceBase* m_Depth = nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
@@ -84,7 +85,8 @@ protected:
         m_SavedCallbacks = callbacks;
         callbacks.selectedRenderingApi = [] { return g_GlslProgramTestApi; };
         SetShellCallbacks(callbacks);
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        device.reset();
+        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
         ASSERT_NE(device, nullptr);
         GLApi& api = device->Api();
         g_GlslProgramTestCalls = GlslProgramTestCalls{};
@@ -128,6 +130,7 @@ protected:
         return nullptr;
     }
 
+    std::unique_ptr<GlesTestShell> testShell;
     std::unique_ptr<GfxDeviceGLES> device;
     GpuProgramCreateOutput output;
     GpuProgramParameters parameters;

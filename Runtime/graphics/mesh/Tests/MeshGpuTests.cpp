@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -84,7 +85,8 @@ protected:
         m_SavedCallbacks = callbacks;
         callbacks.selectedRenderingApi = [] { return 3; };
         SetShellCallbacks(callbacks);
-        device.reset(static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0)));
+        device.reset();
+        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
         ASSERT_NE(device, nullptr);
         SetCurrentGfxDevice(device.get());
         color = device->CreateRenderColorSurface(0, kMeshGpuSize, kMeshGpuSize, 1, 1, 2, 0, 0);
@@ -147,6 +149,7 @@ void main() { fragColor = _Color; }
         device->SetGlslProgram(program.get(), &parameters, stream.data(), stream.size());
     }
 
+    std::unique_ptr<GlesTestShell> testShell;
     std::unique_ptr<GfxDeviceGLES> device;
     RenderSurfaceBase* color = nullptr;
     std::unique_ptr<GlslGpuProgramGLES> program;
