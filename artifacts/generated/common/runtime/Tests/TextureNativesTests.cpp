@@ -17,11 +17,8 @@
 
 namespace
 {
-const TestClassRegistration s_TextureNativesClasses([] {
-    Texture::RegisterClass();
-    Texture2D::RegisterClass();
-    RenderTexture::RegisterClass();
-});
+// Texture and Texture2D are registered by the shader natives' tests.
+const TestClassRegistration s_TextureNativesClasses([] { RenderTexture::RegisterClass(); });
 
 using VeltoEngine::Color;
 
