@@ -2,6 +2,13 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RenderTargets.h"
+
+namespace
+{
+// An ID, not a pointer: a texture destroyed while active then reads as none.
+InstanceID s_ActiveRenderTexture = 0;
+} // namespace
 
 VELTO_IMPLEMENT_OBJECT_CLASS(RenderTexture, "RenderTexture", "", 84, kClassFlagsNone)
 
@@ -85,6 +92,48 @@ void RenderTexture::DiscardContents()
     device->DiscardContents(m_ColorSurface);
     if (m_DepthSurface != nullptr)
         device->DiscardContents(m_DepthSurface);
+}
+
+bool RenderTexture::SetActive(RenderTexture* texture, int32_t mipLevel, int32_t cubeFace, int32_t depthSlice,
+                              uint32_t flags)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
+    {
+        s_ActiveRenderTexture = texture != nullptr ? texture->GetInstanceID() : 0;
+        return true;
+    }
+    RenderTargetSetup setup;
+    setup.colorCount = 1;
+    setup.mipLevel = mipLevel;
+    setup.cubemapFace = cubeFace;
+    setup.depthSlice = depthSlice;
+    setup.flags = static_cast<int32_t>(flags);
+    if (texture != nullptr)
+    {
+        if (!texture->Create())
+            return false;
+        setup.color[0] = texture->m_ColorSurface;
+        setup.depth = texture->m_DepthSurface;
+    }
+    else
+    {
+        setup.color[0] = device->GetBackBufferColorSurface();
+        setup.depth = device->GetBackBufferDepthSurface();
+    }
+    // A device that never stored its back buffer has nothing to bind back.
+    if (setup.color[0] != nullptr && !SetRenderTargets(*device, setup))
+        return false;
+    s_ActiveRenderTexture = texture != nullptr ? texture->GetInstanceID() : 0;
+    return true;
+}
+
+RenderTexture* RenderTexture::GetActive()
+{
+    if (s_ActiveRenderTexture == 0)
+        return nullptr;
+    Object* object = FindInstanceIDInMemory(s_ActiveRenderTexture);
+    return IsDerivedFrom<RenderTexture>(object) ? static_cast<RenderTexture*>(object) : nullptr;
 }
 
 void RenderTexture::UnloadFromGfxDevice(bool /*force*/)

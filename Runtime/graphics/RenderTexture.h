@@ -4,9 +4,10 @@
 // colour and a depth surface of the current device. While it is created its
 // description is fixed. Main thread only.
 //
-// This is the part temporaries need (description, creation and release of the
-// surfaces); binding as the render target, serialization and anti-aliasing
-// resolve belong to the render-target work that is not here yet.
+// This is the part temporaries and script captures need: description,
+// creation and release of the surfaces, and making one texture (or the back
+// buffer) the device's render target. Serialization and anti-aliasing resolve
+// belong to the render-target work that is not here yet.
 #include <cstdint>
 
 #include "Runtime/graphics/Texture.h"
@@ -66,6 +67,16 @@ class RenderTexture : public Texture
     void DiscardContents();
     RenderSurfaceBase* GetColorSurface() const { return m_ColorSurface; }
     RenderSurfaceBase* GetDepthSurface() const { return m_DepthSurface; }
+
+    // Makes the texture's surfaces the current device's render target,
+    // creating them first; null makes the back buffer the target again. A
+    // texture whose surfaces cannot be made is logged and leaves the target
+    // as it was (false). Without a device only the choice is kept.
+    static bool SetActive(RenderTexture* texture, int32_t mipLevel = 0, int32_t cubeFace = -1,
+                          int32_t depthSlice = 0, uint32_t flags = 0);
+    // The texture made active last, null for the back buffer or once that
+    // texture is gone.
+    static RenderTexture* GetActive();
 
     int32_t GetDataWidth() const override { return m_Spec.width; }
     int32_t GetDataHeight() const override { return m_Spec.height; }

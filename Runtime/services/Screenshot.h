@@ -4,7 +4,8 @@
 // into an image, or, for a factor n of 2 or more, the frame is rendered n × n
 // more times with sub-pixel camera offsets and the passes are interleaved
 // into one image n times larger each way. A writer thread converts the image
-// to 24-bit RGB, encodes it as PNG and writes it into the Documents folder.
+// to 24-bit RGB, encodes it as PNG and writes it into the Documents folder
+// (through a temporary file flushed to disk and renamed over the target).
 //
 // Requests and captures run on the main thread; one writer runs at a time (the
 // next capture joins the previous writer first), and it owns its image and

@@ -3,6 +3,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Scripts/VeltoEngine/EngineValues.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/Texture.h"
 
 namespace VeltoEngine
 {
@@ -58,6 +59,25 @@ Ref<Object> Camera::get_targetTexture()
 {
     static InternalCall<Object*(Camera*)> s_Call("VeltoEngine.Camera::get_targetTexture()");
     return s_Call(this);
+}
+
+void Camera::set_targetTexture(Ref<RenderTexture> texture)
+{
+    static InternalCall<void(Camera*, Object*)> s_Call(
+        "VeltoEngine.Camera::set_targetTexture(VeltoEngine.RenderTexture)");
+    s_Call(this, texture.Get());
+}
+
+void Camera::ResetAspect()
+{
+    static InternalCall<void(Camera*)> s_Call("VeltoEngine.Camera::INTERNAL_CALL_ResetAspect(VeltoEngine.Camera)");
+    s_Call(this);
+}
+
+void Camera::Render()
+{
+    static InternalCall<void(Camera*)> s_Call("VeltoEngine.Camera::Render()");
+    s_Call(this);
 }
 
 Rect Camera::get_pixelRect()

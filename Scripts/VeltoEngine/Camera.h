@@ -15,6 +15,7 @@
 namespace VeltoEngine
 {
 class GameObject;
+class RenderTexture;
 
 class Camera : public Behaviour
 {
@@ -30,6 +31,12 @@ public:
     int32_t get_eventMask();
     int32_t get_clearFlags();
     Ref<Object> get_targetTexture();
+    // Null renders to the screen again.
+    void set_targetTexture(Ref<RenderTexture> texture);
+    // The aspect follows the pixel rectangle (the screen or the target) again.
+    void ResetAspect();
+    // Renders the camera once, now, into its target.
+    void Render();
     Rect get_pixelRect();
     Ray ScreenPointToRay(Vector3 position);
     // The orthographic half-height in world units.

@@ -69,6 +69,23 @@ Ref<Material> Font::get_material()
     return Ref<Material>(s_Call(this));
 }
 
+Ref<Array<CharacterInfo>> Font::get_characterInfo()
+{
+    static InternalCall<System::Array*(Object*)> s_Call("VeltoEngine.Font::get_characterInfo()");
+    return Ref<Array<CharacterInfo>>::FromObject(s_Call(this));
+}
+
+void CharacterInfo::DescribeClass(ambrel::ClassBuilder<CharacterInfo>& c)
+{
+    c.VELTO_FIELD(CharacterInfo, index)
+        .VELTO_FIELD(CharacterInfo, uv)
+        .VELTO_FIELD(CharacterInfo, vert)
+        .VELTO_FIELD(CharacterInfo, advance)
+        .VELTO_FIELD(CharacterInfo, size)
+        .VELTO_FIELD(CharacterInfo, style)
+        .VELTO_FIELD(CharacterInfo, flipped);
+}
+
 void Font::add_textureRebuilt(Ref<FontTextureRebuiltHandler> handler)
 {
     auto& statics = Statics<Font>();
@@ -93,6 +110,7 @@ void Font::DescribeClass(ambrel::ClassBuilder<Font>& c)
         .Flags(ambrel::kTypeAttrSealed)
         .StaticField("textureRebuilt", &s_Statics.textureRebuilt, ambrel::kFieldPrivate)
         .Method<&Font::get_material>("get_material")
+        .Method<&Font::get_characterInfo>("get_characterInfo")
         .Method<&Font::add_textureRebuilt>("add_textureRebuilt", ambrel::kMethodPublic | ambrel::kMethodStatic)
         .Method<&Font::remove_textureRebuilt>("remove_textureRebuilt", ambrel::kMethodPublic | ambrel::kMethodStatic)
         .Method<&Font::InvokeTextureRebuilt_Internal>("InvokeTextureRebuilt_Internal",

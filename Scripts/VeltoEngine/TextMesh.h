@@ -9,9 +9,26 @@
 #include "Scripts/VeltoEngine/Color.h"
 #include "Scripts/VeltoEngine/Component.h"
 #include "Scripts/VeltoEngine/Material.h"
+#include "Scripts/VeltoEngine/Rect.h"
 
 namespace VeltoEngine
 {
+// One glyph of a font's character table, as the engine stores it: the
+// character code, its texture and vertex rectangles, its advance, the size
+// and style it was rendered at, and whether it lies flipped in the texture.
+struct CharacterInfo
+{
+    int32_t index;
+    Rect uv;
+    Rect vert;
+    float advance;
+    int32_t size;
+    int32_t style;
+    bool flipped;
+
+    static void DescribeClass(ambrel::ClassBuilder<CharacterInfo>& c);
+};
+
 class Font;
 using FontTextureRebuiltHandler = System::Action<Ref<Font>>;
 
@@ -25,6 +42,8 @@ public:
     static inline StaticFields s_Statics;
 
     Ref<Material> get_material();
+    // A new array copied from the font's character table, in its order.
+    Ref<Array<CharacterInfo>> get_characterInfo();
 
     // Raised with the font when the engine has rebuilt a dynamic font's
     // glyph texture (text meshes using it need their geometry again).

@@ -166,6 +166,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     DescribeMaterialClasses(image);
     DescribeMeshClasses(image);
     DescribeRendererClasses(image);
+    image.Add<CharacterInfo>("VeltoEngine", "CharacterInfo");
     image.Add<Font>("VeltoEngine", "Font");
     image.Add<TextMesh>("VeltoEngine", "TextMesh");
     DescribeMouseEventClasses(image);

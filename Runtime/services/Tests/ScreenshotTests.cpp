@@ -418,6 +418,37 @@ TEST_F(ScreenshotTest, NamesLeavingDocumentsAreRefused)
     ScreenshotManager::CaptureScreenshot();
 }
 
+// The picture replaces an older one under its name through a temporary file
+// renamed over it; when the file cannot be written the older one stays whole.
+TEST_F(ScreenshotTest, AShotReplacesTheOlderFileWholeOrLeavesIt)
+{
+    SetScreenshotGraphicsHooks([] {
+        ScreenshotGraphicsHooks hooks = ScreenshotRecordedHooks();
+        hooks.renderPass = nullptr;
+        return hooks;
+    }());
+    const std::string path = Documents("again.png");
+    std::ofstream(path) << "an older picture";
+    ScreenshotManager::RequestScreenshot(core::string("again.png"), 0);
+    ScreenshotManager::CaptureScreenshot();
+    ScreenshotManager::JoinScreenshotWriter();
+    EXPECT_TRUE(ReadScreenshotPng(path).read);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+    // A folder where the temporary would go: the write fails.
+    std::filesystem::create_directory(path + ".tmp");
+    const std::uintmax_t size = std::filesystem::file_size(path);
+    ScopedLogCapture log;
+    ScreenshotManager::RequestScreenshot(core::string("again.png"), 0);
+    ScreenshotManager::CaptureScreenshot();
+    ScreenshotManager::JoinScreenshotWriter();
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("Failed to store screen shot"), std::string::npos);
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+    EXPECT_TRUE(ReadScreenshotPng(path).read);
+    std::filesystem::remove(path + ".tmp");
+}
+
 TEST_F(ScreenshotTest, AnImageTooLargeToAllocateIsDropped)
 {
     ScreenshotGraphicsHooks hooks = ScreenshotRecordedHooks();

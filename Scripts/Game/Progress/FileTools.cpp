@@ -267,6 +267,45 @@ void FileTools::DescribeClass(ambrel::ClassBuilder<FileTools>& c)
         .VELTO_METHOD(FileTools, DeletePersistentFile);
 }
 
+Ref<VeltoEngine::Texture2D> CaptureTools::RenderToTexture(Ref<VeltoEngine::Camera> camera, int32_t width,
+                                                          int32_t height, int32_t depth)
+{
+    using VeltoEngine::RenderTexture;
+    Ref<RenderTexture> target = RenderTexture::GetTemporary(width, height, depth);
+    RenderTexture::set_active(target);
+    // Whatever raises below (a null camera, a camera destroyed by its own
+    // render callbacks, a texture that cannot be made), the camera must not
+    // keep drawing into the temporary, the screen must be the target again
+    // and the temporary must go back to the pool: the caller sees only the
+    // exception.
+    const auto restore = [&]
+    {
+        if (VeltoEngine::Object::Exists(camera))
+            camera->set_targetTexture(nullptr);
+        RenderTexture::set_active(nullptr);
+        RenderTexture::ReleaseTemporary(target);
+    };
+    Ref<VeltoEngine::Texture2D> texture;
+    try
+    {
+        camera->set_targetTexture(target);
+        if (width != VeltoEngine::Screen::get_width() || height != VeltoEngine::Screen::get_height())
+            camera->ResetAspect();
+        camera->Render();
+        texture = New<VeltoEngine::Texture2D>(target->get_width(), target->get_height(),
+                                              static_cast<int32_t>(VeltoEngine::kTextureFormatARGB32), false);
+        texture->ReadPixels(VeltoEngine::Rect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)), 0,
+                            0);
+    }
+    catch (const ambrel::ManagedExceptionThrow&)
+    {
+        restore();
+        throw;
+    }
+    restore();
+    return texture;
+}
+
 void CaptureTools::OpenLink(Ref<System::String> fallback, Ref<System::String> preferred)
 {
     const float before = VeltoEngine::Time::get_timeSinceLevelLoad();
@@ -278,7 +317,7 @@ void CaptureTools::OpenLink(Ref<System::String> fallback, Ref<System::String> pr
 
 void CaptureTools::DescribeClass(ambrel::ClassBuilder<CaptureTools>& c)
 {
-    c.VELTO_METHOD(CaptureTools, OpenLink);
+    c.VELTO_METHOD(CaptureTools, RenderToTexture).VELTO_METHOD(CaptureTools, OpenLink);
 }
 
 std::string DatedPrefs::DateText(std::time_t date)

@@ -1,7 +1,8 @@
 #pragma once
 // The game's small utilities: whole-file text reading and writing, resource
 // names, byte digests and comparison, deleting files in the persistent folder
-// (FileTools); opening a web link with a fallback (CaptureTools); a date kept
+// (FileTools); rendering a camera into a new texture and opening a web link
+// with a fallback (CaptureTools); a date kept
 // in a preference (DatedPrefs); four numeric helpers (MathTools); and copying
 // like-named public fields between objects (FieldCopier).
 //
@@ -16,6 +17,8 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/CorlibTypes.h"
+#include "Scripts/VeltoEngine/Camera.h"
+#include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Vector3.h"
 
 namespace tovanix
@@ -56,6 +59,16 @@ public:
 class CaptureTools : public System::Object
 {
 public:
+    // Renders the camera once into a temporary render texture of the size
+    // (depth-buffer bits as RenderTexture::GetTemporary takes them) and
+    // returns a new texture (ARGB32, no mip maps) holding its pixels on the
+    // CPU only: the caller applies or encodes it. The camera's aspect follows
+    // the texture when the size is not the screen's. Afterwards the camera
+    // renders to the screen again, the screen is the active target and the
+    // temporary is back in the pool, also when a step raises (a null camera
+    // raises NullReferenceException).
+    static Ref<VeltoEngine::Texture2D> RenderToTexture(Ref<VeltoEngine::Camera> camera, int32_t width, int32_t height,
+                                                       int32_t depth);
     // Opens the preferred address and, when no more than a second of level
     // time passed meanwhile (always, within one frame), the fallback too.
     static void OpenLink(Ref<System::String> fallback, Ref<System::String> preferred);

@@ -15,6 +15,7 @@
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/Texture.h"
 
 namespace tovanix
 {
@@ -132,9 +133,16 @@ void PlatformServices::SaveTexturePng(Ref<System::String> fileName, Ref<System::
         const std::string path = PlatformImagePath(fileName);
         if (texture.GetObject() == nullptr)
             Raise<System::ArgumentNullException>("texture");
-        // Encoding a texture to PNG needs the textures module's script
-        // interface, which the game image does not reach yet.
-        Raise<System::NotSupportedException>("Encoding a texture as PNG is not available.");
+        Ref<VeltoEngine::Texture2D> image = As<VeltoEngine::Texture2D>(texture);
+        if (image.GetObject() == nullptr)
+            Raise<System::ArgumentException>("Only a 2D texture can be saved as PNG.");
+        Ref<Array<uint8_t>> png = image->EncodeToPNG();
+        if (png.GetObject() == nullptr)
+            Raise<System::InvalidOperationException>("The texture could not be encoded as PNG.");
+        const std::string bytes(reinterpret_cast<const char*>(png->begin()), png->Length());
+        if (!WriteFileAtomically(path, bytes))
+            Raise<System::InvalidOperationException>(
+                ("Could not write \"" + path + "\": " + std::strerror(errno)).c_str());
         RememberImagePath(Text(path));
     }
     catch (const ambrel::ManagedExceptionThrow& thrown)

@@ -114,6 +114,16 @@ Ref<System::String> TextTools::FormatNumber(int32_t value, Ref<System::String> f
     return TextToolsString(result);
 }
 
+int32_t TextTools::FindCharacterIndex(int32_t code, Ref<VeltoEngine::Font> font)
+{
+    Ref<Array<VeltoEngine::CharacterInfo>> characters = font->get_characterInfo();
+    const int32_t count = characters.GetObject() != nullptr ? static_cast<int32_t>(characters->Length()) : 0;
+    for (int32_t i = 0; i < count; ++i)
+        if ((*characters)[i].index == code)
+            return i;
+    return -1;
+}
+
 Ref<System::String> TextTools::FirstWord(Ref<System::String> text)
 {
     if (text.GetObject() == nullptr)
@@ -156,6 +166,7 @@ void TextTools::DescribeClass(ambrel::ClassBuilder<TextTools>& c)
 {
     c.VELTO_METHOD(TextTools, Pack)
         .VELTO_METHOD(TextTools, Unpack)
+        .VELTO_METHOD(TextTools, FindCharacterIndex)
         .VELTO_METHOD(TextTools, FormatNumber)
         .VELTO_METHOD(TextTools, FirstWord)
         .VELTO_METHOD(TextTools, TextFromUtf16)

@@ -10,6 +10,7 @@
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
 #include "Platform/corlib/CorlibTypes.h"
+#include "Scripts/VeltoEngine/TextMesh.h"
 
 namespace tovanix
 {
@@ -21,6 +22,10 @@ public:
     // "" for null or "", and on failure: text that is not Base64, data that is
     // not bzip2, or more than the settings' unpack limit (one log line each).
     static Ref<System::String> Unpack(Ref<System::String> text);
+    // The position of the first entry of the font's character table with that
+    // character code, -1 when there is none. A null or destroyed font raises
+    // NullReferenceException.
+    static int32_t FindCharacterIndex(int32_t code, Ref<VeltoEngine::Font> font);
     // The value in the format and the current culture, then the insert text at
     // each position in turn (each on the previous result). Raises
     // ArgumentOutOfRangeException for a position past the current length.

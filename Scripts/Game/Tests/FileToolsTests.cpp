@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/graphics/RenderTexture.h"
+#include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/FileTools.h"
 #include "Scripts/Game/Progress/SaveManager.h"
@@ -200,6 +202,18 @@ TEST_F(FileToolsTest, DeletePersistentFileStaysInsideTheFolder)
     std::filesystem::create_symlink(outside, s_FileToolsPersistentFolder + "/link");
     EXPECT_FALSE(IsInsidePersistentFolder(s_FileToolsPersistentFolder + "/link"));
     EXPECT_TRUE(IsInsidePersistentFolder(s_FileToolsPersistentFolder + "/new.png"));
+}
+
+TEST_F(FileToolsTest, RenderToTextureWithoutACameraRaisesAndGivesTheTemporaryBack)
+{
+    CreateTempRenderTexturePool();
+    EXPECT_EQ("NullReferenceException", RaisedClassName([] { CaptureTools::RenderToTexture(nullptr, 8, 4, 16); }));
+    // The temporary was taken and made active before the camera was needed;
+    // both are undone on the way out.
+    EXPECT_EQ(0u, GetTempRenderTexturePool()->GetLentCount());
+    EXPECT_EQ(1u, GetTempRenderTexturePool()->GetFreeCount());
+    EXPECT_EQ(nullptr, RenderTexture::GetActive());
+    DestroyTempRenderTexturePool();
 }
 
 TEST_F(FileToolsTest, OpenLinkOpensBothAddressesWithinOneFrame)

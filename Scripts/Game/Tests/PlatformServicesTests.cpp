@@ -7,11 +7,16 @@
 #include "Platform/plugins/NativeServices.h"
 #include "Platform/plugins/RatingPrompt.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/graphics/PngDecoder.h"
+#include "Runtime/graphics/RenderTexture.h"
+#include "Runtime/graphics/Texture2D.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/PlatformServices.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
 #include "Scripts/Game/Tests/ProgressFixture.h"
+#include "Scripts/VeltoEngine/Texture.h"
 
 using tovanix::PlatformServices;
 using tovanix::SaveManager;
@@ -23,6 +28,19 @@ namespace GameTests
 namespace
 {
 std::string s_PlatformTestFolder;
+
+// The texture classes of this program (the capture tests use them too).
+const TestClassRegistration s_PlatformTextureClasses([] {
+    Texture::RegisterClass();
+    Texture2D::RegisterClass();
+    RenderTexture::RegisterClass();
+});
+
+std::string PlatformReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 void PlatformTestButton(Ref<System::String> title)
 {
@@ -116,6 +134,42 @@ TEST_F(PlatformServicesTest, ImageErrorsAreLoggedAndShownInOneButtonAlert)
         ASSERT_EQ(1u, plugins::NativeServices::Alerts().size());
         EXPECT_EQ(1u, plugins::NativeServices::Alerts()[0].buttons.size());
     }
+    EXPECT_FALSE(SaveManager::HasPlainKey(Text("LastImagePath")));
+}
+
+TEST_F(PlatformServicesTest, SaveTexturePngWritesTheTexturesPixelsAndRemembersThePath)
+{
+    const std::string path = std::filesystem::weakly_canonical(s_PlatformTestFolder).string() + "/pic.png";
+    std::ofstream(path) << "an older picture";
+    Ref<VeltoEngine::Texture2D> texture =
+        New<VeltoEngine::Texture2D>(2, 1, static_cast<int32_t>(VeltoEngine::kTextureFormatARGB32), false);
+    texture->SetPixel(0, 0, VeltoEngine::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    texture->SetPixel(1, 0, VeltoEngine::Color(0.0f, 0.0f, 1.0f, 1.0f));
+    ScopedLogCapture log;
+    PlatformServices::SaveTexturePng(Text("pic.png"), texture);
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_TRUE(plugins::NativeServices::Alerts().empty());
+    EXPECT_EQ(path, Utf8(SaveManager::GetPlainString(Text("LastImagePath"), Text(""))));
+    // Written through a temporary beside it, which is gone afterwards.
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    const std::string png = PlatformReadFile(path);
+    PngDecoder decoder;
+    ASSERT_TRUE(decoder.SetMemorySourceAndReadHeader(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
+    ASSERT_EQ(2u, decoder.GetWidth());
+    uint8_t rgba[8] = {};
+    ASSERT_TRUE(decoder.Decode(rgba, 8, false, TextureFormat::RGBA32));
+    const uint8_t expected[8] = {255, 0, 0, 255, 0, 0, 255, 255};
+    EXPECT_TRUE(std::equal(expected, expected + 8, rgba));
+}
+
+TEST_F(PlatformServicesTest, SaveTexturePngOfSomethingElseThanATextureIsAnImageError)
+{
+    ScopedLogCapture log;
+    PlatformServices::SaveTexturePng(Text("pic.png"), Text("not a texture"));
+    ASSERT_EQ(1u, log.Errors().size());
+    EXPECT_NE(std::string::npos, log.Errors()[0].find("2D texture"));
+    EXPECT_EQ(1u, plugins::NativeServices::Alerts().size());
+    EXPECT_FALSE(std::filesystem::exists(s_PlatformTestFolder + "/pic.png"));
     EXPECT_FALSE(SaveManager::HasPlainKey(Text("LastImagePath")));
 }
 

@@ -1,7 +1,10 @@
 // Packing for transport, digests and signatures, and the small text tools.
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/textrendering/Font.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/TextTools.h"
 #include "Scripts/Game/Tests/ProgressFixture.h"
@@ -18,6 +21,8 @@ namespace GameTests
 namespace
 {
 using TextToolsTest = ProgressFixture;
+
+const TestClassRegistration s_TextToolsFontClasses([] { TextRendering::Font::RegisterClass(); });
 
 TEST_F(TextToolsTest, PackMatchesTheStandardToolsAndUnpacksAsAscii)
 {
@@ -104,6 +109,34 @@ TEST_F(TextToolsTest, SmallTextTools)
     ScopedLogCapture log;
     EXPECT_EQ("", Utf8(TextTools::TextFromUtf16(Array<uint8_t>::New(3))));
     EXPECT_EQ(1u, log.Errors().size());
+}
+} // namespace
+} // namespace GameTests
+
+namespace GameTests
+{
+namespace
+{
+TEST_F(TextToolsTest, FindCharacterIndexAnswersTheFirstGlyphWithTheCode)
+{
+    auto* font = static_cast<TextRendering::Font*>(
+        Object::Produce(TextRendering::Font::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    font->Reset();
+    Ref<VeltoEngine::Font> wrapper = New<VeltoEngine::Font>();
+    BindScriptWrapper(wrapper.Get(), font);
+    EXPECT_EQ(-1, TextTools::FindCharacterIndex('A', wrapper)); // an empty table
+    for (int32_t code : {'B', 'A', 'A'})
+    {
+        TextRendering::CharacterInfo glyph;
+        glyph.index = code;
+        font->GetCore().m_CharacterRects.push_back(glyph);
+    }
+    EXPECT_EQ(1, TextTools::FindCharacterIndex('A', wrapper));
+    EXPECT_EQ(0, TextTools::FindCharacterIndex('B', wrapper));
+    EXPECT_EQ(-1, TextTools::FindCharacterIndex('C', wrapper));
+    DestroyObject(font);
+    EXPECT_EQ("NullReferenceException", RaisedClassName([&] { TextTools::FindCharacterIndex('A', wrapper); }));
+    EXPECT_EQ("NullReferenceException", RaisedClassName([] { TextTools::FindCharacterIndex('A', nullptr); }));
 }
 } // namespace
 } // namespace GameTests

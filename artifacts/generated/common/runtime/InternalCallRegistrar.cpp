@@ -48,6 +48,7 @@ void RegisterEngineInternalCalls()
     RegisterScriptableObjectNatives();
     RegisterWWWNatives();
     RegisterCameraNatives();
+    RegisterTextureNatives();
     RegisterAnalyticsNatives();
     s_InternalCallRegistrarRecording = false;
 }

@@ -69,6 +69,7 @@ void RegisterParticleNatives();
 void RegisterScriptableObjectNatives();
 void RegisterWWWNatives();
 void RegisterCameraNatives();
+void RegisterTextureNatives();
 void RegisterAnalyticsNatives();
 // The per-frame mouse-event pass: whether the build settings ask for it, and
 // the call of the scripting interface's pass with its skip flag.

@@ -1,0 +1,155 @@
+// Texture and render-texture natives through the script side: textures made by
+// script code, the readability rule of every pixel native, the PNG bytes of a
+// texture, and temporaries from the pool with their depth codes and the active
+// target. No graphics device: render textures are only described here.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/graphics/PngDecoder.h"
+#include "Runtime/graphics/RenderTexture.h"
+#include "Runtime/graphics/TempRenderTexturePool.h"
+#include "Runtime/graphics/Texture2D.h"
+#include "Scripts/VeltoEngine/Texture.h"
+#include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
+
+namespace
+{
+// Texture and Texture2D are registered by the shader natives' tests.
+const TestClassRegistration s_TextureNativesClasses([] { RenderTexture::RegisterClass(); });
+
+using VeltoEngine::Color;
+
+size_t LiveTexture2DCount()
+{
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    FindObjectsOfType(Texture2D::GetClassInfoStatic(), textures, false);
+    return textures.size();
+}
+
+::Texture2D& EngineTexture(const Ref<VeltoEngine::Texture2D>& texture)
+{
+    return *static_cast<::Texture2D*>(static_cast<Object*>(texture->m_CachedPtr));
+}
+
+class TextureNativesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureIcallWorld();
+        CreateTempRenderTexturePool();
+    }
+    void TearDown() override
+    {
+        VeltoEngine::RenderTexture::set_active(nullptr);
+        DestroyTempRenderTexturePool();
+    }
+};
+
+TEST_F(TextureNativesTest, ScriptTextureKeepsItsPixelsAndEncodesThemAsPng)
+{
+    Ref<VeltoEngine::Texture2D> texture =
+        New<VeltoEngine::Texture2D>(3, 2, static_cast<int32_t>(VeltoEngine::kTextureFormatARGB32), false);
+    EXPECT_EQ(texture->get_width(), 3);
+    EXPECT_EQ(texture->get_height(), 2);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 3; ++x)
+            texture->SetPixel(x, y, Color(x == 2 ? 1.0f : 0.0f, y == 1 ? 1.0f : 0.0f, 0.0f, 1.0f));
+    const Color corner = texture->GetPixel(2, 1);
+    EXPECT_EQ(corner.r, 1.0f);
+    EXPECT_EQ(corner.g, 1.0f);
+
+    Ref<Array<uint8_t>> png = texture->EncodeToPNG();
+    ASSERT_TRUE(png.GetObject() != nullptr);
+    PngDecoder decoder;
+    ASSERT_TRUE(decoder.SetMemorySourceAndReadHeader(png->begin(), png->Length()));
+    ASSERT_EQ(decoder.GetWidth(), 3u);
+    ASSERT_EQ(decoder.GetHeight(), 2u);
+    std::vector<uint8_t> rgba(3 * 2 * 4);
+    ASSERT_TRUE(decoder.Decode(rgba.data(), 3 * 4, false, TextureFormat::RGBA32));
+    // The file stores rows top first: the texture's row 1 comes first.
+    const uint8_t expectedTopRight[4] = {255, 255, 0, 255};
+    const uint8_t expectedBottomLeft[4] = {0, 0, 0, 255};
+    EXPECT_TRUE(std::equal(expectedTopRight, expectedTopRight + 4, &rgba[2 * 4]));
+    EXPECT_TRUE(std::equal(expectedBottomLeft, expectedBottomLeft + 4, &rgba[(3 + 0) * 4]));
+}
+
+TEST_F(TextureNativesTest, InvalidSizeRaisesAndLeavesNoTextureBehind)
+{
+    const size_t before = LiveTexture2DCount();
+    ScopedLogCapture log;
+    for (int32_t width : {20000, -1})
+    {
+        EXPECT_EQ(RaisedMessage<VeltoEngine::VeltoException>([&] { New<VeltoEngine::Texture2D>(width, 4); }),
+                  "Failed to create texture because of invalid parameters.")
+            << width;
+        EXPECT_EQ(LiveTexture2DCount(), before) << width;
+    }
+    // The texture routine names what it refused; the negative size never
+    // reaches it.
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("out of range width / height"), std::string::npos);
+}
+
+TEST_F(TextureNativesTest, EveryPixelNativeRefusesATextureScriptsMayNotRead)
+{
+    Ref<VeltoEngine::Texture2D> texture = New<VeltoEngine::Texture2D>(2, 2);
+    texture->SetPixel(0, 0, Color(0.0f, 0.0f, 1.0f, 1.0f));
+    EngineTexture(texture).SetName("Mask");
+    EngineTexture(texture).SetIsReadable(false);
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"SetPixel", [&] { texture->SetPixel(0, 0, Color(1.0f, 0.0f, 0.0f, 1.0f)); }},
+        {"GetPixel", [&] { texture->GetPixel(0, 0); }},
+        {"Apply", [&] { texture->Apply(); }},
+        {"ReadPixels", [&] { texture->ReadPixels(VeltoEngine::Rect(0.0f, 0.0f, 2.0f, 2.0f), 0, 0); }},
+        {"EncodeToPNG", [&] { texture->EncodeToPNG(); }},
+    };
+    for (const auto& [name, call] : calls)
+        EXPECT_EQ(RaisedMessage<VeltoEngine::VeltoException>(call),
+                  "Texture 'Mask' is not readable, the texture memory can not be accessed from scripts. You can make "
+                  "the texture readable in the Texture Import Settings.")
+            << name;
+    EngineTexture(texture).SetIsReadable(true);
+    EXPECT_EQ(texture->GetPixel(0, 0).b, 1.0f);
+    EXPECT_EQ(texture->GetPixel(0, 0).r, 0.0f);
+}
+
+TEST_F(TextureNativesTest, TemporariesComeFromThePoolWithTheirDepthCode)
+{
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    const struct
+    {
+        int32_t bits;
+        int32_t code;
+    } kDepths[] = {{0, 0}, {-8, 0}, {16, 1}, {24, 2}};
+    for (const auto& depth : kDepths)
+    {
+        Ref<VeltoEngine::RenderTexture> texture = VeltoEngine::RenderTexture::GetTemporary(32, 16, depth.bits);
+        ASSERT_TRUE(texture.GetObject() != nullptr) << depth.bits;
+        auto* engine = static_cast<::RenderTexture*>(static_cast<Object*>(texture->m_CachedPtr));
+        EXPECT_EQ(engine->GetSpec().depthFormat, depth.code) << depth.bits;
+        EXPECT_EQ(texture->get_width(), 32);
+        EXPECT_EQ(texture->get_height(), 16);
+        // Read as a plain texture, it answers the size it was made with too.
+        EXPECT_EQ(VeltoEngine::Texture::Internal_GetWidth(texture), 32);
+        EXPECT_EQ(pool.GetLentCount(), 1u);
+        VeltoEngine::RenderTexture::ReleaseTemporary(texture);
+        EXPECT_EQ(pool.GetLentCount(), 0u);
+    }
+    VeltoEngine::RenderTexture::ReleaseTemporary(nullptr);
+    EXPECT_EQ(pool.GetFreeCount(), 3u); // 0 and -8 share one description
+}
+
+TEST_F(TextureNativesTest, ActiveTargetIsTheTextureUntilSetBackToTheScreen)
+{
+    Ref<VeltoEngine::RenderTexture> texture = VeltoEngine::RenderTexture::GetTemporary(8, 8, 0);
+    VeltoEngine::RenderTexture::set_active(texture);
+    EXPECT_EQ(static_cast<Object*>(::RenderTexture::GetActive()), static_cast<Object*>(texture->m_CachedPtr));
+    VeltoEngine::RenderTexture::set_active(nullptr);
+    EXPECT_EQ(::RenderTexture::GetActive(), nullptr);
+    VeltoEngine::RenderTexture::ReleaseTemporary(texture);
+}
+} // namespace

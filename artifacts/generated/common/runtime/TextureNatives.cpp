@@ -1,0 +1,207 @@
+// Natives of VeltoEngine.Texture, VeltoEngine.Texture2D and
+// VeltoEngine.RenderTexture: texture sizes, textures made by script code, the
+// pixel access of readable textures (with the readability rule), the PNG
+// encoding of screenshots, temporary render textures and the active target.
+#include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Mono/ScriptExceptions.h"
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/graphics/RenderTexture.h"
+#include "Runtime/graphics/TempRenderTexturePool.h"
+#include "Runtime/graphics/Texture2D.h"
+#include "Runtime/math/Rect.h"
+#include "Scripts/VeltoEngine/Rect.h"
+#include "Scripts/VeltoEngine/Texture.h"
+#include "artifacts/generated/common/runtime/BindingConventions.h"
+
+namespace
+{
+// The render-texture format codes the three-argument GetTemporary passes.
+constexpr int32_t kRenderTextureFormatDefault = 7;
+constexpr int32_t kRenderTextureFormatDefaultHDR = 9;
+// Read/write modes: 0 follows the project's colour space, 1 linear, 2 sRGB.
+constexpr int32_t kRenderTextureReadWriteLinear = 1;
+
+// Every pixel-level native refuses a texture whose pixels scripts may not
+// touch, before any work.
+::Texture2D* TextureNativesReadable(VeltoEngine::Texture2D* self)
+{
+    ::Texture2D* texture = NativeObjectOrThrow<::Texture2D>(self);
+    if (!texture->IsReadable())
+        RaiseVeltoException("Texture '%s' is not readable, the texture memory can not be accessed from scripts. You "
+                            "can make the texture readable in the Texture Import Settings.",
+                            texture->GetName());
+    return texture;
+}
+
+// ---- Texture ----------------------------------------------------------------
+
+int32_t TextureGetWidth(VeltoEngine::Texture* texture)
+{
+    return NativeObjectOrThrow<::Texture>(texture)->GetDataWidth();
+}
+
+int32_t TextureGetHeight(VeltoEngine::Texture* texture)
+{
+    return NativeObjectOrThrow<::Texture>(texture)->GetDataHeight();
+}
+
+// ---- Texture2D --------------------------------------------------------------
+
+void Texture2DInternalCreate(VeltoEngine::Texture2D* wrapper, int32_t width, int32_t height, int32_t format,
+                             int32_t mipmap, int32_t linear, void* nativeTexture)
+{
+    auto* texture = static_cast<::Texture2D*>(
+        Object::Produce(::Texture2D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->Reset();
+    const uint32_t flags = ScriptBoolean(mipmap) ? kTextureInitMipmaps : 0u;
+    // Sizes are unsigned to the texture: a negative one is out of range too.
+    if (width < 0 || height < 0 || !texture->InitTexture(width, height, format, flags, 1, -1, nativeTexture))
+    {
+        DestroyObject(texture);
+        RaiseVeltoException("Failed to create texture because of invalid parameters.");
+    }
+    texture->SetColorSpace(ScriptBoolean(linear) ? 0 : 1);
+    if (wrapper != nullptr)
+        BindScriptWrapper(static_cast<ScriptingObjectPtr>(wrapper), texture);
+    texture->OnLoaded(4);
+}
+
+void Texture2DSetPixel(VeltoEngine::Texture2D* self, int32_t x, int32_t y, ColorRGBAf* color)
+{
+    ::Texture2D* texture = TextureNativesReadable(self);
+    texture->SetPixel(0, x, y, *RequireNonNull(color));
+}
+
+void Texture2DGetPixel(VeltoEngine::Texture2D* self, int32_t x, int32_t y, ColorRGBAf* result)
+{
+    ::Texture2D* texture = TextureNativesReadable(self);
+    *RequireNonNull(result) = texture->GetPixel(0, x, y);
+}
+
+void Texture2DApply(VeltoEngine::Texture2D* self, int32_t updateMipmaps, int32_t makeNoLongerReadable)
+{
+    TextureNativesReadable(self)->Apply(ScriptBoolean(updateMipmaps), ScriptBoolean(makeNoLongerReadable));
+}
+
+// The rectangle's position goes in as it is and its size truncated; the
+// device says whether what it reads back stands upside down.
+void Texture2DReadPixels(VeltoEngine::Texture2D* self, VeltoEngine::Rect* source, int32_t destX, int32_t destY,
+                         int32_t recalculateMipmaps)
+{
+    ::Texture2D* texture = TextureNativesReadable(self);
+    const VeltoEngine::Rect& value = *RequireNonNull(source);
+    const Rectf rect(value.m_XMin, value.m_YMin, value.m_Width, value.m_Height);
+    GfxDevice* device = CurrentGfxDevice();
+    const uint32_t flip = device != nullptr && device->GetFlipProjection() ? 1u : 0u;
+    const uint32_t mipmaps = ScriptBoolean(recalculateMipmaps) ? 0x100u : 0u;
+    texture->ReadPixels(0, static_cast<int32_t>(rect.x), static_cast<int32_t>(rect.y),
+                        static_cast<int32_t>(rect.width), static_cast<int32_t>(rect.height), destX, destY,
+                        flip | mipmaps);
+}
+
+Array<uint8_t>* Texture2DEncodeToPNG(VeltoEngine::Texture2D* self)
+{
+    ::Texture2D* texture = TextureNativesReadable(self);
+    std::vector<uint8_t> bytes;
+    if (!texture->EncodeToPNG(bytes))
+        return nullptr;
+    Array<uint8_t>* array = Array<uint8_t>::New(static_cast<int32_t>(bytes.size()));
+    if (!bytes.empty())
+        std::memcpy(array->begin(), bytes.data(), bytes.size());
+    return array;
+}
+
+// ---- RenderTexture ----------------------------------------------------------
+
+int32_t RenderTextureDepthCode(int32_t depthBits)
+{
+    if (depthBits <= 0)
+        return 0;
+    return depthBits <= 16 ? 1 : 2;
+}
+
+ScriptingObjectPtr RenderTextureGetTemporary(int32_t width, int32_t height, int32_t depthBits, int32_t format,
+                                             int32_t readWrite, int32_t antiAliasing)
+{
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (pool == nullptr)
+        RaiseVeltoException("RenderTexture.GetTemporary: the temporary render-texture pool does not exist.");
+    GfxDevice* device = CurrentGfxDevice();
+    RenderTextureSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.depthFormat = RenderTextureDepthCode(depthBits);
+    spec.antiAliasing = antiAliasing;
+    spec.colorFormat = format;
+    // The default formats are the device's; without one the plain 32-bit
+    // colour format.
+    if (format == kRenderTextureFormatDefault)
+        spec.colorFormat = device != nullptr ? device->ResolveDefaultRenderTextureFormat(false) : 0;
+    else if (format == kRenderTextureFormatDefaultHDR && device != nullptr)
+        spec.colorFormat = device->ResolveDefaultHDRRenderTextureFormat(false);
+    // The pool keeps sRGB only where the project renders in linear space.
+    spec.flags = kRTFlagScriptRequested | (readWrite != kRenderTextureReadWriteLinear ? kRTFlagSRGB : 0u);
+    RenderTexture* texture = pool->GetTemporary(spec);
+    return texture != nullptr ? ScriptWrapperOf(texture) : nullptr;
+}
+
+void RenderTextureReleaseTemporary(VeltoEngine::RenderTexture* texture)
+{
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->ReleaseTemporary(NativeObjectOrNullTyped<RenderTexture>(texture));
+}
+
+int32_t RenderTextureGetWidth(VeltoEngine::RenderTexture* texture)
+{
+    return NativeObjectOrThrow<RenderTexture>(texture)->GetSpec().width;
+}
+
+int32_t RenderTextureGetHeight(VeltoEngine::RenderTexture* texture)
+{
+    return NativeObjectOrThrow<RenderTexture>(texture)->GetSpec().height;
+}
+
+// Null, or a texture that is gone, is the back buffer.
+void RenderTextureSetActive(VeltoEngine::RenderTexture* texture)
+{
+    RenderTexture::SetActive(NativeObjectOrNullTyped<RenderTexture>(texture), 0, -1, 0, 0);
+}
+} // namespace
+
+void RegisterTextureNatives()
+{
+    RegisterEngineNative("VeltoEngine.Texture::Internal_GetWidth", "VeltoEngine.Texture", &TextureGetWidth);
+    RegisterEngineNative("VeltoEngine.Texture::Internal_GetHeight", "VeltoEngine.Texture", &TextureGetHeight);
+    RegisterEngineNative("VeltoEngine.Texture2D::Internal_Create",
+                         "VeltoEngine.Texture2D,System.Int32,System.Int32,VeltoEngine.TextureFormat,System.Boolean,"
+                         "System.Boolean,System.IntPtr",
+                         &Texture2DInternalCreate);
+    RegisterEngineNative("VeltoEngine.Texture2D::INTERNAL_CALL_SetPixel",
+                         "VeltoEngine.Texture2D,System.Int32,System.Int32,VeltoEngine.Color&", &Texture2DSetPixel);
+    RegisterEngineNative("VeltoEngine.Texture2D::INTERNAL_CALL_GetPixel",
+                         "VeltoEngine.Texture2D,System.Int32,System.Int32,VeltoEngine.Color&", &Texture2DGetPixel);
+    RegisterEngineNative("VeltoEngine.Texture2D::Apply", "System.Boolean,System.Boolean", &Texture2DApply);
+    RegisterEngineNative("VeltoEngine.Texture2D::INTERNAL_CALL_ReadPixels",
+                         "VeltoEngine.Texture2D,VeltoEngine.Rect&,System.Int32,System.Int32,System.Boolean",
+                         &Texture2DReadPixels);
+    RegisterEngineNative("VeltoEngine.Texture2D::EncodeToPNG", "", &Texture2DEncodeToPNG);
+    RegisterEngineNative("VeltoEngine.RenderTexture::GetTemporary",
+                         "System.Int32,System.Int32,System.Int32,VeltoEngine.RenderTextureFormat,"
+                         "VeltoEngine.RenderTextureReadWrite,System.Int32",
+                         &RenderTextureGetTemporary);
+    RegisterEngineNative("VeltoEngine.RenderTexture::ReleaseTemporary", "VeltoEngine.RenderTexture",
+                         &RenderTextureReleaseTemporary);
+    RegisterEngineNative("VeltoEngine.RenderTexture::Internal_GetWidth", "VeltoEngine.RenderTexture",
+                         &RenderTextureGetWidth);
+    RegisterEngineNative("VeltoEngine.RenderTexture::Internal_GetHeight", "VeltoEngine.RenderTexture",
+                         &RenderTextureGetHeight);
+    RegisterEngineNative("VeltoEngine.RenderTexture::set_active", "VeltoEngine.RenderTexture",
+                         &RenderTextureSetActive);
+}
