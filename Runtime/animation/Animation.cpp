@@ -716,7 +716,7 @@ bool Animation::IsPlayingByName(const std::string& name)
 
 void Animation::UpdateAnimation(double time)
 {
-    const DestructionWatch watch(*this);
+    DestructionWatch watch(*this);
     std::vector<AnimationState*> stopped;
     bool needsSampling = false;
     // Event handlers run inside the advance and may add, stop or reorder

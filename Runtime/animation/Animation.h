@@ -227,7 +227,7 @@ private:
     // a written field announces itself) may destroy this component at once.
     // Each update and sampling on the stack holds a watch; destruction marks
     // every watch, and its holder stops touching the component once it is
-    // marked.
+    // marked. A watch is never const: destruction writes into it.
     struct DestructionWatch
     {
         explicit DestructionWatch(Animation& animation);

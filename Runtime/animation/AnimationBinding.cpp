@@ -703,7 +703,7 @@ void Animation::MarkTransformsChanged()
 
 void Animation::SampleAnimation()
 {
-    const DestructionWatch watch(*this);
+    DestructionWatch watch(*this);
     ValidateBoundTargets();
     if (m_DirtyBits & AnimationState::kDirtyRebind)
         RebuildBindings();
