@@ -178,6 +178,7 @@ Animation::Animation(MemoryLabel label, ObjectCreationMode mode)
 
 Animation::~Animation()
 {
+    MarkWatchesDestroyed();
     ReleaseRenderers();
     ReleaseBindings();
     DeleteAllStates();
@@ -204,8 +205,32 @@ void Animation::DeleteAllStates()
     m_ActiveStateCount = 0;
 }
 
+Animation::DestructionWatch::DestructionWatch(Animation& owner)
+    : animation(&owner)
+    , outer(owner.m_DestructionWatch)
+{
+    owner.m_DestructionWatch = this;
+}
+
+Animation::DestructionWatch::~DestructionWatch()
+{
+    // A marked watch's component is gone, and so is every outer watch's.
+    if (!destroyed)
+        animation->m_DestructionWatch = outer;
+}
+
+void Animation::MarkWatchesDestroyed()
+{
+    for (DestructionWatch* watch = m_DestructionWatch; watch != nullptr; watch = watch->outer)
+        watch->destroyed = true;
+    m_DestructionWatch = nullptr;
+}
+
 void Animation::CleanupBeforeDestroy()
 {
+    // Unregistering runs this on the main thread before the memory goes, also
+    // when the rest of the object is freed later on the batch-deletion thread.
+    MarkWatchesDestroyed();
     DeleteAllStates();
     m_ListNode.Unlink();
     Super::CleanupBeforeDestroy();
@@ -691,6 +716,7 @@ bool Animation::IsPlayingByName(const std::string& name)
 
 void Animation::UpdateAnimation(double time)
 {
+    DestructionWatch watch(*this);
     std::vector<AnimationState*> stopped;
     bool needsSampling = false;
     // Event handlers run inside the advance and may add, stop or reorder
@@ -700,8 +726,10 @@ void Animation::UpdateAnimation(double time)
     {
         if (std::find(m_States.begin(), m_States.end(), state) == m_States.end())
             continue;
-        if (state->IsEnabled() && state->UpdateAnimationState(time, this) &&
-            !state->HasFlag(AnimationState::kDestructionPending))
+        const bool stoppedNow = state->IsEnabled() && state->UpdateAnimationState(time, this);
+        if (watch.destroyed)
+            return;
+        if (stoppedNow && !state->HasFlag(AnimationState::kDestructionPending))
             stopped.push_back(state);
         if (state->GetClip() != nullptr && state->IsEnabled() && state->GetWeight() > kActiveWeight)
             needsSampling = true;
@@ -742,6 +770,9 @@ void Animation::UpdateAnimation(double time)
     }
     if (needsSampling)
         SampleAnimation();
+    // The stopped states went with the component.
+    if (watch.destroyed)
+        return;
     for (AnimationState* state : stopped)
     {
         state->m_Weight = state->m_SavedWeight;

@@ -220,11 +220,30 @@ private:
     bool ValidateBoundTargets();
     void RebuildBindings();
     bool UpdateActiveStates();
-    void BlendActiveStates();
-    void BlendAllStates();
     void MarkTransformsChanged();
     void BlendBinding(size_t binding, const AnimationState* const* states, const float* weights, size_t count);
 
+    // Scripts reached from inside an update (an activity curve runs OnDisable,
+    // a written field announces itself) may destroy this component at once.
+    // Each update and sampling on the stack holds a watch; destruction marks
+    // every watch, and its holder stops touching the component once it is
+    // marked. A watch is never const: destruction writes into it.
+    struct DestructionWatch
+    {
+        explicit DestructionWatch(Animation& animation);
+        ~DestructionWatch();
+        DestructionWatch(const DestructionWatch&) = delete;
+        DestructionWatch& operator=(const DestructionWatch&) = delete;
+
+        Animation* animation;
+        DestructionWatch* outer;
+        bool destroyed = false;
+    };
+    void MarkWatchesDestroyed();
+    void BlendActiveStates(const DestructionWatch& watch);
+    void BlendAllStates(const DestructionWatch& watch);
+
+    DestructionWatch* m_DestructionWatch = nullptr;
     bool m_Visible = false;
     bool m_InPhysicsList = false;
     std::vector<Transform*> m_AffectedTransforms;

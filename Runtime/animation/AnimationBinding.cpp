@@ -606,7 +606,7 @@ void Animation::BlendBinding(size_t binding, const AnimationState* const* states
     }
 }
 
-void Animation::BlendActiveStates()
+void Animation::BlendActiveStates(const DestructionWatch& watch)
 {
     const AnimationState* states[kMaxActiveStates];
     bool contributes[kMaxActiveStates];
@@ -640,16 +640,19 @@ void Animation::BlendActiveStates()
             }
         const uint32_t dirtyBefore = m_DirtyBits;
         BlendBinding(b, picked, pickedWeights, n);
+        // Activity changes reach scripts, which may destroy this component or
+        // disable it (dropping the bindings): stop writing through them.
+        if (watch.destroyed)
+            return;
         if (b < m_BoundCurves.size())
             notifier.Written(m_BoundCurves[b]);
-        // Activity changes reach scripts and may disable this component, which
-        // drops the bindings: stop writing through them.
-        if (b >= m_BoundCurves.size() || ((m_DirtyBits & ~dirtyBefore) & AnimationState::kDirtyRebind) != 0)
+        if (watch.destroyed || b >= m_BoundCurves.size() ||
+            ((m_DirtyBits & ~dirtyBefore) & AnimationState::kDirtyRebind) != 0)
             return;
     }
 }
 
-void Animation::BlendAllStates()
+void Animation::BlendAllStates(const DestructionWatch& watch)
 {
     const size_t count = m_States.size();
     std::vector<const AnimationState*> states(m_States.begin(), m_States.end());
@@ -681,10 +684,12 @@ void Animation::BlendAllStates()
             continue;
         const uint32_t dirtyBefore = m_DirtyBits;
         BlendBinding(b, picked.data(), pickedWeights.data(), picked.size());
+        if (watch.destroyed)
+            return;
         if (b < m_BoundCurves.size())
             notifier.Written(m_BoundCurves[b]);
-        if (b >= m_BoundCurves.size() || ((m_DirtyBits & ~dirtyBefore) & AnimationState::kDirtyRebind) != 0 ||
-            m_States.size() != count)
+        if (watch.destroyed || b >= m_BoundCurves.size() ||
+            ((m_DirtyBits & ~dirtyBefore) & AnimationState::kDirtyRebind) != 0 || m_States.size() != count)
             return;
     }
 }
@@ -698,6 +703,7 @@ void Animation::MarkTransformsChanged()
 
 void Animation::SampleAnimation()
 {
+    DestructionWatch watch(*this);
     ValidateBoundTargets();
     if (m_DirtyBits & AnimationState::kDirtyRebind)
         RebuildBindings();
@@ -706,8 +712,12 @@ void Animation::SampleAnimation()
     if (m_BoundCurves.empty())
         return;
     if (!UpdateActiveStates())
-        BlendAllStates();
+        BlendAllStates(watch);
     else if (m_ActiveStateCount != 0)
-        BlendActiveStates();
+        BlendActiveStates(watch);
+    // The blend's last field announcement runs as it returns and may also
+    // reach scripts.
+    if (watch.destroyed)
+        return;
     MarkTransformsChanged();
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Strings/StringUtilities.h"
@@ -212,6 +213,16 @@ void CollectHierarchyForDeletion(GameObject& gameObject, DeletionBatch& batch)
     AddToDeletionBatch(&gameObject, batch);
 }
 
+bool ScriptMayDestroyObject(Object* object)
+{
+    return CheckObjectMayBeDestroyed(object);
+}
+
+void ScriptDestroyObjectImmediate(Object* object)
+{
+    DestroyObjectWithRules(object, false);
+}
+
 void RegisterDestructionAtStartup(void*)
 {
     RegisterObjectDestructionServices();
@@ -392,6 +403,13 @@ const SceneUnloadHooks& GetSceneUnloadHooks() { return s_SceneUnloadHooks; }
 void RegisterObjectDestructionServices()
 {
     SetDestroyObjectWithRulesHook(&DestroyObjectWithRules);
+    // Scripts' immediate destruction takes the same rules as the delayed one:
+    // refused inside callbacks that forbid it, the component taken off its
+    // game object, a game object destroyed with its hierarchy.
+    ObjectDestructionRules rules;
+    rules.mayDestroy = &ScriptMayDestroyObject;
+    rules.destroyImmediate = &ScriptDestroyObjectImmediate;
+    SetObjectDestructionRules(&rules);
     LoadingServiceHooks loading = GetLoadingServiceHooks();
     loading.unloadAllSceneObjects = &UnloadAllSceneObjects;
     loading.deleteObjectsByInstanceID = &DeleteObjectsByInstanceID;
@@ -401,6 +419,7 @@ void RegisterObjectDestructionServices()
 void UnregisterObjectDestructionServices()
 {
     SetDestroyObjectWithRulesHook(nullptr);
+    SetObjectDestructionRules(nullptr);
     LoadingServiceHooks loading = GetLoadingServiceHooks();
     if (loading.unloadAllSceneObjects == &UnloadAllSceneObjects)
         loading.unloadAllSceneObjects = nullptr;

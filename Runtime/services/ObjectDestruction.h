@@ -37,7 +37,8 @@ struct SceneUnloadHooks
 void SetSceneUnloadHooks(const SceneUnloadHooks& hooks);
 const SceneUnloadHooks& GetSceneUnloadHooks();
 
-// Installs DestroyObjectWithRules where the object model's delayed calls find
+// Installs DestroyObjectWithRules where the object model's delayed calls and
+// the scripts' immediate destruction (after CheckObjectMayBeDestroyed) find
 // it, and the scene unload and deletion by instance ID where the loading code
 // finds them; start-up runs it, shutdown removes it.
 void RegisterObjectDestructionServices();

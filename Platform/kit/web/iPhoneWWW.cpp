@@ -3,8 +3,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <type_traits>
 
 #include "Platform/kit/web/iPhoneWWWHandlers.h"
 #include "Runtime/core/EngineLog.h"
@@ -27,6 +30,78 @@ bool iPhoneWWWHeaderTextIsSafe(const core::string& text)
             return false;
     }
     return true;
+}
+
+std::string iPhoneWWWLower(const char* text)
+{
+    std::string lower(text != nullptr ? text : "");
+    for (char& c : lower)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return lower;
+}
+
+// 127.0.0.0/8 written as a dotted quad, "localhost" or [::1]; the host as the
+// URL parser gives it (IPv6 in brackets).
+bool iPhoneWWWIsLoopbackHost(const std::string& host)
+{
+    if (host == "localhost" || host == "[::1]")
+        return true;
+    int parts = 0;
+    int value = -1;
+    int first = -1;
+    for (size_t i = 0; i <= host.size(); ++i)
+    {
+        const char c = i < host.size() ? host[i] : '.';
+        if (c == '.')
+        {
+            if (value < 0 || ++parts > 4)
+                return false;
+            if (parts == 1)
+                first = value;
+            value = -1;
+        }
+        else if (c >= '0' && c <= '9')
+        {
+            value = (value < 0 ? 0 : value * 10) + (c - '0');
+            if (value > 255)
+                return false;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    return parts == 4 && first == 127;
+}
+
+struct iPhoneWWWUrlParts
+{
+    std::string scheme;
+    std::string host;
+};
+
+// Resolves url against base (when given) with curl's own parser, the one the
+// transfer follows; false when it does not parse.
+bool iPhoneWWWSplitUrl(const char* base, const char* url, iPhoneWWWUrlParts& parts)
+{
+    CURLU* handle = curl_url();
+    if (handle == nullptr)
+        return false;
+    bool parsed = (base == nullptr || curl_url_set(handle, CURLUPART_URL, base, 0) == CURLUE_OK) &&
+                  curl_url_set(handle, CURLUPART_URL, url, 0) == CURLUE_OK;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    parsed = parsed && curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+             curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK;
+    if (parsed)
+    {
+        parts.scheme = iPhoneWWWLower(scheme);
+        parts.host = iPhoneWWWLower(host);
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_url_cleanup(handle);
+    return parsed;
 }
 
 // A Content-Length value: digits only, no overflow; 0 when it is not one.
@@ -52,6 +127,7 @@ iPhoneWWW::iPhoneWWW(const char* url, const void* postData, size_t postLength, c
     , m_RequestHeaders(headers)
     , m_StatusText(kMemWebRequest)
     , m_TransferError(kMemWebRequest)
+    , m_RedirectRefusal(kMemWebRequest)
 {
     s_iPhoneWWWLive.fetch_add(1);
     std::call_once(s_iPhoneWWWCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -90,6 +166,28 @@ WWW* iPhoneWWW::Create(const char* url, const void* postData, size_t postLength,
 int32_t iPhoneWWW::GetLiveCount()
 {
     return s_iPhoneWWWLive.load();
+}
+
+bool iPhoneWWW::IsRedirectFollowed(const char* fromUrl, const char* location, core::string* refusal)
+{
+    iPhoneWWWUrlParts from;
+    iPhoneWWWUrlParts to;
+    const bool fromParsed = iPhoneWWWSplitUrl(nullptr, fromUrl, from);
+    const bool toParsed = fromParsed && iPhoneWWWSplitUrl(fromUrl, location, to);
+    bool followed = false;
+    if (toParsed && to.scheme == "https")
+        followed = true;
+    else if (toParsed && to.scheme == "http" && from.scheme == "http")
+        followed = !iPhoneWWWIsLoopbackHost(from.host) || iPhoneWWWIsLoopbackHost(to.host);
+    if (!followed && refusal != nullptr)
+    {
+        const std::string target = toParsed ? to.scheme + "://" + to.host : std::string("an unreadable address");
+        *refusal = core::string(("Redirect to " + target +
+                                 " refused: a web request is redirected to https, or to plain http only when it "
+                                 "was already sent in the clear to another machine")
+                                    .c_str());
+    }
+    return followed;
 }
 
 void InstallPlatformWebRequests()
@@ -144,8 +242,12 @@ void iPhoneWWW::RunTransfer()
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_Upload->GetRemaining()));
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, &iPhoneWWW::OnUploadRead);
         curl_easy_setopt(easy, CURLOPT_READDATA, this);
+        // A followed 307 or 308 sends the body again from its start.
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &iPhoneWWW::OnUploadSeek);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
     }
 
+    m_Easy = easy;
     curl_multi_add_handle(multi, easy);
     CURLcode result = CURLE_OK;
     bool finished = false;
@@ -173,6 +275,7 @@ void iPhoneWWW::RunTransfer()
     }
     curl_multi_remove_handle(multi, easy);
     curl_easy_cleanup(easy);
+    m_Easy = nullptr;
     curl_slist_free_all(headerList);
 
     core::string error(kMemWebRequest);
@@ -180,6 +283,8 @@ void iPhoneWWW::RunTransfer()
     // A cancel may also end the transfer through a refused piece of the body.
     if (m_Cancelled.load(std::memory_order_acquire) && !(finished && result == CURLE_OK))
         error = "The web request was cancelled";
+    else if (result != CURLE_OK && !m_RedirectRefusal.empty())
+        error = m_RedirectRefusal;
     else if (result != CURLE_OK)
         error = errorText[0] != '\0' ? core::string(errorText) : core::string(curl_easy_strerror(result));
     else
@@ -257,7 +362,23 @@ size_t iPhoneWWW::OnHeaderLine(char* data, size_t size, size_t count, void* self
     }
     if (line == "\r\n" || line == "\n")
     {
-        // End of a header block: a final response announces its body's length.
+        // End of a header block. curl follows the Location of any 3xx answer
+        // once this block is read: a refused target ends the transfer here,
+        // before anything is sent to it.
+        const int64_t status = www.m_Status.GetStatus();
+        const core::string* location =
+            status >= 300 && status < 400 ? www.m_ResponseHeaders.Find(core::string("Location")) : nullptr;
+        if (location != nullptr)
+        {
+            char* current = nullptr;
+            if (www.m_Easy == nullptr ||
+                curl_easy_getinfo(static_cast<CURL*>(www.m_Easy), CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK ||
+                current == nullptr)
+                current = const_cast<char*>(www.m_Url.c_str());
+            if (!IsRedirectFollowed(current, location->c_str(), &www.m_RedirectRefusal))
+                return 0;
+        }
+        // A final response announces its body's length.
         if (www.m_Status.IsFinalResponse())
         {
             const core::string* length = www.m_ResponseHeaders.Find(core::string("Content-Length"));
@@ -280,6 +401,19 @@ size_t iPhoneWWW::OnUploadRead(char* buffer, size_t size, size_t count, void* se
     std::lock_guard<std::mutex> lock(www.m_DataLock);
     const uint32_t read = www.m_Upload->ReadData(buffer, 1, static_cast<uint32_t>(wanted));
     return read == kUploadNoData ? 0 : read;
+}
+
+// The header keeps curl out; the seek callback's offset is curl_off_t.
+static_assert(std::is_same_v<curl_off_t, int64_t>);
+
+int iPhoneWWW::OnUploadSeek(void* self, int64_t offset, int origin)
+{
+    iPhoneWWW& www = *static_cast<iPhoneWWW*>(self);
+    if (offset != 0 || origin != SEEK_SET)
+        return CURL_SEEKFUNC_CANTSEEK;
+    std::lock_guard<std::mutex> lock(www.m_DataLock);
+    www.m_Upload->Reset();
+    return CURL_SEEKFUNC_OK;
 }
 
 const uint8_t* iPhoneWWW::GetData()

@@ -3,8 +3,10 @@
 // transfer on a thread of its own; every received piece and the end (also
 // after an error or a cancel) reach WWW::FeedReceivedData on that thread.
 //
-// The scheme list is http, https and file; redirects follow http and https
-// only. Certificates are verified. Cancel works from any thread and wakes the
+// The scheme list is http, https and file. Redirects are followed to https;
+// to plain http only from plain http, and from a service on this machine only
+// to this machine (see IsRedirectFollowed); any other redirect ends the
+// transfer with an error. Certificates are verified. Cancel works from any thread and wakes the
 // transfer at once. The destructor cancels and waits for the thread.
 #include <atomic>
 #include <condition_variable>
@@ -50,12 +52,22 @@ public:
 
     int64_t GetResponseCode();
 
+    // Whether a redirect from fromUrl to location (absolute, or relative to
+    // fromUrl) is followed. A request sent over https, or to a service on this
+    // machine (127.0.0.0/8, "localhost", [::1]), carries what the game signed:
+    // it never goes on in the clear to another host. Plain http from another
+    // host is already in the clear and may go on to http. When refused and
+    // refusal is given, it gets the error text naming the target's scheme and
+    // host.
+    static bool IsRedirectFollowed(const char* fromUrl, const char* location, core::string* refusal = nullptr);
+
 private:
     void RunTransfer();
     void FinishTransfer(const core::string& error, bool complete);
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static size_t OnHeaderLine(char* data, size_t size, size_t count, void* self);
     static size_t OnUploadRead(char* buffer, size_t size, size_t count, void* self);
+    static int OnUploadSeek(void* self, int64_t offset, int origin);
 
     core::string m_Url;
     WWWRequestHeaders m_RequestHeaders;
@@ -68,6 +80,8 @@ private:
     StatusHelper m_Status;
     core::string m_StatusText;
     core::string m_TransferError;
+    core::string m_RedirectRefusal; // the transfer thread's
+    void* m_Easy = nullptr;         // CURL*, set while the transfer runs
 
     void* m_Multi = nullptr; // CURLM*, owned by the transfer thread once started
     std::atomic<bool> m_Cancelled{false};

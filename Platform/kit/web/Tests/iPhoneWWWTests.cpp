@@ -154,6 +154,87 @@ TEST_F(iPhoneWWWTest, PostsItsDataAndRefusesMultiLineHeaders)
                                     "Web request header 'X-Bad' is not sent: names and values are single lines"});
 }
 
+// A request that went over https, or to a service on this machine, carries
+// what the game signed: a redirect never sends it on in the clear to another
+// host.
+struct RedirectCase
+{
+    const char* name;
+    const char* from;
+    const char* location;
+    bool followed;
+};
+const RedirectCase kRedirectCases[] = {
+    {"HttpsToHttps", "https://api.example.com/save", "https://cdn.example.com/save", true},
+    {"HttpsToRelativeStaysHttps", "https://api.example.com/save", "/v2/save", true},
+    {"HttpsToHttpOnTheSameHost", "https://api.example.com/save", "http://api.example.com/save", false},
+    {"HttpsToHttpOnLoopback", "https://api.example.com/save", "http://127.0.0.1/save", false},
+    {"LoopbackToLoopback", "http://127.0.0.1:8080/save", "http://localhost:9090/save", true},
+    {"LoopbackToOtherLoopbackAddress", "http://localhost/save", "http://127.4.5.6/save", true},
+    {"LoopbackToIpv6Loopback", "http://127.0.0.1:8080/save", "http://[::1]:9090/save", true},
+    {"LoopbackToRelative", "http://[::1]:8080/save", "/v2/save", true},
+    {"LoopbackToHttps", "http://127.0.0.1/save", "https://api.example.com/save", true},
+    {"LoopbackToAnotherHost", "http://127.0.0.1:8080/save", "http://api.example.com/save", false},
+    {"LoopbackToANameStartingLikeLoopback", "http://localhost/save", "http://127.0.0.1.example.com/save", false},
+    {"LoopbackToUserInformationBeforeAnotherHost", "http://localhost/save", "http://127.0.0.1@example.com/save",
+     false},
+    {"LoopbackToALocalhostSubdomain", "http://localhost/save", "http://api.localhost/save", false},
+    {"LoopbackToAFile", "http://127.0.0.1/save", "file:///etc/passwd", false},
+    {"LoopbackToAnUnreadableAddress", "http://127.0.0.1/save", "http://[bad/save", false},
+    // Already in the clear: plain http elsewhere goes on as before.
+    {"OtherHostHttpToHttp", "http://example.com/page", "http://www.example.com/page", true},
+};
+class iPhoneWWWRedirectTest : public testing::TestWithParam<RedirectCase>
+{
+};
+TEST_P(iPhoneWWWRedirectTest, FollowsOnlyWhereNothingSignedGoesOutInTheClear)
+{
+    core::string refusal;
+    EXPECT_EQ(iPhoneWWW::IsRedirectFollowed(GetParam().from, GetParam().location, &refusal), GetParam().followed);
+    EXPECT_EQ(refusal.empty(), GetParam().followed);
+}
+INSTANTIATE_TEST_SUITE_P(Kit, iPhoneWWWRedirectTest, testing::ValuesIn(kRedirectCases),
+                         [](const testing::TestParamInfo<RedirectCase>& caseInfo)
+                         { return std::string(caseInfo.param.name); });
+
+// The fake service runs on this machine. A post it redirects with 307 (which
+// keeps the method and the body) goes on to this machine; a redirect to
+// another host in plain http ends the transfer before anything is sent there.
+// That host is "elsewhere.localhost": another host by name, but curl keeps
+// *.localhost names on loopback, so even a wrong follow stays on this machine
+// (and shows as a request to this server).
+TEST_F(iPhoneWWWTest, APostIsRedirectedOnThisMachineButNotToAnotherHostInTheClear)
+{
+    const std::string landing = server.Url("/landing");
+    std::string elsewhere = landing;
+    elsewhere.replace(elsewhere.find("127.0.0.1"), 9, "elsewhere.localhost");
+    server.Serve("/near", LoopbackResponse{"307 Temporary Redirect", {{"Location", landing}}, "", true,
+                                           std::string::npos});
+    server.Serve("/far", LoopbackResponse{"307 Temporary Redirect", {{"Location", elsewhere}}, "", true,
+                                          std::string::npos});
+    server.Serve("/landing", LoopbackResponse{"200 OK", {}, "landed", true, std::string::npos});
+
+    WWW* near = Get("/near", WWWRequestHeaders(), "signed=1");
+    near->WaitUntilDone();
+    EXPECT_EQ(KitWebText(near->GetError()), "");
+    EXPECT_EQ(KitWebBody(*near), "landed");
+    EXPECT_EQ(static_cast<iPhoneWWW*>(near)->GetResponseCode(), 200);
+    near->Release();
+    ASSERT_EQ(server.Requests().size(), 2u);
+    const std::string followed = server.Requests()[1];
+    EXPECT_EQ(followed.rfind("POST /landing ", 0), 0u) << followed;
+    EXPECT_EQ(followed.substr(followed.size() - 8), "signed=1");
+
+    WWW* far = Get("/far", WWWRequestHeaders(), "signed=1");
+    far->WaitUntilDone();
+    EXPECT_EQ(KitWebText(far->GetError()),
+              "Redirect to http://elsewhere.localhost refused: a web request is redirected to https, or to plain "
+              "http only when it was already sent in the clear to another machine");
+    EXPECT_EQ(KitWebBody(*far), "");
+    far->Release();
+    EXPECT_EQ(server.Requests().size(), 3u);
+}
+
 TEST_F(iPhoneWWWTest, FailuresBecomeTheError)
 {
     WWW* missing = Get("/nothing-here");

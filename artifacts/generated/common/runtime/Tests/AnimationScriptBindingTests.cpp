@@ -1,15 +1,21 @@
 // Animation curves bound to the fields of a script: float and bool fields
-// through a legacy Animation, reference fields through object curves, and the
-// script field tables dropped when scripts load again.
+// through a legacy Animation, reference fields through object curves, the
+// script field tables dropped when scripts load again, and scripts that an
+// activity curve reaches destroying the animating component.
 #include <string>
+#include <vector>
 
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/AnimationBindingRegistry.h"
 #include "Runtime/core/EngineCallbacks.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/services/ObjectDestruction.h"
 #include "Runtime/transform/Transform.h"
+#include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
@@ -26,10 +32,30 @@ public:
     Ref<VeltoEngine::MonoBehaviour> helper;
 };
 
+// Destroys its target at once when it is disabled.
+class DisableDestroyer : public VeltoEngine::MonoBehaviour
+{
+public:
+    void OnDisable()
+    {
+        ++s_Disables;
+        VeltoEngine::Object::DestroyImmediate(target, false);
+    }
+    Ref<VeltoEngine::Object> target;
+    static inline int s_Disables = 0;
+};
+
 namespace
 {
 void DescribeBindingScripts(ambrel::ImageBuilder& image)
 {
+    image.Add<DisableDestroyer>("BindingTests", "DisableDestroyer",
+                                [](ambrel::ClassBuilder<DisableDestroyer>& c)
+                                {
+                                    c.Parent<VeltoEngine::MonoBehaviour>()
+                                        .Field("target", &DisableDestroyer::target)
+                                        .Method<&DisableDestroyer::OnDisable>("OnDisable", ambrel::kMethodPrivate);
+                                });
     image.Add<AnimatedFields>("BindingTests", "AnimatedFields",
                               [](ambrel::ClassBuilder<AnimatedFields>& c)
                               {
@@ -154,5 +180,122 @@ TEST(AnimationScriptBindingTest, LoadingScriptsAgainDropsTheScriptFieldTables)
     EXPECT_TRUE(WriteFloatTarget(target, 4.0f));
     EXPECT_EQ(world.fields->speed, 4.0f);
 }
+// An activity curve hides a child whose script destroys, at once, the
+// animating component or its game object. The destruction goes through the
+// engine's rules and the update pass stops touching the freed component; the
+// rest of the pass runs on.
+struct DestroyedMidBlendCase
+{
+    const char* name;
+    bool destroyGameObject;
+};
+const DestroyedMidBlendCase kDestroyedMidBlendCases[] = {
+    {"TheAnimationComponent", false},
+    {"ItsGameObject", true},
+};
+
+class AnimationDestroyedMidBlendTest : public testing::TestWithParam<DestroyedMidBlendCase>
+{
+protected:
+    AnimationDestroyedMidBlendTest()
+    {
+        EXPECT_TRUE(s_BindingScriptsAdded);
+        EnsureIcallWorld();
+        RegisterObjectDestructionServices();
+    }
+    ~AnimationDestroyedMidBlendTest() override
+    {
+        for (AnimationClip* clip : clips)
+            DestroyObject(clip);
+        UnregisterObjectDestructionServices();
+    }
+    Animation* AddPlayingAnimation(GameObject& gameObject, const char* path, bool activity)
+    {
+        auto* clip = NewTestObject<AnimationClip>();
+        clip->SetLegacy(true);
+        clip->SetName("Clip");
+        AnimationCurve curve;
+        curve.InsertKey(Keyframe(0.0f, 0.0f));
+        curve.InsertKey(Keyframe(1.0f, 0.0f));
+        if (activity)
+            clip->AddFloatCurve(curve, path, GameObject::GetClassInfoStatic(), "m_IsActive");
+        AnimationCurveVec3 position;
+        position.InsertKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(3.0f, 0.0f, 0.0f)));
+        position.InsertKey(KeyframeTpl<Vector3f>(1.0f, Vector3f(3.0f, 0.0f, 0.0f)));
+        clip->AddPositionCurve(position, "");
+        clip->OnLoaded(0);
+        clips.push_back(clip);
+        auto* animation = NewTestObject<Animation>();
+        animation->m_PlayAutomatically = false;
+        animation->m_Animations.push_back(clip);
+        gameObject.AddComponentInternal(animation);
+        animation->OnLoaded(0);
+        animation->Play("Clip", kStopSameLayer);
+        return animation;
+    }
+
+    std::vector<AnimationClip*> clips;
+};
+
+TEST_P(AnimationDestroyedMidBlendTest, TheUpdatePassLeavesTheDestroyedComponentAlone)
+{
+    AnimationUpdateLists* lists = GetAnimationUpdateLists();
+    ASSERT_NE(lists, nullptr);
+    GameObject* tower = NewScriptTestObject("tower");
+    GameObject* flag = NewScriptTestObject("flag");
+    flag->GetTransform()->SetParent(tower->GetTransform(), kTransformWorldPositionStays);
+    ::MonoBehaviour* behaviour = AddScript<DisableDestroyer>(*flag);
+    auto* script = static_cast<DisableDestroyer*>(behaviour->GetInstance());
+    ASSERT_NE(script, nullptr);
+    Animation* animation = AddPlayingAnimation(*tower, "flag", true);
+    GameObject* other = NewScriptTestObject("other");
+    Animation* otherAnimation = AddPlayingAnimation(*other, "", false);
+    ASSERT_TRUE(animation->IsInUpdateList());
+    ASSERT_TRUE(otherAnimation->IsInUpdateList());
+
+    const bool destroyGameObject = GetParam().destroyGameObject;
+    ::Object* target = destroyGameObject ? static_cast<::Object*>(tower) : animation;
+    script->target = Ref<VeltoEngine::Object>(static_cast<VeltoEngine::Object*>(ScriptWrapperOf(target)));
+    const InstanceID animationID = animation->GetInstanceID();
+    const InstanceID towerID = tower->GetInstanceID();
+    DisableDestroyer::s_Disables = 0;
+    {
+        ScopedLogCapture log;
+        lists->Update();
+        // The flag's own deactivation is running: it is left out of its
+        // parent's destruction (reported) and moves to the root.
+        if (destroyGameObject)
+            for (const std::string& error : log.Errors())
+                EXPECT_NE(error.find("being activated or deactivated"), std::string::npos) << error;
+        else
+            EXPECT_TRUE(log.Errors().empty());
+    }
+    EXPECT_EQ(DisableDestroyer::s_Disables, 1);
+    EXPECT_EQ(ResolveInstanceID(animationID), nullptr);
+    EXPECT_EQ(ResolveInstanceID(towerID) == nullptr, destroyGameObject);
+    EXPECT_FALSE(flag->IsSelfActive());
+    EXPECT_EQ(flag->GetTransform()->GetParent() == nullptr, destroyGameObject);
+
+    // The other component was updated, and the list keeps it once and has
+    // lost the destroyed one.
+    EXPECT_FLOAT_EQ(other->GetTransform()->GetLocalPosition().x, 3.0f);
+    int32_t otherLinks = 0;
+    for (AnimationListNode* node = lists->normal.next; node != &lists->normal; node = node->next)
+    {
+        EXPECT_NE(node->owner, animation);
+        otherLinks += node->owner == otherAnimation ? 1 : 0;
+    }
+    EXPECT_EQ(otherLinks, 1);
+
+    script->target = Ref<VeltoEngine::Object>();
+    DestroyObjectWithRules(other, false);
+    if (destroyGameObject)
+        DestroyObjectWithRules(flag, false);
+    else
+        DestroyObjectWithRules(tower, false);
+}
+INSTANTIATE_TEST_SUITE_P(Scripts, AnimationDestroyedMidBlendTest, testing::ValuesIn(kDestroyedMidBlendCases),
+                         [](const testing::TestParamInfo<DestroyedMidBlendCase>& caseInfo)
+                         { return std::string(caseInfo.param.name); });
 } // namespace
 } // namespace BindingScripts
