@@ -335,6 +335,41 @@ TEST_F(SaveManagerTest, TheSettingsFileIsTakenWholeOrNotAtAll)
     EXPECT_EQ(3, ProgressSettings::Current().initialOffset);
 }
 
+// The cloud bridge runs on the device backend unless the settings name the
+// simulated one; a file without the member keeps the choice, and any other
+// value refuses the whole file.
+TEST_F(SaveManagerTest, TheSettingsChooseTheCloudBackend)
+{
+    struct Case
+    {
+        const char* name;
+        const char* json;
+        bool simulatedBefore;
+        bool loads;
+        bool simulated;
+    };
+    const Case cases[] = {
+        {"absent", "{}", false, true, false},
+        {"device", "{\"cloudBackend\":\"device\"}", true, true, false},
+        {"simulated", "{\"cloudBackend\":\"simulated\"}", false, true, true},
+        {"another name", "{\"cloudBackend\":\"remote\"}", false, false, false},
+        {"not a text", "{\"cloudBackend\":1}", false, false, false},
+    };
+    const std::string path = m_Folder + "/cloud-settings.json";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProgressSettings installed = IdentitySettings(3);
+        installed.simulatedCloud = c.simulatedBefore;
+        ProgressSettings::Install(installed);
+        std::ofstream(path, std::ios::trunc) << c.json;
+        std::string error;
+        EXPECT_EQ(c.loads, ProgressSettings::Load(path, &error)) << error;
+        EXPECT_EQ(c.simulated, ProgressSettings::Current().simulatedCloud);
+        EXPECT_EQ(c.loads, error.find("cloudBackend") == std::string::npos) << error;
+    }
+}
+
 TEST_F(SaveManagerTest, TheIndependentDecoderReadsTheFlushedFile)
 {
     ProgressSettings settings = ProgressSettings::Defaults();

@@ -1,8 +1,9 @@
 // The sample stage played end to end by the game's program, headless on the
 // fake clock with a fixed seed and "-report": the debug window's bot wins it
 // and the records read back through the save manager match the reported
-// line; without the bot nothing wins; the frame limit reached first is a
-// failure; two runs with one seed agree to the byte.
+// line; the stage scene's own progress store and game-centre back end are the
+// ones the game reaches; without the bot nothing wins; the frame limit
+// reached first is a failure; two runs with one seed agree to the byte.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,10 +18,18 @@
 #include <vector>
 
 #include "Platform/kit/UserDefaults.h"
+#include "Platform/plugins/CloudKeyValueStore.h"
+#include "Runtime/files/cache/AsyncReadManager.h"
+#include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/files/persistent/SerializedFileOpener.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Progress/CloudSave.h"
+#include "Scripts/Game/Progress/ProgressJson.h"
+#include "Scripts/Game/Progress/ProgressStore.h"
 #include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/Game/Progress/SocialCenter.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/Tests/ContentTestSupport.h"
 
@@ -117,6 +126,34 @@ std::map<std::string, std::string> ReportOf(const std::string& output)
     return fields;
 }
 
+// Loads the built stage scene into this process as the player's scene load
+// reads it: its objects are scene objects (not assets of the file), so
+// activating them wakes their scripts in the player's order. Only Awake and
+// OnEnable run, and without the player's scene record the level cannot name
+// its stage or add the GUI scene (it logs both). The file is known here under
+// a name of its own, so a copy of the scene that this process loaded earlier
+// stays apart.
+void LoadStageScene(const std::string& dataFolder, const std::string& name)
+{
+    AsyncReadManager::Initialize();
+    PersistentManager* manager = PersistentManagerInstance();
+    ASSERT_NE(manager, nullptr);
+    manager->SetFileOpener(&OpenSerializedFileForManager);
+    manager->SetPathRemap(core::string("sharedassets0.assets"),
+                          core::string((dataFolder + "/sharedassets0.assets").c_str()));
+    const core::string path(name.c_str());
+    manager->SetPathRemap(path, core::string((dataFolder + "/level0").c_str()));
+    dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+    manager->PathIDsInFile(path, pathIDs);
+    ASSERT_FALSE(pathIDs.empty());
+    dynamic_array<InstanceID> instanceIDs(kMemTempAlloc);
+    instanceIDs.ResizeFill(pathIDs.size(), 0);
+    LoadProgress progress;
+    ASSERT_FALSE(manager->ReadFile(path, pathIDs.data(), instanceIDs.data(), static_cast<int32_t>(pathIDs.size()),
+                                   kReadFileReserveRange, progress));
+    manager->FinishPendingObjects();
+}
+
 class SampleRunTest : public testing::Test
 {
 protected:
@@ -196,6 +233,75 @@ TEST_F(SampleRunTest, TheBotWinsAndTheRecordsReadBackThroughTheSaveManager)
     EXPECT_EQ(SaveManager::GetInt(keys::kLifetimeKills, -1), std::stoi(report["kills"]));
     EXPECT_EQ(tovanix::Utf8(SaveManager::GetString(tovanix::Text(keys::kAutoNextStage), tovanix::Text(""))),
               "Stage_12");
+    kit::UserDefaults::Standard().Close();
+}
+
+// The stage scene places the game's persistent services, each on an object of
+// its own: the device progress store and the game-centre back end. In the
+// bot's run the placed centre took the level's score reports and, not signed
+// in, kept them unconfirmed until the run ended (the plain centre made on
+// demand answers every report with a failure and keeps nothing). Woken again over
+// the run's preferences, the placed objects are what every caller's Instance
+// answers: the centre reads those scores back, and the store's Push carries
+// the won level's records through the device backend into the key-value
+// store, while the upload, without a player id, is answered at once and
+// leaves nothing in flight to hold back the next one.
+TEST_F(SampleRunTest, TheStageScenesPlacedServicesCarryTheWonLevel)
+{
+    ASSERT_EQ(Play("services", true, kFrameLimit), 0) << Output("services");
+    std::map<std::string, std::string> report = ReportOf(Output("services"));
+    ASSERT_EQ(report["result"], "won") << Output("services");
+    const int score = std::stoi(report["score"]);
+    const int lives = std::stoi(report["lives"].substr(0, report["lives"].find('/')));
+    const std::string stage = kStage;
+    namespace keys = tovanix::keys;
+    using tovanix::Text;
+
+    PlayerPrefs::Open(PreferencesPath("services"));
+    // What this process woke before gives way, as it would to a scene change.
+    if (tovanix::ProgressStore::HasInstance())
+        VeltoEngine::Object::DestroyImmediateKeepAssets(tovanix::ProgressStore::get_Instance()->get_gameObject());
+    if (tovanix::SocialCenter::HasInstance())
+        VeltoEngine::Object::DestroyImmediateKeepAssets(tovanix::SocialCenter::get_Instance()->get_gameObject());
+    ASSERT_FALSE(tovanix::ProgressStore::HasInstance());
+    ASSERT_FALSE(tovanix::SocialCenter::HasInstance());
+    LoadStageScene(m_Temp.Join("bundle/Data"), "Stage_11 after the run");
+
+    ASSERT_TRUE(tovanix::SocialCenter::HasInstance());
+    Ref<tovanix::SocialCenter> centre = tovanix::SocialCenter::get_Instance();
+    EXPECT_TRUE(Is<tovanix::PluginSocialCenter>(centre));
+    EXPECT_EQ(tovanix::Utf8(centre->get_gameObject()->get_name()), "Social Center");
+    int64_t pending = -1;
+    EXPECT_TRUE(centre->pendingScores->TryGetValue(Text(keys::kLevelBoardPrefix + stage), pending));
+    EXPECT_EQ(pending, score);
+    EXPECT_TRUE(centre->pendingScores->TryGetValue(Text(keys::kKillsBoard), pending));
+    EXPECT_EQ(pending, std::stoi(report["kills"]));
+
+    ASSERT_TRUE(tovanix::ProgressStore::HasInstance());
+    Ref<tovanix::ProgressStore> store = tovanix::ProgressStore::get_Instance();
+    EXPECT_TRUE(Is<tovanix::DeviceProgressStore>(store));
+    EXPECT_EQ(tovanix::Utf8(store->get_gameObject()->get_name()), "Progress Store");
+    EXPECT_FALSE(tovanix::CloudSave::UsesSimulatedBackend());
+    ASSERT_TRUE(tovanix::CloudSave::IsEnabled());
+
+    // Leaving the level: the menus push.
+    plugins::CloudKeyValueStore::Reset();
+    store->Push();
+    std::vector<std::pair<std::string, std::string>> blob;
+    ASSERT_TRUE(tovanix::JsonToPairs(plugins::CloudKeyValueStore::GetString(keys::kCloudBlob), blob, nullptr));
+    auto valueOf = [&](const std::string& key)
+    {
+        for (const auto& [name, value] : blob)
+            if (name == key)
+                return value;
+        return std::string("(absent)");
+    };
+    EXPECT_EQ(valueOf(stage + keys::kStageStatusSuffix),
+              std::to_string(lives == kStartLives ? keys::kStatusPerfect : keys::kStatusCompleted));
+    EXPECT_EQ(valueOf(stage + keys::kBestScoreSuffix), std::to_string(score));
+    EXPECT_EQ(valueOf(keys::kTotalBestScore), std::to_string(score));
+    EXPECT_FALSE(tovanix::CloudSaveDevice::State().uploading);
+    EXPECT_TRUE(tovanix::CloudSave::HasPending());
     kit::UserDefaults::Standard().Close();
 }
 
