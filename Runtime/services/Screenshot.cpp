@@ -1,9 +1,5 @@
 #include "Runtime/services/Screenshot.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +10,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/EngineThread.h"
 #include "Runtime/core/Strings/PathUtilities.h"
+#include "Runtime/core/Utilities/AtomicFileWrite.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/vfs/FileUtilities.h"
 #include "Runtime/graphics/Image.h"
@@ -108,41 +105,6 @@ void ScreenshotDeleteImage(ImageBuffer* image)
         VELTO_DELETE(image, kMemDefault);
 }
 
-// Through a temporary beside the file, flushed to disk and renamed over it: a
-// crash or a full disk leaves the previous picture or the new one, never a
-// torn file under the player's name.
-bool ScreenshotWriteFileAtomically(const std::vector<uint8_t>& bytes, const core::string& path)
-{
-    // The path is the Documents folder's, already absolute.
-    const std::string target(path.c_str(), path.size());
-    const std::string temporary = target + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size())
-    {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-        {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(written);
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0)
-    {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 void* ScreenshotWriterThread(void* userData)
 {
     auto* record = static_cast<ScreenshotWriterRecord*>(userData);
@@ -152,7 +114,10 @@ void* ScreenshotWriterThread(void* userData)
     {
         BlitImage(rgb, *record->image, BlitMode::Copy);
         std::vector<uint8_t> bytes;
-        written = EncodeImageToPNG(rgb, bytes) && ScreenshotWriteFileAtomically(bytes, record->path);
+        // Replaced whole or not at all: a crash leaves the previous picture
+        // or the new one under the player's name, never a torn file.
+        written = EncodeImageToPNG(rgb, bytes) &&
+                  WriteFileAtomically(record->path.c_str(), bytes.data(), bytes.size(), 0644);
     }
     if (!written)
         ScreenshotLogStoreFailure(record->path.c_str());

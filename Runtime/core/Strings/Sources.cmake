@@ -4,6 +4,7 @@ list(APPEND CORE_SOURCES
     Strings/StringUtilities.cpp
     Strings/UnicodeConversion.cpp
     Strings/Utf16TextBuffer.cpp
+    Utilities/AtomicFileWrite.cpp
     Utilities/BlockPool.cpp
     Utilities/CommandLine.cpp
     Utilities/EngineVersion.cpp

@@ -1,8 +1,5 @@
 #include "Scripts/Game/Progress/FileTools.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "Platform/ambrel/ManagedException.h"
+#include "Runtime/core/Utilities/AtomicFileWrite.h"
 #include "Platform/corlib/Exceptions.h"
 #include "Platform/corlib/TextCodec.h"
 #include "Platform/corlib/XmlRecords.h"
@@ -89,35 +87,7 @@ void FileToolsWrite(Ref<System::String> path, const std::string& bytes)
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes)
 {
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size())
-    {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-        {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(written);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        const int failure = ok ? errno : savedErrno;
-        std::remove(temporary.c_str());
-        errno = failure;
-        return false;
-    }
-    return true;
+    return ::WriteFileAtomically(path.c_str(), bytes.data(), bytes.size(), 0600);
 }
 
 bool IsPlainFileName(const std::string& name)
