@@ -82,6 +82,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         // context's names, and the records still go.
         if (!MakeGlesContextCurrent())
             ClearCurrentGlesContext();
+        // Names are deleted in the context now current, the main one.
+        m_Api.SetCurrentContext(CurrentNativeGLContextHandle());
         SetGlslProgramApiGLES(nullptr);
         ReleaseBackBuffer();
         ReleaseTextures();
@@ -175,6 +177,7 @@ void GfxDeviceGLES::SetActiveContext(void* context)
 void GfxDeviceGLES::MakeContextCurrent(void* handle)
 {
     ContextGLES& context = m_Contexts->MakeCurrent(handle, m_Api);
+    m_Api.SetCurrentContext(handle);
     // Surfaces destroyed while another context was current left their
     // framebuffers here; this context can delete them now.
     context.DeleteOrphanedFramebuffers();
@@ -191,6 +194,9 @@ void GfxDeviceGLES::MakeContextCurrent(void* handle)
 void GfxDeviceGLES::ForgetCachedState()
 {
     GfxThreadableDevice::ForgetCachedState();
+    // Code outside the device (a native plug-in) may have bound any
+    // framebuffer: the next bind reaches GL.
+    m_Api.ForgetFramebufferBindings();
     m_FramebufferDirty = true;
     for (TextureUnitGLES& unit : m_TextureUnits)
         unit = TextureUnitGLES{};
@@ -254,7 +260,7 @@ void GfxDeviceGLES::PresentFrame()
     if (GetGraphicsCaps().gles.opaqueBackBuffer && m_BackBufferFramebuffer != 0 && m_Api.glClear != nullptr &&
         m_Contexts != nullptr && m_Contexts->Current() == m_Contexts->Master())
     {
-        m_Api.glBindFramebuffer(GL_FRAMEBUFFER, m_BackBufferFramebuffer);
+        BindFramebufferHandle(m_BackBufferHandle);
         const bool scissor = m_Api.IsCapEnabled(GLApi::kCapScissorTest);
         m_Api.DisableCap(GLApi::kCapScissorTest);
         m_Api.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
@@ -267,7 +273,10 @@ void GfxDeviceGLES::PresentFrame()
         SetBlendState(blend);
         if (scissor)
             m_Api.EnableCap(GLApi::kCapScissorTest);
-        m_Api.glBindFramebuffer(GL_FRAMEBUFFER, m_ActiveFramebuffer);
+        if (!m_ActiveFramebufferHandle.IsEmpty())
+            BindFramebufferHandle(m_ActiveFramebufferHandle);
+        else
+            m_FramebufferDirty = true;
     }
     if (m_Api.glFlush != nullptr)
         m_Api.glFlush();
@@ -328,9 +337,16 @@ void GfxDeviceGLES::BindActiveTargets()
 {
     if (!m_FramebufferDirty || m_Api.glBindFramebuffer == nullptr)
         return;
-    m_ActiveFramebuffer = FramebufferFor(m_ActiveSetup);
-    m_Api.glBindFramebuffer(GL_FRAMEBUFFER, m_ActiveFramebuffer);
+    m_ActiveFramebufferHandle = FramebufferHandleFor(m_ActiveSetup);
+    m_ActiveFramebuffer = m_ActiveFramebufferHandle.name;
+    BindFramebufferHandle(m_ActiveFramebufferHandle);
     m_FramebufferDirty = false;
+}
+
+void GfxDeviceGLES::BindFramebufferHandle(const GLObjectHandle& handle)
+{
+    m_Api.BindFramebuffer(0, handle);
+    m_Api.BindFramebuffer(1, handle);
 }
 
 void GfxDeviceGLES::Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil)
@@ -442,10 +458,17 @@ void GfxDeviceGLES::DeleteFramebuffersUsing(const RenderSurfaceGLES& surface)
     ContextGLES* current = m_Contexts->Current();
     m_Contexts->ForEach([&](ContextGLES& context) {
         const bool isCurrent = &context == current;
-        for (uint32_t name : context.ForgetSurface(&surface, isCurrent))
-            if (isCurrent && name == m_ActiveFramebuffer)
+        const std::vector<uint32_t> deleted = context.ForgetSurface(&surface, isCurrent);
+        if (!isCurrent || deleted.empty())
+            return;
+        // GL unbound what it deleted, and a later framebuffer may reuse the
+        // number: the recorded bindings no longer say what GL holds.
+        m_Api.ForgetFramebufferBindings();
+        for (uint32_t name : deleted)
+            if (name == m_ActiveFramebuffer)
             {
                 m_ActiveFramebuffer = 0;
+                m_ActiveFramebufferHandle = GLObjectHandle{};
                 m_FramebufferDirty = true;
             }
     });
@@ -476,7 +499,9 @@ void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
     gl->renderbufferName = 0;
 }
 
-uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
+uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup) { return FramebufferHandleFor(setup).name; }
+
+GLObjectHandle GfxDeviceGLES::FramebufferHandleFor(const RenderTargetSetup& setup)
 {
     FramebufferKeyGLES key;
     key.colorCount = std::clamp(setup.colorCount, 0, static_cast<int32_t>(kMaxColorRenderTargets));
@@ -488,26 +513,31 @@ uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
     key.depth = setup.depth;
     key.mipLevel = setup.mipLevel;
     if (key.colorCount == 0 && key.depth == nullptr)
-        return m_BackBufferFramebuffer;
+        return m_BackBufferHandle.name != 0 ? m_BackBufferHandle : GLObjectHandle::Default();
     // The back buffer's own framebuffer lives in the master context; other
     // contexts build theirs through the cache.
     ContextGLES* context = m_Contexts != nullptr ? m_Contexts->Current() : nullptr;
     if (context == nullptr)
-        return 0;
+        return GLObjectHandle::Default();
     const RenderSurfaceBase* color0 = key.colorCount > 0 ? key.color[0] : nullptr;
     if (key.colorCount <= 1 && (color0 == nullptr || color0->backBuffer) &&
         (key.depth == nullptr || key.depth->backBuffer) && m_BackBufferFramebuffer != 0 &&
         context == m_Contexts->Master())
-        return m_BackBufferFramebuffer;
+        return m_BackBufferHandle;
     FramebufferCacheGLES& cache = context->Framebuffers();
     auto found = cache.find(key);
     if (found != cache.end())
-        return found->second;
-    GLint previous = 0;
-    m_Api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
-    GLuint name = 0;
-    m_Api.glGenFramebuffers(1, &name);
-    m_Api.glBindFramebuffer(GL_FRAMEBUFFER, name);
+        return GLObjectHandle::Of(found->second, context->NativeHandle());
+    GLObjectHandle previous = m_Api.GetFramebuffer(0);
+    if (previous.IsEmpty())
+    {
+        GLint bound = 0;
+        m_Api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        previous = GLObjectHandle::Of(static_cast<uint32_t>(bound), context->NativeHandle());
+    }
+    const GLObjectHandle handle = m_Api.GenFramebuffer();
+    const GLuint name = handle.name;
+    m_Api.BindFramebuffer(0, handle);
     GLenum drawBuffers[kMaxColorRenderTargets] = {};
     for (int32_t i = 0; i < key.colorCount; ++i)
     {
@@ -542,9 +572,9 @@ uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
                 GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, gl->renderbufferName);
     }
     m_Api.CheckFramebuffer(name, 1);
-    m_Api.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    m_Api.BindFramebuffer(0, previous);
     cache.emplace(key, name);
-    return name;
+    return handle;
 }
 
 void GfxDeviceGLES::ApplyRenderTargets(const RenderTargetSetup& setup)
@@ -729,8 +759,9 @@ void GfxDeviceGLES::ReleaseBackBuffer()
         FreeRenderSurface(*each);
         *each = nullptr;
     }
-    if (m_BackBufferFramebuffer != 0 && m_Api.glDeleteFramebuffers != nullptr)
-        m_Api.glDeleteFramebuffers(1, &m_BackBufferFramebuffer);
+    if (m_BackBufferHandle.name != 0)
+        m_Api.DeleteFramebuffer(m_BackBufferHandle, GLObjectHandle::Default());
+    m_BackBufferHandle = GLObjectHandle::Default();
     m_BackBufferFramebuffer = 0;
 }
 
@@ -746,7 +777,8 @@ bool GfxDeviceGLES::CreateBackBuffer(int32_t width, int32_t height)
     setup.color[0] = color;
     setup.colorCount = 1;
     setup.depth = depth;
-    const GLuint framebuffer = FramebufferFor(setup);
+    const GLObjectHandle handle = FramebufferHandleFor(setup);
+    const GLuint framebuffer = handle.name;
     // The framebuffer now belongs to the back buffer, not to the cache.
     FramebufferCacheGLES& cache = m_Contexts->Master()->Framebuffers();
     for (auto it = cache.begin(); it != cache.end(); ++it)
@@ -756,6 +788,7 @@ bool GfxDeviceGLES::CreateBackBuffer(int32_t width, int32_t height)
             break;
         }
     m_BackBufferFramebuffer = framebuffer;
+    m_BackBufferHandle = handle;
     color->backBuffer = true;
     depth->backBuffer = true;
     m_BackBufferColor = color;

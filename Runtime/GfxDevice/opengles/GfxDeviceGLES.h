@@ -61,12 +61,6 @@ struct DeviceDepthState
     DepthStateDesc desc;
     uint16_t glCompare = 0;
 };
-struct DeviceStencilState
-{
-    StencilStateDesc desc;
-    // Front compare, pass, fail, depth-fail, then the same for the back.
-    uint16_t gl[8] = {};
-};
 struct DeviceRasterState
 {
     RasterStateDesc desc;
@@ -298,6 +292,11 @@ public:
 
 private:
     uint32_t FramebufferFor(const RenderTargetSetup& setup);
+    // The framebuffer with the context that made it: the back buffer's
+    // belongs to the master context, cached ones to the current context.
+    GLObjectHandle FramebufferHandleFor(const RenderTargetSetup& setup);
+    // Binds the framebuffer for drawing and for reading.
+    void BindFramebufferHandle(const GLObjectHandle& handle);
     void DeleteFramebuffersUsing(const RenderSurfaceGLES& surface);
     void MakeContextCurrent(void* handle);
     void BindActiveTargets();
@@ -365,6 +364,8 @@ private:
     uint32_t m_ActiveFramebuffer = 0;
     bool m_FramebufferDirty = true;
     uint32_t m_BackBufferFramebuffer = 0;
+    GLObjectHandle m_ActiveFramebufferHandle;
+    GLObjectHandle m_BackBufferHandle = GLObjectHandle::Default();
     GlslGpuProgramGLES* m_CurrentProgram = nullptr;
     const GpuProgramParameters* m_CurrentParameters = nullptr;
     std::unique_ptr<GLConstantBuffers> m_ConstantBuffers;

@@ -113,7 +113,7 @@ void GfxDeviceGLES::BindTextureUnit(uint32_t name, uint32_t target, int32_t unit
                 builtin = m_Api.CreateSampler((samplerKind & 1) != 0 ? 1 : 0, samplerKind < 2 ? 1 : 0, 0);
             sampler = builtin;
         }
-        m_Api.glBindSampler(static_cast<GLuint>(unit), sampler);
+        m_Api.BindSampler(unit, sampler);
         cached.samplerKind = static_cast<uint32_t>(samplerKind);
     }
     if (unit >= m_UnitsInUse)
