@@ -216,6 +216,15 @@ public:
     void CopyTextureRegion(const TextureLocation& source, const TextureLocation& destination, int32_t width,
         int32_t height, int32_t depth, int32_t layerCount, int32_t mipCount);
     void GenerateMipmaps(uint32_t name, uint32_t target);
+    // Sparse storage for the bound texture: the driver's tile size for the
+    // row's format, then the storage and the number of levels that are
+    // sparse; the mip tail below them is committed at once. A size that is
+    // not a whole number of tiles is refused with an error; false also where
+    // the driver has no sparse textures.
+    bool CreateSparseTexture(uint32_t target, int32_t row, int32_t mipCount, int32_t width, int32_t height,
+        int32_t& tileWidth, int32_t& tileHeight, int32_t& sparseLevels);
+    void CommitTexturePages(uint32_t target, int32_t level, int32_t x, int32_t y, int32_t z, int32_t width,
+        int32_t height, int32_t depth, bool commit);
     // The texture must be bound. filter 0 point, 1 bilinear, 2 trilinear; wrap
     // 0 repeat, 1 clamp; compareMode 0 compare, 1 none, others unchanged;
     // decode 0 sRGB decode, 1 skip.

@@ -394,6 +394,8 @@ size_t GfxDeviceGLES::GetRenderSurfaceRecordSize(bool) { return sizeof(RenderSur
 bool GfxDeviceGLES::CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t format)
 {
     RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
+    if (gl->referenceCount == nullptr)
+        gl->referenceCount = new int32_t(1);
     // Surface flag 4: the surface is written in sRGB.
     const int32_t row = m_Api.Translation().FormatOfRenderTexture(format, (surface->flags & 4u) != 0);
     const GLFormatDesc& desc = m_Api.Translation().FormatDesc(row);
@@ -441,6 +443,8 @@ bool GfxDeviceGLES::CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t
 bool GfxDeviceGLES::CreateDepthSurfaceObject(RenderSurfaceBase* surface, int32_t depthFormat)
 {
     RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
+    if (gl->referenceCount == nullptr)
+        gl->referenceCount = new int32_t(1);
     if (depthFormat == 0 || surface->width <= 0 || surface->height <= 0 || m_Api.glGenRenderbuffers == nullptr)
         return false;
     surface->samples = std::clamp(surface->samples, 1, std::max(GetGraphicsCaps().gles.maxAASamples, 1));
@@ -485,7 +489,21 @@ void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
             m_ActiveSetup.color[i] = nullptr;
     if (m_ActiveSetup.depth == surface)
         m_ActiveSetup.depth = nullptr;
-    // The surface owns its GL texture; its record goes with it.
+    if (gl->referenceCount != nullptr && --*gl->referenceCount > 0)
+    {
+        // Copies of the surface still render into the GL objects: only this
+        // surface's own texture ID goes.
+        if (const TextureGLES* texture = FindTexture(surface->textureID);
+            texture != nullptr && texture->name == gl->textureName)
+            ForgetTexture(surface->textureID, false);
+        gl->referenceCount = nullptr;
+        gl->textureName = 0;
+        gl->renderbufferName = 0;
+        return;
+    }
+    delete gl->referenceCount;
+    gl->referenceCount = nullptr;
+    // The last surface owns the GL texture; its record goes with it.
     if (const TextureGLES* texture = FindTexture(surface->textureID);
         texture != nullptr && gl->textureName != 0 && texture->name == gl->textureName)
         ForgetTexture(surface->textureID, false);
@@ -497,6 +515,92 @@ void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
     m_Api.DeleteRenderbuffer(gl->renderbufferName);
     gl->textureName = 0;
     gl->renderbufferName = 0;
+}
+
+void GfxDeviceGLES::InitSurfaceFromExisting(RenderSurfaceBase* surface, int32_t previousTextureID)
+{
+    if (surface == nullptr)
+        return;
+    RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
+    if (gl->referenceCount == nullptr)
+        gl->referenceCount = new int32_t(1);
+    ++*gl->referenceCount;
+    if (surface->textureID == previousTextureID || surface->textureID == 0)
+        return;
+    const TextureGLES* previous = FindTexture(previousTextureID);
+    if (previous == nullptr)
+        return;
+    const TextureGLES copy = *previous;
+    GetOrCreateTexture(surface->textureID, kGLTexDim2D, false) = copy;
+}
+
+int32_t GfxDeviceGLES::WrapExternalSurface(RenderSurfaceBase* surface, uint32_t glName)
+{
+    int32_t textureID = surface != nullptr ? surface->textureID : 0;
+    if (textureID == 0)
+        textureID = CreateTextureID();
+    if (surface != nullptr)
+        surface->textureID = textureID;
+    TextureGLES& texture = GetOrCreateTexture(textureID, kGLTexDim2D, false);
+    texture = TextureGLES{};
+    texture.name = glName;
+    texture.external = true;
+    if (surface != nullptr)
+    {
+        const RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
+        if (gl->internalFormat != 0)
+            texture.format = GLTranslation::RowOfInternalFormat(gl->internalFormat);
+        texture.internalFormat = gl->internalFormat;
+        texture.width = surface->width;
+        texture.height = surface->height;
+    }
+    return textureID;
+}
+
+RenderSurfaceBase* GfxDeviceGLES::CreateSurfaceFromNative(RenderSurfaceBase* surface, bool isColor, int32_t dimension,
+    int32_t textureID, uint32_t renderbuffer, uint32_t internalFormat, uint32_t flags,
+    const NativeSurfaceSizeGLES& size)
+{
+    if (surface == nullptr)
+        surface = AllocRenderSurface(isColor);
+    RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
+    if ((flags & kSurfaceNoTextureBacking) != 0)
+    {
+        std::memset(static_cast<void*>(gl), 0, sizeof(RenderSurfaceGLES));
+        new (gl) RenderSurfaceGLES();
+        gl->colorSurface = isColor;
+        gl->width = size.width;
+        gl->height = size.height;
+        gl->samples = 1;
+        gl->flags = kSurfaceNoTextureBacking | (size.external ? kSurfaceExternalGLES : 0u);
+        gl->dimension = kGLTexDim2D;
+        gl->referenceCount = new int32_t(1);
+        return surface;
+    }
+    gl->colorSurface = isColor;
+    gl->textureID = textureID;
+    gl->flags = flags | (size.external ? kSurfaceExternalGLES : 0u);
+    gl->dimension = dimension;
+    gl->width = size.width;
+    gl->height = size.height;
+    gl->samples = std::clamp(size.samples, 1, std::max(GetGraphicsCaps().gles.maxAASamples, 1));
+    gl->renderbufferName = renderbuffer;
+    gl->internalFormat = internalFormat;
+    if (gl->referenceCount == nullptr)
+        gl->referenceCount = new int32_t(1);
+    if (textureID != 0)
+    {
+        TextureGLES& texture = GetOrCreateTexture(textureID, dimension, false);
+        texture.width = size.width;
+        texture.height = size.height;
+        if (internalFormat != 0)
+        {
+            texture.format = GLTranslation::RowOfInternalFormat(internalFormat);
+            texture.internalFormat = internalFormat;
+        }
+        gl->textureName = texture.name;
+    }
+    return surface;
 }
 
 uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup) { return FramebufferHandleFor(setup).name; }
