@@ -25,3 +25,9 @@ if(NOT VELTO_LINKER STREQUAL "auto" AND NOT VELTO_LINKER STREQUAL "default" AND 
     message(WARNING "VELTO_LINKER=${VELTO_LINKER} does not link here; using the default linker")
 endif()
 message(STATUS "Linker: ${VELTO_LINKER_USED}")
+
+# $<LINK_LIBRARY:VELTO_NO_AS_NEEDED,lib>: keeps a library the program loads
+# for lookups by name (no symbol of it is referenced) through --as-needed.
+set(CMAKE_LINK_LIBRARY_USING_VELTO_NO_AS_NEEDED
+    "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_VELTO_NO_AS_NEEDED_SUPPORTED TRUE)

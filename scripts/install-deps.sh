@@ -18,7 +18,8 @@ PACKAGES=(
     # test-data generators
     python3
     # platform kit: window, events and GLES through Mesa's EGL; windowed tests under Xvfb
-    libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev xvfb xauth
+    # (libopengl-dev: the desktop GL functions the ES library lacks, for renderer 17)
+    libsdl2-dev libegl-dev libgles-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev xvfb xauth
     # text: FreeType faces, fontconfig font lookup, the fonts the tests and the built-in font use
     libfreetype-dev libfontconfig-dev fonts-dejavu-core
     # platform web requests

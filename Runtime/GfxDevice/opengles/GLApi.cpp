@@ -414,6 +414,137 @@ void GLApi::SetCullMode(int32_t mode)
     }
 }
 
+void GLApi::BindSampler(int32_t unit, uint32_t sampler)
+{
+    if (unit < 0 || unit >= kMaxTextureUnits || glBindSampler == nullptr)
+        return;
+    if (m_CacheEnabled && m_SamplerName[unit] == sampler)
+        return;
+    m_SamplerName[unit] = sampler;
+    glBindSampler(static_cast<GLuint>(unit), sampler);
+}
+
+uint32_t GLApi::SamplerOnUnit(int32_t unit) const
+{
+    return unit >= 0 && unit < kMaxTextureUnits ? m_SamplerName[unit] : kUnknownName;
+}
+
+void GLApi::SetWireframe(bool enabled)
+{
+    if (!GetGraphicsCaps().gles.hasPolygonMode || glPolygonMode == nullptr)
+        return;
+    if (m_CacheEnabled && m_Wireframe == enabled)
+        return;
+    m_Wireframe = enabled;
+    constexpr GLenum kFrontAndBack = 0x0408, kLine = 0x1B01, kFill = 0x1B02;
+    if (enabled)
+        EnableCap(kCapPolygonOffsetLine);
+    else
+        DisableCap(kCapPolygonOffsetLine);
+    glPolygonMode(kFrontAndBack, enabled ? kLine : kFill);
+}
+
+void GLApi::SetClipDistances(uint32_t mask)
+{
+    if (!GetGraphicsCaps().gles.hasClipDistance)
+        return;
+    if (m_CacheEnabled && m_ClipDistanceMask == mask)
+        return;
+    constexpr GLenum kClipDistance0 = 0x3000;
+    const uint32_t changed = m_ClipDistanceMask ^ mask;
+    for (uint32_t bit = 0; bit < 32 && (changed >> bit) != 0; ++bit)
+    {
+        if ((changed & (1u << bit)) == 0)
+            continue;
+        if ((mask & (1u << bit)) != 0)
+            glEnable(kClipDistance0 + bit);
+        else
+            glDisable(kClipDistance0 + bit);
+    }
+    m_ClipDistanceMask = mask;
+}
+
+void GLApi::ApplyStencilState(const DeviceStencilState* state, int32_t reference)
+{
+    if (state == nullptr || (state == m_StencilState && reference == m_StencilRef))
+        return;
+    m_StencilState = state;
+    m_StencilRef = reference;
+    const StencilStateDesc& desc = state->desc;
+    if (!desc.enabled)
+    {
+        DisableCap(kCapStencilTest);
+        return;
+    }
+    EnableCap(kCapStencilTest);
+    const uint16_t* gl = state->gl;
+    glStencilFuncSeparate(GL_FRONT, gl[0], reference, desc.readMask);
+    glStencilOpSeparate(GL_FRONT, gl[2], gl[3], gl[1]);
+    glStencilFuncSeparate(GL_BACK, gl[4], reference, desc.readMask);
+    glStencilOpSeparate(GL_BACK, gl[6], gl[7], gl[5]);
+    glStencilMask(desc.writeMask);
+}
+
+void GLApi::SetCurrentContext(const void* context)
+{
+    m_ContextIdentity = reinterpret_cast<uintptr_t>(context);
+}
+
+uint32_t GLApi::GLNameFor(const GLObjectHandle& handle) const
+{
+    if (handle.name == 0 || handle.context == GLObjectHandle::kAnyContext || handle.context == m_ContextIdentity)
+        return handle.name;
+    return kUnknownName;
+}
+
+void GLApi::BindFramebuffer(int32_t which, const GLObjectHandle& handle)
+{
+    if (glBindFramebuffer == nullptr)
+        return;
+    const int32_t index = which == 1 ? 1 : 0;
+    const GLObjectHandle& recorded = m_Framebuffer[index];
+    if ((handle.name == 0 && recorded.name == 0) || handle == recorded)
+        return;
+    const GLenum target =
+        index == 0 ? m_Translation.DrawFramebufferTarget() : m_Translation.ReadFramebufferTarget();
+    // Before the tables are built there is only the combined binding.
+    const GLenum bound = target != 0 ? target : GL_FRAMEBUFFER;
+    if (bound == GL_FRAMEBUFFER)
+        m_Framebuffer[0] = m_Framebuffer[1] = handle;
+    else
+        m_Framebuffer[index] = handle;
+    glBindFramebuffer(bound, GLNameFor(handle));
+}
+
+GLObjectHandle GLApi::GenFramebuffer()
+{
+    GLuint name = 0;
+    if (glGenFramebuffers != nullptr)
+        glGenFramebuffers(1, &name);
+    return GLObjectHandle{name, m_ContextIdentity};
+}
+
+void GLApi::DeleteFramebuffer(GLObjectHandle& handle, const GLObjectHandle& fallback)
+{
+    if (handle.name == 0 || handle.IsEmpty())
+        return;
+    const GLObjectHandle replacement = fallback == handle ? GLObjectHandle::Default() : fallback;
+    if (m_Framebuffer[0] == handle)
+        BindFramebuffer(0, replacement);
+    if (m_Framebuffer[1] == handle)
+        BindFramebuffer(1, replacement);
+    // GL ignores the unknown name that stands in for another context's.
+    const GLuint name = GLNameFor(handle);
+    if (glDeleteFramebuffers != nullptr)
+        glDeleteFramebuffers(1, &name);
+    handle = GLObjectHandle{};
+}
+
+void GLApi::ForgetFramebufferBindings()
+{
+    m_Framebuffer[0] = m_Framebuffer[1] = GLObjectHandle{};
+}
+
 void GLApi::AcquireContext()
 {
     m_CacheEnabled = false;
@@ -436,8 +567,15 @@ void GLApi::AcquireContext()
         glStencilOpSeparate(face, GL_KEEP, GL_KEEP, GL_KEEP);
     }
     glStencilMask(0xFF);
+    // GL now holds no record's stencil state.
+    m_StencilState = nullptr;
+    m_StencilRef = -1;
     SetCullMode(2);
     glFrontFace(GL_CW);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.gles.hasPolygonMode)
+        SetWireframe(false);
+    SetClipDistances(0);
     m_CurrentProgram = 0;
     m_ProgramUsesTessellation = false;
     glUseProgram(0);
@@ -445,6 +583,11 @@ void GLApi::AcquireContext()
     GLint units = 0;
     glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
     units = units < kMaxTextureUnits ? units : kMaxTextureUnits;
+    for (uint32_t& sampler : m_SamplerName)
+        sampler = kUnknownName;
+    if (caps.gles.hasSamplerObjects)
+        for (int32_t unit = 0; unit < units; ++unit)
+            BindSampler(unit, 0);
     for (int32_t unit = units - 1; unit >= 0; --unit)
     {
         m_TextureName[unit] = 0;
@@ -469,6 +612,11 @@ void GLApi::AcquireContext()
     }
     for (uint32_t& slot : m_UniformBuffer)
         slot = kUnknownName;
+    // Each context starts on its own framebuffer 0; the device binds its
+    // targets before it draws.
+    ForgetFramebufferBindings();
+    BindFramebuffer(0, GLObjectHandle::Default());
+    BindFramebuffer(1, GLObjectHandle::Default());
     if (glDisableVertexAttribArray != nullptr)
     {
         GLint attributes = 0;

@@ -13,6 +13,34 @@
 
 struct GraphicsCaps;
 
+// A GL object that contexts do not share (framebuffers, vertex arrays): its
+// name and the native context that made it. A handle of another context is
+// never bound by its number, which could name an unrelated object there.
+struct GLObjectHandle
+{
+    static constexpr uintptr_t kNoContext = static_cast<uintptr_t>(0xDEADDEADDEADDEADull);
+    static constexpr uintptr_t kAnyContext = ~static_cast<uintptr_t>(0);
+    uint32_t name = 0xFFFFFFFFu;
+    uintptr_t context = kNoContext;
+
+    // Framebuffer 0 of whichever context is current.
+    static GLObjectHandle Default() { return GLObjectHandle{0, kAnyContext}; }
+    static GLObjectHandle Of(uint32_t name, const void* context)
+    {
+        return GLObjectHandle{name, reinterpret_cast<uintptr_t>(context)};
+    }
+    bool IsEmpty() const { return name == 0xFFFFFFFFu && context == kNoContext; }
+    bool operator==(const GLObjectHandle&) const = default;
+};
+
+// A stencil record as the device builds it: the engine description and the
+// GL translation of front compare, pass, fail, depth-fail, then the back.
+struct DeviceStencilState
+{
+    StencilStateDesc desc;
+    uint16_t gl[8] = {};
+};
+
 // The GL version the back end targets: 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1
 // with the extension pack, 5..12 desktop core 3.2 .. 4.5.
 enum GLApiLevel : int32_t
@@ -76,6 +104,7 @@ public:
         kCapDither = 5,
         kCapFramebufferSRGB = 6,
         kCapPolygonOffsetFill = 9,
+        kCapPolygonOffsetLine = 10,
         kCapAlphaToCoverage = 12,
         kCapScissorTest = 13,
         kCapStencilTest = 14,
@@ -107,6 +136,37 @@ public:
     // 0 off, 1 front, 2 back; other values are only recorded.
     void SetCullMode(int32_t mode);
     int32_t CullMode() const { return m_CullMode; }
+    // Sampler objects per unit; nothing is called for the one bound already.
+    void BindSampler(int32_t unit, uint32_t sampler);
+    uint32_t SamplerOnUnit(int32_t unit) const;
+    // Lines instead of filled polygons. Only where the context has polygon
+    // modes (desktop levels); elsewhere nothing happens.
+    void SetWireframe(bool enabled);
+    bool Wireframe() const { return m_Wireframe; }
+    // Enables GL_CLIP_DISTANCE0 + bit for each set bit, switching only the
+    // bits that change. Only where the context has clip distances.
+    void SetClipDistances(uint32_t mask);
+    uint32_t ClipDistanceMask() const { return m_ClipDistanceMask; }
+    // Stencil test, both faces' function and operations and the write mask.
+    // The record last applied with the same reference is skipped even with
+    // the cache off: a record never changes.
+    void ApplyStencilState(const DeviceStencilState* state, int32_t reference);
+
+    // ---- Framebuffer bindings: which 0 draw, 1 read. Where the context has
+    // one binding for both, a bind records both. A handle of another context
+    // than the current one is bound as 0xFFFFFFFF, which GL refuses.
+    void SetCurrentContext(const void* context);
+    uintptr_t CurrentContext() const { return m_ContextIdentity; }
+    void BindFramebuffer(int32_t which, const GLObjectHandle& handle);
+    const GLObjectHandle& GetFramebuffer(int32_t which) const { return m_Framebuffer[which == 1 ? 1 : 0]; }
+    // A new framebuffer name of the current context.
+    GLObjectHandle GenFramebuffer();
+    // Binds fallback (framebuffer 0 when fallback is the handle itself)
+    // wherever the handle is bound, deletes it and empties the handle.
+    void DeleteFramebuffer(GLObjectHandle& handle, const GLObjectHandle& fallback);
+    // The next bind of each binding reaches GL whatever it binds (after code
+    // outside the cache may have bound another framebuffer).
+    void ForgetFramebufferBindings();
 
     // ---- Buffer bindings and vertex attributes. Binding indices: 0 element
     // array, 1 array, 2 copy write, 3 copy read.
@@ -156,6 +216,15 @@ public:
     void CopyTextureRegion(const TextureLocation& source, const TextureLocation& destination, int32_t width,
         int32_t height, int32_t depth, int32_t layerCount, int32_t mipCount);
     void GenerateMipmaps(uint32_t name, uint32_t target);
+    // Sparse storage for the bound texture: the driver's tile size for the
+    // row's format, then the storage and the number of levels that are
+    // sparse; the mip tail below them is committed at once. A size that is
+    // not a whole number of tiles is refused with an error; false also where
+    // the driver has no sparse textures.
+    bool CreateSparseTexture(uint32_t target, int32_t row, int32_t mipCount, int32_t width, int32_t height,
+        int32_t& tileWidth, int32_t& tileHeight, int32_t& sparseLevels);
+    void CommitTexturePages(uint32_t target, int32_t level, int32_t x, int32_t y, int32_t z, int32_t width,
+        int32_t height, int32_t depth, bool commit);
     // The texture must be bound. filter 0 point, 1 bilinear, 2 trilinear; wrap
     // 0 repeat, 1 clamp; compareMode 0 compare, 1 none, others unchanged;
     // decode 0 sRGB decode, 1 skip.
@@ -246,6 +315,14 @@ private:
     uint32_t m_TextureName[kMaxTextureUnits] = {};
     uint32_t m_TextureTarget[kMaxTextureUnits] = {};
     int32_t m_CullMode = 0;
+    uint32_t m_SamplerName[kMaxTextureUnits] = {};
+    bool m_Wireframe = false;
+    uint32_t m_ClipDistanceMask = 0;
+    const DeviceStencilState* m_StencilState = nullptr;
+    int32_t m_StencilRef = -1;
+    uintptr_t m_ContextIdentity = GLObjectHandle::kNoContext;
+    GLObjectHandle m_Framebuffer[2] = {GLObjectHandle::Default(), GLObjectHandle::Default()};
+    uint32_t GLNameFor(const GLObjectHandle& handle) const;
     static constexpr int32_t kBufferBindings = 4;
     static constexpr int32_t kUniformBufferSlots = 64;
     static constexpr int32_t kAttributeCount = 16;

@@ -3,6 +3,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
+#include "Runtime/core/EngineLog.h"
 
 #ifndef GL_TEXTURE_LOD_BIAS
 #define GL_TEXTURE_LOD_BIAS 0x8501
@@ -10,6 +11,8 @@
 
 namespace
 {
+const char* const kGLApiTexturesSource = "Runtime/GfxDevice/opengles/GLApiTextures";
+
 bool GLApiTexturesIsLayered(int32_t dimension)
 {
     return dimension == kGLTexDim2DArray || dimension == kGLTexDimCubeArray;
@@ -281,4 +284,49 @@ uint32_t GLApi::GetTextureTarget(int32_t dimension, uint32_t) const
     // No dimension lists more than one candidate target on this platform, so
     // the plain table answers for every texture name.
     return m_Translation.Target(dimension);
+}
+
+bool GLApi::CreateSparseTexture(uint32_t target, int32_t row, int32_t mipCount, int32_t width, int32_t height,
+    int32_t& tileWidth, int32_t& tileHeight, int32_t& sparseLevels)
+{
+    constexpr GLenum kPageSizeX = 0x9195, kPageSizeY = 0x9196, kTextureSparse = 0x91A6, kSparseLevels = 0x91AA;
+    if (glTexPageCommitment == nullptr || glGetInternalformativ == nullptr || glTexStorage2D == nullptr)
+        return false;
+    const GLFormatDesc& desc = m_Translation.FormatDesc(row);
+    GLint tile[2] = {0, 0};
+    glGetInternalformativ(target, desc.internalFormat, kPageSizeX, 1, &tile[0]);
+    glGetInternalformativ(target, desc.internalFormat, kPageSizeY, 1, &tile[1]);
+    tileWidth = tile[0];
+    tileHeight = tile[1];
+    // A tile size of all bits set takes any size; 0 takes only 0.
+    auto fits = [](int32_t size, int32_t tileSize) {
+        if (tileSize == -1)
+            return true;
+        return tileSize == 0 ? size == 0 : size % tileSize == 0;
+    };
+    if (!fits(width, tileWidth) || !fits(height, tileHeight))
+    {
+        EngineLogFormat(kGLApiTexturesSource, __LINE__, kLogModeError,
+            "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is %ix%i; trying to "
+            "create texture of size %ix%i",
+            static_cast<int>(tileWidth), static_cast<int>(tileHeight), static_cast<int>(width),
+            static_cast<int>(height));
+        return false;
+    }
+    glTexParameteri(target, kTextureSparse, GL_TRUE);
+    glTexStorage2D(target, mipCount, desc.internalFormat, width, height);
+    GLint levels = 0;
+    glGetTexParameteriv(target, kSparseLevels, &levels);
+    sparseLevels = levels;
+    if (levels < mipCount)
+        CommitTexturePages(target, levels, 0, 0, 0, std::max(width >> levels, 1), std::max(height >> levels, 1), 1,
+            true);
+    return true;
+}
+
+void GLApi::CommitTexturePages(uint32_t target, int32_t level, int32_t x, int32_t y, int32_t z, int32_t width,
+    int32_t height, int32_t depth, bool commit)
+{
+    if (glTexPageCommitment != nullptr)
+        glTexPageCommitment(target, level, x, y, z, width, height, depth, commit ? GL_TRUE : GL_FALSE);
 }

@@ -82,6 +82,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         // context's names, and the records still go.
         if (!MakeGlesContextCurrent())
             ClearCurrentGlesContext();
+        // Names are deleted in the context now current, the main one.
+        m_Api.SetCurrentContext(CurrentNativeGLContextHandle());
         SetGlslProgramApiGLES(nullptr);
         ReleaseBackBuffer();
         ReleaseTextures();
@@ -175,6 +177,7 @@ void GfxDeviceGLES::SetActiveContext(void* context)
 void GfxDeviceGLES::MakeContextCurrent(void* handle)
 {
     ContextGLES& context = m_Contexts->MakeCurrent(handle, m_Api);
+    m_Api.SetCurrentContext(handle);
     // Surfaces destroyed while another context was current left their
     // framebuffers here; this context can delete them now.
     context.DeleteOrphanedFramebuffers();
@@ -191,6 +194,9 @@ void GfxDeviceGLES::MakeContextCurrent(void* handle)
 void GfxDeviceGLES::ForgetCachedState()
 {
     GfxThreadableDevice::ForgetCachedState();
+    // Code outside the device (a native plug-in) may have bound any
+    // framebuffer: the next bind reaches GL.
+    m_Api.ForgetFramebufferBindings();
     m_FramebufferDirty = true;
     for (TextureUnitGLES& unit : m_TextureUnits)
         unit = TextureUnitGLES{};
@@ -254,7 +260,7 @@ void GfxDeviceGLES::PresentFrame()
     if (GetGraphicsCaps().gles.opaqueBackBuffer && m_BackBufferFramebuffer != 0 && m_Api.glClear != nullptr &&
         m_Contexts != nullptr && m_Contexts->Current() == m_Contexts->Master())
     {
-        m_Api.glBindFramebuffer(GL_FRAMEBUFFER, m_BackBufferFramebuffer);
+        BindFramebufferHandle(m_BackBufferHandle);
         const bool scissor = m_Api.IsCapEnabled(GLApi::kCapScissorTest);
         m_Api.DisableCap(GLApi::kCapScissorTest);
         m_Api.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
@@ -267,7 +273,10 @@ void GfxDeviceGLES::PresentFrame()
         SetBlendState(blend);
         if (scissor)
             m_Api.EnableCap(GLApi::kCapScissorTest);
-        m_Api.glBindFramebuffer(GL_FRAMEBUFFER, m_ActiveFramebuffer);
+        if (!m_ActiveFramebufferHandle.IsEmpty())
+            BindFramebufferHandle(m_ActiveFramebufferHandle);
+        else
+            m_FramebufferDirty = true;
     }
     if (m_Api.glFlush != nullptr)
         m_Api.glFlush();
@@ -328,9 +337,16 @@ void GfxDeviceGLES::BindActiveTargets()
 {
     if (!m_FramebufferDirty || m_Api.glBindFramebuffer == nullptr)
         return;
-    m_ActiveFramebuffer = FramebufferFor(m_ActiveSetup);
-    m_Api.glBindFramebuffer(GL_FRAMEBUFFER, m_ActiveFramebuffer);
+    m_ActiveFramebufferHandle = FramebufferHandleFor(m_ActiveSetup);
+    m_ActiveFramebuffer = m_ActiveFramebufferHandle.name;
+    BindFramebufferHandle(m_ActiveFramebufferHandle);
     m_FramebufferDirty = false;
+}
+
+void GfxDeviceGLES::BindFramebufferHandle(const GLObjectHandle& handle)
+{
+    m_Api.BindFramebuffer(0, handle);
+    m_Api.BindFramebuffer(1, handle);
 }
 
 void GfxDeviceGLES::Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil)
@@ -378,6 +394,8 @@ size_t GfxDeviceGLES::GetRenderSurfaceRecordSize(bool) { return sizeof(RenderSur
 bool GfxDeviceGLES::CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t format)
 {
     RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
+    if (gl->referenceCount == nullptr)
+        gl->referenceCount = new int32_t(1);
     // Surface flag 4: the surface is written in sRGB.
     const int32_t row = m_Api.Translation().FormatOfRenderTexture(format, (surface->flags & 4u) != 0);
     const GLFormatDesc& desc = m_Api.Translation().FormatDesc(row);
@@ -425,6 +443,8 @@ bool GfxDeviceGLES::CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t
 bool GfxDeviceGLES::CreateDepthSurfaceObject(RenderSurfaceBase* surface, int32_t depthFormat)
 {
     RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
+    if (gl->referenceCount == nullptr)
+        gl->referenceCount = new int32_t(1);
     if (depthFormat == 0 || surface->width <= 0 || surface->height <= 0 || m_Api.glGenRenderbuffers == nullptr)
         return false;
     surface->samples = std::clamp(surface->samples, 1, std::max(GetGraphicsCaps().gles.maxAASamples, 1));
@@ -442,10 +462,17 @@ void GfxDeviceGLES::DeleteFramebuffersUsing(const RenderSurfaceGLES& surface)
     ContextGLES* current = m_Contexts->Current();
     m_Contexts->ForEach([&](ContextGLES& context) {
         const bool isCurrent = &context == current;
-        for (uint32_t name : context.ForgetSurface(&surface, isCurrent))
-            if (isCurrent && name == m_ActiveFramebuffer)
+        const std::vector<uint32_t> deleted = context.ForgetSurface(&surface, isCurrent);
+        if (!isCurrent || deleted.empty())
+            return;
+        // GL unbound what it deleted, and a later framebuffer may reuse the
+        // number: the recorded bindings no longer say what GL holds.
+        m_Api.ForgetFramebufferBindings();
+        for (uint32_t name : deleted)
+            if (name == m_ActiveFramebuffer)
             {
                 m_ActiveFramebuffer = 0;
+                m_ActiveFramebufferHandle = GLObjectHandle{};
                 m_FramebufferDirty = true;
             }
     });
@@ -462,7 +489,21 @@ void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
             m_ActiveSetup.color[i] = nullptr;
     if (m_ActiveSetup.depth == surface)
         m_ActiveSetup.depth = nullptr;
-    // The surface owns its GL texture; its record goes with it.
+    if (gl->referenceCount != nullptr && --*gl->referenceCount > 0)
+    {
+        // Copies of the surface still render into the GL objects: only this
+        // surface's own texture ID goes.
+        if (const TextureGLES* texture = FindTexture(surface->textureID);
+            texture != nullptr && texture->name == gl->textureName)
+            ForgetTexture(surface->textureID, false);
+        gl->referenceCount = nullptr;
+        gl->textureName = 0;
+        gl->renderbufferName = 0;
+        return;
+    }
+    delete gl->referenceCount;
+    gl->referenceCount = nullptr;
+    // The last surface owns the GL texture; its record goes with it.
     if (const TextureGLES* texture = FindTexture(surface->textureID);
         texture != nullptr && gl->textureName != 0 && texture->name == gl->textureName)
         ForgetTexture(surface->textureID, false);
@@ -476,7 +517,95 @@ void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
     gl->renderbufferName = 0;
 }
 
-uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
+void GfxDeviceGLES::InitSurfaceFromExisting(RenderSurfaceBase* surface, int32_t previousTextureID)
+{
+    if (surface == nullptr)
+        return;
+    RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
+    if (gl->referenceCount == nullptr)
+        gl->referenceCount = new int32_t(1);
+    ++*gl->referenceCount;
+    if (surface->textureID == previousTextureID || surface->textureID == 0)
+        return;
+    const TextureGLES* previous = FindTexture(previousTextureID);
+    if (previous == nullptr)
+        return;
+    const TextureGLES copy = *previous;
+    GetOrCreateTexture(surface->textureID, kGLTexDim2D, false) = copy;
+}
+
+int32_t GfxDeviceGLES::WrapExternalSurface(RenderSurfaceBase* surface, uint32_t glName)
+{
+    int32_t textureID = surface != nullptr ? surface->textureID : 0;
+    if (textureID == 0)
+        textureID = CreateTextureID();
+    if (surface != nullptr)
+        surface->textureID = textureID;
+    TextureGLES& texture = GetOrCreateTexture(textureID, kGLTexDim2D, false);
+    texture = TextureGLES{};
+    texture.name = glName;
+    texture.external = true;
+    if (surface != nullptr)
+    {
+        const RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
+        if (gl->internalFormat != 0)
+            texture.format = GLTranslation::RowOfInternalFormat(gl->internalFormat);
+        texture.internalFormat = gl->internalFormat;
+        texture.width = surface->width;
+        texture.height = surface->height;
+    }
+    return textureID;
+}
+
+RenderSurfaceBase* GfxDeviceGLES::CreateSurfaceFromNative(RenderSurfaceBase* surface, bool isColor, int32_t dimension,
+    int32_t textureID, uint32_t renderbuffer, uint32_t internalFormat, uint32_t flags,
+    const NativeSurfaceSizeGLES& size)
+{
+    if (surface == nullptr)
+        surface = AllocRenderSurface(isColor);
+    RenderSurfaceGLES* gl = GfxDeviceGLESSurface(surface);
+    if ((flags & kSurfaceNoTextureBacking) != 0)
+    {
+        std::memset(static_cast<void*>(gl), 0, sizeof(RenderSurfaceGLES));
+        new (gl) RenderSurfaceGLES();
+        gl->colorSurface = isColor;
+        gl->width = size.width;
+        gl->height = size.height;
+        gl->samples = 1;
+        gl->flags = kSurfaceNoTextureBacking | (size.external ? kSurfaceExternalGLES : 0u);
+        gl->dimension = kGLTexDim2D;
+        gl->referenceCount = new int32_t(1);
+        return surface;
+    }
+    gl->colorSurface = isColor;
+    gl->textureID = textureID;
+    gl->flags = flags | (size.external ? kSurfaceExternalGLES : 0u);
+    gl->dimension = dimension;
+    gl->width = size.width;
+    gl->height = size.height;
+    gl->samples = std::clamp(size.samples, 1, std::max(GetGraphicsCaps().gles.maxAASamples, 1));
+    gl->renderbufferName = renderbuffer;
+    gl->internalFormat = internalFormat;
+    if (gl->referenceCount == nullptr)
+        gl->referenceCount = new int32_t(1);
+    if (textureID != 0)
+    {
+        TextureGLES& texture = GetOrCreateTexture(textureID, dimension, false);
+        texture.width = size.width;
+        texture.height = size.height;
+        if (internalFormat != 0)
+        {
+            texture.format = GLTranslation::RowOfInternalFormat(internalFormat);
+            texture.internalFormat = internalFormat;
+        }
+        gl->textureName = texture.name;
+    }
+    return surface;
+}
+
+uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup) { return FramebufferHandleFor(setup).name; }
+
+GLObjectHandle GfxDeviceGLES::FramebufferHandleFor(const RenderTargetSetup& setup)
 {
     FramebufferKeyGLES key;
     key.colorCount = std::clamp(setup.colorCount, 0, static_cast<int32_t>(kMaxColorRenderTargets));
@@ -488,26 +617,31 @@ uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
     key.depth = setup.depth;
     key.mipLevel = setup.mipLevel;
     if (key.colorCount == 0 && key.depth == nullptr)
-        return m_BackBufferFramebuffer;
+        return m_BackBufferHandle.name != 0 ? m_BackBufferHandle : GLObjectHandle::Default();
     // The back buffer's own framebuffer lives in the master context; other
     // contexts build theirs through the cache.
     ContextGLES* context = m_Contexts != nullptr ? m_Contexts->Current() : nullptr;
     if (context == nullptr)
-        return 0;
+        return GLObjectHandle::Default();
     const RenderSurfaceBase* color0 = key.colorCount > 0 ? key.color[0] : nullptr;
     if (key.colorCount <= 1 && (color0 == nullptr || color0->backBuffer) &&
         (key.depth == nullptr || key.depth->backBuffer) && m_BackBufferFramebuffer != 0 &&
         context == m_Contexts->Master())
-        return m_BackBufferFramebuffer;
+        return m_BackBufferHandle;
     FramebufferCacheGLES& cache = context->Framebuffers();
     auto found = cache.find(key);
     if (found != cache.end())
-        return found->second;
-    GLint previous = 0;
-    m_Api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
-    GLuint name = 0;
-    m_Api.glGenFramebuffers(1, &name);
-    m_Api.glBindFramebuffer(GL_FRAMEBUFFER, name);
+        return GLObjectHandle::Of(found->second, context->NativeHandle());
+    GLObjectHandle previous = m_Api.GetFramebuffer(0);
+    if (previous.IsEmpty())
+    {
+        GLint bound = 0;
+        m_Api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        previous = GLObjectHandle::Of(static_cast<uint32_t>(bound), context->NativeHandle());
+    }
+    const GLObjectHandle handle = m_Api.GenFramebuffer();
+    const GLuint name = handle.name;
+    m_Api.BindFramebuffer(0, handle);
     GLenum drawBuffers[kMaxColorRenderTargets] = {};
     for (int32_t i = 0; i < key.colorCount; ++i)
     {
@@ -542,9 +676,9 @@ uint32_t GfxDeviceGLES::FramebufferFor(const RenderTargetSetup& setup)
                 GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, gl->renderbufferName);
     }
     m_Api.CheckFramebuffer(name, 1);
-    m_Api.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    m_Api.BindFramebuffer(0, previous);
     cache.emplace(key, name);
-    return name;
+    return handle;
 }
 
 void GfxDeviceGLES::ApplyRenderTargets(const RenderTargetSetup& setup)
@@ -729,8 +863,9 @@ void GfxDeviceGLES::ReleaseBackBuffer()
         FreeRenderSurface(*each);
         *each = nullptr;
     }
-    if (m_BackBufferFramebuffer != 0 && m_Api.glDeleteFramebuffers != nullptr)
-        m_Api.glDeleteFramebuffers(1, &m_BackBufferFramebuffer);
+    if (m_BackBufferHandle.name != 0)
+        m_Api.DeleteFramebuffer(m_BackBufferHandle, GLObjectHandle::Default());
+    m_BackBufferHandle = GLObjectHandle::Default();
     m_BackBufferFramebuffer = 0;
 }
 
@@ -746,7 +881,8 @@ bool GfxDeviceGLES::CreateBackBuffer(int32_t width, int32_t height)
     setup.color[0] = color;
     setup.colorCount = 1;
     setup.depth = depth;
-    const GLuint framebuffer = FramebufferFor(setup);
+    const GLObjectHandle handle = FramebufferHandleFor(setup);
+    const GLuint framebuffer = handle.name;
     // The framebuffer now belongs to the back buffer, not to the cache.
     FramebufferCacheGLES& cache = m_Contexts->Master()->Framebuffers();
     for (auto it = cache.begin(); it != cache.end(); ++it)
@@ -756,6 +892,7 @@ bool GfxDeviceGLES::CreateBackBuffer(int32_t width, int32_t height)
             break;
         }
     m_BackBufferFramebuffer = framebuffer;
+    m_BackBufferHandle = handle;
     color->backBuffer = true;
     depth->backBuffer = true;
     m_BackBufferColor = color;

@@ -26,6 +26,22 @@ struct RenderSurfaceGLES : RenderSurfaceBase
     uint32_t textureName = 0;
     uint32_t renderbufferName = 0;
     uint32_t internalFormat = 0;
+    // Shared by a surface and the copies made of it for other texture IDs
+    // (InitSurfaceFromExisting); the GL objects go with the last of them.
+    int32_t* referenceCount = nullptr;
+};
+
+// Surface flag of a GL object made outside the device (the shell's). Not
+// 0x400: render targets read that bit as multiview.
+inline constexpr uint32_t kSurfaceExternalGLES = 0x800;
+
+// The size a native surface is wrapped with.
+struct NativeSurfaceSizeGLES
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t samples = 1;
+    bool external = false;
 };
 
 // A texture the device knows by texture ID. Render textures share the record
@@ -43,6 +59,7 @@ struct TextureGLES
     uint32_t internalFormat = 0;
     uint32_t imageFormat = 0; // GL format for random writes
     bool immutable = false;   // storage fixed by glTexStorage
+    bool external = false;    // a GL name made outside the device: never deleted here
 };
 
 // The GL state records: the engine description as given, then its GL
@@ -60,12 +77,6 @@ struct DeviceDepthState
 {
     DepthStateDesc desc;
     uint16_t glCompare = 0;
-};
-struct DeviceStencilState
-{
-    StencilStateDesc desc;
-    // Front compare, pass, fail, depth-fail, then the same for the back.
-    uint16_t gl[8] = {};
 };
 struct DeviceRasterState
 {
@@ -144,7 +155,34 @@ public:
     size_t GetRenderSurfaceRecordSize(bool isColor) override;
     bool CreateColorSurfaceObject(RenderSurfaceBase* surface, int32_t format) override;
     bool CreateDepthSurfaceObject(RenderSurfaceBase* surface, int32_t depthFormat) override;
+    // A surface shared with its copies loses its GL objects only with the
+    // last of them; the others drop only their own texture ID's record.
     void DestroySurfaceObject(RenderSurfaceBase* surface) override;
+    // The surface (a copy of another for a new texture ID) shares the GL
+    // objects: one more reference, and the new ID gets a copy of the
+    // previous ID's texture record.
+    void InitSurfaceFromExisting(RenderSurfaceBase* surface, int32_t previousTextureID) override;
+    // Registers a GL texture made outside the device under the surface's
+    // texture ID (a new ID when there is no surface or it has none) and
+    // answers the ID. The record takes the surface's size (1 x 1, format row
+    // 3 without a surface); the device never deletes the name.
+    int32_t WrapExternalSurface(RenderSurfaceBase* surface, uint32_t glName);
+    // A surface over GL objects made outside the device (surface null: a new
+    // record). With kSurfaceNoTextureBacking in flags only a placeholder of
+    // the size is made.
+    RenderSurfaceBase* CreateSurfaceFromNative(RenderSurfaceBase* surface, bool isColor, int32_t dimension,
+        int32_t textureID, uint32_t renderbuffer, uint32_t internalFormat, uint32_t flags,
+        const NativeSurfaceSizeGLES& size);
+    // Sparse textures: storage in tiles committed as they are uploaded.
+    // Where the driver has none the tile size is 1 x 1 and nothing is
+    // registered.
+    SparseTileSize CreateSparseTexture(int32_t textureID, int32_t width, int32_t height, int32_t format,
+        int32_t mipCount) override;
+    // Commits (data) or releases (no data) one tile of a registered sparse
+    // texture below its mip count and uploads its pixels, clipped to the mip.
+    void UploadSparseTextureTile(int32_t textureID, int32_t tileX, int32_t tileY, int32_t mipLevel, const void* data,
+        size_t size, int32_t rowBytes) override;
+    bool IsSparseTexture(int32_t textureID) const { return m_SparseTextures.count(textureID) != 0; }
     void ApplyRenderTargets(const RenderTargetSetup& setup) override;
     RenderSurfaceBase* GetActiveRenderColorSurface(int32_t index) override;
     RenderSurfaceBase* GetActiveRenderDepthSurface() override;
@@ -298,6 +336,11 @@ public:
 
 private:
     uint32_t FramebufferFor(const RenderTargetSetup& setup);
+    // The framebuffer with the context that made it: the back buffer's
+    // belongs to the master context, cached ones to the current context.
+    GLObjectHandle FramebufferHandleFor(const RenderTargetSetup& setup);
+    // Binds the framebuffer for drawing and for reading.
+    void BindFramebufferHandle(const GLObjectHandle& handle);
     void DeleteFramebuffersUsing(const RenderSurfaceGLES& surface);
     void MakeContextCurrent(void* handle);
     void BindActiveTargets();
@@ -343,6 +386,13 @@ private:
         int32_t height, int32_t faces, int32_t mipCount, bool sRGB);
     bool CopyTextureChecks(TextureGLES*& source, TextureGLES*& destination, int32_t sourceID, int32_t destinationID);
 
+    struct SparseTextureGLES
+    {
+        int32_t width = 0, height = 0;
+        int32_t tileWidth = 1, tileHeight = 1, tileDepth = 1;
+        int32_t format = 0;
+    };
+    std::map<int32_t, SparseTextureGLES> m_SparseTextures;
     std::unique_ptr<ContextRegistryGLES> m_Contexts;
     std::map<int32_t, std::unique_ptr<TextureGLES>> m_Textures;
     struct TextureUnitGLES
@@ -365,6 +415,8 @@ private:
     uint32_t m_ActiveFramebuffer = 0;
     bool m_FramebufferDirty = true;
     uint32_t m_BackBufferFramebuffer = 0;
+    GLObjectHandle m_ActiveFramebufferHandle;
+    GLObjectHandle m_BackBufferHandle = GLObjectHandle::Default();
     GlslGpuProgramGLES* m_CurrentProgram = nullptr;
     const GpuProgramParameters* m_CurrentParameters = nullptr;
     std::unique_ptr<GLConstantBuffers> m_ConstantBuffers;

@@ -245,19 +245,7 @@ void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int32_t ref
         return;
     m_CurrentStencil = state;
     m_StencilRef = reference;
-    const StencilStateDesc& desc = state->desc;
-    if (!desc.enabled)
-    {
-        m_Api.DisableCap(GLApi::kCapStencilTest);
-        return;
-    }
-    m_Api.EnableCap(GLApi::kCapStencilTest);
-    const uint16_t* gl = state->gl;
-    m_Api.glStencilFuncSeparate(GL_FRONT, gl[0], reference, desc.readMask);
-    m_Api.glStencilOpSeparate(GL_FRONT, gl[2], gl[3], gl[1]);
-    m_Api.glStencilFuncSeparate(GL_BACK, gl[4], reference, desc.readMask);
-    m_Api.glStencilOpSeparate(GL_BACK, gl[6], gl[7], gl[5]);
-    m_Api.glStencilMask(desc.writeMask);
+    m_Api.ApplyStencilState(state, reference);
 }
 
 void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)

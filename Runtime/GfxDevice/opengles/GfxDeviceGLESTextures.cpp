@@ -82,7 +82,7 @@ void GfxDeviceGLES::ForgetTexture(int32_t textureID, bool deleteGLTexture)
     uint32_t name = found->second->name;
     if (name != 0)
         ForgetTextureUnitsHolding(name);
-    if (deleteGLTexture && name != 0 && m_Api.glDeleteTextures != nullptr)
+    if (deleteGLTexture && name != 0 && !found->second->external && m_Api.glDeleteTextures != nullptr)
         m_Api.DeleteTexture(name);
     m_Textures.erase(found);
 }
@@ -113,7 +113,7 @@ void GfxDeviceGLES::BindTextureUnit(uint32_t name, uint32_t target, int32_t unit
                 builtin = m_Api.CreateSampler((samplerKind & 1) != 0 ? 1 : 0, samplerKind < 2 ? 1 : 0, 0);
             sampler = builtin;
         }
-        m_Api.glBindSampler(static_cast<GLuint>(unit), sampler);
+        m_Api.BindSampler(unit, sampler);
         cached.samplerKind = static_cast<uint32_t>(samplerKind);
     }
     if (unit >= m_UnitsInUse)
@@ -192,7 +192,80 @@ void GfxDeviceGLES::SetTextureName(int32_t textureID, const char* name)
     m_Api.glObjectLabel(GL_TEXTURE, texture->name, -1, name);
 }
 
-void GfxDeviceGLES::DeleteTexture(int32_t textureID) { ForgetTexture(textureID, true); }
+void GfxDeviceGLES::DeleteTexture(int32_t textureID)
+{
+    m_SparseTextures.erase(textureID);
+    ForgetTexture(textureID, true);
+}
+
+SparseTileSize GfxDeviceGLES::CreateSparseTexture(
+    int32_t textureID, int32_t width, int32_t height, int32_t format, int32_t mipCount)
+{
+    m_SparseTextures.erase(textureID);
+    SparseTileSize tile;
+    TextureGLES& texture = GetOrCreateTexture(textureID, kGLTexDim2D, true);
+    const int32_t row = m_Api.Translation().FormatOf(UploadFormatOf(format), false);
+    texture.format = row;
+    texture.internalFormat = m_Api.Translation().FormatDesc(row).internalFormat;
+    texture.width = width;
+    texture.height = height;
+    texture.depth = 1;
+    texture.mipCount = std::max(mipCount, 1);
+    BindTextureUnit(texture.name, texture.target, 0, 4);
+    int32_t tileWidth = 1, tileHeight = 1, sparseLevels = 0;
+    if (!m_Api.CreateSparseTexture(
+            texture.target, row, texture.mipCount, width, height, tileWidth, tileHeight, sparseLevels))
+        return tile;
+    texture.immutable = true;
+    SparseTextureGLES& entry = m_SparseTextures[textureID];
+    entry.width = width;
+    entry.height = height;
+    entry.tileWidth = tileWidth;
+    entry.tileHeight = tileHeight;
+    entry.format = format;
+    tile.x = tileWidth;
+    tile.y = tileHeight;
+    return tile;
+}
+
+void GfxDeviceGLES::UploadSparseTextureTile(int32_t textureID, int32_t tileX, int32_t tileY, int32_t mipLevel,
+    const void* data, size_t size, int32_t rowBytes)
+{
+    auto found = m_SparseTextures.find(textureID);
+    TextureGLES* texture = FindTexture(textureID);
+    if (found == m_SparseTextures.end() || texture == nullptr || texture->name == 0)
+        return;
+    const SparseTextureGLES& sparse = found->second;
+    if (mipLevel < 0 || mipLevel >= texture->mipCount || tileX < 0 || tileY < 0 || sparse.tileWidth <= 0 ||
+        sparse.tileHeight <= 0)
+        return;
+    BindTextureUnit(texture->name, texture->target, 0, 4);
+    const int32_t x = tileX * sparse.tileWidth;
+    const int32_t y = tileY * sparse.tileHeight;
+    m_Api.CommitTexturePages(
+        texture->target, mipLevel, x, y, 0, sparse.tileWidth, sparse.tileHeight, 1, data != nullptr);
+    if (data == nullptr)
+        return;
+    const int32_t mipWidth = std::max(texture->width >> mipLevel, 1);
+    const int32_t mipHeight = std::max(texture->height >> mipLevel, 1);
+    const int32_t width = std::min(sparse.tileWidth, mipWidth - x);
+    const int32_t height = std::min(sparse.tileHeight, mipHeight - y);
+    if (width <= 0 || height <= 0)
+        return;
+    // The tile's rows are rowBytes apart; a clipped tile reads only the
+    // leading pixels of each.
+    const uint32_t pixelBytes = m_Api.Translation().FormatDesc(texture->format).blockBytes;
+    if (pixelBytes == 0 || rowBytes <= 0 || size < static_cast<size_t>(rowBytes) * static_cast<size_t>(height - 1) +
+            static_cast<size_t>(width) * pixelBytes)
+        return;
+    const bool rowLength = m_Level != kGLApiLevelES20 && static_cast<uint32_t>(rowBytes) != width * pixelBytes;
+    if (rowLength)
+        m_Api.glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(static_cast<uint32_t>(rowBytes) / pixelBytes));
+    m_Api.UpdateTextureRegion(texture->name, texture->target, texture->format, mipLevel, x, y, 0, width, height, 1,
+        size, data);
+    if (rowLength)
+        m_Api.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
 
 void GfxDeviceGLES::GenerateMips(RenderSurfaceBase* surface)
 {

@@ -279,6 +279,7 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters,
     if (m_Program == 0 || m_Program == GLApi::kUnknownName)
         return;
     m_Api.UseProgram(m_Program, UsesTessellation());
+    m_Api.SetClipDistances(m_ClipDistanceMask);
     if (constants != nullptr)
         constants->ResetBindSlots();
     if (values == nullptr)

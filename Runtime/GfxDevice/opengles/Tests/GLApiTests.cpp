@@ -2,6 +2,8 @@
 // table: extension tests, the error check and capability detection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -399,4 +401,213 @@ TEST_F(GLApiTest, IncompleteFramebufferReportNamesItsAttachments)
     capture.Clear();
     EXPECT_FALSE(api.CheckFramebuffer(3, 0));
     EXPECT_TRUE(capture.Errors().empty());
+}
+
+namespace
+{
+// Every call of the wrappers below, as text, in order.
+std::vector<std::string>* g_GLApiTestLog = nullptr;
+std::string GLApiTestHex(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%#x", value);
+    return text;
+}
+void GL_APIENTRY GLApiTestLogEnable(GLenum cap) { g_GLApiTestLog->push_back("enable " + GLApiTestHex(cap)); }
+void GL_APIENTRY GLApiTestLogDisable(GLenum cap) { g_GLApiTestLog->push_back("disable " + GLApiTestHex(cap)); }
+void GL_APIENTRY GLApiTestLogBindSampler(GLuint unit, GLuint sampler)
+{
+    g_GLApiTestLog->push_back("sampler " + std::to_string(unit) + " " + std::to_string(sampler));
+}
+void GL_APIENTRY GLApiTestLogPolygonMode(GLenum, GLenum mode) { g_GLApiTestLog->push_back("polygon " + GLApiTestHex(mode)); }
+void GL_APIENTRY GLApiTestLogStencilFunc(GLenum face, GLenum function, GLint reference, GLuint mask)
+{
+    g_GLApiTestLog->push_back("func " + GLApiTestHex(face) + " " + GLApiTestHex(function) + " " +
+        std::to_string(reference) + " " + std::to_string(mask));
+}
+void GL_APIENTRY GLApiTestLogStencilOp(GLenum face, GLenum fail, GLenum depthFail, GLenum pass)
+{
+    g_GLApiTestLog->push_back("op " + GLApiTestHex(face) + " " + GLApiTestHex(fail) + " " + GLApiTestHex(depthFail) +
+        " " + GLApiTestHex(pass));
+}
+void GL_APIENTRY GLApiTestLogStencilMask(GLuint mask) { g_GLApiTestLog->push_back("mask " + std::to_string(mask)); }
+void GL_APIENTRY GLApiTestLogBindFramebuffer(GLenum target, GLuint name)
+{
+    g_GLApiTestLog->push_back("bind " + GLApiTestHex(target) + " " + GLApiTestHex(name));
+}
+void GL_APIENTRY GLApiTestLogDeleteFramebuffers(GLsizei, const GLuint* names)
+{
+    g_GLApiTestLog->push_back("delete " + GLApiTestHex(names[0]));
+}
+
+// The cache test's driver, with the calls of samplers, polygon modes, clip
+// distances, stencil and framebuffers logged. Desktop-like caps: every one of
+// those features is there.
+class GLApiStateTest : public GLApiCacheTest
+{
+protected:
+    void SetUp() override
+    {
+        GLApiCacheTest::SetUp();
+        g_GLApiTestLog = &log;
+        api.glEnable = &GLApiTestLogEnable;
+        api.glDisable = &GLApiTestLogDisable;
+        api.glBindSampler = &GLApiTestLogBindSampler;
+        api.glPolygonMode = &GLApiTestLogPolygonMode;
+        api.glStencilFuncSeparate = &GLApiTestLogStencilFunc;
+        api.glStencilOpSeparate = &GLApiTestLogStencilOp;
+        api.glStencilMask = &GLApiTestLogStencilMask;
+        api.glBindFramebuffer = &GLApiTestLogBindFramebuffer;
+        api.glDeleteFramebuffers = &GLApiTestLogDeleteFramebuffers;
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.gles.hasSamplerObjects = true;
+        caps.gles.hasPolygonMode = true;
+        caps.gles.hasClipDistance = true;
+        caps.gles.hasBlitFramebuffer = true;
+        api.BuildTranslation(caps);
+        api.SetCurrentContext(kContextA);
+        api.AcquireContext();
+        log.clear();
+    }
+    void TearDown() override
+    {
+        g_GLApiTestLog = nullptr;
+        GLApiCacheTest::TearDown();
+    }
+    // Only the entries that start with prefix.
+    std::vector<std::string> Logged(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& each : log)
+            if (each.rfind(prefix, 0) == 0)
+                found.push_back(each);
+        return found;
+    }
+
+    const void* const kContextA = reinterpret_cast<const void*>(static_cast<uintptr_t>(0xA0));
+    const void* const kContextB = reinterpret_cast<const void*>(static_cast<uintptr_t>(0xB0));
+    std::vector<std::string> log;
+};
+using Calls = std::vector<std::string>;
+} // namespace
+
+TEST_F(GLApiStateTest, SamplersAreResetToZeroOnEveryUnitThenBoundOnlyWhenTheyChange)
+{
+    api.AcquireContext();
+    // Unit count 8 from the driver: each unit gets sampler 0 once, even
+    // though the cache recorded 0 before.
+    EXPECT_EQ(Logged("sampler"), (Calls{"sampler 0 0", "sampler 1 0", "sampler 2 0", "sampler 3 0", "sampler 4 0",
+                                     "sampler 5 0", "sampler 6 0", "sampler 7 0"}));
+    log.clear();
+    api.BindSampler(0, 0);
+    api.BindSampler(3, 9);
+    api.BindSampler(3, 9);
+    api.BindSampler(3, 0);
+    EXPECT_EQ(log, (Calls{"sampler 3 9", "sampler 3 0"}));
+    EXPECT_EQ(api.SamplerOnUnit(3), 0u);
+}
+
+TEST_F(GLApiStateTest, WireframeAndClipDistancesSwitchOnlyWhatChangesAndNeedTheirCaps)
+{
+    api.SetWireframe(true);
+    api.SetWireframe(true);
+    api.SetWireframe(false);
+    EXPECT_EQ(log, (Calls{"enable 0x2a02", "polygon 0x1b01", "disable 0x2a02", "polygon 0x1b02"}));
+
+    log.clear();
+    api.SetClipDistances(0b101);
+    api.SetClipDistances(0b101);
+    api.SetClipDistances(0b011);
+    EXPECT_EQ(log, (Calls{"enable 0x3000", "enable 0x3002", "enable 0x3001", "disable 0x3002"}));
+    EXPECT_EQ(api.ClipDistanceMask(), 0b011u);
+
+    // The context re-issue turns both back off.
+    log.clear();
+    api.AcquireContext();
+    EXPECT_EQ(Logged("polygon"), Calls{"polygon 0x1b02"});
+    EXPECT_EQ(Logged("disable 0x300"), (Calls{"disable 0x3000", "disable 0x3001"}));
+
+    // ES contexts without the features: nothing reaches GL.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.gles.hasPolygonMode = false;
+    caps.gles.hasClipDistance = false;
+    log.clear();
+    api.SetWireframe(true);
+    api.SetClipDistances(1);
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(api.Wireframe());
+}
+
+TEST_F(GLApiStateTest, StencilRecordIsAppliedToBothFacesAndSkippedUntilTheContextIsAcquired)
+{
+    DeviceStencilState record;
+    record.desc.enabled = true;
+    record.desc.readMask = 0x0F;
+    record.desc.writeMask = 0xF0;
+    const uint16_t gl[8] = {GL_EQUAL, GL_REPLACE, GL_KEEP, GL_INCR, GL_NOTEQUAL, GL_ZERO, GL_INVERT, GL_DECR};
+    std::copy(std::begin(gl), std::end(gl), record.gl);
+    api.ApplyStencilState(&record, 3);
+    EXPECT_EQ(log, (Calls{"enable 0xb90", "func 0x404 0x202 3 15", "op 0x404 0x1e00 0x1e02 0x1e01",
+                       "func 0x405 0x205 3 15", "op 0x405 0x150a 0x1e03 0", "mask 240"}));
+
+    // The same record and reference: skipped, with the cache off too.
+    log.clear();
+    api.ApplyStencilState(&record, 3);
+    EXPECT_TRUE(log.empty());
+    api.ApplyStencilState(&record, 4);
+    EXPECT_EQ(Logged("func"), (Calls{"func 0x404 0x202 4 15", "func 0x405 0x205 4 15"}));
+
+    // Re-issuing the context's state puts GL's defaults back, so the record
+    // must reach GL again.
+    api.AcquireContext();
+    log.clear();
+    api.ApplyStencilState(&record, 4);
+    EXPECT_EQ(log.size(), 6u);
+
+    // A disabled record only switches the test off.
+    DeviceStencilState off;
+    log.clear();
+    api.ApplyStencilState(&off, 4);
+    EXPECT_EQ(log, Calls{"disable 0xb90"});
+}
+
+TEST_F(GLApiStateTest, FramebuffersOfAnotherContextAreNeverBoundByTheirNumber)
+{
+    // After the reset both bindings hold framebuffer 0 of any context.
+    EXPECT_EQ(api.GetFramebuffer(0), GLObjectHandle::Default());
+    const GLObjectHandle ours = GLObjectHandle::Of(5, kContextA);
+    const GLObjectHandle theirs = GLObjectHandle::Of(5, kContextB);
+    api.BindFramebuffer(0, ours);
+    api.BindFramebuffer(0, ours);
+    api.BindFramebuffer(1, theirs);
+    EXPECT_EQ(log, (Calls{"bind 0x8ca9 0x5", "bind 0x8ca8 0xffffffff"}));
+    EXPECT_EQ(api.GetFramebuffer(1), theirs);
+
+    // Framebuffer 0 is every context's own: bound once, whatever the tag.
+    log.clear();
+    api.BindFramebuffer(0, GLObjectHandle::Default());
+    api.BindFramebuffer(0, GLObjectHandle{0, reinterpret_cast<uintptr_t>(kContextB)});
+    EXPECT_EQ(log, Calls{"bind 0x8ca9 0"});
+}
+
+TEST_F(GLApiStateTest, DeletingABoundFramebufferBindsItsFallbackFirst)
+{
+    GLObjectHandle bound = GLObjectHandle::Of(7, kContextA);
+    api.BindFramebuffer(0, bound);
+    api.BindFramebuffer(1, bound);
+    log.clear();
+    // Its own fallback stands for framebuffer 0.
+    api.DeleteFramebuffer(bound, bound);
+    EXPECT_EQ(log, (Calls{"bind 0x8ca9 0", "bind 0x8ca8 0", "delete 0x7"}));
+    EXPECT_TRUE(bound.IsEmpty());
+
+    // Another context's name is not deleted here (GL ignores the unknown
+    // name); an empty handle and framebuffer 0 call nothing.
+    log.clear();
+    GLObjectHandle theirs = GLObjectHandle::Of(7, kContextB);
+    api.DeleteFramebuffer(theirs, GLObjectHandle::Default());
+    GLObjectHandle none = GLObjectHandle::Default();
+    api.DeleteFramebuffer(bound, none);
+    api.DeleteFramebuffer(none, none);
+    EXPECT_EQ(log, Calls{"delete 0xffffffff"});
 }

@@ -76,6 +76,26 @@ protected:
         SetShellCallbacks(m_SavedCallbacks);
         ResetGraphicsCaps();
     }
+    // Replaces the fixture's device with one for the renderer, with its own
+    // 64 x 64 colour target cleared to blue.
+    void Recreate(int32_t renderer)
+    {
+        programs.clear();
+        device->DestroyRenderSurface(color);
+        device->DestroyRenderSurface(depth);
+        device.reset();
+        ResetGraphicsCaps();
+        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, renderer));
+        ASSERT_NE(device, nullptr);
+        color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+        depth = device->CreateRenderDepthSurface(0, 64, 64, 1, 1, 2, 2, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = color;
+        setup.colorCount = 1;
+        setup.depth = depth;
+        device->ApplyRenderTargets(setup);
+        device->Clear(7, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    }
     // Covers the target at depth z (NDC) with one colour.
     void DrawColor(const char* rgba, float z = 0.0f)
     {
@@ -95,6 +115,11 @@ out vec4 fragColor;
 void main() { fragColor = vec4()" + rgba + R"(); }
 #endif
 )";
+        DrawProgram(text);
+    }
+    // Draws three vertices with a combined GLSL text.
+    void DrawProgram(const std::string& text)
+    {
         auto output = std::make_unique<GpuProgramCreateOutput>();
         auto parameters = std::make_unique<GpuProgramParameters>();
         output->parameters = parameters.get();
@@ -248,4 +273,60 @@ TEST_F(GfxDeviceGLESStateTest, ForcedCullModeOverridesTheRecordUntilLifted)
     device->SetTransformWinding(true);
     DrawColor("1.0, 0.0, 0.0, 1.0");
     EXPECT_EQ(Pixel(10, 10), kStateRed);
+}
+
+TEST_F(GfxDeviceGLESStateTest, ClipDistancesFollowTheProgramThatWritesThem)
+{
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasClipDistance);
+    // The left half of the target lies at negative clip distance.
+    DrawProgram(R"(
+#ifdef VERTEX
+#version 300 es
+#extension GL_EXT_clip_cull_distance : require
+void main()
+{
+    vec2 corner = vec2(float(gl_VertexID & 2), float((gl_VertexID << 1) & 2)) * 2.0 - 1.0;
+    gl_Position = vec4(corner, 0.0, 1.0);
+    gl_ClipDistance[0] = corner.x; // HLSLcc_ClipDistances_1
+}
+#endif
+#ifdef FRAGMENT
+#version 300 es
+precision mediump float;
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0, 0.0, 0.0, 1.0); }
+#endif
+)");
+    EXPECT_EQ(device->Api().ClipDistanceMask(), 1u);
+    EXPECT_EQ(Pixel(10, 32), kStateBlue);
+    EXPECT_EQ(Pixel(54, 32), kStateRed);
+    // A program that writes none switches the distance off again.
+    DrawColor("0.0, 1.0, 0.0, 1.0");
+    EXPECT_EQ(device->Api().ClipDistanceMask(), 0u);
+    EXPECT_EQ(Pixel(10, 32), kStateGreen);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GfxDeviceGLESStateTest, WireframeDrawsOnlyEdgesOnDesktopGL)
+{
+    // The ES library lacks polygon modes; on desktop GL the entry point comes
+    // from the desktop library the program loads.
+    EXPECT_FALSE(GetGraphicsCaps().gles.hasPolygonMode);
+    device->Api().SetWireframe(true);
+    DrawColor("1.0, 0.0, 0.0, 1.0");
+    EXPECT_EQ(Pixel(32, 32), kStateRed);
+
+    Recreate(kGfxRendererOpenGLCore);
+    ASSERT_NE(device->Api().glPolygonMode, nullptr);
+    device->Api().SetWireframe(true);
+    DrawColor("1.0, 0.0, 0.0, 1.0");
+    EXPECT_EQ(Pixel(32, 32), kStateBlue);
+    device->Api().SetWireframe(false);
+    DrawColor("1.0, 0.0, 0.0, 1.0");
+    EXPECT_EQ(Pixel(32, 32), kStateRed);
+    // The device's own wireframe switch does nothing on this back end.
+    device->SetWireframe(true);
+    EXPECT_FALSE(device->GetWireframe());
+    EXPECT_FALSE(device->Api().Wireframe());
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderTargets.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/CommandLine.h"
@@ -483,4 +484,215 @@ TEST_F(GfxDeviceGLESTextureTest, SurfacesAskingForMoreSamplesThanTheDeviceHasGet
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     device->DestroyRenderSurface(many);
     device->DestroyRenderSurface(depth);
+}
+
+namespace
+{
+// Driver calls the surface and sparse tests count or answer in place of
+// Mesa, which has no sparse textures.
+struct SurfaceDriverGLES
+{
+    int deletedTextures = 0;
+    std::vector<std::string> commits;
+    GLint sparseLevels = 1;
+    PFNGLDELETETEXTURESPROC deleteTextures = nullptr;
+    PFNGLGETINTERNALFORMATIVPROC internalFormat = nullptr;
+    PFNGLTEXPARAMETERIPROC texParameter = nullptr;
+    PFNGLGETTEXPARAMETERIVPROC getTexParameter = nullptr;
+};
+SurfaceDriverGLES* g_SurfaceDriverGLES = nullptr;
+
+void GL_APIENTRY SurfaceDriverDeleteTextures(GLsizei count, const GLuint* names)
+{
+    g_SurfaceDriverGLES->deletedTextures += count;
+    g_SurfaceDriverGLES->deleteTextures(count, names);
+}
+void GL_APIENTRY SurfaceDriverCommit(
+    GLenum, GLint level, GLint x, GLint y, GLint, GLsizei width, GLsizei height, GLsizei, GLboolean commit)
+{
+    g_SurfaceDriverGLES->commits.push_back(std::to_string(level) + " " + std::to_string(x) + "," + std::to_string(y) +
+        " " + std::to_string(width) + "x" + std::to_string(height) + (commit ? " commit" : " release"));
+}
+void GL_APIENTRY SurfaceDriverInternalFormat(GLenum target, GLenum format, GLenum name, GLsizei count, GLint* value)
+{
+    if (name == 0x9195 || name == 0x9196) // virtual page size x, y
+        *value = 256;
+    else
+        g_SurfaceDriverGLES->internalFormat(target, format, name, count, value);
+}
+void GL_APIENTRY SurfaceDriverTexParameter(GLenum target, GLenum name, GLint value)
+{
+    if (name != 0x91A6) // the sparse flag
+        g_SurfaceDriverGLES->texParameter(target, name, value);
+}
+void GL_APIENTRY SurfaceDriverGetTexParameter(GLenum target, GLenum name, GLint* value)
+{
+    if (name == 0x91AA) // sparse level count
+        *value = g_SurfaceDriverGLES->sparseLevels;
+    else
+        g_SurfaceDriverGLES->getTexParameter(target, name, value);
+}
+
+class GfxDeviceGLESSurfaceTest : public GfxDeviceGLESTextureTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESTextureTest::SetUp();
+        g_SurfaceDriverGLES = &driver;
+        GLApi& api = device->Api();
+        driver.deleteTextures = api.glDeleteTextures;
+        api.glDeleteTextures = &SurfaceDriverDeleteTextures;
+    }
+    void TearDown() override
+    {
+        GLApi& api = device->Api();
+        api.glDeleteTextures = driver.deleteTextures;
+        if (driver.internalFormat != nullptr)
+        {
+            api.glGetInternalformativ = driver.internalFormat;
+            api.glTexParameteri = driver.texParameter;
+            api.glGetTexParameteriv = driver.getTexParameter;
+            api.glTexPageCommitment = nullptr;
+        }
+        g_SurfaceDriverGLES = nullptr;
+        GfxDeviceGLESTextureTest::TearDown();
+    }
+    void InstallSparseDriver()
+    {
+        GLApi& api = device->Api();
+        driver.internalFormat = api.glGetInternalformativ;
+        driver.texParameter = api.glTexParameteri;
+        driver.getTexParameter = api.glGetTexParameteriv;
+        api.glGetInternalformativ = &SurfaceDriverInternalFormat;
+        api.glTexParameteri = &SurfaceDriverTexParameter;
+        api.glGetTexParameteriv = &SurfaceDriverGetTexParameter;
+        api.glTexPageCommitment = &SurfaceDriverCommit;
+    }
+    void Target(RenderSurfaceBase* surface)
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = surface;
+        setup.colorCount = 1;
+        device->ApplyRenderTargets(setup);
+    }
+    SurfaceDriverGLES driver;
+};
+} // namespace
+
+TEST_F(GfxDeviceGLESSurfaceTest, ASharedSurfaceKeepsItsTextureUntilTheLastCopyGoes)
+{
+    RenderSurfaceBase* original = device->CreateRenderColorSurface(101, 16, 16, 1, 1, 2, 0, 0);
+    Target(original);
+    device->Clear(1, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    const uint32_t name = device->FindTexture(101)->name;
+    RenderSurfaceBase* copy = CloneRenderSurface(*device, 102, *original);
+    ASSERT_NE(device->FindTexture(102), nullptr);
+    EXPECT_EQ(device->FindTexture(102)->name, name);
+
+    // The first destruction removes only that surface's own texture ID.
+    device->DestroyRenderSurface(original);
+    EXPECT_EQ(device->FindTexture(101), nullptr);
+    EXPECT_EQ(driver.deletedTextures, 0);
+    Target(copy);
+    TexturePixelGLES green{};
+    ASSERT_TRUE(device->ReadPixels(3, 3, 1, 1, green.data()));
+    EXPECT_EQ(green, (TexturePixelGLES{0, 255, 0, 255}));
+
+    device->DestroyRenderSurface(copy);
+    EXPECT_EQ(device->FindTexture(102), nullptr);
+    EXPECT_EQ(driver.deletedTextures, 1);
+    Target(color);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GfxDeviceGLESSurfaceTest, SurfacesOverGLObjectsMadeOutsideTheDevice)
+{
+    // A wrapped name without a surface: a fresh texture ID, a 1 x 1 record of
+    // row 3, and the device never deletes the name.
+    GLuint name = 0;
+    device->Api().glGenTextures(1, &name);
+    const int32_t id = device->WrapExternalSurface(nullptr, name);
+    EXPECT_NE(device->WrapExternalSurface(nullptr, name), id);
+    const TextureGLES* record = device->FindTexture(id);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->name, name);
+    EXPECT_EQ(record->format, 3);
+    EXPECT_EQ(record->width, 1);
+    EXPECT_EQ(record->height, 1);
+    device->DeleteTexture(id);
+    EXPECT_EQ(device->FindTexture(id), nullptr);
+    EXPECT_EQ(driver.deletedTextures, 0);
+    driver.deleteTextures(1, &name);
+
+    // A placeholder keeps only the size and the external mark.
+    RenderSurfaceBase* placeholder = device->CreateSurfaceFromNative(
+        nullptr, true, 3, 77, 5, GL_RGBA8, kSurfaceNoTextureBacking, NativeSurfaceSizeGLES{20, 10, 4, true});
+    EXPECT_EQ(placeholder->width, 20);
+    EXPECT_EQ(placeholder->height, 10);
+    EXPECT_EQ(placeholder->samples, 1);
+    EXPECT_EQ(placeholder->flags, kSurfaceNoTextureBacking | kSurfaceExternalGLES);
+    EXPECT_EQ(placeholder->dimension, 2);
+    EXPECT_EQ(placeholder->textureID, 0);
+    device->DestroyRenderSurface(placeholder);
+
+    // A renderbuffer made elsewhere becomes a target: samples clamped to the
+    // device's, drawn into and read back.
+    const uint32_t renderbuffer =
+        device->Api().CreateRenderbuffer(1, GLTranslation::RowOfInternalFormat(GL_RGBA8), 64, 64);
+    RenderSurfaceBase* surface = device->CreateSurfaceFromNative(
+        nullptr, true, 2, 0, renderbuffer, GL_RGBA8, 0, NativeSurfaceSizeGLES{64, 64, 64, false});
+    EXPECT_EQ(surface->samples, GetGraphicsCaps().gles.maxAASamples);
+    surface->samples = 1;
+    Target(surface);
+    device->Clear(1, ColorRGBAf{0.0f, 0.5f, 1.0f, 1.0f}, 1.0f, 0);
+    TexturePixelGLES pixel{};
+    ASSERT_TRUE(device->ReadPixels(9, 9, 1, 1, pixel.data()));
+    EXPECT_EQ(pixel, (TexturePixelGLES{0, 128, 255, 255}));
+    device->DestroyRenderSurface(surface);
+    Target(color);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GfxDeviceGLESSurfaceTest, SparseTexturesCommitTheirTilesWhereTheDriverHasThem)
+{
+    // Mesa has no sparse textures: a 1 x 1 tile and nothing registered.
+    const SparseTileSize none = device->CreateSparseTexture(201, 512, 256, 4, 2);
+    EXPECT_EQ(none.x, 1);
+    EXPECT_EQ(none.y, 1);
+    EXPECT_FALSE(device->IsSparseTexture(201));
+
+    InstallSparseDriver();
+    {
+        ScopedLogCapture capture;
+        const SparseTileSize refused = device->CreateSparseTexture(202, 1000, 512, 4, 1);
+        EXPECT_EQ(refused.x, 1);
+        EXPECT_FALSE(device->IsSparseTexture(202));
+        EXPECT_EQ(capture.Errors(), std::vector<std::string>{"Sparse textures on OpenGL must be multiple of tile size. "
+                                                             "Tile size for this format is 256x256; trying to create "
+                                                             "texture of size 1000x512"});
+    }
+    // One sparse level of two: the mip tail is committed at once.
+    const SparseTileSize tile = device->CreateSparseTexture(203, 512, 256, 4, 2);
+    EXPECT_EQ(tile.x, 256);
+    EXPECT_EQ(tile.y, 256);
+    EXPECT_TRUE(device->IsSparseTexture(203));
+    EXPECT_EQ(driver.commits, std::vector<std::string>{"1 0,0 256x128 commit"});
+
+    // Unregistered IDs and mips past the count do nothing; a tile of mip 1
+    // is clipped to the mip; no data releases the tile.
+    driver.commits.clear();
+    const std::vector<uint8_t> pixels(256 * 256 * 4, 0x7F);
+    device->UploadSparseTextureTile(999, 0, 0, 0, pixels.data(), pixels.size(), 1024);
+    device->UploadSparseTextureTile(203, 0, 0, 2, pixels.data(), pixels.size(), 1024);
+    EXPECT_TRUE(driver.commits.empty());
+    device->UploadSparseTextureTile(203, 1, 0, 0, pixels.data(), pixels.size(), 1024);
+    device->UploadSparseTextureTile(203, 0, 0, 1, pixels.data(), pixels.size(), 1024);
+    device->UploadSparseTextureTile(203, 1, 0, 0, nullptr, 0, 1024);
+    EXPECT_EQ(driver.commits, (std::vector<std::string>{"0 256,0 256x256 commit", "1 0,0 256x256 commit",
+                                  "0 256,0 256x256 release"}));
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    device->DeleteTexture(203);
+    EXPECT_FALSE(device->IsSparseTexture(203));
 }
