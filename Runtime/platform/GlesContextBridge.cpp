@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Platform/kit/GLContext.h"
+#include "Runtime/math/Color.h"
 #include "Runtime/platform/ShellHooks.h"
 
 namespace
@@ -40,6 +41,13 @@ bool CreateMainGlesContext()
 }
 
 GLESBlitResources& GlesBlitResourcesRecord() { return g_BlitResources; }
+
+GLESBlitResources& GetGlesBlitResources()
+{
+    if (g_BlitResources.program == 0 && GetShellServiceHooks().createGlesBlitResources != nullptr)
+        GetShellServiceHooks().createGlesBlitResources(g_BlitResources, 0, QueryActiveColorSpace() == 1);
+    return g_BlitResources;
+}
 
 void ReleaseGlesBlitResources()
 {

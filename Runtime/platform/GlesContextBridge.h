@@ -24,7 +24,8 @@ struct VeltoFrameStats
 };
 
 // The back end's full-screen blit objects: program, vertex and index buffers,
-// the "tex" and "uvOffsetAndScale" uniform locations, two state objects.
+// the "tex" and "uvOffsetAndScale" uniform locations, and the back end's
+// blitter that owns them with the copy's device states (opaque here).
 struct GLESBlitResources
 {
     uint32_t program = 0;
@@ -32,7 +33,7 @@ struct GLESBlitResources
     uint32_t indexBuffer = 0;
     int32_t textureLocation = -1;
     int32_t uvOffsetAndScaleLocation = -1;
-    uint32_t states[2] = {};
+    void* blitter = nullptr;
 };
 
 // Records the shell's main context, has the shell set up the main display's
@@ -45,6 +46,11 @@ bool CreateMainGlesContext();
 // the record.
 void ReleaseGlesBlitResources();
 GLESBlitResources& GlesBlitResourcesRecord();
+// The blit resources, built by the GLES back end on first use: variant 0
+// (opaque), converting to sRGB when the player renders in linear colour space
+// and the device's surfaces are sRGB. Empty while no GLES device can build
+// them.
+GLESBlitResources& GetGlesBlitResources();
 // Takes the main display surface's context when none is recorded yet and makes
 // the recorded one current. False when there is no context to make current or
 // EGL refuses it.

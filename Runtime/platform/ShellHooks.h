@@ -20,6 +20,7 @@
 
 struct RenderSurfaceBase; // the graphics device's surface record
 struct VeltoFrameStats;   // GlesContextBridge.h
+struct GLESBlitResources; // GlesContextBridge.h
 namespace kit
 {
 class GLContext;
@@ -81,6 +82,10 @@ struct ShellServiceHooks
     // The current device's counters of this frame: its 64-bit counters and its
     // 32-bit counters, each in the device's order, up to the given counts.
     void (*gfxFrameCounters)(uint64_t* wide, int32_t wideCount, int32_t* narrow, int32_t narrowCount) = nullptr;
+    // The GLES back end builds the blit resources of a variant into the
+    // record (sRGB conversion when the colour space is linear and its caps
+    // call for it); true when a program exists.
+    bool (*createGlesBlitResources)(GLESBlitResources& record, int32_t variant, bool linearColorSpace) = nullptr;
     // The GLES back end deletes the blit program and buffers it made.
     void (*deleteGlesBlitObjects)(uint32_t program, const uint32_t* buffers, int32_t bufferCount) = nullptr;
     // Cameras: every on-screen camera whose aspect follows the screen

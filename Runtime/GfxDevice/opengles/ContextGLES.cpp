@@ -19,10 +19,19 @@ ContextGLES::~ContextGLES()
         return;
     if (m_VertexArray != 0 && m_Api.glDeleteVertexArrays != nullptr)
         m_Api.glDeleteVertexArrays(1, &m_VertexArray);
+    for (GLTextureBlitter& blitter : m_Blitters)
+        blitter.Destroy(m_Api);
     for (auto& [key, name] : m_Framebuffers)
         m_OrphanedFramebuffers.push_back(name);
     m_Framebuffers.clear();
     DeleteOrphanedFramebuffers();
+}
+
+GLTextureBlitter& ContextGLES::TextureBlitter(GfxDeviceGLES& device, int32_t alphaMode, bool convertToSRGB)
+{
+    GLTextureBlitter& blitter = m_Blitters[(alphaMode == kBlitAlphaKeep ? 1 : 0) + (convertToSRGB ? 2 : 0)];
+    blitter.Init(device, alphaMode, convertToSRGB);
+    return blitter;
 }
 
 std::vector<uint32_t> ContextGLES::ForgetSurface(const RenderSurfaceBase* surface, bool isCurrent)

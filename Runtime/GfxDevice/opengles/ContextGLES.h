@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/opengles/GLTextureBlitter.h"
 
 namespace kit
 {
 class GLContext;
 }
 class GLApi;
+class GfxDeviceGLES;
 struct RenderSurfaceBase;
 
 // The attachment set a framebuffer object is made for: colour 0 and depth
@@ -83,6 +85,9 @@ public:
     std::vector<uint32_t> ForgetSurface(const RenderSurfaceBase* surface, bool isCurrent);
     void DeleteOrphanedFramebuffers();
     size_t OrphanedFramebufferCount() const { return m_OrphanedFramebuffers.size(); }
+    // The copy program of an alpha mode and sRGB choice, built in this
+    // context on first use (the context must be current).
+    GLTextureBlitter& TextureBlitter(GfxDeviceGLES& device, int32_t alphaMode, bool convertToSRGB);
 
 private:
     void* m_NativeHandle;
@@ -90,6 +95,7 @@ private:
     uint32_t m_VertexArray = 0;
     FramebufferCacheGLES m_Framebuffers;
     std::vector<uint32_t> m_OrphanedFramebuffers;
+    GLTextureBlitter m_Blitters[4];
 };
 
 class ContextRegistryGLES

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLCaps.h"
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
+#include "Runtime/GfxDevice/opengles/GLTextureBlitter.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/graphics/Image.h"
@@ -46,27 +47,58 @@ RenderSurfaceGLES* GfxDeviceGLESSurface(RenderSurfaceBase* surface)
     return static_cast<RenderSurfaceGLES*>(surface);
 }
 
-// The API object of the live device, through which the platform layer's blit
-// resources are deleted.
-GLApi* g_GfxDeviceGLESBlitApi = nullptr;
+// The live device, through which the platform layer's blit resources are
+// built and deleted, and the one blitter the platform layer keeps for them.
+GfxDeviceGLES* g_GfxDeviceGLESBlitDevice = nullptr;
+GLTextureBlitter g_GfxDeviceGLESPlatformBlitter;
+
+bool GfxDeviceGLESCreateBlitResources(GLESBlitResources& record, int32_t variant, bool linearColorSpace)
+{
+    GfxDeviceGLES* device = g_GfxDeviceGLESBlitDevice;
+    if (device == nullptr)
+        return false;
+    // In linear colour space the engine renders into sRGB surfaces, whose
+    // samples come out linear: the display copy turns them back into sRGB.
+    const bool convert = linearColorSpace && GetGraphicsCaps().srgbSupported;
+    GLTextureBlitter& blitter = g_GfxDeviceGLESPlatformBlitter;
+    const bool built = blitter.Init(*device, variant, convert);
+    record.program = blitter.program;
+    record.vertexBuffer = blitter.vertexBuffer;
+    record.indexBuffer = blitter.indexBuffer;
+    record.textureLocation = blitter.texLocation;
+    record.uvOffsetAndScaleLocation = blitter.uvOffsetAndScaleLocation;
+    record.blitter = &blitter;
+    return built;
+}
 
 void GfxDeviceGLESDeleteBlitObjects(uint32_t program, const uint32_t* buffers, int32_t bufferCount)
 {
-    GLApi* api = g_GfxDeviceGLESBlitApi;
-    if (api == nullptr)
+    GfxDeviceGLES* device = g_GfxDeviceGLESBlitDevice;
+    if (device == nullptr)
         return;
-    if (program != 0 && api->glDeleteProgram != nullptr)
-        api->glDeleteProgram(program);
+    GLApi& api = device->Api();
+    GLTextureBlitter& blitter = g_GfxDeviceGLESPlatformBlitter;
+    if (blitter.program != 0 && blitter.program == program)
+    {
+        blitter.Destroy(api);
+        return;
+    }
+    // Names the record holds without the blitter: deleted as they are, the
+    // caches forgetting them.
+    api.DeleteProgram(program);
     for (int32_t i = 0; i < bufferCount; ++i)
-        if (buffers[i] != 0 && api->glDeleteBuffers != nullptr)
-            api->glDeleteBuffers(1, &buffers[i]);
+    {
+        uint32_t name = buffers[i];
+        api.DeleteBuffer(name);
+    }
 }
 
-void GfxDeviceGLESInstallBlitDeleter(GLApi* api)
+void GfxDeviceGLESInstallBlitHooks(GfxDeviceGLES* device)
 {
-    g_GfxDeviceGLESBlitApi = api;
+    g_GfxDeviceGLESBlitDevice = device;
     ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.deleteGlesBlitObjects = api != nullptr ? &GfxDeviceGLESDeleteBlitObjects : nullptr;
+    hooks.createGlesBlitResources = device != nullptr ? &GfxDeviceGLESCreateBlitResources : nullptr;
+    hooks.deleteGlesBlitObjects = device != nullptr ? &GfxDeviceGLESDeleteBlitObjects : nullptr;
     SetShellServiceHooks(hooks);
 }
 } // namespace
@@ -99,8 +131,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         DataBufferPool::Shutdown();
         m_Contexts.reset();
         ReleaseGlesBlitResources();
-        if (g_GfxDeviceGLESBlitApi == &m_Api)
-            GfxDeviceGLESInstallBlitDeleter(nullptr);
+        if (g_GfxDeviceGLESBlitDevice == this)
+            GfxDeviceGLESInstallBlitHooks(nullptr);
     }
 }
 
@@ -124,7 +156,7 @@ bool GfxDeviceGLES::Init(int32_t level)
         return false;
     }
     m_Contexts = std::make_unique<ContextRegistryGLES>();
-    GfxDeviceGLESInstallBlitDeleter(&m_Api);
+    GfxDeviceGLESInstallBlitHooks(this);
     SetGlslProgramApiGLES(&m_Api);
     SetGLSLProgramCreator(&CreateGlslGpuProgramGLES);
     m_Api.SetLevel(requested);
@@ -933,6 +965,15 @@ void GfxDeviceGLES::SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgram
         m_ConstantBuffers->FindOrCreate(block.name.index, block.size, nullptr);
     program->ApplyParameters(*parameters, values, size, this, m_ConstantBuffers.get());
     m_TransformDirty = true;
+}
+
+void GfxDeviceGLES::UseProgramGLES(uint32_t program, bool usesTessellation)
+{
+    m_CurrentProgram = nullptr;
+    m_CurrentParameters = nullptr;
+    m_ObjectMatrixSlots[0] = ObjectMatrixSlot{};
+    m_ObjectMatrixSlots[1] = ObjectMatrixSlot{};
+    m_Api.UseProgram(program, usesTessellation);
 }
 
 void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const void* const* parameterBuffers)

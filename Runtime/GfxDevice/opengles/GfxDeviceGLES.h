@@ -254,6 +254,10 @@ public:
     void SetGlslProgram(GlslGpuProgramGLES* program, const GpuProgramParameters* parameters, const uint8_t* values,
         size_t size);
     GlslGpuProgramGLES* CurrentGlslProgram() const { return m_CurrentProgram; }
+    // Makes a bare GL program current (the device's own copy programs): the
+    // engine program's parameters and matrices no longer apply until it is
+    // set again.
+    void UseProgramGLES(uint32_t program, bool usesTessellation);
     // The vertex stage's GLSL program (which holds every stage) becomes current
     // with its record's parameters and values (GpuProgramParameterRecord per
     // stage); any other program clears the current one.
