@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/math/Color.h"
 #include "Runtime/platform/ShellHooks.h"
 
 namespace
@@ -116,4 +117,32 @@ TEST_F(GlesContextBridgeTest, AShellWithoutAContextGivesNoMainContextAndNothingT
     EXPECT_TRUE(ResetGlesDevice(lost));
     EXPECT_FALSE(lost);
     EXPECT_TRUE(IsGlesContextValid());
+}
+
+TEST_F(GlesContextBridgeTest, BlitResourcesAreBuiltOnFirstUseWithTheColourSpacesFlag)
+{
+    struct Case
+    {
+        ActiveColorSpaceReader reader;
+        bool linear;
+    };
+    const Case cases[] = {{nullptr, false}, {[] { return 0; }, false}, {[] { return 1; }, true}};
+    static std::vector<std::pair<int32_t, bool>> creations;
+    ShellServiceHooks services;
+    services.createGlesBlitResources = [](GLESBlitResources& record, int32_t variant, bool linear) {
+        creations.emplace_back(variant, linear);
+        record.program = 11;
+        return true;
+    };
+    SetShellServiceHooks(services);
+    for (const Case& each : cases)
+    {
+        creations.clear();
+        GlesBlitResourcesRecord() = GLESBlitResources{};
+        SetActiveColorSpaceReader(each.reader);
+        EXPECT_EQ(GetGlesBlitResources().program, 11u);
+        EXPECT_EQ(GetGlesBlitResources().program, 11u);
+        EXPECT_EQ(creations, (std::vector<std::pair<int32_t, bool>>{{0, each.linear}}));
+    }
+    SetActiveColorSpaceReader(nullptr);
 }
