@@ -885,6 +885,208 @@ bool GfxDeviceGLES::ReadbackImage(void* image, int32_t x, int32_t y, int32_t wid
     return CheckGLErrors(m_Api, "ReadbackImage", kGfxDeviceGLESSource, __LINE__);
 }
 
+namespace
+{
+// What a format row holds, judged by its external format: colour channels
+// and alpha. A copy may drop channels but never invent them.
+struct GrabChannelClass
+{
+    bool known = false;
+    int32_t color = 0;
+    bool alpha = false;
+};
+
+GrabChannelClass GrabChannelClassOf(uint32_t externalFormat)
+{
+    switch (externalFormat)
+    {
+    case GL_DEPTH_COMPONENT:
+    case GL_DEPTH_STENCIL: return {true, 0, false};
+    case GL_RED:
+    case GL_RED_INTEGER: return {true, 1, false};
+    case GL_ALPHA: return {true, 0, true};
+    case GL_RG:
+    case GL_RG_INTEGER: return {true, 2, false};
+    case GL_RGB:
+    case GL_RGB_INTEGER: return {true, 3, false};
+    case GL_RGBA:
+    case GL_RGBA_INTEGER: return {true, 3, true};
+    default: return {};
+    }
+}
+
+// True when every channel of the destination class is also in the source's.
+bool GrabChannelsFit(const GrabChannelClass& source, const GrabChannelClass& destination)
+{
+    return source.known && destination.known && (source.color > 0 || source.alpha) &&
+        (destination.color > 0 || destination.alpha) && destination.color <= source.color &&
+        (!destination.alpha || source.alpha);
+}
+} // namespace
+
+int32_t GfxDeviceGLES::GrabSurfaceRow(const RenderSurfaceBase* surface) const
+{
+    const auto* gl = static_cast<const RenderSurfaceGLES*>(surface);
+    // The first row of the table with the surface's internal format: the
+    // short mapping of internal formats knows the render-target rows only.
+    if (gl->internalFormat != 0)
+    {
+        const GLTranslation& table = m_Api.Translation();
+        for (int32_t row = 1; row < GLTranslation::kFormatCount; ++row)
+            if (table.FormatDesc(row).internalFormat == gl->internalFormat)
+                return row;
+        return GLTranslation::RowOfInternalFormat(gl->internalFormat);
+    }
+    if (!surface->backBuffer)
+        return GLTranslation::kFormatRGBA8;
+    const int32_t row = GetGraphicsCaps().gles.backBufferFormat;
+    return (surface->flags & 4u) != 0 ? GLTranslation::SRGBTwin(row) : row;
+}
+
+bool GfxDeviceGLES::GrabNeedsResolve(const RenderSurfaceBase* source, int32_t sourceRow, int32_t destinationRow)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.gles.hasMultisampleBlit || !caps.gles.hasBlitFramebuffer)
+        return false;
+    const GLTranslation& table = m_Api.Translation();
+    if (table.IsFloat(sourceRow) != table.IsFloat(destinationRow))
+        return true;
+    if (source->backBuffer)
+    {
+        GLint samples = 0;
+        m_Api.glGetIntegerv(GL_SAMPLES, &samples);
+        return samples > 0;
+    }
+    return source->samples > 1;
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(int32_t, RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
+    int32_t height)
+{
+    if (surface == nullptr || surface->backBuffer || m_Api.glCopyTexSubImage2D == nullptr)
+        return;
+    BindActiveTargets();
+    TextureGLES* texture = FindTexture(surface->textureID);
+    if (texture == nullptr || texture->name == 0)
+    {
+        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
+            "GrabIntoRenderTexture could not find the destination GL texture object. Maybe it is a RenderTexture "
+            "that is not created yet?");
+        return;
+    }
+    RenderSurfaceBase* source = m_ActiveSetup.colorCount > 0 ? m_ActiveSetup.color[0] : m_BackBufferColor;
+    if (source == nullptr || (source->flags & kSurfaceNoTextureBacking) != 0)
+        return;
+
+    // Only what lies inside both the target and the texture is copied; a
+    // pixel keeps its offset from (x, y) in the texture.
+    const int64_t left = std::max(x, 0);
+    const int64_t bottom = std::max(y, 0);
+    const int64_t right =
+        std::min({int64_t{x} + width, int64_t{source->width}, int64_t{x} + texture->width});
+    const int64_t top = std::min({int64_t{y} + height, int64_t{source->height}, int64_t{y} + texture->height});
+    if (right <= left || top <= bottom)
+        return;
+    const GfxRect sourceRect{static_cast<int32_t>(left), static_cast<int32_t>(bottom),
+        static_cast<int32_t>(right - left), static_cast<int32_t>(top - bottom)};
+    const GfxRect destinationRect{static_cast<int32_t>(left - x), static_cast<int32_t>(bottom - y), sourceRect.width,
+        sourceRect.height};
+
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GLTranslation& table = m_Api.Translation();
+    const int32_t destinationRow = texture->format;
+    int32_t sourceRow = GrabSurfaceRow(source);
+    const GrabChannelClass destinationClass = GrabChannelClassOf(table.FormatDesc(destinationRow).externalFormat);
+    const GLObjectHandle savedDraw = m_Api.GetFramebuffer(0);
+    const GLObjectHandle savedRead = m_Api.GetFramebuffer(1);
+    const GLObjectHandle current = savedDraw;
+    m_Api.BindFramebuffer(1, current);
+
+    RenderTargetSetup destinationSetup;
+    destinationSetup.color[0] = surface;
+    destinationSetup.colorCount = 1;
+    const uint32_t destinationFramebuffer = FramebufferFor(destinationSetup);
+
+    // A multisampled source is resolved first: straight into the texture when
+    // the whole target lands on it unchanged, else into a single-sampled copy
+    // the rest reads from.
+    GLuint temporary = 0;
+    uint32_t temporaryColor = 0;
+    bool sourceTextured = static_cast<const RenderSurfaceGLES*>(source)->textureName != 0;
+    if (GrabNeedsResolve(source, sourceRow, destinationRow))
+    {
+        const GrabChannelClass sourceClass = GrabChannelClassOf(table.FormatDesc(sourceRow).externalFormat);
+        const bool whole = x == 0 && y == 0 && width == source->width && height == source->height;
+        if (whole && (sourceRow == destinationRow || GrabChannelsFit(sourceClass, destinationClass)))
+        {
+            m_Api.BlitFramebuffer(current.name, 1, destinationFramebuffer, 0, sourceRect, sourceRect, 0);
+            m_Api.BindFramebuffer(0, savedDraw);
+            m_Api.BindFramebuffer(1, savedRead);
+            CheckGLErrors(m_Api, "GrabIntoRenderTexture", kGfxDeviceGLESSource, __LINE__);
+            return;
+        }
+        temporaryColor = m_Api.CreateRenderbuffer(1, sourceRow, source->width, source->height);
+        m_Api.glGenFramebuffers(1, &temporary);
+        m_Api.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, temporary);
+        m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, temporaryColor);
+        m_Api.ForgetFramebufferBindings();
+        const GfxRect all{0, 0, source->width, source->height};
+        m_Api.BlitFramebuffer(current.name, 1, temporary, 0, all, all, 0);
+        m_Api.glBindFramebuffer(GL_READ_FRAMEBUFFER, temporary);
+        sourceTextured = false;
+    }
+
+    BindTextureUnit(texture->name, GL_TEXTURE_2D, 0, 4);
+    if (!sourceTextured || table.IsInteger(sourceRow))
+    {
+        const GrabChannelClass sourceClass = GrabChannelClassOf(table.FormatDesc(sourceRow).externalFormat);
+        const bool sameIntegerness = table.IsInteger(sourceRow) == table.IsInteger(destinationRow);
+        const bool neitherFloat = !table.IsFloat(sourceRow) && !table.IsFloat(destinationRow);
+        const GfxRect& s = sourceRect;
+        const GfxRect& d = destinationRect;
+        if (sourceRow == destinationRow || (sameIntegerness && IsGLApiLevelDesktop(m_Api.GetLevel())) ||
+            (neitherFloat && GrabChannelsFit(sourceClass, destinationClass)))
+            m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, d.x, d.y, s.x, s.y, s.width, s.height);
+        else if (caps.gles.hasBlitFramebuffer && sameIntegerness)
+        {
+            GLint read = 0;
+            m_Api.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+            m_Api.BlitFramebuffer(static_cast<uint32_t>(read), 1, destinationFramebuffer, 0, s, d, 0);
+        }
+        else if (destinationRow == GLTranslation::kFormatRGBA8 && m_Api.glTexSubImage2D != nullptr)
+        {
+            std::vector<uint8_t> pixels(static_cast<size_t>(s.width) * static_cast<size_t>(s.height) * 4);
+            m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            m_Api.glReadPixels(s.x, s.y, s.width, s.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            m_Api.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            m_Api.glTexSubImage2D(GL_TEXTURE_2D, 0, d.x, d.y, d.width, d.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                pixels.data());
+        }
+        else
+            EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
+                "Unsupported render texture format :%d", static_cast<int>(destinationRow));
+    }
+    else if (ContextGLES* context = m_Contexts != nullptr ? m_Contexts->Current() : nullptr; context != nullptr)
+    {
+        // A textured source is drawn: the blitter samples it into the
+        // texture's framebuffer, converting whatever the formats differ in.
+        m_Api.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destinationFramebuffer);
+        m_Api.ForgetFramebufferBindings();
+        context->TextureBlitter(*this, kBlitAlphaKeep, false)
+            .BlitRect(*this, source->width, source->height, source->textureID, sourceRect, destinationRect);
+    }
+
+    m_Api.ForgetFramebufferBindings();
+    m_Api.BindFramebuffer(0, savedDraw);
+    m_Api.BindFramebuffer(1, savedRead);
+    if (temporary != 0)
+    {
+        m_Api.glDeleteFramebuffers(1, &temporary);
+        m_Api.DeleteRenderbuffer(temporaryColor);
+    }
+    CheckGLErrors(m_Api, "GrabIntoRenderTexture", kGfxDeviceGLESSource, __LINE__);
+}
+
 void GfxDeviceGLES::ReleaseBackBuffer()
 {
     for (RenderSurfaceBase** each : {&m_BackBufferColor, &m_BackBufferDepth})

@@ -198,6 +198,13 @@ public:
     // conversion; formats no read-back can fill answer false.
     bool ReadbackImage(void* image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,
         int32_t destinationY) override;
+    // Copies a rectangle of the active target into mip 0 of a render
+    // texture's texture at (0, 0): by copy, framebuffer blit, read-back or the
+    // texture blitter, whichever the two formats allow. The part of the
+    // rectangle outside the target or the texture is not copied (the rest
+    // keeps its place); a back-buffer surface is never a destination.
+    void GrabIntoRenderTexture(int32_t textureID, RenderSurfaceBase* surface, int32_t x, int32_t y, int32_t width,
+        int32_t height) override;
 
     // ---- State records. Equal descriptions give the same record, which lives
     // as long as the device; setting the current record makes no GL call.
@@ -339,6 +346,10 @@ public:
     uint32_t ActiveFramebuffer() const { return m_ActiveFramebuffer; }
 
 private:
+    // The format row a grab reads a surface as, and whether the grab resolves
+    // multisampling first.
+    int32_t GrabSurfaceRow(const RenderSurfaceBase* surface) const;
+    bool GrabNeedsResolve(const RenderSurfaceBase* source, int32_t sourceRow, int32_t destinationRow);
     uint32_t FramebufferFor(const RenderTargetSetup& setup);
     // The framebuffer with the context that made it: the back buffer's
     // belongs to the master context, cached ones to the current context.

@@ -696,3 +696,153 @@ TEST_F(GfxDeviceGLESSurfaceTest, SparseTexturesCommitTheirTilesWhereTheDriverHas
     device->DeleteTexture(203);
     EXPECT_FALSE(device->IsSparseTexture(203));
 }
+
+namespace
+{
+// A grab of the active target into a render texture: the target holds a
+// picture of four colours split at (32, 32); the render texture, cleared to
+// white, should hold the grabbed rectangle at its offset from (x, y).
+struct GfxDeviceGLESGrabCase
+{
+    const char* name;
+    int32_t sourceSamples;
+    int32_t destinationFormat; // render texture format: 0 RGBA8, 16 R8
+    GfxRect rect;
+    int32_t destinationEdge;
+};
+
+const GfxDeviceGLESGrabCase kGfxDeviceGLESGrabCases[] = {
+    {"TexturedWhole", 1, 0, {0, 0, 64, 64}, 64},
+    {"TexturedPart", 1, 0, {16, 16, 32, 32}, 32},
+    {"TexturedClipped", 1, 0, {-8, -8, 32, 32}, 32},
+    {"TexturedOverTheFarEdges", 1, 0, {48, 40, 32, 32}, 32},
+    {"TexturedIntoFewerChannels", 1, 16, {16, 16, 32, 32}, 32},
+    {"MultisampledWhole", 4, 0, {0, 0, 64, 64}, 64},
+    {"MultisampledPart", 4, 0, {16, 16, 32, 32}, 32},
+    {"MultisampledClipped", 4, 0, {-8, -8, 32, 32}, 32},
+    {"MultisampledIntoFewerChannels", 4, 16, {16, 16, 32, 32}, 32},
+};
+
+class GfxDeviceGLESGrabTest : public GfxDeviceGLESTextureTest,
+                              public testing::WithParamInterface<GfxDeviceGLESGrabCase>
+{
+protected:
+    void Target(RenderSurfaceBase* surface)
+    {
+        RenderTargetSetup setup;
+        setup.color[0] = surface;
+        setup.colorCount = 1;
+        device->ApplyRenderTargets(setup);
+    }
+    static TexturePixelGLES PictureAt(int32_t x, int32_t y)
+    {
+        if (x < 32 && y < 32)
+            return kTextureRed;
+        if (x >= 32 && y >= 32)
+            return kTextureGreen;
+        return kTextureBlue;
+    }
+    void PaintPicture(RenderSurfaceBase* surface)
+    {
+        Target(surface);
+        device->Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+        device->SetScissorRect(GfxRect{0, 0, 32, 32});
+        device->Clear(1, ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        device->SetScissorRect(GfxRect{32, 32, 32, 32});
+        device->Clear(1, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+        device->DisableScissor();
+    }
+    std::vector<uint8_t> ReadAll(RenderSurfaceBase* surface, int32_t edge)
+    {
+        Target(surface);
+        std::vector<uint8_t> pixels(static_cast<size_t>(edge) * edge * 4);
+        EXPECT_TRUE(device->ReadPixels(0, 0, edge, edge, pixels.data()));
+        return pixels;
+    }
+};
+
+TEST_P(GfxDeviceGLESGrabTest, CopiesTheRectangleExactlyAtItsOffset)
+{
+    const GfxDeviceGLESGrabCase& test = GetParam();
+    RenderSurfaceBase* source = device->CreateRenderColorSurface(41, 64, 64, test.sourceSamples, 1, 2, 0, 0);
+    RenderSurfaceBase* destination = device->CreateRenderColorSurface(
+        42, test.destinationEdge, test.destinationEdge, 1, 1, 2, test.destinationFormat, 0);
+    ASSERT_EQ(source->samples, test.sourceSamples);
+    Target(destination);
+    device->Clear(1, ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0);
+    PaintPicture(source);
+    {
+        ScopedLogCapture capture;
+        device->GrabIntoRenderTexture(42, destination, test.rect.x, test.rect.y, test.rect.width, test.rect.height);
+        EXPECT_TRUE(capture.Errors().empty());
+    }
+    // The source stays the target, with its picture.
+    EXPECT_EQ(device->GetActiveRenderColorSurface(0), source);
+    const bool singleChannel = test.destinationFormat == 16;
+    const std::vector<uint8_t> pixels = ReadAll(destination, test.destinationEdge);
+    for (int32_t y = 0; y < test.destinationEdge; ++y)
+        for (int32_t x = 0; x < test.destinationEdge; ++x)
+        {
+            const int32_t sx = test.rect.x + x;
+            const int32_t sy = test.rect.y + y;
+            const bool grabbed = sx >= 0 && sy >= 0 && sx < 64 && sy < 64 && x < test.rect.width &&
+                y < test.rect.height;
+            TexturePixelGLES expected = grabbed ? PictureAt(sx, sy) : kTextureWhite;
+            if (singleChannel)
+                expected = {expected[0], 0, 0, 255};
+            const TexturePixelGLES got{pixels[(y * test.destinationEdge + x) * 4],
+                pixels[(y * test.destinationEdge + x) * 4 + 1], pixels[(y * test.destinationEdge + x) * 4 + 2],
+                pixels[(y * test.destinationEdge + x) * 4 + 3]};
+            ASSERT_EQ(got, expected) << x << "," << y;
+        }
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->DestroyRenderSurface(destination);
+    device->DestroyRenderSurface(source);
+}
+INSTANTIATE_TEST_SUITE_P(GLES, GfxDeviceGLESGrabTest, testing::ValuesIn(kGfxDeviceGLESGrabCases),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(GfxDeviceGLESTextureTest, GrabsThatCannotCopyLogAndChangeNothing)
+{
+    RenderSurfaceBase* destination = device->CreateRenderColorSurface(43, 32, 32, 1, 1, 2, 25, 0);
+    RenderTargetSetup setup;
+    setup.colorCount = 1;
+    setup.color[0] = destination;
+    device->ApplyRenderTargets(setup);
+    device->Clear(1, ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0);
+    // A single-channel multisampled source, with no framebuffer blits to
+    // widen it into two channels.
+    RenderSurfaceBase* source = device->CreateRenderColorSurface(0, 32, 32, 4, 1, 2, 16, 0);
+    setup.color[0] = source;
+    device->ApplyRenderTargets(setup);
+    device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    RenderSurfaceGLES missing;
+    missing.textureID = 777;
+    missing.width = missing.height = 32;
+    missing.colorSurface = true;
+    RenderSurfaceGLES backBuffer = *static_cast<RenderSurfaceGLES*>(destination);
+    backBuffer.backBuffer = true;
+    {
+        ScopedLogCapture capture;
+        device->GrabIntoRenderTexture(0, nullptr, 0, 0, 32, 32);
+        device->GrabIntoRenderTexture(43, &backBuffer, 0, 0, 32, 32);
+        device->GrabIntoRenderTexture(43, destination, 40, 40, 8, 8);
+        EXPECT_TRUE(capture.Errors().empty());
+        device->GrabIntoRenderTexture(777, &missing, 0, 0, 32, 32);
+        GetGraphicsCaps().gles.hasBlitFramebuffer = false;
+        device->GrabIntoRenderTexture(43, destination, 0, 0, 32, 32);
+        GetGraphicsCaps().gles.hasBlitFramebuffer = true;
+        ASSERT_EQ(capture.Errors().size(), 2u);
+        EXPECT_NE(capture.Errors()[0].find("GrabIntoRenderTexture could not find the destination GL texture object"),
+            std::string::npos);
+        EXPECT_NE(capture.Errors()[1].find("Unsupported render texture format :31"), std::string::npos)
+            << capture.Errors()[1];
+    }
+    setup.color[0] = destination;
+    device->ApplyRenderTargets(setup);
+    EXPECT_EQ(Pixel(5, 5), (TexturePixelGLES{255, 255, 0, 255}));
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->DestroyRenderSurface(source);
+    device->DestroyRenderSurface(destination);
+}
+} // namespace
