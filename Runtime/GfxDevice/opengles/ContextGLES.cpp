@@ -7,8 +7,10 @@
 
 ContextGLES::ContextGLES(void* nativeHandle, GLApi& api) : m_NativeHandle(nativeHandle), m_Api(api)
 {
+    // The API's current context is this one by now, so the array is tagged
+    // with it.
     if (GetGraphicsCaps().gles.level >= kGLApiLevelES30 && m_Api.glGenVertexArrays != nullptr)
-        m_Api.glGenVertexArrays(1, &m_VertexArray);
+        m_VertexArray = m_Api.GenVertexArray();
 }
 
 ContextGLES::~ContextGLES()
@@ -17,8 +19,7 @@ ContextGLES::~ContextGLES()
     // deleting it from another current context would hit a foreign name.
     if (CurrentNativeGLContextHandle() != m_NativeHandle)
         return;
-    if (m_VertexArray != 0 && m_Api.glDeleteVertexArrays != nullptr)
-        m_Api.glDeleteVertexArrays(1, &m_VertexArray);
+    m_Api.DeleteVertexArray(m_VertexArray);
     for (GLTextureBlitter& blitter : m_Blitters)
         blitter.Destroy(m_Api);
     for (auto& [key, name] : m_Framebuffers)

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/opengles/GLApi.h"
 #include "Runtime/GfxDevice/opengles/GLTextureBlitter.h"
 
 namespace kit
 {
 class GLContext;
 }
-class GLApi;
 class GfxDeviceGLES;
 struct RenderSurfaceBase;
 
@@ -73,7 +73,9 @@ public:
     ContextGLES& operator=(const ContextGLES&) = delete;
 
     void* NativeHandle() const { return m_NativeHandle; }
-    uint32_t VertexArray() const { return m_VertexArray; }
+    // The context's own vertex array (made when the context is first current,
+    // tagged with it); name 0 where vertex arrays do not exist.
+    const GLObjectHandle& VertexArray() const { return m_VertexArray; }
 
     // Framebuffer objects are never shared between contexts, so each context
     // caches its own.
@@ -92,7 +94,7 @@ public:
 private:
     void* m_NativeHandle;
     GLApi& m_Api;
-    uint32_t m_VertexArray = 0;
+    GLObjectHandle m_VertexArray = GLObjectHandle::Default();
     FramebufferCacheGLES m_Framebuffers;
     std::vector<uint32_t> m_OrphanedFramebuffers;
     GLTextureBlitter m_Blitters[4];

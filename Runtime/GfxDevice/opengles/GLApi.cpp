@@ -545,7 +545,44 @@ void GLApi::ForgetFramebufferBindings()
     m_Framebuffer[0] = m_Framebuffer[1] = GLObjectHandle{};
 }
 
-void GLApi::AcquireContext()
+void GLApi::BindVertexArray(const GLObjectHandle& handle)
+{
+    if (glBindVertexArray == nullptr)
+        return;
+    if (m_CacheEnabled && ((handle.name == 0 && m_VertexArray.name == 0) || handle == m_VertexArray))
+        return;
+    m_VertexArray = handle;
+    glBindVertexArray(GLNameFor(handle));
+}
+
+bool GLApi::IsVertexArray(const GLObjectHandle& handle) const
+{
+    return glIsVertexArray != nullptr && glIsVertexArray(GLNameFor(handle)) == GL_TRUE;
+}
+
+GLObjectHandle GLApi::GenVertexArray()
+{
+    GLuint name = 0;
+    if (glGenVertexArrays != nullptr)
+        glGenVertexArrays(1, &name);
+    return GLObjectHandle{name, m_ContextIdentity};
+}
+
+void GLApi::DeleteVertexArray(GLObjectHandle& handle)
+{
+    if (handle.name == 0 || handle.IsEmpty())
+        return;
+    if (m_VertexArray == handle)
+        m_VertexArray = GLObjectHandle::Default();
+    if (m_DefaultVertexArray == handle)
+        m_DefaultVertexArray = GLObjectHandle::Default();
+    const GLuint name = GLNameFor(handle);
+    if (glDeleteVertexArrays != nullptr)
+        glDeleteVertexArrays(1, &name);
+    handle = GLObjectHandle{};
+}
+
+void GLApi::AcquireContext(const GLObjectHandle& defaultVertexArray)
 {
     m_CacheEnabled = false;
     m_EnabledCaps = 0;
@@ -617,6 +654,10 @@ void GLApi::AcquireContext()
     ForgetFramebufferBindings();
     BindFramebuffer(0, GLObjectHandle::Default());
     BindFramebuffer(1, GLObjectHandle::Default());
+    // Attribute set-up below lands in the context's own vertex array.
+    m_DefaultVertexArray = defaultVertexArray;
+    m_VertexArray = GLObjectHandle{};
+    BindVertexArray(m_DefaultVertexArray);
     if (glDisableVertexAttribArray != nullptr)
     {
         GLint attributes = 0;

@@ -23,7 +23,7 @@ struct GLObjectHandle
     uint32_t name = 0xFFFFFFFFu;
     uintptr_t context = kNoContext;
 
-    // Framebuffer 0 of whichever context is current.
+    // Object 0 (framebuffer or vertex array) of whichever context is current.
     static GLObjectHandle Default() { return GLObjectHandle{0, kAnyContext}; }
     static GLObjectHandle Of(uint32_t name, const void* context)
     {
@@ -113,8 +113,10 @@ public:
     static constexpr int32_t kMaxTextureUnits = 32;
     static constexpr uint32_t kUnknownName = 0xFFFFFFFFu;
 
-    // Re-issues the whole state GL is assumed to be in, then turns the cache on.
-    void AcquireContext();
+    // Re-issues the whole state GL is assumed to be in, then turns the cache
+    // on. defaultVertexArray is the current context's own vertex array, bound
+    // again at the end where vertex arrays exist.
+    void AcquireContext(const GLObjectHandle& defaultVertexArray = GLObjectHandle::Default());
     bool CacheEnabled() const { return m_CacheEnabled; }
 
     void UseProgram(uint32_t program, bool usesTessellation);
@@ -167,6 +169,21 @@ public:
     // The next bind of each binding reaches GL whatever it binds (after code
     // outside the cache may have bound another framebuffer).
     void ForgetFramebufferBindings();
+
+    // ---- Vertex arrays, tagged like framebuffers: a handle of another
+    // context than the current one is bound as 0xFFFFFFFF. Array 0 is bound
+    // once whatever its tag.
+    void BindVertexArray(const GLObjectHandle& handle);
+    const GLObjectHandle& GetVertexArray() const { return m_VertexArray; }
+    const GLObjectHandle& DefaultVertexArray() const { return m_DefaultVertexArray; }
+    // False for another context's handle (GL is asked about 0xFFFFFFFF).
+    bool IsVertexArray(const GLObjectHandle& handle) const;
+    // A new vertex array name of the current context.
+    GLObjectHandle GenVertexArray();
+    // Deletes the array (another context's name becomes 0xFFFFFFFF, which GL
+    // ignores) and empties the handle. Deleting the bound array leaves GL on
+    // array 0, and the record follows.
+    void DeleteVertexArray(GLObjectHandle& handle);
 
     // ---- Buffer bindings and vertex attributes. Binding indices: 0 element
     // array, 1 array, 2 copy write, 3 copy read.
@@ -322,6 +339,10 @@ private:
     int32_t m_StencilRef = -1;
     uintptr_t m_ContextIdentity = GLObjectHandle::kNoContext;
     GLObjectHandle m_Framebuffer[2] = {GLObjectHandle::Default(), GLObjectHandle::Default()};
+    GLObjectHandle m_VertexArray = GLObjectHandle::Default();
+    GLObjectHandle m_DefaultVertexArray = GLObjectHandle::Default();
+    // The name GL is given for a tagged handle: its own for object 0, "any"
+    // and the current context, else 0xFFFFFFFF.
     uint32_t GLNameFor(const GLObjectHandle& handle) const;
     static constexpr int32_t kBufferBindings = 4;
     static constexpr int32_t kUniformBufferSlots = 64;

@@ -208,14 +208,14 @@ void GfxDeviceGLES::SetActiveContext(void* context)
 
 void GfxDeviceGLES::MakeContextCurrent(void* handle)
 {
-    ContextGLES& context = m_Contexts->MakeCurrent(handle, m_Api);
+    // Set first: a context seen for the first time makes its vertex array,
+    // which must be tagged with it.
     m_Api.SetCurrentContext(handle);
+    ContextGLES& context = m_Contexts->MakeCurrent(handle, m_Api);
     // Surfaces destroyed while another context was current left their
     // framebuffers here; this context can delete them now.
     context.DeleteOrphanedFramebuffers();
-    if (context.VertexArray() != 0)
-        m_Api.glBindVertexArray(context.VertexArray());
-    m_Api.AcquireContext();
+    m_Api.AcquireContext(context.VertexArray());
     // The context's state was re-issued with framebuffer sRGB off.
     m_SRGBWriteApplied = false;
     SetSRGBWrite(m_SRGBWriteRequested);

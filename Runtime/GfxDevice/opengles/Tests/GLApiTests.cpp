@@ -439,6 +439,18 @@ void GL_APIENTRY GLApiTestLogDeleteFramebuffers(GLsizei, const GLuint* names)
 {
     g_GLApiTestLog->push_back("delete " + GLApiTestHex(names[0]));
 }
+void GL_APIENTRY GLApiTestLogBindVertexArray(GLuint name) { g_GLApiTestLog->push_back("vao " + GLApiTestHex(name)); }
+// Arrays 1..15 exist in the fake driver.
+GLboolean GL_APIENTRY GLApiTestLogIsVertexArray(GLuint name)
+{
+    g_GLApiTestLog->push_back("is " + GLApiTestHex(name));
+    return name != 0 && name < 16 ? GL_TRUE : GL_FALSE;
+}
+void GL_APIENTRY GLApiTestGenVertexArrays(GLsizei, GLuint* names) { names[0] = 9; }
+void GL_APIENTRY GLApiTestLogDeleteVertexArrays(GLsizei, const GLuint* names)
+{
+    g_GLApiTestLog->push_back("delete vao " + GLApiTestHex(names[0]));
+}
 
 // The cache test's driver, with the calls of samplers, polygon modes, clip
 // distances, stencil and framebuffers logged. Desktop-like caps: every one of
@@ -588,6 +600,51 @@ TEST_F(GLApiStateTest, FramebuffersOfAnotherContextAreNeverBoundByTheirNumber)
     api.BindFramebuffer(0, GLObjectHandle::Default());
     api.BindFramebuffer(0, GLObjectHandle{0, reinterpret_cast<uintptr_t>(kContextB)});
     EXPECT_EQ(log, Calls{"bind 0x8ca9 0"});
+}
+
+TEST_F(GLApiStateTest, VertexArraysOfAnotherContextAreNeverBoundByTheirNumber)
+{
+    api.glBindVertexArray = &GLApiTestLogBindVertexArray;
+    api.glIsVertexArray = &GLApiTestLogIsVertexArray;
+    api.glGenVertexArrays = &GLApiTestGenVertexArrays;
+    api.glDeleteVertexArrays = &GLApiTestLogDeleteVertexArrays;
+    // The reset binds the context's own array, with the cache off.
+    const GLObjectHandle own = GLObjectHandle::Of(3, kContextA);
+    api.AcquireContext(own);
+    api.AcquireContext(own);
+    EXPECT_EQ(Logged("vao"), (Calls{"vao 0x3", "vao 0x3"}));
+    EXPECT_EQ(api.GetVertexArray(), own);
+
+    log.clear();
+    const GLObjectHandle ours = api.GenVertexArray();
+    EXPECT_EQ(ours, GLObjectHandle::Of(9, kContextA));
+    const GLObjectHandle theirs = GLObjectHandle::Of(9, kContextB);
+    api.BindVertexArray(ours);
+    api.BindVertexArray(ours);
+    api.BindVertexArray(theirs);
+    EXPECT_EQ(api.GetVertexArray(), theirs);
+    EXPECT_TRUE(api.IsVertexArray(ours));
+    EXPECT_FALSE(api.IsVertexArray(theirs));
+    EXPECT_EQ(log, (Calls{"vao 0x9", "vao 0xffffffff", "is 0x9", "is 0xffffffff"}));
+
+    // Array 0 is every context's own: bound once, whatever the tag.
+    log.clear();
+    api.BindVertexArray(GLObjectHandle::Default());
+    api.BindVertexArray(GLObjectHandle{0, reinterpret_cast<uintptr_t>(kContextB)});
+    EXPECT_EQ(log, Calls{"vao 0"});
+
+    // GL falls back to array 0 when the bound one is deleted: a new array
+    // that gets the same number again must still be bound. Another context's
+    // array is never deleted by its number.
+    log.clear();
+    GLObjectHandle doomed = ours;
+    api.BindVertexArray(doomed);
+    api.DeleteVertexArray(doomed);
+    EXPECT_TRUE(doomed.IsEmpty());
+    api.BindVertexArray(api.GenVertexArray());
+    GLObjectHandle foreign = theirs;
+    api.DeleteVertexArray(foreign);
+    EXPECT_EQ(log, (Calls{"vao 0x9", "delete vao 0x9", "vao 0x9", "delete vao 0xffffffff"}));
 }
 
 TEST_F(GLApiStateTest, DeletingABoundFramebufferBindsItsFallbackFirst)

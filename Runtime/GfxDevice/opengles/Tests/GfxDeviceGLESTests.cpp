@@ -380,9 +380,14 @@ TEST_F(GfxDeviceGLESTest, DesktopCoreContextGivesLevel12WithCapsFromTheDriver)
         std::to_string(static_cast<int>(reinterpret_cast<intptr_t>(device->Contexts().CurrentHandle()))) + "\n";
     EXPECT_NE(capture.ConsoleText().find(expected), std::string::npos) << capture.ConsoleText();
 
-    // Core profile draws need the context's vertex array; a clear of a target
-    // made on the desktop context reads back exactly.
-    EXPECT_NE(device->Contexts().Current()->VertexArray(), 0u);
+    // Core profile draws need the context's vertex array, which is
+    // made when the context first became current, tagged with it and bound.
+    const GLObjectHandle vertexArray = device->Contexts().Current()->VertexArray();
+    EXPECT_NE(vertexArray.name, 0u);
+    EXPECT_EQ(vertexArray.context, reinterpret_cast<uintptr_t>(device->Contexts().CurrentHandle()));
+    EXPECT_EQ(device->Api().GetVertexArray(), vertexArray);
+    EXPECT_TRUE(device->Api().IsVertexArray(vertexArray));
+    // A clear of a target made on the desktop context reads back exactly.
     RenderSurfaceBase* color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
     ASSERT_NE(color, nullptr);
     device->ApplyRenderTargets(Target(color));
