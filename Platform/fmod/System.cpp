@@ -195,6 +195,26 @@ bool KitGroupPaused(const GroupImpl* group)
 
 void KitPull(SystemImpl& system, DSPImpl* dsp, unsigned int frames, uint64_t blockClock, int depth);
 
+// Moves a voice's schedule on to the given DSP clock: false before its start,
+// from its pause on and once it has ended (which sets voice.ended), true where
+// it sounds.
+bool KitVoiceSoundsAt(Voice& voice, uint64_t clock)
+{
+    if (voice.hasStart && clock < voice.startClock)
+        return false;
+    if (voice.hasEnd && clock >= voice.endClock)
+    {
+        voice.ended = true;
+        return false;
+    }
+    if (voice.hasPause && clock >= voice.pauseClock)
+    {
+        voice.hasPause = false;
+        voice.paused = true;
+    }
+    return !voice.paused;
+}
+
 // A voice that plays a unit: the unit runs only in blocks where the voice
 // sounds (started, not paused), and its output goes through the voice's
 // gain, pan and gating frame by frame, like a sound's samples.
@@ -208,20 +228,7 @@ void KitMixUnitVoice(SystemImpl& system, Voice& voice, float* out, unsigned int 
     bool any = false;
     for (unsigned int i = 0; i < frames && !voice.ended; ++i)
     {
-        const uint64_t clock = blockClock + i;
-        if (voice.hasStart && clock < voice.startClock)
-            continue;
-        if (voice.hasEnd && clock >= voice.endClock)
-        {
-            voice.ended = true;
-            break;
-        }
-        if (voice.hasPause && clock >= voice.pauseClock)
-        {
-            voice.hasPause = false;
-            voice.paused = true;
-        }
-        if (voice.paused)
+        if (!KitVoiceSoundsAt(voice, blockClock + i))
             continue;
         sounding[i] = 1;
         any = true;
@@ -267,20 +274,7 @@ void KitMixVoice(SystemImpl& system, Voice& voice, float* out, unsigned int fram
     const double step = system.sampleRate > 0 ? voice.frequency / static_cast<double>(system.sampleRate) : 0.0;
     for (unsigned int i = 0; i < frames && !voice.ended; ++i)
     {
-        const uint64_t clock = blockClock + i;
-        if (voice.hasStart && clock < voice.startClock)
-            continue;
-        if (voice.hasEnd && clock >= voice.endClock)
-        {
-            voice.ended = true;
-            break;
-        }
-        if (voice.hasPause && clock >= voice.pauseClock)
-        {
-            voice.hasPause = false;
-            voice.paused = true;
-        }
-        if (voice.paused || groupPaused)
+        if (!KitVoiceSoundsAt(voice, blockClock + i) || groupPaused)
             continue;
         if (sound == nullptr || sound->frames == 0)
             continue;
