@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/opengles/GLTextureBlitter.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/platform/GlesContextBridge.h"
 #include "Runtime/platform/ShellHooks.h"
@@ -47,32 +46,17 @@ class GLTextureBlitterTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!IsPropertyNameTableCreated())
-            InitPropertyNameTable();
-        static const char* const arguments[] = {"player"};
-        ParseCommandLineFlags(1, arguments);
-        ShellCallbacks callbacks = GetShellCallbacks();
-        m_SavedCallbacks = callbacks;
-        callbacks.selectedRenderingApi = [] { return 3; };
-        SetShellCallbacks(callbacks);
         InstallTextureImageServices();
-        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
-        ASSERT_NE(device, nullptr);
-        color = device->CreateRenderColorSurface(0, kBlitEdge, kBlitEdge, 1, 1, 2, 0, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = color;
-        setup.colorCount = 1;
-        device->ApplyRenderTargets(setup);
+        ASSERT_TRUE(context.Create(kBlitEdge, kBlitEdge));
+        device = context.Device();
         device->SetViewport(GfxRect{0, 0, kBlitEdge, kBlitEdge});
         device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
     }
     void TearDown() override
     {
-        if (device != nullptr)
-            device->DestroyRenderSurface(color);
-        device.reset();
+        device = nullptr;
+        context.Destroy();
         SetGfxImageServices(GfxImageServices());
-        SetShellCallbacks(m_SavedCallbacks);
         ResetGraphicsCaps();
     }
     // A texture of the given RGBA texels (bottom row first), point-sampled.
@@ -83,8 +67,8 @@ protected:
     }
     std::vector<uint8_t> ReadTarget()
     {
-        std::vector<uint8_t> pixels(static_cast<size_t>(kBlitEdge) * kBlitEdge * 4);
-        EXPECT_TRUE(device->ReadPixels(0, 0, kBlitEdge, kBlitEdge, pixels.data()));
+        std::vector<uint8_t> pixels = context.ReadPixels();
+        EXPECT_FALSE(pixels.empty());
         return pixels;
     }
     GLTextureBlitter& Blitter(int32_t alphaMode, bool convertToSRGB)
@@ -92,12 +76,8 @@ protected:
         return device->Contexts().Current()->TextureBlitter(*device, alphaMode, convertToSRGB);
     }
 
-    std::unique_ptr<GlesTestShell> testShell;
-    std::unique_ptr<GfxDeviceGLES> device;
-    RenderSurfaceBase* color = nullptr;
-
-private:
-    ShellCallbacks m_SavedCallbacks;
+    GlesTestContext context;
+    GfxDeviceGLES* device = nullptr;
 };
 
 std::vector<uint8_t> PatternTexels()
