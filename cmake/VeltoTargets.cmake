@@ -127,25 +127,30 @@ endfunction()
 # served the same precompiled header from the compiler cache (see the
 # launcher in the top-level CMakeLists.txt for the cache settings PCH needs).
 #
-# On by default in Debug builds (the sanitizer build) only: GCC 12 loses the
-# system-header exemption of its optimiser's warnings for code that comes from
-# a precompiled header, so an -O2 build reports false -Warray-bounds warnings
-# inside the standard library's std::string that the same code without the
-# precompiled header does not.
-if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-    set(velto_precompiled_headers_default ON)
-else()
-    set(velto_precompiled_headers_default OFF)
-endif()
-option(VELTO_PRECOMPILED_HEADERS "Precompile the headers every test and engine library includes (GCC)"
-    ${velto_precompiled_headers_default})
+# GCC 12 loses the system-header exemption of its optimiser's warnings for code
+# that comes from a precompiled header, so code compiled at -O2 reports false
+# -Warray-bounds warnings inside the standard library's std::string that the
+# same code without the precompiled header does not. The headers are therefore
+# used in Debug builds (the sanitizer build) for everything, and in optimised
+# builds for test code whose VELTO_TEST_CODE_FLAGS lower its optimisation (the
+# optimised build compiles its tests at -O1), where the header saves a fifth
+# of a test batch's compile time; -O1 still reports the same false warnings
+# from the header's std::string (-Warray-bounds, and -Wstringop-overflow
+# where that one is off), so that test code is built without those two (its
+# out-of-bounds accesses are the sanitizer build's to find).
+option(VELTO_PRECOMPILED_HEADERS "Precompile the headers every test and engine library includes (GCC)" ON)
 
-function(velto_precompiled_headers_enabled output)
+# velto_precompiled_headers_enabled(<output> <ENGINE_CODE|TEST_CODE>)
+function(velto_precompiled_headers_enabled output flavour)
+    set(enabled FALSE)
     if(VELTO_PRECOMPILED_HEADERS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        set(${output} TRUE PARENT_SCOPE)
-    else()
-        set(${output} FALSE PARENT_SCOPE)
+        if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+            set(enabled TRUE)
+        elseif(flavour STREQUAL "TEST_CODE" AND VELTO_TEST_CODE_FLAGS MATCHES "(^| )-O[01g]( |$)")
+            set(enabled TRUE)
+        endif()
     endif()
+    set(${output} ${enabled} PARENT_SCOPE)
 endfunction()
 
 # GCC's -fpch-preprocess leaves a marker naming the precompiled header in the
@@ -158,12 +163,12 @@ endfunction()
 
 # velto_test_precompiled_header(<target> <TEST_CODE|ENGINE_CODE>)
 function(velto_test_precompiled_header target flavour)
-    velto_precompiled_headers_enabled(enabled)
-    if(NOT enabled)
-        return()
-    endif()
     if(NOT VELTO_TEST_CODE_FLAGS)
         set(flavour TEST_CODE) # both sets of flags are the same: one header
+    endif()
+    velto_precompiled_headers_enabled(enabled ${flavour})
+    if(NOT enabled)
+        return()
     endif()
     string(TOLOWER "${flavour}" suffix)
     set(owner velto_test_pch_${suffix})
@@ -174,9 +179,15 @@ function(velto_test_precompiled_header target flavour)
         velto_apply_warnings(${owner})
         target_precompile_headers(${owner} PRIVATE "<Runtime/core/TestSupport/TestPrecompiled.h>")
         velto_pch_preprocess(${owner})
+        if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+            target_compile_options(${owner} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+        endif()
     endif()
     target_precompile_headers(${target} REUSE_FROM ${owner})
     velto_pch_preprocess(${target})
+    if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+        target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+    endif()
 endfunction()
 
 # velto_engine_precompiled_header(<target> <sources>...)
@@ -184,7 +195,7 @@ endfunction()
 # source with compile options of its own (-mcx16, say) would not match it and
 # parses its headers itself.
 function(velto_engine_precompiled_header target)
-    velto_precompiled_headers_enabled(enabled)
+    velto_precompiled_headers_enabled(enabled ENGINE_CODE)
     if(NOT enabled)
         return()
     endif()
@@ -276,9 +287,12 @@ endfunction()
 # One GoogleTest executable per module, registered with ctest (see
 # velto_register_tests; PER_CASE is passed on).
 # Extra compile flags for test executables only, after the build type's own.
-# The sanitizer build sets -O0 here: optimising GoogleTest's macro-heavy code
-# under ASan and UBSan cost several times the compile time of the tests
-# themselves, while the engine libraries the tests exercise keep -O1. Tests
+# The sanitizer build (all of it at -O0) sets "-O0 -fno-sanitize=null,alignment"
+# here: those two checks instrument every pointer use and cost GoogleTest's
+# macro-heavy code as much compile time as all the other checks, while the
+# engine libraries the tests exercise keep them. The optimised build sets -O1,
+# half the compile time of -O2 for test code that is still optimised, while
+# the engine libraries keep -O2. Tests
 # whose subject is the code the compiler makes of them (the script runtime's
 # conservative stack scan and native stack traces) pass ENGINE_CODE_FLAGS and
 # keep the build type's flags.

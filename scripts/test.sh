@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test in the two
 # configurations CI runs:
-#   build/test     AddressSanitizer + UndefinedBehaviorSanitizer, engine code at
-#                  -O1 and test code at -O0 (it compiles several times faster
-#                  and checks the same), every memory label routed to plain
-#                  malloc so the sanitizers see every block; the benchmarks
-#                  are built by the release configuration only;
+#   build/test     AddressSanitizer + UndefinedBehaviorSanitizer at -O0 (it
+#                  compiles about twice as fast as -O1, checks every access
+#                  the optimiser would have kept and runs the suite in the
+#                  same time, which process starts, the GL driver and content
+#                  builds dominate), test code without UBSan's null and alignment
+#                  checks (they instrument every pointer use and cost test
+#                  code as much compile time as all its other checks; a null
+#                  access still stops the test under ASan, and the engine code
+#                  keeps both), every memory label routed to plain malloc so
+#                  the sanitizers see every block; the benchmarks are built by
+#                  the release configuration only;
 #   build/release  the optimised build users run (RelWithDebInfo, -O2, the real
-#                  allocators).
+#                  allocators), test code at -O1 (still optimised, so a test
+#                  cannot lean on code the optimiser removes, at about half
+#                  the compile time of -O2).
 # Each configuration's ctest includes the fuzz targets' smoke run (label
 # "fuzz"): every target replays its seeds and regression inputs and 1,000
 # mutations through a stand-alone driver. scripts/fuzz.sh is the real fuzzer.
@@ -17,6 +25,7 @@
 # VELTO_EXTRA_CMAKE_ARGS adds configure options to every build (the fuzz build
 # too), e.g. "-DVELTO_UNITY_BUILD=OFF" to time the build without batches.
 # VELTO_TEST_CONFIGS picks configurations: "sanitize release" by default.
+# VELTO_SANITIZE_OPTIMISATION is the sanitizer build's -O flag ("-O0").
 # VELTO_DEBUG_INFO is the debug-information flag of both builds: "-g1" (line
 # tables and functions, what sanitizer reports and backtraces need) by
 # default; full "-g" costs about a third more compile time.
@@ -42,17 +51,19 @@ export CCACHE_NOHASHDIR=1
 # made without this script are cached the same way.
 
 debug_info=${VELTO_DEBUG_INFO:--g1}
+# The sanitizer build's optimisation (scripts/ci-time.sh --baseline sets -O1).
+sanitize_optimisation=${VELTO_SANITIZE_OPTIMISATION:--O0}
 
 configure() {
     case "$1" in
         sanitize)
             cmake -S . -B build/test -G Ninja \
                 -DCMAKE_BUILD_TYPE=Debug \
-                -DCMAKE_CXX_FLAGS_DEBUG="-O1 $debug_info" \
+                -DCMAKE_CXX_FLAGS_DEBUG="$sanitize_optimisation $debug_info" \
                 -DVELTO_SANITIZE=ON \
                 -DVELTO_MALLOC_ALL_LABELS=ON \
                 -DVELTO_BUILD_TESTS=ON \
-                -DVELTO_TEST_CODE_FLAGS=-O0 \
+                "-DVELTO_TEST_CODE_FLAGS=-O0 -fno-sanitize=null,alignment" \
                 -DVELTO_BUILD_BENCHMARKS=OFF \
                 ${VELTO_EXTRA_CMAKE_ARGS:-}
             ;;
@@ -63,6 +74,7 @@ configure() {
                 -DVELTO_SANITIZE=OFF \
                 -DVELTO_MALLOC_ALL_LABELS=OFF \
                 -DVELTO_BUILD_TESTS=ON \
+                -DVELTO_TEST_CODE_FLAGS=-O1 \
                 -DVELTO_BUILD_BENCHMARKS=ON \
                 ${VELTO_EXTRA_CMAKE_ARGS:-}
             ;;

@@ -198,6 +198,29 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+// The function's qualified name without the return type the demangler puts
+// before the name of a function template's instance ("System::Object*
+// ambrel::MethodThunk<&C::M>::Call<0ul>(...)"): the name starts after the
+// last space outside brackets before the parameter list.
+std::string QualifiedName(const std::string& name)
+{
+    int depth = 0;
+    size_t start = 0;
+    for (size_t i = 0; i < name.size(); ++i)
+    {
+        char c = name[i];
+        if (c == '<' || c == '[')
+            ++depth;
+        else if ((c == '>' || c == ']') && depth > 0)
+            --depth;
+        else if (c == '(' && depth == 0)
+            break;
+        else if (c == ' ' && depth == 0)
+            start = i + 1;
+    }
+    return name.substr(start);
+}
+
 // The raise helpers and checks that run between the raising code and Throw.
 bool IsRaiseMachinery(const std::string& name)
 {
@@ -207,9 +230,11 @@ bool IsRaiseMachinery(const std::string& name)
 
 // The frame through which the runtime entered script code ends the trace.
 // An invocation thunk names the method it calls ("ambrel::MethodThunk<&C::M>"),
-// which the optimiser may have merged into it; that name is kept.
-bool IsRuntimeEntry(const std::string& name, std::string& enteredMethod)
+// which the optimiser may have merged into it; that name is kept. Unoptimised,
+// the thunk's call helper is a frame of its own, named with its return type.
+bool IsRuntimeEntry(const std::string& frame, std::string& enteredMethod)
 {
+    std::string name = QualifiedName(frame);
     if (!StartsWith(name, "ambrel::") && !StartsWith(name, "RuntimeApi"))
         return false;
     const char* thunk = "ambrel::MethodThunk<&";

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "Platform/kit/GLContext.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"

@@ -2,6 +2,7 @@
 // particles, the growth bound, autodestruct and steady-state memory.
 #include <gtest/gtest.h>
 
+#include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/Tests/AllocationCallCounter.h"
 #include "Runtime/particles/Tests/LegacyParticlesTestSupport.h"
 #include "Runtime/transform/Transform.h"

@@ -5,6 +5,8 @@
 // 250 + 100 (z - cz) / size) for a camera at (cx, cy, cz); the GUI camera is
 // the main camera, whose screen point (sx, sy) is the world point
 // (sx / 100, 5, sy / 100).
+#include "Runtime/math/Vector3.h"
+#include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Combat/TowerResearch.h"
 #include "Scripts/Game/Flow/CameraZoom.h"
 #include "Scripts/Game/Menus/GUIMenuTowerSelect.h"

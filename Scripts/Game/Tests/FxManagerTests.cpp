@@ -6,6 +6,7 @@
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Effects/FxManager.h"
+#include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Tests/SoundFixture.h"
 
 namespace GameTests

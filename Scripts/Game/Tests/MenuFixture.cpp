@@ -5,11 +5,12 @@
 
 #include "Runtime/camera/Camera.h"
 #include "Runtime/math/Color.h"
+#include "Runtime/math/Vector3.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/Renderer.h"
-#include "Runtime/math/Vector3.h"
+#include "Scripts/Game/Tests/BattleFixture.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/Bounds.h"
 #include "Scripts/VeltoEngine/EngineValues.h"

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Platform/corlib/List.h"
+#include "Runtime/math/Vector3.h"
+#include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Combat/AbilityManager.h"
 #include "Scripts/Game/Combat/GUIButtonPowerUp.h"
 #include "Scripts/Game/Combat/Template.h"

@@ -7,6 +7,7 @@
 #include "Scripts/Game/Combat/MonsterManager.h"
 #include "Scripts/Game/Effects/FxManager.h"
 #include "Scripts/Game/Flow/GameClock.h"
+#include "Scripts/Game/Flow/GameTexts.h"
 #include "Scripts/Game/Tests/InputFixture.h"
 
 namespace GameTests

@@ -17,6 +17,7 @@
 #include "Scripts/Game/Combat/TowerAnimation.h"
 #include "Scripts/Game/Effects/AnimationSequence.h"
 #include "Scripts/Game/Flow/GameClock.h"
+#include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Tests/MeshEffectsFixture.h"
 
 namespace GameTests

@@ -8,6 +8,7 @@
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/shaders/Material.h"
 #include "Scripts/Game/Combat/TowerChargeSprite.h"
 #include "Scripts/Game/Combat/TowerWeapon.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Scripts/Game/Menus/Tweens.h"
+#include "Scripts/Game/Tests/BattleFixture.h"
 #include "Scripts/Game/Tests/MenuFixture.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Renderer.h"

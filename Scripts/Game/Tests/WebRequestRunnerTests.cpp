@@ -12,6 +12,7 @@
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Progress/WebRequestRunner.h"
 #include "Scripts/Game/Tests/OnlineFixture.h"
+#include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Object.h"
 
 using tovanix::SaveManager;

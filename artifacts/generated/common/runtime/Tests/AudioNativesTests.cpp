@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
+#include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
