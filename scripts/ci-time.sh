@@ -117,6 +117,9 @@ timed_run() {
 overall=0
 timed_run cold || overall=$?
 if [ "$warm" = 1 ]; then
+    # The warm run needs the cache, not the cold run's build folders (two
+    # clones' builds outgrow a small disk).
+    rm -rf "$scratch/cold/velto/build"
     CCACHE_DIR="$cache" ccache --zero-stats > /dev/null
     timed_run warm || overall=$?
 fi

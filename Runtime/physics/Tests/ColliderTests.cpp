@@ -108,6 +108,7 @@ TEST(ColliderGeometryTest, TheNegativeSizeWarningIsReportedOnceWithTheColliderPa
 // no script parameter can match (the handlers were ignored with an error).
 TEST(ColliderFilterTest, TriggerMessagesCarryThePhysicsColliderClass)
 {
+    EnsurePhysicsTestManager(); // registers physics, as the player's start-up does
     for (const ScriptMessageId* message : {&kOnTriggerEnter, &kOnTriggerExit, &kOnTriggerStay})
         EXPECT_EQ(message->GetParameterClass(), Collider::GetClassInfoStatic()) << message->GetName();
 }

@@ -1,6 +1,8 @@
 #include "Scripts/Game/Tests/GameTestWorld.h"
 
 #include "Platform/ambrel/RuntimeApi.h"
+#include "Runtime/Mono/ModuleScriptingClasses.h"
+#include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/services/ObjectDestruction.h"
 #include "Scripts/Game/GameImage.h"
 
@@ -40,6 +42,15 @@ void EnsureGameTestWorld()
     RegisterObjectDestructionServices();
     if (RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), tovanix::kGameImageName) == nullptr)
         ADD_FAILURE() << "the game image did not load";
+    // The engine's script class caches log the classes the image lacks when
+    // first built; build them here, so that those messages never land in the
+    // log capture of whichever case happens to run first in a process.
+    ScriptingClassCacheInstance();
+    AudioScriptingClassesInstance();
+    AnimationScriptingClassesInstance();
+    TextRenderingScriptingClassesInstance();
+    UIScriptingClassesInstance();
+    IMGUIScriptingClassesInstance();
 }
 
 std::vector<std::string>& Calls()
