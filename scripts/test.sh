@@ -3,9 +3,11 @@
 # configurations CI runs:
 #   build/test     AddressSanitizer + UndefinedBehaviorSanitizer at -O0 (it
 #                  compiles about twice as fast as -O1, checks every access
-#                  the optimiser would have kept and runs the suite in the
-#                  same time, which process starts, the GL driver and content
-#                  builds dominate), test code without UBSan's null and alignment
+#                  the optimiser would have kept, bar UBSan's object-size
+#                  check, which needs the optimiser and whose accesses ASan
+#                  checks too, and runs the suite in the same time, which
+#                  process starts, the GL driver and content builds
+#                  dominate), test code without UBSan's null and alignment
 #                  checks (they instrument every pointer use and cost test
 #                  code as much compile time as all its other checks; a null
 #                  access still stops the test under ASan, and the engine code
