@@ -996,7 +996,8 @@ void GfxDeviceGLES::GrabIntoRenderTexture(int32_t, RenderSurfaceBase* surface, i
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GLTranslation& table = m_Api.Translation();
     const int32_t destinationRow = texture->format;
-    int32_t sourceRow = GrabSurfaceRow(source);
+    const int32_t sourceRow = GrabSurfaceRow(source);
+    const GrabChannelClass sourceClass = GrabChannelClassOf(table.FormatDesc(sourceRow).externalFormat);
     const GrabChannelClass destinationClass = GrabChannelClassOf(table.FormatDesc(destinationRow).externalFormat);
     const GLObjectHandle savedDraw = m_Api.GetFramebuffer(0);
     const GLObjectHandle savedRead = m_Api.GetFramebuffer(1);
@@ -1016,7 +1017,6 @@ void GfxDeviceGLES::GrabIntoRenderTexture(int32_t, RenderSurfaceBase* surface, i
     bool sourceTextured = static_cast<const RenderSurfaceGLES*>(source)->textureName != 0;
     if (GrabNeedsResolve(source, sourceRow, destinationRow))
     {
-        const GrabChannelClass sourceClass = GrabChannelClassOf(table.FormatDesc(sourceRow).externalFormat);
         const bool whole = x == 0 && y == 0 && width == source->width && height == source->height;
         if (whole && (sourceRow == destinationRow || GrabChannelsFit(sourceClass, destinationClass)))
         {
@@ -1040,7 +1040,6 @@ void GfxDeviceGLES::GrabIntoRenderTexture(int32_t, RenderSurfaceBase* surface, i
     BindTextureUnit(texture->name, GL_TEXTURE_2D, 0, 4);
     if (!sourceTextured || table.IsInteger(sourceRow))
     {
-        const GrabChannelClass sourceClass = GrabChannelClassOf(table.FormatDesc(sourceRow).externalFormat);
         const bool sameIntegerness = table.IsInteger(sourceRow) == table.IsInteger(destinationRow);
         const bool neitherFloat = !table.IsFloat(sourceRow) && !table.IsFloat(destinationRow);
         const GfxRect& s = sourceRect;
