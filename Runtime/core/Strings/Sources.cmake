@@ -10,6 +10,7 @@ list(APPEND CORE_SOURCES
     Utilities/EngineVersion.cpp
     Utilities/LazyStatic.cpp
     Utilities/LogOnce.cpp
+    Utilities/OwnerService.cpp
     Utilities/RuntimeInitialize.cpp
     Utilities/SystemCopyBuffer.cpp
 )

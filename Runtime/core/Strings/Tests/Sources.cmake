@@ -6,5 +6,6 @@ list(APPEND CORE_TEST_SOURCES
     Utilities/Tests/CommandLineTests.cpp
     Utilities/Tests/EngineVersionTests.cpp
     Utilities/Tests/LogOnceTests.cpp
+    Utilities/Tests/OwnerServiceTests.cpp
     Utilities/Tests/RuntimeInitializeTests.cpp
 )
