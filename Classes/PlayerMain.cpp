@@ -61,13 +61,13 @@
 #include "Platform/kit/GameController.h"
 #include "Platform/kit/Keyboard.h"
 #include "Platform/kit/MotionManager.h"
+#include "Platform/kit/Touch.h"
 #include "Platform/kit/RunLoop.h"
 #include "Platform/kit/SimulatedTilt.h"
-#include "Platform/kit/Touch.h"
 #include "Platform/kit/web/iPhoneWWW.h"
+#include "Runtime/files/assetbundles/StreamedBundleDownload.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/PlayerLoop.h"
-#include "Runtime/files/assetbundles/StreamedBundleDownload.h"
 #include "Runtime/math/Random.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/platform/InputManager.h"
@@ -98,8 +98,7 @@ double FakeClockNow()
 
 std::multimap<long, std::string> g_Events;
 
-const char* const kPlayerEventNames[] = {"resign",     "activate",      "background",
-                                         "foreground", "memorywarning", "terminate"};
+const char* const kPlayerEventNames[] = {"resign", "activate", "background", "foreground", "memorywarning", "terminate"};
 
 bool IsKnownEvent(const std::string& name)
 {
@@ -208,7 +207,7 @@ bool ReadEvents(const char* path)
         if (!(fields >> tick) || tick < 0 || !std::getline(fields >> std::ws, event) || !IsValidEvent(event))
         {
             std::fprintf(stderr, "velto_player: %s:%d: expected \"<tick> <event>\", got \"%s\"\n", path, number,
-                         line.c_str());
+                line.c_str());
             return false;
         }
         g_Events.emplace(tick, event);
@@ -434,7 +433,7 @@ void TracedPlayerLoop()
         std::printf("  no delayed-call manager\n");
     if (const ScreenManager* screen = ScreenManagerInstance())
         std::printf("  requested orientation %d, allowed orientations %d\n", screen->GetLastRequestedOrientation(),
-                    screen->GetAllowedOrientationMask());
+            screen->GetAllowedOrientationMask());
     std::fflush(stdout);
 }
 

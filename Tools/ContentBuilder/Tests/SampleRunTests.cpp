@@ -91,23 +91,19 @@ int RunProgram(const std::vector<std::string>& args, const std::map<std::string,
     if (spawned != 0)
         return -1;
     int status = 0;
-    if (giveUpSeconds > 0)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(giveUpSeconds);
+    pid_t done = 0;
+    while ((done = waitpid(child, &status, giveUpSeconds > 0 ? WNOHANG : 0)) == 0)
     {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(giveUpSeconds);
-        pid_t done = 0;
-        while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < giveUp)
-            usleep(50 * 1000);
-        if (done == 0)
+        if (std::chrono::steady_clock::now() >= giveUp)
         {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
             return -1;
         }
-        if (done != child || !WIFEXITED(status))
-            return -1;
-        return WEXITSTATUS(status);
+        usleep(50 * 1000);
     }
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    if (done != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
 }
