@@ -485,6 +485,44 @@ TEST_F(PlayerStartupTest, CleanupDeletesAPrefabsComponentsBeforeItAndNeverReadsA
     FindInstanceIDsOfType(Object::GetClassInfoStatic(), left, false);
     EXPECT_TRUE(left.empty());
 }
+
+// A scene's mesh renderer reads its game object's transform while it leaves
+// the scene: shutdown destroys the scene's roots with the engine's rules,
+// which take every component off before its game object goes, and the
+// sweeps after find nothing left pointing at a freed object.
+TEST_F(PlayerStartupTest, CleanupDestroysASceneWithAMeshRendererWithTheEnginesRules)
+{
+    ASSERT_TRUE(StartEngine());
+    auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    const Vector3f corners[] = {Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 0)};
+    const uint16_t triangle[] = {0, 1, 2};
+    mesh->SetVertices(corners, 3);
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, kMeshIndices16Bit);
+    GameObject* root = NewGameObjectWithTransform("root");
+    GameObject* child = NewGameObjectWithTransform("child");
+    child->GetTransform()->SetParent(root->GetTransform(), 0);
+    for (GameObject* owner : {root, child})
+    {
+        auto* filter = static_cast<MeshFilter*>(
+            Object::Produce(MeshFilter::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        filter->Reset();
+        owner->AddComponentInternal(filter);
+        auto* renderer = static_cast<MeshRenderer*>(
+            Object::Produce(MeshRenderer::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        renderer->Reset();
+        owner->AddComponentInternal(renderer);
+        filter->SetSharedMesh(mesh->GetInstanceID());
+    }
+    const int32_t rootID = root->GetInstanceID();
+    const int32_t childID = child->GetInstanceID();
+    CleanupAllObjects();
+    EXPECT_EQ(FindInstanceIDInMemory(rootID), nullptr);
+    EXPECT_EQ(FindInstanceIDInMemory(childID), nullptr);
+    dynamic_array<int32_t> left(kMemDynamicArray);
+    FindInstanceIDsOfType(Object::GetClassInfoStatic(), left, false);
+    EXPECT_TRUE(left.empty());
+}
 } // namespace
 
 // The shell's splash hooks read the player settings and the time manager's
