@@ -26,6 +26,7 @@
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/core/Utilities/LogOnce.h"
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/loading/LoadingHooks.h"
@@ -411,6 +412,10 @@ bool PlayerInitEngineGraphics()
     const TimeManager* time = TimeManagerInstance();
     SetBuiltinTimeParameters(time != nullptr ? time->GetFrameTime() : 0.0);
     GetEngineCallbacks().GlobalManagersLoaded.Invoke();
+    // Every module has registered its services by now: name the ones still
+    // on their null objects, so a missing module shows at start-up rather
+    // than as work skipped later.
+    ConsolePrintf("%s\n", ServicesNotPresentLine().c_str());
     return true;
 }
 

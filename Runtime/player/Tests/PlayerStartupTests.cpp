@@ -14,6 +14,7 @@
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/persistent/PersistentManager.h"
@@ -522,6 +523,51 @@ TEST_F(PlayerStartupTest, CleanupDestroysASceneWithAMeshRendererWithTheEnginesRu
     dynamic_array<int32_t> left(kMemDynamicArray);
     FindInstanceIDsOfType(Object::GetClassInfoStatic(), left, false);
     EXPECT_TRUE(left.empty());
+}
+
+// A service of the test's own: absent until the test registers it.
+class IPlayerTestProbeService
+{
+public:
+    virtual ~IPlayerTestProbeService() = default;
+    virtual void Probe() = 0;
+};
+class PlayerTestProbe final : public IPlayerTestProbeService
+{
+public:
+    void Probe() override {}
+};
+PlayerTestProbe g_PlayerNullProbe;
+PlayerTestProbe g_PlayerRealProbe;
+OwnerServiceSlot<IPlayerTestProbeService> g_PlayerProbeSlot("PlayerTestProbe", g_PlayerNullProbe);
+
+std::string PlayerServicesLineOf(const std::string& console)
+{
+    const std::string prefix = "Services not present: ";
+    const size_t at = console.rfind(prefix);
+    return at == std::string::npos ? std::string() : console.substr(at, console.find('\n', at) - at);
+}
+
+TEST_F(PlayerStartupTest, GraphicsStartNamesTheServicesNotPresent)
+{
+    std::string console;
+    {
+        ScopedLogCapture log;
+        ASSERT_TRUE(StartEngine());
+        console = log.ConsoleText();
+    }
+    const std::string absent = PlayerServicesLineOf(console);
+    EXPECT_EQ(absent, ServicesNotPresentLine());
+    EXPECT_NE(absent.find("PlayerTestProbe"), std::string::npos) << absent;
+    // The modules this build lacks are named.
+    EXPECT_NE(absent.find("Networking"), std::string::npos) << absent;
+
+    ScopedOwnerService<IPlayerTestProbeService> registered(g_PlayerProbeSlot, &g_PlayerRealProbe);
+    ScopedLogCapture log;
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    const std::string present = PlayerServicesLineOf(log.ConsoleText());
+    EXPECT_EQ(present.find("PlayerTestProbe"), std::string::npos) << present;
+    EXPECT_NE(present.find("Networking"), std::string::npos) << present;
 }
 } // namespace
 
