@@ -487,11 +487,14 @@ void PlayerSetFocus(bool focused)
 
 void PlayerCallScriptLowMemory()
 {
-    const ScriptingClassCache* classes = ScriptingClassCacheIfBuilt();
-    if (classes == nullptr || !classes->applicationCallLowMemory)
-        return;
     ScriptCall call;
-    call.InitStatic(classes->applicationCallLowMemory.method);
+    const ScriptingClassCache* classes = ScriptingClassCacheIfBuilt();
+    if (classes != nullptr && classes->applicationCallLowMemory)
+        call.InitStatic(classes->applicationCallLowMemory.method);
+    else // the engine assembly may have been opened after the cache was built
+        call.InitStaticByNames("VeltoEngine.dll", "VeltoEngine", "Application", "CallLowMemory");
+    if (call.GetMethod() == nullptr)
+        return;
     call.Run();
 }
 

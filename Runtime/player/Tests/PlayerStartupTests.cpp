@@ -494,7 +494,8 @@ TEST_F(PlayerStartupTest, CleanupDeletesAPrefabsComponentsBeforeItAndNeverReadsA
 TEST_F(PlayerStartupTest, CleanupDestroysASceneWithAMeshRendererWithTheEnginesRules)
 {
     ASSERT_TRUE(StartEngine());
-    auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* mesh =
+        static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     mesh->Reset();
     const Vector3f corners[] = {Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 0)};
     const uint16_t triangle[] = {0, 1, 2};
