@@ -7,7 +7,6 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/platform/ShellHooks.h"
-#include "Runtime/player/PlayerServices.h"
 
 namespace
 {
@@ -18,41 +17,6 @@ void PlayerGfxSetIfEmpty(Hook& hook, Hook value)
         hook = value;
 }
 
-void PlayerGfxFinishCommands()
-{
-    if (GfxDevice* device = CurrentGfxDevice())
-        device->FinishCommands();
-}
-bool PlayerGfxIsValidState()
-{
-    GfxDevice* device = CurrentGfxDevice();
-    return device != nullptr && device->IsValidState();
-}
-
-bool PlayerGfxHandleInvalidState()
-{
-    GfxDevice* device = CurrentGfxDevice();
-    return device != nullptr && device->HandleInvalidState();
-}
-
-bool PlayerGfxIsInsideFrame()
-{
-    GfxDevice* device = CurrentGfxDevice();
-    return device != nullptr && device->IsInsideFrame();
-}
-
-void PlayerGfxBeginFrame()
-{
-    if (GfxDevice* device = CurrentGfxDevice())
-        device->BeginFrame();
-}
-
-void PlayerGfxEndFrame()
-{
-    if (GfxDevice* device = CurrentGfxDevice())
-        device->EndFrame();
-}
-
 void PlayerGfxFrameCounters(uint64_t* wide, int32_t wideCount, int32_t* narrow, int32_t narrowCount)
 {
     GfxDevice* device = CurrentGfxDevice();
@@ -60,9 +24,9 @@ void PlayerGfxFrameCounters(uint64_t* wide, int32_t wideCount, int32_t* narrow, 
         return;
     const GfxDeviceStats::Counters& c = device->GetFrameStats().GetCounters();
     const uint64_t wideValues[] = {c.presentValue, c.batchingTicks, c.dynamicVertexBytes, c.dynamicIndexBytes};
-    const int32_t narrowValues[] = {c.drawCalls, c.drawRanges, c.primitives, c.primitivesSecondary, c.vertices,
-        c.batches, c.batchedObjects, c.batchedPrimitives, c.batchedVertices, c.setPassCalls, c.dynamicVertexUploads,
-        c.dynamicIndexUploads};
+    const int32_t narrowValues[] = {c.drawCalls,       c.drawRanges,   c.primitives,           c.primitivesSecondary,
+                                    c.vertices,        c.batches,      c.batchedObjects,       c.batchedPrimitives,
+                                    c.batchedVertices, c.setPassCalls, c.dynamicVertexUploads, c.dynamicIndexUploads};
     for (int32_t i = 0; i < wideCount && i < static_cast<int32_t>(std::size(wideValues)); ++i)
         wide[i] = wideValues[i];
     for (int32_t i = 0; i < narrowCount && i < static_cast<int32_t>(std::size(narrowValues)); ++i)
@@ -79,12 +43,7 @@ void PlayerResetScreenCameraAspects()
 bool PlayerCreateGfxDevice()
 {
     ParseGfxThreadingOptions();
-    if (CreateGfxDevice(0) == nullptr)
-        return false;
-    PlayerServiceHooks services = GetPlayerServiceHooks();
-    services.frameSync = &FrameJobSyncHook;
-    SetPlayerServiceHooks(services);
-    return true;
+    return CreateGfxDevice(0) != nullptr;
 }
 
 void InstallGfxDeviceHooks()
@@ -93,18 +52,8 @@ void InstallGfxDeviceHooks()
     ShellServiceHooks shell = GetShellServiceHooks();
     PlayerGfxSetIfEmpty<bool (*)()>(shell.createGfxDevice, &PlayerCreateGfxDevice);
     PlayerGfxSetIfEmpty<void (*)()>(shell.tearDownGfxDevice, &TearDownGfxDevice);
-    PlayerGfxSetIfEmpty<void (*)(uint64_t*, int32_t, int32_t*, int32_t)>(shell.gfxFrameCounters, &PlayerGfxFrameCounters);
+    PlayerGfxSetIfEmpty<void (*)(uint64_t*, int32_t, int32_t*, int32_t)>(shell.gfxFrameCounters,
+                                                                         &PlayerGfxFrameCounters);
     PlayerGfxSetIfEmpty<void (*)()>(shell.resetScreenCameraAspects, &PlayerResetScreenCameraAspects);
     SetShellServiceHooks(shell);
-
-    PlayerServiceHooks services = GetPlayerServiceHooks();
-    PlayerGfxSetIfEmpty<bool (*)()>(services.isGfxDeviceCreated, &IsGfxDeviceCreated);
-    PlayerGfxSetIfEmpty<void (*)()>(services.finishCommands, &PlayerGfxFinishCommands);
-    PlayerGfxSetIfEmpty<bool (*)()>(services.isValidState, &PlayerGfxIsValidState);
-    PlayerGfxSetIfEmpty<bool (*)()>(services.handleInvalidState, &PlayerGfxHandleInvalidState);
-    PlayerGfxSetIfEmpty<void (*)()>(services.deviceResourcesRecreated, &InvokeGfxDeviceResourcesRecreatedCallbacks);
-    PlayerGfxSetIfEmpty<bool (*)()>(services.isInsideFrame, &PlayerGfxIsInsideFrame);
-    PlayerGfxSetIfEmpty<void (*)()>(services.beginFrame, &PlayerGfxBeginFrame);
-    PlayerGfxSetIfEmpty<void (*)()>(services.endFrame, &PlayerGfxEndFrame);
-    SetPlayerServiceHooks(services);
 }
