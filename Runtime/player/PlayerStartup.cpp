@@ -34,6 +34,7 @@
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/KeyboardBridge.h"
+#include "Runtime/platform/PlatformLoadingServices.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/PluginMessageQueue.h"
 #include "Runtime/platform/ScreenManager.h"
@@ -229,24 +230,20 @@ bool IsEngineGraphicsInitialized() { return s_GraphicsInitialized; }
 
 namespace
 {
-void PlayerRestartTimeSinceLevelLoad()
+// A completed single or first-scene load runs the player's post-load step.
+class PlayerPostLoadService final : public IPostLoadService
 {
-    if (TimeManager* time = TimeManagerInstance())
-        time->OnLevelLoaded();
-}
+public:
+    void FinishLevelLoad() override { ::FinishLevelLoad(); }
+};
+PlayerPostLoadService s_PlayerPostLoadService;
 } // namespace
 
 void PlayerInitRuntime()
 {
     if (s_RuntimeInitialized)
         return;
-    // A finished scene load restarts the level clock.
-    LoadingServiceHooks loading = GetLoadingServiceHooks();
-    if (loading.restartTimeSinceLevelLoad == nullptr)
-    {
-        loading.restartTimeSinceLevelLoad = &PlayerRestartTimeSinceLevelLoad;
-        SetLoadingServiceHooks(loading);
-    }
+    PostLoadServiceSlot().Register(&s_PlayerPostLoadService);
     (void)s_PlayerRuntimeRegistration;
     s_MainThread = CurrentThreadId();
     s_RuntimeInitialized = true;
@@ -689,4 +686,5 @@ void InstallPlayerEntryTable()
     InstallSplashHooks();
     InstallRenderTextureHooks();
     InstallPlatformInputPhases();
+    RegisterPlatformLoadingServices();
 }
