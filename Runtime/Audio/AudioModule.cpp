@@ -82,8 +82,14 @@ void AudioVideoUpdatePhase()
         audio->UpdateVideo();
 }
 
-void RegisterAudioServices() { AudioLevelLoadServiceSlot().Register(&s_AudioLevelLoadService); }
-void UnregisterAudioServices() { AudioLevelLoadServiceSlot().Unregister(&s_AudioLevelLoadService); }
+void RegisterAudioServices()
+{
+    AudioLevelLoadServiceSlot().Register(&s_AudioLevelLoadService);
+}
+void UnregisterAudioServices()
+{
+    AudioLevelLoadServiceSlot().Unregister(&s_AudioLevelLoadService);
+}
 
 void RegisterAudioModule()
 {

@@ -1,13 +1,12 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
-#include "Runtime/Mono/MonoBehaviourCoroutines.h"
-
 #include "Platform/ambrel/Metadata.h"
 #include <cstring>
 
 #include "Runtime/Audio/IAudio.h"
 #include "Runtime/Mono/LazyMethodCache.h"
 #include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/MonoBehaviourCoroutines.h"
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -35,7 +34,6 @@ constexpr uint32_t kMonoBehaviourWarningMode = 512;
 // 2 and 4.
 constexpr int32_t kDelayedStartMode = kRunFixedStep | kRunFrame | kRunFrameStart;
 constexpr float kDelayedStartDelay = -10.0f;
-
 
 ScriptingClassPtr MonoBehaviourCommonClass(ScriptingClassPtr CommonScriptClasses::*member, const char* nameSpace,
                                            const char* name)

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "Platform/ambrel/ManagedObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
-#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/loading/UnusedAssetCollector.h"
 #include "Runtime/objects/ManagedHandle.h"
@@ -93,7 +93,10 @@ private:
     class ReferenceMarker final : public GenerateIDFunctor
     {
     public:
-        explicit ReferenceMarker(ObjectReferenceMapping& mapping) : m_Mapping(mapping) {}
+        explicit ReferenceMarker(ObjectReferenceMapping& mapping)
+            : m_Mapping(mapping)
+        {
+        }
         InstanceID GenerateInstanceID(InstanceID instanceID, FieldMetaFlags) override
         {
             m_Mapping.MarkReachableInstanceID(instanceID);

@@ -20,7 +20,10 @@ NullScriptHandleService s_NullScriptHandles;
 OwnerServiceSlot<IScriptHandleService> s_ScriptHandleSlot("ScriptHandles", s_NullScriptHandles);
 } // namespace
 
-OwnerServiceSlot<IScriptHandleService>& ScriptHandleServiceSlot() { return s_ScriptHandleSlot; }
+OwnerServiceSlot<IScriptHandleService>& ScriptHandleServiceSlot()
+{
+    return s_ScriptHandleSlot;
+}
 
 bool HasScriptRuntime()
 {

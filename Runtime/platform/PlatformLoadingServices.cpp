@@ -19,5 +19,11 @@ public:
 PlatformLoadingService s_PlatformLoadingService;
 } // namespace
 
-void RegisterPlatformLoadingServices() { PlatformLoadingServiceSlot().Register(&s_PlatformLoadingService); }
-void UnregisterPlatformLoadingServices() { PlatformLoadingServiceSlot().Unregister(&s_PlatformLoadingService); }
+void RegisterPlatformLoadingServices()
+{
+    PlatformLoadingServiceSlot().Register(&s_PlatformLoadingService);
+}
+void UnregisterPlatformLoadingServices()
+{
+    PlatformLoadingServiceSlot().Unregister(&s_PlatformLoadingService);
+}

@@ -104,8 +104,14 @@ bool BuiltinRowLess(const BuiltinResourceTable::Row& a, const BuiltinResourceTab
 
 BuiltinResourceTable* s_BuiltinResourceTable = nullptr;
 
-void BuiltinResourceTableRuntimeInit(void*) { CreateBuiltinResourceTable(); }
-void BuiltinResourceTableRuntimeCleanup(void*) { DestroyBuiltinResourceTable(); }
+void BuiltinResourceTableRuntimeInit(void*)
+{
+    CreateBuiltinResourceTable();
+}
+void BuiltinResourceTableRuntimeCleanup(void*)
+{
+    DestroyBuiltinResourceTable();
+}
 
 const int s_BuiltinResourceTableRegistration =
     RuntimeInitRegistration(0, &BuiltinResourceTableRuntimeInit, &BuiltinResourceTableRuntimeCleanup, 0, nullptr);

@@ -100,7 +100,6 @@ void PreloadResourceDependencies(int32_t instanceID)
         manager->PreloadDependencies(instanceID);
 }
 
-
 template <typename TransferFunction>
 void ResourceManager::TransferContainer(TransferFunction& transfer)
 {

@@ -64,4 +64,3 @@ core::string DescribeObjectForLog(Object* object)
     text += ")";
     return text;
 }
-

@@ -24,4 +24,3 @@ GameObject* FindGameObjectWithTag(int32_t tag);
 // name, namespace-qualified ("" without a script), for any other class
 // "VeltoEngine." and the engine class name.
 core::string DescribeObjectForLog(Object* object);
-

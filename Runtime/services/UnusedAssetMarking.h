@@ -32,4 +32,3 @@ void MarkRendererReferences(const Renderer& renderer, ObjectReferenceMapping& ma
 // script classes are known. The engine object service of this module
 // (ObjectDestruction.h) hands it to the collector.
 void MarkScriptReferencesForUnusedAssets(UnusedAssetCollector& collector);
-

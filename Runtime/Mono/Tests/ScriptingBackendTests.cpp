@@ -269,12 +269,14 @@ TEST_F(ScriptingBackendTest, TheLoadingThreadAttachesThroughTheLoadingScriptServ
     void* handle = service.PrepareThreadAttach();
     ScriptingObjectPtr made = nullptr;
     bool attachedAfterDetach = true;
-    std::thread loading([&] {
-        service.AttachThread(handle);
-        made = NewScriptObject(m_Base);
-        service.DetachThread();
-        attachedAfterDetach = IsThreadAttached();
-    });
+    std::thread loading(
+        [&]
+        {
+            service.AttachThread(handle);
+            made = NewScriptObject(m_Base);
+            service.DetachThread();
+            attachedAfterDetach = IsThreadAttached();
+        });
     loading.join();
     EXPECT_NE(made, nullptr);
     EXPECT_FALSE(attachedAfterDetach);

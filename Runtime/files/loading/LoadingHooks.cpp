@@ -112,22 +112,48 @@ OwnerServiceSlot<ISceneManagerLoadService> s_SceneManagerLoadSlot("SceneManagerL
 OwnerServiceSlot<IPlatformLoadingService> s_PlatformLoadingSlot("PlatformLoading", s_NullPlatformLoading);
 OwnerServiceSlot<IAudioLevelLoadService> s_AudioLevelLoadSlot("AudioLevelLoad", s_NullAudioLevelLoad);
 OwnerServiceSlot<IPostLoadService> s_PostLoadSlot("PostLoad", s_NullPostLoad);
-OwnerServiceSlot<IProceduralMaterialService> s_ProceduralMaterialSlot("ProceduralMaterials",
-                                                                       s_NullProceduralMaterials);
+OwnerServiceSlot<IProceduralMaterialService> s_ProceduralMaterialSlot("ProceduralMaterials", s_NullProceduralMaterials);
 } // namespace
 
-OwnerServiceSlot<IEngineObjectService>& EngineObjectServiceSlot() { return s_EngineObjectSlot; }
-OwnerServiceSlot<ILoadingScriptService>& LoadingScriptServiceSlot() { return s_LoadingScriptSlot; }
-OwnerServiceSlot<ISceneManagerLoadService>& SceneManagerLoadServiceSlot() { return s_SceneManagerLoadSlot; }
-OwnerServiceSlot<IPlatformLoadingService>& PlatformLoadingServiceSlot() { return s_PlatformLoadingSlot; }
-OwnerServiceSlot<IAudioLevelLoadService>& AudioLevelLoadServiceSlot() { return s_AudioLevelLoadSlot; }
-OwnerServiceSlot<IPostLoadService>& PostLoadServiceSlot() { return s_PostLoadSlot; }
-OwnerServiceSlot<IProceduralMaterialService>& ProceduralMaterialServiceSlot() { return s_ProceduralMaterialSlot; }
+OwnerServiceSlot<IEngineObjectService>& EngineObjectServiceSlot()
+{
+    return s_EngineObjectSlot;
+}
+OwnerServiceSlot<ILoadingScriptService>& LoadingScriptServiceSlot()
+{
+    return s_LoadingScriptSlot;
+}
+OwnerServiceSlot<ISceneManagerLoadService>& SceneManagerLoadServiceSlot()
+{
+    return s_SceneManagerLoadSlot;
+}
+OwnerServiceSlot<IPlatformLoadingService>& PlatformLoadingServiceSlot()
+{
+    return s_PlatformLoadingSlot;
+}
+OwnerServiceSlot<IAudioLevelLoadService>& AudioLevelLoadServiceSlot()
+{
+    return s_AudioLevelLoadSlot;
+}
+OwnerServiceSlot<IPostLoadService>& PostLoadServiceSlot()
+{
+    return s_PostLoadSlot;
+}
+OwnerServiceSlot<IProceduralMaterialService>& ProceduralMaterialServiceSlot()
+{
+    return s_ProceduralMaterialSlot;
+}
 
 void SetSceneLoadHooks(const SceneLoadHooks& hooks) { s_SceneLoadHooks = hooks; }
-const SceneLoadHooks& GetSceneLoadHooks() { return s_SceneLoadHooks; }
+const SceneLoadHooks& GetSceneLoadHooks()
+{
+    return s_SceneLoadHooks;
+}
 void SetTextureUploadHooks(const TextureUploadHooks& hooks) { s_TextureUploadHooks = hooks; }
-const TextureUploadHooks& GetTextureUploadHooks() { return s_TextureUploadHooks; }
+const TextureUploadHooks& GetTextureUploadHooks()
+{
+    return s_TextureUploadHooks;
+}
 
 void ResetLoadingHooks()
 {

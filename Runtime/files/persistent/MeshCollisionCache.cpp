@@ -24,7 +24,10 @@ NullPhysicsMeshService s_NullPhysicsMeshes;
 OwnerServiceSlot<IPhysicsMeshService> s_PhysicsMeshSlot("PhysicsMeshes", s_NullPhysicsMeshes);
 } // namespace
 
-OwnerServiceSlot<IPhysicsMeshService>& PhysicsMeshServiceSlot() { return s_PhysicsMeshSlot; }
+OwnerServiceSlot<IPhysicsMeshService>& PhysicsMeshServiceSlot()
+{
+    return s_PhysicsMeshSlot;
+}
 
 void MeshCollisionCache::Clear()
 {

@@ -15,29 +15,28 @@
 #include "Runtime/core/Utilities/LogOnce.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/loading/LoadingHooks.h"
+#include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
-#include "Runtime/platform/InputManager.h"
-#include "Runtime/platform/TimeManager.h"
-#include "Runtime/graphics/mesh/Mesh.h"
-#include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/physics/PhysicsManager.h"
+#include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/EngineClassRegistrations.h"
-#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerServices.h"
 #include "Runtime/player/PlayerSplashHooks.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
+#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/serialize/ObjectTransfer.h"
-#include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/services/ObjectDestruction.h"
 #include "Runtime/services/ResourceManager.h"
 #include "Runtime/services/Screenshot.h"
-#include "Runtime/platform/ShellHooks.h"
 #include "Runtime/services/UnusedAssetMarking.h"
 #include "Runtime/transform/RenderGroupManager.h"
 #include "Runtime/transform/Transform.h"
@@ -289,7 +288,10 @@ TEST_F(PlayerStartupTest, RuntimeStartAndCleanupEachActOnce)
 int32_t g_PlayerDelayedCalls = 0;
 
 int32_t g_PlayerLoadsCompleted = 0;
-void PlayerCountLoadCompleted() { ++g_PlayerLoadsCompleted; }
+void PlayerCountLoadCompleted()
+{
+    ++g_PlayerLoadsCompleted;
+}
 
 int32_t PlayerOncePerLevelLines(const ScopedLogCapture& log)
 {

@@ -346,9 +346,9 @@ protected:
 TEST_F(LoadSceneFinishTest, SingleLoadReplacesTheScenesThenCollectsUnusedAssets)
 {
     EXPECT_EQ(Load(LoadSceneOperation::kLoadSingle),
-        (std::vector<std::string>{"begin", "keyboard", "audio", "destroy kept=1", "managers registered=1", "before 0",
-            "loaded node 3", "after 0", "finish level load", "OnLevelWasLoaded 7", "time",
-            "scene loaded 0", "unused assets"}));
+              (std::vector<std::string>{"begin", "keyboard", "audio", "destroy kept=1", "managers registered=1",
+                                        "before 0", "loaded node 3", "after 0", "finish level load",
+                                        "OnLevelWasLoaded 7", "time", "scene loaded 0", "unused assets"}));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(GetManagerFromTable(kFirstLevelManagerSlot + i), s_LsoLevelManagers[i]);
     EXPECT_EQ(FindInstanceIDInMemory(s_LsoKeptAsset)->GetHideFlags() & kLsoKeepFlag, 0u) << "flag cleared again";
@@ -366,9 +366,9 @@ TEST_F(LoadSceneFinishTest, AdditiveLoadOnlyActivatesAndKeepsTheLevelManagers)
 TEST_F(LoadSceneFinishTest, FirstSceneSendsNoMessageAndNotifiesThePhysicsManager)
 {
     EXPECT_EQ(Load(LoadSceneOperation::kLoadFirstScene),
-        (std::vector<std::string>{"begin", "keyboard", "audio", "destroy kept=1", "managers registered=1", "before 2",
-            "loaded node 3", "after 2", "finish level load", "time", "manager loaded 0",
-            "scene loaded 2", "load-time methods"}));
+              (std::vector<std::string>{"begin", "keyboard", "audio", "destroy kept=1", "managers registered=1",
+                                        "before 2", "loaded node 3", "after 2", "finish level load", "time",
+                                        "manager loaded 0", "scene loaded 2", "load-time methods"}));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(GetManagerFromTable(kFirstLevelManagerSlot + i), s_LsoLevelManagers[i]);
 }

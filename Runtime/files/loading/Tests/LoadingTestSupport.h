@@ -260,8 +260,23 @@ protected:
     std::vector<std::pair<Object*, int64_t>> m_Sources;
 };
 
-inline void RecordingLoadNeighbours::HideKeyboard() { LoadingRecorder::Add("keyboard"); }
-inline void RecordingLoadNeighbours::RestartTimeSinceLevelLoad() { LoadingRecorder::Add("time"); }
-inline void RecordingLoadNeighbours::NotifyLevelLoad() { LoadingRecorder::Add("audio"); }
-inline void RecordingLoadNeighbours::FinishLevelLoad() { LoadingRecorder::Add("finish level load"); }
-inline void RecordingLoadNeighbours::RunLoadTimeMethodsAfterFirstScene() { LoadingRecorder::Add("load-time methods"); }
+inline void RecordingLoadNeighbours::HideKeyboard()
+{
+    LoadingRecorder::Add("keyboard");
+}
+inline void RecordingLoadNeighbours::RestartTimeSinceLevelLoad()
+{
+    LoadingRecorder::Add("time");
+}
+inline void RecordingLoadNeighbours::NotifyLevelLoad()
+{
+    LoadingRecorder::Add("audio");
+}
+inline void RecordingLoadNeighbours::FinishLevelLoad()
+{
+    LoadingRecorder::Add("finish level load");
+}
+inline void RecordingLoadNeighbours::RunLoadTimeMethodsAfterFirstScene()
+{
+    LoadingRecorder::Add("load-time methods");
+}

@@ -35,8 +35,8 @@ struct MccFakePhysics
 class MccFakePhysicsService final : public IPhysicsMeshService
 {
 public:
-    void* CreatePhysicsMesh(Object* mesh, bool convex, bool inflate, const Matrix4x4f& transform,
-                            uint32_t flags, float skin) override
+    void* CreatePhysicsMesh(Object* mesh, bool convex, bool inflate, const Matrix4x4f& transform, uint32_t flags,
+                            float skin) override
     {
         return MccFakePhysics::Create(mesh, convex, inflate, transform, flags, skin);
     }

@@ -4,8 +4,8 @@
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/objects/GameObject.h"
 #include "Runtime/files/loading/LoadingHooks.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/services/DiskCache.h"
 #include "Runtime/services/ResourceManager.h"

@@ -127,8 +127,14 @@ VeltoEngine::AsyncOperation* SceneManagerLoadSceneAsyncNameIndexInternal(Scripti
 }
 } // namespace
 
-void RegisterSceneManagerServices() { SceneManagerLoadServiceSlot().Register(&s_SceneManagerLoadService); }
-void UnregisterSceneManagerServices() { SceneManagerLoadServiceSlot().Unregister(&s_SceneManagerLoadService); }
+void RegisterSceneManagerServices()
+{
+    SceneManagerLoadServiceSlot().Register(&s_SceneManagerLoadService);
+}
+void UnregisterSceneManagerServices()
+{
+    SceneManagerLoadServiceSlot().Unregister(&s_SceneManagerLoadService);
+}
 
 void InstallRuntimeSceneManager()
 {

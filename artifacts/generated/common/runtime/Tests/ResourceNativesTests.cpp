@@ -65,8 +65,7 @@ TEST_F(ResourceNativesTest, PathsIgnoreCaseAndSeparatorAndTheFirstEntryOfTheType
     System::Type* transformType = TypeOf(first->GetTransform());
     // An entry whose object cannot be had, an asset of another type, then two
     // prefabs.
-    SetEntries("prefabs/tower",
-        {0x7ffffff0, text->GetInstanceID(), first->GetInstanceID(), second->GetInstanceID()});
+    SetEntries("prefabs/tower", {0x7ffffff0, text->GetInstanceID(), first->GetInstanceID(), second->GetInstanceID()});
 
     EXPECT_EQ(ResourceNativesLoad()(System::String::New("Prefabs\\Tower"), gameObjectType), ScriptWrapperOf(first));
     EXPECT_EQ(ResourceNativesLoad()(System::String::New("prefabs/tower"), transformType),

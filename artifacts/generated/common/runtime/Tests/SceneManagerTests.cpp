@@ -76,7 +76,10 @@ void SmtOnObjectsLoaded(int32_t, LoadedObjectList*, int32_t)
 class SmtEngineObjects final : public IEngineObjectService
 {
 public:
-    explicit SmtEngineObjects(IEngineObjectService& real) : m_Real(real) {}
+    explicit SmtEngineObjects(IEngineObjectService& real)
+        : m_Real(real)
+    {
+    }
     void UnloadAllSceneObjects() override { UnloadAllScenesThroughManager(); }
     void SendLevelWasLoaded(int32_t buildIndex) override { m_Real.SendLevelWasLoaded(buildIndex); }
     bool DeleteObjectsByInstanceID(const InstanceID* instanceIDs, int32_t count) override
