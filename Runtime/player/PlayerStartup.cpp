@@ -44,6 +44,7 @@
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/KeyboardBridge.h"
+#include "Runtime/platform/PlatformLoadingServices.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/PluginMessageQueue.h"
 #include "Runtime/platform/ScreenManager.h"
@@ -289,24 +290,20 @@ bool IsEngineGraphicsInitialized()
 
 namespace
 {
-void PlayerRestartTimeSinceLevelLoad()
+// A completed single or first-scene load runs the player's post-load step.
+class PlayerPostLoadService final : public IPostLoadService
 {
-    if (TimeManager* time = TimeManagerInstance())
-        time->OnLevelLoaded();
-}
+public:
+    void FinishLevelLoad() override { ::FinishLevelLoad(); }
+};
+PlayerPostLoadService s_PlayerPostLoadService;
 } // namespace
 
 void PlayerInitRuntime()
 {
     if (s_RuntimeInitialized)
         return;
-    // A finished scene load restarts the level clock.
-    LoadingServiceHooks loading = GetLoadingServiceHooks();
-    if (loading.restartTimeSinceLevelLoad == nullptr)
-    {
-        loading.restartTimeSinceLevelLoad = &PlayerRestartTimeSinceLevelLoad;
-        SetLoadingServiceHooks(loading);
-    }
+    PostLoadServiceSlot().Register(&s_PlayerPostLoadService);
     (void)s_PlayerRuntimeRegistration;
     s_MainThread = CurrentThreadId();
     s_RuntimeInitialized = true;
@@ -739,4 +736,5 @@ void InstallPlayerEntryTable()
     InstallSplashHooks();
     InstallRenderTextureHooks();
     InstallPlatformInputPhases();
+    RegisterPlatformLoadingServices();
 }

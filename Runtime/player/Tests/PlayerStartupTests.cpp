@@ -14,6 +14,7 @@
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/core/Utilities/LogOnce.h"
 #include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/loading/LoadingHooks.h"
@@ -299,6 +300,45 @@ TEST_F(PlayerStartupTest, RuntimeStartAndCleanupEachActOnce)
 
 int32_t g_PlayerDelayedCalls = 0;
 
+int32_t g_PlayerLoadsCompleted = 0;
+void PlayerCountLoadCompleted()
+{
+    ++g_PlayerLoadsCompleted;
+}
+
+int32_t PlayerOncePerLevelLines(const ScopedLogCapture& log)
+{
+    int32_t lines = 0;
+    for (const std::string& message : log.Messages())
+        lines += message.find("once per level") != std::string::npos ? 1 : 0;
+    return lines;
+}
+
+// Each completed scene load runs the player's post-load step once: the
+// end-of-load list fires once per load (not once more by the operation) and
+// the messages logged once may be logged again afterwards.
+TEST_F(PlayerStartupTest, EveryCompletedSceneLoadRunsThePostLoadStepOnce)
+{
+    ASSERT_TRUE(StartEngine());
+    ASSERT_TRUE(PostLoadServiceSlot().IsPresent());
+    g_PlayerLoadsCompleted = 0;
+    GetEngineCallbacks().SceneLoadCompleted.Register(&PlayerCountLoadCompleted);
+    ScopedLogCapture log;
+    const core::string line("once per level");
+    LogUnlessRepeated(line, kLogModeLog, 0);
+    LogUnlessRepeated(line, kLogModeLog, 0);
+    EXPECT_EQ(PlayerOncePerLevelLines(log), 1);
+    for (int32_t load = 1; load <= 2; ++load)
+    {
+        PlayerLoadFirstLevel(false);
+        EXPECT_EQ(g_PlayerLoadsCompleted, load);
+        LogUnlessRepeated(line, kLogModeLog, 0);
+        LogUnlessRepeated(line, kLogModeLog, 0);
+        EXPECT_EQ(PlayerOncePerLevelLines(log), 1 + load) << "after load " << load;
+    }
+    GetEngineCallbacks().SceneLoadCompleted.Unregister(&PlayerCountLoadCompleted);
+}
+
 TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
 {
     ASSERT_TRUE(StartEngine());
@@ -346,10 +386,8 @@ TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
     mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, kMeshIndices16Bit);
     EXPECT_NE(mesh->GetSharedTriangleCollisionMesh(), nullptr);
     DestroyObject(mesh);
-    // Unused-asset collection walks the script heap.
-    EXPECT_EQ(GetLoadingScriptHooks().markScriptReferences, &MarkScriptReferencesForUnusedAssets);
-    // Unloading every scene object first waits for the device's geometry jobs.
-    EXPECT_EQ(GetSceneUnloadHooks().finishDeviceWork, &WaitForGeometryJobsOnCurrentDevice);
+    // Scene loads and unused-asset collection reach the engine services.
+    EXPECT_TRUE(EngineObjectServiceSlot().IsPresent());
     // A delayed call fires on the time manager's game clock.
     static double s_Now = 0.0;
     TimeManagerInstance()->SetRealtimeClock([] { return s_Now; });
