@@ -10,6 +10,7 @@
 #include "Runtime/core/Jobs/BackgroundWorker.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/files/assetbundles/StreamedBundleDownload.h"
+#include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/loading/PreloadQueue.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
@@ -224,7 +225,7 @@ void PhaseScreenSpaceA()
 }
 void PhaseSubstance()
 {
-    ProceduralMaterialServiceSlot().Get().UpdateProceduralMaterials();
+    ProceduralMaterialServiceSlot().Get().Update(false);
 }
 
 // Custom render textures are not a feature of this build: the phase keeps

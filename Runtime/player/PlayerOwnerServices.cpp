@@ -17,15 +17,6 @@ public:
     void StopNetworking() override {}
 };
 
-class NullProceduralMaterialService final : public IProceduralMaterialService
-{
-public:
-    void UpdateProceduralMaterials() override
-    {
-        LogServiceSkippedOnce("PlayerLoop: no procedural-material service, procedural texture update skipped");
-    }
-};
-
 class NullSocialResultService final : public ISocialResultService
 {
 public:
@@ -45,11 +36,9 @@ public:
 };
 
 NullNetworkService s_NullNetwork;
-NullProceduralMaterialService s_NullProceduralMaterials;
 NullSocialResultService s_NullSocialResults;
 NullQueuedRenderCallbackService s_NullQueuedRenderCallbacks;
 OwnerServiceSlot<INetworkService> s_NetworkSlot("Networking", s_NullNetwork);
-OwnerServiceSlot<IProceduralMaterialService> s_ProceduralMaterialSlot("ProceduralMaterials", s_NullProceduralMaterials);
 OwnerServiceSlot<ISocialResultService> s_SocialResultSlot("SocialResults", s_NullSocialResults);
 OwnerServiceSlot<IQueuedRenderCallbackService> s_QueuedRenderCallbackSlot("QueuedRenderCallbacks",
                                                                           s_NullQueuedRenderCallbacks);
@@ -58,10 +47,6 @@ OwnerServiceSlot<IQueuedRenderCallbackService> s_QueuedRenderCallbackSlot("Queue
 OwnerServiceSlot<INetworkService>& NetworkServiceSlot()
 {
     return s_NetworkSlot;
-}
-OwnerServiceSlot<IProceduralMaterialService>& ProceduralMaterialServiceSlot()
-{
-    return s_ProceduralMaterialSlot;
 }
 OwnerServiceSlot<ISocialResultService>& SocialResultServiceSlot()
 {

@@ -8,8 +8,8 @@
 //    master-server interface): the per-frame updates while playing, and the
 //    stop when the player quits. Null: nothing runs; nothing was started, so
 //    the stop has nothing to do and logs nothing.
-//  - ProceduralMaterials (owner: the procedural-materials module): the
-//    per-frame update of procedural textures. Null: skipped.
+//  - The per-frame update of procedural textures goes to the loading code's
+//    ProceduralMaterials service (Runtime/files/loading/LoadingHooks.h).
 //  - SocialResults (owner: the social-platform module): the delivery of a
 //    finished social request's result to scripts. Null: skipped.
 //  - QueuedRenderCallbacks (owner: the command-buffer code of cameras and the
@@ -29,14 +29,6 @@ public:
     virtual void StopNetworking() = 0;
 };
 OwnerServiceSlot<INetworkService>& NetworkServiceSlot();
-
-class IProceduralMaterialService
-{
-public:
-    virtual ~IProceduralMaterialService() = default;
-    virtual void UpdateProceduralMaterials() = 0;
-};
-OwnerServiceSlot<IProceduralMaterialService>& ProceduralMaterialServiceSlot();
 
 class ISocialResultService
 {
