@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/platform/TimeManager.h"
 
 uint32_t HashKeywordSet(const KeywordBitSet& set)
@@ -56,7 +57,7 @@ void ShaderProgramMergeNames(std::vector<int32_t>& into, const std::vector<int32
 namespace ShaderLab
 {
 SubProgram::SubProgram(const char* name, int32_t gpuProgramType, const uint8_t* data, size_t size,
-    std::vector<int32_t>* passNames, const KeywordBitSet& keywords)
+                       std::vector<int32_t>* passNames, const KeywordBitSet& keywords)
     : m_Parameters(new GpuProgramParameters())
     , m_Keywords(keywords)
     , m_GpuProgramType(gpuProgramType)
@@ -345,27 +346,8 @@ namespace
 {
 const float kParameterZeros[16] = {};
 
-struct DefaultTextureRecords
-{
-    TexturePropertyValue byDimension[7];
-    DefaultTextureRecords()
-    {
-        for (int32_t i = 0; i < 7; ++i)
-        {
-            byDimension[i].dimension = i;
-            byDimension[i].declaredDimension = i;
-        }
-    }
-};
-
-const TexturePropertyValue& DefaultTextureRecord(int32_t dimension)
-{
-    static const DefaultTextureRecords s_Records;
-    return s_Records.byDimension[dimension >= 0 && dimension < 7 ? dimension : 2];
-}
-
 bool ParameterSheetFind(const ShaderPropertySheet* sheet, FastPropertyName name, int32_t type, int32_t source,
-    ParameterValue& out)
+                        ParameterValue& out)
 {
     if (sheet == nullptr)
         return false;
@@ -380,7 +362,7 @@ bool ParameterSheetFind(const ShaderPropertySheet* sheet, FastPropertyName name,
 }
 
 ParameterValue ParameterLookup(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-    FastPropertyName name, int32_t type)
+                               FastPropertyName name, int32_t type)
 {
     ParameterValue result;
     result.value = kParameterZeros;
@@ -441,26 +423,26 @@ bool BuiltinTextureSlotValue(FastPropertyName name, int32_t dimension, Parameter
 } // namespace
 
 ParameterValue LookupFloatParameter(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-    FastPropertyName name)
+                                    FastPropertyName name)
 {
     // A builtin vector or matrix answers its first float.
     return ParameterLookup(material, global, name, kShaderPropFloat);
 }
 
 ParameterValue LookupVectorParameter(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-    FastPropertyName name)
+                                     FastPropertyName name)
 {
     return ParameterLookup(material, global, name, kShaderPropVector);
 }
 
 ParameterValue LookupMatrixParameter(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-    FastPropertyName name)
+                                     FastPropertyName name)
 {
     return ParameterLookup(material, global, name, kShaderPropMatrix);
 }
 
 ParameterValue LookupTextureParameter(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-    FastPropertyName name, int32_t dimension)
+                                      FastPropertyName name, int32_t dimension)
 {
     ParameterValue result;
     if (BuiltinTextureSlotValue(name, dimension, result))
@@ -478,7 +460,7 @@ ParameterValue LookupTextureParameter(const ShaderPropertySheet* material, const
         if (BuiltinTextureSlotValue(FastPropertyName::FromIndex(texture.defaultTextureName), dimension, result))
             return result;
     }
-    result.value = &DefaultTextureRecord(dimension);
+    result.value = &GetDefaultTextureValue(dimension);
     result.index = -1;
     result.arraySize = 1;
     result.source = kParameterNotFound;
@@ -486,7 +468,7 @@ ParameterValue LookupTextureParameter(const ShaderPropertySheet* material, const
 }
 
 ParameterValue LookupBufferParameter(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
-    FastPropertyName name)
+                                     FastPropertyName name)
 {
     ParameterValue result;
     static const int32_t kNullBuffer[2] = {};
@@ -509,8 +491,9 @@ TextureBinding ResolveTextureBinding(const ParameterValue& texture, int32_t text
         std::memcpy(&id, texture.value, sizeof(id));
         std::memcpy(&dimension, static_cast<const uint8_t*>(texture.value) + 4, sizeof(dimension));
     }
-    // The builtin default textures answer ID 0 until they exist.
-    binding.textureID = id != 0 ? id : DefaultTextureRecord(dimension).textureID;
+    // The default records keep ID 0; the builtin texture set stands in for
+    // the dimension (ID 0 until the set exists).
+    binding.textureID = id != 0 ? id : GetDefaultTextureID(dimension);
     return binding;
 }
 
