@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/graphics/Image.h"
+#include "Runtime/graphics/SharedTextureData.h"
 #include "Runtime/graphics/Texture2D.h"
 
 namespace
@@ -172,17 +172,27 @@ void BuiltinTexNHxRoughness(uint8_t* texel, int32_t x, int32_t y, int32_t width,
     BuiltinTexStoreUnit(texel, encoded, kWide);
 }
 
+// Level 0 of the texture's own (unshared) store, rows packed. Written through
+// the store's bytes rather than an image view: R16 is not a blittable format.
+uint8_t* BuiltinTexLevelZero(Texture2D& texture)
+{
+    if (texture.GetStore() == nullptr)
+        return nullptr;
+    texture.UnshareImageData();
+    return texture.GetStore()->GetLevelData(0, 0);
+}
+
 void BuiltinTexFill(Texture2D& texture, BuiltinTexelFunction function)
 {
-    ImageView view;
-    if (!texture.GetWritableImage(view, 0, 0))
+    uint8_t* texel = BuiltinTexLevelZero(texture);
+    if (texel == nullptr)
         return;
-    const int32_t bytesPerPixel = GetBytesPerPixel(view.GetFormat());
-    const int32_t width = view.GetWidth();
-    const int32_t height = view.GetHeight();
+    const SharedTextureData& store = *texture.GetStore();
+    const int32_t bytesPerPixel = GetBytesPerPixel(store.GetFormat());
+    const int32_t width = store.GetLevelWidth(0);
+    const int32_t height = store.GetLevelHeight(0);
     for (int32_t y = 0; y < height; ++y)
     {
-        uint8_t* texel = view.GetRowPtr(y);
         for (int32_t x = 0; x < width; ++x, texel += bytesPerPixel)
             function(texel, x, y, width, height);
     }
@@ -261,14 +271,9 @@ void BuiltinTexMakeDitherMasks()
     // Point sampled: a pattern texel must never blend with its neighbours.
     mask->GetSettings().m_FilterMode = 0;
     mask->GetSettings().m_Aniso = 0;
-    ImageView view;
-    if (mask->GetWritableImage(view, 0, 0))
-    {
-        uint8_t patterns[256];
-        BuiltinTexDitherPatterns(patterns);
-        for (int32_t row = 0; row < 64; ++row)
-            std::memcpy(view.GetRowPtr(row), patterns + 4 * row, 4);
-    }
+    // 4 x 64 one-byte texels: the 256 pattern bytes are the level as it lies.
+    if (uint8_t* texels = BuiltinTexLevelZero(*mask))
+        BuiltinTexDitherPatterns(texels);
     mask->RebuildMipMapAndUpload();
     BuiltinTex().textures[kBuiltinTexDitherMask2D] = mask->GetInstanceID();
 }
