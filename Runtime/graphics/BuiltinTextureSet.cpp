@@ -247,9 +247,10 @@ void BuiltinTexClamp(Texture2D* texture)
 }
 
 // Sixteen 4 x 4 patterns, pattern k at bytes 16k .. 16k + 15; the rank of
-// each texel decides from which pattern on it is set. Patterns 0-7 have k
-// texels set, 8-15 have k + 1: the cross-fade of two levels of detail reads
-// pattern k in one and its complement in the other, which then never overlap.
+// each texel decides from which pattern on it is set. Pattern 15 - k is the
+// complement of pattern k, so two levels of detail cross-faded with k and
+// 15 - k cover every texel exactly once; that leaves no pattern with exactly
+// 8 texels (0-7 have k set, 8-15 have k + 1).
 void BuiltinTexDitherPatterns(uint8_t out[256])
 {
     static const int32_t kRank[16] = {0, 9, 3, 9, 9, 4, 9, 7, 2, 9, 1, 9, 9, 6, 9, 5};

@@ -8,11 +8,11 @@
 // "_DitherMaskLOD2D" ... by name, and a texture property left unset resolves
 // to the default of its dimension instead of texture ID 0.
 //
-// Main thread only. Creation and destruction happen before and after
-// rendering; the default tables are read from any thread that applies passes,
-// so they change only there. The textures are engine objects (hide flags 125
-// or 61) that live to the end of the run; Destroy exists for graphics
-// shutdown and for tests that tear their device down.
+// Main thread only, and outside rendering: every thread that applies passes
+// reads the default tables without a lock. The textures are engine objects
+// (hide flags 125 or 61) that live to the end of the run and go with every
+// other object at shutdown; a later Create (a second start in one process)
+// then makes them again. Destroy is for tests that tear their device down.
 //
 // Cube maps, volumes and texture arrays come with their texture classes: until
 // then the dimensions 3 to 6 keep default ID 0 and the cube bindings
