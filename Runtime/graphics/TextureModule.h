@@ -1,8 +1,14 @@
 #pragma once
-// Start-up of the textures module: registers the texture classes and puts the
-// asynchronous upload queue behind the texture, device and loading hooks.
-// Called once from the engine's class registration, on the main thread.
+// Start-up of the textures module: registers the texture classes, puts the
+// asynchronous upload queue behind the loading hooks and registers the
+// module's services. Called once from the engine's class registration, on the
+// main thread.
 void RegisterTextureModule();
 // Gives the graphics back ends the module's image conversion, software
 // decompression and image sizes (also called by RegisterTextureModule).
 void InstallTextureImageServices();
+// The graphics device's texture service ("GfxDeviceTextures": reloads, the
+// back buffer as target, render-texture release, the upload queue); also
+// called by RegisterTextureModule.
+void RegisterGraphicsServices();
+void UnregisterGraphicsServices();

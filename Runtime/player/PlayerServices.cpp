@@ -24,18 +24,6 @@ void PlayerStopLoadingThread()
 
 namespace
 {
-void PlayerScreenshotScreenSize(int32_t* width, int32_t* height)
-{
-    if (s_PlayerServiceHooks.screenSize != nullptr)
-    {
-        s_PlayerServiceHooks.screenSize(width, height);
-        return;
-    }
-    const IPhoneScreenState& screen = GetScreenState();
-    *width = screen.width;
-    *height = screen.height;
-}
-
 void PlayerRequestScreenshot(const std::string& path, int32_t sizeFactor)
 {
     core::string text(kMemString);
@@ -48,13 +36,7 @@ void InstallEngineServiceHooks()
 {
     if (s_PlayerServiceHooks.captureScreenshot == nullptr)
         s_PlayerServiceHooks.captureScreenshot = &ScreenshotManager::CaptureScreenshot;
-    // The screen comes from the screen state; the read-back from the current
-    // device. Cameras, textures and the render pass of a super-sized capture
-    // are filled by their modules when they register.
-    ScreenshotGraphicsHooks screenshots = GetScreenshotGraphicsHooks();
-    if (screenshots.screenSize == nullptr)
-        screenshots.screenSize = &PlayerScreenshotScreenSize;
-    SetScreenshotGraphicsHooks(screenshots);
+    RegisterServicesServices();
     ShellServiceHooks shell = GetShellServiceHooks();
     if (shell.isScreenshotRequested == nullptr)
         shell.isScreenshotRequested = &ScreenshotManager::IsScreenshotRequested;

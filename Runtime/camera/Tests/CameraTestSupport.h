@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
-#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/objects/GameObject.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/camera/Camera.h"
-#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/GUILayer.h"
 #include "Runtime/camera/GraphicsSettings.h"
