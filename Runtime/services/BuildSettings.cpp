@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/objects/ClassRegistry.h"
@@ -114,6 +115,19 @@ namespace
 {
 bool BuildSettingsLoadedForShell() { return BuildSettingsInstance() != nullptr; }
 
+// The cameras' dynamic batching switch; on (the stored default) until the
+// settings are loaded.
+class BuildSettingsDynamicBatching final : public ICameraBuildSettingsService
+{
+public:
+    bool DynamicBatchingEnabled() override
+    {
+        const BuildSettings* settings = BuildSettingsInstance();
+        return settings == nullptr || settings->m_EnableDynamicBatching;
+    }
+};
+BuildSettingsDynamicBatching s_BuildSettingsDynamicBatching;
+
 int32_t BuildSettingsGraphicsApis(int32_t* out, int32_t max)
 {
     const BuildSettings* settings = BuildSettingsInstance();
@@ -148,6 +162,7 @@ void BuildSettings::InitializeClass()
     hooks.buildSettingsLoaded = &BuildSettingsLoadedForShell;
     hooks.graphicsApiList = &BuildSettingsGraphicsApis;
     SetShellServiceHooks(hooks);
+    CameraBuildSettingsServiceSlot().Register(&s_BuildSettingsDynamicBatching);
 }
 
 void BuildSettings::CleanupClass()
@@ -158,6 +173,7 @@ void BuildSettings::CleanupClass()
     if (hooks.graphicsApiList == &BuildSettingsGraphicsApis)
         hooks.graphicsApiList = nullptr;
     SetShellServiceHooks(hooks);
+    CameraBuildSettingsServiceSlot().Unregister(&s_BuildSettingsDynamicBatching);
 }
 
 namespace

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -31,24 +32,29 @@ int32_t PlayerSettingsShellQuery(const char* name, bool* found)
     return settings->GetSettingByName(name, found);
 }
 
-bool PlayerSettingsReadGraphicsJobs(bool* enabled, int32_t* mode)
+// The device's graphics-jobs settings.
+class PlayerSettingsGraphicsJobs final : public IGraphicsJobsSettingsService
 {
-    const PlayerSettings* settings = PlayerSettingsInstanceIfExists();
-    if (settings == nullptr)
-        return false;
-    *enabled = settings->graphicsJobs;
-    *mode = settings->graphicsJobMode;
-    return true;
-}
-
-void PlayerSettingsWriteGraphicsJobs(bool enabled, int32_t mode)
-{
-    if (PlayerSettings* settings = PlayerSettingsInstanceIfExists())
+public:
+    bool Read(bool& enabled, int32_t& mode) override
     {
-        settings->graphicsJobs = enabled;
-        settings->graphicsJobMode = mode;
+        const PlayerSettings* settings = PlayerSettingsInstanceIfExists();
+        if (settings == nullptr)
+            return false;
+        enabled = settings->graphicsJobs;
+        mode = settings->graphicsJobMode;
+        return true;
     }
-}
+    void Write(bool enabled, int32_t mode) override
+    {
+        if (PlayerSettings* settings = PlayerSettingsInstanceIfExists())
+        {
+            settings->graphicsJobs = enabled;
+            settings->graphicsJobMode = mode;
+        }
+    }
+};
+PlayerSettingsGraphicsJobs s_PlayerSettingsGraphicsJobs;
 
 int PlayerSettingsColorSpace()
 {
@@ -374,10 +380,7 @@ void PlayerSettings::InitializeClass()
     hooks.playerSetting = &PlayerSettingsShellQuery;
     SetShellServiceHooks(hooks);
     SetActiveColorSpaceReader(&PlayerSettingsColorSpace);
-    GfxDeviceServiceHooks device = GetGfxDeviceServiceHooks();
-    device.readGraphicsJobs = &PlayerSettingsReadGraphicsJobs;
-    device.writeGraphicsJobs = &PlayerSettingsWriteGraphicsJobs;
-    SetGfxDeviceServiceHooks(device);
+    GraphicsJobsSettingsServiceSlot().Register(&s_PlayerSettingsGraphicsJobs);
 }
 
 void PlayerSettings::CleanupClass()
@@ -387,12 +390,7 @@ void PlayerSettings::CleanupClass()
         hooks.playerSetting = nullptr;
     SetShellServiceHooks(hooks);
     SetActiveColorSpaceReader(nullptr);
-    GfxDeviceServiceHooks device = GetGfxDeviceServiceHooks();
-    if (device.readGraphicsJobs == &PlayerSettingsReadGraphicsJobs)
-        device.readGraphicsJobs = nullptr;
-    if (device.writeGraphicsJobs == &PlayerSettingsWriteGraphicsJobs)
-        device.writeGraphicsJobs = nullptr;
-    SetGfxDeviceServiceHooks(device);
+    GraphicsJobsSettingsServiceSlot().Unregister(&s_PlayerSettingsGraphicsJobs);
 }
 
 template <typename TransferFunction>

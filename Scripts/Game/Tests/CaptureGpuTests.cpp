@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/camera/Camera.h"
-#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/graphics/RenderTexture.h"
@@ -46,12 +46,6 @@ int32_t CaptureScreenSide()
     return kCaptureScreenSize;
 }
 
-void CaptureScreenSize(int32_t* width, int32_t* height)
-{
-    *width = kCaptureScreenSize;
-    *height = kCaptureScreenSize;
-}
-
 class CaptureGpuTest : public testing::Test
 {
 protected:
@@ -65,9 +59,6 @@ protected:
             CreateCameraRegistry();
         if (GetManagerFromTable(kGraphicsSettingsSlot) == nullptr)
             SetManagerInTable(kGraphicsSettingsSlot, NewTestObject<GraphicsSettings>());
-        CameraServiceHooks hooks;
-        hooks.screenSize = &CaptureScreenSize;
-        SetCameraServiceHooks(hooks);
         InstallCameraRenderTextureHooks();
         ScreenManagerHooks screen = GetScreenManagerHooks();
         screen.getWidth = &CaptureScreenSide;
@@ -85,7 +76,7 @@ protected:
     {
         DestroyScriptTestObject(m_Object);
         DestroyTempRenderTexturePool();
-        ResetCameraServiceHooks();
+        UnregisterCameraServices();
         m_Gles.Destroy();
     }
 
