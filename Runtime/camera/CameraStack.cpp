@@ -12,6 +12,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 
 namespace
 {
@@ -100,8 +101,8 @@ int32_t GetQualityAntiAliasingSamples()
         return 1;
     const CameraServiceHooks& hooks = GetCameraServiceHooks();
     int32_t samples = hooks.qualityAntiAliasing != nullptr ? hooks.qualityAntiAliasing() : 0;
-    if (hooks.qualityAntiAliasing == nullptr && GetShellServiceHooks().qualityAntiAliasing != nullptr)
-        samples = GetShellServiceHooks().qualityAntiAliasing();
+    if (hooks.qualityAntiAliasing == nullptr)
+        samples = QualitySettingsServiceSlot().Get().AntiAliasing();
     return samples < 1 ? 1 : (samples > 8 ? 8 : samples);
 }
 

@@ -35,13 +35,6 @@ void PlayerScreenshotScreenSize(int32_t* width, int32_t* height)
     *width = screen.width;
     *height = screen.height;
 }
-
-void PlayerRequestScreenshot(const std::string& path, int32_t sizeFactor)
-{
-    core::string text(kMemString);
-    text.Assign(path.data(), path.size());
-    ScreenshotManager::RequestScreenshotAtPath(text, sizeFactor);
-}
 } // namespace
 
 void InstallEngineServiceHooks()
@@ -61,10 +54,6 @@ void InstallEngineServiceHooks()
     if (shell.captureScreenshot == nullptr)
         shell.captureScreenshot = &ScreenshotManager::CaptureScreenshot;
     SetShellServiceHooks(shell);
-    PlatformServiceHooks platform = GetPlatformServiceHooks();
-    if (platform.requestScreenshot == nullptr)
-        platform.requestScreenshot = &PlayerRequestScreenshot;
-    SetPlatformServiceHooks(platform);
 
     if (s_PlayerServiceHooks.initializeBuiltinResources == nullptr)
         s_PlayerServiceHooks.initializeBuiltinResources = &InitializeBuiltinResources;

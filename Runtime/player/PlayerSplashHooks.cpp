@@ -1,7 +1,7 @@
 #include "Runtime/player/PlayerSplashHooks.h"
 
 #include "Runtime/graphics/Texture2D.h"
-#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/PlayerServices.h"
 #include "Runtime/renderers/SplashImageRenderer.h"
@@ -91,6 +91,19 @@ void FreezeSplashTimerForShell(bool frozen)
 {
     ConfiguredSplash().SetPaused(frozen);
 }
+// The shell's engine splash ("EngineSplash" owner service).
+class EngineSplashService final : public IEngineSplashService
+{
+public:
+    bool IsEnabled() override { return SplashEnabledForShell(); }
+    bool IsFinished() override { return SplashFinishedForShell(); }
+    void Start() override { StartSplashForShell(); }
+    bool PassedFirstPhase() override { return SplashPassedFirstPhaseForShell(); }
+    void StartFadeOut(float seconds) override { StartSplashFadeOutForShell(seconds); }
+    void FreezeTimer(bool frozen) override { FreezeSplashTimerForShell(frozen); }
+};
+EngineSplashService s_EngineSplashService;
+
 void RenderSplashFrame()
 {
     if (s_SplashConfigured)
@@ -100,14 +113,9 @@ void RenderSplashFrame()
 
 void InstallSplashHooks()
 {
-    ShellServiceHooks shell = GetShellServiceHooks();
-    SplashSetIfEmpty<bool (*)()>(shell.splashEnabled, &SplashEnabledForShell);
-    SplashSetIfEmpty<bool (*)()>(shell.splashFinished, &SplashFinishedForShell);
-    SplashSetIfEmpty<void (*)()>(shell.startSplash, &StartSplashForShell);
-    SplashSetIfEmpty<bool (*)()>(shell.splashPassedFirstPhase, &SplashPassedFirstPhaseForShell);
-    SplashSetIfEmpty<void (*)(float)>(shell.startSplashFadeOut, &StartSplashFadeOutForShell);
-    SplashSetIfEmpty<void (*)(bool)>(shell.freezeSplashTimer, &FreezeSplashTimerForShell);
-    SetShellServiceHooks(shell);
+    // A splash a test installed first stays.
+    if (!EngineSplashServiceSlot().IsPresent())
+        EngineSplashServiceSlot().Register(&s_EngineSplashService);
     PlayerServiceHooks services = GetPlayerServiceHooks();
     SplashSetIfEmpty<void (*)()>(services.renderSplashFrame, &RenderSplashFrame);
     SetPlayerServiceHooks(services);

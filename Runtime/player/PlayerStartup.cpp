@@ -48,6 +48,7 @@
 #include "Runtime/player/PlayerShaderHooks.h"
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerServices.h"
+#include "Runtime/player/PlayerShellServices.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 #include "Runtime/services/ActiveObjectMessages.h"
 #include "Runtime/player/PlayerGfxDeviceHooks.h"
@@ -201,15 +202,6 @@ void ShellSetRenderingEnabled(bool enabled) { SetIsRenderingEnabledThisFrame(ena
 // a script cancels cannot be honoured here: the stop is forced.
 void ShellStopPlayer() { PlayerStop(true); }
 
-void ShellSendToActiveObjects(const char* message, bool value)
-{
-    if (message == nullptr)
-        return;
-    if (std::strcmp(message, "OnApplicationPause") == 0)
-        SendMessageToActiveGameObjects(kOnApplicationPause, value);
-    else if (std::strcmp(message, "OnApplicationFocus") == 0)
-        SendMessageToActiveGameObjects(kOnApplicationFocus, value);
-}
 } // namespace
 
 const ScriptMessageId& OnApplicationPauseMessage() { return kOnApplicationPause; }
@@ -492,13 +484,11 @@ bool PlayerStop(bool forced)
     }
     GetEngineCallbacks().PlayerQuitting.Invoke();
     Call(Services().destroyPreloadQueue);
-    if (GetPlayerPrefsHooks().sync != nullptr)
-        GetPlayerPrefsHooks().sync();
+    PlayerPrefs::Sync();
     CleanupEngine();
     ShutdownScriptRuntime();
     StopJobSystem();
-    if (GetInputHooks().resetTouches != nullptr)
-        GetInputHooks().resetTouches();
+    TouchTable::Initialize();
     DestroyPersistentManager();
     return true;
 }
@@ -653,12 +643,7 @@ void InstallPlatformInputPhases()
         return screen != nullptr && screen->HasPendingScreenChange();
     };
     SetPlayerServiceHooks(services);
-    InstallTouchTableHooks();
-    InstallPlayerPrefsHooks();
     CreateScreenManager();
-    InstallScreenManagerHooks();
-    InstallSystemInformationHooks();
-    InstallKeyboardBridgeHooks();
 }
 } // namespace
 
@@ -678,10 +663,7 @@ void InstallPlayerEntryTable()
     table.stopPlayer = &ShellStopPlayer;
     table.cleanupRuntime = &PlayerCleanupRuntime;
     SetPlayerEntryTable(table);
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.sendMessageToActiveGameObjects = &ShellSendToActiveObjects;
-    hooks.callLowMemory = Services().callStaticLowMemory;
-    SetShellServiceHooks(hooks);
+    RegisterPlayerShellServices();
     InstallGfxDeviceHooks();
     InstallEngineServiceHooks();
     InstallShaderHooks();

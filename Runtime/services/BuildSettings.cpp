@@ -8,7 +8,7 @@
 #include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ManagerTable.h"
-#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/serialize/ObjectPointerTransfers.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 
@@ -142,23 +142,21 @@ BuildSettings::BuildSettings(MemoryLabel label, ObjectCreationMode /*mode*/)
 
 BuildSettings::~BuildSettings() = default;
 
-void BuildSettings::InitializeClass()
+namespace
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.buildSettingsLoaded = &BuildSettingsLoadedForShell;
-    hooks.graphicsApiList = &BuildSettingsGraphicsApis;
-    SetShellServiceHooks(hooks);
-}
+// The shell's view of the build settings ("BuildSettings" owner service).
+class BuildSettingsShellService final : public IBuildSettingsService
+{
+public:
+    bool IsLoaded() override { return BuildSettingsLoadedForShell(); }
+    int32_t GraphicsApiList(int32_t* out, int32_t max) override { return BuildSettingsGraphicsApis(out, max); }
+};
+BuildSettingsShellService s_BuildSettingsShellService;
+} // namespace
 
-void BuildSettings::CleanupClass()
-{
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    if (hooks.buildSettingsLoaded == &BuildSettingsLoadedForShell)
-        hooks.buildSettingsLoaded = nullptr;
-    if (hooks.graphicsApiList == &BuildSettingsGraphicsApis)
-        hooks.graphicsApiList = nullptr;
-    SetShellServiceHooks(hooks);
-}
+void BuildSettings::InitializeClass() { BuildSettingsServiceSlot().Register(&s_BuildSettingsShellService); }
+
+void BuildSettings::CleanupClass() { BuildSettingsServiceSlot().Unregister(&s_BuildSettingsShellService); }
 
 namespace
 {

@@ -11,6 +11,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
 #include "Runtime/serialize/ObjectTransfer.h"
@@ -30,6 +31,14 @@ int32_t PlayerSettingsShellQuery(const char* name, bool* found)
     }
     return settings->GetSettingByName(name, found);
 }
+
+// The shell's view of the player settings ("PlayerSettings" owner service).
+class PlayerSettingsShellService final : public IPlayerSettingsService
+{
+public:
+    int32_t Setting(const char* name, bool* found) override { return PlayerSettingsShellQuery(name, found); }
+};
+PlayerSettingsShellService s_PlayerSettingsShellService;
 
 bool PlayerSettingsReadGraphicsJobs(bool* enabled, int32_t* mode)
 {
@@ -370,9 +379,7 @@ int32_t PlayerSettings::GetSettingByName(const char* name, bool* found) const
 
 void PlayerSettings::InitializeClass()
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.playerSetting = &PlayerSettingsShellQuery;
-    SetShellServiceHooks(hooks);
+    PlayerSettingsServiceSlot().Register(&s_PlayerSettingsShellService);
     SetActiveColorSpaceReader(&PlayerSettingsColorSpace);
     GfxDeviceServiceHooks device = GetGfxDeviceServiceHooks();
     device.readGraphicsJobs = &PlayerSettingsReadGraphicsJobs;
@@ -382,10 +389,7 @@ void PlayerSettings::InitializeClass()
 
 void PlayerSettings::CleanupClass()
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    if (hooks.playerSetting == &PlayerSettingsShellQuery)
-        hooks.playerSetting = nullptr;
-    SetShellServiceHooks(hooks);
+    PlayerSettingsServiceSlot().Unregister(&s_PlayerSettingsShellService);
     SetActiveColorSpaceReader(nullptr);
     GfxDeviceServiceHooks device = GetGfxDeviceServiceHooks();
     if (device.readGraphicsJobs == &PlayerSettingsReadGraphicsJobs)
