@@ -183,3 +183,21 @@ void PlayerPrefs::ReleaseSaves()
         EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
     }
 }
+
+void InstallPlayerPrefsHooks()
+{
+    PlayerPrefsHooks hooks;
+    hooks.sync = &PlayerPrefs::Sync;
+    hooks.setInt = &PlayerPrefs::SetInt;
+    hooks.setFloat = &PlayerPrefs::SetFloat;
+    hooks.setString = &PlayerPrefs::SetString;
+    hooks.getInt = &PlayerPrefs::GetInt;
+    hooks.getFloat = &PlayerPrefs::GetFloat;
+    hooks.getString = &PlayerPrefs::GetString;
+    hooks.hasKey = &PlayerPrefs::HasKey;
+    hooks.deleteKey = &PlayerPrefs::DeleteKey;
+    hooks.deleteAll = &PlayerPrefs::DeleteAll;
+    hooks.holdSaves = &PlayerPrefs::HoldSaves;
+    hooks.releaseSaves = &PlayerPrefs::ReleaseSaves;
+    SetPlayerPrefsHooks(hooks);
+}

@@ -42,3 +42,5 @@ public:
 std::string MapPreferenceKey(const std::string& key);
 // Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
 bool IsValidUTF8(const std::string& text);
+// Fills the player-preference hooks of the shell interface.
+void InstallPlayerPrefsHooks();

@@ -20,7 +20,6 @@
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellOwnerServices.h"
-#include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/TouchTable.h"
 
 namespace
@@ -45,6 +44,7 @@ bool g_BatchModeAtStart = false;
 
 const PlayerEntryTable& Player() { return GetPlayerEntryTable(); }
 const ShellServiceHooks& Services() { return GetShellServiceHooks(); }
+const InputHooks& Input() { return GetInputHooks(); }
 const ShellCallbacks& Shell() { return GetShellCallbacks(); }
 
 IEngineSplashService& Splash() { return EngineSplashServiceSlot().Get(); }
@@ -165,7 +165,8 @@ bool InitEngineGraphics(int32_t /*forceDirect*/)
         return FailStartup("gfx intialization failed");
     if (Shell().startMotionSensors != nullptr)
         Shell().startMotionSensors();
-    TouchTable::Initialize();
+    if (Input().resetTouches != nullptr)
+        Input().resetTouches();
     if (SplashEnabled())
         Splash().Start();
     return true;
@@ -236,17 +237,15 @@ void RunPlayerLoopStep(bool batchMode)
             Splash().FreezeTimer(true);
         }
     }
-    // Script code asked to quit (both flags) or to stop (one). The frame may
-    // have replaced the input manager: it is looked up after it.
-    const InputManager* input = InputManagerInstance();
-    if (input != nullptr && input->GetShouldQuit())
+    // Script code asked to quit (both flags) or to stop (one).
+    if (Input().quitRequested != nullptr && Input().quitRequested())
     {
         ShutdownEngine();
         if (GetShellCallbacks().shellQuit != nullptr)
             GetShellCallbacks().shellQuit();
         return;
     }
-    if (input != nullptr && input->GetStopRequested())
+    if (Input().stopRequested != nullptr && Input().stopRequested())
     {
         ShutdownEngine();
         if (GetShellCallbacks().shellStopDisplayLink != nullptr)
@@ -262,12 +261,14 @@ void UpdateFrameInput()
         return;
     if (!g_TouchesReset)
     {
-        TouchTable::Initialize();
+        if (Input().resetTouches != nullptr)
+            Input().resetTouches();
         g_TouchesReset = true;
     }
     if (Shell().updateMotionSensors != nullptr)
         Shell().updateMotionSensors();
-    TouchTable::UpdatePhases();
+    if (Input().advanceTouchPhases != nullptr)
+        Input().advanceTouchPhases();
 }
 
 int32_t TargetFrameIntervalForDisplay()
@@ -312,7 +313,8 @@ void VeltoPause(int32_t pause)
     g_SuppressPauseMessage = false;
     if (Player().setPauseState != nullptr)
         Player().setPauseState(pause != 0 ? 2 : 0);
-    PlayerPrefs::Sync();
+    if (GetPlayerPrefsHooks().sync != nullptr)
+        GetPlayerPrefsHooks().sync();
 }
 
 bool IsPlayerPaused() { return Player().getPauseState != nullptr && Player().getPauseState() == 2; }
@@ -567,7 +569,8 @@ void SendTouchesCancelled(const PlatformTouch* touches, size_t count, const Plat
 
 void SendAccelerometer(float x, float y, float z, double timestamp)
 {
-    TouchTable::AddAccelerationSample(x, y, z, timestamp);
+    if (Input().sendAccelerometer != nullptr)
+        Input().sendAccelerometer(x, y, z, timestamp);
 }
 
 void SetGyroRotationRate(float x, float y, float z) { g_Motion.rotationRate = {x, y, z, 0.0f}; }
@@ -583,14 +586,14 @@ int32_t AccelerometerFrequency() { return PlayerSetting("accelerometerFrequency"
 
 void SetJoystickPosition(int32_t joystick, int32_t axis, float value)
 {
-    if (InputManager* input = InputManagerInstance())
-        input->SetJoystickPosition(joystick, axis, value);
+    if (Input().setJoystickPosition != nullptr)
+        Input().setJoystickPosition(joystick, axis, value);
 }
 
 void SetKeyState(int32_t key, bool down)
 {
-    if (InputManager* input = InputManagerInstance())
-        input->SetKeyState(key, down);
+    if (Input().setKeyState != nullptr)
+        Input().setKeyState(key, down);
 }
 
 int32_t KeyCodeFromName(const char* name)
@@ -598,7 +601,9 @@ int32_t KeyCodeFromName(const char* name)
     if (name == nullptr || name[0] == '\0')
         return 0;
     // The name table is the input manager's and answers without a manager.
-    return KeyCodeFromName(std::string(name));
+    if (Input().keyCodeFromName == nullptr)
+        return KeyCodeFromName(std::string(name));
+    return Input().keyCodeFromName(name);
 }
 
 const char* DeviceModel() { return AskShell(Shell().deviceModel); }

@@ -168,6 +168,30 @@ void ClearSamplesLocked(TouchTableState& s)
     s.samples.clear();
     s.lastAcceleration[0] = s.lastAcceleration[1] = s.lastAcceleration[2] = 0.0f;
 }
+
+// Input hooks of the shell interface.
+void HookResetTouches() { TouchTable::Initialize(); }
+void HookAdvanceTouchPhases() { TouchTable::UpdatePhases(); }
+void HookSendAccelerometer(float x, float y, float z, double timestamp)
+{
+    TouchTable::AddAccelerationSample(x, y, z, timestamp);
+}
+int32_t HookGetTouchCount() { return static_cast<int32_t>(TouchTable::GetTouchCount()); }
+bool HookGetTouch(int32_t index, void* touch68)
+{
+    if (index < 0 || touch68 == nullptr)
+        return false;
+    Touch touch;
+    if (!TouchTable::GetTouch(static_cast<uint32_t>(index), touch))
+        return false;
+    *static_cast<Touch*>(touch68) = touch;
+    return true;
+}
+bool HookGetAcceleration(float* xyz)
+{
+    TouchTable::GetLastAcceleration(xyz);
+    return true;
+}
 } // namespace
 
 void ConvertViewPointToScreen(float x, float y, float viewWidth, float viewHeight, float* outX, float* outY)
@@ -349,3 +373,15 @@ std::vector<TouchTable::AccelerationSample> TouchTable::GetAccelerationSamples()
 }
 
 uint32_t TouchTable::GetFrameNumber() { return State().frameNumber; }
+
+void InstallTouchTableHooks()
+{
+    InputHooks hooks = GetInputHooks();
+    hooks.resetTouches = &HookResetTouches;
+    hooks.advanceTouchPhases = &HookAdvanceTouchPhases;
+    hooks.sendAccelerometer = &HookSendAccelerometer;
+    hooks.getTouchCount = &HookGetTouchCount;
+    hooks.getTouch = &HookGetTouch;
+    hooks.getAcceleration = &HookGetAcceleration;
+    SetInputHooks(hooks);
+}

@@ -130,3 +130,5 @@ public:
 // against the screen manager's current size. A view without size converts to (0, 0).
 void ConvertViewPointToScreen(float x, float y, float viewWidth, float viewHeight, float* outX, float* outY);
 
+// Fills the input hooks the shell interface reaches the table through.
+void InstallTouchTableHooks();

@@ -484,11 +484,13 @@ bool PlayerStop(bool forced)
     }
     GetEngineCallbacks().PlayerQuitting.Invoke();
     Call(Services().destroyPreloadQueue);
-    PlayerPrefs::Sync();
+    if (GetPlayerPrefsHooks().sync != nullptr)
+        GetPlayerPrefsHooks().sync();
     CleanupEngine();
     ShutdownScriptRuntime();
     StopJobSystem();
-    TouchTable::Initialize();
+    if (GetInputHooks().resetTouches != nullptr)
+        GetInputHooks().resetTouches();
     DestroyPersistentManager();
     return true;
 }
@@ -643,6 +645,8 @@ void InstallPlatformInputPhases()
         return screen != nullptr && screen->HasPendingScreenChange();
     };
     SetPlayerServiceHooks(services);
+    InstallTouchTableHooks();
+    InstallPlayerPrefsHooks();
     CreateScreenManager();
 }
 } // namespace

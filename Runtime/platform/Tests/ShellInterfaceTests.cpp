@@ -1,4 +1,5 @@
 #include "Runtime/platform/ShellInterface.h"
+#include "Runtime/platform/Tests/ShellServiceRecorders.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ std::vector<std::string> g_Calls;
 std::vector<int32_t> g_ApiList;
 int32_t g_PauseState = 0;
 int g_ExitStatus = -1;
+ShellServiceRecorders g_Services;
 
 struct ShellInterfaceTest : ::testing::Test
 {
@@ -45,21 +47,22 @@ struct ShellInterfaceTest : ::testing::Test
             g_Calls.push_back("pause " + std::to_string(state));
         };
         SetPlayerEntryTable(player);
-        ShellServiceHooks hooks;
-        hooks.sendMessageToActiveGameObjects = [](const char* message, bool value) {
+        g_Services.Clear();
+        g_Services.sendMessage = [](const char* message, bool value) {
             g_Calls.push_back(std::string(message) + (value ? "(true)" : "(false)"));
         };
-        hooks.graphicsApiList = [](int32_t* out, int32_t max) {
+        g_Services.graphicsApis = [](int32_t* out, int32_t max) {
             int32_t n = 0;
             for (int32_t v : g_ApiList)
                 if (n < max)
                     out[n++] = v;
             return n;
         };
-        SetShellServiceHooks(hooks);
+        g_Services.Install();
     }
     void TearDown() override
     {
+        g_Services.Uninstall();
         SetShellExitHandler(nullptr);
         ResetShellTables();
         ResetShellInterfaceState();
@@ -82,7 +85,7 @@ TEST_F(ShellInterfaceTest, ChooseRenderingAPIsLooksAtTheFirstEntriesAndFallsBack
         const int32_t count = ChooseRenderingAPIs(3, out);
         EXPECT_EQ(std::vector<int32_t>(out, out + count), c.expected);
     }
-    ResetShellTables(); // no build settings at all
+    g_Services.Uninstall(); // no build settings at all
     int32_t out[3] = {};
     EXPECT_EQ(ChooseRenderingAPIs(3, out), 1);
     EXPECT_EQ(out[0], 2);
@@ -282,13 +285,11 @@ TEST_F(ShellInterfaceTest, DisplaysChangedDuringTheirDeliveryAreDeliveredNextFra
 {
     static int fired = 0;
     fired = 0;
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.fireDisplaysUpdated = [] {
+    g_Services.displaysUpdated = [] {
         ++fired;
         if (fired == 1)
             NoteDisplaysChanged(); // a script handler changes the displays again
     };
-    SetShellServiceHooks(hooks);
     NoteDisplaysChanged();
     DeliverShellEvents();
     EXPECT_EQ(fired, 1);
@@ -364,6 +365,7 @@ struct SplashRecorder
     bool firstPhasePassed = false;
     bool done = false;
     bool allowed = false;
+    bool preloadFails = false;
     int operation = 0;
 };
 SplashRecorder g_Splash;
@@ -374,25 +376,28 @@ void InstallSplashHooks(bool withPreload)
     player.loadFirstScene = [] { g_Calls.push_back("load now"); };
     SetPlayerEntryTable(player);
     ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.splashEnabled = [] { return g_Splash.enabled; };
-    hooks.vrDeviceRegistered = [] { return g_Splash.vr; };
-    hooks.splashPassedFirstPhase = [] { return g_Splash.firstPhasePassed; };
     hooks.restartFrameTiming = [] { g_Calls.push_back("restart timing"); };
+    SetShellServiceHooks(hooks);
+    g_Services.splashEnabled = [] { return g_Splash.enabled; };
+    g_Services.vrDevice = [] { return g_Splash.vr; };
+    g_Services.splashPassedFirstPhase = [] { return g_Splash.firstPhasePassed; };
+    g_Services.preload = nullptr;
     if (withPreload)
-        hooks.preloadFirstScene = []() -> void* {
+        g_Services.preload = []() -> void* {
             g_Calls.push_back("preload");
-            return &g_Splash.operation;
+            return g_Splash.preloadFails ? nullptr : &g_Splash.operation;
         };
-    hooks.operationDone = [](void* op) { return op == &g_Splash.operation && g_Splash.done; };
-    hooks.sceneActivationAllowed = [](void*) { return g_Splash.allowed; };
-    hooks.allowSceneActivation = [](void*, bool allow) {
+    g_Services.operationDone = [](void* op) { return op == &g_Splash.operation && g_Splash.done; };
+    g_Services.activationAllowed = [](void*) { return g_Splash.allowed; };
+    g_Services.allowActivation = [](void*, bool allow) {
         g_Splash.allowed = allow;
         g_Calls.push_back(allow ? "allow" : "hold");
     };
-    hooks.releaseOperation = [](void* op) { g_Calls.push_back(op == &g_Splash.operation ? "release" : "release other"); };
-    hooks.startSplashFadeOut = [](float seconds) { g_Calls.push_back("fade " + std::to_string(seconds).substr(0, 3)); };
-    hooks.freezeSplashTimer = [](bool frozen) { g_Calls.push_back(frozen ? "freeze" : "thaw"); };
-    SetShellServiceHooks(hooks);
+    g_Services.releaseOperation = [](void* op) {
+        g_Calls.push_back(op == &g_Splash.operation ? "release" : "release other");
+    };
+    g_Services.splashFadeOut = [](float seconds) { g_Calls.push_back("fade " + std::to_string(seconds).substr(0, 3)); };
+    g_Services.freezeSplash = [](bool frozen) { g_Calls.push_back(frozen ? "freeze" : "thaw"); };
 }
 } // namespace
 
@@ -427,9 +432,15 @@ TEST_F(ShellInterfaceTest, FirstSceneLoadsAtOnceWithoutSplashWithAVrDeviceOrWith
     struct Case
     {
         const char* name;
-        bool splash, vr, loader;
+        bool splash, vr, loader, fails;
+        std::vector<std::string> expected;
     };
-    const Case cases[] = {{"no splash", false, false, true}, {"vr device", true, true, true}, {"no loader", true, false, false}};
+    // A loader that cannot start its operation must not leave the player
+    // without a scene.
+    const Case cases[] = {{"no splash", false, false, true, false, {"load now", "restart timing"}},
+        {"vr device", true, true, true, false, {"load now", "restart timing"}},
+        {"no loader", true, false, false, false, {"load now", "restart timing"}},
+        {"loader cannot start", true, false, true, true, {"preload", "load now", "restart timing"}}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -437,10 +448,11 @@ TEST_F(ShellInterfaceTest, FirstSceneLoadsAtOnceWithoutSplashWithAVrDeviceOrWith
         g_Splash = SplashRecorder();
         g_Splash.enabled = c.splash;
         g_Splash.vr = c.vr;
+        g_Splash.preloadFails = c.fails;
         ResetShellTables();
         InstallSplashHooks(c.loader);
         LoadFirstLevel();
-        EXPECT_EQ(g_Calls, (std::vector<std::string>{"load now", "restart timing"}));
+        EXPECT_EQ(g_Calls, c.expected);
         EXPECT_FALSE(HasFirstSceneOperation());
     }
 }
@@ -633,15 +645,17 @@ namespace
 void ShellInterfaceTestsLowMemory() { g_Calls.push_back("low memory callback"); }
 } // namespace
 
-TEST_F(ShellInterfaceTest, MemoryWarningRunsTheEngineCallbacksBeforeTheScriptHandler)
+TEST_F(ShellInterfaceTest, MemoryWarningReachesTheScriptingServiceAndWithoutItStillRunsTheEngineCallbacks)
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.callLowMemory = [] { g_Calls.push_back("CallLowMemory"); };
-    SetShellServiceHooks(hooks);
+    g_Services.lowMemory = [] { g_Calls.push_back("HandleLowMemory"); };
     GetEngineCallbacks().LowMemory.Register(&ShellInterfaceTestsLowMemory);
     HandleMemoryWarning();
+    EXPECT_EQ(g_Calls, std::vector<std::string>{"HandleLowMemory"});
+    g_Calls.clear();
+    g_Services.Uninstall();
+    HandleMemoryWarning();
     GetEngineCallbacks().LowMemory.Unregister(&ShellInterfaceTestsLowMemory);
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"low memory callback", "CallLowMemory"}));
+    EXPECT_EQ(g_Calls, std::vector<std::string>{"low memory callback"});
 }
 
 TEST_F(ShellInterfaceTest, APendingKeyboardIsShownOnceAtTheNextRepaint)

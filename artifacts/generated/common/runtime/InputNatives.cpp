@@ -13,7 +13,7 @@
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/KeyboardBridge.h"
 #include "Runtime/platform/ShellOwnerServices.h"
-#include "Runtime/platform/TouchTable.h"
+#include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TimeManager.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/NativeHandleWrapper.h"
@@ -101,24 +101,24 @@ int32_t InputGetTouchSupported() { return 1; }
 void InputGetAcceleration(Vector3f* result)
 {
     float xyz[3] = {0.0f, 0.0f, 0.0f};
-    TouchTable::GetLastAcceleration(xyz);
+    if (GetInputHooks().getAcceleration != nullptr)
+        GetInputHooks().getAcceleration(xyz);
     *result = Vector3f(xyz[0], xyz[1], xyz[2]);
 }
 
 int32_t InputGetTouchCount()
 {
-    return static_cast<int32_t>(TouchTable::GetTouchCount());
+    return GetInputHooks().getTouchCount != nullptr ? GetInputHooks().getTouchCount() : 0;
 }
 
 void InputGetTouch(int32_t index, void* touch)
 {
     if (index < 0 || index >= InputGetTouchCount())
         RaiseArgumentException("Index out of bounds.");
-    Touch record;
-    if (!TouchTable::GetTouch(static_cast<uint32_t>(index), record))
+    unsigned char record[kInputNativesTouchSize] = {};
+    if (GetInputHooks().getTouch == nullptr || !GetInputHooks().getTouch(index, record))
         RaiseVeltoException("Internal error.");
-    static_assert(sizeof(record) == kInputNativesTouchSize, "the script touch is a 68-byte record");
-    std::memcpy(touch, &record, kInputNativesTouchSize);
+    std::memcpy(touch, record, sizeof(record));
 }
 
 void InputSetMultiTouchEnabled(int32_t enabled)
