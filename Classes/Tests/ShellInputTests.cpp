@@ -18,6 +18,7 @@
 #include "Platform/kit/MotionManager.h"
 #include "Platform/kit/NotificationCenter.h"
 #include "Platform/kit/View.h"
+#include "Runtime/platform/NotificationQueues.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/ShellInterface.h"
@@ -361,53 +362,53 @@ namespace
 std::vector<std::string> g_Queued;
 }
 
-TEST_F(ShellTest, NotificationEventsAreQueuedForTheEngineAfterTheirPost)
+TEST_F(ShellTest, NotificationEventsReachTheEngineQueuesAfterTheirPost)
 {
     g_Queued.clear();
-    NotificationQueueHooks queues;
-    queues.queueLocalNotification = [](const void* n) { g_Queued.push_back(std::string("local ") + static_cast<const char*>(n)); };
-    queues.queueRemoteNotification = [](const std::map<std::string, std::string>& payload) {
-        g_Queued.push_back("remote " + payload.at("alert"));
-    };
-    queues.storeDeviceToken = [](const std::string& token) { g_Queued.push_back("token " + token); };
-    queues.storeRegistrationError = [](const std::string& error) { g_Queued.push_back("error " + error); };
-    SetNotificationQueueHooks(queues);
+    NotificationQueues::Reset();
     MakeHost();
     int observer = 0;
+    // Each observer sees the queues as they were before its event was queued.
     for (const char* name : {"kVeltoDidReceiveLocalNotification", "kVeltoDidReceiveRemoteNotification",
              "kVeltoDidRegisterForRemoteNotificationsWithDeviceToken", "kVeltoDidFailToRegisterForRemoteNotificationsWithError"})
-        kit::NotificationCenter::Default().AddObserver(
-            &observer, name, [](const kit::Notification& n) { g_Queued.push_back("posted " + n.name); });
+        kit::NotificationCenter::Default().AddObserver(&observer, name, [](const kit::Notification& n) {
+            g_Queued.push_back("posted " + n.name + " " + std::to_string(NotificationQueues::LocalNotifications().size()) +
+                               std::to_string(NotificationQueues::RemoteNotifications().size()));
+        });
 
     static const char kLocal[] = "reminder";
     Controller().DidReceiveLocalNotification(kLocal);
     std::vector<int> results;
-    Controller().DidReceiveRemoteNotification({{"alert", "hi"}}, [&](int result) {
+    Controller().DidReceiveRemoteNotification({{"alert", "hi"}, {"badge", "3"}, {"level", "12"}}, [&](int result) {
         results.push_back(result);
         g_Queued.push_back("completion");
     });
     Controller().DidRegisterForRemoteNotificationsWithDeviceToken("abcd");
-    Controller().DidFailToRegisterForRemoteNotificationsWithError("offline");
+    Controller().DidFailToRegisterForRemoteNotificationsWithError("");
     kit::NotificationCenter::Default().RemoveObserver(&observer);
-    EXPECT_EQ(g_Queued, (std::vector<std::string>{"posted kVeltoDidReceiveLocalNotification", "local reminder",
-                            "posted kVeltoDidReceiveRemoteNotification", "remote hi", "completion",
-                            "posted kVeltoDidRegisterForRemoteNotificationsWithDeviceToken", "token abcd",
-                            "posted kVeltoDidFailToRegisterForRemoteNotificationsWithError", "error offline"}));
+    EXPECT_EQ(g_Queued, (std::vector<std::string>{"posted kVeltoDidReceiveLocalNotification 00",
+                            "posted kVeltoDidReceiveRemoteNotification 10", "completion",
+                            "posted kVeltoDidRegisterForRemoteNotificationsWithDeviceToken 11",
+                            "posted kVeltoDidFailToRegisterForRemoteNotificationsWithError 11"}));
     EXPECT_EQ(results, std::vector<int>{1});
-
-    // Without the queues, the events are only posted.
-    ResetShellTables();
-    g_Queued.clear();
-    Controller().DidRegisterForRemoteNotificationsWithDeviceToken("abcd");
-    EXPECT_TRUE(g_Queued.empty());
+    ASSERT_EQ(NotificationQueues::LocalNotifications().size(), 1u);
+    EXPECT_EQ(NotificationQueues::LocalNotifications()[0], static_cast<const void*>(kLocal));
+    ASSERT_EQ(NotificationQueues::RemoteNotifications().size(), 1u);
+    const RemoteNotificationRecord& remote = NotificationQueues::RemoteNotifications()[0];
+    EXPECT_EQ(remote.alertBody, "hi");
+    EXPECT_EQ(remote.hasAction, 1);
+    EXPECT_EQ(remote.badgeNumber, 3);
+    EXPECT_EQ(remote.userInfo, (std::map<std::string, std::string>{{"level", "12"}}));
+    EXPECT_EQ(NotificationQueues::DeviceToken(), "abcd");
+    EXPECT_EQ(NotificationQueues::RegistrationError(), "unknown error");
+    NotificationQueues::ClearLocalNotifications();
+    EXPECT_TRUE(NotificationQueues::LocalNotifications().empty());
+    NotificationQueues::Reset();
 }
 
 TEST_F(ShellTest, ALaunchNotificationIsQueuedAndTheShellAnswersDeviceFacts)
 {
-    g_Queued.clear();
-    NotificationQueueHooks queues;
-    queues.queueLocalNotification = [](const void* n) { g_Queued.push_back(std::string("local ") + static_cast<const char*>(n)); };
-    SetNotificationQueueHooks(queues);
+    NotificationQueues::Reset();
     kit::Bundle::Main().Set("UILaunchStoryboardName", std::string("LaunchScreen-iPhone"));
     kit::DeviceProfile device;
     device.languages = {"ko-KR"};
@@ -416,7 +417,9 @@ TEST_F(ShellTest, ALaunchNotificationIsQueuedAndTheShellAnswersDeviceFacts)
     kit::LaunchOptions options;
     options.values["localNotification"] = kLocal;
     Controller().DidFinishLaunching(m_Host->App(), options);
-    EXPECT_EQ(g_Queued, std::vector<std::string>{"local launch"});
+    ASSERT_EQ(NotificationQueues::LocalNotifications().size(), 1u);
+    EXPECT_EQ(NotificationQueues::LocalNotifications()[0], static_cast<const void*>(kLocal));
+    NotificationQueues::Reset();
 
     EXPECT_STREQ(DeviceModel(), "iPhone7,2");
     EXPECT_STREQ(DeviceSystemVersion(), "10.0");

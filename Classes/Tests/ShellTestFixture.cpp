@@ -13,6 +13,12 @@ ShellRecorder& Recorder()
     return recorder;
 }
 
+ShellServiceRecorders& ShellTestServices()
+{
+    static ShellServiceRecorders services;
+    return services;
+}
+
 namespace
 {
 RenderSurfaceBase* MakeSurface(RenderSurfaceBase* existing, bool isColor, bool placeholder, uint32_t texture,
@@ -76,25 +82,28 @@ void InstallRecorder()
         Recorder().registeredFramebuffers.push_back(framebuffer);
     };
     hooks.blitToSystemBuffers = [](RenderSurfaceBase*, RenderSurfaceBase*, RenderSurfaceBase*) { ++Recorder().blits; };
-    hooks.sendMessageToActiveGameObjects = [](const char* message, bool value) {
+    SetShellServiceHooks(hooks);
+    ShellServiceRecorders& services = ShellTestServices();
+    services.Clear();
+    services.sendMessage = [](const char* message, bool value) {
         Recorder().calls.push_back(std::string(message) + (value ? "(true)" : "(false)"));
     };
-    hooks.buildSettingsLoaded = [] { return true; };
-    hooks.graphicsApiList = [](int32_t* out, int32_t max) {
+    services.buildSettingsLoaded = [] { return true; };
+    services.graphicsApis = [](int32_t* out, int32_t max) {
         int32_t n = 0;
         for (int32_t v : Recorder().apiList)
             if (n < max)
                 out[n++] = v;
         return n;
     };
-    hooks.playerSetting = [](const char* name, bool* found) {
+    services.setting = [](const char* name, bool* found) {
         auto it = Recorder().settings.find(name);
         *found = it != Recorder().settings.end();
         return *found ? it->second : 0;
     };
-    hooks.qualityAntiAliasing = [] { return Recorder().antiAliasing; };
-    hooks.callLowMemory = [] { Recorder().calls.push_back("CallLowMemory"); };
-    SetShellServiceHooks(hooks);
+    services.antiAliasing = [] { return Recorder().antiAliasing; };
+    services.lowMemory = [] { Recorder().calls.push_back("CallLowMemory"); };
+    services.Install();
     InputHooks input;
     input.quitRequested = [] { return Recorder().quit; };
     input.stopRequested = [] { return Recorder().stop; };
@@ -132,6 +141,7 @@ void ShellTest::TearDown()
     SetShellExitHandler(nullptr);
     SetShellAssertHandler(nullptr);
     SetConsolePrintCallback(g_SavedConsole);
+    ShellTestServices().Clear();
     ResetShellTables();
     ResetShellInterfaceState();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the real shell on the kit's test host (headless, fake clock) with a
 // recording player and graphics device in the engine's tables.
+#include "Runtime/platform/Tests/ShellServiceRecorders.h"
 #include <gtest/gtest.h>
 
 #include <map>
@@ -39,6 +40,8 @@ struct ShellRecorder
     std::vector<std::string> assertions;
 };
 ShellRecorder& Recorder();
+// The owner-service recorders the fixture installs (scripting, settings).
+ShellServiceRecorders& ShellTestServices();
 
 class ShellTest : public ::testing::Test
 {
