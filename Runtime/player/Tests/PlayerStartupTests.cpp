@@ -19,6 +19,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/graphics/mesh/Mesh.h"
@@ -380,7 +381,6 @@ TEST_F(PlayerStartupTest, GraphicsStartFillsTheBuiltinCatalogueAndShutdownEmptie
     EXPECT_EQ(GetShellServiceHooks().captureScreenshot, &ScreenshotManager::CaptureScreenshot);
     EXPECT_EQ(GetShellServiceHooks().isScreenshotRequested, &ScreenshotManager::IsScreenshotRequested);
     EXPECT_EQ(GetPlayerServiceHooks().captureScreenshot, &ScreenshotManager::CaptureScreenshot);
-    EXPECT_NE(GetPlatformServiceHooks().requestScreenshot, nullptr);
 }
 
 TEST_F(PlayerStartupTest, PauseFollowsItsRules)
@@ -485,25 +485,25 @@ TEST_F(PlayerStartupTest, TheSplashFadesOnTheTimeManagersClock)
     static double s_SplashNow = 50.0;
     TimeManagerInstance()->SetRealtimeClock([] { return s_SplashNow; });
     TimeManagerInstance()->ResetTime(true);
-    const ShellServiceHooks& shell = GetShellServiceHooks();
-    ASSERT_NE(shell.startSplash, nullptr);
+    ASSERT_TRUE(EngineSplashServiceSlot().IsPresent());
+    IEngineSplashService& shell = EngineSplashServiceSlot().Get();
     ASSERT_NE(GetPlayerServiceHooks().renderSplashFrame, nullptr);
-    ASSERT_TRUE(shell.splashEnabled());
-    shell.startSplash();
-    EXPECT_FALSE(shell.splashFinished());
-    EXPECT_TRUE(shell.splashPassedFirstPhase());
+    ASSERT_TRUE(shell.IsEnabled());
+    shell.Start();
+    EXPECT_FALSE(shell.IsFinished());
+    EXPECT_TRUE(shell.PassedFirstPhase());
     s_SplashNow += 0.4;
     GetPlayerServiceHooks().renderSplashFrame();
-    EXPECT_FALSE(shell.splashFinished());
+    EXPECT_FALSE(shell.IsFinished());
     // Loading the first scene restarts the time manager's real time; the
     // splash carries on from where it was.
     TimeManagerInstance()->ResetTime(true);
     // A frozen timer holds the fade however long the scene takes.
-    shell.freezeSplashTimer(true);
+    shell.FreezeTimer(true);
     s_SplashNow += 5.0;
-    EXPECT_FALSE(shell.splashFinished());
-    shell.freezeSplashTimer(false);
-    EXPECT_FALSE(shell.splashFinished());
+    EXPECT_FALSE(shell.IsFinished());
+    shell.FreezeTimer(false);
+    EXPECT_FALSE(shell.IsFinished());
     s_SplashNow += 0.2;
-    EXPECT_TRUE(shell.splashFinished());
+    EXPECT_TRUE(shell.IsFinished());
 }
