@@ -5,7 +5,11 @@
 #include "Platform/kit/Bundle.h"
 #include "Platform/kit/GLContext.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ShellInterface.h"
+#include "Runtime/platform/TouchTable.h"
 
 ShellRecorder& Recorder()
 {
@@ -104,10 +108,6 @@ void InstallRecorder()
     services.antiAliasing = [] { return Recorder().antiAliasing; };
     services.lowMemory = [] { Recorder().calls.push_back("CallLowMemory"); };
     services.Install();
-    InputHooks input;
-    input.quitRequested = [] { return Recorder().quit; };
-    input.stopRequested = [] { return Recorder().stop; };
-    SetInputHooks(input);
 }
 } // namespace
 
@@ -117,6 +117,22 @@ ConsolePrintCallback g_SavedConsole = nullptr;
 const kit::FakeClock* g_HostClock = nullptr;
 } // namespace
 
+const TestClassRegistration s_RegisterShellInputManager(&InputManager::RegisterClass);
+
+ScopedShellInputManager::ScopedShellInputManager()
+{
+    EnsureObjectModelForTests();
+    m_Input = static_cast<InputManager*>(
+        Object::Produce(InputManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerInTable(kInputManagerSlot, m_Input);
+}
+
+ScopedShellInputManager::~ScopedShellInputManager()
+{
+    SetManagerInTable(kInputManagerSlot, nullptr);
+    DestroyObject(m_Input);
+}
+
 void ShellTest::SetUp()
 {
     g_SavedConsole = GetConsolePrintCallback();
@@ -125,6 +141,8 @@ void ShellTest::SetUp()
     ResetShellInterfaceState();
     ResetShellModuleState();
     InstallRecorder();
+    m_Input = std::make_unique<ScopedShellInputManager>();
+    TouchTable::Initialize();
     SetShellExitHandler([](int status) { Recorder().exitStatus = status; });
     SetShellAssertHandler([](const std::string& text) { Recorder().assertions.push_back(text); });
     kit::Bundle::Main().SetPath("/nonexistent-velto-bundle");
@@ -142,6 +160,8 @@ void ShellTest::TearDown()
     SetShellAssertHandler(nullptr);
     SetConsolePrintCallback(g_SavedConsole);
     ShellTestServices().Clear();
+    TouchTable::Shutdown();
+    m_Input.reset();
     ResetShellTables();
     ResetShellInterfaceState();
 }

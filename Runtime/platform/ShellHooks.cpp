@@ -7,8 +7,6 @@ namespace
 PlayerEntryTable g_Player;
 ShellServiceHooks g_Services;
 ShellCallbacks g_Shell;
-InputHooks g_Input;
-PlayerPrefsHooks g_Prefs;
 ShellExitHandler g_Exit = nullptr;
 } // namespace
 
@@ -18,15 +16,9 @@ void SetShellServiceHooks(const ShellServiceHooks& hooks) { g_Services = hooks; 
 const ShellServiceHooks& GetShellServiceHooks() { return g_Services; }
 void SetShellCallbacks(const ShellCallbacks& callbacks) { g_Shell = callbacks; }
 const ShellCallbacks& GetShellCallbacks() { return g_Shell; }
-void SetInputHooks(const InputHooks& hooks) { g_Input = hooks; }
-const InputHooks& GetInputHooks() { return g_Input; }
-void SetPlayerPrefsHooks(const PlayerPrefsHooks& hooks) { g_Prefs = hooks; }
-const PlayerPrefsHooks& GetPlayerPrefsHooks() { return g_Prefs; }
 
 void ResetShellTables()
 {
-    g_Input = InputHooks();
-    g_Prefs = PlayerPrefsHooks();
     g_Player = PlayerEntryTable();
     g_Services = ShellServiceHooks();
     g_Shell = ShellCallbacks();

@@ -7,10 +7,9 @@
 //    exit status 1;
 //  - a query answers its empty value;
 //  - an action is skipped.
-// Nothing answers success for a service that is not there. The input manager
-// and touch table fill InputHooks, the preferences PlayerPrefsHooks; the
-// screen manager, keyboard bridge and notification queues of this module are
-// called directly; the services of modules above it
+// Nothing answers success for a service that is not there. The input manager,
+// touch table, preferences, screen manager, keyboard bridge and notification
+// queues of this module are called directly; the services of modules above it
 // (scripting, build, player and quality settings, the engine splash, the
 // first scene's preload, the shell's views and trap) are owner services
 // (ShellOwnerServices.h). The engine's low-memory callbacks are called
@@ -94,48 +93,6 @@ struct ShellServiceHooks
 
 };
 
-// The input manager and the touch table of this module, as the shell reaches
-// them (each query answers its empty value and each action is skipped while
-// the manager or the table has not filled its entries).
-struct InputHooks
-{
-    // Script code asked to quit (both flags) or to stop the player (one).
-    bool (*quitRequested)() = nullptr;
-    bool (*stopRequested)() = nullptr;
-    void (*resetTouches)() = nullptr;
-    void (*advanceTouchPhases)() = nullptr;
-    // Any thread: the touch table serialises the accelerometer queue.
-    void (*sendAccelerometer)(float x, float y, float z, double timestamp) = nullptr;
-    void (*setJoystickPosition)(int32_t joystick, int32_t axis, float value) = nullptr;
-    void (*setKeyState)(int32_t key, bool down) = nullptr;
-    int32_t (*keyCodeFromName)(const char* name) = nullptr;
-    // TouchTable: the touches published for this frame, and a copy of the
-    // first 68 bytes of the record at an index (false: refused).
-    int32_t (*getTouchCount)() = nullptr;
-    bool (*getTouch)(int32_t index, void* touch68) = nullptr;
-    // The latest acceleration the motion-sensor handler stored (x, y, z).
-    bool (*getAcceleration)(float* xyz) = nullptr;
-};
-
-// Player preferences of this module (PlayerPrefs), as the script natives reach
-// them; while the store has not filled them a setter answers false and a
-// getter its default.
-struct PlayerPrefsHooks
-{
-    void (*sync)() = nullptr;
-    bool (*setInt)(const std::string& key, int32_t value) = nullptr;
-    bool (*setFloat)(const std::string& key, float value) = nullptr;
-    bool (*setString)(const std::string& key, const std::string& value) = nullptr;
-    int32_t (*getInt)(const std::string& key, int32_t defaultValue) = nullptr;
-    float (*getFloat)(const std::string& key, float defaultValue) = nullptr;
-    std::string (*getString)(const std::string& key, const std::string& defaultValue) = nullptr;
-    bool (*hasKey)(const std::string& key) = nullptr;
-    void (*deleteKey)(const std::string& key) = nullptr;
-    void (*deleteAll)() = nullptr;
-    void (*holdSaves)() = nullptr;
-    void (*releaseSaves)() = nullptr;
-};
-
 // The shell's functions the engine calls.
 struct ShellCallbacks
 {
@@ -198,10 +155,6 @@ void SetShellServiceHooks(const ShellServiceHooks& hooks);
 const ShellServiceHooks& GetShellServiceHooks();
 void SetShellCallbacks(const ShellCallbacks& callbacks);
 const ShellCallbacks& GetShellCallbacks();
-void SetInputHooks(const InputHooks& hooks);
-const InputHooks& GetInputHooks();
-void SetPlayerPrefsHooks(const PlayerPrefsHooks& hooks);
-const PlayerPrefsHooks& GetPlayerPrefsHooks();
 // Clears every table (tests).
 void ResetShellTables();
 

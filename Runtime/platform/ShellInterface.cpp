@@ -18,6 +18,7 @@
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/platform/TouchTable.h"
@@ -44,7 +45,6 @@ bool g_BatchModeAtStart = false;
 
 const PlayerEntryTable& Player() { return GetPlayerEntryTable(); }
 const ShellServiceHooks& Services() { return GetShellServiceHooks(); }
-const InputHooks& Input() { return GetInputHooks(); }
 const ShellCallbacks& Shell() { return GetShellCallbacks(); }
 
 IEngineSplashService& Splash() { return EngineSplashServiceSlot().Get(); }
@@ -165,8 +165,7 @@ bool InitEngineGraphics(int32_t /*forceDirect*/)
         return FailStartup("gfx intialization failed");
     if (Shell().startMotionSensors != nullptr)
         Shell().startMotionSensors();
-    if (Input().resetTouches != nullptr)
-        Input().resetTouches();
+    TouchTable::Initialize();
     if (SplashEnabled())
         Splash().Start();
     return true;
@@ -238,14 +237,15 @@ void RunPlayerLoopStep(bool batchMode)
         }
     }
     // Script code asked to quit (both flags) or to stop (one).
-    if (Input().quitRequested != nullptr && Input().quitRequested())
+    const InputManager* input = InputManagerInstance();
+    if (input != nullptr && input->GetShouldQuit())
     {
         ShutdownEngine();
         if (GetShellCallbacks().shellQuit != nullptr)
             GetShellCallbacks().shellQuit();
         return;
     }
-    if (Input().stopRequested != nullptr && Input().stopRequested())
+    if (input != nullptr && input->GetStopRequested())
     {
         ShutdownEngine();
         if (GetShellCallbacks().shellStopDisplayLink != nullptr)
@@ -261,14 +261,12 @@ void UpdateFrameInput()
         return;
     if (!g_TouchesReset)
     {
-        if (Input().resetTouches != nullptr)
-            Input().resetTouches();
+        TouchTable::Initialize();
         g_TouchesReset = true;
     }
     if (Shell().updateMotionSensors != nullptr)
         Shell().updateMotionSensors();
-    if (Input().advanceTouchPhases != nullptr)
-        Input().advanceTouchPhases();
+    TouchTable::UpdatePhases();
 }
 
 int32_t TargetFrameIntervalForDisplay()
@@ -313,8 +311,7 @@ void VeltoPause(int32_t pause)
     g_SuppressPauseMessage = false;
     if (Player().setPauseState != nullptr)
         Player().setPauseState(pause != 0 ? 2 : 0);
-    if (GetPlayerPrefsHooks().sync != nullptr)
-        GetPlayerPrefsHooks().sync();
+    PlayerPrefs::Sync();
 }
 
 bool IsPlayerPaused() { return Player().getPauseState != nullptr && Player().getPauseState() == 2; }
@@ -569,8 +566,7 @@ void SendTouchesCancelled(const PlatformTouch* touches, size_t count, const Plat
 
 void SendAccelerometer(float x, float y, float z, double timestamp)
 {
-    if (Input().sendAccelerometer != nullptr)
-        Input().sendAccelerometer(x, y, z, timestamp);
+    TouchTable::AddAccelerationSample(x, y, z, timestamp);
 }
 
 void SetGyroRotationRate(float x, float y, float z) { g_Motion.rotationRate = {x, y, z, 0.0f}; }
@@ -586,14 +582,14 @@ int32_t AccelerometerFrequency() { return PlayerSetting("accelerometerFrequency"
 
 void SetJoystickPosition(int32_t joystick, int32_t axis, float value)
 {
-    if (Input().setJoystickPosition != nullptr)
-        Input().setJoystickPosition(joystick, axis, value);
+    if (InputManager* input = InputManagerInstance())
+        input->SetJoystickPosition(joystick, axis, value);
 }
 
 void SetKeyState(int32_t key, bool down)
 {
-    if (Input().setKeyState != nullptr)
-        Input().setKeyState(key, down);
+    if (InputManager* input = InputManagerInstance())
+        input->SetKeyState(key, down);
 }
 
 int32_t KeyCodeFromName(const char* name)
@@ -601,9 +597,7 @@ int32_t KeyCodeFromName(const char* name)
     if (name == nullptr || name[0] == '\0')
         return 0;
     // The name table is the input manager's and answers without a manager.
-    if (Input().keyCodeFromName == nullptr)
-        return KeyCodeFromName(std::string(name));
-    return Input().keyCodeFromName(name);
+    return KeyCodeFromName(std::string(name));
 }
 
 const char* DeviceModel() { return AskShell(Shell().deviceModel); }

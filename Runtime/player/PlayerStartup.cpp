@@ -484,13 +484,11 @@ bool PlayerStop(bool forced)
     }
     GetEngineCallbacks().PlayerQuitting.Invoke();
     Call(Services().destroyPreloadQueue);
-    if (GetPlayerPrefsHooks().sync != nullptr)
-        GetPlayerPrefsHooks().sync();
+    PlayerPrefs::Sync();
     CleanupEngine();
     ShutdownScriptRuntime();
     StopJobSystem();
-    if (GetInputHooks().resetTouches != nullptr)
-        GetInputHooks().resetTouches();
+    TouchTable::Initialize();
     DestroyPersistentManager();
     return true;
 }
@@ -645,8 +643,6 @@ void InstallPlatformInputPhases()
         return screen != nullptr && screen->HasPendingScreenChange();
     };
     SetPlayerServiceHooks(services);
-    InstallTouchTableHooks();
-    InstallPlayerPrefsHooks();
     CreateScreenManager();
 }
 } // namespace

@@ -20,6 +20,10 @@
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/TouchTable.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 
 namespace
 {
@@ -199,22 +203,49 @@ TEST_F(ShellInterfaceTest, BatchModeAtStartMeansNoDeviceAndBatchLoopSteps)
     EXPECT_EQ(g_ExitStatus, -1);
 }
 
+namespace
+{
+// The input manager of table slot 1 while it lives (InputManagerTests of this
+// program registers its class).
+class ShellTestInputManager
+{
+public:
+    ShellTestInputManager()
+    {
+        EnsureObjectModelForTests();
+        m_Input = static_cast<InputManager*>(
+            Object::Produce(InputManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInTable(kInputManagerSlot, m_Input);
+    }
+    ~ShellTestInputManager()
+    {
+        SetManagerInTable(kInputManagerSlot, nullptr);
+        DestroyObject(m_Input);
+    }
+    ShellTestInputManager(const ShellTestInputManager&) = delete;
+    ShellTestInputManager& operator=(const ShellTestInputManager&) = delete;
+    InputManager* operator->() const { return m_Input; }
+
+private:
+    InputManager* m_Input = nullptr;
+};
+} // namespace
+
 TEST_F(ShellInterfaceTest, QuitFlagsTakeTheQuitPathAndStopTakesTheStopPath)
 {
-    InputHooks input;
-    static bool quit = true, stop = true;
-    input.quitRequested = [] { return quit; };
-    input.stopRequested = [] { return stop; };
-    SetInputHooks(input);
+    ShellTestInputManager input;
     ShellCallbacks shell;
     shell.shellQuit = [] { g_Calls.push_back("quit"); };
     shell.shellStopDisplayLink = [] { g_Calls.push_back("stop"); };
     shell.destroyAllDisplaySurfaces = [] { g_Calls.push_back("surfaces"); };
     SetShellCallbacks(shell);
     RunPlayerLoopFromShell();
+    EXPECT_EQ(g_Calls, std::vector<std::string>()) << "nothing asked";
+    input->SetQuitRequested(true, true);
+    RunPlayerLoopFromShell();
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"surfaces", "quit"}));
     g_Calls.clear();
-    quit = false;
+    input->SetQuitRequested(false, true);
     RunPlayerLoopFromShell();
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"surfaces", "stop"}));
 }
@@ -590,12 +621,7 @@ TEST_F(ShellInterfaceTest, HeaderDictionariesAndEngineStrings)
     EXPECT_EQ(std::string(EngineStringFromNSString("caf\xc3\xa9").c_str()), "caf\xc3\xa9");
 }
 
-namespace
-{
-std::vector<std::string> g_InputCalls;
-} // namespace
-
-TEST_F(ShellInterfaceTest, SensorValuesAreKeptAndInputGoesToTheInputHooks)
+TEST_F(ShellInterfaceTest, SensorValuesAreKeptAndInputGoesToTheTouchTableAndTheInputManager)
 {
     const ShellMotionValues& motion = LatestMotionValues();
     EXPECT_EQ(motion.attitude.w, 1.0f);
@@ -617,27 +643,24 @@ TEST_F(ShellInterfaceTest, SensorValuesAreKeptAndInputGoesToTheInputHooks)
     EXPECT_FALSE(IsGyroAvailable());
     EXPECT_EQ(AccelerometerFrequency(), 0);
 
-    g_InputCalls.clear();
-    InputHooks input;
-    input.sendAccelerometer = [](float x, float, float, double t) {
-        g_InputCalls.push_back("accel " + std::to_string(int(x)) + " " + std::to_string(int(t)));
-    };
-    input.setJoystickPosition = [](int32_t j, int32_t a, float) {
-        g_InputCalls.push_back("axis " + std::to_string(j) + " " + std::to_string(a));
-    };
-    input.setKeyState = [](int32_t key, bool down) { g_InputCalls.push_back("key " + std::to_string(key) + (down ? " down" : " up")); };
-    input.keyCodeFromName = [](const char* name) {
-        g_InputCalls.push_back(std::string("name ") + name);
-        return 330;
-    };
-    SetInputHooks(input);
+    // The accelerometer goes to the touch table; keys and sticks to the
+    // input manager of slot 1.
+    TouchTable::Initialize();
     SendAccelerometer(1, 2, 3, 4);
+    float xyz[3] = {0, 0, 0};
+    TouchTable::GetLastAcceleration(xyz);
+    EXPECT_EQ(xyz[0], 1.0f);
+    EXPECT_EQ(xyz[2], 3.0f);
+    ShellTestInputManager input;
     SetJoystickPosition(1, 2, 0.5f);
     SetKeyState(330, true);
+    EXPECT_EQ(input->GetJoystickPosition(1, 2), 0.5f);
+    EXPECT_TRUE(input->GetKey(330));
+    EXPECT_FALSE(input->GetKey(5)) << "the key set before the manager was skipped";
     EXPECT_EQ(KeyCodeFromName(""), 0);
     EXPECT_EQ(KeyCodeFromName(nullptr), 0);
     EXPECT_EQ(KeyCodeFromName("joystick button 0"), 330);
-    EXPECT_EQ(g_InputCalls, (std::vector<std::string>{"accel 1 4", "axis 1 2", "key 330 down", "name joystick button 0"}));
+    TouchTable::Shutdown();
 }
 
 namespace

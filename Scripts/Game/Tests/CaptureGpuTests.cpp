@@ -19,7 +19,8 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/ScreenState.h"
 #include "Runtime/player/PlayerRenderTextureHooks.h"
 #include "Scripts/Game/Progress/FileTools.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
@@ -40,11 +41,6 @@ const TestClassRegistration s_CaptureClasses([] {
     Texture2D::RegisterClass();
     RenderTexture::RegisterClass();
 });
-
-int32_t CaptureScreenSide()
-{
-    return kCaptureScreenSize;
-}
 
 void CaptureScreenSize(int32_t* width, int32_t* height)
 {
@@ -69,10 +65,11 @@ protected:
         hooks.screenSize = &CaptureScreenSize;
         SetCameraServiceHooks(hooks);
         InstallCameraRenderTextureHooks();
-        ScreenManagerHooks screen = GetScreenManagerHooks();
-        screen.getWidth = &CaptureScreenSide;
-        screen.getHeight = &CaptureScreenSide;
-        SetScreenManagerHooks(screen);
+        // The real screen manager, over a square screen of the capture's size.
+        ResetScreenState();
+        GetScreenState().width = kCaptureScreenSize;
+        GetScreenState().height = kCaptureScreenSize;
+        CreateScreenManager();
 
         m_Object = NewScriptTestObject("capture camera");
         m_Camera = NewTestObject<::Camera>();
@@ -86,6 +83,8 @@ protected:
         DestroyScriptTestObject(m_Object);
         DestroyTempRenderTexturePool();
         ResetCameraServiceHooks();
+        ReleaseScreenManager();
+        ResetScreenState();
         m_Gles.Destroy();
     }
 

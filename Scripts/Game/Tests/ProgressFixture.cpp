@@ -28,7 +28,6 @@ void ProgressFixture::SetUp()
 {
     EnsureGameTestWorld();
     static bool s_Hooks = [] {
-        InstallPlayerPrefsHooks();
         ambrel::AddInternalCall("VeltoEngine.Application::get_persistentDataPath()", &ProgressPersistentPath);
         return true;
     }();

@@ -13,8 +13,8 @@
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/KeyboardBridge.h"
 #include "Runtime/platform/ShellOwnerServices.h"
-#include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/platform/TouchTable.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/NativeHandleWrapper.h"
 
@@ -22,6 +22,7 @@ namespace
 {
 // The touch record's part that script code sees.
 constexpr size_t kInputNativesTouchSize = 68;
+static_assert(sizeof(Touch) == kInputNativesTouchSize, "script code sees the whole touch record");
 
 enum InputNativesKeySet
 {
@@ -101,24 +102,23 @@ int32_t InputGetTouchSupported() { return 1; }
 void InputGetAcceleration(Vector3f* result)
 {
     float xyz[3] = {0.0f, 0.0f, 0.0f};
-    if (GetInputHooks().getAcceleration != nullptr)
-        GetInputHooks().getAcceleration(xyz);
+    TouchTable::GetLastAcceleration(xyz);
     *result = Vector3f(xyz[0], xyz[1], xyz[2]);
 }
 
 int32_t InputGetTouchCount()
 {
-    return GetInputHooks().getTouchCount != nullptr ? GetInputHooks().getTouchCount() : 0;
+    return static_cast<int32_t>(TouchTable::GetTouchCount());
 }
 
 void InputGetTouch(int32_t index, void* touch)
 {
     if (index < 0 || index >= InputGetTouchCount())
         RaiseArgumentException("Index out of bounds.");
-    unsigned char record[kInputNativesTouchSize] = {};
-    if (GetInputHooks().getTouch == nullptr || !GetInputHooks().getTouch(index, record))
+    Touch record;
+    if (!TouchTable::GetTouch(static_cast<uint32_t>(index), record))
         RaiseVeltoException("Internal error.");
-    std::memcpy(touch, record, sizeof(record));
+    std::memcpy(touch, &record, kInputNativesTouchSize);
 }
 
 void InputSetMultiTouchEnabled(int32_t enabled)

@@ -1,14 +1,12 @@
 // Natives of VeltoEngine.PlayerPrefs, VeltoEngine.Screen and
 // VeltoEngine.iOS.Device: the player-preferences store and the screen
 // manager, each a plain pass-through. A null key or text is the empty text.
-// Without the store a setter answers false (the script side then raises its
-// preferences exception) and a getter its default.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 #include <string>
 
+#include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/ScreenManager.h"
-#include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellOwnerServices.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 
@@ -20,74 +18,45 @@ std::string PreferenceNativesText(ScriptingStringPtr text)
     return std::string(converted.c_str(), converted.size());
 }
 
+// A setter the store refuses answers false (the script side then raises its
+// preferences exception).
 int32_t PlayerPrefsTrySetInt(ScriptingStringPtr key, int32_t value)
 {
-    const auto setter = GetPlayerPrefsHooks().setInt;
-    return ScriptBooleanResult(setter != nullptr && setter(PreferenceNativesText(key), value));
+    return ScriptBooleanResult(PlayerPrefs::SetInt(PreferenceNativesText(key), value));
 }
 
 int32_t PlayerPrefsTrySetFloat(ScriptingStringPtr key, float value)
 {
-    const auto setter = GetPlayerPrefsHooks().setFloat;
-    return ScriptBooleanResult(setter != nullptr && setter(PreferenceNativesText(key), value));
+    return ScriptBooleanResult(PlayerPrefs::SetFloat(PreferenceNativesText(key), value));
 }
 
 int32_t PlayerPrefsTrySetString(ScriptingStringPtr key, ScriptingStringPtr value)
 {
-    const auto setter = GetPlayerPrefsHooks().setString;
-    return ScriptBooleanResult(setter != nullptr && setter(PreferenceNativesText(key), PreferenceNativesText(value)));
+    return ScriptBooleanResult(PlayerPrefs::SetString(PreferenceNativesText(key), PreferenceNativesText(value)));
 }
 
 int32_t PlayerPrefsGetInt(ScriptingStringPtr key, int32_t defaultValue)
 {
-    const auto getter = GetPlayerPrefsHooks().getInt;
-    return getter != nullptr ? getter(PreferenceNativesText(key), defaultValue) : defaultValue;
+    return PlayerPrefs::GetInt(PreferenceNativesText(key), defaultValue);
 }
 
 float PlayerPrefsGetFloat(ScriptingStringPtr key, float defaultValue)
 {
-    const auto getter = GetPlayerPrefsHooks().getFloat;
-    return getter != nullptr ? getter(PreferenceNativesText(key), defaultValue) : defaultValue;
+    return PlayerPrefs::GetFloat(PreferenceNativesText(key), defaultValue);
 }
 
 // Always a string, never null: a null default is "".
 ScriptingStringPtr PlayerPrefsGetString(ScriptingStringPtr key, ScriptingStringPtr defaultValue)
 {
-    const auto getter = GetPlayerPrefsHooks().getString;
-    const std::string fallback = PreferenceNativesText(defaultValue);
-    const std::string value = getter != nullptr ? getter(PreferenceNativesText(key), fallback) : fallback;
+    const std::string value = PlayerPrefs::GetString(PreferenceNativesText(key), PreferenceNativesText(defaultValue));
     return NewScriptStringLen(value.data(), static_cast<uint32_t>(value.size()));
 }
 
-int32_t PlayerPrefsHasKey(ScriptingStringPtr key)
-{
-    const auto query = GetPlayerPrefsHooks().hasKey;
-    return ScriptBooleanResult(query != nullptr && query(PreferenceNativesText(key)));
-}
-
-void PlayerPrefsDeleteKey(ScriptingStringPtr key)
-{
-    if (GetPlayerPrefsHooks().deleteKey != nullptr)
-        GetPlayerPrefsHooks().deleteKey(PreferenceNativesText(key));
-}
-
-void PlayerPrefsDeleteAll()
-{
-    if (GetPlayerPrefsHooks().deleteAll != nullptr)
-        GetPlayerPrefsHooks().deleteAll();
-}
-
-void PlayerPrefsHoldSaves()
-{
-    if (GetPlayerPrefsHooks().holdSaves != nullptr)
-        GetPlayerPrefsHooks().holdSaves();
-}
-
-void PlayerPrefsReleaseSaves()
-{
-    if (GetPlayerPrefsHooks().releaseSaves != nullptr)
-        GetPlayerPrefsHooks().releaseSaves();
-}
+int32_t PlayerPrefsHasKey(ScriptingStringPtr key) { return ScriptBooleanResult(PlayerPrefs::HasKey(PreferenceNativesText(key))); }
+void PlayerPrefsDeleteKey(ScriptingStringPtr key) { PlayerPrefs::DeleteKey(PreferenceNativesText(key)); }
+void PlayerPrefsDeleteAll() { PlayerPrefs::DeleteAll(); }
+void PlayerPrefsHoldSaves() { PlayerPrefs::HoldSaves(); }
+void PlayerPrefsReleaseSaves() { PlayerPrefs::ReleaseSaves(); }
 
 // ---- screen ----
 // Without a screen manager each query answers its empty value and each
