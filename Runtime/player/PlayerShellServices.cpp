@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/files/loading/LoadSceneOperation.h"
 #include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/services/ActiveObjectMessages.h"
@@ -69,13 +70,46 @@ private:
     }
 };
 PlayerShellScripting s_PlayerShellScripting;
+
+// The first scene's preload is the scene manager's queued load of "level0"
+// (PlayerLoadFirstLevel(true)); the shell holds its reference until Release.
+// A null operation (no scene manager) counts as done and activated, so the
+// shell never waits on a load that was not started.
+class PlayerFirstScenePreload final : public IFirstScenePreloadService
+{
+public:
+    void* Preload() override { return PlayerLoadFirstLevel(true); }
+    bool IsDone(void* operation) override { return operation == nullptr || Operation(operation)->IsDone(); }
+    bool IsActivationAllowed(void* operation) override
+    {
+        return operation == nullptr || Operation(operation)->GetAllowSceneActivation();
+    }
+    void AllowActivation(void* operation, bool allow) override
+    {
+        if (operation != nullptr)
+            Operation(operation)->SetAllowSceneActivation(allow);
+    }
+    void Release(void* operation) override
+    {
+        if (operation != nullptr)
+            Operation(operation)->Release();
+    }
+
+private:
+    // The pointer is the scene manager's LoadSceneOperation (as
+    // LoadFirstSceneThroughManager hands it out).
+    static LoadSceneOperation* Operation(void* operation) { return static_cast<LoadSceneOperation*>(operation); }
+};
+PlayerFirstScenePreload s_PlayerFirstScenePreload;
 } // namespace
 
 void RegisterPlayerShellServices()
 {
     ShellScriptingServiceSlot().Register(&s_PlayerShellScripting);
+    FirstScenePreloadServiceSlot().Register(&s_PlayerFirstScenePreload);
 }
 void UnregisterPlayerShellServices()
 {
+    FirstScenePreloadServiceSlot().Unregister(&s_PlayerFirstScenePreload);
     ShellScriptingServiceSlot().Unregister(&s_PlayerShellScripting);
 }

@@ -2,8 +2,10 @@
 // The player's side of the shell's scripting service ("ShellScripting",
 // ShellOwnerServices.h): the shell's focus and pause messages to the active
 // objects, the memory warning, and the display list and its change notice of
-// VeltoEngine.Display. Main thread only.
+// VeltoEngine.Display; and the first scene's preload ("FirstScenePreload"): the
+// scene manager's queued load of "level0" the shell holds back behind the
+// splash. Main thread only.
 
-// Registers the service (player start-up) and clears it (shutdown, tests).
+// Registers the services (player start-up) and clears it (shutdown, tests).
 void RegisterPlayerShellServices();
 void UnregisterPlayerShellServices();

@@ -30,6 +30,8 @@
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerServices.h"
 #include "Runtime/player/PlayerSplashHooks.h"
+#include "Runtime/player/PlayerShellServices.h"
+#include "Runtime/files/loading/PreloadQueue.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/files/persistent/PersistentManager.h"
@@ -284,6 +286,33 @@ TEST_F(PlayerStartupTest, RuntimeStartAndCleanupEachActOnce)
     PlayerCleanupRuntime();
     EXPECT_EQ(g_PlayerRuntimeCleanups, 1);
     EXPECT_FALSE(IsRuntimeInitialized());
+}
+
+TEST_F(PlayerStartupTest, TheShellsFirstScenePreloadIsTheSceneManagersQueuedLoad)
+{
+    ASSERT_TRUE(StartEngine());
+    RegisterPlayerShellServices();
+    ASSERT_TRUE(FirstScenePreloadServiceSlot().IsPresent());
+    IFirstScenePreloadService& preload = FirstScenePreloadServiceSlot().Get();
+    void* operation = preload.Preload();
+    ASSERT_NE(operation, nullptr);
+    preload.AllowActivation(operation, false);
+    EXPECT_FALSE(preload.IsActivationAllowed(operation));
+    preload.AllowActivation(operation, true);
+    EXPECT_TRUE(preload.IsActivationAllowed(operation));
+    PreloadQueue::Instance().Drain();
+    EXPECT_TRUE(preload.IsDone(operation));
+    dynamic_array<VeltoScene*> scenes(kMemTempAlloc);
+    RuntimeSceneManagerInstance()->CollectScenes(scenes);
+    ASSERT_EQ(scenes.size(), 1u);
+    EXPECT_EQ(scenes[0]->GetBuildIndex(), 0);
+    preload.Release(operation);
+    // Nothing started: counted as done and activated, and released quietly.
+    EXPECT_TRUE(preload.IsDone(nullptr));
+    EXPECT_TRUE(preload.IsActivationAllowed(nullptr));
+    preload.Release(nullptr);
+    UnregisterPlayerShellServices();
+    EXPECT_FALSE(FirstScenePreloadServiceSlot().IsPresent());
 }
 
 int32_t g_PlayerDelayedCalls = 0;
