@@ -8,10 +8,10 @@
 #include "Classes/Tests/ShellTestFixture.h"
 #include "Classes/UI/KeyboardDelegate.h"
 #include "Classes/UI/VeltoView.h"
-#include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/Velto/DeviceSettings.h"
 #include "Classes/Velto/GameControllerInput.h"
 #include "Classes/Velto/MotionSensors.h"
+#include "Classes/VeltoAppController/ShellAssert.h"
 #include "Platform/kit/Bundle.h"
 #include "Platform/kit/GameController.h"
 #include "Platform/kit/MotionManager.h"
@@ -533,7 +533,7 @@ TEST_F(GameControllerTest, APadWithMotionReportsItOnAxes15To27OverButton15sAxis)
     for (int32_t axis = 15; axis <= 27; ++axis)
         EXPECT_EQ(Axis(1, axis), value += 0.25f) << axis;
     EXPECT_TRUE(Held("joystick 1 button 15")); // the button itself still reads
-    EXPECT_EQ(Axis(2, 15), 1.0f);      // no motion: button X's axis
+    EXPECT_EQ(Axis(2, 15), 1.0f);              // no motion: button X's axis
     EXPECT_EQ(Axis(2, 16), 0.0f);
 }
 } // namespace

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Classes/Velto/DisplayManager.h"
+#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/GLLayer.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"

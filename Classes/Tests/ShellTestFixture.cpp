@@ -1,7 +1,7 @@
 #include "Classes/Tests/ShellTestFixture.h"
 
-#include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/Velto/DeviceSettings.h"
+#include "Classes/VeltoAppController/ShellAssert.h"
 #include "Platform/kit/Bundle.h"
 #include "Platform/kit/GLContext.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"

@@ -163,7 +163,10 @@ PlayerPrefsStore& PlayerPrefs::FileStore()
     return store;
 }
 
-void PlayerPrefs::UseStore(PlayerPrefsStore* store) { g_Store.store(store, std::memory_order_release); }
+void PlayerPrefs::UseStore(PlayerPrefsStore* store)
+{
+    g_Store.store(store, std::memory_order_release);
+}
 
 bool PlayerPrefs::SetInt(const std::string& key, int32_t value)
 {
@@ -206,8 +209,14 @@ std::string PlayerPrefs::GetString(const std::string& key, const std::string& de
     return value->text;
 }
 
-bool PlayerPrefs::HasKey(const std::string& key) { return Store().Find(MapPreferenceKey(key)).has_value(); }
-void PlayerPrefs::DeleteKey(const std::string& key) { Store().Remove(MapPreferenceKey(key)); }
+bool PlayerPrefs::HasKey(const std::string& key)
+{
+    return Store().Find(MapPreferenceKey(key)).has_value();
+}
+void PlayerPrefs::DeleteKey(const std::string& key)
+{
+    Store().Remove(MapPreferenceKey(key));
+}
 
 void PlayerPrefs::DeleteAll()
 {
@@ -226,7 +235,10 @@ void PlayerPrefs::Sync()
     }
 }
 
-void PlayerPrefs::HoldSaves() { Store().HoldSaves(); }
+void PlayerPrefs::HoldSaves()
+{
+    Store().HoldSaves();
+}
 
 void PlayerPrefs::ReleaseSaves()
 {

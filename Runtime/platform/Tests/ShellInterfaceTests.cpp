@@ -17,13 +17,13 @@
 #include "Runtime/platform/AssetCatalogFileSystem.h"
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/ShellHooks.h"
-#include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/TouchTable.h"
-#include "Runtime/objects/ManagerTable.h"
-#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 
 namespace
 {

@@ -20,7 +20,10 @@ std::vector<ClassAdder>& GameTestClassAdders()
 }
 
 std::atomic<int32_t> g_GameTestReachability{0};
-int32_t GameTestReachability() { return g_GameTestReachability.load(); }
+int32_t GameTestReachability()
+{
+    return g_GameTestReachability.load();
+}
 
 void DescribeGameTestClasses(ambrel::ImageBuilder& image)
 {
@@ -63,7 +66,10 @@ void EnsureGameTestWorld()
     IMGUIScriptingClassesInstance();
 }
 
-void SetGameTestReachability(int32_t reachability) { g_GameTestReachability.store(reachability); }
+void SetGameTestReachability(int32_t reachability)
+{
+    g_GameTestReachability.store(reachability);
+}
 
 std::vector<std::string>& Calls()
 {

@@ -421,7 +421,10 @@ class ForgetfulPreferences final : public ForwardingPreferenceStore
 public:
     static constexpr int32_t kForgetLimit = 5000;
 
-    explicit ForgetfulPreferences(std::string key) : m_Key(std::move(key)) {}
+    explicit ForgetfulPreferences(std::string key)
+        : m_Key(std::move(key))
+    {
+    }
     int32_t Forgotten() const { return m_Forgotten; }
 
     bool Store(const std::string& key, const kit::PreferenceValue& value) override

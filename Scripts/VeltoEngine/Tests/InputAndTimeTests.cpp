@@ -22,8 +22,8 @@
 #include "Scripts/VeltoEngine/Input.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/PollingYieldInstruction.h"
-#include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Tests/ApiTestScripts.h"
+#include "Scripts/VeltoEngine/Time.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
 namespace
@@ -43,8 +43,9 @@ struct InputTestKeyboard
     static ShellCallbacks Shell()
     {
         ShellCallbacks shell;
-        shell.keyboardSetParams = [](int32_t type, bool autocorrection, bool multiline, bool secure, bool alert,
-                                     const char* t, const char* p) {
+        shell.keyboardSetParams =
+            [](int32_t type, bool autocorrection, bool multiline, bool secure, bool alert, const char* t, const char* p)
+        {
             arguments = {type, autocorrection, multiline, secure, alert};
             text = t;
             placeholder = p;
@@ -94,10 +95,11 @@ protected:
         ApiTestScripts::EnsureApiTestWorld();
         // Before any keyboard is destroyed in this program, so the script
         // side binds its close to the wrapper.
-        static const bool s_CloseWrapped = [] {
-            g_RealKeyboardDestroy = reinterpret_cast<InputTestKeyboardDestroy>(const_cast<void*>(
-                ambrel::ResolveTypedInternalCall("VeltoEngine.TouchScreenKeyboard::Destroy()",
-                                                 typeid(void(System::Object*)))));
+        static const bool s_CloseWrapped = []
+        {
+            g_RealKeyboardDestroy =
+                reinterpret_cast<InputTestKeyboardDestroy>(const_cast<void*>(ambrel::ResolveTypedInternalCall(
+                    "VeltoEngine.TouchScreenKeyboard::Destroy()", typeid(void(System::Object*)))));
             ambrel::AddInternalCall("VeltoEngine.TouchScreenKeyboard::Destroy", &InputTestDestroyKeyboard);
             return g_RealKeyboardDestroy != nullptr;
         }();

@@ -52,11 +52,26 @@ ScriptingStringPtr PlayerPrefsGetString(ScriptingStringPtr key, ScriptingStringP
     return NewScriptStringLen(value.data(), static_cast<uint32_t>(value.size()));
 }
 
-int32_t PlayerPrefsHasKey(ScriptingStringPtr key) { return ScriptBooleanResult(PlayerPrefs::HasKey(PreferenceNativesText(key))); }
-void PlayerPrefsDeleteKey(ScriptingStringPtr key) { PlayerPrefs::DeleteKey(PreferenceNativesText(key)); }
-void PlayerPrefsDeleteAll() { PlayerPrefs::DeleteAll(); }
-void PlayerPrefsHoldSaves() { PlayerPrefs::HoldSaves(); }
-void PlayerPrefsReleaseSaves() { PlayerPrefs::ReleaseSaves(); }
+int32_t PlayerPrefsHasKey(ScriptingStringPtr key)
+{
+    return ScriptBooleanResult(PlayerPrefs::HasKey(PreferenceNativesText(key)));
+}
+void PlayerPrefsDeleteKey(ScriptingStringPtr key)
+{
+    PlayerPrefs::DeleteKey(PreferenceNativesText(key));
+}
+void PlayerPrefsDeleteAll()
+{
+    PlayerPrefs::DeleteAll();
+}
+void PlayerPrefsHoldSaves()
+{
+    PlayerPrefs::HoldSaves();
+}
+void PlayerPrefsReleaseSaves()
+{
+    PlayerPrefs::ReleaseSaves();
+}
 
 // ---- screen ----
 // Without a screen manager each query answers its empty value and each

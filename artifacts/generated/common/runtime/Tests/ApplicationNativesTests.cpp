@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"

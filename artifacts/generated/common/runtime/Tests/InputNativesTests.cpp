@@ -241,7 +241,8 @@ TEST(KeyboardNativesTest, AfterDestroyOrOnANullWrapperTheKeyboardReadsEmptyAndIg
     const ShellCallbacks previous = GetShellCallbacks();
     ShellCallbacks shell;
     shell.keyboardSetParams = [](int32_t type, bool autocorrection, bool multiline, bool secure, bool alert,
-                                 const char* text, const char* placeholder) {
+                                 const char* text, const char* placeholder)
+    {
         InputNativesKeyboard::arguments = {type, autocorrection, multiline, secure, alert};
         InputNativesKeyboard::text = text;
         InputNativesKeyboard::placeholder = placeholder;
