@@ -18,7 +18,8 @@
 //  - "VRDevice" (a native VR device module): no device is registered.
 //  - "EngineSplash" (Runtime/player, PlayerSplashHooks): the splash is off and
 //    finished; start, fade and freeze do nothing.
-//  - "FirstScenePreload" (Runtime/player, PlayerShellServices): no operation
+//  - "FirstScenePreload" (Runtime/player, PlayerShellServices, not yet
+//    registered at start-up): no operation
 //    can be started, so the first scene loads at once.
 //  - "URLOpener" (the kit's outward URL opening): the URL is not opened.
 //  - "ShellView" (the shell's rendering view): orientation 0 (unknown), the

@@ -106,6 +106,10 @@ PlayerFirstScenePreload s_PlayerFirstScenePreload;
 void RegisterPlayerShellServices()
 {
     ShellScriptingServiceSlot().Register(&s_PlayerShellScripting);
+}
+
+void RegisterPlayerFirstScenePreload()
+{
     FirstScenePreloadServiceSlot().Register(&s_PlayerFirstScenePreload);
 }
 void UnregisterPlayerShellServices()

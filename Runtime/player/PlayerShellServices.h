@@ -8,4 +8,10 @@
 
 // Registers the services (player start-up) and clears it (shutdown, tests).
 void RegisterPlayerShellServices();
+// The preload alone. Start-up does not call it yet: the held-back load finishes
+// on the loading thread, so the frame it lands on varies between runs, and a
+// seeded fake-clock run must stay the same to the byte until the shell waits
+// for it deterministically.
+void RegisterPlayerFirstScenePreload();
+// Clears both.
 void UnregisterPlayerShellServices();

@@ -290,7 +290,7 @@ TEST_F(PlayerStartupTest, RuntimeStartAndCleanupEachActOnce)
 TEST_F(PlayerStartupTest, TheShellsFirstScenePreloadIsTheSceneManagersQueuedLoad)
 {
     ASSERT_TRUE(StartEngine());
-    RegisterPlayerShellServices();
+    RegisterPlayerFirstScenePreload();
     ASSERT_TRUE(FirstScenePreloadServiceSlot().IsPresent());
     IFirstScenePreloadService& preload = FirstScenePreloadServiceSlot().Get();
     void* operation = preload.Preload();
