@@ -35,6 +35,7 @@
 #include "Platform/kit/GLContext.h"
 #include "Platform/kit/GLLayer.h"
 #include "Platform/kit/test/Host.h"
+#include "Runtime/platform/Tests/ShellServiceRecorders.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
 
@@ -100,15 +101,17 @@ void InstallRecordingEngine()
         NotifyGfxInited();
         return true;
     };
-    hooks.graphicsApiList = [](int32_t* out, int32_t) {
-        out[0] = 11;
-        return 1;
-    };
     hooks.createGLESRenderSurface = [](RenderSurfaceBase* e, bool, uint32_t, uint32_t, uint32_t, const SurfaceDescriptor&) {
         return FakeSurface(e);
     };
     hooks.createPlaceholderSurface = [](RenderSurfaceBase* e, bool, const SurfaceDescriptor&) { return FakeSurface(e); };
     SetShellServiceHooks(hooks);
+    static ShellServiceRecorders s_Services;
+    s_Services.graphicsApis = [](int32_t* out, int32_t) {
+        out[0] = 11;
+        return 1;
+    };
+    s_Services.Install();
 }
 
 struct ShellFixture

@@ -11,7 +11,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/ScreenState.h"
-#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
 #include "Runtime/serialize/ObjectTransfer.h"
@@ -28,6 +28,15 @@ int32_t QualitySettingsAntiAliasing()
     const QualitySettings* settings = QualitySettingsInstance();
     return settings != nullptr && !settings->m_QualitySettings.empty() ? settings->GetCurrentLevel().antiAliasing : 0;
 }
+
+// The shell's and the cameras' view of the anti-aliasing level
+// ("QualitySettings" owner service).
+class QualitySettingsShellService final : public IQualitySettingsService
+{
+public:
+    int32_t AntiAliasing() override { return QualitySettingsAntiAliasing(); }
+};
+QualitySettingsShellService s_QualitySettingsShellService;
 
 void QualityUploadLimits(int32_t& timeSliceMs, int32_t& bufferSizeMB)
 {
@@ -129,18 +138,13 @@ QualitySettings::~QualitySettings() = default;
 
 void QualitySettings::InitializeClass()
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.qualityAntiAliasing = &QualitySettingsAntiAliasing;
-    SetShellServiceHooks(hooks);
+    QualitySettingsServiceSlot().Register(&s_QualitySettingsShellService);
     SetAsyncUploadQualityQuery(&QualityUploadLimits);
 }
 
 void QualitySettings::CleanupClass()
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    if (hooks.qualityAntiAliasing == &QualitySettingsAntiAliasing)
-        hooks.qualityAntiAliasing = nullptr;
-    SetShellServiceHooks(hooks);
+    QualitySettingsServiceSlot().Unregister(&s_QualitySettingsShellService);
     SetAsyncUploadQualityQuery(nullptr);
 }
 

@@ -9,7 +9,7 @@
 #include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ManagerTable.h"
-#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/serialize/ObjectPointerTransfers.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 
@@ -156,23 +156,27 @@ BuildSettings::BuildSettings(MemoryLabel label, ObjectCreationMode /*mode*/)
 
 BuildSettings::~BuildSettings() = default;
 
+namespace
+{
+// The shell's view of the build settings ("BuildSettings" owner service).
+class BuildSettingsShellService final : public IBuildSettingsService
+{
+public:
+    bool IsLoaded() override { return BuildSettingsLoadedForShell(); }
+    int32_t GraphicsApiList(int32_t* out, int32_t max) override { return BuildSettingsGraphicsApis(out, max); }
+};
+BuildSettingsShellService s_BuildSettingsShellService;
+} // namespace
+
 void BuildSettings::InitializeClass()
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.buildSettingsLoaded = &BuildSettingsLoadedForShell;
-    hooks.graphicsApiList = &BuildSettingsGraphicsApis;
-    SetShellServiceHooks(hooks);
+    BuildSettingsServiceSlot().Register(&s_BuildSettingsShellService);
     CameraBuildSettingsServiceSlot().Register(&s_BuildSettingsDynamicBatching);
 }
 
 void BuildSettings::CleanupClass()
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    if (hooks.buildSettingsLoaded == &BuildSettingsLoadedForShell)
-        hooks.buildSettingsLoaded = nullptr;
-    if (hooks.graphicsApiList == &BuildSettingsGraphicsApis)
-        hooks.graphicsApiList = nullptr;
-    SetShellServiceHooks(hooks);
+    BuildSettingsServiceSlot().Unregister(&s_BuildSettingsShellService);
     CameraBuildSettingsServiceSlot().Unregister(&s_BuildSettingsDynamicBatching);
 }
 

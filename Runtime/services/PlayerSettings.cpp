@@ -12,6 +12,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
 #include "Runtime/serialize/ObjectTransfer.h"
@@ -31,6 +32,14 @@ int32_t PlayerSettingsShellQuery(const char* name, bool* found)
     }
     return settings->GetSettingByName(name, found);
 }
+
+// The shell's view of the player settings ("PlayerSettings" owner service).
+class PlayerSettingsShellService final : public IPlayerSettingsService
+{
+public:
+    int32_t Setting(const char* name, bool* found) override { return PlayerSettingsShellQuery(name, found); }
+};
+PlayerSettingsShellService s_PlayerSettingsShellService;
 
 // The device's graphics-jobs settings.
 class PlayerSettingsGraphicsJobs final : public IGraphicsJobsSettingsService
@@ -376,19 +385,14 @@ int32_t PlayerSettings::GetSettingByName(const char* name, bool* found) const
 
 void PlayerSettings::InitializeClass()
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.playerSetting = &PlayerSettingsShellQuery;
-    SetShellServiceHooks(hooks);
+    PlayerSettingsServiceSlot().Register(&s_PlayerSettingsShellService);
     SetActiveColorSpaceReader(&PlayerSettingsColorSpace);
     GraphicsJobsSettingsServiceSlot().Register(&s_PlayerSettingsGraphicsJobs);
 }
 
 void PlayerSettings::CleanupClass()
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    if (hooks.playerSetting == &PlayerSettingsShellQuery)
-        hooks.playerSetting = nullptr;
-    SetShellServiceHooks(hooks);
+    PlayerSettingsServiceSlot().Unregister(&s_PlayerSettingsShellService);
     SetActiveColorSpaceReader(nullptr);
     GraphicsJobsSettingsServiceSlot().Unregister(&s_PlayerSettingsGraphicsJobs);
 }

@@ -19,7 +19,8 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/ScreenState.h"
 #include "Runtime/player/PlayerRenderTextureHooks.h"
 #include "Scripts/Game/Progress/FileTools.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
@@ -41,11 +42,6 @@ const TestClassRegistration s_CaptureClasses([] {
     RenderTexture::RegisterClass();
 });
 
-int32_t CaptureScreenSide()
-{
-    return kCaptureScreenSize;
-}
-
 class CaptureGpuTest : public testing::Test
 {
 protected:
@@ -60,10 +56,11 @@ protected:
         if (GetManagerFromTable(kGraphicsSettingsSlot) == nullptr)
             SetManagerInTable(kGraphicsSettingsSlot, NewTestObject<GraphicsSettings>());
         InstallCameraRenderTextureHooks();
-        ScreenManagerHooks screen = GetScreenManagerHooks();
-        screen.getWidth = &CaptureScreenSide;
-        screen.getHeight = &CaptureScreenSide;
-        SetScreenManagerHooks(screen);
+        // The real screen manager, over a square screen of the capture's size.
+        ResetScreenState();
+        GetScreenState().width = kCaptureScreenSize;
+        GetScreenState().height = kCaptureScreenSize;
+        CreateScreenManager();
 
         m_Object = NewScriptTestObject("capture camera");
         m_Camera = NewTestObject<::Camera>();
@@ -77,6 +74,8 @@ protected:
         DestroyScriptTestObject(m_Object);
         DestroyTempRenderTexturePool();
         UnregisterCameraServices();
+        ReleaseScreenManager();
+        ResetScreenState();
         m_Gles.Destroy();
     }
 
