@@ -148,13 +148,11 @@ TEST_F(ApplicationNativesTest, ScreenshotFactorsAreClampedAndTheFileIsInTheDocum
     EXPECT_EQ(std::string(path.c_str()), std::string(DocumentsPathString().c_str()) + "/shot.png");
 
     // The request is dropped again: without a screen it fails with its message.
-    const ScreenshotGraphicsHooks graphics = GetScreenshotGraphicsHooks();
-    SetScreenshotGraphicsHooks(ScreenshotGraphicsHooks());
     {
+        ScopedOwnerService<IScreenshotGraphicsService> none(ScreenshotGraphicsServiceSlot(), nullptr);
         ScopedLogCapture log;
         ScreenshotManager::CaptureScreenshot();
     }
-    SetScreenshotGraphicsHooks(graphics);
     EXPECT_FALSE(ScreenshotManager::IsScreenshotRequested());
 }
 
