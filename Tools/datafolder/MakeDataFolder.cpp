@@ -5,8 +5,9 @@
 // The time and delayed-call managers are there too, so a run on the folder has
 // a game clock, and an empty resource manager. "velto default resources"
 // holds the built-in resources and shaders (DataFolderFiles.h), the shaders
-// named in the ScriptMapper (slot 4). There is no scene yet. Variants make the
-// broken folders the failure tests use:
+// named in the ScriptMapper (slot 4). Only the mesh-scene variant has a scene.
+// Variants make the broken folders the failure tests use and the folders of
+// the end-to-end runs:
 //   complete      the folder above (default)
 //   wrong-input   graphics settings where the input manager belongs (path ID 2)
 //   no-preload    the assets file without its preload data
