@@ -28,6 +28,7 @@ std::unique_ptr<kit::Layer> VeltoRenderingView::CreateLayer()
 
 VeltoView::VeltoView(kit::Rect frame, double scale) : VeltoRenderingView(frame)
 {
+    SetMultipleTouchEnabled(true);
     SetContentScaleFactor(scale);
     GetLayer();
     OnUpdateSurfaceSize(frame.size());

@@ -11,6 +11,7 @@
 #include "Classes/UI/VeltoView.h"
 #include "Classes/UI/VeltoViewController.h"
 #include "Classes/VeltoAppController/ShellAssert.h"
+#include "Classes/VeltoAppController/ShellServices.h"
 #include "Classes/Velto/DeviceSettings.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/Velto/GlesSurfaces.h"
@@ -90,12 +91,14 @@ VeltoAppController::VeltoAppController()
     g_Current = this;
     InstallShellCallbacks();
     RegisterDeviceSettingsServices();
+    RegisterShellServices();
 }
 
 VeltoAppController::~VeltoAppController()
 {
     if (g_Current == this)
         g_Current = nullptr;
+    UnregisterShellServices();
     UnregisterDeviceSettingsServices();
     DestroyDisplayLink();
     if (m_RootView != nullptr)

@@ -14,6 +14,37 @@ DeviceProfile& CurrentDevice()
 
 void SetCurrentDevice(const DeviceProfile& profile) { CurrentDevice() = profile; }
 
+namespace
+{
+bool g_GeneratingOrientation = false;
+int (*g_OrientationSource)() = nullptr;
+} // namespace
+
+void BeginGeneratingDeviceOrientationNotifications()
+{
+    g_GeneratingOrientation = true;
+}
+void EndGeneratingDeviceOrientationNotifications()
+{
+    g_GeneratingOrientation = false;
+}
+bool IsGeneratingDeviceOrientationNotifications()
+{
+    return g_GeneratingOrientation;
+}
+void SetDeviceOrientationSource(int (*source)())
+{
+    g_OrientationSource = source;
+}
+
+int DeviceOrientation()
+{
+    if (!g_GeneratingOrientation || g_OrientationSource == nullptr)
+        return 0;
+    const int orientation = g_OrientationSource();
+    return orientation >= 0 && orientation <= 6 ? orientation : 0;
+}
+
 int CompareVersions(const std::string& a, const std::string& b)
 {
     size_t i = 0, j = 0;

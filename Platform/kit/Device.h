@@ -33,4 +33,16 @@ void SetCurrentDevice(const DeviceProfile& profile);
 int CompareVersions(const std::string& a, const std::string& b);
 // The profile's processor count, or the machine's when the profile says 0.
 int DeviceProcessorCount();
+
+// The device's physical orientation: 0 unknown, 1 to 4 as the screen
+// orientation codes (portrait, upside down, landscape left, landscape right),
+// 5 face up, 6 face down. The device reports it only while it generates
+// orientation notifications, and 0 otherwise. A desktop or headless host is
+// not turned by hand: it is held the way its content is shown, so the shell
+// names that orientation as the source (none: unknown).
+void BeginGeneratingDeviceOrientationNotifications();
+void EndGeneratingDeviceOrientationNotifications();
+bool IsGeneratingDeviceOrientationNotifications();
+void SetDeviceOrientationSource(int (*source)());
+int DeviceOrientation();
 } // namespace kit

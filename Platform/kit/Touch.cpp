@@ -1,5 +1,7 @@
 #include "Platform/kit/Touch.h"
 
+#include "Platform/kit/View.h"
+
 namespace kit
 {
 TouchInput& TouchInput::Instance()
@@ -17,6 +19,8 @@ void TouchInput::SetTarget(View* view, TouchResponder* responder)
 void TouchInput::Press(int64_t pointer, Point location, double timestamp)
 {
     if (m_Active.count(pointer) != 0)
+        return;
+    if (m_View != nullptr && !m_View->IsMultipleTouchEnabled() && !m_Active.empty())
         return;
     Touch touch;
     touch.id = m_NextId++;

@@ -99,6 +99,10 @@ public:
     void SetAutoresizingMask(int mask) { m_AutoresizingMask = mask; }
     bool IsHidden() const { return m_Hidden; }
     void SetHidden(bool hidden) { m_Hidden = hidden; }
+    // Off (the default), the view takes one finger at a time: a finger put
+    // down while another is down is not delivered, nor anything it does later.
+    bool IsMultipleTouchEnabled() const { return m_MultipleTouch; }
+    void SetMultipleTouchEnabled(bool enabled) { m_MultipleTouch = enabled; }
 
     // The layer, made on first use by CreateLayer.
     Layer* GetLayer();
@@ -125,6 +129,7 @@ private:
     AffineTransform m_Transform;
     int m_AutoresizingMask = 0;
     bool m_Hidden = false;
+    bool m_MultipleTouch = false;
     std::unique_ptr<Layer> m_Layer;
     View* m_Superview = nullptr;
     std::vector<View*> m_Subviews;

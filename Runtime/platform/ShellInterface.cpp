@@ -231,7 +231,14 @@ void RunPlayerLoopStep(bool batchMode)
         }
         else if (!allowed)
         {
+            // The read runs on the loading thread and its activation in
+            // time-sliced pumps, so left to the frames the scene would land on
+            // a frame that varies with the machine's load. Finishing it here
+            // makes a seeded run the same in every run; the splash's last
+            // frame stays on screen meanwhile. Its release waits for the next
+            // step, as for a load that finished by itself.
             FirstScenePreload().AllowActivation(operation, true);
+            FirstScenePreload().FinishLoad(operation);
             Splash().StartFadeOut(0.5f);
             Splash().FreezeTimer(true);
         }

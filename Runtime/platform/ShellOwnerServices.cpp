@@ -112,6 +112,7 @@ public:
     bool IsDone(void* /*operation*/) override { return true; }
     bool IsActivationAllowed(void* /*operation*/) override { return true; }
     void AllowActivation(void* /*operation*/, bool /*allow*/) override {}
+    void FinishLoad(void* /*operation*/) override {}
     void Release(void* /*operation*/) override {}
 };
 

@@ -18,14 +18,15 @@
 //  - "VRDevice" (a native VR device module): no device is registered.
 //  - "EngineSplash" (Runtime/player, PlayerSplashHooks): the splash is off and
 //    finished; start, fade and freeze do nothing.
-//  - "FirstScenePreload" (Runtime/player, PlayerShellServices, not yet
-//    registered at start-up): no operation
+//  - "FirstScenePreload" (Runtime/player, PlayerShellServices): no operation
 //    can be started, so the first scene loads at once.
-//  - "URLOpener" (the kit's outward URL opening): the URL is not opened.
-//  - "ShellView" (the shell's rendering view): orientation 0 (unknown), the
-//    multiple-touch switch is not applied.
-//  - "ShellTrap" (the shell's uncaught-exception trap): logs, then aborts the
-//    process, which is what a trap must do even without the shell.
+//  - "URLOpener" (Classes, ShellServices, on the kit's outward URL opening):
+//    the URL is not opened.
+//  - "ShellView" (Classes, ShellServices: the shell's rendering view):
+//    orientation 0 (unknown), the multiple-touch switch is not applied.
+//  - "ShellTrap" (Classes, ShellServices: the shell's uncaught-exception
+//    trap): logs, then aborts the process, which is what a trap must do even
+//    without the shell.
 //  - "DeviceGeneration" (the shell's device settings): generation 0.
 #include <cstdint>
 
@@ -116,6 +117,12 @@ public:
     virtual bool IsDone(void* operation) = 0;
     virtual bool IsActivationAllowed(void* operation) = 0;
     virtual void AllowActivation(void* operation, bool allow) = 0;
+    // Blocks until an operation whose activation is allowed has finished: its
+    // read on the loading thread and its activation here. The shell calls it
+    // when the splash lets the scene in, so the scene arrives on the same
+    // frame in every run however long the read takes (the splash stays on
+    // screen meanwhile).
+    virtual void FinishLoad(void* operation) = 0;
     virtual void Release(void* operation) = 0;
 };
 OwnerServiceSlot<IFirstScenePreloadService>& FirstScenePreloadServiceSlot();

@@ -1,12 +1,16 @@
 #include "Runtime/player/PlayerShellServices.h"
 
+#include <climits>
 #include <cstring>
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/core/EngineLog.h"
+#include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/files/loading/LoadSceneOperation.h"
+#include "Runtime/files/loading/PreloadQueue.h"
 #include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/services/ActiveObjectMessages.h"
@@ -89,6 +93,38 @@ public:
         if (operation != nullptr)
             Operation(operation)->SetAllowSceneActivation(allow);
     }
+    // Integrates the queue without a time budget until it is empty. The
+    // first scene's own start-up may queue further loads while it activates
+    // (a bootstrap scene that loads the next one): they are finished here
+    // too, as the immediate first-scene load finishes them, so a preloaded
+    // start-up is the same as an immediate one. A later load whose activation
+    // a script holds back stays queued; only the shell's own operation is
+    // forced.
+    void FinishLoad(void* operation) override
+    {
+        if (operation == nullptr || !PreloadQueue::Exists())
+            return;
+        PreloadQueue& queue = PreloadQueue::Instance();
+        while (queue.HasWork())
+        {
+            PreloadManagerOperation* front = queue.GetFrontOperation();
+            const bool ours = front == Operation(operation);
+            if (front != nullptr && !ours && front->GetStatus() == PreloadManagerOperation::kStatusPerformed &&
+                !front->GetAllowSceneActivation())
+                return;
+            if (queue.IntegrateFront(ours ? PreloadQueue::kIntegrateForced : 0, INT32_MAX))
+                continue;
+            // Nothing more can arrive without the loading thread (it failed
+            // to start, or shutdown stopped it).
+            if (!queue.GetThread().IsRunning())
+            {
+                VELTO_LOG_ERROR("FinishLoad: the loading thread is not running; '%s' cannot be finished",
+                                Operation(operation)->Describe().c_str());
+                return;
+            }
+            SleepSeconds(0.001);
+        }
+    }
     void Release(void* operation) override
     {
         if (operation != nullptr)
@@ -106,12 +142,9 @@ PlayerFirstScenePreload s_PlayerFirstScenePreload;
 void RegisterPlayerShellServices()
 {
     ShellScriptingServiceSlot().Register(&s_PlayerShellScripting);
-}
-
-void RegisterPlayerFirstScenePreload()
-{
     FirstScenePreloadServiceSlot().Register(&s_PlayerFirstScenePreload);
 }
+
 void UnregisterPlayerShellServices()
 {
     FirstScenePreloadServiceSlot().Unregister(&s_PlayerFirstScenePreload);

@@ -19,6 +19,7 @@ struct RecordingResponder : kit::TouchResponder
 TEST(TouchInputTest, FingersKeepTheirIdsAndEveryEventListsAllFingers)
 {
     kit::View view(kit::Rect{0, 0, 320, 480});
+    view.SetMultipleTouchEnabled(true);
     RecordingResponder responder;
     kit::TouchInput& input = kit::TouchInput::Instance();
     input.Reset();
@@ -38,6 +39,28 @@ TEST(TouchInputTest, FingersKeepTheirIdsAndEveryEventListsAllFingers)
     EXPECT_EQ(responder.events[2].second.size(), 2u);
     EXPECT_EQ(responder.events[3].first[0].phase, kit::kTouchPhaseEnded);
     EXPECT_EQ(input.ActiveCount(), 1u);
+    input.SetTarget(nullptr, nullptr);
+    input.Reset();
+}
+
+TEST(TouchInputTest, AViewWithoutMultipleTouchTakesOneFingerAtATime)
+{
+    kit::View view(kit::Rect{0, 0, 320, 480});
+    EXPECT_FALSE(view.IsMultipleTouchEnabled());
+    RecordingResponder responder;
+    kit::TouchInput& input = kit::TouchInput::Instance();
+    input.Reset();
+    input.SetTarget(&view, &responder);
+    input.Press(1, {10, 10}, 1.0);
+    input.Press(2, {20, 20}, 1.0); // a second finger: not delivered
+    input.Move(2, {25, 20}, 1.1);  // nor what it does later
+    input.Release(2, {25, 20}, 1.2);
+    input.Release(1, {10, 10}, 1.3);
+    input.Press(2, {30, 30}, 1.4); // the only finger now: taken
+    ASSERT_EQ(responder.events.size(), 3u);
+    EXPECT_EQ(responder.events[0].second.size(), 1u);
+    EXPECT_EQ(responder.events[1].first[0].phase, kit::kTouchPhaseEnded);
+    EXPECT_EQ(responder.events[2].first[0].location, (kit::Point{30, 30}));
     input.SetTarget(nullptr, nullptr);
     input.Reset();
 }

@@ -106,6 +106,12 @@ size_t PreloadQueue::GetIntegrationCount()
     return m_Integration.size();
 }
 
+PreloadManagerOperation* PreloadQueue::GetFrontOperation()
+{
+    RecursiveLockScope lock(m_QueueLock);
+    return m_Integration.size() != 0 ? m_Integration[0] : nullptr;
+}
+
 void* PreloadQueue::ThreadEntry(void* userData)
 {
     PreloadQueue& queue = *static_cast<PreloadQueue*>(userData);

@@ -72,6 +72,9 @@ public:
     const EngineThread& GetThread() const { return m_Thread; }
     size_t GetPendingCount();
     size_t GetIntegrationCount();
+    // The operation the next IntegrateFront works on (null when none was
+    // performed or started); valid until that call finishes it. Main thread.
+    PreloadManagerOperation* GetFrontOperation();
 
 private:
     static void* ThreadEntry(void* userData);

@@ -424,6 +424,7 @@ void InstallSplashHooks(bool withPreload)
         g_Splash.allowed = allow;
         g_Calls.push_back(allow ? "allow" : "hold");
     };
+    g_Services.finishLoad = [](void* op) { g_Calls.push_back(op == &g_Splash.operation ? "finish" : "finish other"); };
     g_Services.releaseOperation = [](void* op) {
         g_Calls.push_back(op == &g_Splash.operation ? "release" : "release other");
     };
@@ -445,9 +446,11 @@ TEST_F(ShellInterfaceTest, FirstSceneWaitsBehindTheSplashUntilItsFirstPhaseEnds)
     EXPECT_TRUE(g_Calls.empty());
     g_Splash.firstPhasePassed = true;
     RunPlayerLoopStep(false);
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"allow", "fade 0.5", "freeze"}));
+    // The load is finished before the fade-out starts, so the scene arrives
+    // with the step that lets it in, however long its read took.
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"allow", "finish", "fade 0.5", "freeze"}));
     g_Calls.clear();
-    RunPlayerLoopStep(false); // allowed but still loading: nothing again
+    RunPlayerLoopStep(false); // allowed, but a load that could not finish: nothing again
     EXPECT_TRUE(g_Calls.empty());
     g_Splash.done = true;
     RunPlayerLoopStep(false);

@@ -36,6 +36,7 @@ public:
     std::function<bool(void*)> operationDone;
     std::function<bool(void*)> activationAllowed;
     std::function<void(void*, bool)> allowActivation;
+    std::function<void(void*)> finishLoad;
     std::function<void(void*)> releaseOperation;
 
     void SendMessageToActiveGameObjects(const char* message, bool value) override
@@ -95,6 +96,11 @@ public:
         if (allowActivation)
             allowActivation(operation, allow);
     }
+    void FinishLoad(void* operation) override
+    {
+        if (finishLoad)
+            finishLoad(operation);
+    }
     void Release(void* operation) override
     {
         if (releaseOperation)
@@ -147,6 +153,7 @@ public:
         operationDone = nullptr;
         activationAllowed = nullptr;
         allowActivation = nullptr;
+        finishLoad = nullptr;
         releaseOperation = nullptr;
     }
     ~ShellServiceRecorders() override { Uninstall(); }

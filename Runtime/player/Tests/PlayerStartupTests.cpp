@@ -304,7 +304,7 @@ TEST_F(PlayerStartupTest, RuntimeStartAndCleanupEachActOnce)
 TEST_F(PlayerStartupTest, TheShellsFirstScenePreloadIsTheSceneManagersQueuedLoad)
 {
     ASSERT_TRUE(StartEngine());
-    RegisterPlayerFirstScenePreload();
+    RegisterPlayerShellServices();
     ASSERT_TRUE(FirstScenePreloadServiceSlot().IsPresent());
     IFirstScenePreloadService& preload = FirstScenePreloadServiceSlot().Get();
     void* operation = preload.Preload();
@@ -313,7 +313,8 @@ TEST_F(PlayerStartupTest, TheShellsFirstScenePreloadIsTheSceneManagersQueuedLoad
     EXPECT_FALSE(preload.IsActivationAllowed(operation));
     preload.AllowActivation(operation, true);
     EXPECT_TRUE(preload.IsActivationAllowed(operation));
-    PreloadQueue::Instance().Drain();
+    // Finished in the one call, with no frame pumping the queue.
+    preload.FinishLoad(operation);
     EXPECT_TRUE(preload.IsDone(operation));
     dynamic_array<VeltoScene*> scenes(kMemTempAlloc);
     RuntimeSceneManagerInstance()->CollectScenes(scenes);
@@ -324,6 +325,7 @@ TEST_F(PlayerStartupTest, TheShellsFirstScenePreloadIsTheSceneManagersQueuedLoad
     EXPECT_TRUE(preload.IsDone(nullptr));
     EXPECT_TRUE(preload.IsActivationAllowed(nullptr));
     preload.Release(nullptr);
+    preload.FinishLoad(nullptr);
     UnregisterPlayerShellServices();
     EXPECT_FALSE(FirstScenePreloadServiceSlot().IsPresent());
 }

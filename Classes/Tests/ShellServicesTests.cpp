@@ -1,0 +1,166 @@
+#include "Classes/VeltoAppController/ShellServices.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "Classes/Tests/ShellTestFixture.h"
+#include "Classes/UI/VeltoView.h"
+#include "Platform/kit/Device.h"
+#include "Platform/kit/Touch.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+
+namespace
+{
+std::vector<std::string> g_Launched;
+bool g_LaunchFails = false;
+bool RecordLaunch(const std::string& url, std::string& error)
+{
+    g_Launched.push_back(url);
+    if (g_LaunchFails)
+        error = "no handler";
+    return !g_LaunchFails;
+}
+bool WithDisplay()
+{
+    return true;
+}
+bool WithoutDisplay()
+{
+    return false;
+}
+
+struct URLCase
+{
+    const char* name;
+    const char* url;
+    ShellURLOpenResult expected;
+    const char* logged; // a part of the one error line, or null for none
+};
+const URLCase kURLCases[] = {
+    {"Https", "https://example.org/page?q=1", ShellURLOpenResult::kOpened, nullptr},
+    {"Http", "http://example.org", ShellURLOpenResult::kOpened, nullptr},
+    {"MailtoUpperCase", "MAILTO:someone@example.org", ShellURLOpenResult::kOpened, nullptr},
+    {"File", "file:///etc/passwd", ShellURLOpenResult::kRefusedScheme, "scheme 'file'"},
+    {"Javascript", "javascript:alert(1)", ShellURLOpenResult::kRefusedScheme, "scheme 'javascript'"},
+    {"CustomHandler", "steam+run://launch/1", ShellURLOpenResult::kRefusedScheme, "scheme 'steam+run'"},
+    {"NoScheme", "www.example.org", ShellURLOpenResult::kRefusedScheme, "no scheme"},
+    {"OptionLike", "--help:https://example.org", ShellURLOpenResult::kRefusedScheme, "no scheme"},
+    {"Empty", "", ShellURLOpenResult::kRefusedScheme, "no scheme"},
+    {"ControlCharacter", "https://example.org/\nfile:///x", ShellURLOpenResult::kRefusedMalformed,
+     "control characters"},
+};
+
+class ShellURLOpenerTest : public testing::TestWithParam<URLCase>
+{
+};
+
+TEST_P(ShellURLOpenerTest, OnlyWebAndMailSchemesAreHandedOn)
+{
+    const URLCase& c = GetParam();
+    g_Launched.clear();
+    g_LaunchFails = false;
+    ScopedLogCapture log;
+    ShellURLOpener opener(&RecordLaunch, &WithDisplay);
+    EXPECT_EQ(opener.Open(c.url), c.expected);
+    if (c.expected == ShellURLOpenResult::kOpened)
+    {
+        EXPECT_EQ(g_Launched, (std::vector<std::string>{c.url}));
+        EXPECT_TRUE(log.Errors().empty());
+        return;
+    }
+    EXPECT_TRUE(g_Launched.empty());
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find(c.logged), std::string::npos) << log.Errors()[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, ShellURLOpenerTest, testing::ValuesIn(kURLCases),
+                         [](const testing::TestParamInfo<URLCase>& item) { return std::string(item.param.name); });
+
+TEST(ShellURLOpenerFailureTest, NoDisplayStartsNothingAndAFailedStartIsAnError)
+{
+    g_Launched.clear();
+    g_LaunchFails = false;
+    {
+        ScopedLogCapture log;
+        ShellURLOpener opener(&RecordLaunch, &WithoutDisplay);
+        EXPECT_EQ(opener.Open("https://example.org"), ShellURLOpenResult::kRefusedNoDisplay);
+        EXPECT_TRUE(g_Launched.empty());
+        EXPECT_TRUE(log.Errors().empty());
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_NE(log.Messages()[0].find("no display"), std::string::npos);
+    }
+    g_LaunchFails = true;
+    ScopedLogCapture log;
+    ShellURLOpener opener(&RecordLaunch, &WithDisplay);
+    EXPECT_EQ(opener.Open("https://example.org"), ShellURLOpenResult::kFailed);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("no handler"), std::string::npos);
+    g_LaunchFails = false;
+}
+
+// The trap ends the process; each case runs in a child process.
+TEST(ShellTrapDeathTest, TheTrapEndsTheProcessWithSIGTRAPAndNeverReturns)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ShellTrap(), testing::KilledBySignal(SIGTRAP), "");
+    // A process that ignores the signal still ends.
+    EXPECT_EXIT(
+        {
+            std::signal(SIGTRAP, SIG_IGN);
+            ShellTrap();
+        },
+        testing::KilledBySignal(SIGABRT), "");
+}
+} // namespace
+
+// The shell's registered services, as the engine's natives reach them.
+TEST_F(ShellTest, TheShellRegistersItsURLViewAndTrapServices)
+{
+    Launch();
+    EXPECT_TRUE(URLOpenerServiceSlot().IsPresent());
+    EXPECT_TRUE(ShellViewServiceSlot().IsPresent());
+    EXPECT_TRUE(ShellTrapServiceSlot().IsPresent());
+    {
+        // The test host is headless: nothing is started.
+        ScopedLogCapture log;
+        URLOpenerServiceSlot().Get().OpenURL("https://example.org");
+        ASSERT_EQ(log.Messages().size(), 1u);
+        EXPECT_NE(log.Messages()[0].find("no display"), std::string::npos);
+    }
+
+    // The device is held as the content is shown; asking turns the device's
+    // orientation reports on.
+    kit::EndGeneratingDeviceOrientationNotifications();
+    EXPECT_EQ(kit::DeviceOrientation(), 0);
+    EXPECT_EQ(ShellViewServiceSlot().Get().DeviceOrientation(), ShellContentOrientation());
+    EXPECT_EQ(ShellContentOrientation(), 3);
+    EXPECT_TRUE(kit::IsGeneratingDeviceOrientationNotifications());
+
+    // The view starts with multiple touch on; switched off, a second finger
+    // is not taken.
+    VeltoView* view = Controller().GetVeltoView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->IsMultipleTouchEnabled());
+    ShellViewServiceSlot().Get().SetMultipleTouchEnabled(false);
+    EXPECT_FALSE(view->IsMultipleTouchEnabled());
+    kit::TouchInput& touches = kit::TouchInput::Instance();
+    touches.Press(1, {10, 10}, 1.0);
+    touches.Press(2, {20, 20}, 1.0);
+    EXPECT_EQ(touches.ActiveCount(), 1u);
+    touches.Release(1, {10, 10}, 1.1);
+    ShellViewServiceSlot().Get().SetMultipleTouchEnabled(true);
+    touches.Press(1, {10, 10}, 1.2);
+    touches.Press(2, {20, 20}, 1.2);
+    EXPECT_EQ(touches.ActiveCount(), 2u);
+    touches.Reset();
+
+    // The controller takes its services with it.
+    m_Host->Terminate();
+    m_Host.reset();
+    EXPECT_FALSE(URLOpenerServiceSlot().IsPresent());
+    EXPECT_FALSE(ShellViewServiceSlot().IsPresent());
+    EXPECT_FALSE(ShellTrapServiceSlot().IsPresent());
+}

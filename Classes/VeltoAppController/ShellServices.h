@@ -1,0 +1,58 @@
+#pragma once
+// The shell's owner services (Runtime/platform/ShellOwnerServices.h):
+//  - "URLOpener": Application.OpenURL on the desktop, filtered (below);
+//  - "ShellView": the device's orientation and the rendering view's
+//    multiple-touch switch;
+//  - "ShellTrap": the breakpoint trap that ends the process after an
+//    unhandled script exception.
+// The application controller registers them for its lifetime. Main thread
+// only, except the trap, which may end the process from any thread.
+#include <string>
+
+#include "Runtime/platform/ShellOwnerServices.h"
+
+enum class ShellURLOpenResult
+{
+    kOpened,
+    kRefusedScheme,    // not http, https or mailto, or no scheme at all
+    kRefusedMalformed, // control characters
+    kRefusedNoDisplay, // a batch or headless run
+    kFailed,           // the desktop started nothing
+};
+
+// A URL from script code may name any handler the desktop knows (file:,
+// javascript:, a custom application's scheme), so only web addresses and
+// mail are handed on: http, https and mailto. Anything else is refused with
+// an error that names the scheme. Without a display nothing is started, since
+// a batch run must not spawn desktop programs. The launcher is what starts
+// the program (the kit's desktop opening outside tests).
+class ShellURLOpener final : public IURLOpenerService
+{
+public:
+    using Launcher = bool (*)(const std::string& url, std::string& error);
+    using DisplayQuery = bool (*)();
+    ShellURLOpener(Launcher launch, DisplayQuery hasDisplay)
+        : m_Launch(launch)
+        , m_HasDisplay(hasDisplay)
+    {
+    }
+
+    void OpenURL(const char* url) override { Open(url); }
+    ShellURLOpenResult Open(const char* url);
+
+private:
+    Launcher m_Launch;
+    DisplayQuery m_HasDisplay;
+};
+
+// The URL's scheme in lower case (the text before the first ':' when it is a
+// letter followed by letters, digits, '+', '-' or '.'); empty when none.
+std::string URLScheme(const std::string& url);
+
+// Flushes the standard streams and raises SIGTRAP: a debugger stops there;
+// without one the process ends with the signal. Should the signal return (it
+// is ignored or handled, or a debugger continues), the process aborts.
+[[noreturn]] void ShellTrap();
+
+void RegisterShellServices();
+void UnregisterShellServices();
