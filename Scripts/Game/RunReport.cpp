@@ -8,10 +8,12 @@
 #include "Scripts/Game/Combat/Tower.h"
 #include "Scripts/Game/Flow/AutoPlayer.h"
 #include "Scripts/Game/Flow/GUICamera.h"
+#include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/DialogEndGame.h"
+#include "Scripts/Game/Progress/SaveManager.h"
 
 namespace tovanix::runreport
 {
@@ -24,8 +26,12 @@ struct Watch
     bool won = false;
     int towers = 0;
     int restarts = 0;
-    int kills = 0;
-    int coins = 0;
+    // The lifetime totals when the level came in: the report's kills and
+    // coins are what this run added to them, so the line always agrees with
+    // what the game saved (an attempt adds its counts when it is evaluated,
+    // after the end delay, where coins may still be picked up).
+    int lifetimeKillsAtStart = 0;
+    int lifetimeCoinsAtStart = 0;
     std::string stage;
     std::string line;
 };
@@ -41,17 +47,6 @@ class Observer
 public:
     static void OnTowerPlaced(Ref<Tower>) { State().towers += 1; }
     static void OnRestarted() { State().restarts += 1; }
-    // Every attempt that ends is evaluated and adds its kills to the
-    // lifetime total, retried or not.
-    static void OnLevelEnded()
-    {
-        Ref<GameStatus> status = GameStatus::get_Instance();
-        if (VeltoEngine::Object::Exists(status) && status->stats.GetObject() != nullptr)
-        {
-            State().kills += status->stats->kills;
-            State().coins += status->stats->coinsCollected;
-        }
-    }
 
     // The evaluation ends by showing the level-end screen; everything it
     // records is written by then. A retry of the bot restarts instead.
@@ -69,13 +64,17 @@ public:
         // The bot counts its own restarts, its first clean start included;
         // without it the level's restart events are what happened.
         const int restarts = AutoPlayer::HasLiveInstance() ? AutoPlayer::get_Instance()->restartCount : watch.restarts;
+        // Every attempt that ends is evaluated and adds its counts to the
+        // lifetime totals, retried or not; the end screen shows after that.
+        const int kills = SaveManager::GetInt(keys::kLifetimeKills, 0) - watch.lifetimeKillsAtStart;
+        const int coins = SaveManager::GetInt(keys::kLifetimeCoins, 0) - watch.lifetimeCoinsAtStart;
         watch.won = lives >= 1;
         watch.finished = true;
         watch.line = "tovanix: stage " + watch.stage + " result " + (watch.won ? "won" : "lost") + " score " +
                      std::to_string(status->GetScore()) + " lives " + std::to_string(lives) + "/" +
                      std::to_string(level->startLives) + " towers " + std::to_string(watch.towers) + " restarts " +
-                     std::to_string(restarts) + " kills " + std::to_string(watch.kills) + " coins " +
-                     std::to_string(watch.coins) + " ticks " + std::to_string(PlayerTickCount());
+                     std::to_string(restarts) + " kills " + std::to_string(kills) + " coins " +
+                     std::to_string(coins) + " ticks " + std::to_string(PlayerTickCount());
         RequestPlayerStop();
     }
 };
@@ -98,9 +97,10 @@ void OnTick(long)
         return;
     watch.subscribed = true;
     watch.stage = Utf8(level->GetStageKey());
+    watch.lifetimeKillsAtStart = SaveManager::GetInt(keys::kLifetimeKills, 0);
+    watch.lifetimeCoinsAtStart = SaveManager::GetInt(keys::kLifetimeCoins, 0);
     GameStatus::add_TowerPlaced(GameStatusTowerHandler::Create<&Observer::OnTowerPlaced>());
     Level::add_Restarted(LevelRestartHandler::Create<&Observer::OnRestarted>());
-    GameStatus::add_LevelEnded(GameStatusHandler::Create<&Observer::OnLevelEnded>());
 }
 } // namespace
 
