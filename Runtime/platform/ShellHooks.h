@@ -9,7 +9,7 @@
 // Nothing answers success for a service that is not there. The player
 // executable fills PlayerEntryTable; the input manager, touch table and player
 // preferences of this module fill theirs when they land; each later subsystem
-// fills its own group of ShellServiceHooks (the graphics device, scripting,
+// fills its own group of ShellServiceHooks (scripting,
 // build and player settings, the engine splash, loading); the shell fills
 // ShellCallbacks at start-up. The engine's low-memory callbacks are called
 // directly. Tests fill the tables with recorders. Tables are copied in and
@@ -56,42 +56,11 @@ struct PlayerEntryTable
 };
 
 // Services of later subsystems whose modules do not exist yet, grouped by
-// owner: the graphics device, the script-side engine interface, build, player
-// and quality settings, the engine splash screen and the first scene's
-// preload operation.
+// owner: the script-side engine interface, build, player and quality
+// settings, the engine splash screen and the first scene's preload operation.
+// The graphics services are owner services (ShellGraphicsServices.h).
 struct ShellServiceHooks
 {
-    // Graphics device (create picks its back end from VeltoSelectedRenderingAPI
-    // and calls NotifyGfxInited before it returns).
-    bool (*createGfxDevice)() = nullptr;
-    void (*tearDownGfxDevice)() = nullptr;
-    void (*finishRendering)() = nullptr;
-    void (*restartFrameTiming)() = nullptr;
-    RenderSurfaceBase* (*createGLESRenderSurface)(RenderSurfaceBase* existing, bool isColor, uint32_t texture,
-        uint32_t renderbuffer, uint32_t glFormat, const SurfaceDescriptor& descriptor) = nullptr;
-    RenderSurfaceBase* (*createPlaceholderSurface)(RenderSurfaceBase* existing, bool isColor, const SurfaceDescriptor& descriptor) = nullptr;
-    void (*destroyRenderSurface)(RenderSurfaceBase* surface) = nullptr;
-    void (*registerSystemFramebufferGLES)(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer) = nullptr;
-    void (*applyRecreatedSurfaces)(RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
-    void (*setBackBufferFromSurfaces)(RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
-    void (*blitToSystemBuffers)(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
-    void (*releaseDisplaySurfaces)(RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
-    void (*bindFramebufferGLES)(int target, uint32_t framebuffer) = nullptr;
-    bool (*isScreenshotRequested)() = nullptr;
-    void (*captureScreenshot)() = nullptr;
-    // The current device's counters of this frame: its 64-bit counters and its
-    // 32-bit counters, each in the device's order, up to the given counts.
-    void (*gfxFrameCounters)(uint64_t* wide, int32_t wideCount, int32_t* narrow, int32_t narrowCount) = nullptr;
-    // The GLES back end builds the blit resources of a variant into the
-    // record (sRGB conversion when the colour space is linear and its caps
-    // call for it); true when a program exists.
-    bool (*createGlesBlitResources)(GLESBlitResources& record, int32_t variant, bool linearColorSpace) = nullptr;
-    // The GLES back end deletes the blit program and buffers it made.
-    void (*deleteGlesBlitObjects)(uint32_t program, const uint32_t* buffers, int32_t bufferCount) = nullptr;
-    // Cameras: every on-screen camera whose aspect follows the screen
-    // recomputes it.
-    void (*resetScreenCameraAspects)() = nullptr;
-
     // Scripting: "OnApplicationFocus", "OnApplicationPause" to active objects;
     // static script methods of VeltoEngine.Application and VeltoEngine.Display.
     void (*sendMessageToActiveGameObjects)(const char* message, bool value) = nullptr;

@@ -18,6 +18,7 @@
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TouchTable.h"
 
@@ -158,7 +159,7 @@ bool InitEngineWithoutGraphics(const char* bundlePath)
 
 bool InitEngineGraphics(int32_t /*forceDirect*/)
 {
-    if (!g_BatchModeAtStart && (Services().createGfxDevice == nullptr || !Services().createGfxDevice()))
+    if (!g_BatchModeAtStart && !ShellGraphicsDeviceServiceSlot().Get().CreateDevice())
         return FailStartup("gfx device intialization failed");
     if (Player().initEngineGraphics == nullptr || !Player().initEngineGraphics())
         return FailStartup("gfx intialization failed");
@@ -189,8 +190,7 @@ void LoadFirstLevel()
         if (operation != nullptr && Services().allowSceneActivation != nullptr)
             Services().allowSceneActivation(operation, false);
     }
-    if (Services().restartFrameTiming != nullptr)
-        Services().restartFrameTiming();
+    ShellGraphicsDeviceServiceSlot().Get().RestartFrameTiming();
 }
 
 void SetShellLogCallback(ConsolePrintCallback callback) { SetConsolePrintCallback(callback); }
@@ -201,8 +201,7 @@ void ShutdownEngine()
         Player().stopPlayer();
     if (GetShellCallbacks().destroyAllDisplaySurfaces != nullptr)
         GetShellCallbacks().destroyAllDisplaySurfaces();
-    if (Services().tearDownGfxDevice != nullptr)
-        Services().tearDownGfxDevice();
+    ShellGraphicsDeviceServiceSlot().Get().TearDownDevice();
     UnmountAssetCatalog();
     if (Player().cleanupRuntime != nullptr)
         Player().cleanupRuntime();
@@ -375,8 +374,7 @@ int32_t VeltoSelectedRenderingAPI()
 
 void FinishRendering()
 {
-    if (Services().finishRendering != nullptr)
-        Services().finishRendering();
+    ShellGraphicsDeviceServiceSlot().Get().FinishRendering();
 }
 
 bool DisableDepthAndStencilBuffers() { return PlayerSetting("disableDepthAndStencilBuffers", 0) != 0; }
@@ -391,12 +389,11 @@ int32_t SurfaceMSAASamples()
 
 bool UseSRGBSurface() { return PlayerSetting("m_ActiveColorSpace", 0) == 1; }
 
-bool IsScreenshotRequested() { return Services().isScreenshotRequested != nullptr && Services().isScreenshotRequested(); }
+bool IsScreenshotRequested() { return ShellScreenshotServiceSlot().Get().IsScreenshotRequested(); }
 
 void CaptureScreenshot()
 {
-    if (Services().captureScreenshot != nullptr)
-        Services().captureScreenshot();
+    ShellScreenshotServiceSlot().Get().CaptureScreenshot();
 }
 
 void RequestedSurfaceSize(int32_t* outWidth, int32_t* outHeight)

@@ -1,5 +1,8 @@
 #include "Runtime/player/PlayerFramePhases.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
 #include <algorithm>
 
 #include "Runtime/Mono/PlayerLoop.h"
@@ -381,9 +384,11 @@ void PlayerRenderFrame(bool presentNow)
 
 void PlayerPresentFrame()
 {
-    const PlayerServiceHooks& hooks = PhaseHooks();
-    CallIfSet(hooks.setFlipProjection, false);
-    CallIfSet(hooks.presentFrameToDisplay, int32_t{-1});
+    if (GfxDevice* device = CurrentGfxDevice())
+    {
+        device->SetFlipProjection(false);
+        device->PresentFrameToDisplay(-1);
+    }
     SetFrameRenderedNotPresented(0);
 }
 

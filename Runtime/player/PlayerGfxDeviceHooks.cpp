@@ -53,27 +53,6 @@ void PlayerGfxEndFrame()
         device->EndFrame();
 }
 
-void PlayerGfxFrameCounters(uint64_t* wide, int32_t wideCount, int32_t* narrow, int32_t narrowCount)
-{
-    GfxDevice* device = CurrentGfxDevice();
-    if (device == nullptr)
-        return;
-    const GfxDeviceStats::Counters& c = device->GetFrameStats().GetCounters();
-    const uint64_t wideValues[] = {c.presentValue, c.batchingTicks, c.dynamicVertexBytes, c.dynamicIndexBytes};
-    const int32_t narrowValues[] = {c.drawCalls, c.drawRanges, c.primitives, c.primitivesSecondary, c.vertices,
-        c.batches, c.batchedObjects, c.batchedPrimitives, c.batchedVertices, c.setPassCalls, c.dynamicVertexUploads,
-        c.dynamicIndexUploads};
-    for (int32_t i = 0; i < wideCount && i < static_cast<int32_t>(std::size(wideValues)); ++i)
-        wide[i] = wideValues[i];
-    for (int32_t i = 0; i < narrowCount && i < static_cast<int32_t>(std::size(narrowValues)); ++i)
-        narrow[i] = narrowValues[i];
-}
-
-void PlayerResetScreenCameraAspects()
-{
-    if (CameraRegistry* registry = GetCameraRegistry())
-        registry->ResetAspects();
-}
 } // namespace
 
 bool PlayerCreateGfxDevice()
@@ -90,14 +69,10 @@ bool PlayerCreateGfxDevice()
 void InstallGfxDeviceHooks()
 {
     RegisterGfxDeviceGLES();
-    ShellServiceHooks shell = GetShellServiceHooks();
-    PlayerGfxSetIfEmpty<bool (*)()>(shell.createGfxDevice, &PlayerCreateGfxDevice);
-    PlayerGfxSetIfEmpty<void (*)()>(shell.tearDownGfxDevice, &TearDownGfxDevice);
-    PlayerGfxSetIfEmpty<void (*)(uint64_t*, int32_t, int32_t*, int32_t)>(shell.gfxFrameCounters, &PlayerGfxFrameCounters);
-    PlayerGfxSetIfEmpty<void (*)()>(shell.resetScreenCameraAspects, &PlayerResetScreenCameraAspects);
-    SetShellServiceHooks(shell);
-
     PlayerServiceHooks services = GetPlayerServiceHooks();
+    // The device is made by the graphics device service; the frame's sync
+    // waits for it (and does nothing without one).
+    PlayerGfxSetIfEmpty<void (*)()>(services.frameSync, &FrameJobSyncHook);
     PlayerGfxSetIfEmpty<bool (*)()>(services.isGfxDeviceCreated, &IsGfxDeviceCreated);
     PlayerGfxSetIfEmpty<void (*)()>(services.finishCommands, &PlayerGfxFinishCommands);
     PlayerGfxSetIfEmpty<bool (*)()>(services.isValidState, &PlayerGfxIsValidState);

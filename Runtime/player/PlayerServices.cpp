@@ -55,12 +55,6 @@ void InstallEngineServiceHooks()
     if (screenshots.screenSize == nullptr)
         screenshots.screenSize = &PlayerScreenshotScreenSize;
     SetScreenshotGraphicsHooks(screenshots);
-    ShellServiceHooks shell = GetShellServiceHooks();
-    if (shell.isScreenshotRequested == nullptr)
-        shell.isScreenshotRequested = &ScreenshotManager::IsScreenshotRequested;
-    if (shell.captureScreenshot == nullptr)
-        shell.captureScreenshot = &ScreenshotManager::CaptureScreenshot;
-    SetShellServiceHooks(shell);
     PlatformServiceHooks platform = GetPlatformServiceHooks();
     if (platform.requestScreenshot == nullptr)
         platform.requestScreenshot = &PlayerRequestScreenshot;

@@ -31,7 +31,10 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/camera/CameraShellServices.h"
 #include "Runtime/platform/GUIEventQueue.h"
+#include "Runtime/services/ScreenshotShellService.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/KeyboardBridge.h"
 #include "Runtime/platform/PlayerPrefs.h"
@@ -683,6 +686,9 @@ void InstallPlayerEntryTable()
     hooks.callLowMemory = Services().callStaticLowMemory;
     SetShellServiceHooks(hooks);
     InstallGfxDeviceHooks();
+    RegisterGfxDeviceGLESServices();
+    RegisterScreenshotServices();
+    RegisterCameraShellServices();
     InstallEngineServiceHooks();
     InstallShaderHooks();
     InstallCameraHooks();

@@ -376,9 +376,7 @@ TEST_F(PlayerStartupTest, GraphicsStartFillsTheBuiltinCatalogueAndShutdownEmptie
     EXPECT_EQ(FindClassByID(ResourceManager::kClassID), ResourceManager::GetClassInfoStatic());
     CleanupEngineGraphics();
     EXPECT_TRUE(table->GetRows().empty());
-    // The screenshot entries of the shell, the platform and the frame phase.
-    EXPECT_EQ(GetShellServiceHooks().captureScreenshot, &ScreenshotManager::CaptureScreenshot);
-    EXPECT_EQ(GetShellServiceHooks().isScreenshotRequested, &ScreenshotManager::IsScreenshotRequested);
+    // The screenshot entries of the platform and the frame phase.
     EXPECT_EQ(GetPlayerServiceHooks().captureScreenshot, &ScreenshotManager::CaptureScreenshot);
     EXPECT_NE(GetPlatformServiceHooks().requestScreenshot, nullptr);
 }
