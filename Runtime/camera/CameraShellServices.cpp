@@ -19,5 +19,11 @@ public:
 ScreenCameraService g_Service;
 } // namespace
 
-void RegisterCameraShellServices() { ScreenCameraServiceSlot().Register(&g_Service); }
-void UnregisterCameraShellServices() { ScreenCameraServiceSlot().Unregister(&g_Service); }
+void RegisterCameraShellServices()
+{
+    ScreenCameraServiceSlot().Register(&g_Service);
+}
+void UnregisterCameraShellServices()
+{
+    ScreenCameraServiceSlot().Unregister(&g_Service);
+}

@@ -57,11 +57,13 @@ class IShellRenderSurfaceService
 public:
     virtual ~IShellRenderSurfaceService() = default;
     virtual RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase* existing, bool isColor, uint32_t texture,
-        uint32_t renderbuffer, uint32_t glFormat, const SurfaceDescriptor& descriptor) = 0;
+                                                       uint32_t renderbuffer, uint32_t glFormat,
+                                                       const SurfaceDescriptor& descriptor) = 0;
     virtual RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* existing, bool isColor,
-        const SurfaceDescriptor& descriptor) = 0;
+                                                        const SurfaceDescriptor& descriptor) = 0;
     virtual void DestroyRenderSurface(RenderSurfaceBase* surface) = 0;
-    virtual void RegisterSystemFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer) = 0;
+    virtual void RegisterSystemFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth,
+                                               uint32_t framebuffer) = 0;
     virtual void ApplyRecreatedSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth) = 0;
     virtual void SetBackBufferFromSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth) = 0;
     virtual void BlitToSystemBuffers(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth) = 0;

@@ -35,7 +35,7 @@ class NullShellRenderSurfaceService final : public IShellRenderSurfaceService
 {
 public:
     RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase*, bool, uint32_t, uint32_t, uint32_t,
-        const SurfaceDescriptor&) override
+                                               const SurfaceDescriptor&) override
     {
         Skipped();
         return nullptr;
@@ -88,21 +88,38 @@ OwnerServiceSlot<IShellRenderSurfaceService> g_SurfaceSlot("ShellRenderSurfaces"
 OwnerServiceSlot<IShellScreenshotService> g_ScreenshotSlot("Screenshots", g_NullScreenshots);
 OwnerServiceSlot<IScreenCameraService> g_CameraSlot("ScreenCameras", g_NullCameras);
 
-IShellRenderSurfaceService& Surfaces() { return g_SurfaceSlot.Get(); }
+IShellRenderSurfaceService& Surfaces()
+{
+    return g_SurfaceSlot.Get();
+}
 } // namespace
 
-OwnerServiceSlot<IShellGraphicsDeviceService>& ShellGraphicsDeviceServiceSlot() { return g_DeviceSlot; }
-OwnerServiceSlot<IShellRenderSurfaceService>& ShellRenderSurfaceServiceSlot() { return g_SurfaceSlot; }
-OwnerServiceSlot<IShellScreenshotService>& ShellScreenshotServiceSlot() { return g_ScreenshotSlot; }
-OwnerServiceSlot<IScreenCameraService>& ScreenCameraServiceSlot() { return g_CameraSlot; }
+OwnerServiceSlot<IShellGraphicsDeviceService>& ShellGraphicsDeviceServiceSlot()
+{
+    return g_DeviceSlot;
+}
+OwnerServiceSlot<IShellRenderSurfaceService>& ShellRenderSurfaceServiceSlot()
+{
+    return g_SurfaceSlot;
+}
+OwnerServiceSlot<IShellScreenshotService>& ShellScreenshotServiceSlot()
+{
+    return g_ScreenshotSlot;
+}
+OwnerServiceSlot<IScreenCameraService>& ScreenCameraServiceSlot()
+{
+    return g_CameraSlot;
+}
 
 RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase* existing, bool isColor, uint32_t texture,
-    uint32_t renderbuffer, uint32_t glFormat, const SurfaceDescriptor& descriptor)
+                                           uint32_t renderbuffer, uint32_t glFormat,
+                                           const SurfaceDescriptor& descriptor)
 {
     return Surfaces().CreateGLESRenderSurface(existing, isColor, texture, renderbuffer, glFormat, descriptor);
 }
 
-RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* existing, bool isColor, const SurfaceDescriptor& descriptor)
+RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* existing, bool isColor,
+                                            const SurfaceDescriptor& descriptor)
 {
     const int32_t api = VeltoSelectedRenderingAPI();
     if (existing == nullptr && api != 2 && api != 3 && api != 4)
@@ -141,4 +158,7 @@ void ReleaseDisplaySurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
     Surfaces().ReleaseDisplaySurfaces(color, depth);
 }
 
-bool BindFramebufferGLES(int target, uint32_t framebuffer) { return Surfaces().BindFramebufferGLES(target, framebuffer); }
+bool BindFramebufferGLES(int target, uint32_t framebuffer)
+{
+    return Surfaces().BindFramebufferGLES(target, framebuffer);
+}

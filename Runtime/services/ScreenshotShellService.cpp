@@ -15,5 +15,11 @@ public:
 ScreenshotShellService g_Service;
 } // namespace
 
-void RegisterScreenshotServices() { ShellScreenshotServiceSlot().Register(&g_Service); }
-void UnregisterScreenshotServices() { ShellScreenshotServiceSlot().Unregister(&g_Service); }
+void RegisterScreenshotServices()
+{
+    ShellScreenshotServiceSlot().Register(&g_Service);
+}
+void UnregisterScreenshotServices()
+{
+    ShellScreenshotServiceSlot().Unregister(&g_Service);
+}

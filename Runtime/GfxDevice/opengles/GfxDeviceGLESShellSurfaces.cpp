@@ -51,12 +51,12 @@ void GfxDeviceGLES::SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfac
     if (color == nullptr || m_Contexts == nullptr || m_Contexts->Current() == nullptr)
     {
         EngineLogFormat(kShellSurfacesSource, __LINE__, kLogModeError,
-            "GfxDeviceGLES::SetBackBufferSurfaces: no %s, back buffer unchanged",
-            color == nullptr ? "colour surface" : "current context");
+                        "GfxDeviceGLES::SetBackBufferSurfaces: no %s, back buffer unchanged",
+                        color == nullptr ? "colour surface" : "current context");
         return;
     }
-    const bool wasActive = m_ActiveSetup.colorCount > 0 && m_ActiveSetup.color[0] == m_BackBufferColor &&
-                           m_BackBufferColor != nullptr;
+    const bool wasActive =
+        m_ActiveSetup.colorCount > 0 && m_ActiveSetup.color[0] == m_BackBufferColor && m_BackBufferColor != nullptr;
     if (framebuffer == 0)
         framebuffer = FramebufferForPair(color, depth);
     RenderSurfaceBase* colorCopy = BackBufferCopy(*this, color, true);
@@ -77,7 +77,8 @@ void GfxDeviceGLES::StoreBackBufferSurfaces(RenderSurfaceBase* color, RenderSurf
     SetBackBufferSurfaces(color, depth, 0);
 }
 
-void GfxDeviceGLES::RegisterExternalFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer)
+void GfxDeviceGLES::RegisterExternalFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth,
+                                                uint32_t framebuffer)
 {
     ContextGLES* context = m_Contexts != nullptr ? m_Contexts->Current() : nullptr;
     if (context == nullptr || framebuffer == 0 || (color == nullptr && depth == nullptr))
@@ -112,7 +113,7 @@ void GfxDeviceGLES::BlitToSurfaces(RenderSurfaceBase* source, RenderSurfaceBase*
     const uint32_t read = FramebufferFor(readSetup);
     const uint32_t draw = FramebufferForPair(color, depth);
     m_Api.BlitFramebuffer(read, 3, draw, 0, GfxRect{0, 0, source->width, source->height},
-        GfxRect{0, 0, color->width, color->height}, 0);
+                          GfxRect{0, 0, color->width, color->height}, 0);
     ApplyRenderTargets(PairSetup(color, depth));
 }
 
@@ -142,9 +143,10 @@ public:
             return;
         const GfxDeviceStats::Counters& c = device->GetFrameStats().GetCounters();
         const uint64_t wideValues[] = {c.presentValue, c.batchingTicks, c.dynamicVertexBytes, c.dynamicIndexBytes};
-        const int32_t narrowValues[] = {c.drawCalls, c.drawRanges, c.primitives, c.primitivesSecondary, c.vertices,
-            c.batches, c.batchedObjects, c.batchedPrimitives, c.batchedVertices, c.setPassCalls,
-            c.dynamicVertexUploads, c.dynamicIndexUploads};
+        const int32_t narrowValues[] = {
+            c.drawCalls,       c.drawRanges,   c.primitives,           c.primitivesSecondary,
+            c.vertices,        c.batches,      c.batchedObjects,       c.batchedPrimitives,
+            c.batchedVertices, c.setPassCalls, c.dynamicVertexUploads, c.dynamicIndexUploads};
         for (int32_t i = 0; i < wideCount && i < static_cast<int32_t>(std::size(wideValues)); ++i)
             wide[i] = wideValues[i];
         for (int32_t i = 0; i < narrowCount && i < static_cast<int32_t>(std::size(narrowValues)); ++i)
@@ -167,7 +169,8 @@ class RenderSurfaceServiceGLES final : public IShellRenderSurfaceService
 {
 public:
     RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase* existing, bool isColor, uint32_t texture,
-        uint32_t renderbuffer, uint32_t glFormat, const SurfaceDescriptor& descriptor) override
+                                               uint32_t renderbuffer, uint32_t glFormat,
+                                               const SurfaceDescriptor& descriptor) override
     {
         GfxDeviceGLES* device = Device("CreateGLESRenderSurface");
         if (device == nullptr)
@@ -187,14 +190,14 @@ public:
         size.height = descriptor.height;
         size.samples = descriptor.samples < 1 ? 1 : descriptor.samples;
         size.external = true;
-        RenderSurfaceBase* surface = device->CreateSurfaceFromNative(existing, isColor, kGLTexDim2D, textureID,
-            renderbuffer, glFormat, 0, size);
+        RenderSurfaceBase* surface =
+            device->CreateSurfaceFromNative(existing, isColor, kGLTexDim2D, textureID, renderbuffer, glFormat, 0, size);
         if (texture != 0)
             static_cast<RenderSurfaceGLES*>(surface)->textureName = texture;
         return surface;
     }
     RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* existing, bool isColor,
-        const SurfaceDescriptor& descriptor) override
+                                                const SurfaceDescriptor& descriptor) override
     {
         GfxDeviceGLES* device = Device("CreatePlaceholderSurface");
         if (device == nullptr)
@@ -221,7 +224,8 @@ public:
             device->ReleaseTextureID(surface->textureID);
         device->FreeRenderSurface(surface);
     }
-    void RegisterSystemFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer) override
+    void RegisterSystemFramebufferGLES(RenderSurfaceBase* color, RenderSurfaceBase* depth,
+                                       uint32_t framebuffer) override
     {
         if (GfxDeviceGLES* device = Device("RegisterSystemFramebufferGLES"))
             device->RegisterExternalFramebuffer(color, depth, framebuffer);
@@ -273,7 +277,7 @@ private:
         GfxDeviceGLES* device = LiveGfxDeviceGLES();
         if (device == nullptr)
             EngineLogFormat(kShellSurfacesSource, __LINE__, kLogModeError,
-                "%s: no OpenGL ES device, the shell's surfaces are not wrapped", caller);
+                            "%s: no OpenGL ES device, the shell's surfaces are not wrapped", caller);
         return device;
     }
 };

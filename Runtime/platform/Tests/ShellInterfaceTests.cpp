@@ -18,6 +18,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
+#include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
 
 namespace
@@ -26,6 +27,22 @@ std::vector<std::string> g_Calls;
 std::vector<int32_t> g_ApiList;
 int32_t g_PauseState = 0;
 int g_ExitStatus = -1;
+
+// The graphics device as each test sets it up: no device unless create says
+// so, and the calls the shell interface makes.
+class RecordingGraphicsDevice final : public IShellGraphicsDeviceService
+{
+public:
+    bool (*create)() = nullptr;
+    bool CreateDevice() override { return create != nullptr && create(); }
+    void TearDownDevice() override {}
+    void FinishRendering() override {}
+    void RestartFrameTiming() override { g_Calls.push_back("restart timing"); }
+    void FrameCounters(uint64_t*, int32_t, int32_t*, int32_t) override {}
+    bool CreateGlesBlitResources(GLESBlitResources&, int32_t, bool) override { return false; }
+    void DeleteGlesBlitObjects(uint32_t, const uint32_t*, int32_t) override {}
+};
+RecordingGraphicsDevice g_Device;
 
 struct ShellInterfaceTest : ::testing::Test
 {
@@ -38,6 +55,8 @@ struct ShellInterfaceTest : ::testing::Test
         g_PauseState = 0;
         g_ExitStatus = -1;
         SetShellExitHandler([](int status) { g_ExitStatus = status; });
+        g_Device.create = nullptr;
+        ShellGraphicsDeviceServiceSlot().Register(&g_Device);
         PlayerEntryTable player;
         player.getPauseState = [] { return g_PauseState; };
         player.setPauseState = [](int32_t state) {
@@ -60,6 +79,7 @@ struct ShellInterfaceTest : ::testing::Test
     }
     void TearDown() override
     {
+        ShellGraphicsDeviceServiceSlot().Unregister(&g_Device);
         SetShellExitHandler(nullptr);
         ResetShellTables();
         ResetShellInterfaceState();
@@ -174,12 +194,10 @@ TEST_F(ShellInterfaceTest, BatchModeAtStartMeansNoDeviceAndBatchLoopSteps)
     player.setRenderingEnabledThisFrame = [](bool enabled) { s_Steps.push_back(enabled ? "render" : "no render"); };
     player.playerLoop = [] { s_Steps.push_back(IsBatchMode() ? "batch loop" : "loop"); };
     SetPlayerEntryTable(player);
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.createGfxDevice = [] {
+    g_Device.create = [] {
         s_Steps.push_back("device");
         return true;
     };
-    SetShellServiceHooks(hooks);
 
     const char* const batchArguments[] = {"player", "-batchmode"};
     InitRuntimeFromCommandLine(2, batchArguments);
@@ -377,7 +395,6 @@ void InstallSplashHooks(bool withPreload)
     hooks.splashEnabled = [] { return g_Splash.enabled; };
     hooks.vrDeviceRegistered = [] { return g_Splash.vr; };
     hooks.splashPassedFirstPhase = [] { return g_Splash.firstPhasePassed; };
-    hooks.restartFrameTiming = [] { g_Calls.push_back("restart timing"); };
     if (withPreload)
         hooks.preloadFirstScene = []() -> void* {
             g_Calls.push_back("preload");
