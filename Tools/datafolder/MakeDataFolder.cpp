@@ -5,8 +5,9 @@
 // The time and delayed-call managers are there too, so a run on the folder has
 // a game clock, and an empty resource manager. "velto default resources"
 // holds the built-in resources and shaders (DataFolderFiles.h), the shaders
-// named in the ScriptMapper (slot 4). There is no scene yet. Variants make the
-// broken folders the failure tests use:
+// named in the ScriptMapper (slot 4). There is no scene unless a variant
+// writes one. Variants make the broken folders the failure tests use and the
+// scenes the drawing tests look at:
 //   complete      the folder above (default)
 //   wrong-input   graphics settings where the input manager belongs (path ID 2)
 //   no-preload    the assets file without its preload data
@@ -14,6 +15,11 @@
 //   landscape-right  the complete folder with the player settings' default
 //                 orientation landscape right (2) and autorotation to
 //                 landscape left turned off
+//   quad          the complete folder with scene "level0" (its assets in
+//                 "sharedassets0.assets"): an orthographic
+//                 camera (size 5) clearing to dark blue (0.1, 0.1, 0.4) and,
+//                 in the middle of its view, a 4 × 4 quad whose material
+//                 draws pure orange (1, 0.5, 0) with a solid-colour shader
 // Usage: velto_make_data <bundle folder> [variant]. Exit status 0 on success.
 #include <sys/stat.h>
 
@@ -24,21 +30,29 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/camera/Camera.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/PlayerStartup.h"
+#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/services/PlayerSettings.h"
 #include "Runtime/services/ResourceManager.h"
+#include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/transform/Transform.h"
 #include "Tools/datafolder/DataFolderFiles.h"
+#include "Tools/shaderwriter/ShaderAssetWriter.h"
 
 namespace
 {
@@ -48,19 +62,160 @@ Object* MakeDataObject(const RuntimeClassInfo* classInfo)
     object->Reset();
     return object;
 }
+
+// The quad's shader: _Color alone, no texture, so what it draws depends on
+// nothing but the material (the built-in "Standard" also samples _MainTex).
+// The text compiles as GLSL ES 1.00 and 3.00, as the writer emits both.
+const char* const kSolidColourGlsl = "#ifdef VERTEX\n"
+                                     "#if __VERSION__ >= 300\n"
+                                     "#define VELTO_ATTRIBUTE in\n"
+                                     "#else\n"
+                                     "#define VELTO_ATTRIBUTE attribute\n"
+                                     "#endif\n"
+                                     "uniform highp mat4 velto_ObjectToWorld;\n"
+                                     "uniform highp mat4 velto_MatrixVP;\n"
+                                     "VELTO_ATTRIBUTE highp vec4 _glesVertex;\n"
+                                     "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex); }\n"
+                                     "#endif\n"
+                                     "#ifdef FRAGMENT\n"
+                                     "#if __VERSION__ >= 300\n"
+                                     "out mediump vec4 velto_FragData;\n"
+                                     "#define VELTO_FRAGCOLOR velto_FragData\n"
+                                     "#else\n"
+                                     "#define VELTO_FRAGCOLOR gl_FragColor\n"
+                                     "#endif\n"
+                                     "uniform lowp vec4 _Color;\n"
+                                     "void main() { VELTO_FRAGCOLOR = _Color; }\n"
+                                     "#endif\n";
+
+bool WriteSolidColourShader(dynamic_array<uint8_t>& data)
+{
+    ShaderAssetDescription description;
+    description.name = "Tests/Solid Colour";
+    description.shader.m_Name = description.name;
+    SerializedProperty colour;
+    colour.m_Name = "_Color";
+    colour.m_Description = "Color";
+    colour.m_Type = kSerializedPropertyColor;
+    for (float& value : colour.m_DefValue)
+        value = 1.0f;
+    description.shader.m_PropInfo.m_Props.push_back(colour);
+    SerializedPass& pass = description.shader.m_SubShaders.emplace_back().m_Passes.emplace_back();
+    pass.m_State.culling.val = 0.0f;  // off
+    pass.m_State.zTest.val = 4.0f;    // less or equal
+    pass.m_State.zWrite.val = 1.0f;
+    pass.m_State.stencilReadMask.val = 255.0f;
+    pass.m_State.stencilWriteMask.val = 255.0f;
+    ShaderAssetPassSource& source = description.passes.emplace_back();
+    source.glsl = kSolidColourGlsl;
+    source.variants = {{}};
+    return WriteShaderAsset(description, data);
+}
+
+// The quad variant's files: "sharedassets0.assets" holds the assets (its
+// preload data at path ID 1, then the shader, the material and the mesh) and
+// "level0" the scene (the camera and the quad). Each object is made under the
+// instance ID of its place under the file's name as the player loads it
+// (relative to "Data"), so references are written as the player resolves them.
+bool WriteQuadScene(PersistentManager& manager, const std::string& data)
+{
+    const char* const assetsName = "sharedassets0.assets";
+    const char* const levelName = "level0";
+    std::vector<std::pair<int64_t, Object*>> assets;
+    std::vector<std::pair<int64_t, Object*>> level;
+    const auto make = [&](const RuntimeClassInfo* classInfo, const char* file, int64_t pathID) {
+        Object* object = Object::Produce(classInfo, manager.InstanceIDForPath(core::string(file), pathID),
+            kMemBaseObject, kCreateObjectDefault);
+        object->Reset();
+        (file == assetsName ? assets : level).push_back({pathID, object});
+        return object;
+    };
+    const auto makeGameObject = [&](const char* name, int64_t pathID, const Vector3f& position) {
+        auto* gameObject = static_cast<GameObject*>(make(GameObject::GetClassInfoStatic(), levelName, pathID));
+        gameObject->SetName(name);
+        gameObject->SetActive(true);
+        auto* transform = static_cast<Transform*>(make(Transform::GetClassInfoStatic(), levelName, pathID + 1));
+        transform->SetSerializedTRS(position, Quaternionf::Identity(), Vector3f(1.0f, 1.0f, 1.0f));
+        gameObject->AttachComponentNoNotify(transform);
+        return gameObject;
+    };
+
+    make(PreloadData::GetClassInfoStatic(), assetsName, 1);
+    PremadeData premade;
+    Object* shader = make(Shader::GetClassInfoStatic(), assetsName, 2);
+    shader->SetName("Tests/Solid Colour");
+    const bool shaded = WriteSolidColourShader(premade[2]);
+    auto* material = static_cast<Material*>(make(Material::GetClassInfoStatic(), assetsName, 3));
+    material->SetName("Orange");
+    material->m_Shader.SetInstanceID(shader->GetInstanceID());
+    material->m_SavedProperties.m_Colors[FastPropertyName("_Color")] = ColorRGBAf{1.0f, 0.5f, 0.0f, 1.0f};
+    auto* mesh = static_cast<Mesh*>(make(Mesh::GetClassInfoStatic(), assetsName, 4));
+    mesh->SetName("Quad");
+    const Vector3f corners[] = {{-2.0f, -2.0f, 0.0f}, {-2.0f, 2.0f, 0.0f}, {2.0f, 2.0f, 0.0f}, {2.0f, -2.0f, 0.0f}};
+    // Clockwise as the camera sees it, looking down +z: the front faces.
+    const uint16_t triangles[] = {0, 1, 2, 0, 2, 3};
+    mesh->SetVertices(corners, 4);
+    mesh->SetSubMeshCount(1, false);
+    const bool indexed = mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, kMeshIndices16Bit);
+    mesh->RecalculateBounds();
+
+    GameObject* cameraObject = makeGameObject("Main Camera", 1, Vector3f(0.0f, 0.0f, -10.0f));
+    auto* camera = static_cast<Camera*>(make(Camera::GetClassInfoStatic(), levelName, 3));
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf{0.1f, 0.1f, 0.4f, 1.0f});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(5.0f);
+    cameraObject->AttachComponentNoNotify(camera);
+    GameObject* quadObject = makeGameObject("Quad", 4, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* filter = static_cast<MeshFilter*>(make(MeshFilter::GetClassInfoStatic(), levelName, 6));
+    filter->m_Mesh.SetInstanceID(mesh->GetInstanceID());
+    quadObject->AttachComponentNoNotify(filter);
+    auto* renderer = static_cast<MeshRenderer*>(make(MeshRenderer::GetClassInfoStatic(), levelName, 7));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialAt(material->GetInstanceID(), 0);
+    quadObject->AttachComponentNoNotify(renderer);
+
+    const auto writeFile = [&](const char* name, const std::vector<std::pair<int64_t, Object*>>& objects,
+                               const PremadeData& made) {
+        dynamic_array<uint8_t> bytes;
+        if (!SerializeDataObjects(manager, name, objects, kTransferNoOptions, made, bytes))
+            return false;
+        const std::string path = data + "/" + name;
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr)
+        {
+            std::fprintf(stderr, "velto_make_data: cannot write %s\n", path.c_str());
+            return false;
+        }
+        const bool complete = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        return std::fclose(file) == 0 && complete;
+    };
+    const bool written = shaded && indexed && writeFile(assetsName, assets, premade) &&
+                         writeFile(levelName, level, PremadeData());
+    // The components go before their game objects, which would otherwise
+    // destroy them a second time.
+    for (const auto& entry : level)
+        if (auto* gameObject = ObjectCast<GameObject>(entry.second))
+            while (gameObject->GetComponentCount() != 0)
+                gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
+    for (const auto* objects : {&level, &assets})
+        for (const auto& entry : *objects)
+            DestroyObject(entry.second);
+    return written;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2 || argc > 3)
     {
-        std::fprintf(stderr, "usage: velto_make_data <bundle folder> [complete|wrong-input|no-preload|no-settings|landscape-right]\n");
+        std::fprintf(stderr, "usage: velto_make_data <bundle folder> [complete|wrong-input|no-preload|no-settings|landscape-right|quad]\n");
         return 2;
     }
     const std::string bundle = argv[1];
     const std::string variant = argc == 3 ? argv[2] : "complete";
     if (variant != "complete" && variant != "wrong-input" && variant != "no-preload" && variant != "no-settings" &&
-        variant != "landscape-right")
+        variant != "landscape-right" && variant != "quad")
     {
         std::fprintf(stderr, "velto_make_data: unknown variant %s\n", variant.c_str());
         return 2;
@@ -71,6 +226,8 @@ int main(int argc, char** argv)
     std::remove((data + "/globalgamemanagers").c_str());
     std::remove((data + "/globalgamemanagers.assets").c_str());
     std::remove((data + "/velto default resources").c_str());
+    std::remove((data + "/level0").c_str());
+    std::remove((data + "/sharedassets0.assets").c_str());
     if (variant == "no-settings")
         return 0;
 
@@ -120,7 +277,8 @@ int main(int argc, char** argv)
     // The built-in resources first: they name their shaders in the mapper.
     const bool written = WriteBuiltinResources(*manager, data + "/velto default resources", *mapper) &&
                          WriteDataObjects(*manager, data + "/globalgamemanagers", managers) &&
-                         WriteDataObjects(*manager, data + "/globalgamemanagers.assets", assets);
+                         WriteDataObjects(*manager, data + "/globalgamemanagers.assets", assets) &&
+                         (variant != "quad" || WriteQuadScene(*manager, data));
     for (const auto& entry : managers)
         DestroyObject(entry.second);
     for (const auto& entry : assets)
