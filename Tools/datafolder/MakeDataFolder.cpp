@@ -36,8 +36,8 @@
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/graphics/mesh/Mesh.h"
-#include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/objects/GameObject.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/TimeManager.h"
@@ -66,27 +66,28 @@ Object* MakeDataObject(const RuntimeClassInfo* classInfo)
 // The quad's shader: _Color alone, no texture, so what it draws depends on
 // nothing but the material (the built-in "Standard" also samples _MainTex).
 // The text compiles as GLSL ES 1.00 and 3.00, as the writer emits both.
-const char* const kSolidColourGlsl = "#ifdef VERTEX\n"
-                                     "#if __VERSION__ >= 300\n"
-                                     "#define VELTO_ATTRIBUTE in\n"
-                                     "#else\n"
-                                     "#define VELTO_ATTRIBUTE attribute\n"
-                                     "#endif\n"
-                                     "uniform highp mat4 velto_ObjectToWorld;\n"
-                                     "uniform highp mat4 velto_MatrixVP;\n"
-                                     "VELTO_ATTRIBUTE highp vec4 _glesVertex;\n"
-                                     "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex); }\n"
-                                     "#endif\n"
-                                     "#ifdef FRAGMENT\n"
-                                     "#if __VERSION__ >= 300\n"
-                                     "out mediump vec4 velto_FragData;\n"
-                                     "#define VELTO_FRAGCOLOR velto_FragData\n"
-                                     "#else\n"
-                                     "#define VELTO_FRAGCOLOR gl_FragColor\n"
-                                     "#endif\n"
-                                     "uniform lowp vec4 _Color;\n"
-                                     "void main() { VELTO_FRAGCOLOR = _Color; }\n"
-                                     "#endif\n";
+const char* const kSolidColourGlsl =
+    "#ifdef VERTEX\n"
+    "#if __VERSION__ >= 300\n"
+    "#define VELTO_ATTRIBUTE in\n"
+    "#else\n"
+    "#define VELTO_ATTRIBUTE attribute\n"
+    "#endif\n"
+    "uniform highp mat4 velto_ObjectToWorld;\n"
+    "uniform highp mat4 velto_MatrixVP;\n"
+    "VELTO_ATTRIBUTE highp vec4 _glesVertex;\n"
+    "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex); }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "#if __VERSION__ >= 300\n"
+    "out mediump vec4 velto_FragData;\n"
+    "#define VELTO_FRAGCOLOR velto_FragData\n"
+    "#else\n"
+    "#define VELTO_FRAGCOLOR gl_FragColor\n"
+    "#endif\n"
+    "uniform lowp vec4 _Color;\n"
+    "void main() { VELTO_FRAGCOLOR = _Color; }\n"
+    "#endif\n";
 
 bool WriteSolidColourShader(dynamic_array<uint8_t>& data)
 {
@@ -101,8 +102,8 @@ bool WriteSolidColourShader(dynamic_array<uint8_t>& data)
         value = 1.0f;
     description.shader.m_PropInfo.m_Props.push_back(colour);
     SerializedPass& pass = description.shader.m_SubShaders.emplace_back().m_Passes.emplace_back();
-    pass.m_State.culling.val = 0.0f;  // off
-    pass.m_State.zTest.val = 4.0f;    // less or equal
+    pass.m_State.culling.val = 0.0f; // off
+    pass.m_State.zTest.val = 4.0f;   // less or equal
     pass.m_State.zWrite.val = 1.0f;
     pass.m_State.stencilReadMask.val = 255.0f;
     pass.m_State.stencilWriteMask.val = 255.0f;
@@ -123,14 +124,16 @@ bool WriteQuadScene(PersistentManager& manager, const std::string& data)
     const char* const levelName = "level0";
     std::vector<std::pair<int64_t, Object*>> assets;
     std::vector<std::pair<int64_t, Object*>> level;
-    const auto make = [&](const RuntimeClassInfo* classInfo, const char* file, int64_t pathID) {
+    const auto make = [&](const RuntimeClassInfo* classInfo, const char* file, int64_t pathID)
+    {
         Object* object = Object::Produce(classInfo, manager.InstanceIDForPath(core::string(file), pathID),
-            kMemBaseObject, kCreateObjectDefault);
+                                         kMemBaseObject, kCreateObjectDefault);
         object->Reset();
         (file == assetsName ? assets : level).push_back({pathID, object});
         return object;
     };
-    const auto makeGameObject = [&](const char* name, int64_t pathID, const Vector3f& position) {
+    const auto makeGameObject = [&](const char* name, int64_t pathID, const Vector3f& position)
+    {
         auto* gameObject = static_cast<GameObject*>(make(GameObject::GetClassInfoStatic(), levelName, pathID));
         gameObject->SetName(name);
         gameObject->SetActive(true);
@@ -175,8 +178,9 @@ bool WriteQuadScene(PersistentManager& manager, const std::string& data)
     renderer->SetMaterialAt(material->GetInstanceID(), 0);
     quadObject->AttachComponentNoNotify(renderer);
 
-    const auto writeFile = [&](const char* name, const std::vector<std::pair<int64_t, Object*>>& objects,
-                               const PremadeData& made) {
+    const auto writeFile =
+        [&](const char* name, const std::vector<std::pair<int64_t, Object*>>& objects, const PremadeData& made)
+    {
         dynamic_array<uint8_t> bytes;
         if (!SerializeDataObjects(manager, name, objects, kTransferNoOptions, made, bytes))
             return false;
@@ -190,8 +194,8 @@ bool WriteQuadScene(PersistentManager& manager, const std::string& data)
         const bool complete = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
         return std::fclose(file) == 0 && complete;
     };
-    const bool written = shaded && indexed && writeFile(assetsName, assets, premade) &&
-                         writeFile(levelName, level, PremadeData());
+    const bool written =
+        shaded && indexed && writeFile(assetsName, assets, premade) && writeFile(levelName, level, PremadeData());
     // The components go before their game objects, which would otherwise
     // destroy them a second time.
     for (const auto& entry : level)
@@ -209,7 +213,8 @@ int main(int argc, char** argv)
 {
     if (argc < 2 || argc > 3)
     {
-        std::fprintf(stderr, "usage: velto_make_data <bundle folder> [complete|wrong-input|no-preload|no-settings|landscape-right|quad]\n");
+        std::fprintf(stderr, "usage: velto_make_data <bundle folder> "
+                             "[complete|wrong-input|no-preload|no-settings|landscape-right|quad]\n");
         return 2;
     }
     const std::string bundle = argv[1];
