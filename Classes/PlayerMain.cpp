@@ -4,7 +4,10 @@
 //
 // Options of the executable itself (the shell and engine read the others):
 //   -bundle <folder>   the application bundle; the engine's data is <folder>/Data
-//   -frames <n>        terminate after n display-link ticks
+//   -frames <n>        terminate after n display-link ticks (ticks of the
+//                      display's 60 Hz refresh, counted on every run: the
+//                      player loop runs on every tick at a target frame rate
+//                      of 60, on every second one at the default of 30)
 //   -events <file>     events at given ticks, one per line:
 //                      "<tick> resign|activate|background|foreground|memorywarning|terminate",
 //                      "<tick> touch <finger> down|move|up|cancel <x> <y>" (main view points),
@@ -30,14 +33,14 @@
 //                      machine allows and the same on every machine
 //   -seed <n>          seed the engine's random numbers with n (they are seeded
 //                      from the calendar time otherwise)
-//   -trace             print one line per player-loop pass, and after it the
-//                      game clock's frame count and frame time (and a line
-//                      when the delayed-call manager is missing) and the
-//                      screen manager's last requested orientation and its
-//                      allowed-orientation mask; inside the pass, after the
-//                      scripts' late update, a line for each default button
-//                      axis pressed in that frame and one for the
-//                      accelerometer's reading when it changed
+//   -trace             print one line per player-loop pass with the tick it
+//                      runs at, and after it the game clock's frame count and
+//                      frame time (and a line when the delayed-call manager is
+//                      missing) and the screen manager's last requested
+//                      orientation and its allowed-orientation mask; inside the
+//                      pass, after the scripts' late update, a line for each
+//                      default button axis pressed in that frame and one for
+//                      the accelerometer's reading when it changed
 // Exit status: 0 after termination or quit, 1 when start-up fails, 2 for bad
 // options or an unreadable events file.
 #include <algorithm>
@@ -532,9 +535,11 @@ int RunPlayer(int argc, char** argv)
         SetPlayerEntryTable(table);
         SetPlayerLoopSlot(117, &TraceFrameInput);
     }
+    // Ticks are counted on every run: the fake clock's game time, the trace
+    // lines and the host's tick observer (a run report that stops the player)
+    // depend on them as much as the frame limit and the events do.
     kit::DisplayLink ticks(&OnTick);
-    if (g_FrameLimit >= 0 || !g_Events.empty())
-        ticks.AddToRunLoop(kit::RunLoop::Main());
+    ticks.AddToRunLoop(kit::RunLoop::Main());
     const int status = ShellMain(argc, argv);
     ticks.Invalidate();
     return status;

@@ -7,8 +7,8 @@ int RunPlayer(int argc, char** argv);
 
 // For the program that hosts the player: a function run after each display-link
 // tick's events (main thread, between player-loop passes), the ticks counted so
-// far, and a request to terminate at the next tick. Only with "-frames" or
-// "-events" does the player count ticks at all.
+// far, and a request to terminate at the next tick. Ticks are counted on every
+// run, with or without "-frames" and "-events".
 using PlayerTickObserver = void (*)(long tick);
 void SetPlayerTickObserver(PlayerTickObserver observer);
 long PlayerTickCount();

@@ -174,6 +174,18 @@ elseif(CHECK STREQUAL "keys")
     if(NOT count EQUAL 1 OR pressed LESS 10)
         message(FATAL_ERROR "Submit was pressed at ticks \"${pressed}\", wanted once from tick 10 on")
     endif()
+elseif(CHECK STREQUAL "low-memory-script")
+    # The handler is subscribed before the warning and runs once for it.
+    string(FIND "${out}" "low memory script: subscribed\n" subscribed)
+    string(FIND "${out}" "low memory script: handler ran\n" ran)
+    if(subscribed EQUAL -1 OR ran EQUAL -1 OR ran LESS subscribed)
+        message(FATAL_ERROR "the low-memory handler did not run after subscribing:\n${out}")
+    endif()
+    string(REGEX MATCHALL "low memory script: handler ran\n" runs "${out}")
+    list(LENGTH runs run_count)
+    if(NOT run_count EQUAL 1)
+        message(FATAL_ERROR "the low-memory handler ran ${run_count} times, wanted 1:\n${out}")
+    endif()
 elseif(CHECK STREQUAL "keyboard-script")
     # The script's own lines, in order: the keyboard opens empty, takes the
     # typed text while open, and Return finishes it (done, not cancelled).

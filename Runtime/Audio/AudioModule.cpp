@@ -9,6 +9,7 @@
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/memory/MemoryManager.h"
 
 namespace
@@ -17,8 +18,23 @@ constexpr int kAudioFixedUpdateSlot = 36;
 constexpr int kAudioUpdateSlot = 72;
 constexpr int kAudioVideoUpdateSlot = 86;
 
+// A scene load tells the module before the old scene goes: each video
+// playback object takes one step (none exist in this build, so the module's
+// notice has no work yet).
+class AudioLevelLoadService final : public IAudioLevelLoadService
+{
+public:
+    void NotifyLevelLoad() override
+    {
+        if (IAudio* audio = ModuleRegistry::Audio())
+            audio->NotifyVideoSceneChange();
+    }
+};
+AudioLevelLoadService s_AudioLevelLoadService;
+
 void AudioModuleStart(ModuleLifecycleCallbacks* /*block*/)
 {
+    RegisterAudioServices();
     if (ModuleRegistry::Audio() != nullptr)
         return;
     ModuleRegistry::SetAudio(NewObjectLabeled<AudioModule>(kMemAudio, __FILE__, __LINE__));
@@ -31,6 +47,7 @@ void AudioModuleNothing(ModuleLifecycleCallbacks* /*block*/) {}
 
 void AudioModuleShutdown(ModuleLifecycleCallbacks* /*block*/)
 {
+    UnregisterAudioServices();
     SetPlayerLoopSlot(kAudioFixedUpdateSlot, nullptr);
     SetPlayerLoopSlot(kAudioUpdateSlot, nullptr);
     SetPlayerLoopSlot(kAudioVideoUpdateSlot, nullptr);
@@ -63,6 +80,15 @@ void AudioVideoUpdatePhase()
         return;
     if (IAudio* audio = ModuleRegistry::Audio())
         audio->UpdateVideo();
+}
+
+void RegisterAudioServices()
+{
+    AudioLevelLoadServiceSlot().Register(&s_AudioLevelLoadService);
+}
+void UnregisterAudioServices()
+{
+    AudioLevelLoadServiceSlot().Unregister(&s_AudioLevelLoadService);
 }
 
 void RegisterAudioModule()

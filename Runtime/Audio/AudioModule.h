@@ -35,6 +35,10 @@ public:
 
 // Adds the module's life-cycle callbacks (once per process).
 void RegisterAudioModule();
+// The module's services to earlier modules (the scene load's level-load
+// notice); the module's start registers them, its shutdown removes them.
+void RegisterAudioServices();
+void UnregisterAudioServices();
 
 // The three player-loop phases, exposed for tests.
 void AudioFixedUpdatePhase();

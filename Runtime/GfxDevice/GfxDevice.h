@@ -257,6 +257,10 @@ public:
     GfxBuffer* GetCachedDefaultVertexBuffer(int32_t kind) const { return m_DefaultVertexBuffers[kind]; }
     void SetCachedDefaultVertexBuffer(int32_t kind, GfxBuffer* buffer) { m_DefaultVertexBuffers[kind] = buffer; }
     bool IsGeometryJobPending(uint32_t index) const { return m_PendingJobIndices.count(index) != 0; }
+    // When the player loop presents this device's frames: 0 at the start of
+    // the next loop step, 1 right after rendering, anything else never.
+    int32_t GetPresentMode() const { return m_PresentMode; }
+    void SetPresentMode(int32_t mode) { m_PresentMode = mode; }
     // Fields other subsystems keep on the device without a slot of their own.
     int32_t m_StencilBaseBits = 0;
     int32_t m_StereoRenderingMode = 0;
@@ -291,6 +295,7 @@ protected:
     int32_t m_ForcedCullMode = -1;
     uint32_t m_DirtyFlags = 0;
     int32_t m_Renderer = kGfxRendererNull;
+    int32_t m_PresentMode = 0;
     int32_t m_MaxBufferedFrames = 1;
     int32_t m_BackEndValue = 0;
     RenderSurfaceBase* m_BackBufferColor = nullptr;

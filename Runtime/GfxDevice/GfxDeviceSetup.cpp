@@ -192,9 +192,14 @@ GfxDevice* CreateGfxDevice(uint32_t flags)
 void FrameJobSyncHook()
 {
     GfxDevice* device = CurrentGfxDevice();
-    if (device == nullptr || device->CanSkipFrameJobSync())
+    if (device == nullptr)
         return;
-    device->WaitForGeometryJobs();
+    // A device that may skip the sync has no geometry jobs to wait for, but
+    // its dynamic buffers still change frames here: without the advance the
+    // chunks written this frame are never retired and every frame makes new
+    // buffers.
+    if (!device->CanSkipFrameJobSync())
+        device->WaitForGeometryJobs();
     device->ReleaseDynamicBuffers(DynamicVBO::AdvanceMainThreadFrame());
 }
 

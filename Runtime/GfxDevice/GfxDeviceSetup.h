@@ -111,7 +111,10 @@ GfxGraphicsJobsSettings& GetGfxGraphicsJobsSettings();
 // Applies "force-gfx-jobs" when it was given; true when it was.
 bool ApplyForceGfxJobsOption();
 
-// The end-of-frame synchronisation installed by CreateGfxDevice.
+// The end-of-frame synchronisation the player loop runs once per frame: waits
+// for the device's geometry jobs unless the device may skip that, then moves
+// the dynamic buffers to the next frame (ReleaseDynamicBuffers with
+// DynamicVBO::AdvanceMainThreadFrame), always.
 void FrameJobSyncHook();
 
 // The creation flags CreateGfxDevice passes to the client creation for a

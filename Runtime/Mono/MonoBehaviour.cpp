@@ -6,6 +6,7 @@
 #include "Runtime/Audio/IAudio.h"
 #include "Runtime/Mono/LazyMethodCache.h"
 #include "Runtime/Mono/ModuleRegistry.h"
+#include "Runtime/Mono/MonoBehaviourCoroutines.h"
 #include "Runtime/Mono/MonoBehaviourPropertyBinding.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -33,8 +34,6 @@ constexpr uint32_t kMonoBehaviourWarningMode = 512;
 // 2 and 4.
 constexpr int32_t kDelayedStartMode = kRunFixedStep | kRunFrame | kRunFrameStart;
 constexpr float kDelayedStartDelay = -10.0f;
-
-MonoBehaviour::CoroutineHooks s_MonoBehaviourCoroutineHooks;
 
 ScriptingClassPtr MonoBehaviourCommonClass(ScriptingClassPtr CommonScriptClasses::*member, const char* nameSpace,
                                            const char* name)
@@ -76,11 +75,6 @@ void MonoBehaviour::InitializeClass()
 void MonoBehaviour::CleanupClass()
 {
     SetCloneOfSameClassHook(nullptr);
-}
-
-void MonoBehaviour::SetCoroutineHooks(const CoroutineHooks& hooks)
-{
-    s_MonoBehaviourCoroutineHooks = hooks;
 }
 
 void MonoBehaviour::CleanupBeforeDestroy()
@@ -472,8 +466,7 @@ void MonoBehaviour::WillDestroy()
 
 void MonoBehaviour::Deactivate(int32_t mode)
 {
-    if (s_MonoBehaviourCoroutineHooks.stopAll != nullptr)
-        s_MonoBehaviourCoroutineHooks.stopAll(*this);
+    StopAllCoroutines(*this);
     Behaviour::Deactivate(mode);
 }
 
@@ -650,9 +643,8 @@ ScriptingObjectPtr MonoBehaviour::CallWithArgumentAndStartCoroutine(ScriptingMet
         LogScriptException(exception, id, nullptr);
         return nullptr;
     }
-    if (result != nullptr && IsCoroutineMethod(method) && s_MonoBehaviourCoroutineHooks.start != nullptr &&
-        ResolveInstanceID(id) == this && HasLiveInstance())
-        return s_MonoBehaviourCoroutineHooks.start(*this, result);
+    if (result != nullptr && IsCoroutineMethod(method) && ResolveInstanceID(id) == this && HasLiveInstance())
+        return StartReturnedCoroutine(*this, result);
     return result;
 }
 
@@ -704,10 +696,9 @@ void MonoBehaviour::HandleScriptMessage(Object* receiver, int32_t messageIndex, 
     const InstanceID id = behaviour->GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = call.Run(&exception);
-    if (exception == nullptr && result != nullptr && IsCoroutineMethod(method) &&
-        s_MonoBehaviourCoroutineHooks.start != nullptr && ResolveInstanceID(id) == behaviour &&
+    if (exception == nullptr && result != nullptr && IsCoroutineMethod(method) && ResolveInstanceID(id) == behaviour &&
         behaviour->HasLiveInstance())
-        s_MonoBehaviourCoroutineHooks.start(*behaviour, result);
+        StartReturnedCoroutine(*behaviour, result);
 }
 
 bool MonoBehaviour::CanHandleScriptMessage(Object* receiver, int32_t messageIndex, MessageData& /*empty*/,

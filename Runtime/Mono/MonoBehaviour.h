@@ -104,14 +104,9 @@ class MonoBehaviour : public Behaviour
     // The class name of the script (its MonoScript's, else its cache's), or "".
     const char* ScriptClassName() const;
 
-    // The coroutine system (a later module) plugs in here: start a coroutine
-    // from an enumerator the script returned, and stop all of a component's.
-    struct CoroutineHooks
-    {
-        ScriptingObjectPtr (*start)(MonoBehaviour& behaviour, ScriptingObjectPtr enumerator) = nullptr;
-        void (*stopAll)(MonoBehaviour& behaviour) = nullptr;
-    };
-    static void SetCoroutineHooks(const CoroutineHooks& hooks);
+    // Detaches and releases the script instance and its cache (before the
+    // behaviour is unloaded or rebound).
+    void ReleaseScriptInstance();
 
     static void InitializeClass();
     static void CleanupClass();
@@ -127,7 +122,6 @@ private:
     void SetScriptObject(InstanceID scriptID, MonoScript* script, ScriptingObjectPtr wrapper);
 
     void CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr wrapper);
-    void ReleaseScriptInstance();
     void CallUpdateMethod(int32_t slot);
     void CallStartIfNeeded();
     void CallAwake();

@@ -33,6 +33,7 @@ const char* CoroutineHostName(MonoBehaviour& behaviour)
     GameObject* gameObject = behaviour.GetGameObject();
     return gameObject != nullptr ? gameObject->GetName() : behaviour.GetName();
 }
+} // namespace
 
 ScriptingObjectPtr StartReturnedCoroutine(MonoBehaviour& behaviour, ScriptingObjectPtr enumerator)
 {
@@ -40,12 +41,6 @@ ScriptingObjectPtr StartReturnedCoroutine(MonoBehaviour& behaviour, ScriptingObj
     StartCoroutineFromEnumerator(&behaviour, GetCoroutineList(behaviour), enumerator, nullptr, 0, &record);
     return WrapCoroutine(record);
 }
-
-void StopAllCoroutinesHook(MonoBehaviour& behaviour)
-{
-    StopAllCoroutines(behaviour);
-}
-} // namespace
 
 CoroutineList& GetCoroutineList(MonoBehaviour& behaviour)
 {
@@ -141,8 +136,4 @@ void StopAllCoroutines(MonoBehaviour& behaviour)
 void InitializeMonoBehaviourCoroutines()
 {
     RegisterCoroutineInternalCalls();
-    MonoBehaviour::CoroutineHooks hooks;
-    hooks.start = &StartReturnedCoroutine;
-    hooks.stopAll = &StopAllCoroutinesHook;
-    MonoBehaviour::SetCoroutineHooks(hooks);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The coroutines of script components: each MonoBehaviour's list of running
-// coroutines, the starts and stops the scripting interface offers, and the
-// hooks through which MonoBehaviour starts the coroutines its methods return
-// and stops them all when it is deactivated.
+// coroutines, the starts and stops the scripting interface offers, the start
+// of the coroutines a behaviour's methods return, and the stop of them all
+// when it is deactivated (MonoBehaviour calls both).
 //
 // Main thread only.
 #include "Runtime/Mono/Coroutine.h"
@@ -17,6 +17,10 @@ CoroutineList& GetCoroutineList(MonoBehaviour& behaviour);
 // active in the hierarchy and answers its Coroutine object (null when it ended
 // at once). On an inactive object it logs and answers null.
 ScriptingObjectPtr StartCoroutineManaged(MonoBehaviour& behaviour, ScriptingObjectPtr enumerator);
+// Runs an enumerator a behaviour's method returned as a coroutine and answers
+// its Coroutine object (null when it ended at once). The caller checked that
+// the behaviour is alive.
+ScriptingObjectPtr StartReturnedCoroutine(MonoBehaviour& behaviour, ScriptingObjectPtr enumerator);
 // Calls the script method of that name (with the argument when it takes one)
 // and runs the enumerator it returns; logs and answers null when the game
 // object is inactive or the method is missing.
@@ -27,6 +31,6 @@ void StopCoroutineByEnumerator(MonoBehaviour& behaviour, ScriptingObjectPtr enum
 void StopCoroutineRecord(MonoBehaviour& behaviour, Coroutine* record);
 void StopAllCoroutines(MonoBehaviour& behaviour);
 
-// Installs the MonoBehaviour hooks and registers the coroutine internal call;
-// run once before the script runtime starts.
+// Registers the coroutine internal call; run once before the script runtime
+// starts.
 void InitializeMonoBehaviourCoroutines();

@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "Platform/ambrel/ManagedObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 #include "Runtime/files/loading/LoadingHooks.h"
+#include "Runtime/files/loading/UnusedAssetCollector.h"
 #include "Runtime/objects/ManagedHandle.h"
 
 namespace
@@ -51,21 +53,69 @@ void WriteWrapperNativeObject(ManagedObjectPtr wrapper, Object* object)
     // 16-byte object header.
     std::memcpy(static_cast<char*>(wrapper) + 16, &object, sizeof(object));
 }
+// The handle table of the object model's managed handles.
+class ScriptHandleService final : public IScriptHandleService
+{
+public:
+    uint32_t NewHandle(ManagedObjectPtr object, bool strong) override { return ::NewHandle(object, strong); }
+    void FreeHandle(uint32_t handle) override { ::FreeHandle(handle); }
+    ManagedObjectPtr HandleTarget(uint32_t handle) override { return ::HandleTarget(handle); }
+    void SetWrapperNativeObject(ManagedObjectPtr wrapper, Object* object) override
+    {
+        WriteWrapperNativeObject(wrapper, object);
+    }
+};
+ScriptHandleService s_ScriptHandleService;
+
+// The scripting runtime's side of the loading thread and the unused-asset pass.
+class LoadingScriptService final : public ILoadingScriptService
+{
+public:
+    void* PrepareThreadAttach() override { return PrepareLoadingThreadAttach(); }
+    void AttachThread(void* handle) override { AttachLoadingThread(handle); }
+    void DetachThread() override { DetachLoadingThread(); }
+    void MarkBehaviourScriptReferences(Object& behaviour, ObjectReferenceMapping& mapping) override
+    {
+        // The behaviour's transfer visits its script reference and the engine
+        // objects its serialized script fields hold.
+        ReferenceMarker marker(mapping);
+        IDRemapTransfer transfer(kTransferNoOptions, false);
+        transfer.SetGenerateIDFunctor(&marker);
+        behaviour.Transfer(transfer);
+    }
+    void ReleaseScriptInstance(Object& behaviour) override
+    {
+        if (MonoBehaviour* script = ObjectCast<MonoBehaviour>(&behaviour))
+            script->ReleaseScriptInstance();
+    }
+
+private:
+    class ReferenceMarker final : public GenerateIDFunctor
+    {
+    public:
+        explicit ReferenceMarker(ObjectReferenceMapping& mapping)
+            : m_Mapping(mapping)
+        {
+        }
+        InstanceID GenerateInstanceID(InstanceID instanceID, FieldMetaFlags) override
+        {
+            m_Mapping.MarkReachableInstanceID(instanceID);
+            return instanceID;
+        }
+
+    private:
+        ObjectReferenceMapping& m_Mapping;
+    };
+};
+LoadingScriptService s_LoadingScriptService;
 } // namespace
 
 void InstallManagedHandleRuntime(bool install)
 {
-    if (!install)
-    {
-        SetScriptRuntimeHooks(nullptr);
-        return;
-    }
-    ScriptRuntimeHooks hooks;
-    hooks.newHandle = &NewHandle;
-    hooks.freeHandle = &FreeHandle;
-    hooks.handleTarget = &HandleTarget;
-    hooks.setWrapperNativeObject = &WriteWrapperNativeObject;
-    SetScriptRuntimeHooks(&hooks);
+    if (install)
+        ScriptHandleServiceSlot().Register(&s_ScriptHandleService);
+    else
+        ScriptHandleServiceSlot().Unregister(&s_ScriptHandleService);
 }
 
 bool ScriptArrayIndexIsInvalid(ScriptingArrayPtr array, uintptr_t index)
@@ -130,20 +180,10 @@ void RunDefaultConstructorLogged(ScriptingObjectPtr object)
 
 void InstallLoadingThreadAttach(bool install)
 {
-    LoadingScriptHooks hooks = GetLoadingScriptHooks();
     if (install)
-    {
-        hooks.prepareThreadAttach = &PrepareLoadingThreadAttach;
-        hooks.attachThread = &AttachLoadingThread;
-        hooks.detachThread = &DetachLoadingThread;
-    }
-    else if (hooks.attachThread == &AttachLoadingThread)
-    {
-        hooks.prepareThreadAttach = nullptr;
-        hooks.attachThread = nullptr;
-        hooks.detachThread = nullptr;
-    }
-    SetLoadingScriptHooks(hooks);
+        LoadingScriptServiceSlot().Register(&s_LoadingScriptService);
+    else
+        LoadingScriptServiceSlot().Unregister(&s_LoadingScriptService);
 }
 
 ThreadAttachScope::ThreadAttachScope(ScriptingDomainPtr domain)

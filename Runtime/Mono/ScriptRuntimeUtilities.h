@@ -42,12 +42,13 @@ public:
     ThreadAttachScope& operator=(const ThreadAttachScope&) = delete;
 };
 
-// Gives the loading thread's script hooks (Runtime/files/loading) the means to
-// attach that thread: the handle is the root domain, taken on the main thread
-// when the thread starts; false removes them, keeping the table's other
-// entries. The runtime start and stop call it: the loading thread makes script
-// instances for the behaviours it reads, and a thread the collector does not
-// know may not allocate them.
+// Registers (false: unregisters) the scripting runtime's loading service
+// (Runtime/files/loading): the loading thread's attach, with the root domain
+// as the handle taken on the main thread when the thread starts, and the
+// unused-asset pass's behaviour marking and script-instance release. The
+// runtime start and stop call it: the loading thread makes script instances
+// for the behaviours it reads, and a thread the collector does not know may
+// not allocate them.
 void InstallLoadingThreadAttach(bool install);
 
 // One pointer per thread, null until set.

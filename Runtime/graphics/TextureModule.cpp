@@ -1,7 +1,9 @@
 #include "Runtime/graphics/TextureModule.h"
 
 #include "Runtime/GfxDevice/GfxImageServices.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/graphics/AsyncUploadQueue.h"
+#include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Image.h"
 #include "Runtime/graphics/SoftwareTextureDecompressor.h"
 #include "Runtime/graphics/RenderTexture.h"
@@ -35,6 +37,18 @@ void InstallTextureImageServices()
     SetGfxImageServices(services);
 }
 
+namespace
+{
+// The builtin textures are made once the device exists and the engine's
+// graphics are up, before the first frame or splash draws with them. A
+// second start in one process finds the set destroyed with every object at
+// the first shutdown and makes it again.
+void TextureModuleCreateBuiltinTextures()
+{
+    BuiltinTextureSet::Create();
+}
+} // namespace
+
 void RegisterTextureModule()
 {
     Texture::RegisterClass();
@@ -42,4 +56,5 @@ void RegisterTextureModule()
     RenderTexture::RegisterClass();
     InstallAsyncUploadQueueHooks();
     InstallTextureImageServices();
+    GetEngineCallbacks().EngineGraphicsInitialized.Register(&TextureModuleCreateBuiltinTextures);
 }

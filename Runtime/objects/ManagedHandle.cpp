@@ -4,33 +4,42 @@
 
 namespace
 {
-ScriptRuntimeHooks s_Hooks;
-bool s_HasHooks = false;
+class NullScriptHandleService final : public IScriptHandleService
+{
+public:
+    // Acquire logs each refusal itself; nothing else is work skipped.
+    uint32_t NewHandle(ManagedObjectPtr, bool) override { return ~uint32_t(0); }
+    void FreeHandle(uint32_t) override {}
+    ManagedObjectPtr HandleTarget(uint32_t) override { return nullptr; }
+    void SetWrapperNativeObject(ManagedObjectPtr, Object*) override
+    {
+        LogServiceSkippedOnce("ManagedHandle: no script runtime, wrapper native object not written");
+    }
+};
+NullScriptHandleService s_NullScriptHandles;
+OwnerServiceSlot<IScriptHandleService> s_ScriptHandleSlot("ScriptHandles", s_NullScriptHandles);
 } // namespace
 
-void SetScriptRuntimeHooks(const ScriptRuntimeHooks* hooks)
+OwnerServiceSlot<IScriptHandleService>& ScriptHandleServiceSlot()
 {
-    s_HasHooks = hooks != nullptr;
-    s_Hooks = hooks != nullptr ? *hooks : ScriptRuntimeHooks();
+    return s_ScriptHandleSlot;
 }
 
 bool HasScriptRuntime()
 {
-    return s_HasHooks;
+    return s_ScriptHandleSlot.IsPresent();
 }
 
 ManagedObjectPtr ManagedHandleTarget(uint32_t handle)
 {
-    if (!s_HasHooks || s_Hooks.handleTarget == nullptr)
-        return nullptr;
-    return s_Hooks.handleTarget(handle);
+    return s_ScriptHandleSlot.Get().HandleTarget(handle);
 }
 
 void SetWrapperNativeObject(ManagedObjectPtr wrapper, Object* object)
 {
-    if (wrapper == nullptr || !s_HasHooks || s_Hooks.setWrapperNativeObject == nullptr)
+    if (wrapper == nullptr)
         return;
-    s_Hooks.setWrapperNativeObject(wrapper, object);
+    s_ScriptHandleSlot.Get().SetWrapperNativeObject(wrapper, object);
 }
 
 ManagedObjectPtr ManagedHandle::GetTarget() const
@@ -51,7 +60,7 @@ void ManagedHandle::Acquire(ManagedHandle& record, ManagedObjectPtr object, int3
         record.m_Object = nullptr;
         return;
     }
-    if (!s_HasHooks || s_Hooks.newHandle == nullptr)
+    if (!HasScriptRuntime())
     {
         // Without a script runtime there is no handle table to hold the object;
         // the record must not pretend to hold it.
@@ -62,7 +71,7 @@ void ManagedHandle::Acquire(ManagedHandle& record, ManagedObjectPtr object, int3
         return;
     }
     const bool strong = mode != kManagedHandleWeak;
-    record.m_Handle = s_Hooks.newHandle(object, strong);
+    record.m_Handle = s_ScriptHandleSlot.Get().NewHandle(object, strong);
     record.m_Object = strong ? object : nullptr;
 }
 
@@ -73,8 +82,8 @@ void ManagedHandle::AcquireStrong(ManagedHandle& record, ManagedObjectPtr object
 
 void ManagedHandle::Release(ManagedHandle& record)
 {
-    if (record.HasHandle() && s_HasHooks && s_Hooks.freeHandle != nullptr)
-        s_Hooks.freeHandle(static_cast<uint32_t>(record.m_Handle));
+    if (record.HasHandle())
+        s_ScriptHandleSlot.Get().FreeHandle(static_cast<uint32_t>(record.m_Handle));
     record.m_Handle = kNoManagedHandle;
     record.m_Mode = kManagedHandleEmpty;
     record.m_Object = nullptr;

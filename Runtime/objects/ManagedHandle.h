@@ -3,15 +3,17 @@
 // holds a script object: a garbage-collector handle number, a mode and, in the
 // pinned mode, the object itself.
 //
-// The handle table lives in the script runtime, a later module that installs its
-// operations with SetScriptRuntimeHooks. Until it does there is no script
-// runtime: no handle can be taken, targets are null and releasing only empties
-// the record.
+// The handle table lives in the script runtime (Runtime/Mono), a later module
+// that registers its handle service (ScriptHandleServiceSlot) when it starts.
+// Without it there is no script runtime: no handle can be taken, targets are
+// null and releasing only empties the record.
 //
-// Rules: one record belongs to one thread at a time; the hooks may be called on
-// any thread (the runtime locks its own table). Acquiring does not release a
+// Rules: one record belongs to one thread at a time; the service may be called
+// on any thread (the runtime locks its own table). Acquiring does not release a
 // handle the record already holds: acquire only on an empty record.
 #include <cstdint>
+
+#include "Runtime/core/Utilities/OwnerService.h"
 
 class Object;
 
@@ -56,17 +58,22 @@ ManagedObjectPtr ManagedHandleTarget(uint32_t handle);
 // no script runtime is installed.
 void SetWrapperNativeObject(ManagedObjectPtr wrapper, Object* object);
 
-// Installed by the script runtime when it starts, removed (null) when it stops.
-struct ScriptRuntimeHooks
+// The script runtime's handle table. Owner: Runtime/Mono
+// (InstallManagedHandleRuntime, run when the runtime starts and stops; main
+// thread, while no handle operation runs). The null object takes no handle
+// (logging once that handles were refused), answers null targets and writes
+// no wrapper.
+class IScriptHandleService
 {
+public:
     // A new handle number on the object: pinned when strong, else weak.
-    uint32_t (*newHandle)(ManagedObjectPtr object, bool strong) = nullptr;
-    void (*freeHandle)(uint32_t handle) = nullptr;
-    ManagedObjectPtr (*handleTarget)(uint32_t handle) = nullptr;
-    void (*setWrapperNativeObject)(ManagedObjectPtr wrapper, Object* object) = nullptr;
-};
+    virtual uint32_t NewHandle(ManagedObjectPtr object, bool strong) = 0;
+    virtual void FreeHandle(uint32_t handle) = 0;
+    virtual ManagedObjectPtr HandleTarget(uint32_t handle) = 0;
+    virtual void SetWrapperNativeObject(ManagedObjectPtr wrapper, Object* object) = 0;
 
-// The hooks are copied; null removes them. Main thread, while no handle
-// operation runs.
-void SetScriptRuntimeHooks(const ScriptRuntimeHooks* hooks);
+protected:
+    ~IScriptHandleService() = default;
+};
+OwnerServiceSlot<IScriptHandleService>& ScriptHandleServiceSlot();
 bool HasScriptRuntime();

@@ -70,7 +70,7 @@ void PhysicsModuleRefuse(const char* operation)
                     "supported by this physics build", operation);
 }
 
-// The mesh's collision cache reaches cooking through these.
+// The mesh's collision cache reaches cooking through these (PhysicsMeshService).
 void* PhysicsModuleHookCreateMesh(Object* mesh, bool convex, bool inflate, const Matrix4x4f& transform,
                                   uint32_t transformTypeFlags, float skinWidth)
 {
@@ -92,6 +92,24 @@ void* PhysicsModuleHookCreateFromCooked(bool convex, const uint8_t* bytes, size_
 {
     return s_PhysicsModule != nullptr ? s_PhysicsModule->CreateMeshFromCookedData(convex, bytes, length) : nullptr;
 }
+
+// The mesh collision cache's cooking, for as long as the module is installed.
+class PhysicsMeshService final : public IPhysicsMeshService
+{
+public:
+    void* CreatePhysicsMesh(Object* mesh, bool convex, bool inflate, const Matrix4x4f& transform,
+                            uint32_t transformTypeFlags, float skinWidth) override
+    {
+        return PhysicsModuleHookCreateMesh(mesh, convex, inflate, transform, transformTypeFlags, skinWidth);
+    }
+    void ReleaseTriangleMesh(void* cooked) override { PhysicsModuleHookReleaseTriangleMesh(cooked); }
+    void ReleaseConvexMesh(void* cooked) override { PhysicsModuleHookReleaseConvexMesh(cooked); }
+    void* CreateMeshFromCookedData(bool convex, const uint8_t* bytes, size_t length) override
+    {
+        return PhysicsModuleHookCreateFromCooked(convex, bytes, length);
+    }
+};
+PhysicsMeshService s_PhysicsMeshService;
 
 void PhysicsModuleAfterClassRegistration(ModuleLifecycleCallbacks*)
 {
@@ -346,12 +364,7 @@ void InstallPhysicsModule()
         return;
     s_PhysicsModule = new (memory) PhysicsModule();
     ModuleRegistry::SetPhysics(s_PhysicsModule);
-    PhysicsMeshHooks hooks;
-    hooks.createPhysicsMesh = &PhysicsModuleHookCreateMesh;
-    hooks.releaseTriangleMesh = &PhysicsModuleHookReleaseTriangleMesh;
-    hooks.releaseConvexMesh = &PhysicsModuleHookReleaseConvexMesh;
-    hooks.createMeshFromCookedData = &PhysicsModuleHookCreateFromCooked;
-    SetPhysicsMeshHooks(&hooks);
+    PhysicsMeshServiceSlot().Register(&s_PhysicsMeshService);
 }
 
 void UninstallPhysicsModule()
@@ -360,7 +373,7 @@ void UninstallPhysicsModule()
         return;
     if (ModuleRegistry::Physics() == s_PhysicsModule)
         ModuleRegistry::SetPhysics(nullptr);
-    SetPhysicsMeshHooks(nullptr);
+    PhysicsMeshServiceSlot().Unregister(&s_PhysicsMeshService);
     s_PhysicsModule->~PhysicsModule();
     FreeLabeled(s_PhysicsModule, kMemPhysics);
     s_PhysicsModule = nullptr;

@@ -5,17 +5,36 @@
 
 #include <algorithm>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/BackgroundWorker.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/files/assetbundles/StreamedBundleDownload.h"
+#include "Runtime/files/loading/LoadingHooks.h"
+#include "Runtime/files/loading/PreloadQueue.h"
+#include "Runtime/graphics/RenderTexture.h"
+#include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/BehaviourManager.h"
 #include "Runtime/objects/DelayedCallManager.h"
+#include "Runtime/platform/GUIEventQueue.h"
+#include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/PluginMessageQueue.h"
+#include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/TimeManager.h"
-#include "Runtime/player/PlayerServices.h"
+#include "Runtime/player/PlayerOwnerServices.h"
+#include "Runtime/player/PlayerSplashHooks.h"
+#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/renderers/RendererUpdateManager.h"
+#include "Runtime/services/Screenshot.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 namespace
 {
@@ -25,24 +44,20 @@ bool s_InputResetAtFrameStart = false;
 // The time-manager frame of the last custom render-texture update (slot 80).
 int32_t s_LastCustomTextureFrame = -1;
 
-const PlayerServiceHooks& PhaseHooks() { return GetPlayerServiceHooks(); }
-
-bool Playing() { return GetPlayStateActiveThisFrame() != 0; }
-bool Rendering() { return GetIsRenderingEnabledThisFrame() != 0; }
-
-template <typename... Args>
-void CallIfSet(void (*function)(Args...), Args... args)
+bool Playing()
 {
-    if (function != nullptr)
-        function(args...);
+    return GetPlayStateActiveThisFrame() != 0;
+}
+bool Rendering()
+{
+    return GetIsRenderingEnabledThisFrame() != 0;
 }
 
-bool AskIfSet(bool (*query)())
+bool DeviceIsValid()
 {
-    return query != nullptr && query();
+    GfxDevice* device = CurrentGfxDevice();
+    return device != nullptr && device->IsValidState();
 }
-
-bool DeviceExists() { return AskIfSet(PhaseHooks().isGfxDeviceCreated); }
 
 void UpdateDelayedCalls(int32_t mask)
 {
@@ -50,19 +65,29 @@ void UpdateDelayedCalls(int32_t mask)
         manager->Update(mask);
 }
 
+// The back buffer becomes the device's target (no texture, mip 0, face -1).
+void SetBackBufferActive()
+{
+    RenderTexture::SetActive(nullptr, 0, -1);
+}
+
 void PhaseTimeAndCameras()
 {
-    const PlayerServiceHooks& hooks = PhaseHooks();
-    if (AskIfSet(hooks.hasCameraNeedingUpdate))
+    CameraRegistry* cameras = GetCameraRegistry();
+    if (cameras != nullptr && cameras->AnyCameraNeedsMotionVectors())
     {
-        CallIfSet(hooks.advanceRendererFrame);
-        CallIfSet(hooks.updateCameras);
+        GetRendererUpdateManager().AdvanceMotionVectorFrame();
+        // The frame's advance may have reached scripts: look the registry up again.
+        if (CameraRegistry* registry = GetCameraRegistry())
+            registry->UpdatePreviousViewProjections();
     }
     if (TimeManager* time = TimeManagerInstance())
         time->Update();
 }
 
-void PhaseAsyncUploadLimits() { CallIfSet(PhaseHooks().applyAsyncUploadLimits); }
+// The asynchronous-upload queue has no per-quality limits on this platform's
+// devices: the slot stays empty of work.
+void PhaseAsyncUploadLimits() {}
 
 void PhaseEmpty() {}
 
@@ -74,18 +99,16 @@ void PhaseBackgroundCompletions()
 
 void PhasePointerInside()
 {
-    const PlayerServiceHooks& hooks = PhaseHooks();
-    if (IsBatchMode() || hooks.pointerPosition == nullptr || hooks.setPointerInside == nullptr)
+    if (IsBatchMode())
         return;
-    float x = -1.0f;
-    float y = -1.0f;
-    int32_t width = 0;
-    int32_t height = 0;
-    const bool hasPointer = hooks.pointerPosition(&x, &y);
-    if (hooks.screenSize != nullptr)
-        hooks.screenSize(&width, &height);
-    hooks.setPointerInside(hasPointer && x >= 0.0f && x <= static_cast<float>(width) && y >= 0.0f &&
-                           y <= static_cast<float>(height));
+    const InputManager* input = InputManagerInstance();
+    ScreenManager* screen = ScreenManagerInstance();
+    if (input == nullptr || screen == nullptr)
+        return;
+    const float x = input->m_MousePosition.x;
+    const float y = input->m_MousePosition.y;
+    screen->SetPointerInside(x >= 0.0f && x <= static_cast<float>(screen->GetWidth()) && y >= 0.0f &&
+                             y <= static_cast<float>(screen->GetHeight()));
 }
 
 void PhasePresentPrevious()
@@ -97,28 +120,44 @@ void PhasePresentPrevious()
 void PhaseFrameSyncMode0()
 {
     if (CurrentPresentMode() == 0)
-        CallIfSet(PhaseHooks().frameSync);
+        FrameJobSyncHook();
 }
 
-void PhaseStreamedBundles() { CallIfSet(PhaseHooks().advanceStreamedBundleDownloads); }
-void PhaseLoadQueue() { CallIfSet(PhaseHooks().pumpLoadQueue); }
+void PhaseStreamedBundles()
+{
+    UpdateStreamedBundleDownloads();
+}
+void PhaseLoadQueue()
+{
+    PumpLoadQueue();
+}
 
 void PhaseVisibilityFrame()
 {
     if (Rendering())
-        CallIfSet(PhaseHooks().finishVisibilityFrame);
+        GetCullingScene().FinishVisibilityFrame();
 }
 
-void PhaseReleaseTempTextures() { ReleaseOldTempTexturesAndHook(); }
+void PhaseReleaseTempTextures()
+{
+    ReleaseOldTempTexturesAndHook();
+}
 
 void PhaseInputAxes()
 {
     if (Playing())
-        CallIfSet(PhaseHooks().inputProcessFrame);
+        if (InputManager* input = InputManagerInstance())
+            input->ProcessFrame();
 }
 
-void PhaseDelayedCallsMask4() { UpdateDelayedCalls(4); }
-void PhaseShellEvents() { DeliverShellEvents(); }
+void PhaseDelayedCallsMask4()
+{
+    UpdateDelayedCalls(4);
+}
+void PhaseShellEvents()
+{
+    DeliverShellEvents();
+}
 
 void PhaseFixedBehaviours()
 {
@@ -133,13 +172,21 @@ void PhaseWaitForFixedUpdate()
         UpdateDelayedCalls(1);
 }
 
-void PhaseRememberInputReset() { s_InputResetAtFrameStart = AskIfSet(PhaseHooks().inputResetRequested); }
+bool InputResetRequested()
+{
+    const InputManager* input = InputManagerInstance();
+    return input != nullptr && input->GetTextFieldInput();
+}
+
+void PhaseRememberInputReset()
+{
+    s_InputResetAtFrameStart = InputResetRequested();
+}
 
 void PhaseBuildSettingNotification()
 {
-    const PlayerServiceHooks& hooks = PhaseHooks();
-    if (Playing() && AskIfSet(hooks.buildSettingNotificationWanted))
-        CallIfSet(hooks.callBuildSettingNotification, int32_t{1});
+    if (Playing() && MouseEventsWantedByBuild())
+        SendMouseEventsPass(1);
 }
 
 void PhaseBehaviours()
@@ -148,18 +195,21 @@ void PhaseBehaviours()
         manager->Update();
 }
 
-void PhaseDelayedCallsMask2() { UpdateDelayedCalls(2); }
+void PhaseDelayedCallsMask2()
+{
+    UpdateDelayedCalls(2);
+}
 
 void PhaseNetworkManager()
 {
     if (Playing())
-        CallIfSet(PhaseHooks().networkFrameUpdate);
+        NetworkServiceSlot().Get().NetworkFrameUpdate();
 }
 
 void PhaseMasterServer()
 {
     if (Playing())
-        CallIfSet(PhaseHooks().masterServerFrameUpdate);
+        NetworkServiceSlot().Get().MasterServerFrameUpdate();
 }
 
 void PhaseLateBehaviours()
@@ -168,25 +218,44 @@ void PhaseLateBehaviours()
         manager->Update();
 }
 
-void PhaseHook117() { CallPlayerLoopHook(117); }
-void PhaseScreenSpaceA() { RenderScreenSpaceHooksA(); }
-void PhaseSubstance() { CallIfSet(PhaseHooks().substanceUpdate); }
+void PhaseHook117()
+{
+    CallPlayerLoopHook(117);
+}
+void PhaseScreenSpaceA()
+{
+    RenderScreenSpaceHooksA();
+}
+void PhaseSubstance()
+{
+    ProceduralMaterialServiceSlot().Get().Update(false);
+}
 
+// Custom render textures are not a feature of this build: the phase keeps
+// its once-per-frame rule and has nothing to update.
 void PhaseCustomRenderTextures()
 {
-    if (!Rendering() || !DeviceExists() || !AskIfSet(PhaseHooks().isValidState))
+    if (!Rendering() || !DeviceIsValid())
         return;
     const TimeManager* time = TimeManagerInstance();
     const int32_t frame = time != nullptr ? time->GetFrameCount() : 0;
     if (frame == s_LastCustomTextureFrame)
         return;
     s_LastCustomTextureFrame = frame;
-    CallIfSet(PhaseHooks().updateCustomRenderTextures);
 }
 
-void PhaseRenderers() { CallIfSet(PhaseHooks().updateAllRenderers); }
-void PhasePluginMessages() { CallIfSet(PhaseHooks().deliverPluginMessages); }
-void PhaseScreenSpaceB() { RenderScreenSpaceHooksB(); }
+void PhaseRenderers()
+{
+    GetRendererUpdateManager().UpdateAll(GetCullingScene());
+}
+void PhasePluginMessages()
+{
+    DeliverPluginMessages();
+}
+void PhaseScreenSpaceB()
+{
+    RenderScreenSpaceHooksB();
+}
 
 void PhaseRender()
 {
@@ -198,7 +267,7 @@ void PhaseRender()
 void PhaseBatchCameraCallbacks()
 {
     if (Rendering() && IsBatchMode())
-        CallIfSet(PhaseHooks().runCameraQueuedCallbacks);
+        QueuedRenderCallbackServiceSlot().Get().RunCameraQueuedCallbacks();
 }
 
 void PhaseEndOfFrameCalls()
@@ -209,9 +278,9 @@ void PhaseEndOfFrameCalls()
 
 void PhaseScreenshot()
 {
-    const PlayerServiceHooks& hooks = PhaseHooks();
-    if (Rendering() && hooks.rendererType != nullptr && hooks.rendererType() == 16)
-        CallIfSet(hooks.captureScreenshot);
+    const GfxDevice* device = CurrentGfxDevice();
+    if (Rendering() && device != nullptr && device->GetRenderer() == kGfxRendererMetal)
+        ScreenshotManager::CaptureScreenshot();
 }
 
 void PhasePresentAfterRender()
@@ -219,12 +288,15 @@ void PhasePresentAfterRender()
     if (!Rendering() || IsBatchMode())
         return;
     const int32_t mode = CurrentPresentMode();
-    if (AskIfSet(PhaseHooks().isInsideFrame))
-        CallIfSet(PhaseHooks().endFrame);
+    if (GfxDevice* device = CurrentGfxDevice(); device != nullptr && device->IsInsideFrame())
+        device->EndFrame();
     PresentIfNeeded(mode);
 }
 
-void PhaseCullingCallbacks() { CallIfSet(PhaseHooks().runCullingSceneQueuedCallbacks); }
+void PhaseCullingCallbacks()
+{
+    QueuedRenderCallbackServiceSlot().Get().RunCullingSceneQueuedCallbacks();
+}
 
 void PhaseHook96()
 {
@@ -234,30 +306,49 @@ void PhaseHook96()
 
 void PhaseScreenChange()
 {
-    if (AskIfSet(PhaseHooks().hasPendingScreenChange))
+    const ScreenManager* screen = ScreenManagerInstance();
+    if (screen != nullptr && screen->HasPendingScreenChange())
     {
         SetFrameRenderedNotPresented(0);
         SetFramePresentRequested(1);
     }
 }
 
-void PhaseClearFrameInput() { CallIfSet(PhaseHooks().inputClearFrameInput); }
-void PhaseClearGUIEvents() { CallIfSet(PhaseHooks().clearGUIEvents); }
-void PhaseShaderReloads() { CallIfSet(PhaseHooks().processShaderReloads); }
+void PhaseClearFrameInput()
+{
+    if (InputManager* input = InputManagerInstance())
+        input->ClearFrameInput();
+}
+
+void PhaseClearGUIEvents()
+{
+    GUIEventQueue::Instance().Clear();
+}
+void PhaseShaderReloads()
+{
+    Shader::ProcessPendingFixups();
+}
 
 void PhaseInputReset()
 {
-    if (AskIfSet(PhaseHooks().inputResetRequested) && !s_InputResetAtFrameStart)
-        CallIfSet(PhaseHooks().inputResetAxes);
+    if (InputResetRequested() && !s_InputResetAtFrameStart)
+        if (InputManager* input = InputManagerInstance())
+            input->ResetInputAxes();
 }
 
-void PhaseAllocatorUpkeep() { AllocationManagerInstance().EndOfFrameUpkeep(false); }
-void PhaseSocialResult() { CallIfSet(PhaseHooks().deliverSocialResult); }
+void PhaseAllocatorUpkeep()
+{
+    AllocationManagerInstance().EndOfFrameUpkeep(false);
+}
+void PhaseSocialResult()
+{
+    SocialResultServiceSlot().Get().DeliverSocialResult();
+}
 
 void PhaseFrameSyncMode1()
 {
     if (CurrentPresentMode() == 1)
-        CallIfSet(PhaseHooks().frameSync);
+        FrameJobSyncHook();
 }
 
 struct CorePhase
@@ -327,22 +418,22 @@ void RegisterCorePlayerLoopPhases()
 
 int32_t CurrentPresentMode()
 {
-    const PlayerServiceHooks& hooks = PhaseHooks();
-    return hooks.presentMode != nullptr ? hooks.presentMode() : 0;
+    const GfxDevice* device = CurrentGfxDevice();
+    return device != nullptr ? device->GetPresentMode() : 0;
 }
 
 void PlayerRenderFrame(bool presentNow)
 {
-    const PlayerServiceHooks& hooks = PhaseHooks();
-    if (!DeviceExists())
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr)
         return;
     bool restored = false;
-    while (!AskIfSet(hooks.isValidState))
+    while (!device->IsValidState())
     {
-        if (!AskIfSet(hooks.handleInvalidState))
+        if (!device->HandleInvalidState())
         {
-            EngineLog("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, __FILE__,
-                774, 4);
+            EngineLog("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, __FILE__, 774,
+                      4);
             return;
         }
         restored = true;
@@ -351,35 +442,43 @@ void PlayerRenderFrame(bool presentNow)
     // the contents of every texture and buffer.
     if (restored)
     {
-        CallIfSet(hooks.clearMaterialPropertySheets);
-        CallIfSet(hooks.deviceResourcesRecreated);
+        Material::ClearAllPropertySheets();
+        InvokeGfxDeviceResourcesRecreatedCallbacks();
     }
-    CallIfSet(hooks.renderOffscreenCameras);
-    CallIfSet(hooks.setBackBufferActive);
-    if (!AskIfSet(hooks.isInsideFrame))
-        CallIfSet(hooks.beginFrame);
+    if (CameraRegistry* cameras = GetCameraRegistry())
+        cameras->RenderOffscreenCameras();
+    // Cameras and their scripts may have replaced the device: look it up again.
+    device = CurrentGfxDevice();
+    if (device == nullptr)
+        return;
+    SetBackBufferActive();
+    if (!device->IsInsideFrame())
+        device->BeginFrame();
     // The main display renders even before the shell has listed its displays.
+    // This platform draws every engine-rendered display into the one back
+    // buffer: selecting a display leaves the device's target as it is.
     const int32_t displayCount = std::max<int32_t>(1, DisplayListCount());
     for (int32_t display = 0; display < displayCount; ++display)
     {
         if (!IsEngineRenderedDisplay(display))
             continue;
-        CallIfSet(hooks.selectDisplay, display);
-        CallIfSet(hooks.setActiveDisplay, display);
-        CallIfSet(hooks.renderCameras, display);
+        if (CameraRegistry* cameras = GetCameraRegistry())
+            cameras->RenderCameras(display, nullptr);
         RenderCanvasOverlayHook(display);
         RenderDisplayOverlays(display);
     }
-    CallIfSet(hooks.finishCommands);
+    device = CurrentGfxDevice();
+    if (device == nullptr)
+        return;
+    device->FinishCommands();
     // Nothing is ever left to resolve on this platform's devices.
-    CallIfSet(hooks.setBackBufferActive);
+    SetBackBufferActive();
     SetFrameRenderedNotPresented(1);
     if (presentNow)
     {
-        CallIfSet(hooks.endFrame);
+        device->EndFrame();
         PlayerPresentFrame();
     }
-    CallIfSet(hooks.selectDisplay, int32_t{0});
 }
 
 void PlayerPresentFrame()
@@ -401,15 +500,20 @@ void PresentIfNeeded(int32_t presentMode)
 
 void RenderDisplayOverlays(int32_t display)
 {
-    const PlayerServiceHooks& hooks = PhaseHooks();
-    const bool srgb = AskIfSet(hooks.getSRGBWrite);
-    CallIfSet(hooks.setSRGBWrite, false);
+    GfxDevice* device = CurrentGfxDevice();
+    const bool srgb = device != nullptr && device->GetSRGBWrite();
+    if (device != nullptr)
+        device->SetSRGBWrite(false);
     RenderGUIHook(display);
-    CallIfSet(hooks.renderSplashFrame);
-    CallIfSet(hooks.setSRGBWrite, srgb);
+    RenderSplashFrame();
+    if (GfxDevice* after = CurrentGfxDevice())
+        after->SetSRGBWrite(srgb);
 }
 
-void RenderCanvasOverlayHook(int32_t /*display*/) { CallPlayerLoopHook(115); }
+void RenderCanvasOverlayHook(int32_t /*display*/)
+{
+    CallPlayerLoopHook(115);
+}
 
 void RenderScreenSpaceHooksA()
 {
@@ -423,11 +527,15 @@ void RenderScreenSpaceHooksB()
     CallPlayerLoopHook(113);
 }
 
-void RenderGUIHook(int32_t /*display*/) { CallPlayerLoopHook(116); }
+void RenderGUIHook(int32_t /*display*/)
+{
+    CallPlayerLoopHook(116);
+}
 
 void ReleaseOldTempTexturesAndHook()
 {
-    CallIfSet(PhaseHooks().releaseUnusedTempTextures, int32_t{15});
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->AgeFreeTextures(15);
     CallPlayerLoopHook(119);
 }
 
@@ -438,4 +546,7 @@ void EndOfFrameDelayedCalls(bool runHook)
         CallPlayerLoopHook(118);
 }
 
-const FrameTimingData* FrameTimingRecord() { return &s_FrameTiming; }
+const FrameTimingData* FrameTimingRecord()
+{
+    return &s_FrameTiming;
+}

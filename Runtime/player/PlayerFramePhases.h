@@ -5,17 +5,17 @@
 // 110-119, which PlayerLoop never calls itself.
 //
 // Each phase reads the player frame state (playing, rendering, batch mode) when
-// it runs and reaches later subsystems only through PlayerServiceHooks: an
-// absent service is skipped. Present mode (the device's query) 0 presents the
+// it runs and calls the engine modules directly; modules not in this build are
+// owner services (PlayerOwnerServices.h). Present mode (the device's) 0 presents the
 // frame rendered in slot 90 at slot 16 of the next step, 1 at slot 94 of the
 // same step, anything else never in the loop.
 // Main thread only.
 #include <cstdint>
 
 // The 48 core slots, in the order PlayerLoop calls them.
-inline constexpr int kCorePlayerLoopSlots[] = {0, 1, 7, 12, 13, 15, 16, 17, 18, 19, 20, 21, 24, 27, 29, 34, 37, 44,
-    49, 51, 56, 58, 63, 64, 68, 69, 75, 71, 79, 80, 81, 84, 89, 90, 91, 92, 93, 94, 95, 107, 97, 98, 99, 100, 101, 104,
-    105, 106};
+inline constexpr int kCorePlayerLoopSlots[] = {0,  1,  7,  12, 13, 15, 16, 17,  18, 19, 20, 21,  24,  27,  29,  34,
+                                               37, 44, 49, 51, 56, 58, 63, 64,  68, 69, 75, 71,  79,  80,  81,  84,
+                                               89, 90, 91, 92, 93, 94, 95, 107, 97, 98, 99, 100, 101, 104, 105, 106};
 inline constexpr int kCorePlayerLoopSlotCount = static_cast<int>(sizeof(kCorePlayerLoopSlots) / sizeof(int));
 static_assert(kCorePlayerLoopSlotCount == 48, "the core fills 48 slots");
 
@@ -30,7 +30,7 @@ void PlayerRenderFrame(bool presentNow);
 void PlayerPresentFrame();
 // Mode 1, or mode 0 with FramePresentRequested: present. Then clears the request.
 void PresentIfNeeded(int32_t presentMode);
-// The device's present mode; 0 without a device query.
+// The current device's present mode; 0 without a device.
 int32_t CurrentPresentMode();
 
 // Hook-slot callers; each skips an empty slot.

@@ -1,8 +1,6 @@
 #include "Runtime/player/PlayerRenderTextureHooks.h"
 
 #include "Runtime/camera/CameraHooks.h"
-#include "Runtime/graphics/TempRenderTexturePool.h"
-#include "Runtime/player/PlayerServices.h"
 
 namespace
 {
@@ -13,11 +11,6 @@ void RenderTextureSetIfEmpty(Hook& hook, Hook value)
         hook = value;
 }
 
-void AgeTempRenderTextures(int32_t maxAge)
-{
-    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
-        pool->AgeFreeTextures(maxAge);
-}
 RenderTexture* ResolvePlayerRenderTexture(RenderTextureID id)
 {
     Object* object = id != 0 ? FindInstanceIDInMemory(id) : nullptr;
@@ -56,7 +49,7 @@ void InstallCameraRenderTextureHooks()
 {
     CameraServiceHooks hooks = GetCameraServiceHooks();
     RenderTextureSetIfEmpty<bool (*)(RenderTextureID, RenderTextureInfo*)>(hooks.renderTextureInfo,
-                                                                            &PlayerRenderTextureInfo);
+                                                                           &PlayerRenderTextureInfo);
     RenderTextureSetIfEmpty<RenderTextureID (*)()>(hooks.getActiveRenderTexture, &PlayerActiveRenderTexture);
     RenderTextureSetIfEmpty<void (*)(RenderTextureID)>(hooks.setActiveRenderTexture, &PlayerSetActiveRenderTexture);
     SetCameraServiceHooks(hooks);
@@ -64,11 +57,5 @@ void InstallCameraRenderTextureHooks()
 
 void InstallRenderTextureHooks()
 {
-    PlayerServiceHooks services = GetPlayerServiceHooks();
-    RenderTextureSetIfEmpty<void (*)()>(services.createTempRenderTexturePool, &CreateTempRenderTexturePool);
-    // The pool's textures are destroyed with it.
-    RenderTextureSetIfEmpty<void (*)()>(services.destroyTempRenderTexturePool, &DestroyTempRenderTexturePool);
-    RenderTextureSetIfEmpty<void (*)(int32_t)>(services.releaseUnusedTempTextures, &AgeTempRenderTextures);
-    SetPlayerServiceHooks(services);
     InstallCameraRenderTextureHooks();
 }

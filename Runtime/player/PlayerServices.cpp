@@ -4,33 +4,12 @@
 
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellHooks.h"
-#include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/services/Screenshot.h"
-
-namespace
-{
-PlayerServiceHooks s_PlayerServiceHooks;
-}
-
-void SetPlayerServiceHooks(const PlayerServiceHooks& hooks) { s_PlayerServiceHooks = hooks; }
-const PlayerServiceHooks& GetPlayerServiceHooks() { return s_PlayerServiceHooks; }
-void ResetPlayerServiceHooks() { s_PlayerServiceHooks = PlayerServiceHooks(); }
-
-void PlayerStopLoadingThread()
-{
-    if (PreloadQueue::Exists())
-        PreloadQueue::Instance().Stop();
-}
 
 namespace
 {
 void PlayerScreenshotScreenSize(int32_t* width, int32_t* height)
 {
-    if (s_PlayerServiceHooks.screenSize != nullptr)
-    {
-        s_PlayerServiceHooks.screenSize(width, height);
-        return;
-    }
     const IPhoneScreenState& screen = GetScreenState();
     *width = screen.width;
     *height = screen.height;
@@ -46,8 +25,6 @@ void PlayerRequestScreenshot(const std::string& path, int32_t sizeFactor)
 
 void InstallEngineServiceHooks()
 {
-    if (s_PlayerServiceHooks.captureScreenshot == nullptr)
-        s_PlayerServiceHooks.captureScreenshot = &ScreenshotManager::CaptureScreenshot;
     // The screen comes from the screen state; the read-back from the current
     // device. Cameras, textures and the render pass of a super-sized capture
     // are filled by their modules when they register.
@@ -59,9 +36,4 @@ void InstallEngineServiceHooks()
     if (platform.requestScreenshot == nullptr)
         platform.requestScreenshot = &PlayerRequestScreenshot;
     SetPlatformServiceHooks(platform);
-
-    if (s_PlayerServiceHooks.initializeBuiltinResources == nullptr)
-        s_PlayerServiceHooks.initializeBuiltinResources = &InitializeBuiltinResources;
-    if (s_PlayerServiceHooks.destroyAllResources == nullptr)
-        s_PlayerServiceHooks.destroyAllResources = &DestroyAllResources;
 }

@@ -3,7 +3,6 @@
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TimeManager.h"
-#include "Runtime/player/PlayerServices.h"
 #include "Runtime/renderers/SplashImageRenderer.h"
 #include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/services/PlayerSettings.h"
@@ -91,12 +90,13 @@ void FreezeSplashTimerForShell(bool frozen)
 {
     ConfiguredSplash().SetPaused(frozen);
 }
+} // namespace
+
 void RenderSplashFrame()
 {
     if (s_SplashConfigured)
         GetSplashImageRenderer().RenderFrame();
 }
-} // namespace
 
 void InstallSplashHooks()
 {
@@ -108,7 +108,4 @@ void InstallSplashHooks()
     SplashSetIfEmpty<void (*)(float)>(shell.startSplashFadeOut, &StartSplashFadeOutForShell);
     SplashSetIfEmpty<void (*)(bool)>(shell.freezeSplashTimer, &FreezeSplashTimerForShell);
     SetShellServiceHooks(shell);
-    PlayerServiceHooks services = GetPlayerServiceHooks();
-    SplashSetIfEmpty<void (*)()>(services.renderSplashFrame, &RenderSplashFrame);
-    SetPlayerServiceHooks(services);
 }

@@ -5,3 +5,6 @@
 // draws it every frame until it is done. Main thread, at start-up; entries
 // already set (by tests) are kept.
 void InstallSplashHooks();
+// Draws the splash over the frame while it runs (once the shell has started
+// it); nothing before or after.
+void RenderSplashFrame();

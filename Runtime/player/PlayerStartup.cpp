@@ -5,12 +5,19 @@
 #include <string>
 
 #include "Runtime/Audio/IAudio.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/BehaviourExecutionOrder.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/Mono/RuntimeSceneManager.h"
+#include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/core/Containers/CommonStrings.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
@@ -19,12 +26,15 @@
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/core/Utilities/LogOnce.h"
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/loading/LoadingHooks.h"
+#include "Runtime/files/loading/PreloadQueue.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/files/vfs/FileUtilities.h"
+#include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/DelayedCallManager.h"
@@ -37,24 +47,35 @@
 #include "Runtime/services/ScreenshotShellService.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/KeyboardBridge.h"
+#include "Runtime/platform/PlatformLoadingServices.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/PluginMessageQueue.h"
 #include "Runtime/platform/ScreenManager.h"
-#include "Runtime/platform/SystemInformation.h"
-#include "Runtime/platform/TouchTable.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/SystemInformation.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/platform/TouchTable.h"
 #include "Runtime/player/EngineClassRegistrations.h"
-#include "Runtime/player/PlayerCameraHooks.h"
-#include "Runtime/player/PlayerRenderTextureHooks.h"
-#include "Runtime/player/PlayerSplashHooks.h"
-#include "Runtime/player/PlayerShaderHooks.h"
 #include "Runtime/player/PlayerFramePhases.h"
-#include "Runtime/player/PlayerServices.h"
-#include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
-#include "Runtime/services/ActiveObjectMessages.h"
 #include "Runtime/player/PlayerGfxDeviceHooks.h"
+#include "Runtime/player/PlayerOwnerServices.h"
+#include "Runtime/player/PlayerRenderTextureHooks.h"
+#include "Runtime/player/PlayerServices.h"
+#include "Runtime/player/PlayerShaderHooks.h"
+#include "Runtime/player/PlayerSplashHooks.h"
+#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/renderers/QualitySettings.h"
+#include "Runtime/renderers/RendererUpdateManager.h"
+#include "Runtime/services/ActiveObjectMessages.h"
+#include "Runtime/services/BatchDeletion.h"
 #include "Runtime/services/BuildSettings.h"
+#include "Runtime/services/BuiltinResourceTable.h"
+#include "Runtime/services/ObjectDestruction.h"
+#include "Runtime/services/PlayerSettings.h"
+#include "Runtime/shaders/PassApplyContext.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/shaders/ShaderProgram.h"
+#include "Runtime/textrendering/TextRenderingModule.h"
 #include "Runtime/transform/RenderGroupManager.h"
 #include "Runtime/transform/Transform.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
@@ -82,15 +103,6 @@ std::string s_VersionBanner;
 // The data folder of the engine start, where the global managers' files are.
 std::string s_DataFolder;
 
-const PlayerServiceHooks& Services() { return GetPlayerServiceHooks(); }
-
-template <typename... Args>
-void Call(void (*function)(Args...), Args... args)
-{
-    if (function != nullptr)
-        function(args...);
-}
-
 // The render group manager's frame update lives in player-loop slot 85 while
 // the manager exists; the common-name index is built with the runtime.
 void PlayerRuntimeInitialize(void*)
@@ -111,17 +123,33 @@ void PlayerRuntimeCleanup(void*)
 const int s_PlayerRuntimeRegistration =
     RuntimeInitRegistration(0, &PlayerRuntimeInitialize, &PlayerRuntimeCleanup, 1, nullptr);
 
-void CullingQueuedCallbacksOnExit() { Call(Services().runCullingSceneQueuedCallbacks); }
+void CullingQueuedCallbacksOnExit()
+{
+    QueuedRenderCallbackServiceSlot().Get().RunCullingSceneQueuedCallbacks();
+}
 
 // Neither persistent nor hidden with hide-flag value 4 (flag mask 0x108000).
-bool IsSceneObject(const Object& object) { return !object.IsPersistent() && (object.GetHideFlags() & 4u) == 0; }
+bool IsSceneObject(const Object& object)
+{
+    return !object.IsPersistent() && (object.GetHideFlags() & 4u) == 0;
+}
 
+// The engine's rules take the object's components and descendants with it,
+// each taken off before it goes, so no component is left pointing at a freed
+// game object.
 void DestroyWithRules(GameObject& gameObject)
 {
-    if (Services().destroyObjectWithRules != nullptr)
-        Services().destroyObjectWithRules(gameObject.GetInstanceID());
-    else
-        DestroyObject(&gameObject);
+    DestroyObjectWithRules(&gameObject, false);
+}
+
+// The cursor goes back to the system: outside the screen, unlocked.
+void ReleasePointer()
+{
+    if (ScreenManager* screen = ScreenManagerInstance())
+    {
+        screen->SetPointerInside(false);
+        screen->ApplyCursorLock(false);
+    }
 }
 
 bool IsRootGameObject(GameObject& gameObject)
@@ -196,13 +224,28 @@ bool ShellInitScriptRuntime(const char* managedFolder)
     return InitializeScriptRuntime(s_Argc, s_Argv, managedFolder);
 }
 
-void ShellLoadFirstScene() { PlayerLoadFirstLevel(false); }
-int32_t ShellGetPauseState() { return static_cast<int32_t>(GetPlayerPauseState()); }
-void ShellSetPauseState(int32_t state) { PlayerSetPause(state, true); }
-void ShellSetRenderingEnabled(bool enabled) { SetIsRenderingEnabledThisFrame(enabled ? 1 : 0); }
+void ShellLoadFirstScene()
+{
+    PlayerLoadFirstLevel(false);
+}
+int32_t ShellGetPauseState()
+{
+    return static_cast<int32_t>(GetPlayerPauseState());
+}
+void ShellSetPauseState(int32_t state)
+{
+    PlayerSetPause(state, true);
+}
+void ShellSetRenderingEnabled(bool enabled)
+{
+    SetIsRenderingEnabledThisFrame(enabled ? 1 : 0);
+}
 // The shell tears the device and the runtime down right after, so a quit that
 // a script cancels cannot be honoured here: the stop is forced.
-void ShellStopPlayer() { PlayerStop(true); }
+void ShellStopPlayer()
+{
+    PlayerStop(true);
+}
 
 void ShellSendToActiveObjects(const char* message, bool value)
 {
@@ -215,9 +258,18 @@ void ShellSendToActiveObjects(const char* message, bool value)
 }
 } // namespace
 
-const ScriptMessageId& OnApplicationPauseMessage() { return kOnApplicationPause; }
-const ScriptMessageId& OnApplicationFocusMessage() { return kOnApplicationFocus; }
-const ScriptMessageId& OnApplicationQuitMessage() { return kOnApplicationQuit; }
+const ScriptMessageId& OnApplicationPauseMessage()
+{
+    return kOnApplicationPause;
+}
+const ScriptMessageId& OnApplicationFocusMessage()
+{
+    return kOnApplicationFocus;
+}
+const ScriptMessageId& OnApplicationQuitMessage()
+{
+    return kOnApplicationQuit;
+}
 
 const char* EngineVersionBanner()
 {
@@ -226,30 +278,35 @@ const char* EngineVersionBanner()
     return s_VersionBanner.c_str();
 }
 
-bool IsPlayerFocused() { return s_Focused; }
-bool IsRuntimeInitialized() { return s_RuntimeInitialized; }
-bool IsEngineGraphicsInitialized() { return s_GraphicsInitialized; }
+bool IsPlayerFocused()
+{
+    return s_Focused;
+}
+bool IsRuntimeInitialized()
+{
+    return s_RuntimeInitialized;
+}
+bool IsEngineGraphicsInitialized()
+{
+    return s_GraphicsInitialized;
+}
 
 namespace
 {
-void PlayerRestartTimeSinceLevelLoad()
+// A completed single or first-scene load runs the player's post-load step.
+class PlayerPostLoadService final : public IPostLoadService
 {
-    if (TimeManager* time = TimeManagerInstance())
-        time->OnLevelLoaded();
-}
+public:
+    void FinishLevelLoad() override { ::FinishLevelLoad(); }
+};
+PlayerPostLoadService s_PlayerPostLoadService;
 } // namespace
 
 void PlayerInitRuntime()
 {
     if (s_RuntimeInitialized)
         return;
-    // A finished scene load restarts the level clock.
-    LoadingServiceHooks loading = GetLoadingServiceHooks();
-    if (loading.restartTimeSinceLevelLoad == nullptr)
-    {
-        loading.restartTimeSinceLevelLoad = &PlayerRestartTimeSinceLevelLoad;
-        SetLoadingServiceHooks(loading);
-    }
+    PostLoadServiceSlot().Register(&s_PlayerPostLoadService);
     (void)s_PlayerRuntimeRegistration;
     s_MainThread = CurrentThreadId();
     s_RuntimeInitialized = true;
@@ -271,11 +328,11 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
     if (persistent != nullptr)
     {
         persistent->SetPathRemap(core::string("library/velto default resources"),
-            core::string((application + "/Data/velto default resources").c_str()));
+                                 core::string((application + "/Data/velto default resources").c_str()));
         std::string extra = "Resources/velto_builtin_extra";
         std::string lower = extra;
         std::transform(lower.begin(), lower.end(), lower.begin(),
-            [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
         persistent->SetPathRemap(core::string(lower.c_str()), core::string(extra.c_str()));
     }
     if (!InitializeEngine())
@@ -309,7 +366,6 @@ bool InitializeEngine()
     if (s_EngineInitialized)
         return true;
     s_EngineInitialized = true;
-    Call(Services().startBatchDeleteThread);
     RegisterAllEngineClasses();
     ClassRegistry& registry = *GetClassRegistry();
     registry.InitializeTypeIndices();
@@ -317,7 +373,7 @@ bool InitializeEngine()
     AsyncReadManager::Initialize();
     GetMessageRegistry().Initialize(&registry, Object::GetClassInfoStatic());
     ResolveManagerClasses();
-    Call(Services().createTempRenderTexturePool);
+    CreateTempRenderTexturePool();
     ModuleLifecycleCallbacks* modules = ModuleLifecycleCallbacksInstance();
     RunModuleRegistration(modules);
     modules->lists[0].Invoke(modules);
@@ -334,29 +390,32 @@ bool PlayerInitEngineGraphics()
         return false;
     }
     // The check asks the device's capabilities; in batch mode there is no device.
-    if (!IsBatchMode() && Services().gpuNotSupportedReason != nullptr)
+    if (const GfxDevice* device = CurrentGfxDevice(); !IsBatchMode() && device != nullptr)
     {
-        const char* reason = Services().gpuNotSupportedReason();
-        if (reason != nullptr && reason[0] != '\0')
+        const PlayerSettings* settings = PlayerSettingsInstanceIfExists();
+        const std::string reason = GetGraphicsCaps().CheckGpuRequirements(
+            device->GetRenderer(), settings != nullptr ? settings->GetActiveColorSpace() : -1);
+        if (!reason.empty())
         {
-            ConsolePrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", reason);
+            ConsolePrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", reason.c_str());
             return false;
         }
     }
     const std::string& data = s_DataFolder;
     const core::string error = LoadGlobalManagerAssets((data + "/globalgamemanagers").c_str(),
-        (data + "/globalgamemanagers.assets").c_str(), 0xffffffffu);
+                                                       (data + "/globalgamemanagers.assets").c_str(), 0xffffffffu);
     if (!error.empty())
     {
         ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
-    if (Services().setShaderTimeValues != nullptr)
-    {
-        const TimeManager* time = TimeManagerInstance();
-        Services().setShaderTimeValues(time != nullptr ? time->GetFrameTime() : 0.0);
-    }
+    const TimeManager* time = TimeManagerInstance();
+    SetBuiltinTimeParameters(time != nullptr ? time->GetFrameTime() : 0.0);
     GetEngineCallbacks().GlobalManagersLoaded.Invoke();
+    // Every module has registered its services by now: name the ones still
+    // on their null objects, so a missing module shows at start-up rather
+    // than as work skipped later.
+    ConsolePrintf("%s\n", ServicesNotPresentLine().c_str());
     return true;
 }
 
@@ -366,16 +425,13 @@ bool InitializeEngineGraphics()
         return true;
     ConsolePrintf("Initialize engine version: %s\n", EngineVersionBanner());
     StartJobSystem();
-    Call(Services().setShaderJobQueue);
-    Call(Services().createGlobalShaderPropertySheet);
+    CreateGlobalPassApplyContext();
     ClassRegistry& registry = *GetClassRegistry();
     registry.CallPostInitCallbacks();
     GetMessageRegistry().BuildBitTable();
-    Call(Services().initializeBuiltinResources);
-    Call(Services().initializeBuiltinMeshes);
-    Call(Services().initializeShaderSystem);
-    if (ManagerTableSlotIsSet(kGraphicsSettingsSlot))
-        Call(Services().applyAlwaysIncludedShaders);
+    InitializeBuiltinResources();
+    // Finding the error shader makes its runtime the one unsupported shaders use.
+    Shader::GetErrorShader();
     GetEngineCallbacks().ExitPlayMode.Register(&CullingQueuedCallbacksOnExit);
     s_GraphicsInitialized = true;
     GetEngineCallbacks().EngineGraphicsInitialized.Invoke();
@@ -386,9 +442,9 @@ bool CleanupEngineGraphics()
 {
     if (s_GraphicsInitialized)
     {
-        Call(Services().shutdownShaderSystem);
-        Call(Services().destroyAllResources);
-        Call(Services().destroyGlobalShaderPropertySheet);
+        Shader::ReleaseDefaultRuntime();
+        DestroyAllResources();
+        DestroyGlobalPassApplyContext();
         GetEngineCallbacks().ExitPlayMode.Unregister(&CullingQueuedCallbacksOnExit);
         s_GraphicsInitialized = false;
     }
@@ -397,16 +453,12 @@ bool CleanupEngineGraphics()
 
 void* PlayerLoadFirstLevel(bool async)
 {
-    Call(Services().cleanupInitialScene);
     GetEngineCallbacks().BeforeFirstSceneLoad.Invoke();
-    Call(Services().clearPendingLinks);
     if (TimeManager* time = TimeManagerInstance())
         time->ResetTime(true);
     const BuildSettings* build = BuildSettingsInstance();
     const core::string scenePath = build != nullptr && !build->m_Scenes.empty() ? build->m_Scenes[0] : core::string();
-    if (Services().loadScene == nullptr)
-        return nullptr;
-    return Services().loadScene(scenePath.c_str(), "level0", "sharedassets0.assets", async);
+    return LoadFirstSceneThroughManager(scenePath.c_str(), "level0", "sharedassets0.assets", async);
 }
 
 void PlayerSetPause(int32_t state, bool sendEvent)
@@ -414,16 +466,12 @@ void PlayerSetPause(int32_t state, bool sendEvent)
     const int32_t current = static_cast<int32_t>(GetPlayerPauseState());
     if (state == current || (state == 1 && current == 2) || !ManagerTableSlotIsSet(kBuildSettingsSlot))
         return;
-    Call(Services().audioSetPause, state != 0);
     if (IAudio* audio = ModuleRegistry::Audio())
         audio->SetPause(state != 0);
     if (TimeManager* time = TimeManagerInstance())
         time->DidChangePauseState();
     if (state == 2)
-    {
-        Call(Services().setPointerInside, false);
-        Call(Services().applyCursorLock, false);
-    }
+        ReleasePointer();
     SetPlayerPauseState(static_cast<uint32_t>(state));
     if ((state == 0 || state == 2) && sendEvent)
         GetEngineCallbacks().PauseStateChanged.Invoke(state == 2);
@@ -437,10 +485,23 @@ void PlayerSetFocus(bool focused)
     SendMessageToActiveGameObjects(kOnApplicationFocus, focused);
 }
 
+void PlayerCallScriptLowMemory()
+{
+    ScriptCall call;
+    const ScriptingClassCache* classes = ScriptingClassCacheIfBuilt();
+    if (classes != nullptr && classes->applicationCallLowMemory)
+        call.InitStatic(classes->applicationCallLowMemory.method);
+    else // the engine assembly may have been opened after the cache was built
+        call.InitStaticByNames("VeltoEngine.dll", "VeltoEngine", "Application", "CallLowMemory");
+    if (call.GetMethod() == nullptr)
+        return;
+    call.Run();
+}
+
 void PlayerLowMemory()
 {
     GetEngineCallbacks().LowMemory.Invoke();
-    Call(Services().callStaticLowMemory);
+    PlayerCallScriptLowMemory();
 }
 
 namespace
@@ -457,31 +518,29 @@ bool PlayerHandleQuit(bool forced)
     InputManager* input = InputManagerInstance();
     if (!forced && input != nullptr && !input->GetShouldQuit() && !input->GetStopRequested())
         return false;
-    Call(Services().audioNotifyQuit);
     if (IAudio* audio = ModuleRegistry::Audio())
         audio->NotifyVideoQuit();
-    Call(Services().stopNetworking);
-    Call(Services().setPointerInside, false);
-    Call(Services().applyCursorLock, false);
-    Call(Services().stopLoadingThread);
-    Call(Services().unloadAllScenes);
+    NetworkServiceSlot().Get().StopNetworking();
+    ReleasePointer();
+    if (PreloadQueue::Exists())
+        PreloadQueue::Instance().Stop();
+    UnloadAllScenesThroughManager();
     return true;
 }
 
 void CleanupEngine()
 {
-    if (Services().isGfxDeviceCreated != nullptr && Services().isGfxDeviceCreated())
-        Call(Services().finishCommands);
+    if (GfxDevice* device = CurrentGfxDevice())
+        device->FinishCommands();
     CleanupAllObjects();
     BehaviourExecutionOrder::Destroy();
     GetMessageRegistry().Cleanup();
     GetClassRegistry()->CallCleanupCallbacks();
     ModuleLifecycleCallbacks* modules = ModuleLifecycleCallbacksInstance();
     modules->lists[2].Invoke(modules);
-    Call(Services().releaseShadowResources);
-    Call(Services().destroyTempRenderTexturePool);
+    DestroyTempRenderTexturePool();
     CleanupEngineGraphics();
-    Call(Services().stopBatchDeleteThread);
+    StopBatchDeleteThread();
 }
 } // namespace
 
@@ -494,7 +553,7 @@ bool PlayerStop(bool forced)
         return false;
     }
     GetEngineCallbacks().PlayerQuitting.Invoke();
-    Call(Services().destroyPreloadQueue);
+    PreloadQueue::Shutdown();
     if (GetPlayerPrefsHooks().sync != nullptr)
         GetPlayerPrefsHooks().sync();
     CleanupEngine();
@@ -533,7 +592,7 @@ void CleanupAllObjects()
         if (::MonoBehaviour* behaviour = ObjectCast<::MonoBehaviour>(FindInstanceIDInMemory(id)))
             behaviours.PushBack(behaviour);
     std::stable_sort(behaviours.begin(), behaviours.end(),
-        [](const ::MonoBehaviour* a, const ::MonoBehaviour* b) { return CompareExecutionOrder(*a, *b); });
+                     [](const ::MonoBehaviour* a, const ::MonoBehaviour* b) { return CompareExecutionOrder(*a, *b); });
     ids.Clear();
     for (const ::MonoBehaviour* behaviour : behaviours)
         ids.PushBack(behaviour->GetInstanceID());
@@ -545,10 +604,15 @@ void CleanupAllObjects()
             behaviour->CallMethodByName("OnDisable");
     }
 
+    // The rules-based destruction above hands its objects to the deletion
+    // thread: they are freed before anything else is deleted directly.
+    StopBatchDeleteThread();
+
     LockObjectRegistry();
-    Call(Services().releaseTextResources);
-    Call(Services().releaseAllTempTextures);
-    Call(Services().clearShaderGlobalState);
+    if (TextRenderingModule* text = ModuleRegistry::TextRendering())
+        text->Flush();
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->DestroyAll();
     DeleteObjectsExceptManagers(true);
     GetEngineCallbacks().ShutdownCleanupDone.Invoke();
     DeleteObjectsExceptManagers(false);
@@ -574,7 +638,6 @@ void CleanupAllObjects()
             SetManagerInTable(kPlayerSettingsSlot, nullptr);
         DeleteObjectUnlocked(object);
     }
-    Call(Services().releaseSharedShaderData);
     UnlockObjectRegistry();
 }
 
@@ -596,15 +659,17 @@ void PlayerCleanupRuntime()
 void FinishLevelLoad()
 {
     GetEngineCallbacks().SceneLoadCompleted.Invoke();
-    Call(Services().releaseUnusedTempTextures, int32_t{0});
-    Call(Services().forgetCachedState);
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->AgeFreeTextures(0);
+    if (GfxDevice* device = CurrentGfxDevice())
+        device->ForgetCachedState();
     ClearLoggedMessages();
     CollectGarbage();
-    Call(Services().updateAllRenderers);
-    Call(Services().physicsLevelLoaded);
+    GetRendererUpdateManager().UpdateAll(GetCullingScene());
     if (DelayedCallManager* delayed = DelayedCallManagerInstance())
         delayed->Update(16);
-    Call(Services().applyQualitySettings);
+    if (QualitySettings* quality = QualitySettingsInstance())
+        quality->ApplySettings(-1, false);
 }
 
 void CollectSceneGameObjectIDs(dynamic_array<int32_t>& out)
@@ -619,43 +684,26 @@ void CollectSceneGameObjectIDs(dynamic_array<int32_t>& out)
     }
 }
 
-void SetTargetFrameRateFromScript(int32_t framesPerSecond) { SetTargetFrameRate(framesPerSecond); }
+void SetTargetFrameRateFromScript(int32_t framesPerSecond)
+{
+    SetTargetFrameRate(framesPerSecond);
+}
 void SetRunInBackground(bool) {}
-void SleepTenMilliseconds() { SleepSeconds(0.01); }
-int32_t PlayerApplicationHookNoOp(int32_t value) { return value; }
+void SleepTenMilliseconds()
+{
+    SleepSeconds(0.01);
+}
+int32_t PlayerApplicationHookNoOp(int32_t value)
+{
+    return value;
+}
 
 namespace
 {
-// The input phases of the player loop reach the platform layer's input manager
-// and GUI event queue; the touch table answers the shell's input hooks.
+// The touch table answers the shell's input hooks; the screen manager exists
+// from here on.
 void InstallPlatformInputPhases()
 {
-    PlayerServiceHooks services = GetPlayerServiceHooks();
-    services.inputProcessFrame = [] {
-        if (InputManager* input = InputManagerInstance())
-            input->ProcessFrame();
-    };
-    services.inputClearFrameInput = [] {
-        if (InputManager* input = InputManagerInstance())
-            input->ClearFrameInput();
-    };
-    services.inputResetAxes = [] {
-        if (InputManager* input = InputManagerInstance())
-            input->ResetInputAxes();
-    };
-    services.inputResetRequested = [] {
-        const InputManager* input = InputManagerInstance();
-        return input != nullptr && input->GetTextFieldInput();
-    };
-    services.clearGUIEvents = [] { GUIEventQueue::Instance().Clear(); };
-    services.deliverPluginMessages = &DeliverPluginMessages;
-    services.buildSettingNotificationWanted = &MouseEventsWantedByBuild;
-    services.callBuildSettingNotification = &SendMouseEventsPass;
-    services.hasPendingScreenChange = [] {
-        const ScreenManager* screen = ScreenManagerInstance();
-        return screen != nullptr && screen->HasPendingScreenChange();
-    };
-    SetPlayerServiceHooks(services);
     InstallTouchTableHooks();
     InstallPlayerPrefsHooks();
     CreateScreenManager();
@@ -683,7 +731,7 @@ void InstallPlayerEntryTable()
     SetPlayerEntryTable(table);
     ShellServiceHooks hooks = GetShellServiceHooks();
     hooks.sendMessageToActiveGameObjects = &ShellSendToActiveObjects;
-    hooks.callLowMemory = Services().callStaticLowMemory;
+    hooks.callLowMemory = &PlayerCallScriptLowMemory;
     SetShellServiceHooks(hooks);
     InstallGfxDeviceHooks();
     RegisterGfxDeviceGLESServices();
@@ -691,8 +739,8 @@ void InstallPlayerEntryTable()
     RegisterCameraShellServices();
     InstallEngineServiceHooks();
     InstallShaderHooks();
-    InstallCameraHooks();
     InstallSplashHooks();
     InstallRenderTextureHooks();
     InstallPlatformInputPhases();
+    RegisterPlatformLoadingServices();
 }

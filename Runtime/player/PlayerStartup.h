@@ -5,8 +5,8 @@
 // clean-up of every object and of the runtime.
 //
 // Every start-up step either succeeds or prints its own text and answers
-// false; the shell turns a false answer into exit status 1. Later subsystems
-// are reached through PlayerServiceHooks (an absent action is skipped). With
+// false; the shell turns a false answer into exit status 1. The engine modules
+// are called directly; those not in this build are owner services. With
 // batch mode set at start there is no graphics device: graphics start-up skips
 // the GPU check, which needs one.
 // Main thread only.
@@ -22,7 +22,12 @@ void* PlayerLoadFirstLevel(bool async);
 // State 0 running, 1 one step, 2 paused.
 void PlayerSetPause(int32_t state, bool sendEvent);
 void PlayerSetFocus(bool focused);
+// Runs the engine's low-memory callback list, then the scripts'
+// Application.CallLowMemory.
 void PlayerLowMemory();
+// The scripts' part alone (the shell runs the callback list itself); nothing
+// before the script runtime's class cache is built.
+void PlayerCallScriptLowMemory();
 // False when a script cancelled the quit (only when not forced).
 bool PlayerStop(bool forced);
 void PlayerCleanupRuntime();

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/core/EngineLog.h"
-#include "Runtime/graphics/BuiltinWhiteTexture.h"
+#include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/services/SplashScreenSettings.h"
 #include "Runtime/shaders/Material.h"

@@ -104,6 +104,19 @@ bool BuiltinRowLess(const BuiltinResourceTable::Row& a, const BuiltinResourceTab
 
 BuiltinResourceTable* s_BuiltinResourceTable = nullptr;
 
+void BuiltinResourceTableRuntimeInit(void*)
+{
+    CreateBuiltinResourceTable();
+}
+void BuiltinResourceTableRuntimeCleanup(void*)
+{
+    DestroyBuiltinResourceTable();
+}
+
+const int s_BuiltinResourceTableRegistration =
+    RuntimeInitRegistration(0, &BuiltinResourceTableRuntimeInit, &BuiltinResourceTableRuntimeCleanup, 0, nullptr);
+} // namespace
+
 Object* BuiltinResourceForScripts(const char* className, const core::string& name)
 {
     BuiltinResourceTable* table = BuiltinResourceTableInstance();
@@ -114,13 +127,6 @@ Object* BuiltinResourceForScripts(const char* className, const core::string& nam
     const RuntimeClassInfo* classInfo = className != nullptr ? FindClassByName(className, 0) : nullptr;
     return table->GetResource(classInfo, name.c_str());
 }
-
-void BuiltinResourceTableRuntimeInit(void*) { CreateBuiltinResourceTable(); }
-void BuiltinResourceTableRuntimeCleanup(void*) { DestroyBuiltinResourceTable(); }
-
-const int s_BuiltinResourceTableRegistration =
-    RuntimeInitRegistration(0, &BuiltinResourceTableRuntimeInit, &BuiltinResourceTableRuntimeCleanup, 0, nullptr);
-} // namespace
 
 BuiltinResourceTable::BuiltinResourceTable()
     : m_ResourceFilePath(kMemResource)
@@ -207,19 +213,12 @@ void CreateBuiltinResourceTable()
     if (s_BuiltinResourceTable != nullptr)
         return;
     s_BuiltinResourceTable = VELTO_NEW(BuiltinResourceTable, kMemResource);
-    ScriptResourceServiceHooks hooks = GetScriptResourceServiceHooks();
-    hooks.getBuiltinResource = &BuiltinResourceForScripts;
-    SetScriptResourceServiceHooks(hooks);
 }
 
 void DestroyBuiltinResourceTable()
 {
     if (s_BuiltinResourceTable == nullptr)
         return;
-    ScriptResourceServiceHooks hooks = GetScriptResourceServiceHooks();
-    if (hooks.getBuiltinResource == &BuiltinResourceForScripts)
-        hooks.getBuiltinResource = nullptr;
-    SetScriptResourceServiceHooks(hooks);
     BuiltinResourceTable* table = s_BuiltinResourceTable;
     s_BuiltinResourceTable = nullptr;
     VELTO_DELETE(table, kMemResource);

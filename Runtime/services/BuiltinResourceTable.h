@@ -70,6 +70,9 @@ private:
 
 // The process-wide table; null outside the runtime's lifetime.
 BuiltinResourceTable* BuiltinResourceTableInstance();
+// The built-in resource a script asks for by engine class name and resource
+// name; null without the table or a matching row.
+Object* BuiltinResourceForScripts(const char* className, const core::string& name);
 // The runtime start-up's and shutdown's steps (tests call them directly).
 void CreateBuiltinResourceTable();
 void DestroyBuiltinResourceTable();

@@ -6,6 +6,7 @@
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/RuntimeSceneManager.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Strings/StringUtilities.h"
@@ -15,8 +16,11 @@
 #include "Runtime/objects/Component.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/services/ActiveObjectMessages.h"
 #include "Runtime/services/BatchDeletion.h"
 #include "Runtime/services/ComponentRequirements.h"
+#include "Runtime/services/UnusedAssetMarking.h"
 #include "Runtime/transform/Transform.h"
 
 namespace
@@ -27,15 +31,29 @@ const char kDestroyedTwiceMessage[] =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 const char kGameObjectActivatingMessage[] = "Cannot destroy GameObject while it is being activated or deactivated.";
 
-// Unloading every scene object first waits for the device's geometry jobs,
-// which may still read the objects' meshes.
-SceneUnloadHooks MakeDefaultSceneUnloadHooks()
+// What a scene load and the unused-asset pass ask of this module.
+class EngineObjectService final : public IEngineObjectService
 {
-    SceneUnloadHooks hooks;
-    hooks.finishDeviceWork = &WaitForGeometryJobsOnCurrentDevice;
-    return hooks;
-}
-SceneUnloadHooks s_SceneUnloadHooks = MakeDefaultSceneUnloadHooks();
+public:
+    void UnloadAllSceneObjects() override { ::UnloadAllSceneObjects(); }
+    void SendLevelWasLoaded(int32_t buildIndex) override
+    {
+        MessageData data;
+        data.m_ParameterClass = kOnLevelWasLoaded.GetParameterClass();
+        data.m_Int = buildIndex;
+        SendMessageToActiveGameObjects(kOnLevelWasLoaded, data);
+    }
+    bool DeleteObjectsByInstanceID(const InstanceID* instanceIDs, int32_t count) override
+    {
+        ::DeleteObjectsByInstanceID(instanceIDs, count);
+        return true;
+    }
+    void MarkScriptReferences(UnusedAssetCollector& collector) override
+    {
+        MarkScriptReferencesForUnusedAssets(collector);
+    }
+};
+EngineObjectService s_EngineObjectService;
 
 void LogDestructionError(const char* message, InstanceID instanceID)
 {
@@ -360,8 +378,8 @@ void DestroyGameObjectHierarchy(GameObject& gameObject)
 
 void UnloadAllSceneObjects()
 {
-    if (s_SceneUnloadHooks.finishDeviceWork != nullptr)
-        s_SceneUnloadHooks.finishDeviceWork();
+    // The device's geometry jobs may still read the objects' meshes.
+    WaitForGeometryJobsOnCurrentDevice();
     const auto start = std::chrono::steady_clock::now();
 
     dynamic_array<Object*> gameObjects(kMemTempAlloc);
@@ -385,20 +403,13 @@ void UnloadAllSceneObjects()
             DestroyObjectWithRules(object, false);
     }
 
-    if (s_SceneUnloadHooks.finishSceneUnloads != nullptr)
-        s_SceneUnloadHooks.finishSceneUnloads();
+    if (RuntimeSceneManager* scenes = RuntimeSceneManagerInstance())
+        scenes->UnloadAllScenes();
     GetEngineCallbacks().LevelUnloaded.Invoke();
     const double milliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ConsolePrintf("UnloadTime: %f ms\n", milliseconds);
 }
-
-void SetSceneUnloadHooks(const SceneUnloadHooks& hooks)
-{
-    s_SceneUnloadHooks = hooks;
-}
-
-const SceneUnloadHooks& GetSceneUnloadHooks() { return s_SceneUnloadHooks; }
 
 void RegisterObjectDestructionServices()
 {
@@ -410,20 +421,12 @@ void RegisterObjectDestructionServices()
     rules.mayDestroy = &ScriptMayDestroyObject;
     rules.destroyImmediate = &ScriptDestroyObjectImmediate;
     SetObjectDestructionRules(&rules);
-    LoadingServiceHooks loading = GetLoadingServiceHooks();
-    loading.unloadAllSceneObjects = &UnloadAllSceneObjects;
-    loading.deleteObjectsByInstanceID = &DeleteObjectsByInstanceID;
-    SetLoadingServiceHooks(loading);
+    EngineObjectServiceSlot().Register(&s_EngineObjectService);
 }
 
 void UnregisterObjectDestructionServices()
 {
     SetDestroyObjectWithRulesHook(nullptr);
     SetObjectDestructionRules(nullptr);
-    LoadingServiceHooks loading = GetLoadingServiceHooks();
-    if (loading.unloadAllSceneObjects == &UnloadAllSceneObjects)
-        loading.unloadAllSceneObjects = nullptr;
-    if (loading.deleteObjectsByInstanceID == &DeleteObjectsByInstanceID)
-        loading.deleteObjectsByInstanceID = nullptr;
-    SetLoadingServiceHooks(loading);
+    EngineObjectServiceSlot().Unregister(&s_EngineObjectService);
 }

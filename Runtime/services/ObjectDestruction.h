@@ -24,22 +24,15 @@ bool CanRemoveComponent(const Velto::Component& component, core::string* error);
 bool CheckObjectMayBeDestroyed(const Object* object);
 void DestroyGameObjectHierarchy(GameObject& gameObject);
 // Destroys every live game object that is neither persistent nor marked
-// "don't unload" (hide flag 4): roots first, then whatever is left.
+// "don't unload" (hide flag 4): roots first, then whatever is left. Waits for
+// the current device's geometry jobs first and lets the scene manager unload
+// its scenes after.
 void UnloadAllSceneObjects();
-
-// Neighbours UnloadAllSceneObjects waits for: the graphics device's pending
-// work and the scene manager's unloading. Null entries are skipped.
-struct SceneUnloadHooks
-{
-    void (*finishDeviceWork)() = nullptr;
-    void (*finishSceneUnloads)() = nullptr;
-};
-void SetSceneUnloadHooks(const SceneUnloadHooks& hooks);
-const SceneUnloadHooks& GetSceneUnloadHooks();
 
 // Installs DestroyObjectWithRules where the object model's delayed calls and
 // the scripts' immediate destruction (after CheckObjectMayBeDestroyed) find
-// it, and the scene unload and deletion by instance ID where the loading code
-// finds them; start-up runs it, shutdown removes it.
+// it, and registers this module's engine object service (scene unload,
+// OnLevelWasLoaded, deletion by instance ID, the script-reference marking)
+// for the loading code; start-up runs it, shutdown removes it.
 void RegisterObjectDestructionServices();
 void UnregisterObjectDestructionServices();

@@ -63,22 +63,6 @@ bool ResourceManagerPathLess::operator()(const core::string& a, const core::stri
 
 namespace
 {
-void ResourceServicesPathRange(const core::string& path, dynamic_array<int32_t>& instanceIDs)
-{
-    const ResourceManager* manager = ResourceManagerInstance();
-    if (manager == nullptr)
-        return;
-    const ResourceManager::Range range = manager->GetPathRange(path);
-    for (auto entry = range.first; entry != range.second; ++entry)
-        instanceIDs.PushBack(entry->second.GetInstanceID());
-}
-
-void ResourceServicesPreload(int32_t instanceID)
-{
-    if (ResourceManager* manager = ResourceManagerInstance())
-        manager->PreloadDependencies(instanceID);
-}
-
 bool ResourceManagerRecordLess(const ResourceManagerDependency& a, const ResourceManagerDependency& b)
 {
     return a.m_Object.GetInstanceID() < b.m_Object.GetInstanceID();
@@ -96,24 +80,24 @@ ResourceManager::ResourceManager(MemoryLabel label, ObjectCreationMode /*mode*/)
 
 ResourceManager::~ResourceManager() = default;
 
-// The script natives reach the manager through the services table once the
-// class exists.
-void ResourceManager::InitializeClass()
+void ResourceManager::InitializeClass() {}
+
+void ResourceManager::CleanupClass() {}
+
+void ResourcePathRange(const core::string& path, dynamic_array<int32_t>& instanceIDs)
 {
-    ScriptResourceServiceHooks hooks = GetScriptResourceServiceHooks();
-    hooks.getPathRange = &ResourceServicesPathRange;
-    hooks.preloadDependencies = &ResourceServicesPreload;
-    SetScriptResourceServiceHooks(hooks);
+    const ResourceManager* manager = ResourceManagerInstance();
+    if (manager == nullptr)
+        return;
+    const ResourceManager::Range range = manager->GetPathRange(path);
+    for (auto entry = range.first; entry != range.second; ++entry)
+        instanceIDs.PushBack(entry->second.GetInstanceID());
 }
 
-void ResourceManager::CleanupClass()
+void PreloadResourceDependencies(int32_t instanceID)
 {
-    ScriptResourceServiceHooks hooks = GetScriptResourceServiceHooks();
-    if (hooks.getPathRange == &ResourceServicesPathRange)
-        hooks.getPathRange = nullptr;
-    if (hooks.preloadDependencies == &ResourceServicesPreload)
-        hooks.preloadDependencies = nullptr;
-    SetScriptResourceServiceHooks(hooks);
+    if (ResourceManager* manager = ResourceManagerInstance())
+        manager->PreloadDependencies(instanceID);
 }
 
 template <typename TransferFunction>

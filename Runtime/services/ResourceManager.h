@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/core/Containers/StlAllocator.h"
 #include "Runtime/objects/GameManager.h"
@@ -72,3 +73,7 @@ private:
 
 // The manager of table slot 12, or null before the global managers load.
 ResourceManager* ResourceManagerInstance();
+// What the resource natives ask of the manager; nothing without one. The
+// objects stored under exactly this lower-case path, in container order.
+void ResourcePathRange(const core::string& path, dynamic_array<int32_t>& instanceIDs);
+void PreloadResourceDependencies(int32_t instanceID);

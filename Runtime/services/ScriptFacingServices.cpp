@@ -64,11 +64,3 @@ core::string DescribeObjectForLog(Object* object)
     text += ")";
     return text;
 }
-
-namespace
-{
-ScriptResourceServiceHooks g_ScriptResourceServiceHooks;
-} // namespace
-
-void SetScriptResourceServiceHooks(const ScriptResourceServiceHooks& hooks) { g_ScriptResourceServiceHooks = hooks; }
-const ScriptResourceServiceHooks& GetScriptResourceServiceHooks() { return g_ScriptResourceServiceHooks; }

@@ -24,26 +24,3 @@ GameObject* FindGameObjectWithTag(int32_t tag);
 // name, namespace-qualified ("" without a script), for any other class
 // "VeltoEngine." and the engine class name.
 core::string DescribeObjectForLog(Object* object);
-
-// Services of this module that are not built yet, reached by the resource and
-// caching natives: the build's resource container (ResourceManager), the
-// built-in resources (BuiltinResourceTable), the disk cache and the
-// procedural-material system (SubstanceSystem). Until they land each query
-// answers nothing (no entries, null, false) and each action is skipped.
-struct ScriptResourceServiceHooks
-{
-    // ResourceManager::GetPathRange: the objects stored under exactly this
-    // lower-case path, in container order.
-    void (*getPathRange)(const core::string& path, dynamic_array<int32_t>& instanceIDs) = nullptr;
-    // ResourceManager::PreloadDependencies of one object.
-    void (*preloadDependencies)(int32_t instanceID) = nullptr;
-    // BuiltinResourceTable::GetResource by engine class name and resource name.
-    Object* (*getBuiltinResource)(const char* className, const core::string& name) = nullptr;
-    // The disk cache holds the URL with this 128-bit version hash.
-    bool (*isVersionCached)(const core::string& url, uint64_t hashLow, uint64_t hashHigh) = nullptr;
-    // SubstanceSystem: present, and WaitForQueue.
-    bool (*substanceSystemExists)() = nullptr;
-    void (*substanceWaitForQueue)() = nullptr;
-};
-void SetScriptResourceServiceHooks(const ScriptResourceServiceHooks& hooks);
-const ScriptResourceServiceHooks& GetScriptResourceServiceHooks();

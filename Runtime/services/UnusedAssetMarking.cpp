@@ -67,32 +67,15 @@ void MarkScriptReferencesForUnusedAssets(UnusedAssetCollector& collector)
     LivenessWalkEnd(walk);
 }
 
-void RegisterUnusedAssetScriptMarking()
-{
-    LoadingScriptHooks hooks = GetLoadingScriptHooks();
-    hooks.markScriptReferences = &MarkScriptReferencesForUnusedAssets;
-    SetLoadingScriptHooks(hooks);
-}
-
-void UnregisterUnusedAssetScriptMarking()
-{
-    LoadingScriptHooks hooks = GetLoadingScriptHooks();
-    if (hooks.markScriptReferences == &MarkScriptReferencesForUnusedAssets)
-        hooks.markScriptReferences = nullptr;
-    SetLoadingScriptHooks(hooks);
-}
-
 namespace
 {
 void RegisterUnusedAssetScriptMarkingAtStartup(void*)
 {
-    RegisterUnusedAssetScriptMarking();
     SetUnusedAssetClassMarker(kUnusedAssetMeshRendererClassID, &MarkMeshRendererObject);
 }
 
 void UnregisterUnusedAssetScriptMarkingAtShutdown(void*)
 {
-    UnregisterUnusedAssetScriptMarking();
     if (GetUnusedAssetClassMarker(kUnusedAssetMeshRendererClassID) == &MarkMeshRendererObject)
         SetUnusedAssetClassMarker(kUnusedAssetMeshRendererClassID, nullptr);
 }

@@ -29,10 +29,6 @@ void MarkRendererReferences(const Renderer& renderer, ObjectReferenceMapping& ma
 
 // The collector's script-reference step: one liveness walk from the static
 // fields, reporting through MarkScriptObjectBatch. Nothing happens before the
-// script classes are known.
+// script classes are known. The engine object service of this module
+// (ObjectDestruction.h) hands it to the collector.
 void MarkScriptReferencesForUnusedAssets(UnusedAssetCollector& collector);
-
-// Installs (and removes) that step in the loading code's script hooks, keeping
-// the other entries.
-void RegisterUnusedAssetScriptMarking();
-void UnregisterUnusedAssetScriptMarking();

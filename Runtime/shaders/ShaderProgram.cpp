@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/platform/TimeManager.h"
 
 uint32_t HashKeywordSet(const KeywordBitSet& set)
@@ -345,25 +346,6 @@ namespace
 {
 const float kParameterZeros[16] = {};
 
-struct DefaultTextureRecords
-{
-    TexturePropertyValue byDimension[7];
-    DefaultTextureRecords()
-    {
-        for (int32_t i = 0; i < 7; ++i)
-        {
-            byDimension[i].dimension = i;
-            byDimension[i].declaredDimension = i;
-        }
-    }
-};
-
-const TexturePropertyValue& DefaultTextureRecord(int32_t dimension)
-{
-    static const DefaultTextureRecords s_Records;
-    return s_Records.byDimension[dimension >= 0 && dimension < 7 ? dimension : 2];
-}
-
 bool ParameterSheetFind(const ShaderPropertySheet* sheet, FastPropertyName name, int32_t type, int32_t source,
     ParameterValue& out)
 {
@@ -478,7 +460,7 @@ ParameterValue LookupTextureParameter(const ShaderPropertySheet* material, const
         if (BuiltinTextureSlotValue(FastPropertyName::FromIndex(texture.defaultTextureName), dimension, result))
             return result;
     }
-    result.value = &DefaultTextureRecord(dimension);
+    result.value = &GetDefaultTextureValue(dimension);
     result.index = -1;
     result.arraySize = 1;
     result.source = kParameterNotFound;
@@ -509,8 +491,9 @@ TextureBinding ResolveTextureBinding(const ParameterValue& texture, int32_t text
         std::memcpy(&id, texture.value, sizeof(id));
         std::memcpy(&dimension, static_cast<const uint8_t*>(texture.value) + 4, sizeof(dimension));
     }
-    // The builtin default textures answer ID 0 until they exist.
-    binding.textureID = id != 0 ? id : DefaultTextureRecord(dimension).textureID;
+    // The default records keep ID 0; the builtin texture set stands in for
+    // the dimension (ID 0 until the set exists).
+    binding.textureID = id != 0 ? id : GetDefaultTextureID(dimension);
     return binding;
 }
 

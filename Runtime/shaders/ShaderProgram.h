@@ -180,14 +180,15 @@ ParameterValue LookupMatrixParameter(const ShaderPropertySheet* material, const 
     FastPropertyName name);
 // Dimension 1 accepts any texture. The value points at a TexturePropertyValue
 // (or, from the device, a builtin slot of the same leading layout: ID, then
-// dimension). Not found: the default record of that dimension.
+// dimension). Not found: the builtin texture set's default value record of
+// that dimension, which holds texture ID 0.
 ParameterValue LookupTextureParameter(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
     FastPropertyName name, int32_t dimension);
 ParameterValue LookupBufferParameter(const ShaderPropertySheet* material, const ShaderPropertySheet* global,
     FastPropertyName name);
 
-// {texture ID, unit, sampler}: the value's texture ID, or the default texture
-// of its dimension when 0.
+// {texture ID, unit, sampler}: the value's texture ID, or, when that is 0, the
+// builtin default texture of the value's dimension (GetDefaultTextureID).
 TextureBinding ResolveTextureBinding(const ParameterValue& texture, int32_t textureIndex, int32_t samplerIndex);
 
 // Sets the per-frame time vectors on the current device; time below 0 means

@@ -75,7 +75,7 @@ public:
                      std::to_string(status->GetScore()) + " lives " + std::to_string(lives) + "/" +
                      std::to_string(level->startLives) + " towers " + std::to_string(watch.towers) + " restarts " +
                      std::to_string(restarts) + " kills " + std::to_string(watch.kills) + " coins " +
-                     std::to_string(watch.coins) + " frames " + std::to_string(PlayerTickCount());
+                     std::to_string(watch.coins) + " ticks " + std::to_string(PlayerTickCount());
         RequestPlayerStop();
     }
 };
@@ -120,7 +120,7 @@ int Finish(int playerStatus)
     }
     if (playerStatus != 0)
         return playerStatus;
-    std::printf("tovanix: stage %s not finished: the player stopped after %ld frames before the level ended\n",
+    std::printf("tovanix: stage %s not finished: the player stopped after %ld ticks before the level ended\n",
                 watch.stage.empty() ? "(none)" : watch.stage.c_str(), PlayerTickCount());
     std::fflush(stdout);
     return kExitUnfinished;

@@ -289,7 +289,14 @@ void GfxDeviceGLES::BeginFrame()
         ApplyRenderTargets(setup);
 }
 
-void GfxDeviceGLES::EndFrame() { m_InsideFrame = false; }
+void GfxDeviceGLES::EndFrame()
+{
+    m_InsideFrame = false;
+    // The layouts first made this frame join the lock-free published map, so
+    // later frames find them without the cache's lock.
+    if (m_VertexDeclarations != nullptr)
+        m_VertexDeclarations->PublishPending();
+}
 
 void GfxDeviceGLES::PresentFrame()
 {

@@ -257,41 +257,34 @@ TEST_F(ScriptingBackendTest, ThreadsAttachAndDetachThemselves)
     EXPECT_FALSE(after);
 }
 
-void ScriptingBackendTestMarkNothing(UnusedAssetCollector&)
-{
-}
-
 // The loading thread makes the script instances of the behaviours it reads:
-// it attaches through the loading code's hooks with a handle the main thread
-// prepared, and can then allocate script objects.
-TEST_F(ScriptingBackendTest, TheLoadingThreadAttachesThroughTheLoadingHooks)
+// it attaches through the loading code's script service with a handle the
+// main thread prepared, and can then allocate script objects.
+TEST_F(ScriptingBackendTest, TheLoadingThreadAttachesThroughTheLoadingScriptService)
 {
-    const LoadingScriptHooks saved = GetLoadingScriptHooks();
-    LoadingScriptHooks others;
-    others.markScriptReferences = &ScriptingBackendTestMarkNothing;
-    SetLoadingScriptHooks(others);
+    ILoadingScriptService* const before = &LoadingScriptServiceSlot().Get();
     InstallLoadingThreadAttach(true);
-    const LoadingScriptHooks& hooks = GetLoadingScriptHooks();
-    ASSERT_NE(hooks.prepareThreadAttach, nullptr);
-    void* handle = hooks.prepareThreadAttach();
+    ASSERT_TRUE(LoadingScriptServiceSlot().IsPresent());
+    ILoadingScriptService& service = LoadingScriptServiceSlot().Get();
+    void* handle = service.PrepareThreadAttach();
     ScriptingObjectPtr made = nullptr;
     bool attachedAfterDetach = true;
-    std::thread loading([&] {
-        hooks.attachThread(handle);
-        made = NewScriptObject(m_Base);
-        hooks.detachThread();
-        attachedAfterDetach = IsThreadAttached();
-    });
+    std::thread loading(
+        [&]
+        {
+            service.AttachThread(handle);
+            made = NewScriptObject(m_Base);
+            service.DetachThread();
+            attachedAfterDetach = IsThreadAttached();
+        });
     loading.join();
     EXPECT_NE(made, nullptr);
     EXPECT_FALSE(attachedAfterDetach);
 
-    // Removing them keeps the table's other entries.
     InstallLoadingThreadAttach(false);
-    EXPECT_EQ(GetLoadingScriptHooks().attachThread, nullptr);
-    EXPECT_EQ(GetLoadingScriptHooks().prepareThreadAttach, nullptr);
-    EXPECT_EQ(GetLoadingScriptHooks().markScriptReferences, &ScriptingBackendTestMarkNothing);
-    SetLoadingScriptHooks(saved);
+    EXPECT_FALSE(LoadingScriptServiceSlot().IsPresent());
+    if (before != &LoadingScriptServiceSlot().NullObject())
+        LoadingScriptServiceSlot().Register(before);
 }
 
 TEST_F(ScriptingBackendTest, ShortNamesLeaveTheRuntimesOwnUnambiguous)

@@ -201,15 +201,13 @@ void LoadSceneOperation::ActivateScene()
 void LoadSceneOperation::FinishOnMainThread()
 {
     const SceneLoadHooks& scenes = GetSceneLoadHooks();
-    const LoadingServiceHooks& services = GetLoadingServiceHooks();
     if (scenes.beginIntegration != nullptr)
         scenes.beginIntegration(m_Scene);
     LoadOperation::FinishOnMainThread();
 
     if (m_LoadMode == kLoadSingle || m_LoadMode == kLoadFirstScene)
     {
-        if (services.hideKeyboard != nullptr)
-            services.hideKeyboard();
+        PlatformLoadingServiceSlot().Get().HideKeyboard();
 
         // What the kept roots refer to survives the destruction of the old scenes.
         std::vector<InstanceID> flagged;
@@ -232,10 +230,8 @@ void LoadSceneOperation::FinishOnMainThread()
                 flagged.push_back(id);
             }
         }
-        if (services.notifyAudioLevelLoad != nullptr)
-            services.notifyAudioLevelLoad();
-        if (services.unloadAllSceneObjects != nullptr)
-            services.unloadAllSceneObjects();
+        AudioLevelLoadServiceSlot().Get().NotifyLevelLoad();
+        EngineObjectServiceSlot().Get().UnloadAllSceneObjects();
         // The destruction may have taken some of them after all: look each up again.
         for (InstanceID id : flagged)
         {
@@ -245,16 +241,15 @@ void LoadSceneOperation::FinishOnMainThread()
 
         m_SceneObjects.RegisterAll();
         ActivateScene();
-        if (services.finishLevelLoad != nullptr)
-            services.finishLevelLoad();
-        if (m_LoadMode == kLoadSingle && services.sendMessageToActiveGameObjects != nullptr)
+        // The post-load step invokes SceneLoadCompleted itself, before its
+        // upkeep; a second invocation here would step every listener twice.
+        PostLoadServiceSlot().Get().FinishLevelLoad();
+        if (m_LoadMode == kLoadSingle)
         {
             const int32_t buildIndex = scenes.buildIndex != nullptr ? scenes.buildIndex(m_Scene) : -1;
-            services.sendMessageToActiveGameObjects("OnLevelWasLoaded", buildIndex);
+            EngineObjectServiceSlot().Get().SendLevelWasLoaded(buildIndex);
         }
-        GetEngineCallbacks().SceneLoadCompleted.Invoke();
-        if (services.restartTimeSinceLevelLoad != nullptr)
-            services.restartTimeSinceLevelLoad();
+        PlatformLoadingServiceSlot().Get().RestartTimeSinceLevelLoad();
         if (m_LoadMode == kLoadFirstScene)
         {
             if (GameManager* physics = GetManagerFromTable(kPhysicsManagerSlot))
@@ -272,8 +267,8 @@ void LoadSceneOperation::FinishOnMainThread()
 
     if (scenes.endIntegration != nullptr)
         scenes.endIntegration(m_Scene, m_LoadMode);
-    if (m_LoadMode == kLoadFirstScene && services.runLoadTimeMethodsAfterFirstScene != nullptr)
-        services.runLoadTimeMethodsAfterFirstScene();
+    if (m_LoadMode == kLoadFirstScene)
+        SceneManagerLoadServiceSlot().Get().RunLoadTimeMethodsAfterFirstScene();
     m_SceneObjects.Clear();
     SetProgress(1.0f);
 }

@@ -1,25 +1,33 @@
 #pragma once
 // What the loading thread, the load operations and the unused-asset pass need
-// of subsystems that come later than the files module: the scene manager, the
-// engine services, textures, procedural materials, the audio module, the
-// platform layer and the scripting runtime. Each owner installs its table at
-// start-up; every entry is null until then.
+// of subsystems that come later than the files module.
 //
-// An absent entry is skipped, and an absent query answers the state of a world
-// without that subsystem (no scene handle, nothing in flight). None of them
-// reports the work done: the callers take their own fallback where one exists
-// (objects are destroyed on the main thread without the deletion thread).
+// Two tables stay plain downward needs with one filler each: the scene
+// manager's side of a scene load (SceneLoadHooks, filled by the scene manager
+// in Runtime/Mono when it is created) and the asynchronous texture uploads
+// (TextureUploadHooks, filled by the asynchronous upload queue of
+// Runtime/graphics). A
+// null entry there is skipped; a null query answers the state of a world
+// without that subsystem (no scene handle, nothing in flight).
+//
+// Everything else is an owner service (Runtime/core/Utilities/OwnerService.h):
+// the owning module registers its object in its own start-up function, and a
+// null object stands in until then, answering the empty result and logging
+// once what it skipped. Main thread unless a method says otherwise.
 #include <cstdint>
 
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/objects/BaseObject.h"
 
 class GameManager;
+class ObjectReferenceMapping;
 class PostLoadQueue;
 class UnusedAssetCollector;
 
-// The scene manager's side of a scene load. The scene is the manager's own
-// record, passed through as an opaque pointer.
+// The scene manager's side of a scene load. Filled by RuntimeSceneManager
+// (Runtime/Mono) while it exists. The scene is the manager's own record, passed
+// through as an opaque pointer.
 struct SceneLoadHooks
 {
     // The load holds one reference to its scene from creation to destruction.
@@ -37,26 +45,8 @@ struct SceneLoadHooks
     void (*collectKeptRoots)(dynamic_array<InstanceID>& out) = nullptr;
 };
 
-// Engine services, the platform layer and the audio module.
-struct LoadingServiceHooks
-{
-    // Destroys the game objects of the previous scenes, sparing persistent ones
-    // and those carrying object flag bit 15, and prints the unload time.
-    void (*unloadAllSceneObjects)() = nullptr;
-    void (*sendMessageToActiveGameObjects)(const char* message, int32_t argument) = nullptr;
-    // Destroys the objects through the background deletion queue.
-    void (*deleteObjectsByInstanceID)(const InstanceID* instanceIDs, int32_t count) = nullptr;
-    // The initialize-on-load methods of the first scene (after it loaded).
-    void (*runLoadTimeMethodsAfterFirstScene)() = nullptr;
-    void (*hideKeyboard)() = nullptr;
-    void (*notifyAudioLevelLoad)() = nullptr;
-    // The engine's updates after a scene's activation.
-    void (*finishLevelLoad)() = nullptr;
-    // Restarts the time since level load.
-    void (*restartTimeSinceLevelLoad)() = nullptr;
-};
-
-// Asynchronous texture uploads.
+// Asynchronous texture uploads. Filled by the asynchronous upload queue
+// (Runtime/graphics) when it is installed.
 struct TextureUploadHooks
 {
     // True when the object is a texture whose upload is in flight, with its
@@ -68,43 +58,127 @@ struct TextureUploadHooks
     void (*refreshUploadLimits)() = nullptr;
 };
 
-// The procedural-material system; absent when exists is null or answers false.
-struct ProceduralMaterialHooks
+// The engine services' side of a scene load and of the unused-asset pass.
+// Owner: Runtime/services (RegisterObjectDestructionServices). The null object
+// skips the unload and the message, answers false to the batched deletion (the
+// collector then destroys the objects itself) and marks nothing.
+class IEngineObjectService
 {
-    bool (*exists)() = nullptr;
-    bool (*hasWorkInFlight)() = nullptr;
-    void (*update)(bool forced) = nullptr;
-};
+public:
+    // Destroys the game objects of the previous scenes, sparing persistent ones
+    // and those carrying object flag bit 15, and prints the unload time.
+    virtual void UnloadAllSceneObjects() = 0;
+    // Sends "OnLevelWasLoaded" with the build index to every active game object.
+    virtual void SendLevelWasLoaded(int32_t buildIndex) = 0;
+    // Destroys the objects through the background deletion queue; false when
+    // nothing was destroyed.
+    virtual bool DeleteObjectsByInstanceID(const InstanceID* instanceIDs, int32_t count) = 0;
+    // Marks every engine object a live script object refers to (the scripting
+    // runtime's liveness scan over the engine object class).
+    virtual void MarkScriptReferences(UnusedAssetCollector& collector) = 0;
 
-// The scripting runtime, as the loading thread and the unused-asset pass need it.
-struct LoadingScriptHooks
-{
-    // Main thread: a handle with which the loading thread attaches itself.
-    void* (*prepareThreadAttach)() = nullptr;
-    void (*attachThread)(void* handle) = nullptr;
-    void (*detachThread)() = nullptr;
-    // Marks, through the collector, every engine object a live script object
-    // refers to (the liveness scan over the engine object class).
-    void (*markScriptReferences)(UnusedAssetCollector& collector) = nullptr;
-    // A behaviour's script, script instance and the objects its managed
-    // references reach, marked through the collector.
-    void (*markBehaviourScriptReferences)(Object& behaviour, UnusedAssetCollector& collector) = nullptr;
-    // Releases the script instance of a behaviour that is about to be unloaded.
-    void (*releaseScriptInstance)(Object& behaviour) = nullptr;
+protected:
+    ~IEngineObjectService() = default;
 };
+OwnerServiceSlot<IEngineObjectService>& EngineObjectServiceSlot();
+
+// The scripting runtime, as the loading thread and the unused-asset pass need
+// it. Owner: Runtime/Mono (the script manager registers it when the runtime
+// starts). The null object attaches nothing, marks nothing and releases
+// nothing. The attach and detach calls run on the loading thread.
+class ILoadingScriptService
+{
+public:
+    // Main thread: a handle with which the loading thread attaches itself.
+    virtual void* PrepareThreadAttach() = 0;
+    virtual void AttachThread(void* handle) = 0;
+    virtual void DetachThread() = 0;
+    // A behaviour's script and the objects its serialized script fields refer
+    // to, marked through the mapping.
+    virtual void MarkBehaviourScriptReferences(Object& behaviour, ObjectReferenceMapping& mapping) = 0;
+    // Releases the script instance of a behaviour that is about to be unloaded.
+    virtual void ReleaseScriptInstance(Object& behaviour) = 0;
+
+protected:
+    ~ILoadingScriptService() = default;
+};
+OwnerServiceSlot<ILoadingScriptService>& LoadingScriptServiceSlot();
+
+// The scene manager's work after the first scene: the initialize-on-load
+// methods registered for after it loaded. Owner: the scene manager of the
+// engine natives (RegisterSceneManagerServices). The null object runs none.
+class ISceneManagerLoadService
+{
+public:
+    virtual void RunLoadTimeMethodsAfterFirstScene() = 0;
+
+protected:
+    ~ISceneManagerLoadService() = default;
+};
+OwnerServiceSlot<ISceneManagerLoadService>& SceneManagerLoadServiceSlot();
+
+// The platform layer on a single or first-scene load. Owner: Runtime/platform
+// (RegisterPlatformLoadingServices). The null object leaves the keyboard shown
+// and the level clock running.
+class IPlatformLoadingService
+{
+public:
+    virtual void HideKeyboard() = 0;
+    // Restarts the time since level load.
+    virtual void RestartTimeSinceLevelLoad() = 0;
+
+protected:
+    ~IPlatformLoadingService() = default;
+};
+OwnerServiceSlot<IPlatformLoadingService>& PlatformLoadingServiceSlot();
+
+// The audio module's notice that the old scene is about to go. Owner:
+// Runtime/Audio (RegisterAudioServices). The null object notifies nobody.
+class IAudioLevelLoadService
+{
+public:
+    virtual void NotifyLevelLoad() = 0;
+
+protected:
+    ~IAudioLevelLoadService() = default;
+};
+OwnerServiceSlot<IAudioLevelLoadService>& AudioLevelLoadServiceSlot();
+
+// The engine's updates after a scene's activation (the post-load step). Owner:
+// the player (Runtime/player, registered when the runtime starts). The null
+// object skips them.
+class IPostLoadService
+{
+public:
+    virtual void FinishLevelLoad() = 0;
+
+protected:
+    ~IPostLoadService() = default;
+};
+OwnerServiceSlot<IPostLoadService>& PostLoadServiceSlot();
+
+// The procedural-material system. Owner: the procedural-material module
+// (Runtime/substance). The null object has no work in flight and waits for
+// nothing.
+class IProceduralMaterialService
+{
+public:
+    virtual bool HasWorkInFlight() = 0;
+    virtual void Update(bool forced) = 0;
+    // Blocks until the system's queue of generation work is empty.
+    virtual void WaitForQueue() = 0;
+
+protected:
+    ~IProceduralMaterialService() = default;
+};
+OwnerServiceSlot<IProceduralMaterialService>& ProceduralMaterialServiceSlot();
 
 void SetSceneLoadHooks(const SceneLoadHooks& hooks);
 const SceneLoadHooks& GetSceneLoadHooks();
-void SetLoadingServiceHooks(const LoadingServiceHooks& hooks);
-const LoadingServiceHooks& GetLoadingServiceHooks();
 void SetTextureUploadHooks(const TextureUploadHooks& hooks);
 const TextureUploadHooks& GetTextureUploadHooks();
-void SetProceduralMaterialHooks(const ProceduralMaterialHooks& hooks);
-const ProceduralMaterialHooks& GetProceduralMaterialHooks();
-void SetLoadingScriptHooks(const LoadingScriptHooks& hooks);
-const LoadingScriptHooks& GetLoadingScriptHooks();
-// Every table back to null.
+// Both tables back to null.
 void ResetLoadingHooks();
 
-// A procedural-material system exists and has work in flight.
+// A procedural-material system is present and has work in flight.
 bool ProceduralMaterialsBusy();

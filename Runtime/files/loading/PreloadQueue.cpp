@@ -109,9 +109,8 @@ size_t PreloadQueue::GetIntegrationCount()
 void* PreloadQueue::ThreadEntry(void* userData)
 {
     PreloadQueue& queue = *static_cast<PreloadQueue*>(userData);
-    const LoadingScriptHooks& script = GetLoadingScriptHooks();
-    if (script.attachThread != nullptr)
-        script.attachThread(queue.m_ScriptAttachHandle);
+    ILoadingScriptService& script = LoadingScriptServiceSlot().Get();
+    script.AttachThread(queue.m_ScriptAttachHandle);
     queue.m_ScriptAttachHandle = nullptr;
     for (;;)
     {
@@ -119,8 +118,7 @@ void* PreloadQueue::ThreadEntry(void* userData)
         GetEngineCallbacks().LoadingThreadWake.Invoke();
         if (queue.m_Thread.IsStopRequested())
         {
-            if (script.detachThread != nullptr)
-                script.detachThread();
+            script.DetachThread();
             return nullptr;
         }
         queue.RunNext();
@@ -168,8 +166,7 @@ void PreloadQueue::StartThreadIfNeeded(bool stopping)
         if (m_Pending.size() == 0)
             return;
     }
-    const LoadingScriptHooks& script = GetLoadingScriptHooks();
-    m_ScriptAttachHandle = script.prepareThreadAttach != nullptr ? script.prepareThreadAttach() : nullptr;
+    m_ScriptAttachHandle = LoadingScriptServiceSlot().Get().PrepareThreadAttach();
     m_Thread.SetTempAllocatorSize(kThreadTempAllocatorSize);
     m_Thread.Start(&PreloadQueue::ThreadEntry, this, kThreadStackSize, -1);
     m_ThreadStarted = m_Thread.IsRunning();
@@ -180,8 +177,8 @@ bool PreloadQueue::IntegrateFront(int32_t flags, int32_t budgetMs)
     StartThreadIfNeeded((flags & kIntegrateStopping) != 0);
     if (GetTextureUploadHooks().refreshUploadLimits != nullptr)
         GetTextureUploadHooks().refreshUploadLimits();
-    if (ProceduralMaterialsBusy() && GetProceduralMaterialHooks().update != nullptr)
-        GetProceduralMaterialHooks().update((flags & kIntegrateStopping) != 0);
+    if (ProceduralMaterialsBusy())
+        ProceduralMaterialServiceSlot().Get().Update((flags & kIntegrateStopping) != 0);
 
     PreloadManagerOperation* operation = nullptr;
     {

@@ -226,8 +226,7 @@ void UnusedAssetCollector::Traverse(const Entry& entry)
         const Velto::Component* behaviour = static_cast<const Velto::Component*>(object);
         if (persistent)
             MarkReachableInstanceID(behaviour->GetGameObjectInstanceID());
-        if (GetLoadingScriptHooks().markBehaviourScriptReferences != nullptr)
-            GetLoadingScriptHooks().markBehaviourScriptReferences(*object, *this);
+        LoadingScriptServiceSlot().Get().MarkBehaviourScriptReferences(*object, *this);
         return;
     }
     if (UnusedAssetClassMarker marker = classInfo != nullptr ? GetUnusedAssetClassMarker(classInfo->m_ClassID) : nullptr)
@@ -254,8 +253,8 @@ void UnusedAssetCollector::MarkObjects()
     AssetBundleManagerInstance().CollectPendingRequestObjects(requested);
     for (InstanceID id : requested)
         MarkReachableInstanceID(id);
-    if (m_IncludeManagedReferences && GetLoadingScriptHooks().markScriptReferences != nullptr)
-        GetLoadingScriptHooks().markScriptReferences(*this);
+    if (m_IncludeManagedReferences)
+        EngineObjectServiceSlot().Get().MarkScriptReferences(*this);
     GetEngineCallbacks().UnusedAssetsMarked.Invoke(this);
     while (!m_Stack.empty())
     {
@@ -274,25 +273,21 @@ void UnusedAssetCollector::DeleteObjects()
             unmarked.PushBack(entry.object->GetInstanceID());
     }
     m_Objects.clear();
-    const LoadingScriptHooks& script = GetLoadingScriptHooks();
-    if (script.releaseScriptInstance != nullptr && m_BehaviourScriptClass != nullptr)
+    if (m_BehaviourScriptClass != nullptr)
     {
         for (InstanceID id : unmarked)
         {
             Object* object = FindInstanceIDInMemory(id);
             if (object != nullptr && IsDerivedFrom(object->GetTypeIndex(), m_BehaviourScriptClass))
-                script.releaseScriptInstance(*object);
+                LoadingScriptServiceSlot().Get().ReleaseScriptInstance(*object);
         }
     }
-    const LoadingServiceHooks& services = GetLoadingServiceHooks();
+    IEngineObjectService& services = EngineObjectServiceSlot().Get();
     for (size_t first = 0; first < unmarked.size(); first += kUnusedAssetDeleteBatch)
     {
         const size_t count = std::min(kUnusedAssetDeleteBatch, unmarked.size() - first);
-        if (services.deleteObjectsByInstanceID != nullptr)
-        {
-            services.deleteObjectsByInstanceID(unmarked.data() + first, static_cast<int32_t>(count));
+        if (services.DeleteObjectsByInstanceID(unmarked.data() + first, static_cast<int32_t>(count)))
             continue;
-        }
         // Without the deletion thread the objects go here, each looked up again:
         // a destruction may take others with it.
         for (size_t i = first; i < first + count; ++i)

@@ -4,12 +4,29 @@
 
 namespace
 {
-PhysicsMeshHooks s_MeshCollisionPhysicsHooks;
-}
-
-void SetPhysicsMeshHooks(const PhysicsMeshHooks* hooks)
+class NullPhysicsMeshService final : public IPhysicsMeshService
 {
-    s_MeshCollisionPhysicsHooks = hooks != nullptr ? *hooks : PhysicsMeshHooks();
+public:
+    void* CreatePhysicsMesh(Object*, bool, bool, const Matrix4x4f&, uint32_t, float) override
+    {
+        LogServiceSkippedOnce("MeshCollisionCache: no physics mesh service, mesh cooking skipped");
+        return nullptr;
+    }
+    void ReleaseTriangleMesh(void*) override {}
+    void ReleaseConvexMesh(void*) override {}
+    void* CreateMeshFromCookedData(bool, const uint8_t*, size_t) override
+    {
+        LogServiceSkippedOnce("MeshCollisionCache: no physics mesh service, baked collision data skipped");
+        return nullptr;
+    }
+};
+NullPhysicsMeshService s_NullPhysicsMeshes;
+OwnerServiceSlot<IPhysicsMeshService> s_PhysicsMeshSlot("PhysicsMeshes", s_NullPhysicsMeshes);
+} // namespace
+
+OwnerServiceSlot<IPhysicsMeshService>& PhysicsMeshServiceSlot()
+{
+    return s_PhysicsMeshSlot;
 }
 
 void MeshCollisionCache::Clear()
@@ -21,11 +38,9 @@ void MeshCollisionCache::Clear()
 
 void* MeshCollisionCache::Cook(Object* mesh, bool convex)
 {
-    if (s_MeshCollisionPhysicsHooks.createPhysicsMesh == nullptr)
-        return nullptr;
     Matrix4x4f identity;
     identity.MakeIdentity();
-    return s_MeshCollisionPhysicsHooks.createPhysicsMesh(mesh, convex, false, identity, 0, 0.0f);
+    return s_PhysicsMeshSlot.Get().CreatePhysicsMesh(mesh, convex, false, identity, 0, 0.0f);
 }
 
 void* MeshCollisionCache::GetTriangleMesh(Object* mesh)
@@ -56,14 +71,13 @@ void MeshCollisionCache::SetFromBakedData(Object* mesh, bool convex, const uint8
     void*& slot = convex ? m_ConvexMesh : m_TriangleMesh;
     if (slot != nullptr)
     {
-        auto release = convex ? s_MeshCollisionPhysicsHooks.releaseConvexMesh
-                              : s_MeshCollisionPhysicsHooks.releaseTriangleMesh;
-        if (release != nullptr)
-            release(slot);
+        if (convex)
+            s_PhysicsMeshSlot.Get().ReleaseConvexMesh(slot);
+        else
+            s_PhysicsMeshSlot.Get().ReleaseTriangleMesh(slot);
         slot = nullptr;
     }
-    if (s_MeshCollisionPhysicsHooks.createMeshFromCookedData != nullptr)
-        slot = s_MeshCollisionPhysicsHooks.createMeshFromCookedData(convex, bytes, length);
+    slot = s_PhysicsMeshSlot.Get().CreateMeshFromCookedData(convex, bytes, length);
 }
 
 void MeshCollisionCache::MarkDirty()
@@ -74,10 +88,10 @@ void MeshCollisionCache::MarkDirty()
 
 void MeshCollisionCache::Release()
 {
-    if (m_TriangleMesh != nullptr && s_MeshCollisionPhysicsHooks.releaseTriangleMesh != nullptr)
-        s_MeshCollisionPhysicsHooks.releaseTriangleMesh(m_TriangleMesh);
-    if (m_ConvexMesh != nullptr && s_MeshCollisionPhysicsHooks.releaseConvexMesh != nullptr)
-        s_MeshCollisionPhysicsHooks.releaseConvexMesh(m_ConvexMesh);
+    if (m_TriangleMesh != nullptr)
+        s_PhysicsMeshSlot.Get().ReleaseTriangleMesh(m_TriangleMesh);
+    if (m_ConvexMesh != nullptr)
+        s_PhysicsMeshSlot.Get().ReleaseConvexMesh(m_ConvexMesh);
     m_TriangleMesh = nullptr;
     m_ConvexMesh = nullptr;
 }

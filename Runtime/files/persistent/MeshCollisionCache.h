@@ -2,28 +2,34 @@
 // MeshCollisionCache: the physics engine's cooked forms of a mesh (a triangle
 // mesh and a convex mesh), kept by the mesh so that every collider using it
 // shares one cooking result and an unchanged mesh is cooked once. Cooking and
-// releasing go through the physics module's hooks; without them nothing is
-// cooked. Main thread.
+// releasing go through the physics module's mesh service; without it nothing
+// is cooked. Main thread.
 #include <cstddef>
 #include <cstdint>
+
+#include "Runtime/core/Utilities/OwnerService.h"
 
 class Matrix4x4f;
 class Object;
 
-// The physics module's mesh operations, installed when it starts.
-struct PhysicsMeshHooks
+// The physics engine's mesh cooking. Owner: Runtime/physics
+// (InstallPhysicsModule). The null object cooks nothing (logged once) and
+// has nothing to release.
+class IPhysicsMeshService
 {
+public:
     // A new cooked mesh, or null.
-    void* (*createPhysicsMesh)(Object* mesh, bool convex, bool inflate, const Matrix4x4f& transform,
-        uint32_t transformTypeFlags, float skinWidth) = nullptr;
-    void (*releaseTriangleMesh)(void* cooked) = nullptr;
-    void (*releaseConvexMesh)(void* cooked) = nullptr;
+    virtual void* CreatePhysicsMesh(Object* mesh, bool convex, bool inflate, const Matrix4x4f& transform,
+                                    uint32_t transformTypeFlags, float skinWidth) = 0;
+    virtual void ReleaseTriangleMesh(void* cooked) = 0;
+    virtual void ReleaseConvexMesh(void* cooked) = 0;
     // A physics mesh read from baked bytes (read in place), or null.
-    void* (*createMeshFromCookedData)(bool convex, const uint8_t* bytes, size_t length) = nullptr;
-};
+    virtual void* CreateMeshFromCookedData(bool convex, const uint8_t* bytes, size_t length) = 0;
 
-// The hooks are copied; null removes them.
-void SetPhysicsMeshHooks(const PhysicsMeshHooks* hooks);
+protected:
+    ~IPhysicsMeshService() = default;
+};
+OwnerServiceSlot<IPhysicsMeshService>& PhysicsMeshServiceSlot();
 
 // Collision flag values of a mesh that ask for a cooked form on load.
 enum MeshCollisionFlags : uint32_t

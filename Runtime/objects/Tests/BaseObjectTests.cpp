@@ -533,16 +533,27 @@ struct FakeScriptRuntime
     }
     static void SetNative(ManagedObjectPtr wrapper, Object* object) { static_cast<FakeWrapper*>(wrapper)->native = object; }
 };
+
+class FakeScriptHandles final : public IScriptHandleService
+{
+public:
+    uint32_t NewHandle(ManagedObjectPtr object, bool strong) override
+    {
+        return FakeScriptRuntime::NewHandle(object, strong);
+    }
+    void FreeHandle(uint32_t handle) override { FakeScriptRuntime::FreeHandle(handle); }
+    ManagedObjectPtr HandleTarget(uint32_t handle) override { return FakeScriptRuntime::Target(handle); }
+    void SetWrapperNativeObject(ManagedObjectPtr wrapper, Object* object) override
+    {
+        FakeScriptRuntime::SetNative(wrapper, object);
+    }
+};
 } // namespace
 
 TEST_F(BaseObjectTest, DestroyDetachesTheScriptWrapper)
 {
-    ScriptRuntimeHooks hooks;
-    hooks.newHandle = &FakeScriptRuntime::NewHandle;
-    hooks.freeHandle = &FakeScriptRuntime::FreeHandle;
-    hooks.handleTarget = &FakeScriptRuntime::Target;
-    hooks.setWrapperNativeObject = &FakeScriptRuntime::SetNative;
-    SetScriptRuntimeHooks(&hooks);
+    FakeScriptHandles handles;
+    ScopedOwnerService<IScriptHandleService> scope(ScriptHandleServiceSlot(), &handles);
     FakeScriptRuntime::s_Handles.clear();
 
     TestThing* thing = Make<TestThing>();
@@ -556,7 +567,6 @@ TEST_F(BaseObjectTest, DestroyDetachesTheScriptWrapper)
     DestroyObject(thing);
     EXPECT_EQ(wrapper.native, nullptr);
     EXPECT_TRUE(FakeScriptRuntime::s_Handles.empty());
-    SetScriptRuntimeHooks(nullptr);
 }
 
 TEST_F(BaseObjectTest, WithoutScriptRuntimeNoWrapperIsAttached)

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/memory/AllocationManager.h"
-#include "Runtime/player/PlayerServices.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
 
 namespace
@@ -19,7 +19,6 @@ protected:
         AllocationManagerInstance().EnsureMainThreadAllocators();
         for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
             SetPlayerLoopSlot(slot, nullptr);
-        ResetPlayerServiceHooks();
         RecordedCalls().clear();
         RecordingDevice() = RecordingDeviceState();
         SetBatchMode(false);
@@ -29,12 +28,13 @@ protected:
         InstallRecordingDevice();
         RegisterCorePlayerLoopPhases();
         TraceFilledPlayerLoopSlots();
+        RecordCameraPasses();
     }
     void TearDown() override
     {
         for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
             SetPlayerLoopSlot(slot, nullptr);
-        ResetPlayerServiceHooks();
+        RemoveRecordingDevice();
         SetBatchMode(false);
     }
 
@@ -84,7 +84,7 @@ class PlayerPresentTimingTest : public PlayerFramePhasesTest, public testing::Wi
 
 TEST_P(PlayerPresentTimingTest, PresentsTheRenderedFrameWhereTheModeSays)
 {
-    RecordingDevice().presentMode = GetParam().presentMode;
+    RecordingGfx().SetPresentMode(GetParam().presentMode);
     EXPECT_EQ(TwoSteps(), GetParam().expected);
 }
 
@@ -94,33 +94,48 @@ const PresentTimingCase kPresentTimingCases[] = {
     {"Never", 2, {"renderCameras@90", "--", "renderCameras@90"}},
 };
 INSTANTIATE_TEST_SUITE_P(Player, PlayerPresentTimingTest, testing::ValuesIn(kPresentTimingCases),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(PlayerFramePhasesTest, FrameSyncFollowsThePresentMode)
 {
-    RecordingDevice().presentMode = 0;
+    RecordingGfx().SetPresentMode(0);
     PlayerLoop();
     EXPECT_EQ(CallsNamed("frameSync"), (std::vector<std::string>{"frameSync@17"}));
     RecordedCalls().clear();
-    RecordingDevice().presentMode = 1;
+    RecordingGfx().SetPresentMode(1);
     PlayerLoop();
     EXPECT_EQ(CallsNamed("frameSync"), (std::vector<std::string>{"frameSync@106"}));
 }
 
-TEST_F(PlayerFramePhasesTest, ScreenChangeForcesAPresentInModeZero)
+// What slot 97 leaves after a screen change (a requested present, no
+// rendered frame) makes mode 0 present in slot 94 of the next step.
+TEST_F(PlayerFramePhasesTest, ARequestedPresentPresentsAfterRenderingInModeZero)
 {
-    PlayerServiceHooks hooks = GetPlayerServiceHooks();
-    static bool s_Pending = true;
-    hooks.hasPendingScreenChange = [] { return s_Pending; };
-    SetPlayerServiceHooks(hooks);
-    PlayerLoop(); // slot 97 requests a present and drops the rendered frame
-    s_Pending = false;
-    EXPECT_EQ(GetFramePresentRequested(), 1);
-    EXPECT_EQ(GetFrameRenderedNotPresented(), 0);
+    PlayerLoop();
+    SetFrameRenderedNotPresented(0);
+    SetFramePresentRequested(1);
     RecordedCalls().clear();
     PlayerLoop();
     EXPECT_EQ(CallsNamed("present"), (std::vector<std::string>{"present@94"}));
     EXPECT_EQ(GetFramePresentRequested(), 0);
+}
+
+// The present reaches the device with an unflipped projection, and marks the
+// frame presented.
+TEST_F(PlayerFramePhasesTest, PresentUnflipsTheProjectionAndPresentsEveryDisplay)
+{
+    RecordingGfx().ClearCalls();
+    SetFrameRenderedNotPresented(1);
+    PlayerPresentFrame();
+    const std::vector<RecordedGfxCall> flips = RecordingGfx().CallsOf(PlayerRecordingDevice::kSlot_SetFlipProjection);
+    ASSERT_EQ(flips.size(), 1u);
+    EXPECT_EQ(flips[0].arguments, (std::vector<std::string>{"false"}));
+    const std::vector<RecordedGfxCall> presents =
+        RecordingGfx().CallsOf(PlayerRecordingDevice::kSlot_PresentFrameToDisplay);
+    ASSERT_EQ(presents.size(), 1u);
+    EXPECT_EQ(presents[0].arguments, (std::vector<std::string>{"-1"}));
+    EXPECT_EQ(RecordingGfx().CountOf(PlayerRecordingDevice::kSlot_PresentFrame), 1u);
+    EXPECT_EQ(GetFrameRenderedNotPresented(), 0);
 }
 
 TEST_F(PlayerFramePhasesTest, LostDeviceSkipsTheFrameAndKeepsTheRenderedFlag)
@@ -145,32 +160,32 @@ TEST_F(PlayerFramePhasesTest, RestoredDeviceRendersAndCanPresentAtOnce)
 {
     RecordingDevice().valid = false;
     PlayerRenderFrame(true);
-    EXPECT_EQ(RecordedCalls(), (std::vector<std::string>{"handleInvalidState@-", "renderOffscreen@-", "beginFrame@-",
-                                   "renderCameras@-", "finishCommands@-", "endFrame@-", "present@-"}));
+    EXPECT_EQ(RecordedCalls(), (std::vector<std::string>{"handleInvalidState@-", "beginFrame@-", "renderCameras@-",
+                                                         "finishCommands@-", "endFrame@-", "present@-"}));
     EXPECT_EQ(GetFrameRenderedNotPresented(), 0);
 }
 
-// A device brought back from an invalid state has lost what the material
-// sheets referred to and every texture's contents; a device that stayed valid
-// keeps them.
-TEST_F(PlayerFramePhasesTest, OnlyARestoredDeviceClearsTheMaterialSheetsAndRecreatesResources)
+// A device brought back from an invalid state has lost every texture's and
+// buffer's contents; a device that stayed valid keeps them.
+void PlayerRecordResourcesRecreated()
 {
-    PlayerServiceHooks hooks = GetPlayerServiceHooks();
-    hooks.clearMaterialPropertySheets = [] { RecordedCalls().push_back("clearSheets@-"); };
-    hooks.deviceResourcesRecreated = [] { RecordedCalls().push_back("resourcesRecreated@-"); };
-    SetPlayerServiceHooks(hooks);
+    RecordedCalls().push_back("resourcesRecreated@-");
+}
+
+TEST_F(PlayerFramePhasesTest, OnlyARestoredDeviceRecreatesResources)
+{
+    GetGfxDeviceCallbackLists().spriteAndText.Register(&PlayerRecordResourcesRecreated);
     PlayerRenderFrame(false);
-    EXPECT_TRUE(CallsNamed("clearSheets").empty());
     EXPECT_TRUE(CallsNamed("resourcesRecreated").empty());
 
     RecordedCalls().clear();
     RecordingDevice().valid = false;
     PlayerRenderFrame(false);
-    ASSERT_GE(RecordedCalls().size(), 4u);
+    GetGfxDeviceCallbackLists().spriteAndText.Unregister(&PlayerRecordResourcesRecreated);
+    ASSERT_GE(RecordedCalls().size(), 3u);
     EXPECT_EQ(RecordedCalls()[0], "handleInvalidState@-");
-    EXPECT_EQ(RecordedCalls()[1], "clearSheets@-");
-    EXPECT_EQ(RecordedCalls()[2], "resourcesRecreated@-");
-    EXPECT_EQ(RecordedCalls()[3], "renderOffscreen@-");
+    EXPECT_EQ(RecordedCalls()[1], "resourcesRecreated@-");
+    EXPECT_EQ(RecordedCalls()[2], "renderCameras@-");
 }
 
 TEST_F(PlayerFramePhasesTest, BatchModeRendersNothingButLetsCamerasFinishTheirWork)
@@ -225,9 +240,9 @@ TEST_F(PlayerFramePhasesTest, HookCallersCallFilledSlotsInOrderAndSkipEmptyOnes)
     EXPECT_EQ(g_PlayerHookCalls, (std::vector<int>{112, 114, 113, 118, 119}));
 }
 
-TEST_F(PlayerFramePhasesTest, ALoopWithoutAnyServiceRunsEveryCorePhase)
+TEST_F(PlayerFramePhasesTest, ALoopWithoutADeviceRunsEveryCorePhase)
 {
-    ResetPlayerServiceHooks();
+    RemoveRecordingDevice();
     SetFrameRenderedNotPresented(1);
     PlayerLoop();
     // No device: nothing was rendered, and the present of slot 16 had no device

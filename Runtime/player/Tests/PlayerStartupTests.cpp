@@ -5,6 +5,8 @@
 #include <regex>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/RuntimeSceneManager.h"
@@ -12,31 +14,36 @@
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/core/Utilities/LogOnce.h"
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/loading/LoadingHooks.h"
+#include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/graphics/TempRenderTexturePool.h"
+#include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
-#include "Runtime/platform/InputManager.h"
-#include "Runtime/platform/TimeManager.h"
-#include "Runtime/graphics/mesh/Mesh.h"
-#include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/physics/PhysicsManager.h"
+#include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/ShellGraphicsServices.h"
+#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/EngineClassRegistrations.h"
-#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerServices.h"
 #include "Runtime/player/PlayerSplashHooks.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
+#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/serialize/ObjectTransfer.h"
-#include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/services/BatchDeletion.h"
 #include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/services/ObjectDestruction.h"
 #include "Runtime/services/ResourceManager.h"
 #include "Runtime/services/Screenshot.h"
-#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/services/ScreenshotShellService.h"
 #include "Runtime/services/UnusedAssetMarking.h"
 #include "Runtime/transform/RenderGroupManager.h"
 #include "Runtime/transform/Transform.h"
@@ -70,23 +77,16 @@ private:
 };
 bool PlayerTestQuitReceiver::s_CancelQuit = false;
 int PlayerTestQuitReceiver::s_QuitCount = 0;
-VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(PlayerTestQuitReceiver, "PlayerTestQuitReceiver", "", 990001, kClassFlagsNone,
-                                            &PlayerTestQuitReceiver::InitializeClass, nullptr, nullptr)
+VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(PlayerTestQuitReceiver, "PlayerTestQuitReceiver", "", 990001,
+                                            kClassFlagsNone, &PlayerTestQuitReceiver::InitializeClass, nullptr, nullptr)
 
 namespace
 {
 std::vector<std::string> g_PlayerOrder;
 
-void PlayerOrderRecord(const char* step) { g_PlayerOrder.push_back(step); }
-
-PlayerServiceHooks PlayerOrderHooks()
+void PlayerOrderRecord(const char* step)
 {
-    PlayerServiceHooks hooks;
-    hooks.startBatchDeleteThread = [] { PlayerOrderRecord("batchDelete"); };
-    hooks.createTempRenderTexturePool = [] { PlayerOrderRecord("tempTextures"); };
-    hooks.setShaderJobQueue = [] { PlayerOrderRecord("shaderJobs"); };
-    hooks.initializeShaderSystem = [] { PlayerOrderRecord("shaders"); };
-    return hooks;
+    g_PlayerOrder.push_back(step);
 }
 
 class PlayerStartupTest : public testing::Test
@@ -95,7 +95,6 @@ protected:
     void SetUp() override
     {
         g_PlayerOrder.clear();
-        ResetPlayerServiceHooks();
         SetBatchMode(true);
         AddEngineClassRegistration(&PlayerTestQuitReceiver::RegisterClass);
     }
@@ -174,11 +173,13 @@ TEST_P(PlayerStartFailureTest, PrintsItsTextAndFails)
 {
     const PlayerStartFailureCase& failure = GetParam();
     SetBatchMode(failure.gpuReason == nullptr);
-    static const char* s_Reason = nullptr;
-    s_Reason = failure.gpuReason;
-    PlayerServiceHooks hooks;
-    hooks.gpuNotSupportedReason = [] { return s_Reason; };
-    SetPlayerServiceHooks(hooks);
+    // A desktop-core device older than the 3.2 the player needs.
+    RecordingGfxDevice device;
+    device.SetRenderer(kGfxRendererOpenGLCore);
+    GetGraphicsCaps().gles.contextMajorVersion = failure.gpuReason != nullptr ? 2 : 4;
+    GetGraphicsCaps().gles.contextMinorVersion = 1;
+    GetGraphicsCaps().gpuName = "Test GPU";
+    SetCurrentGfxDevice(&device);
     m_Bundle = MakeTestBundle(true);
     StartRuntimeWithFakeSettings(failure.files);
     std::string console;
@@ -193,6 +194,7 @@ TEST_P(PlayerStartFailureTest, PrintsItsTextAndFails)
         }
         console = log.ConsoleText();
     }
+    SetCurrentGfxDevice(nullptr);
     // Graphics start-up prints its banner first; the failure is the last line.
     const std::string expected = failure.console;
     ASSERT_GE(console.size(), expected.size());
@@ -201,28 +203,34 @@ TEST_P(PlayerStartFailureTest, PrintsItsTextAndFails)
 
 const PlayerStartFailureCase kPlayerStartFailures[] = {
     {"WrongClassForInputManager", &PlayerWrongInputManagerFiles, nullptr, true,
-        "PlayerInitEngineNoGraphics settings: Failed to load InputManager (internal index #1).\r\nMost likely data "
-        "file is corrupted, or built with mismatching\r\neditor and platform support versions.\n"},
+     "PlayerInitEngineNoGraphics settings: Failed to load InputManager (internal index #1).\r\nMost likely data "
+     "file is corrupted, or built with mismatching\r\neditor and platform support versions.\n"},
     {"NoPreloadData", &PlayerNoPreloadFiles, nullptr, false,
-        "PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\n"},
-    {"GpuNotSupported", &CompleteSettingsFiles, "needs R", false, "PlayerInitEngineGraphics: GPU not supported; needs R\n"},
+     "PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\n"},
+    {"GpuNotSupported", &CompleteSettingsFiles, "old", false,
+     "PlayerInitEngineGraphics: GPU not supported; OpenGL 3.2 is required. Your GPU (Test GPU) or OpenGL drivers "
+     "only supports OpenGL 2.1\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Player, PlayerStartFailureTest, testing::ValuesIn(kPlayerStartFailures),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(PlayerStartupTest, BatchModeSkipsTheGpuCheck)
 {
-    PlayerServiceHooks hooks;
-    hooks.gpuNotSupportedReason = [] { return "no device"; };
-    SetPlayerServiceHooks(hooks);
+    RecordingGfxDevice device;
+    device.SetRenderer(kGfxRendererOpenGLCore);
+    GetGraphicsCaps().gles.contextMajorVersion = 2;
+    SetCurrentGfxDevice(&device);
     ScopedLogCapture log;
     EXPECT_TRUE(StartEngine());
+    SetCurrentGfxDevice(nullptr);
 }
 
 // Observed from inside the modules' start-up list: where the steps before it
 // and after it stand.
 struct PlayerModuleStartupView
 {
+    bool batchDeleteThreadRunning = false;
+    bool tempTexturePoolMade = false;
     bool typeIndicesAssigned = false;
     bool corePhasesRegistered = false;
     bool classInitCallbacksRan = false;
@@ -232,17 +240,22 @@ bool g_PlayerBitTableAtManagersLoaded = false;
 
 TEST_F(PlayerStartupTest, EngineStartRunsItsStepsInOrderWithThePhasesLast)
 {
-    SetPlayerServiceHooks(PlayerOrderHooks());
     PlayerInitRuntime();
-    ModuleLifecycleCallbacksInstance()->lists[0].Register([](ModuleLifecycleCallbacks*) {
-        PlayerOrderRecord("modules");
-        g_PlayerModuleStartupView.typeIndicesAssigned =
-            PlayerTestQuitReceiver::GetClassInfoStatic()->GetTypeIndex() != kUnassignedTypeIndex;
-        g_PlayerModuleStartupView.corePhasesRegistered = GetPlayerLoopSlot(56) != nullptr;
-        g_PlayerModuleStartupView.classInitCallbacksRan = GetAdvanceFixedStepFunction() != nullptr;
-    });
+    ModuleLifecycleCallbacksInstance()->lists[0].Register(
+        [](ModuleLifecycleCallbacks*)
+        {
+            PlayerOrderRecord("modules");
+            g_PlayerModuleStartupView.batchDeleteThreadRunning = IsBatchDeleteThreadRunning();
+            g_PlayerModuleStartupView.tempTexturePoolMade = GetTempRenderTexturePool() != nullptr;
+            g_PlayerModuleStartupView.typeIndicesAssigned =
+                PlayerTestQuitReceiver::GetClassInfoStatic()->GetTypeIndex() != kUnassignedTypeIndex;
+            g_PlayerModuleStartupView.corePhasesRegistered = GetPlayerLoopSlot(56) != nullptr;
+            g_PlayerModuleStartupView.classInitCallbacksRan = GetAdvanceFixedStepFunction() != nullptr;
+        });
     ASSERT_TRUE(InitializeEngine());
-    EXPECT_EQ(g_PlayerOrder, (std::vector<std::string>{"batchDelete", "tempTextures", "modules"}));
+    EXPECT_EQ(g_PlayerOrder, (std::vector<std::string>{"modules"}));
+    EXPECT_TRUE(g_PlayerModuleStartupView.batchDeleteThreadRunning);
+    EXPECT_TRUE(g_PlayerModuleStartupView.tempTexturePoolMade);
     EXPECT_TRUE(g_PlayerModuleStartupView.typeIndicesAssigned);
     EXPECT_FALSE(g_PlayerModuleStartupView.corePhasesRegistered);
     EXPECT_FALSE(g_PlayerModuleStartupView.classInitCallbacksRan);
@@ -253,10 +266,12 @@ TEST_F(PlayerStartupTest, EngineStartRunsItsStepsInOrderWithThePhasesLast)
 
 TEST_F(PlayerStartupTest, GraphicsStartPrintsTheBannerOnceAndBuildsTheBitTableBeforeManagersLoad)
 {
-    GetEngineCallbacks().GlobalManagersLoaded.Register([] {
-        const uint32_t typeIndex = PlayerTestQuitReceiver::GetClassInfoStatic()->GetTypeIndex();
-        g_PlayerBitTableAtManagersLoaded = GetMessageRegistry().CanHandle(typeIndex, OnApplicationQuitMessage());
-    });
+    GetEngineCallbacks().GlobalManagersLoaded.Register(
+        []
+        {
+            const uint32_t typeIndex = PlayerTestQuitReceiver::GetClassInfoStatic()->GetTypeIndex();
+            g_PlayerBitTableAtManagersLoaded = GetMessageRegistry().CanHandle(typeIndex, OnApplicationQuitMessage());
+        });
     ScopedLogCapture log;
     ASSERT_TRUE(StartEngine());
     EXPECT_TRUE(PlayerInitEngineGraphics());
@@ -286,6 +301,45 @@ TEST_F(PlayerStartupTest, RuntimeStartAndCleanupEachActOnce)
 }
 
 int32_t g_PlayerDelayedCalls = 0;
+
+int32_t g_PlayerLoadsCompleted = 0;
+void PlayerCountLoadCompleted()
+{
+    ++g_PlayerLoadsCompleted;
+}
+
+int32_t PlayerOncePerLevelLines(const ScopedLogCapture& log)
+{
+    int32_t lines = 0;
+    for (const std::string& message : log.Messages())
+        lines += message.find("once per level") != std::string::npos ? 1 : 0;
+    return lines;
+}
+
+// Each completed scene load runs the player's post-load step once: the
+// end-of-load list fires once per load (not once more by the operation) and
+// the messages logged once may be logged again afterwards.
+TEST_F(PlayerStartupTest, EveryCompletedSceneLoadRunsThePostLoadStepOnce)
+{
+    ASSERT_TRUE(StartEngine());
+    ASSERT_TRUE(PostLoadServiceSlot().IsPresent());
+    g_PlayerLoadsCompleted = 0;
+    GetEngineCallbacks().SceneLoadCompleted.Register(&PlayerCountLoadCompleted);
+    ScopedLogCapture log;
+    const core::string line("once per level");
+    LogUnlessRepeated(line, kLogModeLog, 0);
+    LogUnlessRepeated(line, kLogModeLog, 0);
+    EXPECT_EQ(PlayerOncePerLevelLines(log), 1);
+    for (int32_t load = 1; load <= 2; ++load)
+    {
+        PlayerLoadFirstLevel(false);
+        EXPECT_EQ(g_PlayerLoadsCompleted, load);
+        LogUnlessRepeated(line, kLogModeLog, 0);
+        LogUnlessRepeated(line, kLogModeLog, 0);
+        EXPECT_EQ(PlayerOncePerLevelLines(log), 1 + load) << "after load " << load;
+    }
+    GetEngineCallbacks().SceneLoadCompleted.Unregister(&PlayerCountLoadCompleted);
+}
 
 TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
 {
@@ -326,23 +380,22 @@ TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
     // The renderer kinds scenes hold: mesh filter and renderer, line, trail.
     for (int32_t classID : {33, 23, 120, 96})
         EXPECT_NE(FindClassByID(classID), nullptr) << classID;
-    auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* mesh =
+        static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     const Vector3f corners[] = {Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 0)};
     const uint16_t triangle[] = {0, 1, 2};
     mesh->SetVertices(corners, 3);
     mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, kMeshIndices16Bit);
     EXPECT_NE(mesh->GetSharedTriangleCollisionMesh(), nullptr);
     DestroyObject(mesh);
-    // Unused-asset collection walks the script heap.
-    EXPECT_EQ(GetLoadingScriptHooks().markScriptReferences, &MarkScriptReferencesForUnusedAssets);
-    // Unloading every scene object first waits for the device's geometry jobs.
-    EXPECT_EQ(GetSceneUnloadHooks().finishDeviceWork, &WaitForGeometryJobsOnCurrentDevice);
+    // Scene loads and unused-asset collection reach the engine services.
+    EXPECT_TRUE(EngineObjectServiceSlot().IsPresent());
     // A delayed call fires on the time manager's game clock.
     static double s_Now = 0.0;
     TimeManagerInstance()->SetRealtimeClock([] { return s_Now; });
     TimeManagerInstance()->ResetTime(true);
     DelayedCallManagerInstance()->CallDelayed([](Object*, void*) { return ++g_PlayerDelayedCalls; },
-        parent->GetInstanceID(), nullptr, nullptr, 2, 0.5f, 0.0f);
+                                              parent->GetInstanceID(), nullptr, nullptr, 2, 0.5f, 0.0f);
     for (int frame = 0; frame < 10; ++frame)
     {
         PlayerLoop();
@@ -371,13 +424,16 @@ TEST_F(PlayerStartupTest, GraphicsStartFillsTheBuiltinCatalogueAndShutdownEmptie
     const int32_t index = persistent->IndexForPath(core::string("library/velto default resources"), false);
     ASSERT_GE(index, 0);
     EXPECT_EQ(table->GetRows()[0].instanceID,
-        persistent->InstanceIDForPath(core::string("Library/velto default resources"),
-            table->GetRows()[0].localIdentifier));
+              persistent->InstanceIDForPath(core::string("Library/velto default resources"),
+                                            table->GetRows()[0].localIdentifier));
     EXPECT_EQ(FindClassByID(ResourceManager::kClassID), ResourceManager::GetClassInfoStatic());
     CleanupEngineGraphics();
     EXPECT_TRUE(table->GetRows().empty());
-    // The screenshot entries of the platform and the frame phase.
-    EXPECT_EQ(GetPlayerServiceHooks().captureScreenshot, &ScreenshotManager::CaptureScreenshot);
+    // The shell's screenshot service (registered by the screenshot manager)
+    // and the platform's request entry.
+    RegisterScreenshotServices();
+    EXPECT_TRUE(ShellScreenshotServiceSlot().IsPresent());
+    UnregisterScreenshotServices();
     EXPECT_NE(GetPlatformServiceHooks().requestScreenshot, nullptr);
 }
 
@@ -404,7 +460,8 @@ TEST_F(PlayerStartupTest, AStopCancelledByScriptLeavesThePlayerRunning)
 {
     ASSERT_TRUE(StartEngine());
     GameObject* receiver = NewGameObjectWithTransform("receiver");
-    Object* component = Object::Produce(PlayerTestQuitReceiver::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* component =
+        Object::Produce(PlayerTestQuitReceiver::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault);
     receiver->AddComponentInternal(static_cast<Velto::Component*>(component));
     PlayerTestQuitReceiver::s_CancelQuit = true;
     EXPECT_FALSE(PlayerStop(false));
@@ -436,7 +493,8 @@ TEST_F(PlayerStartupTest, CleanupClearsManagerSlotsDownwardsAndDeletesPlayerSett
         if (GameManager* manager = GetManagerFromTable(slot))
         {
             filled.push_back(slot);
-            manager->AddEventCallback(&PlayerRecordManagerDeletion, reinterpret_cast<void*>(static_cast<intptr_t>(slot)));
+            manager->AddEventCallback(&PlayerRecordManagerDeletion,
+                                      reinterpret_cast<void*>(static_cast<intptr_t>(slot)));
         }
     ASSERT_GE(filled.size(), 7u);
     CleanupAllObjects();
@@ -470,6 +528,90 @@ TEST_F(PlayerStartupTest, CleanupDeletesAPrefabsComponentsBeforeItAndNeverReadsA
     FindInstanceIDsOfType(Object::GetClassInfoStatic(), left, false);
     EXPECT_TRUE(left.empty());
 }
+
+// A scene's mesh renderer reads its game object's transform while it leaves
+// the scene: shutdown destroys the scene's roots with the engine's rules,
+// which take every component off before its game object goes, and the
+// sweeps after find nothing left pointing at a freed object.
+TEST_F(PlayerStartupTest, CleanupDestroysASceneWithAMeshRendererWithTheEnginesRules)
+{
+    ASSERT_TRUE(StartEngine());
+    auto* mesh =
+        static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    const Vector3f corners[] = {Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 0)};
+    const uint16_t triangle[] = {0, 1, 2};
+    mesh->SetVertices(corners, 3);
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, kMeshIndices16Bit);
+    GameObject* root = NewGameObjectWithTransform("root");
+    GameObject* child = NewGameObjectWithTransform("child");
+    child->GetTransform()->SetParent(root->GetTransform(), 0);
+    for (GameObject* owner : {root, child})
+    {
+        auto* filter = static_cast<MeshFilter*>(
+            Object::Produce(MeshFilter::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        filter->Reset();
+        owner->AddComponentInternal(filter);
+        auto* renderer = static_cast<MeshRenderer*>(
+            Object::Produce(MeshRenderer::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        renderer->Reset();
+        owner->AddComponentInternal(renderer);
+        filter->SetSharedMesh(mesh->GetInstanceID());
+    }
+    const int32_t rootID = root->GetInstanceID();
+    const int32_t childID = child->GetInstanceID();
+    CleanupAllObjects();
+    EXPECT_EQ(FindInstanceIDInMemory(rootID), nullptr);
+    EXPECT_EQ(FindInstanceIDInMemory(childID), nullptr);
+    dynamic_array<int32_t> left(kMemDynamicArray);
+    FindInstanceIDsOfType(Object::GetClassInfoStatic(), left, false);
+    EXPECT_TRUE(left.empty());
+}
+
+// A service of the test's own: absent until the test registers it.
+class IPlayerTestProbeService
+{
+public:
+    virtual ~IPlayerTestProbeService() = default;
+    virtual void Probe() = 0;
+};
+class PlayerTestProbe final : public IPlayerTestProbeService
+{
+public:
+    void Probe() override {}
+};
+PlayerTestProbe g_PlayerNullProbe;
+PlayerTestProbe g_PlayerRealProbe;
+OwnerServiceSlot<IPlayerTestProbeService> g_PlayerProbeSlot("PlayerTestProbe", g_PlayerNullProbe);
+
+std::string PlayerServicesLineOf(const std::string& console)
+{
+    const std::string prefix = "Services not present: ";
+    const size_t at = console.rfind(prefix);
+    return at == std::string::npos ? std::string() : console.substr(at, console.find('\n', at) - at);
+}
+
+TEST_F(PlayerStartupTest, GraphicsStartNamesTheServicesNotPresent)
+{
+    std::string console;
+    {
+        ScopedLogCapture log;
+        ASSERT_TRUE(StartEngine());
+        console = log.ConsoleText();
+    }
+    const std::string absent = PlayerServicesLineOf(console);
+    EXPECT_EQ(absent, ServicesNotPresentLine());
+    EXPECT_NE(absent.find("PlayerTestProbe"), std::string::npos) << absent;
+    // The modules this build lacks are named.
+    EXPECT_NE(absent.find("Networking"), std::string::npos) << absent;
+
+    ScopedOwnerService<IPlayerTestProbeService> registered(g_PlayerProbeSlot, &g_PlayerRealProbe);
+    ScopedLogCapture log;
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    const std::string present = PlayerServicesLineOf(log.ConsoleText());
+    EXPECT_EQ(present.find("PlayerTestProbe"), std::string::npos) << present;
+    EXPECT_NE(present.find("Networking"), std::string::npos) << present;
+}
 } // namespace
 
 // The shell's splash hooks read the player settings and the time manager's
@@ -485,13 +627,12 @@ TEST_F(PlayerStartupTest, TheSplashFadesOnTheTimeManagersClock)
     TimeManagerInstance()->ResetTime(true);
     const ShellServiceHooks& shell = GetShellServiceHooks();
     ASSERT_NE(shell.startSplash, nullptr);
-    ASSERT_NE(GetPlayerServiceHooks().renderSplashFrame, nullptr);
     ASSERT_TRUE(shell.splashEnabled());
     shell.startSplash();
     EXPECT_FALSE(shell.splashFinished());
     EXPECT_TRUE(shell.splashPassedFirstPhase());
     s_SplashNow += 0.4;
-    GetPlayerServiceHooks().renderSplashFrame();
+    RenderSplashFrame();
     EXPECT_FALSE(shell.splashFinished());
     // Loading the first scene restarts the time manager's real time; the
     // splash carries on from where it was.

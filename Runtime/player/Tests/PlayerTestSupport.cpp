@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/PlayerLoop.h"
-#include "Runtime/player/PlayerServices.h"
 
 namespace
 {
@@ -34,9 +34,18 @@ constexpr std::array<PlayerLoopFunction, sizeof...(Slots)> MakeTracers(std::inte
 }
 } // namespace
 
-std::vector<std::string>& RecordedCalls() { return s_RecordedCalls; }
-RecordingDeviceState& RecordingDevice() { return s_Device; }
-int CurrentTracedSlot() { return s_TracedSlot; }
+std::vector<std::string>& RecordedCalls()
+{
+    return s_RecordedCalls;
+}
+RecordingDeviceState& RecordingDevice()
+{
+    return s_Device;
+}
+int CurrentTracedSlot()
+{
+    return s_TracedSlot;
+}
 
 std::vector<std::string> CallsNamed(const std::string& name)
 {
@@ -47,35 +56,86 @@ std::vector<std::string> CallsNamed(const std::string& name)
     return result;
 }
 
+bool PlayerRecordingDevice::IsValidState()
+{
+    return s_Device.valid;
+}
+
+bool PlayerRecordingDevice::HandleInvalidState()
+{
+    Record("handleInvalidState");
+    if (s_Device.restorable)
+        s_Device.valid = true;
+    return s_Device.restorable;
+}
+
+void PlayerRecordingDevice::BeginFrame()
+{
+    Record("beginFrame");
+    m_InsideFrame = true;
+}
+
+void PlayerRecordingDevice::EndFrame()
+{
+    Record("endFrame");
+    m_InsideFrame = false;
+}
+
+void PlayerRecordingDevice::PresentFrameToDisplay(int32_t display)
+{
+    Record("present");
+    RecordingGfxDevice::PresentFrameToDisplay(display);
+}
+
+void PlayerRecordingDevice::FinishCommands()
+{
+    Record("finishCommands");
+}
+
+void PlayerRecordingDevice::ReleaseDynamicBuffers(uint32_t frame)
+{
+    Record("frameSync");
+    RecordingGfxDevice::ReleaseDynamicBuffers(frame);
+}
+
+namespace
+{
+std::unique_ptr<PlayerRecordingDevice> s_RecordingGfx;
+
+class RecordingQueuedRenderCallbacks final : public IQueuedRenderCallbackService
+{
+public:
+    void RunCameraQueuedCallbacks() override { Record("cameraCallbacks"); }
+    void RunCullingSceneQueuedCallbacks() override {}
+};
+RecordingQueuedRenderCallbacks s_RecordingCallbacks;
+std::unique_ptr<ScopedOwnerService<IQueuedRenderCallbackService>> s_CallbacksScope;
+} // namespace
+
 void InstallRecordingDevice()
 {
-    PlayerServiceHooks hooks = GetPlayerServiceHooks();
-    hooks.isGfxDeviceCreated = [] { return true; };
-    hooks.isValidState = [] { return s_Device.valid; };
-    hooks.handleInvalidState = [] {
-        Record("handleInvalidState");
-        if (s_Device.restorable)
-            s_Device.valid = true;
-        return s_Device.restorable;
-    };
-    hooks.isInsideFrame = [] { return s_Device.insideFrame; };
-    hooks.beginFrame = [] {
-        Record("beginFrame");
-        s_Device.insideFrame = true;
-    };
-    hooks.endFrame = [] {
-        Record("endFrame");
-        s_Device.insideFrame = false;
-    };
-    hooks.presentFrameToDisplay = [](int32_t) { Record("present"); };
-    hooks.presentMode = [] { return s_Device.presentMode; };
-    hooks.frameSync = [] { Record("frameSync"); };
-    hooks.gpuNotSupportedReason = [] { return s_Device.gpuReason; };
-    hooks.renderOffscreenCameras = [] { Record("renderOffscreen"); };
-    hooks.renderCameras = [](int32_t) { Record("renderCameras"); };
-    hooks.runCameraQueuedCallbacks = [] { Record("cameraCallbacks"); };
-    hooks.finishCommands = [] { Record("finishCommands"); };
-    SetPlayerServiceHooks(hooks);
+    s_RecordingGfx = std::make_unique<PlayerRecordingDevice>();
+    SetCurrentGfxDevice(s_RecordingGfx.get());
+    s_CallbacksScope = std::make_unique<ScopedOwnerService<IQueuedRenderCallbackService>>(
+        QueuedRenderCallbackServiceSlot(), &s_RecordingCallbacks);
+}
+
+void RemoveRecordingDevice()
+{
+    s_CallbacksScope.reset();
+    if (s_RecordingGfx != nullptr && CurrentGfxDevice() == s_RecordingGfx.get())
+        SetCurrentGfxDevice(nullptr);
+    s_RecordingGfx.reset();
+}
+
+PlayerRecordingDevice& RecordingGfx()
+{
+    return *s_RecordingGfx;
+}
+
+void RecordCameraPasses()
+{
+    SetPlayerLoopSlot(115, [] { Record("renderCameras"); });
 }
 
 void TraceFilledPlayerLoopSlots()
@@ -100,8 +160,8 @@ void TraceFilledPlayerLoopSlots()
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/objects/DelayedCallManager.h"
-#include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/objects/ManagerTable.h"
+#include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/PlayerStartup.h"
@@ -160,11 +220,15 @@ void InstallFakeSettingsSource(ModuleLifecycleCallbacks*)
 FakeSettingsFiles CompleteSettingsFiles()
 {
     FakeSettingsFiles files;
-    files.managers = {{1, PlayerSettings::GetClassInfoStatic()}, {2, InputManager::GetClassInfoStatic()},
-        {7, GraphicsSettings::GetClassInfoStatic()}, {8, TimeManager::GetClassInfoStatic()},
-        {9, DelayedCallManager::GetClassInfoStatic()}, {10, PhysicsManager::GetClassInfoStatic()},
-        {11, BuildSettings::GetClassInfoStatic()},
-        {12, QualitySettings::GetClassInfoStatic()}, {20, RuntimeInitializeOnLoadManager::GetClassInfoStatic()}};
+    files.managers = {{1, PlayerSettings::GetClassInfoStatic()},
+                      {2, InputManager::GetClassInfoStatic()},
+                      {7, GraphicsSettings::GetClassInfoStatic()},
+                      {8, TimeManager::GetClassInfoStatic()},
+                      {9, DelayedCallManager::GetClassInfoStatic()},
+                      {10, PhysicsManager::GetClassInfoStatic()},
+                      {11, BuildSettings::GetClassInfoStatic()},
+                      {12, QualitySettings::GetClassInfoStatic()},
+                      {20, RuntimeInitializeOnLoadManager::GetClassInfoStatic()}};
     return files;
 }
 
@@ -186,4 +250,7 @@ void StartRuntimeWithFakeSettings(FakeSettingsFiles (*files)())
     ModuleLifecycleCallbacksInstance()->lists[0].Register(&InstallFakeSettingsSource);
 }
 
-int FakeSettingsRequests() { return s_FakeSource.requests; }
+int FakeSettingsRequests()
+{
+    return s_FakeSource.requests;
+}

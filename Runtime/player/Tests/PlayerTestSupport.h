@@ -1,25 +1,50 @@
 #pragma once
-// Recorders for the player's tests: a graphics device and camera services that
-// log their calls (with the player-loop slot running at the time), and a
-// slot tracer that wraps every filled player-loop slot.
+// Recorders for the player's tests: a graphics device that logs the frame
+// calls the player makes (with the player-loop slot running at the time), a
+// camera pass seen through the per-display overlay hook (slot 115), the
+// queued-render-callback service, and a slot tracer that wraps every filled
+// player-loop slot.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/player/PlayerOwnerServices.h"
+
 struct RecordingDeviceState
 {
-    int32_t presentMode = 0;
     bool valid = true;
     bool restorable = true;
-    bool insideFrame = false;
-    const char* gpuReason = nullptr;
 };
 
-// The calls, as "name@slot" ("name@-" outside a loop pass).
+// The device the player's frame tests draw on. Present mode 0 until a test sets it.
+class PlayerRecordingDevice final : public RecordingGfxDevice
+{
+public:
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrameToDisplay(int32_t display) override;
+    void FinishCommands() override;
+    void ReleaseDynamicBuffers(uint32_t frame) override;
+};
+
+// The calls, as "name@slot" ("name@-" outside a loop pass): beginFrame,
+// endFrame, present, finishCommands, handleInvalidState, frameSync (the
+// dynamic buffers' frame advance), renderCameras (slot 115, once per
+// rendered display) and cameraCallbacks.
 std::vector<std::string>& RecordedCalls();
 RecordingDeviceState& RecordingDevice();
-// Fills the player's service hooks with the recording device and cameras.
+// Makes a recording device the current one and replaces the
+// queued-render-callback service; undone by RemoveRecordingDevice.
 void InstallRecordingDevice();
+void RemoveRecordingDevice();
+PlayerRecordingDevice& RecordingGfx();
+// Records the camera pass of each rendered display through slot 115 (after
+// the tracer, so the record names the slot that rendered).
+void RecordCameraPasses();
 // Wraps every non-empty slot so that recorded calls name the slot they ran in.
 void TraceFilledPlayerLoopSlots();
 int CurrentTracedSlot();

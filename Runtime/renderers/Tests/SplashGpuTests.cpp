@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/opengles/Tests/GpuSceneTestSupport.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
-#include "Runtime/graphics/BuiltinWhiteTexture.h"
+#include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/objects/ManagerTable.h"
@@ -62,7 +62,7 @@ protected:
     {
         // The material and the texture go before the shader and the device.
         m_Splash.ReleaseDrawingResources();
-        DestroyBuiltinWhiteTexture();
+        BuiltinTextureSet::Destroy();
         SetManagerInTable(kScriptMapperSlot, nullptr);
         DestroyObject(m_Mapper);
         GpuSceneFixture::TearDown();

@@ -57,6 +57,20 @@ void AssetRefRecordDeletion(const InstanceID* ids, int32_t count)
     s_AssetRefDeleted.insert(s_AssetRefDeleted.end(), ids, ids + count);
 }
 
+// Records the collector's deletions without freeing anything.
+class AssetRefDeletionRecorder final : public IEngineObjectService
+{
+public:
+    void UnloadAllSceneObjects() override {}
+    void SendLevelWasLoaded(int32_t) override {}
+    bool DeleteObjectsByInstanceID(const InstanceID* instanceIDs, int32_t count) override
+    {
+        AssetRefRecordDeletion(instanceIDs, count);
+        return true;
+    }
+    void MarkScriptReferences(UnusedAssetCollector&) override {}
+};
+
 class AssetReferenceTest : public testing::Test
 {
 protected:
@@ -64,14 +78,10 @@ protected:
     {
         EnsureBridgeForTests();
         CreateAssetReferenceStorage();
-        m_SavedServices = GetLoadingServiceHooks();
-        m_SavedScript = GetLoadingScriptHooks();
         s_AssetRefDeleted.clear();
     }
     void TearDown() override
     {
-        SetLoadingServiceHooks(m_SavedServices);
-        SetLoadingScriptHooks(m_SavedScript);
         DestroyAssetReferenceStorage();
         for (InstanceID id : m_Made)
         {
@@ -89,16 +99,13 @@ protected:
     // Runs the collection; true when the ID was left alive.
     static bool SurvivesCollection(InstanceID id)
     {
-        LoadingServiceHooks services = GetLoadingServiceHooks();
-        services.deleteObjectsByInstanceID = &AssetRefRecordDeletion;
-        SetLoadingServiceHooks(services);
+        AssetRefDeletionRecorder recorder;
+        ScopedOwnerService<IEngineObjectService> scope(EngineObjectServiceSlot(), &recorder);
         s_AssetRefDeleted.clear();
         UnusedAssetCollector(false).Run();
         return std::find(s_AssetRefDeleted.begin(), s_AssetRefDeleted.end(), id) == s_AssetRefDeleted.end();
     }
 
-    LoadingServiceHooks m_SavedServices;
-    LoadingScriptHooks m_SavedScript;
     std::vector<InstanceID> m_Made;
 };
 } // namespace

@@ -234,15 +234,13 @@ TEST_F(BuiltinResourceTableTest, AfterDestroyingEveryRequestLogs)
 TEST_F(BuiltinResourceTableTest, ScriptQueriesReachTheTableByClassName)
 {
     Fill();
-    const ScriptResourceServiceHooks& hooks = GetScriptResourceServiceHooks();
-    ASSERT_NE(hooks.getBuiltinResource, nullptr);
-    Object* texture = hooks.getBuiltinResource("Texture2D", core::string("Soft.psd"));
+    Object* texture = BuiltinResourceForScripts("Texture2D", core::string("Soft.psd"));
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture, m_Table->GetResource<Texture2D>("Soft.psd"));
     ScopedLogCapture log;
-    EXPECT_EQ(hooks.getBuiltinResource("NoSuchEngineClass", core::string("Soft.psd")), nullptr);
+    EXPECT_EQ(BuiltinResourceForScripts("NoSuchEngineClass", core::string("Soft.psd")), nullptr);
     EXPECT_EQ(log.Errors().size(), 1u);
     DestroyBuiltinResourceTable();
-    EXPECT_EQ(GetScriptResourceServiceHooks().getBuiltinResource, nullptr);
+    EXPECT_EQ(BuiltinResourceForScripts("Texture2D", core::string("Soft.psd")), nullptr) << "no table";
 }
 } // namespace

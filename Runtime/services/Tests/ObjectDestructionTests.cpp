@@ -76,16 +76,17 @@ protected:
     }
 };
 
-// The delayed destruction and the loading code reach these services through
-// their hooks once the services are registered, and not after.
-TEST_F(ObjectDestructionTest, RegistrationFillsTheHooksOfItsCallers)
+// The loading code reaches this module's engine object service once the
+// services are registered, and not after.
+TEST_F(ObjectDestructionTest, RegistrationPublishesTheEngineObjectService)
 {
+    const bool registeredBefore = EngineObjectServiceSlot().IsPresent();
     RegisterObjectDestructionServices();
-    EXPECT_EQ(GetLoadingServiceHooks().unloadAllSceneObjects, &UnloadAllSceneObjects);
-    EXPECT_EQ(GetLoadingServiceHooks().deleteObjectsByInstanceID, &DeleteObjectsByInstanceID);
+    EXPECT_TRUE(EngineObjectServiceSlot().IsPresent());
     UnregisterObjectDestructionServices();
-    EXPECT_EQ(GetLoadingServiceHooks().unloadAllSceneObjects, nullptr);
-    EXPECT_EQ(GetLoadingServiceHooks().deleteObjectsByInstanceID, nullptr);
+    EXPECT_FALSE(EngineObjectServiceSlot().IsPresent());
+    if (registeredBefore)
+        RegisterObjectDestructionServices();
 }
 
 TEST_F(ObjectDestructionTest, AComponentAnotherRequiresStaysUnlessThereAreTwo)

@@ -112,12 +112,10 @@ TEST_F(ResourceManagerTest, PathLookupsLowerCaseTheRequestAndKeepStoredOrder)
     EXPECT_TRUE(ResourceRangeIDs(*m_Manager, "textures/woo").empty());
     EXPECT_TRUE(ResourceRangeIDs(*m_Manager, "").empty());
 
-    // The script natives reach the same lookup through the services table.
+    // The script natives reach the same lookup through the table's manager.
     SetManagerInTable(kResourceManagerSlot, m_Manager);
-    const ScriptResourceServiceHooks& hooks = GetScriptResourceServiceHooks();
-    ASSERT_NE(hooks.getPathRange, nullptr);
     dynamic_array<int32_t> ids;
-    hooks.getPathRange(core::string("textures/wood"), ids);
+    ResourcePathRange(core::string("textures/wood"), ids);
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(ids[0], 40);
     EXPECT_EQ(ids[1], 12);

@@ -241,15 +241,35 @@ void ScriptRulesRecordDeletion(const InstanceID* ids, int32_t count)
 }
 } // namespace
 
+namespace
+{
+// Records the deletions (frees nothing) and runs the real liveness walk when
+// asked to.
+class ScriptRulesCollectionRecorder final : public IEngineObjectService
+{
+public:
+    bool m_Walk = true;
+    void UnloadAllSceneObjects() override {}
+    void SendLevelWasLoaded(int32_t) override {}
+    bool DeleteObjectsByInstanceID(const InstanceID* instanceIDs, int32_t count) override
+    {
+        ScriptRulesRecordDeletion(instanceIDs, count);
+        return true;
+    }
+    void MarkScriptReferences(UnusedAssetCollector& collector) override
+    {
+        if (m_Walk)
+            MarkScriptReferencesForUnusedAssets(collector);
+    }
+};
+} // namespace
+
 // An asset only a script static refers to survives a collection that includes
 // script references, through the liveness walk; without the walk it goes.
 TEST_F(ScriptRulesTest, TheCollectionKeepsAssetsThatScriptStaticsReach)
 {
-    const LoadingServiceHooks savedServices = GetLoadingServiceHooks();
-    const LoadingScriptHooks savedScript = GetLoadingScriptHooks();
-    LoadingServiceHooks services = savedServices;
-    services.deleteObjectsByInstanceID = &ScriptRulesRecordDeletion; // records, frees nothing
-    SetLoadingServiceHooks(services);
+    ScriptRulesCollectionRecorder recorder;
+    ScopedOwnerService<IEngineObjectService> scope(EngineObjectServiceSlot(), &recorder);
 
     std::vector<GameObject*> assets;
     for (int i = 0; i < 2; ++i)
@@ -265,21 +285,17 @@ TEST_F(ScriptRulesTest, TheCollectionKeepsAssetsThatScriptStaticsReach)
 
     auto deleted = [](InstanceID id)
     { return std::find(s_ScriptRulesDeleted.begin(), s_ScriptRulesDeleted.end(), id) != s_ScriptRulesDeleted.end(); };
-    RegisterUnusedAssetScriptMarking();
     UnusedAssetCollector(true).Run();
     EXPECT_FALSE(deleted(held));
     EXPECT_TRUE(deleted(loose));
 
     s_ScriptRulesDeleted.clear();
-    UnregisterUnusedAssetScriptMarking();
-    EXPECT_EQ(GetLoadingScriptHooks().markScriptReferences, nullptr);
+    recorder.m_Walk = false;
     UnusedAssetCollector(true).Run();
     EXPECT_TRUE(deleted(held));
 
     AssetHolder::s_Held = nullptr;
     s_ScriptRulesDeleted.clear();
-    SetLoadingServiceHooks(savedServices);
-    SetLoadingScriptHooks(savedScript);
     for (GameObject* asset : assets)
         DestroyObject(asset);
 }

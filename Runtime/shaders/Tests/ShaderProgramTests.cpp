@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/graphics/BuiltinTextureSet.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/shaders/Tests/ShadersTestSupport.h"
 #include "Runtime/shaders/Tests/ShaderProgramFixture.h"
 #include "Runtime/shaders/Tests/ShaderTestDevice.h"
@@ -178,5 +180,49 @@ TEST_F(ShaderProgramTest, ACubeRequestSkipsA2DTextureAndEndsAtTheDefaultCube)
     EXPECT_EQ(binding.unit, 3);
     EXPECT_EQ(binding.sampler, 4);
     EXPECT_EQ(binding.textureID, 0);
+}
+} // namespace
+
+namespace
+{
+// A texture property left unset resolves to the builtin default of its
+// dimension once the builtin textures exist, never to ID 0.
+TEST_F(ShaderProgramTest, AnUnsetTextureBindsTheBuiltinDefaultOfItsDimension)
+{
+    EnsureObjectModelForTests();
+    ASSERT_TRUE(BuiltinTextureSet::Create());
+    const TextureID flat = GetDefaultTextureID(2);
+    ASSERT_NE(flat, 0);
+
+    ShaderPropertySheet material;
+    TexturePropertyValue unset;
+    unset.dimension = 2;
+    material.SetTextureValue(FastPropertyName("_MainTex"), unset);
+    ParameterValue stored;
+    stored.value = &unset;
+    stored.source = kParameterFromMaterial;
+    const struct
+    {
+        const char* name;
+        ParameterValue value;
+        TextureID expected;
+    } cases[] = {
+        {"ValueHoldingIDZero", stored, flat},
+        {"MissingAny", LookupTextureParameter(&material, nullptr, FastPropertyName("_Missing"), 1), flat},
+        {"Unset2D", LookupTextureParameter(&material, nullptr, FastPropertyName("_MainTex"), 2), flat},
+        // No cube map class yet: the cube default stays empty.
+        {"MissingCube", LookupTextureParameter(&material, nullptr, FastPropertyName("_Missing"), 4), 0},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(ResolveTextureBinding(entry.value, 1, 2).textureID, entry.expected) << entry.name;
+    // The record the "any" lookup ends at keeps ID 0: only the binding
+    // substitutes the 2D default.
+    TexturePropertyValue any;
+    std::memcpy(&any, cases[1].value.value, sizeof(any));
+    EXPECT_EQ(any.textureID, 0);
+    EXPECT_EQ(cases[1].value.source, kParameterNotFound);
+
+    BuiltinTextureSet::Destroy();
+    EXPECT_EQ(ResolveTextureBinding(stored, 1, 2).textureID, 0);
 }
 } // namespace

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/memory/AllocationManager.h"
@@ -374,6 +375,47 @@ TEST_F(ShadersGpuTest, ProgramsTheDriverRefusesDrawTheErrorShader)
     device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     DrawQuad(material);
     EXPECT_EQ(Pixel(32, 32), kShadersGpuBlue);
+}
+
+// The shipped "Standard" shader with _Color red and no _MainTex: the texture
+// property falls back to its default "white", which only the builtin texture
+// set binds; without it the draw samples nothing and comes out black.
+TEST_F(ShadersGpuTest, StandardMaterialWithoutMainTexDrawsItsColour)
+{
+    Shader* standard = nullptr;
+    for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
+    {
+        if (asset.description.name != "Standard")
+            continue;
+        dynamic_array<uint8_t> data;
+        ASSERT_TRUE(WriteShaderAsset(asset.description, data));
+        standard = static_cast<Shader*>(
+            Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(standard);
+        ASSERT_TRUE(
+            ReadWith<DirectBinaryRead>(data, [&](DirectBinaryRead& transfer) { standard->Transfer(transfer); }));
+        standard->EnsureParsed();
+    }
+    ASSERT_NE(standard, nullptr);
+    ASSERT_TRUE(standard->IsSupported());
+    Material* material = NewMaterial(standard);
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    device->StoreProjection(identity);
+    device->StoreViewTransform(identity);
+    device->UpdateViewProjectionMatrices();
+
+    DrawQuad(material);
+    EXPECT_EQ(Pixel(32, 32), (ShadersGpuPixel{0, 0, 0, 255}));
+
+    ASSERT_TRUE(BuiltinTextureSet::Create());
+    device->Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    DrawQuad(material);
+    EXPECT_EQ(Pixel(8, 8), (ShadersGpuPixel{255, 0, 0, 255}));
+    EXPECT_EQ(Pixel(32, 32), (ShadersGpuPixel{255, 0, 0, 255}));
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    BuiltinTextureSet::Destroy();
 }
 
 // The shipped shaders, read as the player reads them on an ES 3 device and on

@@ -2,14 +2,22 @@
 // fake clock with a fixed seed and "-report": the debug window's bot wins it
 // and the records read back through the save manager match the reported
 // line; the stage scene's own progress store and game-centre back end are the
-// ones the game reaches; without the bot nothing wins; the frame limit
+// ones the game reaches; without the bot nothing wins; the tick limit
 // reached first is a failure; two runs with one seed agree to the byte.
+// Without a tick limit the report alone ends the run, on the fake clock (the
+// same line as with a limit) and on the real one, and the trace names each
+// pass's tick, one pass a tick at the game's 60 frames per second.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -44,8 +52,11 @@ constexpr int kStartLives = 10;
 
 // Runs a program with the environment given on top of this one's, its output
 // into a file; answers its exit status (-1 when it did not exit normally).
+// With a give-up time the program is killed once that many seconds have
+// passed (and -1 answered): a guard against a run that never ends, far above
+// what a run takes, so no result depends on it.
 int RunProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-               const std::string& outputPath)
+               const std::string& outputPath, int giveUpSeconds = 0)
 {
     std::map<std::string, std::string> merged;
     for (char** entry = environ; *entry != nullptr; ++entry)
@@ -80,27 +91,41 @@ int RunProgram(const std::vector<std::string>& args, const std::map<std::string,
     if (spawned != 0)
         return -1;
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(giveUpSeconds);
+    pid_t done = 0;
+    while ((done = waitpid(child, &status, giveUpSeconds > 0 ? WNOHANG : 0)) == 0)
+    {
+        if (std::chrono::steady_clock::now() >= giveUp)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        usleep(50 * 1000);
+    }
+    if (done != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
 }
 
 // Four fingers held from tick 60, each sweeping its quarter of the 667 x 375
-// point view row by row, one 20-point step a tick, until the tick limit.
+// point view row by row, one 40-point step a tick (the game runs a pass on
+// every tick), until the tick limit.
 std::string WriteSweepEvents(const std::string& path, long lastTick)
 {
+    constexpr int kStep = 40, kColumns = 9, kRows = 5;
     std::ofstream file(path);
     const int quarters[4][2] = {{0, 0}, {333, 0}, {0, 187}, {333, 187}};
     for (int finger = 0; finger < 4; ++finger)
         file << "60 touch " << finger + 1 << " down " << quarters[finger][0] + 10 << " " << quarters[finger][1] + 10
              << "\n";
     long tick = 60;
-    for (int row = 0; tick < lastTick; row = (row + 1) % 9)
+    for (int row = 0; tick < lastTick; row = (row + 1) % kRows)
     {
-        for (int column = 0; column < 17 && tick < lastTick; ++column)
+        for (int column = 0; column < kColumns && tick < lastTick; ++column)
         {
-            const int x = 10 + 20 * (row % 2 == 0 ? column : 16 - column);
-            const int y = 10 + 20 * row;
+            const int x = 10 + kStep * (row % 2 == 0 ? column : kColumns - 1 - column);
+            const int y = 10 + kStep * row;
             ++tick;
             for (int finger = 0; finger < 4; ++finger)
                 file << tick << " touch " << finger + 1 << " move " << quarters[finger][0] + x << " "
@@ -171,9 +196,27 @@ protected:
             RunProgram({VELTO_CONTENT_PROGRAM, "build", m_Temp.Join("bundle/Data")}, {}, m_Temp.Join("build.txt")), 0)
             << ReadText(m_Temp.Join("build.txt"));
     }
+    // How a run plays: a tick limit ("-frames"; none when negative), an events
+    // file, the fake clock or the wall clock, and the trace.
+    struct RunOptions
+    {
+        bool withBot = true;
+        long frames = -1;
+        std::string events;
+        bool fakeClock = true;
+        bool trace = false;
+    };
+    int Play(const std::string& home, bool withBot, long frames, const std::string& events = std::string())
+    {
+        RunOptions options;
+        options.withBot = withBot;
+        options.frames = frames;
+        options.events = events;
+        return Play(home, options);
+    }
     // One headless run in its own home; answers the exit status, its output in
     // Output(home).
-    int Play(const std::string& home, bool withBot, long frames, const std::string& events = std::string())
+    int Play(const std::string& home, const RunOptions& options)
     {
         const std::string root = m_Temp.Join(home);
         const std::map<std::string, std::string> env = {{"HOME", root},
@@ -184,18 +227,29 @@ protected:
                                                         {"VELTO_CACHES_PATH", root + "/caches"}};
         fs::create_directories(root);
         std::vector<std::string> seed = {VELTO_CONTENT_PROGRAM, "seed", root + "/library/Preferences"};
-        if (!withBot)
+        if (!options.withBot)
             seed.push_back("--without-bot");
         if (RunProgram(seed, env, root + "/seed.txt") != 0)
             return -2;
-        std::vector<std::string> args = {TOVANIX_PROGRAM, "-batchmode", "-bundle", m_Temp.Join("bundle"),  "-fakeclock",
-                                         "-seed",         "7",          "-frames", std::to_string(frames), "-report"};
-        if (!events.empty())
+        std::vector<std::string> args = {TOVANIX_PROGRAM, "-batchmode", "-bundle", m_Temp.Join("bundle"),
+                                         "-seed",         "7",          "-report"};
+        if (options.fakeClock)
+            args.push_back("-fakeclock");
+        if (options.frames >= 0)
+        {
+            args.push_back("-frames");
+            args.push_back(std::to_string(options.frames));
+        }
+        if (!options.events.empty())
         {
             args.push_back("-events");
-            args.push_back(events);
+            args.push_back(options.events);
         }
-        return RunProgram(args, env, root + "/output.txt");
+        if (options.trace)
+            args.push_back("-trace");
+        // Without a tick limit only the report ends the run: a run it fails to
+        // end is given up long after the few seconds the stage takes.
+        return RunProgram(args, env, root + "/output.txt", kGiveUpSeconds);
     }
     std::string Output(const std::string& home) const { return ReadText(m_Temp.Join(home + "/output.txt")); }
     std::string PreferencesPath(const std::string& home) const
@@ -203,6 +257,7 @@ protected:
         return m_Temp.Join(home + "/library/Preferences/preferences.json");
     }
 
+    static constexpr int kGiveUpSeconds = 600;
     ContentTempFolder m_Temp;
 };
 
@@ -316,7 +371,77 @@ TEST_F(SampleRunTest, WithoutTheBotNothingWinsTheStage)
 TEST_F(SampleRunTest, TheFrameLimitReachedBeforeTheEndIsAFailure)
 {
     EXPECT_EQ(Play("short", true, 120), 4) << Output("short");
-    EXPECT_NE(Output("short").find("tovanix: stage Stage_11 not finished"), std::string::npos) << Output("short");
+    EXPECT_NE(Output("short").find("tovanix: stage Stage_11 not finished: the player stopped after 120 ticks"),
+              std::string::npos)
+        << Output("short");
+}
+
+// The report ends the run by itself: without a tick limit the fake clock
+// still moves game time by whole frames, so the line is the one a limited run
+// prints, to the tick.
+TEST_F(SampleRunTest, WithoutATickLimitTheReportEndsTheRunOnTheFakeClock)
+{
+    ASSERT_EQ(Play("limited", true, kFrameLimit), 0) << Output("limited");
+    ASSERT_EQ(Play("unlimited", RunOptions()), 0) << Output("unlimited");
+    const std::map<std::string, std::string> report = ReportOf(Output("unlimited"));
+    EXPECT_EQ(report.count("frames"), 0u);
+    ASSERT_EQ(report.count("ticks"), 1u) << Output("unlimited");
+    EXPECT_EQ(report, ReportOf(Output("limited")));
+    EXPECT_EQ(report.at("stage"), kStage);
+    EXPECT_EQ(report.at("result"), "won");
+}
+
+// On the wall clock the game's speed setting wins the stage in a few seconds;
+// what is checked is how it ended, never how long it took.
+TEST_F(SampleRunTest, WithoutATickLimitARunOnTheWallClockEndsWithTheStagesResult)
+{
+    RunOptions options;
+    options.fakeClock = false;
+    ASSERT_EQ(Play("wallclock", options), 0) << Output("wallclock");
+    std::map<std::string, std::string> report = ReportOf(Output("wallclock"));
+    EXPECT_EQ(report["stage"], kStage) << Output("wallclock");
+    EXPECT_EQ(report["result"], "won") << Output("wallclock");
+    EXPECT_GT(std::stol(report["ticks"]), 0);
+}
+
+// Each traced pass names the display-link tick it runs at: rising ticks up to
+// the reported last one, and, at the 60 frames per second the game's start-up
+// asks for, a pass on every tick (the default 30 would give one on every
+// second tick).
+TEST_F(SampleRunTest, TheTraceNamesTheTickOfEveryPass)
+{
+    RunOptions options;
+    options.trace = true;
+    ASSERT_EQ(Play("trace", options), 0) << Output("trace");
+    const std::string output = Output("trace");
+    std::map<std::string, std::string> report = ReportOf(output);
+    ASSERT_EQ(report["result"], "won") << output;
+    const long ticks = std::stol(report["ticks"]);
+    std::istringstream lines(output);
+    std::string line;
+    long passes = 0, lastTick = -1;
+    std::vector<long> passTicks;
+    while (std::getline(lines, line))
+    {
+        long pass = 0, tick = 0;
+        if (std::sscanf(line.c_str(), "PlayerLoop pass %ld at tick %ld", &pass, &tick) != 2)
+            continue;
+        ++passes;
+        EXPECT_EQ(pass, passes);
+        EXPECT_GE(tick, lastTick) << line;
+        lastTick = tick;
+        passTicks.push_back(tick);
+    }
+    ASSERT_GT(passes, 100) << output;
+    // The report stops the player at the tick after the one it saw the end.
+    EXPECT_LE(lastTick, ticks);
+    EXPECT_GE(lastTick, ticks - 2);
+    // Every tick from the first on runs one pass.
+    long ticksWithoutPass = 0;
+    for (long tick = 1; tick <= lastTick; ++tick)
+        if (std::find(passTicks.begin(), passTicks.end(), tick) == passTicks.end())
+            ++ticksWithoutPass;
+    EXPECT_EQ(ticksWithoutPass, 0) << output;
 }
 
 // Kill money reaches the purse only through collected coins. The bot spends
@@ -342,7 +467,7 @@ TEST_F(SampleRunTest, TwoRunsWithOneSeedAgreeToTheByte)
     std::map<std::string, std::string> first = ReportOf(Output("first"));
     std::map<std::string, std::string> second = ReportOf(Output("second"));
     EXPECT_EQ(first["score"], second["score"]);
-    EXPECT_EQ(first["frames"], second["frames"]);
+    EXPECT_EQ(first["ticks"], second["ticks"]);
     const std::string prefs = ReadText(PreferencesPath("first"));
     EXPECT_FALSE(prefs.empty());
     EXPECT_TRUE(prefs == ReadText(PreferencesPath("second")));

@@ -269,18 +269,13 @@ protected:
         scenes.collectKeptRoots = &LsoCollectKeptRoots;
         scenes.takeLevelManagers = &LsoTakeLevelManagers;
         SetSceneLoadHooks(scenes);
-        LoadingServiceHooks services;
-        services.hideKeyboard = [] { LoadingRecorder::Add("keyboard"); };
-        services.notifyAudioLevelLoad = [] { LoadingRecorder::Add("audio"); };
-        services.unloadAllSceneObjects = &LsoUnloadScenes;
-        services.finishLevelLoad = [] { LoadingRecorder::Add("finish level load"); };
-        services.sendMessageToActiveGameObjects = [](const char* message, int32_t argument)
-        { LoadingRecorder::Add(std::string(message) + " " + std::to_string(argument)); };
-        services.restartTimeSinceLevelLoad = [] { LoadingRecorder::Add("time"); };
-        services.runLoadTimeMethodsAfterFirstScene = [] { LoadingRecorder::Add("load-time methods"); };
-        SetLoadingServiceHooks(services);
+        m_Objects.unloadAll = &LsoUnloadScenes;
+        m_Objects.levelWasLoaded = [](int32_t buildIndex)
+        { LoadingRecorder::Add("OnLevelWasLoaded " + std::to_string(buildIndex)); };
         GetEngineCallbacks().SceneObjectsLoaded.Register(&LsoBeforeActivation);
         GetEngineCallbacks().SceneObjectsAwakened.Register(&LsoAfterActivation);
+        // SceneLoadCompleted belongs to the post-load step (recorded here as
+        // "finish level load"): the operation must not invoke it a second time.
         GetEngineCallbacks().SceneLoadCompleted.Register(&LsoLevelLoadEnded);
         GetEngineCallbacks().UnusedAssetsMarked.Register(&LsoUnusedAssetsMarked);
 
@@ -317,6 +312,14 @@ protected:
         }
     }
 
+    RecordingEngineObjects m_Objects;
+    RecordingLoadNeighbours m_Neighbours;
+    ScopedOwnerService<IEngineObjectService> m_ObjectsScope{EngineObjectServiceSlot(), &m_Objects};
+    ScopedOwnerService<IPlatformLoadingService> m_PlatformScope{PlatformLoadingServiceSlot(), &m_Neighbours};
+    ScopedOwnerService<IAudioLevelLoadService> m_AudioScope{AudioLevelLoadServiceSlot(), &m_Neighbours};
+    ScopedOwnerService<IPostLoadService> m_PostLoadScope{PostLoadServiceSlot(), &m_Neighbours};
+    ScopedOwnerService<ISceneManagerLoadService> m_SceneManagerScope{SceneManagerLoadServiceSlot(), &m_Neighbours};
+
     template <typename T>
     T* NewRuntime(const char* name)
     {
@@ -343,9 +346,9 @@ protected:
 TEST_F(LoadSceneFinishTest, SingleLoadReplacesTheScenesThenCollectsUnusedAssets)
 {
     EXPECT_EQ(Load(LoadSceneOperation::kLoadSingle),
-        (std::vector<std::string>{"begin", "keyboard", "audio", "destroy kept=1", "managers registered=1", "before 0",
-            "loaded node 3", "after 0", "finish level load", "OnLevelWasLoaded 7", "end of level load", "time",
-            "scene loaded 0", "unused assets"}));
+              (std::vector<std::string>{"begin", "keyboard", "audio", "destroy kept=1", "managers registered=1",
+                                        "before 0", "loaded node 3", "after 0", "finish level load",
+                                        "OnLevelWasLoaded 7", "time", "scene loaded 0", "unused assets"}));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(GetManagerFromTable(kFirstLevelManagerSlot + i), s_LsoLevelManagers[i]);
     EXPECT_EQ(FindInstanceIDInMemory(s_LsoKeptAsset)->GetHideFlags() & kLsoKeepFlag, 0u) << "flag cleared again";
@@ -363,9 +366,9 @@ TEST_F(LoadSceneFinishTest, AdditiveLoadOnlyActivatesAndKeepsTheLevelManagers)
 TEST_F(LoadSceneFinishTest, FirstSceneSendsNoMessageAndNotifiesThePhysicsManager)
 {
     EXPECT_EQ(Load(LoadSceneOperation::kLoadFirstScene),
-        (std::vector<std::string>{"begin", "keyboard", "audio", "destroy kept=1", "managers registered=1", "before 2",
-            "loaded node 3", "after 2", "finish level load", "end of level load", "time", "manager loaded 0",
-            "scene loaded 2", "load-time methods"}));
+              (std::vector<std::string>{"begin", "keyboard", "audio", "destroy kept=1", "managers registered=1",
+                                        "before 2", "loaded node 3", "after 2", "finish level load", "time",
+                                        "manager loaded 0", "scene loaded 2", "load-time methods"}));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(GetManagerFromTable(kFirstLevelManagerSlot + i), s_LsoLevelManagers[i]);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <sched.h>
 #include <string>
@@ -27,6 +28,54 @@
 #include "Tools/writer/SerializedFileWriter.h"
 
 // Everything the stand-ins and hooks report, in order (main and loading thread).
+// Recorders of the loading code's owner services, installed with
+// ScopedOwnerService: each method runs its function when a test set one.
+class RecordingEngineObjects final : public IEngineObjectService
+{
+public:
+    std::function<void()> unloadAll;
+    std::function<void(int32_t)> levelWasLoaded;
+    std::function<void(const InstanceID*, int32_t)> deleteObjects;
+    std::function<void(UnusedAssetCollector&)> markScriptReferences;
+
+    void UnloadAllSceneObjects() override
+    {
+        if (unloadAll)
+            unloadAll();
+    }
+    void SendLevelWasLoaded(int32_t buildIndex) override
+    {
+        if (levelWasLoaded)
+            levelWasLoaded(buildIndex);
+    }
+    bool DeleteObjectsByInstanceID(const InstanceID* instanceIDs, int32_t count) override
+    {
+        if (!deleteObjects)
+            return false;
+        deleteObjects(instanceIDs, count);
+        return true;
+    }
+    void MarkScriptReferences(UnusedAssetCollector& collector) override
+    {
+        if (markScriptReferences)
+            markScriptReferences(collector);
+    }
+};
+
+// The scene load's neighbours, each reported as one event of the recorder.
+class RecordingLoadNeighbours final : public IPlatformLoadingService,
+                                      public IAudioLevelLoadService,
+                                      public IPostLoadService,
+                                      public ISceneManagerLoadService
+{
+public:
+    void HideKeyboard() override;
+    void RestartTimeSinceLevelLoad() override;
+    void NotifyLevelLoad() override;
+    void FinishLevelLoad() override;
+    void RunLoadTimeMethodsAfterFirstScene() override;
+};
+
 class LoadingRecorder
 {
 public:
@@ -210,3 +259,24 @@ protected:
 
     std::vector<std::pair<Object*, int64_t>> m_Sources;
 };
+
+inline void RecordingLoadNeighbours::HideKeyboard()
+{
+    LoadingRecorder::Add("keyboard");
+}
+inline void RecordingLoadNeighbours::RestartTimeSinceLevelLoad()
+{
+    LoadingRecorder::Add("time");
+}
+inline void RecordingLoadNeighbours::NotifyLevelLoad()
+{
+    LoadingRecorder::Add("audio");
+}
+inline void RecordingLoadNeighbours::FinishLevelLoad()
+{
+    LoadingRecorder::Add("finish level load");
+}
+inline void RecordingLoadNeighbours::RunLoadTimeMethodsAfterFirstScene()
+{
+    LoadingRecorder::Add("load-time methods");
+}

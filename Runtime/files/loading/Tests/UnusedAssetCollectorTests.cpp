@@ -176,9 +176,9 @@ TEST_F(UnusedAssetCollectorTest, UnreferencedAssetsGoAndWhatRootsReachStays)
 
 TEST_F(UnusedAssetCollectorTest, ScriptReferencesKeepAnAssetOnlyWhenAskedFor)
 {
-    LoadingScriptHooks script;
-    script.markScriptReferences = &UacMarkScriptReferences;
-    SetLoadingScriptHooks(script);
+    RecordingEngineObjects objects;
+    objects.markScriptReferences = [](UnusedAssetCollector& collector) { UacMarkScriptReferences(collector); };
+    ScopedOwnerService<IEngineObjectService> scope(EngineObjectServiceSlot(), &objects);
     LstMaterial* referenced = Make<LstMaterial>(true);
     s_UacScriptReferenced = referenced->GetInstanceID();
     ScopedLogCapture log;
@@ -215,14 +215,14 @@ TEST_F(UnusedAssetCollectorTest, DeletionGoesThroughTheDeletionQueueInBatchesWhe
 {
     static std::vector<int32_t> s_Batches;
     s_Batches.clear();
-    LoadingServiceHooks services;
-    services.deleteObjectsByInstanceID = [](const InstanceID* ids, int32_t count)
+    RecordingEngineObjects objects;
+    objects.deleteObjects = [](const InstanceID* ids, int32_t count)
     {
         s_Batches.push_back(count);
         for (int32_t i = 0; i < count; ++i)
             DestroyObject(FindInstanceIDInMemory(ids[i]));
     };
-    SetLoadingServiceHooks(services);
+    ScopedOwnerService<IEngineObjectService> scope(EngineObjectServiceSlot(), &objects);
     for (int i = 0; i < 300; ++i)
         Make<LstTexture>(true);
     ScopedLogCapture log;

@@ -32,6 +32,19 @@ struct MccFakePhysics
     static void ReleaseConvex(void* cooked) { s_ConvexReleases.push_back(cooked); }
 };
 
+class MccFakePhysicsService final : public IPhysicsMeshService
+{
+public:
+    void* CreatePhysicsMesh(Object* mesh, bool convex, bool inflate, const Matrix4x4f& transform, uint32_t flags,
+                            float skin) override
+    {
+        return MccFakePhysics::Create(mesh, convex, inflate, transform, flags, skin);
+    }
+    void ReleaseTriangleMesh(void* cooked) override { MccFakePhysics::ReleaseTriangle(cooked); }
+    void ReleaseConvexMesh(void* cooked) override { MccFakePhysics::ReleaseConvex(cooked); }
+    void* CreateMeshFromCookedData(bool, const uint8_t*, size_t) override { return nullptr; }
+};
+
 class MeshCollisionCacheTest : public testing::Test
 {
 protected:
@@ -42,14 +55,10 @@ protected:
         MccFakePhysics::s_TriangleReleases.clear();
         MccFakePhysics::s_ConvexReleases.clear();
         MccFakePhysics::s_IdentityAndDefaults = true;
-        PhysicsMeshHooks hooks;
-        hooks.createPhysicsMesh = &MccFakePhysics::Create;
-        hooks.releaseTriangleMesh = &MccFakePhysics::ReleaseTriangle;
-        hooks.releaseConvexMesh = &MccFakePhysics::ReleaseConvex;
-        SetPhysicsMeshHooks(&hooks);
     }
-    void TearDown() override { SetPhysicsMeshHooks(nullptr); }
 
+    MccFakePhysicsService m_Physics;
+    ScopedOwnerService<IPhysicsMeshService> m_PhysicsScope{PhysicsMeshServiceSlot(), &m_Physics};
     MeshCollisionCache m_Cache;
 };
 } // namespace
@@ -97,7 +106,7 @@ TEST_F(MeshCollisionCacheTest, DirtyOnlyWhenACookedFormExists)
 
 TEST(MeshCollisionCacheWithoutPhysicsTest, NothingIsCookedWithoutThePhysicsModule)
 {
-    SetPhysicsMeshHooks(nullptr);
+    ScopedOwnerService<IPhysicsMeshService> none(PhysicsMeshServiceSlot(), nullptr);
     MeshCollisionCache cache;
     EXPECT_EQ(cache.GetTriangleMesh(nullptr), nullptr);
     cache.Release();

@@ -304,16 +304,27 @@ void MttReleaseTriangle(void* handle)
 {
     s_MttTriangleReleased.push_back(handle);
 }
+
+// Takes baked bytes and releases triangle meshes; cooks nothing.
+class MttBakedPhysics final : public IPhysicsMeshService
+{
+public:
+    void* CreatePhysicsMesh(Object*, bool, bool, const Matrix4x4f&, uint32_t, float) override { return nullptr; }
+    void ReleaseTriangleMesh(void* cooked) override { MttReleaseTriangle(cooked); }
+    void ReleaseConvexMesh(void*) override {}
+    void* CreateMeshFromCookedData(bool convex, const uint8_t* bytes, size_t length) override
+    {
+        return MttCreateBaked(convex, bytes, length);
+    }
+};
 } // namespace
 
 TEST_F(MeshTransferTest, BakedCollisionBytesReplaceTheHandleOfTheirKind)
 {
     s_MttBakedCreated.clear();
     s_MttTriangleReleased.clear();
-    PhysicsMeshHooks hooks;
-    hooks.createMeshFromCookedData = &MttCreateBaked;
-    hooks.releaseTriangleMesh = &MttReleaseTriangle;
-    SetPhysicsMeshHooks(&hooks);
+    MttBakedPhysics physics;
+    ScopedOwnerService<IPhysicsMeshService> scope(PhysicsMeshServiceSlot(), &physics);
 
     // A stored mesh with empty convex bytes and three triangle bytes.
     Mesh* source = MakeRichMesh();
@@ -335,5 +346,4 @@ TEST_F(MeshTransferTest, BakedCollisionBytesReplaceTheHandleOfTheirKind)
     ASSERT_TRUE(ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& t) { read->Transfer(t); }));
     EXPECT_EQ(s_MttTriangleReleased, (std::vector<void*>{first})) << "the old handle is released first";
     read->GetCollision().Release();
-    SetPhysicsMeshHooks(nullptr);
 }

@@ -79,3 +79,7 @@ void SendMouseEventsPass(int32_t skipRenderTextureCameras);
 // player's first-scene load (start-up runs it; tests may too); the second undoes it.
 void InstallRuntimeSceneManager();
 void UninstallRuntimeSceneManager();
+// The scene manager's service to scene loads (the after-first-scene load
+// methods); the install above registers it.
+void RegisterSceneManagerServices();
+void UnregisterSceneManagerServices();

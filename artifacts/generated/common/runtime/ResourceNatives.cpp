@@ -4,7 +4,11 @@
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/services/BuiltinResourceTable.h"
+#include "Runtime/services/DiskCache.h"
+#include "Runtime/services/ResourceManager.h"
 #include "Runtime/services/ScriptFacingServices.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
@@ -35,18 +39,14 @@ bool ResourceNativesIsOfClass(ScriptingObjectPtr wrapper, ScriptingClassPtr klas
 
 ScriptingObjectPtr ResourceNativesFind(const core::string& path, System::Type* type, ScriptingClassPtr klass)
 {
-    const ScriptResourceServiceHooks& services = GetScriptResourceServiceHooks();
-    if (services.getPathRange == nullptr)
-        return nullptr;
     dynamic_array<int32_t> entries;
-    services.getPathRange(path, entries);
+    ResourcePathRange(path, entries);
     for (size_t i = 0; i < entries.size(); ++i)
     {
         ::Object* object = ResolveInstanceID(entries[i]);
         if (object == nullptr)
             continue;
-        if (services.preloadDependencies != nullptr)
-            services.preloadDependencies(entries[i]);
+        PreloadResourceDependencies(entries[i]);
         // Dependencies may have run code that destroyed it.
         object = ResolveInstanceID(entries[i]);
         if (object == nullptr)
@@ -70,10 +70,7 @@ ResourceNativesObject* ResourcesLoad(ScriptingStringPtr path, System::Type* type
     RequireNonNull(type);
     ScriptingClassPtr klass = ClassFromSystemType(type);
     ScriptingObjectPtr result = ResourceNativesFind(ResourceNativesNormalizePath(path), type, klass);
-    const ScriptResourceServiceHooks& services = GetScriptResourceServiceHooks();
-    if (services.substanceSystemExists != nullptr && services.substanceSystemExists() &&
-        services.substanceWaitForQueue != nullptr)
-        services.substanceWaitForQueue();
+    ProceduralMaterialServiceSlot().Get().WaitForQueue();
     return WrapperAs<ResourceNativesObject>(result);
 }
 
@@ -84,10 +81,9 @@ ResourceNativesObject* ResourcesGetBuiltinResource(System::Type* type, Scripting
     if (name.empty())
         RaiseArgumentException("Invalid path");
     ScriptingClassPtr klass = ClassFromSystemType(type);
-    const ScriptResourceServiceHooks& services = GetScriptResourceServiceHooks();
-    if (klass == nullptr || services.getBuiltinResource == nullptr)
+    if (klass == nullptr)
         return nullptr;
-    ::Object* object = services.getBuiltinResource(ClassName(klass), name);
+    ::Object* object = BuiltinResourceForScripts(ClassName(klass), name);
     ScriptingObjectPtr wrapper = object != nullptr ? ScriptWrapperOf(object) : nullptr;
     return ResourceNativesIsOfClass(wrapper, klass) ? WrapperAs<ResourceNativesObject>(wrapper) : nullptr;
 }
@@ -102,10 +98,10 @@ void ResourcesUnloadAsset(ResourceNativesObject* asset)
 
 int32_t CachingIsVersionCached(ScriptingStringPtr url, uint64_t* hash)
 {
-    const ScriptResourceServiceHooks& services = GetScriptResourceServiceHooks();
-    if (services.isVersionCached == nullptr)
-        return 0;
-    return ScriptBooleanResult(services.isVersionCached(ScriptStringToEngineString(url), hash[0], hash[1]));
+    Hash128 version;
+    version.hash1 = hash[0];
+    version.hash2 = hash[1];
+    return ScriptBooleanResult(IsVersionCached(ScriptStringToEngineString(url), version));
 }
 } // namespace
 

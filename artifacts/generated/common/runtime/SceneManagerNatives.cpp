@@ -38,19 +38,18 @@ int32_t SceneNativesFindBuildScene(const core::string& nameOrPath)
     return build != nullptr ? build->FindSceneIndex(nameOrPath) : -1;
 }
 
-void SceneNativesFinishSceneUnloads()
-{
-    if (RuntimeSceneManager* manager = RuntimeSceneManagerInstance())
-        manager->UnloadAllScenes();
-}
-
 // The first scene's after-load methods run once its objects are awake and
 // the scene manager has told script code the scene is loaded; the before-load
 // ones ran when its objects arrived. Loads that script code asks for run none.
-void SceneNativesRunAfterLoadMethods()
+class SceneManagerLoadService final : public ISceneManagerLoadService
 {
-    RunLoadTimeMethods(RuntimeInitializeOnLoadManagerInstance(), false);
-}
+public:
+    void RunLoadTimeMethodsAfterFirstScene() override
+    {
+        RunLoadTimeMethods(RuntimeInitializeOnLoadManagerInstance(), false);
+    }
+};
+SceneManagerLoadService s_SceneManagerLoadService;
 
 void SceneNativesStart(void*)
 {
@@ -128,6 +127,15 @@ VeltoEngine::AsyncOperation* SceneManagerLoadSceneAsyncNameIndexInternal(Scripti
 }
 } // namespace
 
+void RegisterSceneManagerServices()
+{
+    SceneManagerLoadServiceSlot().Register(&s_SceneManagerLoadService);
+}
+void UnregisterSceneManagerServices()
+{
+    SceneManagerLoadServiceSlot().Unregister(&s_SceneManagerLoadService);
+}
+
 void InstallRuntimeSceneManager()
 {
     CreateRuntimeSceneManager();
@@ -137,25 +145,12 @@ void InstallRuntimeSceneManager()
     services.buildScenePath = &SceneNativesBuildScenePath;
     services.findBuildScene = &SceneNativesFindBuildScene;
     SetSceneManagerServices(services);
-    // The device finish stays as the services set it.
-    SceneUnloadHooks unload = GetSceneUnloadHooks();
-    unload.finishSceneUnloads = &SceneNativesFinishSceneUnloads;
-    SetSceneUnloadHooks(unload);
-    LoadingServiceHooks loading = GetLoadingServiceHooks();
-    loading.runLoadTimeMethodsAfterFirstScene = &SceneNativesRunAfterLoadMethods;
-    SetLoadingServiceHooks(loading);
+    RegisterSceneManagerServices();
 }
 
 void UninstallRuntimeSceneManager()
 {
-    SceneUnloadHooks unload = GetSceneUnloadHooks();
-    if (unload.finishSceneUnloads == &SceneNativesFinishSceneUnloads)
-        unload.finishSceneUnloads = nullptr;
-    SetSceneUnloadHooks(unload);
-    LoadingServiceHooks loading = GetLoadingServiceHooks();
-    if (loading.runLoadTimeMethodsAfterFirstScene == &SceneNativesRunAfterLoadMethods)
-        loading.runLoadTimeMethodsAfterFirstScene = nullptr;
-    SetLoadingServiceHooks(loading);
+    UnregisterSceneManagerServices();
     SetSceneManagerServices(SceneManagerServices());
     if (RuntimeSceneManager* manager = RuntimeSceneManagerInstance())
         manager->AbortLoadingScenes();

@@ -1,30 +1,19 @@
-// Resource natives against a resource container of the test's own in the
-// engine-service hooks.
+// Resource natives against a resource manager of the test's own in the
+// manager table.
 #include <string>
 #include <vector>
 
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/TextAsset.h"
-#include "Runtime/services/ScriptFacingServices.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/services/ResourceManager.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
 namespace
 {
-struct ResourceNativesContainer
-{
-    static inline std::vector<std::string> asked;
-    static inline std::vector<int32_t> entries;
-    static inline int preloads = 0;
-    static void GetPathRange(const core::string& path, dynamic_array<int32_t>& out)
-    {
-        asked.emplace_back(path.c_str());
-        for (int32_t id : entries)
-            out.PushBack(id);
-    }
-    static void Preload(int32_t) { ++preloads; }
-};
+const TestClassRegistration s_ResourceNativesRegisterManager(&ResourceManager::RegisterClass);
 
 class ResourceNativesTest : public testing::Test
 {
@@ -32,23 +21,32 @@ protected:
     void SetUp() override
     {
         EnsureIcallWorld();
-        m_Previous = GetScriptResourceServiceHooks();
-        ScriptResourceServiceHooks hooks;
-        hooks.getPathRange = &ResourceNativesContainer::GetPathRange;
-        hooks.preloadDependencies = &ResourceNativesContainer::Preload;
-        SetScriptResourceServiceHooks(hooks);
-        ResourceNativesContainer::asked.clear();
-        ResourceNativesContainer::entries.clear();
-        ResourceNativesContainer::preloads = 0;
+        m_Previous = GetManagerFromTable(kResourceManagerSlot);
+        m_Manager = static_cast<ResourceManager*>(
+            Object::Produce(ResourceManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInTable(kResourceManagerSlot, m_Manager);
     }
-    void TearDown() override { SetScriptResourceServiceHooks(m_Previous); }
+    void TearDown() override
+    {
+        SetManagerInTable(kResourceManagerSlot, m_Previous);
+        DestroyObject(m_Manager);
+    }
+
+    // The container's entries under one lower-case path, in order.
+    void SetEntries(const char* path, std::initializer_list<InstanceID> ids)
+    {
+        m_Manager->m_Container.clear();
+        for (InstanceID id : ids)
+            m_Manager->m_Container.emplace(path, PPtr<Object>(id));
+    }
 
     static System::Type* TypeOf(::Object* object)
     {
         return static_cast<System::Type*>(SystemTypeOfClass(scripting::ClassOf(ScriptWrapperOf(object))));
     }
 
-    ScriptResourceServiceHooks m_Previous;
+    GameManager* m_Previous = nullptr;
+    ResourceManager* m_Manager = nullptr;
 };
 
 InternalCall<VeltoEngine::Object*(System::String*, System::Type*)>& ResourceNativesLoad()
@@ -67,21 +65,18 @@ TEST_F(ResourceNativesTest, PathsIgnoreCaseAndSeparatorAndTheFirstEntryOfTheType
     System::Type* transformType = TypeOf(first->GetTransform());
     // An entry whose object cannot be had, an asset of another type, then two
     // prefabs.
-    ResourceNativesContainer::entries = {0x7ffffff0, text->GetInstanceID(), first->GetInstanceID(),
-        second->GetInstanceID()};
+    SetEntries("prefabs/tower", {0x7ffffff0, text->GetInstanceID(), first->GetInstanceID(), second->GetInstanceID()});
 
     EXPECT_EQ(ResourceNativesLoad()(System::String::New("Prefabs\\Tower"), gameObjectType), ScriptWrapperOf(first));
     EXPECT_EQ(ResourceNativesLoad()(System::String::New("prefabs/tower"), transformType),
         ScriptWrapperOf(first->GetTransform()))
         << "a component type finds the first game object's component";
-    EXPECT_EQ(ResourceNativesContainer::asked, (std::vector<std::string>{"prefabs/tower", "prefabs/tower"}));
-    EXPECT_GE(ResourceNativesContainer::preloads, 2);
+    EXPECT_EQ(ResourceNativesLoad()(System::String::New("prefabs/tow"), gameObjectType), nullptr)
+        << "only the exact path";
 
-    ResourceNativesContainer::entries = {text->GetInstanceID()};
+    SetEntries("notes", {text->GetInstanceID()});
     EXPECT_EQ(ResourceNativesLoad()(System::String::New("notes"), gameObjectType), nullptr);
-    ResourceNativesContainer::entries.clear();
     EXPECT_EQ(ResourceNativesLoad()(nullptr, gameObjectType), nullptr) << "a path that names nothing";
-    EXPECT_EQ(ResourceNativesContainer::asked.back(), "");
 
     EXPECT_EQ(RaisedMessage<System::NullReferenceException>(
                   [] { ResourceNativesLoad()(System::String::New("prefabs/tower"), nullptr); }),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,27 @@ void SmtOnObjectsLoaded(int32_t, LoadedObjectList*, int32_t)
                                                                                        : "no integrating scene");
 }
 
+// The engine objects service with the scene pass replaced (below); the rest
+// goes to the service registered before.
+class SmtEngineObjects final : public IEngineObjectService
+{
+public:
+    explicit SmtEngineObjects(IEngineObjectService& real)
+        : m_Real(real)
+    {
+    }
+    void UnloadAllSceneObjects() override { UnloadAllScenesThroughManager(); }
+    void SendLevelWasLoaded(int32_t buildIndex) override { m_Real.SendLevelWasLoaded(buildIndex); }
+    bool DeleteObjectsByInstanceID(const InstanceID* instanceIDs, int32_t count) override
+    {
+        return m_Real.DeleteObjectsByInstanceID(instanceIDs, count);
+    }
+    void MarkScriptReferences(UnusedAssetCollector& collector) override { m_Real.MarkScriptReferences(collector); }
+
+private:
+    IEngineObjectService& m_Real;
+};
+
 class SceneManagerTest : public ::testing::Test
 {
 protected:
@@ -79,10 +101,8 @@ protected:
         // The engine's pass over every game object would reach the objects
         // other tests of this world keep; here it only ends the old scenes,
         // as the real pass does once it has destroyed their objects.
-        m_PreviousLoading = GetLoadingServiceHooks();
-        LoadingServiceHooks loading = m_PreviousLoading;
-        loading.unloadAllSceneObjects = &UnloadAllScenesThroughManager;
-        SetLoadingServiceHooks(loading);
+        m_Objects.emplace(EngineObjectServiceSlot().Get());
+        m_ObjectsScope.emplace(EngineObjectServiceSlot(), &*m_Objects);
         m_Build = std::make_unique<BuildSettings>(kMemBaseObject, kCreateObjectDefault);
         for (int i = 0; i < 5; ++i)
             m_Build->m_Scenes.PushBack(core::string(("Assets/Scenes/Level" + std::to_string(i) + ".velto").c_str()));
@@ -107,7 +127,8 @@ protected:
         GetManagerTable().classes[kFirstLevelManagerSlot] = m_PreviousClass;
         SetManagerInTable(kFirstLevelManagerSlot, nullptr);
         SetManagerInTable(kBuildSettingsSlot, m_PreviousBuild);
-        SetLoadingServiceHooks(m_PreviousLoading);
+        m_ObjectsScope.reset();
+        m_Objects.reset();
     }
 
     static RuntimeSceneManager& Manager() { return *RuntimeSceneManagerInstance(); }
@@ -119,7 +140,8 @@ protected:
         return Manager().LoadSceneNow(info.path, info.levelFile, info.sharedAssetsFile, info.buildIndex, mode);
     }
 
-    LoadingServiceHooks m_PreviousLoading;
+    std::optional<SmtEngineObjects> m_Objects;
+    std::optional<ScopedOwnerService<IEngineObjectService>> m_ObjectsScope;
     std::unique_ptr<BuildSettings> m_Build;
     GameManager* m_PreviousBuild = nullptr;
     const RuntimeClassInfo* m_PreviousClass = nullptr;
@@ -489,11 +511,12 @@ void SmtRecordAfterLoadMethods()
 // for runs neither.
 TEST_F(SceneManagerTest, OnlyTheFirstSceneRunsLoadTimeMethodsAroundItsLoadedNotice)
 {
-    const LoadingServiceHooks installed = GetLoadingServiceHooks();
-    ASSERT_NE(installed.runLoadTimeMethodsAfterFirstScene, nullptr);
-    LoadingServiceHooks recording = installed;
-    recording.runLoadTimeMethodsAfterFirstScene = &SmtRecordAfterLoadMethods;
-    SetLoadingServiceHooks(recording);
+    ASSERT_TRUE(SceneManagerLoadServiceSlot().IsPresent()) << "the scene manager's install registers it";
+    struct Recorder final : ISceneManagerLoadService
+    {
+        void RunLoadTimeMethodsAfterFirstScene() override { SmtRecordAfterLoadMethods(); }
+    } recorder;
+    ScopedOwnerService<ISceneManagerLoadService> scope(SceneManagerLoadServiceSlot(), &recorder);
     GetEngineCallbacks().SceneObjectsLoaded.Register(&SmtRecordObjectsLoaded);
 
     LoadNow(0, LoadSceneOperation::kLoadFirstScene);
@@ -511,7 +534,6 @@ TEST_F(SceneManagerTest, OnlyTheFirstSceneRunsLoadTimeMethodsAroundItsLoadedNoti
     EXPECT_EQ(SmtEvents(), (std::vector<std::string>{"objects loaded, mode 1"}));
 
     GetEngineCallbacks().SceneObjectsLoaded.Unregister(&SmtRecordObjectsLoaded);
-    SetLoadingServiceHooks(installed);
 }
 
 // A scene that only a loaded bundle holds is found by name once the bundle's
