@@ -35,7 +35,6 @@ Ref<System::String> s_ProgressBenchText;
 void PrepareProgressBench()
 {
     GameTests::EnsureGameTestWorld();
-    InstallPlayerPrefsHooks();
     char folder[] = "/tmp/tovanix-bench-XXXXXX";
     if (mkdtemp(folder) == nullptr)
         std::abort();

@@ -38,6 +38,7 @@
 #include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
+#include "Runtime/platform/Tests/ShellServiceRecorders.h"
 
 namespace
 {
@@ -137,12 +138,12 @@ void InstallRecordingEngine()
     static BenchmarkSurfaces surfaces;
     ShellGraphicsDeviceServiceSlot().Register(&device);
     ShellRenderSurfaceServiceSlot().Register(&surfaces);
-    ShellServiceHooks hooks;
-    hooks.graphicsApiList = [](int32_t* out, int32_t) {
+    static ShellServiceRecorders s_Services;
+    s_Services.graphicsApis = [](int32_t* out, int32_t) {
         out[0] = 11;
         return 1;
     };
-    SetShellServiceHooks(hooks);
+    s_Services.Install();
 }
 
 struct ShellFixture

@@ -70,6 +70,7 @@
 #include "Platform/kit/web/iPhoneWWW.h"
 #include "Runtime/files/assetbundles/StreamedBundleDownload.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/math/Random.h"
 #include "Runtime/objects/DelayedCallManager.h"
@@ -525,9 +526,13 @@ int RunPlayer(int argc, char** argv)
         kit::SimulatedTilt::Instance().Install();
     }
     InstallStreamedBundleDownloads(); // archives a WWW downloads become bundles
-    GfxDeviceServiceHooks gfxHooks = GetGfxDeviceServiceHooks();
-    gfxHooks.notifyGfxInited = &NotifyGfxInited;
-    SetGfxDeviceServiceHooks(gfxHooks);
+    // The device tells the shell when it exists.
+    struct ShellGfxInitedNotice final : IGfxDeviceShellService
+    {
+        void NotifyGfxInited() override { ::NotifyGfxInited(); }
+    };
+    static ShellGfxInitedNotice s_ShellGfxInitedNotice;
+    GfxDeviceShellServiceSlot().Register(&s_ShellGfxInitedNotice);
     if (trace)
     {
         PlayerEntryTable table = GetPlayerEntryTable();

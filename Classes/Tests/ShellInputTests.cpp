@@ -3,35 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 #include "Classes/Tests/ShellTestFixture.h"
 #include "Classes/UI/KeyboardDelegate.h"
 #include "Classes/UI/VeltoView.h"
-#include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/Velto/DeviceSettings.h"
 #include "Classes/Velto/GameControllerInput.h"
 #include "Classes/Velto/MotionSensors.h"
+#include "Classes/VeltoAppController/ShellAssert.h"
 #include "Platform/kit/Bundle.h"
 #include "Platform/kit/GameController.h"
 #include "Platform/kit/MotionManager.h"
 #include "Platform/kit/NotificationCenter.h"
 #include "Platform/kit/View.h"
+#include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/NotificationQueues.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/ShellInterface.h"
+#include "Runtime/platform/TouchTable.h"
 
 namespace
 {
-struct AccelerometerRecord
-{
-    float x, y, z;
-    double timestamp;
-    std::thread::id thread;
-};
-std::mutex g_AccelerometerLock;
-std::vector<AccelerometerRecord> g_Accelerometer;
 
 class ShellMotionTest : public ShellTest
 {
@@ -40,13 +34,6 @@ protected:
     {
         ShellTest::SetUp();
         kit::SetMotionSensors(&m_Sensors);
-        g_Accelerometer.clear();
-        InputHooks input = GetInputHooks();
-        input.sendAccelerometer = [](float x, float y, float z, double timestamp) {
-            std::lock_guard<std::mutex> lock(g_AccelerometerLock);
-            g_Accelerometer.push_back({x, y, z, timestamp, std::this_thread::get_id()});
-        };
-        SetInputHooks(input);
     }
     void TearDown() override
     {
@@ -112,16 +99,18 @@ TEST_F(ShellMotionTest, AccelerometerSamplesReachTheEngineFromTheSensorQueueTurn
     sample.timestamp = 12.5;
     kit::MotionManager::DeliverAccelerometerSample(sample);
     WaitForMotionSensorQueue();
-    std::lock_guard<std::mutex> lock(g_AccelerometerLock);
-    ASSERT_EQ(g_Accelerometer.size(), 1u);
+    // The engine's touch table holds the sample, turned upright.
+    const std::vector<TouchTable::AccelerationSample> samples = TouchTable::GetAccelerationSamples();
+    ASSERT_EQ(samples.size(), 1u);
     float x = 0.5f, y = 0.0f;
     CorrectVectorForOrientation(ShellContentOrientation(), x, y);
     EXPECT_EQ(ShellContentOrientation(), 3);
-    EXPECT_FLOAT_EQ(g_Accelerometer[0].x, x);
-    EXPECT_FLOAT_EQ(g_Accelerometer[0].y, y);
-    EXPECT_FLOAT_EQ(g_Accelerometer[0].z, -0.8f);
-    EXPECT_EQ(g_Accelerometer[0].timestamp, 12.5);
-    EXPECT_NE(g_Accelerometer[0].thread, std::this_thread::get_id());
+    EXPECT_FLOAT_EQ(samples[0].x, x);
+    EXPECT_FLOAT_EQ(samples[0].y, y);
+    EXPECT_FLOAT_EQ(samples[0].z, -0.8f);
+    float last[3] = {0, 0, 0};
+    TouchTable::GetLastAcceleration(last);
+    EXPECT_FLOAT_EQ(last[0], x);
 
     m_Host->Terminate();
     EXPECT_EQ(ShellMotionManager(), nullptr);
@@ -150,7 +139,7 @@ TEST_F(ShellMotionTest, NoAccelerometerUpdatesWithoutFrequencyOrHardware)
         EXPECT_FALSE(ShellMotionManager()->IsAccelerometerActive());
         kit::MotionManager::DeliverAccelerometerSample(kit::AccelerometerData());
         WaitForMotionSensorQueue();
-        EXPECT_TRUE(g_Accelerometer.empty());
+        EXPECT_TRUE(TouchTable::GetAccelerationSamples().empty());
     }
 }
 
@@ -361,53 +350,53 @@ namespace
 std::vector<std::string> g_Queued;
 }
 
-TEST_F(ShellTest, NotificationEventsAreQueuedForTheEngineAfterTheirPost)
+TEST_F(ShellTest, NotificationEventsReachTheEngineQueuesAfterTheirPost)
 {
     g_Queued.clear();
-    NotificationQueueHooks queues;
-    queues.queueLocalNotification = [](const void* n) { g_Queued.push_back(std::string("local ") + static_cast<const char*>(n)); };
-    queues.queueRemoteNotification = [](const std::map<std::string, std::string>& payload) {
-        g_Queued.push_back("remote " + payload.at("alert"));
-    };
-    queues.storeDeviceToken = [](const std::string& token) { g_Queued.push_back("token " + token); };
-    queues.storeRegistrationError = [](const std::string& error) { g_Queued.push_back("error " + error); };
-    SetNotificationQueueHooks(queues);
+    NotificationQueues::Reset();
     MakeHost();
     int observer = 0;
+    // Each observer sees the queues as they were before its event was queued.
     for (const char* name : {"kVeltoDidReceiveLocalNotification", "kVeltoDidReceiveRemoteNotification",
              "kVeltoDidRegisterForRemoteNotificationsWithDeviceToken", "kVeltoDidFailToRegisterForRemoteNotificationsWithError"})
-        kit::NotificationCenter::Default().AddObserver(
-            &observer, name, [](const kit::Notification& n) { g_Queued.push_back("posted " + n.name); });
+        kit::NotificationCenter::Default().AddObserver(&observer, name, [](const kit::Notification& n) {
+            g_Queued.push_back("posted " + n.name + " " + std::to_string(NotificationQueues::LocalNotifications().size()) +
+                               std::to_string(NotificationQueues::RemoteNotifications().size()));
+        });
 
     static const char kLocal[] = "reminder";
     Controller().DidReceiveLocalNotification(kLocal);
     std::vector<int> results;
-    Controller().DidReceiveRemoteNotification({{"alert", "hi"}}, [&](int result) {
+    Controller().DidReceiveRemoteNotification({{"alert", "hi"}, {"badge", "3"}, {"level", "12"}}, [&](int result) {
         results.push_back(result);
         g_Queued.push_back("completion");
     });
     Controller().DidRegisterForRemoteNotificationsWithDeviceToken("abcd");
-    Controller().DidFailToRegisterForRemoteNotificationsWithError("offline");
+    Controller().DidFailToRegisterForRemoteNotificationsWithError("");
     kit::NotificationCenter::Default().RemoveObserver(&observer);
-    EXPECT_EQ(g_Queued, (std::vector<std::string>{"posted kVeltoDidReceiveLocalNotification", "local reminder",
-                            "posted kVeltoDidReceiveRemoteNotification", "remote hi", "completion",
-                            "posted kVeltoDidRegisterForRemoteNotificationsWithDeviceToken", "token abcd",
-                            "posted kVeltoDidFailToRegisterForRemoteNotificationsWithError", "error offline"}));
+    EXPECT_EQ(g_Queued, (std::vector<std::string>{"posted kVeltoDidReceiveLocalNotification 00",
+                            "posted kVeltoDidReceiveRemoteNotification 10", "completion",
+                            "posted kVeltoDidRegisterForRemoteNotificationsWithDeviceToken 11",
+                            "posted kVeltoDidFailToRegisterForRemoteNotificationsWithError 11"}));
     EXPECT_EQ(results, std::vector<int>{1});
-
-    // Without the queues, the events are only posted.
-    ResetShellTables();
-    g_Queued.clear();
-    Controller().DidRegisterForRemoteNotificationsWithDeviceToken("abcd");
-    EXPECT_TRUE(g_Queued.empty());
+    ASSERT_EQ(NotificationQueues::LocalNotifications().size(), 1u);
+    EXPECT_EQ(NotificationQueues::LocalNotifications()[0], static_cast<const void*>(kLocal));
+    ASSERT_EQ(NotificationQueues::RemoteNotifications().size(), 1u);
+    const RemoteNotificationRecord& remote = NotificationQueues::RemoteNotifications()[0];
+    EXPECT_EQ(remote.alertBody, "hi");
+    EXPECT_EQ(remote.hasAction, 1);
+    EXPECT_EQ(remote.badgeNumber, 3);
+    EXPECT_EQ(remote.userInfo, (std::map<std::string, std::string>{{"level", "12"}}));
+    EXPECT_EQ(NotificationQueues::DeviceToken(), "abcd");
+    EXPECT_EQ(NotificationQueues::RegistrationError(), "unknown error");
+    NotificationQueues::ClearLocalNotifications();
+    EXPECT_TRUE(NotificationQueues::LocalNotifications().empty());
+    NotificationQueues::Reset();
 }
 
 TEST_F(ShellTest, ALaunchNotificationIsQueuedAndTheShellAnswersDeviceFacts)
 {
-    g_Queued.clear();
-    NotificationQueueHooks queues;
-    queues.queueLocalNotification = [](const void* n) { g_Queued.push_back(std::string("local ") + static_cast<const char*>(n)); };
-    SetNotificationQueueHooks(queues);
+    NotificationQueues::Reset();
     kit::Bundle::Main().Set("UILaunchStoryboardName", std::string("LaunchScreen-iPhone"));
     kit::DeviceProfile device;
     device.languages = {"ko-KR"};
@@ -416,7 +405,9 @@ TEST_F(ShellTest, ALaunchNotificationIsQueuedAndTheShellAnswersDeviceFacts)
     kit::LaunchOptions options;
     options.values["localNotification"] = kLocal;
     Controller().DidFinishLaunching(m_Host->App(), options);
-    EXPECT_EQ(g_Queued, std::vector<std::string>{"local launch"});
+    ASSERT_EQ(NotificationQueues::LocalNotifications().size(), 1u);
+    EXPECT_EQ(NotificationQueues::LocalNotifications()[0], static_cast<const void*>(kLocal));
+    NotificationQueues::Reset();
 
     EXPECT_STREQ(DeviceModel(), "iPhone7,2");
     EXPECT_STREQ(DeviceSystemVersion(), "10.0");
@@ -453,9 +444,6 @@ TEST_F(ShellTest, AnOpenKeyboardKeepsItsPlaceWhileTheInterfaceTurns)
 
 namespace
 {
-std::map<int32_t, bool> g_PadKeys;
-std::map<std::pair<int32_t, int32_t>, float> g_PadAxes;
-
 class GameControllerTest : public ::testing::Test
 {
 protected:
@@ -464,30 +452,35 @@ protected:
         ResetShellTables();
         ResetGameControllerInput();
         kit::GameControllers::Instance().DisconnectAll();
-        g_PadKeys.clear();
-        g_PadAxes.clear();
-        InputHooks input;
-        input.setKeyState = [](int32_t key, bool down) { g_PadKeys[key] = down; };
-        input.setJoystickPosition = [](int32_t j, int32_t a, float v) { g_PadAxes[{j, a}] = v; };
-        SetInputHooks(input);
+        m_Input = std::make_unique<ScopedShellInputManager>();
     }
     void TearDown() override
     {
         kit::GameControllers::Instance().DisconnectAll();
+        m_Input.reset();
         ResetShellTables();
     }
-    static bool Held(const char* name) { return g_PadKeys[KeyCodeFromName(name)]; }
+    // One frame: the engine clears the frame's presses, then the shell polls.
+    void Poll()
+    {
+        (*m_Input)->ClearFrameInput();
+        PollGameControllers();
+    }
+    bool Held(const char* name) const { return (*m_Input)->GetKey(KeyCodeFromName(name)); }
+    float Axis(int32_t joystick, int32_t axis) const { return (*m_Input)->GetJoystickPosition(joystick, axis); }
+
+    std::unique_ptr<ScopedShellInputManager> m_Input;
 };
 
 TEST_F(GameControllerTest, APausePressIsOneFrameOfButtonZero)
 {
     kit::GameController* pad = kit::GameControllers::Instance().Connect(true);
-    PollGameControllers(); // installs the pause handler
+    Poll(); // installs the pause handler
     pad->SetControl("pause", 1);
-    PollGameControllers();
+    Poll();
     EXPECT_TRUE(Held("joystick 1 button 0"));
     EXPECT_TRUE(Held("joystick button 0"));
-    PollGameControllers();
+    Poll();
     EXPECT_FALSE(Held("joystick 1 button 0"));
     EXPECT_FALSE(Held("joystick button 0"));
 }
@@ -498,12 +491,12 @@ TEST_F(GameControllerTest, AnyPadButtonIsHeldWhileSomePadHoldsIt)
     kit::GameController* second = kit::GameControllers::Instance().Connect(true);
     first->SetControl("a", 1);
     second->SetControl("a", 1);
-    PollGameControllers();
+    Poll();
     EXPECT_TRUE(Held("joystick 1 button 14"));
     EXPECT_TRUE(Held("joystick 2 button 14"));
     EXPECT_TRUE(Held("joystick button 14"));
     first->SetControl("a", 0);
-    PollGameControllers();
+    Poll();
     EXPECT_FALSE(Held("joystick 1 button 14"));
     EXPECT_TRUE(Held("joystick button 14"));
 }
@@ -515,12 +508,12 @@ TEST_F(GameControllerTest, StickAndDpadAxesPointDownwardsPositive)
     standard->SetControl("up", 1);
     extended->SetControl("lefty", 0.5f);
     extended->SetControl("righttrigger", 0.25f);
-    PollGameControllers();
-    EXPECT_EQ((g_PadAxes[{1, 1}]), -1.0f);
+    Poll();
+    EXPECT_EQ(Axis(1, 1), -1.0f);
     EXPECT_TRUE(Held("joystick 1 button 4"));
-    EXPECT_EQ((g_PadAxes[{1, 4}]), 1.0f);
-    EXPECT_EQ((g_PadAxes[{2, 1}]), -0.5f);
-    EXPECT_EQ((g_PadAxes[{2, 11}]), 1.0f);
+    EXPECT_EQ(Axis(1, 4), 1.0f);
+    EXPECT_EQ(Axis(2, 1), -0.5f);
+    EXPECT_EQ(Axis(2, 11), 1.0f);
     EXPECT_TRUE(Held("joystick 2 button 11"));
 }
 
@@ -535,12 +528,12 @@ TEST_F(GameControllerTest, APadWithMotionReportsItOnAxes15To27OverButton15sAxis)
         ASSERT_TRUE(moving->SetControl(control, value += 0.25f)) << control;
     moving->SetControl("x", 1);
     still->SetControl("x", 1);
-    PollGameControllers();
+    Poll();
     value = 0.5f;
     for (int32_t axis = 15; axis <= 27; ++axis)
-        EXPECT_EQ((g_PadAxes[{1, axis}]), value += 0.25f) << axis;
+        EXPECT_EQ(Axis(1, axis), value += 0.25f) << axis;
     EXPECT_TRUE(Held("joystick 1 button 15")); // the button itself still reads
-    EXPECT_EQ((g_PadAxes[{2, 15}]), 1.0f);      // no motion: button X's axis
-    EXPECT_EQ(g_PadAxes.count({2, 16}), 0u);
+    EXPECT_EQ(Axis(2, 15), 1.0f);              // no motion: button X's axis
+    EXPECT_EQ(Axis(2, 16), 0.0f);
 }
 } // namespace

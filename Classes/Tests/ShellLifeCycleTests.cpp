@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Classes/Tests/ShellTestFixture.h"
+#include "Runtime/platform/InputManager.h"
 #include "Classes/UI/VeltoView.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -147,7 +148,7 @@ TEST_F(ShellTest, QuitFlagsTakeTheQuitPathAndAQuitHandlerKeepsTheProcessWithoutF
     Launch();
     int quits = 0;
     Controller().SetQuitHandler([&] { ++quits; });
-    Recorder().quit = Recorder().stop = true;
+    (*m_Input)->SetQuitRequested(true, true);
     m_Host->AdvancePeriods(2);
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(Count(Recorder().calls, "stop player"), 1);
@@ -161,7 +162,7 @@ TEST_F(ShellTest, QuitFlagsTakeTheQuitPathAndAQuitHandlerKeepsTheProcessWithoutF
 TEST_F(ShellTest, StopRequestDestroysTheDisplayLink)
 {
     Launch();
-    Recorder().stop = true;
+    (*m_Input)->SetQuitRequested(false, true);
     m_Host->AdvancePeriods(2);
     EXPECT_EQ(Controller().VeltoDisplayLink(), nullptr);
     const int frames = Recorder().frames;

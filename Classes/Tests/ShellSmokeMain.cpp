@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Classes/Velto/DisplayManager.h"
+#include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/GLLayer.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
 
@@ -65,6 +68,12 @@ SmokeDevice g_Device;
 SmokeSurfaces g_Surfaces;
 } // namespace
 
+namespace
+{
+const TestClassRegistration s_RegisterSmokeInputManager(&InputManager::RegisterClass);
+InputManager* g_Input = nullptr;
+} // namespace
+
 int main(int argc, char** argv)
 {
     PlayerEntryTable player;
@@ -80,6 +89,8 @@ int main(int argc, char** argv)
         glClearColor(1, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         ++g_Frames;
+        if (g_Frames >= 10)
+            g_Input->SetQuitRequested(true, true);
         NotifyPresent(nullptr);
         std::printf("frame %d, presented %d\n", g_Frames, surface->layer->PresentCount());
     };
@@ -87,9 +98,12 @@ int main(int argc, char** argv)
     SetPlayerEntryTable(player);
     ShellGraphicsDeviceServiceSlot().Register(&g_Device);
     ShellRenderSurfaceServiceSlot().Register(&g_Surfaces);
-    InputHooks input;
-    input.quitRequested = [] { return g_Frames >= 10; };
-    SetInputHooks(input);
+    // The engine's input manager in slot 1; the tenth frame asks it to quit,
+    // as script code would.
+    EnsureObjectModelForTests();
+    g_Input = static_cast<InputManager*>(
+        Object::Produce(InputManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerInTable(kInputManagerSlot, g_Input);
     ShellMain(argc, argv);
     // Only the quit path ends the process successfully.
     std::fprintf(stderr, "shell_smoke: the run loop ended without the quit path\n");

@@ -1,17 +1,27 @@
 #include "Classes/Tests/ShellTestFixture.h"
 
-#include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/Velto/DeviceSettings.h"
+#include "Classes/VeltoAppController/ShellAssert.h"
 #include "Platform/kit/Bundle.h"
 #include "Platform/kit/GLContext.h"
 #include "Runtime/core/Utilities/ElapsedRealtime.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellInterface.h"
+#include "Runtime/platform/TouchTable.h"
 
 ShellRecorder& Recorder()
 {
     static ShellRecorder recorder;
     return recorder;
+}
+
+ShellServiceRecorders& ShellTestServices()
+{
+    static ShellServiceRecorders services;
+    return services;
 }
 
 namespace
@@ -108,30 +118,27 @@ void InstallRecorder()
 
     ShellGraphicsDeviceServiceSlot().Register(&g_RecordingDevice);
     ShellRenderSurfaceServiceSlot().Register(&g_RecordingSurfaces);
-    ShellServiceHooks hooks;
-    hooks.sendMessageToActiveGameObjects = [](const char* message, bool value) {
+    ShellServiceRecorders& services = ShellTestServices();
+    services.Clear();
+    services.sendMessage = [](const char* message, bool value) {
         Recorder().calls.push_back(std::string(message) + (value ? "(true)" : "(false)"));
     };
-    hooks.buildSettingsLoaded = [] { return true; };
-    hooks.graphicsApiList = [](int32_t* out, int32_t max) {
+    services.buildSettingsLoaded = [] { return true; };
+    services.graphicsApis = [](int32_t* out, int32_t max) {
         int32_t n = 0;
         for (int32_t v : Recorder().apiList)
             if (n < max)
                 out[n++] = v;
         return n;
     };
-    hooks.playerSetting = [](const char* name, bool* found) {
+    services.setting = [](const char* name, bool* found) {
         auto it = Recorder().settings.find(name);
         *found = it != Recorder().settings.end();
         return *found ? it->second : 0;
     };
-    hooks.qualityAntiAliasing = [] { return Recorder().antiAliasing; };
-    hooks.callLowMemory = [] { Recorder().calls.push_back("CallLowMemory"); };
-    SetShellServiceHooks(hooks);
-    InputHooks input;
-    input.quitRequested = [] { return Recorder().quit; };
-    input.stopRequested = [] { return Recorder().stop; };
-    SetInputHooks(input);
+    services.antiAliasing = [] { return Recorder().antiAliasing; };
+    services.lowMemory = [] { Recorder().calls.push_back("CallLowMemory"); };
+    services.Install();
 }
 } // namespace
 
@@ -141,6 +148,22 @@ ConsolePrintCallback g_SavedConsole = nullptr;
 const kit::FakeClock* g_HostClock = nullptr;
 } // namespace
 
+const TestClassRegistration s_RegisterShellInputManager(&InputManager::RegisterClass);
+
+ScopedShellInputManager::ScopedShellInputManager()
+{
+    EnsureObjectModelForTests();
+    m_Input = static_cast<InputManager*>(
+        Object::Produce(InputManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerInTable(kInputManagerSlot, m_Input);
+}
+
+ScopedShellInputManager::~ScopedShellInputManager()
+{
+    SetManagerInTable(kInputManagerSlot, nullptr);
+    DestroyObject(m_Input);
+}
+
 void ShellTest::SetUp()
 {
     g_SavedConsole = GetConsolePrintCallback();
@@ -149,6 +172,8 @@ void ShellTest::SetUp()
     ResetShellInterfaceState();
     ResetShellModuleState();
     InstallRecorder();
+    m_Input = std::make_unique<ScopedShellInputManager>();
+    TouchTable::Initialize();
     SetShellExitHandler([](int status) { Recorder().exitStatus = status; });
     SetShellAssertHandler([](const std::string& text) { Recorder().assertions.push_back(text); });
     kit::Bundle::Main().SetPath("/nonexistent-velto-bundle");
@@ -165,6 +190,9 @@ void ShellTest::TearDown()
     SetShellExitHandler(nullptr);
     SetShellAssertHandler(nullptr);
     SetConsolePrintCallback(g_SavedConsole);
+    ShellTestServices().Clear();
+    TouchTable::Shutdown();
+    m_Input.reset();
     ResetShellTables();
     ResetShellInterfaceState();
 }

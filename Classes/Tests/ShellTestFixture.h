@@ -1,6 +1,7 @@
 #pragma once
 // Runs the real shell on the kit's test host (headless, fake clock) with a
 // recording player and graphics device in the engine's tables.
+#include "Runtime/platform/Tests/ShellServiceRecorders.h"
 #include <gtest/gtest.h>
 
 #include <map>
@@ -28,7 +29,6 @@ struct ShellRecorder
     int32_t pauseState = 0;
     int32_t targetFrameRate = -1;
     bool deviceFails = false;
-    bool quit = false, stop = false;
     std::vector<int32_t> apiList = {8};
     std::map<std::string, int32_t> settings;
     int32_t antiAliasing = 0;
@@ -39,6 +39,25 @@ struct ShellRecorder
     std::vector<std::string> assertions;
 };
 ShellRecorder& Recorder();
+// The owner-service recorders the fixture installs (scripting, settings).
+ShellServiceRecorders& ShellTestServices();
+
+class InputManager;
+// The engine's input manager in table slot 1 while it lives: the shell asks it
+// whether script code asked to quit, and hands it keys and sticks.
+class ScopedShellInputManager
+{
+public:
+    ScopedShellInputManager();
+    ~ScopedShellInputManager();
+    ScopedShellInputManager(const ScopedShellInputManager&) = delete;
+    ScopedShellInputManager& operator=(const ScopedShellInputManager&) = delete;
+    InputManager& operator*() const { return *m_Input; }
+    InputManager* operator->() const { return m_Input; }
+
+private:
+    InputManager* m_Input = nullptr;
+};
 
 class ShellTest : public ::testing::Test
 {
@@ -52,4 +71,5 @@ protected:
     VeltoAppController& Controller() { return *VeltoAppController::Current(); }
 
     std::unique_ptr<kit::test::Host> m_Host;
+    std::unique_ptr<ScopedShellInputManager> m_Input;
 };

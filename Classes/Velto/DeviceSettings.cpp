@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Platform/kit/Device.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 
 namespace
 {
@@ -141,3 +142,16 @@ void ResetDeviceSettingsCache()
     g_Generation = 0;
     g_DPI = -1.0f;
 }
+
+namespace
+{
+class ShellDeviceGeneration final : public IDeviceGenerationService
+{
+public:
+    int32_t DeviceGeneration() override { return GetDeviceGeneration(); }
+};
+ShellDeviceGeneration s_DeviceGenerationService;
+} // namespace
+
+void RegisterDeviceSettingsServices() { DeviceGenerationServiceSlot().Register(&s_DeviceGenerationService); }
+void UnregisterDeviceSettingsServices() { DeviceGenerationServiceSlot().Unregister(&s_DeviceGenerationService); }

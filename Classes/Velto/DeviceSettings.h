@@ -24,3 +24,7 @@ float GetScreenDPI();
 int32_t DeviceGenerationForModel(const char* model);
 // Forgets every kept answer (tests changing the device profile).
 void ResetDeviceSettingsCache();
+// The engine's device-generation service ("DeviceGeneration"), answered by
+// GetDeviceGeneration; the application delegate registers it at start-up.
+void RegisterDeviceSettingsServices();
+void UnregisterDeviceSettingsServices();

@@ -23,6 +23,7 @@
 #include "Platform/kit/NotificationCenter.h"
 #include "Platform/kit/RunLoop.h"
 #include "Platform/kit/View.h"
+#include "Runtime/platform/NotificationQueues.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
 
@@ -88,12 +89,14 @@ VeltoAppController::VeltoAppController()
 {
     g_Current = this;
     InstallShellCallbacks();
+    RegisterDeviceSettingsServices();
 }
 
 VeltoAppController::~VeltoAppController()
 {
     if (g_Current == this)
         g_Current = nullptr;
+    UnregisterDeviceSettingsServices();
     DestroyDisplayLink();
     if (m_RootView != nullptr)
         m_RootView->RemoveFromSuperview();
@@ -156,8 +159,8 @@ bool VeltoAppController::DidFinishLaunching(kit::Application&, const kit::Launch
 {
     Trace("-> applicationDidFinishLaunching()");
     const auto launchNotification = options.values.find("localNotification");
-    if (launchNotification != options.values.end() && GetNotificationQueueHooks().queueLocalNotification != nullptr)
-        GetNotificationQueueHooks().queueLocalNotification(launchNotification->second);
+    if (launchNotification != options.values.end())
+        NotificationQueues::QueueLocalNotification(launchNotification->second);
     if (!InitEngineWithoutGraphics(kit::Bundle::Main().Path().c_str()))
         return true; // the process has ended (a test's exit handler returned)
     SelectRenderingAPI();
@@ -276,16 +279,13 @@ bool VeltoAppController::OpenURL(kit::Application&, const std::string& url, cons
 void VeltoAppController::DidReceiveLocalNotification(const void* notification)
 {
     kit::NotificationCenter::Default().Post(kit::Notification{"kVeltoDidReceiveLocalNotification", this, {}, notification});
-    // Observers may have replaced the tables; read them after the post.
-    if (GetNotificationQueueHooks().queueLocalNotification != nullptr)
-        GetNotificationQueueHooks().queueLocalNotification(notification);
+    NotificationQueues::QueueLocalNotification(notification);
 }
 
 void VeltoAppController::DidReceiveRemoteNotification(const std::map<std::string, std::string>& payload)
 {
     kit::NotificationCenter::Default().Post(kit::Notification{"kVeltoDidReceiveRemoteNotification", this, payload, nullptr});
-    if (GetNotificationQueueHooks().queueRemoteNotification != nullptr)
-        GetNotificationQueueHooks().queueRemoteNotification(payload);
+    NotificationQueues::QueueRemoteNotification(payload);
 }
 
 void VeltoAppController::DidReceiveRemoteNotification(
@@ -300,16 +300,14 @@ void VeltoAppController::DidRegisterForRemoteNotificationsWithDeviceToken(const 
 {
     kit::NotificationCenter::Default().Post(
         kit::Notification{"kVeltoDidRegisterForRemoteNotificationsWithDeviceToken", this, {{"deviceToken", token}}, nullptr});
-    if (GetNotificationQueueHooks().storeDeviceToken != nullptr)
-        GetNotificationQueueHooks().storeDeviceToken(token);
+    NotificationQueues::StoreDeviceToken(token);
 }
 
 void VeltoAppController::DidFailToRegisterForRemoteNotificationsWithError(const std::string& error)
 {
     kit::NotificationCenter::Default().Post(
         kit::Notification{"kVeltoDidFailToRegisterForRemoteNotificationsWithError", this, {{"error", error}}, nullptr});
-    if (GetNotificationQueueHooks().storeRegistrationError != nullptr)
-        GetNotificationQueueHooks().storeRegistrationError(error);
+    NotificationQueues::StoreRegistrationError(error);
 }
 
 void VeltoAppController::RemoveSnapshotView()

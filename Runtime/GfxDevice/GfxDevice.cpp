@@ -12,18 +12,17 @@
 #include "Runtime/core/Containers/ThreadSharedObject.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/JobRanges.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/memory/MemoryLabels.h"
 
 namespace
 {
-GfxDeviceServiceHooks g_GfxDeviceServiceHooks;
 std::mutex g_GfxDeviceDynamicVBOMutex;
 std::atomic<int32_t> g_GfxDeviceTextureIDCounter{10};
 std::atomic<int32_t> g_GfxDeviceUniqueIDCounter{0};
 } // namespace
 
-void SetGfxDeviceServiceHooks(const GfxDeviceServiceHooks& hooks) { g_GfxDeviceServiceHooks = hooks; }
 
 namespace
 {
@@ -31,7 +30,6 @@ GfxImageServices g_GfxImageServices;
 }
 void SetGfxImageServices(const GfxImageServices& services) { g_GfxImageServices = services; }
 const GfxImageServices& GetGfxImageServices() { return g_GfxImageServices; }
-const GfxDeviceServiceHooks& GetGfxDeviceServiceHooks() { return g_GfxDeviceServiceHooks; }
 
 void ImmediateModeState::ResetCurrentVertex()
 {
@@ -128,8 +126,7 @@ void GfxDevice::BlendBarrier() {}
 
 int32_t GfxDevice::GetGraphicsJobThreadCount()
 {
-    const auto& hooks = g_GfxDeviceServiceHooks;
-    if (hooks.graphicsJobThreadsEnabled != nullptr && hooks.graphicsJobThreadsEnabled())
+    if (GraphicsJobThreadsServiceSlot().Get().Enabled())
         return GetJobWorkerCount();
     return 1;
 }
@@ -531,13 +528,11 @@ RenderSurfaceBase* GfxDevice::GetUnderlyingRenderSurface(RenderSurfaceBase* surf
 void GfxDevice::IssuePluginEvent(int32_t eventID)
 {
     GfxDevice* device = UnderlyingGfxDevice();
-    const auto& hooks = g_GfxDeviceServiceHooks;
-    if (device == nullptr || hooks.runPluginRenderEvents == nullptr)
-        return;
-    if (hooks.hasPluginRenderEvents != nullptr && !hooks.hasPluginRenderEvents())
+    IGfxDevicePluginEventsService& plugins = GfxDevicePluginEventsServiceSlot().Get();
+    if (device == nullptr || !plugins.HasRenderEvents())
         return;
     device->BeforePluginEvent();
-    hooks.runPluginRenderEvents(eventID);
+    plugins.RunRenderEvents(eventID);
     device->AfterPluginEvent();
 }
 
@@ -584,10 +579,9 @@ void GfxDevice::ReservedHookB() {}
 
 void GfxDevice::ForwardToStereoDevice(void* object, int32_t value)
 {
-    const auto& hooks = g_GfxDeviceServiceHooks;
-    void* stereo = hooks.stereoDevice != nullptr ? hooks.stereoDevice() : nullptr;
-    if (stereo != nullptr && hooks.forwardToStereoDevice != nullptr)
-        hooks.forwardToStereoDevice(stereo, object, value);
+    IStereoDeviceService& stereoService = StereoDeviceServiceSlot().Get();
+    if (void* stereo = stereoService.StereoDevice())
+        stereoService.Forward(stereo, object, value);
 }
 
 bool GfxDevice::SupportsGraphicsJobs() { return true; }
@@ -597,14 +591,12 @@ int32_t GfxDevice::ReservedHookE(int32_t) { return 0; }
 
 void GfxDevice::AsyncResourceUpload(int32_t kind, int32_t a, int32_t b)
 {
-    if (g_GfxDeviceServiceHooks.asyncResourceUpload != nullptr)
-        g_GfxDeviceServiceHooks.asyncResourceUpload(*this, kind, a, b);
+    GfxDeviceTextureServiceSlot().Get().ProcessAsyncUploads(*this, kind, a, b);
 }
 
 void GfxDevice::SyncAsyncResourceUpload(int32_t handle, void* record, int32_t a, int32_t b)
 {
-    if (g_GfxDeviceServiceHooks.syncAsyncResourceUpload != nullptr)
-        g_GfxDeviceServiceHooks.syncAsyncResourceUpload(*this, handle, record, a, b);
+    GfxDeviceTextureServiceSlot().Get().WaitForAsyncUpload(*this, handle, record, a, b);
 }
 
 void* GfxDevice::GetJobRecordingContext() { return nullptr; }
@@ -640,16 +632,14 @@ void WaitForGeometryJobsOnCurrentDevice()
 
 void ReloadGraphicsResources(GfxDevice&, uint32_t flags)
 {
-    const auto& hooks = g_GfxDeviceServiceHooks;
-    if ((flags & 4) != 0 && hooks.reloadTextures != nullptr)
-        hooks.reloadTextures(true, true);
+    IGfxDeviceTextureService& textures = GfxDeviceTextureServiceSlot().Get();
+    if ((flags & 4) != 0)
+        textures.ReloadTextures(true, true);
     if ((flags & 2) != 0)
         VELTO_LOG_ERROR("Cannot reload shaders on this platform");
     if ((flags & 1) != 0)
     {
-        if (hooks.setBackBufferActive != nullptr)
-            hooks.setBackBufferActive();
-        if (hooks.releaseAllRenderTextures != nullptr)
-            hooks.releaseAllRenderTextures();
+        textures.SetBackBufferActive();
+        textures.ReleaseAllRenderTextures();
     }
 }

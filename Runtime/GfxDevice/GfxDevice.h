@@ -326,32 +326,3 @@ void WaitForGeometryJobsOnCurrentDevice();
 // 1 render textures.
 void ReloadGraphicsResources(GfxDevice& device, uint32_t flags);
 
-// Hooks later subsystems fill (the textures, plug-in and upload owners).
-struct GfxDeviceServiceHooks
-{
-    void (*reloadTextures)(bool unload, bool upload) = nullptr;
-    void (*releaseAllRenderTextures)() = nullptr;
-    void (*setBackBufferActive)() = nullptr;
-    void (*asyncResourceUpload)(GfxDevice& device, int32_t kind, int32_t a, int32_t b) = nullptr;
-    bool (*syncAsyncResourceUpload)(GfxDevice& device, int32_t handle, void* record, int32_t a, int32_t b) = nullptr;
-    // Calls every native plug-in's render-event callback with the event id.
-    void (*runPluginRenderEvents)(int32_t eventID) = nullptr;
-    bool (*hasPluginRenderEvents)() = nullptr;
-    // Native plug-ins' device events: 0 initialise, 1 shutdown.
-    void (*invokeGraphicsDeviceEvent)(void* nativeDevice, int32_t renderer, int32_t event) = nullptr;
-    void* (*stereoDevice)() = nullptr;
-    void (*forwardToStereoDevice)(void* stereo, void* object, int32_t value) = nullptr;
-    // The global shader state's job-count flag.
-    bool (*graphicsJobThreadsEnabled)() = nullptr;
-    void (*createRenderTextureRegistry)() = nullptr;
-    void (*destroyRenderTextureRegistry)() = nullptr;
-    // Tells the application shell the device exists.
-    void (*notifyGfxInited)() = nullptr;
-    // The player settings' graphics-jobs switch and mode (mode 0 native, 1
-    // legacy): creation starts from them (false: no settings loaded) and
-    // writes them back when "force-gfx-jobs" overrides them.
-    bool (*readGraphicsJobs)(bool* enabled, int32_t* mode) = nullptr;
-    void (*writeGraphicsJobs)(bool enabled, int32_t mode) = nullptr;
-};
-void SetGfxDeviceServiceHooks(const GfxDeviceServiceHooks& hooks);
-const GfxDeviceServiceHooks& GetGfxDeviceServiceHooks();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/core/EngineCallbacks.h"
@@ -154,13 +155,13 @@ GfxDevice* CreateClientDevice(int32_t renderer, uint32_t flags)
 
 GfxDevice* CreateGfxDevice(uint32_t flags)
 {
-    const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
+    IGraphicsJobsSettingsService& jobsSettings = GraphicsJobsSettingsServiceSlot().Get();
     bool jobsEnabled = false;
     int32_t jobsMode = 0;
-    if (hooks.readGraphicsJobs != nullptr && hooks.readGraphicsJobs(&jobsEnabled, &jobsMode))
+    if (jobsSettings.Read(jobsEnabled, jobsMode))
         g_GfxSetupGraphicsJobs = {jobsEnabled, jobsMode};
-    if (ApplyForceGfxJobsOption() && hooks.writeGraphicsJobs != nullptr)
-        hooks.writeGraphicsJobs(g_GfxSetupGraphicsJobs.enabled, g_GfxSetupGraphicsJobs.mode);
+    if (ApplyForceGfxJobsOption())
+        jobsSettings.Write(g_GfxSetupGraphicsJobs.enabled, g_GfxSetupGraphicsJobs.mode);
     const bool secondary = (flags & kGfxCreateSecondary) != 0;
     if (!secondary)
         GetEngineCallbacks().GfxDeviceCreating.Invoke();
@@ -177,15 +178,11 @@ GfxDevice* CreateGfxDevice(uint32_t flags)
     if (!secondary)
     {
         TextureIdMap::Create();
-        if (hooks.createRenderTextureRegistry != nullptr)
-            hooks.createRenderTextureRegistry();
-        if (hooks.setBackBufferActive != nullptr)
-            hooks.setBackBufferActive();
-        if (hooks.invokeGraphicsDeviceEvent != nullptr)
-            hooks.invokeGraphicsDeviceEvent(nullptr, device->GetRenderer(), 0);
+        RenderTextureRegistryServiceSlot().Get().Create();
+        GfxDeviceTextureServiceSlot().Get().SetBackBufferActive();
+        GfxDevicePluginEventsServiceSlot().Get().InvokeDeviceEvent(nullptr, device->GetRenderer(), 0);
     }
-    if (hooks.notifyGfxInited != nullptr)
-        hooks.notifyGfxInited();
+    GfxDeviceShellServiceSlot().Get().NotifyGfxInited();
     return device;
 }
 
@@ -251,15 +248,12 @@ void TearDownGfxDevice()
     GfxDevice* device = g_GfxSetupCurrentDevice.load(std::memory_order_acquire);
     if (device == nullptr)
         return;
-    const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
-    if (hooks.invokeGraphicsDeviceEvent != nullptr)
-        hooks.invokeGraphicsDeviceEvent(nullptr, device->GetRenderer(), 1);
+    GfxDevicePluginEventsServiceSlot().Get().InvokeDeviceEvent(nullptr, device->GetRenderer(), 1);
     GfxSetupDestroyDevice(device);
     g_GfxSetupCurrentDevice.store(nullptr, std::memory_order_release);
     GetGraphicsCaps().ClearStrings();
     TextureIdMap::Destroy();
-    if (hooks.destroyRenderTextureRegistry != nullptr)
-        hooks.destroyRenderTextureRegistry();
+    RenderTextureRegistryServiceSlot().Get().Destroy();
 }
 
 void TearDownUnderlyingGfxDevice()

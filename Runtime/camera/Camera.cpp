@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/ImageEffects.h"
@@ -80,11 +80,6 @@ void CameraScreenSize(int32_t& width, int32_t& height)
 {
     width = 0;
     height = 0;
-    if (GetCameraServiceHooks().screenSize != nullptr)
-    {
-        GetCameraServiceHooks().screenSize(&width, &height);
-        return;
-    }
     if (const ScreenManager* screen = ScreenManagerInstance())
     {
         width = screen->GetWidth();
@@ -300,8 +295,7 @@ void Camera::RemoveFromManager()
 void Camera::CleanupBeforeDestroy()
 {
     CleanupAfterRendering(nullptr);
-    if (const auto cameraDestroyed = GetCameraServiceHooks().cameraDestroyed)
-        cameraDestroyed(*this);
+    CameraScene().CameraDestroyed(*this);
     // A camera destroyed without the activation pass (a direct delete) leaves
     // the registry here; inside a pass the removal waits in its pending list.
     if (CameraRegistry* registry = GetCameraRegistry())

@@ -11,7 +11,7 @@
 // Main thread only. Every existing camera is in one process-wide list.
 #include <cstdint>
 
-#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/math/Color.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/camera/Camera.h"
-#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/core/EngineCallbacks.h"
@@ -201,9 +201,7 @@ void ScheduleVisibleRendererCallbacks(CameraCullingOutput& output)
 
 void DispatchWillRenderObject(const CameraCullingOutput& output)
 {
-    const CameraServiceHooks& hooks = GetCameraServiceHooks();
-    if (hooks.setSceneIterating != nullptr)
-        hooks.setSceneIterating(true);
+    CameraScene().SetIterating(true);
     // The nodes stay in place while the scene iterates; a listener that
     // removes another renderer only marks that renderer's node.
     for (int32_t s = 0; s < kRendererSourceCount && s_RendererGameObjectQuery != nullptr; ++s)
@@ -221,8 +219,7 @@ void DispatchWillRenderObject(const CameraCullingOutput& output)
             gameObject->DispatchMessage(kOnWillRenderObject, data);
         }
     }
-    if (hooks.setSceneIterating != nullptr)
-        hooks.setSceneIterating(false);
+    CameraScene().SetIterating(false);
 }
 
 void DropRemovedVisibleNodes(CameraCullingOutput& output)

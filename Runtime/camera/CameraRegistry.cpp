@@ -4,7 +4,7 @@
 
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
-#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraStack.h"
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/objects/GameObject.h"
@@ -26,8 +26,7 @@ void EraseAll(std::vector<int32_t>& list, int32_t id)
 
 void ApplySceneChanges()
 {
-    if (GetCameraServiceHooks().applyPendingSceneChanges != nullptr)
-        GetCameraServiceHooks().applyPendingSceneChanges();
+    CameraScene().ApplyPendingChanges();
 }
 
 bool CameraActiveAndEnabled(Camera& camera)
@@ -193,8 +192,7 @@ void CameraRegistry::RenderOffscreenCameras()
 {
     m_Rendering = true;
     RenderStacks(m_Offscreen, false, 0, nullptr);
-    if (GetCameraServiceHooks().renderReflectionProbes != nullptr)
-        GetCameraServiceHooks().renderReflectionProbes();
+    ReflectionProbesServiceSlot().Get().RenderDueProbes();
     m_Rendering = false;
     ApplyPendingChanges();
 }

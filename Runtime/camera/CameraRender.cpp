@@ -18,6 +18,7 @@
 #include "Runtime/camera/RenderLoop.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/math/Color.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/shaders/Material.h"
@@ -39,17 +40,13 @@ void SendCameraMessage(Camera& camera, const ScriptMessageId& message)
 
 void UpdateRenderersBeforeRendering()
 {
-    const CameraServiceHooks& hooks = GetCameraServiceHooks();
-    if (hooks.prepareParticles != nullptr)
-        hooks.prepareParticles();
-    if (hooks.updateRenderers != nullptr)
-        hooks.updateRenderers();
+    ParticleSystemsServiceSlot().Get().PrepareParticles();
+    CameraScene().UpdateRenderers();
 }
 
 void SetSceneIterating(bool iterating)
 {
-    if (GetCameraServiceHooks().setSceneIterating != nullptr)
-        GetCameraServiceHooks().setSceneIterating(iterating);
+    CameraScene().SetIterating(iterating);
 }
 
 float LinearChannel(float c)
@@ -182,13 +179,11 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
     parameters.cullLights = (request.flags & kCullLights) != 0;
     parameters.useOcclusion = false;
 
-    const CameraServiceHooks& hooks = GetCameraServiceHooks();
-    if (hooks.updateRenderers != nullptr)
-        hooks.updateRenderers();
+    ICameraSceneService& scene = CameraScene();
+    scene.UpdateRenderers();
     for (RendererSource& source : parameters.sources)
         source = RendererSource();
-    if (hooks.fillSceneSources != nullptr)
-        hooks.fillSceneSources(parameters);
+    scene.FillSources(parameters);
     IntermediateRenderers& global = GetGlobalIntermediateRenderers();
     parameters.sources[kSourceGlobalIntermediate] = {global.GetNodes(), global.GetBounds(),
                                                      static_cast<int32_t>(global.GetCount())};
@@ -212,17 +207,7 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
         output.replacementTag = ShaderTagRegistry::Intern(m_ReplacementTag.c_str());
     }
 
-    if (hooks.scheduleSceneCulling != nullptr)
-    {
-        hooks.scheduleSceneCulling(parameters, output);
-    }
-    else
-    {
-        // Without a culling scene the intermediate renderers are still culled.
-        for (int32_t s = kSourceGlobalIntermediate; s <= kSourceCameraIntermediate; ++s)
-            CullRendererSourceRange(parameters, parameters.sources[s], 0, parameters.sources[s].count,
-                                    output.visible[s]);
-    }
+    CameraScene().ScheduleCulling(parameters, output);
     ScheduleVisibleRendererCallbacks(output);
     WaitJobSyncPoint(output.cullingSync);
     // The visibility messages below run scripts: no job reads the nodes then.
@@ -245,8 +230,7 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
         m_IsCulling = false;
         return;
     }
-    if (hooks.updateRenderers != nullptr)
-        hooks.updateRenderers();
+    CameraScene().UpdateRenderers();
     for (int32_t type = 0; type < 10; ++type)
         if (!output.visibleByType[type].empty())
             RunVisibleRendererCallbacks(type, output.visibleByType[type].data(), output.visibleByType[type].size(),
@@ -367,8 +351,7 @@ void Camera::Render(CameraCullingOutput& output, const CameraMatrices* matrices,
     {
         if (output.replacementShader == nullptr)
         {
-            if (GetCameraServiceHooks().drawHalosAndFlares != nullptr)
-                GetCameraServiceHooks().drawHalosAndFlares(*this);
+            HalosAndFlaresServiceSlot().Get().Draw(*this);
             if (registry != nullptr)
                 registry->InvokeRenderObjectCallbacks();
             destroyed = !IsRegistered();
@@ -417,15 +400,14 @@ void Camera::Clear(bool colorOnly)
     GfxDevice* device = CurrentGfxDevice();
     if (device == nullptr)
         return;
-    const CameraServiceHooks& hooks = GetCameraServiceHooks();
-    Material* skybox = hooks.skyboxMaterial != nullptr ? hooks.skyboxMaterial(*this) : nullptr;
+    Material* skybox = m_ClearFlags == kClearSkybox ? SkyboxServiceSlot().Get().SkyboxMaterial(*this) : nullptr;
     uint32_t kind = m_ClearFlags;
     ColorRGBAf color = m_BackGroundColor;
     if (m_ClearFlags == kClearSkybox && skybox != nullptr)
     {
         color = ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
     }
-    else if (hooks.activeColorSpace != nullptr && hooks.activeColorSpace() == 1)
+    else if (QueryActiveColorSpace() == 1)
     {
         color.r = LinearChannel(color.r);
         color.g = LinearChannel(color.g);
@@ -460,10 +442,8 @@ void Camera::CopyExistingTargetContent()
     {
         // The back buffer: grab the camera's rectangle of the screen.
         const Rectf rect = RoundRectToPixels(GetPixelRect());
-        if (GetCameraServiceHooks().grabScreen != nullptr)
-            GetCameraServiceHooks().grabScreen(m_CurrentTarget, static_cast<int32_t>(rect.x),
-                                               static_cast<int32_t>(rect.y), static_cast<int32_t>(rect.width),
-                                               static_cast<int32_t>(rect.height));
+        CameraRenderTextures().GrabScreen(m_CurrentTarget, static_cast<int32_t>(rect.x), static_cast<int32_t>(rect.y),
+                                          static_cast<int32_t>(rect.width), static_cast<int32_t>(rect.height));
     }
     else
     {
@@ -474,11 +454,11 @@ void Camera::CopyExistingTargetContent()
 
 void Camera::RenderSkybox()
 {
-    const CameraServiceHooks& hooks = GetCameraServiceHooks();
-    if (m_ClearFlags != kClearSkybox || hooks.skyboxMaterial == nullptr || hooks.skyboxMaterial(*this) == nullptr)
+    if (m_ClearFlags != kClearSkybox)
         return;
-    if (hooks.drawSkybox != nullptr)
-        hooks.drawSkybox(*this);
+    ISkyboxService& skybox = SkyboxServiceSlot().Get();
+    if (skybox.SkyboxMaterial(*this) != nullptr)
+        skybox.DrawSkybox(*this);
 }
 
 void Camera::CleanupAfterRendering(CameraCullingOutput* /*output*/)

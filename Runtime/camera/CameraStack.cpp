@@ -12,6 +12,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 
 namespace
 {
@@ -98,10 +99,7 @@ int32_t GetQualityAntiAliasingSamples()
 {
     if (!GetGraphicsCaps().msaaRenderTexturesSupported)
         return 1;
-    const CameraServiceHooks& hooks = GetCameraServiceHooks();
-    int32_t samples = hooks.qualityAntiAliasing != nullptr ? hooks.qualityAntiAliasing() : 0;
-    if (hooks.qualityAntiAliasing == nullptr && GetShellServiceHooks().qualityAntiAliasing != nullptr)
-        samples = GetShellServiceHooks().qualityAntiAliasing();
+    const int32_t samples = CameraQualityServiceSlot().Get().AntiAliasing();
     return samples < 1 ? 1 : (samples > 8 ? 8 : samples);
 }
 
@@ -185,7 +183,7 @@ RenderTextureID CameraStackState::GetTarget()
         case kCameraTargetBackBuffer: return 0;
         case kCameraTargetIntermediate: break;
     }
-    if (m_Intermediate == 0 && GetCameraServiceHooks().getTemporary != nullptr)
+    if (m_Intermediate == 0)
     {
         RenderTextureDesc desc;
         desc.width = -1;
@@ -196,7 +194,7 @@ RenderTextureID CameraStackState::GetTarget()
         desc.depthFormat = 2;
         desc.dimension = 2;
         desc.flags = 0x86;
-        m_Intermediate = GetCameraServiceHooks().getTemporary(desc);
+        m_Intermediate = CameraRenderTextures().GetTemporary(desc);
     }
     return m_Intermediate;
 }
@@ -242,8 +240,7 @@ RenderTextureID CameraStackState::GetBuiltinTemporary(int32_t type, int32_t widt
     desc.volumeDepth = 1;
     desc.readWrite = readWrite;
     desc.antiAliasing = antiAliasing;
-    const CameraServiceHooks& hooks = GetCameraServiceHooks();
-    const RenderTextureID texture = hooks.getTemporary != nullptr ? hooks.getTemporary(desc) : 0;
+    const RenderTextureID texture = CameraRenderTextures().GetTemporary(desc);
     if (texture == 0)
         EngineLogFormat(__FILE__, __LINE__, kLogModeWarning,
                         "Failed to create temporary builtin render texture (type %i size %ix%i color format %i depth "

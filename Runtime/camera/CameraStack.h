@@ -6,7 +6,7 @@
 // to the pool when the stack ends. Main thread.
 #include <cstdint>
 
-#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/math/Rect.h"
 

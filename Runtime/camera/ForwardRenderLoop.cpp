@@ -7,7 +7,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/camera/Camera.h"
-#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraServices.h"
+#include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
@@ -18,7 +19,6 @@
 
 namespace
 {
-RenderLoopLightingHooks s_ForwardLightingHooks;
 bool s_GpuRemovesHiddenSurfaces = true;
 
 constexpr uint32_t kForwardMinItemsPerJob = 128;
@@ -227,8 +227,6 @@ void ForwardDrawJob(DeviceJobRecord* record, void*)
 void SetGpuRemovesHiddenSurfaces(bool removes) { s_GpuRemovesHiddenSurfaces = removes; }
 bool GetGpuRemovesHiddenSurfaces() { return s_GpuRemovesHiddenSurfaces; }
 
-void SetRenderLoopLightingHooks(const RenderLoopLightingHooks& hooks) { s_ForwardLightingHooks = hooks; }
-const RenderLoopLightingHooks& GetRenderLoopLightingHooks() { return s_ForwardLightingHooks; }
 
 bool ForwardPassFilter(bool softVegetation, int32_t passFlags, int32_t lightMode, bool lightmapped, bool rgbmLightmaps,
                        bool vertexLit, bool hasAdditionalLights, const SharedMaterialData* material,
@@ -328,7 +326,7 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
                         const dynamic_array<RenderObjectRecord>& list, int32_t renderingPath, bool opaque)
 {
     using namespace ShaderLab;
-    const RenderLoopLightingHooks& hooks = s_ForwardLightingHooks;
+    ILightsService& lights = LightsServiceSlot().Get();
     loop.context = &context;
     loop.flags = 4;
     loop.objects.assign(list.begin(), list.end());
@@ -336,10 +334,8 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
     loop.lightBlocks.assign(loop.objects.size(), ForwardLightBlock());
     loop.items.clear();
     float ambient[kProbeSHFloats] = {};
-    if (hooks.ambientProbe != nullptr)
-        hooks.ambientProbe(ambient);
-    CaptureLightProbeSnapshot(loop.snapshot, hooks.lightProbes != nullptr ? hooks.lightProbes() : nullptr, ambient,
-                              1.0f);
+    lights.AmbientProbe(ambient);
+    CaptureLightProbeSnapshot(loop.snapshot, lights.LightProbes(), ambient, 1.0f);
     const bool vertexLit = renderingPath == 0;
     const int32_t pixelLightCount = vertexLit ? 0 : 4;
     const bool rgbm = false;
@@ -355,7 +351,7 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
         const bool lightmapped = NodeIsLightmapped(node);
         if (lightmapped)
             flags |= kForwardObjectLightmapped;
-        if (!lightmapped && hooks.probeLit != nullptr && hooks.probeLit(node, loop.snapshot))
+        if (!lightmapped && lights.ProbeLit(node, loop.snapshot))
             flags |= kForwardObjectProbeLit;
         int32_t sub = object.subShader;
         if (sub < 0)
@@ -384,10 +380,7 @@ void PrepareForwardLoop(ForwardShaderRenderLoop& loop, RenderLoopContext& contex
                 flags |= kForwardObjectNoAdditionalLights;
         }
         ForwardLightBlock& block = loop.lightBlocks[index];
-        if (hooks.buildForwardLightBlock != nullptr)
-            hooks.buildForwardLightBlock(node, flags, pixelLightCount, loop.snapshot, block);
-        else
-            std::memcpy(block.sh, loop.snapshot.ambientSH, sizeof(block.sh));
+        lights.BuildForwardLightBlock(node, flags, pixelLightCount, loop.snapshot, block);
         loop.objectFlags[index] = flags;
 
         const SharedMaterialData* material = node.materials != nullptr ? node.materials[object.materialIndex].shared
@@ -449,16 +442,16 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
         device->StoreViewTransform(context.worldToCamera);
     if (clear && camera != nullptr)
         camera->Clear(false);
-    const CameraServiceHooks& services = GetCameraServiceHooks();
-    if (services.executeCameraEvent != nullptr && camera != nullptr)
-        services.executeCameraEvent(*camera, opaque ? 10 : 16, context.commandBufferNodes);
+    ICameraEventsService& cameraEvents = CameraEventsServiceSlot().Get();
+    if (camera != nullptr)
+        cameraEvents.Execute(*camera, opaque ? 10 : 16, context.commandBufferNodes);
 
     PassApplyContext* global = GetGlobalPassApplyContext();
     PassApplyContext passContext;
     if (global != nullptr)
         passContext.CopyFrom(*global);
-    const bool dynamicBatching = services.dynamicBatchingEnabled != nullptr && services.dynamicBatchingEnabled() &&
-                                 !dynamicBatchingOff && passContext.graphicsJobs == 0;
+    const bool dynamicBatching = !dynamicBatchingOff && passContext.graphicsJobs == 0 &&
+                                 CameraBuildSettingsServiceSlot().Get().DynamicBatchingEnabled();
     if (dynamicBatching)
         loop.flags |= 2;
 
@@ -516,6 +509,6 @@ void RenderForwardObjects(RenderLoopContext& context, const dynamic_array<Render
 
     if (device != nullptr)
         device->StoreViewTransform(context.worldToCamera);
-    if (services.executeCameraEvent != nullptr && camera != nullptr)
-        services.executeCameraEvent(*camera, opaque ? 11 : 17, context.commandBufferNodes);
+    if (camera != nullptr)
+        cameraEvents.Execute(*camera, opaque ? 11 : 17, context.commandBufferNodes);
 }

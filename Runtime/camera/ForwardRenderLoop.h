@@ -22,22 +22,6 @@ namespace ShaderLab
 class RuntimePass;
 }
 
-// What the lights module fills for the loops; absent entries give no lights:
-// a light block of the ambient SH only, no light probes, no shadows.
-struct RenderLoopLightingHooks
-{
-    // The render settings' ambient probe (27 floats).
-    void (*ambientProbe)(float out[kProbeSHFloats]) = nullptr;
-    const LightProbeArrays* (*lightProbes)() = nullptr;
-    // The object's forward light block (object flags as in the loop).
-    void (*buildForwardLightBlock)(const RenderNode& node, uint32_t objectFlags, int32_t pixelLightCount,
-                                   const LightProbeSnapshot& snapshot, ForwardLightBlock& block) = nullptr;
-    // Whether the node is lit by light probes (never when lightmapped).
-    bool (*probeLit)(const RenderNode& node, const LightProbeSnapshot& snapshot) = nullptr;
-};
-void SetRenderLoopLightingHooks(const RenderLoopLightingHooks& hooks);
-const RenderLoopLightingHooks& GetRenderLoopLightingHooks();
-
 // Draw item flags: 0-7 pass index, 8-15 light mode, 24 first usable pass of
 // its object, 25 the object has several usable passes, 26 the pass grabs the
 // screen, 27 the object is lightmapped or probe-lit.

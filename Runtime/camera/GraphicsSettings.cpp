@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/LightsService.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/serialize/ObjectTransfer.h"
@@ -18,7 +19,6 @@ VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(GraphicsSettings, "GraphicsSettings"
 
 namespace
 {
-GraphicsSettingsHooks s_GraphicsSettingsHooks;
 constexpr uint32_t kGraphicsSettingsMaterialHideFlags = 61;
 } // namespace
 
@@ -118,8 +118,7 @@ void GraphicsSettings::TransferLightFlag(TransferFunction& transfer, const char*
         if (value != flag)
         {
             flag = value;
-            if (s_GraphicsSettingsHooks.lightIntensityFlagsChanged != nullptr)
-                s_GraphicsSettingsHooks.lightIntensityFlagsChanged();
+            LightsServiceSlot().Get().LightIntensityFlagsChanged();
         }
     }
     else
@@ -171,8 +170,6 @@ GraphicsSettings* GraphicsSettingsInstance()
     return static_cast<GraphicsSettings*>(GetManagerFromTable(kGraphicsSettingsSlot));
 }
 
-void SetGraphicsSettingsHooks(const GraphicsSettingsHooks& hooks) { s_GraphicsSettingsHooks = hooks; }
-const GraphicsSettingsHooks& GetGraphicsSettingsHooks() { return s_GraphicsSettingsHooks; }
 
 int32_t GetActiveSubShaderPassCount(const Shader* shader)
 {

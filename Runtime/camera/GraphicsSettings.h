@@ -109,15 +109,6 @@ private:
 GraphicsSettings* GraphicsSettingsInstance();
 inline GraphicsSettings* GetGraphicsSettings() { return GraphicsSettingsInstance(); }
 
-// Hooks the lights module fills: every light recomputes its derived data when
-// a light-intensity flag changes on read.
-struct GraphicsSettingsHooks
-{
-    void (*lightIntensityFlagsChanged)() = nullptr;
-};
-void SetGraphicsSettingsHooks(const GraphicsSettingsHooks& hooks);
-const GraphicsSettingsHooks& GetGraphicsSettingsHooks();
-
 // Resolves the setting's shader into the caller's material slot. A resolved
 // shader whose active subshader has fewer than minimumPasses passes logs
 // "This custom render path shader needs to have at least %i passes." and

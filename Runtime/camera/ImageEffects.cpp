@@ -11,6 +11,7 @@
 #include "Runtime/camera/CameraStack.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/math/Color.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
@@ -66,9 +67,6 @@ bool ImageEffectsSupported() { return CurrentGfxDevice() != nullptr; }
 // the camera's size when the input is the screen).
 RenderTextureID ImageEffectTemporary(Camera& camera, RenderTextureID input, bool hdr)
 {
-    const CameraServiceHooks& hooks = GetCameraServiceHooks();
-    if (hooks.getTemporary == nullptr)
-        return 0;
     RenderTextureDesc desc;
     RenderTextureInfo info;
     if (input != 0 && GetRenderTextureInfo(input, info))
@@ -79,10 +77,10 @@ RenderTextureID ImageEffectTemporary(Camera& camera, RenderTextureID input, bool
     desc.antiAliasing = 1;
     desc.depthFormat = 0;
     desc.colorFormat = ChooseCameraColorFormat(hdr, false, false);
-    if (hooks.activeColorSpace != nullptr && hooks.activeColorSpace() == 1)
+    if (QueryActiveColorSpace() == 1)
         desc.flags |= 4; // sRGB
     desc.name = "ImageEffects Temp";
-    const RenderTextureID texture = hooks.getTemporary(desc);
+    const RenderTextureID texture = CameraRenderTextures().GetTemporary(desc);
     if (texture == 0)
         EngineLogFormat(__FILE__, __LINE__, kLogModeWarning,
                         "Image effect temporary texture could not be created; the effect draws to the screen "
@@ -93,14 +91,14 @@ RenderTextureID ImageEffectTemporary(Camera& camera, RenderTextureID input, bool
 
 void ImageEffectsDiscard(RenderTextureID texture)
 {
-    if (texture != 0 && GetCameraServiceHooks().discardContents != nullptr)
-        GetCameraServiceHooks().discardContents(texture);
+    if (texture != 0)
+        CameraRenderTextures().DiscardContents(texture);
 }
 
 void ImageEffectsResolve(RenderTextureID texture)
 {
-    if (texture != 0 && GetCameraServiceHooks().resolveAntiAliasing != nullptr)
-        GetCameraServiceHooks().resolveAntiAliasing(texture);
+    if (texture != 0)
+        CameraRenderTextures().ResolveAntiAliasing(texture);
 }
 } // namespace
 
@@ -211,8 +209,7 @@ bool Graphics::Blit(RenderTextureID source, RenderTextureID destination, int32_t
     {
         if (context != nullptr)
             material.ApplyPass(p, *context);
-        if (GetCameraServiceHooks().drawFullScreenQuad != nullptr)
-            GetCameraServiceHooks().drawFullScreenQuad(*device, sourceRect, upsideDown);
+        CameraRenderTextures().DrawFullScreenQuad(*device, sourceRect, upsideDown);
     }
     device->SetWireframe(wireframe);
     return true;
@@ -268,7 +265,7 @@ void CopyTextureWithBlit(RenderTextureID source, RenderTextureID destination, in
         return;
     }
     RenderTextureInfo info;
-    if (!GetRenderTextureInfo(destination, info) || GetCameraServiceHooks().grabScreen == nullptr)
+    if (!GetRenderTextureInfo(destination, info))
         return;
     CameraRegistry* registry = GetCameraRegistry();
     Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
@@ -278,7 +275,7 @@ void CopyTextureWithBlit(RenderTextureID source, RenderTextureID destination, in
     rect = RoundRectToPixels(rect);
     const float width = std::min(rect.width, static_cast<float>(info.width));
     const float height = std::min(rect.height, static_cast<float>(info.height));
-    GetCameraServiceHooks().grabScreen(destination, static_cast<int32_t>(rect.x), static_cast<int32_t>(rect.y),
+    CameraRenderTextures().GrabScreen(destination, static_cast<int32_t>(rect.x), static_cast<int32_t>(rect.y),
                                        static_cast<int32_t>(width), static_cast<int32_t>(height));
 }
 

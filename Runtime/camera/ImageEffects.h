@@ -7,7 +7,7 @@
 // Main thread; render textures are reached through the camera service hooks.
 #include <cstdint>
 
-#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/RenderLoop.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Vector2.h"

@@ -10,6 +10,7 @@
 #include "Runtime/camera/CameraStack.h"
 #include "Runtime/camera/ForwardRenderLoop.h"
 #include "Runtime/camera/RenderLoopLighting.h"
+#include "Runtime/math/Color.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/RuntimeShader.h"
@@ -236,8 +237,7 @@ void RunRenderPath(RenderLoop& loop, int32_t renderingPath, CameraCullingOutput&
     }
     if (device != nullptr)
     {
-        const CameraServiceHooks& hooks = GetCameraServiceHooks();
-        device->SetSRGBWrite(hooks.activeColorSpace != nullptr && hooks.activeColorSpace() == 1);
+        device->SetSRGBWrite(QueryActiveColorSpace() == 1);
     }
     // The deferred paths (2 and 3) fall back to the forward loop until they land.
     const int32_t forwardPath = renderingPath == 0 ? 0 : 1;

@@ -584,7 +584,9 @@ int32_t AsyncUploadBufferSizeMB()
     return bufferSize;
 }
 
-bool AsyncUploadStart(Texture& texture, int32_t depthOrLayers, int32_t mipsToSkip)
+} // namespace
+
+bool StartStreamedTextureUpload(Texture& texture, int32_t depthOrLayers, int32_t mipsToSkip)
 {
     AsyncResourceUploadQueue& queue = GetAsyncResourceUploadQueue();
     AsyncUploadRequest* request = queue.AcquireRequest();
@@ -610,7 +612,7 @@ bool AsyncUploadStart(Texture& texture, int32_t depthOrLayers, int32_t mipsToSki
     return true;
 }
 
-bool AsyncUploadFinish(Texture& texture)
+bool FinishStreamedTextureUpload(Texture& texture)
 {
     AsyncResourceUploadQueue& queue = GetAsyncResourceUploadQueue();
     if (!AsyncResourceUploadQueue::IsRequestDone(texture.m_AsyncRequest, texture.m_AsyncRequestTag))
@@ -626,17 +628,8 @@ bool AsyncUploadFinish(Texture& texture)
     return true;
 }
 
-void AsyncUploadDeviceProcess(GfxDevice& device, int32_t timeSliceMs, int32_t bufferSizeMB, int32_t waitTextureID)
+namespace
 {
-    GetAsyncResourceUploadQueue().Process(&device, timeSliceMs, bufferSizeMB, waitTextureID);
-}
-
-bool AsyncUploadDeviceWait(GfxDevice& device, int32_t texID, void* request, int32_t tag, int32_t bufferSizeMB)
-{
-    GetAsyncResourceUploadQueue().WaitForRequest(
-        &device, texID, static_cast<AsyncUploadRequest*>(request), static_cast<uint32_t>(tag), bufferSizeMB);
-    return true;
-}
 bool AsyncUploadInFlight(Object& object, void** record, int32_t* ticket)
 {
     AsyncUploadRequest* request = nullptr;
@@ -662,14 +655,6 @@ void InstallAsyncUploadQueueHooks()
     loadingHooks.currentTicket = &AsyncUploadCurrentTicket;
     loadingHooks.refreshUploadLimits = &ProcessAsyncUploadsForQuality;
     SetTextureUploadHooks(loadingHooks);
-
-    TextureServiceHooks& hooks = GetTextureServiceHooks();
-    hooks.startStreamedUpload = &AsyncUploadStart;
-    hooks.finishStreamedUpload = &AsyncUploadFinish;
-    GfxDeviceServiceHooks deviceHooks = GetGfxDeviceServiceHooks();
-    deviceHooks.asyncResourceUpload = &AsyncUploadDeviceProcess;
-    deviceHooks.syncAsyncResourceUpload = &AsyncUploadDeviceWait;
-    SetGfxDeviceServiceHooks(deviceHooks);
 }
 
 void SetAsyncUploadQualityQuery(void (*query)(int32_t& timeSliceMs, int32_t& bufferSizeMB))

@@ -164,10 +164,13 @@ private:
 
 AsyncResourceUploadQueue& GetAsyncResourceUploadQueue();
 
-// Installs the queue behind Texture::StartStreamedUpload and
-// FinishStreamedUpload, the device's upload slots (216, 217) and the loading
-// thread's hold on textures whose upload is in flight. The engine's start-up
-// calls it once.
+// Texture::StartStreamedUpload: false when the request could not be queued.
+bool StartStreamedTextureUpload(Texture& texture, int32_t depthOrLayers, int32_t mipsToSkip);
+// Texture::FinishStreamedUpload: waits for the texture's pending request;
+// true once it is done.
+bool FinishStreamedTextureUpload(Texture& texture);
+// Installs the loading thread's hold on textures whose upload is in flight.
+// The textures module's start-up calls it once.
 void InstallAsyncUploadQueueHooks();
 // The upload-limit quality values (asyncUploadTimeSlice ms,
 // asyncUploadBufferSize MB); the quality settings' owner installs the query.

@@ -10,6 +10,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/graphics/AsyncUploadQueue.h"
+#include "Runtime/graphics/TextureServices.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/objects/ClassRegistry.h"
 
@@ -24,7 +27,29 @@ int32_t g_TextureUserMaxAniso = 16;
 constexpr int32_t kTextureForcedMinAniso = 9;
 constexpr int32_t kTextureForcedMaxAniso = 16;
 
-TextureServiceHooks g_TextureServiceHooks;
+class NullSprites final : public ISpritesService
+{
+public:
+    void FlagForRebuild() override { LogServiceSkippedOnce("Texture: no sprite service, sprite rebuild skipped"); }
+    void RefreshRenderData() override
+    {
+        LogServiceSkippedOnce("QualitySettings: no sprite service, sprite refresh skipped");
+    }
+};
+
+class NullProceduralTextures final : public IProceduralTexturesService
+{
+public:
+    void Reload(bool, bool) override
+    {
+        LogServiceSkippedOnce("Texture: no procedural-texture service, procedural texture reload skipped");
+    }
+};
+
+NullSprites s_NullSprites;
+NullProceduralTextures s_NullProceduralTextures;
+OwnerServiceSlot<ISpritesService> s_SpritesSlot("Sprites", s_NullSprites);
+OwnerServiceSlot<IProceduralTexturesService> s_ProceduralTexturesSlot("ProceduralTextures", s_NullProceduralTextures);
 
 void TextureClassInit()
 {
@@ -79,7 +104,8 @@ bool TextureIsProcedural(const Texture& texture)
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Texture, "Texture", "", 27, kClassAbstract, &TextureClassInit, nullptr,
     &TextureClassCleanup)
 
-TextureServiceHooks& GetTextureServiceHooks() { return g_TextureServiceHooks; }
+OwnerServiceSlot<ISpritesService>& SpritesServiceSlot() { return s_SpritesSlot; }
+OwnerServiceSlot<IProceduralTexturesService>& ProceduralTexturesServiceSlot() { return s_ProceduralTexturesSlot; }
 
 void TextureLogError(int32_t instanceID, const char* format, ...)
 {
@@ -199,8 +225,7 @@ void Texture::StartStreamedUpload(int32_t depthOrLayers, int32_t mipsToSkip)
 {
     if (m_StreamData.path.empty())
         return;
-    if (g_TextureServiceHooks.startStreamedUpload != nullptr)
-        g_TextureServiceHooks.startStreamedUpload(*this, depthOrLayers, mipsToSkip);
+    StartStreamedTextureUpload(*this, depthOrLayers, mipsToSkip);
 }
 
 bool Texture::FinishStreamedUpload()
@@ -208,9 +233,9 @@ bool Texture::FinishStreamedUpload()
     if (m_StreamData.path.empty())
         return false;
     TextureIDRegistry::Register(m_TexID, this);
-    if (m_AsyncRequest != nullptr && g_TextureServiceHooks.finishStreamedUpload != nullptr)
+    if (m_AsyncRequest != nullptr)
     {
-        g_TextureServiceHooks.finishStreamedUpload(*this);
+        FinishStreamedTextureUpload(*this);
         return true;
     }
     TextureLogError(GetInstanceID(), "No texture data available. Please mark the texture readable or don't instantiate it.");
@@ -219,8 +244,10 @@ bool Texture::FinishStreamedUpload()
 
 bool Texture::IsReloadableFromFile() const
 {
-    return IsPersistent() && g_TextureServiceHooks.isObjectOnDisk != nullptr &&
-           g_TextureServiceHooks.isObjectOnDisk(GetInstanceID());
+    if (!IsPersistent())
+        return false;
+    PersistentManager* manager = PersistentManagerInstance();
+    return manager != nullptr && manager->IsLoadable(GetInstanceID());
 }
 
 bool Texture::ReloadFromFileKeepingSettings(const SharedTextureData* imageData, bool readable)
@@ -228,8 +255,9 @@ bool Texture::ReloadFromFileKeepingSettings(const SharedTextureData* imageData, 
     if (imageData != nullptr || readable)
         return false;
     const GLTextureSettings kept = m_TextureSettings;
-    if (IsPersistent() && g_TextureServiceHooks.reloadFromDisk != nullptr)
-        g_TextureServiceHooks.reloadFromDisk(this);
+    PersistentManager* manager = IsPersistent() ? PersistentManagerInstance() : nullptr;
+    if (manager != nullptr)
+        manager->RereadObject(*this);
     m_TextureSettings = kept;
     ApplySettings();
     return true;
@@ -267,10 +295,8 @@ void SetTextureMipLimit(int32_t limit, bool reloadNow)
         texture.UnloadFromGfxDevice(false);
         texture.UploadToGfxDevice();
     });
-    if (g_TextureServiceHooks.reloadProceduralTextures != nullptr)
-        g_TextureServiceHooks.reloadProceduralTextures(true, true);
-    if (g_TextureServiceHooks.flagSpritesForRebuild != nullptr)
-        g_TextureServiceHooks.flagSpritesForRebuild();
+    ProceduralTexturesServiceSlot().Get().Reload(true, true);
+    SpritesServiceSlot().Get().FlagForRebuild();
 }
 
 void ReloadAllTextures(bool unload, bool reload, bool force)
@@ -283,10 +309,8 @@ void ReloadAllTextures(bool unload, bool reload, bool force)
         if (reload)
             texture.UploadToGfxDevice();
     });
-    if (g_TextureServiceHooks.reloadProceduralTextures != nullptr)
-        g_TextureServiceHooks.reloadProceduralTextures(unload, reload);
-    if (g_TextureServiceHooks.flagSpritesForRebuild != nullptr)
-        g_TextureServiceHooks.flagSpritesForRebuild();
+    ProceduralTexturesServiceSlot().Get().Reload(unload, reload);
+    SpritesServiceSlot().Get().FlagForRebuild();
 }
 
 int32_t GetAnisotropicFilteringMode() { return g_TextureAnisoMode; }

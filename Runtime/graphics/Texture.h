@@ -171,18 +171,3 @@ void ClampFilterForRenderTextureFormat(GLTextureSettings& settings, int32_t rend
 // Logs an error with the object's instance ID, printf rules.
 void TextureLogError(int32_t instanceID, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Hooks that later owners fill: procedural materials and sprites refresh after
-// a mass reload, the persistent manager reloads a texture from its file, and
-// the upload queue takes streamed requests.
-struct TextureServiceHooks
-{
-    void (*reloadProceduralTextures)(bool unload, bool reload) = nullptr;
-    void (*flagSpritesForRebuild)() = nullptr;
-    bool (*isObjectOnDisk)(int32_t instanceID) = nullptr;
-    void (*reloadFromDisk)(Object* object) = nullptr;
-    // Returns false when the request could not be queued.
-    bool (*startStreamedUpload)(Texture& texture, int32_t depthOrLayers, int32_t mipsToSkip) = nullptr;
-    // Waits for the texture's pending request; true once it is done.
-    bool (*finishStreamedUpload)(Texture& texture) = nullptr;
-};
-TextureServiceHooks& GetTextureServiceHooks();

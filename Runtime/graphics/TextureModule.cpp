@@ -1,5 +1,8 @@
 #include "Runtime/graphics/TextureModule.h"
 
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/graphics/AsyncUploadQueue.h"
@@ -8,6 +11,49 @@
 #include "Runtime/graphics/SoftwareTextureDecompressor.h"
 #include "Runtime/graphics/RenderTexture.h"
 #include "Runtime/graphics/Texture2D.h"
+#include "Runtime/objects/BaseObject.h"
+
+namespace
+{
+// The device's view of the textures module: reloads, the back buffer as the
+// target, render textures' surfaces and the upload queue.
+class GraphicsDeviceTextures final : public IGfxDeviceTextureService
+{
+public:
+    void ReloadTextures(bool unload, bool upload) override { ReloadAllTextures(unload, upload, false); }
+    void SetBackBufferActive() override { RenderTexture::SetActive(nullptr); }
+    void ReleaseAllRenderTextures() override
+    {
+        dynamic_array<Object*> objects;
+        FindObjectsOfType(RenderTexture::GetClassInfoStatic(), objects, false);
+        std::vector<InstanceID> ids;
+        ids.reserve(objects.size());
+        for (Object* object : objects)
+            ids.push_back(object->GetInstanceID());
+        // Looked up again: releasing runs device code that may destroy others.
+        for (InstanceID id : ids)
+            if (Object* object = FindInstanceIDInMemory(id))
+                static_cast<RenderTexture*>(object)->Release();
+    }
+    void ProcessAsyncUploads(GfxDevice& device, int32_t timeSliceMs, int32_t bufferSizeMB,
+                             int32_t waitTextureID) override
+    {
+        GetAsyncResourceUploadQueue().Process(&device, timeSliceMs, bufferSizeMB, waitTextureID);
+    }
+    void WaitForAsyncUpload(GfxDevice& device, int32_t textureID, void* request, int32_t tag,
+                            int32_t bufferSizeMB) override
+    {
+        GetAsyncResourceUploadQueue().WaitForRequest(&device, textureID, static_cast<AsyncUploadRequest*>(request),
+                                                     static_cast<uint32_t>(tag), bufferSizeMB);
+    }
+};
+
+GraphicsDeviceTextures s_GraphicsDeviceTextures;
+} // namespace
+
+void RegisterGraphicsServices() { GfxDeviceTextureServiceSlot().Register(&s_GraphicsDeviceTextures); }
+
+void UnregisterGraphicsServices() { GfxDeviceTextureServiceSlot().Unregister(&s_GraphicsDeviceTextures); }
 
 void InstallTextureImageServices()
 {
@@ -57,4 +103,5 @@ void RegisterTextureModule()
     InstallAsyncUploadQueueHooks();
     InstallTextureImageServices();
     GetEngineCallbacks().EngineGraphicsInitialized.Register(&TextureModuleCreateBuiltinTextures);
+    RegisterGraphicsServices();
 }

@@ -9,7 +9,6 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/ScreenState.h"
-#include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/platform/TouchTable.h"
 #include "Runtime/serialize/ObjectPointerTransfers.h"
@@ -80,32 +79,6 @@ uint32_t HashAxisName(const char* data, size_t size)
     }
     return hash;
 }
-
-bool InputManagerQuitRequested()
-{
-    const InputManager* manager = InputManagerInstance();
-    return manager != nullptr && manager->GetShouldQuit();
-}
-
-bool InputManagerStopRequested()
-{
-    const InputManager* manager = InputManagerInstance();
-    return manager != nullptr && manager->GetStopRequested();
-}
-
-void InputHookSetJoystickPosition(int32_t joystick, int32_t axis, float value)
-{
-    if (InputManager* manager = InputManagerInstance())
-        manager->SetJoystickPosition(joystick, axis, value);
-}
-
-void InputHookSetKeyState(int32_t key, bool down)
-{
-    if (InputManager* manager = InputManagerInstance())
-        manager->SetKeyState(key, down);
-}
-
-int32_t InputHookKeyCodeFromName(const char* name) { return name != nullptr ? KeyCodeFromName(std::string(name)) : 0; }
 
 struct DefaultAxis
 {
@@ -311,41 +284,9 @@ void InputManager::ResetInputAxes()
     m_MouseScrollDelta = Vector2f(0.0f, 0.0f);
 }
 
-// The shell asks the input hooks after each frame whether script code asked to
-// quit, and reaches the keys and sticks through them; the class answers for
-// whichever manager holds slot 1.
-void InputManager::InitializeClass()
-{
-    KeyNames();
-    InstallInputManagerHooks();
-}
+void InputManager::InitializeClass() { KeyNames(); }
 
-void InputManager::CleanupClass()
-{
-    InputHooks hooks = GetInputHooks();
-    if (hooks.quitRequested == &InputManagerQuitRequested)
-        hooks.quitRequested = nullptr;
-    if (hooks.stopRequested == &InputManagerStopRequested)
-        hooks.stopRequested = nullptr;
-    if (hooks.setJoystickPosition == &InputHookSetJoystickPosition)
-        hooks.setJoystickPosition = nullptr;
-    if (hooks.setKeyState == &InputHookSetKeyState)
-        hooks.setKeyState = nullptr;
-    if (hooks.keyCodeFromName == &InputHookKeyCodeFromName)
-        hooks.keyCodeFromName = nullptr;
-    SetInputHooks(hooks);
-}
-
-void InstallInputManagerHooks()
-{
-    InputHooks hooks = GetInputHooks();
-    hooks.quitRequested = &InputManagerQuitRequested;
-    hooks.stopRequested = &InputManagerStopRequested;
-    hooks.setJoystickPosition = &InputHookSetJoystickPosition;
-    hooks.setKeyState = &InputHookSetKeyState;
-    hooks.keyCodeFromName = &InputHookKeyCodeFromName;
-    SetInputHooks(hooks);
-}
+void InputManager::CleanupClass() {}
 
 template <typename TransferFunction>
 void InputManager::TransferFields(TransferFunction& transfer)

@@ -203,5 +203,3 @@ private:
 
 // The manager of table slot 1, or null.
 InputManager* InputManagerInstance();
-// Fills the input hooks of the shell interface that the manager answers.
-void InstallInputManagerHooks();

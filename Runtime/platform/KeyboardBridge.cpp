@@ -1,6 +1,7 @@
 #include "Runtime/platform/KeyboardBridge.h"
 
 #include "Runtime/platform/ShellBridges.h"
+#include "Runtime/platform/ShellHooks.h"
 
 namespace
 {
@@ -75,33 +76,4 @@ void HideKeyboardForSceneLoad()
 {
     if (KeyboardShell().keyboardHide != nullptr)
         KeyboardShell().keyboardHide();
-}
-
-void InstallKeyboardBridgeHooks()
-{
-    KeyboardBridgeHooks hooks;
-    hooks.open = [](const KeyboardOpenArguments& arguments, const std::string& text, const std::string& placeholder) {
-        return static_cast<void*>(KeyboardBridge::Open(arguments, text, placeholder));
-    };
-    hooks.close = [](void* record) { KeyboardBridge::Close(static_cast<KeyboardBridge*>(record)); };
-    hooks.getText = [](void* record) {
-        return record != nullptr ? static_cast<KeyboardBridge*>(record)->GetText() : std::string();
-    };
-    hooks.setText = [](void* record, const std::string& text) {
-        if (record != nullptr)
-            static_cast<KeyboardBridge*>(record)->SetText(text);
-    };
-    hooks.getActive = [](void* record) { return record != nullptr && static_cast<KeyboardBridge*>(record)->IsActive(); };
-    hooks.setActive = [](void* record, bool active) {
-        if (record != nullptr)
-            static_cast<KeyboardBridge*>(record)->SetActive(active);
-    };
-    hooks.getDone = [](void* record) { return record != nullptr && static_cast<KeyboardBridge*>(record)->IsDone(); };
-    hooks.getWasCanceled = [](void* record) {
-        return record != nullptr && static_cast<KeyboardBridge*>(record)->WasCanceled();
-    };
-    hooks.setHideInput = &KeyboardBridge::SetInputHidden;
-    hooks.canGetSelection = &KeyboardBridge::CanGetSelection;
-    hooks.getSelection = &KeyboardBridge::GetSelection;
-    SetKeyboardBridgeHooks(hooks);
 }

@@ -7,7 +7,15 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/platform/ShellHooks.h"
+// The keyboard's configuration as script code opens it.
+struct KeyboardOpenArguments
+{
+    int32_t keyboardType = 0;
+    bool autocorrection = false;
+    bool multiline = false;
+    bool secure = false;
+    bool alert = false;
+};
 
 class KeyboardBridge
 {
@@ -42,5 +50,3 @@ private:
 
 // A scene load integrated on the main thread hides the shell keyboard.
 void HideKeyboardForSceneLoad();
-// Fills the keyboard-bridge hooks the script side reaches the bridge through.
-void InstallKeyboardBridgeHooks();

@@ -2,13 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
-#include "Platform/kit/UserDefaults.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/vfs/PlatformFolders.h"
-#include "Runtime/platform/ShellHooks.h"
 
 namespace
 {
@@ -24,6 +23,63 @@ kit::UserDefaults& Defaults()
 }
 
 bool IsIntegerTypeCode(char code) { return code != '\0' && std::strchr("cCiIsSlLqQ", code) != nullptr; }
+
+// The kit's user defaults, opened at the default place on first use.
+class FilePreferenceStore final : public PlayerPrefsStore
+{
+public:
+    bool Store(const std::string& key, const kit::PreferenceValue& value) override
+    {
+        if (IsIntegerTypeCode(value.typeCode))
+            Defaults().SetInteger(key, value.integer);
+        else if (value.typeCode == 'f' || value.typeCode == 'd')
+            Defaults().SetFloat(key, static_cast<float>(value.real));
+        else if (value.typeCode == '@')
+            Defaults().SetString(key, value.text);
+        else
+            return false;
+        return true;
+    }
+    std::optional<kit::PreferenceValue> Find(const std::string& key) override { return Defaults().Find(key); }
+    void Remove(const std::string& key) override { Defaults().Remove(key); }
+    std::vector<std::string> Keys() override { return Defaults().Keys(); }
+    bool Synchronize() override { return Defaults().Synchronize(); }
+    void HoldSaves() override { Defaults().HoldSaves(); }
+    bool ReleaseSaves() override { return Defaults().ReleaseSaves(); }
+    std::string Location() override { return Defaults().Path(); }
+};
+
+std::atomic<PlayerPrefsStore*> g_Store{nullptr};
+
+PlayerPrefsStore& Store()
+{
+    PlayerPrefsStore* store = g_Store.load(std::memory_order_acquire);
+    return store != nullptr ? *store : PlayerPrefs::FileStore();
+}
+
+kit::PreferenceValue IntegerValue(int64_t value)
+{
+    kit::PreferenceValue stored;
+    stored.typeCode = 'q';
+    stored.integer = value;
+    return stored;
+}
+
+kit::PreferenceValue FloatValue(float value)
+{
+    kit::PreferenceValue stored;
+    stored.typeCode = 'f';
+    stored.real = value;
+    return stored;
+}
+
+kit::PreferenceValue TextValue(const std::string& value)
+{
+    kit::PreferenceValue stored;
+    stored.typeCode = '@';
+    stored.text = value;
+    return stored;
+}
 } // namespace
 
 std::string MapPreferenceKey(const std::string& key)
@@ -101,35 +157,37 @@ void PlayerPrefs::Open(const std::string& path)
     }
 }
 
+PlayerPrefsStore& PlayerPrefs::FileStore()
+{
+    static FilePreferenceStore store;
+    return store;
+}
+
+void PlayerPrefs::UseStore(PlayerPrefsStore* store)
+{
+    g_Store.store(store, std::memory_order_release);
+}
+
 bool PlayerPrefs::SetInt(const std::string& key, int32_t value)
 {
-    if (!IsValidUTF8(key))
-        return false;
-    Defaults().SetInteger(MapPreferenceKey(key), value);
-    return true;
+    return IsValidUTF8(key) && Store().Store(MapPreferenceKey(key), IntegerValue(value));
 }
 
 bool PlayerPrefs::SetFloat(const std::string& key, float value)
 {
-    if (!IsValidUTF8(key))
-        return false;
-    Defaults().SetFloat(MapPreferenceKey(key), value);
-    return true;
+    return IsValidUTF8(key) && Store().Store(MapPreferenceKey(key), FloatValue(value));
 }
 
 // Text that is not UTF-8 is refused, and the key keeps its value, rather than
 // the key being removed while the caller is told it was stored.
 bool PlayerPrefs::SetString(const std::string& key, const std::string& value)
 {
-    if (!IsValidUTF8(key) || !IsValidUTF8(value))
-        return false;
-    Defaults().SetString(MapPreferenceKey(key), value);
-    return true;
+    return IsValidUTF8(key) && IsValidUTF8(value) && Store().Store(MapPreferenceKey(key), TextValue(value));
 }
 
 int32_t PlayerPrefs::GetInt(const std::string& key, int32_t defaultValue)
 {
-    const auto value = Defaults().Find(MapPreferenceKey(key));
+    const auto value = Store().Find(MapPreferenceKey(key));
     if (!value || !IsIntegerTypeCode(value->typeCode))
         return defaultValue;
     return static_cast<int32_t>(value->integer);
@@ -137,7 +195,7 @@ int32_t PlayerPrefs::GetInt(const std::string& key, int32_t defaultValue)
 
 float PlayerPrefs::GetFloat(const std::string& key, float defaultValue)
 {
-    const auto value = Defaults().Find(MapPreferenceKey(key));
+    const auto value = Store().Find(MapPreferenceKey(key));
     if (!value || (value->typeCode != 'f' && value->typeCode != 'd'))
         return defaultValue;
     return static_cast<float>(value->real);
@@ -145,59 +203,49 @@ float PlayerPrefs::GetFloat(const std::string& key, float defaultValue)
 
 std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue)
 {
-    const auto value = Defaults().Find(MapPreferenceKey(key));
+    const auto value = Store().Find(MapPreferenceKey(key));
     if (!value || value->typeCode != '@')
         return defaultValue;
     return value->text;
 }
 
-bool PlayerPrefs::HasKey(const std::string& key) { return Defaults().Find(MapPreferenceKey(key)).has_value(); }
-void PlayerPrefs::DeleteKey(const std::string& key) { Defaults().Remove(MapPreferenceKey(key)); }
+bool PlayerPrefs::HasKey(const std::string& key)
+{
+    return Store().Find(MapPreferenceKey(key)).has_value();
+}
+void PlayerPrefs::DeleteKey(const std::string& key)
+{
+    Store().Remove(MapPreferenceKey(key));
+}
 
 void PlayerPrefs::DeleteAll()
 {
-    kit::UserDefaults& defaults = Defaults();
-    for (const std::string& key : defaults.Keys())
-        defaults.Remove(key);
+    PlayerPrefsStore& store = Store();
+    for (const std::string& key : store.Keys())
+        store.Remove(key);
 }
 
 void PlayerPrefs::Sync()
 {
-    if (!Defaults().Synchronize())
+    PlayerPrefsStore& store = Store();
+    if (!store.Synchronize())
     {
-        const std::string message = "PlayerPrefs: could not write " + Defaults().Path();
+        const std::string message = "PlayerPrefs: could not write " + store.Location();
         EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
     }
 }
 
 void PlayerPrefs::HoldSaves()
 {
-    Defaults().HoldSaves();
+    Store().HoldSaves();
 }
 
 void PlayerPrefs::ReleaseSaves()
 {
-    if (!Defaults().ReleaseSaves())
+    PlayerPrefsStore& store = Store();
+    if (!store.ReleaseSaves())
     {
-        const std::string message = "PlayerPrefs: could not write " + Defaults().Path();
+        const std::string message = "PlayerPrefs: could not write " + store.Location();
         EngineLog(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
     }
-}
-
-void InstallPlayerPrefsHooks()
-{
-    PlayerPrefsHooks hooks;
-    hooks.sync = &PlayerPrefs::Sync;
-    hooks.setInt = &PlayerPrefs::SetInt;
-    hooks.setFloat = &PlayerPrefs::SetFloat;
-    hooks.setString = &PlayerPrefs::SetString;
-    hooks.getInt = &PlayerPrefs::GetInt;
-    hooks.getFloat = &PlayerPrefs::GetFloat;
-    hooks.getString = &PlayerPrefs::GetString;
-    hooks.hasKey = &PlayerPrefs::HasKey;
-    hooks.deleteKey = &PlayerPrefs::DeleteKey;
-    hooks.deleteAll = &PlayerPrefs::DeleteAll;
-    hooks.holdSaves = &PlayerPrefs::HoldSaves;
-    hooks.releaseSaves = &PlayerPrefs::ReleaseSaves;
-    SetPlayerPrefsHooks(hooks);
 }

@@ -10,7 +10,33 @@
 // Keys and texts are UTF-8: a setter given bytes that are not answers false
 // and leaves the key as it was. Safe from any thread.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "Platform/kit/UserDefaults.h"
+
+// Where the preferences keep their values. The player uses the file store
+// (PlayerPrefs::FileStore, the kit's user defaults); a test puts another store
+// in front of it to show what callers do when a store refuses or loses writes.
+// An implementation is safe from any thread.
+class PlayerPrefsStore
+{
+public:
+    virtual ~PlayerPrefsStore() = default;
+    // False: the value was refused and the key keeps its old value.
+    virtual bool Store(const std::string& key, const kit::PreferenceValue& value) = 0;
+    virtual std::optional<kit::PreferenceValue> Find(const std::string& key) = 0;
+    virtual void Remove(const std::string& key) = 0;
+    virtual std::vector<std::string> Keys() = 0;
+    // False when the values could not be written (the old file kept).
+    virtual bool Synchronize() = 0;
+    virtual void HoldSaves() = 0;
+    // False when the write the release owed failed.
+    virtual bool ReleaseSaves() = 0;
+    // Where the values are written, for messages.
+    virtual std::string Location() = 0;
+};
 
 class PlayerPrefs
 {
@@ -36,11 +62,14 @@ public:
     // tests and the player open it explicitly. Logs and keeps aside a damaged one.
     static void Open(const std::string& path);
     static std::string DefaultPath();
+
+    // The file store, and the store in use: null puts the file store back.
+    // Swap it only while nothing else reads or writes preferences.
+    static PlayerPrefsStore& FileStore();
+    static void UseStore(PlayerPrefsStore* store);
 };
 
 // "@" → "_".
 std::string MapPreferenceKey(const std::string& key);
 // Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
 bool IsValidUTF8(const std::string& text);
-// Fills the player-preference hooks of the shell interface.
-void InstallPlayerPrefsHooks();

@@ -4,6 +4,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 
 namespace
 {
@@ -84,13 +85,10 @@ void ScreenManager::InitAllowedOrientations()
     };
     static const Flag kFlags[] = {{1, "allowedAutorotateToPortrait"}, {2, "allowedAutorotateToPortraitUpsideDown"},
         {8, "allowedAutorotateToLandscapeRight"}, {4, "allowedAutorotateToLandscapeLeft"}};
-    const auto query = GetShellServiceHooks().playerSetting;
-    if (query == nullptr)
-        return;
     for (const Flag& flag : kFlags)
     {
         bool found = false;
-        const int32_t value = query(flag.setting, &found);
+        const int32_t value = PlayerSettingsServiceSlot().Get().Setting(flag.setting, &found);
         if (found)
             SetAllowedOrientation(flag.bit, value != 0);
     }
@@ -164,32 +162,3 @@ void ReleaseScreenManager()
 }
 
 ScreenManager* ScreenManagerInstance() { return g_ScreenManager; }
-
-void InstallScreenManagerHooks()
-{
-    ScreenManagerHooks hooks;
-    hooks.getWidth = [] { return g_ScreenManager != nullptr ? g_ScreenManager->GetWidth() : 0; };
-    hooks.getHeight = [] { return g_ScreenManager != nullptr ? g_ScreenManager->GetHeight() : 0; };
-    hooks.getDPI = [] { return g_ScreenManager != nullptr ? g_ScreenManager->GetDPI() : 0.0f; };
-    hooks.getFullscreen = [] { return g_ScreenManager != nullptr && g_ScreenManager->GetFullscreen(); };
-    hooks.getRequestedFullscreen = [] { return g_ScreenManager != nullptr ? g_ScreenManager->GetRequestedFullscreen() : -1; };
-    hooks.setRequestedFullscreen = [](int32_t value) {
-        if (g_ScreenManager != nullptr)
-            g_ScreenManager->SetRequestedFullscreen(value);
-    };
-    hooks.setAllowedOrientation = [](int32_t bit, bool enabled) {
-        if (g_ScreenManager != nullptr)
-            g_ScreenManager->SetAllowedOrientation(bit, enabled);
-    };
-    hooks.getScreenOrientation = [] { return g_ScreenManager != nullptr ? g_ScreenManager->GetScreenOrientation() : 0; };
-    hooks.requestOrientation = [](int32_t code) {
-        if (g_ScreenManager != nullptr)
-            g_ScreenManager->RequestOrientation(code);
-    };
-    hooks.setSleepTimeout = [](int32_t timeout) {
-        if (g_ScreenManager != nullptr)
-            g_ScreenManager->SetSleepTimeout(timeout);
-    };
-    hooks.deviceGeneration = GetScreenManagerHooks().deviceGeneration;
-    SetScreenManagerHooks(hooks);
-}

@@ -97,5 +97,3 @@ public:
 void CreateScreenManager();
 void ReleaseScreenManager();
 ScreenManager* ScreenManagerInstance();
-// Fills the screen-manager hooks of the shell interface.
-void InstallScreenManagerHooks();

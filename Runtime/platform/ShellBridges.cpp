@@ -1,6 +1,7 @@
 #include "Runtime/platform/ShellBridges.h"
 
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 
 namespace
 {
@@ -18,26 +19,23 @@ bool IsBecomeActivePending() { return g_BecomeActivePending; }
 
 void DeliverShellEvents()
 {
-    const ShellServiceHooks& hooks = GetShellServiceHooks();
     // Script code may raise a flag again while it is being delivered; clearing
-    // after the call would lose that, so each flag is cleared first.
+    // after the call would lose that, so each flag is cleared first. The
+    // service is looked up again for each message: script code may change it.
     if (g_DisplaysChanged)
     {
         g_DisplaysChanged = false;
-        if (hooks.fireDisplaysUpdated != nullptr)
-            hooks.fireDisplaysUpdated();
+        ShellScriptingServiceSlot().Get().FireDisplaysUpdated();
     }
     if (g_ResignPending)
     {
         g_ResignPending = false;
-        if (GetShellServiceHooks().sendMessageToActiveGameObjects != nullptr)
-            GetShellServiceHooks().sendMessageToActiveGameObjects("OnApplicationPause", true);
+        ShellScriptingServiceSlot().Get().SendMessageToActiveGameObjects("OnApplicationPause", true);
     }
     if (g_BecomeActivePending)
     {
         g_BecomeActivePending = false;
-        if (GetShellServiceHooks().sendMessageToActiveGameObjects != nullptr)
-            GetShellServiceHooks().sendMessageToActiveGameObjects("OnApplicationPause", false);
+        ShellScriptingServiceSlot().Get().SendMessageToActiveGameObjects("OnApplicationPause", false);
     }
 }
 

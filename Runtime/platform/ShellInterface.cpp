@@ -18,8 +18,10 @@
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/platform/TouchTable.h"
 
 namespace
@@ -43,11 +45,12 @@ bool g_StoryboardPresent = false;
 bool g_BatchModeAtStart = false;
 
 const PlayerEntryTable& Player() { return GetPlayerEntryTable(); }
-const ShellServiceHooks& Services() { return GetShellServiceHooks(); }
-const InputHooks& Input() { return GetInputHooks(); }
 const ShellCallbacks& Shell() { return GetShellCallbacks(); }
 
-bool SplashEnabled() { return Services().splashEnabled != nullptr && Services().splashEnabled(); }
+IEngineSplashService& Splash() { return EngineSplashServiceSlot().Get(); }
+IFirstScenePreloadService& FirstScenePreload() { return FirstScenePreloadServiceSlot().Get(); }
+
+bool SplashEnabled() { return Splash().IsEnabled(); }
 
 const char* AskShell(const char* (*query)()) { return query != nullptr ? query() : nullptr; }
 
@@ -80,16 +83,13 @@ bool FailStartup(const char* text)
 int32_t PlayerSetting(const char* name, int32_t fallback)
 {
     bool found = false;
-    if (Services().playerSetting == nullptr)
-        return fallback;
-    const int32_t value = Services().playerSetting(name, &found);
+    const int32_t value = PlayerSettingsServiceSlot().Get().Setting(name, &found);
     return found ? value : fallback;
 }
 
 void SendToActiveObjects(const char* message, bool value)
 {
-    if (Services().sendMessageToActiveGameObjects != nullptr)
-        Services().sendMessageToActiveGameObjects(message, value);
+    ShellScriptingServiceSlot().Get().SendMessageToActiveGameObjects(message, value);
 }
 
 bool IsPortrait(int32_t orientation) { return orientation == 1 || orientation == 2; }
@@ -165,31 +165,27 @@ bool InitEngineGraphics(int32_t /*forceDirect*/)
         return FailStartup("gfx intialization failed");
     if (Shell().startMotionSensors != nullptr)
         Shell().startMotionSensors();
-    if (Input().resetTouches != nullptr)
-        Input().resetTouches();
-    if (SplashEnabled() && Services().startSplash != nullptr)
-        Services().startSplash();
+    TouchTable::Initialize();
+    if (SplashEnabled())
+        Splash().Start();
     return true;
 }
 
 void LoadFirstLevel()
 {
-    const bool vrDevice = Services().vrDeviceRegistered != nullptr && Services().vrDeviceRegistered();
-    // Without a loader that can hold a load back, the scene loads at once
-    // rather than not at all.
-    if (!SplashEnabled() || vrDevice || Services().preloadFirstScene == nullptr)
-    {
-        if (Player().loadFirstScene != nullptr)
-            Player().loadFirstScene();
-    }
-    else
-    {
-        // The scene must not replace the splash before its first phase ends.
-        void* operation = Services().preloadFirstScene();
-        g_FirstSceneOperation = operation;
-        if (operation != nullptr && Services().allowSceneActivation != nullptr)
-            Services().allowSceneActivation(operation, false);
-    }
+    const bool vrDevice = VRDeviceServiceSlot().Get().IsDeviceRegistered();
+    // The scene must not replace the splash before its first phase ends, so
+    // its load is held back; without a loader that can hold a load back (or
+    // when the preload could not start), the scene loads at once rather than
+    // not at all.
+    void* operation = nullptr;
+    if (SplashEnabled() && !vrDevice)
+        operation = FirstScenePreload().Preload();
+    g_FirstSceneOperation = operation;
+    if (operation != nullptr)
+        FirstScenePreload().AllowActivation(operation, false);
+    else if (Player().loadFirstScene != nullptr)
+        Player().loadFirstScene();
     ShellGraphicsDeviceServiceSlot().Get().RestartFrameTiming();
 }
 
@@ -221,38 +217,33 @@ void RunPlayerLoopStep(bool batchMode)
     // The frame may have finished the first scene's load; read the operation
     // again after it.
     void* operation = g_FirstSceneOperation;
-    if (operation != nullptr && SplashEnabled() && Services().splashPassedFirstPhase != nullptr &&
-        Services().splashPassedFirstPhase())
+    if (operation != nullptr && SplashEnabled() && Splash().PassedFirstPhase())
     {
-        const bool done = Services().operationDone != nullptr && Services().operationDone(operation);
-        const bool allowed = Services().sceneActivationAllowed != nullptr && Services().sceneActivationAllowed(operation);
+        const bool done = FirstScenePreload().IsDone(operation);
+        const bool allowed = FirstScenePreload().IsActivationAllowed(operation);
         if (done)
         {
             g_FirstSceneOperation = nullptr;
-            if (Services().releaseOperation != nullptr)
-                Services().releaseOperation(operation);
-            if (Services().freezeSplashTimer != nullptr)
-                Services().freezeSplashTimer(false);
+            FirstScenePreload().Release(operation);
+            Splash().FreezeTimer(false);
         }
         else if (!allowed)
         {
-            if (Services().allowSceneActivation != nullptr)
-                Services().allowSceneActivation(operation, true);
-            if (Services().startSplashFadeOut != nullptr)
-                Services().startSplashFadeOut(0.5f);
-            if (Services().freezeSplashTimer != nullptr)
-                Services().freezeSplashTimer(true);
+            FirstScenePreload().AllowActivation(operation, true);
+            Splash().StartFadeOut(0.5f);
+            Splash().FreezeTimer(true);
         }
     }
     // Script code asked to quit (both flags) or to stop (one).
-    if (Input().quitRequested != nullptr && Input().quitRequested())
+    const InputManager* input = InputManagerInstance();
+    if (input != nullptr && input->GetShouldQuit())
     {
         ShutdownEngine();
         if (GetShellCallbacks().shellQuit != nullptr)
             GetShellCallbacks().shellQuit();
         return;
     }
-    if (Input().stopRequested != nullptr && Input().stopRequested())
+    if (input != nullptr && input->GetStopRequested())
     {
         ShutdownEngine();
         if (GetShellCallbacks().shellStopDisplayLink != nullptr)
@@ -264,18 +255,16 @@ void UpdateFrameInput()
 {
     if (Player().getPauseState != nullptr && Player().getPauseState() != 0)
         return;
-    if (Services().splashFinished != nullptr && !Services().splashFinished())
+    if (!Splash().IsFinished())
         return;
     if (!g_TouchesReset)
     {
-        if (Input().resetTouches != nullptr)
-            Input().resetTouches();
+        TouchTable::Initialize();
         g_TouchesReset = true;
     }
     if (Shell().updateMotionSensors != nullptr)
         Shell().updateMotionSensors();
-    if (Input().advanceTouchPhases != nullptr)
-        Input().advanceTouchPhases();
+    TouchTable::UpdatePhases();
 }
 
 int32_t TargetFrameIntervalForDisplay()
@@ -290,7 +279,7 @@ void ShowDeferredKeyboard() { ShowPendingKeyboard(); }
 
 void SetApplicationFocus(bool focused)
 {
-    if (Services().buildSettingsLoaded == nullptr || !Services().buildSettingsLoaded())
+    if (!BuildSettingsServiceSlot().Get().IsLoaded())
         return;
     g_Focused = focused;
     SendToActiveObjects("OnApplicationFocus", focused);
@@ -298,9 +287,9 @@ void SetApplicationFocus(bool focused)
 
 void HandleMemoryWarning()
 {
-    GetEngineCallbacks().LowMemory.Invoke();
-    if (Services().callLowMemory != nullptr)
-        Services().callLowMemory();
+    // The scripting service runs the engine's low-memory callbacks before the
+    // script method (its null object runs them alone).
+    ShellScriptingServiceSlot().Get().HandleLowMemory();
 }
 
 void WarnIfNotMainThread()
@@ -320,8 +309,7 @@ void VeltoPause(int32_t pause)
     g_SuppressPauseMessage = false;
     if (Player().setPauseState != nullptr)
         Player().setPauseState(pause != 0 ? 2 : 0);
-    if (GetPlayerPrefsHooks().sync != nullptr)
-        GetPlayerPrefsHooks().sync();
+    PlayerPrefs::Sync();
 }
 
 bool IsPlayerPaused() { return Player().getPauseState != nullptr && Player().getPauseState() == 2; }
@@ -351,10 +339,9 @@ int32_t ChooseRenderingAPIs(int32_t maxCount, int32_t* out)
     int32_t written = 0;
     if (out == nullptr || maxCount <= 0)
         return 0;
-    if (Services().graphicsApiList != nullptr)
     {
         int32_t list[16];
-        const int32_t count = Services().graphicsApiList(list, maxCount < 16 ? maxCount : 16);
+        const int32_t count = BuildSettingsServiceSlot().Get().GraphicsApiList(list, maxCount < 16 ? maxCount : 16);
         for (int32_t i = 0; i < count && i < maxCount; ++i)
         {
             const int32_t api = list[i] == 16 ? 4 : list[i] == 11 ? 3 : list[i] == 8 ? 2 : 0;
@@ -381,9 +368,7 @@ bool DisableDepthAndStencilBuffers() { return PlayerSetting("disableDepthAndSten
 
 int32_t SurfaceMSAASamples()
 {
-    if (Services().qualityAntiAliasing == nullptr)
-        return 0;
-    const int32_t samples = Services().qualityAntiAliasing();
+    const int32_t samples = QualitySettingsServiceSlot().Get().AntiAliasing();
     return samples < 0 ? 0 : samples > 4 ? 4 : samples;
 }
 
@@ -486,13 +471,10 @@ void RefreshDisplaysFromShell(void* const* screens, int32_t count)
     }
     for (bool& queried : g_SizeQueried)
         queried = false;
-    if (Services().recreateDisplayList != nullptr)
-    {
-        void* handles[kMaxDisplays];
-        for (int32_t i = 0; i < g_DisplayCount; ++i)
-            handles[i] = g_Displays[i].display;
-        Services().recreateDisplayList(handles, g_DisplayCount);
-    }
+    void* handles[kMaxDisplays];
+    for (int32_t i = 0; i < g_DisplayCount; ++i)
+        handles[i] = g_Displays[i].display;
+    ShellScriptingServiceSlot().Get().RecreateDisplayList(handles, g_DisplayCount);
 }
 
 void MarkDisplaySizeStale(void* screen)
@@ -580,8 +562,7 @@ void SendTouchesCancelled(const PlatformTouch* touches, size_t count, const Plat
 
 void SendAccelerometer(float x, float y, float z, double timestamp)
 {
-    if (Input().sendAccelerometer != nullptr)
-        Input().sendAccelerometer(x, y, z, timestamp);
+    TouchTable::AddAccelerationSample(x, y, z, timestamp);
 }
 
 void SetGyroRotationRate(float x, float y, float z) { g_Motion.rotationRate = {x, y, z, 0.0f}; }
@@ -597,14 +578,14 @@ int32_t AccelerometerFrequency() { return PlayerSetting("accelerometerFrequency"
 
 void SetJoystickPosition(int32_t joystick, int32_t axis, float value)
 {
-    if (Input().setJoystickPosition != nullptr)
-        Input().setJoystickPosition(joystick, axis, value);
+    if (InputManager* input = InputManagerInstance())
+        input->SetJoystickPosition(joystick, axis, value);
 }
 
 void SetKeyState(int32_t key, bool down)
 {
-    if (Input().setKeyState != nullptr)
-        Input().setKeyState(key, down);
+    if (InputManager* input = InputManagerInstance())
+        input->SetKeyState(key, down);
 }
 
 int32_t KeyCodeFromName(const char* name)
@@ -612,9 +593,7 @@ int32_t KeyCodeFromName(const char* name)
     if (name == nullptr || name[0] == '\0')
         return 0;
     // The name table is the input manager's and answers without a manager.
-    if (Input().keyCodeFromName == nullptr)
-        return KeyCodeFromName(std::string(name));
-    return Input().keyCodeFromName(name);
+    return KeyCodeFromName(std::string(name));
 }
 
 const char* DeviceModel() { return AskShell(Shell().deviceModel); }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
@@ -126,11 +127,23 @@ std::string GetOperatingSystemText()
     return std::string(name != nullptr ? name : "") + " " + (version != nullptr ? version : "");
 }
 
-void InstallSystemInformationHooks()
+namespace
 {
-    PlatformServiceHooks hooks = GetPlatformServiceHooks();
-    hooks.internetReachability = &GetInternetReachability;
-    hooks.systemLanguage = &GetSystemLanguageCode;
-    hooks.operatingSystemText = &GetOperatingSystemText;
-    SetPlatformServiceHooks(hooks);
+std::mutex s_CrashLock;
+ScriptCrashInfo s_Crash;
+} // namespace
+
+void RecordScriptCrash(const char* type, const char* message, const char* stackTrace)
+{
+    std::lock_guard<std::mutex> lock(s_CrashLock);
+    s_Crash.recorded = true;
+    s_Crash.type = type != nullptr ? type : "";
+    s_Crash.message = message != nullptr ? message : "";
+    s_Crash.stackTrace = stackTrace != nullptr ? stackTrace : "";
+}
+
+ScriptCrashInfo GetScriptCrashInfo()
+{
+    std::lock_guard<std::mutex> lock(s_CrashLock);
+    return s_Crash;
 }

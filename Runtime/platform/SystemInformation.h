@@ -1,7 +1,8 @@
 #pragma once
 // Small system questions of the platform layer: the system language's code,
 // internet reachability, the no-backup file flag, memory sizes, the processor
-// architecture and the operating system text. Each answers a neutral value
+// architecture, the operating system text and the crash record of a script
+// exception. Each answers a neutral value
 // when the system has nothing (42 for the language, 0 for reachability).
 // Any thread.
 #include <cstdint>
@@ -35,5 +36,17 @@ std::string GetProcessorArchitectureName();
 // "<system name> <version>".
 std::string GetOperatingSystemText();
 
-// Fills the reachability and language entries of the platform service hooks.
-void InstallSystemInformationHooks();
+
+// The crash information of a script exception nothing caught: the flag and
+// UTF-8 copies of the exception's type, message and stack trace (null texts
+// are kept as ""). Recorded once, on the main thread, just before the process
+// stops; a later record replaces it.
+struct ScriptCrashInfo
+{
+    bool recorded = false;
+    std::string type;
+    std::string message;
+    std::string stackTrace;
+};
+void RecordScriptCrash(const char* type, const char* message, const char* stackTrace);
+ScriptCrashInfo GetScriptCrashInfo();

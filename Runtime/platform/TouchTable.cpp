@@ -169,29 +169,6 @@ void ClearSamplesLocked(TouchTableState& s)
     s.lastAcceleration[0] = s.lastAcceleration[1] = s.lastAcceleration[2] = 0.0f;
 }
 
-// Input hooks of the shell interface.
-void HookResetTouches() { TouchTable::Initialize(); }
-void HookAdvanceTouchPhases() { TouchTable::UpdatePhases(); }
-void HookSendAccelerometer(float x, float y, float z, double timestamp)
-{
-    TouchTable::AddAccelerationSample(x, y, z, timestamp);
-}
-int32_t HookGetTouchCount() { return static_cast<int32_t>(TouchTable::GetTouchCount()); }
-bool HookGetTouch(int32_t index, void* touch68)
-{
-    if (index < 0 || touch68 == nullptr)
-        return false;
-    Touch touch;
-    if (!TouchTable::GetTouch(static_cast<uint32_t>(index), touch))
-        return false;
-    *static_cast<Touch*>(touch68) = touch;
-    return true;
-}
-bool HookGetAcceleration(float* xyz)
-{
-    TouchTable::GetLastAcceleration(xyz);
-    return true;
-}
 } // namespace
 
 void ConvertViewPointToScreen(float x, float y, float viewWidth, float viewHeight, float* outX, float* outY)
@@ -347,11 +324,14 @@ void TouchTable::AddAccelerationSample(float x, float y, float z, double timesta
     s.frameAtLastSample = s.frameNumber;
 }
 
+// Also forgets the last sample's time: the first sample after a start or a
+// shutdown has no step, not one spanning the time the table was idle.
 void TouchTable::ClearAccelerationSamples()
 {
     TouchTableState& s = State();
     std::lock_guard<std::recursive_mutex> lock(s.sampleLock);
     ClearSamplesLocked(s);
+    s.lastSampleTime = -1.0;
 }
 
 // Read under the lock: the sensor thread writes the three floats together, and
@@ -373,15 +353,3 @@ std::vector<TouchTable::AccelerationSample> TouchTable::GetAccelerationSamples()
 }
 
 uint32_t TouchTable::GetFrameNumber() { return State().frameNumber; }
-
-void InstallTouchTableHooks()
-{
-    InputHooks hooks = GetInputHooks();
-    hooks.resetTouches = &HookResetTouches;
-    hooks.advanceTouchPhases = &HookAdvanceTouchPhases;
-    hooks.sendAccelerometer = &HookSendAccelerometer;
-    hooks.getTouchCount = &HookGetTouchCount;
-    hooks.getTouch = &HookGetTouch;
-    hooks.getAcceleration = &HookGetAcceleration;
-    SetInputHooks(hooks);
-}

@@ -129,6 +129,3 @@ public:
 // View point (points, origin top left) → screen pixels (origin bottom left),
 // against the screen manager's current size. A view without size converts to (0, 0).
 void ConvertViewPointToScreen(float x, float y, float viewWidth, float viewHeight, float* outX, float* outY);
-
-// Fills the input hooks the shell interface reaches the table through.
-void InstallTouchTableHooks();

@@ -1,7 +1,7 @@
 #include "Runtime/player/PlayerSplashHooks.h"
 
 #include "Runtime/graphics/Texture2D.h"
-#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/renderers/SplashImageRenderer.h"
 #include "Runtime/services/BuiltinResourceTable.h"
@@ -11,13 +11,6 @@ namespace
 {
 constexpr const char* kEngineLogoName = "VeltoSplash-cube.png";
 bool s_SplashConfigured = false;
-
-template <typename Hook>
-void SplashSetIfEmpty(Hook& hook, Hook value)
-{
-    if (hook == nullptr)
-        hook = value;
-}
 
 // The engine's real time (the time manager's clock, which sample runs may
 // fake); the process clock only while there is no time manager. The time
@@ -90,6 +83,18 @@ void FreezeSplashTimerForShell(bool frozen)
 {
     ConfiguredSplash().SetPaused(frozen);
 }
+// The shell's engine splash ("EngineSplash" owner service).
+class EngineSplashService final : public IEngineSplashService
+{
+public:
+    bool IsEnabled() override { return SplashEnabledForShell(); }
+    bool IsFinished() override { return SplashFinishedForShell(); }
+    void Start() override { StartSplashForShell(); }
+    bool PassedFirstPhase() override { return SplashPassedFirstPhaseForShell(); }
+    void StartFadeOut(float seconds) override { StartSplashFadeOutForShell(seconds); }
+    void FreezeTimer(bool frozen) override { FreezeSplashTimerForShell(frozen); }
+};
+EngineSplashService s_EngineSplashService;
 } // namespace
 
 void RenderSplashFrame()
@@ -100,12 +105,7 @@ void RenderSplashFrame()
 
 void InstallSplashHooks()
 {
-    ShellServiceHooks shell = GetShellServiceHooks();
-    SplashSetIfEmpty<bool (*)()>(shell.splashEnabled, &SplashEnabledForShell);
-    SplashSetIfEmpty<bool (*)()>(shell.splashFinished, &SplashFinishedForShell);
-    SplashSetIfEmpty<void (*)()>(shell.startSplash, &StartSplashForShell);
-    SplashSetIfEmpty<bool (*)()>(shell.splashPassedFirstPhase, &SplashPassedFirstPhaseForShell);
-    SplashSetIfEmpty<void (*)(float)>(shell.startSplashFadeOut, &StartSplashFadeOutForShell);
-    SplashSetIfEmpty<void (*)(bool)>(shell.freezeSplashTimer, &FreezeSplashTimerForShell);
-    SetShellServiceHooks(shell);
+    // A splash a test installed first stays.
+    if (!EngineSplashServiceSlot().IsPresent())
+        EngineSplashServiceSlot().Register(&s_EngineSplashService);
 }

@@ -57,6 +57,7 @@
 #include "Runtime/platform/TouchTable.h"
 #include "Runtime/player/EngineClassRegistrations.h"
 #include "Runtime/player/PlayerFramePhases.h"
+#include "Runtime/player/PlayerShellServices.h"
 #include "Runtime/player/PlayerGfxDeviceHooks.h"
 #include "Runtime/player/PlayerOwnerServices.h"
 #include "Runtime/player/PlayerRenderTextureHooks.h"
@@ -247,15 +248,6 @@ void ShellStopPlayer()
     PlayerStop(true);
 }
 
-void ShellSendToActiveObjects(const char* message, bool value)
-{
-    if (message == nullptr)
-        return;
-    if (std::strcmp(message, "OnApplicationPause") == 0)
-        SendMessageToActiveGameObjects(kOnApplicationPause, value);
-    else if (std::strcmp(message, "OnApplicationFocus") == 0)
-        SendMessageToActiveGameObjects(kOnApplicationFocus, value);
-}
 } // namespace
 
 const ScriptMessageId& OnApplicationPauseMessage()
@@ -554,13 +546,11 @@ bool PlayerStop(bool forced)
     }
     GetEngineCallbacks().PlayerQuitting.Invoke();
     PreloadQueue::Shutdown();
-    if (GetPlayerPrefsHooks().sync != nullptr)
-        GetPlayerPrefsHooks().sync();
+    PlayerPrefs::Sync();
     CleanupEngine();
     ShutdownScriptRuntime();
     StopJobSystem();
-    if (GetInputHooks().resetTouches != nullptr)
-        GetInputHooks().resetTouches();
+    TouchTable::Initialize();
     DestroyPersistentManager();
     return true;
 }
@@ -704,12 +694,7 @@ namespace
 // from here on.
 void InstallPlatformInputPhases()
 {
-    InstallTouchTableHooks();
-    InstallPlayerPrefsHooks();
     CreateScreenManager();
-    InstallScreenManagerHooks();
-    InstallSystemInformationHooks();
-    InstallKeyboardBridgeHooks();
 }
 } // namespace
 
@@ -729,10 +714,7 @@ void InstallPlayerEntryTable()
     table.stopPlayer = &ShellStopPlayer;
     table.cleanupRuntime = &PlayerCleanupRuntime;
     SetPlayerEntryTable(table);
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.sendMessageToActiveGameObjects = &ShellSendToActiveObjects;
-    hooks.callLowMemory = &PlayerCallScriptLowMemory;
-    SetShellServiceHooks(hooks);
+    RegisterPlayerShellServices();
     InstallGfxDeviceHooks();
     RegisterGfxDeviceGLESServices();
     RegisterScreenshotServices();

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/Texture.h"
+#include "Runtime/graphics/TextureServices.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/platform/ScreenState.h"
-#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
 #include "Runtime/serialize/ObjectTransfer.h"
@@ -17,7 +19,6 @@
 
 namespace
 {
-QualityApplyHooks s_QualityApplyHooks;
 LODGlobalSettings s_LODGlobalSettings;
 
 const char* const kQualityLevelNames[6] = {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
@@ -27,6 +28,15 @@ int32_t QualitySettingsAntiAliasing()
     const QualitySettings* settings = QualitySettingsInstance();
     return settings != nullptr && !settings->m_QualitySettings.empty() ? settings->GetCurrentLevel().antiAliasing : 0;
 }
+
+// The shell's and the cameras' view of the anti-aliasing level
+// ("QualitySettings" owner service).
+class QualitySettingsShellService final : public IQualitySettingsService
+{
+public:
+    int32_t AntiAliasing() override { return QualitySettingsAntiAliasing(); }
+};
+QualitySettingsShellService s_QualitySettingsShellService;
 
 void QualityUploadLimits(int32_t& timeSliceMs, int32_t& bufferSizeMB)
 {
@@ -95,14 +105,19 @@ QualitySetting MakeBuiltinQualityLevel(int32_t index)
     return level;
 }
 
-void SetQualityApplyHooks(const QualityApplyHooks& hooks)
+namespace
 {
-    s_QualityApplyHooks = hooks;
-}
+class QualityCameraService final : public ICameraQualityService
+{
+public:
+    int32_t AntiAliasing() override { return QualitySettingsAntiAliasing(); }
+};
+} // namespace
 
-const QualityApplyHooks& GetQualityApplyHooks()
+ICameraQualityService& QualitySettingsCameraQuality()
 {
-    return s_QualityApplyHooks;
+    static QualityCameraService s_Service;
+    return s_Service;
 }
 
 LODGlobalSettings& GetLODGlobalSettings()
@@ -123,20 +138,13 @@ QualitySettings::~QualitySettings() = default;
 
 void QualitySettings::InitializeClass()
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.qualityAntiAliasing = &QualitySettingsAntiAliasing;
-    SetShellServiceHooks(hooks);
+    QualitySettingsServiceSlot().Register(&s_QualitySettingsShellService);
     SetAsyncUploadQualityQuery(&QualityUploadLimits);
-    if (s_QualityApplyHooks.reapplyResolution == nullptr)
-        s_QualityApplyHooks.reapplyResolution = &QualityReapplyScreenResolution;
 }
 
 void QualitySettings::CleanupClass()
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    if (hooks.qualityAntiAliasing == &QualitySettingsAntiAliasing)
-        hooks.qualityAntiAliasing = nullptr;
-    SetShellServiceHooks(hooks);
+    QualitySettingsServiceSlot().Unregister(&s_QualitySettingsShellService);
     SetAsyncUploadQualityQuery(nullptr);
 }
 
@@ -209,17 +217,16 @@ void QualitySettings::ApplySettings(int32_t previousIndex, bool applyExpensive)
         SetAnisotropicFilteringMode(level.anisotropicTextures);
     const bool mipLimitChanged = GetTextureMipLimit() != level.textureQuality;
     SetTextureMipLimit(level.textureQuality, true);
-    if (mipLimitChanged && s_QualityApplyHooks.refreshSprites != nullptr)
-        s_QualityApplyHooks.refreshSprites();
+    if (mipLimitChanged)
+        SpritesServiceSlot().Get().RefreshRenderData();
     s_LODGlobalSettings.lodBias = level.lodBias;
     // The player always plays: stripped levels are never selected.
     s_LODGlobalSettings.maximumLODLevel = std::max(level.maximumLODLevel, m_StrippedMaximumLODLevel);
     if (applyExpensive && previousIndex >= 0 && previousIndex < static_cast<int32_t>(m_QualitySettings.size()))
     {
         const QualitySetting& previous = m_QualitySettings[static_cast<size_t>(previousIndex)];
-        if ((previous.antiAliasing != level.antiAliasing || previous.vSyncCount != level.vSyncCount) &&
-            s_QualityApplyHooks.reapplyResolution != nullptr)
-            s_QualityApplyHooks.reapplyResolution();
+        if (previous.antiAliasing != level.antiAliasing || previous.vSyncCount != level.vSyncCount)
+            QualityReapplyScreenResolution();
     }
 }
 

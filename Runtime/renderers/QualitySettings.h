@@ -95,16 +95,10 @@ void TransferValue(TTransfer& transfer, QualitySetting& value)
 // The built-in level i (0 Fastest ... 5 Fantastic).
 QualitySetting MakeBuiltinQualityLevel(int32_t index);
 
-// What applying a level does outside this module; tests replace them.
-struct QualityApplyHooks
-{
-    // The screen re-applies its requested (or current) resolution.
-    void (*reapplyResolution)() = nullptr;
-    // Sprites refresh their render data after a texture mip-limit change.
-    void (*refreshSprites)() = nullptr;
-};
-void SetQualityApplyHooks(const QualityApplyHooks& hooks);
-const QualityApplyHooks& GetQualityApplyHooks();
+class ICameraQualityService;
+// The cameras' view of the current level's anti-aliasing, which the renderers
+// module registers (RegisterRenderersServices).
+ICameraQualityService& QualitySettingsCameraQuality();
 
 // The LOD system's global values that the quality level sets.
 struct LODGlobalSettings

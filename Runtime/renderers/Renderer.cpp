@@ -8,7 +8,7 @@
 #include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
-#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/files/persistent/GenericPropertyBinding.h"
@@ -17,6 +17,7 @@
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/renderers/CullingScene.h"
 #include "Runtime/renderers/LODFade.h"
+#include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/RendererAnimationBindings.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/renderers/SceneCulling.h"
@@ -93,6 +94,23 @@ void RendererHookUpdateRenderers()
 {
     GetRendererUpdateManager().UpdateAll(GetCullingScene());
 }
+
+// The cameras' culling scene: this module's scene, its LOD data and its
+// renderer updates.
+class RendererCameraScene final : public ICameraSceneService
+{
+public:
+    void FillSources(SceneCullingParameters& parameters) override { RendererHookFillSources(parameters); }
+    void ScheduleCulling(SceneCullingParameters& parameters, CameraCullingOutput& output) override
+    {
+        ScheduleSceneCulling(parameters, output);
+    }
+    void ApplyPendingChanges() override { RendererHookApplyPending(); }
+    void SetIterating(bool iterating) override { RendererHookSetIterating(iterating); }
+    void UpdateRenderers() override { RendererHookUpdateRenderers(); }
+    void CameraDestroyed(Camera& camera) override { RendererHookCameraDestroyed(camera); }
+};
+RendererCameraScene s_RendererCameraScene;
 
 // The renderers' hierarchy-change system: -1 before the class set-up or when
 // the dispatch is full.
@@ -249,25 +267,27 @@ void Renderer::InitializeClass()
         [](Object* receiver, int32_t, MessageData&) { static_cast<Renderer*>(receiver)->OnLayerChanged(); }, nullptr);
     GetEngineCallbacks().ShutdownCleanupBegin.Unregister(&RendererShutdownCleanup);
     GetEngineCallbacks().ShutdownCleanupBegin.Register(&RendererShutdownCleanup);
-    InstallCameraHooks();
+    RegisterRenderersServices();
     GetCullingScene();
     RendererUpdateManager& manager = GetRendererUpdateManager();
     for (int32_t type : {1, 2, 3, 4, 5, 6})
         manager.RegisterRendererType(type, &DefaultRendererUpdate);
 }
 
-void Renderer::InstallCameraHooks()
+void RegisterRenderersServices()
 {
-    CameraServiceHooks hooks = GetCameraServiceHooks();
-    hooks.fillSceneSources = &RendererHookFillSources;
-    hooks.scheduleSceneCulling = &ScheduleSceneCulling;
-    hooks.applyPendingSceneChanges = &RendererHookApplyPending;
-    hooks.setSceneIterating = &RendererHookSetIterating;
-    hooks.updateRenderers = &RendererHookUpdateRenderers;
-    hooks.cameraDestroyed = &RendererHookCameraDestroyed;
-    SetCameraServiceHooks(hooks);
+    CameraSceneServiceSlot().Register(&s_RendererCameraScene);
+    CameraQualityServiceSlot().Register(&QualitySettingsCameraQuality());
     SetRendererGameObjectQuery(&RendererHookGameObject);
     SetEngineVisibleListRunner(&RendererHookRunEngineVisibleList);
+}
+
+void UnregisterRenderersServices()
+{
+    CameraSceneServiceSlot().Unregister(&s_RendererCameraScene);
+    CameraQualityServiceSlot().Unregister(&QualitySettingsCameraQuality());
+    if (GetEngineVisibleListRunner() == &RendererHookRunEngineVisibleList)
+        SetEngineVisibleListRunner(nullptr);
 }
 
 void Renderer::PostInitializeClass()
@@ -290,19 +310,7 @@ void Renderer::DestroyIdentityTransform()
 
 void Renderer::CleanupClass()
 {
-    CameraServiceHooks hooks = GetCameraServiceHooks();
-    if (hooks.fillSceneSources == &RendererHookFillSources)
-    {
-        hooks.fillSceneSources = nullptr;
-        hooks.scheduleSceneCulling = nullptr;
-        hooks.applyPendingSceneChanges = nullptr;
-        hooks.setSceneIterating = nullptr;
-        hooks.updateRenderers = nullptr;
-        hooks.cameraDestroyed = nullptr;
-        SetCameraServiceHooks(hooks);
-    }
-    if (GetEngineVisibleListRunner() == &RendererHookRunEngineVisibleList)
-        SetEngineVisibleListRunner(nullptr);
+    UnregisterRenderersServices();
     GetEngineCallbacks().ShutdownCleanupBegin.Unregister(&RendererShutdownCleanup);
     DestroyRendererUpdateManager();
     DestroyCullingScene();

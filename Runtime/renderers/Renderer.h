@@ -174,8 +174,6 @@ public:
     // Destroys the hidden "InternalIdentityTransform" object (made again on
     // next need).
     static void DestroyIdentityTransform();
-    // Fills the cameras' culling-scene and renderer-update services.
-    static void InstallCameraHooks();
 
 protected:
     dynamic_array<PPtr<Material>> m_Materials;
@@ -251,3 +249,9 @@ void Renderer::TransferFields(TransferFunction& transfer)
 
 // Instance ID -> number of its renderers registered in the culling scene.
 int32_t GetRegisteredRendererCount(int32_t gameObjectInstanceID);
+
+// The renderers module's services to the cameras: the culling scene
+// ("CameraScene") and the quality level's anti-aliasing ("CameraQuality").
+// The Renderer class set-up registers them and its clean-up removes them.
+void RegisterRenderersServices();
+void UnregisterRenderersServices();

@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ManagerTable.h"
-#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/serialize/ObjectPointerTransfers.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 
@@ -114,6 +115,19 @@ namespace
 {
 bool BuildSettingsLoadedForShell() { return BuildSettingsInstance() != nullptr; }
 
+// The cameras' dynamic batching switch; on (the stored default) until the
+// settings are loaded.
+class BuildSettingsDynamicBatching final : public ICameraBuildSettingsService
+{
+public:
+    bool DynamicBatchingEnabled() override
+    {
+        const BuildSettings* settings = BuildSettingsInstance();
+        return settings == nullptr || settings->m_EnableDynamicBatching;
+    }
+};
+BuildSettingsDynamicBatching s_BuildSettingsDynamicBatching;
+
 int32_t BuildSettingsGraphicsApis(int32_t* out, int32_t max)
 {
     const BuildSettings* settings = BuildSettingsInstance();
@@ -142,22 +156,28 @@ BuildSettings::BuildSettings(MemoryLabel label, ObjectCreationMode /*mode*/)
 
 BuildSettings::~BuildSettings() = default;
 
+namespace
+{
+// The shell's view of the build settings ("BuildSettings" owner service).
+class BuildSettingsShellService final : public IBuildSettingsService
+{
+public:
+    bool IsLoaded() override { return BuildSettingsLoadedForShell(); }
+    int32_t GraphicsApiList(int32_t* out, int32_t max) override { return BuildSettingsGraphicsApis(out, max); }
+};
+BuildSettingsShellService s_BuildSettingsShellService;
+} // namespace
+
 void BuildSettings::InitializeClass()
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.buildSettingsLoaded = &BuildSettingsLoadedForShell;
-    hooks.graphicsApiList = &BuildSettingsGraphicsApis;
-    SetShellServiceHooks(hooks);
+    BuildSettingsServiceSlot().Register(&s_BuildSettingsShellService);
+    CameraBuildSettingsServiceSlot().Register(&s_BuildSettingsDynamicBatching);
 }
 
 void BuildSettings::CleanupClass()
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    if (hooks.buildSettingsLoaded == &BuildSettingsLoadedForShell)
-        hooks.buildSettingsLoaded = nullptr;
-    if (hooks.graphicsApiList == &BuildSettingsGraphicsApis)
-        hooks.graphicsApiList = nullptr;
-    SetShellServiceHooks(hooks);
+    BuildSettingsServiceSlot().Unregister(&s_BuildSettingsShellService);
+    CameraBuildSettingsServiceSlot().Unregister(&s_BuildSettingsDynamicBatching);
 }
 
 namespace

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -11,6 +12,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/platform/GUIEventQueue.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
 #include "Runtime/serialize/ObjectTransfer.h"
@@ -31,24 +33,37 @@ int32_t PlayerSettingsShellQuery(const char* name, bool* found)
     return settings->GetSettingByName(name, found);
 }
 
-bool PlayerSettingsReadGraphicsJobs(bool* enabled, int32_t* mode)
+// The shell's view of the player settings ("PlayerSettings" owner service).
+class PlayerSettingsShellService final : public IPlayerSettingsService
 {
-    const PlayerSettings* settings = PlayerSettingsInstanceIfExists();
-    if (settings == nullptr)
-        return false;
-    *enabled = settings->graphicsJobs;
-    *mode = settings->graphicsJobMode;
-    return true;
-}
+public:
+    int32_t Setting(const char* name, bool* found) override { return PlayerSettingsShellQuery(name, found); }
+};
+PlayerSettingsShellService s_PlayerSettingsShellService;
 
-void PlayerSettingsWriteGraphicsJobs(bool enabled, int32_t mode)
+// The device's graphics-jobs settings.
+class PlayerSettingsGraphicsJobs final : public IGraphicsJobsSettingsService
 {
-    if (PlayerSettings* settings = PlayerSettingsInstanceIfExists())
+public:
+    bool Read(bool& enabled, int32_t& mode) override
     {
-        settings->graphicsJobs = enabled;
-        settings->graphicsJobMode = mode;
+        const PlayerSettings* settings = PlayerSettingsInstanceIfExists();
+        if (settings == nullptr)
+            return false;
+        enabled = settings->graphicsJobs;
+        mode = settings->graphicsJobMode;
+        return true;
     }
-}
+    void Write(bool enabled, int32_t mode) override
+    {
+        if (PlayerSettings* settings = PlayerSettingsInstanceIfExists())
+        {
+            settings->graphicsJobs = enabled;
+            settings->graphicsJobMode = mode;
+        }
+    }
+};
+PlayerSettingsGraphicsJobs s_PlayerSettingsGraphicsJobs;
 
 int PlayerSettingsColorSpace()
 {
@@ -370,29 +385,16 @@ int32_t PlayerSettings::GetSettingByName(const char* name, bool* found) const
 
 void PlayerSettings::InitializeClass()
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.playerSetting = &PlayerSettingsShellQuery;
-    SetShellServiceHooks(hooks);
+    PlayerSettingsServiceSlot().Register(&s_PlayerSettingsShellService);
     SetActiveColorSpaceReader(&PlayerSettingsColorSpace);
-    GfxDeviceServiceHooks device = GetGfxDeviceServiceHooks();
-    device.readGraphicsJobs = &PlayerSettingsReadGraphicsJobs;
-    device.writeGraphicsJobs = &PlayerSettingsWriteGraphicsJobs;
-    SetGfxDeviceServiceHooks(device);
+    GraphicsJobsSettingsServiceSlot().Register(&s_PlayerSettingsGraphicsJobs);
 }
 
 void PlayerSettings::CleanupClass()
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    if (hooks.playerSetting == &PlayerSettingsShellQuery)
-        hooks.playerSetting = nullptr;
-    SetShellServiceHooks(hooks);
+    PlayerSettingsServiceSlot().Unregister(&s_PlayerSettingsShellService);
     SetActiveColorSpaceReader(nullptr);
-    GfxDeviceServiceHooks device = GetGfxDeviceServiceHooks();
-    if (device.readGraphicsJobs == &PlayerSettingsReadGraphicsJobs)
-        device.readGraphicsJobs = nullptr;
-    if (device.writeGraphicsJobs == &PlayerSettingsWriteGraphicsJobs)
-        device.writeGraphicsJobs = nullptr;
-    SetGfxDeviceServiceHooks(device);
+    GraphicsJobsSettingsServiceSlot().Unregister(&s_PlayerSettingsGraphicsJobs);
 }
 
 template <typename TransferFunction>

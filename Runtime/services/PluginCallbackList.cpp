@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/EngineCallbacks.h"
@@ -44,28 +45,23 @@ bool HasPluginRenderEventFunctions()
     return false;
 }
 
-// The device reaches the list through its service hooks, since the device
-// module comes before this one.
-void InstallPluginDeviceHooks(void*)
+// The device reaches the list through its plug-in events service, since the
+// device module comes before this one.
+class PluginDeviceEvents final : public IGfxDevicePluginEventsService
 {
-    GfxDeviceServiceHooks hooks = GetGfxDeviceServiceHooks();
-    hooks.invokeGraphicsDeviceEvent = &InvokeGraphicsDeviceEvent;
-    hooks.runPluginRenderEvents = &RunPluginRenderEventFunctions;
-    hooks.hasPluginRenderEvents = &HasPluginRenderEventFunctions;
-    SetGfxDeviceServiceHooks(hooks);
-}
+public:
+    void RunRenderEvents(int32_t eventID) override { RunPluginRenderEventFunctions(eventID); }
+    bool HasRenderEvents() override { return HasPluginRenderEventFunctions(); }
+    void InvokeDeviceEvent(void* nativeDevice, int32_t renderer, int32_t event) override
+    {
+        InvokeGraphicsDeviceEvent(nativeDevice, renderer, event);
+    }
+};
+PluginDeviceEvents s_PluginDeviceEvents;
 
-void RemovePluginDeviceHooks(void*)
-{
-    GfxDeviceServiceHooks hooks = GetGfxDeviceServiceHooks();
-    if (hooks.invokeGraphicsDeviceEvent == &InvokeGraphicsDeviceEvent)
-        hooks.invokeGraphicsDeviceEvent = nullptr;
-    if (hooks.runPluginRenderEvents == &RunPluginRenderEventFunctions)
-        hooks.runPluginRenderEvents = nullptr;
-    if (hooks.hasPluginRenderEvents == &HasPluginRenderEventFunctions)
-        hooks.hasPluginRenderEvents = nullptr;
-    SetGfxDeviceServiceHooks(hooks);
-}
+void InstallPluginDeviceHooks(void*) { GfxDevicePluginEventsServiceSlot().Register(&s_PluginDeviceEvents); }
+
+void RemovePluginDeviceHooks(void*) { GfxDevicePluginEventsServiceSlot().Unregister(&s_PluginDeviceEvents); }
 
 int RegisterPluginCallbackList()
 {

@@ -21,7 +21,36 @@
 
 namespace
 {
-ScreenshotGraphicsHooks s_ScreenshotHooks;
+class NullScreenshotGraphics final : public IScreenshotGraphicsService
+{
+public:
+    void ScreenSize(int32_t& width, int32_t& height) override
+    {
+        width = 0;
+        height = 0;
+        LogServiceSkippedOnce("Screenshot: no screenshot graphics service, capture skipped");
+    }
+    bool ReadBackBuffer(ImageBuffer&, int32_t, int32_t, int32_t, int32_t) override { return false; }
+    InstanceID GetActiveRenderTarget() override { return 0; }
+    void SetActiveRenderTarget(InstanceID) override {}
+    void CollectCameras(dynamic_array<InstanceID>&) override {}
+    bool GetCameraViewport(InstanceID, float[4]) override { return false; }
+    void SetCameraViewport(InstanceID, const float[4]) override {}
+    bool ResetCameraProjection(InstanceID, float*, float*, Matrix4x4f*, bool*) override { return false; }
+    void SetCameraProjection(InstanceID, const Matrix4x4f&) override {}
+    void GetAnisotropyLimits(int32_t& minimum, int32_t& maximum) override
+    {
+        minimum = 0;
+        maximum = 0;
+    }
+    void SetAnisotropyLimits(int32_t, int32_t) override {}
+    void CollectTextures(dynamic_array<InstanceID>&) override {}
+    bool GetTextureBias(InstanceID, float&, int32_t&, int32_t&) override { return false; }
+    void SetTextureBias(InstanceID, float) override {}
+    void RenderPass() override {}
+};
+NullScreenshotGraphics s_NullScreenshotGraphics;
+OwnerServiceSlot<IScreenshotGraphicsService> s_ScreenshotGraphicsSlot("ScreenshotGraphics", s_NullScreenshotGraphics);
 
 struct ScreenshotPending
 {
@@ -78,10 +107,7 @@ bool ScreenshotNameIsSafe(const core::string& name)
 
 bool ScreenshotReadBack(ImageBuffer& image, int32_t width, int32_t height)
 {
-    if (s_ScreenshotHooks.readBackBuffer != nullptr)
-        return s_ScreenshotHooks.readBackBuffer(image, 0, 0, width, height);
-    GfxDevice* device = CurrentGfxDevice();
-    return device != nullptr && device->ReadbackImage(&image, 0, 0, width, height, 0, 0);
+    return ScreenshotGraphicsServiceSlot().Get().ReadBackBuffer(image, 0, 0, width, height);
 }
 
 // An image of that size in RGBA32, or null when it is too large to allocate.
@@ -155,50 +181,41 @@ struct ScreenshotCameraState
 // whether or not the passes succeed.
 bool ScreenshotRenderSuperSized(ImageBuffer& result, int32_t width, int32_t height, int32_t factor)
 {
-    const ScreenshotGraphicsHooks& hooks = s_ScreenshotHooks;
-    if (hooks.renderPass == nullptr)
-        return false;
+    IScreenshotGraphicsService& graphics = ScreenshotGraphicsServiceSlot().Get();
     ImageBuffer* pass = ScreenshotNewImage(width, height);
     if (pass == nullptr)
         return false;
 
-    void* target = hooks.getActiveRenderTarget != nullptr ? hooks.getActiveRenderTarget() : nullptr;
+    const InstanceID target = graphics.GetActiveRenderTarget();
     std::vector<ScreenshotCameraState> cameras;
-    if (hooks.collectCameras != nullptr)
     {
         dynamic_array<InstanceID> ids(kMemDefault);
-        hooks.collectCameras(ids);
+        graphics.CollectCameras(ids);
         for (InstanceID id : ids)
         {
             ScreenshotCameraState state{id, {0.0f, 0.0f, 1.0f, 1.0f}};
-            if (hooks.getCameraViewport != nullptr)
-                hooks.getCameraViewport(id, state.viewport);
+            graphics.GetCameraViewport(id, state.viewport);
             cameras.push_back(state);
         }
     }
     int32_t anisoMinimum = 0;
     int32_t anisoMaximum = 0;
-    const bool haveAniso = hooks.getAnisotropyLimits != nullptr && hooks.setAnisotropyLimits != nullptr;
-    if (haveAniso)
-    {
-        hooks.getAnisotropyLimits(&anisoMinimum, &anisoMaximum);
-        hooks.setAnisotropyLimits(16, 16);
-    }
+    graphics.GetAnisotropyLimits(anisoMinimum, anisoMaximum);
+    graphics.SetAnisotropyLimits(16, 16);
     std::vector<ScreenshotTextureState> textures;
-    if (hooks.collectTextures != nullptr && hooks.getTextureBias != nullptr && hooks.setTextureBias != nullptr)
     {
         dynamic_array<InstanceID> ids(kMemDefault);
-        hooks.collectTextures(ids);
+        graphics.CollectTextures(ids);
         const float lower = 1.0f + std::log2(static_cast<float>(factor));
         for (InstanceID id : ids)
         {
             float bias = 0.0f;
             int32_t mipCount = 0;
             int32_t dimension = 0;
-            if (!hooks.getTextureBias(id, &bias, &mipCount, &dimension))
+            if (!graphics.GetTextureBias(id, bias, mipCount, dimension))
                 continue;
             textures.push_back({id, bias});
-            hooks.setTextureBias(id, mipCount > 1 && dimension == 2 ? bias - lower : bias);
+            graphics.SetTextureBias(id, mipCount > 1 && dimension == 2 ? bias - lower : bias);
         }
     }
 
@@ -209,14 +226,13 @@ bool ScreenshotRenderSuperSized(ImageBuffer& result, int32_t width, int32_t heig
         {
             for (const ScreenshotCameraState& camera : cameras)
             {
-                if (hooks.resetCameraProjection == nullptr)
-                    break;
                 float pixelWidth = 0.0f;
                 float pixelHeight = 0.0f;
                 Matrix4x4f projection;
                 bool orthographic = false;
                 // A camera a render hook destroyed is skipped.
-                if (!hooks.resetCameraProjection(camera.camera, &pixelWidth, &pixelHeight, &projection, &orthographic))
+                if (!graphics.ResetCameraProjection(camera.camera, &pixelWidth, &pixelHeight, &projection,
+                                                    &orthographic))
                     continue;
                 const float dx = pixelWidth > 0.0f
                     ? (static_cast<float>(i) / static_cast<float>(factor) - 0.5f) / (pixelWidth * 0.5f)
@@ -234,10 +250,9 @@ bool ScreenshotRenderSuperSized(ImageBuffer& result, int32_t width, int32_t heig
                     projection.Get(0, 2) += dx;
                     projection.Get(1, 2) += dy;
                 }
-                if (hooks.setCameraProjection != nullptr)
-                    hooks.setCameraProjection(camera.camera, projection);
+                graphics.SetCameraProjection(camera.camera, projection);
             }
-            hooks.renderPass();
+            graphics.RenderPass();
             // A pass that cannot be read would leave holes in the picture.
             if (!ScreenshotReadBack(*pass, width, height))
             {
@@ -255,19 +270,15 @@ bool ScreenshotRenderSuperSized(ImageBuffer& result, int32_t width, int32_t heig
         }
     }
 
-    if (haveAniso)
-        hooks.setAnisotropyLimits(anisoMinimum, anisoMaximum);
+    graphics.SetAnisotropyLimits(anisoMinimum, anisoMaximum);
     for (const ScreenshotTextureState& texture : textures)
-        hooks.setTextureBias(texture.texture, texture.bias);
+        graphics.SetTextureBias(texture.texture, texture.bias);
     for (const ScreenshotCameraState& camera : cameras)
     {
-        if (hooks.setCameraViewport != nullptr)
-            hooks.setCameraViewport(camera.camera, camera.viewport);
-        if (hooks.resetCameraProjection != nullptr)
-            hooks.resetCameraProjection(camera.camera, nullptr, nullptr, nullptr, nullptr);
+        graphics.SetCameraViewport(camera.camera, camera.viewport);
+        graphics.ResetCameraProjection(camera.camera, nullptr, nullptr, nullptr, nullptr);
     }
-    if (hooks.setActiveRenderTarget != nullptr)
-        hooks.setActiveRenderTarget(target);
+    graphics.SetActiveRenderTarget(target);
     ScreenshotDeleteImage(pass);
     return succeeded;
 }
@@ -285,8 +296,7 @@ void ScreenshotRuntimeCleanup(void*)
 const int s_ScreenshotRegistration = RuntimeInitRegistration(0, nullptr, &ScreenshotRuntimeCleanup, 0, nullptr);
 } // namespace
 
-void SetScreenshotGraphicsHooks(const ScreenshotGraphicsHooks& hooks) { s_ScreenshotHooks = hooks; }
-const ScreenshotGraphicsHooks& GetScreenshotGraphicsHooks() { return s_ScreenshotHooks; }
+OwnerServiceSlot<IScreenshotGraphicsService>& ScreenshotGraphicsServiceSlot() { return s_ScreenshotGraphicsSlot; }
 
 void ScreenshotManager::RequestScreenshot(const core::string& fileName, int32_t factor)
 {
@@ -339,8 +349,7 @@ void ScreenshotManager::CaptureScreenshot()
 
     int32_t width = 0;
     int32_t height = 0;
-    if (s_ScreenshotHooks.screenSize != nullptr)
-        s_ScreenshotHooks.screenSize(&width, &height);
+    ScreenshotGraphicsServiceSlot().Get().ScreenSize(width, height);
     const int64_t scale = factor < 2 ? 1 : factor;
     ImageBuffer* image = ScreenshotNewImage(int64_t{width} * scale, int64_t{height} * scale);
     bool captured = image != nullptr;

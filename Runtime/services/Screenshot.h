@@ -14,60 +14,71 @@
 
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Containers/EngineString.h"
+#include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/objects/BaseObject.h"
 
 class ImageBuffer;
 class Matrix4x4f;
 
 // What the capture needs of the screen, the graphics device, the cameras and
-// the textures. Owners fill their entries at start-up; tests record them.
-//  - Without screenSize the screen is 0 × 0 and nothing can be read.
-//  - Without readBackBuffer the current graphics device's image read-back is
-//    used; without a device the read fails.
-//  - A super-sized capture needs renderPass: without it the frame cannot be
-//    rendered again and the capture fails. The other entries may be missing:
-//    there are then no cameras, no textures or no anisotropy limits to adjust.
-struct ScreenshotGraphicsHooks
+// the textures (IScreenshotGraphicsService, slot "ScreenshotGraphics"). This
+// module implements it over the screen manager, the camera registry, the
+// textures and the player loop's render hooks, and registers it in
+// RegisterServicesServices(); tests put a recorder in its place. Its null
+// object has a 0 × 0 screen, so nothing is captured (logged once). Main
+// thread.
+class IScreenshotGraphicsService
 {
-    void (*screenSize)(int32_t* width, int32_t* height) = nullptr;
+public:
+    virtual void ScreenSize(int32_t& width, int32_t& height) = 0;
     // Reads the back buffer rectangle into the image (RGBA32, at its origin).
-    bool (*readBackBuffer)(ImageBuffer& image, int32_t x, int32_t y, int32_t width, int32_t height) = nullptr;
-    void* (*getActiveRenderTarget)() = nullptr;
-    void (*setActiveRenderTarget)(void* target) = nullptr;
+    virtual bool ReadBackBuffer(ImageBuffer& image, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    // The active render texture's instance ID, 0 for the back buffer.
+    virtual InstanceID GetActiveRenderTarget() = 0;
+    // A target that no longer exists is the back buffer.
+    virtual void SetActiveRenderTarget(InstanceID target) = 0;
     // Every camera of the camera registry.
-    void (*collectCameras)(dynamic_array<InstanceID>& out) = nullptr;
+    virtual void CollectCameras(dynamic_array<InstanceID>& out) = 0;
     // The camera's normalized viewport rectangle (x, y, width, height); false
     // when the camera no longer exists.
-    bool (*getCameraViewport)(InstanceID camera, float rect[4]) = nullptr;
-    void (*setCameraViewport)(InstanceID camera, const float rect[4]) = nullptr;
+    virtual bool GetCameraViewport(InstanceID camera, float rect[4]) = 0;
+    virtual void SetCameraViewport(InstanceID camera, const float rect[4]) = 0;
     // Returns the camera to its automatic projection; then, for non-null
     // outputs, its pixel rectangle's size, its projection matrix and whether it
     // is orthographic. False when the camera no longer exists.
-    bool (*resetCameraProjection)(InstanceID camera, float* pixelWidth, float* pixelHeight, Matrix4x4f* projection,
-        bool* orthographic) = nullptr;
-    void (*setCameraProjection)(InstanceID camera, const Matrix4x4f& projection) = nullptr;
-    void (*getAnisotropyLimits)(int32_t* minimum, int32_t* maximum) = nullptr;
-    void (*setAnisotropyLimits)(int32_t minimum, int32_t maximum) = nullptr;
+    virtual bool ResetCameraProjection(InstanceID camera, float* pixelWidth, float* pixelHeight,
+                                       Matrix4x4f* projection, bool* orthographic) = 0;
+    virtual void SetCameraProjection(InstanceID camera, const Matrix4x4f& projection) = 0;
+    virtual void GetAnisotropyLimits(int32_t& minimum, int32_t& maximum) = 0;
+    virtual void SetAnisotropyLimits(int32_t minimum, int32_t maximum) = 0;
     // Every live texture.
-    void (*collectTextures)(dynamic_array<InstanceID>& out) = nullptr;
+    virtual void CollectTextures(dynamic_array<InstanceID>& out) = 0;
     // The texture's mip-map bias, mip level count and dimension (2 for
     // two-dimensional); false when it no longer exists.
-    bool (*getTextureBias)(InstanceID texture, float* bias, int32_t* mipCount, int32_t* dimension) = nullptr;
+    virtual bool GetTextureBias(InstanceID texture, float& bias, int32_t& mipCount, int32_t& dimension) = 0;
     // Sets the bias and re-applies the texture's settings.
-    void (*setTextureBias)(InstanceID texture, float bias) = nullptr;
+    virtual void SetTextureBias(InstanceID texture, float bias) = 0;
     // One rendering of the frame: the canvas hooks that run before cameras,
     // every camera of display 0, the back buffer made active for the GUI
     // overlay, the previous target back, the canvas overlay.
-    void (*renderPass)() = nullptr;
+    virtual void RenderPass() = 0;
+
+protected:
+    ~IScreenshotGraphicsService() = default;
 };
-void SetScreenshotGraphicsHooks(const ScreenshotGraphicsHooks& hooks);
-const ScreenshotGraphicsHooks& GetScreenshotGraphicsHooks();
+OwnerServiceSlot<IScreenshotGraphicsService>& ScreenshotGraphicsServiceSlot();
+
+// The engine services module's own services (the screenshot's graphics);
+// called by the player at start-up and by test programs that capture.
+void RegisterServicesServices();
+void UnregisterServicesServices();
 
 constexpr int32_t kMaxScreenshotFactor = 16;
 
 // The capture's entry points. The shell's forwarders of the same names
 // (IsScreenshotRequested, CaptureScreenshot) reach them through the shell's
-// service hooks, and the script native's request through the platform's.
+// screenshot service (ScreenshotShellService.h), and the script native's
+// request through the platform's service hooks.
 class ScreenshotManager
 {
 public:

@@ -17,7 +17,6 @@ bool SeedPreferences(const std::string& folder, const std::string& stageKey, boo
         error = "cannot make the folder " + folder + ": " + code.message();
         return false;
     }
-    InstallPlayerPrefsHooks();
     // Written once, below; no timed saves behind our back.
     kit::UserDefaults::Standard().SetScheduler([](double, std::function<void()>) {});
     PlayerPrefs::Open(folder + "/preferences.json");

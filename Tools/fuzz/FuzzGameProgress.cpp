@@ -34,7 +34,6 @@ using tovanix::Text;
 bool FuzzGameSetUp()
 {
     GameTests::EnsureGameTestWorld();
-    InstallPlayerPrefsHooks();
     static std::string s_Folder = []
     {
         char folder[] = "/tmp/tovanix-fuzz-XXXXXX";

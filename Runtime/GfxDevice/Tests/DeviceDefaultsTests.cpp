@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -12,6 +13,22 @@ int32_t g_DefaultsTestPluginEvents = 0;
 int32_t g_DefaultsTestTextureReloads = 0;
 } // namespace
 
+struct DefaultsTestPlugins final : IGfxDevicePluginEventsService
+{
+    void RunRenderEvents(int32_t event) override { g_DefaultsTestPluginEvents += event; }
+    bool HasRenderEvents() override { return true; }
+    void InvokeDeviceEvent(void*, int32_t, int32_t) override {}
+};
+
+struct DefaultsTestTextures final : IGfxDeviceTextureService
+{
+    void ReloadTextures(bool, bool) override { ++g_DefaultsTestTextureReloads; }
+    void SetBackBufferActive() override {}
+    void ReleaseAllRenderTextures() override {}
+    void ProcessAsyncUploads(GfxDevice&, int32_t, int32_t, int32_t) override {}
+    void WaitForAsyncUpload(GfxDevice&, int32_t, void*, int32_t, int32_t) override {}
+};
+
 TEST(DeviceDefaultsTest, PluginEventsAreBracketedByStateResets)
 {
     RecordingGfxDevice device;
@@ -19,9 +36,8 @@ TEST(DeviceDefaultsTest, PluginEventsAreBracketedByStateResets)
     device.SetInvertWinding(true);
     device.IssuePluginEvent(5); // no plug-in registry: nothing
     EXPECT_EQ(device.CountOf(RecordingGfxDevice::kSlot_BeforePluginEvent), 0u);
-    GfxDeviceServiceHooks hooks;
-    hooks.runPluginRenderEvents = [](int32_t event) { g_DefaultsTestPluginEvents += event; };
-    SetGfxDeviceServiceHooks(hooks);
+    DefaultsTestPlugins plugins;
+    ScopedOwnerService<IGfxDevicePluginEventsService> installed(GfxDevicePluginEventsServiceSlot(), &plugins);
     device.IssuePluginEvent(5);
     EXPECT_EQ(g_DefaultsTestPluginEvents, 5);
     EXPECT_FALSE(device.GetInvertWinding());
@@ -33,16 +49,14 @@ TEST(DeviceDefaultsTest, PluginEventsAreBracketedByStateResets)
     EXPECT_EQ(calls.front().slot, 180);
     EXPECT_EQ(calls[1].slot, 3);
     EXPECT_EQ(calls.back().slot, 2);
-    SetGfxDeviceServiceHooks(GfxDeviceServiceHooks());
     SetCurrentGfxDevice(nullptr);
 }
 
 TEST(DeviceDefaultsTest, ReloadGraphicsResourcesByFlag)
 {
     RecordingGfxDevice device;
-    GfxDeviceServiceHooks hooks;
-    hooks.reloadTextures = [](bool, bool) { ++g_DefaultsTestTextureReloads; };
-    SetGfxDeviceServiceHooks(hooks);
+    DefaultsTestTextures textures;
+    ScopedOwnerService<IGfxDeviceTextureService> installed(GfxDeviceTextureServiceSlot(), &textures);
     {
         ScopedLogCapture log;
         ReloadGraphicsResources(device, 7);
@@ -54,7 +68,6 @@ TEST(DeviceDefaultsTest, ReloadGraphicsResourcesByFlag)
     ReloadGraphicsResources(device, 4);
     EXPECT_TRUE(log.Entries().empty());
     EXPECT_EQ(g_DefaultsTestTextureReloads, 2);
-    SetGfxDeviceServiceHooks(GfxDeviceServiceHooks());
 }
 
 TEST(DeviceDefaultsTest, SimpleAnswersOfTheBase)

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -45,9 +47,7 @@ protected:
         ShellCallbacks callbacks = m_SavedShell;
         callbacks.selectedRenderingApi = &SetupTestSelectedApi;
         SetShellCallbacks(callbacks);
-        GfxDeviceServiceHooks hooks;
-        hooks.invokeGraphicsDeviceEvent = [](void*, int32_t, int32_t event) { ++g_SetupTestDeviceEvents[event]; };
-        SetGfxDeviceServiceHooks(hooks);
+        m_Plugins.emplace(GfxDevicePluginEventsServiceSlot(), &m_PluginRecorder);
         g_SetupTestDeviceEvents[0] = g_SetupTestDeviceEvents[1] = 0;
     }
     void TearDown() override
@@ -55,13 +55,22 @@ protected:
         TearDownGfxDevice();
         RegisterGfxDeviceCreator(kGfxRendererOpenGLES3x, nullptr);
         RegisterGfxDeviceCreator(kGfxRendererMetal, nullptr);
-        SetGfxDeviceServiceHooks(GfxDeviceServiceHooks());
+        m_Plugins.reset();
         SetShellCallbacks(m_SavedShell);
         SetGfxThreadingOption(kGfxThreadingAutomatic);
         GetGfxGraphicsJobsSettings() = GfxGraphicsJobsSettings();
         SetupTestParse({});
     }
+    // Counts the device events the plug-ins would see.
+    struct PluginRecorder final : IGfxDevicePluginEventsService
+    {
+        void RunRenderEvents(int32_t) override {}
+        bool HasRenderEvents() override { return false; }
+        void InvokeDeviceEvent(void*, int32_t, int32_t event) override { ++g_SetupTestDeviceEvents[event]; }
+    };
     ShellCallbacks m_SavedShell;
+    PluginRecorder m_PluginRecorder;
+    std::optional<ScopedOwnerService<IGfxDevicePluginEventsService>> m_Plugins;
 };
 } // namespace
 
@@ -166,17 +175,21 @@ TEST_F(GfxDeviceSetupTest, CreateInstallsTheFactoryDeviceAndTearDownRemovesIt)
 TEST_F(GfxDeviceSetupTest, CreationStartsFromTheStoredJobsAndWritesBackTheOverride)
 {
     RegisterGfxDeviceCreator(kGfxRendererOpenGLES3x, &SetupTestCreator);
-    GfxDeviceServiceHooks hooks = GetGfxDeviceServiceHooks();
-    hooks.readGraphicsJobs = [](bool* enabled, int32_t* mode) {
-        *enabled = g_SetupTestStoredJobs.enabled;
-        *mode = g_SetupTestStoredJobs.mode;
-        return true;
-    };
-    hooks.writeGraphicsJobs = [](bool enabled, int32_t mode) {
-        g_SetupTestStoredJobs = {enabled, mode};
-        ++g_SetupTestJobWrites;
-    };
-    SetGfxDeviceServiceHooks(hooks);
+    struct StoredJobs final : IGraphicsJobsSettingsService
+    {
+        bool Read(bool& enabled, int32_t& mode) override
+        {
+            enabled = g_SetupTestStoredJobs.enabled;
+            mode = g_SetupTestStoredJobs.mode;
+            return true;
+        }
+        void Write(bool enabled, int32_t mode) override
+        {
+            g_SetupTestStoredJobs = {enabled, mode};
+            ++g_SetupTestJobWrites;
+        }
+    } stored;
+    ScopedOwnerService<IGraphicsJobsSettingsService> installed(GraphicsJobsSettingsServiceSlot(), &stored);
     g_SetupTestJobWrites = 0;
 
     g_SetupTestStoredJobs = {true, 0};

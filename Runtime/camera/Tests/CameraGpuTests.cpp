@@ -18,8 +18,7 @@ protected:
         CameraFixture::SetUp();
         ASSERT_TRUE(m_Gles.Create(kCameraGpuSize, kCameraGpuSize));
         m_Gles.Device()->Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
-        CameraTestTextures().screenWidth = kCameraGpuSize;
-        CameraTestTextures().screenHeight = kCameraGpuSize;
+        SetCameraTestScreen(kCameraGpuSize, kCameraGpuSize);
     }
     void TearDown() override
     {

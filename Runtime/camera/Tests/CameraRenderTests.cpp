@@ -180,9 +180,11 @@ int s_HaloDraws = 0;
 
 TEST_F(CameraRenderTest, ReplacementRenderSendsNoRenderMessagesAndDrawsNoHalos)
 {
-    CameraServiceHooks hooks = GetCameraServiceHooks();
-    hooks.drawHalosAndFlares = [](Camera&) { ++s_HaloDraws; };
-    SetCameraServiceHooks(hooks);
+    struct HaloRecorder final : IHalosAndFlaresService
+    {
+        void Draw(Camera&) override { ++s_HaloDraws; }
+    } halos;
+    ScopedOwnerService<IHalosAndFlaresService> installed(HalosAndFlaresServiceSlot(), &halos);
     s_HaloDraws = 0;
     Camera& camera = CameraWithScene(nullptr, nullptr);
     RenderStandalone(camera);
@@ -205,11 +207,14 @@ std::vector<GrabbedRect> s_Grabs;
 
 TEST_F(CameraRenderTest, IntermediateStackWithoutColourClearStartsFromTheScreen)
 {
-    CameraServiceHooks hooks = GetCameraServiceHooks();
-    hooks.grabScreen = [](int32_t texture, int32_t x, int32_t y, int32_t w, int32_t h) {
-        s_Grabs.push_back({texture, x, y, w, h});
-    };
-    SetCameraServiceHooks(hooks);
+    struct GrabRecorder final : FakeCameraRenderTextures
+    {
+        void GrabScreen(RenderTextureID texture, int32_t x, int32_t y, int32_t w, int32_t h) override
+        {
+            s_Grabs.push_back({texture, x, y, w, h});
+        }
+    } grabs;
+    ScopedOwnerService<ICameraRenderTextureService> installed(CameraRenderTextureServiceSlot(), &grabs);
     s_Grabs.clear();
     Camera& camera = NewCamera("camera");
     camera.SetForceIntoRT(true);

@@ -1,9 +1,13 @@
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 
+#include <memory>
+
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/objects/GameObjectClasses.h"
+#include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/ScreenState.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/shaders/Material.h"
@@ -30,41 +34,11 @@ const TestClassRegistration s_CameraTestClasses([] {
 FakeRenderTextures s_CameraTestTextures;
 CullingSceneFake* s_CullingSceneFake = nullptr;
 
-bool FakeTextureInfo(RenderTextureID texture, RenderTextureInfo* info)
+class FakeCameraQuality final : public ICameraQualityService
 {
-    auto it = s_CameraTestTextures.textures.find(texture);
-    if (it == s_CameraTestTextures.textures.end())
-        return false;
-    *info = it->second;
-    return true;
-}
-
-RenderTextureID FakeGetTemporary(const RenderTextureDesc& desc)
-{
-    s_CameraTestTextures.requests.push_back(desc);
-    if (s_CameraTestTextures.refuse)
-        return 0;
-    const int32_t id = s_CameraTestTextures.nextTemporary++;
-    RenderTextureInfo info;
-    info.width = desc.width < 0 ? s_CameraTestTextures.screenWidth : desc.width;
-    info.height = desc.height < 0 ? s_CameraTestTextures.screenHeight : desc.height;
-    info.colorFormat = desc.colorFormat;
-    info.depthFormat = desc.depthFormat;
-    info.antiAliasing = desc.antiAliasing;
-    s_CameraTestTextures.textures[id] = info;
-    return id;
-}
-
-void FakeReleaseTemporary(RenderTextureID texture) { s_CameraTestTextures.released.push_back(texture); }
-RenderTextureID FakeGetActive() { return s_CameraTestTextures.active; }
-void FakeSetActive(RenderTextureID texture) { s_CameraTestTextures.active = texture; }
-int32_t FakeQualityAntiAliasing() { return s_CameraTestTextures.qualityAntiAliasing; }
-
-void FakeScreenSize(int32_t* width, int32_t* height)
-{
-    *width = s_CameraTestTextures.screenWidth;
-    *height = s_CameraTestTextures.screenHeight;
-}
+public:
+    int32_t AntiAliasing() override { return s_CameraTestTextures.qualityAntiAliasing; }
+};
 
 GameObject* TestRendererGameObject(BaseRenderer& renderer)
 {
@@ -119,6 +93,33 @@ void FakeScheduleCulling(SceneCullingParameters& parameters, CameraCullingOutput
     SubmitParallelJob(output.cullingSync, &FakeCullRange, job, ranges, &FakeCullCombine, 0);
 }
 
+class FakeCameraScene final : public ICameraSceneService
+{
+public:
+    void FillSources(SceneCullingParameters& parameters) override { FakeFillSources(parameters); }
+    void ScheduleCulling(SceneCullingParameters& parameters, CameraCullingOutput& output) override
+    {
+        FakeScheduleCulling(parameters, output);
+    }
+    void ApplyPendingChanges() override {}
+    void SetIterating(bool) override {}
+    void UpdateRenderers() override {}
+    void CameraDestroyed(Camera&) override {}
+};
+
+// What the test hooks replaced, put back by RemoveCameraTestHooks.
+struct CameraTestServices
+{
+    FakeCameraRenderTextures textures;
+    FakeCameraQuality quality;
+    FakeCameraScene scene;
+    ScopedOwnerService<ICameraRenderTextureService> texturesInstalled{CameraRenderTextureServiceSlot(), &textures};
+    ScopedOwnerService<ICameraQualityService> qualityInstalled{CameraQualityServiceSlot(), &quality};
+    ScopedOwnerService<ICameraSceneService> sceneInstalled{CameraSceneServiceSlot(), &scene};
+    IPhoneScreenState savedScreen = GetScreenState();
+};
+std::unique_ptr<CameraTestServices> s_CameraTestServices;
+
 void RecorderHandle(Object* receiver, const char* message)
 {
     auto* self = static_cast<CameraMessageRecorder*>(receiver);
@@ -130,20 +131,60 @@ void RecorderHandle(Object* receiver, const char* message)
 
 FakeRenderTextures& CameraTestTextures() { return s_CameraTestTextures; }
 
+bool FakeCameraRenderTextures::GetInfo(RenderTextureID texture, RenderTextureInfo& info)
+{
+    auto it = s_CameraTestTextures.textures.find(texture);
+    if (it == s_CameraTestTextures.textures.end())
+        return false;
+    info = it->second;
+    return true;
+}
+
+RenderTextureID FakeCameraRenderTextures::GetTemporary(const RenderTextureDesc& desc)
+{
+    s_CameraTestTextures.requests.push_back(desc);
+    if (s_CameraTestTextures.refuse)
+        return 0;
+    const int32_t id = s_CameraTestTextures.nextTemporary++;
+    RenderTextureInfo info;
+    info.width = desc.width < 0 ? s_CameraTestTextures.screenWidth : desc.width;
+    info.height = desc.height < 0 ? s_CameraTestTextures.screenHeight : desc.height;
+    info.colorFormat = desc.colorFormat;
+    info.depthFormat = desc.depthFormat;
+    info.antiAliasing = desc.antiAliasing;
+    s_CameraTestTextures.textures[id] = info;
+    return id;
+}
+
+void FakeCameraRenderTextures::ReleaseTemporary(RenderTextureID texture)
+{
+    s_CameraTestTextures.released.push_back(texture);
+}
+RenderTextureID FakeCameraRenderTextures::GetActive() { return s_CameraTestTextures.active; }
+void FakeCameraRenderTextures::SetActive(RenderTextureID texture) { s_CameraTestTextures.active = texture; }
+
+void SetCameraTestScreen(int32_t width, int32_t height)
+{
+    s_CameraTestTextures.screenWidth = width;
+    s_CameraTestTextures.screenHeight = height;
+    GetScreenState().width = width;
+    GetScreenState().height = height;
+}
+
 void InstallCameraTestHooks()
 {
-    CameraServiceHooks hooks;
-    hooks.renderTextureInfo = &FakeTextureInfo;
-    hooks.getTemporary = &FakeGetTemporary;
-    hooks.releaseTemporary = &FakeReleaseTemporary;
-    hooks.getActiveRenderTexture = &FakeGetActive;
-    hooks.setActiveRenderTexture = &FakeSetActive;
-    hooks.qualityAntiAliasing = &FakeQualityAntiAliasing;
-    hooks.screenSize = &FakeScreenSize;
-    hooks.fillSceneSources = &FakeFillSources;
-    hooks.scheduleSceneCulling = &FakeScheduleCulling;
-    SetCameraServiceHooks(hooks);
+    s_CameraTestServices.reset();
+    s_CameraTestServices = std::make_unique<CameraTestServices>();
+    CreateScreenManager();
+    SetCameraTestScreen(s_CameraTestTextures.screenWidth, s_CameraTestTextures.screenHeight);
     SetRendererGameObjectQuery(&TestRendererGameObject);
+}
+
+void RemoveCameraTestHooks()
+{
+    if (s_CameraTestServices != nullptr)
+        GetScreenState() = s_CameraTestServices->savedScreen;
+    s_CameraTestServices.reset();
 }
 
 void SetCullingSceneFake(CullingSceneFake* scene) { s_CullingSceneFake = scene; }
@@ -209,7 +250,7 @@ void CameraFixture::TearDown()
     SetManagerInTable(kGraphicsSettingsSlot, nullptr);
     DestroyObject(m_Settings);
     SetCullingSceneFake(nullptr);
-    ResetCameraServiceHooks();
+    RemoveCameraTestHooks();
     ClearVisibleRendererCallbacks();
     ClearGlobalIntermediateRenderers();
     SetCurrentGfxDevice(nullptr);

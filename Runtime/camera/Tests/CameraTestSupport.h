@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
-#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/objects/GameObject.h"
@@ -63,7 +63,31 @@ struct FakeRenderTextures
     int32_t screenHeight = 50;
 };
 FakeRenderTextures& CameraTestTextures();
+
+// The cameras' render-texture service over CameraTestTextures(); tests that
+// record one more call derive from it and install theirs on top.
+class FakeCameraRenderTextures : public ICameraRenderTextureService
+{
+public:
+    virtual ~FakeCameraRenderTextures() = default;
+    bool GetInfo(RenderTextureID texture, RenderTextureInfo& info) override;
+    RenderTextureID GetTemporary(const RenderTextureDesc& desc) override;
+    void ReleaseTemporary(RenderTextureID texture) override;
+    RenderTextureID GetActive() override;
+    void SetActive(RenderTextureID texture) override;
+    void DiscardContents(RenderTextureID) override {}
+    void ResolveAntiAliasing(RenderTextureID) override {}
+    void DrawFullScreenQuad(GfxDevice&, const Rectf&, bool) override {}
+    void GrabScreen(RenderTextureID, int32_t, int32_t, int32_t, int32_t) override {}
+};
+
+// Installs the fake render textures, quality level and culling scene, and a
+// screen of CameraTestTextures()' size; RemoveCameraTestHooks puts the
+// previous services and screen back.
 void InstallCameraTestHooks();
+void RemoveCameraTestHooks();
+// The screen size the cameras see (also the fake pool's -1 size).
+void SetCameraTestScreen(int32_t width, int32_t height);
 
 // A scene of renderers for the culling hooks.
 class TestRenderer : public BaseRenderer

@@ -118,7 +118,7 @@ TEST_F(CameraTest, ObliqueProjectionKeepsSkyboxImplicitAndFallsBackToForward)
 
 TEST_F(CameraTest, ZeroRenderTargetHeightGivesAspectOne)
 {
-    CameraTestTextures().screenHeight = 0;
+    SetCameraTestScreen(CameraTestTextures().screenWidth, 0);
     Camera& camera = NewCamera("camera");
     camera.ResetAspect();
     EXPECT_EQ(camera.GetAspect(), 1.0f);

@@ -3,6 +3,8 @@
 // into draw jobs.
 #include "Runtime/camera/ForwardRenderLoop.h"
 
+#include <optional>
+
 #include "Runtime/camera/Tests/RenderLoopTestSupport.h"
 
 namespace
@@ -15,20 +17,29 @@ void ForwardTestCameraEvent(Camera&, int32_t event, RenderNodeQueue*)
         s_ForwardEventLog->push_back("event " + std::to_string(event));
 }
 
+struct ForwardTestCameraEvents final : ICameraEventsService
+{
+    void Execute(Camera& camera, int32_t event, RenderNodeQueue* nodes) override
+    {
+        ForwardTestCameraEvent(camera, event, nodes);
+    }
+};
+
 class ForwardRenderLoopTest : public RenderLoopFixture
 {
 protected:
+    ForwardTestCameraEvents m_EventRecorder;
+    std::optional<ScopedOwnerService<ICameraEventsService>> m_Events;
     void SetUp() override
     {
         RenderLoopFixture::SetUp();
-        CameraServiceHooks hooks = GetCameraServiceHooks();
-        hooks.executeCameraEvent = &ForwardTestCameraEvent;
-        SetCameraServiceHooks(hooks);
+        m_Events.emplace(CameraEventsServiceSlot(), &m_EventRecorder);
         s_ForwardEventLog = &RenderLoopDrawLog();
     }
     void TearDown() override
     {
         s_ForwardEventLog = nullptr;
+        m_Events.reset();
         RenderLoopFixture::TearDown();
     }
     // Builds the context's lists and draws them as the driver does.

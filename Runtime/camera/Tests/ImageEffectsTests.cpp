@@ -1,4 +1,7 @@
 #include "Runtime/camera/ImageEffects.h"
+
+#include <optional>
+
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/shaders/Material.h"
@@ -88,17 +91,23 @@ TEST_F(ImageEffectsTest, MissingTemporaryReachesTheEffectAsNullWithAWarning)
 class BlitTest : public RuntimeShaderTest
 {
 protected:
+    // Counts the full-screen quads; no render texture resolves.
+    struct QuadRecorder final : FakeCameraRenderTextures
+    {
+        void DrawFullScreenQuad(GfxDevice&, const Rectf&, bool) override { ++s_Quads; }
+    };
+    QuadRecorder m_Quads;
+    std::optional<ScopedOwnerService<ICameraRenderTextureService>> m_Installed;
+
     void SetUp() override
     {
         RuntimeShaderTest::SetUp();
-        CameraServiceHooks hooks;
-        hooks.drawFullScreenQuad = [](GfxDevice&, const Rectf&, bool) { ++s_Quads; };
-        SetCameraServiceHooks(hooks);
+        m_Installed.emplace(CameraRenderTextureServiceSlot(), &m_Quads);
         s_Quads = 0;
     }
     void TearDown() override
     {
-        ResetCameraServiceHooks();
+        m_Installed.reset();
         RuntimeShaderTest::TearDown();
     }
     Material* ThreePassMaterial()

@@ -159,8 +159,13 @@ void AsyncReadManager::Execute(AsyncReadCommand& command)
 void AsyncReadManager::Complete(AsyncReadCommand& command, int32_t status)
 {
     RecursiveLockScope lock(m_Lock);
+    // An issuer that is not waiting may see the status change without the
+    // lock and reuse or destroy the command at once (a close command lives on
+    // its issuer's stack): the command is not touched after the store unless
+    // its issuer blocks on the semaphore, which it leaves only under the lock.
+    const bool wake = command.waiting != 0;
     command.status.store(status);
-    if (command.waiting != 0)
+    if (wake)
         command.doneSemaphore.Signal();
 }
 

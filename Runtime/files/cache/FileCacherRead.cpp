@@ -106,6 +106,10 @@ int32_t FileCacherRead::ChooseSlot(int32_t block)
         if (m_Slots[slot].blockIndex == block)
             return slot;
     }
+    // A locked slot is never refilled: its block is still being read through
+    // a cursor (an object read and the script read nested inside it lock two
+    // blocks of one file at once). An unlocked slot whose read-ahead is still
+    // in flight is waited for and reused.
     for (int32_t slot = kSlotCount - 1; slot >= 0; --slot)
     {
         if (!m_SlotCommands[slot].IsPending() && m_Slots[slot].locked == 0)
@@ -114,10 +118,17 @@ int32_t FileCacherRead::ChooseSlot(int32_t block)
             return slot;
         }
     }
-    if (AsyncReadManager* manager = GetAsyncReadManager())
-        manager->WaitForCompletion(m_SlotCommands[0]);
-    RequestBlock(0, block);
-    return 0;
+    for (int32_t slot = kSlotCount - 1; slot >= 0; --slot)
+    {
+        if (m_Slots[slot].locked == 0)
+        {
+            if (AsyncReadManager* manager = GetAsyncReadManager())
+                manager->WaitForCompletion(m_SlotCommands[slot]);
+            RequestBlock(slot, block);
+            return slot;
+        }
+    }
+    return -1;
 }
 
 void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** start, uint8_t** end)
@@ -130,6 +141,17 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** start, uint8_t** en
         return;
     }
     const int32_t slot = ChooseSlot(block);
+    if (slot < 0)
+    {
+        // More blocks locked at once than there are slots: the block is handed
+        // out empty, so the cursor reports a failed read instead of showing
+        // another block's bytes.
+        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                        "Could not read block %d of '%s': all %d cache blocks are locked", block, m_Path.c_str(),
+                        kSlotCount);
+        *start = *end = m_Slots[0].buffer;
+        return;
+    }
     const int32_t other = 1 - slot;
     if (!m_SlotCommands[other].IsPending() && m_Slots[other].locked == 0 && m_Slots[other].blockIndex != block + 1)
         RequestBlock(other, block + 1);
@@ -148,19 +170,25 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** start, uint8_t** en
         LogFailedRead(m_Path, offset, size);
         chosen.blockIndex = -1;
     }
-    chosen.locked = 1;
+    ++chosen.locked;
     *start = chosen.buffer;
     *end = chosen.buffer != nullptr ? chosen.buffer + size : nullptr;
 }
 
 void FileCacherRead::UnlockCacheBlock(int32_t block)
 {
-    for (Slot& slot : m_Slots)
+    // The slot holding the block first: a slot whose read failed (index -1)
+    // only when none does.
+    for (int32_t pass = 0; pass < 2; ++pass)
     {
-        if (slot.locked != 0 && (slot.blockIndex == block || slot.blockIndex == -1))
+        const int32_t wanted = pass == 0 ? block : -1;
+        for (Slot& slot : m_Slots)
         {
-            slot.locked = 0;
-            return;
+            if (slot.locked != 0 && slot.blockIndex == wanted)
+            {
+                --slot.locked;
+                return;
+            }
         }
     }
 }

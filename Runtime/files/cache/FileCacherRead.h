@@ -4,6 +4,12 @@
 // requests the next one into the other slot, so sequential reading overlaps file
 // input with deserialization. Bulk reads of whole blocks bypass the slots.
 //
+// Locks are counted per slot, and a locked slot is never refilled: an object
+// read keeps its block locked while a read nested in it (the script a script
+// component names) locks another block of the same file, whose read-ahead then
+// waits. A lock beyond the slot count gets an empty block and an error, so the
+// cursor reports a failed read rather than another block's bytes.
+//
 // Damage never shows as other data: a block at or beyond the end of the file is
 // handed out empty, and a block or direct read that fails or comes back short is
 // zero-filled and logged (the cursor's range check and the object's size check
@@ -43,7 +49,7 @@ private:
     {
         uint8_t* buffer = nullptr;
         int32_t blockIndex = -1;
-        int32_t locked = 0;
+        int32_t locked = 0; // cursors holding the block
     };
 
     // Queues the read of the block into the slot; nothing beyond the end.

@@ -1,5 +1,7 @@
 #include "Runtime/graphics/AsyncUploadQueue.h"
 
+#include "Runtime/graphics/TextureModule.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -216,6 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Graphics, UploadRingBufferTest, testing::ValuesIn(kRing
 TEST_F(AsyncUploadQueueTest, AStreamedTextureUploadsThroughTheQueueAndKeepsNoStore)
 {
     InstallAsyncUploadQueueHooks();
+    RegisterGraphicsServices();
     // The stored pixels of an 8 x 8 RGBA32 texture, then a texture that names them.
     const std::string path = WriteFile("texture", 16 + 8 * 8 * 4, 9);
     Texture2D* texture = NewTexture<Texture2D>();
@@ -241,8 +244,7 @@ TEST_F(AsyncUploadQueueTest, AStreamedTextureUploadsThroughTheQueueAndKeepsNoSto
     EXPECT_EQ(FindTextureByID(texture->GetTextureID()), texture);
     // The queue behind the hooks is the global one; leave it drained.
     GetAsyncResourceUploadQueue().Process(&m_Device, 1000, 1, 0);
-    GetTextureServiceHooks() = TextureServiceHooks();
-    SetGfxDeviceServiceHooks(GfxDeviceServiceHooks());
     SetTextureUploadHooks(TextureUploadHooks());
+    UnregisterGraphicsServices();
 }
 } // namespace

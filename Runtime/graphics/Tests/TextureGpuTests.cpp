@@ -209,6 +209,7 @@ TEST_F(TextureGpuTest, StreamedTextureDrawsAsTheInlineOne)
         CreateFileSystemRoot();
     AsyncReadManager::Initialize();
     InstallAsyncUploadQueueHooks();
+    RegisterGraphicsServices();
     // 16 bytes of something else, then the 8 x 8 RGBA32 pixels.
     std::vector<ColorRGBA32> pixels(64);
     for (int32_t i = 0; i < 64; ++i)
@@ -248,7 +249,6 @@ TEST_F(TextureGpuTest, StreamedTextureDrawsAsTheInlineOne)
     EXPECT_EQ(Pixel(4, 4), (TextureGpuPixel{0, 255, 77, 255}));
 
     GetAsyncResourceUploadQueue().Process(device.get(), 1000, 1, 0);
-    GetTextureServiceHooks() = TextureServiceHooks();
-    SetGfxDeviceServiceHooks(GfxDeviceServiceHooks());
     SetTextureUploadHooks(TextureUploadHooks());
+    UnregisterGraphicsServices();
 }

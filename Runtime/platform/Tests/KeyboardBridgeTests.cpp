@@ -31,7 +31,6 @@ protected:
         shell.keyboardExists = [] { return g_KeyboardExists; };
         shell.keyboardGetText = [] { return "typed"; };
         SetShellCallbacks(shell);
-        InstallKeyboardBridgeHooks();
     }
     void TearDown() override
     {
@@ -42,14 +41,13 @@ protected:
 
 TEST_F(KeyboardBridgeTest, AnOpenedKeyboardShowsAtTheNextRepaintEvenIfClosedBefore)
 {
-    EXPECT_EQ(GetKeyboardBridgeHooks().getText(nullptr), "");
     KeyboardOpenArguments arguments;
     arguments.keyboardType = 4;
-    void* record = GetKeyboardBridgeHooks().open(arguments, "start", "hint");
+    KeyboardBridge* record = KeyboardBridge::Open(arguments, "start", "hint");
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(g_KeyboardCalls, (std::vector<std::string>{"params 4 start hint"}));
-    EXPECT_EQ(GetKeyboardBridgeHooks().getText(record), "typed");
-    GetKeyboardBridgeHooks().close(record);
+    EXPECT_EQ(record->GetText(), "typed");
+    KeyboardBridge::Close(record);
     ShowPendingKeyboard();
     ShowPendingKeyboard();
     EXPECT_EQ(g_KeyboardCalls, (std::vector<std::string>{"params 4 start hint", "show"}));
@@ -58,12 +56,11 @@ TEST_F(KeyboardBridgeTest, AnOpenedKeyboardShowsAtTheNextRepaintEvenIfClosedBefo
 TEST_F(KeyboardBridgeTest, WithoutAShellKeyboardNothingOpens)
 {
     ResetShellTables();
-    InstallKeyboardBridgeHooks();
-    EXPECT_EQ(GetKeyboardBridgeHooks().open(KeyboardOpenArguments(), "", ""), nullptr);
+    EXPECT_EQ(KeyboardBridge::Open(KeyboardOpenArguments(), "", ""), nullptr);
     int32_t start = 5, length = 5;
-    GetKeyboardBridgeHooks().getSelection(&start, &length);
+    KeyboardBridge::GetSelection(&start, &length);
     EXPECT_EQ(start, 0);
     EXPECT_EQ(length, 0);
-    EXPECT_FALSE(GetKeyboardBridgeHooks().canGetSelection());
+    EXPECT_FALSE(KeyboardBridge::CanGetSelection());
 }
 } // namespace

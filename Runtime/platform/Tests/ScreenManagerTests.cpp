@@ -1,4 +1,5 @@
 #include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/Tests/ShellServiceRecorders.h"
 
 #include <gtest/gtest.h>
 
@@ -100,14 +101,13 @@ int32_t ScreenTestSetting(const char* name, bool* found)
 
 TEST_F(ScreenManagerTest, AllowedOrientationsComeFromThePlayerSettings)
 {
-    const ShellServiceHooks saved = GetShellServiceHooks();
     Screen().SetAllowedOrientation(0xF, true);
     Screen().InitAllowedOrientations(); // no settings: unchanged
     EXPECT_EQ(Screen().GetAllowedOrientationMask(), 0xF);
 
-    ShellServiceHooks hooks = saved;
-    hooks.playerSetting = &ScreenTestSetting;
-    SetShellServiceHooks(hooks);
+    ShellServiceRecorders settings;
+    settings.setting = &ScreenTestSetting;
+    settings.Install();
     Screen().InitAllowedOrientations();
     EXPECT_EQ(Screen().GetAllowedOrientationMask(), 1 | 8);
     EXPECT_EQ(GetScreenState().allowedOrientationMask, 1 | 8);
@@ -119,7 +119,6 @@ TEST_F(ScreenManagerTest, AllowedOrientationsComeFromThePlayerSettings)
     Screen().InitAllowedOrientations();
     EXPECT_EQ(Screen().GetAllowedOrientationMask(), 1 | 2 | 8);
     g_ScreenTestNoUpsideDown = false;
-    SetShellServiceHooks(saved);
 }
 
 TEST(CursorRecordTest, DefaultCursorIsAlsoTheCurrentOneAndMarksAChange)

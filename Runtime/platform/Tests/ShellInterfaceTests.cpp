@@ -1,4 +1,5 @@
 #include "Runtime/platform/ShellInterface.h"
+#include "Runtime/platform/Tests/ShellServiceRecorders.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,14 @@
 #include "Runtime/platform/AssetCatalogFileSystem.h"
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/TouchTable.h"
 
 namespace
 {
@@ -27,6 +32,7 @@ std::vector<std::string> g_Calls;
 std::vector<int32_t> g_ApiList;
 int32_t g_PauseState = 0;
 int g_ExitStatus = -1;
+ShellServiceRecorders g_Services;
 
 // The graphics device as each test sets it up: no device unless create says
 // so, and the calls the shell interface makes.
@@ -64,21 +70,22 @@ struct ShellInterfaceTest : ::testing::Test
             g_Calls.push_back("pause " + std::to_string(state));
         };
         SetPlayerEntryTable(player);
-        ShellServiceHooks hooks;
-        hooks.sendMessageToActiveGameObjects = [](const char* message, bool value) {
+        g_Services.Clear();
+        g_Services.sendMessage = [](const char* message, bool value) {
             g_Calls.push_back(std::string(message) + (value ? "(true)" : "(false)"));
         };
-        hooks.graphicsApiList = [](int32_t* out, int32_t max) {
+        g_Services.graphicsApis = [](int32_t* out, int32_t max) {
             int32_t n = 0;
             for (int32_t v : g_ApiList)
                 if (n < max)
                     out[n++] = v;
             return n;
         };
-        SetShellServiceHooks(hooks);
+        g_Services.Install();
     }
     void TearDown() override
     {
+        g_Services.Uninstall();
         ShellGraphicsDeviceServiceSlot().Unregister(&g_Device);
         SetShellExitHandler(nullptr);
         ResetShellTables();
@@ -102,7 +109,7 @@ TEST_F(ShellInterfaceTest, ChooseRenderingAPIsLooksAtTheFirstEntriesAndFallsBack
         const int32_t count = ChooseRenderingAPIs(3, out);
         EXPECT_EQ(std::vector<int32_t>(out, out + count), c.expected);
     }
-    ResetShellTables(); // no build settings at all
+    g_Services.Uninstall(); // no build settings at all
     int32_t out[3] = {};
     EXPECT_EQ(ChooseRenderingAPIs(3, out), 1);
     EXPECT_EQ(out[0], 2);
@@ -214,22 +221,49 @@ TEST_F(ShellInterfaceTest, BatchModeAtStartMeansNoDeviceAndBatchLoopSteps)
     EXPECT_EQ(g_ExitStatus, -1);
 }
 
+namespace
+{
+// The input manager of table slot 1 while it lives (InputManagerTests of this
+// program registers its class).
+class ShellTestInputManager
+{
+public:
+    ShellTestInputManager()
+    {
+        EnsureObjectModelForTests();
+        m_Input = static_cast<InputManager*>(
+            Object::Produce(InputManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInTable(kInputManagerSlot, m_Input);
+    }
+    ~ShellTestInputManager()
+    {
+        SetManagerInTable(kInputManagerSlot, nullptr);
+        DestroyObject(m_Input);
+    }
+    ShellTestInputManager(const ShellTestInputManager&) = delete;
+    ShellTestInputManager& operator=(const ShellTestInputManager&) = delete;
+    InputManager* operator->() const { return m_Input; }
+
+private:
+    InputManager* m_Input = nullptr;
+};
+} // namespace
+
 TEST_F(ShellInterfaceTest, QuitFlagsTakeTheQuitPathAndStopTakesTheStopPath)
 {
-    InputHooks input;
-    static bool quit = true, stop = true;
-    input.quitRequested = [] { return quit; };
-    input.stopRequested = [] { return stop; };
-    SetInputHooks(input);
+    ShellTestInputManager input;
     ShellCallbacks shell;
     shell.shellQuit = [] { g_Calls.push_back("quit"); };
     shell.shellStopDisplayLink = [] { g_Calls.push_back("stop"); };
     shell.destroyAllDisplaySurfaces = [] { g_Calls.push_back("surfaces"); };
     SetShellCallbacks(shell);
     RunPlayerLoopFromShell();
+    EXPECT_EQ(g_Calls, std::vector<std::string>()) << "nothing asked";
+    input->SetQuitRequested(true, true);
+    RunPlayerLoopFromShell();
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"surfaces", "quit"}));
     g_Calls.clear();
-    quit = false;
+    input->SetQuitRequested(false, true);
     RunPlayerLoopFromShell();
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"surfaces", "stop"}));
 }
@@ -300,13 +334,11 @@ TEST_F(ShellInterfaceTest, DisplaysChangedDuringTheirDeliveryAreDeliveredNextFra
 {
     static int fired = 0;
     fired = 0;
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.fireDisplaysUpdated = [] {
+    g_Services.displaysUpdated = [] {
         ++fired;
         if (fired == 1)
             NoteDisplaysChanged(); // a script handler changes the displays again
     };
-    SetShellServiceHooks(hooks);
     NoteDisplaysChanged();
     DeliverShellEvents();
     EXPECT_EQ(fired, 1);
@@ -382,6 +414,7 @@ struct SplashRecorder
     bool firstPhasePassed = false;
     bool done = false;
     bool allowed = false;
+    bool preloadFails = false;
     int operation = 0;
 };
 SplashRecorder g_Splash;
@@ -391,25 +424,26 @@ void InstallSplashHooks(bool withPreload)
     PlayerEntryTable player = GetPlayerEntryTable();
     player.loadFirstScene = [] { g_Calls.push_back("load now"); };
     SetPlayerEntryTable(player);
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.splashEnabled = [] { return g_Splash.enabled; };
-    hooks.vrDeviceRegistered = [] { return g_Splash.vr; };
-    hooks.splashPassedFirstPhase = [] { return g_Splash.firstPhasePassed; };
+    g_Services.splashEnabled = [] { return g_Splash.enabled; };
+    g_Services.vrDevice = [] { return g_Splash.vr; };
+    g_Services.splashPassedFirstPhase = [] { return g_Splash.firstPhasePassed; };
+    g_Services.preload = nullptr;
     if (withPreload)
-        hooks.preloadFirstScene = []() -> void* {
+        g_Services.preload = []() -> void* {
             g_Calls.push_back("preload");
-            return &g_Splash.operation;
+            return g_Splash.preloadFails ? nullptr : &g_Splash.operation;
         };
-    hooks.operationDone = [](void* op) { return op == &g_Splash.operation && g_Splash.done; };
-    hooks.sceneActivationAllowed = [](void*) { return g_Splash.allowed; };
-    hooks.allowSceneActivation = [](void*, bool allow) {
+    g_Services.operationDone = [](void* op) { return op == &g_Splash.operation && g_Splash.done; };
+    g_Services.activationAllowed = [](void*) { return g_Splash.allowed; };
+    g_Services.allowActivation = [](void*, bool allow) {
         g_Splash.allowed = allow;
         g_Calls.push_back(allow ? "allow" : "hold");
     };
-    hooks.releaseOperation = [](void* op) { g_Calls.push_back(op == &g_Splash.operation ? "release" : "release other"); };
-    hooks.startSplashFadeOut = [](float seconds) { g_Calls.push_back("fade " + std::to_string(seconds).substr(0, 3)); };
-    hooks.freezeSplashTimer = [](bool frozen) { g_Calls.push_back(frozen ? "freeze" : "thaw"); };
-    SetShellServiceHooks(hooks);
+    g_Services.releaseOperation = [](void* op) {
+        g_Calls.push_back(op == &g_Splash.operation ? "release" : "release other");
+    };
+    g_Services.splashFadeOut = [](float seconds) { g_Calls.push_back("fade " + std::to_string(seconds).substr(0, 3)); };
+    g_Services.freezeSplash = [](bool frozen) { g_Calls.push_back(frozen ? "freeze" : "thaw"); };
 }
 } // namespace
 
@@ -444,9 +478,15 @@ TEST_F(ShellInterfaceTest, FirstSceneLoadsAtOnceWithoutSplashWithAVrDeviceOrWith
     struct Case
     {
         const char* name;
-        bool splash, vr, loader;
+        bool splash, vr, loader, fails;
+        std::vector<std::string> expected;
     };
-    const Case cases[] = {{"no splash", false, false, true}, {"vr device", true, true, true}, {"no loader", true, false, false}};
+    // A loader that cannot start its operation must not leave the player
+    // without a scene.
+    const Case cases[] = {{"no splash", false, false, true, false, {"load now", "restart timing"}},
+        {"vr device", true, true, true, false, {"load now", "restart timing"}},
+        {"no loader", true, false, false, false, {"load now", "restart timing"}},
+        {"loader cannot start", true, false, true, true, {"preload", "load now", "restart timing"}}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -454,10 +494,11 @@ TEST_F(ShellInterfaceTest, FirstSceneLoadsAtOnceWithoutSplashWithAVrDeviceOrWith
         g_Splash = SplashRecorder();
         g_Splash.enabled = c.splash;
         g_Splash.vr = c.vr;
+        g_Splash.preloadFails = c.fails;
         ResetShellTables();
         InstallSplashHooks(c.loader);
         LoadFirstLevel();
-        EXPECT_EQ(g_Calls, (std::vector<std::string>{"load now", "restart timing"}));
+        EXPECT_EQ(g_Calls, c.expected);
         EXPECT_FALSE(HasFirstSceneOperation());
     }
 }
@@ -595,12 +636,7 @@ TEST_F(ShellInterfaceTest, HeaderDictionariesAndEngineStrings)
     EXPECT_EQ(std::string(EngineStringFromNSString("caf\xc3\xa9").c_str()), "caf\xc3\xa9");
 }
 
-namespace
-{
-std::vector<std::string> g_InputCalls;
-} // namespace
-
-TEST_F(ShellInterfaceTest, SensorValuesAreKeptAndInputGoesToTheInputHooks)
+TEST_F(ShellInterfaceTest, SensorValuesAreKeptAndInputGoesToTheTouchTableAndTheInputManager)
 {
     const ShellMotionValues& motion = LatestMotionValues();
     EXPECT_EQ(motion.attitude.w, 1.0f);
@@ -622,27 +658,24 @@ TEST_F(ShellInterfaceTest, SensorValuesAreKeptAndInputGoesToTheInputHooks)
     EXPECT_FALSE(IsGyroAvailable());
     EXPECT_EQ(AccelerometerFrequency(), 0);
 
-    g_InputCalls.clear();
-    InputHooks input;
-    input.sendAccelerometer = [](float x, float, float, double t) {
-        g_InputCalls.push_back("accel " + std::to_string(int(x)) + " " + std::to_string(int(t)));
-    };
-    input.setJoystickPosition = [](int32_t j, int32_t a, float) {
-        g_InputCalls.push_back("axis " + std::to_string(j) + " " + std::to_string(a));
-    };
-    input.setKeyState = [](int32_t key, bool down) { g_InputCalls.push_back("key " + std::to_string(key) + (down ? " down" : " up")); };
-    input.keyCodeFromName = [](const char* name) {
-        g_InputCalls.push_back(std::string("name ") + name);
-        return 330;
-    };
-    SetInputHooks(input);
+    // The accelerometer goes to the touch table; keys and sticks to the
+    // input manager of slot 1.
+    TouchTable::Initialize();
     SendAccelerometer(1, 2, 3, 4);
+    float xyz[3] = {0, 0, 0};
+    TouchTable::GetLastAcceleration(xyz);
+    EXPECT_EQ(xyz[0], 1.0f);
+    EXPECT_EQ(xyz[2], 3.0f);
+    ShellTestInputManager input;
     SetJoystickPosition(1, 2, 0.5f);
     SetKeyState(330, true);
+    EXPECT_EQ(input->GetJoystickPosition(1, 2), 0.5f);
+    EXPECT_TRUE(input->GetKey(330));
+    EXPECT_FALSE(input->GetKey(5)) << "the key set before the manager was skipped";
     EXPECT_EQ(KeyCodeFromName(""), 0);
     EXPECT_EQ(KeyCodeFromName(nullptr), 0);
     EXPECT_EQ(KeyCodeFromName("joystick button 0"), 330);
-    EXPECT_EQ(g_InputCalls, (std::vector<std::string>{"accel 1 4", "axis 1 2", "key 330 down", "name joystick button 0"}));
+    TouchTable::Shutdown();
 }
 
 namespace
@@ -650,15 +683,17 @@ namespace
 void ShellInterfaceTestsLowMemory() { g_Calls.push_back("low memory callback"); }
 } // namespace
 
-TEST_F(ShellInterfaceTest, MemoryWarningRunsTheEngineCallbacksBeforeTheScriptHandler)
+TEST_F(ShellInterfaceTest, MemoryWarningReachesTheScriptingServiceAndWithoutItStillRunsTheEngineCallbacks)
 {
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.callLowMemory = [] { g_Calls.push_back("CallLowMemory"); };
-    SetShellServiceHooks(hooks);
+    g_Services.lowMemory = [] { g_Calls.push_back("HandleLowMemory"); };
     GetEngineCallbacks().LowMemory.Register(&ShellInterfaceTestsLowMemory);
     HandleMemoryWarning();
+    EXPECT_EQ(g_Calls, std::vector<std::string>{"HandleLowMemory"});
+    g_Calls.clear();
+    g_Services.Uninstall();
+    HandleMemoryWarning();
     GetEngineCallbacks().LowMemory.Unregister(&ShellInterfaceTestsLowMemory);
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"low memory callback", "CallLowMemory"}));
+    EXPECT_EQ(g_Calls, std::vector<std::string>{"low memory callback"});
 }
 
 TEST_F(ShellInterfaceTest, APendingKeyboardIsShownOnceAtTheNextRepaint)

@@ -202,6 +202,19 @@ TEST_F(TouchTableTest, AccelerationSamplesKeepOneHundredTwentyPerFrameAndTheLast
     EXPECT_EQ(TouchTable::GetAccelerationSamples().size(), 1u);
 }
 
+TEST_F(TouchTableTest, TheFirstSampleAfterARestartHasNoStep)
+{
+    TouchTable::AddAccelerationSample(1, 0, 0, 5.0);
+    for (void (*restart)() : {&TouchTable::Initialize, &TouchTable::Shutdown})
+    {
+        restart();
+        TouchTable::AddAccelerationSample(2, 0, 0, 9.0);
+        const auto samples = TouchTable::GetAccelerationSamples();
+        ASSERT_EQ(samples.size(), 1u);
+        EXPECT_EQ(samples[0].deltaTime, 0.0f) << "not the four idle seconds";
+    }
+}
+
 TEST_F(TouchTableTest, SamplesFromAnotherThreadAreSerialised)
 {
     std::thread sensor([] {

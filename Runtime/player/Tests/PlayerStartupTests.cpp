@@ -18,6 +18,7 @@
 #include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/loading/LoadingHooks.h"
+#include "Runtime/files/loading/PreloadQueue.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/graphics/TempRenderTexturePool.h"
 #include "Runtime/graphics/mesh/Mesh.h"
@@ -30,10 +31,12 @@
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/EngineClassRegistrations.h"
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerServices.h"
+#include "Runtime/player/PlayerShellServices.h"
 #include "Runtime/player/PlayerSplashHooks.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
 #include "Runtime/renderers/MeshRenderer.h"
@@ -300,6 +303,33 @@ TEST_F(PlayerStartupTest, RuntimeStartAndCleanupEachActOnce)
     EXPECT_FALSE(IsRuntimeInitialized());
 }
 
+TEST_F(PlayerStartupTest, TheShellsFirstScenePreloadIsTheSceneManagersQueuedLoad)
+{
+    ASSERT_TRUE(StartEngine());
+    RegisterPlayerFirstScenePreload();
+    ASSERT_TRUE(FirstScenePreloadServiceSlot().IsPresent());
+    IFirstScenePreloadService& preload = FirstScenePreloadServiceSlot().Get();
+    void* operation = preload.Preload();
+    ASSERT_NE(operation, nullptr);
+    preload.AllowActivation(operation, false);
+    EXPECT_FALSE(preload.IsActivationAllowed(operation));
+    preload.AllowActivation(operation, true);
+    EXPECT_TRUE(preload.IsActivationAllowed(operation));
+    PreloadQueue::Instance().Drain();
+    EXPECT_TRUE(preload.IsDone(operation));
+    dynamic_array<VeltoScene*> scenes(kMemTempAlloc);
+    RuntimeSceneManagerInstance()->CollectScenes(scenes);
+    ASSERT_EQ(scenes.size(), 1u);
+    EXPECT_EQ(scenes[0]->GetBuildIndex(), 0);
+    preload.Release(operation);
+    // Nothing started: counted as done and activated, and released quietly.
+    EXPECT_TRUE(preload.IsDone(nullptr));
+    EXPECT_TRUE(preload.IsActivationAllowed(nullptr));
+    preload.Release(nullptr);
+    UnregisterPlayerShellServices();
+    EXPECT_FALSE(FirstScenePreloadServiceSlot().IsPresent());
+}
+
 int32_t g_PlayerDelayedCalls = 0;
 
 int32_t g_PlayerLoadsCompleted = 0;
@@ -429,12 +459,10 @@ TEST_F(PlayerStartupTest, GraphicsStartFillsTheBuiltinCatalogueAndShutdownEmptie
     EXPECT_EQ(FindClassByID(ResourceManager::kClassID), ResourceManager::GetClassInfoStatic());
     CleanupEngineGraphics();
     EXPECT_TRUE(table->GetRows().empty());
-    // The shell's screenshot service (registered by the screenshot manager)
-    // and the platform's request entry.
+    // The shell's screenshot service (registered by the screenshot manager).
     RegisterScreenshotServices();
     EXPECT_TRUE(ShellScreenshotServiceSlot().IsPresent());
     UnregisterScreenshotServices();
-    EXPECT_NE(GetPlatformServiceHooks().requestScreenshot, nullptr);
 }
 
 TEST_F(PlayerStartupTest, PauseFollowsItsRules)
@@ -625,24 +653,24 @@ TEST_F(PlayerStartupTest, TheSplashFadesOnTheTimeManagersClock)
     static double s_SplashNow = 50.0;
     TimeManagerInstance()->SetRealtimeClock([] { return s_SplashNow; });
     TimeManagerInstance()->ResetTime(true);
-    const ShellServiceHooks& shell = GetShellServiceHooks();
-    ASSERT_NE(shell.startSplash, nullptr);
-    ASSERT_TRUE(shell.splashEnabled());
-    shell.startSplash();
-    EXPECT_FALSE(shell.splashFinished());
-    EXPECT_TRUE(shell.splashPassedFirstPhase());
+    ASSERT_TRUE(EngineSplashServiceSlot().IsPresent());
+    IEngineSplashService& shell = EngineSplashServiceSlot().Get();
+    ASSERT_TRUE(shell.IsEnabled());
+    shell.Start();
+    EXPECT_FALSE(shell.IsFinished());
+    EXPECT_TRUE(shell.PassedFirstPhase());
     s_SplashNow += 0.4;
     RenderSplashFrame();
-    EXPECT_FALSE(shell.splashFinished());
+    EXPECT_FALSE(shell.IsFinished());
     // Loading the first scene restarts the time manager's real time; the
     // splash carries on from where it was.
     TimeManagerInstance()->ResetTime(true);
     // A frozen timer holds the fade however long the scene takes.
-    shell.freezeSplashTimer(true);
+    shell.FreezeTimer(true);
     s_SplashNow += 5.0;
-    EXPECT_FALSE(shell.splashFinished());
-    shell.freezeSplashTimer(false);
-    EXPECT_FALSE(shell.splashFinished());
+    EXPECT_FALSE(shell.IsFinished());
+    shell.FreezeTimer(false);
+    EXPECT_FALSE(shell.IsFinished());
     s_SplashNow += 0.2;
-    EXPECT_TRUE(shell.splashFinished());
+    EXPECT_TRUE(shell.IsFinished());
 }

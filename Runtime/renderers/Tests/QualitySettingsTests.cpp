@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/platform/ScreenState.h"
 #include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/objects/ManagerTable.h"
@@ -27,7 +28,16 @@ void TransferValue(TTransfer& transfer, QualityTestOldLevel& value)
 
 namespace
 {
-int s_ResolutionReapplied = 0;
+// Whether applying a level asked the screen for its resolution again (the
+// request is then the current size); clears the request.
+bool ResolutionReapplied()
+{
+    IPhoneScreenState& screen = GetScreenState();
+    const bool reapplied = screen.requestedWidth == screen.width && screen.requestedHeight == screen.height;
+    screen.requestedWidth = 0;
+    screen.requestedHeight = 0;
+    return reapplied;
+}
 
 class QualitySettingsTest : public RenderersFixture
 {
@@ -35,11 +45,11 @@ protected:
     void SetUp() override
     {
         RenderersFixture::SetUp();
-        m_Saved = GetQualityApplyHooks();
-        QualityApplyHooks hooks = m_Saved;
-        hooks.reapplyResolution = [] { ++s_ResolutionReapplied; };
-        SetQualityApplyHooks(hooks);
-        s_ResolutionReapplied = 0;
+        m_SavedScreen = GetScreenState();
+        GetScreenState().width = 300;
+        GetScreenState().height = 300;
+        GetScreenState().requestedWidth = 0;
+        GetScreenState().requestedHeight = 0;
         PlayerPrefs::DeleteAll();
         m_Settings = NewTestObject<QualitySettings>();
         m_Settings->Reset();
@@ -47,14 +57,14 @@ protected:
     void TearDown() override
     {
         DestroyObject(m_Settings);
-        SetQualityApplyHooks(m_Saved);
+        GetScreenState() = m_SavedScreen;
         SetAnisotropicFilteringMode(1, true);
         SetTextureMipLimit(0, false);
         PlayerPrefs::DeleteAll();
         RenderersFixture::TearDown();
     }
     QualitySettings* m_Settings = nullptr;
-    QualityApplyHooks m_Saved;
+    IPhoneScreenState m_SavedScreen;
 };
 
 TEST_F(QualitySettingsTest, ResetBuildsTheSixLevels)
@@ -115,18 +125,19 @@ TEST_F(QualitySettingsTest, ApplyingPushesTexturesLodAndScreen)
     EXPECT_EQ(1, GetTextureMipLimit());
     EXPECT_EQ(0.3f, GetLODGlobalSettings().lodBias);
     EXPECT_EQ(2, GetLODGlobalSettings().maximumLODLevel) << "stripped levels are never selected";
-    EXPECT_EQ(1, s_ResolutionReapplied) << "Fantastic to Fastest changes anti-aliasing and v-sync";
+    EXPECT_TRUE(ResolutionReapplied()) << "Fantastic to Fastest changes anti-aliasing and v-sync";
 
     // Levels differing only in texture quality leave the screen alone.
     m_Settings->m_QualitySettings[1] = m_Settings->m_QualitySettings[0];
     m_Settings->m_QualitySettings[1].textureQuality = 3;
     m_Settings->SetCurrentIndex(1, true);
     EXPECT_EQ(3, GetTextureMipLimit());
-    EXPECT_EQ(1, s_ResolutionReapplied);
+    EXPECT_FALSE(ResolutionReapplied());
     m_Settings->m_QualitySettings[1].antiAliasing = 2;
     m_Settings->SetCurrentIndex(0, true);
+    EXPECT_TRUE(ResolutionReapplied()) << "an anti-aliasing change re-applies the resolution";
     m_Settings->SetCurrentIndex(1, false);
-    EXPECT_EQ(2, s_ResolutionReapplied) << "once per change, and never without the expensive flag";
+    EXPECT_FALSE(ResolutionReapplied()) << "never without the expensive flag";
 }
 
 // The texture uploads take their two limits from the current level of the

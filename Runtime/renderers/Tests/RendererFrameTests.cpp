@@ -83,7 +83,7 @@ protected:
     {
         CameraFixture::SetUp();
         // The camera fixture installs its fakes; the real scene replaces them.
-        Renderer::InstallCameraHooks();
+        RegisterRenderersServices();
         ClearVisibleRendererCallbacks();
         RegisterVisibleRendererCallback(kRendererMesh, &RecordVisibleMeshes, nullptr);
     }

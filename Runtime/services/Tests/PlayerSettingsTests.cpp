@@ -2,6 +2,8 @@
 // consistency check and load, and the records inside it.
 #include "Runtime/services/PlayerSettings.h"
 
+#include "Runtime/GfxDevice/GfxDeviceServices.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -449,24 +451,23 @@ TEST_F(PlayerSettingsTest, DefaultCursorAtGraphicsStartAndOnLoadsWithADevice)
     DestroyObject(texture);
 }
 
-TEST_F(PlayerSettingsTest, GraphicsJobsAreReadAndOverriddenThroughTheDeviceHooks)
+TEST_F(PlayerSettingsTest, GraphicsJobsAreReadAndOverriddenThroughTheDeviceService)
 {
-    const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
-    ASSERT_NE(hooks.readGraphicsJobs, nullptr);
-    ASSERT_NE(hooks.writeGraphicsJobs, nullptr);
+    ASSERT_TRUE(GraphicsJobsSettingsServiceSlot().IsPresent());
+    IGraphicsJobsSettingsService& jobs = GraphicsJobsSettingsServiceSlot().Get();
     bool enabled = true;
     int32_t mode = 7;
-    EXPECT_FALSE(hooks.readGraphicsJobs(&enabled, &mode)); // no settings loaded
-    hooks.writeGraphicsJobs(true, 1);                      // nothing to write to
+    EXPECT_FALSE(jobs.Read(enabled, mode)); // no settings loaded
+    jobs.Write(true, 1);                    // nothing to write to
 
     PlayerSettings* settings = Make();
     settings->graphicsJobs = true;
     settings->graphicsJobMode = 0;
     SetManagerInTable(kPlayerSettingsSlot, settings);
-    ASSERT_TRUE(hooks.readGraphicsJobs(&enabled, &mode));
+    ASSERT_TRUE(jobs.Read(enabled, mode));
     EXPECT_TRUE(enabled);
     EXPECT_EQ(mode, 0);
-    hooks.writeGraphicsJobs(false, 1);
+    jobs.Write(false, 1);
     EXPECT_FALSE(settings->graphicsJobs);
     EXPECT_EQ(settings->graphicsJobMode, 1);
 }

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -98,9 +100,78 @@ struct ScreenshotWorld
     std::vector<float> passBias10;
     std::vector<float> passBias11;
     std::vector<int32_t> passAnisoMin;
-    void* target = reinterpret_cast<void*>(0x1234);
+    InstanceID target = 1234;
 };
 ScreenshotWorld* s_World = nullptr;
+
+// The old table's shape as a recorder service: each entry a function, an
+// empty read-back reads through the current device, an empty render pass
+// renders nothing.
+struct ScreenshotGraphicsHooks final : IScreenshotGraphicsService
+{
+    std::function<void(int32_t*, int32_t*)> screenSize;
+    std::function<InstanceID()> getActiveRenderTarget;
+    std::function<void(InstanceID)> setActiveRenderTarget;
+    std::function<void(dynamic_array<InstanceID>&)> collectCameras;
+    std::function<bool(InstanceID, float*)> getCameraViewport;
+    std::function<void(InstanceID, const float*)> setCameraViewport;
+    std::function<bool(InstanceID, float*, float*, Matrix4x4f*, bool*)> resetCameraProjection;
+    std::function<void(InstanceID, const Matrix4x4f&)> setCameraProjection;
+    std::function<void(int32_t*, int32_t*)> getAnisotropyLimits;
+    std::function<void(int32_t, int32_t)> setAnisotropyLimits;
+    std::function<void(dynamic_array<InstanceID>&)> collectTextures;
+    std::function<bool(InstanceID, float*, int32_t*, int32_t*)> getTextureBias;
+    std::function<void(InstanceID, float)> setTextureBias;
+    std::function<void()> renderPass;
+
+    void ScreenSize(int32_t& width, int32_t& height) override { screenSize(&width, &height); }
+    bool ReadBackBuffer(ImageBuffer& image, int32_t x, int32_t y, int32_t width, int32_t height) override
+    {
+        GfxDevice* device = CurrentGfxDevice();
+        return device != nullptr && device->ReadbackImage(&image, x, y, width, height, 0, 0);
+    }
+    InstanceID GetActiveRenderTarget() override { return getActiveRenderTarget(); }
+    void SetActiveRenderTarget(InstanceID target) override { setActiveRenderTarget(target); }
+    void CollectCameras(dynamic_array<InstanceID>& out) override { collectCameras(out); }
+    bool GetCameraViewport(InstanceID camera, float rect[4]) override { return getCameraViewport(camera, rect); }
+    void SetCameraViewport(InstanceID camera, const float rect[4]) override { setCameraViewport(camera, rect); }
+    bool ResetCameraProjection(InstanceID camera, float* width, float* height, Matrix4x4f* projection,
+                               bool* orthographic) override
+    {
+        return resetCameraProjection(camera, width, height, projection, orthographic);
+    }
+    void SetCameraProjection(InstanceID camera, const Matrix4x4f& projection) override
+    {
+        setCameraProjection(camera, projection);
+    }
+    void GetAnisotropyLimits(int32_t& minimum, int32_t& maximum) override { getAnisotropyLimits(&minimum, &maximum); }
+    void SetAnisotropyLimits(int32_t minimum, int32_t maximum) override { setAnisotropyLimits(minimum, maximum); }
+    void CollectTextures(dynamic_array<InstanceID>& out) override { collectTextures(out); }
+    bool GetTextureBias(InstanceID texture, float& bias, int32_t& mipCount, int32_t& dimension) override
+    {
+        return getTextureBias(texture, &bias, &mipCount, &dimension);
+    }
+    void SetTextureBias(InstanceID texture, float bias) override { setTextureBias(texture, bias); }
+    void RenderPass() override
+    {
+        if (renderPass)
+            renderPass();
+    }
+};
+
+std::optional<ScreenshotGraphicsHooks> s_Recorder;
+std::optional<ScopedOwnerService<IScreenshotGraphicsService>> s_RecorderInstalled;
+
+// Null puts the service's null object in place.
+void SetScreenshotGraphicsHooks(const ScreenshotGraphicsHooks* hooks)
+{
+    s_RecorderInstalled.reset();
+    s_Recorder.reset();
+    if (hooks != nullptr)
+        s_Recorder.emplace(*hooks);
+    s_RecorderInstalled.emplace(ScreenshotGraphicsServiceSlot(), hooks != nullptr ? &*s_Recorder : nullptr);
+}
+void SetScreenshotGraphicsHooks(const ScreenshotGraphicsHooks& hooks) { SetScreenshotGraphicsHooks(&hooks); }
 
 ScreenshotGraphicsHooks ScreenshotRecordedHooks()
 {
@@ -110,7 +181,7 @@ ScreenshotGraphicsHooks ScreenshotRecordedHooks()
         *height = 3;
     };
     hooks.getActiveRenderTarget = [] { return s_World->target; };
-    hooks.setActiveRenderTarget = [](void* target) { s_World->target = target; };
+    hooks.setActiveRenderTarget = [](InstanceID target) { s_World->target = target; };
     hooks.collectCameras = [](dynamic_array<InstanceID>& out) {
         out.PushBack(1);
         out.PushBack(2);
@@ -217,7 +288,8 @@ protected:
     {
         ScreenshotManager::JoinScreenshotWriter();
         SetCurrentGfxDevice(nullptr);
-        SetScreenshotGraphicsHooks(ScreenshotGraphicsHooks());
+        s_RecorderInstalled.reset();
+        s_Recorder.reset();
         s_World = nullptr;
     }
 
@@ -335,7 +407,7 @@ TEST_F(ScreenshotTest, FactorTwoInterleavesFourOffsetPassesAndRestoresEverything
     EXPECT_EQ(m_World.viewports[2], (std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f}));
     EXPECT_TRUE(m_World.automatic[1]);
     EXPECT_TRUE(m_World.automatic[2]);
-    EXPECT_EQ(m_World.target, reinterpret_cast<void*>(0x1234));
+    EXPECT_EQ(m_World.target, 1234);
 }
 
 struct ScreenshotFailureCase
@@ -366,9 +438,8 @@ TEST_P(ScreenshotFailureTest, LogsWritesNothingAndDropsTheRequest)
         SetCurrentGfxDevice(nullptr);
     if (failure.noRenderPass)
     {
-        ScreenshotGraphicsHooks hooks = ScreenshotRecordedHooks();
-        hooks.renderPass = nullptr;
-        SetScreenshotGraphicsHooks(hooks);
+        // Without the screenshot's graphics nothing can be read.
+        SetScreenshotGraphicsHooks(nullptr);
     }
     const std::string name = std::string("failed-") + failure.label + ".png";
     ScreenshotManager::RequestScreenshot(core::string(name.c_str()), failure.factor);

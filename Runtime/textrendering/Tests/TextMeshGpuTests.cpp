@@ -54,15 +54,14 @@ protected:
     {
         CameraFixture::SetUp();
         ResetShaderRegistriesForTests();
-        Renderer::InstallCameraHooks();
+        RegisterRenderersServices();
         RegisterRenderNodeCallbacks(kRendererMesh, &PrepareMeshRenderNode, &PrepareMeshRenderNodeJob, nullptr,
                                     nullptr);
         InstallTextureImageServices();
         ASSERT_TRUE(m_Gles.Create(kTextMeshGpuSize, kTextMeshGpuSize));
         CreateGlobalPassApplyContext();
         Shader::ClearPendingFixups();
-        CameraTestTextures().screenWidth = kTextMeshGpuSize;
-        CameraTestTextures().screenHeight = kTextMeshGpuSize;
+        SetCameraTestScreen(kTextMeshGpuSize, kTextMeshGpuSize);
     }
     void TearDown() override
     {

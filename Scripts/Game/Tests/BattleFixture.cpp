@@ -143,7 +143,6 @@ void EnsureBattleNatives()
     ambrel::AddInternalCall("VeltoEngine.Analytics.CustomEventData::InternalDestroy", &BattleAnalyticsWrapperCall);
     ambrel::AddInternalCall("VeltoEngine.Analytics.VeltoAnalyticsHandler::InternalCreate", &BattleAnalyticsWrapperCall);
     ambrel::AddInternalCall("VeltoEngine.Analytics.VeltoAnalyticsHandler::InternalDestroy", &BattleAnalyticsWrapperCall);
-    InstallPlayerPrefsHooks();
 }
 
 namespace

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/camera/Camera.h"
-#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/graphics/RenderTexture.h"
@@ -19,7 +19,8 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/ScreenState.h"
 #include "Runtime/player/PlayerRenderTextureHooks.h"
 #include "Scripts/Game/Progress/FileTools.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
@@ -41,17 +42,6 @@ const TestClassRegistration s_CaptureClasses([] {
     RenderTexture::RegisterClass();
 });
 
-int32_t CaptureScreenSide()
-{
-    return kCaptureScreenSize;
-}
-
-void CaptureScreenSize(int32_t* width, int32_t* height)
-{
-    *width = kCaptureScreenSize;
-    *height = kCaptureScreenSize;
-}
-
 class CaptureGpuTest : public testing::Test
 {
 protected:
@@ -65,14 +55,12 @@ protected:
             CreateCameraRegistry();
         if (GetManagerFromTable(kGraphicsSettingsSlot) == nullptr)
             SetManagerInTable(kGraphicsSettingsSlot, NewTestObject<GraphicsSettings>());
-        CameraServiceHooks hooks;
-        hooks.screenSize = &CaptureScreenSize;
-        SetCameraServiceHooks(hooks);
         InstallCameraRenderTextureHooks();
-        ScreenManagerHooks screen = GetScreenManagerHooks();
-        screen.getWidth = &CaptureScreenSide;
-        screen.getHeight = &CaptureScreenSide;
-        SetScreenManagerHooks(screen);
+        // The real screen manager, over a square screen of the capture's size.
+        ResetScreenState();
+        GetScreenState().width = kCaptureScreenSize;
+        GetScreenState().height = kCaptureScreenSize;
+        CreateScreenManager();
 
         m_Object = NewScriptTestObject("capture camera");
         m_Camera = NewTestObject<::Camera>();
@@ -85,7 +73,9 @@ protected:
     {
         DestroyScriptTestObject(m_Object);
         DestroyTempRenderTexturePool();
-        ResetCameraServiceHooks();
+        UnregisterCameraServices();
+        ReleaseScreenManager();
+        ResetScreenState();
         m_Gles.Destroy();
     }
 

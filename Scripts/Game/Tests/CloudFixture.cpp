@@ -4,7 +4,6 @@
 
 #include "Platform/plugins/CloudKeyValueStore.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
-#include "Runtime/platform/ShellHooks.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/CloudSimulator.h"
@@ -18,13 +17,7 @@ namespace GameTests
 {
 namespace
 {
-bool s_CloudTestOnline = true;
 ScriptedGameCenter* s_ScriptedGameCenter = nullptr;
-
-int32_t CloudTestReachability()
-{
-    return s_CloudTestOnline ? 2 : 0;
-}
 
 void CloudTestTransport(int32_t requestId, const std::string& path, const std::string& body, const std::string&)
 {
@@ -84,10 +77,7 @@ ScriptedGameCenter& ScriptedGameCenter::Install()
 void CloudFixture::SetUp()
 {
     ProgressFixture::SetUp();
-    PlatformServiceHooks hooks = GetPlatformServiceHooks();
-    hooks.internetReachability = &CloudTestReachability;
-    SetPlatformServiceHooks(hooks);
-    s_CloudTestOnline = true;
+    SetGameTestReachability(2);
     plugins::CloudKeyValueStore::Reset();
     plugins::GameCenter::SetBackend(nullptr);
     LoopbackService::Shared() = LoopbackService();
@@ -119,7 +109,7 @@ void CloudFixture::TearDown()
 
 void CloudFixture::SetOnline(bool online)
 {
-    s_CloudTestOnline = online;
+    SetGameTestReachability(online ? 2 : 0);
 }
 
 Ref<tovanix::RemoteTable> CloudFixture::Remote(const std::vector<std::pair<std::string, std::string>>& entries)

@@ -1,7 +1,8 @@
 #include "Scripts/Game/Tests/EffectsFixture.h"
 
 #include "Runtime/objects/BaseObject.h"
-#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/ScreenState.h"
 #include "Scripts/Game/Flow/GameClock.h"
 #include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Tests/BattleFixture.h"
@@ -26,16 +27,6 @@ void EffectsGetTouch(int32_t index, void* touch)
     *static_cast<VeltoEngine::Touch*>(touch) = EffectsTouchList().at(static_cast<size_t>(index));
 }
 
-int32_t EffectsScreenWidth()
-{
-    return 1000;
-}
-
-int32_t EffectsScreenHeight()
-{
-    return 500;
-}
-
 void EnsureEffectsNatives()
 {
     static bool s_Ready = false;
@@ -54,12 +45,11 @@ void EffectsFixture::SetUp()
     EnsureEffectsNatives();
     Natives() = BattleNatives();
     Touches().clear();
-    // The screen through the engine's own screen query.
-    m_SavedScreenHooks = GetScreenManagerHooks();
-    ScreenManagerHooks screen = m_SavedScreenHooks;
-    screen.getWidth = &EffectsScreenWidth;
-    screen.getHeight = &EffectsScreenHeight;
-    SetScreenManagerHooks(screen);
+    // The screen through the engine's own screen manager, 1000 x 500.
+    ResetScreenState();
+    GetScreenState().width = 1000;
+    GetScreenState().height = 500;
+    CreateScreenManager();
     Statics<tovanix::GameClock>().Stepped = nullptr;
     Statics<tovanix::GameClock>().deltaTime = 0.0f;
     Statics<tovanix::HelperClass>().Instance = nullptr;
@@ -77,7 +67,8 @@ void EffectsFixture::TearDown()
     Statics<tovanix::GameClock>().deltaTime = 1.0f / 60.0f;
     Natives() = BattleNatives();
     Touches().clear();
-    SetScreenManagerHooks(m_SavedScreenHooks);
+    ReleaseScreenManager();
+    ResetScreenState();
     ProgressFixture::TearDown();
 }
 

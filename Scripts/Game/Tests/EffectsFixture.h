@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
-#include "Runtime/platform/ShellHooks.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
 #include "Scripts/Game/Tests/ProgressFixture.h"
 #include "Scripts/VeltoEngine/Input.h"
@@ -44,6 +43,5 @@ protected:
     }
 
     std::vector<InstanceID> m_EffectObjects;
-    ScreenManagerHooks m_SavedScreenHooks;
 };
 } // namespace GameTests

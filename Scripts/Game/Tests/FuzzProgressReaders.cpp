@@ -81,7 +81,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     using namespace tovanix;
     GameTests::EnsureGameTestWorld();
-    InstallPlayerPrefsHooks();
     kit::UserDefaults::Standard().SetScheduler([](double, std::function<void()>) {});
     PlayerPrefs::Open("progress-readers-preferences.json"); // in the working folder, never synced
     plugins::CloudKeyValueStore::Reset();

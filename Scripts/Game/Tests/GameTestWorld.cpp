@@ -1,6 +1,9 @@
 #include "Scripts/Game/Tests/GameTestWorld.h"
 
+#include <atomic>
+
 #include "Platform/ambrel/RuntimeApi.h"
+#include "Platform/ambrel/Script.h"
 #include "Runtime/Mono/ModuleScriptingClasses.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/services/ObjectDestruction.h"
@@ -14,6 +17,12 @@ std::vector<ClassAdder>& GameTestClassAdders()
 {
     static std::vector<ClassAdder> s_Adders;
     return s_Adders;
+}
+
+std::atomic<int32_t> g_GameTestReachability{0};
+int32_t GameTestReachability()
+{
+    return g_GameTestReachability.load();
 }
 
 void DescribeGameTestClasses(ambrel::ImageBuilder& image)
@@ -38,6 +47,10 @@ void EnsureGameTestWorld()
     tovanix::SetGameImageExtension(&DescribeGameTestClasses);
     tovanix::RegisterGameImage();
     EnsureIcallWorld();
+    // The engine answers reachability from the machine's network interfaces;
+    // tests never depend on the network, so the game sees the answer a test
+    // sets (none until then). Registered before any script reads it.
+    ambrel::AddInternalCall("VeltoEngine.Application::get_internetReachability", &GameTestReachability);
     // Destroy with a delay goes through the engine's destruction rules.
     RegisterObjectDestructionServices();
     if (RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), tovanix::kGameImageName) == nullptr)
@@ -51,6 +64,11 @@ void EnsureGameTestWorld()
     TextRenderingScriptingClassesInstance();
     UIScriptingClassesInstance();
     IMGUIScriptingClassesInstance();
+}
+
+void SetGameTestReachability(int32_t reachability)
+{
+    g_GameTestReachability.store(reachability);
 }
 
 std::vector<std::string>& Calls()

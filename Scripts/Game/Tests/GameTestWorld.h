@@ -19,6 +19,9 @@ using ClassAdder = void (*)(ambrel::ImageBuilder& image);
 bool AddTestClasses(ClassAdder adder);
 
 void EnsureGameTestWorld();
+// What VeltoEngine.Application.internetReachability answers the game's
+// scripts: 0 none (the start), 1 carrier data, 2 local network.
+void SetGameTestReachability(int32_t reachability);
 
 // What the tests' scripts record, in order.
 std::vector<std::string>& Calls();

@@ -1,5 +1,6 @@
 // The alpha blinker's cycle on a mesh object's material and the legacy-device
 // hider on each device generation.
+#include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Scripts/Game/Flow/AlphaBlinker.h"
 #include "Scripts/Game/Tests/MeshEffectsFixture.h"
@@ -10,11 +11,13 @@ namespace
 {
 using tovanix::AlphaBlinker;
 
-int32_t s_BlinkerTestGeneration = 0;
-int32_t BlinkerTestGeneration()
+// The shell's device-model table, answering the generation a case sets.
+class BlinkerTestGeneration final : public IDeviceGenerationService
 {
-    return s_BlinkerTestGeneration;
-}
+public:
+    int32_t generation = 0;
+    int32_t DeviceGeneration() override { return generation; }
+};
 
 class HelperBlinkerTest : public MeshEffectsFixture
 {
@@ -105,9 +108,8 @@ TEST_F(HelperBlinkerTest, AHiddenBlinkerStaysInvisibleUntilShow)
 
 TEST_F(HelperBlinkerTest, TheHiderSwitchesItsObjectOffOnGenerationsOneTwoAndFour)
 {
-    ScreenManagerHooks hooks = GetScreenManagerHooks();
-    hooks.deviceGeneration = &BlinkerTestGeneration;
-    SetScreenManagerHooks(hooks);
+    BlinkerTestGeneration device;
+    ScopedOwnerService<IDeviceGenerationService> installed(DeviceGenerationServiceSlot(), &device);
     const struct
     {
         int32_t generation;
@@ -115,7 +117,7 @@ TEST_F(HelperBlinkerTest, TheHiderSwitchesItsObjectOffOnGenerationsOneTwoAndFour
     } cases[] = {{0, true}, {1, false}, {2, false}, {3, true}, {4, false}, {5, true}};
     for (const auto& c : cases)
     {
-        s_BlinkerTestGeneration = c.generation;
+        device.generation = c.generation;
         GameObject* object = MakeObject("Costly");
         Add<tovanix::LegacyDeviceHider>(object);
         RunScriptTestFrame();

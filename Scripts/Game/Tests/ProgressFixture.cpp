@@ -27,8 +27,8 @@ System::String* ProgressPersistentPath()
 void ProgressFixture::SetUp()
 {
     EnsureGameTestWorld();
-    static bool s_Hooks = [] {
-        InstallPlayerPrefsHooks();
+    static bool s_Hooks = []
+    {
         ambrel::AddInternalCall("VeltoEngine.Application::get_persistentDataPath()", &ProgressPersistentPath);
         return true;
     }();

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "Platform/plugins/CloudKeyValueStore.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
-#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/Tests/PreferenceStoreDoubles.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/CloudSave.h"
@@ -411,25 +412,34 @@ TEST_F(ProgressStoreTest, APullThatQueuedScoresReportsThemThreeSecondsLater)
 }
 
 // Preferences that accept writes to one stored key and keep none of them (a
-// store that loses what it was told, as a full or read-only one can). The
-// double gives up after kForgetLimit writes, so a repair without a bound
-// ends too, with a count past the limit instead of hanging the test.
-struct ForgetfulPreferences
+// store that loses what it was told, as a full or read-only one can); every
+// other key goes to the file store. The double gives up after kForgetLimit
+// writes, so a repair without a bound ends too, with a count past the limit
+// instead of hanging the test.
+class ForgetfulPreferences final : public ForwardingPreferenceStore
 {
+public:
     static constexpr int32_t kForgetLimit = 5000;
-    static inline std::string forgottenKey;
-    static inline int32_t forgotten = 0;
-    static inline PlayerPrefsHooks real;
 
-    static bool SetString(const std::string& key, const std::string& value)
+    explicit ForgetfulPreferences(std::string key)
+        : m_Key(std::move(key))
     {
-        if (key == forgottenKey && forgotten < kForgetLimit)
+    }
+    int32_t Forgotten() const { return m_Forgotten; }
+
+    bool Store(const std::string& key, const kit::PreferenceValue& value) override
+    {
+        if (key == m_Key && m_Forgotten < kForgetLimit)
         {
-            ++forgotten;
+            ++m_Forgotten;
             return true;
         }
-        return real.setString(key, value);
+        return File().Store(key, value);
     }
+
+private:
+    std::string m_Key;
+    int32_t m_Forgotten = 0;
 };
 
 TEST_F(ProgressStoreTest, RepairStopsAfterTwoHundredChangesWhenTheStoreKeepsNoneOfThem)
@@ -441,15 +451,11 @@ TEST_F(ProgressStoreTest, RepairStopsAfterTwoHundredChangesWhenTheStoreKeepsNone
     SetSaved(StateKey(11), keys::kStatusAvailable);
     SetSaved(StateKey(12), keys::kStatusCompleted);
     SetSaved(keys::kPerfectLevels, 0);
-    ForgetfulPreferences::real = GetPlayerPrefsHooks();
-    ForgetfulPreferences::forgottenKey = Utf8(tovanix::SaveManager::ScrambleFresh(Text(StateKey(11))));
-    ForgetfulPreferences::forgotten = 0;
-    PlayerPrefsHooks forgetful = ForgetfulPreferences::real;
-    forgetful.setString = &ForgetfulPreferences::SetString;
-    SetPlayerPrefsHooks(forgetful);
-    Store()->RepairLocks();
-    SetPlayerPrefsHooks(ForgetfulPreferences::real);
-    EXPECT_EQ(ForgetfulPreferences::forgotten, 200);
+    {
+        ForgetfulPreferences forgetful(Utf8(tovanix::SaveManager::ScrambleFresh(Text(StateKey(11)))));
+        Store()->RepairLocks();
+        EXPECT_EQ(forgetful.Forgotten(), 200);
+    }
     EXPECT_EQ(SavedInt(keys::kPerfectLevels), 200);
     EXPECT_EQ(SavedInt(StateKey(11)), keys::kStatusAvailable);
     EXPECT_EQ(SavedInt(StateKey(12)), keys::kStatusCompleted);

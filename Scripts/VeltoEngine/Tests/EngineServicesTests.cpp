@@ -19,7 +19,7 @@
 #include "Runtime/physics/Rigidbody.h"
 #include "Runtime/physics/SphereCollider.h"
 #include "Runtime/platform/PlayerPrefs.h"
-#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/Tests/PreferenceStoreDoubles.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/Camera.h"
@@ -385,11 +385,9 @@ TEST_F(EngineServicesTest, PlayerConnectionCallbacksCreateTheAssetAndDeliverMess
 TEST_F(EngineServicesTest, PreferencesKeepTheirKindAndARefusingStoreRaises)
 {
     using Prefs = VeltoEngine::PlayerPrefs;
-    const PlayerPrefsHooks saved = GetPlayerPrefsHooks();
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("velto-services-prefs-" + std::to_string(getpid()) + ".json");
     ::PlayerPrefs::Open(file.string());
-    InstallPlayerPrefsHooks();
 
     auto key = [](const char* text) { return Ref<System::String>(System::String::New(text)); };
     Prefs::SetInt(key("count"), 7);
@@ -407,17 +405,15 @@ TEST_F(EngineServicesTest, PreferencesKeepTheirKindAndARefusingStoreRaises)
     for (const char* text : {"count", "volume", "name"})
         EXPECT_FALSE(Prefs::HasKey(key(text))) << text;
 
-    PlayerPrefsHooks refusing = GetPlayerPrefsHooks();
-    refusing.setInt = [](const std::string&, int32_t) { return false; };
-    refusing.setString = [](const std::string&, const std::string&) { return false; };
-    SetPlayerPrefsHooks(refusing);
-    const std::string intRefused = RaisedMessage<PreferencesException>([&] { Prefs::SetInt(key("count"), 1); });
-    const std::string textRefused =
-        RaisedMessage<PreferencesException>([&] { Prefs::SetString(key("name"), key("x")); });
-    EXPECT_FALSE(intRefused.empty());
-    EXPECT_EQ(intRefused, textRefused);
-    EXPECT_FALSE(Prefs::HasKey(key("count")));
-    SetPlayerPrefsHooks(saved);
+    {
+        RefusingPreferenceStore refusing;
+        const std::string intRefused = RaisedMessage<PreferencesException>([&] { Prefs::SetInt(key("count"), 1); });
+        const std::string textRefused =
+            RaisedMessage<PreferencesException>([&] { Prefs::SetString(key("name"), key("x")); });
+        EXPECT_FALSE(intRefused.empty());
+        EXPECT_EQ(intRefused, textRefused);
+        EXPECT_FALSE(Prefs::HasKey(key("count")));
+    }
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
 }

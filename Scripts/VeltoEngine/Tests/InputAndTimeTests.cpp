@@ -1,23 +1,29 @@
 // Touches, the on-screen keyboard, the platform test, hash texts and the
-// clocks of real-time waits and damping, through the engine's natives with
-// doubles in the platform hooks.
+// clocks of real-time waits and damping, through the engine's natives over the
+// touch table and the keyboard bridge (with a recorder of the shell keyboard).
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/ManagerTable.h"
+#include "Runtime/platform/KeyboardBridge.h"
+#include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
+#include "Runtime/platform/SystemInformation.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/platform/TouchTable.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/Input.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/PollingYieldInstruction.h"
-#include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/Tests/ApiTestScripts.h"
+#include "Scripts/VeltoEngine/Time.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
 namespace
@@ -26,25 +32,60 @@ using VeltoEngine::Input;
 using VeltoEngine::Touch;
 using VeltoEngine::TouchScreenKeyboard;
 
-struct InputTestTouches
+// The shell's one keyboard as the bridge reaches it.
+struct InputTestKeyboard
 {
-    static inline int32_t count = 0;
-    static int32_t Count() { return count; }
-    // Touch i: finger 10 + i, phase 3 (ended), kind 2, every other byte 0xAB.
-    static bool Read(int32_t index, void* touch68)
+    static inline KeyboardOpenArguments arguments;
+    static inline std::string text;
+    static inline std::string placeholder;
+    static inline int opened = 0;
+
+    static ShellCallbacks Shell()
     {
-        unsigned char bytes[68];
-        std::memset(bytes, 0xAB, sizeof(bytes));
-        const int32_t finger = 10 + index;
-        const int32_t phase = 3;
-        const int32_t kind = 2;
-        std::memcpy(bytes + 0, &finger, 4);
-        std::memcpy(bytes + 36, &phase, 4);
-        std::memcpy(bytes + 40, &kind, 4);
-        std::memcpy(touch68, bytes, sizeof(bytes));
-        return true;
+        ShellCallbacks shell;
+        shell.keyboardSetParams =
+            [](int32_t type, bool autocorrection, bool multiline, bool secure, bool alert, const char* t, const char* p)
+        {
+            arguments = {type, autocorrection, multiline, secure, alert};
+            text = t;
+            placeholder = p;
+            ++opened;
+        };
+        shell.keyboardExists = [] { return true; };
+        shell.keyboardGetText = [] { return text.c_str(); };
+        return shell;
     }
 };
+
+// The keyboard's close, with a failure the test can switch on after the real
+// close ran (the bridge's own close cannot fail).
+using InputTestKeyboardDestroy = void (*)(System::Object*);
+InputTestKeyboardDestroy g_RealKeyboardDestroy = nullptr;
+bool g_KeyboardCloseFails = false;
+void InputTestDestroyKeyboard(System::Object* self)
+{
+    g_RealKeyboardDestroy(self);
+    if (g_KeyboardCloseFails)
+        Raise<System::InvalidOperationException>("close failed");
+}
+
+// The shell's trap may not return: the recorder counts and leaves by an
+// exception (the runtime drops what its unhandled-exception handlers raise).
+struct InputTestTrapped
+{
+};
+class InputTestTrap final : public IShellTrapService
+{
+public:
+    int traps = 0;
+    [[noreturn]] void Trap() override
+    {
+        ++traps;
+        throw InputTestTrapped();
+    }
+};
+
+int g_InputTestView = 0;
 
 class InputAndTimeTest : public testing::Test
 {
@@ -52,77 +93,77 @@ protected:
     void SetUp() override
     {
         ApiTestScripts::EnsureApiTestWorld();
-        m_Input = GetInputHooks();
-        m_Keyboard = GetKeyboardBridgeHooks();
-        m_Platform = GetPlatformServiceHooks();
+        // Before any keyboard is destroyed in this program, so the script
+        // side binds its close to the wrapper.
+        static const bool s_CloseWrapped = []
+        {
+            g_RealKeyboardDestroy =
+                reinterpret_cast<InputTestKeyboardDestroy>(const_cast<void*>(ambrel::ResolveTypedInternalCall(
+                    "VeltoEngine.TouchScreenKeyboard::Destroy()", typeid(void(System::Object*)))));
+            ambrel::AddInternalCall("VeltoEngine.TouchScreenKeyboard::Destroy", &InputTestDestroyKeyboard);
+            return g_RealKeyboardDestroy != nullptr;
+        }();
+        ASSERT_TRUE(s_CloseWrapped);
+        g_KeyboardCloseFails = false;
+        m_Shell = GetShellCallbacks();
+        SetShellCallbacks(InputTestKeyboard::Shell());
+        InputTestKeyboard::opened = 0;
+        TouchTable::Initialize();
     }
     void TearDown() override
     {
-        SetInputHooks(m_Input);
-        SetKeyboardBridgeHooks(m_Keyboard);
-        SetPlatformServiceHooks(m_Platform);
+        TouchTable::Shutdown();
+        ResetScreenState();
+        g_KeyboardCloseFails = false;
+        SetShellCallbacks(m_Shell);
     }
 
-    InputHooks m_Input;
-    KeyboardBridgeHooks m_Keyboard;
-    PlatformServiceHooks m_Platform;
+    ShellCallbacks m_Shell;
 };
 
 TEST_F(InputAndTimeTest, TouchesAreWhole68ByteRecordsInANewArrayEachCall)
 {
-    InputHooks hooks;
-    hooks.getTouchCount = &InputTestTouches::Count;
-    hooks.getTouch = &InputTestTouches::Read;
-    SetInputHooks(hooks);
-
-    InputTestTouches::count = 0;
     Ref<Array<Touch>> first = Input::GetAllTouches();
     Ref<Array<Touch>> second = Input::GetAllTouches();
     EXPECT_EQ(first->Count(), 0);
     EXPECT_NE(first.GetObject(), second.GetObject());
     EXPECT_EQ(RaisedMessage<System::ArgumentException>([] { Input::GetTouch(0); }), "Index out of bounds.");
 
-    InputTestTouches::count = 2;
+    // Two stylus touches in one event, published by the frame's phase step.
+    GetScreenState().width = 640;
+    GetScreenState().height = 960;
+    TouchTable::SetViewTouchProcessing(&g_InputTestView, 2);
+    PlatformTouch fingers[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        fingers[i].id = 21 + i;
+        fingers[i].view = &g_InputTestView;
+        fingers[i].type = 2;
+        fingers[i].x = fingers[i].previousX = 30.0f + 90.0f * i;
+        fingers[i].y = fingers[i].previousY = 70.0f + 40.0f * i;
+        fingers[i].viewWidth = 320;
+        fingers[i].viewHeight = 480;
+        fingers[i].force = 0.5f;
+    }
+    TouchTable::ProcessTouchEvents(fingers, 2, fingers, 2);
+    TouchTable::UpdatePhases();
+
     Ref<Array<Touch>> touches = Input::GetAllTouches();
     ASSERT_EQ(touches->Count(), 2);
     EXPECT_EQ(ambrel::ClassOf<Touch>()->m_ValueSize, 68u);
+    ::Touch published;
+    ASSERT_TRUE(TouchTable::GetTouch(1, published));
     const Touch touch = (*touches)[1];
-    EXPECT_EQ(touch.GetFingerId(), 11);
-    EXPECT_EQ(touch.GetPhase(), 3);
+    EXPECT_EQ(touch.GetFingerId(), published.fingerId);
+    EXPECT_EQ(touch.GetPhase(), kTouchBegan);
     EXPECT_EQ(touch.GetTouchKind(), 2);
-    unsigned char expected[68];
-    InputTestTouches::Read(1, expected);
-    EXPECT_EQ(std::memcmp(&touch, expected, 68), 0) << "every byte of the record crosses";
+    EXPECT_EQ(std::memcmp(&touch, &published, 68), 0) << "every byte of the record crosses";
 }
-
-struct InputTestKeyboard
-{
-    static inline KeyboardOpenArguments arguments;
-    static inline std::string text;
-    static inline std::string placeholder;
-    static inline int record = 0;
-    static inline int closed = 0;
-    static void* Open(const KeyboardOpenArguments& a, const std::string& t, const std::string& p)
-    {
-        arguments = a;
-        text = t;
-        placeholder = p;
-        return &record;
-    }
-    static void Close(void*) { ++closed; }
-    static std::string GetText(void*) { return text; }
-};
 
 TEST_F(InputAndTimeTest, ShowKeyboardPacksItsFlagsAndADestroyedKeyboardReadsEmpty)
 {
-    KeyboardBridgeHooks hooks;
-    hooks.open = &InputTestKeyboard::Open;
-    hooks.close = &InputTestKeyboard::Close;
-    hooks.getText = &InputTestKeyboard::GetText;
-    SetKeyboardBridgeHooks(hooks);
-    InputTestKeyboard::closed = 0;
-
     Ref<TouchScreenKeyboard> keyboard = TouchScreenKeyboard::ShowKeyboard(System::String::New("name"), 3, true, false);
+    EXPECT_EQ(InputTestKeyboard::opened, 1);
     EXPECT_EQ(InputTestKeyboard::arguments.keyboardType, 3);
     EXPECT_TRUE(InputTestKeyboard::arguments.autocorrection);
     EXPECT_FALSE(InputTestKeyboard::arguments.multiline);
@@ -132,48 +173,36 @@ TEST_F(InputAndTimeTest, ShowKeyboardPacksItsFlagsAndADestroyedKeyboardReadsEmpt
     EXPECT_EQ(keyboard->get_text()->ToUtf8(), "name");
 
     keyboard->Destroy();
-    EXPECT_EQ(InputTestKeyboard::closed, 1);
+    EXPECT_EQ(keyboard->m_Ptr, nullptr) << "the bridge is closed";
     EXPECT_EQ(keyboard->get_text()->ToUtf8(), "");
     keyboard->Finalize(); // nothing left to close
-    EXPECT_EQ(InputTestKeyboard::closed, 1);
+    EXPECT_EQ(keyboard->m_Ptr, nullptr);
 }
-
-struct InputTestFailingClose
-{
-    static inline std::vector<std::string> crashes;
-    static void Close(void*) { Raise<System::InvalidOperationException>("close failed"); }
-    static void Crash(const std::string& type, const std::string& message, const std::string&)
-    {
-        crashes.push_back(type + "|" + message);
-    }
-    static void Trap() {}
-};
 
 TEST_F(InputAndTimeTest, AFinaliserWhoseCloseRaisesRaisesItAgainAndTheRuntimeReportsItUnhandled)
 {
-    KeyboardBridgeHooks hooks;
-    hooks.open = &InputTestKeyboard::Open;
-    hooks.close = &InputTestFailingClose::Close;
-    SetKeyboardBridgeHooks(hooks);
-    PlatformServiceHooks platform = m_Platform;
-    platform.recordScriptCrash = &InputTestFailingClose::Crash;
-    platform.trap = &InputTestFailingClose::Trap;
-    SetPlatformServiceHooks(platform);
-    InputTestFailingClose::crashes.clear();
+    InputTestTrap trap;
+    ScopedOwnerService<IShellTrapService> installed(ShellTrapServiceSlot(), &trap);
+    g_KeyboardCloseFails = true;
+    RecordScriptCrash("", "", "");
 
     // Called directly, the finaliser hands the close's exception on.
     Ref<TouchScreenKeyboard> direct = TouchScreenKeyboard::ShowKeyboard(System::String::New("a"), 0, false, false);
     EXPECT_EQ(RaisedMessage<System::InvalidOperationException>([&] { direct->Finalize(); }), "close failed");
     EXPECT_EQ(direct->m_Ptr, nullptr);
+    EXPECT_EQ(trap.traps, 0);
 
     // Run by the runtime, as the collector's finaliser drain runs it, nobody
-    // catches it: it is reported as unhandled, which stops the player.
+    // catches it: it is reported as unhandled, which records the crash and
+    // stops the player.
     Ref<TouchScreenKeyboard> collected = TouchScreenKeyboard::ShowKeyboard(System::String::New("b"), 0, false, false);
     ambrel::Method* finalizer = ambrel::ClassOf<TouchScreenKeyboard>()->m_Finalizer;
     ASSERT_NE(finalizer, nullptr);
     ScopedLogCapture log;
     EXPECT_EQ(RuntimeApiInvoke(finalizer, collected.Get(), nullptr, nullptr), nullptr);
-    EXPECT_EQ(InputTestFailingClose::crashes, std::vector<std::string>{"System.InvalidOperationException|close failed"});
+    const ScriptCrashInfo crash = GetScriptCrashInfo();
+    EXPECT_EQ(crash.type + "|" + crash.message, "System.InvalidOperationException|close failed");
+    EXPECT_EQ(trap.traps, 1);
     const std::vector<std::string> errors = log.Errors();
     EXPECT_NE(std::find(errors.begin(), errors.end(),
                         "Unhandled script exception: System.InvalidOperationException: close failed"),

@@ -4,7 +4,8 @@
 
 #include "Platform/ambrel/RuntimeApi.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
-#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
+#include "Runtime/platform/SystemInformation.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
 #include "Scripts/VeltoEngine/StackTraceUtility.h"
@@ -131,33 +132,36 @@ TEST(StackTraceTest, FramesWithAFileShowWhereTheyAreOutsideTheLoggingPath)
     StackTraceUtility::SetProjectFolder(System::String::New(""));
 }
 
-struct StackTraceCrashRecorder
+// The shell's trap may not return: the recorder counts and leaves by an
+// exception the test catches.
+struct StackTraceTrapped
 {
-    static inline std::vector<std::string> crashes;
-    static inline int traps = 0;
-    static void Crash(const std::string& type, const std::string& message, const std::string&)
+};
+class StackTraceTrap final : public IShellTrapService
+{
+public:
+    int traps = 0;
+    [[noreturn]] void Trap() override
     {
-        crashes.push_back(type + "|" + message);
+        ++traps;
+        throw StackTraceTrapped();
     }
-    static void Trap() { ++traps; }
 };
 
 TEST(StackTraceTest, AnUnhandledChainLogsEachExceptionOuterFirstThenStopsThroughTheEngine)
 {
     ApiTestScripts::EnsureApiTestWorld();
-    const PlatformServiceHooks previous = GetPlatformServiceHooks();
-    PlatformServiceHooks hooks;
-    hooks.recordScriptCrash = &StackTraceCrashRecorder::Crash;
-    hooks.trap = &StackTraceCrashRecorder::Trap;
-    SetPlatformServiceHooks(hooks);
-    StackTraceCrashRecorder::crashes.clear();
-    StackTraceCrashRecorder::traps = 0;
+    StackTraceTrap trap;
+    ScopedOwnerService<IShellTrapService> installed(ShellTrapServiceSlot(), &trap);
+    RecordScriptCrash("before", "", "");
 
     Ref<System::Exception> chain =
         StackTraceException("outer", "o", StackTraceException("middle", "m", StackTraceException("inner", "i")));
     {
         ScopedLogCapture log;
-        VeltoEngine::UnhandledExceptionHandler::OnDomainUnhandledException(nullptr, Ref<System::Object>(chain));
+        EXPECT_THROW(
+            VeltoEngine::UnhandledExceptionHandler::OnDomainUnhandledException(nullptr, Ref<System::Object>(chain)),
+            StackTraceTrapped);
         const std::vector<CapturedLogEntry> entries = log.Entries();
         ASSERT_EQ(entries.size(), 3u);
         // Each entry is described by its own chain: only the outermost one's
@@ -170,16 +174,18 @@ TEST(StackTraceTest, AnUnhandledChainLogsEachExceptionOuterFirstThenStopsThrough
             EXPECT_EQ(entries[i].stackTrace.find(": middle") != std::string::npos, i < 2) << entries[i].stackTrace;
         }
     }
-    ASSERT_EQ(StackTraceCrashRecorder::crashes.size(), 1u);
-    EXPECT_EQ(StackTraceCrashRecorder::crashes[0], "System.InvalidOperationException|outer");
+    ScriptCrashInfo crash = GetScriptCrashInfo();
+    EXPECT_EQ(crash.type + "|" + crash.message, "System.InvalidOperationException|outer");
+    EXPECT_EQ(trap.traps, 1);
 
     ScopedLogCapture log;
-    VeltoEngine::UnhandledExceptionHandler::OnDomainUnhandledException(
-        nullptr, Ref<System::Object>(System::String::New("thrown, but no exception")));
+    EXPECT_THROW(VeltoEngine::UnhandledExceptionHandler::OnDomainUnhandledException(
+                     nullptr, Ref<System::Object>(System::String::New("thrown, but no exception"))),
+                 StackTraceTrapped);
     EXPECT_TRUE(log.Entries().empty());
-    ASSERT_EQ(StackTraceCrashRecorder::crashes.size(), 2u);
-    EXPECT_EQ(StackTraceCrashRecorder::crashes[1], "|");
-    EXPECT_EQ(StackTraceCrashRecorder::traps, 2);
-    SetPlatformServiceHooks(previous);
+    crash = GetScriptCrashInfo();
+    EXPECT_TRUE(crash.recorded);
+    EXPECT_EQ(crash.type + "|" + crash.message, "|");
+    EXPECT_EQ(trap.traps, 2);
 }
 } // namespace

@@ -182,12 +182,7 @@ void LoadStageScene(const std::string& dataFolder, const std::string& name)
 class SampleRunTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(StartContentRuntime());
-        // Preferences are read here as the player reads them.
-        InstallPlayerPrefsHooks();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(StartContentRuntime()); }
 
     void SetUp() override
     {

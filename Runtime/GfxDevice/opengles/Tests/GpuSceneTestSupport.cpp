@@ -48,14 +48,13 @@ void GpuSceneFixture::SetUp()
 {
     CameraFixture::SetUp();
     ResetShaderRegistriesForTests();
-    Renderer::InstallCameraHooks();
+    RegisterRenderersServices();
     RegisterRenderNodeCallbacks(kRendererMesh, &PrepareMeshRenderNode, &PrepareMeshRenderNodeJob, nullptr, nullptr);
     ASSERT_TRUE(m_Gles.Create(kFrameSize, kFrameSize));
     m_Gles.Device()->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     CreateGlobalPassApplyContext();
     Shader::ClearPendingFixups();
-    CameraTestTextures().screenWidth = kFrameSize;
-    CameraTestTextures().screenHeight = kFrameSize;
+    SetCameraTestScreen(kFrameSize, kFrameSize);
 }
 
 void GpuSceneFixture::TearDown()

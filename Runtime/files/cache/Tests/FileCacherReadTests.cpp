@@ -121,3 +121,101 @@ TEST_F(FileCacherReadTest, DefaultMemoryAddressIsRefused)
     EXPECT_EQ(log.Errors(),
         std::vector<std::string>{"GetAddressOfMemory called on CacheReaderBase which does not support it"});
 }
+
+namespace
+{
+// Whether the locked span holds the file's bytes of the block.
+bool HoldsBlock(const uint8_t* start, const uint8_t* end, int32_t block)
+{
+    if (end - start != static_cast<ptrdiff_t>(kCacheSize))
+        return false;
+    for (size_t i = 0; i < kCacheSize; ++i)
+    {
+        if (start[i] != CacheTestByte(block * kCacheSize + i))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// An object read keeps its block locked while a read nested in it (the script
+// a script component names) locks other blocks of the same file: no lock may
+// refill a slot another cursor still holds, and two cursors on one block hold
+// it until both let go.
+TEST_F(FileCacherReadTest, NestedLocksNeverRefillAHeldBlock)
+{
+    const std::string path = m_Temp.Join("shared.bin");
+    WritePatternFile(path, 8 * kCacheSize);
+    FileCacherRead reader(path.c_str(), kCacheSize);
+    uint8_t* outerStart = nullptr;
+    uint8_t* outerEnd = nullptr;
+    uint8_t* start = nullptr;
+    uint8_t* end = nullptr;
+
+    // Sequential reading puts the object's block into the read-ahead slot.
+    reader.LockCacheBlock(2, &start, &end);
+    reader.UnlockCacheBlock(2);
+    reader.LockCacheBlock(3, &outerStart, &outerEnd);
+    ASSERT_TRUE(HoldsBlock(outerStart, outerEnd, 3));
+    // The nested read goes elsewhere in the file, once and again.
+    for (int32_t block : {7, 0})
+    {
+        reader.LockCacheBlock(block, &start, &end);
+        EXPECT_TRUE(HoldsBlock(start, end, block)) << block;
+        EXPECT_TRUE(HoldsBlock(outerStart, outerEnd, 3)) << block;
+        reader.UnlockCacheBlock(block);
+    }
+
+    // A second cursor on the held block; the first lets go, the second keeps it.
+    uint8_t* sharedStart = nullptr;
+    uint8_t* sharedEnd = nullptr;
+    reader.LockCacheBlock(3, &sharedStart, &sharedEnd);
+    EXPECT_EQ(sharedStart, outerStart);
+    reader.UnlockCacheBlock(3);
+    reader.LockCacheBlock(5, &start, &end);
+    EXPECT_TRUE(HoldsBlock(start, end, 5));
+    EXPECT_TRUE(HoldsBlock(sharedStart, sharedEnd, 3));
+
+    // Both slots held: one more block cannot be served, and says so instead of
+    // handing out a held slot refilled with it.
+    {
+        ScopedLogCapture log;
+        uint8_t* refusedStart = nullptr;
+        uint8_t* refusedEnd = nullptr;
+        reader.LockCacheBlock(6, &refusedStart, &refusedEnd);
+        EXPECT_EQ(refusedStart, refusedEnd);
+        EXPECT_EQ(log.Errors(),
+                  std::vector<std::string>{"Could not read block 6 of '" + path + "': all 2 cache blocks are locked"});
+        reader.UnlockCacheBlock(6);
+    }
+    EXPECT_TRUE(HoldsBlock(start, end, 5));
+    EXPECT_TRUE(HoldsBlock(sharedStart, sharedEnd, 3));
+    reader.UnlockCacheBlock(5);
+    reader.UnlockCacheBlock(3);
+
+    // Through cursors, as the serialized file reads: the outer object's bytes
+    // after a nested read of an object far away in the file.
+    StreamReadCursor outer;
+    outer.Init(reader, 3 * kCacheSize + 100, 64);
+    uint32_t before = 0;
+    outer.Read(before);
+    {
+        StreamReadCursor nested;
+        nested.Init(reader, 7 * kCacheSize + 8, 16);
+        uint64_t far = 0;
+        nested.Read(far);
+        uint64_t expected = 0;
+        for (int i = 7; i >= 0; --i)
+            expected = expected << 8 | CacheTestByte(7 * kCacheSize + 8 + i);
+        EXPECT_EQ(far, expected);
+        nested.Finish();
+    }
+    uint32_t after = 0;
+    outer.Read(after);
+    uint32_t expectedAfter = 0;
+    for (int i = 3; i >= 0; --i)
+        expectedAfter = expectedAfter << 8 | CacheTestByte(3 * kCacheSize + 104 + i);
+    EXPECT_EQ(after, expectedAfter);
+    EXPECT_EQ(outer.Finish(), 3 * kCacheSize + 108);
+    EXPECT_FALSE(outer.HasFailed());
+}

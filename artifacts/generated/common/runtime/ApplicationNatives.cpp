@@ -5,7 +5,6 @@
 // All are static. None raises: null texts arrive as "".
 #include "artifacts/generated/common/runtime/ApplicationNatives.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "Runtime/Mono/MonoManager.h"
@@ -20,7 +19,11 @@
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellOwnerServices.h"
+#include "Runtime/platform/SystemInformation.h"
+#include "Runtime/services/Screenshot.h"
 #include "Runtime/platform/ShellInterface.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
@@ -68,8 +71,7 @@ void ApplicationCaptureScreenshot(ScriptingStringPtr fileName, int32_t sizeFacto
     const int32_t factor = sizeFactor < 0 ? 0
         : (sizeFactor > kApplicationNativesMaxScreenshotFactor ? kApplicationNativesMaxScreenshotFactor : sizeFactor);
     const core::string path = AppendPathComponent(DocumentsPathString(), ScriptStringToEngineString(fileName));
-    if (GetPlatformServiceHooks().requestScreenshot != nullptr)
-        GetPlatformServiceHooks().requestScreenshot(path.c_str(), factor);
+    ScreenshotManager::RequestScreenshotAtPath(path, factor);
 }
 
 void ApplicationSetRunInBackground(int32_t) {}
@@ -89,8 +91,7 @@ ScriptingStringPtr ApplicationGetPersistentDataPath()
 void ApplicationOpenURL(ScriptingStringPtr url)
 {
     const core::string text = ScriptStringToEngineString(url);
-    if (GetPlatformServiceHooks().openURL != nullptr)
-        GetPlatformServiceHooks().openURL(text.c_str());
+    URLOpenerServiceSlot().Get().OpenURL(text.c_str());
 }
 
 // The raw value: values of 0 or less mean "as fast as the display" to the shell.
@@ -103,7 +104,7 @@ void ApplicationSetTargetFrameRate(int32_t framesPerSecond)
 
 int32_t ApplicationGetSystemLanguage()
 {
-    return GetPlatformServiceHooks().systemLanguage != nullptr ? GetPlatformServiceHooks().systemLanguage() : 0;
+    return GetSystemLanguageCode();
 }
 
 void ApplicationSetLogCallbackDefined(int32_t defined)
@@ -125,23 +126,19 @@ void ApplicationSetLogCallbackDefined(int32_t defined)
 
 int32_t ApplicationGetInternetReachability()
 {
-    return GetPlatformServiceHooks().internetReachability != nullptr ? GetPlatformServiceHooks().internetReachability()
-                                                                      : 0;
+    return GetInternetReachability();
 }
 
 ScriptingStringPtr SystemInfoGetOperatingSystem()
 {
-    if (GetPlatformServiceHooks().operatingSystemText == nullptr)
-        return NewScriptString("");
-    return ApplicationNativesString(GetPlatformServiceHooks().operatingSystemText());
+    return ApplicationNativesString(GetOperatingSystemText());
 }
 
 int32_t SystemInfoGetOperatingSystemFamily() { return kApplicationNativesOperatingSystemFamily; }
 
 int32_t SystemInfoGetSupportsImageEffects()
 {
-    const auto level = GetPlatformServiceHooks().npotRenderTextureSupport;
-    return ScriptBooleanResult(level != nullptr && level() > 0);
+    return ScriptBooleanResult(GetGraphicsCaps().npotRenderTextureSupport > 0);
 }
 
 ScriptingStringPtr SystemInfoGetDeviceUniqueIdentifier()
@@ -183,16 +180,9 @@ void UnhandledExceptionHandlerNative(ScriptingStringPtr type, ScriptingStringPtr
 {
     if (!IsMainThread())
         return;
-    const PlatformServiceHooks& platform = GetPlatformServiceHooks();
-    if (platform.recordScriptCrash != nullptr)
-    {
-        platform.recordScriptCrash(ScriptStringToEngineString(type).c_str(), ScriptStringToEngineString(message).c_str(),
-            ScriptStringToEngineString(stackTrace).c_str());
-    }
-    if (platform.trap != nullptr)
-        platform.trap();
-    else
-        std::abort();
+    RecordScriptCrash(ScriptStringToEngineString(type).c_str(), ScriptStringToEngineString(message).c_str(),
+        ScriptStringToEngineString(stackTrace).c_str());
+    ShellTrapServiceSlot().Get().Trap();
 }
 } // namespace
 

@@ -11,8 +11,10 @@
 #include "Runtime/math/Vector2.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/platform/InputManager.h"
-#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/KeyboardBridge.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/platform/TouchTable.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/NativeHandleWrapper.h"
 
@@ -20,6 +22,7 @@ namespace
 {
 // The touch record's part that script code sees.
 constexpr size_t kInputNativesTouchSize = 68;
+static_assert(sizeof(Touch) == kInputNativesTouchSize, "script code sees the whole touch record");
 
 enum InputNativesKeySet
 {
@@ -99,36 +102,33 @@ int32_t InputGetTouchSupported() { return 1; }
 void InputGetAcceleration(Vector3f* result)
 {
     float xyz[3] = {0.0f, 0.0f, 0.0f};
-    if (GetInputHooks().getAcceleration != nullptr)
-        GetInputHooks().getAcceleration(xyz);
+    TouchTable::GetLastAcceleration(xyz);
     *result = Vector3f(xyz[0], xyz[1], xyz[2]);
 }
 
 int32_t InputGetTouchCount()
 {
-    return GetInputHooks().getTouchCount != nullptr ? GetInputHooks().getTouchCount() : 0;
+    return static_cast<int32_t>(TouchTable::GetTouchCount());
 }
 
 void InputGetTouch(int32_t index, void* touch)
 {
     if (index < 0 || index >= InputGetTouchCount())
         RaiseArgumentException("Index out of bounds.");
-    unsigned char record[kInputNativesTouchSize] = {};
-    if (GetInputHooks().getTouch == nullptr || !GetInputHooks().getTouch(index, record))
+    Touch record;
+    if (!TouchTable::GetTouch(static_cast<uint32_t>(index), record))
         RaiseVeltoException("Internal error.");
-    std::memcpy(touch, record, sizeof(record));
+    std::memcpy(touch, &record, kInputNativesTouchSize);
 }
 
 void InputSetMultiTouchEnabled(int32_t enabled)
 {
-    if (GetPlatformServiceHooks().setMultipleTouchEnabled != nullptr)
-        GetPlatformServiceHooks().setMultipleTouchEnabled(ScriptBoolean(enabled));
+    ShellViewServiceSlot().Get().SetMultipleTouchEnabled(ScriptBoolean(enabled));
 }
 
 int32_t InputGetDeviceOrientation()
 {
-    const auto query = GetPlatformServiceHooks().deviceOrientation;
-    return query != nullptr ? query() : 0;
+    return ShellViewServiceSlot().Get().DeviceOrientation();
 }
 
 int32_t InputGetImeCompositionMode()
@@ -231,9 +231,9 @@ float TimeGetRealtimeSinceStartup()
 // These tolerate a null wrapper and an empty record: the keyboard may have
 // been destroyed while script code still holds its object.
 
-void* KeyboardRecord(ScriptingObjectPtr self)
+KeyboardBridge* KeyboardRecord(ScriptingObjectPtr self)
 {
-    return self != nullptr ? NativeHandleOf(self) : nullptr;
+    return self != nullptr ? static_cast<KeyboardBridge*>(NativeHandleOf(self)) : nullptr;
 }
 
 // The arguments record: keyboard type, autocorrection, multiline, secure and
@@ -241,8 +241,7 @@ void* KeyboardRecord(ScriptingObjectPtr self)
 void KeyboardConstruct(ScriptingObjectPtr self, int32_t* arguments, ScriptingStringPtr text,
                        ScriptingStringPtr placeholder)
 {
-    const KeyboardBridgeHooks& bridge = GetKeyboardBridgeHooks();
-    if (self == nullptr || bridge.open == nullptr)
+    if (self == nullptr)
         return;
     KeyboardOpenArguments open;
     open.keyboardType = arguments[0];
@@ -252,76 +251,63 @@ void KeyboardConstruct(ScriptingObjectPtr self, int32_t* arguments, ScriptingStr
     open.alert = ScriptBoolean(arguments[4]);
     const core::string textUtf8 = ScriptStringToEngineString(text);
     const core::string placeholderUtf8 = ScriptStringToEngineString(placeholder);
-    SetNativeHandle(self, bridge.open(open, textUtf8.c_str(), placeholderUtf8.c_str()));
+    SetNativeHandle(self, KeyboardBridge::Open(open, textUtf8.c_str(), placeholderUtf8.c_str()));
 }
 
 void KeyboardDestroy(ScriptingObjectPtr self)
 {
-    void* record = KeyboardRecord(self);
+    KeyboardBridge* record = KeyboardRecord(self);
     if (record == nullptr)
         return;
     // Cleared first: the wrapper never points at a freed record.
     SetNativeHandle(self, nullptr);
-    if (GetKeyboardBridgeHooks().close != nullptr)
-        GetKeyboardBridgeHooks().close(record);
+    KeyboardBridge::Close(record);
 }
 
 ScriptingStringPtr KeyboardGetText(ScriptingObjectPtr self)
 {
-    void* record = KeyboardRecord(self);
-    if (record == nullptr || GetKeyboardBridgeHooks().getText == nullptr)
+    const KeyboardBridge* record = KeyboardRecord(self);
+    if (record == nullptr)
         return NewScriptString("");
-    const std::string text = GetKeyboardBridgeHooks().getText(record);
+    const std::string text = record->GetText();
     return NewScriptStringLen(text.data(), static_cast<uint32_t>(text.size()));
 }
 
 void KeyboardSetText(ScriptingObjectPtr self, ScriptingStringPtr text)
 {
-    void* record = KeyboardRecord(self);
-    if (record != nullptr && GetKeyboardBridgeHooks().setText != nullptr)
-        GetKeyboardBridgeHooks().setText(record, ScriptStringToEngineString(text).c_str());
+    if (KeyboardBridge* record = KeyboardRecord(self))
+        record->SetText(ScriptStringToEngineString(text).c_str());
 }
 
-int32_t KeyboardQuery(ScriptingObjectPtr self, bool (*KeyboardBridgeHooks::*query)(void*))
+int32_t KeyboardGetActive(ScriptingObjectPtr self)
 {
-    void* record = KeyboardRecord(self);
-    const auto function = GetKeyboardBridgeHooks().*query;
-    return ScriptBooleanResult(record != nullptr && function != nullptr && function(record));
+    const KeyboardBridge* record = KeyboardRecord(self);
+    return ScriptBooleanResult(record != nullptr && record->IsActive());
 }
 
-int32_t KeyboardGetActive(ScriptingObjectPtr self) { return KeyboardQuery(self, &KeyboardBridgeHooks::getActive); }
-int32_t KeyboardGetDone(ScriptingObjectPtr self) { return KeyboardQuery(self, &KeyboardBridgeHooks::getDone); }
+int32_t KeyboardGetDone(ScriptingObjectPtr self)
+{
+    const KeyboardBridge* record = KeyboardRecord(self);
+    return ScriptBooleanResult(record != nullptr && record->IsDone());
+}
+
 int32_t KeyboardGetWasCanceled(ScriptingObjectPtr self)
 {
-    return KeyboardQuery(self, &KeyboardBridgeHooks::getWasCanceled);
+    const KeyboardBridge* record = KeyboardRecord(self);
+    return ScriptBooleanResult(record != nullptr && record->WasCanceled());
 }
 
 void KeyboardSetActive(ScriptingObjectPtr self, int32_t active)
 {
-    void* record = KeyboardRecord(self);
-    if (record != nullptr && GetKeyboardBridgeHooks().setActive != nullptr)
-        GetKeyboardBridgeHooks().setActive(record, ScriptBoolean(active));
+    if (KeyboardBridge* record = KeyboardRecord(self))
+        record->SetActive(ScriptBoolean(active));
 }
 
-void KeyboardSetHideInput(int32_t hide)
-{
-    if (GetKeyboardBridgeHooks().setHideInput != nullptr)
-        GetKeyboardBridgeHooks().setHideInput(ScriptBoolean(hide));
-}
+void KeyboardSetHideInput(int32_t hide) { KeyboardBridge::SetInputHidden(ScriptBoolean(hide)); }
 
-int32_t KeyboardGetCanGetSelection()
-{
-    return ScriptBooleanResult(GetKeyboardBridgeHooks().canGetSelection != nullptr &&
-                               GetKeyboardBridgeHooks().canGetSelection());
-}
+int32_t KeyboardGetCanGetSelection() { return ScriptBooleanResult(KeyboardBridge::CanGetSelection()); }
 
-void KeyboardGetSelection(int32_t* start, int32_t* length)
-{
-    *start = 0;
-    *length = 0;
-    if (GetKeyboardBridgeHooks().getSelection != nullptr && KeyboardGetCanGetSelection() != 0)
-        GetKeyboardBridgeHooks().getSelection(start, length);
-}
+void KeyboardGetSelection(int32_t* start, int32_t* length) { KeyboardBridge::GetSelection(start, length); }
 } // namespace
 
 void RegisterInputNatives()

@@ -1,13 +1,13 @@
 // Natives of VeltoEngine.PlayerPrefs, VeltoEngine.Screen and
 // VeltoEngine.iOS.Device: the player-preferences store and the screen
 // manager, each a plain pass-through. A null key or text is the empty text.
-// Without the store a setter answers false (the script side then raises its
-// preferences exception) and a getter its default.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 #include <string>
 
-#include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/ShellOwnerServices.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 
 namespace
@@ -18,119 +18,107 @@ std::string PreferenceNativesText(ScriptingStringPtr text)
     return std::string(converted.c_str(), converted.size());
 }
 
+// A setter the store refuses answers false (the script side then raises its
+// preferences exception).
 int32_t PlayerPrefsTrySetInt(ScriptingStringPtr key, int32_t value)
 {
-    const auto setter = GetPlayerPrefsHooks().setInt;
-    return ScriptBooleanResult(setter != nullptr && setter(PreferenceNativesText(key), value));
+    return ScriptBooleanResult(PlayerPrefs::SetInt(PreferenceNativesText(key), value));
 }
 
 int32_t PlayerPrefsTrySetFloat(ScriptingStringPtr key, float value)
 {
-    const auto setter = GetPlayerPrefsHooks().setFloat;
-    return ScriptBooleanResult(setter != nullptr && setter(PreferenceNativesText(key), value));
+    return ScriptBooleanResult(PlayerPrefs::SetFloat(PreferenceNativesText(key), value));
 }
 
 int32_t PlayerPrefsTrySetString(ScriptingStringPtr key, ScriptingStringPtr value)
 {
-    const auto setter = GetPlayerPrefsHooks().setString;
-    return ScriptBooleanResult(setter != nullptr && setter(PreferenceNativesText(key), PreferenceNativesText(value)));
+    return ScriptBooleanResult(PlayerPrefs::SetString(PreferenceNativesText(key), PreferenceNativesText(value)));
 }
 
 int32_t PlayerPrefsGetInt(ScriptingStringPtr key, int32_t defaultValue)
 {
-    const auto getter = GetPlayerPrefsHooks().getInt;
-    return getter != nullptr ? getter(PreferenceNativesText(key), defaultValue) : defaultValue;
+    return PlayerPrefs::GetInt(PreferenceNativesText(key), defaultValue);
 }
 
 float PlayerPrefsGetFloat(ScriptingStringPtr key, float defaultValue)
 {
-    const auto getter = GetPlayerPrefsHooks().getFloat;
-    return getter != nullptr ? getter(PreferenceNativesText(key), defaultValue) : defaultValue;
+    return PlayerPrefs::GetFloat(PreferenceNativesText(key), defaultValue);
 }
 
 // Always a string, never null: a null default is "".
 ScriptingStringPtr PlayerPrefsGetString(ScriptingStringPtr key, ScriptingStringPtr defaultValue)
 {
-    const auto getter = GetPlayerPrefsHooks().getString;
-    const std::string fallback = PreferenceNativesText(defaultValue);
-    const std::string value = getter != nullptr ? getter(PreferenceNativesText(key), fallback) : fallback;
+    const std::string value = PlayerPrefs::GetString(PreferenceNativesText(key), PreferenceNativesText(defaultValue));
     return NewScriptStringLen(value.data(), static_cast<uint32_t>(value.size()));
 }
 
 int32_t PlayerPrefsHasKey(ScriptingStringPtr key)
 {
-    const auto query = GetPlayerPrefsHooks().hasKey;
-    return ScriptBooleanResult(query != nullptr && query(PreferenceNativesText(key)));
+    return ScriptBooleanResult(PlayerPrefs::HasKey(PreferenceNativesText(key)));
 }
-
 void PlayerPrefsDeleteKey(ScriptingStringPtr key)
 {
-    if (GetPlayerPrefsHooks().deleteKey != nullptr)
-        GetPlayerPrefsHooks().deleteKey(PreferenceNativesText(key));
+    PlayerPrefs::DeleteKey(PreferenceNativesText(key));
 }
-
 void PlayerPrefsDeleteAll()
 {
-    if (GetPlayerPrefsHooks().deleteAll != nullptr)
-        GetPlayerPrefsHooks().deleteAll();
+    PlayerPrefs::DeleteAll();
 }
-
 void PlayerPrefsHoldSaves()
 {
-    if (GetPlayerPrefsHooks().holdSaves != nullptr)
-        GetPlayerPrefsHooks().holdSaves();
+    PlayerPrefs::HoldSaves();
 }
-
 void PlayerPrefsReleaseSaves()
 {
-    if (GetPlayerPrefsHooks().releaseSaves != nullptr)
-        GetPlayerPrefsHooks().releaseSaves();
+    PlayerPrefs::ReleaseSaves();
 }
 
 // ---- screen ----
+// Without a screen manager each query answers its empty value and each
+// request is dropped.
 
 int32_t ScreenGetWidth()
 {
-    const auto query = GetScreenManagerHooks().getWidth;
-    return query != nullptr ? query() : 0;
+    const ScreenManager* screen = ScreenManagerInstance();
+    return screen != nullptr ? screen->GetWidth() : 0;
 }
 
 int32_t ScreenGetHeight()
 {
-    const auto query = GetScreenManagerHooks().getHeight;
-    return query != nullptr ? query() : 0;
+    const ScreenManager* screen = ScreenManagerInstance();
+    return screen != nullptr ? screen->GetHeight() : 0;
 }
 
 float ScreenGetDPI()
 {
-    const auto query = GetScreenManagerHooks().getDPI;
-    return query != nullptr ? query() : 0.0f;
+    const ScreenManager* screen = ScreenManagerInstance();
+    return screen != nullptr ? screen->GetDPI() : 0.0f;
 }
 
-bool PreferenceNativesFullscreen()
+int32_t ScreenGetFullScreen()
 {
-    const auto query = GetScreenManagerHooks().getFullscreen;
-    return query != nullptr && query();
+    const ScreenManager* screen = ScreenManagerInstance();
+    return ScriptBooleanResult(screen != nullptr && screen->GetFullscreen());
 }
-
-int32_t ScreenGetFullScreen() { return ScriptBooleanResult(PreferenceNativesFullscreen()); }
 
 // A pending request counts as the current value, so asking twice for the
 // same state stores one request at most.
 void ScreenSetFullScreen(int32_t fullScreen)
 {
-    const ScreenManagerHooks& screen = GetScreenManagerHooks();
-    const int32_t requested = screen.getRequestedFullscreen != nullptr ? screen.getRequestedFullscreen() : -1;
-    const bool current = requested != -1 ? requested == 1 : PreferenceNativesFullscreen();
+    ScreenManager* screen = ScreenManagerInstance();
+    if (screen == nullptr)
+        return;
+    const int32_t requested = screen->GetRequestedFullscreen();
+    const bool current = requested != -1 ? requested == 1 : screen->GetFullscreen();
     const bool wanted = ScriptBoolean(fullScreen);
-    if (wanted != current && screen.setRequestedFullscreen != nullptr)
-        screen.setRequestedFullscreen(wanted ? 1 : 0);
+    if (wanted != current)
+        screen->SetRequestedFullscreen(wanted ? 1 : 0);
 }
 
 void PreferenceNativesAllowOrientation(int32_t bit, int32_t enabled)
 {
-    if (GetScreenManagerHooks().setAllowedOrientation != nullptr)
-        GetScreenManagerHooks().setAllowedOrientation(bit, ScriptBoolean(enabled));
+    if (ScreenManager* screen = ScreenManagerInstance())
+        screen->SetAllowedOrientation(bit, ScriptBoolean(enabled));
 }
 
 void ScreenSetAutorotateToLandscapeLeft(int32_t enabled) { PreferenceNativesAllowOrientation(4, enabled); }
@@ -138,27 +126,23 @@ void ScreenSetAutorotateToLandscapeRight(int32_t enabled) { PreferenceNativesAll
 
 int32_t ScreenGetOrientation()
 {
-    const auto query = GetScreenManagerHooks().getScreenOrientation;
-    return query != nullptr ? query() : 0;
+    const ScreenManager* screen = ScreenManagerInstance();
+    return screen != nullptr ? screen->GetScreenOrientation() : 0;
 }
 
 void ScreenSetOrientation(int32_t orientation)
 {
-    if (GetScreenManagerHooks().requestOrientation != nullptr)
-        GetScreenManagerHooks().requestOrientation(orientation);
+    if (ScreenManager* screen = ScreenManagerInstance())
+        screen->RequestOrientation(orientation);
 }
 
 void ScreenSetSleepTimeout(int32_t timeout)
 {
-    if (GetScreenManagerHooks().setSleepTimeout != nullptr)
-        GetScreenManagerHooks().setSleepTimeout(timeout);
+    if (ScreenManager* screen = ScreenManagerInstance())
+        screen->SetSleepTimeout(timeout);
 }
 
-int32_t DeviceGetGeneration()
-{
-    const auto query = GetScreenManagerHooks().deviceGeneration;
-    return query != nullptr ? query() : 0;
-}
+int32_t DeviceGetGeneration() { return DeviceGenerationServiceSlot().Get().DeviceGeneration(); }
 } // namespace
 
 void RegisterPreferenceNatives()

@@ -3,13 +3,19 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ShellHooks.h"
+#include "Runtime/platform/ShellInterface.h"
+#include "Runtime/platform/ShellOwnerServices.h"
+#include "Runtime/platform/SystemInformation.h"
+#include "Runtime/services/Screenshot.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "artifacts/generated/common/runtime/ApplicationNatives.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
@@ -22,16 +28,10 @@ protected:
     void SetUp() override
     {
         EnsureIcallWorld();
-        m_Platform = GetPlatformServiceHooks();
         m_Shell = GetShellCallbacks();
     }
-    void TearDown() override
-    {
-        SetPlatformServiceHooks(m_Platform);
-        SetShellCallbacks(m_Shell);
-    }
+    void TearDown() override { SetShellCallbacks(m_Shell); }
 
-    PlatformServiceHooks m_Platform;
     ShellCallbacks m_Shell;
 };
 
@@ -100,41 +100,60 @@ TEST_F(ApplicationNativesTest, InternalLogUsesTheModeOfItsTypeTheBindingsFileAnd
 
 struct ApplicationNativesRecorder
 {
-    static inline std::string path;
-    static inline int32_t factor = -100;
-    static inline int crashes = 0;
-    static inline int traps = 0;
     static inline int32_t rate = 0;
-    static void Screenshot(const std::string& p, int32_t f)
-    {
-        path = p;
-        factor = f;
-    }
-    static void Crash(const std::string&, const std::string&, const std::string&) { ++crashes; }
-    static void Trap() { ++traps; }
     static void Rate(int32_t r) { rate = r; }
+};
+
+// The trap may not return: the recorder counts and leaves by an exception the
+// test catches.
+struct ApplicationNativesTrapped
+{
+};
+class ApplicationNativesTrap final : public IShellTrapService
+{
+public:
+    int traps = 0;
+    [[noreturn]] void Trap() override
+    {
+        ++traps;
+        throw ApplicationNativesTrapped();
+    }
+};
+
+// Records the URLs script code asks to open.
+class ApplicationNativesURLs final : public IURLOpenerService
+{
+public:
+    std::vector<std::string> opened;
+    void OpenURL(const char* url) override { opened.push_back(url); }
 };
 
 TEST_F(ApplicationNativesTest, ScreenshotFactorsAreClampedAndTheFileIsInTheDocumentsFolder)
 {
     static InternalCall<void(System::String*, int32_t)> s_Capture(
         "VeltoEngine.Application::CaptureScreenshot(System.String,System.Int32)");
-    PlatformServiceHooks hooks;
-    hooks.requestScreenshot = &ApplicationNativesRecorder::Screenshot;
-    SetPlatformServiceHooks(hooks);
     const struct
     {
         int32_t given;
         int32_t stored;
     } cases[] = {{40, 16}, {-3, 0}, {16, 16}, {2, 2}};
+    core::string path;
     for (const auto& c : cases)
     {
         s_Capture(System::String::New("shot.png"), c.given);
-        EXPECT_EQ(ApplicationNativesRecorder::factor, c.stored) << c.given;
+        int32_t factor = -100;
+        ASSERT_TRUE(ScreenshotManager::GetPendingScreenshot(path, factor)) << c.given;
+        EXPECT_EQ(factor, c.stored) << c.given;
     }
-    const std::string& path = ApplicationNativesRecorder::path;
-    ASSERT_GE(path.size(), 9u);
-    EXPECT_EQ(path.substr(path.size() - 9), "/shot.png");
+    EXPECT_EQ(std::string(path.c_str()), std::string(DocumentsPathString().c_str()) + "/shot.png");
+
+    // The request is dropped again: without a screen it fails with its message.
+    {
+        ScopedOwnerService<IScreenshotGraphicsService> none(ScreenshotGraphicsServiceSlot(), nullptr);
+        ScopedLogCapture log;
+        ScreenshotManager::CaptureScreenshot();
+    }
+    EXPECT_FALSE(ScreenshotManager::IsScreenshotRequested());
 }
 
 TEST_F(ApplicationNativesTest, UnhandledExceptionHandlerActsOnlyOnTheMainThread)
@@ -142,19 +161,21 @@ TEST_F(ApplicationNativesTest, UnhandledExceptionHandlerActsOnlyOnTheMainThread)
     static InternalCall<void(System::String*, System::String*, System::String*)> s_Handler(
         "VeltoEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler(System.String,System.String,"
         "System.String)");
-    PlatformServiceHooks hooks;
-    hooks.recordScriptCrash = &ApplicationNativesRecorder::Crash;
-    hooks.trap = &ApplicationNativesRecorder::Trap;
-    SetPlatformServiceHooks(hooks);
-    ApplicationNativesRecorder::crashes = 0;
-    ApplicationNativesRecorder::traps = 0;
+    ApplicationNativesTrap trap;
+    ScopedOwnerService<IShellTrapService> installed(ShellTrapServiceSlot(), &trap);
+    RecordScriptCrash("Earlier", "", "");
     std::thread worker([] { s_Handler(nullptr, nullptr, nullptr); });
     worker.join();
-    EXPECT_EQ(ApplicationNativesRecorder::crashes, 0);
-    EXPECT_EQ(ApplicationNativesRecorder::traps, 0);
-    s_Handler(System::String::New("System.Exception"), System::String::New("boom"), nullptr);
-    EXPECT_EQ(ApplicationNativesRecorder::crashes, 1);
-    EXPECT_EQ(ApplicationNativesRecorder::traps, 1);
+    EXPECT_EQ(GetScriptCrashInfo().type, "Earlier") << "a worker's exception records nothing";
+    EXPECT_EQ(trap.traps, 0);
+    EXPECT_THROW(s_Handler(System::String::New("System.Exception"), System::String::New("boom"), nullptr),
+                 ApplicationNativesTrapped);
+    const ScriptCrashInfo crash = GetScriptCrashInfo();
+    EXPECT_TRUE(crash.recorded);
+    EXPECT_EQ(crash.type, "System.Exception");
+    EXPECT_EQ(crash.message, "boom");
+    EXPECT_EQ(crash.stackTrace, "") << "a null trace is kept as empty";
+    EXPECT_EQ(trap.traps, 1);
 }
 
 TEST_F(ApplicationNativesTest, PlatformQuitAndFrameRate)
@@ -189,16 +210,24 @@ TEST_F(ApplicationNativesTest, PlatformQuitAndFrameRate)
     SetTargetFrameRate(previousRate);
 }
 
-TEST_F(ApplicationNativesTest, MissingServicesAnswerEmptyValues)
+TEST_F(ApplicationNativesTest, SystemQuestionsAnswerThePlatformLayerAndURLsGoToTheOpener)
 {
-    SetPlatformServiceHooks(PlatformServiceHooks());
     static InternalCall<int32_t()> s_Reachability("VeltoEngine.Application::get_internetReachability()");
     static InternalCall<System::String*()> s_System("VeltoEngine.SystemInfo::get_operatingSystem()");
     static InternalCall<int32_t()> s_ImageEffects("VeltoEngine.SystemInfo::get_supportsImageEffects()");
     static InternalCall<void(System::String*)> s_OpenURL("VeltoEngine.Application::OpenURL(System.String)");
-    EXPECT_EQ(s_Reachability(), 0);
-    EXPECT_EQ(s_System()->ToUtf8(), "");
-    EXPECT_EQ(s_ImageEffects(), 0);
+    EXPECT_EQ(s_Reachability(), GetInternetReachability());
+    EXPECT_EQ(s_System()->ToUtf8(), GetOperatingSystemText());
+    EXPECT_EQ(s_ImageEffects(), GetGraphicsCaps().npotRenderTextureSupport > 0 ? 1 : 0);
+
+    {
+        ScopedLogCapture log;
+        s_OpenURL(nullptr); // the null object: nothing opened, no crash
+    }
+    ApplicationNativesURLs urls;
+    ScopedOwnerService<IURLOpenerService> installed(URLOpenerServiceSlot(), &urls);
+    s_OpenURL(System::String::New("https://example.org/a b"));
     s_OpenURL(nullptr);
+    EXPECT_EQ(urls.opened, (std::vector<std::string>{"https://example.org/a b", ""})) << "null arrives as empty";
 }
 } // namespace

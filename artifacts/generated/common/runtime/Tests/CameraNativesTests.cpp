@@ -3,13 +3,16 @@
 // conversions and the camera raycast's masks.
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/camera/Camera.h"
-#include "Runtime/camera/CameraHooks.h"
+#include "Runtime/camera/CameraServices.h"
+#include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/ScreenState.h"
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/GUILayer.h"
 #include "Runtime/camera/GraphicsSettings.h"
@@ -38,20 +41,27 @@ InternalCall<void(CameraNativesSelf, Vector3f*, Vector3f*)> s_CameraScreenToView
 constexpr int32_t kCameraNativesTexture = 4321;
 constexpr uint16_t kCameraNativesMainCameraTag = 5;
 
-bool CameraNativesTextureInfo(RenderTextureID texture, RenderTextureInfo* info)
+// One 64 × 64 render texture; nothing else resolves.
+class CameraNativesTextures final : public ICameraRenderTextureService
 {
-    if (texture != kCameraNativesTexture)
-        return false;
-    info->width = 64;
-    info->height = 64;
-    return true;
-}
-
-void CameraNativesScreenSize(int32_t* width, int32_t* height)
-{
-    *width = 100;
-    *height = 50;
-}
+public:
+    bool GetInfo(RenderTextureID texture, RenderTextureInfo& info) override
+    {
+        if (texture != kCameraNativesTexture)
+            return false;
+        info.width = 64;
+        info.height = 64;
+        return true;
+    }
+    RenderTextureID GetTemporary(const RenderTextureDesc&) override { return 0; }
+    void ReleaseTemporary(RenderTextureID) override {}
+    RenderTextureID GetActive() override { return 0; }
+    void SetActive(RenderTextureID) override {}
+    void DiscardContents(RenderTextureID) override {}
+    void ResolveAntiAliasing(RenderTextureID) override {}
+    void DrawFullScreenQuad(GfxDevice&, const Rectf&, bool) override {}
+    void GrabScreen(RenderTextureID, int32_t, int32_t, int32_t, int32_t) override {}
+};
 
 // Records the queries; every query hits the object it is given.
 class CameraNativesPhysics : public IRaycast
@@ -81,10 +91,12 @@ protected:
     void SetUp() override
     {
         EnsureIcallWorld();
-        CameraServiceHooks hooks;
-        hooks.renderTextureInfo = &CameraNativesTextureInfo;
-        hooks.screenSize = &CameraNativesScreenSize;
-        SetCameraServiceHooks(hooks);
+        m_Textures.emplace(CameraRenderTextureServiceSlot(), &m_TextureRecorder);
+        // A 100 × 50 screen.
+        m_SavedScreen = GetScreenState();
+        CreateScreenManager();
+        GetScreenState().width = 100;
+        GetScreenState().height = 50;
         m_OwnsRegistry = GetCameraRegistry() == nullptr;
         if (m_OwnsRegistry)
             CreateCameraRegistry();
@@ -106,7 +118,8 @@ protected:
         }
         if (m_OwnsRegistry)
             DestroyCameraRegistry();
-        ResetCameraServiceHooks();
+        GetScreenState() = m_SavedScreen;
+        m_Textures.reset();
         ModuleRegistry::SetRaycast(nullptr);
     }
 
@@ -131,6 +144,9 @@ protected:
     std::vector<GameObject*> m_Objects;
     GraphicsSettings* m_Settings = nullptr;
     bool m_OwnsRegistry = false;
+    CameraNativesTextures m_TextureRecorder;
+    std::optional<ScopedOwnerService<ICameraRenderTextureService>> m_Textures;
+    IPhoneScreenState m_SavedScreen;
 };
 
 TEST_F(CameraNativesTest, AllCamerasListScreenCamerasThenTextureCamerasAndRefuseASmallArray)

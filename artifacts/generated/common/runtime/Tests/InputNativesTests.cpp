@@ -1,14 +1,17 @@
 // Input, time and keyboard natives through declarations of the script side's
-// shape, against an input manager and a time manager of the test's own and
-// recorders in the touch-table and keyboard hooks.
+// shape, against an input manager and a time manager of the test's own, the
+// touch table, and the keyboard bridge over a recorder of the shell keyboard.
 #include <cstring>
 #include <limits>
 #include <memory>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/KeyboardBridge.h"
+#include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/platform/TouchTable.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "artifacts/generated/common/runtime/NativeHandleWrapper.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
@@ -24,17 +27,16 @@ protected:
         m_Input = std::make_unique<InputManager>(kMemBaseObject, kCreateObjectDefault);
         m_PreviousInput = GetManagerFromTable(kInputManagerSlot);
         SetManagerInTable(kInputManagerSlot, m_Input.get());
-        m_PreviousHooks = GetInputHooks();
+        TouchTable::Initialize();
     }
     void TearDown() override
     {
-        SetInputHooks(m_PreviousHooks);
+        TouchTable::Shutdown();
         SetManagerInTable(kInputManagerSlot, m_PreviousInput);
     }
 
     std::unique_ptr<InputManager> m_Input;
     GameManager* m_PreviousInput = nullptr;
-    InputHooks m_PreviousHooks;
 };
 
 InternalCall<int32_t(int32_t)>& InputNativesGetKey()
@@ -87,22 +89,7 @@ TEST_F(InputNativesTest, MouseButtonsAreKeyCodesFrom323AndOthersRaise)
     EXPECT_EQ(s_ButtonUp(6), 1);
 }
 
-struct InputNativesTouchTable
-{
-    static inline int32_t count = 0;
-    static inline bool refuse = false;
-    static int32_t Count() { return count; }
-    static bool Get(int32_t index, void* touch)
-    {
-        if (refuse)
-            return false;
-        unsigned char record[68];
-        for (int i = 0; i < 68; ++i)
-            record[i] = static_cast<unsigned char>(index * 100 + i);
-        std::memcpy(touch, record, sizeof(record));
-        return true;
-    }
-};
+int g_InputNativesView = 0;
 
 TEST_F(InputNativesTest, TouchesAreCopiedWhole68BytesAndIndexesOutsideTheCountRaise)
 {
@@ -111,28 +98,39 @@ TEST_F(InputNativesTest, TouchesAreCopiedWhole68BytesAndIndexesOutsideTheCountRa
         "VeltoEngine.Input::INTERNAL_CALL_GetTouch(System.Int32,VeltoEngine.Touch&)");
     unsigned char touch[72];
     std::memset(touch, 0xEE, sizeof(touch));
-    // No touch table: no touches.
+    // Nothing published yet: no touches.
     EXPECT_EQ(s_Count(), 0);
     EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { s_GetTouch(0, touch); }), "Index out of bounds.");
 
-    InputHooks hooks = GetInputHooks();
-    hooks.getTouchCount = &InputNativesTouchTable::Count;
-    hooks.getTouch = &InputNativesTouchTable::Get;
-    SetInputHooks(hooks);
-    InputNativesTouchTable::count = 2;
-    InputNativesTouchTable::refuse = false;
+    // Two fingers in one event, published by the frame's phase step.
+    ResetScreenState();
+    GetScreenState().width = 640;
+    GetScreenState().height = 960;
+    TouchTable::SetViewTouchProcessing(&g_InputNativesView, 2);
+    PlatformTouch fingers[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        fingers[i].id = 11 + i;
+        fingers[i].view = &g_InputNativesView;
+        fingers[i].x = fingers[i].previousX = 40.0f + 100.0f * i;
+        fingers[i].y = fingers[i].previousY = 60.0f + 50.0f * i;
+        fingers[i].viewWidth = 320;
+        fingers[i].viewHeight = 480;
+        fingers[i].force = 0.25f + 0.5f * i;
+    }
+    TouchTable::ProcessTouchEvents(fingers, 2, fingers, 2);
+    TouchTable::UpdatePhases();
     EXPECT_EQ(s_Count(), 2);
     for (int32_t index : {2, -1})
         EXPECT_EQ(RaisedMessage<System::ArgumentException>([&] { s_GetTouch(index, touch); }), "Index out of bounds.");
     EXPECT_EQ(touch[0], 0xEE) << "a refused read leaves the caller's touch";
 
+    Touch published;
+    ASSERT_TRUE(TouchTable::GetTouch(1, published));
     s_GetTouch(1, touch);
-    EXPECT_EQ(touch[0], 100);
-    EXPECT_EQ(touch[67], 167);
+    EXPECT_EQ(std::memcmp(touch, &published, sizeof(published)), 0) << "the whole record";
     EXPECT_EQ(touch[68], 0xEE) << "68 bytes, no more";
-
-    InputNativesTouchTable::refuse = true;
-    EXPECT_EQ(RaisedMessage<VeltoEngine::VeltoException>([&] { s_GetTouch(0, touch); }), "Internal error.");
+    ResetScreenState();
 }
 
 double s_InputNativesRealTime = 0.0;
@@ -228,40 +226,36 @@ TEST_F(TimeNativesTest, ClocksReadTheActiveClockAndRealTimeSinceTheReset)
 
 // ---- on-screen keyboard ----
 
+// The shell's keyboard as the bridge reaches it.
 struct InputNativesKeyboard
 {
     static inline std::string text;
     static inline std::string placeholder;
     static inline KeyboardOpenArguments arguments;
-    static inline int closed = 0;
-    static inline int record = 0;
-    static void* Open(const KeyboardOpenArguments& a, const std::string& t, const std::string& p)
-    {
-        arguments = a;
-        text = t;
-        placeholder = p;
-        return &record;
-    }
-    static void Close(void*) { ++closed; }
-    static std::string GetText(void*) { return text; }
-    static void SetText(void*, const std::string& t) { text = t; }
-    static bool Yes(void*) { return true; }
+    static inline int opened = 0;
 };
 
 TEST(KeyboardNativesTest, AfterDestroyOrOnANullWrapperTheKeyboardReadsEmptyAndIgnoresWrites)
 {
     EnsureIcallWorld();
-    KeyboardBridgeHooks previous = GetKeyboardBridgeHooks();
-    KeyboardBridgeHooks bridge;
-    bridge.open = &InputNativesKeyboard::Open;
-    bridge.close = &InputNativesKeyboard::Close;
-    bridge.getText = &InputNativesKeyboard::GetText;
-    bridge.setText = &InputNativesKeyboard::SetText;
-    bridge.getActive = &InputNativesKeyboard::Yes;
-    bridge.getDone = &InputNativesKeyboard::Yes;
-    bridge.getWasCanceled = &InputNativesKeyboard::Yes;
-    SetKeyboardBridgeHooks(bridge);
-    InputNativesKeyboard::closed = 0;
+    const ShellCallbacks previous = GetShellCallbacks();
+    ShellCallbacks shell;
+    shell.keyboardSetParams = [](int32_t type, bool autocorrection, bool multiline, bool secure, bool alert,
+                                 const char* text, const char* placeholder)
+    {
+        InputNativesKeyboard::arguments = {type, autocorrection, multiline, secure, alert};
+        InputNativesKeyboard::text = text;
+        InputNativesKeyboard::placeholder = placeholder;
+        ++InputNativesKeyboard::opened;
+    };
+    shell.keyboardExists = [] { return true; };
+    shell.keyboardGetText = [] { return InputNativesKeyboard::text.c_str(); };
+    shell.keyboardSetText = [](const char* text) { InputNativesKeyboard::text = text; };
+    shell.keyboardIsActive = [] { return true; };
+    shell.keyboardIsDone = [] { return true; };
+    shell.keyboardWasCanceled = [] { return true; };
+    SetShellCallbacks(shell);
+    InputNativesKeyboard::opened = 0;
 
     using Self = System::Object*;
     static InternalCall<void(Self, int32_t*, System::String*, System::String*)> s_Construct(
@@ -279,7 +273,8 @@ TEST(KeyboardNativesTest, AfterDestroyOrOnANullWrapperTheKeyboardReadsEmptyAndIg
     Self self = wrapper.Get();
     int32_t arguments[5] = {3, 1, 0, 2, 0};
     s_Construct(self, arguments, System::String::New("hello"), nullptr);
-    EXPECT_EQ(wrapper->m_NativeOperation, &InputNativesKeyboard::record);
+    ASSERT_NE(wrapper->m_NativeOperation, nullptr) << "the bridge record";
+    EXPECT_EQ(InputNativesKeyboard::opened, 1);
     EXPECT_EQ(InputNativesKeyboard::arguments.keyboardType, 3);
     EXPECT_TRUE(InputNativesKeyboard::arguments.autocorrection);
     EXPECT_TRUE(InputNativesKeyboard::arguments.secure) << "2 is true";
@@ -288,9 +283,8 @@ TEST(KeyboardNativesTest, AfterDestroyOrOnANullWrapperTheKeyboardReadsEmptyAndIg
     EXPECT_EQ(s_Active(self), 1);
 
     s_Destroy(self);
-    s_Destroy(self);
-    EXPECT_EQ(InputNativesKeyboard::closed, 1) << "the record is closed once";
     EXPECT_EQ(wrapper->m_NativeOperation, nullptr);
+    s_Destroy(self); // the record was closed once; a second destroy has nothing to close
     for (Self target : {self, Self(nullptr)})
     {
         System::String* text = s_GetText(target);
@@ -302,6 +296,6 @@ TEST(KeyboardNativesTest, AfterDestroyOrOnANullWrapperTheKeyboardReadsEmptyAndIg
         s_SetText(target, System::String::New("ignored"));
     }
     EXPECT_EQ(InputNativesKeyboard::text, "hello");
-    SetKeyboardBridgeHooks(previous);
+    SetShellCallbacks(previous);
 }
 } // namespace

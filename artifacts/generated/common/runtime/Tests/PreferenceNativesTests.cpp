@@ -1,34 +1,49 @@
-// Preference and screen natives against an in-memory store and screen
-// manager in the hooks.
-#include <map>
+// Preference and screen natives against the real store (a file in a
+// temporary folder) and the real screen manager.
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
-#include "Runtime/platform/ShellHooks.h"
+#include "Platform/kit/UserDefaults.h"
+#include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/platform/ScreenManager.h"
+#include "Runtime/platform/ScreenState.h"
+#include "Runtime/platform/Tests/PreferenceStoreDoubles.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
 
 namespace
 {
-struct PreferenceNativesStore
+// The process's preferences over a file of this test, never saved behind its
+// back; the store is emptied and the file removed at the end.
+class ScopedPreferenceFile
 {
-    static inline std::map<std::string, std::string> texts;
-    static bool SetString(const std::string& key, const std::string& value)
+public:
+    ScopedPreferenceFile()
+        : m_Path(std::filesystem::temp_directory_path() /
+                 ("velto-preference-natives-" + std::to_string(getpid()) + ".json"))
     {
-        texts[key] = value;
-        return true;
+        kit::UserDefaults::Standard().SetScheduler([](double, std::function<void()>) {});
+        PlayerPrefs::Open(m_Path.string());
+        PlayerPrefs::DeleteAll();
     }
-    static std::string GetString(const std::string& key, const std::string& fallback)
+    ~ScopedPreferenceFile()
     {
-        auto found = texts.find(key);
-        return found != texts.end() ? found->second : fallback;
+        kit::UserDefaults::Standard().Close();
+        kit::UserDefaults::Standard().SetScheduler(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove(m_Path, ignored);
     }
-    static bool HasKey(const std::string& key) { return texts.count(key) != 0; }
+
+private:
+    std::filesystem::path m_Path;
 };
 
 TEST(PreferenceNativesTest, MissingTextsReadTheirDefaultNeverNullAndANullKeyIsTheEmptyKey)
 {
     EnsureIcallWorld();
-    const PlayerPrefsHooks previous = GetPlayerPrefsHooks();
+    ScopedPreferenceFile file;
     static InternalCall<int32_t(System::String*, System::String*)> s_SetString(
         "VeltoEngine.PlayerPrefs::TrySetSetString(System.String,System.String)");
     static InternalCall<System::String*(System::String*, System::String*)> s_GetString(
@@ -39,74 +54,61 @@ TEST(PreferenceNativesTest, MissingTextsReadTheirDefaultNeverNullAndANullKeyIsTh
     static InternalCall<int32_t(System::String*, int32_t)> s_GetInt(
         "VeltoEngine.PlayerPrefs::GetInt(System.String,System.Int32)");
 
-    // No store: setters answer false, getters their default.
-    SetPlayerPrefsHooks(PlayerPrefsHooks());
-    EXPECT_EQ(s_SetInt(System::String::New("level"), 3), 0);
-    EXPECT_EQ(s_GetInt(System::String::New("level"), 9), 9);
+    {
+        // A store that refuses: setters answer false, getters their default.
+        RefusingPreferenceStore refusing;
+        EXPECT_EQ(s_SetInt(System::String::New("level"), 3), 0);
+        EXPECT_EQ(s_SetString(System::String::New("name"), System::String::New("Ada")), 0);
+        EXPECT_EQ(s_GetInt(System::String::New("level"), 9), 9);
+        EXPECT_EQ(s_HasKey(System::String::New("level")), 0);
+    }
 
-    PlayerPrefsHooks store;
-    store.setString = &PreferenceNativesStore::SetString;
-    store.getString = &PreferenceNativesStore::GetString;
-    store.hasKey = &PreferenceNativesStore::HasKey;
-    SetPlayerPrefsHooks(store);
-    PreferenceNativesStore::texts.clear();
     System::String* missing = s_GetString(System::String::New("missing"), nullptr);
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(missing->ToUtf8(), "");
     EXPECT_EQ(s_GetString(System::String::New("missing"), System::String::New("fallback"))->ToUtf8(), "fallback");
 
     EXPECT_EQ(s_SetString(nullptr, System::String::New("unnamed")), 1);
-    EXPECT_EQ(PreferenceNativesStore::texts.count(""), 1u);
+    EXPECT_TRUE(PlayerPrefs::HasKey(""));
+    EXPECT_EQ(PlayerPrefs::GetString("", "none"), "unnamed");
     EXPECT_EQ(s_HasKey(System::String::New("")), 1);
     EXPECT_EQ(s_GetString(nullptr, nullptr)->ToUtf8(), "unnamed");
-    SetPlayerPrefsHooks(previous);
+    EXPECT_EQ(s_SetInt(System::String::New("level"), 3), 1);
+    EXPECT_EQ(s_GetInt(System::String::New("level"), 9), 3);
 }
-
-struct PreferenceNativesScreen
-{
-    static inline int32_t requested = -1;
-    static inline int32_t requests = 0;
-    static inline int32_t mask = 0;
-    static bool Fullscreen() { return false; }
-    static int32_t Requested() { return requested; }
-    static void SetRequested(int32_t value)
-    {
-        requested = value;
-        ++requests;
-    }
-    static void Allow(int32_t bit, bool on) { mask = on ? (mask | bit) : (mask & ~bit); }
-};
 
 TEST(ScreenNativesTest, FullScreenRequestsOnlyChangesAndOrientationFlagsKeepTheMask)
 {
     EnsureIcallWorld();
-    const ScreenManagerHooks previous = GetScreenManagerHooks();
-    ScreenManagerHooks screen;
-    screen.getFullscreen = &PreferenceNativesScreen::Fullscreen;
-    screen.getRequestedFullscreen = &PreferenceNativesScreen::Requested;
-    screen.setRequestedFullscreen = &PreferenceNativesScreen::SetRequested;
-    screen.setAllowedOrientation = &PreferenceNativesScreen::Allow;
-    SetScreenManagerHooks(screen);
+    ReleaseScreenManager();
+    ResetScreenState();
+    CreateScreenManager();
+    ScreenManager& screen = *ScreenManagerInstance();
     static InternalCall<void(int32_t)> s_SetFullScreen("VeltoEngine.Screen::set_fullScreen(System.Boolean)");
     static InternalCall<void(int32_t)> s_Left("VeltoEngine.Screen::set_autorotateToLandscapeLeft(System.Boolean)");
     static InternalCall<void(int32_t)> s_Right("VeltoEngine.Screen::set_autorotateToLandscapeRight(System.Boolean)");
 
-    PreferenceNativesScreen::requested = -1;
-    PreferenceNativesScreen::requests = 0;
+    // The manager starts windowed with no request.
+    ASSERT_FALSE(screen.GetFullscreen());
+    ASSERT_EQ(screen.GetRequestedFullscreen(), -1);
     s_SetFullScreen(0);
     s_SetFullScreen(0);
-    EXPECT_EQ(PreferenceNativesScreen::requests, 0) << "already windowed";
+    EXPECT_EQ(screen.GetRequestedFullscreen(), -1) << "already windowed: nothing requested";
     s_SetFullScreen(1);
+    EXPECT_EQ(screen.GetRequestedFullscreen(), 1);
     s_SetFullScreen(1);
-    EXPECT_EQ(PreferenceNativesScreen::requests, 1) << "the pending request counts as the current value";
-    EXPECT_EQ(PreferenceNativesScreen::requested, 1);
+    EXPECT_EQ(screen.GetRequestedFullscreen(), 1) << "asking again keeps the one request";
+    s_SetFullScreen(0);
+    EXPECT_EQ(screen.GetRequestedFullscreen(), 0) << "the pending request counts as the current value";
 
-    PreferenceNativesScreen::mask = 4 | 8 | 1;
+    screen.SetAllowedOrientation(4 | 8 | 1, true);
     s_Left(0);
-    EXPECT_EQ(PreferenceNativesScreen::mask, 8 | 1);
+    EXPECT_EQ(screen.GetAllowedOrientationMask(), 8 | 1);
+    EXPECT_EQ(GetScreenState().allowedOrientationMask, 8 | 1) << "the shell sees the mask";
     s_Left(1);
     s_Right(1);
-    EXPECT_EQ(PreferenceNativesScreen::mask, 4 | 8 | 1);
-    SetScreenManagerHooks(previous);
+    EXPECT_EQ(screen.GetAllowedOrientationMask(), 4 | 8 | 1);
+    ReleaseScreenManager();
+    ResetScreenState();
 }
 } // namespace

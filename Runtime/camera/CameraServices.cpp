@@ -1,0 +1,196 @@
+#include "Runtime/camera/CameraServices.h"
+
+#include <cstring>
+
+#include "Runtime/camera/CameraCulling.h"
+#include "Runtime/camera/DrawBatcher.h"
+#include "Runtime/camera/LightsService.h"
+
+namespace
+{
+class NullCameraRenderTextures final : public ICameraRenderTextureService
+{
+public:
+    bool GetInfo(RenderTextureID, RenderTextureInfo&) override { return false; }
+    RenderTextureID GetTemporary(const RenderTextureDesc&) override
+    {
+        LogServiceSkippedOnce("CameraStack: no render-texture service, intermediate target skipped");
+        return 0;
+    }
+    void ReleaseTemporary(RenderTextureID) override {}
+    RenderTextureID GetActive() override { return 0; }
+    void SetActive(RenderTextureID) override
+    {
+        LogServiceSkippedOnce("Camera: no render-texture service, render target change skipped");
+    }
+    void DiscardContents(RenderTextureID) override {}
+    void ResolveAntiAliasing(RenderTextureID) override {}
+    void DrawFullScreenQuad(GfxDevice&, const Rectf&, bool) override
+    {
+        LogServiceSkippedOnce("Graphics::Blit: no render-texture service, full-screen quad skipped");
+    }
+    void GrabScreen(RenderTextureID, int32_t, int32_t, int32_t, int32_t) override
+    {
+        LogServiceSkippedOnce("Camera: no render-texture service, screen grab skipped");
+    }
+};
+
+class NullCameraScene final : public ICameraSceneService
+{
+public:
+    void FillSources(SceneCullingParameters&) override
+    {
+        LogServiceSkippedOnce("Camera: no culling-scene service, scene renderers skipped");
+    }
+    // Without a culling scene the intermediate renderers are still culled.
+    void ScheduleCulling(SceneCullingParameters& parameters, CameraCullingOutput& output) override
+    {
+        for (int32_t s = kSourceGlobalIntermediate; s <= kSourceCameraIntermediate; ++s)
+            CullRendererSourceRange(parameters, parameters.sources[s], 0, parameters.sources[s].count,
+                                    output.visible[s]);
+    }
+    void ApplyPendingChanges() override {}
+    void SetIterating(bool) override {}
+    void UpdateRenderers() override {}
+    void CameraDestroyed(Camera&) override {}
+};
+
+class NullCameraQuality final : public ICameraQualityService
+{
+public:
+    int32_t AntiAliasing() override
+    {
+        LogServiceSkippedOnce("CameraStack: no quality service, anti-aliasing of the quality level skipped");
+        return 0;
+    }
+};
+
+class NullCameraBuildSettings final : public ICameraBuildSettingsService
+{
+public:
+    bool DynamicBatchingEnabled() override
+    {
+        LogServiceSkippedOnce("ForwardRenderLoop: no build-settings service, dynamic batching skipped");
+        return false;
+    }
+};
+
+class NullParticleSystems final : public IParticleSystemsService
+{
+public:
+    void PrepareParticles() override
+    {
+        LogServiceSkippedOnce("Camera: no particle-system service, particle preparation skipped");
+    }
+};
+
+class NullSkybox final : public ISkyboxService
+{
+public:
+    Material* SkyboxMaterial(Camera&) override
+    {
+        LogServiceSkippedOnce("Camera: no skybox service, skybox skipped");
+        return nullptr;
+    }
+    void DrawSkybox(Camera&) override { LogServiceSkippedOnce("Camera: no skybox service, skybox skipped"); }
+};
+
+class NullHalosAndFlares final : public IHalosAndFlaresService
+{
+public:
+    void Draw(Camera&) override { LogServiceSkippedOnce("Camera: no halo and flare service, halos and flares skipped"); }
+};
+
+class NullReflectionProbes final : public IReflectionProbesService
+{
+public:
+    void RenderDueProbes() override
+    {
+        LogServiceSkippedOnce("CameraRegistry: no reflection-probe service, realtime probes skipped");
+    }
+};
+
+class NullCameraEvents final : public ICameraEventsService
+{
+public:
+    void Execute(Camera&, int32_t, RenderNodeQueue*) override
+    {
+        LogServiceSkippedOnce("ForwardRenderLoop: no camera-event service, command buffers skipped");
+    }
+};
+
+class NullLights final : public ILightsService
+{
+public:
+    void LightIntensityFlagsChanged() override
+    {
+        LogServiceSkippedOnce("GraphicsSettings: no lights service, light refresh skipped");
+    }
+    void AmbientProbe(float out[kProbeSHFloats]) override
+    {
+        std::memset(out, 0, sizeof(float) * kProbeSHFloats);
+        LogServiceSkippedOnce("ForwardRenderLoop: no lights service, lighting skipped (ambient probe only)");
+    }
+    const LightProbeArrays* LightProbes() override { return nullptr; }
+    void BuildForwardLightBlock(const RenderNode&, uint32_t, int32_t, const LightProbeSnapshot& snapshot,
+                                ForwardLightBlock& block) override
+    {
+        std::memcpy(block.sh, snapshot.ambientSH, sizeof(block.sh));
+    }
+    bool ProbeLit(const RenderNode&, const LightProbeSnapshot&) override { return false; }
+};
+
+NullCameraRenderTextures s_NullRenderTextures;
+NullLights s_NullLights;
+NullCameraScene s_NullScene;
+NullCameraQuality s_NullQuality;
+NullCameraBuildSettings s_NullBuildSettings;
+NullParticleSystems s_NullParticleSystems;
+NullSkybox s_NullSkybox;
+NullHalosAndFlares s_NullHalosAndFlares;
+NullReflectionProbes s_NullReflectionProbes;
+NullCameraEvents s_NullCameraEvents;
+
+OwnerServiceSlot<ICameraRenderTextureService> s_RenderTextureSlot("CameraRenderTextures", s_NullRenderTextures);
+OwnerServiceSlot<ICameraSceneService> s_SceneSlot("CameraScene", s_NullScene);
+OwnerServiceSlot<ICameraQualityService> s_QualitySlot("CameraQuality", s_NullQuality);
+OwnerServiceSlot<ICameraBuildSettingsService> s_BuildSettingsSlot("DynamicBatching", s_NullBuildSettings);
+OwnerServiceSlot<IParticleSystemsService> s_ParticleSystemsSlot("ParticleSystems", s_NullParticleSystems);
+OwnerServiceSlot<ISkyboxService> s_SkyboxSlot("Skybox", s_NullSkybox);
+OwnerServiceSlot<IHalosAndFlaresService> s_HalosAndFlaresSlot("HalosAndFlares", s_NullHalosAndFlares);
+OwnerServiceSlot<IReflectionProbesService> s_ReflectionProbesSlot("ReflectionProbes", s_NullReflectionProbes);
+OwnerServiceSlot<ICameraEventsService> s_CameraEventsSlot("CameraEvents", s_NullCameraEvents);
+OwnerServiceSlot<ILightsService> s_LightsSlot("Lights", s_NullLights);
+} // namespace
+
+OwnerServiceSlot<ILightsService>& LightsServiceSlot() { return s_LightsSlot; }
+OwnerServiceSlot<ICameraRenderTextureService>& CameraRenderTextureServiceSlot() { return s_RenderTextureSlot; }
+OwnerServiceSlot<ICameraSceneService>& CameraSceneServiceSlot() { return s_SceneSlot; }
+OwnerServiceSlot<ICameraQualityService>& CameraQualityServiceSlot() { return s_QualitySlot; }
+OwnerServiceSlot<ICameraBuildSettingsService>& CameraBuildSettingsServiceSlot() { return s_BuildSettingsSlot; }
+OwnerServiceSlot<IParticleSystemsService>& ParticleSystemsServiceSlot() { return s_ParticleSystemsSlot; }
+OwnerServiceSlot<ISkyboxService>& SkyboxServiceSlot() { return s_SkyboxSlot; }
+OwnerServiceSlot<IHalosAndFlaresService>& HalosAndFlaresServiceSlot() { return s_HalosAndFlaresSlot; }
+OwnerServiceSlot<IReflectionProbesService>& ReflectionProbesServiceSlot() { return s_ReflectionProbesSlot; }
+OwnerServiceSlot<ICameraEventsService>& CameraEventsServiceSlot() { return s_CameraEventsSlot; }
+
+bool GetRenderTextureInfo(RenderTextureID texture, RenderTextureInfo& info)
+{
+    return texture != 0 && CameraRenderTextures().GetInfo(texture, info);
+}
+
+bool RenderTextureResolves(RenderTextureID texture)
+{
+    RenderTextureInfo info;
+    return GetRenderTextureInfo(texture, info);
+}
+
+RenderTextureID GetActiveRenderTextureID() { return CameraRenderTextures().GetActive(); }
+
+void SetActiveRenderTextureID(RenderTextureID texture) { CameraRenderTextures().SetActive(texture); }
+
+void ReleaseTemporaryRenderTexture(RenderTextureID texture)
+{
+    if (texture != 0)
+        CameraRenderTextures().ReleaseTemporary(texture);
+}

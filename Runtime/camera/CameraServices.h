@@ -1,0 +1,200 @@
+#pragma once
+// The services cameras call, each owned by one module:
+//  - render textures and their temporary pool by instance ID
+//    (ICameraRenderTextureService, slot "CameraRenderTextures"): this module
+//    implements it over the textures module's RenderTexture and
+//    TempRenderTexturePool and registers it in RegisterCameraServices();
+//    tests put a recorder in its place;
+//  - the culling scene and renderer updates (ICameraSceneService,
+//    "CameraScene") and the quality level's anti-aliasing
+//    (ICameraQualityService, "CameraQuality"): the renderers module;
+//  - the build settings' dynamic batching switch
+//    (ICameraBuildSettingsService, "DynamicBatching"): the engine services
+//    module;
+//  - the particle systems' preparation ("ParticleSystems"), the skybox
+//    ("Skybox"), halos and lens flares ("HalosAndFlares"), realtime
+//    reflection probes ("ReflectionProbes") and the camera events of command
+//    buffers and native callbacks ("CameraEvents"): modules of their own.
+// The screen's size and the active colour space come from earlier modules and
+// are read directly.
+//
+// Every slot's null object answers the empty result (no texture, nothing
+// visible, no skybox, batching off) and logs once what it skipped. Main thread
+// only, except where a method says otherwise.
+#include <cstdint>
+
+#include "Runtime/core/Utilities/OwnerService.h"
+#include "Runtime/math/Rect.h"
+
+class Camera;
+class GfxDevice;
+class Material;
+class RenderNodeQueue;
+struct CameraCullingOutput;
+struct SceneCullingParameters;
+
+using RenderTextureID = int32_t; // an instance ID; 0 is none (the back buffer)
+
+// What cameras read of a render texture.
+struct RenderTextureInfo
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t colorFormat = 7;
+    int32_t depthFormat = 0;
+    int32_t antiAliasing = 1;
+    bool sRGB = false;
+};
+
+// A temporary render texture request; width and height -1 mean the current
+// camera's pixel size.
+struct RenderTextureDesc
+{
+    int32_t width = -1;
+    int32_t height = -1;
+    int32_t antiAliasing = 1;
+    int32_t colorFormat = 7;
+    int32_t depthFormat = 0;
+    int32_t dimension = 2;
+    int32_t volumeDepth = 1;
+    uint32_t flags = 0;
+    int32_t readWrite = 0;
+    const char* name = nullptr;
+};
+
+class ICameraRenderTextureService
+{
+public:
+    // False when the ID does not resolve to a render texture.
+    virtual bool GetInfo(RenderTextureID texture, RenderTextureInfo& info) = 0;
+    // 0 when the pool cannot supply one.
+    virtual RenderTextureID GetTemporary(const RenderTextureDesc& desc) = 0;
+    virtual void ReleaseTemporary(RenderTextureID texture) = 0;
+    virtual RenderTextureID GetActive() = 0;
+    // Makes the texture (0: the back buffer) the device's render target.
+    virtual void SetActive(RenderTextureID texture) = 0;
+    virtual void DiscardContents(RenderTextureID texture) = 0;
+    virtual void ResolveAntiAliasing(RenderTextureID texture) = 0;
+    // Binds nothing; draws a quad over the whole target with the source
+    // rectangle, upside down when asked.
+    virtual void DrawFullScreenQuad(GfxDevice& device, const Rectf& source, bool upsideDown) = 0;
+    // Copies the rectangle of the screen into the texture.
+    virtual void GrabScreen(RenderTextureID texture, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+
+protected:
+    ~ICameraRenderTextureService() = default;
+};
+
+class ICameraSceneService
+{
+public:
+    // Fills the static and dynamic renderer sources and the global
+    // intermediate renderers of the parameters.
+    virtual void FillSources(SceneCullingParameters& parameters) = 0;
+    // Culls every source of the parameters into its visible list, as jobs when
+    // it likes; the sync point covers them.
+    virtual void ScheduleCulling(SceneCullingParameters& parameters, CameraCullingOutput& output) = 0;
+    virtual void ApplyPendingChanges() = 0;
+    // Removals are deferred while the scene is being iterated.
+    virtual void SetIterating(bool iterating) = 0;
+    virtual void UpdateRenderers() = 0;
+    // The camera is being destroyed: what was kept per camera (LOD states) goes.
+    virtual void CameraDestroyed(Camera& camera) = 0;
+
+protected:
+    ~ICameraSceneService() = default;
+};
+
+class ICameraQualityService
+{
+public:
+    // The quality level's anti-aliasing setting (0 off).
+    virtual int32_t AntiAliasing() = 0;
+
+protected:
+    ~ICameraQualityService() = default;
+};
+
+class ICameraBuildSettingsService
+{
+public:
+    virtual bool DynamicBatchingEnabled() = 0;
+
+protected:
+    ~ICameraBuildSettingsService() = default;
+};
+
+class IParticleSystemsService
+{
+public:
+    // Before renderer updates: the particle systems' geometry for this frame.
+    virtual void PrepareParticles() = 0;
+
+protected:
+    ~IParticleSystemsService() = default;
+};
+
+class ISkyboxService
+{
+public:
+    virtual Material* SkyboxMaterial(Camera& camera) = 0;
+    virtual void DrawSkybox(Camera& camera) = 0;
+
+protected:
+    ~ISkyboxService() = default;
+};
+
+class IHalosAndFlaresService
+{
+public:
+    virtual void Draw(Camera& camera) = 0;
+
+protected:
+    ~IHalosAndFlaresService() = default;
+};
+
+class IReflectionProbesService
+{
+public:
+    // The realtime reflection probes due this frame (after the off-screen pass).
+    virtual void RenderDueProbes() = 0;
+
+protected:
+    ~IReflectionProbesService() = default;
+};
+
+class ICameraEventsService
+{
+public:
+    // Runs the camera's command buffers and native callbacks of a camera event
+    // (10/11 around the opaque forward loop, 16/17 around the transparent one).
+    virtual void Execute(Camera& camera, int32_t event, RenderNodeQueue* nodes) = 0;
+
+protected:
+    ~ICameraEventsService() = default;
+};
+
+OwnerServiceSlot<ICameraRenderTextureService>& CameraRenderTextureServiceSlot();
+OwnerServiceSlot<ICameraSceneService>& CameraSceneServiceSlot();
+OwnerServiceSlot<ICameraQualityService>& CameraQualityServiceSlot();
+OwnerServiceSlot<ICameraBuildSettingsService>& CameraBuildSettingsServiceSlot();
+OwnerServiceSlot<IParticleSystemsService>& ParticleSystemsServiceSlot();
+OwnerServiceSlot<ISkyboxService>& SkyboxServiceSlot();
+OwnerServiceSlot<IHalosAndFlaresService>& HalosAndFlaresServiceSlot();
+OwnerServiceSlot<IReflectionProbesService>& ReflectionProbesServiceSlot();
+OwnerServiceSlot<ICameraEventsService>& CameraEventsServiceSlot();
+
+inline ICameraRenderTextureService& CameraRenderTextures() { return CameraRenderTextureServiceSlot().Get(); }
+inline ICameraSceneService& CameraScene() { return CameraSceneServiceSlot().Get(); }
+
+// The camera module's own services (the render textures); the player calls it
+// at start-up, test programs that render through cameras too.
+void RegisterCameraServices();
+void UnregisterCameraServices();
+
+// Convenience wrappers: 0 is never a texture.
+bool GetRenderTextureInfo(RenderTextureID texture, RenderTextureInfo& info);
+bool RenderTextureResolves(RenderTextureID texture);
+RenderTextureID GetActiveRenderTextureID();
+void SetActiveRenderTextureID(RenderTextureID texture);
+void ReleaseTemporaryRenderTexture(RenderTextureID texture);
