@@ -186,6 +186,38 @@ elseif(CHECK STREQUAL "low-memory-script")
     if(NOT run_count EQUAL 1)
         message(FATAL_ERROR "the low-memory handler ran ${run_count} times, wanted 1:\n${out}")
     endif()
+elseif(CHECK STREQUAL "mesh-scene")
+    # Each renderer of the scene's hierarchy holds the triangle mesh and its
+    # material, whose shader is the built-in one.
+    set(wanted "")
+    foreach(path Root Root/Arm Root/Arm/Hand)
+        string(APPEND wanted "mesh scene: ${path} renderer, mesh of 3 vertices, material Red on Standard, in the scene\n")
+    endforeach()
+    string(FIND "${out}" "${wanted}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "the scene's mesh renderers were not all in, each with its mesh:\n${out}")
+    endif()
+    # With a device the camera draws them every frame, with the built-in shader.
+    if(GRAPHICS AND (NOT out MATCHES "OPENGL LOG: Creating OpenGL ES" OR out MATCHES "Skipped rendering frame" OR
+        "${out}${err}" MATCHES "could not be loaded from the resource file|Shader is not supported|Unsupported: '"))
+        message(FATAL_ERROR "the scene was not drawn on the graphics device")
+    endif()
+elseif(CHECK STREQUAL "hierarchy-script")
+    # The script's own lines, in order, and nothing raised.
+    set(rest "${out}")
+    foreach(line "hierarchy script: camera added, 1 camera(s)\n" "hierarchy script: built Top/Middle/Bottom\n"
+                 "hierarchy script: hierarchy destroyed\n" "hierarchy script: quit requested\n")
+        string(FIND "${rest}" "${line}" at)
+        if(at EQUAL -1)
+            message(FATAL_ERROR "\"${line}\" missing or out of order")
+        endif()
+        string(LENGTH "${line}" length)
+        math(EXPR at "${at} + ${length}")
+        string(SUBSTRING "${rest}" ${at} -1 rest)
+    endforeach()
+    if(out MATCHES "hierarchy script: (raised|no camera)")
+        message(FATAL_ERROR "the script's calls failed")
+    endif()
 elseif(CHECK STREQUAL "keyboard-script")
     # The script's own lines, in order: the keyboard opens empty, takes the
     # typed text while open, and Return finishes it (done, not cancelled).

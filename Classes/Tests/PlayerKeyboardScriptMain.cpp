@@ -13,6 +13,7 @@
 
 #include "Classes/PlayerMain.h"
 #include "Platform/ambrel/RuntimeApi.h"
+#include "Runtime/Mono/RuntimeSceneManager.h"
 #include "Runtime/platform/InputManager.h"
 #include "Scripts/VeltoEngine/Input.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
@@ -41,7 +42,13 @@ void RunScript()
     {
         // The script runtime and its natives exist once the player has
         // started; the data folder lists no assemblies, so the engine's is
-        // opened here, as a script manager would at start-up.
+        // opened here, as a script manager would at start-up. A scene load
+        // hides the on-screen keyboard, so the script opens its keyboard once
+        // the first scene is in, as a script of that scene would.
+        const RuntimeSceneManager* scenes = RuntimeSceneManagerInstance();
+        const VeltoScene* scene = scenes != nullptr ? scenes->GetActiveScene() : nullptr;
+        if (scene == nullptr || scene->GetLoadState() != VeltoScene::kLoaded)
+            return;
         if (InputManagerInstance() == nullptr || RuntimeApiDomainGet() == nullptr ||
             RuntimeApiDomainAssemblyOpen(RuntimeApiDomainGet(), "VeltoEngine.dll") == nullptr)
             return;

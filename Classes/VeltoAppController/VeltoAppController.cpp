@@ -333,6 +333,9 @@ void ShellQuit()
     VeltoAppController* controller = VeltoAppController::Current();
     if (controller == nullptr || !controller->QuitHandler())
     {
+        // The process ends here: the shell's own parts stop first, as on
+        // termination, rather than in the exit's static destruction.
+        StopMotionSensors();
         std::exit(0);
     }
     // The handler may replace itself; call a copy.

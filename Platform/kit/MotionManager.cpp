@@ -19,7 +19,10 @@ struct AccelerometerSubscription
     AccelerometerHandler handler;
 };
 std::mutex g_SubscriptionLock;
-std::vector<AccelerometerSubscription> g_Subscriptions;
+// Never destroyed: a manager owned by another file's static may unsubscribe
+// while statics are destroyed at exit, in an order across files that nothing
+// fixes.
+std::vector<AccelerometerSubscription>& g_Subscriptions = *new std::vector<AccelerometerSubscription>();
 } // namespace
 
 OperationQueue::OperationQueue() : m_Thread([this] { Run(); }) {}

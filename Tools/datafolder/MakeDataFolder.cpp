@@ -5,9 +5,9 @@
 // The time and delayed-call managers are there too, so a run on the folder has
 // a game clock, and an empty resource manager. "velto default resources"
 // holds the built-in resources and shaders (DataFolderFiles.h), the shaders
-// named in the ScriptMapper (slot 4). There is no scene unless a variant
-// writes one. Variants make the broken folders the failure tests use and the
-// scenes the drawing tests look at:
+// named in the ScriptMapper (slot 4). Only the mesh-scene and quad variants
+// have a scene. Variants make the broken folders the failure tests use and
+// the folders of the end-to-end runs:
 //   complete      the folder above (default)
 //   wrong-input   graphics settings where the input manager belongs (path ID 2)
 //   no-preload    the assets file without its preload data
@@ -15,6 +15,14 @@
 //   landscape-right  the complete folder with the player settings' default
 //                 orientation landscape right (2) and autorotation to
 //                 landscape left turned off
+//   scripts       the complete folder with a script manager naming the
+//                 engine's script image ("VeltoEngine.dll", at path ID 6), so
+//                 engine objects reach scripts as their script classes
+//   mesh-scene    the complete folder with a first scene ("level0"): the
+//                 hierarchy "Root" > "Arm" > "Hand", each with a mesh filter
+//                 and a mesh renderer drawing the scene's triangle mesh
+//                 "Triangle" with the material "Red" (built-in "Standard"),
+//                 and a camera five units in front of them
 //   quad          the complete folder with scene "level0" (its assets in
 //                 "sharedassets0.assets"): an orthographic
 //                 camera (size 5) clearing to dark blue (0.1, 0.1, 0.4) and,
@@ -29,6 +37,7 @@
 #include <vector>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/GraphicsSettings.h"
@@ -45,6 +54,7 @@
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/services/BuildSettings.h"
+#include "Runtime/services/ObjectDestruction.h"
 #include "Runtime/services/PlayerSettings.h"
 #include "Runtime/services/ResourceManager.h"
 #include "Runtime/shaders/Material.h"
@@ -61,6 +71,92 @@ Object* MakeDataObject(const RuntimeClassInfo* classInfo)
     Object* object = Object::Produce(classInfo, 0, kMemBaseObject, kCreateObjectDefault);
     object->Reset();
     return object;
+}
+
+// The built-in "Standard" shader's place in the built-in resources.
+constexpr int64_t kStandardShaderID = 45;
+
+// The objects of one scene file, each made under the instance ID of its place
+// in the file, so references between them are written as references into it.
+class SceneFileObjects
+{
+public:
+    SceneFileObjects(PersistentManager& manager, std::string path)
+        : m_Manager(manager)
+        , m_Path(std::move(path))
+    {
+    }
+
+    template <typename T>
+    T* Make()
+    {
+        const int64_t pathID = static_cast<int64_t>(m_Objects.size()) + 1;
+        Object* object = Object::Produce(T::GetClassInfoStatic(), m_Manager.InstanceIDForPath(m_Path.c_str(), pathID),
+                                         kMemBaseObject, kCreateObjectDefault);
+        object->Reset();
+        m_Objects.push_back({pathID, object});
+        return static_cast<T*>(object);
+    }
+
+    const std::string& Path() const { return m_Path; }
+    const std::vector<std::pair<int64_t, Object*>>& Objects() const { return m_Objects; }
+
+private:
+    PersistentManager& m_Manager;
+    std::string m_Path;
+    std::vector<std::pair<int64_t, Object*>> m_Objects;
+};
+
+// Writes the mesh scene into level0 (see the usage above); the objects are
+// destroyed again with the engine's rules whatever the outcome.
+bool WriteMeshScene(PersistentManager& manager, const std::string& data)
+{
+    SceneFileObjects scene(manager, data + "/level0");
+    Mesh* mesh = scene.Make<Mesh>();
+    mesh->SetName("Triangle");
+    const Vector3f corners[] = {Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
+    const uint16_t triangle[] = {0, 1, 2};
+    mesh->SetVertices(corners, 3);
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, kMeshIndices16Bit);
+    Material* material = scene.Make<Material>();
+    material->SetName("Red");
+    material->m_Shader.SetInstanceID(manager.InstanceIDForPath(core::string(kBuiltinResourcesPath), kStandardShaderID));
+    material->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
+    GameObject* eye = scene.Make<GameObject>();
+    eye->SetName("Camera");
+    auto* eyeTransform = scene.Make<Transform>();
+    eye->AddComponentInternal(eyeTransform);
+    eye->AddComponentInternal(scene.Make<Camera>());
+    eyeTransform->SetLocalPosition(Vector3f(0, 0, -5));
+    eye->SetActive(true);
+    GameObject* root = nullptr;
+    Transform* parent = nullptr;
+    for (const char* name : {"Root", "Arm", "Hand"})
+    {
+        GameObject* gameObject = scene.Make<GameObject>();
+        gameObject->SetName(name);
+        auto* transform = scene.Make<Transform>();
+        gameObject->AddComponentInternal(transform);
+        auto* filter = scene.Make<MeshFilter>();
+        gameObject->AddComponentInternal(filter);
+        filter->SetSharedMesh(mesh->GetInstanceID());
+        auto* renderer = scene.Make<MeshRenderer>();
+        gameObject->AddComponentInternal(renderer);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialAt(material->GetInstanceID(), 0);
+        gameObject->SetActive(true);
+        if (parent != nullptr)
+            transform->SetParent(parent, 0);
+        else
+            root = gameObject;
+        parent = transform;
+    }
+    const bool written = WriteDataObjects(manager, scene.Path(), scene.Objects());
+    DestroyObjectWithRules(root, false);
+    DestroyObjectWithRules(eye, false);
+    DestroyObject(material);
+    DestroyObject(mesh);
+    return written;
 }
 
 // The quad's shader: _Color alone, no texture, so what it draws depends on
@@ -214,13 +310,13 @@ int main(int argc, char** argv)
     if (argc < 2 || argc > 3)
     {
         std::fprintf(stderr, "usage: velto_make_data <bundle folder> "
-                             "[complete|wrong-input|no-preload|no-settings|landscape-right|quad]\n");
+                             "[complete|wrong-input|no-preload|no-settings|landscape-right|scripts|mesh-scene|quad]\n");
         return 2;
     }
     const std::string bundle = argv[1];
     const std::string variant = argc == 3 ? argv[2] : "complete";
     if (variant != "complete" && variant != "wrong-input" && variant != "no-preload" && variant != "no-settings" &&
-        variant != "landscape-right" && variant != "quad")
+        variant != "landscape-right" && variant != "scripts" && variant != "mesh-scene" && variant != "quad")
     {
         std::fprintf(stderr, "velto_make_data: unknown variant %s\n", variant.c_str());
         return 2;
@@ -261,7 +357,7 @@ int main(int argc, char** argv)
         settings->allowedAutorotateToLandscapeLeft = false;
     }
     ScriptMapper* mapper = static_cast<ScriptMapper*>(MakeDataObject(ScriptMapper::GetClassInfoStatic()));
-    const std::vector<std::pair<int64_t, Object*>> managers = {
+    std::vector<std::pair<int64_t, Object*>> managers = {
         {1, settings},
         {2, MakeDataObject(inputClass)},
         {4, MakeDataObject(AudioManager::GetClassInfoStatic())},
@@ -275,6 +371,15 @@ int main(int argc, char** argv)
         {13, MakeDataObject(ResourceManager::GetClassInfoStatic())},
         {20, MakeDataObject(RuntimeInitializeOnLoadManager::GetClassInfoStatic())},
     };
+    if (variant == "scripts")
+    {
+        auto* scripts = static_cast<MonoManager*>(MakeDataObject(MonoManager::GetClassInfoStatic()));
+        dynamic_array<core::string> names(kMemTempAlloc);
+        names.PushBack(core::string("VeltoEngine.dll"));
+        scripts->SetAssemblyNames(names);
+        // In path ID order: after the script mapper (5).
+        managers.insert(managers.begin() + 4, {6, scripts});
+    }
     std::vector<std::pair<int64_t, Object*>> assets;
     if (variant != "no-preload")
         assets.push_back({1, MakeDataObject(PreloadData::GetClassInfoStatic())});
@@ -283,6 +388,7 @@ int main(int argc, char** argv)
     const bool written = WriteBuiltinResources(*manager, data + "/velto default resources", *mapper) &&
                          WriteDataObjects(*manager, data + "/globalgamemanagers", managers) &&
                          WriteDataObjects(*manager, data + "/globalgamemanagers.assets", assets) &&
+                         (variant != "mesh-scene" || WriteMeshScene(*manager, data)) &&
                          (variant != "quad" || WriteQuadScene(*manager, data));
     for (const auto& entry : managers)
         DestroyObject(entry.second);

@@ -6,6 +6,10 @@
 #   WORK      a scratch folder (replaced): the bundle, and the home, library and
 #             caches folders of the run, so nothing outside it is touched
 #   FRAMES    the frame limit
+#   SERVICES  the services the player names at start-up as not present, as
+#             it prints them (sorted, comma-separated): the owner services of
+#             modules not built yet. A module that exists but does not
+#             register its service makes the list grow, and this fails.
 file(REMOVE_RECURSE ${WORK})
 execute_process(COMMAND ${BUILDER} build ${WORK}/bundle/Data RESULT_VARIABLE status OUTPUT_VARIABLE out
     ERROR_VARIABLE err TIMEOUT 300)
@@ -31,6 +35,12 @@ foreach(unwanted "Exception" "could not be instantiated" "is not attached to the
         message(FATAL_ERROR "the run logged \"${unwanted}\":\n${text}")
     endif()
 endforeach()
+if(DEFINED SERVICES)
+    string(REGEX MATCH "Services not present: [^\n]*" line "${text}")
+    if(NOT line STREQUAL "Services not present: ${SERVICES}")
+        message(FATAL_ERROR "start-up named other services as not present:\n  ${line}\nwanted\n  Services not present: ${SERVICES}")
+    endif()
+endif()
 # The waves of the sample level report from their Awake what the sample data
 # leaves out; the script stack line shows that the level's scripts ran.
 string(FIND "${text}" "tovanix.Wave:Awake()" at)
