@@ -1,8 +1,5 @@
 #include "Runtime/player/PlayerFramePhases.h"
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-
 #include <algorithm>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
