@@ -26,8 +26,8 @@
 //   quad          the complete folder with scene "level0" (its assets in
 //                 "sharedassets0.assets"): an orthographic
 //                 camera (size 5) clearing to dark blue (0.1, 0.1, 0.4) and,
-//                 in the middle of its view, a 4 × 4 quad whose material
-//                 draws pure orange (1, 0.5, 0) with a solid-colour shader
+//                 in the middle of its view, a 4 × 4 quad with the material
+//                 "Orange" (built-in "Standard", _Color 1, 0.5, 0, no texture)
 // Usage: velto_make_data <bundle folder> [variant]. Exit status 0 on success.
 #include <sys/stat.h>
 
@@ -59,10 +59,8 @@
 #include "Runtime/services/ResourceManager.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/ScriptMapper.h"
-#include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Transform.h"
 #include "Tools/datafolder/DataFolderFiles.h"
-#include "Tools/shaderwriter/ShaderAssetWriter.h"
 
 namespace
 {
@@ -159,58 +157,8 @@ bool WriteMeshScene(PersistentManager& manager, const std::string& data)
     return written;
 }
 
-// The quad's shader: _Color alone, no texture, so what it draws depends on
-// nothing but the material (the built-in "Standard" also samples _MainTex).
-// The text compiles as GLSL ES 1.00 and 3.00, as the writer emits both.
-const char* const kSolidColourGlsl =
-    "#ifdef VERTEX\n"
-    "#if __VERSION__ >= 300\n"
-    "#define VELTO_ATTRIBUTE in\n"
-    "#else\n"
-    "#define VELTO_ATTRIBUTE attribute\n"
-    "#endif\n"
-    "uniform highp mat4 velto_ObjectToWorld;\n"
-    "uniform highp mat4 velto_MatrixVP;\n"
-    "VELTO_ATTRIBUTE highp vec4 _glesVertex;\n"
-    "void main() { gl_Position = velto_MatrixVP * (velto_ObjectToWorld * _glesVertex); }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "#if __VERSION__ >= 300\n"
-    "out mediump vec4 velto_FragData;\n"
-    "#define VELTO_FRAGCOLOR velto_FragData\n"
-    "#else\n"
-    "#define VELTO_FRAGCOLOR gl_FragColor\n"
-    "#endif\n"
-    "uniform lowp vec4 _Color;\n"
-    "void main() { VELTO_FRAGCOLOR = _Color; }\n"
-    "#endif\n";
-
-bool WriteSolidColourShader(dynamic_array<uint8_t>& data)
-{
-    ShaderAssetDescription description;
-    description.name = "Tests/Solid Colour";
-    description.shader.m_Name = description.name;
-    SerializedProperty colour;
-    colour.m_Name = "_Color";
-    colour.m_Description = "Color";
-    colour.m_Type = kSerializedPropertyColor;
-    for (float& value : colour.m_DefValue)
-        value = 1.0f;
-    description.shader.m_PropInfo.m_Props.push_back(colour);
-    SerializedPass& pass = description.shader.m_SubShaders.emplace_back().m_Passes.emplace_back();
-    pass.m_State.culling.val = 0.0f; // off
-    pass.m_State.zTest.val = 4.0f;   // less or equal
-    pass.m_State.zWrite.val = 1.0f;
-    pass.m_State.stencilReadMask.val = 255.0f;
-    pass.m_State.stencilWriteMask.val = 255.0f;
-    ShaderAssetPassSource& source = description.passes.emplace_back();
-    source.glsl = kSolidColourGlsl;
-    source.variants = {{}};
-    return WriteShaderAsset(description, data);
-}
-
 // The quad variant's files: "sharedassets0.assets" holds the assets (its
-// preload data at path ID 1, then the shader, the material and the mesh) and
+// preload data at path ID 1, then the material and the mesh) and
 // "level0" the scene (the camera and the quad). Each object is made under the
 // instance ID of its place under the file's name as the player loads it
 // (relative to "Data"), so references are written as the player resolves them.
@@ -240,15 +188,11 @@ bool WriteQuadScene(PersistentManager& manager, const std::string& data)
     };
 
     make(PreloadData::GetClassInfoStatic(), assetsName, 1);
-    PremadeData premade;
-    Object* shader = make(Shader::GetClassInfoStatic(), assetsName, 2);
-    shader->SetName("Tests/Solid Colour");
-    const bool shaded = WriteSolidColourShader(premade[2]);
-    auto* material = static_cast<Material*>(make(Material::GetClassInfoStatic(), assetsName, 3));
+    auto* material = static_cast<Material*>(make(Material::GetClassInfoStatic(), assetsName, 2));
     material->SetName("Orange");
-    material->m_Shader.SetInstanceID(shader->GetInstanceID());
+    material->m_Shader.SetInstanceID(manager.InstanceIDForPath(core::string(kBuiltinResourcesPath), kStandardShaderID));
     material->m_SavedProperties.m_Colors[FastPropertyName("_Color")] = ColorRGBAf{1.0f, 0.5f, 0.0f, 1.0f};
-    auto* mesh = static_cast<Mesh*>(make(Mesh::GetClassInfoStatic(), assetsName, 4));
+    auto* mesh = static_cast<Mesh*>(make(Mesh::GetClassInfoStatic(), assetsName, 3));
     mesh->SetName("Quad");
     const Vector3f corners[] = {{-2.0f, -2.0f, 0.0f}, {-2.0f, 2.0f, 0.0f}, {2.0f, 2.0f, 0.0f}, {2.0f, -2.0f, 0.0f}};
     // Clockwise as the camera sees it, looking down +z: the front faces.
@@ -274,11 +218,10 @@ bool WriteQuadScene(PersistentManager& manager, const std::string& data)
     renderer->SetMaterialAt(material->GetInstanceID(), 0);
     quadObject->AttachComponentNoNotify(renderer);
 
-    const auto writeFile =
-        [&](const char* name, const std::vector<std::pair<int64_t, Object*>>& objects, const PremadeData& made)
+    const auto writeFile = [&](const char* name, const std::vector<std::pair<int64_t, Object*>>& objects)
     {
         dynamic_array<uint8_t> bytes;
-        if (!SerializeDataObjects(manager, name, objects, kTransferNoOptions, made, bytes))
+        if (!SerializeDataObjects(manager, name, objects, kTransferNoOptions, PremadeData(), bytes))
             return false;
         const std::string path = data + "/" + name;
         std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -290,8 +233,7 @@ bool WriteQuadScene(PersistentManager& manager, const std::string& data)
         const bool complete = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
         return std::fclose(file) == 0 && complete;
     };
-    const bool written =
-        shaded && indexed && writeFile(assetsName, assets, premade) && writeFile(levelName, level, PremadeData());
+    const bool written = indexed && writeFile(assetsName, assets) && writeFile(levelName, level);
     // The components go before their game objects, which would otherwise
     // destroy them a second time.
     for (const auto& entry : level)
