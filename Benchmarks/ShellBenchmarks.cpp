@@ -35,9 +35,10 @@
 #include "Platform/kit/GLContext.h"
 #include "Platform/kit/GLLayer.h"
 #include "Platform/kit/test/Host.h"
-#include "Runtime/platform/Tests/ShellServiceRecorders.h"
+#include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
+#include "Runtime/platform/Tests/ShellServiceRecorders.h"
 
 namespace
 {
@@ -80,6 +81,43 @@ RenderSurfaceBase* FakeSurface(RenderSurfaceBase* existing)
     return existing != nullptr ? existing : reinterpret_cast<RenderSurfaceBase*>(&token);
 }
 
+class BenchmarkDevice final : public IShellGraphicsDeviceService
+{
+public:
+    bool CreateDevice() override
+    {
+        NotifyGfxInited();
+        return true;
+    }
+    void TearDownDevice() override {}
+    void FinishRendering() override {}
+    void RestartFrameTiming() override {}
+    void FrameCounters(uint64_t*, int32_t, int32_t*, int32_t) override {}
+    bool CreateGlesBlitResources(GLESBlitResources&, int32_t, bool) override { return false; }
+    void DeleteGlesBlitObjects(uint32_t, const uint32_t*, int32_t) override {}
+};
+
+class BenchmarkSurfaces final : public IShellRenderSurfaceService
+{
+public:
+    RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase* e, bool, uint32_t, uint32_t, uint32_t,
+        const SurfaceDescriptor&) override
+    {
+        return FakeSurface(e);
+    }
+    RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* e, bool, const SurfaceDescriptor&) override
+    {
+        return FakeSurface(e);
+    }
+    void DestroyRenderSurface(RenderSurfaceBase*) override {}
+    void RegisterSystemFramebufferGLES(RenderSurfaceBase*, RenderSurfaceBase*, uint32_t) override {}
+    void ApplyRecreatedSurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
+    void SetBackBufferFromSurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
+    void BlitToSystemBuffers(RenderSurfaceBase*, RenderSurfaceBase*, RenderSurfaceBase*) override {}
+    void ReleaseDisplaySurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
+    bool BindFramebufferGLES(int, uint32_t) override { return false; }
+};
+
 void InstallRecordingEngine()
 {
     PlayerEntryTable player;
@@ -96,16 +134,10 @@ void InstallRecordingEngine()
         NotifyPresent(nullptr);
     };
     SetPlayerEntryTable(player);
-    ShellServiceHooks hooks;
-    hooks.createGfxDevice = [] {
-        NotifyGfxInited();
-        return true;
-    };
-    hooks.createGLESRenderSurface = [](RenderSurfaceBase* e, bool, uint32_t, uint32_t, uint32_t, const SurfaceDescriptor&) {
-        return FakeSurface(e);
-    };
-    hooks.createPlaceholderSurface = [](RenderSurfaceBase* e, bool, const SurfaceDescriptor&) { return FakeSurface(e); };
-    SetShellServiceHooks(hooks);
+    static BenchmarkDevice device;
+    static BenchmarkSurfaces surfaces;
+    ShellGraphicsDeviceServiceSlot().Register(&device);
+    ShellRenderSurfaceServiceSlot().Register(&surfaces);
     static ShellServiceRecorders s_Services;
     s_Services.graphicsApis = [](int32_t* out, int32_t) {
         out[0] = 11;

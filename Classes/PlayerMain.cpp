@@ -22,6 +22,9 @@
 //                      on-screen keyboard: the rest of the line after one blank),
 //                      "<tick> pad <n> connect|standard|<control> [<value>]" (pad n from 1;
 //                      controls as kit::GameController::SetControl, value 1 by default);
+//                      "<tick> screenshot <name>" (the engine's screenshot of
+//                      that frame, as a script asks for it: a PNG named <name>
+//                      in the Documents folder);
 //                      empty lines and lines starting with '#' are skipped
 //   -fakeclock         run on a clock of our own instead of the wall clock: the
 //                      run loop moves it from one display-link tick to the next
@@ -78,6 +81,7 @@
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/platform/TouchTable.h"
 #include "Runtime/player/PlayerStartup.h"
+#include "Runtime/services/Screenshot.h"
 
 namespace
 {
@@ -171,6 +175,11 @@ bool IsValidEvent(const std::string& event)
         std::string key, action;
         return (fields >> key >> action) && !(fields >> extra) && (action == "down" || action == "up");
     }
+    if (name == "screenshot")
+    {
+        std::string file;
+        return (fields >> file) && !(fields >> extra);
+    }
     if (name == "text")
         return event.size() > 5 && event[4] == ' ' && IsValidUtf8(event.substr(5));
     if (name == "pad")
@@ -263,6 +272,12 @@ void DeliverInput(const std::string& event)
     }
     else if (name == "text")
         kit::KeyboardInput::Instance().TypeText(event.substr(5));
+    else if (name == "screenshot")
+    {
+        std::string file;
+        fields >> file;
+        ScreenshotManager::RequestScreenshot(core::string(file.c_str()), 0);
+    }
     else if (name == "pad")
     {
         long pad = 0;

@@ -19,7 +19,7 @@ PACKAGES=(
     python3
     # platform kit: window, events and GLES through Mesa's EGL; windowed tests under Xvfb
     # (libopengl-dev: the desktop GL functions the ES library lacks, for renderer 17)
-    libsdl2-dev libegl-dev libgles-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev xvfb xauth
+    libsdl2-dev libegl-dev libgles-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev xvfb xauth x11-apps
     # text: FreeType faces, fontconfig font lookup, the fonts the tests and the built-in font use
     libfreetype-dev libfontconfig-dev fonts-dejavu-core
     # platform web requests

@@ -6,6 +6,8 @@
 #   RELATIVE                         give the bundle relative to the folder the player starts in
 #   FRAMES                           optional frame limit
 #   GRAPHICS                         run with the headless kit and a graphics device, not "-batchmode"
+#   WINDOWED                         run in a window (the caller provides the display), not "-batchmode"
+#   MIN_PRESENTS                     with CHECK "presents": the frames that must reach the display
 #   EXPECT_STATUS                    the exit status wanted
 #   CHECK                            "missing-settings", "life-cycle", "orientation", …
 file(REMOVE_RECURSE ${BUNDLE})
@@ -23,6 +25,9 @@ else()
 endif()
 if(GRAPHICS)
     list(TRANSFORM arguments REPLACE "^-batchmode$" "-headless")
+endif()
+if(WINDOWED)
+    list(REMOVE_ITEM arguments -batchmode)
 endif()
 if(EVENTS)
     list(APPEND arguments -events ${EVENTS} -trace)
@@ -239,6 +244,14 @@ elseif(CHECK STREQUAL "keyboard-script")
 elseif(CHECK STREQUAL "bad-events")
     if(NOT err MATCHES ":1: expected \"<tick> <event>\", got \"5 text caf")
         message(FATAL_ERROR "the events file's bad line was not reported")
+    endif()
+elseif(CHECK STREQUAL "presents")
+    # The shell's count of frames the device presented and it swapped.
+    if(NOT out MATCHES "-> frames presented: ([0-9]+)\n")
+        message(FATAL_ERROR "the run printed no count of presented frames")
+    endif()
+    if(CMAKE_MATCH_1 LESS MIN_PRESENTS)
+        message(FATAL_ERROR "${CMAKE_MATCH_1} frames reached the display, wanted at least ${MIN_PRESENTS}")
     endif()
 elseif(CHECK STREQUAL "graphics")
     if(NOT out MATCHES "OPENGL LOG: Creating OpenGL ES [0-9]+\\.[0-9]+ graphics device" OR

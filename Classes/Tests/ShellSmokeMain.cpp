@@ -14,6 +14,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
 
 namespace
@@ -25,6 +26,46 @@ RenderSurfaceBase* Surface(RenderSurfaceBase* existing)
     static int token = 0;
     return existing != nullptr ? existing : reinterpret_cast<RenderSurfaceBase*>(&token);
 }
+
+class SmokeDevice final : public IShellGraphicsDeviceService
+{
+public:
+    bool CreateDevice() override
+    {
+        NotifyGfxInited();
+        return true;
+    }
+    void TearDownDevice() override {}
+    void FinishRendering() override {}
+    void RestartFrameTiming() override {}
+    void FrameCounters(uint64_t*, int32_t, int32_t*, int32_t) override {}
+    bool CreateGlesBlitResources(GLESBlitResources&, int32_t, bool) override { return false; }
+    void DeleteGlesBlitObjects(uint32_t, const uint32_t*, int32_t) override {}
+};
+
+class SmokeSurfaces final : public IShellRenderSurfaceService
+{
+public:
+    RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase* e, bool, uint32_t, uint32_t, uint32_t,
+        const SurfaceDescriptor&) override
+    {
+        return Surface(e);
+    }
+    RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* e, bool, const SurfaceDescriptor&) override
+    {
+        return Surface(e);
+    }
+    void DestroyRenderSurface(RenderSurfaceBase*) override {}
+    void RegisterSystemFramebufferGLES(RenderSurfaceBase*, RenderSurfaceBase*, uint32_t) override {}
+    void ApplyRecreatedSurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
+    void SetBackBufferFromSurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
+    void BlitToSystemBuffers(RenderSurfaceBase*, RenderSurfaceBase*, RenderSurfaceBase*) override {}
+    void ReleaseDisplaySurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
+    bool BindFramebufferGLES(int, uint32_t) override { return false; }
+};
+
+SmokeDevice g_Device;
+SmokeSurfaces g_Surfaces;
 } // namespace
 
 namespace
@@ -55,16 +96,8 @@ int main(int argc, char** argv)
     };
     player.stopPlayer = [] { std::printf("stopped after %d frames\n", g_Frames); };
     SetPlayerEntryTable(player);
-    ShellServiceHooks hooks;
-    hooks.createGfxDevice = [] {
-        NotifyGfxInited();
-        return true;
-    };
-    hooks.createGLESRenderSurface = [](RenderSurfaceBase* e, bool, uint32_t, uint32_t, uint32_t, const SurfaceDescriptor&) {
-        return Surface(e);
-    };
-    hooks.createPlaceholderSurface = [](RenderSurfaceBase* e, bool, const SurfaceDescriptor&) { return Surface(e); };
-    SetShellServiceHooks(hooks);
+    ShellGraphicsDeviceServiceSlot().Register(&g_Device);
+    ShellRenderSurfaceServiceSlot().Register(&g_Surfaces);
     // The engine's input manager in slot 1; the tenth frame asks it to quit,
     // as script code would.
     EnsureObjectModelForTests();

@@ -8,6 +8,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/TouchTable.h"
 
@@ -39,6 +40,57 @@ RenderSurfaceBase* MakeSurface(RenderSurfaceBase* existing, bool isColor, bool p
     return reinterpret_cast<RenderSurfaceBase*>(surface);
 }
 
+// The recording engine's device: made at once (or refused), nothing drawn.
+class RecordingDevice final : public IShellGraphicsDeviceService
+{
+public:
+    bool CreateDevice() override
+    {
+        if (Recorder().deviceFails)
+            return false;
+        NotifyGfxInited();
+        return true;
+    }
+    void TearDownDevice() override {}
+    void FinishRendering() override {}
+    void RestartFrameTiming() override {}
+    void FrameCounters(uint64_t*, int32_t, int32_t*, int32_t) override {}
+    bool CreateGlesBlitResources(GLESBlitResources&, int32_t, bool) override { return false; }
+    void DeleteGlesBlitObjects(uint32_t, const uint32_t*, int32_t) override {}
+};
+
+// Records the surfaces the shell asks for; the shell binds by itself.
+class RecordingSurfaces final : public IShellRenderSurfaceService
+{
+public:
+    RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase* existing, bool isColor, uint32_t texture,
+        uint32_t renderbuffer, uint32_t format, const SurfaceDescriptor& d) override
+    {
+        return MakeSurface(existing, isColor, false, texture, renderbuffer, format, d);
+    }
+    RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* existing, bool isColor, const SurfaceDescriptor& d) override
+    {
+        return MakeSurface(existing, isColor, true, 0, 0, 0, d);
+    }
+    void DestroyRenderSurface(RenderSurfaceBase* surface) override
+    {
+        delete reinterpret_cast<RecordedSurface*>(surface);
+        --Recorder().surfacesLive;
+    }
+    void RegisterSystemFramebufferGLES(RenderSurfaceBase*, RenderSurfaceBase*, uint32_t framebuffer) override
+    {
+        Recorder().registeredFramebuffers.push_back(framebuffer);
+    }
+    void ApplyRecreatedSurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
+    void SetBackBufferFromSurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
+    void BlitToSystemBuffers(RenderSurfaceBase*, RenderSurfaceBase*, RenderSurfaceBase*) override { ++Recorder().blits; }
+    void ReleaseDisplaySurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
+    bool BindFramebufferGLES(int, uint32_t) override { return false; }
+};
+
+RecordingDevice g_RecordingDevice;
+RecordingSurfaces g_RecordingSurfaces;
+
 void InstallRecorder()
 {
     PlayerEntryTable player;
@@ -64,29 +116,8 @@ void InstallRecorder()
     player.stopPlayer = [] { Recorder().calls.push_back("stop player"); };
     SetPlayerEntryTable(player);
 
-    ShellServiceHooks hooks;
-    hooks.createGfxDevice = [] {
-        if (Recorder().deviceFails)
-            return false;
-        NotifyGfxInited();
-        return true;
-    };
-    hooks.createGLESRenderSurface = [](RenderSurfaceBase* existing, bool isColor, uint32_t texture, uint32_t renderbuffer,
-                                        uint32_t format, const SurfaceDescriptor& d) {
-        return MakeSurface(existing, isColor, false, texture, renderbuffer, format, d);
-    };
-    hooks.createPlaceholderSurface = [](RenderSurfaceBase* existing, bool isColor, const SurfaceDescriptor& d) {
-        return MakeSurface(existing, isColor, true, 0, 0, 0, d);
-    };
-    hooks.destroyRenderSurface = [](RenderSurfaceBase* surface) {
-        delete reinterpret_cast<RecordedSurface*>(surface);
-        --Recorder().surfacesLive;
-    };
-    hooks.registerSystemFramebufferGLES = [](RenderSurfaceBase*, RenderSurfaceBase*, uint32_t framebuffer) {
-        Recorder().registeredFramebuffers.push_back(framebuffer);
-    };
-    hooks.blitToSystemBuffers = [](RenderSurfaceBase*, RenderSurfaceBase*, RenderSurfaceBase*) { ++Recorder().blits; };
-    SetShellServiceHooks(hooks);
+    ShellGraphicsDeviceServiceSlot().Register(&g_RecordingDevice);
+    ShellRenderSurfaceServiceSlot().Register(&g_RecordingSurfaces);
     ShellServiceRecorders& services = ShellTestServices();
     services.Clear();
     services.sendMessage = [](const char* message, bool value) {

@@ -260,6 +260,9 @@ void VeltoAppController::DidReceiveMemoryWarning(kit::Application&)
 void VeltoAppController::WillTerminate(kit::Application&)
 {
     Trace("-> applicationWillTerminate()");
+    // How many frames reached the displays: what a person watching saw.
+    const std::string presented = "-> frames presented: " + std::to_string(m_PresentedFrames);
+    Trace(presented.c_str());
     ShutdownEngine();
     StopMotionSensors();
 }

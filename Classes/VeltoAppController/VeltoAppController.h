@@ -126,6 +126,9 @@ public:
     void SetQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
     // Touch passes that reached the run loop (tests).
     int64_t TouchPassCount() const { return m_TouchPasses; }
+    // Frames the engine presented that reached the displays (the frame
+    // statistics callback ran and the shell swapped).
+    int64_t PresentedFrameCount() const { return m_PresentedFrames; }
     bool ProcessesTouchEvents() const;
 
 private:
@@ -141,6 +144,7 @@ private:
     std::shared_ptr<RenderPluginDelegate> m_RenderDelegate;
     std::function<void()> m_QuitHandler;
     int64_t m_TouchPasses = 0;
+    int64_t m_PresentedFrames = 0;
 };
 
 // Shell set-up before anything else of the engine: version flags, and the

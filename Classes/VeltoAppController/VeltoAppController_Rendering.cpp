@@ -126,6 +126,7 @@ void VeltoAppController::CallbackPresent(const VeltoFrameStats*)
     if (ShellFlags().suppressPresent || ShellFlags().inBackground)
         return;
     DisplayManager::Instance().Present();
+    ++m_PresentedFrames;
 }
 
 void VeltoAppController::CallbackFramerateChange(int32_t target)

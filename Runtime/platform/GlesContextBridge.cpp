@@ -4,6 +4,7 @@
 
 #include "Platform/kit/GLContext.h"
 #include "Runtime/math/Color.h"
+#include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
 
 namespace
@@ -34,8 +35,7 @@ bool CreateMainGlesContext()
     g_CurrentGlesContext = MainDisplayContext();
     if (g_CurrentGlesContext != nullptr)
         kit::GLContext::SetCurrent(g_CurrentGlesContext);
-    if (GetShellServiceHooks().resetScreenCameraAspects != nullptr)
-        GetShellServiceHooks().resetScreenCameraAspects();
+    ScreenCameraServiceSlot().Get().ResetScreenCameraAspects();
     g_BlitResources = GLESBlitResources{};
     return g_MainGlesContext != nullptr;
 }
@@ -44,8 +44,8 @@ GLESBlitResources& GlesBlitResourcesRecord() { return g_BlitResources; }
 
 GLESBlitResources& GetGlesBlitResources()
 {
-    if (g_BlitResources.program == 0 && GetShellServiceHooks().createGlesBlitResources != nullptr)
-        GetShellServiceHooks().createGlesBlitResources(g_BlitResources, 0, QueryActiveColorSpace() == 1);
+    if (g_BlitResources.program == 0)
+        ShellGraphicsDeviceServiceSlot().Get().CreateGlesBlitResources(g_BlitResources, 0, QueryActiveColorSpace() == 1);
     return g_BlitResources;
 }
 
@@ -53,11 +53,10 @@ void ReleaseGlesBlitResources()
 {
     const GLESBlitResources released = g_BlitResources;
     g_BlitResources = GLESBlitResources{};
-    if ((released.program != 0 || released.vertexBuffer != 0 || released.indexBuffer != 0) &&
-        GetShellServiceHooks().deleteGlesBlitObjects != nullptr)
+    if (released.program != 0 || released.vertexBuffer != 0 || released.indexBuffer != 0)
     {
         const uint32_t buffers[2] = {released.vertexBuffer, released.indexBuffer};
-        GetShellServiceHooks().deleteGlesBlitObjects(released.program, buffers, 2);
+        ShellGraphicsDeviceServiceSlot().Get().DeleteGlesBlitObjects(released.program, buffers, 2);
     }
 }
 
@@ -87,8 +86,7 @@ void PresentGlesFrame()
     // the device's order.
     uint64_t wide[4] = {};
     int32_t narrow[12] = {};
-    if (GetShellServiceHooks().gfxFrameCounters != nullptr)
-        GetShellServiceHooks().gfxFrameCounters(wide, 4, narrow, 12);
+    ShellGraphicsDeviceServiceSlot().Get().FrameCounters(wide, 4, narrow, 12);
     stats.timing[7] = wide[0];
     stats.timing[8] = wide[1];
     stats.b = wide[2];

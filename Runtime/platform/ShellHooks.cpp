@@ -5,22 +5,18 @@
 namespace
 {
 PlayerEntryTable g_Player;
-ShellServiceHooks g_Services;
 ShellCallbacks g_Shell;
 ShellExitHandler g_Exit = nullptr;
 } // namespace
 
 void SetPlayerEntryTable(const PlayerEntryTable& table) { g_Player = table; }
 const PlayerEntryTable& GetPlayerEntryTable() { return g_Player; }
-void SetShellServiceHooks(const ShellServiceHooks& hooks) { g_Services = hooks; }
-const ShellServiceHooks& GetShellServiceHooks() { return g_Services; }
 void SetShellCallbacks(const ShellCallbacks& callbacks) { g_Shell = callbacks; }
 const ShellCallbacks& GetShellCallbacks() { return g_Shell; }
 
 void ResetShellTables()
 {
     g_Player = PlayerEntryTable();
-    g_Services = ShellServiceHooks();
     g_Shell = ShellCallbacks();
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // The tables between the shell and the engine: the player's entry table (the
-// player executable fills it), the graphics device's services to the shell,
-// and the shell's callbacks (the shell fills them at start-up). Every entry
-// may be null:
+// player executable fills it) and the shell's callbacks (the shell fills them
+// at start-up). Every entry may be null:
 //  - a start-up step whose service is missing fails with its own message and
 //    exit status 1;
 //  - a query answers its empty value;
@@ -12,7 +11,9 @@
 // queues of this module are called directly; the services of modules above it
 // (scripting, build, player and quality settings, the engine splash, the
 // first scene's preload, the shell's views and trap) are owner services
-// (ShellOwnerServices.h). The engine's low-memory callbacks are called
+// (ShellOwnerServices.h), and so are the graphics device's, the render
+// surfaces', the screenshots' and the screen cameras' services to the shell
+// (ShellGraphicsServices.h). The engine's low-memory callbacks are called
 // directly. Tests fill the tables with recorders. Tables are copied in and
 // read on the main thread.
 #include <cstdint>
@@ -53,44 +54,6 @@ struct PlayerEntryTable
     // Stops the player (pause 2, "OnApplicationQuit", subsystems down, preferences written).
     void (*stopPlayer)() = nullptr;
     void (*cleanupRuntime)() = nullptr;
-};
-
-// The graphics device's services to the shell. (Scripting, settings, the
-// engine splash and the first scene's preload are owner services:
-// ShellOwnerServices.h.)
-struct ShellServiceHooks
-{
-    // Graphics device (create picks its back end from VeltoSelectedRenderingAPI
-    // and calls NotifyGfxInited before it returns).
-    bool (*createGfxDevice)() = nullptr;
-    void (*tearDownGfxDevice)() = nullptr;
-    void (*finishRendering)() = nullptr;
-    void (*restartFrameTiming)() = nullptr;
-    RenderSurfaceBase* (*createGLESRenderSurface)(RenderSurfaceBase* existing, bool isColor, uint32_t texture,
-        uint32_t renderbuffer, uint32_t glFormat, const SurfaceDescriptor& descriptor) = nullptr;
-    RenderSurfaceBase* (*createPlaceholderSurface)(RenderSurfaceBase* existing, bool isColor, const SurfaceDescriptor& descriptor) = nullptr;
-    void (*destroyRenderSurface)(RenderSurfaceBase* surface) = nullptr;
-    void (*registerSystemFramebufferGLES)(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer) = nullptr;
-    void (*applyRecreatedSurfaces)(RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
-    void (*setBackBufferFromSurfaces)(RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
-    void (*blitToSystemBuffers)(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
-    void (*releaseDisplaySurfaces)(RenderSurfaceBase* color, RenderSurfaceBase* depth) = nullptr;
-    void (*bindFramebufferGLES)(int target, uint32_t framebuffer) = nullptr;
-    bool (*isScreenshotRequested)() = nullptr;
-    void (*captureScreenshot)() = nullptr;
-    // The current device's counters of this frame: its 64-bit counters and its
-    // 32-bit counters, each in the device's order, up to the given counts.
-    void (*gfxFrameCounters)(uint64_t* wide, int32_t wideCount, int32_t* narrow, int32_t narrowCount) = nullptr;
-    // The GLES back end builds the blit resources of a variant into the
-    // record (sRGB conversion when the colour space is linear and its caps
-    // call for it); true when a program exists.
-    bool (*createGlesBlitResources)(GLESBlitResources& record, int32_t variant, bool linearColorSpace) = nullptr;
-    // The GLES back end deletes the blit program and buffers it made.
-    void (*deleteGlesBlitObjects)(uint32_t program, const uint32_t* buffers, int32_t bufferCount) = nullptr;
-    // Cameras: every on-screen camera whose aspect follows the screen
-    // recomputes it.
-    void (*resetScreenCameraAspects)() = nullptr;
-
 };
 
 // The shell's functions the engine calls.
@@ -151,8 +114,6 @@ struct ShellCallbacks
 
 void SetPlayerEntryTable(const PlayerEntryTable& table);
 const PlayerEntryTable& GetPlayerEntryTable();
-void SetShellServiceHooks(const ShellServiceHooks& hooks);
-const ShellServiceHooks& GetShellServiceHooks();
 void SetShellCallbacks(const ShellCallbacks& callbacks);
 const ShellCallbacks& GetShellCallbacks();
 // Clears every table (tests).

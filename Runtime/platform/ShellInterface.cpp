@@ -19,6 +19,7 @@
 #include "Runtime/platform/ShellBridges.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/PlayerPrefs.h"
+#include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/platform/TouchTable.h"
@@ -44,7 +45,6 @@ bool g_StoryboardPresent = false;
 bool g_BatchModeAtStart = false;
 
 const PlayerEntryTable& Player() { return GetPlayerEntryTable(); }
-const ShellServiceHooks& Services() { return GetShellServiceHooks(); }
 const ShellCallbacks& Shell() { return GetShellCallbacks(); }
 
 IEngineSplashService& Splash() { return EngineSplashServiceSlot().Get(); }
@@ -159,7 +159,7 @@ bool InitEngineWithoutGraphics(const char* bundlePath)
 
 bool InitEngineGraphics(int32_t /*forceDirect*/)
 {
-    if (!g_BatchModeAtStart && (Services().createGfxDevice == nullptr || !Services().createGfxDevice()))
+    if (!g_BatchModeAtStart && !ShellGraphicsDeviceServiceSlot().Get().CreateDevice())
         return FailStartup("gfx device intialization failed");
     if (Player().initEngineGraphics == nullptr || !Player().initEngineGraphics())
         return FailStartup("gfx intialization failed");
@@ -186,8 +186,7 @@ void LoadFirstLevel()
         FirstScenePreload().AllowActivation(operation, false);
     else if (Player().loadFirstScene != nullptr)
         Player().loadFirstScene();
-    if (Services().restartFrameTiming != nullptr)
-        Services().restartFrameTiming();
+    ShellGraphicsDeviceServiceSlot().Get().RestartFrameTiming();
 }
 
 void SetShellLogCallback(ConsolePrintCallback callback) { SetConsolePrintCallback(callback); }
@@ -198,8 +197,7 @@ void ShutdownEngine()
         Player().stopPlayer();
     if (GetShellCallbacks().destroyAllDisplaySurfaces != nullptr)
         GetShellCallbacks().destroyAllDisplaySurfaces();
-    if (Services().tearDownGfxDevice != nullptr)
-        Services().tearDownGfxDevice();
+    ShellGraphicsDeviceServiceSlot().Get().TearDownDevice();
     UnmountAssetCatalog();
     if (Player().cleanupRuntime != nullptr)
         Player().cleanupRuntime();
@@ -370,8 +368,7 @@ int32_t VeltoSelectedRenderingAPI()
 
 void FinishRendering()
 {
-    if (Services().finishRendering != nullptr)
-        Services().finishRendering();
+    ShellGraphicsDeviceServiceSlot().Get().FinishRendering();
 }
 
 bool DisableDepthAndStencilBuffers() { return PlayerSetting("disableDepthAndStencilBuffers", 0) != 0; }
@@ -384,12 +381,11 @@ int32_t SurfaceMSAASamples()
 
 bool UseSRGBSurface() { return PlayerSetting("m_ActiveColorSpace", 0) == 1; }
 
-bool IsScreenshotRequested() { return Services().isScreenshotRequested != nullptr && Services().isScreenshotRequested(); }
+bool IsScreenshotRequested() { return ShellScreenshotServiceSlot().Get().IsScreenshotRequested(); }
 
 void CaptureScreenshot()
 {
-    if (Services().captureScreenshot != nullptr)
-        Services().captureScreenshot();
+    ShellScreenshotServiceSlot().Get().CaptureScreenshot();
 }
 
 void RequestedSurfaceSize(int32_t* outWidth, int32_t* outHeight)

@@ -3,8 +3,9 @@
 // stages, the per-tick loop step, pause, focus, memory warnings and shutdown,
 // the rendering-API preference, the display list, the screen size and
 // orientation state, and small queries of player settings and device facts.
-// Each function is thin; the work is done by the player (PlayerEntryTable) and
-// the services of later subsystems (ShellServiceHooks), see ShellHooks.h.
+// Each function is thin; the work is done by the player (PlayerEntryTable,
+// ShellHooks.h) and the owner services of the modules above this one
+// (ShellOwnerServices.h, ShellGraphicsServices.h).
 // Main thread only.
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,9 @@
 // engine render surfaces, tells the GLES back end which framebuffer serves a
 // pair of surfaces, switches the back buffer after a recreation, copies an
 // off-screen target into the system buffer and lets cameras go when a display
-// disappears. The graphics device does the work (ShellServiceHooks); without a
-// device the creating calls answer null and the rest do nothing. Main thread.
+// disappears. The graphics back end does the work (IShellRenderSurfaceService,
+// ShellGraphicsServices.h); without it the creating calls answer null and the
+// rest do nothing. Main thread.
 #include <cstdint>
 
 #include "Runtime/platform/ShellHooks.h"

@@ -41,7 +41,10 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/camera/CameraShellServices.h"
 #include "Runtime/platform/GUIEventQueue.h"
+#include "Runtime/services/ScreenshotShellService.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/KeyboardBridge.h"
 #include "Runtime/platform/PlatformLoadingServices.h"
@@ -713,6 +716,9 @@ void InstallPlayerEntryTable()
     SetPlayerEntryTable(table);
     RegisterPlayerShellServices();
     InstallGfxDeviceHooks();
+    RegisterGfxDeviceGLESServices();
+    RegisterScreenshotServices();
+    RegisterCameraShellServices();
     InstallEngineServiceHooks();
     InstallShaderHooks();
     InstallSplashHooks();

@@ -77,7 +77,8 @@ constexpr int32_t kMaxScreenshotFactor = 16;
 
 // The capture's entry points. The shell's forwarders of the same names
 // (IsScreenshotRequested, CaptureScreenshot) reach them through the shell's
-// service hooks, and the script native's request through the platform's.
+// screenshot service (ScreenshotShellService.h), and the script native's
+// request through the platform's service hooks.
 class ScreenshotManager
 {
 public:

@@ -5,9 +5,9 @@
 // The time and delayed-call managers are there too, so a run on the folder has
 // a game clock, and an empty resource manager. "velto default resources"
 // holds the built-in resources and shaders (DataFolderFiles.h), the shaders
-// named in the ScriptMapper (slot 4). Only the mesh-scene variant has a scene.
-// Variants make the broken folders the failure tests use and the folders of
-// the end-to-end runs:
+// named in the ScriptMapper (slot 4). Only the mesh-scene and quad variants
+// have a scene. Variants make the broken folders the failure tests use and
+// the folders of the end-to-end runs:
 //   complete      the folder above (default)
 //   wrong-input   graphics settings where the input manager belongs (path ID 2)
 //   no-preload    the assets file without its preload data
@@ -23,6 +23,11 @@
 //                 and a mesh renderer drawing the scene's triangle mesh
 //                 "Triangle" with the material "Red" (built-in "Standard"),
 //                 and a camera five units in front of them
+//   quad          the complete folder with scene "level0" (its assets in
+//                 "sharedassets0.assets"): an orthographic
+//                 camera (size 5) clearing to dark blue (0.1, 0.1, 0.4) and,
+//                 in the middle of its view, a 4 × 4 quad with the material
+//                 "Orange" (built-in "Standard", _Color 1, 0.5, 0, no texture)
 // Usage: velto_make_data <bundle folder> [variant]. Exit status 0 on success.
 #include <sys/stat.h>
 
@@ -151,6 +156,95 @@ bool WriteMeshScene(PersistentManager& manager, const std::string& data)
     DestroyObject(mesh);
     return written;
 }
+
+// The quad variant's files: "sharedassets0.assets" holds the assets (its
+// preload data at path ID 1, then the material and the mesh) and
+// "level0" the scene (the camera and the quad). Each object is made under the
+// instance ID of its place under the file's name as the player loads it
+// (relative to "Data"), so references are written as the player resolves them.
+bool WriteQuadScene(PersistentManager& manager, const std::string& data)
+{
+    const char* const assetsName = "sharedassets0.assets";
+    const char* const levelName = "level0";
+    std::vector<std::pair<int64_t, Object*>> assets;
+    std::vector<std::pair<int64_t, Object*>> level;
+    const auto make = [&](const RuntimeClassInfo* classInfo, const char* file, int64_t pathID)
+    {
+        Object* object = Object::Produce(classInfo, manager.InstanceIDForPath(core::string(file), pathID),
+                                         kMemBaseObject, kCreateObjectDefault);
+        object->Reset();
+        (file == assetsName ? assets : level).push_back({pathID, object});
+        return object;
+    };
+    const auto makeGameObject = [&](const char* name, int64_t pathID, const Vector3f& position)
+    {
+        auto* gameObject = static_cast<GameObject*>(make(GameObject::GetClassInfoStatic(), levelName, pathID));
+        gameObject->SetName(name);
+        gameObject->SetActive(true);
+        auto* transform = static_cast<Transform*>(make(Transform::GetClassInfoStatic(), levelName, pathID + 1));
+        transform->SetSerializedTRS(position, Quaternionf::Identity(), Vector3f(1.0f, 1.0f, 1.0f));
+        gameObject->AttachComponentNoNotify(transform);
+        return gameObject;
+    };
+
+    make(PreloadData::GetClassInfoStatic(), assetsName, 1);
+    auto* material = static_cast<Material*>(make(Material::GetClassInfoStatic(), assetsName, 2));
+    material->SetName("Orange");
+    material->m_Shader.SetInstanceID(manager.InstanceIDForPath(core::string(kBuiltinResourcesPath), kStandardShaderID));
+    material->m_SavedProperties.m_Colors[FastPropertyName("_Color")] = ColorRGBAf{1.0f, 0.5f, 0.0f, 1.0f};
+    auto* mesh = static_cast<Mesh*>(make(Mesh::GetClassInfoStatic(), assetsName, 3));
+    mesh->SetName("Quad");
+    const Vector3f corners[] = {{-2.0f, -2.0f, 0.0f}, {-2.0f, 2.0f, 0.0f}, {2.0f, 2.0f, 0.0f}, {2.0f, -2.0f, 0.0f}};
+    // Clockwise as the camera sees it, looking down +z: the front faces.
+    const uint16_t triangles[] = {0, 1, 2, 0, 2, 3};
+    mesh->SetVertices(corners, 4);
+    mesh->SetSubMeshCount(1, false);
+    const bool indexed = mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, kMeshIndices16Bit);
+    mesh->RecalculateBounds();
+
+    GameObject* cameraObject = makeGameObject("Main Camera", 1, Vector3f(0.0f, 0.0f, -10.0f));
+    auto* camera = static_cast<Camera*>(make(Camera::GetClassInfoStatic(), levelName, 3));
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf{0.1f, 0.1f, 0.4f, 1.0f});
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(5.0f);
+    cameraObject->AttachComponentNoNotify(camera);
+    GameObject* quadObject = makeGameObject("Quad", 4, Vector3f(0.0f, 0.0f, 0.0f));
+    auto* filter = static_cast<MeshFilter*>(make(MeshFilter::GetClassInfoStatic(), levelName, 6));
+    filter->m_Mesh.SetInstanceID(mesh->GetInstanceID());
+    quadObject->AttachComponentNoNotify(filter);
+    auto* renderer = static_cast<MeshRenderer*>(make(MeshRenderer::GetClassInfoStatic(), levelName, 7));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialAt(material->GetInstanceID(), 0);
+    quadObject->AttachComponentNoNotify(renderer);
+
+    const auto writeFile = [&](const char* name, const std::vector<std::pair<int64_t, Object*>>& objects)
+    {
+        dynamic_array<uint8_t> bytes;
+        if (!SerializeDataObjects(manager, name, objects, kTransferNoOptions, PremadeData(), bytes))
+            return false;
+        const std::string path = data + "/" + name;
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr)
+        {
+            std::fprintf(stderr, "velto_make_data: cannot write %s\n", path.c_str());
+            return false;
+        }
+        const bool complete = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        return std::fclose(file) == 0 && complete;
+    };
+    const bool written = indexed && writeFile(assetsName, assets) && writeFile(levelName, level);
+    // The components go before their game objects, which would otherwise
+    // destroy them a second time.
+    for (const auto& entry : level)
+        if (auto* gameObject = ObjectCast<GameObject>(entry.second))
+            while (gameObject->GetComponentCount() != 0)
+                gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
+    for (const auto* objects : {&level, &assets})
+        for (const auto& entry : *objects)
+            DestroyObject(entry.second);
+    return written;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,13 +252,13 @@ int main(int argc, char** argv)
     if (argc < 2 || argc > 3)
     {
         std::fprintf(stderr, "usage: velto_make_data <bundle folder> "
-                             "[complete|wrong-input|no-preload|no-settings|landscape-right|scripts|mesh-scene]\n");
+                             "[complete|wrong-input|no-preload|no-settings|landscape-right|scripts|mesh-scene|quad]\n");
         return 2;
     }
     const std::string bundle = argv[1];
     const std::string variant = argc == 3 ? argv[2] : "complete";
     if (variant != "complete" && variant != "wrong-input" && variant != "no-preload" && variant != "no-settings" &&
-        variant != "landscape-right" && variant != "scripts" && variant != "mesh-scene")
+        variant != "landscape-right" && variant != "scripts" && variant != "mesh-scene" && variant != "quad")
     {
         std::fprintf(stderr, "velto_make_data: unknown variant %s\n", variant.c_str());
         return 2;
@@ -176,6 +270,7 @@ int main(int argc, char** argv)
     std::remove((data + "/globalgamemanagers.assets").c_str());
     std::remove((data + "/velto default resources").c_str());
     std::remove((data + "/level0").c_str());
+    std::remove((data + "/sharedassets0.assets").c_str());
     if (variant == "no-settings")
         return 0;
 
@@ -235,7 +330,8 @@ int main(int argc, char** argv)
     const bool written = WriteBuiltinResources(*manager, data + "/velto default resources", *mapper) &&
                          WriteDataObjects(*manager, data + "/globalgamemanagers", managers) &&
                          WriteDataObjects(*manager, data + "/globalgamemanagers.assets", assets) &&
-                         (variant != "mesh-scene" || WriteMeshScene(*manager, data));
+                         (variant != "mesh-scene" || WriteMeshScene(*manager, data)) &&
+                         (variant != "quad" || WriteQuadScene(*manager, data));
     for (const auto& entry : managers)
         DestroyObject(entry.second);
     for (const auto& entry : assets)

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 
+#include <algorithm>
+
 #include "Platform/kit/GLContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLApi.h"
@@ -42,7 +44,11 @@ std::vector<uint32_t> ContextGLES::ForgetSurface(const RenderSurfaceBase* surfac
     {
         if (it->first.Uses(surface))
         {
-            dropped.push_back(it->second);
+            auto external = std::find(m_ExternalFramebuffers.begin(), m_ExternalFramebuffers.end(), it->second);
+            if (external == m_ExternalFramebuffers.end())
+                dropped.push_back(it->second);
+            else
+                m_ExternalFramebuffers.erase(external);
             it = m_Framebuffers.erase(it);
         }
         else
@@ -56,6 +62,23 @@ std::vector<uint32_t> ContextGLES::ForgetSurface(const RenderSurfaceBase* surfac
     else
         m_OrphanedFramebuffers.insert(m_OrphanedFramebuffers.end(), dropped.begin(), dropped.end());
     return dropped;
+}
+
+void ContextGLES::RegisterExternalFramebuffer(const FramebufferKeyGLES& key, uint32_t name)
+{
+    auto found = m_Framebuffers.find(key);
+    if (found != m_Framebuffers.end())
+    {
+        // A framebuffer the device made for the same set goes; one the shell
+        // registered before is the shell's to delete.
+        auto external = std::find(m_ExternalFramebuffers.begin(), m_ExternalFramebuffers.end(), found->second);
+        if (external != m_ExternalFramebuffers.end())
+            m_ExternalFramebuffers.erase(external);
+        else if (found->second != name && m_Api.glDeleteFramebuffers != nullptr)
+            m_Api.glDeleteFramebuffers(1, &found->second);
+    }
+    m_Framebuffers[key] = name;
+    m_ExternalFramebuffers.push_back(name);
 }
 
 void ContextGLES::DeleteOrphanedFramebuffers()

@@ -84,7 +84,12 @@ public:
     // context the objects are deleted at once; another context's names wait
     // until that context is current again (DeleteOrphanedFramebuffers).
     // Answers the deleted or queued names.
+    // Names registered as made outside the device (the shell's) leave the
+    // cache but are never deleted here.
     std::vector<uint32_t> ForgetSurface(const RenderSurfaceBase* surface, bool isCurrent);
+    // Enters a framebuffer the shell made for an attachment set; the shell
+    // keeps and deletes it.
+    void RegisterExternalFramebuffer(const FramebufferKeyGLES& key, uint32_t name);
     void DeleteOrphanedFramebuffers();
     size_t OrphanedFramebufferCount() const { return m_OrphanedFramebuffers.size(); }
     // The copy program of an alpha mode and sRGB choice, built in this
@@ -97,6 +102,7 @@ private:
     GLObjectHandle m_VertexArray = GLObjectHandle::Default();
     FramebufferCacheGLES m_Framebuffers;
     std::vector<uint32_t> m_OrphanedFramebuffers;
+    std::vector<uint32_t> m_ExternalFramebuffers;
     GLTextureBlitter m_Blitters[4];
 };
 

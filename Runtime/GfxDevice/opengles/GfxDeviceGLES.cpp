@@ -94,15 +94,20 @@ void GfxDeviceGLESDeleteBlitObjects(uint32_t program, const uint32_t* buffers, i
     }
 }
 
-void GfxDeviceGLESInstallBlitHooks(GfxDeviceGLES* device)
-{
-    g_GfxDeviceGLESBlitDevice = device;
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.createGlesBlitResources = device != nullptr ? &GfxDeviceGLESCreateBlitResources : nullptr;
-    hooks.deleteGlesBlitObjects = device != nullptr ? &GfxDeviceGLESDeleteBlitObjects : nullptr;
-    SetShellServiceHooks(hooks);
-}
+void GfxDeviceGLESInstallBlitHooks(GfxDeviceGLES* device) { g_GfxDeviceGLESBlitDevice = device; }
 } // namespace
+
+GfxDeviceGLES* LiveGfxDeviceGLES() { return g_GfxDeviceGLESBlitDevice; }
+
+bool CreateGlesBlitResourcesGLES(GLESBlitResources& record, int32_t variant, bool linearColorSpace)
+{
+    return GfxDeviceGLESCreateBlitResources(record, variant, linearColorSpace);
+}
+
+void DeleteGlesBlitObjectsGLES(uint32_t program, const uint32_t* buffers, int32_t bufferCount)
+{
+    GfxDeviceGLESDeleteBlitObjects(program, buffers, bufferCount);
+}
 
 GfxDeviceGLES::GfxDeviceGLES() = default;
 
@@ -548,11 +553,14 @@ void GfxDeviceGLES::DestroySurfaceObject(RenderSurfaceBase* surface)
         texture != nullptr && gl->textureName != 0 && texture->name == gl->textureName)
         ForgetTexture(surface->textureID, false);
     if (gl->textureName != 0)
-    {
         ForgetTextureUnitsHolding(gl->textureName);
-        m_Api.DeleteTexture(gl->textureName);
+    // The GL objects of a surface made outside the device are their maker's.
+    if ((surface->flags & kSurfaceExternalGLES) == 0)
+    {
+        if (gl->textureName != 0)
+            m_Api.DeleteTexture(gl->textureName);
+        m_Api.DeleteRenderbuffer(gl->renderbufferName);
     }
-    m_Api.DeleteRenderbuffer(gl->renderbufferName);
     gl->textureName = 0;
     gl->renderbufferName = 0;
 }
@@ -1104,10 +1112,11 @@ void GfxDeviceGLES::ReleaseBackBuffer()
         FreeRenderSurface(*each);
         *each = nullptr;
     }
-    if (m_BackBufferHandle.name != 0)
+    if (m_BackBufferHandle.name != 0 && !m_BackBufferFramebufferBorrowed)
         m_Api.DeleteFramebuffer(m_BackBufferHandle, GLObjectHandle::Default());
     m_BackBufferHandle = GLObjectHandle::Default();
     m_BackBufferFramebuffer = 0;
+    m_BackBufferFramebufferBorrowed = false;
 }
 
 bool GfxDeviceGLES::CreateBackBuffer(int32_t width, int32_t height)

@@ -339,6 +339,28 @@ public:
     // and depth 24 + stencil 8, registered as the back-buffer surfaces.
     bool CreateBackBuffer(int32_t width, int32_t height);
 
+    // ---- The shell's surfaces (ShellGraphicsServices.h). The shell makes
+    // the GL objects of each display and keeps them; the device wraps them as
+    // surfaces (kSurfaceExternalGLES) and never deletes them.
+    //
+    // Makes copies of the pair the back buffer: the default target of every
+    // frame, drawn through framebuffer (0: one the cache makes for the pair;
+    // the shell's own when it registered one). A back buffer the device made
+    // itself is released first.
+    void SetBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
+    void StoreBackBufferSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    // The shell's framebuffer draws into the pair, in the current context.
+    void RegisterExternalFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
+    // The framebuffer registered or cached for the pair in the current
+    // context (made when missing).
+    uint32_t FramebufferForPair(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    // Binds a framebuffer the shell names (target 0 draw, 1 read) through the
+    // binding cache; the next draw binds the engine's targets again.
+    void BindFramebufferForShell(int target, uint32_t framebuffer);
+    // Copies the source surface over the system pair (scaled to its size)
+    // and makes the pair the render targets.
+    void BlitToSurfaces(RenderSurfaceBase* source, RenderSurfaceBase* color, RenderSurfaceBase* depth);
+
     GLApi& Api() { return m_Api; }
     int32_t Level() const { return m_Level; }
     ContextRegistryGLES& Contexts() { return *m_Contexts; }
@@ -430,6 +452,9 @@ private:
     uint32_t m_ActiveFramebuffer = 0;
     bool m_FramebufferDirty = true;
     uint32_t m_BackBufferFramebuffer = 0;
+    // The back buffer's framebuffer is the shell's (or the cache's): never
+    // deleted with the back buffer.
+    bool m_BackBufferFramebufferBorrowed = false;
     GLObjectHandle m_ActiveFramebufferHandle;
     GLObjectHandle m_BackBufferHandle = GLObjectHandle::Default();
     GlslGpuProgramGLES* m_CurrentProgram = nullptr;
@@ -471,3 +496,9 @@ private:
 GfxDevice* CreateGfxDeviceGLES(int32_t renderer, uint32_t flag);
 // Enters the creator in the device factory for the GL renderers.
 void RegisterGfxDeviceGLES();
+// The live OpenGL ES device, or null (none made, or another back end).
+GfxDeviceGLES* LiveGfxDeviceGLES();
+// Registers the back end's owner services: the graphics device and the
+// shell's render surfaces (ShellGraphicsServices.h); the creator too.
+void RegisterGfxDeviceGLESServices();
+void UnregisterGfxDeviceGLESServices();

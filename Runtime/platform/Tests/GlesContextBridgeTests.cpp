@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Runtime/math/Color.h"
+#include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
 
 namespace
@@ -16,6 +18,33 @@ namespace
 VeltoFrameStats g_PresentedStats;
 int g_Presents = 0;
 std::vector<uint32_t> g_DeletedBlitObjects;
+
+// A device whose parts each test gives; the rest answer nothing.
+class RecordingGfxDevice final : public IShellGraphicsDeviceService
+{
+public:
+    void (*counters)(uint64_t*, int32_t, int32_t*, int32_t) = nullptr;
+    bool (*createBlit)(GLESBlitResources&, int32_t, bool) = nullptr;
+    void (*deleteBlit)(uint32_t, const uint32_t*, int32_t) = nullptr;
+    bool CreateDevice() override { return false; }
+    void TearDownDevice() override {}
+    void FinishRendering() override {}
+    void RestartFrameTiming() override {}
+    void FrameCounters(uint64_t* wide, int32_t wideCount, int32_t* narrow, int32_t narrowCount) override
+    {
+        if (counters != nullptr)
+            counters(wide, wideCount, narrow, narrowCount);
+    }
+    bool CreateGlesBlitResources(GLESBlitResources& record, int32_t variant, bool linear) override
+    {
+        return createBlit != nullptr && createBlit(record, variant, linear);
+    }
+    void DeleteGlesBlitObjects(uint32_t program, const uint32_t* buffers, int32_t count) override
+    {
+        if (deleteBlit != nullptr)
+            deleteBlit(program, buffers, count);
+    }
+};
 int g_DisplaySetUps = 0;
 
 class GlesContextBridgeTest : public ::testing::Test
@@ -40,14 +69,14 @@ protected:
 
 TEST_F(GlesContextBridgeTest, PresentHandsTheDeviceCountersToTheShellEachKindInOrder)
 {
-    ShellServiceHooks services;
-    services.gfxFrameCounters = [](uint64_t* wide, int32_t wideCount, int32_t* narrow, int32_t narrowCount) {
+    RecordingGfxDevice device;
+    device.counters = [](uint64_t* wide, int32_t wideCount, int32_t* narrow, int32_t narrowCount) {
         for (int32_t i = 0; i < wideCount; ++i)
             wide[i] = 100u + static_cast<uint64_t>(i);
         for (int32_t i = 0; i < narrowCount; ++i)
             narrow[i] = 10 + i;
     };
-    SetShellServiceHooks(services);
+    auto scoped = std::make_unique<ScopedOwnerService<IShellGraphicsDeviceService>>(ShellGraphicsDeviceServiceSlot(), &device);
     ShellCallbacks shell;
     shell.notifyPresent = [](const VeltoFrameStats* stats) {
         g_PresentedStats = *stats;
@@ -72,6 +101,7 @@ TEST_F(GlesContextBridgeTest, PresentHandsTheDeviceCountersToTheShellEachKindInO
     EXPECT_EQ((std::vector<int32_t>(s.e, s.e + 8)), (std::vector<int32_t>{14, 15, 16, 17, 18, 19, 20, 21}));
 
     // Without a device the counters are zero, and the shell still presents.
+    scoped.reset();
     ResetShellTables();
     SetShellCallbacks(shell);
     PresentGlesFrame();
@@ -82,12 +112,12 @@ TEST_F(GlesContextBridgeTest, PresentHandsTheDeviceCountersToTheShellEachKindInO
 
 TEST_F(GlesContextBridgeTest, ReleaseDeletesTheBlitObjectsOnceAndEmptiesTheRecord)
 {
-    ShellServiceHooks services;
-    services.deleteGlesBlitObjects = [](uint32_t program, const uint32_t* buffers, int32_t count) {
+    RecordingGfxDevice device;
+    device.deleteBlit = [](uint32_t program, const uint32_t* buffers, int32_t count) {
         g_DeletedBlitObjects.push_back(program);
         g_DeletedBlitObjects.insert(g_DeletedBlitObjects.end(), buffers, buffers + count);
     };
-    SetShellServiceHooks(services);
+    ScopedOwnerService<IShellGraphicsDeviceService> scoped(ShellGraphicsDeviceServiceSlot(), &device);
     GLESBlitResources& record = GlesBlitResourcesRecord();
     record.program = 7;
     record.vertexBuffer = 8;
@@ -128,13 +158,13 @@ TEST_F(GlesContextBridgeTest, BlitResourcesAreBuiltOnFirstUseWithTheColourSpaces
     };
     const Case cases[] = {{nullptr, false}, {[] { return 0; }, false}, {[] { return 1; }, true}};
     static std::vector<std::pair<int32_t, bool>> creations;
-    ShellServiceHooks services;
-    services.createGlesBlitResources = [](GLESBlitResources& record, int32_t variant, bool linear) {
+    RecordingGfxDevice device;
+    device.createBlit = [](GLESBlitResources& record, int32_t variant, bool linear) {
         creations.emplace_back(variant, linear);
         record.program = 11;
         return true;
     };
-    SetShellServiceHooks(services);
+    ScopedOwnerService<IShellGraphicsDeviceService> scoped(ShellGraphicsDeviceServiceSlot(), &device);
     for (const Case& each : cases)
     {
         creations.clear();

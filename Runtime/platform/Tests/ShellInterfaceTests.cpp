@@ -22,6 +22,7 @@
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/ShellBridges.h"
+#include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/TouchTable.h"
 
@@ -32,6 +33,22 @@ std::vector<int32_t> g_ApiList;
 int32_t g_PauseState = 0;
 int g_ExitStatus = -1;
 ShellServiceRecorders g_Services;
+
+// The graphics device as each test sets it up: no device unless create says
+// so, and the calls the shell interface makes.
+class RecordingGraphicsDevice final : public IShellGraphicsDeviceService
+{
+public:
+    bool (*create)() = nullptr;
+    bool CreateDevice() override { return create != nullptr && create(); }
+    void TearDownDevice() override {}
+    void FinishRendering() override {}
+    void RestartFrameTiming() override { g_Calls.push_back("restart timing"); }
+    void FrameCounters(uint64_t*, int32_t, int32_t*, int32_t) override {}
+    bool CreateGlesBlitResources(GLESBlitResources&, int32_t, bool) override { return false; }
+    void DeleteGlesBlitObjects(uint32_t, const uint32_t*, int32_t) override {}
+};
+RecordingGraphicsDevice g_Device;
 
 struct ShellInterfaceTest : ::testing::Test
 {
@@ -44,6 +61,8 @@ struct ShellInterfaceTest : ::testing::Test
         g_PauseState = 0;
         g_ExitStatus = -1;
         SetShellExitHandler([](int status) { g_ExitStatus = status; });
+        g_Device.create = nullptr;
+        ShellGraphicsDeviceServiceSlot().Register(&g_Device);
         PlayerEntryTable player;
         player.getPauseState = [] { return g_PauseState; };
         player.setPauseState = [](int32_t state) {
@@ -67,6 +86,7 @@ struct ShellInterfaceTest : ::testing::Test
     void TearDown() override
     {
         g_Services.Uninstall();
+        ShellGraphicsDeviceServiceSlot().Unregister(&g_Device);
         SetShellExitHandler(nullptr);
         ResetShellTables();
         ResetShellInterfaceState();
@@ -181,12 +201,10 @@ TEST_F(ShellInterfaceTest, BatchModeAtStartMeansNoDeviceAndBatchLoopSteps)
     player.setRenderingEnabledThisFrame = [](bool enabled) { s_Steps.push_back(enabled ? "render" : "no render"); };
     player.playerLoop = [] { s_Steps.push_back(IsBatchMode() ? "batch loop" : "loop"); };
     SetPlayerEntryTable(player);
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.createGfxDevice = [] {
+    g_Device.create = [] {
         s_Steps.push_back("device");
         return true;
     };
-    SetShellServiceHooks(hooks);
 
     const char* const batchArguments[] = {"player", "-batchmode"};
     InitRuntimeFromCommandLine(2, batchArguments);
@@ -406,9 +424,6 @@ void InstallSplashHooks(bool withPreload)
     PlayerEntryTable player = GetPlayerEntryTable();
     player.loadFirstScene = [] { g_Calls.push_back("load now"); };
     SetPlayerEntryTable(player);
-    ShellServiceHooks hooks = GetShellServiceHooks();
-    hooks.restartFrameTiming = [] { g_Calls.push_back("restart timing"); };
-    SetShellServiceHooks(hooks);
     g_Services.splashEnabled = [] { return g_Splash.enabled; };
     g_Services.vrDevice = [] { return g_Splash.vr; };
     g_Services.splashPassedFirstPhase = [] { return g_Splash.firstPhasePassed; };

@@ -29,6 +29,7 @@
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/platform/InputManager.h"
+#include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/platform/TimeManager.h"
@@ -45,6 +46,7 @@
 #include "Runtime/services/ObjectDestruction.h"
 #include "Runtime/services/ResourceManager.h"
 #include "Runtime/services/Screenshot.h"
+#include "Runtime/services/ScreenshotShellService.h"
 #include "Runtime/services/UnusedAssetMarking.h"
 #include "Runtime/transform/RenderGroupManager.h"
 #include "Runtime/transform/Transform.h"
@@ -459,9 +461,10 @@ TEST_F(PlayerStartupTest, GraphicsStartFillsTheBuiltinCatalogueAndShutdownEmptie
     EXPECT_EQ(FindClassByID(ResourceManager::kClassID), ResourceManager::GetClassInfoStatic());
     CleanupEngineGraphics();
     EXPECT_TRUE(table->GetRows().empty());
-    // The screenshot entries of the shell, the platform and the frame phase.
-    EXPECT_EQ(GetShellServiceHooks().captureScreenshot, &ScreenshotManager::CaptureScreenshot);
-    EXPECT_EQ(GetShellServiceHooks().isScreenshotRequested, &ScreenshotManager::IsScreenshotRequested);
+    // The shell's screenshot service (registered by the screenshot manager).
+    RegisterScreenshotServices();
+    EXPECT_TRUE(ShellScreenshotServiceSlot().IsPresent());
+    UnregisterScreenshotServices();
 }
 
 TEST_F(PlayerStartupTest, PauseFollowsItsRules)

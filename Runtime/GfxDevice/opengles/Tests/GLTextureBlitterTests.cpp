@@ -176,6 +176,12 @@ TEST_F(GLTextureBlitterTest, BlitRectCopiesIntoTheRectangleAndRestoresViewportAn
 
 TEST_F(GLTextureBlitterTest, PlatformBlitResourcesAreBuiltOnceAndReleasedThroughTheGLTable)
 {
+    // The platform layer reaches the device through its owner service.
+    RegisterGfxDeviceGLESServices();
+    struct Unregister
+    {
+        ~Unregister() { UnregisterGfxDeviceGLESServices(); }
+    } unregister;
     GLESBlitResources& record = GetGlesBlitResources();
     ASSERT_NE(record.program, 0u);
     EXPECT_NE(record.vertexBuffer, 0u);

@@ -2,6 +2,8 @@
 // driver, contexts, clears, render targets, resolves and read-back.
 #include <gtest/gtest.h>
 
+#include <EGL/egl.h>
+
 #include <array>
 #include <memory>
 #include <string>
@@ -16,8 +18,10 @@
 #include "Runtime/graphics/Image.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/platform/GlesContextBridge.h"
+#include "Runtime/platform/ShellGraphicsServices.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
+#include "Runtime/platform/ShellRenderSurfaces.h"
 
 namespace
 {
@@ -150,10 +154,11 @@ TEST_F(GfxDeviceGLESTest, TheDeviceRendersInTheShellsDisplayContextAndLeavesItTo
     ASSERT_NE(selected, nullptr);
     g_BridgeSelected = selected.get();
     g_BridgeCalls.clear();
-    const ShellServiceHooks savedServices = GetShellServiceHooks();
-    ShellServiceHooks services = savedServices;
-    services.resetScreenCameraAspects = [] { g_BridgeCalls.push_back("aspects"); };
-    SetShellServiceHooks(services);
+    struct AspectRecorder final : IScreenCameraService
+    {
+        void ResetScreenCameraAspects() override { g_BridgeCalls.push_back("aspects"); }
+    } aspects;
+    ScopedOwnerService<IScreenCameraService> scopedAspects(ScreenCameraServiceSlot(), &aspects);
     ShellCallbacks callbacks = GetShellCallbacks();
     callbacks.selectedGLESContext = [] {
         g_BridgeCalls.push_back("selected");
@@ -196,7 +201,6 @@ TEST_F(GfxDeviceGLESTest, TheDeviceRendersInTheShellsDisplayContextAndLeavesItTo
         EXPECT_EQ(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x, 0), nullptr);
         EXPECT_TRUE(capture.Contains("OPENGL LOG: the shell has no rendering context for level 2"));
     }
-    SetShellServiceHooks(savedServices);
     g_BridgeDisplay.reset();
 }
 
@@ -627,4 +631,80 @@ TEST_F(GfxDeviceGLESTest, SeveralColourTargetsShareOneFramebufferPerCombination)
     EXPECT_EQ(cache.size(), before + 1);
     EXPECT_EQ(Pixel(5, 5), (std::array<uint8_t, 4>{0, 0, 0, 255}));
     gles.DestroyRenderSurface(first);
+}
+
+// The shell's framebuffer as the back buffer: the engine's clears land in the
+// shell's renderbuffer, a framebuffer the shell binds through the device does
+// not leave the engine drawing into it, a re-creation over new storage is
+// followed, and the device never deletes the shell's GL objects.
+TEST_F(GfxDeviceGLESTest, TheShellsFramebufferServesAsTheBackBuffer)
+{
+    GfxDeviceGLES& gles = Create(3);
+    RegisterGfxDeviceGLESServices();
+    struct Unregister
+    {
+        ~Unregister() { UnregisterGfxDeviceGLESServices(); }
+    } unregister;
+    GLApi& api = gles.Api();
+    auto makeShellBuffers = [&](GLsizei edge, GLuint& framebuffer, GLuint& color) {
+        api.glGenRenderbuffers(1, &color);
+        api.glBindRenderbuffer(GL_RENDERBUFFER, color);
+        api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, edge, edge);
+        api.glGenFramebuffers(1, &framebuffer);
+        ASSERT_TRUE(BindFramebufferGLES(0, framebuffer));
+        api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    };
+    auto shellPixel = [&](GLuint framebuffer, int32_t x, int32_t y) {
+        std::array<uint8_t, 4> rgba{};
+        EXPECT_TRUE(BindFramebufferGLES(1, framebuffer));
+        api.glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    };
+    GLuint framebuffer = 0, color = 0;
+    makeShellBuffers(64, framebuffer, color);
+    SurfaceDescriptor size{64, 64, 1, 1, 1};
+    RenderSurfaceBase* colorSurface = CreateGLESRenderSurface(nullptr, true, 0, color, GL_RGBA8, size);
+    RenderSurfaceBase* depthSurface = CreatePlaceholderSurface(nullptr, false, size);
+    ASSERT_NE(colorSurface, nullptr);
+    ASSERT_NE(depthSurface, nullptr);
+    RegisterSystemFramebufferGLES(colorSurface, depthSurface, framebuffer);
+    ApplyRecreatedSurfaces(colorSurface, depthSurface);
+
+    gles.BeginFrame();
+    EXPECT_TRUE(gles.IsActiveTargetBackBuffer());
+    // The shell binds a framebuffer of its own between two engine clears.
+    GLuint other = 0, otherColor = 0;
+    makeShellBuffers(64, other, otherColor);
+    gles.Clear(1, ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(shellPixel(framebuffer, 32, 32), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(shellPixel(other, 32, 32), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+    gles.EndFrame();
+    gles.PresentFrame();
+
+    // A resize: new storage, the same surfaces made again over it.
+    GLuint resized = 0, resizedColor = 0;
+    makeShellBuffers(32, resized, resizedColor);
+    size = SurfaceDescriptor{32, 32, 1, 1, 1};
+    colorSurface = CreateGLESRenderSurface(colorSurface, true, 0, resizedColor, GL_RGBA8, size);
+    depthSurface = CreatePlaceholderSurface(depthSurface, false, size);
+    RegisterSystemFramebufferGLES(colorSurface, depthSurface, resized);
+    ApplyRecreatedSurfaces(colorSurface, depthSurface);
+    gles.BeginFrame();
+    EXPECT_EQ(gles.GetActiveTargetWidth(), 32);
+    gles.Clear(1, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(shellPixel(resized, 16, 16), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(shellPixel(framebuffer, 32, 32), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+    gles.EndFrame();
+
+    DestroyRenderSurface(colorSurface);
+    DestroyRenderSurface(depthSurface);
+    using IsName = GLboolean (*)(GLuint);
+    auto isFramebuffer = reinterpret_cast<IsName>(eglGetProcAddress("glIsFramebuffer"));
+    auto isRenderbuffer = reinterpret_cast<IsName>(eglGetProcAddress("glIsRenderbuffer"));
+    ASSERT_NE(isFramebuffer, nullptr);
+    ASSERT_NE(isRenderbuffer, nullptr);
+    for (GLuint name : {framebuffer, other, resized})
+        EXPECT_EQ(isFramebuffer(name), GL_TRUE) << name;
+    for (GLuint name : {color, otherColor, resizedColor})
+        EXPECT_EQ(isRenderbuffer(name), GL_TRUE) << name;
 }

@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""Runs velto_player on the one-quad data folder and checks what reached the
+display: the quad's colour at the centre of the picture, the camera's clear
+colour at a corner, and the count of presented frames the shell prints when
+it terminates.
+
+  --mode window    in a window (the caller provides the X display, e.g.
+                   xvfb-run): once the traced run has passed its 60th
+                   player-loop pass, the window is read back from the X
+                   server with xwd, then the player is asked to terminate
+  --mode headless  off screen with the headless kit: an events line asks for
+                   the engine's screenshot at tick 60, written as a PNG into
+                   the Documents folder, and the run ends at tick 150
+
+The picture read is saved as a PNG at --save (for a person to look at).
+Exit status 0 when every check passes.
+"""
+import argparse
+import os
+import re
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+SYNC_PASS = 60
+
+
+def fail(message):
+    print("player_readback_check: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def read_png(path):
+    """8-bit RGB or RGBA, non-interlaced: (width, height, rows of (r, g, b))."""
+    with open(path, "rb") as file:
+        data = file.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail(path + " is not a PNG")
+    at, idat, header = 8, b"", None
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    width, height, depth, color, _, _, interlace = header
+    if depth != 8 or color not in (2, 6) or interlace != 0:
+        fail("%s: unsupported PNG layout (depth %d, colour type %d)" % (path, depth, color))
+    channels = 3 if color == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous, at = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                guess = left + up - corner
+                pa, pb, pc = abs(guess - left), abs(guess - up), abs(guess - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+def write_png(path, width, height, rows):
+    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel) for row in rows)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    with open(path, "wb") as file:
+        file.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                   chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def read_xwd(data):
+    """A ZPixmap window dump of 24 or 32 bits a pixel: (width, height, rows)."""
+    fields = struct.unpack(">25I", data[:100])
+    header_size, version, pixmap_format = fields[0], fields[1], fields[2]
+    width, height, byte_order = fields[4], fields[5], fields[7]
+    bits_per_pixel, bytes_per_line = fields[11], fields[12]
+    masks, colors = fields[14:17], fields[19]
+    if version != 7 or pixmap_format != 2 or bits_per_pixel not in (24, 32):
+        fail("unsupported window dump (version %d, format %d, %d bits a pixel)" % (version, pixmap_format,
+                                                                                  bits_per_pixel))
+    pixels = data[header_size + colors * 12:]
+    step = bits_per_pixel // 8
+    order = "little" if byte_order == 0 else "big"
+
+    def channel(value, mask):
+        shift = (mask & -mask).bit_length() - 1
+        return ((value & mask) >> shift) * 255 // (mask >> shift)
+
+    rows = []
+    for y in range(height):
+        line = pixels[y * bytes_per_line:y * bytes_per_line + width * step]
+        row = []
+        for x in range(width):
+            value = int.from_bytes(line[x * step:x * step + step], order)
+            row.append(tuple(channel(value, mask) for mask in masks))
+        rows.append(row)
+    return width, height, rows
+
+
+def window_geometry():
+    info = subprocess.run(["xwininfo", "-name", "Velto"], capture_output=True, text=True)
+    if info.returncode != 0:
+        fail("no window named Velto: " + info.stderr.strip())
+    values = {}
+    for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+        found = re.search(r"^\s*" + key + r":\s*(-?\d+)", info.stdout, re.MULTILINE)
+        if not found:
+            fail("xwininfo gave no " + key)
+        values[key] = int(found.group(1))
+    return (values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"], values["Height"])
+
+
+def presented_frames(out):
+    found = re.search(r"-> frames presented: (\d+)\n", out)
+    if not found:
+        fail("the run printed no count of presented frames")
+    return int(found.group(1))
+
+
+def run_window(args, bundle):
+    command = [args.player, "-bundle", bundle, "-fakeclock", "-trace", "-frames", "1000000"]
+    with tempfile.TemporaryFile(mode="w+") as errors:
+        player = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=errors, text=True)
+        out = []
+        synced = False
+        for line in player.stdout:
+            out.append(line)
+            found = re.match(r"PlayerLoop pass (\d+) at tick", line)
+            if found and int(found.group(1)) >= SYNC_PASS:
+                synced = True
+                break
+        if synced:
+            # The scene does not change: every frame from now on is the same
+            # picture, so the read needs no particular one of them.
+            left, top, width, height = window_geometry()
+            dump = subprocess.run(["xwd", "-root", "-silent"], capture_output=True)
+            player.send_signal(signal.SIGTERM)
+        rest, _ = player.communicate(timeout=120)
+        out.append(rest)
+        errors.seek(0)
+        error_text = errors.read()
+    text = "".join(out)
+    if not synced:
+        print(text + "\nstandard error:\n" + error_text)
+        fail("the player ended before pass %d (status %s)" % (SYNC_PASS, player.returncode))
+    print(text[-4000:] + "\nstandard error (end):\n" + error_text[-4000:])
+    if player.returncode != 0:
+        fail("exit status %d, wanted 0" % player.returncode)
+    if dump.returncode != 0:
+        fail("xwd failed: " + dump.stderr.decode(errors="replace"))
+    screen_width, screen_height, screen = read_xwd(dump.stdout)
+    if left < 0 or top < 0 or left + width > screen_width or top + height > screen_height:
+        fail("the window (%d, %d, %d × %d) is not on the screen" % (left, top, width, height))
+    rows = [row[left:left + width] for row in screen[top:top + height]]
+    return width, height, rows, presented_frames(text)
+
+
+def run_headless(args, bundle):
+    documents = bundle + "/Documents"
+    os.makedirs(documents, exist_ok=True)
+    events = bundle + "/capture_events.txt"
+    with open(events, "w") as file:
+        file.write("%d screenshot quad.png\n" % SYNC_PASS)
+    command = [args.player, "-headless", "-bundle", bundle, "-fakeclock", "-events", events, "-frames", "150"]
+    environment = dict(os.environ, VELTO_DOCUMENTS_PATH=documents)
+    run = subprocess.run(command, capture_output=True, text=True, env=environment, timeout=240)
+    print(run.stdout[-4000:] + "\nstandard error (end):\n" + run.stderr[-4000:])
+    if run.returncode != 0:
+        fail("exit status %d, wanted 0" % run.returncode)
+    picture = documents + "/quad.png"
+    if not os.path.exists(picture):
+        fail("the screenshot %s was not written" % picture)
+    width, height, rows = read_png(picture)
+    return width, height, rows, presented_frames(run.stdout)
+
+
+def colour(text):
+    values = tuple(int(v) for v in text.split(","))
+    if len(values) != 3:
+        raise argparse.ArgumentTypeError("expected r,g,b")
+    return values
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--maker", required=True)
+    parser.add_argument("--player", required=True)
+    parser.add_argument("--bundle", required=True)
+    parser.add_argument("--mode", choices=("window", "headless"), required=True)
+    parser.add_argument("--centre", type=colour, required=True)
+    parser.add_argument("--corner", type=colour, required=True)
+    parser.add_argument("--tolerance", type=int, default=6)
+    parser.add_argument("--min-presents", type=int, default=50)
+    parser.add_argument("--save")
+    args = parser.parse_args()
+
+    subprocess.run(["rm", "-rf", args.bundle], check=True)
+    made = subprocess.run([args.maker, args.bundle, "quad"])
+    if made.returncode != 0:
+        fail("velto_make_data failed: %d" % made.returncode)
+    if args.mode == "window":
+        width, height, rows, presents = run_window(args, args.bundle)
+    else:
+        width, height, rows, presents = run_headless(args, args.bundle)
+    if args.save:
+        write_png(args.save, width, height, rows)
+    if presents < args.min_presents:
+        fail("%d frames reached the display, wanted at least %d" % (presents, args.min_presents))
+    checks = [("centre", (width // 2, height // 2), args.centre), ("corner", (2, 2), args.corner)]
+    wrong = []
+    for name, (x, y), wanted in checks:
+        got = rows[y][x]
+        if max(abs(a - b) for a, b in zip(got, wanted)) > args.tolerance:
+            wrong.append("%s pixel (%d, %d) of %d × %d is %s, wanted %s" % (name, x, y, width, height, got, wanted))
+    if wrong:
+        fail("; ".join(wrong))
+    print("%d × %d picture, %d frames presented: quad at the centre, clear colour at the corner" %
+          (width, height, presents))
+
+
+if __name__ == "__main__":
+    main()
