@@ -8,6 +8,7 @@
 #   GRAPHICS                         run with the headless kit and a graphics device, not "-batchmode"
 #   WINDOWED                         run in a window (the caller provides the display), not "-batchmode"
 #   MIN_PRESENTS                     with CHECK "presents": the frames that must reach the display
+#   PROBE                            the probe program's first argument (its Documents folder is the bundle's)
 #   EXPECT_STATUS                    the exit status wanted
 #   CHECK                            "missing-settings", "life-cycle", "orientation", …
 file(REMOVE_RECURSE ${BUNDLE})
@@ -37,6 +38,11 @@ if(TRACE AND NOT EVENTS)
 endif()
 if(FRAMES)
     list(APPEND arguments -frames ${FRAMES})
+endif()
+if(PROBE)
+    list(PREPEND arguments ${PROBE})
+    file(MAKE_DIRECTORY ${BUNDLE}/Documents)
+    set(ENV{VELTO_DOCUMENTS_PATH} ${BUNDLE}/Documents)
 endif()
 # Standard output only: with output into a pipe the shell copies console text
 # to standard error as well (its stand-in for the system log).
@@ -240,6 +246,43 @@ elseif(CHECK STREQUAL "keyboard-script")
     endif()
     if(out MATCHES "keyboard script: raised")
         message(FATAL_ERROR "the script's keyboard calls raised")
+    endif()
+elseif(CHECK MATCHES "^probe-")
+    if(out MATCHES "probe: (raised|no |png unreadable|screenshot still pending)" OR NOT out MATCHES "probe: quit\n")
+        message(FATAL_ERROR "the probe did not finish")
+    endif()
+    if(CHECK STREQUAL "probe-screenshot")
+        # Twice the screen each way, the red triangle at the centre over the
+        # camera's clear colour at the corner.
+        if(NOT out MATCHES "probe: screen ([0-9]+) x ([0-9]+)\n")
+            message(FATAL_ERROR "no screen size")
+        endif()
+        math(EXPR width "${CMAKE_MATCH_1} * 2")
+        math(EXPR height "${CMAKE_MATCH_2} * 2")
+        if(NOT out MATCHES "probe: png ${width} x ${height}, centre ([0-9]+) ([0-9]+) ([0-9]+), corner ([0-9]+) ([0-9]+) ([0-9]+)\n")
+            message(FATAL_ERROR "the screenshot is not ${width} x ${height}")
+        endif()
+        if(CMAKE_MATCH_1 LESS 128 OR CMAKE_MATCH_2 GREATER 64 OR CMAKE_MATCH_3 GREATER 64 OR
+            "${CMAKE_MATCH_4} ${CMAKE_MATCH_5} ${CMAKE_MATCH_6}" STREQUAL "${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3}")
+            message(FATAL_ERROR "the screenshot does not show the red triangle over the clear colour")
+        endif()
+    elseif(CHECK STREQUAL "probe-intermediate")
+        # The camera drew into a temporary of the screen's size, returned to
+        # the pool by the end of the frame.
+        if(NOT out MATCHES "probe: screen ([0-9]+) x ([0-9]+)\n")
+            message(FATAL_ERROR "no screen size")
+        endif()
+        if(NOT out MATCHES "probe: pool created 1, free 1, lent 0, first ${CMAKE_MATCH_1} x ${CMAKE_MATCH_2}\n")
+            message(FATAL_ERROR "the camera had no intermediate target")
+        endif()
+    elseif(CHECK STREQUAL "probe-colour-space")
+        if(NOT out MATCHES "probe: colour space 1, sheet linear 1, sRGB write 1\n")
+            message(FATAL_ERROR "the linear colour space did not reach the shaders and the device")
+        endif()
+    elseif(CHECK STREQUAL "probe-keyboard")
+        if(NOT out MATCHES "probe: keyboard before load, done 0\n(.*\n)?probe: keyboard after load, done 1\n")
+            message(FATAL_ERROR "the scene load did not hide the keyboard")
+        endif()
     endif()
 elseif(CHECK STREQUAL "bad-events")
     if(NOT err MATCHES ":1: expected \"<tick> <event>\", got \"5 text caf")

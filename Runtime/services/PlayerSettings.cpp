@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/math/Color.h"
@@ -387,6 +388,8 @@ void PlayerSettings::InitializeClass()
 {
     PlayerSettingsServiceSlot().Register(&s_PlayerSettingsShellService);
     SetActiveColorSpaceReader(&PlayerSettingsColorSpace);
+    // Gamma-flagged shader values convert when the project is linear.
+    SetShaderColorSpaceQuery(&QueryActiveColorSpace);
     GraphicsJobsSettingsServiceSlot().Register(&s_PlayerSettingsGraphicsJobs);
 }
 
@@ -394,6 +397,7 @@ void PlayerSettings::CleanupClass()
 {
     PlayerSettingsServiceSlot().Unregister(&s_PlayerSettingsShellService);
     SetActiveColorSpaceReader(nullptr);
+    SetShaderColorSpaceQuery(nullptr);
     GraphicsJobsSettingsServiceSlot().Unregister(&s_PlayerSettingsGraphicsJobs);
 }
 

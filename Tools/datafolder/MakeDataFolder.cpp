@@ -23,6 +23,7 @@
 //                 and a mesh renderer drawing the scene's triangle mesh
 //                 "Triangle" with the material "Red" (built-in "Standard"),
 //                 and a camera five units in front of them
+//   mesh-scene-linear  the mesh scene in the linear colour space
 //   quad          the complete folder with scene "level0" (its assets in
 //                 "sharedassets0.assets"): an orthographic
 //                 camera (size 5) clearing to dark blue (0.1, 0.1, 0.4) and,
@@ -252,13 +253,15 @@ int main(int argc, char** argv)
     if (argc < 2 || argc > 3)
     {
         std::fprintf(stderr, "usage: velto_make_data <bundle folder> "
-                             "[complete|wrong-input|no-preload|no-settings|landscape-right|scripts|mesh-scene|quad]\n");
+                             "[complete|wrong-input|no-preload|no-settings|landscape-right|scripts|mesh-scene|"
+                             "mesh-scene-linear|quad]\n");
         return 2;
     }
     const std::string bundle = argv[1];
     const std::string variant = argc == 3 ? argv[2] : "complete";
     if (variant != "complete" && variant != "wrong-input" && variant != "no-preload" && variant != "no-settings" &&
-        variant != "landscape-right" && variant != "scripts" && variant != "mesh-scene" && variant != "quad")
+        variant != "landscape-right" && variant != "scripts" && variant != "mesh-scene" &&
+        variant != "mesh-scene-linear" && variant != "quad")
     {
         std::fprintf(stderr, "velto_make_data: unknown variant %s\n", variant.c_str());
         return 2;
@@ -298,6 +301,8 @@ int main(int argc, char** argv)
         settings->defaultScreenOrientation = 2;
         settings->allowedAutorotateToLandscapeLeft = false;
     }
+    if (variant == "mesh-scene-linear")
+        settings->m_ActiveColorSpace = 1;
     ScriptMapper* mapper = static_cast<ScriptMapper*>(MakeDataObject(ScriptMapper::GetClassInfoStatic()));
     std::vector<std::pair<int64_t, Object*>> managers = {
         {1, settings},
@@ -330,7 +335,7 @@ int main(int argc, char** argv)
     const bool written = WriteBuiltinResources(*manager, data + "/velto default resources", *mapper) &&
                          WriteDataObjects(*manager, data + "/globalgamemanagers", managers) &&
                          WriteDataObjects(*manager, data + "/globalgamemanagers.assets", assets) &&
-                         (variant != "mesh-scene" || WriteMeshScene(*manager, data)) &&
+                         (variant.rfind("mesh-scene", 0) != 0 || WriteMeshScene(*manager, data)) &&
                          (variant != "quad" || WriteQuadScene(*manager, data));
     for (const auto& entry : managers)
         DestroyObject(entry.second);
