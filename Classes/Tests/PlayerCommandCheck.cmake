@@ -252,8 +252,8 @@ elseif(CHECK MATCHES "^probe-")
         message(FATAL_ERROR "the probe did not finish")
     endif()
     if(CHECK STREQUAL "probe-screenshot")
-        # Twice the screen each way, the red triangle at the centre over the
-        # camera's clear colour at the corner.
+        # Twice the screen each way, the orange quad at the centre over the
+        # camera's dark blue clear colour at the corner.
         if(NOT out MATCHES "probe: screen ([0-9]+) x ([0-9]+)\n")
             message(FATAL_ERROR "no screen size")
         endif()
@@ -262,9 +262,9 @@ elseif(CHECK MATCHES "^probe-")
         if(NOT out MATCHES "probe: png ${width} x ${height}, centre ([0-9]+) ([0-9]+) ([0-9]+), corner ([0-9]+) ([0-9]+) ([0-9]+)\n")
             message(FATAL_ERROR "the screenshot is not ${width} x ${height}")
         endif()
-        if(CMAKE_MATCH_1 LESS 128 OR CMAKE_MATCH_2 GREATER 64 OR CMAKE_MATCH_3 GREATER 64 OR
-            "${CMAKE_MATCH_4} ${CMAKE_MATCH_5} ${CMAKE_MATCH_6}" STREQUAL "${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3}")
-            message(FATAL_ERROR "the screenshot does not show the red triangle over the clear colour")
+        if(CMAKE_MATCH_1 LESS 240 OR CMAKE_MATCH_2 LESS 110 OR CMAKE_MATCH_2 GREATER 145 OR CMAKE_MATCH_3 GREATER 16 OR
+            CMAKE_MATCH_4 GREATER 40 OR CMAKE_MATCH_5 GREATER 40 OR CMAKE_MATCH_6 LESS 85 OR CMAKE_MATCH_6 GREATER 120)
+            message(FATAL_ERROR "the screenshot does not show the orange quad over the dark blue clear colour")
         endif()
     elseif(CHECK STREQUAL "probe-intermediate")
         # The camera drew into a temporary of the screen's size, returned to

@@ -3,7 +3,8 @@
 // been drawn, checks one service of the player's graphics or loading and
 // quits. Usage: velto_player_graphics_probe <probe> <player options>; the
 // probe prints "probe: …" lines the ctest check reads:
-//   screenshot    a script asks for a screenshot at size factor 2; prints
+//   screenshot    a script asks for a screenshot at size factor 2 (run on the
+//                 quad folder, whose renderer draws); prints
 //                 "probe: screen <w> x <h>", then, once written, the PNG's
 //                 "probe: png <w> x <h>, centre <r> <g> <b>, corner <r> <g> <b>"
 //   intermediate  the camera is forced into a render texture; prints
