@@ -70,7 +70,7 @@ public:
     int SupportedInterfaceOrientations(kit::Application&) override { return 30; }
     // Notification events: each posts its "kVelto…" notification with the
     // controller as object, then hands the data to the engine's notification
-    // queues (skipped until they exist).
+    // queues.
     void DidReceiveLocalNotification(const void* notification);
     void DidReceiveRemoteNotification(const std::map<std::string, std::string>& payload);
     // Calls the handler, when given, once with 1 (no new data).
