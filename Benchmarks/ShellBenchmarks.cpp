@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Benchmarks/BenchmarkMain.h"
+#include "Classes/Tests/StandInShellGraphics.h"
 #include "Classes/UI/VeltoView.h"
 #include "Classes/VeltoAppController/ShellAssert.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
@@ -75,49 +76,6 @@ private:
     EGLSurface m_Surface = EGL_NO_SURFACE;
 };
 
-RenderSurfaceBase* FakeSurface(RenderSurfaceBase* existing)
-{
-    static int token = 0;
-    return existing != nullptr ? existing : reinterpret_cast<RenderSurfaceBase*>(&token);
-}
-
-class BenchmarkDevice final : public IShellGraphicsDeviceService
-{
-public:
-    bool CreateDevice() override
-    {
-        NotifyGfxInited();
-        return true;
-    }
-    void TearDownDevice() override {}
-    void FinishRendering() override {}
-    void RestartFrameTiming() override {}
-    void FrameCounters(uint64_t*, int32_t, int32_t*, int32_t) override {}
-    bool CreateGlesBlitResources(GLESBlitResources&, int32_t, bool) override { return false; }
-    void DeleteGlesBlitObjects(uint32_t, const uint32_t*, int32_t) override {}
-};
-
-class BenchmarkSurfaces final : public IShellRenderSurfaceService
-{
-public:
-    RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase* e, bool, uint32_t, uint32_t, uint32_t,
-        const SurfaceDescriptor&) override
-    {
-        return FakeSurface(e);
-    }
-    RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* e, bool, const SurfaceDescriptor&) override
-    {
-        return FakeSurface(e);
-    }
-    void DestroyRenderSurface(RenderSurfaceBase*) override {}
-    void RegisterSystemFramebufferGLES(RenderSurfaceBase*, RenderSurfaceBase*, uint32_t) override {}
-    void ApplyRecreatedSurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
-    void SetBackBufferFromSurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
-    void BlitToSystemBuffers(RenderSurfaceBase*, RenderSurfaceBase*, RenderSurfaceBase*) override {}
-    void ReleaseDisplaySurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
-    bool BindFramebufferGLES(int, uint32_t) override { return false; }
-};
-
 void InstallRecordingEngine()
 {
     PlayerEntryTable player;
@@ -134,8 +92,8 @@ void InstallRecordingEngine()
         NotifyPresent(nullptr);
     };
     SetPlayerEntryTable(player);
-    static BenchmarkDevice device;
-    static BenchmarkSurfaces surfaces;
+    static StandInShellDevice device;
+    static StandInShellSurfaces surfaces;
     ShellGraphicsDeviceServiceSlot().Register(&device);
     ShellRenderSurfaceServiceSlot().Register(&surfaces);
     static ShellServiceRecorders s_Services;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Classes/Tests/StandInShellGraphics.h"
 #include "Classes/Velto/DisplayManager.h"
 #include "Classes/VeltoAppController/VeltoAppController.h"
 #include "Platform/kit/GLLayer.h"
@@ -21,51 +22,8 @@ namespace
 {
 int g_Frames = 0;
 
-RenderSurfaceBase* Surface(RenderSurfaceBase* existing)
-{
-    static int token = 0;
-    return existing != nullptr ? existing : reinterpret_cast<RenderSurfaceBase*>(&token);
-}
-
-class SmokeDevice final : public IShellGraphicsDeviceService
-{
-public:
-    bool CreateDevice() override
-    {
-        NotifyGfxInited();
-        return true;
-    }
-    void TearDownDevice() override {}
-    void FinishRendering() override {}
-    void RestartFrameTiming() override {}
-    void FrameCounters(uint64_t*, int32_t, int32_t*, int32_t) override {}
-    bool CreateGlesBlitResources(GLESBlitResources&, int32_t, bool) override { return false; }
-    void DeleteGlesBlitObjects(uint32_t, const uint32_t*, int32_t) override {}
-};
-
-class SmokeSurfaces final : public IShellRenderSurfaceService
-{
-public:
-    RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase* e, bool, uint32_t, uint32_t, uint32_t,
-        const SurfaceDescriptor&) override
-    {
-        return Surface(e);
-    }
-    RenderSurfaceBase* CreatePlaceholderSurface(RenderSurfaceBase* e, bool, const SurfaceDescriptor&) override
-    {
-        return Surface(e);
-    }
-    void DestroyRenderSurface(RenderSurfaceBase*) override {}
-    void RegisterSystemFramebufferGLES(RenderSurfaceBase*, RenderSurfaceBase*, uint32_t) override {}
-    void ApplyRecreatedSurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
-    void SetBackBufferFromSurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
-    void BlitToSystemBuffers(RenderSurfaceBase*, RenderSurfaceBase*, RenderSurfaceBase*) override {}
-    void ReleaseDisplaySurfaces(RenderSurfaceBase*, RenderSurfaceBase*) override {}
-    bool BindFramebufferGLES(int, uint32_t) override { return false; }
-};
-
-SmokeDevice g_Device;
-SmokeSurfaces g_Surfaces;
+StandInShellDevice g_Device;
+StandInShellSurfaces g_Surfaces;
 } // namespace
 
 namespace
