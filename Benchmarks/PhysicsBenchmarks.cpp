@@ -1,6 +1,9 @@
 // Physics benchmarks. Raycasts: 1,000 rays through PhysXRaycast::Raycast (the
 // engine's filter, the kit's compound shapes and hit conversion) against 1,000
 // closest-hit ray tests on a bare Bullet world holding the same 100 boxes.
+// The masked case puts 800 boxes of a layer outside the rays' mask in front of
+// those 100: the rays must find the same hits as without them, and the cost of
+// the boxes they skip is what the case measures.
 // Fixed step: PhysicsManager::FixedUpdateWithDelta with 500 moving bodies
 // (simulation, write-back to transforms, message pass) against one
 // stepSimulation of a bare world of 500 spheres.
@@ -99,6 +102,59 @@ void BM_RaycastThroughPhysXRaycast(benchmark::State& state)
 }
 BENCHMARK(BM_RaycastThroughPhysXRaycast)->Unit(benchmark::kMicrosecond);
 
+int BenchMaskedRayHits(PhysXRaycast& raycast, int32_t layerMask)
+{
+    int hits = 0;
+    for (int i = 0; i < kBenchRayCount; ++i)
+    {
+        RaycastHit hit;
+        hits += raycast.Raycast(BenchRay(i), layerMask, 0, hit, 100.0f) ? 1 : 0;
+    }
+    return hits;
+}
+
+void BM_RaycastPastMaskedOutColliders(benchmark::State& state)
+{
+    constexpr uint32_t kHiddenLayer = 9;
+    constexpr int kHiddenPlanes = 8;
+    constexpr int32_t kMask = 1; // layer 0 only
+    BenchManager();
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < kBenchBoxGrid * kBenchBoxGrid; ++i)
+    {
+        GameObject* gameObject = BenchObject(BenchBoxPosition(i));
+        gameObject->AddComponentInternal(BenchNew<BoxCollider>());
+        objects.push_back(gameObject);
+    }
+    PhysXRaycast& raycast = *GetPhysXRaycast();
+    const int expected = BenchMaskedRayHits(raycast, kMask);
+    for (int plane = 0; plane < kHiddenPlanes; ++plane)
+    {
+        for (int i = 0; i < kBenchBoxGrid * kBenchBoxGrid; ++i)
+        {
+            Vector3f position = BenchBoxPosition(i);
+            position.z = 4.0f + 2.0f * static_cast<float>(plane);
+            GameObject* gameObject = BenchObject(position);
+            gameObject->SetLayer(kHiddenLayer);
+            gameObject->AddComponentInternal(BenchNew<BoxCollider>());
+            objects.push_back(gameObject);
+        }
+    }
+    for (auto _ : state)
+    {
+        const int hits = BenchMaskedRayHits(raycast, kMask);
+        if (hits != expected)
+        {
+            state.SkipWithError("masked-out colliders changed the hits");
+            break;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    for (GameObject* gameObject : objects)
+        gameObject->SetActive(false);
+}
+BENCHMARK(BM_RaycastPastMaskedOutColliders)->Unit(benchmark::kMicrosecond);
+
 struct BenchBulletWorld
 {
     btDefaultCollisionConfiguration configuration;
@@ -153,8 +209,8 @@ void BM_FixedUpdateOf500Bodies(benchmark::State& state)
     std::vector<GameObject*> objects;
     for (int i = 0; i < kBenchBodyCount; ++i)
     {
-        GameObject* gameObject = BenchObject(Vector3f(static_cast<float>(i % 25) * 3.0f,
-                                                      static_cast<float>(i / 25) * 3.0f, 100.0f));
+        GameObject* gameObject =
+            BenchObject(Vector3f(static_cast<float>(i % 25) * 3.0f, static_cast<float>(i / 25) * 3.0f, 100.0f));
         auto* body = BenchNew<Rigidbody>();
         gameObject->AddComponentInternal(body);
         gameObject->AddComponentInternal(BenchNew<SphereCollider>());

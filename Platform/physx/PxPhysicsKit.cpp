@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -364,11 +365,59 @@ struct PxKitActorData
 
 class KitDynamicsWorld;
 
+bool KitHasTriggerShape(const btCollisionObject* object)
+{
+    auto* actor = static_cast<PxRigidActor*>(object->getUserPointer());
+    if (actor == nullptr)
+        return false;
+    PxShape* shapes[1];
+    for (PxU32 i = 0; actor->getShapes(shapes, 1, i) == 1; ++i)
+        if (shapes[0]->getFlags() & PxShapeFlag::eTRIGGER_SHAPE)
+            return true;
+    return false;
+}
+
+bool KitIsFixedActor(const PxRigidActor* actor)
+{
+    return actor->getType() != PxActorType::eRIGID_DYNAMIC || IsKinematicActor(actor);
+}
+
+// Bullet files static and kinematic objects in one broadphase group that never
+// meets itself, so a kinematic body would never see a static trigger. The
+// filter lets a kinematic object meet static and kinematic ones as well; the
+// near callback below keeps such a pair out of the narrow phase unless one side
+// has a trigger shape, since two bodies that never move by contact have
+// nothing else to report.
+struct KitOverlapFilter : btOverlapFilterCallback
+{
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override
+    {
+        if ((proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) != 0 &&
+            (proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask) != 0)
+            return true;
+        const auto* a = static_cast<const btCollisionObject*>(proxy0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(proxy1->m_clientObject);
+        return a != nullptr && b != nullptr && (a->isKinematicObject() || b->isKinematicObject()) &&
+               a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject();
+    }
+};
+
+void KitNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject() && !KitHasTriggerShape(a) &&
+        !KitHasTriggerShape(b))
+        return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 struct PxKitSceneData
 {
     btDefaultCollisionConfiguration* configuration = nullptr;
     btCollisionDispatcher* dispatcher = nullptr;
     btDbvtBroadphase* broadphase = nullptr;
+    KitOverlapFilter overlapFilter;
     btSequentialImpulseConstraintSolver* solver = nullptr;
     KitDynamicsWorld* world = nullptr;
     std::vector<PxRigidActor*> actors;
@@ -494,7 +543,9 @@ private:
             const bool trigger1 = (s1->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
             const bool simulated = (s0->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) != 0 &&
                                    (s1->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) != 0;
-            const bool solve = !filter.killed && simulated && !trigger0 && !trigger1 &&
+            // Two static or kinematic bodies meet only for their triggers.
+            const bool fixed = KitIsFixedActor(s0->getActor()) && KitIsFixedActor(s1->getActor());
+            const bool solve = !filter.killed && simulated && !trigger0 && !trigger1 && !fixed &&
                                (filter.pairFlags & PxPairFlag::eSOLVE_CONTACT) != 0;
             if (!filter.killed && (trigger0 != trigger1) && point.getDistance() <= 0.0f)
             {
@@ -992,7 +1043,9 @@ PxScene::PxScene(PxPhysics& physics, const PxSceneDesc& desc)
 {
     mData->configuration = new btDefaultCollisionConfiguration();
     mData->dispatcher = new btCollisionDispatcher(mData->configuration);
+    mData->dispatcher->setNearCallback(&KitNearCallback);
     mData->broadphase = new btDbvtBroadphase();
+    mData->broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&mData->overlapFilter);
     mData->solver = new btSequentialImpulseConstraintSolver();
     mData->world = new KitDynamicsWorld(*mData, mFilterShader);
     mData->world->setGravity(ToBt(mGravity));
@@ -1182,11 +1235,11 @@ bool PxScene::fetchResults(bool)
             contacts.emplace_back(touch, events);
     }
     // A pair without an awake body was not looked at this step: it keeps its
-    // state (sleeping pairs stay touching without reports).
-    auto awake = [](PxRigidActor* actor) {
-        return actor->getType() == PxActorType::eRIGID_DYNAMIC && !IsKinematicActor(actor) &&
-               actor->kitData()->object->isActive();
-    };
+    // state (sleeping pairs stay touching without reports). Kinematic bodies
+    // never sleep, so their pairs, static triggers included, are looked at in
+    // every step.
+    auto awake = [](PxRigidActor* actor)
+    { return actor->getType() == PxActorType::eRIGID_DYNAMIC && actor->kitData()->object->isActive(); };
     for (auto& [key, touch] : mData->touching)
     {
         if (now.count(key) != 0)
@@ -1359,6 +1412,41 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
     {
     }
 
+    // The pre-filter runs here, before Bullet tests the ray against the
+    // object's shapes: an object none of whose shapes the filter admits (a
+    // layer outside the query's mask, say) costs no narrow phase. The answers
+    // are kept for the hits of the same object, so the filter sees each shape
+    // once per query.
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        if (m_Done || !RayResultCallback::needsCollision(proxy))
+            return false;
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        auto* actor = object != nullptr ? static_cast<PxRigidActor*>(object->getUserPointer()) : nullptr;
+        m_PreObject = object;
+        m_PreAnswers.clear();
+        if (actor == nullptr)
+            return false;
+        bool any = false;
+        PxShape* shapes[1];
+        for (PxU32 i = 0; actor->getShapes(shapes, 1, i) == 1; ++i)
+        {
+            const PxQueryHitType::Enum pre = m_Filter.Pre(shapes[0]);
+            m_PreAnswers.emplace_back(shapes[0], pre);
+            any = any || pre != PxQueryHitType::eNONE;
+        }
+        return any;
+    }
+
+    PxQueryHitType::Enum PreOf(const btCollisionObject* object, PxShape* shape) const
+    {
+        if (object == m_PreObject)
+            for (const auto& [known, answer] : m_PreAnswers)
+                if (known == shape)
+                    return answer;
+        return m_Filter.Pre(shape);
+    }
+
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
     {
         // A compound reports its child in the triangle index, unless the child
@@ -1379,7 +1467,7 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         }
         if (shape == nullptr || m_Done)
             return m_closestHitFraction;
-        const PxQueryHitType::Enum pre = m_Filter.Pre(shape);
+        const PxQueryHitType::Enum pre = PreOf(result.m_collisionObject, shape);
         if (pre == PxQueryHitType::eNONE)
             return m_closestHitFraction;
         PxRaycastHit hit;
@@ -1446,6 +1534,9 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
     PxVec3 m_Dir;
     PxReal m_Length;
     bool m_Done = false;
+    // The pre-filter's answers for the shapes of the object last admitted.
+    mutable const btCollisionObject* m_PreObject = nullptr;
+    mutable std::vector<std::pair<PxShape*, PxQueryHitType::Enum>> m_PreAnswers;
 };
 
 // A ray is cut where it leaves every object of the world, so that the

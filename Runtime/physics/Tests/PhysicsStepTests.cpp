@@ -104,6 +104,91 @@ TEST(PhysicsStepTest, TriggerLifeCycleOverRealStepsWithStayAndExit)
     EXPECT_EQ(scene.Manager().GetStayPairCount(), 0u);
 }
 
+// Static and kinematic colliders meet only for their triggers: a kinematic body
+// dragged into a static trigger (or carrying one over a static collider) enters
+// and exits, and two of them without a trigger report nothing.
+TEST(PhysicsStepTest, KinematicBodiesMeetStaticAndKinematicCollidersOnlyThroughTriggers)
+{
+    enum class Target
+    {
+        kStatic,
+        kKinematic
+    };
+    struct PairCase
+    {
+        const char* name;
+        bool moverIsTrigger;
+        Target target;
+        bool targetIsTrigger;
+        bool moverAlsoSolid; // a second, solid collider on the mover
+        StepLog enter;
+        StepLog exit;
+    };
+    const PairCase cases[] = {
+        {"kinematic into a static trigger",
+         false,
+         Target::kStatic,
+         true,
+         false,
+         {"S:OnTriggerEnter(K)", "K:OnTriggerEnter(S)"},
+         {"S:OnTriggerExit(K)", "K:OnTriggerExit(S)"}},
+        {"kinematic trigger over a static collider",
+         true,
+         Target::kStatic,
+         false,
+         false,
+         {"K:OnTriggerEnter(S)", "S:OnTriggerEnter(K)"},
+         {"K:OnTriggerExit(S)", "S:OnTriggerExit(K)"}},
+        {"kinematic with a trigger and a solid collider over a static one",
+         true,
+         Target::kStatic,
+         false,
+         true,
+         {"K:OnTriggerEnter(S)", "S:OnTriggerEnter(K)"},
+         {"K:OnTriggerExit(S)", "S:OnTriggerExit(K)"}},
+        {"kinematic into a kinematic trigger",
+         false,
+         Target::kKinematic,
+         true,
+         false,
+         {"S:OnTriggerEnter(K)", "K:OnTriggerEnter(S)"},
+         {"S:OnTriggerExit(K)", "K:OnTriggerExit(S)"}},
+        {"kinematic and static without a trigger", false, Target::kStatic, false, false, {}, {}},
+        {"two kinematics without a trigger", false, Target::kKinematic, false, false, {}, {}},
+    };
+    const int32_t collisionBits = PhysicsMessageBit(kOnCollisionEnter) | PhysicsMessageBit(kOnCollisionExit) |
+                                  PhysicsMessageBit(kOnCollisionStay);
+    for (const PairCase& c : cases)
+    {
+        PhysicsTestScene scene;
+        BoxCollider& spot = scene.Box("S", Vector3f(0, 0, 0), Vector3f(2, 2, 2), c.targetIsTrigger);
+        if (c.target == Target::kKinematic)
+            scene.Add<Rigidbody>(*spot.GetGameObject()).SetIsKinematic(true);
+        GameObject& mover = scene.Object("K", Vector3f(10, 0, 0));
+        scene.Add<Rigidbody>(mover).SetIsKinematic(true);
+        scene.Add<BoxCollider>(mover).SetIsTrigger(c.moverIsTrigger);
+        if (c.moverAlsoSolid)
+            scene.Add<BoxCollider>(mover);
+        scene.Listen(*spot.GetGameObject(), collisionBits);
+        scene.Listen(mover, collisionBits);
+
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+        EXPECT_TRUE(PhysicsMessageLog().empty()) << c.name;
+        PhysicsMessageLog().clear();
+        mover.GetTransform()->SetPosition(Vector3f(0.5f, 0, 0));
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+        EXPECT_EQ(PhysicsMessageLog(), c.enter) << c.name;
+        PhysicsMessageLog().clear();
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+        EXPECT_TRUE(PhysicsMessageLog().empty()) << c.name << ": a resting pair stays entered";
+        PhysicsMessageLog().clear();
+        mover.GetTransform()->SetPosition(Vector3f(10, 0, 0));
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+        EXPECT_EQ(PhysicsMessageLog(), c.exit) << c.name;
+        PhysicsMessageLog().clear();
+    }
+}
+
 // A handler that disables the other collider: the pair is forgotten at once,
 // no stay follows and no exit is sent for it later.
 TEST(PhysicsStepTest, AHandlerDisablingAColliderEndsItsPairWithoutAnExit)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <set>
 
 #include "Runtime/physics/PhysXRaycast.h"
@@ -184,4 +185,57 @@ TEST(SceneQueryTest, ParticleSweepsSkipTriggersAndNeedInitialOverlapsToHitFromIn
             EXPECT_NEAR(hits[0].normal.x, -1.0f, 1e-3f);
         }
     }
+}
+
+// The kit asks the pre-filter before it tests a body's shapes against the ray;
+// a body with children on several layers is still tested for the children the
+// mask admits, and the filter hears of each shape once per query.
+TEST(SceneQueryTest, AMaskedOutChildInFrontOfAnAdmittedOneIsSkippedAndEachShapeIsFilteredOnce)
+{
+    PhysicsTestScene scene;
+    GameObject& parent = scene.Object("body", Vector3f(3, 0, 0));
+    scene.Add<Rigidbody>(parent).SetIsKinematic(true);
+    BoxCollider& front = scene.Box("front", Vector3f(3, 0, 0), Vector3f(1, 1, 1), false, &parent);
+    front.GetGameObject()->SetLayer(2);
+    scene.Box("back", Vector3f(6, 0, 0), Vector3f(1, 1, 1), false, &parent);
+    BoxCollider& wall = scene.Box("wall", Vector3f(1.5f, 0, 0), Vector3f(0.5f, 1, 1));
+    wall.GetGameObject()->SetLayer(2);
+
+    PhysXRaycast& raycast = *GetPhysXRaycast();
+    RaycastHit hit;
+    ASSERT_TRUE(raycast.Raycast(kAlongX, ~(1 << 2), 0, hit, kQueryInfinity));
+    EXPECT_EQ(QueryHitName(hit), "back");
+    EXPECT_NEAR(hit.distance, 5.5f, 1e-3f);
+    ASSERT_TRUE(raycast.Raycast(kAlongX, -1, 0, hit, kQueryInfinity));
+    EXPECT_EQ(QueryHitName(hit), "wall");
+    EXPECT_FALSE(raycast.Raycast(kAlongX, 1 << 5, 0, hit, kQueryInfinity));
+    std::vector<RaycastHit> all;
+    raycast.RaycastAll(kAlongX, ~(1 << 2), 0, all, kQueryInfinity);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(QueryHitName(all[0]), "back");
+
+    struct CountingFilter : physx::PxQueryFilterCallback
+    {
+        std::map<const physx::PxShape*, int> asked;
+        physx::PxQueryHitType::Enum preFilter(const physx::PxFilterData&, const physx::PxShape* shape,
+                                              const physx::PxRigidActor*, physx::PxU16&) override
+        {
+            ++asked[shape];
+            return physx::PxQueryHitType::eTOUCH;
+        }
+        physx::PxQueryHitType::Enum postFilter(const physx::PxFilterData&, const physx::PxQueryHit&) override
+        {
+            return physx::PxQueryHitType::eTOUCH;
+        }
+    } counting;
+    physx::PxRaycastHit touches[8];
+    physx::PxRaycastBuffer buffer(touches, 8);
+    physx::PxQueryFilterData data;
+    data.flags = physx::PxQueryFlag::eSTATIC | physx::PxQueryFlag::eDYNAMIC | physx::PxQueryFlag::ePREFILTER;
+    PhysicsManager::GetScene()->raycast(physx::PxVec3(-1, 0, 0), physx::PxVec3(1, 0, 0), 100.0f, buffer,
+                                        physx::PxHitFlag::eDISTANCE, data, &counting);
+    EXPECT_EQ(buffer.nbTouches, 3u);
+    EXPECT_EQ(counting.asked.size(), 3u);
+    for (const auto& [shape, times] : counting.asked)
+        EXPECT_EQ(times, 1) << static_cast<Collider*>(shape->userData)->GetGameObject()->GetName();
 }
