@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Runtime/textrendering/Font.h"
 #include "Tools/datafolder/DataFolderFiles.h"
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"
 #include "Tools/soundwriter/SoundFileWriter.h"
@@ -180,6 +181,18 @@ bool GenerateFont(const rapidjson::Value& recipe, const std::string& path, rapid
         error = path + ": expected one of the DejaVu faces (\"DejaVuSans\", ...)";
         return false;
     }
+    // A font made from face bytes is a dynamic one: it rasterises glyphs on
+    // request into its atlas texture and draws them with its material. Without
+    // either it builds a font that lays text out and draws nothing.
+    static const char* const kParts[][2] = {
+        {"m_Texture", "its atlas, an empty Texture2D it packs glyphs into"},
+        {"m_DefaultMaterial", "a material on \"Hidden/Internal-Text\" showing the atlas as _MainTex"}};
+    for (const auto& part : kParts)
+        if (!fields.IsObject() || !fields.HasMember(part[0]))
+        {
+            error = path + ": a dynamic font needs " + part[0] + " (" + part[1] + ")";
+            return false;
+        }
     const std::string file = std::string(kContentFontFolder) + "/" + recipe.GetString() + ".ttf";
     std::FILE* stream = std::fopen(file.c_str(), "rb");
     if (stream == nullptr)
@@ -194,6 +207,7 @@ bool GenerateFont(const rapidjson::Value& recipe, const std::string& path, rapid
         bytes.insert(bytes.end(), buffer, buffer + read);
     std::fclose(stream);
     SetIfAbsent(fields, "m_FontData", ByteArray(bytes, fields.GetAllocator()));
+    SetIfAbsent(fields, "m_ConvertCase", rapidjson::Value(TextRendering::kDynamicFontConvertCase));
     return true;
 }
 // The script mapper's table: every built-in shader by reference into the

@@ -9,7 +9,11 @@
 //       a mono sine tone with a short fade, Ogg Vorbis encoded, stored in the
 //       file's resource file ("<file>.resource") that the clip streams from;
 //   {"font": "DejaVuSans"}
-//       the face's bytes from the system's DejaVu fonts (fonts-dejavu-core);
+//       the face's bytes from the system's DejaVu fonts (fonts-dejavu-core),
+//       marked dynamic (m_ConvertCase -2); the font's fields must name its
+//       atlas texture (m_Texture, an empty Texture2D the font fills) and its
+//       material (m_DefaultMaterial, on "Hidden/Internal-Text" with that
+//       texture as _MainTex), or the font could draw nothing;
 //   {"builtinShaderNames": true}
 //       the script mapper's table naming every built-in shader, each by
 //       reference into the built-in resources file the builder writes.

@@ -20,10 +20,13 @@
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/persistent/SerializedFileOpener.h"
 #include "Runtime/files/serialized/SerializedFile.h"
+#include "Runtime/graphics/Texture2D.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/shaders/Material.h"
+#include "Runtime/shaders/Shader.h"
+#include "Runtime/textrendering/Font.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Flow/GameKeys.h"
@@ -33,6 +36,7 @@
 #include "Tools/ContentBuilder/ContentSeed.h"
 #include "Tools/ContentBuilder/FieldData.h"
 #include "Tools/ContentBuilder/Tests/ContentTestSupport.h"
+#include "Tools/datafolder/DataFolderFiles.h"
 
 namespace
 {
@@ -114,6 +118,9 @@ TEST_F(ContentBuilderTest, SampleSceneLoadsThroughThePersistentManagerWithItsScr
     manager->SetFileOpener(&OpenSerializedFileForManager);
     for (const char* name : {"level0", "sharedassets0.assets"})
         manager->SetPathRemap(core::string(name), core::string((folder + "/" + name).c_str()));
+    // The built-in shaders a material names are read from the file written beside.
+    manager->SetPathRemap(core::string(kBuiltinResourcesPath),
+                          core::string((folder + "/velto default resources").c_str()));
 
     // Path IDs follow the source: the two cameras (3 each), the battle object
     // with its transform and three scripts, then the wave manager's object.
@@ -167,16 +174,36 @@ TEST_F(ContentBuilderTest, SampleSceneLoadsThroughThePersistentManagerWithItsScr
     // The material's texture entry (a map of the property sheet) names the
     // generated texture beside it.
     Material* material = nullptr;
+    TextRendering::Font* font = nullptr;
     manager->PathIDsInFile(core::string("sharedassets0.assets"), pathIDs);
     for (int64_t pathID : pathIDs)
-        if (auto* found = ObjectCast<Material>(
-                ResolveInstanceID(manager->InstanceIDForPath(core::string("sharedassets0.assets"), pathID))))
+    {
+        Object* object = ResolveInstanceID(manager->InstanceIDForPath(core::string("sharedassets0.assets"), pathID));
+        if (auto* found = ObjectCast<Material>(object);
+            found != nullptr && std::string(found->GetName()) == "FieldMaterial")
             material = found;
+        if (auto* found = ObjectCast<TextRendering::Font>(object))
+            font = found;
+    }
     manager->FinishPendingObjects();
     ASSERT_NE(material, nullptr);
     Texture* texture = material->GetTexture(FastPropertyName("_MainTex"));
     ASSERT_NE(texture, nullptr);
     EXPECT_STREQ(texture->GetName(), "FieldMask");
+
+    // The HUD's font is a dynamic one with the atlas it packs glyphs into and
+    // a material on the text shader showing that atlas: what a text mesh
+    // needs to draw anything.
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(font->IsDynamic());
+    EXPECT_FALSE(font->GetCore().m_FontData.empty());
+    Texture2D* atlas = font->GetTexture2D();
+    ASSERT_NE(atlas, nullptr);
+    auto* fontMaterial = ObjectCast<Material>(ResolveInstanceID(font->GetMaterial()));
+    ASSERT_NE(fontMaterial, nullptr);
+    ASSERT_NE(fontMaterial->m_Shader.Resolve(), nullptr);
+    EXPECT_STREQ(fontMaterial->m_Shader.Resolve()->GetName(), "Hidden/Internal-Text");
+    EXPECT_EQ(fontMaterial->GetTexture(FastPropertyName("_MainTex")), atlas);
 }
 
 TEST_F(ContentBuilderTest, BuildsAreByteIdenticalAndTheHashFollowsTheSources)
@@ -274,6 +301,14 @@ const BadSourceCase kBadSourceCases[] = {
         "level0.json: objects[0].components[0].fields.m_GameObject: set by the builder"},
     {"UnknownGenerator", R"([{"class": "Texture2D", "name": "t", "generate": {"video": {}}}])",
         "level0.json: objects[0].generate.video: unknown generator"},
+    // A font of face bytes alone would lay text out and draw nothing.
+    {"FontWithoutItsAtlas",
+        R"([{"class": "Font", "name": "f", "generate": {"font": "DejaVuSans"}, "fields": {"m_DefaultMaterial": "f"}}])",
+        "level0.json: objects[0].generate.font: a dynamic font needs m_Texture"},
+    {"FontWithoutItsMaterial",
+        R"([{"class": "Texture2D", "name": "a"},
+            {"class": "Font", "name": "f", "generate": {"font": "DejaVuSans"}, "fields": {"m_Texture": "a"}}])",
+        "level0.json: objects[1].generate.font: a dynamic font needs m_DefaultMaterial"},
     {"StageOutsideTheCatalogue", R"([])",
         "content.json: stages: the stage \"Stage_99\" of \"level0\" is not in the level catalogue", true},
     {"SceneListNamesAnotherStage",
