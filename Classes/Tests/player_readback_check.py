@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Runs velto_player on the one-quad data folder and checks what reached the
-display: the quad's colour at the centre of the picture, the camera's clear
-colour at a corner, and the count of presented frames the shell prints when
-it terminates.
+"""Runs velto_player on a data folder of velto_make_data (the one-quad
+variant unless --variant names another) and checks what reached the display:
+the drawn object's colour at the centre of the picture (or at --at, a point
+given as fractions of the picture's width and height, for an object that does
+not cover the centre), the camera's clear colour at a corner, and the count of
+presented frames the shell prints when it terminates.
 
   --mode window    in a window (the caller provides the X display, e.g.
                    xvfb-run): once the traced run has passed its 60th
@@ -180,14 +182,14 @@ def run_headless(args, bundle):
     os.makedirs(documents, exist_ok=True)
     events = bundle + "/capture_events.txt"
     with open(events, "w") as file:
-        file.write("%d screenshot quad.png\n" % SYNC_PASS)
+        file.write("%d screenshot capture.png\n" % SYNC_PASS)
     command = [args.player, "-headless", "-bundle", bundle, "-fakeclock", "-events", events, "-frames", "150"]
     environment = dict(os.environ, VELTO_DOCUMENTS_PATH=documents)
     run = subprocess.run(command, capture_output=True, text=True, env=environment, timeout=240)
     print(run.stdout[-4000:] + "\nstandard error (end):\n" + run.stderr[-4000:])
     if run.returncode != 0:
         fail("exit status %d, wanted 0" % run.returncode)
-    picture = documents + "/quad.png"
+    picture = documents + "/capture.png"
     if not os.path.exists(picture):
         fail("the screenshot %s was not written" % picture)
     width, height, rows = read_png(picture)
@@ -201,12 +203,21 @@ def colour(text):
     return values
 
 
+def point(text):
+    values = tuple(float(v) for v in text.split(","))
+    if len(values) != 2 or not all(0.0 <= v < 1.0 for v in values):
+        raise argparse.ArgumentTypeError("expected x,y fractions from 0 to below 1")
+    return values
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--maker", required=True)
     parser.add_argument("--player", required=True)
     parser.add_argument("--bundle", required=True)
     parser.add_argument("--mode", choices=("window", "headless"), required=True)
+    parser.add_argument("--variant", default="quad")
+    parser.add_argument("--at", type=point, default=(0.5, 0.5))
     parser.add_argument("--centre", type=colour, required=True)
     parser.add_argument("--corner", type=colour, required=True)
     parser.add_argument("--tolerance", type=int, default=6)
@@ -215,7 +226,7 @@ def main():
     args = parser.parse_args()
 
     subprocess.run(["rm", "-rf", args.bundle], check=True)
-    made = subprocess.run([args.maker, args.bundle, "quad"])
+    made = subprocess.run([args.maker, args.bundle, args.variant])
     if made.returncode != 0:
         fail("velto_make_data failed: %d" % made.returncode)
     if args.mode == "window":
@@ -226,7 +237,8 @@ def main():
         write_png(args.save, width, height, rows)
     if presents < args.min_presents:
         fail("%d frames reached the display, wanted at least %d" % (presents, args.min_presents))
-    checks = [("centre", (width // 2, height // 2), args.centre), ("corner", (2, 2), args.corner)]
+    inside = (int(width * args.at[0]), int(height * args.at[1]))
+    checks = [("object", inside, args.centre), ("corner", (2, 2), args.corner)]
     wrong = []
     for name, (x, y), wanted in checks:
         got = rows[y][x]
@@ -234,8 +246,8 @@ def main():
             wrong.append("%s pixel (%d, %d) of %d × %d is %s, wanted %s" % (name, x, y, width, height, got, wanted))
     if wrong:
         fail("; ".join(wrong))
-    print("%d × %d picture, %d frames presented: quad at the centre, clear colour at the corner" %
-          (width, height, presents))
+    print("%d × %d picture, %d frames presented: the object's colour at (%d, %d), clear colour at the corner" %
+          (width, height, presents, inside[0], inside[1]))
 
 
 if __name__ == "__main__":

@@ -446,6 +446,27 @@ void Material::ReplaceDestroyedShader(Shader* shader)
     }
 }
 
+void Material::RebuildForActivatedShader(Shader* shader)
+{
+    // Only a registered shader: the rebuild resolves each material's
+    // reference, which must not start a load of its own.
+    if (shader == nullptr || shader->GetRuntime() == nullptr ||
+        FindInstanceIDInMemory(shader->GetInstanceID()) != shader)
+        return;
+    dynamic_array<Object*> objects;
+    FindObjectsOfType(Material::GetClassInfoStatic(), objects, false);
+    for (Object* object : objects)
+    {
+        auto* material = static_cast<Material*>(object);
+        // Materials not built yet take the shader when they first build;
+        // those built with it already keep their sheet.
+        if (!material->IsBuilt() || material->m_SharedData->shader == shader ||
+            material->m_Shader.GetInstanceID() != shader->GetInstanceID())
+            continue;
+        material->RebuildPropertySheet();
+    }
+}
+
 void Material::SetFloat(FastPropertyName name, float value)
 {
     if (m_SharedData == nullptr || (m_SharedData->flags & SharedMaterialData::kBuilt) == 0)

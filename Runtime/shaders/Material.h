@@ -100,6 +100,10 @@ public:
     // Every material whose shared shader is shader (null: none) switches to
     // the error shader.
     static void ReplaceDestroyedShader(Shader* shader);
+    // Every built material that names shader but was built against another
+    // (the error shader, as when a material activates before the shader read
+    // with it is registered, e.g. both in one scene file) rebuilds with it.
+    static void RebuildForActivatedShader(Shader* shader);
     // Forgets the builtin materials (class clean-up and tests).
     static void ForgetBuiltinMaterials();
 

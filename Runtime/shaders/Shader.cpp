@@ -146,7 +146,13 @@ void Shader::DestroyOwnRuntime()
     m_Runtime = nullptr;
 }
 
-void Shader::OnLoaded(int32_t /*loadMode*/) { EnsureParsed(); }
+void Shader::OnLoaded(int32_t /*loadMode*/)
+{
+    EnsureParsed();
+    // A material read with this shader may have been activated first and
+    // built against the error shader; it would draw with it for good.
+    Material::RebuildForActivatedShader(this);
+}
 
 void Shader::EnsureParsed()
 {

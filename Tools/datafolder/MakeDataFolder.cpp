@@ -120,7 +120,10 @@ bool WriteMeshScene(PersistentManager& manager, const std::string& data)
     Material* material = scene.Make<Material>();
     material->SetName("Red");
     material->m_Shader.SetInstanceID(manager.InstanceIDForPath(core::string(kBuiltinResourcesPath), kStandardShaderID));
-    material->SetColor(FastPropertyName("_Color"), ColorRGBAf(1, 0, 0, 1));
+    // Into the saved properties: the shader is not loaded here, and a setter
+    // keeps a value the material's shader does not declare only in the
+    // run-time sheet, which is not written.
+    material->m_SavedProperties.m_Colors[FastPropertyName("_Color")] = ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f};
     GameObject* eye = scene.Make<GameObject>();
     eye->SetName("Camera");
     auto* eyeTransform = scene.Make<Transform>();

@@ -268,6 +268,67 @@ TEST_F(MaterialTest, ApplyingAPassAddsTheMaterialsKeywordsOnlyForThatPass)
     EXPECT_EQ(m_Device.CountOf(RecordingGfxDevice::kSlot_SetBlendState), 1u);
 }
 
+Shader* s_MaterialTestErrorShader = nullptr;
+Shader* MaterialTestBuiltinShaders(const char* name)
+{
+    return std::strcmp(name, "Internal-ErrorShader.shader") == 0 ? s_MaterialTestErrorShader : nullptr;
+}
+
+TEST_F(MaterialTest, AMaterialActivatedBeforeItsShaderRebuildsWithItWhenTheShaderActivates)
+{
+    // As a scene file holding both is activated: the shader is read but not
+    // registered when the material builds, so the material takes the error
+    // shader; the shader's activation must hand it over.
+    s_MaterialTestErrorShader = NewShader(Form("Hidden/Error", {MakeSubShader({MakePass("")})}));
+    SetBuiltinShaderLookup(&MaterialTestBuiltinShaders);
+    ASSERT_EQ(Shader::GetErrorShader(), s_MaterialTestErrorShader);
+    constexpr InstanceID kShaderID = 1000000002;
+    const FastPropertyName color("_Color");
+    Material* early = NewMaterial(Shader::GetErrorShader());
+    early->m_Shader.SetInstanceID(kShaderID);
+    early->m_SavedProperties.m_Colors[color] = ColorRGBAf{1.0f, 0.0f, 0.0f, 1.0f};
+    early->OnLoaded(2);
+    ASSERT_EQ(early->PeekSharedData()->shader, Shader::GetErrorShader());
+    Material* unbuilt = NewMaterial(Shader::GetErrorShader());
+    unbuilt->m_Shader.SetInstanceID(kShaderID);
+    unbuilt->ClearPropertySheet();
+    Material* elsewhere = NewMaterial(Shader::GetErrorShader());
+    elsewhere->m_Shader.SetInstanceID(kShaderID + 2);
+    elsewhere->OnLoaded(2);
+
+    auto* shader = static_cast<Shader*>(
+        Object::Produce(Shader::GetClassInfoStatic(), kShaderID, kMemBaseObject, kCreateObjectFromNonMainThread));
+    m_Objects.push_back(shader);
+    SerializedShader form = Form("Colored", {MakeSubShader({MakePass("")})});
+    SerializedProperty property;
+    property.m_Name = "_Color";
+    property.m_Type = kSerializedPropertyColor;
+    property.m_DefValue[3] = 1.0f;
+    form.m_PropInfo.m_Props.push_back(property);
+    *shader->GetParsedForm() = form;
+    shader->SetBaked(true);
+    shader->ForgetDefaultRuntime();
+    // Activated before it is registered: nothing may resolve it yet.
+    shader->OnLoaded(2);
+    EXPECT_EQ(early->PeekSharedData()->shader, Shader::GetErrorShader());
+    Object::RegisterLoadedInstanceID(shader);
+    shader->OnLoaded(2);
+
+    EXPECT_EQ(early->PeekSharedData()->shader, shader);
+    EXPECT_EQ(early->GetColor(color).r, 1.0f);
+    EXPECT_EQ(early->GetColor(color).g, 0.0f);
+    EXPECT_EQ(unbuilt->PeekSharedData()->flags & SharedMaterialData::kBuilt, 0);
+    EXPECT_EQ(unbuilt->GetShader(), shader);
+    EXPECT_EQ(elsewhere->PeekSharedData()->shader, Shader::GetErrorShader());
+
+    for (Material* material : m_Materials)
+        DestroyObject(material);
+    m_Materials.clear();
+    Shader::ReleaseDefaultRuntime();
+    SetBuiltinShaderLookup(nullptr);
+    s_MaterialTestErrorShader = nullptr;
+}
+
 TEST_F(MaterialTest, DestroyingAShaderSwitchesItsMaterialsToTheErrorShader)
 {
     Shader* shader = ColorShader();
