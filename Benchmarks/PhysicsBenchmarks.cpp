@@ -76,9 +76,9 @@ PhysicsRay BenchRay(int i)
     return PhysicsRay{Vector3f(x, y, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)};
 }
 
-void BM_RaycastThroughPhysXRaycast(benchmark::State& state)
+// The grid of boxes the rays are cast at, on layer 0.
+std::vector<GameObject*> BenchBoxGrid()
 {
-    BenchManager();
     std::vector<GameObject*> objects;
     for (int i = 0; i < kBenchBoxGrid * kBenchBoxGrid; ++i)
     {
@@ -86,6 +86,13 @@ void BM_RaycastThroughPhysXRaycast(benchmark::State& state)
         gameObject->AddComponentInternal(BenchNew<BoxCollider>());
         objects.push_back(gameObject);
     }
+    return objects;
+}
+
+void BM_RaycastThroughPhysXRaycast(benchmark::State& state)
+{
+    BenchManager();
+    std::vector<GameObject*> objects = BenchBoxGrid();
     PhysXRaycast& raycast = *GetPhysXRaycast();
     for (auto _ : state)
     {
@@ -119,13 +126,7 @@ void BM_RaycastPastMaskedOutColliders(benchmark::State& state)
     constexpr int kHiddenPlanes = 8;
     constexpr int32_t kMask = 1; // layer 0 only
     BenchManager();
-    std::vector<GameObject*> objects;
-    for (int i = 0; i < kBenchBoxGrid * kBenchBoxGrid; ++i)
-    {
-        GameObject* gameObject = BenchObject(BenchBoxPosition(i));
-        gameObject->AddComponentInternal(BenchNew<BoxCollider>());
-        objects.push_back(gameObject);
-    }
+    std::vector<GameObject*> objects = BenchBoxGrid();
     PhysXRaycast& raycast = *GetPhysXRaycast();
     const int expected = BenchMaskedRayHits(raycast, kMask);
     for (int plane = 0; plane < kHiddenPlanes; ++plane)
