@@ -44,6 +44,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/camera/CameraShellServices.h"
 #include "Runtime/platform/GUIEventQueue.h"
+#include "Runtime/camera/CameraServices.h"
 #include "Runtime/services/ScreenshotShellService.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/KeyboardBridge.h"
@@ -60,8 +61,6 @@
 #include "Runtime/player/PlayerShellServices.h"
 #include "Runtime/player/PlayerGfxDeviceHooks.h"
 #include "Runtime/player/PlayerOwnerServices.h"
-#include "Runtime/player/PlayerRenderTextureHooks.h"
-#include "Runtime/player/PlayerServices.h"
 #include "Runtime/player/PlayerShaderHooks.h"
 #include "Runtime/player/PlayerSplashHooks.h"
 #include "Runtime/renderers/CullingScene.h"
@@ -719,10 +718,9 @@ void InstallPlayerEntryTable()
     RegisterGfxDeviceGLESServices();
     RegisterScreenshotServices();
     RegisterCameraShellServices();
-    InstallEngineServiceHooks();
     InstallShaderHooks();
     InstallSplashHooks();
-    InstallRenderTextureHooks();
+    RegisterCameraServices();
     InstallPlatformInputPhases();
     RegisterPlatformLoadingServices();
 }

@@ -24,7 +24,7 @@ class Matrix4x4f;
 // the textures (IScreenshotGraphicsService, slot "ScreenshotGraphics"). This
 // module implements it over the screen manager, the camera registry, the
 // textures and the player loop's render hooks, and registers it in
-// RegisterServicesServices(); tests put a recorder in its place. Its null
+// RegisterScreenshotServices(); tests put a recorder in its place. Its null
 // object has a 0 × 0 screen, so nothing is captured (logged once). Main
 // thread.
 class IScreenshotGraphicsService
@@ -70,8 +70,8 @@ OwnerServiceSlot<IScreenshotGraphicsService>& ScreenshotGraphicsServiceSlot();
 
 // The engine services module's own services (the screenshot's graphics);
 // called by the player at start-up and by test programs that capture.
-void RegisterServicesServices();
-void UnregisterServicesServices();
+void RegisterScreenshotGraphicsService();
+void UnregisterScreenshotGraphicsService();
 
 constexpr int32_t kMaxScreenshotFactor = 16;
 

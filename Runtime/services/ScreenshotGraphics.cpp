@@ -152,6 +152,9 @@ public:
 EngineScreenshotGraphics s_EngineScreenshotGraphics;
 } // namespace
 
-void RegisterServicesServices() { ScreenshotGraphicsServiceSlot().Register(&s_EngineScreenshotGraphics); }
+void RegisterScreenshotGraphicsService() { ScreenshotGraphicsServiceSlot().Register(&s_EngineScreenshotGraphics); }
 
-void UnregisterServicesServices() { ScreenshotGraphicsServiceSlot().Unregister(&s_EngineScreenshotGraphics); }
+void UnregisterScreenshotGraphicsService()
+{
+    ScreenshotGraphicsServiceSlot().Unregister(&s_EngineScreenshotGraphics);
+}

@@ -18,8 +18,10 @@ ScreenshotShellService g_Service;
 void RegisterScreenshotServices()
 {
     ShellScreenshotServiceSlot().Register(&g_Service);
+    RegisterScreenshotGraphicsService();
 }
 void UnregisterScreenshotServices()
 {
     ShellScreenshotServiceSlot().Unregister(&g_Service);
+    UnregisterScreenshotGraphicsService();
 }

@@ -35,7 +35,6 @@
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/EngineClassRegistrations.h"
 #include "Runtime/player/PlayerFramePhases.h"
-#include "Runtime/player/PlayerServices.h"
 #include "Runtime/player/PlayerShellServices.h"
 #include "Runtime/player/PlayerSplashHooks.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
@@ -442,7 +441,7 @@ TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
 // for the global settings to name.
 TEST_F(PlayerStartupTest, GraphicsStartFillsTheBuiltinCatalogueAndShutdownEmptiesIt)
 {
-    InstallEngineServiceHooks();
+    RegisterScreenshotServices();
     ASSERT_TRUE(StartEngine());
     // An earlier test's start may have left graphics up: start them afresh.
     CleanupEngineGraphics();

@@ -21,7 +21,6 @@
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
-#include "Runtime/player/PlayerRenderTextureHooks.h"
 #include "Scripts/Game/Progress/FileTools.h"
 #include "Scripts/Game/Tests/GameTestWorld.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"
@@ -55,7 +54,7 @@ protected:
             CreateCameraRegistry();
         if (GetManagerFromTable(kGraphicsSettingsSlot) == nullptr)
             SetManagerInTable(kGraphicsSettingsSlot, NewTestObject<GraphicsSettings>());
-        InstallCameraRenderTextureHooks();
+        RegisterCameraServices();
         // The real screen manager, over a square screen of the capture's size.
         ResetScreenState();
         GetScreenState().width = kCaptureScreenSize;

@@ -1,8 +1,0 @@
-#include "Runtime/player/PlayerServices.h"
-
-#include "Runtime/services/Screenshot.h"
-
-void InstallEngineServiceHooks()
-{
-    RegisterServicesServices();
-}
