@@ -1,6 +1,7 @@
 #include "Runtime/core/Utilities/OwnerService.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -53,12 +54,45 @@ std::string ServicesNotPresentLine()
     return line;
 }
 
+namespace
+{
+// Null objects run on every frame or camera, so a text already logged must cost
+// no lock: the texts (literals, stable pointers) seen first are kept in a
+// small lock-free table checked before the locked set, which holds the rest
+// and folds equal texts at different addresses.
+constexpr int kSkippedFastSlots = 64;
+std::atomic<const char*> s_SkippedFast[kSkippedFastSlots];
+
+bool SkippedTextSeen(const char* text)
+{
+    for (const std::atomic<const char*>& slot : s_SkippedFast)
+    {
+        const char* seen = slot.load(std::memory_order_acquire);
+        if (seen == text)
+            return true;
+        if (seen == nullptr)
+            return false;
+    }
+    return false;
+}
+} // namespace
+
 void LogServiceSkippedOnce(const char* text)
 {
+    if (SkippedTextSeen(text))
+        return;
     static std::mutex s_Lock;
     static std::set<std::string> s_Logged;
     {
         std::lock_guard<std::mutex> lock(s_Lock);
+        for (std::atomic<const char*>& slot : s_SkippedFast)
+        {
+            if (slot.load(std::memory_order_relaxed) == nullptr)
+            {
+                slot.store(text, std::memory_order_release);
+                break;
+            }
+        }
         if (!s_Logged.insert(text).second)
             return;
     }

@@ -95,5 +95,6 @@ std::string ServicesNotPresentLine();
 
 // For null objects: logs the text once per process (a plain log line without a
 // stack trace), so a skipped service is named without flooding every frame.
-// Thread-safe.
+// Expects a text that lives as long as the process (a literal): repeats are
+// recognised by its address first, without a lock. Thread-safe.
 void LogServiceSkippedOnce(const char* text);
