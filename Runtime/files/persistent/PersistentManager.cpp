@@ -180,10 +180,17 @@ InstanceID PersistentManager::LocalRefToInstanceID(const LocalObjectRef& localRe
             localRef.m_FileID, static_cast<long long>(localRef.m_PathID));
         return 0;
     }
-    int32_t globalIndex = m_FileBeingRead;
+    return LocalRefToInstanceIDInFile(m_FileBeingRead, localRef);
+}
+
+InstanceID PersistentManager::LocalRefToInstanceIDInFile(int32_t index, const LocalObjectRef& localRef)
+{
+    if (localRef.m_PathID == 0 || index < 0 || static_cast<size_t>(index) >= m_LocalToGlobal.size())
+        return 0;
+    int32_t globalIndex = index;
     if (localRef.m_FileID != 0)
     {
-        const auto& localToGlobal = m_LocalToGlobal[static_cast<size_t>(m_FileBeingRead)];
+        const auto& localToGlobal = m_LocalToGlobal[static_cast<size_t>(index)];
         auto found = localToGlobal.find(localRef.m_FileID);
         if (found == localToGlobal.end())
             return 0;
