@@ -273,6 +273,7 @@ void MonoBehaviour::SetScriptBeforeRead(InstanceID scriptID, Object* script)
 {
     // Not yet read: no game object, not added to a manager.
     m_Script = scriptID;
+    m_ScriptBoundBeforeRead = false;
     MonoScript* monoScript = AsMonoScript(script);
     MonoScriptCache* scriptCache = monoScript != nullptr ? monoScript->GetScriptCache() : nullptr;
     if (scriptCache == nullptr || !IsValidScriptType(ScriptCacheScriptType(scriptCache)))
@@ -286,6 +287,7 @@ void MonoBehaviour::SetScriptBeforeRead(InstanceID scriptID, Object* script)
     m_ScriptCache = GetOrBuildScriptCache(klass, scriptID, monoScript->GetExecutionOrder());
     RetainScriptCache(m_ScriptCache);
     CreateScriptInstance(klass, nullptr);
+    m_ScriptBoundBeforeRead = true;
 }
 
 void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr wrapper)
@@ -789,10 +791,12 @@ void MonoBehaviour::TransferFields(TransferFunction& transfer)
     {
         // A component whose instance was made from its class directly keeps
         // it while the stored script is the one it already names.
-        // The script bound before the read is checked against the holder the
+        // A script bound before the read is checked against the holder the
         // read has just named.
+        const bool boundBeforeRead = m_ScriptBoundBeforeRead;
+        m_ScriptBoundBeforeRead = false;
         if (script.GetInstanceID() != m_Script || m_ScriptCache == nullptr ||
-            !ScriptTypeFitsHolder(ScriptCacheScriptType(m_ScriptCache)))
+            (boundBeforeRead && !ScriptTypeFitsHolder(ScriptCacheScriptType(m_ScriptCache))))
             SetScriptObject(script.GetInstanceID(), ScriptForRead(script.GetInstanceID()), nullptr);
     }
     else if constexpr (std::is_same_v<TransferFunction, IDRemapTransfer>)

@@ -152,5 +152,7 @@ private:
     bool m_StartCalled;
     bool m_UseGUILayout;
     bool m_Destroying;
+    // The script was bound before the read, when the holder was not known yet.
+    bool m_ScriptBoundBeforeRead = false;
     AudioCustomFilter* m_AudioCustomFilter = nullptr;
 };
