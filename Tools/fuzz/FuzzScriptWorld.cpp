@@ -15,8 +15,7 @@ void DescribeFuzzImage(ambrel::ImageBuilder& image)
     using FuzzScripts::FuzzNested;
     using FuzzScripts::FuzzScript;
     image.Add<FuzzNested>("", "FuzzNested",
-                          [](ambrel::ClassBuilder<FuzzNested>& c)
-                          {
+                          [](ambrel::ClassBuilder<FuzzNested>& c) {
                               c.Flags(ambrel::kTypeAttrSerializable)
                                   .Field("level", &FuzzNested::level)
                                   .Field("label", &FuzzNested::label);
