@@ -39,11 +39,10 @@ bool PersistentManagerIsAcceptableExternalPath(const core::string& path)
         return true;
     const char* text = path.c_str();
     static const char kArchivePrefix[] = "archive:/";
+    // What follows the archive prefix obeys the same rules as any other name.
     if (std::strncmp(text, kArchivePrefix, sizeof(kArchivePrefix) - 1) == 0)
         text += sizeof(kArchivePrefix) - 1;
-    else if (std::strchr(text, ':') != nullptr)
-        return false;
-    if (*text == '\0' || *text == '/' || *text == '\\')
+    if (std::strchr(text, ':') != nullptr || *text == '\0' || *text == '/' || *text == '\\')
         return false;
     // Every segment, separated by either slash, must not be "..".
     const char* segment = text;
