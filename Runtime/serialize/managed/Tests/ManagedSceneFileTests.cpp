@@ -300,4 +300,28 @@ TEST_F(ManagedSceneFileTest, AReferenceToAScriptComponentLaterInTheFileResolvesW
     m_Manager->FinishPendingObjects();
     EXPECT_TRUE(log.Errors().empty());
 }
+
+// The script is bound before the read, when the holder is not known yet; a
+// script asset class named by a component on a game object is still refused
+// once the read has named the game object.
+TEST_F(ManagedSceneFileTest, AScriptAssetClassOnAGameObjectIsRefusedAfterTheRead)
+{
+    m_File = "Asset.assets";
+    GameObject* holder = SourceGameObject("Holder", 1);
+    MonoScript* script = Source<MonoScript>(5);
+    script->Init(core::string(), "SceneScript", "", "Assembly - Fields.dll", false);
+    script->RebuildScriptCache();
+    auto* behaviour = Source<::MonoBehaviour>(6);
+    holder->AttachComponentNoNotify(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    script->Init(core::string(), "LoadedAsset", "", "Assembly - Fields.dll", false);
+    const InstanceID behaviourID = behaviour->GetInstanceID();
+    WriteSources(5);
+
+    auto* loaded = ObjectCast<::MonoBehaviour>(ResolveInstanceID(behaviourID));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded->GetGameObject(), nullptr);
+    EXPECT_EQ(loaded->GetInstance(), nullptr);
+    EXPECT_EQ(loaded->GetScript(), 0);
+}
 } // namespace
