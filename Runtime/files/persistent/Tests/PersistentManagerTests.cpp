@@ -193,9 +193,11 @@ TEST_F(PersistentManagerTest, LocalReferencesOfTheFileBeingReadBecomeInstanceIDs
 
 TEST_F(PersistentManagerTest, ExternalPathsOutsideTheDataAreRefused)
 {
-    const std::vector<std::string> externals = {"/etc/passwd", "../outside.assets", "archive:/CAB-1/CAB-1",
-        "library/velto default resources", "sub/dir/shared.assets", "mem:/x", "sub/../../up", "C:\\data.assets",
-        "archive:/../escape", "archive:/mem:/x"};
+    const std::vector<std::string> externals = {"/etc/passwd",           "../outside.assets",
+                                                "archive:/CAB-1/CAB-1",  "library/velto default resources",
+                                                "sub/dir/shared.assets", "mem:/x",
+                                                "sub/../../up",          "C:\\data.assets",
+                                                "archive:/../escape",    "archive:/mem:/x"};
     const bool accepted[] = {false, false, true, true, true, false, false, false, false, false};
     const std::string path = AddFile("refs.assets", PmAssetFile(externals));
     ScopedLogCapture log;
