@@ -32,7 +32,8 @@
 //       Start rebuilds it), sampled every "step" metres of the path's chord
 //       length and raised by "y"; u runs across (0 left, 1 right, walking
 //       the path), v along it (0 at the first node, 1 at the last).
-//   Segments 3 to 256, rings 2 to 128, at most 65000 vertices.
+//   Sizes 0.001 to 100000, segments 3 to 256, rings 2 to 128, at most 65000
+//   vertices.
 //
 // Textures ({"class": "Texture2D", "generate": {"texture": {...}}}), RGBA32,
 // one mip level, rows stored bottom row first (as the engine's image decode
