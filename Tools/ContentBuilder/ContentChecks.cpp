@@ -371,6 +371,18 @@ struct WorldPose
     }
 };
 
+// A stored flag, read back as a boolean or a number.
+bool Truthy(const rapidjson::Value& value)
+{
+    return value.IsBool() ? value.GetBool() : value.IsNumber() && value.GetDouble() != 0.0;
+}
+
+bool IsInactive(const rapidjson::Value* gameObjectFields)
+{
+    const rapidjson::Value* isActive = Member(gameObjectFields, "m_IsActive");
+    return isActive != nullptr && !Truthy(*isActive);
+}
+
 bool PoseOf(ContentView& view, const MadeObject& transform, WorldPose& pose, bool& active, std::string& error)
 {
     pose = WorldPose();
@@ -398,9 +410,7 @@ bool PoseOf(ContentView& view, const MadeObject& transform, WorldPose& pose, boo
         pose.scale = Vector3f(pose.scale.x * scale.x, pose.scale.y * scale.y, pose.scale.z * scale.z);
         if (const MadeObject* owner = OwnerOf(view, *at, error))
         {
-            const rapidjson::Value* isActive = Member(view.Fields(*owner, error), "m_IsActive");
-            if (isActive != nullptr &&
-                ((isActive->IsBool() && !isActive->GetBool()) || (isActive->IsNumber() && isActive->GetInt() == 0)))
+            if (IsInactive(view.Fields(*owner, error)))
                 active = false;
         }
         if (!error.empty())
@@ -420,13 +430,6 @@ const MadeObject* TransformOf(ContentView& view, const MadeObject& gameObject, s
         if (ObjectCast<Transform>(component->object) != nullptr)
             return component;
     return nullptr;
-}
-
-bool IsInactive(const rapidjson::Value* gameObjectFields)
-{
-    const rapidjson::Value* isActive = Member(gameObjectFields, "m_IsActive");
-    return isActive != nullptr &&
-           ((isActive->IsBool() && !isActive->GetBool()) || (isActive->IsNumber() && isActive->GetInt() == 0));
 }
 
 // A wave's copies of its prefabs start as the prefab is stored: the monster
@@ -625,8 +628,7 @@ bool CheckGuiElements(ContentView& view, std::string& error)
         if (!error.empty())
             return false;
         const rapidjson::Value* orthographic = Member(cameraFields, "orthographic");
-        if (orthographic == nullptr ||
-            !(orthographic->IsBool() ? orthographic->GetBool() : orthographic->GetInt() != 0))
+        if (orthographic == nullptr || !Truthy(*orthographic))
             continue;
         if (aspect < 0.0f)
             aspect = ViewAspect(view, error);
