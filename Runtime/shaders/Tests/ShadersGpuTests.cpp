@@ -418,18 +418,22 @@ TEST_F(ShadersGpuTest, StandardMaterialWithoutMainTexDrawsItsColour)
     BuiltinTextureSet::Destroy();
 }
 
-// The shipped shaders, read as the player reads them on an ES 3 device and on
-// an ES 2 one (the other language version of the same texts): every variant of
-// every pass makes a program the driver accepts.
-TEST_F(ShadersGpuTest, EveryBuiltinShaderProgramCompilesInBothLanguageVersions)
+// The shipped and the content shaders, read as the player reads them on an
+// ES 3 device and on an ES 2 one (the other language version of the same
+// texts): every variant of every pass makes a program the driver accepts.
+TEST_F(ShadersGpuTest, EveryBuiltinAndContentShaderProgramCompilesInBothLanguageVersions)
 {
     for (int32_t renderer : {kGfxRendererOpenGLES3x, kGfxRendererOpenGLES20})
     {
+        // The shipped shaders and the ones content generates.
+        std::vector<ShaderAssetDescription> descriptions = MakeContentShaderAssets();
         for (BuiltinShaderAsset& asset : MakeBuiltinShaderAssets())
+            descriptions.push_back(std::move(asset.description));
+        for (ShaderAssetDescription& description : descriptions)
         {
-            SCOPED_TRACE(std::string(asset.description.name.c_str()) + " on renderer " + std::to_string(renderer));
+            SCOPED_TRACE(std::string(description.name.c_str()) + " on renderer " + std::to_string(renderer));
             dynamic_array<uint8_t> data;
-            ASSERT_TRUE(WriteShaderAsset(asset.description, data));
+            ASSERT_TRUE(WriteShaderAsset(description, data));
             auto* shader = static_cast<Shader*>(
                 Object::Produce(Shader::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
             m_Objects.push_back(shader);
@@ -473,7 +477,7 @@ TEST_F(ShadersGpuTest, EveryBuiltinShaderProgramCompilesInBothLanguageVersions)
             }
             device->SetRenderer(kGfxRendererOpenGLES3x);
             GetGraphicsCaps().gles = savedCaps;
-            EXPECT_EQ(passes, asset.description.passes.size());
+            EXPECT_EQ(passes, description.passes.size());
             EXPECT_EQ(compiled, 2 * passes);
         }
     }
