@@ -58,22 +58,20 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<AwakeThrower>("", "AwakeThrower",
                             [](ambrel::ClassBuilder<AwakeThrower>& c)
                             { c.Parent<Recorder>().Method<&AwakeThrower::Awake>("Awake", kScriptTestPrivate); });
-    image.Add<UpdateThrower>("", "UpdateThrower",
-                             [](ambrel::ClassBuilder<UpdateThrower>& c) {
-                                 c.Parent<VeltoEngine::MonoBehaviour>().Method<&UpdateThrower::Update>(
-                                     "Update", kScriptTestPrivate);
-                             });
-    image.Add<BoxedUpdater>("", "BoxedUpdater",
-                            [](ambrel::ClassBuilder<BoxedUpdater>& c) {
-                                c.Parent<VeltoEngine::MonoBehaviour>().Method<&BoxedUpdater::Update>(
-                                    "Update", kScriptTestPrivate);
-                            });
-    image.Add<QuietUpdater>("", "QuietUpdater",
-                            [](ambrel::ClassBuilder<QuietUpdater>& c) {
-                                c.Parent<VeltoEngine::MonoBehaviour>().Method<&QuietUpdater::Update>(
-                                    "Update", kScriptTestPrivate);
-                            });
-    image.Add<UnregisteredUpdater>("", "UnregisteredUpdater", [](ambrel::ClassBuilder<UnregisteredUpdater>& c)
+    image.Add<UpdateThrower>(
+        "", "UpdateThrower",
+        [](ambrel::ClassBuilder<UpdateThrower>& c)
+        { c.Parent<VeltoEngine::MonoBehaviour>().Method<&UpdateThrower::Update>("Update", kScriptTestPrivate); });
+    image.Add<BoxedUpdater>(
+        "", "BoxedUpdater",
+        [](ambrel::ClassBuilder<BoxedUpdater>& c)
+        { c.Parent<VeltoEngine::MonoBehaviour>().Method<&BoxedUpdater::Update>("Update", kScriptTestPrivate); });
+    image.Add<QuietUpdater>(
+        "", "QuietUpdater",
+        [](ambrel::ClassBuilder<QuietUpdater>& c)
+        { c.Parent<VeltoEngine::MonoBehaviour>().Method<&QuietUpdater::Update>("Update", kScriptTestPrivate); });
+    image.Add<UnregisteredUpdater>("", "UnregisteredUpdater",
+                                   [](ambrel::ClassBuilder<UnregisteredUpdater>& c)
                                    { c.Parent<VeltoEngine::MonoBehaviour>(); });
     image.Add<Misdeclared>("", "Misdeclared",
                            [](ambrel::ClassBuilder<Misdeclared>& c)
@@ -84,33 +82,34 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                                    .Method<&Misdeclared::OnParticleTrigger>("OnParticleTrigger", kScriptTestPrivate)
                                    .Method<&Misdeclared::OnAudioFilterRead>("OnAudioFilterRead", kScriptTestPrivate);
                            });
-    image.Add<FilterOneParameter>("", "FilterOneParameter",
-                                  [](ambrel::ClassBuilder<FilterOneParameter>& c)
-                                  {
-                                      c.Parent<VeltoEngine::MonoBehaviour>().Method<&FilterOneParameter::OnAudioFilterRead>(
-                                          "OnAudioFilterRead", kScriptTestPrivate);
-                                  });
+    image.Add<FilterOneParameter>(
+        "", "FilterOneParameter",
+        [](ambrel::ClassBuilder<FilterOneParameter>& c)
+        {
+            c.Parent<VeltoEngine::MonoBehaviour>().Method<&FilterOneParameter::OnAudioFilterRead>("OnAudioFilterRead",
+                                                                                                  kScriptTestPrivate);
+        });
     image.Add<FilterWrongTypes>("", "FilterWrongTypes",
                                 [](ambrel::ClassBuilder<FilterWrongTypes>& c)
                                 {
                                     c.Parent<VeltoEngine::MonoBehaviour>().Method<&FilterWrongTypes::OnAudioFilterRead>(
                                         "OnAudioFilterRead", kScriptTestPrivate);
                                 });
-    image.Add<CoroutineStart>("", "CoroutineStart",
-                              [](ambrel::ClassBuilder<CoroutineStart>& c) {
-                                  c.Parent<VeltoEngine::MonoBehaviour>().Method<&CoroutineStart::Start>(
-                                      "Start", kScriptTestPrivate);
-                              });
-    image.Add<PlainStart>("", "PlainStart",
-                          [](ambrel::ClassBuilder<PlainStart>& c)
-                          { c.Parent<VeltoEngine::MonoBehaviour>().Method<&PlainStart::Start>("Start", kScriptTestPrivate); });
-    image.Add<DerivedPlainStart>("", "DerivedPlainStart",
-                                 [](ambrel::ClassBuilder<DerivedPlainStart>& c)
-                                 { c.Parent<CoroutineStart>().Method<&DerivedPlainStart::Start>("Start", kScriptTestPrivate); });
+    image.Add<CoroutineStart>(
+        "", "CoroutineStart",
+        [](ambrel::ClassBuilder<CoroutineStart>& c)
+        { c.Parent<VeltoEngine::MonoBehaviour>().Method<&CoroutineStart::Start>("Start", kScriptTestPrivate); });
+    image.Add<PlainStart>(
+        "", "PlainStart",
+        [](ambrel::ClassBuilder<PlainStart>& c)
+        { c.Parent<VeltoEngine::MonoBehaviour>().Method<&PlainStart::Start>("Start", kScriptTestPrivate); });
+    image.Add<DerivedPlainStart>(
+        "", "DerivedPlainStart",
+        [](ambrel::ClassBuilder<DerivedPlainStart>& c)
+        { c.Parent<CoroutineStart>().Method<&DerivedPlainStart::Start>("Start", kScriptTestPrivate); });
     image.Add<AbstractScript>("", "AbstractScript",
                               [](ambrel::ClassBuilder<AbstractScript>& c) { c.Parent<VeltoEngine::MonoBehaviour>(); });
-    image.Add<Asset>("", "Asset",
-                     [](ambrel::ClassBuilder<Asset>& c) { c.Parent<VeltoEngine::ScriptableObject>(); });
+    image.Add<Asset>("", "Asset", [](ambrel::ClassBuilder<Asset>& c) { c.Parent<VeltoEngine::ScriptableObject>(); });
     image.Add<Unrelated>("", "Unrelated");
     image.Add<AnimatorMoveReceiver>(
         "", "AnimatorMoveReceiver",
@@ -140,9 +139,20 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                                       .Method<&EventArguments::TakeEvent>("TakeEvent", kScriptTestPrivate)
                                       .Method<&EventArguments::TakeSender>("TakeSender", kScriptTestPrivate);
                               });
+    image.Add<SelfDestroyer>("", "SelfDestroyer",
+                             [](ambrel::ClassBuilder<SelfDestroyer>& c)
+                             {
+                                 c.Parent<VeltoEngine::MonoBehaviour>()
+                                     .Method<&SelfDestroyer::Awake>("Awake", kScriptTestPrivate)
+                                     .Method<&SelfDestroyer::OnEnable>("OnEnable", kScriptTestPrivate)
+                                     .Method<&SelfDestroyer::Start>("Start", kScriptTestPrivate)
+                                     .Method<&SelfDestroyer::OnDisable>("OnDisable", kScriptTestPrivate)
+                                     .Method<&SelfDestroyer::OnDestroy>("OnDestroy", kScriptTestPrivate);
+                             });
     image.Add<Destroyer>("", "Destroyer",
-                         [](ambrel::ClassBuilder<Destroyer>& c)
-                         { c.Parent<VeltoEngine::MonoBehaviour>().Method<&Destroyer::Hit>("Hit", kScriptTestPrivate); });
+                         [](ambrel::ClassBuilder<Destroyer>& c) {
+                             c.Parent<VeltoEngine::MonoBehaviour>().Method<&Destroyer::Hit>("Hit", kScriptTestPrivate);
+                         });
 }
 
 // Natives the tests need before their owners exist.
@@ -272,6 +282,19 @@ void Destroyer::Hit()
     DestroyScriptTestObject(static_cast<Velto::Component*>(static_cast<::Object*>(m_CachedPtr))->GetGameObject());
 }
 
+void SelfDestroyer::Step(const char* callback)
+{
+    ScriptLog().push_back(std::string("SelfDestroyer.") + callback);
+    if (std::strcmp(callback, s_DestroyIn) != 0)
+        return;
+    s_DestroyIn = "";
+    auto* self = static_cast<Velto::Component*>(static_cast<::Object*>(m_CachedPtr));
+    if (s_DestroyGameObject)
+        DestroyScriptTestObject(self->GetGameObject());
+    else
+        DestroyScriptTestComponent(self);
+}
+
 void RegisterGameImage()
 {
     static const bool s_Registered = RuntimeRegisterImage("Assembly - Game.dll", &DescribeGameImage);
@@ -289,7 +312,8 @@ void EnsureScriptComponentWorld()
     SetScriptExceptionsAreFatalForTests(false);
     VeltoEngine::RegisterVeltoEngineImage();
     GameScripts::RegisterGameImage();
-    RegisterInternalCall("VeltoEngine.Behaviour::set_enabled", reinterpret_cast<const void*>(&NativeBehaviourSetEnabled));
+    RegisterInternalCall("VeltoEngine.Behaviour::set_enabled",
+                         reinterpret_cast<const void*>(&NativeBehaviourSetEnabled));
     RegisterInternalCall("VeltoEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject",
                          reinterpret_cast<const void*>(&NativeOffsetOfInstanceIDForTest));
     InitializeScriptRuntime(0, nullptr, "Data");
@@ -330,20 +354,41 @@ GameObject* NewScriptTestObject(const char* name)
     behaviour->Reset();
     gameObject.AttachComponentNoNotify(behaviour);
     behaviour->SetEnabled(true);
+    const InstanceID id = behaviour->GetInstanceID();
     behaviour->SetScriptClass(klass);
+    if (FindInstanceIDInMemory(id) != behaviour)
+        return nullptr;
     gameObject.FinishAddingComponent(behaviour);
-    return behaviour;
+    return FindInstanceIDInMemory(id) == behaviour ? behaviour : nullptr;
 }
 
-void DestroyScriptTestObject(GameObject* gameObject)
+namespace
 {
-    if (gameObject == nullptr || gameObject->IsBeingDestroyed())
-        return;
-    // The engine's order for a game object without children: deactivation,
-    // the will-destroy pass (marking it), then its components and itself.
-    gameObject->Deactivate(2);
-    gameObject->MarkBeingDestroyed();
-    gameObject->GetTransform()->RemoveFromParent();
+// Marks the game object and its subtree, children first, running each
+// component's will-destroy step.
+void MarkScriptTestSubtree(GameObject& gameObject)
+{
+    if (Transform* transform = gameObject.GetTransform())
+        for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+            if (GameObject* child = transform->GetChild(i)->GetGameObject())
+                MarkScriptTestSubtree(*child);
+    gameObject.MarkBeingDestroyed();
+}
+
+// Frees the marked subtree: the children (the last one first, each leaving its
+// parent's list), then the components and the game object.
+void FreeScriptTestSubtree(GameObject* gameObject)
+{
+    Transform* transform = gameObject->GetTransform();
+    while (transform != nullptr && transform->GetChildrenCount() != 0)
+    {
+        Transform* child = transform->GetChild(transform->GetChildrenCount() - 1);
+        GameObject* childObject = child->GetGameObject();
+        child->RemoveFromParent();
+        FreeScriptTestSubtree(childObject);
+    }
+    if (transform != nullptr)
+        transform->RemoveFromParent();
     while (gameObject->GetComponentCount() != 0)
     {
         const size_t last = gameObject->GetComponentCount() - 1;
@@ -352,6 +397,49 @@ void DestroyScriptTestObject(GameObject* gameObject)
         DestroyObject(component);
     }
     DestroyObject(gameObject);
+}
+} // namespace
+
+void DestroyScriptTestObject(GameObject* gameObject)
+{
+    // Refused like the engine refuses it: twice, or from inside an activation
+    // pass (whose loop still walks the components).
+    if (gameObject == nullptr || gameObject->IsBeingDestroyed() || gameObject->IsActivationPassRunning())
+        return;
+    // The engine's order: deactivation (scripts may destroy the object there),
+    // the will-destroy pass over the whole subtree, then children before their
+    // parents, each game object after its components.
+    const InstanceID id = gameObject->GetInstanceID();
+    gameObject->Deactivate(2);
+    if (FindInstanceIDInMemory(id) != gameObject || gameObject->IsBeingDestroyed())
+        return;
+    MarkScriptTestSubtree(*gameObject);
+    FreeScriptTestSubtree(gameObject);
+}
+
+void DestroyScriptTestComponent(Velto::Component* component)
+{
+    if (component == nullptr)
+        return;
+    GameObject* gameObject = component->GetGameObject();
+    if (gameObject == nullptr || gameObject->IsBeingDestroyed() || gameObject->IsActivationPassRunning())
+        return;
+    if (auto* behaviour = ObjectCast<::MonoBehaviour>(component); behaviour != nullptr && behaviour->IsDestroying())
+        return;
+    const InstanceID id = component->GetInstanceID();
+    if (gameObject->IsActiveInHierarchy())
+    {
+        component->Deactivate(1);
+        if (FindInstanceIDInMemory(id) != component)
+            return;
+    }
+    component->WillDestroy();
+    if (FindInstanceIDInMemory(id) != component || component->GetGameObject() == nullptr)
+        return;
+    const int32_t index = component->GetGameObject()->GetComponentIndex(component);
+    if (index >= 0)
+        component->GetGameObject()->RemoveComponentAtIndex(static_cast<size_t>(index));
+    DestroyObject(component);
 }
 
 void RunScriptTestFrame(int32_t fixedSteps)
