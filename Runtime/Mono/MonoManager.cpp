@@ -164,7 +164,9 @@ bool InitializeScriptRuntime(int argc, const char* const* argv, const char* data
         s_InternalCallRegistrar();
     RuntimeApiSetCommandLine(argc, argv);
     s_DataFolder = dataFolder != nullptr ? dataFolder : "";
-    RuntimeApiInit("AMBREL Root Domain");
+    // The runtime logs why it refused to start.
+    if (RuntimeApiInit("AMBREL Root Domain") == nullptr)
+        return false;
     InstallManagedHandleRuntime(true);
     InstallLoadingThreadAttach(true);
     return true;
@@ -428,8 +430,7 @@ const RuntimeClassInfo* MonoManager::EngineClassOfScriptClass(ScriptingClassPtr 
         // their name: one the player did not register has no object, and its
         // base class's objects are of another kind (a search for it would
         // answer with any behaviour). Only game classes take a base's.
-        if (engineClass == nullptr && !scriptComponent &&
-            std::strncmp(ClassNamespace(current), "VeltoEngine", 11) == 0)
+        if (engineClass == nullptr && !scriptComponent && std::strncmp(ClassNamespace(current), "VeltoEngine", 11) == 0)
             return nullptr;
         if (engineClass == nullptr)
             continue;
