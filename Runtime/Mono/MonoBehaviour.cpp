@@ -232,8 +232,8 @@ void MonoBehaviour::SetScriptObject(InstanceID scriptID, MonoScript* script, Scr
         MonoScriptCache* scriptCache = script->GetScriptCache();
         const int32_t type = ScriptCacheScriptType(scriptCache);
         const bool onGameObject = GetGameObject() != nullptr;
-        const bool valid =
-            onGameObject ? (type != kScriptTypeScriptableObject && type != 2) : type == kScriptTypeScriptableObject;
+        const bool valid = onGameObject ? (type != kScriptTypeScriptableObject && type != 2)
+                                        : type == kScriptTypeScriptableObject;
         if (valid)
         {
             klass = ScriptCacheClass(scriptCache);
@@ -323,8 +323,7 @@ void MonoBehaviour::CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjec
     if (exception != nullptr)
         LogScriptException(exception, GetInstanceID(), nullptr);
     if (created == nullptr && PlayStateActive())
-        EngineLogFormat(__FILE__, 1548, kMonoBehaviourWarningMode,
-                        "The script behaviour '%s' could not be instantiated!",
+        EngineLogFormat(__FILE__, 1548, kMonoBehaviourWarningMode, "The script behaviour '%s' could not be instantiated!",
                         klass != nullptr ? ClassName(klass) : "");
 }
 
@@ -424,8 +423,7 @@ void MonoBehaviour::AddToManager()
     if (IsStateMachineScript() || !HasLiveInstance())
         return;
     const InstanceID id = GetInstanceID();
-    if (!m_StartCalled &&
-        (GetMethod(kScriptSlotStartOrCoroutine) != nullptr || GetMethod(kScriptSlotMainOrCoroutine) != nullptr))
+    if (!m_StartCalled && (GetMethod(kScriptSlotStartOrCoroutine) != nullptr || GetMethod(kScriptSlotMainOrCoroutine) != nullptr))
     {
         if (DelayedCallManager* calls = DelayedCallManagerInstance())
             calls->CallDelayed(&MonoBehaviour::DelayedStartCall, id, nullptr, nullptr, kDelayedStartMode,
@@ -615,8 +613,7 @@ ScriptingObjectPtr MonoBehaviour::InvokeWithArgument(ScriptingMethodPtr method, 
     const ScriptingClassPtr singleClass = MonoBehaviourCommonClass(&CommonScriptClasses::single, "System", "Single");
     const ScriptingClassPtr doubleClass =
         MonoBehaviourCommonClass(&CommonScriptClasses::doubleClass, "System", "Double");
-    auto numberOf = [&](double& out) -> bool
-    {
+    auto numberOf = [&](double& out) -> bool {
         if (argumentClass == int32Class)
             out = *static_cast<const int32_t*>(value);
         else if (argumentClass == singleClass)
@@ -645,8 +642,7 @@ ScriptingObjectPtr MonoBehaviour::InvokeWithArgument(ScriptingMethodPtr method, 
         const int32_t integer = static_cast<int32_t>(number);
         passed = scripting::BoxValue(int32Class, &integer);
     }
-    else if (parameterKind == ambrel::kTypeClass && parameterClass != nullptr &&
-             IsSubclassOf(argumentClass, parameterClass))
+    else if (parameterKind == ambrel::kTypeClass && parameterClass != nullptr && IsSubclassOf(argumentClass, parameterClass))
         passed = argument;
 
     if (passed == nullptr)

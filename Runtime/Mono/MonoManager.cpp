@@ -430,7 +430,8 @@ const RuntimeClassInfo* MonoManager::EngineClassOfScriptClass(ScriptingClassPtr 
         // their name: one the player did not register has no object, and its
         // base class's objects are of another kind (a search for it would
         // answer with any behaviour). Only game classes take a base's.
-        if (engineClass == nullptr && !scriptComponent && std::strncmp(ClassNamespace(current), "VeltoEngine", 11) == 0)
+        if (engineClass == nullptr && !scriptComponent &&
+            std::strncmp(ClassNamespace(current), "VeltoEngine", 11) == 0)
             return nullptr;
         if (engineClass == nullptr)
             continue;
