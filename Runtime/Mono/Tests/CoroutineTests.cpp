@@ -192,8 +192,8 @@ TEST_F(CoroutineSchedulingTest, TheReleaseCallRefusesADeclarationUnderAnotherSig
     }
     catch (const ambrel::ManagedExceptionThrow& thrown)
     {
-        message = ambrel::ClassFullName(thrown.Exception()->GetClass()) + ": " +
-                  thrown.Exception()->get_Message()->ToUtf8();
+        message =
+            ambrel::ClassFullName(thrown.Exception()->GetClass()) + ": " + thrown.Exception()->get_Message()->ToUtf8();
     }
     EXPECT_EQ(message, "System.MissingMethodException: VeltoEngine.Coroutine::ReleaseCoroutine(): the native is "
                        "registered as void (VeltoEngine::Coroutine*) but called as void "
