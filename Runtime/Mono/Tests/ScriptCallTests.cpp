@@ -73,8 +73,7 @@ TEST_F(ScriptCallTest, ACountMismatchDoesNotRunAndTrimmingMakesItRun)
 
 TEST_F(ScriptCallTest, AParameterNothingWasPushedForReceivesNullNotAnEarlierArgument)
 {
-    ScriptingMethodPtr isNull =
-        FindScriptMethod("VeltoEngine.dll", "VeltoEngine", "ScriptCallArgumentProbe", "IsNull");
+    ScriptingMethodPtr isNull = FindScriptMethod("VeltoEngine.dll", "VeltoEngine", "ScriptCallArgumentProbe", "IsNull");
     ASSERT_NE(isNull, nullptr);
     ScriptCall call;
     call.InitStatic(isNull);
