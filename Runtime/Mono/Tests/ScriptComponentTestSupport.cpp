@@ -374,20 +374,18 @@ void MarkScriptTestSubtree(GameObject& gameObject)
     gameObject.MarkBeingDestroyed();
 }
 
-// Frees the marked subtree: the children (the last one first, each leaving its
-// parent's list), then the components and the game object.
+// Frees the marked subtree, children first (the last one first); the freed
+// children stay listed until their parent goes too, as in the engine's
+// destruction order, so the walk runs over a copy.
 void FreeScriptTestSubtree(GameObject* gameObject)
 {
-    Transform* transform = gameObject->GetTransform();
-    while (transform != nullptr && transform->GetChildrenCount() != 0)
+    if (Transform* transform = gameObject->GetTransform())
     {
-        Transform* child = transform->GetChild(transform->GetChildrenCount() - 1);
-        GameObject* childObject = child->GetGameObject();
-        child->RemoveFromParent();
-        FreeScriptTestSubtree(childObject);
+        std::vector<Transform*> children(transform->GetChildren().begin(), transform->GetChildren().end());
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (GameObject* child = (*it)->GetGameObject())
+                FreeScriptTestSubtree(child);
     }
-    if (transform != nullptr)
-        transform->RemoveFromParent();
     while (gameObject->GetComponentCount() != 0)
     {
         const size_t last = gameObject->GetComponentCount() - 1;
@@ -413,6 +411,9 @@ void DestroyScriptTestObject(GameObject* gameObject)
     if (FindInstanceIDInMemory(id) != gameObject || gameObject->IsBeingDestroyed())
         return;
     MarkScriptTestSubtree(*gameObject);
+    // Only the top leaves its parent.
+    if (Transform* transform = gameObject->GetTransform())
+        transform->RemoveFromParent();
     FreeScriptTestSubtree(gameObject);
 }
 
