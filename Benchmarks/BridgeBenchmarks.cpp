@@ -135,24 +135,36 @@ void BM_PlainLoopOverTheSamePointers(benchmark::State& state)
 }
 BENCHMARK(BM_PlainLoopOverTheSamePointers);
 
+// Both run Tick once per iteration; each checks that every run reached it.
+void CheckTicks(benchmark::State& state, int64_t before)
+{
+    const int64_t ticks = static_cast<BenchEngine::Ticker*>(s_Ticker)->m_Ticks - before;
+    if (ticks != static_cast<int64_t>(state.iterations()))
+        state.SkipWithError("Tick did not run once per iteration");
+}
+
 void BM_ScriptCallRunNoArguments(benchmark::State& state)
 {
+    const int64_t before = static_cast<BenchEngine::Ticker*>(s_Ticker)->m_Ticks;
     for (auto _ : state)
     {
         ScriptCall call;
         call.InitForObject(s_Ticker, s_Tick);
         benchmark::DoNotOptimize(call.Run());
     }
+    CheckTicks(state, before);
 }
 BENCHMARK(BM_ScriptCallRunNoArguments);
 
 void BM_RuntimeApiInvokeNoArguments(benchmark::State& state)
 {
+    const int64_t before = static_cast<BenchEngine::Ticker*>(s_Ticker)->m_Ticks;
     for (auto _ : state)
     {
         System::Object* exception = nullptr;
         benchmark::DoNotOptimize(RuntimeApiInvoke(s_Tick, s_Ticker, nullptr, &exception));
     }
+    CheckTicks(state, before);
 }
 BENCHMARK(BM_RuntimeApiInvokeNoArguments);
 

@@ -20,10 +20,6 @@
 
 #include "Platform/ambrel/GcIncludes.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
-
 namespace ambrel
 {
 namespace
@@ -55,16 +51,9 @@ bool ReferencePlaceOnStack(uintptr_t place)
         }
         stack.known = true;
     }
-    if (place >= stack.low && place < stack.high)
-        return true;
-#if defined(__SANITIZE_ADDRESS__)
-    // Locals moved to the sanitizer's fake stack are still locals.
-    void* fakeStack = __asan_get_current_fake_stack();
-    if (fakeStack != nullptr
-        && __asan_addr_is_in_fake_stack(fakeStack, reinterpret_cast<void*>(place), nullptr, nullptr) != nullptr)
-        return true;
-#endif
-    return false;
+    // Only the real stack counts: the collector does not scan the sanitizer's
+    // fake frames (the runtime refuses to start while they are in use).
+    return place >= stack.low && place < stack.high;
 }
 
 std::mutex s_ReferencePlacesMutex;
@@ -122,7 +111,7 @@ void CheckReferencePlace(const void* place, const void* object) noexcept
     const System::Object* target = static_cast<const System::Object*>(object);
     std::string className = ClassFullName(target->GetClass());
     std::fprintf(stderr, "Ref at %p to a %s lies in %s: the collector would free the object under it\n", place,
-        className.c_str(), where);
+                 className.c_str(), where);
     std::fflush(stderr);
     std::abort();
 }

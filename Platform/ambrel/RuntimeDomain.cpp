@@ -12,10 +12,36 @@
 #include "Platform/ambrel/RuntimeInternal.h"
 #include "Runtime/core/EngineLog.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define AMBREL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define AMBREL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(AMBREL_ADDRESS_SANITIZER)
+// The sanitizer runtime's switch for moving instrumented locals to heap-backed
+// "fake" frames (ASAN_OPTIONS detect_stack_use_after_return).
+extern "C" int __asan_option_detect_stack_use_after_return;
+#endif
+
 namespace ambrel
 {
 namespace
 {
+// The collector finds live script objects by scanning thread stacks; locals the
+// sanitizer moved to its fake frames are not on any stack it scans, so objects
+// held only there would be collected while in use.
+bool LocalsLiveOffTheStack()
+{
+#if defined(AMBREL_ADDRESS_SANITIZER)
+    return __asan_option_detect_stack_use_after_return != 0;
+#else
+    return false;
+#endif
+}
+
 std::atomic<bool> s_Running{false};
 bool s_ShutDown = false;
 Domain* s_Domain = nullptr;
@@ -185,6 +211,14 @@ Domain* RuntimeApiInit(const char* rootDomainName)
     if (s_ShutDown)
     {
         VELTO_LOG_ERROR("RuntimeApiInit: the script runtime cannot start again after shutdown");
+        return nullptr;
+    }
+    if (LocalsLiveOffTheStack())
+    {
+        VELTO_LOG_ERROR("RuntimeApiInit: the script runtime cannot start with AddressSanitizer's "
+                        "detect_stack_use_after_return on: the collector does not scan the sanitizer's fake stack "
+                        "frames and would free script objects still in use. Run with "
+                        "ASAN_OPTIONS=detect_stack_use_after_return=0");
         return nullptr;
     }
     StartCollector();

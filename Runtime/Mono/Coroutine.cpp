@@ -13,6 +13,16 @@
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/DelayedCallManager.h"
 
+#include "Platform/ambrel/Script.h"
+
+// The script-side handle class (declared by the scripting interface, which
+// this module may not include): named here only so that the native is
+// registered under the exact signature its script-side declaration calls.
+namespace VeltoEngine
+{
+class Coroutine;
+}
+
 namespace
 {
 // Frame passes from the next frame on: the resumption of null, WaitForSeconds
@@ -387,9 +397,10 @@ Coroutine* FindCoroutine(CoroutineList& list, bool (*matches)(const Coroutine*, 
     return nullptr;
 }
 
-void ReleaseCoroutineNative(ScriptingObjectPtr self)
+void ReleaseCoroutineNative(VeltoEngine::Coroutine* self)
 {
-    ReleaseCoroutine(CoroutineOfWrapper(self));
+    // The handle is a script object whose header starts it.
+    ReleaseCoroutine(CoroutineOfWrapper(reinterpret_cast<ScriptingObjectPtr>(self)));
 }
 } // namespace
 
@@ -533,7 +544,9 @@ void ReleaseCoroutine(Coroutine* record)
 
 void RegisterCoroutineInternalCalls()
 {
-    RegisterInternalCall("VeltoEngine.Coroutine::ReleaseCoroutine", reinterpret_cast<const void*>(&ReleaseCoroutineNative));
+    // Typed: a script-side declaration under another signature is refused
+    // instead of being called with the wrong arguments.
+    ambrel::AddInternalCall("VeltoEngine.Coroutine::ReleaseCoroutine", &ReleaseCoroutineNative);
 }
 
 int32_t GetLiveCoroutineRecordCount()

@@ -36,6 +36,15 @@ constexpr uint32_t kMonoBehaviourWarningMode = 512;
 constexpr int32_t kDelayedStartMode = kRunFixedStep | kRunFrame | kRunFrameStart;
 constexpr float kDelayedStartDelay = -10.0f;
 
+// Script code may destroy the behaviour it runs on (or its game object). After
+// every call into scripts the behaviour is looked up again by the ID saved
+// before the call, without loading, and is touched only when the ID still
+// names the same object.
+bool BehaviourStillAlive(InstanceID id, const MonoBehaviour* behaviour)
+{
+    return id != 0 && FindInstanceIDInMemory(id) == behaviour;
+}
+
 ScriptingClassPtr MonoBehaviourCommonClass(ScriptingClassPtr CommonScriptClasses::*member, const char* nameSpace,
                                            const char* name)
 {
@@ -247,9 +256,15 @@ void MonoBehaviour::SetScriptObject(InstanceID scriptID, MonoScript* script, Scr
             script = nullptr;
     }
     m_Script = script != nullptr ? scriptID : 0;
+    // OnDisable, the script's constructor and Awake may each destroy this.
+    const InstanceID id = GetInstanceID();
     const bool registered = IsAddedToManager();
     if (registered)
+    {
         UpdateEnabledState(false);
+        if (!BehaviourStillAlive(id, this))
+            return;
+    }
     if (script != nullptr)
     {
         ReleaseScriptCache(m_ScriptCache);
@@ -259,7 +274,7 @@ void MonoBehaviour::SetScriptObject(InstanceID scriptID, MonoScript* script, Scr
     }
     else
         ReleaseScriptInstance();
-    if (registered)
+    if (registered && BehaviourStillAlive(id, this))
         UpdateEnabledState(IsGameObjectActive());
 }
 
@@ -292,14 +307,19 @@ void MonoBehaviour::SetScriptBeforeRead(InstanceID scriptID, Object* script)
 
 void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr wrapper)
 {
+    const InstanceID id = GetInstanceID();
     const bool registered = IsAddedToManager();
     if (registered)
+    {
         UpdateEnabledState(false);
+        if (!BehaviourStillAlive(id, this))
+            return;
+    }
     ReleaseScriptCache(m_ScriptCache);
     m_ScriptCache = GetOrBuildScriptCache(klass, 0, 0);
     RetainScriptCache(m_ScriptCache);
     CreateScriptInstance(klass, wrapper);
-    if (registered)
+    if (registered && BehaviourStillAlive(id, this))
         UpdateEnabledState(IsGameObjectActive());
 }
 
@@ -364,8 +384,12 @@ bool MonoBehaviour::CallSlot(int32_t slot)
 void MonoBehaviour::CallAwake()
 {
     m_AwakeCalled = true;
+    const InstanceID id = GetInstanceID();
     CallSlot(kScriptSlotInternalAwake);
-    if (!CallSlot(kScriptSlotAwake) && HasLiveInstance())
+    if (!BehaviourStillAlive(id, this))
+        return;
+    const bool succeeded = CallSlot(kScriptSlotAwake);
+    if (BehaviourStillAlive(id, this) && !succeeded && HasLiveInstance())
         SetEnabled(false);
 }
 
@@ -374,8 +398,13 @@ void MonoBehaviour::CallStartIfNeeded()
     if (m_StartCalled)
         return;
     m_StartCalled = true;
+    const InstanceID id = GetInstanceID();
     if (ScriptingMethodPtr main = GetMethod(kScriptSlotMainOrCoroutine))
+    {
         CallWithArgumentAndStartCoroutine(main, nullptr);
+        if (!BehaviourStillAlive(id, this))
+            return;
+    }
     if (ScriptingMethodPtr start = GetMethod(kScriptSlotStartOrCoroutine); start != nullptr && HasLiveInstance())
         CallWithArgumentAndStartCoroutine(start, nullptr);
 }
@@ -387,8 +416,12 @@ void MonoBehaviour::CallUpdateMethod(int32_t slot)
         return;
     if (!m_StartCalled)
     {
-        // Start may release the instance or change the script: read both again.
+        // Start may destroy the behaviour, release the instance or change the
+        // script: read all three again.
+        const InstanceID id = GetInstanceID();
         CallStartIfNeeded();
+        if (!BehaviourStillAlive(id, this))
+            return;
         instance = GetInstance();
         if (instance == nullptr)
             return;
@@ -448,13 +481,13 @@ void MonoBehaviour::AddToManager()
     if (!m_AwakeCalled)
     {
         CallAwake();
-        if (!HasLiveInstance() || !GetEnabled())
+        if (!BehaviourStillAlive(id, this) || !HasLiveInstance() || !GetEnabled())
             return;
     }
     if (IsGameObjectActive())
     {
         CallSlot(kScriptSlotOnEnable);
-        if (!HasLiveInstance() || !GetEnabled())
+        if (!BehaviourStillAlive(id, this) || !HasLiveInstance() || !GetEnabled())
             return;
     }
     // An enabled filter processes; a new one starts bypassed.
@@ -468,14 +501,17 @@ void MonoBehaviour::RemoveFromManager()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    const InstanceID id = GetInstanceID();
     if (!IsStateMachineScript() && HasLiveInstance() && m_AwakeCalled)
     {
         CallSlot(kScriptSlotOnDisable);
-        if (HasLiveInstance())
+        if (BehaviourStillAlive(id, this) && HasLiveInstance())
             CallSlot(kScriptSlotOnDisableInternal);
     }
     if (DelayedCallManager* calls = DelayedCallManagerInstance())
-        calls->CancelCallDelayed(GetInstanceID(), &MonoBehaviour::DelayedStartCall, nullptr, nullptr);
+        calls->CancelCallDelayed(id, &MonoBehaviour::DelayedStartCall, nullptr, nullptr);
+    if (!BehaviourStillAlive(id, this))
+        return;
     // A disabled filter lets its block through.
     if (FMOD::DSP* dsp = GetFilterDSP())
         if (IAudio* audio = ModuleRegistry::Audio())
@@ -491,15 +527,16 @@ void MonoBehaviour::WillDestroy()
         return;
     }
     m_Destroying = true;
+    const InstanceID id = GetInstanceID();
     if (m_AwakeCalled && HasLiveInstance())
     {
         if (ScriptCacheScriptType(m_ScriptCache) == kScriptTypeScriptableObject)
         {
             CallSlot(kScriptSlotOnDisable);
-            if (HasLiveInstance())
+            if (BehaviourStillAlive(id, this) && HasLiveInstance())
                 CallSlot(kScriptSlotOnDisableInternal);
         }
-        if (HasLiveInstance())
+        if (BehaviourStillAlive(id, this) && HasLiveInstance())
             CallSlot(kScriptSlotOnDestroy);
     }
 }
@@ -521,8 +558,9 @@ void MonoBehaviour::OnLoaded(int32_t loadMode)
     if (!m_AwakeCalled && HasLiveInstance() && !IsStateMachineScript() &&
         (IsGameObjectActive() || type == kScriptTypeScriptableObject))
     {
+        const InstanceID id = GetInstanceID();
         CallAwake();
-        if (type == kScriptTypeScriptableObject && HasLiveInstance())
+        if (type == kScriptTypeScriptableObject && BehaviourStillAlive(id, this) && HasLiveInstance())
             CallSlot(kScriptSlotOnEnable);
     }
 }
@@ -683,7 +721,7 @@ ScriptingObjectPtr MonoBehaviour::CallWithArgumentAndStartCoroutine(ScriptingMet
         LogScriptException(exception, id, nullptr);
         return nullptr;
     }
-    if (result != nullptr && IsCoroutineMethod(method) && ResolveInstanceID(id) == this && HasLiveInstance())
+    if (result != nullptr && IsCoroutineMethod(method) && BehaviourStillAlive(id, this) && HasLiveInstance())
         return StartReturnedCoroutine(*this, result);
     return result;
 }
@@ -736,7 +774,7 @@ void MonoBehaviour::HandleScriptMessage(Object* receiver, int32_t messageIndex, 
     const InstanceID id = behaviour->GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = call.Run(&exception);
-    if (exception == nullptr && result != nullptr && IsCoroutineMethod(method) && ResolveInstanceID(id) == behaviour &&
+    if (exception == nullptr && result != nullptr && IsCoroutineMethod(method) && BehaviourStillAlive(id, behaviour) &&
         behaviour->HasLiveInstance())
         StartReturnedCoroutine(*behaviour, result);
 }

@@ -164,7 +164,9 @@ bool InitializeScriptRuntime(int argc, const char* const* argv, const char* data
         s_InternalCallRegistrar();
     RuntimeApiSetCommandLine(argc, argv);
     s_DataFolder = dataFolder != nullptr ? dataFolder : "";
-    RuntimeApiInit("AMBREL Root Domain");
+    // The runtime logs why it refused to start.
+    if (RuntimeApiInit("AMBREL Root Domain") == nullptr)
+        return false;
     InstallManagedHandleRuntime(true);
     InstallLoadingThreadAttach(true);
     return true;

@@ -24,7 +24,8 @@ class GameObject;
 // Registers every internal call (the registrar hook), stores the command line,
 // records the configuration and data folder and starts the runtime with the
 // root domain "AMBREL Root Domain"; installs the handle table behind
-// ManagedHandle. Answers true.
+// ManagedHandle. Answers true, or false (logged, nothing installed) when the
+// runtime refuses to start.
 bool InitializeScriptRuntime(int argc, const char* const* argv, const char* dataFolder);
 // Removes the log hooks and the handle table, then stops the runtime.
 void ShutdownScriptRuntime();

@@ -83,7 +83,9 @@ void ScriptCall::InitStaticByNames(const char* assembly, const char* nameSpace, 
 
 void ScriptCall::ClearArguments()
 {
-    std::memset(m_Arguments, 0, sizeof(m_Arguments));
+    // Only the pushed slots are written: the per-frame calls push none, and
+    // clearing all twelve cost more than the call itself. Invoke fills the
+    // slots a method reads beyond the pushed ones.
     m_Count = 0;
 }
 
@@ -225,12 +227,29 @@ void ScriptCall::CopyArguments(ScriptCall& destination, const ScriptCall& source
     destination.m_Count = source.m_Count;
 }
 
-ScriptingObjectPtr ScriptCall::Invoke(ScriptingExceptionPtr* exception, bool convertArguments)
+// Inlined into Run and RunCatching: the per-frame calls go through here.
+[[gnu::always_inline]] inline ScriptingObjectPtr ScriptCall::Invoke(ScriptingExceptionPtr* exception,
+                                                                    bool convertArguments)
 {
     *exception = nullptr;
     if (m_Method == nullptr)
         return nullptr; // a method that was not found is never run
     void* receiver = m_Target != nullptr ? m_Target : m_AlternativeTarget;
+    if (!convertArguments)
+    {
+        // The invocation reads one slot per parameter: those not pushed pass
+        // null, as they always did, rather than what an earlier call left.
+        const int32_t parameters = RuntimeApiMethodParamCount(m_Method);
+        if (parameters > kMaxArguments)
+        {
+            EngineLogFormat(__FILE__, __LINE__, kLogModeError,
+                            "ScriptCall: the method takes %d parameters, more than the %d a call can pass; not run",
+                            parameters, kMaxArguments);
+            return nullptr;
+        }
+        for (int32_t i = m_Count; i < parameters; ++i)
+            m_Arguments[i] = nullptr;
+    }
     System::Object* thrown = nullptr;
     ScriptingObjectPtr result;
     if (convertArguments)

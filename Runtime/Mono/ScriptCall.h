@@ -70,6 +70,8 @@ public:
     void InitStaticByName(ScriptingClassPtr klass, const char* name);
     // Found silently, as FindScriptMethod does; null when absent.
     void InitStaticByNames(const char* assembly, const char* nameSpace, const char* className, const char* methodName);
+    // Forgets the pushed arguments; slots past ArgumentCount() hold nothing
+    // meaningful.
     void ClearArguments();
 
     // Each appends at position ArgumentCount(). A 13th argument is refused with

@@ -62,7 +62,7 @@ bool SendScriptMessage(GameObject& gameObject, const char* name, ScriptingObject
         received = true;
         behaviour->CallWithArgumentAndStartCoroutine(method, argument);
         // A receiver may have destroyed the game object (and this loop's list).
-        if (ResolveInstanceID(gameObjectID) != &gameObject)
+        if (FindInstanceIDInMemory(gameObjectID) != &gameObject)
             return true;
     }
     return received;
@@ -89,14 +89,20 @@ bool SendScriptMessageUpwards(GameObject& gameObject, const char* name, Scriptin
 
 bool BroadcastScriptMessage(GameObject& gameObject, const char* name, ScriptingObjectPtr argument)
 {
+    // Every send may destroy this game object (and with it its children): it
+    // is looked up again after each, and the walk ends once it is gone.
+    const InstanceID gameObjectID = gameObject.GetInstanceID();
     bool received = SendScriptMessage(gameObject, name, argument);
+    if (FindInstanceIDInMemory(gameObjectID) != &gameObject)
+        return received;
     dynamic_array<InstanceID> children(kMemTempAlloc);
     ScriptMessageCollectChildIDs(gameObject, children);
     for (InstanceID id : children)
     {
-        Object* object = ResolveInstanceID(id);
-        if (IsDerivedFrom<GameObject>(object))
-            received |= BroadcastScriptMessage(*static_cast<GameObject*>(object), name, argument);
+        if (GameObject* child = ObjectCast<GameObject>(FindInstanceIDInMemory(id)))
+            received |= BroadcastScriptMessage(*child, name, argument);
+        if (FindInstanceIDInMemory(gameObjectID) != &gameObject)
+            break;
     }
     return received;
 }

@@ -20,6 +20,13 @@ namespace
 {
 AddComponentFunction s_AddComponentHook = nullptr;
 
+// The same object still registered under the ID saved before a step that may
+// run scripts (looked up without loading).
+bool ComponentStillAlive(InstanceID id, const Velto::Component* component)
+{
+    return FindInstanceIDInMemory(id) == component;
+}
+
 Velto::Component* AddComponentWithoutChecksService(GameObject& gameObject, const RuntimeClassInfo* classInfo)
 {
     Velto::Component* component = ProduceComponent(classInfo, nullptr);
@@ -418,6 +425,9 @@ Velto::Component* AddComponentUnchecked(GameObject& gameObject, const RuntimeCla
     Velto::Component* component = ProduceComponent(classInfo, error);
     if (component == nullptr)
         return nullptr;
+    // Every step below may reach scripts (Awake, OnEnable, messages), which may
+    // destroy the new component: it is looked up again by this ID after each.
+    const InstanceID componentID = component->GetInstanceID();
 
     if (IsDerivedFrom(classInfo->GetTypeIndex(), transformClass))
     {
@@ -435,22 +445,21 @@ Velto::Component* AddComponentUnchecked(GameObject& gameObject, const RuntimeCla
     else
     {
         gameObject.AddComponentInternal(component);
-        const InstanceID componentID = component->GetInstanceID();
+        if (!ComponentStillAlive(componentID, component))
+            return nullptr;
         const RuntimeClassInfo* scriptComponentClass = ScriptComponentEngineClass();
         if (scriptComponentClass != nullptr && IsDerivedFrom(classInfo->GetTypeIndex(), scriptComponentClass))
         {
             SetComponentScript(*component, scriptClass, script);
-            // Assigning the script runs script code, which may destroy it.
-            if (ResolveInstanceID(componentID) == nullptr)
+            if (!ComponentStillAlive(componentID, component))
                 return nullptr;
         }
         component->Reset();
         component->AfterResetOnAdd();
-        if (ResolveInstanceID(componentID) == nullptr)
+        if (!ComponentStillAlive(componentID, component))
             return nullptr;
     }
 
-    const InstanceID componentID = component->GetInstanceID();
     if (GameObject* owner = component->GetGameObject())
     {
         MessageData data;
@@ -458,11 +467,10 @@ Velto::Component* AddComponentUnchecked(GameObject& gameObject, const RuntimeCla
         data.m_Pointer = component;
         owner->DispatchMessage(kOnDidAddComponent, data);
     }
-    // The message reaches scripts, which may destroy the new component.
-    if (ResolveInstanceID(componentID) == nullptr)
+    if (!ComponentStillAlive(componentID, component))
         return nullptr;
     component->OnLoaded(kLoadModeInstantiated);
-    return component;
+    return ComponentStillAlive(componentID, component) ? component : nullptr;
 }
 
 Velto::Component* AddComponentByClassName(GameObject& gameObject, const char* className, core::string* error)

@@ -147,8 +147,14 @@ void DescribeSceneClasses(ambrel::ImageBuilder& image)
     image.Add<Scene>(kNamespace, "Scene",
                      [](ambrel::ClassBuilder<Scene>& c)
                      {
+                         // Name and IsLoaded are what script code reaches through
+                         // metadata on a boxed record: the invocation passes the
+                         // box's value, so they read the boxed handle.
                          c.Field("m_SceneHandle", &Scene::m_SceneHandle, ambrel::kFieldPrivate)
-                             .Method<&Scene::GetNameInternal>("GetNameInternal", ambrel::kMethodPrivate);
+                             .Method<&Scene::Name>("Name")
+                             .Method<&Scene::IsLoaded>("IsLoaded")
+                             .Method<&Scene::GetNameInternal>("GetNameInternal", ambrel::kMethodPrivate)
+                             .Method<&Scene::GetIsLoadedInternal>("GetIsLoadedInternal", ambrel::kMethodPrivate);
                      });
     image.Add<SceneManager>(kNamespace, "SceneManager");
 }

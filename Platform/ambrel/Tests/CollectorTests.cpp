@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -29,6 +30,21 @@ protected:
         Tests::TestImage();
     }
 };
+
+// Runs alone in a process of its own, started by ctest with the sanitizer's
+// fake stack frames switched on (it sets VELTO_EXPECT_FAKE_STACK_REFUSAL): the
+// runtime must refuse to start rather than let the collector miss the locals
+// living there. Skipped in the ordinary run, where the runtime is started.
+TEST(RuntimeStartTest, RefusesToStartWhileLocalsLiveOnTheSanitizersFakeStack)
+{
+    if (std::getenv("VELTO_EXPECT_FAKE_STACK_REFUSAL") == nullptr)
+        GTEST_SKIP() << "runs as its own ctest, with ASAN_OPTIONS=detect_stack_use_after_return=1";
+    ScopedLogCapture log;
+    EXPECT_EQ(RuntimeApiInit("AMBREL Root Domain"), nullptr);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("detect_stack_use_after_return=0"), std::string::npos) << log.Errors()[0];
+    EXPECT_EQ(RuntimeApiDomainGet(), nullptr);
+}
 
 TEST_F(CollectorTest, StrongHandlesKeepObjectsAndWeakHandlesLetThemGo)
 {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/ambrel/ManagedException.h"
+#include "Platform/ambrel/Metadata.h"
 #include "Platform/corlib/Coroutine.h"
 #include "Platform/corlib/Exceptions.h"
 #include "Runtime/Mono/ScriptCall.h"
@@ -178,6 +180,24 @@ TEST_F(CoroutineSchedulingTest, NullResumesInNextFramesFirstPassAfterUpdate)
     RunFrame();
     EXPECT_EQ(Log(), (Lines{"a:1", "Update", "a:2", "LateUpdate", "Update", "a:3", "LateUpdate"}));
     EXPECT_TRUE(m_List.IsEmptyList());
+}
+
+TEST_F(CoroutineSchedulingTest, TheReleaseCallRefusesADeclarationUnderAnotherSignature)
+{
+    static InternalCall<void(VeltoEngine::YieldInstruction*)> s_Wrong("VeltoEngine.Coroutine::ReleaseCoroutine()");
+    std::string message = "(nothing raised)";
+    try
+    {
+        s_Wrong(nullptr);
+    }
+    catch (const ambrel::ManagedExceptionThrow& thrown)
+    {
+        message =
+            ambrel::ClassFullName(thrown.Exception()->GetClass()) + ": " + thrown.Exception()->get_Message()->ToUtf8();
+    }
+    EXPECT_EQ(message, "System.MissingMethodException: VeltoEngine.Coroutine::ReleaseCoroutine(): the native is "
+                       "registered as void (VeltoEngine::Coroutine*) but called as void "
+                       "(VeltoEngine::YieldInstruction*)");
 }
 
 TEST_F(CoroutineSchedulingTest, BodyEndingBeforeFirstYieldGivesNoRecord)

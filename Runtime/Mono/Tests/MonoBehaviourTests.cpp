@@ -217,4 +217,115 @@ TEST_F(MonoBehaviourTest, TheEnabledBindingSwitchesOutsideTheDeadZone)
     EXPECT_FALSE(MonoBehaviourPropertyBinding::AcceptsAttribute(core::string("m_Enabled", kMemString), true));
     EXPECT_FALSE(MonoBehaviourPropertyBinding::AcceptsAttribute(core::string("m_Name", kMemString), false));
 }
+// A life-cycle callback that destroys its own component or game object: the
+// engine path that called it stops touching the freed objects, the addition
+// reports null, and nothing of the script runs afterwards.
+enum class SelfDestroyTrigger
+{
+    Add,     // the callback runs while the script is added
+    Frame,   // the callback runs in the next frame
+    Disable, // the callback runs when the script is switched off
+};
+struct SelfDestroyCase
+{
+    const char* name;
+    const char* destroyIn;
+    bool gameObject;
+    SelfDestroyTrigger trigger;
+    Log expected;
+};
+const SelfDestroyCase kSelfDestroyCases[] = {
+    {"AwakeComponent",
+     "Awake",
+     false,
+     SelfDestroyTrigger::Add,
+     {"SelfDestroyer.Awake", "SelfDestroyer.OnDisable", "SelfDestroyer.OnDestroy"}},
+    {"AwakeGameObject",
+     "Awake",
+     true,
+     SelfDestroyTrigger::Add,
+     {"SelfDestroyer.Awake", "SelfDestroyer.OnDisable", "SelfDestroyer.OnDestroy"}},
+    {"OnEnableComponent",
+     "OnEnable",
+     false,
+     SelfDestroyTrigger::Add,
+     {"SelfDestroyer.Awake", "SelfDestroyer.OnEnable", "SelfDestroyer.OnDisable", "SelfDestroyer.OnDestroy"}},
+    {"OnEnableGameObject",
+     "OnEnable",
+     true,
+     SelfDestroyTrigger::Add,
+     {"SelfDestroyer.Awake", "SelfDestroyer.OnEnable", "SelfDestroyer.OnDisable", "SelfDestroyer.OnDestroy"}},
+    {"StartComponent",
+     "Start",
+     false,
+     SelfDestroyTrigger::Frame,
+     {"SelfDestroyer.Awake", "SelfDestroyer.OnEnable", "SelfDestroyer.Start", "SelfDestroyer.OnDisable",
+      "SelfDestroyer.OnDestroy"}},
+    {"StartGameObject",
+     "Start",
+     true,
+     SelfDestroyTrigger::Frame,
+     {"SelfDestroyer.Awake", "SelfDestroyer.OnEnable", "SelfDestroyer.Start", "SelfDestroyer.OnDisable",
+      "SelfDestroyer.OnDestroy"}},
+    {"OnDisableComponent",
+     "OnDisable",
+     false,
+     SelfDestroyTrigger::Disable,
+     {"SelfDestroyer.Awake", "SelfDestroyer.OnEnable", "SelfDestroyer.OnDisable", "SelfDestroyer.OnDestroy"}},
+    {"OnDisableGameObject",
+     "OnDisable",
+     true,
+     SelfDestroyTrigger::Disable,
+     {"SelfDestroyer.Awake", "SelfDestroyer.OnEnable", "SelfDestroyer.OnDisable", "SelfDestroyer.OnDestroy"}},
+};
+
+class SelfDestroyingCallbackTest : public MonoBehaviourTest, public testing::WithParamInterface<SelfDestroyCase>
+{
+protected:
+    void TearDown() override
+    {
+        GameScripts::SelfDestroyer::s_DestroyIn = "";
+        MonoBehaviourTest::TearDown();
+    }
+};
+
+TEST_P(SelfDestroyingCallbackTest, StopsAtTheDestroyedObject)
+{
+    const SelfDestroyCase& c = GetParam();
+    GameScripts::SelfDestroyer::s_DestroyIn = c.destroyIn;
+    GameScripts::SelfDestroyer::s_DestroyGameObject = c.gameObject;
+    const InstanceID hostID = m_Host->GetInstanceID();
+    ::MonoBehaviour* behaviour = AddScript<GameScripts::SelfDestroyer>(*m_Host);
+    if (c.trigger == SelfDestroyTrigger::Add)
+        EXPECT_EQ(behaviour, nullptr);
+    else
+        ASSERT_NE(behaviour, nullptr);
+    if (c.trigger == SelfDestroyTrigger::Disable)
+        behaviour->SetEnabled(false);
+    for (int frame = 0; frame < 2; ++frame)
+        RunScriptTestFrame(1);
+    EXPECT_EQ(ScriptLog(), c.expected);
+    EXPECT_EQ(FindInstanceIDInMemory(hostID) == nullptr, c.gameObject);
+    if (c.gameObject)
+        m_Host = nullptr;
+    else
+        EXPECT_EQ(m_Host->GetComponentCount(), 1u); // the transform alone
+}
+INSTANTIATE_TEST_SUITE_P(MonoBehaviour, SelfDestroyingCallbackTest, testing::ValuesIn(kSelfDestroyCases),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(MonoBehaviourTest, DestroyingAParentTakesItsChildrenFirst)
+{
+    GameObject* child = NewScriptTestObject("child");
+    ASSERT_TRUE(child->GetTransform()->SetParent(m_Host->GetTransform(), kTransformWorldPositionStays));
+    AddScript<GameScripts::Recorder>(*child);
+    const InstanceID childID = child->GetInstanceID();
+    const InstanceID childTransformID = child->GetTransform()->GetInstanceID();
+    ScriptLog().clear();
+    DestroyScriptTestObject(m_Host);
+    m_Host = nullptr;
+    EXPECT_EQ(ScriptLog(), (Log{"OnDisable", "OnDestroy"}));
+    EXPECT_EQ(FindInstanceIDInMemory(childID), nullptr);
+    EXPECT_EQ(FindInstanceIDInMemory(childTransformID), nullptr);
+}
 } // namespace

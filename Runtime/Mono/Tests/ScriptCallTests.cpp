@@ -23,6 +23,21 @@ ScriptingMethodPtr CallsMethod(const char* name)
     return FindScriptMethod("VeltoEngine.dll", "VeltoEngine", "Calls", name);
 }
 
+// Reports whether its one argument arrived as null.
+class ArgumentProbe : public System::Object
+{
+public:
+    static bool IsNull(Ref<System::Object> value) { return value == nullptr; }
+};
+
+void DescribeScriptCallTestClasses(ambrel::ImageBuilder& image)
+{
+    image.Add<ArgumentProbe>("VeltoEngine", "ScriptCallArgumentProbe",
+                             [](ambrel::ClassBuilder<ArgumentProbe>& c)
+                             { c.Method<&ArgumentProbe::IsNull>("IsNull", ambrel::kMethodPublic); });
+}
+const TestEngine::TestEngineImageExtension s_ScriptCallTestClasses(&DescribeScriptCallTestClasses);
+
 class ScriptCallTest : public testing::Test
 {
 protected:
@@ -54,6 +69,23 @@ TEST_F(ScriptCallTest, ACountMismatchDoesNotRunAndTrimmingMakesItRun)
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(*static_cast<int32_t*>(UnboxAddress(result)), 41);
     EXPECT_EQ(Calls::s_Runs, 1);
+}
+
+TEST_F(ScriptCallTest, AParameterNothingWasPushedForReceivesNullNotAnEarlierArgument)
+{
+    ScriptingMethodPtr isNull = FindScriptMethod("VeltoEngine.dll", "VeltoEngine", "ScriptCallArgumentProbe", "IsNull");
+    ASSERT_NE(isNull, nullptr);
+    ScriptCall call;
+    call.InitStatic(isNull);
+    call.PushObject(NewScriptString("stale"));
+    EXPECT_FALSE(call.RunBool());
+    // The same call made again without its argument, and a call initialised
+    // over the old one's storage.
+    call.InitStatic(isNull);
+    EXPECT_TRUE(call.RunBool());
+    call.PushObject(NewScriptString("stale"));
+    call.ClearArguments();
+    EXPECT_TRUE(call.RunBool());
 }
 
 TEST_F(ScriptCallTest, RunBoolIsTrueOnlyForATrueResultWithoutException)

@@ -140,6 +140,16 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
                                       .Method<&EventArguments::TakeEvent>("TakeEvent", kScriptTestPrivate)
                                       .Method<&EventArguments::TakeSender>("TakeSender", kScriptTestPrivate);
                               });
+    image.Add<SelfDestroyer>("", "SelfDestroyer",
+                             [](ambrel::ClassBuilder<SelfDestroyer>& c)
+                             {
+                                 c.Parent<VeltoEngine::MonoBehaviour>()
+                                     .Method<&SelfDestroyer::Awake>("Awake", kScriptTestPrivate)
+                                     .Method<&SelfDestroyer::OnEnable>("OnEnable", kScriptTestPrivate)
+                                     .Method<&SelfDestroyer::Start>("Start", kScriptTestPrivate)
+                                     .Method<&SelfDestroyer::OnDisable>("OnDisable", kScriptTestPrivate)
+                                     .Method<&SelfDestroyer::OnDestroy>("OnDestroy", kScriptTestPrivate);
+                             });
     image.Add<Destroyer>("", "Destroyer",
                          [](ambrel::ClassBuilder<Destroyer>& c)
                          { c.Parent<VeltoEngine::MonoBehaviour>().Method<&Destroyer::Hit>("Hit", kScriptTestPrivate); });
@@ -272,6 +282,19 @@ void Destroyer::Hit()
     DestroyScriptTestObject(static_cast<Velto::Component*>(static_cast<::Object*>(m_CachedPtr))->GetGameObject());
 }
 
+void SelfDestroyer::Step(const char* callback)
+{
+    ScriptLog().push_back(std::string("SelfDestroyer.") + callback);
+    if (std::strcmp(callback, s_DestroyIn) != 0)
+        return;
+    s_DestroyIn = "";
+    auto* self = static_cast<Velto::Component*>(static_cast<::Object*>(m_CachedPtr));
+    if (s_DestroyGameObject)
+        DestroyScriptTestObject(self->GetGameObject());
+    else
+        DestroyScriptTestComponent(self);
+}
+
 void RegisterGameImage()
 {
     static const bool s_Registered = RuntimeRegisterImage("Assembly - Game.dll", &DescribeGameImage);
@@ -330,20 +353,39 @@ GameObject* NewScriptTestObject(const char* name)
     behaviour->Reset();
     gameObject.AttachComponentNoNotify(behaviour);
     behaviour->SetEnabled(true);
+    const InstanceID id = behaviour->GetInstanceID();
     behaviour->SetScriptClass(klass);
+    if (FindInstanceIDInMemory(id) != behaviour)
+        return nullptr;
     gameObject.FinishAddingComponent(behaviour);
-    return behaviour;
+    return FindInstanceIDInMemory(id) == behaviour ? behaviour : nullptr;
 }
 
-void DestroyScriptTestObject(GameObject* gameObject)
+namespace
 {
-    if (gameObject == nullptr || gameObject->IsBeingDestroyed())
-        return;
-    // The engine's order for a game object without children: deactivation,
-    // the will-destroy pass (marking it), then its components and itself.
-    gameObject->Deactivate(2);
-    gameObject->MarkBeingDestroyed();
-    gameObject->GetTransform()->RemoveFromParent();
+// Marks the game object and its subtree, children first, running each
+// component's will-destroy step.
+void MarkScriptTestSubtree(GameObject& gameObject)
+{
+    if (Transform* transform = gameObject.GetTransform())
+        for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
+            if (GameObject* child = transform->GetChild(i)->GetGameObject())
+                MarkScriptTestSubtree(*child);
+    gameObject.MarkBeingDestroyed();
+}
+
+// Frees the marked subtree, children first (the last one first); the freed
+// children stay listed until their parent goes too, as in the engine's
+// destruction order, so the walk runs over a copy.
+void FreeScriptTestSubtree(GameObject* gameObject)
+{
+    if (Transform* transform = gameObject->GetTransform())
+    {
+        std::vector<Transform*> children(transform->GetChildren().begin(), transform->GetChildren().end());
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (GameObject* child = (*it)->GetGameObject())
+                FreeScriptTestSubtree(child);
+    }
     while (gameObject->GetComponentCount() != 0)
     {
         const size_t last = gameObject->GetComponentCount() - 1;
@@ -352,6 +394,52 @@ void DestroyScriptTestObject(GameObject* gameObject)
         DestroyObject(component);
     }
     DestroyObject(gameObject);
+}
+} // namespace
+
+void DestroyScriptTestObject(GameObject* gameObject)
+{
+    // Refused like the engine refuses it: twice, or from inside an activation
+    // pass (whose loop still walks the components).
+    if (gameObject == nullptr || gameObject->IsBeingDestroyed() || gameObject->IsActivationPassRunning())
+        return;
+    // The engine's order: deactivation (scripts may destroy the object there),
+    // the will-destroy pass over the whole subtree, then children before their
+    // parents, each game object after its components.
+    const InstanceID id = gameObject->GetInstanceID();
+    gameObject->Deactivate(2);
+    if (FindInstanceIDInMemory(id) != gameObject || gameObject->IsBeingDestroyed())
+        return;
+    MarkScriptTestSubtree(*gameObject);
+    // Only the top leaves its parent.
+    if (Transform* transform = gameObject->GetTransform())
+        transform->RemoveFromParent();
+    FreeScriptTestSubtree(gameObject);
+}
+
+void DestroyScriptTestComponent(Velto::Component* component)
+{
+    if (component == nullptr)
+        return;
+    GameObject* gameObject = component->GetGameObject();
+    if (gameObject == nullptr || gameObject->IsBeingDestroyed() || gameObject->IsActivationPassRunning())
+        return;
+    if (auto* behaviour = ObjectCast<::MonoBehaviour>(component); behaviour != nullptr && behaviour->IsDestroying())
+        return;
+    const InstanceID id = component->GetInstanceID();
+    if (gameObject->IsActiveInHierarchy())
+    {
+        component->Deactivate(1);
+        if (FindInstanceIDInMemory(id) != component)
+            return;
+    }
+    component->WillDestroy();
+    if (FindInstanceIDInMemory(id) != component || component->GetGameObject() == nullptr)
+        return;
+    const int32_t index = component->GetGameObject()->GetComponentIndex(component);
+    if (index >= 0)
+        component->GetGameObject()->RemoveComponentAtIndex(static_cast<size_t>(index));
+    DestroyObject(component);
 }
 
 void RunScriptTestFrame(int32_t fixedSteps)

@@ -194,6 +194,23 @@ public:
     void Hit();
 };
 
+// Logs "SelfDestroyer.<callback>" for each life-cycle callback and, in the one
+// named by s_DestroyIn (once), destroys its own game object when
+// s_DestroyGameObject is set, else its own component.
+class SelfDestroyer : public VeltoEngine::MonoBehaviour
+{
+public:
+    void Awake() { Step("Awake"); }
+    void OnEnable() { Step("OnEnable"); }
+    void Start() { Step("Start"); }
+    void OnDisable() { Step("OnDisable"); }
+    void OnDestroy() { Step("OnDestroy"); }
+    void Step(const char* callback);
+
+    static inline const char* s_DestroyIn = "";
+    static inline bool s_DestroyGameObject = false;
+};
+
 void RegisterGameImage();
 } // namespace GameScripts
 
@@ -203,16 +220,20 @@ void EnsureScriptComponentWorld();
 // A new active game object (with a transform) named name.
 GameObject* NewScriptTestObject(const char* name);
 // Adds a script component of the class; the script runs its life cycle when
-// the game object is active.
+// the game object is active. Null when that life cycle destroyed it.
 template <typename T>
 ::MonoBehaviour* AddScript(GameObject& gameObject)
 {
     return AddScriptOfClass(gameObject, ambrel::ClassOf<T>());
 }
 ::MonoBehaviour* AddScriptOfClass(GameObject& gameObject, ScriptingClassPtr klass);
-// Destroys the game object the way the engine does: deactivation, the
-// will-destroy pass, then the objects.
+// Destroys the game object and its children the way the engine does:
+// deactivation, the will-destroy pass, then the objects, children first.
+// Refused (nothing done) twice or during an activation pass.
 void DestroyScriptTestObject(GameObject* gameObject);
+// Destroys one component the way the engine does: deactivation, the
+// will-destroy step, removal from its game object, then the object.
+void DestroyScriptTestComponent(Velto::Component* component);
 
 // One player-loop frame: the fake clock advances by one frame of 1/60 s and
 // the given number of fixed steps is run.

@@ -59,6 +59,21 @@ TEST_F(ScriptMessageSendTest, AFirstReceiverThatDestroysTheGameObjectEndsTheSend
     EXPECT_EQ(ScriptLog(), (Log{"Destroyer.Hit"}));
 }
 
+TEST_F(ScriptMessageSendTest, ABroadcastWhoseFirstReceiverDestroysTheGameObjectEndsThere)
+{
+    GameObject* child = NewScriptTestObject("child");
+    ASSERT_TRUE(child->GetTransform()->SetParent(m_Host->GetTransform(), kTransformWorldPositionStays));
+    AddScript<GameScripts::Receiver>(*child);
+    AddScript<GameScripts::Destroyer>(*m_Host);
+    const InstanceID childID = child->GetInstanceID();
+    ScriptLog().clear();
+    GameObject* host = m_Host;
+    m_Host = nullptr; // the broadcast destroys it, and the child with it
+    EXPECT_TRUE(BroadcastScriptMessage(*host, "Hit", nullptr));
+    EXPECT_EQ(ScriptLog(), (Log{"Destroyer.Hit"}));
+    EXPECT_EQ(FindInstanceIDInMemory(childID), nullptr);
+}
+
 TEST_F(ScriptMessageSendTest, InvokeRepeatRates)
 {
     ::MonoBehaviour* behaviour = AddScript<GameScripts::Receiver>(*m_Host);

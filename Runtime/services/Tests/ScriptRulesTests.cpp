@@ -14,13 +14,14 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
-#include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/loading/UnusedAssetCollector.h"
 #include "Runtime/services/ComponentAddition.h"
+#include "Runtime/services/ObjectDestruction.h"
 #include "Runtime/services/SceneSearches.h"
 #include "Runtime/services/UnusedAssetMarking.h"
 
@@ -77,13 +78,43 @@ public:
     static inline Ref<VeltoEngine::Object> s_Held;
 };
 
+// Destroys, with the engine's rules, its own component or its own game object in
+// the callback named by s_DestroyIn.
+class RulesSelfDestroyer : public VeltoEngine::MonoBehaviour
+{
+public:
+    void Awake() { Step("Awake"); }
+    void OnEnable() { Step("OnEnable"); }
+    void Step(const char* callback)
+    {
+        if (std::string(callback) != s_DestroyIn)
+            return;
+        auto* self = static_cast<Velto::Component*>(static_cast<::Object*>(m_CachedPtr));
+        if (s_DestroyGameObject)
+            DestroyObjectWithRules(self->GetGameObject(), false);
+        else
+            DestroyObjectWithRules(self, false);
+    }
+
+    static inline const char* s_DestroyIn = "";
+    static inline bool s_DestroyGameObject = false;
+};
+
 namespace
 {
 constexpr uint32_t kScriptRulesStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
 
 void DescribeScriptRulesImage(ambrel::ImageBuilder& image)
 {
-    image.Add<Unloaded>("", "Unloaded", [](ambrel::ClassBuilder<Unloaded>& c) { c.Parent<VeltoEngine::MonoBehaviour>(); });
+    image.Add<Unloaded>("", "Unloaded",
+                        [](ambrel::ClassBuilder<Unloaded>& c) { c.Parent<VeltoEngine::MonoBehaviour>(); });
+    image.Add<RulesSelfDestroyer>("", "RulesSelfDestroyer",
+                                  [](ambrel::ClassBuilder<RulesSelfDestroyer>& c)
+                                  {
+                                      c.Parent<VeltoEngine::MonoBehaviour>()
+                                          .Method<&RulesSelfDestroyer::Awake>("Awake", ambrel::kMethodPrivate)
+                                          .Method<&RulesSelfDestroyer::OnEnable>("OnEnable", ambrel::kMethodPrivate);
+                                  });
     image.Add<AssetHolder>("", "AssetHolder",
                            [](ambrel::ClassBuilder<AssetHolder>& c) { c.StaticField("s_Held", &AssetHolder::s_Held); });
     image.Add<RulesHelper>("", "RulesHelper",
@@ -115,9 +146,10 @@ protected:
         cache->attributeHelperGetRequiredComponents.method = FindMethod(helper, "GetRequiredComponents", 1, 0);
         ASSERT_TRUE(cache->attributeHelperGetParentTypeDisallowingMultipleInclusion);
         ASSERT_TRUE(cache->attributeHelperGetRequiredComponents);
-        for (ScriptingClassPtr klass : {ambrel::ClassOf<GameScripts::PlainStart>(),
-                 ambrel::ClassOf<GameScripts::CoroutineStart>(), ambrel::ClassOf<GameScripts::DerivedPlainStart>(),
-                 ambrel::ClassOf<GameScripts::QuietUpdater>(), ambrel::ClassOf<GameScripts::Receiver>()})
+        for (ScriptingClassPtr klass :
+             {ambrel::ClassOf<GameScripts::PlainStart>(), ambrel::ClassOf<GameScripts::CoroutineStart>(),
+              ambrel::ClassOf<GameScripts::DerivedPlainStart>(), ambrel::ClassOf<GameScripts::QuietUpdater>(),
+              ambrel::ClassOf<GameScripts::Receiver>()})
             ASSERT_NE(LoadScript(klass)->GetScriptClass(), nullptr);
         m_Target = NewScriptTestObject("Target");
     }
@@ -178,6 +210,36 @@ TEST_F(ScriptRulesTest, AScriptWhoseFileNameDoesNotMatchItsClassIsRefused)
     EXPECT_EQ(std::string(error.c_str()), expected);
     EXPECT_EQ(log.Errors(), (std::vector<std::string>{expected}));
     EXPECT_EQ(ScriptCount(), 0u);
+}
+
+TEST_F(ScriptRulesTest, AnAdditionWhoseScriptDestroysItReturnsNull)
+{
+    struct Case
+    {
+        const char* destroyIn;
+        bool gameObject;
+    };
+    const Case cases[] = {{"Awake", false}, {"Awake", true}, {"OnEnable", false}, {"OnEnable", true}};
+    LoadScript(ambrel::ClassOf<RulesSelfDestroyer>());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.destroyIn) + (c.gameObject ? " game object" : " component"));
+        if (m_Target == nullptr)
+            m_Target = NewScriptTestObject("Target");
+        RulesSelfDestroyer::s_DestroyIn = c.destroyIn;
+        RulesSelfDestroyer::s_DestroyGameObject = c.gameObject;
+        const InstanceID targetID = m_Target->GetInstanceID();
+        core::string error;
+        ScopedLogCapture log;
+        EXPECT_EQ(Add(ambrel::ClassOf<RulesSelfDestroyer>(), error), nullptr);
+        RulesSelfDestroyer::s_DestroyIn = "";
+        EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+        EXPECT_EQ(FindInstanceIDInMemory(targetID) == nullptr, c.gameObject);
+        if (c.gameObject)
+            m_Target = nullptr;
+        else
+            EXPECT_EQ(ScriptCount(), 0u);
+    }
 }
 
 TEST_F(ScriptRulesTest, OncePerObjectScriptsRefuseASecondOfTheirKind)

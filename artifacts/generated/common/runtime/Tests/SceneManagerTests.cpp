@@ -747,6 +747,44 @@ TEST_F(SceneScriptTest, WithoutAnActiveSceneTheRecordIsHandleZeroWithoutNameAndR
     EXPECT_FALSE(active.Equals(nullptr));
 }
 
+// Name and IsLoaded called through metadata on boxed records, the way script
+// code reaches them on a record held as an object.
+TEST_F(SceneScriptTest, BoxedRecordsAnswerNameAndIsLoadedForTheirHandle)
+{
+    ambrel::Class* sceneClass = ambrel::ClassOf<Scene>();
+    ambrel::Method* name = RuntimeApiClassGetMethodFromName(sceneClass, "Name", 0);
+    ambrel::Method* isLoaded = RuntimeApiClassGetMethodFromName(sceneClass, "IsLoaded", 0);
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(isLoaded, nullptr);
+    VeltoScene* loaded = LoadNow(1, LoadSceneOperation::kLoadFirstScene);
+    ASSERT_NE(loaded, nullptr);
+    struct Case
+    {
+        int32_t handle;
+        const char* name; // null: no scene has the handle
+        bool isLoaded;
+    };
+    const Case cases[] = {{loaded->GetHandle(), "Level1", true}, {0, nullptr, false}, {1, nullptr, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.handle);
+        Scene record;
+        record.m_SceneHandle = c.handle;
+        Ref<System::Object> boxed(ambrel::BoxValue(sceneClass, &record));
+        System::Object* exception = nullptr;
+        Ref<System::Object> text(RuntimeApiInvokeConvertArgs(name, boxed.GetObject(), nullptr, 0, &exception));
+        EXPECT_EQ(exception, nullptr);
+        if (c.name == nullptr)
+            EXPECT_EQ(text.GetObject(), nullptr);
+        else
+            EXPECT_EQ(As<System::String>(text)->ToUtf8(), c.name);
+        Ref<System::Object> flag(RuntimeApiInvokeConvertArgs(isLoaded, boxed.GetObject(), nullptr, 0, &exception));
+        EXPECT_EQ(exception, nullptr);
+        ASSERT_NE(flag.GetObject(), nullptr);
+        EXPECT_EQ(*static_cast<const bool*>(RuntimeApiObjectUnbox(flag.GetObject())), c.isLoaded);
+    }
+}
+
 TEST_F(SceneScriptTest, SceneCallbacksReachTheirHandlersOnlyWhenSet)
 {
     SceneManager::Internal_SceneLoaded(Scene{3}, LoadSceneMode::Single); // no handler: nothing
