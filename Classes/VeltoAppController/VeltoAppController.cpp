@@ -263,6 +263,9 @@ void VeltoAppController::WillTerminate(kit::Application&)
     // How many frames reached the displays: what a person watching saw.
     const std::string presented = "-> frames presented: " + std::to_string(m_PresentedFrames);
     Trace(presented.c_str());
+    // No frame may follow the engine's shutdown: a tick already due on this
+    // run-loop turn would repaint against released settings and surfaces.
+    DestroyDisplayLink();
     ShutdownEngine();
     StopMotionSensors();
 }
