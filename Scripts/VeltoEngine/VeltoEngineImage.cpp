@@ -48,6 +48,7 @@
 #include "Scripts/VeltoEngine/SerializableValues.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/SetupCoroutine.h"
+#include "Scripts/VeltoEngine/SocialPlatforms.h"
 #include "Scripts/VeltoEngine/StackTraceUtility.h"
 #include "Scripts/VeltoEngine/StateMachineBehaviour.h"
 #include "Scripts/VeltoEngine/TextMesh.h"
@@ -189,6 +190,7 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     Experimental::Rendering::DescribeRenderPipelineClasses(image);
     Experimental::Director::DescribePlayableClasses(image);
     iOS::DescribeNotificationClasses(image);
+    SocialPlatforms::DescribeSocialPlatformClasses(image);
 }
 
 void SetVeltoEngineImageExtension(ImageExtension extension)

@@ -115,10 +115,9 @@ protected:
     }
 };
 
-// Every required entry of the core cache is in the engine image, except the
-// social platform's, whose scripting interface is not built; a class or
+// Every required entry of the core cache is in the engine image; a class or
 // method the engine requires and the image lacks shows up here by name.
-TEST_F(EngineCallbackTest, TheCoreCacheFindsEveryRequiredEntryOutsideTheSocialPlatform)
+TEST_F(EngineCallbackTest, TheCoreCacheFindsEveryRequiredEntry)
 {
     RunScriptClassCacheClearers();
     ScopedLogCapture log;
@@ -126,14 +125,14 @@ TEST_F(EngineCallbackTest, TheCoreCacheFindsEveryRequiredEntryOutsideTheSocialPl
     ASSERT_NE(cache, nullptr);
     std::vector<std::string> missing;
     for (const std::string& error : log.Errors())
-        if (error.find("Unable to find") != std::string::npos &&
-            error.find("VeltoEngine.SocialPlatforms.GameCenter.") == std::string::npos)
+        if (error.find("Unable to find") != std::string::npos)
             missing.push_back(error);
     EXPECT_TRUE(missing.empty()) << missing.front();
     for (const ScriptMethodHandle* handle :
          {&cache->cameraFireOnPreCull, &cache->cameraFireOnPreRender, &cache->cameraFireOnPostRender,
           &cache->cullingGroupSendEvents, &cache->rectTransformSendReapplyDrivenProperties,
-          &cache->renderPipelineManagerDoRenderLoopInternal, &cache->renderPipelineManagerCleanupRenderPipeline})
+          &cache->renderPipelineManagerDoRenderLoopInternal, &cache->renderPipelineManagerCleanupRenderPipeline,
+          &cache->gameCenterPlatformAuthenticateCallbackWrapper, &cache->gameCenterPlatformTriggerUsersCallbackWrapper})
         EXPECT_NE(handle->method, nullptr);
     for (ScriptingClassPtr klass :
          {cache->gradient, cache->playable, cache->scriptPlayable, cache->localNotification, cache->remoteNotification,

@@ -36,15 +36,11 @@ foreach(unwanted "Exception" "could not be instantiated" "is not attached to the
     endif()
 endforeach()
 # The engine's class caches find every class and method they require in the
-# engine's script image; only the social platform's scripting interface is
-# not built yet.
-string(REGEX MATCHALL "Unable to find [^\n]*" lookups "${text}")
-foreach(lookup IN LISTS lookups)
-    string(FIND "${lookup}" "VeltoEngine.SocialPlatforms.GameCenter." social)
-    if(social EQUAL -1)
-        message(FATAL_ERROR "a class cache lacks an entry of the engine image: ${lookup}\n${text}")
-    endif()
-endforeach()
+# engine's script image.
+string(REGEX MATCH "Unable to find [^\n]*" lookup "${text}")
+if(lookup)
+    message(FATAL_ERROR "a class cache lacks an entry of the engine image: ${lookup}\n${text}")
+endif()
 if(DEFINED SERVICES)
     string(REGEX MATCH "Services not present: [^\n]*" line "${text}")
     if(NOT line STREQUAL "Services not present: ${SERVICES}")
