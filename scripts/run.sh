@@ -91,7 +91,7 @@ player=$run/../Scripts/Game/tovanix
 case "$mode" in
     play)
         # Speed 1, no bot, and the first stage next.
-        "$content" seed --play "$VELTO_LIBRARY_PATH/Preferences"
+        "$content" seed "$VELTO_LIBRARY_PATH/Preferences" --play
         cd "$run/bundle"
         exec "$player" -bundle "$run/bundle" ${args[@]+"${args[@]}"}
         ;;
