@@ -10,6 +10,10 @@
 //                                          so every object is read tolerantly
 //   fread/file                          - the direct file's bytes read with fread
 //
+// Measured in the release build: the tolerant read takes about 2.2-2.5x the
+// direct one (it walks the stored tree and converts field by field), not the
+// near parity (0.9-1.3x) noted when these cases were added; the direct case
+// reads about 420,000 objects a second.
 // Activation and the clean-up between iterations are not timed.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>

@@ -26,6 +26,18 @@
 //                      that frame, as a script asks for it: a PNG named <name>
 //                      in the Documents folder);
 //                      empty lines and lines starting with '#' are skipped
+//   -capture <tick>:<file.png>
+//                      write the picture of the frame drawn at that tick (the
+//                      first one drawn from it on) as a PNG at the file, a
+//                      path relative to the folder the player started in;
+//                      repeatable, one capture a tick. It is the engine's
+//                      screenshot, read once the frame is resolved for the
+//                      display, in a window and with "-headless" (no window,
+//                      the display's surfaces off screen on Mesa's surfaceless
+//                      EGL) alike; "-batchmode" creates no graphics device and
+//                      draws nothing, so it refuses -capture. A screenshot
+//                      event at a capture's tick is refused too (one request
+//                      a frame)
 //   -fakeclock         run on a clock of our own instead of the wall clock: the
 //                      run loop moves it from one display-link tick to the next
 //                      as soon as a tick's work is done, and every frame is
@@ -42,11 +54,14 @@
 //                      default button axis pressed in that frame and one for
 //                      the accelerometer's reading when it changed
 // Exit status: 0 after termination or quit, 1 when start-up fails, 2 for bad
-// options or an unreadable events file.
+// options or an unreadable events file, 5 when a capture was not written (the
+// run ended before its tick was drawn, or the engine could not read or store
+// the picture; each is reported on standard error).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -380,16 +395,157 @@ private:
 HostKeys g_HostKeys;
 OnScreenKeyboardText g_OnScreenKeyboardText;
 
+bool ParseLong(const char* text, long& out)
+{
+    char* end = nullptr;
+    out = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && out >= 0;
+}
+
+// The captures of "-capture". Each is requested as the engine's screenshot
+// under a name of its own in the Documents folder (the only place the
+// screenshot writes), and moved to its file once the frame was drawn and the
+// writer is done with it.
+struct PlayerCapture
+{
+    long tick = 0;
+    std::filesystem::path file;
+    std::string staged; // the screenshot's full path, once requested
+    bool requested = false;
+    bool done = false;
+    bool failed = false;
+};
+std::vector<PlayerCapture> g_Captures;
+constexpr int kExitCaptureFailed = 5;
+
+bool ParseCapture(const char* text)
+{
+    const char* colon = std::strchr(text, ':');
+    long tick = 0;
+    const std::string tickText = colon != nullptr ? std::string(text, colon) : std::string();
+    const std::string file = colon != nullptr ? std::string(colon + 1) : std::string();
+    const bool png = file.size() > 4 &&
+                     (file.compare(file.size() - 4, 4, ".png") == 0 || file.compare(file.size() - 4, 4, ".PNG") == 0);
+    if (colon == nullptr || !ParseLong(tickText.c_str(), tick) || tick < 1 || !png)
+    {
+        std::fprintf(stderr, "velto_player: -capture needs <tick>:<file.png> (a tick from 1), got \"%s\"\n", text);
+        return false;
+    }
+    for (const PlayerCapture& other : g_Captures)
+        if (other.tick == tick)
+        {
+            std::fprintf(stderr, "velto_player: -capture: tick %ld is captured twice\n", tick);
+            return false;
+        }
+    PlayerCapture capture;
+    capture.tick = tick;
+    // The shell changes the working folder to the bundle's data: the file is
+    // resolved against the folder the player started in, now.
+    capture.file = std::filesystem::absolute(file).lexically_normal();
+    g_Captures.push_back(std::move(capture));
+    return true;
+}
+
+void FailCapture(PlayerCapture& capture, const std::string& why)
+{
+    std::fprintf(stderr, "velto_player: capture at tick %ld (%s) not written: %s\n", capture.tick, capture.file.c_str(),
+                 why.c_str());
+    capture.failed = true;
+    capture.done = true;
+}
+
+void RequestCaptures()
+{
+    for (PlayerCapture& capture : g_Captures)
+    {
+        if (capture.tick != g_Tick || capture.done)
+            continue;
+        const std::string name = "velto-capture-" + std::to_string(capture.tick) + ".png";
+        ScreenshotManager::RequestScreenshot(core::string(name.c_str()), 0);
+        core::string path;
+        int32_t factor = 0;
+        if (!ScreenshotManager::GetPendingScreenshot(path, factor))
+        {
+            FailCapture(capture, "the engine refused the screenshot request");
+            continue;
+        }
+        capture.staged = path.c_str();
+        // A picture left by an earlier run must not pass for this one.
+        std::error_code ignored;
+        std::filesystem::remove(capture.staged, ignored);
+        capture.requested = true;
+    }
+}
+
+// Moves the pictures of frames already drawn to their files. A request the
+// engine no longer holds was carried out (or failed, which it logged).
+void CollectCaptures()
+{
+    bool joined = false;
+    for (PlayerCapture& capture : g_Captures)
+    {
+        if (!capture.requested || capture.done)
+            continue;
+        core::string pending;
+        int32_t factor = 0;
+        if (ScreenshotManager::GetPendingScreenshot(pending, factor) && capture.staged == pending.c_str())
+            continue;
+        if (!joined)
+        {
+            ScreenshotManager::JoinScreenshotWriter();
+            joined = true;
+        }
+        std::error_code error;
+        if (!std::filesystem::exists(capture.staged, error))
+        {
+            FailCapture(capture, "the engine wrote no picture (see its log above)");
+            continue;
+        }
+        std::filesystem::rename(capture.staged, capture.file, error);
+        if (error)
+        {
+            // Another file system: copied, then the staged picture goes.
+            error.clear();
+            std::filesystem::copy_file(capture.staged, capture.file, std::filesystem::copy_options::overwrite_existing,
+                                       error);
+            if (error)
+            {
+                FailCapture(capture, error.message());
+                continue;
+            }
+            std::filesystem::remove(capture.staged, error);
+        }
+        capture.done = true;
+    }
+}
+
+// After the run: every capture not written is reported; false when any.
+bool FinishCaptures()
+{
+    bool written = true;
+    for (PlayerCapture& capture : g_Captures)
+    {
+        if (!capture.done)
+            FailCapture(capture, capture.requested ? "the run ended before the frame was drawn"
+                                                   : "the run ended before that tick");
+        written = written && !capture.failed;
+    }
+    return written;
+}
 // Counts display-link ticks and delivers the events due at each.
 void OnTick()
 {
     ++g_Tick;
+    // The frames of earlier ticks are drawn: their pictures are collected
+    // before anything of this tick (a termination among them) runs.
+    CollectCaptures();
     const auto range = g_Events.equal_range(g_Tick);
     std::vector<std::string> due;
     for (auto it = range.first; it != range.second; ++it)
         due.push_back(it->second);
     for (const std::string& name : due)
         Deliver(name);
+    RequestCaptures();
     if (g_StopRequested || (g_FrameLimit >= 0 && g_Tick >= g_FrameLimit))
     {
         // Terminating ends the run loop; a second delivery would find no
@@ -453,12 +609,6 @@ void TracedPlayerLoop()
     std::fflush(stdout);
 }
 
-bool ParseLong(const char* text, long& out)
-{
-    char* end = nullptr;
-    out = std::strtol(text, &end, 10);
-    return end != text && *end == '\0' && out >= 0;
-}
 } // namespace
 
 void SetPlayerTickObserver(PlayerTickObserver observer)
@@ -480,6 +630,7 @@ int RunPlayer(int argc, char** argv)
 {
     bool trace = false;
     bool fakeClock = false;
+    bool batchMode = false;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "-frames") == 0)
@@ -495,6 +646,18 @@ int RunPlayer(int argc, char** argv)
             if (i + 1 >= argc || !ReadEvents(argv[++i]))
                 return 2;
         }
+        else if (std::strcmp(argv[i], "-capture") == 0)
+        {
+            if (i + 1 >= argc)
+            {
+                std::fprintf(stderr, "velto_player: -capture needs <tick>:<file.png>\n");
+                return 2;
+            }
+            if (!ParseCapture(argv[++i]))
+                return 2;
+        }
+        else if (std::strcmp(argv[i], "-batchmode") == 0)
+            batchMode = true;
         else if (std::strcmp(argv[i], "-trace") == 0)
             trace = true;
         else if (std::strcmp(argv[i], "-fakeclock") == 0)
@@ -509,6 +672,22 @@ int RunPlayer(int argc, char** argv)
             }
             GetGlobalRandomState().Seed(static_cast<uint32_t>(seed));
         }
+    }
+    if (!g_Captures.empty() && batchMode)
+    {
+        std::fprintf(stderr, "velto_player: -capture needs a graphics device, and \"-batchmode\" creates none "
+                             "(\"-headless\" draws off screen)\n");
+        return 2;
+    }
+    for (const PlayerCapture& capture : g_Captures)
+    {
+        const auto range = g_Events.equal_range(capture.tick);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second.compare(0, 11, "screenshot ") == 0)
+            {
+                std::fprintf(stderr, "velto_player: tick %ld has a screenshot event and a capture\n", capture.tick);
+                return 2;
+            }
     }
     if (fakeClock)
     {
@@ -547,5 +726,8 @@ int RunPlayer(int argc, char** argv)
     ticks.AddToRunLoop(kit::RunLoop::Main());
     const int status = ShellMain(argc, argv);
     ticks.Invalidate();
+    CollectCaptures();
+    if (!FinishCaptures() && status == 0)
+        return kExitCaptureFailed;
     return status;
 }

@@ -263,8 +263,9 @@ void VeltoAppController::WillTerminate(kit::Application&)
     // How many frames reached the displays: what a person watching saw.
     const std::string presented = "-> frames presented: " + std::to_string(m_PresentedFrames);
     Trace(presented.c_str());
-    // No frame may follow the engine's shutdown: a tick already due on this
-    // run-loop turn would repaint against released settings and surfaces.
+    // No frame may run once the engine is gone: a tick due in this same turn
+    // of the run loop would otherwise recreate the display's surfaces (the
+    // quality settings that sized them are gone) without a device.
     DestroyDisplayLink();
     ShutdownEngine();
     StopMotionSensors();

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/files/persistent/ScriptComponentReadService.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -65,8 +66,23 @@ MonoBehaviour::~MonoBehaviour()
     ReleaseScriptCache(m_ScriptCache);
 }
 
+namespace
+{
+class MonoBehaviourScriptReadService final : public IScriptComponentReadService
+{
+public:
+    void BindScriptBeforeRead(Object& component, InstanceID scriptID, Object* script) override
+    {
+        if (MonoBehaviour* behaviour = ObjectCast<MonoBehaviour>(&component))
+            behaviour->SetScriptBeforeRead(scriptID, script);
+    }
+};
+MonoBehaviourScriptReadService s_MonoBehaviourScriptReadService;
+} // namespace
+
 void MonoBehaviour::InitializeClass()
 {
+    ScriptComponentReadServiceSlot().Register(&s_MonoBehaviourScriptReadService);
     GetMessageRegistry().RegisterDefaultHandler(GetClassInfoStatic(), &MonoBehaviour::HandleScriptMessage,
                                                 &MonoBehaviour::CanHandleScriptMessage);
     InstallScriptCloneHook();
@@ -74,6 +90,7 @@ void MonoBehaviour::InitializeClass()
 
 void MonoBehaviour::CleanupClass()
 {
+    ScriptComponentReadServiceSlot().Unregister(&s_MonoBehaviourScriptReadService);
     SetCloneOfSameClassHook(nullptr);
 }
 
@@ -221,11 +238,7 @@ void MonoBehaviour::SetScriptObject(InstanceID scriptID, MonoScript* script, Scr
     if (script != nullptr)
     {
         MonoScriptCache* scriptCache = script->GetScriptCache();
-        const int32_t type = ScriptCacheScriptType(scriptCache);
-        const bool onGameObject = GetGameObject() != nullptr;
-        const bool valid = onGameObject ? (type != kScriptTypeScriptableObject && type != 2)
-                                        : type == kScriptTypeScriptableObject;
-        if (valid)
+        if (ScriptTypeFitsHolder(ScriptCacheScriptType(scriptCache)))
         {
             klass = ScriptCacheClass(scriptCache);
             executionOrder = script->GetExecutionOrder();
@@ -248,6 +261,33 @@ void MonoBehaviour::SetScriptObject(InstanceID scriptID, MonoScript* script, Scr
         ReleaseScriptInstance();
     if (registered)
         UpdateEnabledState(IsGameObjectActive());
+}
+
+bool MonoBehaviour::ScriptTypeFitsHolder(int32_t type) const
+{
+    return GetGameObject() != nullptr ? (type != kScriptTypeScriptableObject && type != 2)
+                                      : type == kScriptTypeScriptableObject;
+}
+
+void MonoBehaviour::SetScriptBeforeRead(InstanceID scriptID, Object* script)
+{
+    // Not yet read: no game object, not added to a manager.
+    m_Script = scriptID;
+    m_ScriptBoundBeforeRead = false;
+    MonoScript* monoScript = AsMonoScript(script);
+    MonoScriptCache* scriptCache = monoScript != nullptr ? monoScript->GetScriptCache() : nullptr;
+    if (scriptCache == nullptr || !IsValidScriptType(ScriptCacheScriptType(scriptCache)))
+    {
+        // The read sets the script from its stored reference and reports.
+        ReleaseScriptInstance();
+        return;
+    }
+    ScriptingClassPtr klass = ScriptCacheClass(scriptCache);
+    ReleaseScriptCache(m_ScriptCache);
+    m_ScriptCache = GetOrBuildScriptCache(klass, scriptID, monoScript->GetExecutionOrder());
+    RetainScriptCache(m_ScriptCache);
+    CreateScriptInstance(klass, nullptr);
+    m_ScriptBoundBeforeRead = true;
 }
 
 void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr wrapper)
@@ -751,7 +791,12 @@ void MonoBehaviour::TransferFields(TransferFunction& transfer)
     {
         // A component whose instance was made from its class directly keeps
         // it while the stored script is the one it already names.
-        if (script.GetInstanceID() != m_Script || m_ScriptCache == nullptr)
+        // A script bound before the read is checked against the holder the
+        // read has just named.
+        const bool boundBeforeRead = m_ScriptBoundBeforeRead;
+        m_ScriptBoundBeforeRead = false;
+        if (script.GetInstanceID() != m_Script || m_ScriptCache == nullptr ||
+            (boundBeforeRead && !ScriptTypeFitsHolder(ScriptCacheScriptType(m_ScriptCache))))
             SetScriptObject(script.GetInstanceID(), ScriptForRead(script.GetInstanceID()), nullptr);
     }
     else if constexpr (std::is_same_v<TransferFunction, IDRemapTransfer>)

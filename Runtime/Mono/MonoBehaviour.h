@@ -55,6 +55,13 @@ class MonoBehaviour : public Behaviour
     void FixedUpdate() override;
     void LateUpdate() override;
 
+    // Before a read from a file (not yet read, no game object): names the
+    // stored script and, when it is a MonoScript, binds its class and makes
+    // the instance, so the read compares the stored layout with the class's.
+    // Whether the script fits the holder is checked once the read has named
+    // the game object.
+    void SetScriptBeforeRead(InstanceID scriptID, Object* script);
+
     // Sets the script (a MonoScript's instance ID; 0 for none) and makes its
     // instance, binding the given wrapper when there is one.
     void SetScript(InstanceID script, ScriptingObjectPtr wrapper = nullptr);
@@ -120,6 +127,9 @@ private:
     // its file without activation.
     static MonoScript* ScriptForRead(InstanceID scriptID);
     void SetScriptObject(InstanceID scriptID, MonoScript* script, ScriptingObjectPtr wrapper);
+    // Whether a script of the type may drive this component: a scriptable
+    // object without a game object, any other valid script on one.
+    bool ScriptTypeFitsHolder(int32_t type) const;
 
     void CreateScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr wrapper);
     void CallUpdateMethod(int32_t slot);
@@ -142,5 +152,7 @@ private:
     bool m_StartCalled;
     bool m_UseGUILayout;
     bool m_Destroying;
+    // The script was bound before the read, when the holder was not known yet.
+    bool m_ScriptBoundBeforeRead = false;
     AudioCustomFilter* m_AudioCustomFilter = nullptr;
 };

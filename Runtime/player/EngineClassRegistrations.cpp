@@ -14,6 +14,7 @@
 #include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/camera/GUILayer.h"
 #include "Runtime/core/EngineLog.h"
+#include "Runtime/files/assetbundles/AssetBundle.h"
 #include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/graphics/mesh/Mesh.h"
@@ -88,6 +89,7 @@ void RegisterAllEngineClasses()
     TextAsset::RegisterClass();
     MonoScript::RegisterClass();
     PreloadData::RegisterClass();
+    RegisterAssetBundleClasses();
     MonoManager::RegisterClass();
     ::MonoBehaviour::RegisterClass();
     RuntimeInitializeOnLoadManager::RegisterClass();

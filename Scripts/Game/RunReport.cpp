@@ -118,6 +118,10 @@ int Finish(int playerStatus)
     {
         std::printf("%s\n", watch.line.c_str());
         std::fflush(stdout);
+        // A failure of the player's own (a capture not written) is not
+        // hidden behind a won level.
+        if (playerStatus != 0)
+            return playerStatus;
         return watch.won ? kExitWon : kExitLost;
     }
     if (playerStatus != 0)

@@ -8,7 +8,8 @@
 // display-link ticks, those of "-frames", from the start of the run).
 // The exit status then says how the level ended: 0 won, 3 lost, and 4 when the
 // player stopped (tick limit, quit) before the level ended, with a line saying
-// so. Main thread only; it reads the game's objects between player-loop passes
+// so; a failure status of the player itself (see Classes/PlayerMain.cpp)
+// comes first, after the line. Main thread only; it reads the game's objects between player-loop passes
 // and from inside the events it subscribes to, and changes none of them.
 namespace tovanix::runreport
 {

@@ -17,7 +17,12 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/serialize/CurveTransfers.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/files/archive/ArchiveWriter.h"
+#include "Runtime/files/assetbundles/AssetBundle.h"
+#include "Runtime/files/loading/PreloadData.h"
 #include "Runtime/files/archive/Compression.h"
 #include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -48,6 +53,7 @@
 #include "Tools/fuzz/FuzzAnimationRecord.h"
 #include "Tools/fuzz/FuzzMuscleClip.h"
 #include "Tools/fuzz/FuzzJsonRecord.h"
+#include "Tools/fuzz/FuzzScriptWorld.h"
 #include "Tools/fuzz/FuzzSupport.h"
 #include "Tools/shaderwriter/ShaderAssetWriter.h"
 #include "Tools/soundwriter/SoundFileWriter.h"
@@ -60,6 +66,12 @@ using Bytes = std::vector<uint8_t>;
 // The serialized-file, texture and shader seeds share one class registry.
 void FuzzSeedTextureClasses()
 {
+    // The serialized-file target's bundle, preload and script classes.
+    RegisterAssetBundleClasses();
+    PreloadData::RegisterClass();
+    MonoScript::RegisterClass();
+    MonoManager::RegisterClass();
+    ::MonoBehaviour::RegisterClass();
     Texture::RegisterClass();
     Texture2D::RegisterClass();
     Shader::RegisterClass();
@@ -419,6 +431,7 @@ void CodecSeeds()
 void SerializedFileSeeds()
 {
     FuzzRegisterObjectClasses(&FuzzSeedTextureClasses);
+    FuzzStartScriptWorld();
     struct Variant
     {
         const char* name;
@@ -476,6 +489,59 @@ void SerializedFileSeeds()
         clip->m_Frequency = 44100;
         writer.AddObject(11, *clip);
         objects.PushBack(clip);
+        // A downloaded bundle's table of contents and preload table; their
+        // references are written as null and the fuzzer varies them.
+        AssetBundle* bundle = static_cast<AssetBundle*>(
+            Object::Produce(AssetBundle::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        bundle->SetName("level");
+        bundle->m_PreloadTable.Resize(3);
+        for (int i = 0; i < 2; ++i)
+        {
+            AssetInfo info;
+            info.preloadIndex = i;
+            info.preloadSize = 2 - i;
+            bundle->m_Container.emplace(core::string(i == 0 ? "assets/level.velto" : "assets/tower.prefab"), info);
+        }
+        bundle->m_MainAsset.preloadSize = 1;
+        bundle->m_AssetBundleName = SharedConstString("level");
+        bundle->m_Dependencies.push_back(SharedConstString("shared"));
+        bundle->RebuildLookups();
+        writer.AddObject(12, *bundle);
+        objects.PushBack(bundle);
+        PreloadData* preload = static_cast<PreloadData*>(
+            Object::Produce(PreloadData::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        preload->m_Assets.Resize(2);
+        preload->m_Dependencies.PushBack(core::string("shared"));
+        writer.AddObject(13, *preload);
+        objects.PushBack(preload);
+        // A script component with its script instance, so the stored data
+        // carries every kind of script field.
+        auto* behaviour = static_cast<::MonoBehaviour*>(
+            Object::Produce(::MonoBehaviour::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        behaviour->Reset();
+        behaviour->SetScriptClass(FuzzScriptClass());
+        if (auto* fields = reinterpret_cast<FuzzScripts::FuzzScript*>(behaviour->GetInstance()))
+        {
+            fields->count = 12;
+            fields->speed = 2.5f;
+            fields->title = System::String::New("gate");
+            fields->numbers = Array<int32_t>::New(3);
+            for (int32_t k = 0; k < 3; ++k)
+                (*fields->numbers)[k] = k * 7 - 1;
+            fields->path = New<System::Collections::Generic::List<VeltoEngine::Vector3>>();
+            fields->path->Add(VeltoEngine::Vector3{1.0f, 2.0f, 3.0f});
+            fields->path->Add(VeltoEngine::Vector3{4.0f, 5.0f, 6.0f});
+            fields->nested = New<FuzzScripts::FuzzNested>();
+            fields->nested->level = 3;
+            fields->nested->label = System::String::New("inner");
+        }
+        else
+        {
+            std::fprintf(stderr, "velto_fuzz_seeds: the fuzz script has no instance\n");
+            ++s_Failures;
+        }
+        writer.AddObject(14, *behaviour, SerializedScriptType{0, 15});
+        objects.PushBack(behaviour);
         SerializedExternal external;
         external.m_PathName = "sharedassets0.assets";
         writer.AddExternal(external);

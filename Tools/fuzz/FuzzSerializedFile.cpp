@@ -3,8 +3,17 @@
 // loading thread does, the other six bits times 4 are the base offset of the
 // serialized file inside the holder. Every
 // object whose class this program knows is read, through whichever back end its
-// stored tree calls for.
+// stored tree calls for: engine assets, the bundle table of contents and the
+// preload table of downloaded bundles, and script components bound to the
+// fuzz script class, so the script-field back ends read the damaged data.
 #include <cstdint>
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/files/assetbundles/AssetBundle.h"
+#include "Runtime/files/loading/PreloadData.h"
+#include "Tools/fuzz/FuzzScriptWorld.h"
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -25,14 +34,26 @@ void FuzzNoObject(const LocalObjectRef&, InstanceID& out)
 bool FuzzReadable(const RuntimeClassInfo* classInfo)
 {
     return classInfo == FuzzAsset::GetClassInfoStatic() || classInfo == TagManager::GetClassInfoStatic() ||
-           classInfo == AudioManager::GetClassInfoStatic() || classInfo == AudioClip::GetClassInfoStatic();
+           classInfo == AudioManager::GetClassInfoStatic() || classInfo == AudioClip::GetClassInfoStatic() ||
+           classInfo == AssetBundle::GetClassInfoStatic() || classInfo == PreloadData::GetClassInfoStatic() ||
+           classInfo == ::MonoBehaviour::GetClassInfoStatic();
+}
+
+void FuzzRegisterScriptAndBundleClasses()
+{
+    RegisterAssetBundleClasses();
+    PreloadData::RegisterClass();
+    MonoScript::RegisterClass();
+    MonoManager::RegisterClass();
+    ::MonoBehaviour::RegisterClass();
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInitializeEngine();
-    FuzzRegisterObjectClasses();
+    FuzzRegisterObjectClasses(&FuzzRegisterScriptAndBundleClasses);
+    FuzzStartScriptWorld();
     static const bool s_Hooked = [] {
         PersistentManagerHooks hooks;
         hooks.localRefToInstanceID = &FuzzNoObject;
@@ -62,6 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (object == nullptr)
                 continue;
             object->Reset();
+            // The stored script names nothing here: the component reads
+            // against the fuzz class, as one whose script is loaded.
+            if (::MonoBehaviour* behaviour = ObjectCast<::MonoBehaviour>(object))
+                behaviour->SetScriptClass(FuzzScriptClass());
             const TypeTree* tree = nullptr;
             bool tolerant = false;
             file->ReadObject(pathID, (options & 2) != 0 ? 1 : 0, true, &tree, &tolerant, *object);

@@ -827,9 +827,63 @@ bool GfxDeviceGLES::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t heig
     const RenderSurfaceBase* color0 = m_ActiveSetup.colorCount > 0 ? m_ActiveSetup.color[0] : nullptr;
     if (color0 == nullptr || x < 0 || y < 0 || x + width > color0->width || y + height > color0->height)
         return false;
+    ResolvedRead resolved = ResolveActiveTargetForRead(color0, x, y, width, height);
     m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
+    ReleaseResolvedRead(resolved);
     return CheckGLErrors(m_Api, "ReadPixels", kGfxDeviceGLESSource, __LINE__);
+}
+
+GfxDeviceGLES::ResolvedRead GfxDeviceGLES::ResolveActiveTargetForRead(const RenderSurfaceBase* color, int32_t x,
+                                                                      int32_t y, int32_t width, int32_t height)
+{
+    ResolvedRead read;
+    if (color == nullptr || m_Api.glBlitFramebuffer == nullptr || m_Api.glGenFramebuffers == nullptr)
+        return read;
+    // The query answers for the bound draw framebuffer, which is the active
+    // target: it holds for the shell's surfaces and the back buffer alike,
+    // whatever sample count their records carry.
+    GLint samples = 0;
+    m_Api.glGetIntegerv(GL_SAMPLES, &samples);
+    if (samples <= 1)
+        return read;
+    GLint source = 0;
+    m_Api.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &source);
+    m_Api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &read.savedDraw);
+    // A resolving blit may not move pixels (GL ES 3): the copy has the
+    // target's size, and the part of the rectangle inside the target keeps
+    // its place (what lies outside reads as undefined, as it would anyway).
+    const int32_t left = std::max(x, 0);
+    const int32_t bottom = std::max(y, 0);
+    const int32_t right = std::min(x + width, color->width);
+    const int32_t top = std::min(y + height, color->height);
+    if (right <= left || top <= bottom)
+        return read;
+    read.savedRead = source;
+    read.color = m_Api.CreateRenderbuffer(1, GrabSurfaceRow(color), color->width, color->height);
+    m_Api.glGenFramebuffers(1, &read.framebuffer);
+    m_Api.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, read.framebuffer);
+    m_Api.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, read.color);
+    m_Api.ForgetFramebufferBindings();
+    const GfxRect rect{left, bottom, right - left, top - bottom};
+    m_Api.BlitFramebuffer(static_cast<uint32_t>(source), 1, read.framebuffer, 0, rect, rect, 0);
+    m_Api.glBindFramebuffer(GL_READ_FRAMEBUFFER, read.framebuffer);
+    return read;
+}
+
+void GfxDeviceGLES::ReleaseResolvedRead(ResolvedRead& read)
+{
+    if (read.framebuffer == 0)
+        return;
+    m_Api.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read.savedRead));
+    m_Api.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(read.savedDraw));
+    m_Api.glDeleteFramebuffers(1, &read.framebuffer);
+    m_Api.DeleteRenderbuffer(read.color);
+    read.framebuffer = 0;
+    // The cache's bindings were bypassed: the next use binds the active
+    // targets again.
+    m_Api.ForgetFramebufferBindings();
+    m_FramebufferDirty = true;
 }
 
 bool GfxDeviceGLES::ReadbackImage(void* image, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -884,9 +938,11 @@ bool GfxDeviceGLES::ReadbackImage(void* image, int32_t x, int32_t y, int32_t wid
         return false;
     }
     std::vector<uint8_t> pixels(static_cast<size_t>(clippedWidth) * static_cast<size_t>(clippedHeight) * readBytes);
+    ResolvedRead resolved = ResolveActiveTargetForRead(color0, sourceX, sourceY, clippedWidth, clippedHeight);
     m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     m_Api.glReadPixels(sourceX, sourceY, clippedWidth, clippedHeight, GL_RGBA,
         floatTarget ? GL_FLOAT : GL_UNSIGNED_BYTE, pixels.data());
+    ReleaseResolvedRead(resolved);
     uint8_t* destination = view->GetRowPtr(bottom) + static_cast<size_t>(left) * pixelBytes;
     if (readFormat == format)
     {

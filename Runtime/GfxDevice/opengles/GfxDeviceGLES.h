@@ -372,6 +372,21 @@ private:
     // multisampling first.
     int32_t GrabSurfaceRow(const RenderSurfaceBase* surface) const;
     bool GrabNeedsResolve(const RenderSurfaceBase* source, int32_t sourceRow, int32_t destinationRow);
+    // glReadPixels refuses a multisampled framebuffer: a read of one reads a
+    // single-sampled copy of the rectangle (at the same coordinates), resolved
+    // into a framebuffer of its own and bound for reading; framebuffer 0 when
+    // the active target can be read as it is. The active targets must be
+    // bound; the release binds again what was bound before.
+    struct ResolvedRead
+    {
+        uint32_t framebuffer = 0;
+        uint32_t color = 0;
+        int32_t savedDraw = 0;
+        int32_t savedRead = 0;
+    };
+    ResolvedRead ResolveActiveTargetForRead(const RenderSurfaceBase* color, int32_t x, int32_t y, int32_t width,
+                                            int32_t height);
+    void ReleaseResolvedRead(ResolvedRead& read);
     uint32_t FramebufferFor(const RenderTargetSetup& setup);
     // The framebuffer with the context that made it: the back buffer's
     // belongs to the master context, cached ones to the current context.

@@ -11,6 +11,11 @@
 
 VELTO_IMPLEMENT_OBJECT_CLASS(AssetBundle, "AssetBundle", "", AssetBundle::kClassID, kClassFlagsNone)
 
+void RegisterAssetBundleClasses()
+{
+    AssetBundle::RegisterClass();
+}
+
 // ---- Stored forms ---------------------------------------------------------------
 
 // The container's stored element and the container itself: a "map" holding an

@@ -109,3 +109,7 @@ private:
     IDIndex<const AssetInfo*> m_AssetIndex;
     IDIndex<const RuntimeClassInfo*> m_AssetClassIndex;
 };
+
+// Registers the bundle class with the engine's class registry; the player's
+// start-up calls it with the other engine classes, before any bundle loads.
+void RegisterAssetBundleClasses();

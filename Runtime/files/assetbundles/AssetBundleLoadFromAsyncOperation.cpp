@@ -324,6 +324,15 @@ bool AssetBundleLoadFromAsyncOperation::MakeBundle(const dynamic_array<core::str
     {
         bundle = static_cast<AssetBundle*>(
             Object::Produce(AssetBundle::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        if (bundle == nullptr)
+        {
+            // No bundle class in this program (or no ID left): the files were
+            // mounted for nothing, so they and the archive go again.
+            SetResult(kResultIncompatible);
+            CloseAndUnmount(paths);
+            DeleteReader();
+            return false;
+        }
         bundle->m_RuntimeCompatibility = 0;
     }
     bundle->SetArchive(m_Reader);

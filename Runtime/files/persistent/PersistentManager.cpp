@@ -39,11 +39,10 @@ bool PersistentManagerIsAcceptableExternalPath(const core::string& path)
         return true;
     const char* text = path.c_str();
     static const char kArchivePrefix[] = "archive:/";
+    // What follows the archive prefix obeys the same rules as any other name.
     if (std::strncmp(text, kArchivePrefix, sizeof(kArchivePrefix) - 1) == 0)
         text += sizeof(kArchivePrefix) - 1;
-    else if (std::strchr(text, ':') != nullptr)
-        return false;
-    if (*text == '\0' || *text == '/' || *text == '\\')
+    if (std::strchr(text, ':') != nullptr || *text == '\0' || *text == '/' || *text == '\\')
         return false;
     // Every segment, separated by either slash, must not be "..".
     const char* segment = text;
@@ -180,10 +179,17 @@ InstanceID PersistentManager::LocalRefToInstanceID(const LocalObjectRef& localRe
             localRef.m_FileID, static_cast<long long>(localRef.m_PathID));
         return 0;
     }
-    int32_t globalIndex = m_FileBeingRead;
+    return LocalRefToInstanceIDInFile(m_FileBeingRead, localRef);
+}
+
+InstanceID PersistentManager::LocalRefToInstanceIDInFile(int32_t index, const LocalObjectRef& localRef)
+{
+    if (localRef.m_PathID == 0 || index < 0 || static_cast<size_t>(index) >= m_LocalToGlobal.size())
+        return 0;
+    int32_t globalIndex = index;
     if (localRef.m_FileID != 0)
     {
-        const auto& localToGlobal = m_LocalToGlobal[static_cast<size_t>(m_FileBeingRead)];
+        const auto& localToGlobal = m_LocalToGlobal[static_cast<size_t>(index)];
         auto found = localToGlobal.find(localRef.m_FileID);
         if (found == localToGlobal.end())
             return 0;

@@ -206,7 +206,13 @@ private:
     Object* ActivatePendingObject(InstanceID instanceID);
     Object* PendingObjectFor(SerializedFileReader& file, int32_t index, int64_t pathID, InstanceID instanceID,
         bool requested);
-    Object* ProduceObjectForFile(SerializedFileReader& file, int64_t pathID, InstanceID instanceID);
+    // outScript: the stored script reference of a script component.
+    Object* ProduceObjectForFile(SerializedFileReader& file, int64_t pathID, InstanceID instanceID,
+                                 LocalObjectRef& outScript);
+    // Names the stored script to an object of variable layout before its read.
+    void BindStoredScript(Object& object, int32_t index, const LocalObjectRef& scriptRef);
+    // LocalRefToInstanceID for a reference stored in the file at the index.
+    InstanceID LocalRefToInstanceIDInFile(int32_t index, const LocalObjectRef& localRef);
     void ReadPendingObject(SerializedFileReader& file, int32_t index, int64_t pathID, Object& object,
         bool persistent);
     void CompletePendingRead(InstanceID instanceID);

@@ -7,6 +7,7 @@
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/files/persistent/ScriptComponentReadService.h"
 #include "Runtime/objects/PostLoadQueue.h"
 
 namespace
@@ -30,7 +31,24 @@ private:
     PersistentManager& m_Manager;
     int32_t m_Previous;
 };
+class NullScriptComponentReadService final : public IScriptComponentReadService
+{
+public:
+    void BindScriptBeforeRead(Object&, InstanceID, Object*) override
+    {
+        LogServiceSkippedOnce("PersistentManager: no script component read service, binding the stored script "
+                              "before the read skipped");
+    }
+};
+NullScriptComponentReadService s_NullScriptComponentReadService;
+OwnerServiceSlot<IScriptComponentReadService> s_ScriptComponentReadServiceSlot("ScriptComponentReads",
+                                                                               s_NullScriptComponentReadService);
 } // namespace
+
+OwnerServiceSlot<IScriptComponentReadService>& ScriptComponentReadServiceSlot()
+{
+    return s_ScriptComponentReadServiceSlot;
+}
 
 Object* PersistentManager::LoadObjectByInstanceID(InstanceID instanceID)
 {
@@ -145,7 +163,6 @@ Object* PersistentManager::ReadObjectByInstanceID(InstanceID instanceID)
 Object* PersistentManager::PendingObjectFor(SerializedFileReader& file, int32_t index, int64_t pathID,
     InstanceID instanceID, bool requested)
 {
-    (void)index;
     RecursiveLockScope pending(m_PendingLock);
     auto found = m_PendingObjects.find(instanceID);
     if (found != m_PendingObjects.end())
@@ -154,24 +171,33 @@ Object* PersistentManager::PendingObjectFor(SerializedFileReader& file, int32_t 
             found->second.loadRequested = true;
         return found->second.object;
     }
-    Object* object = ProduceObjectForFile(file, pathID, instanceID);
+    LocalObjectRef scriptRef;
+    Object* object = ProduceObjectForFile(file, pathID, instanceID, scriptRef);
     if (object == nullptr)
         return nullptr;
     PendingObject entry;
     entry.object = object;
     entry.loadRequested = requested;
     m_PendingObjects.emplace(instanceID, entry);
+    // After the entry exists: reading the script may meet references back to
+    // this object, which must find it pending instead of producing it again.
+    if (scriptRef.m_PathID != 0 && object->HasVariableLayout())
+        BindStoredScript(*object, index, scriptRef);
     return object;
 }
 
-Object* PersistentManager::ProduceObjectForFile(SerializedFileReader& file, int64_t pathID, InstanceID instanceID)
+Object* PersistentManager::ProduceObjectForFile(SerializedFileReader& file, int64_t pathID, InstanceID instanceID,
+                                                LocalObjectRef& outScript)
 {
     SerializedObjectInfo info;
     if (!file.GetObjectInfo(pathID, info))
         return nullptr;
     Object* object = Object::Produce(info.classInfo, instanceID, info.label, kCreateObjectFromNonMainThread);
     if (object != nullptr)
+    {
+        outScript = info.script;
         return object;
+    }
     if (info.classInfo != nullptr || info.classID != 0)
     {
         VELTO_LOG_ERROR("Could not produce class with ID %d.\nThis could be caused by a class being stripped from "
@@ -183,6 +209,32 @@ Object* PersistentManager::ProduceObjectForFile(SerializedFileReader& file, int6
         VELTO_LOG_ERROR("Could not produce class with NULL type.");
     }
     return nullptr;
+}
+
+void PersistentManager::BindStoredScript(Object& object, int32_t index, const LocalObjectRef& scriptRef)
+{
+    // Callers hold the manager lock and the pending lock (both recursive), so
+    // the script may be read here like any reference met during a read.
+    const InstanceID scriptID = LocalRefToInstanceIDInFile(index, scriptRef);
+    Object* script = nullptr;
+    if (scriptID != 0)
+    {
+        auto found = m_PendingObjects.find(scriptID);
+        if (found != m_PendingObjects.end())
+            script = found->second.object;
+        else
+        {
+            ObjectRegistryLockScope registry;
+            script = FindInstanceIDInMemory(scriptID);
+        }
+        // A script not loaded yet is read now, without activation, and joins
+        // the batch: the component's fields are read against its class
+        // either way, and knowing it before the read spares the tolerant
+        // reader when the stored layout is the class's.
+        if (script == nullptr)
+            script = ReadObjectByInstanceID(scriptID);
+    }
+    ScriptComponentReadServiceSlot().Get().BindScriptBeforeRead(object, scriptID, script);
 }
 
 void PersistentManager::ReadPendingObject(SerializedFileReader& file, int32_t index, int64_t pathID, Object& object,

@@ -4,13 +4,56 @@
 #include <limits>
 #include <new>
 
+#include "Runtime/core/EngineLog.h"
 #include "Runtime/files/serialized/SerializedFile.h"
+#include "Runtime/files/vfs/File.h"
+#include "Runtime/files/vfs/FileEntry.h"
+#include "Runtime/files/vfs/FileUtilities.h"
 #include "Runtime/memory/MemoryManager.h"
 
 namespace
 {
 // The serialized file's cache blocks: the size every opened file reads with.
 constexpr uint64_t kSerializedFileOpenerCacheBlockSize = 7168;
+// Resource images are read whole, aligned for the data types stored in them.
+constexpr size_t kResourceImageAlignment = 16;
+
+// The side file path + suffix read whole into memory (label Resource), or null
+// when there is none. An image that cannot be read completely is reported and
+// dropped: the reads that use it know no size to check a shorter one against.
+void* ReadResourceImage(const core::string& path, const char* suffix)
+{
+    const core::string imagePath = path + suffix;
+    if (!FileExists(imagePath))
+        return nullptr;
+    File file;
+    uint64_t size = 0;
+    uint64_t got = 0;
+    void* image = nullptr;
+    if (file.Open(imagePath, kFileModeRead, 0))
+    {
+        size = file.GetSize();
+        if (size <= uint64_t(std::numeric_limits<size_t>::max()) - kResourceImageAlignment)
+        {
+            image = NewLabeled(std::max<size_t>(size_t(size), 1), kMemResource, kResourceImageAlignment, __FILE__,
+                               __LINE__);
+            while (got < size)
+            {
+                const uint64_t read = file.Read(static_cast<uint8_t*>(image) + got, size - got);
+                if (read == 0)
+                    break;
+                got += read;
+            }
+        }
+        file.Close();
+    }
+    if (image != nullptr && got == size)
+        return image;
+    if (image != nullptr)
+        FreeLabeled(image, kMemResource);
+    VELTO_LOG_ERROR("Resource image couldn't be loaded completely");
+    return nullptr;
+}
 
 class ManagedSerializedFile final : public SerializedFileReader
 {
@@ -94,9 +137,18 @@ int32_t OpenSerializedFileForManager(const SerializedFileOpenRequest& request, S
     // cannot be one this reader opens.
     if (request.offset < 0 || request.offset > int64_t(std::numeric_limits<uint32_t>::max()))
         return SerializedFile::kInvalid;
+    // Slot 2 (streamed data, "resS") is never read here: its readers stream
+    // from the file itself.
+    void* images[3] = {nullptr, nullptr, nullptr};
+    if (request.withResourceImages)
+    {
+        images[0] = ReadResourceImage(request.realPath, ".resG");
+        images[1] = ReadResourceImage(request.realPath, ".res");
+    }
     SerializedFile* file = new SerializedFile(kMemSerialization);
-    const int32_t result = file->Open(request.realPath.c_str(), nullptr, kSerializedFileOpenerCacheBlockSize,
-        request.options, static_cast<uint32_t>(request.offset), request.length);
+    // The file owns the images from here on, whether it opens or not.
+    const int32_t result = file->Open(request.realPath.c_str(), images, kSerializedFileOpenerCacheBlockSize,
+                                      request.options, static_cast<uint32_t>(request.offset), request.length);
     if (result != SerializedFile::kOpened)
     {
         file->Release();

@@ -749,9 +749,11 @@ bool SerializedFile::GetExternal(int32_t index, SerializedExternal& out) const
 bool SerializedFile::IsAcceptableExternalPath(const char* path)
 {
     static constexpr const char kArchivePrefix[] = "archive:/";
+    // What follows the archive prefix is a path inside the archive and obeys
+    // the same rules as any other name: "archive://etc/passwd" is absolute.
     if (std::strncmp(path, kArchivePrefix, sizeof(kArchivePrefix) - 1) == 0)
         path += sizeof(kArchivePrefix) - 1;
-    else if (path[0] == '/' || path[0] == '\\' || std::strchr(path, ':') != nullptr)
+    if (path[0] == '\0' || path[0] == '/' || path[0] == '\\' || std::strchr(path, ':') != nullptr)
         return false;
     // No segment may climb out of the folder the file lives in.
     const char* segment = path;

@@ -86,7 +86,11 @@ public:
 
     // Opens the file at path through a FileCacherRead of the given cache size.
     // resourceImages: three pointers (or null) handed to every direct read; the
-    // file frees them (label Resource) when destroyed. length -1: the reader's.
+    // file frees them (label Resource) when destroyed. baseOffset: where the
+    // file starts in its holder. length: the end position in the holder that
+    // the file may reach, compared with base offset + the stored file size
+    // (not with the file size alone); -1, or more than the holder has, gives
+    // the holder's length.
     int32_t Open(const char* path, void* const* resourceImages, uint64_t cacheSize, TransferOptions options,
                  uint32_t baseOffset, int64_t length);
     // The same over a reader the file takes ownership of (memory sources, tests).

@@ -17,6 +17,7 @@
 #include "Runtime/core/Utilities/LogOnce.h"
 #include "Runtime/core/Utilities/OwnerService.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
+#include "Runtime/files/assetbundles/AssetBundle.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/loading/PreloadQueue.h"
 #include "Runtime/files/persistent/PersistentManager.h"
@@ -404,6 +405,9 @@ TEST_F(PlayerStartupTest, StartWiresTheWaitingRegistrations)
     // its shared collision form through the physics module.
     EXPECT_NE(FindClassByID(Mesh::kClassID), nullptr);
     EXPECT_NE(FindClassByID(64), nullptr);
+    // Bundles are a class of the player: every bundle load produces one.
+    ASSERT_NE(FindClassByID(AssetBundle::kClassID), nullptr);
+    EXPECT_NE(FindClassByID(AssetBundle::kClassID)->m_Factory, nullptr);
     // Fonts and text meshes are classes of the player; the text module is loaded.
     EXPECT_NE(FindClassByID(128), nullptr);
     EXPECT_NE(FindClassByID(102), nullptr);

@@ -41,7 +41,8 @@ VELTO_IMPLEMENT_OBJECT_CLASS(CachedBundleAsset, "CachedBundleAsset", "", 9643, k
 namespace
 {
 const TestClassRegistration s_RegisterCachedBundleAsset(&CachedBundleAsset::RegisterClass);
-const TestClassRegistration s_RegisterCachedBundleClass(&AssetBundle::RegisterClass);
+// The bundle class comes from the engine's own registration, as in the player.
+const TestClassRegistration s_RegisterCachedBundleClass(&RegisterAssetBundleClasses);
 
 const char kCachedBundleURL[] = "http://127.0.0.1/bundles/level.velto?v=3";
 

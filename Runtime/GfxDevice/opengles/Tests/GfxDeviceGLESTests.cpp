@@ -508,6 +508,36 @@ TEST_F(GfxDeviceGLESTest, ReadbackIntoAnImageStaysInsideIt)
     gles.DestroyRenderSurface(color);
 }
 
+// glReadPixels refuses a multisampled framebuffer; reads of one see its
+// resolved pixels, and the target stays bound for what is drawn next.
+TEST_F(GfxDeviceGLESTest, ReadbackOfAMultisampledTargetReadsItsResolvedPixels)
+{
+    GfxDeviceGLES& gles = Create(3);
+    if (GetGraphicsCaps().gles.maxAASamples < 4)
+        GTEST_SKIP() << "the context has no 4-sample render targets";
+    RenderSurfaceBase* color = gles.CreateRenderColorSurface(0, 16, 16, 4, 1, 2, 0, 0);
+    ASSERT_NE(color, nullptr);
+    gles.ApplyRenderTargets(Target(color));
+    const std::array<uint8_t, 4> first{0, 128, 255, 255};
+    const std::array<uint8_t, 4> second{255, 0, 0, 255};
+    for (const auto& wanted : {first, second})
+    {
+        gles.Clear(1, ColorRGBAf{wanted[0] / 255.0f, wanted[1] / 255.0f, wanted[2] / 255.0f, 1.0f}, 1.0f, 0);
+        std::vector<uint8_t> memory(4 * 4 * 4, 0xAB);
+        ImageView view(4, 4, 4 * 4, TextureFormat::RGBA32, memory.data());
+        ASSERT_TRUE(gles.ReadbackImage(&view, 6, 6, 4, 4, 0, 0));
+        for (int32_t i = 0; i < 16; ++i)
+            EXPECT_EQ((std::array<uint8_t, 4>{memory[i * 4], memory[i * 4 + 1], memory[i * 4 + 2], memory[i * 4 + 3]}),
+                      wanted)
+                << i;
+        std::array<uint8_t, 4> pixel{};
+        ASSERT_TRUE(gles.ReadPixels(15, 15, 1, 1, pixel.data()));
+        EXPECT_EQ(pixel, wanted);
+    }
+    EXPECT_EQ(gles.Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    gles.DestroyRenderSurface(color);
+}
+
 namespace
 {
 // Counts glBlitFramebuffer calls on top of the driver's.

@@ -286,6 +286,60 @@ TEST_F(AssetBundleLoadTest, MissingBundleObjectFailsUnderChecksAndGivesAnEmptyBu
     unchecked->Release();
 }
 
+Object* ProduceNoBundle(MemoryLabel, int32_t)
+{
+    return nullptr;
+}
+
+// Makes every production of an AssetBundle fail for its lifetime.
+class ScopedFailingBundleFactory
+{
+public:
+    ScopedFailingBundleFactory()
+        : m_Class(const_cast<RuntimeClassInfo*>(AssetBundle::GetClassInfoStatic()))
+        , m_Saved(m_Class->m_Factory)
+    {
+        m_Class->m_Factory = &ProduceNoBundle;
+    }
+    ~ScopedFailingBundleFactory() { m_Class->m_Factory = m_Saved; }
+    ScopedFailingBundleFactory(const ScopedFailingBundleFactory&) = delete;
+    ScopedFailingBundleFactory& operator=(const ScopedFailingBundleFactory&) = delete;
+
+private:
+    RuntimeClassInfo* m_Class;
+    ObjectFactory m_Saved;
+};
+
+TEST_F(AssetBundleLoadTest, ABundleThatCannotBeProducedFailsWithNothingMountedOrOpen)
+{
+    const auto bytes = WriteArchive("a.bundle", {{"CAB-np", 4}});
+    DescribeFile("archive:/CAB-np/CAB-np", false);
+    for (bool checks : {true, false})
+    {
+        SCOPED_TRACE(checks);
+        auto* operation = new AssetBundleLoadFromStreamAsyncOperation("noclass");
+        operation->SetCompatibilityChecks(checks);
+        ASSERT_TRUE(Stream(*operation, bytes, 64));
+        const core::string folder = operation->GetDataPath();
+        {
+            ScopedFailingBundleFactory failing;
+            ScopedLogCapture log;
+            operation->FinishOnMainThread();
+            EXPECT_EQ(operation->GetResultCode(), 6);
+            EXPECT_EQ(log.Errors(), std::vector<std::string>{"The AssetBundle 'noclass' can't be loaded because it "
+                                                             "was not built with the right version or build target."});
+        }
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_EQ(operation->GetBundleInstanceID(), 0);
+        EXPECT_FALSE(operation->HasReader());
+        EXPECT_FALSE(m_Manager->IsFileOpen("archive:/CAB-np/CAB-np"));
+        EXPECT_FALSE(FileExists("archive:/CAB-np/CAB-np"));
+        operation->Release();
+        operation->Release();
+        EXPECT_FALSE(MemFolderExists(folder));
+    }
+}
+
 TEST_F(AssetBundleLoadTest, StreamWithoutSerializedFileNodeFailsOnceTheDirectoryIsParsed)
 {
     const auto bytes = WriteArchive("a.bundle", {{"CAB-1", 0}, {"CAB-1.resS", 0}});

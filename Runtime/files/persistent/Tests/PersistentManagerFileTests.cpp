@@ -2,7 +2,9 @@
 // loads, repairs and wires up with the real reader.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -10,14 +12,79 @@
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/persistent/SerializedFileOpener.h"
 #include "Runtime/files/persistent/Tests/PersistentManagerTestSupport.h"
+#include "Runtime/files/vfs/FileUtilities.h"
+#include "Runtime/files/vfs/MemoryFileSystem.h"
 #include "Runtime/objects/ManagerTable.h"
+#include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/TagManager.h"
+#include "Runtime/serialize/DirectBinaryRead.h"
+#include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Tools/writer/PersistentManagerReferenceMapper.h"
 #include "Tools/writer/SerializedFileWriter.h"
 
+// What the last direct read of a ResourceImageProbe was handed: per image slot,
+// whether there was one, its first bytes and whether it was 16-byte aligned.
+struct ResourceImageSeen
+{
+    bool present[3] = {false, false, false};
+    std::string start;
+    bool aligned = false;
+};
+ResourceImageSeen s_ResourceImageSeen;
+
+class ResourceImageProbe : public NamedObject
+{
+    VELTO_DECLARE_OBJECT_CLASS(ResourceImageProbe, NamedObject)
+    VELTO_DECLARE_TRANSFERS()
+    ResourceImageProbe(MemoryLabel label, ObjectCreationMode)
+        : NamedObject(label)
+    {
+    }
+    int32_t m_Value = 0;
+};
+
+template <typename TransferFunction>
+void ResourceImageProbe::TransferFields(TransferFunction& transfer)
+{
+    Super::TransferFields(transfer);
+    TransferField(transfer, "m_Value", m_Value);
+    if constexpr (std::is_same_v<TransferFunction, DirectBinaryRead>)
+    {
+        s_ResourceImageSeen = ResourceImageSeen();
+        for (int i = 0; i < 3; ++i)
+            s_ResourceImageSeen.present[i] = transfer.m_ResourceImages[i] != nullptr;
+        if (const void* image = transfer.m_ResourceImages[0])
+        {
+            s_ResourceImageSeen.start.assign(static_cast<const char*>(image), 8);
+            s_ResourceImageSeen.aligned = reinterpret_cast<uintptr_t>(image) % 16 == 0;
+        }
+    }
+}
+VELTO_IMPLEMENT_TRANSFERS(ResourceImageProbe)
+VELTO_IMPLEMENT_OBJECT_CLASS(ResourceImageProbe, "ResourceImageProbe", "", 9677, kClassFlagsNone)
+
 namespace
 {
+const TestClassRegistration s_RegisterResourceImageProbe(&ResourceImageProbe::RegisterClass);
+
+// A memory file system whose ".resG" files claim more bytes than they hold, as
+// a side file cut short while it is read.
+class ShortSideFileHandler : public MemoryFileSystem
+{
+public:
+    ShortSideFileHandler()
+        : MemoryFileSystem("shortread:")
+    {
+    }
+    uint64_t Size(FileEntry& entry) override
+    {
+        const uint64_t size = MemoryFileSystem::Size(entry);
+        const std::string path = entry.GetPath();
+        return path.size() > 5 && path.compare(path.size() - 5, 5, ".resG") == 0 ? size + 16 : size;
+    }
+};
+
 // The engine's add-component rules belong to a later module; the repair only
 // needs a plain Transform attached.
 Velto::Component* PmfAddPlainComponent(GameObject& gameObject, const RuntimeClassInfo* classInfo)
@@ -185,4 +252,57 @@ TEST_F(PersistentManagerFileTest, GlobalManagersLoadFromTheSettingsFileAndNeedPr
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->TagFromName("Enemy"), 20000);
     SetManagerInTable(kTagManagerSlot, nullptr);
+}
+
+TEST_F(PersistentManagerFileTest, SideFilesAreReadAsResourceImagesAndHandedToDirectReads)
+{
+    const InstanceID id = Source<ResourceImageProbe>("level.assets", 1)->GetInstanceID();
+    const std::string path = WriteSources("level.assets");
+    WriteTextFile(path + ".resG", "GPUBYTES-and-the-rest");
+
+    ScopedLogCapture log;
+    s_ResourceImageSeen = ResourceImageSeen();
+    ASSERT_NE(ResolveInstanceID(id), nullptr);
+    EXPECT_TRUE(s_ResourceImageSeen.present[0]);
+    EXPECT_EQ(s_ResourceImageSeen.start, "GPUBYTES");
+    EXPECT_TRUE(s_ResourceImageSeen.aligned);
+    EXPECT_FALSE(s_ResourceImageSeen.present[1]) << "no .res file";
+    EXPECT_FALSE(s_ResourceImageSeen.present[2]) << "the streamed slot stays empty";
+    EXPECT_TRUE(log.Errors().empty());
+}
+
+TEST_F(PersistentManagerFileTest, ASideFileThatReadsShortIsReportedAndNotHandedOn)
+{
+    ShortSideFileHandler handler;
+    ASSERT_TRUE(FileSystemInstance()->Mount(&handler));
+    struct Unmount
+    {
+        ShortSideFileHandler& handler;
+        ~Unmount() { FileSystemInstance()->Unmount(&handler); }
+    } unmount{handler};
+    Source<ResourceImageProbe>("short.assets", 1);
+    const std::string local = WriteSources("short.assets");
+    const std::string bytes = ReadTextFile(local);
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), core::string("shortread:/short.assets")));
+    ASSERT_TRUE(WriteBytesToFile("GPUBYTES", 8, core::string("shortread:/short.assets.resG")));
+    ASSERT_TRUE(WriteBytesToFile("CPUBYTES", 8, core::string("shortread:/short.assets.res")));
+
+    SerializedFileOpenRequest request;
+    request.realPath = "shortread:/short.assets";
+    request.withResourceImages = true;
+    SerializedFileReader* reader = nullptr;
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(OpenSerializedFileForManager(request, reader), 0);
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{"Resource image couldn't be loaded completely"});
+    }
+    ASSERT_NE(reader, nullptr);
+    auto* probe = static_cast<ResourceImageProbe*>(
+        Object::Produce(ResourceImageProbe::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    s_ResourceImageSeen = ResourceImageSeen();
+    reader->ReadObject(1, kSerializedFileReadDirect, false, *probe);
+    EXPECT_FALSE(s_ResourceImageSeen.present[0]) << "a partial image is never handed to a read";
+    EXPECT_TRUE(s_ResourceImageSeen.present[1]);
+    DestroyObject(probe);
+    reader->Release();
 }

@@ -193,10 +193,12 @@ TEST_F(PersistentManagerTest, LocalReferencesOfTheFileBeingReadBecomeInstanceIDs
 
 TEST_F(PersistentManagerTest, ExternalPathsOutsideTheDataAreRefused)
 {
-    const std::vector<std::string> externals = {"/etc/passwd", "../outside.assets", "archive:/CAB-1/CAB-1",
-        "library/velto default resources", "sub/dir/shared.assets", "mem:/x", "sub/../../up", "C:\\data.assets",
-        "archive:/../escape"};
-    const bool accepted[] = {false, false, true, true, true, false, false, false, false};
+    const std::vector<std::string> externals = {"/etc/passwd",           "../outside.assets",
+                                                "archive:/CAB-1/CAB-1",  "library/velto default resources",
+                                                "sub/dir/shared.assets", "mem:/x",
+                                                "sub/../../up",          "C:\\data.assets",
+                                                "archive:/../escape",    "archive:/mem:/x"};
+    const bool accepted[] = {false, false, true, true, true, false, false, false, false, false};
     const std::string path = AddFile("refs.assets", PmAssetFile(externals));
     ScopedLogCapture log;
     RecursiveLockScope lock(m_Manager->GetManagerLock());
@@ -210,7 +212,7 @@ TEST_F(PersistentManagerTest, ExternalPathsOutsideTheDataAreRefused)
         EXPECT_EQ(m_Manager->IndexForPath(externals[k - 1].c_str(), false) != -1, accepted[k - 1]);
     }
     m_Manager->SetFileBeingRead(-1);
-    EXPECT_EQ(log.Errors().size(), 6u);
+    EXPECT_EQ(log.Errors().size(), 7u);
     EXPECT_NE(log.Errors()[0].find("'/etc/passwd'"), std::string::npos);
 }
 

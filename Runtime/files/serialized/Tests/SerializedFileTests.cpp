@@ -987,6 +987,9 @@ TEST_F(SerializedFileTest, ExternalPathsOutsideTheDataAreRefused)
         {"file:///etc/passwd", false},
         {"..", false},
         {"a..b", true},
+        {"archive://etc/passwd", false},
+        {"archive:/\\etc\\passwd", false},
+        {"", false},
     };
     SerializedTestAsset* asset = MakeAsset("Crate", 1);
     SerializedFileWriter writer(Settings(17));

@@ -388,7 +388,10 @@ TEST_F(WWWWaitTest, AnOwnerThatDiesCancelsTheRequestAndNeverResumes)
 TEST(WWWWait, WithoutADelayedCallManagerNothingWaits)
 {
     FakeWWW* www = VELTO_NEW(FakeWWW, kMemWebRequest);
-    static int cleaned = 0;
+    // The clean-up callback captures nothing, so it counts in a static, set
+    // afresh for every run of the test (--gtest_repeat).
+    static int cleaned;
+    cleaned = 0;
     ScopedLogCapture capture;
     EXPECT_FALSE(WWW::CallWhenDone(www, nullptr, nullptr, nullptr, [](void*) { ++cleaned; }));
     EXPECT_EQ(cleaned, 1);

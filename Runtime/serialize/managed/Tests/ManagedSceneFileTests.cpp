@@ -3,6 +3,7 @@
 // still loads after the script's class gained a field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/persistent/SerializedFileOpener.h"
+#include "Runtime/files/serialized/SerializedFile.h"
 #include "Runtime/files/vfs/Tests/VfsTestSupport.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/serialize/managed/Tests/ManagedTestSupport.h"
@@ -23,6 +25,67 @@
 
 namespace
 {
+// The path IDs the tolerant reader read since the last clear.
+std::vector<int64_t> s_TolerantReads;
+
+// The manager's own reader for everything but the reads, which go through a
+// second open of the same file so the back end that ran can be seen.
+class BackEndRecordingReader final : public SerializedFileReader
+{
+public:
+    BackEndRecordingReader(SerializedFileReader& inner, SerializedFile& file)
+        : m_Inner(inner)
+        , m_File(file)
+    {
+    }
+    size_t GetExternalCount() const override { return m_Inner.GetExternalCount(); }
+    core::string GetExternalPath(size_t index) const override { return m_Inner.GetExternalPath(index); }
+    bool HasObject(int64_t pathID) const override { return m_Inner.HasObject(pathID); }
+    const RuntimeClassInfo* GetClassOfObject(int64_t pathID) const override { return m_Inner.GetClassOfObject(pathID); }
+    void ListProducibleObjects(dynamic_array<int64_t>& out) const override { m_Inner.ListProducibleObjects(out); }
+    bool GetObjectInfo(int64_t pathID, SerializedObjectInfo& out) const override
+    {
+        return m_Inner.GetObjectInfo(pathID, out);
+    }
+    void ReadObject(int64_t pathID, int32_t mode, bool persistent, Object& object) override
+    {
+        bool tolerant = false;
+        m_File.ReadObject(pathID, mode, persistent, nullptr, &tolerant, object);
+        if (tolerant)
+            s_TolerantReads.push_back(pathID);
+    }
+    void Release() override
+    {
+        m_Inner.Release();
+        m_File.Release();
+        delete this;
+    }
+
+private:
+    ~BackEndRecordingReader() = default;
+
+    SerializedFileReader& m_Inner;
+    SerializedFile& m_File;
+};
+
+int32_t OpenRecordingBackEnds(const SerializedFileOpenRequest& request, SerializedFileReader*& out)
+{
+    SerializedFileReader* inner = nullptr;
+    const int32_t result = OpenSerializedFileForManager(request, inner);
+    if (result != SerializedFile::kOpened)
+        return result;
+    auto* file = new SerializedFile(kMemSerialization);
+    if (file->Open(request.realPath.c_str(), nullptr, 7168, request.options, uint32_t(request.offset),
+                   request.length) != SerializedFile::kOpened)
+    {
+        file->Release();
+        inner->Release();
+        return SerializedFile::kInvalid;
+    }
+    out = new BackEndRecordingReader(*inner, *file);
+    return result;
+}
+
 class ManagedSceneFileTest : public VfsTest
 {
 protected:
@@ -32,7 +95,8 @@ protected:
         EnsureManagedTestWorld();
         AsyncReadManager::Initialize();
         m_Manager = CreatePersistentManager();
-        m_Manager->SetFileOpener(&OpenSerializedFileForManager);
+        m_Manager->SetFileOpener(&OpenRecordingBackEnds);
+        s_TolerantReads.clear();
     }
     void TearDown() override
     {
@@ -165,17 +229,26 @@ TEST_F(ManagedSceneFileTest, ScriptComponentLoadsEveryFieldAndStillLoadsAfterIts
         WriteSources(5);
 
         ScopedLogCapture log;
+        s_TolerantReads.clear();
         auto* loaded = ObjectCast<::MonoBehaviour>(ResolveInstanceID(behaviourID));
         ASSERT_NE(loaded, nullptr);
         ASSERT_NE(loaded->GetInstance(), nullptr);
         EXPECT_STREQ(loaded->ScriptClassName(), loadedClass);
+        // The stored tree is compared with the script's own layout: the same
+        // class reads directly from the first load on, the grown one tolerantly.
+        const bool readTolerantly =
+            std::find(s_TolerantReads.begin(), s_TolerantReads.end(), 6) != s_TolerantReads.end();
         if (std::string(loadedClass) == "SceneScript")
+        {
+            EXPECT_FALSE(readTolerantly);
             ExpectStoredFields(*reinterpret_cast<FieldScripts::SceneScript*>(loaded->GetInstance()), targetID);
+        }
         else
         {
             auto& grown = *reinterpret_cast<FieldScripts::SceneScriptGrown*>(loaded->GetInstance());
             ExpectStoredFields(grown, targetID);
             EXPECT_EQ(grown.added, 7) << "a field the data lacks keeps its initial value";
+            EXPECT_TRUE(readTolerantly);
         }
         EXPECT_TRUE(log.Errors().empty());
         EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
@@ -226,5 +299,29 @@ TEST_F(ManagedSceneFileTest, AReferenceToAScriptComponentLaterInTheFileResolvesW
     EXPECT_EQ(InstanceIDOfScriptObject(laterFields.target.Get()), firstID);
     m_Manager->FinishPendingObjects();
     EXPECT_TRUE(log.Errors().empty());
+}
+
+// The script is bound before the read, when the holder is not known yet; a
+// script asset class named by a component on a game object is still refused
+// once the read has named the game object.
+TEST_F(ManagedSceneFileTest, AScriptAssetClassOnAGameObjectIsRefusedAfterTheRead)
+{
+    m_File = "Asset.assets";
+    GameObject* holder = SourceGameObject("Holder", 1);
+    MonoScript* script = Source<MonoScript>(5);
+    script->Init(core::string(), "SceneScript", "", "Assembly - Fields.dll", false);
+    script->RebuildScriptCache();
+    auto* behaviour = Source<::MonoBehaviour>(6);
+    holder->AttachComponentNoNotify(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    script->Init(core::string(), "LoadedAsset", "", "Assembly - Fields.dll", false);
+    const InstanceID behaviourID = behaviour->GetInstanceID();
+    WriteSources(5);
+
+    auto* loaded = ObjectCast<::MonoBehaviour>(ResolveInstanceID(behaviourID));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded->GetGameObject(), nullptr);
+    EXPECT_EQ(loaded->GetInstance(), nullptr);
+    EXPECT_EQ(loaded->GetScript(), 0);
 }
 } // namespace

@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""Plays the sample with the game's program and compares what it showed with
+reviewed pictures.
+
+The sample is built from Data/ with velto-content into a scratch folder, its
+preferences are seeded, and the program runs in a window (the caller provides
+the display, e.g. xvfb-run) on the fake clock with seed 7, taking a capture
+("-capture <tick>:<file>") at each tick asked for. Each capture is compared
+with <references>/tick_<tick>.png: a pixel differs when one of its channels
+is further than the tolerance from the reference's, and the pictures match
+when both have the same size and at most the given fraction of pixels differ
+(Mesa's software renderer may round an edge differently). On a mismatch
+<work>/tick_<tick>/actual.png (the capture) and diff.png (differing pixels
+in red over a faded reference) are written.
+
+With VELTO_UPDATE_REFERENCES=1 in the environment the captures replace the
+references instead (after a person has looked at them), and the run passes.
+
+Exit status 0 when every capture matches (or was stored as a reference).
+"""
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import zlib
+
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+
+class PictureError(Exception):
+    pass
+
+
+def read_png(path):
+    """8-bit RGB or RGBA, non-interlaced: (width, height, rows of RGB bytes)."""
+    with open(path, "rb") as file:
+        data = file.read()
+    if data[:8] != PNG_SIGNATURE:
+        raise PictureError(path + " is not a PNG")
+    at, idat, header = 8, [], None
+    while at + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if len(body) != length:
+            raise PictureError(path + " is truncated")
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat.append(body)
+        elif kind == b"IEND":
+            break
+        at += 12 + length
+    if header is None:
+        raise PictureError(path + " has no header")
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace != 0:
+        raise PictureError("%s: unsupported PNG layout (depth %d, colour type %d, interlace %d)" %
+                           (path, depth, colour, interlace))
+    channels = 3 if colour == 2 else 4
+    try:
+        raw = zlib.decompress(b"".join(idat))
+    except zlib.error as error:
+        raise PictureError("%s: %s" % (path, error))
+    stride = width * channels
+    if len(raw) < height * (stride + 1):
+        raise PictureError(path + " has too few pixels")
+    rows, previous, at = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        if kind == 2:
+            line = bytearray((a + b) & 0xFF for a, b in zip(line, previous))
+        elif kind in (1, 3, 4):
+            for i in range(stride):
+                left = line[i - channels] if i >= channels else 0
+                up = previous[i]
+                if kind == 1:
+                    line[i] = (line[i] + left) & 0xFF
+                elif kind == 3:
+                    line[i] = (line[i] + ((left + up) >> 1)) & 0xFF
+                else:
+                    corner = previous[i - channels] if i >= channels else 0
+                    guess = left + up - corner
+                    pa, pb, pc = abs(guess - left), abs(guess - up), abs(guess - corner)
+                    line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+        elif kind != 0:
+            raise PictureError("%s: unknown row filter %d" % (path, kind))
+        rows.append(bytes(line) if channels == 3 else bytes(b for i, b in enumerate(line) if i % 4 != 3))
+        previous = line
+    return width, height, rows
+
+
+def write_png(path, width, height, rows):
+    raw = b"".join(b"\0" + row for row in rows)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    temporary = path + ".tmp"
+    with open(temporary, "wb") as file:
+        file.write(PNG_SIGNATURE + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                   chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+    os.replace(temporary, path)
+
+
+def compare(actual, reference, tolerance, max_fraction):
+    """(matches, text, diff rows or None) for two (width, height, rows)."""
+    width, height, rows = actual
+    ref_width, ref_height, ref_rows = reference
+    if (width, height) != (ref_width, ref_height):
+        return False, "the capture is %d x %d, the reference %d x %d" % (width, height, ref_width,
+                                                                         ref_height), None
+    differing, largest, diff = 0, 0, []
+    for row, ref_row in zip(rows, ref_rows):
+        if row == ref_row:
+            diff.append(bytes(c // 3 for c in ref_row))
+            continue
+        line = bytearray(len(row))
+        for x in range(0, len(row), 3):
+            delta = max(abs(row[x] - ref_row[x]), abs(row[x + 1] - ref_row[x + 1]), abs(row[x + 2] - ref_row[x + 2]))
+            largest = max(largest, delta)
+            if delta > tolerance:
+                differing += 1
+                line[x] = 255
+            else:
+                line[x:x + 3] = bytes(c // 3 for c in ref_row[x:x + 3])
+        diff.append(bytes(line))
+    allowed = int(max_fraction * width * height)
+    text = "%d of %d pixels differ by more than %d (at most %d may), the largest channel difference is %d" % (
+        differing, width * height, tolerance, allowed, largest)
+    return differing <= allowed, text, diff
+
+
+def run_sample(args, work, captures):
+    """Builds and seeds the sample, plays it; the program's output."""
+    home = os.path.join(work, "home")
+    bundle = os.path.join(work, "bundle")
+    os.makedirs(home)
+    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/data", XDG_CACHE_HOME=home + "/cache",
+                       XDG_CONFIG_HOME=home + "/config", VELTO_LIBRARY_PATH=home + "/library",
+                       VELTO_CACHES_PATH=home + "/caches", VELTO_DOCUMENTS_PATH=home + "/documents")
+    for step in ([args.builder, "build", bundle + "/Data"],
+                 [args.builder, "seed", home + "/library/Preferences"]):
+        done = subprocess.run(step, capture_output=True, text=True, env=environment, timeout=600)
+        if done.returncode != 0:
+            raise PictureError("%s failed (%d):\n%s%s" % (" ".join(step), done.returncode, done.stdout, done.stderr))
+    command = [args.player, "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames", str(args.frames)]
+    for tick, path in captures:
+        command += ["-capture", "%d:%s" % (tick, path)]
+    played = subprocess.run(command, cwd=bundle, capture_output=True, text=True, env=environment,
+                            timeout=args.timeout)
+    text = played.stdout + played.stderr
+    if played.returncode != 0:
+        raise PictureError("the run ended with status %d:\n%s" % (played.returncode, text[-6000:]))
+    for unwanted in args.forbid:
+        if unwanted in text:
+            raise PictureError("the run logged \"%s\":\n%s" % (unwanted, text[-6000:]))
+    return text
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--builder", required=True, help="the velto-content program")
+    parser.add_argument("--player", required=True, help="the game's program")
+    parser.add_argument("--work", required=True, help="a scratch folder (replaced)")
+    parser.add_argument("--references", required=True, help="the folder of the reviewed pictures")
+    parser.add_argument("--ticks", required=True, help="the ticks to capture, comma-separated")
+    parser.add_argument("--frames", type=int, help="the run's frame limit (two past the last tick by default)")
+    parser.add_argument("--tolerance", type=int, default=8, help="per-channel difference a pixel may have")
+    parser.add_argument("--max-fraction", type=float, default=0.002, help="fraction of pixels that may differ")
+    parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
+    parser.add_argument("--timeout", type=int, default=900)
+    args = parser.parse_args()
+    try:
+        ticks = sorted({int(t) for t in args.ticks.split(",")})
+    except ValueError:
+        parser.error("--ticks: comma-separated tick numbers")
+    if not ticks or ticks[0] < 1:
+        parser.error("--ticks: ticks from 1")
+    if args.frames is None:
+        args.frames = ticks[-1] + 2
+    update = os.environ.get("VELTO_UPDATE_REFERENCES", "") not in ("", "0")
+
+    work = os.path.abspath(args.work)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    captures = [(tick, os.path.join(work, "capture_%d.png" % tick)) for tick in ticks]
+    try:
+        run_sample(args, work, captures)
+        failures = []
+        for tick, path in captures:
+            reference_path = os.path.join(args.references, "tick_%d.png" % tick)
+            actual = read_png(path)
+            if update:
+                os.makedirs(args.references, exist_ok=True)
+                write_png(reference_path, *actual)
+                print("tick %d: reference written to %s" % (tick, reference_path))
+                continue
+            if not os.path.exists(reference_path):
+                failures.append("tick %d: no reference %s (VELTO_UPDATE_REFERENCES=1 writes it)" %
+                                (tick, reference_path))
+                continue
+            matches, text, diff = compare(actual, read_png(reference_path), args.tolerance, args.max_fraction)
+            print("tick %d: %s" % (tick, text))
+            if matches:
+                continue
+            folder = os.path.join(work, "tick_%d" % tick)
+            os.makedirs(folder, exist_ok=True)
+            shutil.copyfile(path, os.path.join(folder, "actual.png"))
+            if diff is not None:
+                write_png(os.path.join(folder, "diff.png"), actual[0], actual[1], diff)
+            failures.append("tick %d: %s; see %s/actual.png and diff.png" % (tick, text, folder))
+    except PictureError as error:
+        print("capture_test: %s" % error, file=sys.stderr)
+        return 1
+    if failures:
+        print("capture_test: the captures do not match their references:\n  " + "\n  ".join(failures), file=sys.stderr)
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,62 @@
+#include "Tools/fuzz/FuzzScriptWorld.h"
+
+#include "Platform/ambrel/ClassBuilder.h"
+#include "Platform/ambrel/RuntimeApi.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingClassCache.h"
+#include "Runtime/serialize/BasicTypeConverters.h"
+#include "Runtime/serialize/managed/ManagedTransfers.h"
+#include "Scripts/VeltoEngine/VeltoEngineImage.h"
+
+namespace
+{
+void DescribeFuzzImage(ambrel::ImageBuilder& image)
+{
+    using FuzzScripts::FuzzNested;
+    using FuzzScripts::FuzzScript;
+    image.Add<FuzzNested>("", "FuzzNested",
+                          [](ambrel::ClassBuilder<FuzzNested>& c) {
+                              c.Flags(ambrel::kTypeAttrSerializable)
+                                  .Field("level", &FuzzNested::level)
+                                  .Field("label", &FuzzNested::label);
+                          });
+    image.Add<FuzzScript>("", "FuzzScript",
+                          [](ambrel::ClassBuilder<FuzzScript>& c)
+                          {
+                              c.Parent<VeltoEngine::MonoBehaviour>()
+                                  .Field("count", &FuzzScript::count)
+                                  .Field("speed", &FuzzScript::speed)
+                                  .Field("title", &FuzzScript::title)
+                                  .Field("numbers", &FuzzScript::numbers)
+                                  .Field("path", &FuzzScript::path)
+                                  .Field("nested", &FuzzScript::nested)
+                                  .Field("target", &FuzzScript::target);
+                          });
+}
+} // namespace
+
+void FuzzStartScriptWorld()
+{
+    static bool s_Started = false;
+    if (s_Started)
+        return;
+    s_Started = true;
+    VeltoEngine::RegisterVeltoEngineImage();
+    RuntimeRegisterImage("Assembly - Fuzz.dll", &DescribeFuzzImage);
+    InitializeScriptRuntime(0, nullptr, "Data");
+    auto* manager = static_cast<MonoManager*>(
+        Object::Produce(MonoManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    dynamic_array<core::string> names(kMemTempAlloc);
+    for (const char* name : {"VeltoEngine.dll", "Assembly - Fuzz.dll"})
+        names.PushBack(core::string(name, kMemString));
+    manager->SetAssemblyNames(names);
+    manager->InitializeAfterLoad();
+    ScriptingClassCacheInstance();
+    BasicTypeConverters::RegisterAll();
+    CreateManagedTransferTables();
+}
+
+ScriptingClassPtr FuzzScriptClass()
+{
+    return ambrel::ClassOf<FuzzScripts::FuzzScript>();
+}

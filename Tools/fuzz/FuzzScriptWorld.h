@@ -1,0 +1,43 @@
+#pragma once
+// The script side of the serialized-file target and its seeds: the script
+// runtime with the engine's image and one game image ("Assembly - Fuzz.dll")
+// whose script class holds a field of every kind the script-field back
+// ends treat apart (numbers, text, arrays, lists, a nested serializable class,
+// an engine object reference). Started once per process and kept until exit.
+#include <cstdint>
+
+#include "Platform/ambrel/Script.h"
+#include "Platform/corlib/CorlibTypes.h"
+#include "Platform/corlib/List.h"
+#include "Runtime/Mono/ScriptingBackend.h"
+#include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/SerializableValues.h"
+
+namespace FuzzScripts
+{
+class FuzzNested : public System::Object
+{
+public:
+    int32_t level = 0;
+    Ref<System::String> label;
+};
+
+// Bound to each script component before its read, so the component keeps its
+// instance and the script-field back ends read the stored fields.
+class FuzzScript : public VeltoEngine::MonoBehaviour
+{
+public:
+    int32_t count = 0;
+    float speed = 0.0f;
+    Ref<System::String> title;
+    Ref<Array<int32_t>> numbers;
+    Ref<System::Collections::Generic::List<VeltoEngine::Vector3>> path;
+    Ref<FuzzNested> nested;
+    Ref<VeltoEngine::Object> target;
+};
+} // namespace FuzzScripts
+
+// Starts the runtime, the script classes and the field back ends; idempotent.
+// Call after the object model and the script component classes exist.
+void FuzzStartScriptWorld();
+ScriptingClassPtr FuzzScriptClass();

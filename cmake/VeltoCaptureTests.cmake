@@ -1,0 +1,47 @@
+# Tests of what a person sees: the game's program plays the sample in a window
+# under xvfb-run and its captures are compared with reviewed pictures kept in
+# the repository (Tools/capture/capture_test.py says how).
+#
+#   velto_add_capture_test(<name> PLAYER <target> BUILDER <target>
+#                          REFERENCES <folder> TICKS <tick>... [FRAMES <n>])
+#
+# registers <name>: the sample is built by BUILDER (velto-content) and played
+# by PLAYER on the fake clock with seed 7, captured at each tick and compared
+# with <folder>/tick_<tick>.png within a small per-channel tolerance. On a
+# mismatch the test's folder in the build tree gets tick_<tick>/actual.png and
+# diff.png. Run with VELTO_UPDATE_REFERENCES=1 in the environment, the test
+# writes the captures as the new references (scripts/update-captures.sh).
+# Without xvfb-run no such test is registered.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_program(VELTO_XVFB_RUN xvfb-run)
+
+if(VELTO_BUILD_TESTS)
+    add_test(NAME capture_compare_tests
+        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/Tools/capture/capture_compare_tests.py)
+endif()
+
+function(velto_add_capture_test name)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "PLAYER;BUILDER;REFERENCES;FRAMES" "TICKS")
+    if(NOT ARG_PLAYER OR NOT ARG_BUILDER OR NOT ARG_REFERENCES OR NOT ARG_TICKS)
+        message(FATAL_ERROR "velto_add_capture_test(${name}): PLAYER, BUILDER, REFERENCES and TICKS are needed")
+    endif()
+    if(NOT VELTO_XVFB_RUN)
+        message(STATUS "${name} not registered: no xvfb-run")
+        return()
+    endif()
+    list(JOIN ARG_TICKS "," ticks)
+    set(frames)
+    if(ARG_FRAMES)
+        set(frames --frames ${ARG_FRAMES})
+    endif()
+    # The window is the device profile's screen size; the X screen holds it.
+    add_test(NAME ${name}
+        COMMAND ${VELTO_XVFB_RUN} -a -s "-screen 0 1600x1000x24"
+            ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/Tools/capture/capture_test.py
+            --builder $<TARGET_FILE:${ARG_BUILDER}> --player $<TARGET_FILE:${ARG_PLAYER}>
+            --work ${CMAKE_CURRENT_BINARY_DIR}/${name} --references ${ARG_REFERENCES} --ticks ${ticks} ${frames}
+            --forbid "Failed to capture screen shot" --forbid "the shell's surfaces are not wrapped"
+            --forbid "GL_INVALID")
+    set_tests_properties(${name} PROPERTIES LABELS "gpu;windowed;capture" TIMEOUT 1800 ENVIRONMENT
+        "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0;MESA_SHADER_CACHE_DISABLE=true")
+endfunction()
