@@ -63,6 +63,20 @@ TEST_F(ShellTest, StartRunsTwoFramesAndOnePresentBeforeTheDisplayLinkExists)
     EXPECT_EQ(main->SurfaceGLES()->layer->PresentCount(), 3);
 }
 
+// Termination shuts the engine down; a display-link tick due after it (the
+// same run-loop turn or later) must draw nothing and ask nothing of the
+// settings the engine has released.
+TEST_F(ShellTest, NoFrameRunsAfterTermination)
+{
+    Launch();
+    m_Host->AdvancePeriods(4);
+    const int frames = Recorder().frames;
+    ASSERT_GT(frames, 2);
+    m_Host->Terminate();
+    m_Host->AdvancePeriods(4);
+    EXPECT_EQ(Recorder().frames, frames);
+}
+
 TEST_F(ShellTest, EngineRealTimeRunsOnTheHostClockFromProcessStart)
 {
     Launch();

@@ -11,6 +11,11 @@
 //             source tree. Without it the identity table, offset 0, no
 //             secrets and no service address hold; an unreadable or invalid
 //             file stops the program with status 2 before anything is stored
+//   -stage <key>
+//             play that stage of the level catalogue (e.g. Stage_12) instead
+//             of the first scene's: once the first level is awake, the stage's
+//             scene is opened by itself, as the end dialog's continue does
+//             (Scripts/Game/StageStart.h); a malformed key is status 2
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +24,7 @@
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/Game/Progress/ProgressSettings.h"
 #include "Scripts/Game/RunReport.h"
+#include "Scripts/Game/StageStart.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 
 int main(int argc, char** argv)
@@ -29,13 +35,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tovanix: the game settings were not loaded: %s\n", settingsError.c_str());
         return 2;
     }
+    std::string stage;
+    std::string stageError;
+    if (!tovanix::stagestart::ParseArguments(argc, argv, &stage, &stageError))
+    {
+        std::fprintf(stderr, "tovanix: %s\n", stageError.c_str());
+        return 2;
+    }
     if (!VeltoEngine::RegisterVeltoEngineImage() || !tovanix::RegisterGameImage())
         return 1;
+    tovanix::stagestart::Install(stage);
     bool report = false;
     for (int i = 1; i < argc; ++i)
         report = report || std::strcmp(argv[i], "-report") == 0;
     if (!report)
+    {
+        SetPlayerTickObserver([](long) { tovanix::stagestart::Step(); });
         return RunPlayer(argc, argv);
+    }
     tovanix::runreport::Install();
     return tovanix::runreport::Finish(RunPlayer(argc, argv));
 }

@@ -14,6 +14,7 @@
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Menus/DialogEndGame.h"
 #include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/Game/StageStart.h"
 
 namespace tovanix::runreport
 {
@@ -73,8 +74,8 @@ public:
         watch.line = "tovanix: stage " + watch.stage + " result " + (watch.won ? "won" : "lost") + " score " +
                      std::to_string(status->GetScore()) + " lives " + std::to_string(lives) + "/" +
                      std::to_string(level->startLives) + " towers " + std::to_string(watch.towers) + " restarts " +
-                     std::to_string(restarts) + " kills " + std::to_string(kills) + " coins " +
-                     std::to_string(coins) + " ticks " + std::to_string(PlayerTickCount());
+                     std::to_string(restarts) + " kills " + std::to_string(kills) + " coins " + std::to_string(coins) +
+                     " ticks " + std::to_string(PlayerTickCount());
         RequestPlayerStop();
     }
 };
@@ -84,8 +85,9 @@ public:
 void OnTick(long)
 {
     Watch& watch = State();
-    // Ticks start before the script runtime has loaded the game's image.
-    if (ambrel::ClassBinding<Level>::s_Published.load(std::memory_order_acquire) == nullptr)
+    // Ticks start before the script runtime has loaded the game's image; a
+    // run asked to start at another stage watches that stage's level only.
+    if (!stagestart::Step() || ambrel::ClassBinding<Level>::s_Published.load(std::memory_order_acquire) == nullptr)
         return;
     if (watch.subscribed)
     {

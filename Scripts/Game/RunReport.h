@@ -17,7 +17,8 @@ inline constexpr int kExitWon = 0;
 inline constexpr int kExitLost = 3;
 inline constexpr int kExitUnfinished = 4;
 
-// Installs the tick observer; call before the player runs.
+// Installs the tick observer (which also steps the stage option of
+// Scripts/Game/StageStart.h); call before the player runs.
 void Install();
 // After the player returned with its own status: prints the line for a run
 // without a result and answers the program's exit status (a failed player

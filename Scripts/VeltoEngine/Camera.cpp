@@ -174,9 +174,42 @@ Ref<GameObject> Camera::RaycastTry2D(Ray ray, float distance, int32_t layerMask)
     return s_Call(this, &ray, distance, layerMask);
 }
 
+namespace
+{
+void FireCameraCallbacks(const Ref<Camera::CameraEventCallback>& callbacks, const Ref<Camera>& camera)
+{
+    if (callbacks.GetObject() != nullptr)
+        callbacks->Invoke(camera);
+}
+} // namespace
+
+void Camera::FireOnPreCull(Ref<Camera> camera)
+{
+    FireCameraCallbacks(Statics<Camera>().preCullCallbacks, camera);
+}
+
+void Camera::FireOnPreRender(Ref<Camera> camera)
+{
+    FireCameraCallbacks(Statics<Camera>().preRenderCallbacks, camera);
+}
+
+void Camera::FireOnPostRender(Ref<Camera> camera)
+{
+    FireCameraCallbacks(Statics<Camera>().postRenderCallbacks, camera);
+}
+
 void Camera::DescribeClass(ambrel::ClassBuilder<Camera>& c)
 {
-    c.Parent<Behaviour>().Flags(ambrel::kTypeAttrSealed).Method<&Camera::get_main>("get_main");
+    constexpr uint32_t kPrivateStatic = ambrel::kMethodPrivate | ambrel::kMethodStatic;
+    c.Parent<Behaviour>()
+        .Flags(ambrel::kTypeAttrSealed)
+        .StaticField("preCullCallbacks", &s_Statics.preCullCallbacks)
+        .StaticField("preRenderCallbacks", &s_Statics.preRenderCallbacks)
+        .StaticField("postRenderCallbacks", &s_Statics.postRenderCallbacks)
+        .Method<&Camera::get_main>("get_main")
+        .Method<&Camera::FireOnPreCull>("FireOnPreCull", kPrivateStatic)
+        .Method<&Camera::FireOnPreRender>("FireOnPreRender", kPrivateStatic)
+        .Method<&Camera::FireOnPostRender>("FireOnPostRender", kPrivateStatic);
 }
 
 bool GUIElement::HitTest(Vector3 screenPosition)
@@ -208,6 +241,7 @@ void GUILayer::DescribeClass(ambrel::ClassBuilder<GUILayer>& c)
 void DescribeCameraClasses(ambrel::ImageBuilder& image)
 {
     image.Add<Camera>("VeltoEngine", "Camera");
+    image.Add<Camera::CameraEventCallback>("VeltoEngine", "Camera/CameraEventCallback");
     image.Add<GUIElement>("VeltoEngine", "GUIElement");
     image.Add<GUILayer>("VeltoEngine", "GUILayer");
 }

@@ -2,7 +2,9 @@
 // The camera members the script core calls (the mouse-event pass and the
 // game's camera code), the legacy screen GUI layer that answers which GUI
 // element lies under a screen point, and that element's base. All are
-// internal calls.
+// internal calls, except the three render callback lists the engine fires by
+// name for every camera (before it culls, before it renders, after it has
+// rendered): main thread only, plain static fields without locks.
 #include <cstdint>
 
 #include "Platform/ambrel/ClassBuilder.h"
@@ -10,6 +12,7 @@
 #include "Scripts/VeltoEngine/Behaviour.h"
 #include "Scripts/VeltoEngine/Ray.h"
 #include "Scripts/VeltoEngine/Rect.h"
+#include "Scripts/VeltoEngine/ScriptDelegate.h"
 #include "Scripts/VeltoEngine/Vector3.h"
 
 namespace VeltoEngine
@@ -20,6 +23,26 @@ class RenderTexture;
 class Camera : public Behaviour
 {
 public:
+    class CameraEventCallback : public ScriptAction<CameraEventCallback, Ref<Camera>>
+    {
+    };
+
+    struct StaticFields
+    {
+        // Null while empty; nothing in the system subscribes, the engine
+        // still fires them.
+        Ref<CameraEventCallback> preCullCallbacks;
+        Ref<CameraEventCallback> preRenderCallbacks;
+        Ref<CameraEventCallback> postRenderCallbacks;
+    };
+    static inline StaticFields s_Statics;
+
+    // Called by the engine by name with the camera; each invokes its list
+    // (handlers in the order added) when it is not null.
+    static void FireOnPreCull(Ref<Camera> camera);
+    static void FireOnPreRender(Ref<Camera> camera);
+    static void FireOnPostRender(Ref<Camera> camera);
+
     static Ref<Camera> get_main();
     static int32_t get_allCamerasCount();
     // Fills the array with the current cameras; answers how many it wrote.

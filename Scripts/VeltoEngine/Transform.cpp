@@ -265,8 +265,7 @@ Ref<Transform> Transform::GetChild(int32_t index)
 
 Ref<Transform> Transform::Find(Ref<System::String> path)
 {
-    static InternalCall<Transform*(Transform*, System::String*)> s_Call(
-        "VeltoEngine.Transform::Find(System.String)");
+    static InternalCall<Transform*(Transform*, System::String*)> s_Call("VeltoEngine.Transform::Find(System.String)");
     return s_Call(this, path.Get());
 }
 
@@ -340,5 +339,32 @@ void Transform::DescribeClass(ambrel::ClassBuilder<Transform>& c)
         .Method<&Transform::IsChildOf>("IsChildOf")
         .Method<&Transform::SetAsFirstSibling>("SetAsFirstSibling")
         .Method<&Transform::GetEnumerator>("GetEnumerator");
+}
+void RectTransform::add_reapplyDrivenProperties(Ref<ReapplyDrivenPropertiesHandler> handler)
+{
+    AddToDelegateField(Statics<RectTransform>().reapplyDrivenProperties, handler);
+}
+
+void RectTransform::remove_reapplyDrivenProperties(Ref<ReapplyDrivenPropertiesHandler> handler)
+{
+    RemoveFromDelegateField(Statics<RectTransform>().reapplyDrivenProperties, handler);
+}
+
+void RectTransform::SendReapplyDrivenProperties(Ref<RectTransform> driven)
+{
+    Ref<ReapplyDrivenPropertiesHandler> handlers = Statics<RectTransform>().reapplyDrivenProperties;
+    if (handlers.GetObject() != nullptr)
+        handlers->Invoke(driven);
+}
+
+void RectTransform::DescribeClass(ambrel::ClassBuilder<RectTransform>& c)
+{
+    constexpr uint32_t kStatic = ambrel::kMethodPublic | ambrel::kMethodStatic;
+    c.Parent<Transform>()
+        .StaticField("reapplyDrivenProperties", &s_Statics.reapplyDrivenProperties, ambrel::kFieldPrivate)
+        .Method<&RectTransform::add_reapplyDrivenProperties>("add_reapplyDrivenProperties", kStatic)
+        .Method<&RectTransform::remove_reapplyDrivenProperties>("remove_reapplyDrivenProperties", kStatic)
+        .Method<&RectTransform::SendReapplyDrivenProperties>("SendReapplyDrivenProperties",
+                                                             ambrel::kMethodPrivate | ambrel::kMethodStatic);
 }
 } // namespace VeltoEngine

@@ -10,6 +10,7 @@
 #include "Scripts/VeltoEngine/Component.h"
 #include "Scripts/VeltoEngine/Matrix4x4.h"
 #include "Scripts/VeltoEngine/Quaternion.h"
+#include "Scripts/VeltoEngine/ScriptDelegate.h"
 #include "Scripts/VeltoEngine/Vector3.h"
 
 namespace VeltoEngine
@@ -98,9 +99,29 @@ public:
 // The transform of a UI element. Script code that re-parents one through the
 // parent property, rather than SetParent, is warned: the property keeps the
 // world pose, which is rarely what a layout wants.
+// The engine calls SendReapplyDrivenProperties by name with a rectangle
+// transform whose driven values must be applied again (after loading, on
+// deactivation); the layout code that drives them subscribes to the event.
+// Main thread only; the event is combined and reduced with
+// compare-and-exchange.
 class RectTransform : public Transform
 {
 public:
-    static void DescribeClass(ambrel::ClassBuilder<RectTransform>& c) { c.Parent<Transform>(); }
+    class ReapplyDrivenPropertiesHandler : public ScriptAction<ReapplyDrivenPropertiesHandler, Ref<RectTransform>>
+    {
+    };
+
+    struct StaticFields
+    {
+        Ref<ReapplyDrivenPropertiesHandler> reapplyDrivenProperties;
+    };
+    static inline StaticFields s_Statics;
+
+    static void add_reapplyDrivenProperties(Ref<ReapplyDrivenPropertiesHandler> handler);
+    static void remove_reapplyDrivenProperties(Ref<ReapplyDrivenPropertiesHandler> handler);
+    // Invokes the event with the transform when anyone subscribed.
+    static void SendReapplyDrivenProperties(Ref<RectTransform> driven);
+
+    static void DescribeClass(ambrel::ClassBuilder<RectTransform>& c);
 };
 } // namespace VeltoEngine

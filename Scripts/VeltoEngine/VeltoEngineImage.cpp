@@ -4,8 +4,8 @@
 #include "Scripts/VeltoEngine/Analytics.h"
 #include "Scripts/VeltoEngine/AnalyticsApi.h"
 #include "Scripts/VeltoEngine/Animation.h"
-#include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/AnimationCurve.h"
+#include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/Audio.h"
@@ -13,26 +13,34 @@
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Component.h"
 #include "Scripts/VeltoEngine/Coroutine.h"
+#include "Scripts/VeltoEngine/CullingGroup.h"
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/Events.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
+#include "Scripts/VeltoEngine/GUI.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/Gradient.h"
 #include "Scripts/VeltoEngine/ISerializationCallbackReceiver.h"
 #include "Scripts/VeltoEngine/Input.h"
 #include "Scripts/VeltoEngine/IntSpan.h"
+#include "Scripts/VeltoEngine/MarkerAttributes.h"
+#include "Scripts/VeltoEngine/Material.h"
 #include "Scripts/VeltoEngine/Mathf.h"
 #include "Scripts/VeltoEngine/Mesh.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/Notifications.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/Particles.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/Plane.h"
+#include "Scripts/VeltoEngine/Playables.h"
 #include "Scripts/VeltoEngine/PlayerConnection.h"
 #include "Scripts/VeltoEngine/PlayerPrefs.h"
 #include "Scripts/VeltoEngine/PollingYieldInstruction.h"
 #include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/Ray.h"
 #include "Scripts/VeltoEngine/RectOffset.h"
+#include "Scripts/VeltoEngine/RenderPipelineManager.h"
 #include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/SceneManagement.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
@@ -40,17 +48,16 @@
 #include "Scripts/VeltoEngine/SerializableValues.h"
 #include "Scripts/VeltoEngine/SerializeField.h"
 #include "Scripts/VeltoEngine/SetupCoroutine.h"
+#include "Scripts/VeltoEngine/SocialPlatforms.h"
 #include "Scripts/VeltoEngine/StackTraceUtility.h"
 #include "Scripts/VeltoEngine/StateMachineBehaviour.h"
-#include "Scripts/VeltoEngine/Material.h"
+#include "Scripts/VeltoEngine/TextMesh.h"
 #include "Scripts/VeltoEngine/Texture.h"
 #include "Scripts/VeltoEngine/Time.h"
-#include "Scripts/VeltoEngine/TextMesh.h"
 #include "Scripts/VeltoEngine/Transform.h"
 #include "Scripts/VeltoEngine/UIVertex.h"
 #include "Scripts/VeltoEngine/VeltoException.h"
 #include "Scripts/VeltoEngine/WWW.h"
-#include "Scripts/VeltoEngine/GUI.h"
 
 namespace VeltoEngine
 {
@@ -89,6 +96,8 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<Transform>("VeltoEngine", "Transform");
     image.Add<Transform::ChildEnumerator>("VeltoEngine", "Transform/ChildEnumerator");
     image.Add<RectTransform>("VeltoEngine", "RectTransform");
+    image.Add<RectTransform::ReapplyDrivenPropertiesHandler>("VeltoEngine",
+                                                             "RectTransform/ReapplyDrivenPropertiesHandler");
     image.Add<Space>("VeltoEngine", "Space",
                      [](ambrel::ClassBuilder<Space>& c)
                      { c.EnumValue("World", Space::World).EnumValue("Self", Space::Self); });
@@ -113,12 +122,12 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<RealtimeWait>("VeltoEngine", "RealtimeWait");
     image.Add<SendMessageOptions>("VeltoEngine", "SendMessageOptions", &DescribeSendMessageOptions);
     image.Add<Serialization::FormerlySerializedAsAttribute>("VeltoEngine.Serialization",
-                                                           "FormerlySerializedAsAttribute");
+                                                            "FormerlySerializedAsAttribute");
     image.Add<SerializeField>("VeltoEngine", "SerializeField",
                               [](ambrel::ClassBuilder<SerializeField>& c) { c.Parent<System::Attribute>(); });
-    image.Add<SerializePrivateVariables>(
-        "VeltoEngine", "SerializePrivateVariables",
-        [](ambrel::ClassBuilder<SerializePrivateVariables>& c) { c.Parent<System::Attribute>(); });
+    image.Add<SerializePrivateVariables>("VeltoEngine", "SerializePrivateVariables",
+                                         [](ambrel::ClassBuilder<SerializePrivateVariables>& c)
+                                         { c.Parent<System::Attribute>(); });
     image.Add<ISerializationCallbackReceiver>(
         "VeltoEngine", "ISerializationCallbackReceiver",
         [](ambrel::ClassBuilder<ISerializationCallbackReceiver>& c)
@@ -175,6 +184,13 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     DescribeAttributeHelperClasses(image);
     DescribeStateMachineClasses(image);
     Networking::PlayerConnection::DescribePlayerConnectionClasses(image);
+    DescribeMarkerAttributeClasses(image);
+    image.Add<Gradient>("VeltoEngine", "Gradient");
+    DescribeCullingGroupClasses(image);
+    Experimental::Rendering::DescribeRenderPipelineClasses(image);
+    Experimental::Director::DescribePlayableClasses(image);
+    iOS::DescribeNotificationClasses(image);
+    SocialPlatforms::DescribeSocialPlatformClasses(image);
 }
 
 void SetVeltoEngineImageExtension(ImageExtension extension)

@@ -17,7 +17,9 @@ bool FileSystemRoot::InstallPlayerDataArchive(const char* dataFolder, const char
     FileEntry archiveEntry(archivePath);
     if (archiveEntry.m_Handler == nullptr || !archiveEntry.m_Handler->Exists(archiveEntry))
     {
-        ConsolePrintf("Player data archive not found at `%s`, using local filesystem", archivePath);
+        // A line of its own: the shell's next trace would otherwise be run
+        // into it.
+        ConsolePrintf("Player data archive not found at `%s`, using local filesystem\n", archivePath);
         return false;
     }
     {

@@ -35,6 +35,12 @@ foreach(unwanted "Exception" "could not be instantiated" "is not attached to the
         message(FATAL_ERROR "the run logged \"${unwanted}\":\n${text}")
     endif()
 endforeach()
+# The engine's class caches find every class and method they require in the
+# engine's script image.
+string(REGEX MATCH "Unable to find [^\n]*" lookup "${text}")
+if(lookup)
+    message(FATAL_ERROR "a class cache lacks an entry of the engine image: ${lookup}\n${text}")
+endif()
 if(DEFINED SERVICES)
     string(REGEX MATCH "Services not present: [^\n]*" line "${text}")
     if(NOT line STREQUAL "Services not present: ${SERVICES}")

@@ -69,7 +69,7 @@ TEST_F(PlayerDataArchiveTest, WithoutTheArchiveTheLocalFileSystemServesEverythin
     WriteTextFile(m_Temp.Join("level0"), "local");
     ScopedLogCapture log;
     EXPECT_FALSE(Root().InstallPlayerDataArchive(m_Temp.Path().c_str(), ArchivePath().c_str()));
-    EXPECT_EQ(log.ConsoleText(), "Player data archive not found at `" + ArchivePath() + "`, using local filesystem");
+    EXPECT_EQ(log.ConsoleText(), "Player data archive not found at `" + ArchivePath() + "`, using local filesystem\n");
     EXPECT_STREQ(Root().GetRootHandler()->GetName(), "Local");
     EXPECT_EQ(Root().GetPlayerDataArchive(), nullptr);
     EXPECT_EQ(Read(m_Temp.Join("level0")), "local");

@@ -1,7 +1,7 @@
 // The class caches of the engine assembly against the real "VeltoEngine.dll"
-// of the test world, which still lacks many of the classes the caches name:
-// their sizes, which misses are reported, lookups during a build and
-// rebuilding after the clear list.
+// of the test world, which has every class the core cache requires but still
+// lacks those of the immediate-mode GUI's cache: their sizes, which misses
+// are reported, lookups during a build and rebuilding after the clear list.
 #include <string>
 
 #include "Runtime/Mono/ModuleScriptingClasses.h"
@@ -34,8 +34,8 @@ TEST(ScriptClassCacheTest, RequiredMissesAreLoggedOncePerBuildAndOptionalOnesAre
         IMGUIScriptingClasses* gui = IMGUIScriptingClassesInstance();
         ASSERT_NE(core, nullptr);
         ASSERT_NE(gui, nullptr);
-        EXPECT_EQ(log.Count("Unable to find type [VeltoEngine.dll]VeltoEngine.AssemblyIsEditorAssembly"), 1u);
         EXPECT_EQ(log.Count("Unable to find method BeginGUI in [VeltoEngine.dll]VeltoEngine.GUIUtility"), 1u);
+        EXPECT_NE(core->assemblyIsEditorAssembly, nullptr);
         for (const std::string& message : log.Errors())
             EXPECT_EQ(message.find("AndroidJNIHelper"), std::string::npos) << message;
         EXPECT_EQ(core->androidJNIHelper, nullptr);

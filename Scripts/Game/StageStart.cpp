@@ -1,0 +1,95 @@
+#include "Scripts/Game/StageStart.h"
+
+#include <cstring>
+
+#include "Platform/ambrel/ClassBinding.h"
+#include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/GameSupport.h"
+#include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/VeltoEngine/SceneManagement.h"
+
+namespace tovanix::stagestart
+{
+namespace
+{
+struct Start
+{
+    std::string key;
+    bool opened = false;
+    bool ready = false;
+};
+
+Start& State()
+{
+    static Start start;
+    return start;
+}
+
+bool IsStageKey(const char* text)
+{
+    const size_t prefix = std::strlen(keys::kStageKeyPrefix);
+    if (std::strncmp(text, keys::kStageKeyPrefix, prefix) != 0 || text[prefix] == '\0')
+        return false;
+    for (const char* at = text + prefix; *at != '\0'; ++at)
+        if (*at < '0' || *at > '9')
+            return false;
+    return true;
+}
+} // namespace
+
+bool ParseArguments(int argc, char** argv, std::string* key, std::string* error)
+{
+    key->clear();
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "-stage") != 0)
+            continue;
+        if (i + 1 >= argc || !IsStageKey(argv[i + 1]))
+        {
+            *error = std::string("-stage wants a stage key such as \"") + keys::kStageKeyPrefix + "12\", not \"" +
+                     (i + 1 < argc ? argv[i + 1] : "") + "\"";
+            return false;
+        }
+        *key = argv[i + 1];
+        ++i;
+    }
+    return true;
+}
+
+void Install(const std::string& key)
+{
+    State() = Start{};
+    State().key = key;
+    State().ready = key.empty();
+}
+
+bool Step()
+{
+    Start& start = State();
+    if (start.ready)
+        return true;
+    // Ticks start before the script runtime has loaded the game's image.
+    if (ambrel::ClassBinding<Level>::s_Published.load(std::memory_order_acquire) == nullptr)
+        return false;
+    Ref<Level> level = Level::get_Instance();
+    if (!VeltoEngine::Object::Exists(level))
+        return false;
+    if (Utf8(level->GetStageKey()) == start.key)
+    {
+        start.ready = true;
+        return true;
+    }
+    if (!start.opened)
+    {
+        start.opened = true;
+        // The first level's start has taken the request to apply the debug
+        // window's bot before the game's image is seen here; with the bot
+        // switched on, the wanted stage's level is asked again.
+        if (SaveManager::GetInt(keys::kDebugAutoPlayerOn, 0) == 1)
+            SaveManager::SetInt(keys::kAutoPlay, 1);
+        VeltoEngine::SceneManagement::SceneManager::LoadSceneByName(Text(start.key));
+    }
+    return false;
+}
+} // namespace tovanix::stagestart

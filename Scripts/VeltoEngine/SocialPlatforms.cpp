@@ -1,0 +1,511 @@
+#include "Scripts/VeltoEngine/SocialPlatforms.h"
+
+#include <string>
+
+#include "Scripts/VeltoEngine/Debug.h"
+
+namespace VeltoEngine::SocialPlatforms
+{
+namespace
+{
+Ref<System::String> Text(const char* text)
+{
+    return System::String::New(text);
+}
+
+void LogPlain(const std::string& message)
+{
+    Debug::LogAsMessage(Ref<System::Object>(System::String::New(message.c_str())));
+}
+
+// Seconds since 1970-01-01 00:00:00 as a date of unspecified kind (the UTC
+// instant, not marked as such).
+System::DateTime FromUnixSeconds(int64_t seconds)
+{
+    System::DateTime date;
+    date.ticks = System::DateTime::kUnixEpochTicks + seconds * System::DateTime::kTicksPerSecond;
+    return date;
+}
+
+template <typename T>
+Ref<Array<T>> ResizedBuffer(const Ref<Array<T>>& buffer, int32_t size)
+{
+    // An answer of the same length keeps the array the script may hold.
+    if (buffer.GetObject() != nullptr && buffer->get_Length() == size)
+        return buffer;
+    return Array<T>::New(size);
+}
+
+void InvokeSuccess(const Ref<System::Object>& callback, bool success)
+{
+    Ref<GameCenter::GameCenterPlatform::SuccessCallback> typed =
+        Cast<GameCenter::GameCenterPlatform::SuccessCallback>(callback);
+    if (typed.GetObject() != nullptr)
+        typed->Invoke(success);
+}
+
+bool Utf8Equals(const Ref<System::String>& text, const char* expected)
+{
+    return text.GetObject() != nullptr && text->ToUtf8() == expected;
+}
+
+bool InternalAuthenticated()
+{
+    static InternalCall<bool()> s_Call(
+        "VeltoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Authenticated()");
+    return s_Call();
+}
+} // namespace
+
+// ---- players, achievements, scores ----
+
+void PlayerProfile::Ctor()
+{
+    displayName = Text("Player");
+    playerId = Text(kDefaultPlayerId);
+    isFriend = false;
+    presence = 3;
+    image = New<Texture2D>(32, 32);
+}
+
+void PlayerProfile::Ctor(Ref<System::String> name, Ref<System::String> id, bool friendFlag, int32_t state,
+                         Ref<Texture2D> picture)
+{
+    displayName = name;
+    playerId = id;
+    isFriend = friendFlag;
+    presence = state;
+    image = picture;
+}
+
+void PlayerProfile::DescribeClass(ambrel::ClassBuilder<PlayerProfile>& c)
+{
+    using Default = void (PlayerProfile::*)();
+    using Full = void (PlayerProfile::*)(Ref<System::String>, Ref<System::String>, bool, int32_t, Ref<Texture2D>);
+    c.Field("displayName", &PlayerProfile::displayName, ambrel::kFieldPrivate)
+        .Field("playerId", &PlayerProfile::playerId, ambrel::kFieldPrivate)
+        .Field("isFriend", &PlayerProfile::isFriend, ambrel::kFieldPrivate)
+        .Field("presence", &PlayerProfile::presence, ambrel::kFieldPrivate)
+        .Field("image", &PlayerProfile::image, ambrel::kFieldPrivate)
+        .Constructor<static_cast<Default>(&PlayerProfile::Ctor)>()
+        .Constructor<static_cast<Full>(&PlayerProfile::Ctor)>();
+}
+
+void PlayerAccount::Ctor()
+{
+    PlayerProfile::Ctor();
+    friends = Array<PlayerProfile>::New(0);
+    authenticated = false;
+    underage = false;
+}
+
+void PlayerAccount::DescribeClass(ambrel::ClassBuilder<PlayerAccount>& c)
+{
+    c.Parent<PlayerProfile>()
+        .Field("friends", &PlayerAccount::friends, ambrel::kFieldPrivate)
+        .Field("authenticated", &PlayerAccount::authenticated, ambrel::kFieldPrivate)
+        .Field("underage", &PlayerAccount::underage, ambrel::kFieldPrivate)
+        .Constructor<&PlayerAccount::Ctor>();
+}
+
+void AchievementState::Ctor(Ref<System::String> achievementId, double percent, bool isCompleted, bool isHidden,
+                            System::DateTime reported)
+{
+    id = achievementId;
+    percentCompleted = percent;
+    completed = isCompleted;
+    hidden = isHidden;
+    lastReportedDate = reported;
+}
+
+void AchievementState::DescribeClass(ambrel::ClassBuilder<AchievementState>& c)
+{
+    c.Field("completed", &AchievementState::completed, ambrel::kFieldPrivate)
+        .Field("hidden", &AchievementState::hidden, ambrel::kFieldPrivate)
+        .Field("lastReportedDate", &AchievementState::lastReportedDate, ambrel::kFieldPrivate)
+        .Field("id", &AchievementState::id, ambrel::kFieldPrivate)
+        .Field("percentCompleted", &AchievementState::percentCompleted, ambrel::kFieldPrivate)
+        .Constructor<&AchievementState::Ctor>();
+}
+
+void AchievementInfo::Ctor(Ref<System::String> achievementId, Ref<System::String> achievementTitle,
+                           Ref<Texture2D> picture, Ref<System::String> achieved, Ref<System::String> unachieved,
+                           bool isHidden, int32_t worth)
+{
+    id = achievementId;
+    title = achievementTitle;
+    image = picture;
+    achievedText = achieved;
+    unachievedText = unachieved;
+    hidden = isHidden;
+    points = worth;
+}
+
+void AchievementInfo::DescribeClass(ambrel::ClassBuilder<AchievementInfo>& c)
+{
+    c.Field("title", &AchievementInfo::title, ambrel::kFieldPrivate)
+        .Field("image", &AchievementInfo::image, ambrel::kFieldPrivate)
+        .Field("achievedText", &AchievementInfo::achievedText, ambrel::kFieldPrivate)
+        .Field("unachievedText", &AchievementInfo::unachievedText, ambrel::kFieldPrivate)
+        .Field("hidden", &AchievementInfo::hidden, ambrel::kFieldPrivate)
+        .Field("points", &AchievementInfo::points, ambrel::kFieldPrivate)
+        .Field("id", &AchievementInfo::id, ambrel::kFieldPrivate)
+        .Constructor<&AchievementInfo::Ctor>();
+}
+
+void ScoreEntry::Ctor(Ref<System::String> board, int64_t amount, Ref<System::String> player, System::DateTime when,
+                      Ref<System::String> formatted, int32_t position)
+{
+    boardId = board;
+    value = amount;
+    playerId = player;
+    date = when;
+    formattedValue = formatted;
+    rank = position;
+}
+
+void ScoreEntry::DescribeClass(ambrel::ClassBuilder<ScoreEntry>& c)
+{
+    c.Field("date", &ScoreEntry::date, ambrel::kFieldPrivate)
+        .Field("formattedValue", &ScoreEntry::formattedValue, ambrel::kFieldPrivate)
+        .Field("playerId", &ScoreEntry::playerId, ambrel::kFieldPrivate)
+        .Field("rank", &ScoreEntry::rank, ambrel::kFieldPrivate)
+        .Field("boardId", &ScoreEntry::boardId, ambrel::kFieldPrivate)
+        .Field("value", &ScoreEntry::value, ambrel::kFieldPrivate)
+        .Constructor<&ScoreEntry::Ctor>();
+}
+
+namespace GameCenter
+{
+// ---- records ----
+
+Ref<PlayerProfile> GcUserProfileData::ToProfile() const
+{
+    return New<PlayerProfile>(displayName, playerId, friendFlag == 1, 3, image);
+}
+
+void GcUserProfileData::StoreInto(const Ref<Array<PlayerProfile>>& profiles, int32_t index) const
+{
+    if (profiles.GetObject() == nullptr || index < 0 || index >= profiles->get_Length())
+    {
+        LogPlain("Social: a player profile for index " + std::to_string(index) + " lies outside the " +
+                 std::to_string(profiles.GetObject() != nullptr ? profiles->get_Length() : 0) +
+                 " profiles received; it is dropped");
+        return;
+    }
+    (*profiles)[index] = ToProfile();
+}
+
+Ref<AchievementInfo> GcAchievementDescriptionData::ToInfo() const
+{
+    return New<AchievementInfo>(m_Id, m_Title, m_Image, m_AchievedText, m_UnachievedText, m_Hidden != 0, m_Points);
+}
+
+Ref<AchievementState> GcAchievementData::ToState() const
+{
+    return New<AchievementState>(m_Id, m_Percent, m_Completed != 0, m_Hidden != 0, FromUnixSeconds(m_LastReported));
+}
+
+Ref<ScoreEntry> GcScoreData::ToEntry() const
+{
+    const uint64_t bits = (static_cast<uint64_t>(static_cast<uint32_t>(m_ValueHigh)) << 32) | m_ValueLow;
+    return New<ScoreEntry>(m_Board, static_cast<int64_t>(bits), m_PlayerId, FromUnixSeconds(m_Date), m_FormattedText,
+                           m_Rank);
+}
+
+// ---- the platform ----
+
+Ref<PlayerAccount> GameCenterPlatform::GetLocalPlayer()
+{
+    if (Statics<GameCenterPlatform>().localPlayer.GetObject() == nullptr)
+        Statics<GameCenterPlatform>().localPlayer = New<PlayerAccount>();
+    Ref<PlayerAccount> player = Statics<GameCenterPlatform>().localPlayer;
+    if (InternalAuthenticated() && Utf8Equals(player->playerId, PlayerProfile::kDefaultPlayerId))
+        PopulateLocalUser();
+    return Statics<GameCenterPlatform>().localPlayer;
+}
+
+void GameCenterPlatform::AuthenticatePlayerWithError(Ref<PlayerAccount>, Ref<AuthenticateCallback> callback)
+{
+    Statics<GameCenterPlatform>().authenticateCallback = callback;
+    static InternalCall<void()> s_Call(
+        "VeltoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Authenticate()");
+    s_Call();
+}
+
+void GameCenterPlatform::AuthenticateCallbackWrapper(int32_t result, Ref<System::String> error)
+{
+    PopulateLocalUser();
+    Ref<AuthenticateCallback> callback = Statics<GameCenterPlatform>().authenticateCallback;
+    if (callback.GetObject() == nullptr)
+        return;
+    // Cleared before the call: the callback may start a new authentication.
+    Statics<GameCenterPlatform>().authenticateCallback = nullptr;
+    callback->Invoke(result == 1, error);
+}
+
+void GameCenterPlatform::PopulateLocalUser()
+{
+    static InternalCall<System::String*()> s_UserName(
+        "VeltoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserName()");
+    static InternalCall<System::String*()> s_UserId(
+        "VeltoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserID()");
+    static InternalCall<bool()> s_Underage(
+        "VeltoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_Underage()");
+    static InternalCall<Texture2D*()> s_UserImage(
+        "VeltoEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_UserImage()");
+    if (Statics<GameCenterPlatform>().localPlayer.GetObject() == nullptr)
+        Statics<GameCenterPlatform>().localPlayer = New<PlayerAccount>();
+    Ref<PlayerAccount> player = Statics<GameCenterPlatform>().localPlayer;
+    player->authenticated = InternalAuthenticated();
+    player->displayName = s_UserName();
+    player->playerId = s_UserId();
+    player->underage = s_Underage();
+    player->image = s_UserImage();
+}
+
+void GameCenterPlatform::ClearAchievementDescriptions(int32_t size)
+{
+    Statics<GameCenterPlatform>().descriptionCache =
+        ResizedBuffer(Statics<GameCenterPlatform>().descriptionCache, size);
+}
+
+void GameCenterPlatform::SetAchievementDescription(GcAchievementDescriptionData data, int32_t index)
+{
+    Ref<Array<AchievementInfo>> cache = Statics<GameCenterPlatform>().descriptionCache;
+    Ref<AchievementInfo> info = data.ToInfo();
+    // Outside the array: the runtime's index error.
+    (*cache)[index] = info;
+}
+
+void GameCenterPlatform::SetAchievementDescriptionImage(Ref<Texture2D> texture, int32_t index)
+{
+    Ref<Array<AchievementInfo>> cache = Statics<GameCenterPlatform>().descriptionCache;
+    const int32_t length = cache.GetObject() != nullptr ? cache->get_Length() : 0;
+    if (index < 0 || index >= length || (*cache)[index].GetObject() == nullptr)
+    {
+        LogPlain("Social: an achievement image for index " + std::to_string(index) + " has no description among " +
+                 std::to_string(length) + "; it is dropped");
+        return;
+    }
+    (*cache)[index]->image = texture;
+}
+
+void GameCenterPlatform::TriggerAchievementDescriptionCallback(Ref<System::Object> callback)
+{
+    Ref<DescriptionsCallback> typed = Cast<DescriptionsCallback>(callback);
+    Ref<Array<AchievementInfo>> cache = Statics<GameCenterPlatform>().descriptionCache;
+    if (typed.GetObject() == nullptr || cache.GetObject() == nullptr)
+        return;
+    if (cache->get_Length() == 0)
+        LogPlain("Social: no achievement descriptions were received");
+    typed->Invoke(cache);
+}
+
+void GameCenterPlatform::ClearFriends(int32_t size)
+{
+    Statics<GameCenterPlatform>().friendsBuffer = ResizedBuffer(Statics<GameCenterPlatform>().friendsBuffer, size);
+}
+
+void GameCenterPlatform::SetFriends(GcUserProfileData data, int32_t index)
+{
+    data.StoreInto(Statics<GameCenterPlatform>().friendsBuffer, index);
+}
+
+void GameCenterPlatform::SetFriendImage(Ref<Texture2D> texture, int32_t index)
+{
+    SafeSetUserImage(Statics<GameCenterPlatform>().friendsBuffer, texture, index);
+}
+
+void GameCenterPlatform::TriggerFriendsCallbackWrapper(Ref<System::Object> callback, int32_t result)
+{
+    Ref<Array<PlayerProfile>> friends = Statics<GameCenterPlatform>().friendsBuffer;
+    if (friends.GetObject() != nullptr)
+    {
+        if (Statics<GameCenterPlatform>().localPlayer.GetObject() == nullptr)
+            Statics<GameCenterPlatform>().localPlayer = New<PlayerAccount>();
+        Statics<GameCenterPlatform>().localPlayer->friends = friends;
+    }
+    InvokeSuccess(callback, result == 1);
+}
+
+void GameCenterPlatform::ClearUsers(int32_t size)
+{
+    Statics<GameCenterPlatform>().usersBuffer = ResizedBuffer(Statics<GameCenterPlatform>().usersBuffer, size);
+}
+
+void GameCenterPlatform::SetUser(GcUserProfileData data, int32_t index)
+{
+    data.StoreInto(Statics<GameCenterPlatform>().usersBuffer, index);
+}
+
+void GameCenterPlatform::SetUserImage(Ref<Texture2D> texture, int32_t index)
+{
+    SafeSetUserImage(Statics<GameCenterPlatform>().usersBuffer, texture, index);
+}
+
+void GameCenterPlatform::TriggerUsersCallbackWrapper(Ref<System::Object> callback)
+{
+    Ref<ProfilesCallback> typed = Cast<ProfilesCallback>(callback);
+    if (typed.GetObject() != nullptr)
+        typed->Invoke(Statics<GameCenterPlatform>().usersBuffer);
+}
+
+void GameCenterPlatform::SafeSetUserImage(Ref<Array<PlayerProfile>> buffer, Ref<Texture2D> texture, int32_t index)
+{
+    const int32_t length = buffer.GetObject() != nullptr ? buffer->get_Length() : 0;
+    if (index < 0 || index >= length || (*buffer)[index].GetObject() == nullptr)
+    {
+        LogPlain("Social: a player image for index " + std::to_string(index) + " has no profile among " +
+                 std::to_string(length));
+        LogPlain("Social: the player image is dropped");
+        return;
+    }
+    (*buffer)[index]->image = texture;
+}
+
+void GameCenterPlatform::AchievementCallbackWrapper(Ref<System::Object> callback, Ref<Array<GcAchievementData>> result)
+{
+    Ref<StatesCallback> typed = Cast<StatesCallback>(callback);
+    if (typed.GetObject() == nullptr)
+        return;
+    const int32_t count = result.GetObject() != nullptr ? result->get_Length() : 0;
+    if (count == 0)
+        LogPlain("Social: no achievements were received");
+    Ref<Array<AchievementState>> states = Array<AchievementState>::New(count);
+    for (int32_t i = 0; i < count; ++i)
+        (*states)[i] = (*result)[i].ToState();
+    typed->Invoke(states);
+}
+
+void GameCenterPlatform::ScoreLoaderCallbackWrapper(Ref<System::Object> callback, Ref<Array<GcScoreData>> result)
+{
+    Ref<ScoresCallback> typed = Cast<ScoresCallback>(callback);
+    if (typed.GetObject() == nullptr)
+        return;
+    const int32_t count = result.GetObject() != nullptr ? result->get_Length() : 0;
+    Ref<Array<ScoreEntry>> entries = Array<ScoreEntry>::New(count);
+    for (int32_t i = 0; i < count; ++i)
+        (*entries)[i] = (*result)[i].ToEntry();
+    typed->Invoke(entries);
+}
+
+void GameCenterPlatform::ProgressCallbackWrapper(Ref<System::Object> callback, bool success)
+{
+    InvokeSuccess(callback, success);
+}
+
+void GameCenterPlatform::ScoreCallbackWrapper(Ref<System::Object> callback, bool success)
+{
+    InvokeSuccess(callback, success);
+}
+
+void GameCenterPlatform::LeaderboardCallbackWrapper(Ref<System::Object> callback, bool success)
+{
+    InvokeSuccess(callback, success);
+}
+
+void GameCenterPlatform::TriggerResetAchievementCallback(bool result)
+{
+    Ref<SuccessCallback> callback = Statics<GameCenterPlatform>().resetCallback;
+    if (callback.GetObject() != nullptr)
+        callback->Invoke(result);
+}
+
+void GameCenterPlatform::DescribeClass(ambrel::ClassBuilder<GameCenterPlatform>& c)
+{
+    constexpr uint32_t kStatic = ambrel::kMethodPrivate | ambrel::kMethodStatic;
+    c.StaticField("authenticateCallback", &s_Statics.authenticateCallback, ambrel::kFieldPrivate)
+        .StaticField("descriptionCache", &s_Statics.descriptionCache, ambrel::kFieldPrivate)
+        .StaticField("friendsBuffer", &s_Statics.friendsBuffer, ambrel::kFieldPrivate)
+        .StaticField("usersBuffer", &s_Statics.usersBuffer, ambrel::kFieldPrivate)
+        .StaticField("resetCallback", &s_Statics.resetCallback, ambrel::kFieldPrivate)
+        .StaticField("localPlayer", &s_Statics.localPlayer, ambrel::kFieldPrivate)
+        .StaticConstructor<&GameCenterPlatform::StaticConstructor>()
+        .Method<&GameCenterPlatform::GetLocalPlayer>("GetLocalPlayer")
+        .Method<&GameCenterPlatform::AuthenticatePlayerWithError>("AuthenticatePlayerWithError")
+        .Method<&GameCenterPlatform::AuthenticateCallbackWrapper>("AuthenticateCallbackWrapper", kStatic)
+        .Method<&GameCenterPlatform::PopulateLocalUser>("PopulateLocalUser", kStatic)
+        .Method<&GameCenterPlatform::ClearAchievementDescriptions>("ClearAchievementDescriptions", kStatic)
+        .Method<&GameCenterPlatform::SetAchievementDescription>("SetAchievementDescription", kStatic)
+        .Method<&GameCenterPlatform::SetAchievementDescriptionImage>("SetAchievementDescriptionImage", kStatic)
+        .Method<&GameCenterPlatform::TriggerAchievementDescriptionCallback>("TriggerAchievementDescriptionCallback",
+                                                                            kStatic)
+        .Method<&GameCenterPlatform::ClearFriends>("ClearFriends", kStatic)
+        .Method<&GameCenterPlatform::SetFriends>("SetFriends", kStatic)
+        .Method<&GameCenterPlatform::SetFriendImage>("SetFriendImage", kStatic)
+        .Method<&GameCenterPlatform::TriggerFriendsCallbackWrapper>("TriggerFriendsCallbackWrapper", kStatic)
+        .Method<&GameCenterPlatform::ClearUsers>("ClearUsers", kStatic)
+        .Method<&GameCenterPlatform::SetUser>("SetUser", kStatic)
+        .Method<&GameCenterPlatform::SetUserImage>("SetUserImage", kStatic)
+        .Method<&GameCenterPlatform::TriggerUsersCallbackWrapper>("TriggerUsersCallbackWrapper", kStatic)
+        .Method<&GameCenterPlatform::SafeSetUserImage>("SafeSetUserImage", kStatic)
+        .Method<&GameCenterPlatform::AchievementCallbackWrapper>("AchievementCallbackWrapper", kStatic)
+        .Method<&GameCenterPlatform::ScoreLoaderCallbackWrapper>("ScoreLoaderCallbackWrapper", kStatic)
+        .Method<&GameCenterPlatform::ProgressCallbackWrapper>("ProgressCallbackWrapper", kStatic)
+        .Method<&GameCenterPlatform::ScoreCallbackWrapper>("ScoreCallbackWrapper", kStatic)
+        .Method<&GameCenterPlatform::LeaderboardCallbackWrapper>("LeaderboardCallbackWrapper", kStatic)
+        .Method<&GameCenterPlatform::TriggerResetAchievementCallback>("TriggerResetAchievementCallback", kStatic);
+}
+
+void GameCenterPlatform::StaticConstructor()
+{
+    s_Statics.descriptionCache = Array<AchievementInfo>::New(0);
+    s_Statics.friendsBuffer = Array<PlayerProfile>::New(0);
+    s_Statics.usersBuffer = Array<PlayerProfile>::New(0);
+}
+} // namespace GameCenter
+
+void DescribeSocialPlatformClasses(ambrel::ImageBuilder& image)
+{
+    using namespace GameCenter;
+    constexpr const char* kSocial = "VeltoEngine.SocialPlatforms";
+    constexpr const char* kGameCenter = "VeltoEngine.SocialPlatforms.GameCenter";
+    image.Add<PlayerProfile>(kSocial, "PlayerProfile");
+    image.Add<PlayerAccount>(kSocial, "PlayerAccount");
+    image.Add<AchievementState>(kSocial, "AchievementState");
+    image.Add<AchievementInfo>(kSocial, "AchievementInfo");
+    image.Add<ScoreEntry>(kSocial, "ScoreEntry");
+    image.Add<GcUserProfileData>(kGameCenter, "GcUserProfileData",
+                                 [](ambrel::ClassBuilder<GcUserProfileData>& c)
+                                 {
+                                     c.Field("displayName", &GcUserProfileData::displayName)
+                                         .Field("playerId", &GcUserProfileData::playerId)
+                                         .Field("friendFlag", &GcUserProfileData::friendFlag)
+                                         .Field("image", &GcUserProfileData::image);
+                                 });
+    image.Add<GcAchievementDescriptionData>(
+        kGameCenter, "GcAchievementDescriptionData",
+        [](ambrel::ClassBuilder<GcAchievementDescriptionData>& c)
+        {
+            c.Field("m_Id", &GcAchievementDescriptionData::m_Id)
+                .Field("m_Title", &GcAchievementDescriptionData::m_Title)
+                .Field("m_Image", &GcAchievementDescriptionData::m_Image)
+                .Field("m_AchievedText", &GcAchievementDescriptionData::m_AchievedText)
+                .Field("m_UnachievedText", &GcAchievementDescriptionData::m_UnachievedText)
+                .Field("m_Hidden", &GcAchievementDescriptionData::m_Hidden)
+                .Field("m_Points", &GcAchievementDescriptionData::m_Points);
+        });
+    image.Add<GcAchievementData>(kGameCenter, "GcAchievementData",
+                                 [](ambrel::ClassBuilder<GcAchievementData>& c)
+                                 {
+                                     c.Field("m_Id", &GcAchievementData::m_Id)
+                                         .Field("m_Percent", &GcAchievementData::m_Percent)
+                                         .Field("m_Completed", &GcAchievementData::m_Completed)
+                                         .Field("m_Hidden", &GcAchievementData::m_Hidden)
+                                         .Field("m_LastReported", &GcAchievementData::m_LastReported);
+                                 });
+    image.Add<GcScoreData>(kGameCenter, "GcScoreData",
+                           [](ambrel::ClassBuilder<GcScoreData>& c)
+                           {
+                               c.Field("m_Board", &GcScoreData::m_Board)
+                                   .Field("m_ValueLow", &GcScoreData::m_ValueLow)
+                                   .Field("m_ValueHigh", &GcScoreData::m_ValueHigh)
+                                   .Field("m_Date", &GcScoreData::m_Date)
+                                   .Field("m_FormattedText", &GcScoreData::m_FormattedText)
+                                   .Field("m_PlayerId", &GcScoreData::m_PlayerId)
+                                   .Field("m_Rank", &GcScoreData::m_Rank);
+                           });
+    image.Add<GameCenterPlatform>(kGameCenter, "GameCenterPlatform");
+}
+} // namespace VeltoEngine::SocialPlatforms
