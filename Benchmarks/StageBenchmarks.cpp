@@ -1,9 +1,10 @@
 // A whole stage played headless by the game's program, in this process: the
 // content of StageBenchmarks/ (the sample's scenes and assets as they were
-// when the case was written, with a battle scene of 20 waves of 6 to 25
-// monsters in level0.json), built and seeded with velto-content into a
-// scratch folder, then played by the debug window's bot on the fake clock
-// with seed 7 until the level's end screen shows, as
+// when the case was written, with monster prefabs that are active and a
+// battle scene of 20 waves of 6 to 25 monsters in level0.json), built and
+// seeded with velto-content into a scratch folder, then played by the debug
+// window's bot on the fake clock with seed 7 until the level's end screen
+// shows, as
 // `tovanix -batchmode -fakeclock -seed 7 -report` plays it.
 // - BotPlays20WaveStage: the timed part is the battle, from the first tick
 //   that finds the level to the stop at its end screen (start-up and content
