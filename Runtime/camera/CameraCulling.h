@@ -150,6 +150,12 @@ private:
     SharedRendererScene* m_Scene = nullptr;
 };
 
+// The time spent in Camera::Cull since start-up, in nanoseconds, counting
+// outermost calls only (a cull that a culling callback starts is part of the
+// one around it). A frame profiler reads it before and after a frame to tell
+// culling from drawing. Any thread may read it.
+uint64_t CameraCullingNanoseconds();
+
 // Culls one source range into the given list with the six planes and the
 // layer mask: the plain job of a culling scene without occlusion or LOD (the
 // culling scene module and the tests' fake both use it).

@@ -2,6 +2,8 @@
 // switch the camera off, change its settings or destroy it; every step after
 // a send reads the camera again, and a camera deleted while one of these
 // entries is on the stack is freed only when the outermost entry returns.
+#include <atomic>
+#include <chrono>
 #include <cmath>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -28,6 +30,34 @@ namespace
 {
 constexpr int32_t kToEnabledScripts = kMessageSendToScripts | kMessageSendToScriptsWhenEnabled;
 constexpr uint32_t kCameraRenderHideFlag = 64;
+
+std::atomic<uint64_t> s_CullingNanoseconds{0};
+thread_local int32_t s_CullingDepth = 0;
+
+// Adds the time of the outermost cull on this thread to the total.
+class CullingTimer
+{
+public:
+    CullingTimer()
+    {
+        if (s_CullingDepth++ == 0)
+            m_Start = std::chrono::steady_clock::now();
+    }
+    ~CullingTimer()
+    {
+        if (--s_CullingDepth != 0)
+            return;
+        const auto elapsed = std::chrono::steady_clock::now() - m_Start;
+        s_CullingNanoseconds.fetch_add(
+            static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()),
+            std::memory_order_relaxed);
+    }
+    CullingTimer(const CullingTimer&) = delete;
+    CullingTimer& operator=(const CullingTimer&) = delete;
+
+private:
+    std::chrono::steady_clock::time_point m_Start;
+};
 
 void SendCameraMessage(Camera& camera, const ScriptMessageId& message)
 {
@@ -108,8 +138,14 @@ struct CameraEntryGuard
 
 // ---- Culling ----
 
+uint64_t CameraCullingNanoseconds()
+{
+    return s_CullingNanoseconds.load(std::memory_order_relaxed);
+}
+
 void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& output)
 {
+    const CullingTimer timer;
     CameraEntryGuard guard(*this);
     if (m_IsCulling)
     {

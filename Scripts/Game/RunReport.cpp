@@ -111,6 +111,11 @@ void Install()
     SetPlayerTickObserver(&OnTick);
 }
 
+void OnPlayerTick(long tick)
+{
+    OnTick(tick);
+}
+
 int Finish(int playerStatus)
 {
     const Watch& watch = State();

@@ -20,6 +20,9 @@ inline constexpr int kExitUnfinished = 4;
 // Installs the tick observer (which also steps the stage option of
 // Scripts/Game/StageStart.h); call before the player runs.
 void Install();
+// The observer Install sets, for a host that watches the ticks itself and
+// passes each one on.
+void OnPlayerTick(long tick);
 // After the player returned with its own status: prints the line for a run
 // without a result and answers the program's exit status (a failed player
 // start keeps its own status).

@@ -422,9 +422,25 @@ void Coin::StepLying(float dt)
     if (s->lifetime <= blinkTime)
         s->phase = kCoinBlinking;
     StepHop(dt);
-    Ref<Level> level = Level::get_Instance();
-    if (VeltoEngine::Object::Exists(level) && !level->IsMaskSolidAt(cachedTransform->get_position()))
+    if (!IsGroundSolid())
         BeginVanishing();
+}
+
+bool Coin::IsGroundSolid()
+{
+    const Vector3 at = cachedTransform->get_position();
+    if (groundSolidKnown && at.x == groundSolidAt.x && at.y == groundSolidAt.y && at.z == groundSolidAt.z)
+        return true;
+    // Without a level the coin stays, but nothing is learnt about the
+    // ground: only a level's answer is kept.
+    Ref<Level> level = Level::get_Instance();
+    if (!VeltoEngine::Object::Exists(level))
+        return true;
+    if (!level->IsMaskSolidAt(at))
+        return false;
+    groundSolidAt = at;
+    groundSolidKnown = true;
+    return true;
 }
 
 void Coin::StepBlinking(float dt)
@@ -554,6 +570,8 @@ void Coin::DescribeClass(ambrel::ClassBuilder<Coin>& c)
         .VELTO_FIELD(Coin, marker, kRunTime)
         .VELTO_FIELD(Coin, tickHandler, kRunTime)
         .VELTO_FIELD(Coin, drawHandler, kRunTime)
+        .VELTO_FIELD(Coin, groundSolidAt, kRunTime)
+        .VELTO_FIELD(Coin, groundSolidKnown, kRunTime)
         .StaticField("Collected", &s_Statics.Collected, ambrel::kFieldPrivate)
         .StaticField("Lost", &s_Statics.Lost, ambrel::kFieldPrivate)
         .VELTO_METHOD(Coin, GetValue)

@@ -140,6 +140,11 @@ public:
     Ref<VeltoEngine::GameObject> marker;
     Ref<GameClockHandler> tickHandler;
     Ref<GameClockHandler> drawHandler;
+    // Where the ground under the lying coin was last found solid. The level's
+    // ground and mask do not change during a battle, so the answer holds
+    // until the coin moves: the ray is cast again only then.
+    VeltoEngine::Vector3 groundSolidAt{0.0f, 0.0f, 0.0f};
+    bool groundSolidKnown = false;
 
     struct StaticFields
     {
@@ -201,6 +206,9 @@ private:
     void StepFalling(float dt);
     // Vanishing: renderer on, Lost raised, collider gone.
     void BeginVanishing();
+    // Whether the level's mask is solid under the coin's transform; asks the
+    // level only when the transform moved since the last solid answer.
+    bool IsGroundSolid();
     void DestroyCollider();
     void ApplyScale();
 };

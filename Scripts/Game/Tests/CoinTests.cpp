@@ -395,12 +395,15 @@ TEST_F(CoinTest, TheRecordRoundTripsFieldByFieldAndABadOneRemovesTheCoin)
     }
 }
 
-// The placement mask's natives: every point hits the placement layer, and the
-// pixel there is transparent while s_CoinMaskEmpty is set.
+// The placement mask's natives: every point hits the placement layer (the
+// rays are counted), and the pixel there is transparent while s_CoinMaskEmpty
+// is set.
 bool s_CoinMaskEmpty = false;
 int s_CoinMaskNative = 0;
+int s_CoinMaskRays = 0;
 int32_t CoinMaskRaycast(Vector3f*, Vector3f*, VeltoEngine::RaycastHit*, float, int32_t, int32_t)
 {
+    s_CoinMaskRays += 1;
     return 1;
 }
 void CoinMaskTextureCoord(Vector2f* result, VeltoEngine::Object*, Vector2f*, Vector3f*, int32_t, int32_t)
@@ -416,7 +419,9 @@ void CoinMaskGetPixel(VeltoEngine::Texture2D*, int32_t, int32_t, ColorRGBAf* pix
     *pixel = ColorRGBAf(1.0f, 1.0f, 1.0f, s_CoinMaskEmpty ? 0.0f : 1.0f);
 }
 
-TEST_F(CoinTest, ACoinLyingWhereTheMaskIsEmptyVanishesAsLostOnce)
+// The ground does not change under a coin during a battle: a coin that lies
+// still asks once, and one that moves asks again where it now lies.
+TEST_F(CoinTest, ALyingCoinAsksTheMaskWhenItMovesAndVanishesAsLostOnceWhereItIsEmpty)
 {
     static const bool s_Registered = []
     {
@@ -436,12 +441,19 @@ TEST_F(CoinTest, ACoinLyingWhereTheMaskIsEmptyVanishesAsLostOnce)
     s_CoinMaskEmpty = false;
     Ref<tovanix::Coin> solid = SpawnCoin(V(0, 0, 0), 10.0f);
     ASSERT_TRUE(StepUntilPhase(solid, tovanix::kCoinLying, 70));
+    Steps(2);
+    s_CoinMaskRays = 0;
     Steps(10);
     EXPECT_EQ(solid->GetPhase(), tovanix::kCoinLying);
+    EXPECT_EQ(s_CoinMaskRays, 0);
 
+    // Moved onto an empty point: the transform follows at the end of the
+    // step, and the next step finds the hole.
     s_CoinMaskEmpty = true;
-    Steps(1);
+    solid->State()->position = solid->State()->position + V(1, 0, 0);
+    Steps(2);
     EXPECT_EQ(solid->GetPhase(), tovanix::kCoinVanishing);
+    EXPECT_EQ(s_CoinMaskRays, 1);
     Steps(10);
     EXPECT_EQ(CountOf("Lost 10"), 1);
     solid->Expire();

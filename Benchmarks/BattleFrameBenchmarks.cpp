@@ -1,0 +1,451 @@
+// A windowed frame of a battle on the game's program, in this process, at
+// 1280 x 720 (needs a display: run it under Xvfb; on Mesa that is llvmpipe).
+// The content is the stage benchmark's (StageBenchmarks/) with the battle
+// scene and the monster prefab of BattleFrameBenchmarks/: one wave of 104
+// slow walkers too tough to die (an active prefab, so the clones show), 12
+// tower places free from the start and money for all of them; seeded
+// without the bot, so the game runs at speed 1 on the fake clock with seed 7.
+// When the level runs, the case builds a tower on each of the 12 places (the
+// level's three kinds in turn) and gives every monster and tower a box (a
+// mesh of 12 triangles with the "Standard" shader) so the frame draws them;
+// once 100 monsters walk with the 12 towers standing, it times 120 frames
+// and stops the player.
+// - BattleFrameOf100MonstersAnd12Towers: the median frame (wall time from
+//   one display-link tick to the next) and, per frame, its split: game code
+//   (the script phases: behaviours, late and fixed behaviours, delayed calls
+//   and coroutines), culling (Camera::Cull), drawing (the render phase less
+//   culling, and the present phases, which present_ms gives on its own) and
+//   the rest of the loop; each counter is the median of its own in
+//   milliseconds, plus the draw calls of the last frame. The case fails
+//   unless 100 monsters and 12 towers were there in every timed frame. The
+//   target is 16 ms.
+// The engine starts once per process, so the case runs once.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Benchmarks/BenchmarkMain.h"
+#include "Classes/PlayerMain.h"
+#include "Platform/kit/Device.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/camera/CameraCulling.h"
+#include "Scripts/Game/Combat/Monster.h"
+#include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Combat/Tower.h"
+#include "Scripts/Game/Combat/TowerManager.h"
+#include "Scripts/Game/Combat/TowerPlace.h"
+#include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameSupport.h"
+#include "Scripts/VeltoEngine/Material.h"
+#include "Scripts/VeltoEngine/Mesh.h"
+#include "Scripts/VeltoEngine/Renderer.h"
+#include "Scripts/VeltoEngine/VeltoEngineImage.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using FrameClock = std::chrono::steady_clock;
+
+constexpr int32_t kFrameBenchMonsters = 100;
+constexpr int32_t kFrameBenchTowers = 12;
+constexpr size_t kFrameBenchFrames = 120;
+// The script phases of the player loop.
+constexpr int kFrameBenchGameSlots[] = {27, 37, 44, 56, 58, 68, 75};
+constexpr int kFrameBenchRenderSlot = 90;
+constexpr int kFrameBenchPresentSlots[] = {16, 94};
+
+// ---- player-loop phase timing ----
+
+PlayerLoopFunction s_PhaseFunctions[kPlayerLoopSlotCount] = {};
+uint64_t s_PhaseNanoseconds[kPlayerLoopSlotCount] = {};
+
+uint64_t NanosecondsSince(FrameClock::time_point start)
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(FrameClock::now() - start).count());
+}
+
+template <int Slot>
+void TimedPhase()
+{
+    const FrameClock::time_point start = FrameClock::now();
+    s_PhaseFunctions[Slot]();
+    s_PhaseNanoseconds[Slot] += NanosecondsSince(start);
+}
+
+template <int... Slots>
+constexpr std::array<PlayerLoopFunction, sizeof...(Slots)> TimedPhases(std::integer_sequence<int, Slots...>)
+{
+    return {&TimedPhase<Slots>...};
+}
+
+// Wraps every filled slot once the modules have registered theirs.
+void TimeEveryPhase()
+{
+    static constexpr auto kTimed = TimedPhases(std::make_integer_sequence<int, kPlayerLoopSlotCount>());
+    for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
+    {
+        PlayerLoopFunction function = GetPlayerLoopSlot(slot);
+        if (function == nullptr || function == kTimed[static_cast<size_t>(slot)])
+            continue;
+        s_PhaseFunctions[slot] = function;
+        SetPlayerLoopSlot(slot, kTimed[static_cast<size_t>(slot)]);
+    }
+}
+
+struct PhaseTotals
+{
+    uint64_t all = 0;
+    uint64_t game = 0;
+    uint64_t render = 0;
+    uint64_t present = 0;
+    uint64_t culling = 0;
+};
+
+PhaseTotals ReadTotals()
+{
+    PhaseTotals totals;
+    for (uint64_t nanoseconds : s_PhaseNanoseconds)
+        totals.all += nanoseconds;
+    for (int slot : kFrameBenchGameSlots)
+        totals.game += s_PhaseNanoseconds[slot];
+    totals.render = s_PhaseNanoseconds[kFrameBenchRenderSlot];
+    for (int slot : kFrameBenchPresentSlots)
+        totals.present += s_PhaseNanoseconds[slot];
+    totals.culling = CameraCullingNanoseconds();
+    return totals;
+}
+
+// ---- the battle's boxes ----
+
+Ref<VeltoEngine::Mesh> s_BoxMesh;
+Ref<VeltoEngine::Material> s_MonsterMaterial;
+Ref<VeltoEngine::Material> s_TowerMaterial;
+
+Ref<VeltoEngine::Mesh> MakeBox(float half, float height)
+{
+    using VeltoEngine::Vector3;
+    Ref<Array<Vector3>> corners = Array<Vector3>::New(8);
+    for (int32_t i = 0; i < 8; ++i)
+        (*corners)[i] = Vector3((i & 1) != 0 ? half : -half, (i & 2) != 0 ? height : 0.0f, (i & 4) != 0 ? half : -half);
+    // Two triangles per face, each face wound outwards.
+    static constexpr int32_t kFaces[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                                              {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    Ref<Array<int32_t>> triangles = Array<int32_t>::New(36);
+    for (int32_t f = 0; f < 12; ++f)
+        for (int32_t k = 0; k < 3; ++k)
+            (*triangles)[3 * f + k] = kFaces[f][k];
+    Ref<VeltoEngine::Mesh> mesh = New<VeltoEngine::Mesh>();
+    mesh->set_vertices(corners);
+    mesh->set_triangles(triangles);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+Ref<VeltoEngine::Material> MakeMaterial(VeltoEngine::Color colour)
+{
+    Ref<VeltoEngine::Shader> shader = VeltoEngine::Shader::Find(tovanix::Text("Standard"));
+    if (!VeltoEngine::Object::Exists(shader))
+        return nullptr;
+    Ref<VeltoEngine::Material> material = New<VeltoEngine::Material>(shader);
+    material->set_color(colour);
+    return material;
+}
+
+// Gives the object a box once.
+void GiveBox(Ref<VeltoEngine::GameObject> object, Ref<VeltoEngine::Material> material)
+{
+    if (!VeltoEngine::Object::Exists(object) ||
+        VeltoEngine::Object::Exists(object->GetComponent<VeltoEngine::MeshFilter>()))
+        return;
+    object->AddComponent<VeltoEngine::MeshFilter>()->set_mesh(s_BoxMesh);
+    object->AddComponent<VeltoEngine::MeshRenderer>()->set_material(material);
+}
+
+// ---- the watch ----
+
+struct FrameSample
+{
+    double frame = 0.0;
+    double game = 0.0;
+    double culling = 0.0;
+    double drawing = 0.0;
+    double present = 0.0;
+    double rest = 0.0;
+};
+
+struct FrameWatch
+{
+    bool prepared = false;
+    bool timing = false;
+    bool shortOfObjects = false;
+    int32_t towersBuilt = 0;
+    int32_t mostMonsters = 0;
+    int32_t mostTowers = 0;
+    FrameClock::time_point lastTick;
+    PhaseTotals lastTotals;
+    std::vector<FrameSample> samples;
+    double drawCalls = 0.0;
+};
+
+FrameWatch& Watch()
+{
+    static FrameWatch watch;
+    return watch;
+}
+
+// Each of the first 12 places gets its tower once it is free (the scene's
+// places are free from the start).
+void BuildTowers(FrameWatch& watch, Ref<tovanix::Level> level)
+{
+    Ref<tovanix::TowerPlaceManager> places = tovanix::TowerPlaceManager::get_Instance();
+    if (!VeltoEngine::Object::Exists(places) || level->towerPrefabs.GetObject() == nullptr ||
+        level->towerPrefabs->Length() == 0)
+        return;
+    const int32_t count = std::min(places->GetPlaceCount(), kFrameBenchTowers);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Ref<tovanix::TowerPlace> place = (*places->Places())[i];
+        if (!VeltoEngine::Object::Exists(place) || !place->IsFree())
+            continue;
+        Ref<VeltoEngine::GameObject> prefab = (*level->towerPrefabs)[i % level->towerPrefabs->Length()];
+        if (tovanix::TowerManager::BuildOnPlace(prefab, place))
+            watch.towersBuilt += 1;
+    }
+}
+
+void GiveBoxes()
+{
+    Ref<tovanix::MonsterManager> monsters = tovanix::MonsterManager::get_Instance();
+    if (VeltoEngine::Object::Exists(monsters))
+        for (int32_t i = 0; i < monsters->active->Count(); ++i)
+            GiveBox((*monsters->active)[i]->get_gameObject(), s_MonsterMaterial);
+    Ref<tovanix::TowerManager> towers = tovanix::TowerManager::get_Instance();
+    if (VeltoEngine::Object::Exists(towers))
+        for (int32_t i = 0; i < towers->Towers()->Count(); ++i)
+            GiveBox((*towers->Towers())[i]->get_gameObject(), s_TowerMaterial);
+}
+
+int32_t LiveMonsters()
+{
+    Ref<tovanix::MonsterManager> monsters = tovanix::MonsterManager::get_Instance();
+    return VeltoEngine::Object::Exists(monsters) ? monsters->GetCount() : 0;
+}
+
+int32_t StandingTowers()
+{
+    Ref<tovanix::TowerManager> towers = tovanix::TowerManager::get_Instance();
+    return VeltoEngine::Object::Exists(towers) ? towers->Towers()->Count() : 0;
+}
+
+double Milliseconds(uint64_t nanoseconds)
+{
+    return static_cast<double>(nanoseconds) / 1.0e6;
+}
+
+void OnFrameTick(long)
+{
+    FrameWatch& watch = Watch();
+    Ref<tovanix::Level> level = tovanix::Level::get_Instance();
+    if (!VeltoEngine::Object::Exists(level) || level->GetState() != 2)
+        return;
+    if (!watch.prepared)
+    {
+        watch.prepared = true;
+        TimeEveryPhase();
+        s_BoxMesh = MakeBox(0.4f, 0.8f);
+        s_MonsterMaterial = MakeMaterial(VeltoEngine::Color(0.8f, 0.2f, 0.1f, 1.0f));
+        s_TowerMaterial = MakeMaterial(VeltoEngine::Color(0.2f, 0.4f, 0.9f, 1.0f));
+    }
+    if (watch.towersBuilt < kFrameBenchTowers)
+        BuildTowers(watch, level);
+    GiveBoxes();
+    watch.mostMonsters = std::max(watch.mostMonsters, LiveMonsters());
+    watch.mostTowers = std::max(watch.mostTowers, StandingTowers());
+
+    const FrameClock::time_point now = FrameClock::now();
+    const PhaseTotals totals = ReadTotals();
+    if (watch.timing)
+    {
+        FrameSample sample;
+        sample.frame = std::chrono::duration<double, std::milli>(now - watch.lastTick).count();
+        const uint64_t all = totals.all - watch.lastTotals.all;
+        const uint64_t game = totals.game - watch.lastTotals.game;
+        const uint64_t render = totals.render - watch.lastTotals.render;
+        const uint64_t present = totals.present - watch.lastTotals.present;
+        const uint64_t culling = totals.culling - watch.lastTotals.culling;
+        sample.game = Milliseconds(game);
+        sample.culling = Milliseconds(culling);
+        sample.drawing = Milliseconds(render + present - std::min(culling, render));
+        sample.present = Milliseconds(present);
+        sample.rest = Milliseconds(all - std::min(all, game + render + present));
+        watch.samples.push_back(sample);
+        if (LiveMonsters() < kFrameBenchMonsters || StandingTowers() < kFrameBenchTowers)
+            watch.shortOfObjects = true;
+        if (GfxDevice* device = CurrentGfxDevice())
+            watch.drawCalls = static_cast<double>(device->GetFrameStats().GetCounters().drawCalls);
+        if (watch.samples.size() >= kFrameBenchFrames)
+            RequestPlayerStop();
+    }
+    else if (LiveMonsters() >= kFrameBenchMonsters && StandingTowers() >= kFrameBenchTowers)
+        watch.timing = true;
+    // The device counts from its last reset: one frame's draws at a time.
+    if (GfxDevice* device = CurrentGfxDevice())
+        device->GetFrameStats().ResetFrameStats();
+    watch.lastTick = now;
+    watch.lastTotals = totals;
+}
+
+// ---- set-up ----
+
+std::string s_FrameBenchRoot;
+
+bool FrameBenchRun(const std::string& command)
+{
+    if (std::system(command.c_str()) == 0)
+        return true;
+    std::fprintf(stderr, "BattleFrameBenchmarks: failed: %s\n", command.c_str());
+    return false;
+}
+
+// The stage benchmark's sources with this case's scene and prefabs over them,
+// built and seeded without the bot in a scratch folder that is also the
+// run's home.
+bool PrepareBattle()
+{
+    char scratch[] = "/tmp/velto_frame_benchmark_XXXXXX";
+    if (mkdtemp(scratch) == nullptr)
+        return false;
+    s_FrameBenchRoot = scratch;
+    const fs::path root(s_FrameBenchRoot);
+    const fs::path source = root / "source";
+    std::error_code error;
+    fs::create_directories(source, error);
+    for (const char* folder : {VELTO_STAGE_SOURCE_DIR, VELTO_FRAME_SOURCE_DIR})
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+            if (entry.path().extension() == ".json")
+                fs::copy_file(entry.path(), source / entry.path().filename(), fs::copy_options::overwrite_existing,
+                              error);
+    const fs::path home = root / "home";
+    fs::create_directories(home, error);
+    if (error)
+    {
+        std::fprintf(stderr, "BattleFrameBenchmarks: the battle's source was not assembled: %s\n",
+                     error.message().c_str());
+        return false;
+    }
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("VELTO_LIBRARY_PATH", (home / "library").c_str(), 1);
+    setenv("VELTO_CACHES_PATH", (home / "caches").c_str(), 1);
+    const std::string content = VELTO_CONTENT_PROGRAM;
+    const std::string data = " --data " + source.string();
+    return FrameBenchRun(content + " build " + (root / "bundle" / "Data").string() + data + " > /dev/null") &&
+           FrameBenchRun(content + " seed " + (home / "library" / "Preferences").string() + data +
+                         " --without-bot > /dev/null");
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+void BattleFrameOf100MonstersAnd12Towers(benchmark::State& state)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+    {
+        state.SkipWithError("no display: run it under Xvfb");
+        return;
+    }
+    for (auto _ : state)
+    {
+        if (!PrepareBattle())
+        {
+            state.SkipWithError("the battle's content was not built");
+            return;
+        }
+        const std::string bundle = (fs::path(s_FrameBenchRoot) / "bundle").string();
+        if (chdir(bundle.c_str()) != 0)
+        {
+            state.SkipWithError("the bundle folder is missing");
+            return;
+        }
+        kit::DeviceProfile device = kit::CurrentDevice();
+        device.screenWidth = 1280.0;
+        device.screenHeight = 720.0;
+        device.screenScale = 1.0;
+        kit::SetCurrentDevice(device);
+        std::vector<std::string> words = {
+            "BattleFrameBenchmarks", "-bundle", bundle, "-fakeclock", "-seed", "7", "-frames", "1500"};
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        SetPlayerTickObserver(&OnFrameTick);
+        RunPlayer(static_cast<int>(words.size()), argv.data());
+        const FrameWatch& watch = Watch();
+        if (watch.samples.size() < kFrameBenchFrames)
+        {
+            std::fprintf(
+                stderr,
+                "BattleFrameBenchmarks: at most %d monsters and %d towers at once, %d towers built, %zu frames\n",
+                watch.mostMonsters, watch.mostTowers, watch.towersBuilt, watch.samples.size());
+            state.SkipWithError("the battle never had 100 monsters and 12 towers for 120 frames");
+            return;
+        }
+        if (watch.shortOfObjects)
+        {
+            state.SkipWithError("monsters or towers went missing while the frames were timed");
+            return;
+        }
+        std::vector<double> frame, game, culling, drawing, present, rest;
+        for (const FrameSample& sample : watch.samples)
+        {
+            frame.push_back(sample.frame);
+            game.push_back(sample.game);
+            culling.push_back(sample.culling);
+            drawing.push_back(sample.drawing);
+            present.push_back(sample.present);
+            rest.push_back(sample.rest);
+        }
+        const double median = Median(frame);
+        state.SetIterationTime(median / 1000.0);
+        state.counters["frame_ms"] = median;
+        state.counters["game_ms"] = Median(game);
+        state.counters["culling_ms"] = Median(culling);
+        state.counters["drawing_ms"] = Median(drawing);
+        state.counters["present_ms"] = Median(present);
+        state.counters["rest_ms"] = Median(rest);
+        state.counters["draws"] = watch.drawCalls;
+    }
+}
+BENCHMARK(BattleFrameOf100MonstersAnd12Towers)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!VeltoEngine::RegisterVeltoEngineImage() || !tovanix::RegisterGameImage())
+        return 1;
+    const int status = RunEngineBenchmarks(argc, argv);
+    std::error_code error;
+    if (!s_FrameBenchRoot.empty())
+        fs::remove_all(s_FrameBenchRoot, error);
+    return status;
+}

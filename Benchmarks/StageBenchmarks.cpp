@@ -1,0 +1,180 @@
+// A whole stage played headless by the game's program, in this process: the
+// content of StageBenchmarks/ (the sample's scenes and assets as they were
+// when the case was written, with monster prefabs that are active and a
+// battle scene of 20 waves of 6 to 25 monsters in level0.json), built and
+// seeded with velto-content into a scratch folder, then played by the debug
+// window's bot on the fake clock with seed 7 until the level's end screen
+// shows, as
+// `tovanix -batchmode -fakeclock -seed 7 -report` plays it.
+// - BotPlays20WaveStage: the timed part is the battle, from the first tick
+//   that finds the level to the stop at its end screen (start-up and content
+//   loading are left out). The run must be won with the wave manager's 20
+//   waves finished, or the case fails. Counters: game_s (the game's own time
+//   over the battle), wall_s, and game_per_wall (how many times faster than
+//   real time the battle played; the target is at least 100).
+// The engine starts once per process, so the case runs once.
+// Items are game seconds.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Benchmarks/BenchmarkMain.h"
+#include "Classes/PlayerMain.h"
+#include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/Flow/WaveManager.h"
+#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/RunReport.h"
+#include "Scripts/VeltoEngine/Time.h"
+#include "Scripts/VeltoEngine/VeltoEngineImage.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using StageClock = std::chrono::steady_clock;
+
+constexpr int kStageBenchWaves = 20;
+
+struct StageWatch
+{
+    bool battleSeen = false;
+    StageClock::time_point wallStart;
+    StageClock::time_point wallLast;
+    float gameStart = 0.0f;
+    float gameLast = 0.0f;
+    bool wavesFinished = false;
+    int32_t waveCount = 0;
+};
+
+StageWatch& Watch()
+{
+    static StageWatch watch;
+    return watch;
+}
+
+std::string s_StageBenchRoot;
+
+bool StageBenchRun(const std::string& command)
+{
+    if (std::system(command.c_str()) == 0)
+        return true;
+    std::fprintf(stderr, "StageBenchmarks: failed: %s\n", command.c_str());
+    return false;
+}
+
+// The stage's sources built and seeded in a scratch folder that is also the
+// run's home.
+bool PrepareStage()
+{
+    char scratch[] = "/tmp/velto_stage_benchmark_XXXXXX";
+    if (mkdtemp(scratch) == nullptr)
+        return false;
+    s_StageBenchRoot = scratch;
+    const fs::path root(s_StageBenchRoot);
+    std::error_code error;
+    const fs::path home = root / "home";
+    fs::create_directories(home, error);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("VELTO_LIBRARY_PATH", (home / "library").c_str(), 1);
+    setenv("VELTO_CACHES_PATH", (home / "caches").c_str(), 1);
+    if (error)
+    {
+        std::fprintf(stderr, "StageBenchmarks: no home folder: %s\n", error.message().c_str());
+        return false;
+    }
+    const std::string content = VELTO_CONTENT_PROGRAM;
+    const std::string source = " --data " VELTO_STAGE_SOURCE_DIR " > /dev/null";
+    return StageBenchRun(content + " build " + (root / "bundle" / "Data").string() + source) &&
+           StageBenchRun(content + " seed " + (home / "library" / "Preferences").string() + source);
+}
+
+// Passes each tick on to the run report and notes the battle's game and wall
+// time from the first tick that finds the level.
+void OnStageTick(long tick)
+{
+    tovanix::runreport::OnPlayerTick(tick);
+    StageWatch& watch = Watch();
+    Ref<tovanix::Level> level = tovanix::Level::get_Instance();
+    if (!VeltoEngine::Object::Exists(level))
+        return;
+    const float game = VeltoEngine::Time::get_time();
+    const StageClock::time_point now = StageClock::now();
+    if (!watch.battleSeen)
+    {
+        watch.battleSeen = true;
+        watch.wallStart = now;
+        watch.gameStart = game;
+    }
+    watch.wallLast = now;
+    watch.gameLast = game;
+    Ref<tovanix::WaveManager> waves = tovanix::WaveManager::get_Instance();
+    if (VeltoEngine::Object::Exists(waves))
+    {
+        watch.waveCount = waves->GetWaveCount();
+        watch.wavesFinished = waves->IsFinished();
+    }
+}
+
+void BotPlays20WaveStage(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        if (!PrepareStage())
+        {
+            state.SkipWithError("the stage's content was not built");
+            return;
+        }
+        const std::string bundle = (fs::path(s_StageBenchRoot) / "bundle").string();
+        if (chdir(bundle.c_str()) != 0)
+        {
+            state.SkipWithError("the bundle folder is missing");
+            return;
+        }
+        std::vector<std::string> words = {"StageBenchmarks", "-batchmode", "-bundle", bundle,  "-fakeclock",
+                                          "-seed",           "7",          "-frames", "100000"};
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        SetPlayerTickObserver(&OnStageTick);
+        const int status = tovanix::runreport::Finish(RunPlayer(static_cast<int>(words.size()), argv.data()));
+        const StageWatch& watch = Watch();
+        if (status != tovanix::runreport::kExitWon)
+        {
+            state.SkipWithError("the bot did not win the stage");
+            return;
+        }
+        if (watch.waveCount != kStageBenchWaves || !watch.wavesFinished)
+        {
+            state.SkipWithError("the stage did not play its 20 waves");
+            return;
+        }
+        const double wall = std::chrono::duration<double>(watch.wallLast - watch.wallStart).count();
+        const double game = static_cast<double>(watch.gameLast - watch.gameStart);
+        state.SetIterationTime(wall);
+        state.counters["game_s"] = game;
+        state.counters["wall_s"] = wall;
+        state.counters["game_per_wall"] = wall > 0.0 ? game / wall : 0.0;
+        state.SetItemsProcessed(static_cast<int64_t>(game));
+    }
+}
+BENCHMARK(BotPlays20WaveStage)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!VeltoEngine::RegisterVeltoEngineImage() || !tovanix::RegisterGameImage())
+        return 1;
+    const int status = RunEngineBenchmarks(argc, argv);
+    std::error_code error;
+    if (!s_StageBenchRoot.empty())
+        fs::remove_all(s_StageBenchRoot, error);
+    return status;
+}
