@@ -3,7 +3,7 @@
 # 20-wave battle scene), timed from the battle's first tick to its end screen.
 if(TARGET velto-content)
     add_executable(StageBenchmarks ${CMAKE_CURRENT_LIST_DIR}/StageBenchmarks.cpp
-        ${PROJECT_SOURCE_DIR}/Scripts/Game/RunReport.cpp)
+        ${PROJECT_SOURCE_DIR}/Scripts/Game/RunReport.cpp ${PROJECT_SOURCE_DIR}/Scripts/Game/StageStart.cpp)
     target_link_libraries(StageBenchmarks PRIVATE velto_player_main velto_game benchmark::benchmark)
     target_compile_definitions(StageBenchmarks PRIVATE
         VELTO_CONTENT_PROGRAM="$<TARGET_FILE:velto-content>"
