@@ -402,7 +402,7 @@ void Level::SpawnDraggedTower(Ref<VeltoEngine::GameObject> prefab, int32_t finge
 {
     Ref<VeltoEngine::GameObject> spawned = VeltoEngine::Object::Instantiate(prefab);
     Ref<Tower> tower = spawned->GetComponent<Tower>();
-    tower->SetBuildIndex(TowerManager::get_Instance()->GetTowerCount() + 1);
+    tower->BeginPlacing(TowerManager::get_Instance()->GetTowerCount() + 1);
     tower->SetPrefabName(prefab->get_name());
     drag->Grab(spawned, fingerId, screenX, screenY);
 }
