@@ -152,7 +152,8 @@ void Tower::Build(bool paid)
     }
     if (paid)
     {
-        // The range's trigger volume comes with the physics kit.
+        // The range finds its targets through the monster manager, not
+        // through physics contacts, so its object gets no trigger volume.
         Ref<GameStatus> status = GameStatus::get_Instance();
         if (Object::Exists(status))
             status->PayTower(Ref<Tower>(this));

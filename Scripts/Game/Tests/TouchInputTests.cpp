@@ -142,6 +142,51 @@ TEST_F(TouchInputTest, WhileDisabledNothingBeginsAndALaterReleaseIsTimedFromTheM
     EXPECT_EQ(Calls(), std::vector<std::string>{});
 }
 
+// The back key (Escape) raises the back request in the frame it goes down,
+// before the pointers, and only while input is enabled; in a running level
+// tap selection hands it to the GUI's back step.
+TEST_F(TouchInputTest, TheBackKeyRaisesTheBackRequestWhileInputIsEnabled)
+{
+    BuildInputBattle();
+    ListenToTouches();
+    Ref<tovanix::TouchBackHandler> back =
+        tovanix::TouchBackHandler::FromLambda([] { Calls().push_back("Back"); });
+    tovanix::TouchController::add_BackRequested(back);
+    screens->m_TakesPresses = false;
+    level->SetState(2);
+    struct Case
+    {
+        const char* name;
+        int32_t key;
+        bool inputEnabled;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"Escape",
+         tovanix::TouchController::kBackKeyCode,
+         true,
+         {"Gui.HandleBack", "Back", "Screens.Down 4", "TowerSelect.Hide", "Began 4"}},
+        {"another key", 13, true, {"Screens.Down 4", "TowerSelect.Hide", "Began 4"}},
+        {"input disabled", tovanix::TouchController::kBackKeyCode, false, {}},
+    };
+    float time = 1.0f;
+    for (const Case& c : cases)
+    {
+        tovanix::TouchController::SetInputEnabled(c.inputEnabled);
+        World().keyDown = c.key;
+        Calls().clear();
+        FrameAt(time, {MakeTouch(4, 0, 10.0f, 20.0f)});
+        // The GUI test of the press is the double's and not at issue here.
+        std::erase_if(Calls(), [](const std::string& call) { return call.rfind("Gui.IsPointerOverGUIFor", 0) == 0; });
+        EXPECT_EQ(Calls(), c.expected) << c.name;
+        World().keyDown = 0;
+        FrameAt(time + 0.5f, {MakeTouch(4, 3, 10.0f, 20.0f)});
+        time += 1.0f;
+    }
+    tovanix::TouchController::SetInputEnabled(true);
+    tovanix::TouchController::remove_BackRequested(back);
+}
+
 // ---- tap selection ----
 
 class TapSelectionTest : public InputFixture
