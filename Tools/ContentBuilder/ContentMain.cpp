@@ -21,9 +21,10 @@ namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: velto-content build <output folder> [--data <source folder>]\n"
-                         "       velto-content --check [--data <source folder>]\n"
-                         "       velto-content seed <preferences folder> [--data <source folder>] [--without-bot | --play]\n");
+    std::fprintf(stderr,
+                 "usage: velto-content build <output folder> [--data <source folder>]\n"
+                 "       velto-content --check [--data <source folder>]\n"
+                 "       velto-content seed <preferences folder> [--data <source folder>] [--without-bot | --play]\n");
     return 2;
 }
 

@@ -28,7 +28,7 @@ bool SeedPreferences(const std::string& folder, const std::string& stageKey, See
         SaveManager::SetInt(tovanix::keys::kAutoPlay, 1);
         SaveManager::SetInt(tovanix::keys::kDebugAutoPlayerOn, mode == SeedMode::Bot ? 1 : 0);
         SaveManager::SetInt(tovanix::keys::kDebugSpeedSetting,
-            mode == SeedMode::Play ? ContentSeedKeys::kSeedPlaySpeed : ContentSeedKeys::kSeedAutoSpeed);
+                            mode == SeedMode::Play ? ContentSeedKeys::kSeedPlaySpeed : ContentSeedKeys::kSeedAutoSpeed);
         // The bot notes the stage it goes on to after each win; a person
         // starting to play expects the first stage, not the bot's next one.
         if (mode == SeedMode::Play)

@@ -322,16 +322,16 @@ TEST_P(LevelNextStageTest, LeavingGoesOnWithTheCataloguesNextStage)
     tovanix::SaveManager::SetInt(tovanix::keys::kResumeFlag, 1);
     Calls().clear();
     tovanix::Level::ExitToMenu();
-    EXPECT_EQ(tovanix::Utf8(tovanix::SaveManager::GetString(tovanix::Text(tovanix::keys::kPendingScene),
-                                                            tovanix::Text(""))),
-              GetParam().next);
+    EXPECT_EQ(
+        tovanix::Utf8(tovanix::SaveManager::GetString(tovanix::Text(tovanix::keys::kPendingScene), tovanix::Text(""))),
+        GetParam().next);
     EXPECT_EQ(PrefInt(tovanix::keys::kResumeFlag), 0);
     EXPECT_EQ((Lines{"Loading.Cover"}), Calls());
 }
 
 const NextStageCase kNextStageCases[] = {{"Stage_21", "Stage_22"}, {"Stage_13", "Stage_21"}, {"Stage_10", "Stage_11"}};
 INSTANTIATE_TEST_SUITE_P(Battle, LevelNextStageTest, testing::ValuesIn(kNextStageCases),
-                         [](const auto& info) { return std::string(info.param.stage); });
+                         [](const auto& param) { return std::string(param.param.stage); });
 
 // After the catalogue's last stage the level leaves for the menu.
 TEST_F(LevelTest, LeavingForTheMenuPicksTheReturnSceneByTheLastLivesGain)

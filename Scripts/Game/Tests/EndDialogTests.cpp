@@ -734,8 +734,7 @@ TEST_F(EndDialogBattleTest, ALostBattleShowsTheBareDialogOnceAndTheBackKeyLeaves
     Statics<tovanix::TouchController>().BackRequested->Invoke();
     EXPECT_NE(std::find(Calls().begin(), Calls().end(), "Loading.Cover"), Calls().end());
     // Continue goes on with the catalogue's stage after the fixture's Stage_21.
-    EXPECT_EQ(tovanix::Utf8(tovanix::SaveManager::GetString(Text(tovanix::keys::kPendingScene), Text(""))),
-              "Stage_22");
+    EXPECT_EQ(tovanix::Utf8(tovanix::SaveManager::GetString(Text(tovanix::keys::kPendingScene), Text(""))), "Stage_22");
 }
 } // namespace
 } // namespace GameTests

@@ -149,8 +149,7 @@ TEST_F(TouchInputTest, TheBackKeyRaisesTheBackRequestWhileInputIsEnabled)
 {
     BuildInputBattle();
     ListenToTouches();
-    Ref<tovanix::TouchBackHandler> back =
-        tovanix::TouchBackHandler::FromLambda([] { Calls().push_back("Back"); });
+    Ref<tovanix::TouchBackHandler> back = tovanix::TouchBackHandler::FromLambda([] { Calls().push_back("Back"); });
     tovanix::TouchController::add_BackRequested(back);
     screens->m_TakesPresses = false;
     level->SetState(2);
