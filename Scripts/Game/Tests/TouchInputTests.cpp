@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/physics/Rigidbody.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
 #include "Scripts/Game/Effects/FxManager.h"
@@ -262,6 +263,28 @@ protected:
     }
     static inline Ref<TowerInputDouble> tower, otherTower;
 };
+
+// A hit's transform is its body's when the collider moves with one: the GUI's
+// screen stack reads it through the collider's body, which is none for the
+// field's static colliders and the collider's own rigid body otherwise.
+TEST_F(TapSelectionTest, AHitsBodyIsTheCollidersRigidBodyOrNone)
+{
+    BuildField();
+    const Vector3 point = ScreenOf(0.0f, 0.0f);
+    VeltoEngine::RaycastHit hit;
+    ASSERT_TRUE(
+        VeltoEngine::Physics::Raycast(mainCamera->ScreenPointToRay(point), hit, VeltoEngine::Mathf::Infinity, 1 << 14));
+    EXPECT_EQ(hit.GetRigidbody().GetObject(), nullptr);
+    EXPECT_EQ(tovanix::Utf8(hit.GetTransform()->get_name()), "Tower");
+
+    GameObject* moving = AddBox("Moving", 12, 6.0f, 0.0f, 0.5f, nullptr);
+    auto* body = NewTestObject<::Rigidbody>();
+    moving->AddComponentInternal(body);
+    body->SetIsKinematic(true);
+    ASSERT_TRUE(VeltoEngine::Physics::Raycast(mainCamera->ScreenPointToRay(ScreenOf(6.0f, 0.0f)), hit,
+                                              VeltoEngine::Mathf::Infinity, 1 << 12));
+    EXPECT_EQ(hit.GetRigidbody().GetObject(), ScriptWrapperOf(body));
+}
 
 TEST_F(TapSelectionTest, APressOnACoinBeforeATowerTapsTheCoinClosesTheMenuAndSelectsNothing)
 {
