@@ -120,6 +120,10 @@ void Font::WriteAtlasPixels(Texture2D& texture, const uint8_t* pixels, int32_t p
         BlitImage(target, source, BlitMode::Copy);
         return;
     }
+    // A headless player has no device: the glyphs are packed but nothing is
+    // drawn, so there is nothing to upload to.
+    if (!IsGfxDeviceCreated())
+        return;
     GetGfxDevice().UploadTextureSubData2D(texture.GetTextureID(), pixels, size_t(pitch) * size_t(height), 0, x, y,
         pitch, height, kFontAtlasFormat);
 }

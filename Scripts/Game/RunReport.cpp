@@ -75,7 +75,8 @@ public:
                      std::to_string(status->GetScore()) + " lives " + std::to_string(lives) + "/" +
                      std::to_string(level->startLives) + " towers " + std::to_string(watch.towers) + " restarts " +
                      std::to_string(restarts) + " kills " + std::to_string(kills) + " coins " + std::to_string(coins) +
-                     " ticks " + std::to_string(PlayerTickCount());
+                     " ticks " + std::to_string(PlayerTickCount()) + " money " +
+                     std::to_string(static_cast<long>(status->GetMoney()));
         RequestPlayerStop();
     }
 };

@@ -2,10 +2,11 @@
 // The run report of the game's program ("-report"): watches one battle level
 // from outside the game's scripts and, when its evaluation has shown the
 // end-of-level screen, stops the player and prints one line:
-//   tovanix: stage Stage_11 result won score 1234 lives 10/10 towers 5 restarts 1 kills 20 coins 3 ticks 2400
+//   tovanix: stage Stage_11 result won score 1234 lives 10/10 towers 5 restarts 1 kills 20 coins 3 ticks 2400 money 350
 // (towers: placed over the run; kills and coins collected: of every attempt
 // that ended, which the lifetime totals count; ticks: the player's
-// display-link ticks, those of "-frames", from the start of the run).
+// display-link ticks, those of "-frames", from the start of the run; money:
+// what the level's purse holds as it ends, in whole units).
 // The exit status then says how the level ended: 0 won, 3 lost, and 4 when the
 // player stopped (tick limit, quit) before the level ended, with a line saying
 // so; a failure status of the player itself (see Classes/PlayerMain.cpp)

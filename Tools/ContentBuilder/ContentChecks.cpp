@@ -602,9 +602,38 @@ float ViewAspect(ContentView& view, std::string& error)
     return kDefaultViewAspect;
 }
 
+// The tower menu places itself beside the tower it serves each time it opens
+// (screen point of the tower, through the GUI camera), so where its buttons
+// rest in the stored scene says nothing about where they are seen.
+constexpr const char* kTowerMenuScript = "tovanix.TowerMenu";
+
+bool IsPlacedAtRunTime(ContentView& view, const MadeObject& transform, std::string& error)
+{
+    const MadeObject* at = &transform;
+    for (int depth = 0; at != nullptr && depth < 256; ++depth)
+    {
+        std::vector<const MadeObject*> components;
+        const MadeObject* owner = OwnerOf(view, *at, error);
+        if (!error.empty())
+            return false;
+        if (owner != nullptr && ComponentsOf(view, *owner, components, error))
+            for (const MadeObject* component : components)
+                if (view.ScriptOf(*component) == kTowerMenuScript)
+                    return true;
+        if (!error.empty())
+            return false;
+        const rapidjson::Value* father = Member(view.Fields(*at, error), "m_Father");
+        if (!error.empty())
+            return false;
+        at = father != nullptr ? view.Follow(*at, *father) : nullptr;
+    }
+    return false;
+}
+
 // Renderers a GUI camera draws: those of its own scene file, shown (active
 // with every parent), on a layer its culling mask takes. One that lies wholly
-// outside the camera's view is never seen. Orthographic cameras only: a GUI
+// outside the camera's view is never seen; the tower menu's, placed beside
+// its tower when it opens, are left out. Orthographic cameras only: a GUI
 // camera's view is the box of half height "orthographic size", as wide as the
 // screen's aspect makes it, from the near to the far plane.
 bool CheckGuiElements(ContentView& view, std::string& error)
@@ -662,8 +691,10 @@ bool CheckGuiElements(ContentView& view, std::string& error)
             bool active = true;
             if (transform == nullptr || !PoseOf(view, *transform, pose, active, error))
                 return error.empty();
-            if (!active)
+            if (!active || IsPlacedAtRunTime(view, *transform, error))
                 continue;
+            if (!error.empty())
+                return false;
             MinMaxAABB world;
             if (!RendererBounds(view, *owner, pose, world, error))
                 return false;

@@ -3,9 +3,11 @@
 //       writes the files and prints the content hash;
 //   velto-content --check [--data <source folder>]
 //       reads and checks the sources without writing;
-//   velto-content seed <preferences folder> [--data <source folder>] [--without-bot]
-//       writes the preferences a headless run of the first stage starts from
-//       (the debug window's bot playing it, unless --without-bot).
+//   velto-content seed <preferences folder> [--data <source folder>] [--without-bot | --play]
+//       writes the preferences a run of the first stage starts from: the
+//       debug window's bot playing it at its speed; --without-bot the same
+//       speed without the bot; --play a person's run (no bot, speed 1, the
+//       bot's next stage forgotten).
 // Exit status 0 on success, 1 for bad sources or a failed write, 2 for bad
 // usage. Errors name the source file and the JSON path.
 #include <cstdio>
@@ -19,9 +21,10 @@ namespace
 {
 int Usage()
 {
-    std::fprintf(stderr, "usage: velto-content build <output folder> [--data <source folder>]\n"
-                         "       velto-content --check [--data <source folder>]\n"
-                         "       velto-content seed <preferences folder> [--data <source folder>] [--without-bot]\n");
+    std::fprintf(stderr,
+                 "usage: velto-content build <output folder> [--data <source folder>]\n"
+                 "       velto-content --check [--data <source folder>]\n"
+                 "       velto-content seed <preferences folder> [--data <source folder>] [--without-bot | --play]\n");
     return 2;
 }
 
@@ -39,7 +42,8 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     std::string target;
     std::string data = VELTO_CONTENT_SOURCE_DIR;
-    bool withBot = true;
+    SeedMode mode = SeedMode::Bot;
+    bool modeGiven = false;
     int at = 2;
     if (command == "build" || command == "seed")
     {
@@ -54,8 +58,10 @@ int main(int argc, char** argv)
     {
         if (std::strcmp(argv[at], "--data") == 0 && at + 1 < argc)
             data = argv[++at];
-        else if (std::strcmp(argv[at], "--without-bot") == 0 && command == "seed")
-            withBot = false;
+        else if (std::strcmp(argv[at], "--without-bot") == 0 && command == "seed" && !modeGiven)
+            mode = SeedMode::WithoutBot, modeGiven = true;
+        else if (std::strcmp(argv[at], "--play") == 0 && command == "seed" && !modeGiven)
+            mode = SeedMode::Play, modeGiven = true;
         else
             return Usage();
     }
@@ -74,7 +80,7 @@ int main(int argc, char** argv)
         if (builder.Stages().empty())
             return Report("the sources name no stage to seed");
         std::string error;
-        if (!SeedPreferences(target, builder.Stages().front().stage, withBot, error))
+        if (!SeedPreferences(target, builder.Stages().front().stage, mode, error))
             return Report(error);
         std::printf("velto-content: seeded %s for %s\n", target.c_str(), builder.Stages().front().stage.c_str());
         return 0;

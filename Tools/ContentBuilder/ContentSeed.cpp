@@ -6,9 +6,10 @@
 #include "Platform/kit/UserDefaults.h"
 #include "Runtime/platform/PlayerPrefs.h"
 #include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 
-bool SeedPreferences(const std::string& folder, const std::string& stageKey, bool withBot, std::string& error)
+bool SeedPreferences(const std::string& folder, const std::string& stageKey, SeedMode mode, std::string& error)
 {
     std::error_code code;
     std::filesystem::create_directories(folder, code);
@@ -25,8 +26,13 @@ bool SeedPreferences(const std::string& folder, const std::string& stageKey, boo
         using tovanix::SaveManager;
         SaveManager::SetInt((stageKey + tovanix::keys::kStageStatusSuffix).c_str(), tovanix::keys::kStatusAvailable);
         SaveManager::SetInt(tovanix::keys::kAutoPlay, 1);
-        SaveManager::SetInt(tovanix::keys::kDebugAutoPlayerOn, withBot ? 1 : 0);
-        SaveManager::SetInt(tovanix::keys::kDebugSpeedSetting, ContentSeedKeys::kSeedAutoSpeed);
+        SaveManager::SetInt(tovanix::keys::kDebugAutoPlayerOn, mode == SeedMode::Bot ? 1 : 0);
+        SaveManager::SetInt(tovanix::keys::kDebugSpeedSetting,
+                            mode == SeedMode::Play ? ContentSeedKeys::kSeedPlaySpeed : ContentSeedKeys::kSeedAutoSpeed);
+        // The bot notes the stage it goes on to after each win; a person
+        // starting to play expects the first stage, not the bot's next one.
+        if (mode == SeedMode::Play)
+            SaveManager::DeleteKey(tovanix::Text(tovanix::keys::kAutoNextStage));
     }
     catch (const ambrel::ManagedExceptionThrow&)
     {

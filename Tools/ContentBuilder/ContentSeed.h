@@ -1,18 +1,32 @@
 #pragma once
-// The preferences a headless run of the sample starts from, written through
-// the game's SaveManager (so keys and values are scrambled exactly as the game
-// reads them): the stage available, the automatic player asked for on the
-// next level start and switched on, and its game speed.
+// The preferences a run of the sample starts from, written through the game's
+// SaveManager (so keys and values are scrambled exactly as the game reads
+// them): the stage available, the debug window's settings asked for on the
+// next level start, whether its automatic player is on, and the game speed.
 #include <string>
 
 namespace ContentSeedKeys
 {
 // The speed the debug window gives the bot's game clock: steps per frame.
 inline constexpr int kSeedAutoSpeed = 22;
+// The speed of a run a person plays: real time.
+inline constexpr int kSeedPlaySpeed = 1;
 } // namespace ContentSeedKeys
 
-// Writes, through the game's save manager, the preferences a headless run of
-// the stage starts from: the stage available, the level's request to re-apply
-// the debug window's bot, the bot switched on (or off with withBot false, so
-// that nothing but the game itself plays) and its speed.
-bool SeedPreferences(const std::string& folder, const std::string& stageKey, bool withBot, std::string& error);
+enum class SeedMode
+{
+    // The bot plays at the bot's speed (headless runs and CI).
+    Bot,
+    // Nothing but the game itself plays, at the bot's speed.
+    WithoutBot,
+    // A person plays: no bot, speed 1, and the stage the bot would go on to
+    // forgotten, so the run starts at the first stage again.
+    Play,
+};
+
+// Writes, through the game's save manager, the preferences a run of the stage
+// starts from: the stage available, the level's request to re-apply the
+// debug window's settings, and the bot and speed of the mode. Preferences a
+// previous run left keep their values unless the mode names them. False with
+// the reason in error when the folder or the file cannot be written.
+bool SeedPreferences(const std::string& folder, const std::string& stageKey, SeedMode mode, std::string& error);

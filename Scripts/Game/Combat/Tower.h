@@ -173,6 +173,11 @@ public:
     void OnTriggerEnter(Ref<VeltoEngine::Collider> other) { ConsiderPlace(other, false); }
     void OnTriggerStay(Ref<VeltoEngine::Collider> other) { ConsiderPlace(other, true); }
     void OnTriggerExit(Ref<VeltoEngine::Collider> other);
+    // The end of a drag (Drag's release and drop messages): a released
+    // preview is built on the spot it stands on and paid for, or removed when
+    // it stands on none; a preview dropped for another is removed.
+    void OnDragReleased(bool released);
+    void OnDragDropped();
 
     // The operations the kinds override, in slot order.
     virtual void OnAwake();

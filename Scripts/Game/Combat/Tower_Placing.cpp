@@ -97,6 +97,19 @@ void Tower::OnTriggerExit(Ref<VeltoEngine::Collider> other)
         blockedRange->SetShown(true);
 }
 
+void Tower::OnDragReleased(bool)
+{
+    // Only a preview is built: a tower standing already ignores a stray release.
+    if (Record()->placing)
+        Build(true);
+}
+
+void Tower::OnDragDropped()
+{
+    if (Record()->placing)
+        DestroyTower();
+}
+
 void Tower::UpdatePlacementIndicator()
 {
     const bool valid = Object::Exists(placeObject) && Object::Exists(place) && place->IsFree();
@@ -119,8 +132,12 @@ void Tower::Build(bool paid)
         return;
     }
     PlaySound(placeSoundId);
-    // The placement detection is the physics trigger of the drag, which
-    // comes with the physics kit; a preview without it has nothing to remove.
+    // The preview finds its spot through the kinematic body that carries its
+    // collider into the spots' triggers; a built tower stands still and must
+    // not keep reporting the spots it touches.
+    Ref<VeltoEngine::Rigidbody> detection = GetComponent<VeltoEngine::Rigidbody>();
+    if (Object::Exists(detection))
+        Object::Destroy(detection, 0.0f);
     Ref<VeltoEngine::Transform> origin = Anchor();
     origin->set_position(placeObject->get_transform()->get_position());
     place->Occupy();
@@ -135,7 +152,8 @@ void Tower::Build(bool paid)
     }
     if (paid)
     {
-        // The range's trigger volume comes with the physics kit.
+        // The range finds its targets through the monster manager, not
+        // through physics contacts, so its object gets no trigger volume.
         Ref<GameStatus> status = GameStatus::get_Instance();
         if (Object::Exists(status))
             status->PayTower(Ref<Tower>(this));

@@ -277,9 +277,30 @@ void Level::ClearResumeFlag()
     SaveManager::SetInt(keys::kResumeFlag, 0);
 }
 
+Ref<System::String> Level::CatalogueStageAfter(int32_t stage)
+{
+    const int32_t count = LevelCatalogue::Count();
+    for (int32_t index = 0; index + 1 < count; ++index)
+        if (LevelCatalogue::IdAt(index) == stage)
+            return LevelCatalogue::NameOf(LevelCatalogue::IdAt(index + 1));
+    return nullptr;
+}
+
 void Level::ExitToMenu()
 {
     SaveManager::SetInt(keys::kResumeFlag, 0);
+    // There are no menus between the stages yet: a level goes on with the
+    // catalogue's next stage, which the loader hands to the battle GUI.
+    Ref<Level> level = get_Instance();
+    if (VeltoEngine::Object::Exists(level))
+    {
+        if (Ref<System::String> next = CatalogueStageAfter(level->stageId))
+        {
+            SaveManager::SetString(Text(keys::kPendingScene), next);
+            GUILoadingScreen::get_Instance()->Cover();
+            return;
+        }
+    }
     const char* pending = keys::kReturnScene;
     if (GameStatus::GetLastLivesGain() != 0)
     {
@@ -402,7 +423,7 @@ void Level::SpawnDraggedTower(Ref<VeltoEngine::GameObject> prefab, int32_t finge
 {
     Ref<VeltoEngine::GameObject> spawned = VeltoEngine::Object::Instantiate(prefab);
     Ref<Tower> tower = spawned->GetComponent<Tower>();
-    tower->SetBuildIndex(TowerManager::get_Instance()->GetTowerCount() + 1);
+    tower->BeginPlacing(TowerManager::get_Instance()->GetTowerCount() + 1);
     tower->SetPrefabName(prefab->get_name());
     drag->Grab(spawned, fingerId, screenX, screenY);
 }
@@ -474,6 +495,7 @@ void Level::DescribeClass(ambrel::ClassBuilder<Level>& c)
         .VELTO_METHOD(Level, IsMaskSolidAt)
         .VELTO_METHOD(Level, IsLevelCleared)
         .VELTO_METHOD(Level, SaveForResume)
-        .VELTO_METHOD(Level, ComputeScreenCorners);
+        .VELTO_METHOD(Level, ComputeScreenCorners)
+        .VELTO_METHOD(Level, CatalogueStageAfter);
 }
 } // namespace tovanix

@@ -76,8 +76,13 @@ public:
     void RecordResult();
     void UnlockFollowingStages(int32_t previousStatus);
     static void ClearResumeFlag();
-    // Leaves the level for the menu through the loading screen.
+    // Leaves the level through the loading screen for the next stage of the
+    // level catalogue (the stage after this one in catalogue order); after
+    // the catalogue's last stage, or without a level, for the menu.
     static void ExitToMenu();
+    // The key of the stage after the given one in catalogue order; null for
+    // the last one or an id the catalogue lacks.
+    static Ref<System::String> CatalogueStageAfter(int32_t stage);
     bool IsSavedStateReady();
     void RestoreSavedState();
     // The application's pause message. Going to the background with the

@@ -268,6 +268,11 @@ void TouchController::Update()
     }
     if (!GetInputEnabled())
         return;
+    if (VeltoEngine::Input::GetKeyDownByCode(kBackKeyCode))
+        TouchRaise(Statics<TouchController>().BackRequested);
+    // A listener may have switched input off (a screen that opened).
+    if (!GetInputEnabled())
+        return;
     const int32_t count = VeltoEngine::Input::get_touchCount();
     for (int32_t i = 0; i < count; ++i)
         ProcessPointer(i);

@@ -29,6 +29,9 @@ class TouchController : public VeltoEngine::MonoBehaviour
 public:
     // A press whose release comes at most this long after it is a tap.
     static constexpr float kTapDuration = 0.19f;
+    // The back key (Escape, key code 27): pressing it raises BackRequested,
+    // while input is enabled, before the frame's pointers are processed.
+    static constexpr int32_t kBackKeyCode = 27;
 
     Ref<ScreenStack> screenStack;
     int32_t lastOrientation = 0;

@@ -733,8 +733,8 @@ TEST_F(EndDialogBattleTest, ALostBattleShowsTheBareDialogOnceAndTheBackKeyLeaves
     Calls().clear();
     Statics<tovanix::TouchController>().BackRequested->Invoke();
     EXPECT_NE(std::find(Calls().begin(), Calls().end(), "Loading.Cover"), Calls().end());
-    EXPECT_EQ(tovanix::Utf8(tovanix::SaveManager::GetString(Text(tovanix::keys::kPendingScene), Text(""))),
-              tovanix::keys::kReturnScene);
+    // Continue goes on with the catalogue's stage after the fixture's Stage_21.
+    EXPECT_EQ(tovanix::Utf8(tovanix::SaveManager::GetString(Text(tovanix::keys::kPendingScene), Text(""))), "Stage_22");
 }
 } // namespace
 } // namespace GameTests

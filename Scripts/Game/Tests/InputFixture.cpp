@@ -151,6 +151,10 @@ int32_t InputMouseDown(int32_t button)
 {
     return button == 0 && World().mouseDown ? 1 : 0;
 }
+int32_t InputKeyDown(int32_t key)
+{
+    return key != 0 && key == World().keyDown ? 1 : 0;
+}
 int32_t InputMouseUp(int32_t button)
 {
     return button == 0 && World().mouseUp ? 1 : 0;
@@ -236,6 +240,7 @@ void EnsureInputNatives()
     ambrel::AddInternalCall("VeltoEngine.Input::GetMouseButton", &InputMouseHeld);
     ambrel::AddInternalCall("VeltoEngine.Input::GetMouseButtonDown", &InputMouseDown);
     ambrel::AddInternalCall("VeltoEngine.Input::GetMouseButtonUp", &InputMouseUp);
+    ambrel::AddInternalCall("VeltoEngine.Input::GetKeyDownInt", &InputKeyDown);
     ambrel::AddInternalCall("VeltoEngine.Input::INTERNAL_get_mousePosition", &InputMousePosition);
     ambrel::AddInternalCall("VeltoEngine.Input::INTERNAL_get_acceleration", &InputAcceleration);
     ambrel::AddInternalCall("VeltoEngine.Input::set_multiTouchEnabled", &InputSetMultiTouch);

@@ -82,6 +82,8 @@ struct InputWorld
     bool mouseDown = false;
     bool mouseHeld = false;
     bool mouseUp = false;
+    // The key code pressed this frame (0: none).
+    int32_t keyDown = 0;
     int32_t width = 1136;
     int32_t height = 640;
     int32_t orientation = 3;

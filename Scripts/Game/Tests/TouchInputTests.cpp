@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/physics/Rigidbody.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
 #include "Scripts/Game/Effects/FxManager.h"
@@ -142,6 +143,50 @@ TEST_F(TouchInputTest, WhileDisabledNothingBeginsAndALaterReleaseIsTimedFromTheM
     EXPECT_EQ(Calls(), std::vector<std::string>{});
 }
 
+// The back key (Escape) raises the back request in the frame it goes down,
+// before the pointers, and only while input is enabled; in a running level
+// tap selection hands it to the GUI's back step.
+TEST_F(TouchInputTest, TheBackKeyRaisesTheBackRequestWhileInputIsEnabled)
+{
+    BuildInputBattle();
+    ListenToTouches();
+    Ref<tovanix::TouchBackHandler> back = tovanix::TouchBackHandler::FromLambda([] { Calls().push_back("Back"); });
+    tovanix::TouchController::add_BackRequested(back);
+    screens->m_TakesPresses = false;
+    level->SetState(2);
+    struct Case
+    {
+        const char* name;
+        int32_t key;
+        bool inputEnabled;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"Escape",
+         tovanix::TouchController::kBackKeyCode,
+         true,
+         {"Gui.HandleBack", "Back", "Screens.Down 4", "TowerSelect.Hide", "Began 4"}},
+        {"another key", 13, true, {"Screens.Down 4", "TowerSelect.Hide", "Began 4"}},
+        {"input disabled", tovanix::TouchController::kBackKeyCode, false, {}},
+    };
+    float time = 1.0f;
+    for (const Case& c : cases)
+    {
+        tovanix::TouchController::SetInputEnabled(c.inputEnabled);
+        World().keyDown = c.key;
+        Calls().clear();
+        FrameAt(time, {MakeTouch(4, 0, 10.0f, 20.0f)});
+        // The GUI test of the press is the double's and not at issue here.
+        std::erase_if(Calls(), [](const std::string& call) { return call.rfind("Gui.IsPointerOverGUIFor", 0) == 0; });
+        EXPECT_EQ(Calls(), c.expected) << c.name;
+        World().keyDown = 0;
+        FrameAt(time + 0.5f, {MakeTouch(4, 3, 10.0f, 20.0f)});
+        time += 1.0f;
+    }
+    tovanix::TouchController::SetInputEnabled(true);
+    tovanix::TouchController::remove_BackRequested(back);
+}
+
 // ---- tap selection ----
 
 class TapSelectionTest : public InputFixture
@@ -218,6 +263,28 @@ protected:
     }
     static inline Ref<TowerInputDouble> tower, otherTower;
 };
+
+// A hit's transform is its body's when the collider moves with one: the GUI's
+// screen stack reads it through the collider's body, which is none for the
+// field's static colliders and the collider's own rigid body otherwise.
+TEST_F(TapSelectionTest, AHitsBodyIsTheCollidersRigidBodyOrNone)
+{
+    BuildField();
+    const Vector3 point = ScreenOf(0.0f, 0.0f);
+    VeltoEngine::RaycastHit hit;
+    ASSERT_TRUE(
+        VeltoEngine::Physics::Raycast(mainCamera->ScreenPointToRay(point), hit, VeltoEngine::Mathf::Infinity, 1 << 14));
+    EXPECT_EQ(hit.GetRigidbody().GetObject(), nullptr);
+    EXPECT_EQ(tovanix::Utf8(hit.GetTransform()->get_name()), "Tower");
+
+    GameObject* moving = AddBox("Moving", 12, 6.0f, 0.0f, 0.5f, nullptr);
+    auto* body = NewTestObject<::Rigidbody>();
+    moving->AddComponentInternal(body);
+    body->SetIsKinematic(true);
+    ASSERT_TRUE(VeltoEngine::Physics::Raycast(mainCamera->ScreenPointToRay(ScreenOf(6.0f, 0.0f)), hit,
+                                              VeltoEngine::Mathf::Infinity, 1 << 12));
+    EXPECT_EQ(hit.GetRigidbody().GetObject(), ScriptWrapperOf(body));
+}
 
 TEST_F(TapSelectionTest, APressOnACoinBeforeATowerTapsTheCoinClosesTheMenuAndSelectsNothing)
 {

@@ -96,6 +96,58 @@ protected:
 };
 } // namespace
 
+// The end of a drag: a preview is built and paid on release over a free spot;
+// over no spot, or dropped for another preview, it is removed unpaid; a
+// standing tower ignores a release.
+TEST_F(TowerTest, TheEndOfADragBuildsOrRemovesOnlyAPreview)
+{
+    enum class End
+    {
+        ReleasedOnSpot,
+        ReleasedOffSpot,
+        Dropped,
+    };
+    const struct
+    {
+        const char* name;
+        End end;
+        bool built;
+    } cases[] = {{"released on a spot", End::ReleasedOnSpot, true},
+                 {"released off any spot", End::ReleasedOffSpot, false},
+                 {"dropped", End::Dropped, false}};
+    int32_t built = 0;
+    for (const auto& c : cases)
+    {
+        status->SetMoney(500.0f);
+        Ref<tovanix::TowerPlace> spot = MakePlace(std::string("Spot ") + c.name, V(2, 0, 0));
+        Ref<Tower> preview = MakeTowerObject(std::string("Preview ") + c.name, {});
+        preview->get_gameObject()->SetActive(true);
+        preview->BeginPlacing(towers->GetTowerCount() + 1);
+        if (c.end == End::ReleasedOnSpot)
+        {
+            preview->placeObject = spot->get_gameObject();
+            preview->place = spot;
+        }
+        Calls().clear();
+        if (c.end == End::Dropped)
+            preview->OnDragDropped();
+        else
+            preview->OnDragReleased(true);
+        Frames(1);
+        built += c.built ? 1 : 0;
+        EXPECT_EQ(towers->GetTowerCount(), built) << c.name;
+        EXPECT_FLOAT_EQ(status->GetMoney(), c.built ? 400.0f : 500.0f) << c.name;
+        EXPECT_EQ(spot->IsFree(), !c.built) << c.name;
+        if (!c.built)
+            continue;
+        EXPECT_FALSE(preview->IsPlacing());
+        // Standing, it ignores another release: nothing is built or paid again.
+        preview->OnDragReleased(true);
+        EXPECT_EQ(towers->GetTowerCount(), built);
+        EXPECT_FLOAT_EQ(status->GetMoney(), 400.0f);
+    }
+}
+
 TEST_F(TowerTest, BuildingPaysRegistersOccupiesAndMeasuresTheRange)
 {
     status->SetMoney(500.0f);

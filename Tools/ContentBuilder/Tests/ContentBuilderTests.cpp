@@ -20,10 +20,10 @@
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/persistent/SerializedFileOpener.h"
 #include "Runtime/files/serialized/SerializedFile.h"
+#include "Runtime/graphics/Texture.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/platform/PlayerPrefs.h"
-#include "Runtime/graphics/Texture.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/textrendering/Font.h"
@@ -31,6 +31,7 @@
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Flow/GameKeys.h"
 #include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"
 #include "Tools/ContentBuilder/ContentSeed.h"
@@ -432,7 +433,7 @@ TEST_F(ContentBuilderTest, SeedWritesTheRunsPreferencesThroughTheSaveManager)
 {
     ContentTempFolder temp;
     std::string error;
-    ASSERT_TRUE(SeedPreferences(temp.Join("prefs"), "Stage_11", true, error)) << error;
+    ASSERT_TRUE(SeedPreferences(temp.Join("prefs"), "Stage_11", SeedMode::Bot, error)) << error;
     // Read back from the file, as the player will.
     PlayerPrefs::Open(temp.Join("prefs/preferences.json"));
     using tovanix::SaveManager;
@@ -444,6 +445,38 @@ TEST_F(ContentBuilderTest, SeedWritesTheRunsPreferencesThroughTheSaveManager)
     EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kDebugSpeedSetting, -1), 22);
     // Scrambled: the plain key is not stored.
     EXPECT_FALSE(PlayerPrefs::HasKey(tovanix::keys::kAutoPlay));
+    kit::UserDefaults::Standard().Close();
+    kit::UserDefaults::Standard().SetScheduler(nullptr);
+}
+
+// A person's run after a bot's: the bot's next stage is forgotten and the
+// speed is real time, while what the earlier run saved stays.
+TEST_F(ContentBuilderTest, SeedForPlayAfterABotRunForgetsTheNextStage)
+{
+    ContentTempFolder temp;
+    std::string error;
+    ASSERT_TRUE(SeedPreferences(temp.Join("prefs"), "Stage_11", SeedMode::Bot, error)) << error;
+    using tovanix::SaveManager;
+    PlayerPrefs::Open(temp.Join("prefs/preferences.json"));
+    SaveManager::SetString(tovanix::Text(tovanix::keys::kAutoNextStage), tovanix::Text("Stage_12"));
+    SaveManager::SetInt(tovanix::keys::kLifetimeKills, 7);
+    ASSERT_TRUE(kit::UserDefaults::Standard().Synchronize());
+    kit::UserDefaults::Standard().Close();
+
+    ASSERT_TRUE(SeedPreferences(temp.Join("prefs"), "Stage_11", SeedMode::Play, error)) << error;
+    PlayerPrefs::Open(temp.Join("prefs/preferences.json"));
+    EXPECT_FALSE(SaveManager::HasKey(tovanix::Text(tovanix::keys::kAutoNextStage)));
+    EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kDebugAutoPlayerOn, -1), 0);
+    EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kDebugSpeedSetting, -1), 1);
+    EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kAutoPlay, -1), 1);
+    EXPECT_EQ(SaveManager::GetInt("Stage_11_Status", -1), tovanix::keys::kStatusAvailable);
+    EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kLifetimeKills, -1), 7);
+
+    // The default mode keeps the bot's settings.
+    ASSERT_TRUE(SeedPreferences(temp.Join("prefs"), "Stage_11", SeedMode::Bot, error)) << error;
+    PlayerPrefs::Open(temp.Join("prefs/preferences.json"));
+    EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kDebugAutoPlayerOn, -1), 1);
+    EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kDebugSpeedSetting, -1), 22);
     kit::UserDefaults::Standard().Close();
     kit::UserDefaults::Standard().SetScheduler(nullptr);
 }

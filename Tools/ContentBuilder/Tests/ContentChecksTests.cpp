@@ -160,9 +160,10 @@ void PrintTo(const UnseenCase& unseen, std::ostream* out)
 constexpr const char* kSquare = R"({"class": "Mesh", "name": "Square", "generate": {"mesh": {"shape": "quad"}}})";
 
 // A GUI camera at z -10 seeing 10 units high and, at 16:9, 17.8 wide, with
-// one element placed as given, under a panel placed as given when one is.
+// one element placed as given, under a panel placed as given (with the
+// components given) when one is.
 std::string GuiScene(const std::string& elementTransform, const std::string& elementFields = "{}",
-                     const std::string& panelTransform = "")
+                     const std::string& panelTransform = "", const std::string& panelComponents = "")
 {
     const std::string element = R"({"gameObject": "Element", "fields": )" + elementFields + R"(, "transform": )" +
                                 elementTransform + R"(, "components": [
@@ -175,7 +176,9 @@ std::string GuiScene(const std::string& elementTransform, const std::string& ele
             {"script": "tovanix.GUICamera"}]}, )" +
            (panelTransform.empty()
                 ? element
-                : R"({"gameObject": "Panel", "transform": )" + panelTransform + R"(, "children": [)" + element + "]}") +
+                : R"({"gameObject": "Panel", "transform": )" + panelTransform +
+                      (panelComponents.empty() ? "" : R"(, "components": [)" + panelComponents + "]") +
+                      R"(, "children": [)" + element + "]}") +
            "]";
 }
 
@@ -214,6 +217,11 @@ const UnseenCase kUnseenCases[] = {
     // A hidden panel may wait outside the view until it is shown.
     {"HiddenGuiElementOutsideTheView",
      GuiScene(R"({"m_LocalPosition": {"x": 50, "y": 0, "z": 0}})", R"({"m_IsActive": false})"), "[]", ""},
+    // The tower menu opens beside its tower, wherever it rests in the scene.
+    {"TowerMenuRestingOutsideTheView",
+     GuiScene(R"({"m_LocalPosition": {"x": 0, "y": 0, "z": 0}})", "{}",
+              R"({"m_LocalPosition": {"x": 0, "y": 10000, "z": 0}})", R"({"script": "tovanix.TowerMenu"})"),
+     "[]", ""},
     {"MaterialWithoutShader", R"([{"class": "Material", "name": "Plain"}])", "[]",
      R"(level0.json: objects[0].fields.m_Shader: the material "Plain" names no shader)"},
     {"MeshRendererWithoutFilter", Renderer(R"({"script": "tovanix.Wave"})"), "[]",

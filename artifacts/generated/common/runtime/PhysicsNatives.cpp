@@ -1,5 +1,5 @@
-// Natives of the physics script classes: the scene's ray queries and the
-// texture coordinate of a raycast hit.
+// Natives of the physics script classes: the scene's ray queries, the
+// texture coordinate of a raycast hit and a collider's body.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include "Runtime/math/Vector3.h"
 #include "Runtime/physics/IRaycast.h"
 #include "Runtime/physics/MeshCollider.h"
+#include "Runtime/physics/Rigidbody.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
@@ -92,10 +93,19 @@ void RaycastHitCalculateRaycastTexCoord(Vector2f* result, VeltoEngine::Object* c
     output = GetRaycastTextureCoord(NativeObjectOrNullTyped<Collider>(collider), *RequireNonNull(barycentric),
                                     *RequireNonNull(point), faceIndex, textureCoordSet);
 }
+// The body the collider moves with (its own object's or a parent's); null
+// for a static collider. A dead collider raises as every component native does.
+VeltoEngine::Rigidbody* ColliderGetAttachedRigidbody(VeltoEngine::Collider* self)
+{
+    ::Rigidbody* body =
+        NativeObjectOrThrow<::Collider>(static_cast<const ambrel::EngineObjectWrapper*>(self))->GetAttachedRigidbody();
+    return WrapperAs<VeltoEngine::Rigidbody>(ScriptWrapperOf(static_cast<::Object*>(body)));
+}
 } // namespace
 
 void RegisterPhysicsNatives()
 {
+    RegisterEngineNative("VeltoEngine.Collider::get_attachedRigidbody", "", &ColliderGetAttachedRigidbody);
     RegisterEngineNative("VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast",
                          "VeltoEngine.Vector3&,VeltoEngine.Vector3&,VeltoEngine.RaycastHit&,System.Single,System.Int32,"
                          "VeltoEngine.QueryTriggerInteraction",
