@@ -27,7 +27,7 @@
 class FileCacherRead : public CacheReaderBase
 {
 public:
-    static constexpr int32_t kSlotCount = 2;
+    static constexpr int32_t kSlotCount = 4;
 
     // The path is made absolute; the file size is taken once, here.
     FileCacherRead(const char* path, uint64_t cacheSize);
