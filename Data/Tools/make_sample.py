@@ -140,7 +140,10 @@ MONSTERS = [
     ("WalkerLarge", {"speed": 70, "minSpeed": 30, "maxHealth": 60, "monsterType": 0, "radius": 0.7,
                      "healthDrainTime": 0.5, "minScale": 0.4},
      {"shape": "sphere", "radius": 0.7, "segments": 12, "rings": 8, "offset": [0, 0.7, 0]}, [200, 150, 40, 255]),
-    ("FlyerFast", {"speed": 130, "minSpeed": 60, "maxHealth": 18, "monsterType": 1, "radius": 0.5,
+    ("WalkerMedium", {"speed": 90, "minSpeed": 40, "maxHealth": 35, "monsterType": 0, "radius": 0.6,
+                      "healthDrainTime": 0.5, "minScale": 0.3},
+     {"shape": "box", "size": [0.9, 0.9, 0.9], "offset": [0, 0.45, 0]}, [230, 120, 170, 255]),
+    ("FlyerSmall", {"speed": 130, "minSpeed": 60, "maxHealth": 18, "monsterType": 1, "radius": 0.5,
                    "healthDrainTime": 0.5, "minScale": 0.3},
      {"shape": "box", "size": [0.8, 0.4, 0.8], "offset": [0, 1.2, 0]}, [60, 180, 220, 255]),
 ]
@@ -344,7 +347,7 @@ def road(name, path, width):
                                                                   "y": 0.02, "color": [170, 140, 100, 255]}}}
 
 
-def stage(stage_key, lives, money, places, paths, waves, ground):
+def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
     """paths: {name: points}; waves: list of (path name, monster, count,
     reward, start delay, spawn interval)."""
     objs = [
@@ -380,7 +383,7 @@ def stage(stage_key, lives, money, places, paths, waves, ground):
               {"script": "tovanix.TowerMenu"}, {"script": "tovanix.DebugWindow", "fields": {"showHealthBars": True}},
               {"script": "tovanix.Drag"}, {"script": "tovanix.TouchController"}, {"script": "tovanix.TapSelection"}]
     objs.append({"gameObject": "Battle", "components": battle, "children": [
-        {"gameObject": "Gems", "transform": {"m_LocalPosition": vec(0, 0, 0)},
+        {"gameObject": "Gems", "transform": {"m_LocalPosition": vec(gems[0], 0, gems[1])},
          "components": [{"script": "tovanix.GemsPool", "fields": {"gemPrefab": ref("Gem"), "capacity": 10,
                                                                   "ringRadius": 1.0, "pickupRadius": 1.0}}]}]})
     objs.append({"gameObject": "Music", "components": [
@@ -408,7 +411,7 @@ def stage(stage_key, lives, money, places, paths, waves, ground):
     # Build spots: a disc to see and a trigger the dragged tower meets.
     place_children = []
     for i, (x, z) in enumerate(places):
-        place_children.append({"gameObject": "Place %d" % (i + 1), "fields": {"m_Layer": PLACE_LAYER, "m_Tag": PLACE_TAG},
+        place_children.append({"gameObject": "Place %d" % (i + 1), "fields": {"m_Tag": PLACE_TAG},
                                "transform": {"m_LocalPosition": vec(x, 0, z)},
                                "components": [{"class": "BoxCollider", "fields": {"m_IsTrigger": True, "m_Size": vec(2, 1, 2),
                                                                                   "m_Center": vec(0, 0.5, 0)}},
@@ -463,26 +466,26 @@ def stage_12():
     waves = [("Monster Path", "WalkerSmall", 8, 70, 2.0, 0.9),
              ("Monster Path", "FlyerMedium", 8, 80, 4.0, 0.8),
              ("Monster Path", "WalkerLarge", 6, 100, 4.0, 1.0),
-             ("Monster Path", "FlyerFast", 10, 110, 4.0, 0.6),
+             ("Monster Path", "FlyerSmall", 10, 110, 4.0, 0.6),
              ("Monster Path", "WalkerSmall", 14, 140, 4.0, 0.5)]
     return stage("Stage_12", 10, 700, places, paths, waves, ([120, 135, 70, 255], [145, 160, 90, 255]))
 
 
 def stage_13():
     north = [(-20, 9), (-17, 8), (-15, 7)]
-    south = [(-20, -7), (-17, -6), (-15, -5)]
+    south = [(-20, -5), (-17, -4), (-15, -3)]
     paths = {"Arrival Path": north, "Departure Path": reverse(north),
-             "Monster Path": [(-15, 7), (-9, 7), (-5, 3), (0, 2), (5, 4), (10, 2), (16, 1)],
+             "Monster Path": [(-15, 7), (-9, 6), (-5, 4.5), (0, 4.5), (5, 4.5), (10, 3.5), (16, 1)],
              "Arrival Path B": south, "Departure Path B": reverse(south),
-             "Monster Path B": [(-15, -5), (-9, -6), (-4, -3), (0, 0), (5, -2), (10, 0), (16, 1)]}
-    places = [(-11, 4), (-7, 9), (-6, 0), (-2, 5), (-2, -4), (2, -1), (3, 7), (7, 1), (8, -4), (12, 4), (12, -2)]
-    waves = [("Monster Path", "WalkerSmall", 10, 80, 2.0, 0.8),
-             ("Monster Path B", "FlyerMedium", 10, 90, 4.0, 0.8),
-             ("Monster Path", "WalkerLarge", 8, 120, 4.0, 0.9),
-             ("Monster Path B", "FlyerFast", 12, 120, 4.0, 0.5),
-             ("Monster Path", "WalkerLarge", 10, 150, 4.0, 0.7),
-             ("Monster Path B", "WalkerSmall", 18, 160, 4.0, 0.4)]
-    return stage("Stage_13", 10, 650, places, paths, waves, ([150, 130, 80, 255], [175, 155, 100, 255]))
+             "Monster Path B": [(-15, -3), (-9, -3), (-4, -2.5), (0, -2.5), (5, -2), (10, -1.5), (16, 1)]}
+    places = [(-12, 1.5), (-8, 1.5), (-4, 1), (0, 1), (4, 1), (8, 1), (12, 5.5), (12, -3.5), (-2, 8), (-2, -6)]
+    waves = [("Monster Path", "WalkerSmall", 8, 80, 2.0, 0.9),
+             ("Monster Path B", "WalkerSmall", 8, 90, 4.0, 0.9),
+             ("Monster Path", "FlyerMedium", 6, 110, 4.0, 1.0),
+             ("Monster Path B", "WalkerMedium", 8, 120, 4.0, 0.8),
+             ("Monster Path", "WalkerLarge", 6, 150, 4.0, 1.0),
+             ("Monster Path B", "WalkerSmall", 12, 160, 4.0, 0.5)]
+    return stage("Stage_13", 10, 1000, places, paths, waves, ([150, 130, 80, 255], [175, 155, 100, 255]), gems=(15, 1))
 
 
 # ---------------------------------------------------------------- GUI scene
