@@ -15,13 +15,15 @@
 #include "Runtime/core/Hashing/SpookyHash.h"
 #include "Runtime/core/Utilities/EngineVersion.h"
 #include "Runtime/files/persistent/PersistentManager.h"
-#include "Runtime/objects/ManagerTable.h"
+#include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/objects/ManagerTable.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/serialize/ObjectMemoryTransfer.h"
 #include "Runtime/services/BuildSettings.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/Game/GameSupport.h"
@@ -29,9 +31,9 @@
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "Tools/ContentBuilder/ContentChecks.h"
 #include "Tools/ContentBuilder/ContentGenerators.h"
-#include "Tools/datafolder/DataFolderFiles.h"
 #include "Tools/ContentBuilder/FieldData.h"
 #include "Tools/ContentBuilder/SourceText.h"
+#include "Tools/datafolder/DataFolderFiles.h"
 #include "Tools/writer/SerializedFileWriter.h"
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
@@ -371,7 +373,7 @@ bool ContentBuilder::PlanObject(size_t fileIndex, const void* jsonPointer, const
 }
 
 bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, const std::string& path,
-    int64_t parentTransform, std::vector<int64_t>& siblings)
+                                    int64_t parentTransform, std::vector<int64_t>& siblings)
 {
     const rapidjson::Value& json = *static_cast<const rapidjson::Value*>(jsonPointer);
     if (!json.IsObject())
@@ -384,12 +386,13 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
     for (auto member = json.MemberBegin(); member != json.MemberEnd(); ++member)
     {
         const std::string name = member->name.GetString();
-        if (name != "gameObject" && name != "key" && name != "fields" && name != "transform" &&
-            name != "components" && name != "children")
+        if (name != "gameObject" && name != "key" && name != "fields" && name != "transform" && name != "components" &&
+            name != "children")
             return Fail(path + "." + name + ": unknown member of a game object");
     }
     auto& keys = m_Sources[fileIndex]->keys;
-    auto addPlan = [&](std::unique_ptr<Plan> plan) -> int64_t {
+    auto addPlan = [&](std::unique_ptr<Plan> plan) -> int64_t
+    {
         if (m_Plans.size() >= kMaxContentObjects)
         {
             Fail(plan->path + ": more than " + std::to_string(kMaxContentObjects) + " objects");
@@ -502,7 +505,7 @@ bool ContentBuilder::PlanGameObject(size_t fileIndex, const void* jsonPointer, c
         std::vector<int64_t> childTransforms;
         for (rapidjson::SizeType i = 0; i < children->value.Size(); ++i)
             if (!PlanGameObject(fileIndex, &children->value[i], path + ".children[" + std::to_string(i) + "]",
-                    transformIndex, childTransforms))
+                                transformIndex, childTransforms))
                 return false;
         m_Plans[static_cast<size_t>(transformIndex)]->children = childTransforms;
     }
@@ -558,7 +561,8 @@ bool ContentBuilder::MakeObjects()
         if (plan.script < 0)
             continue;
         auto* behaviour = static_cast<::MonoBehaviour*>(m_Objects[i]->object);
-        static_cast<GameObject*>(m_Objects[static_cast<size_t>(plan.owner)]->object)->AttachComponentNoNotify(behaviour);
+        static_cast<GameObject*>(m_Objects[static_cast<size_t>(plan.owner)]->object)
+            ->AttachComponentNoNotify(behaviour);
         behaviour->SetScript(m_Objects[static_cast<size_t>(plan.script)]->object->GetInstanceID());
         if (behaviour->GetInstance() == nullptr)
             return Fail(plan.path + ".script: \"" + plan.scriptClass + "\" cannot be made");
@@ -574,10 +578,8 @@ bool ContentBuilder::FillObject(size_t planIndex)
 {
     const Plan& plan = *m_Plans[planIndex];
     MadeObject& made = *m_Objects[planIndex];
+    made.path = plan.path;
     BuildObjectTypeTree(*made.object, made.tree, kTransferNoOptions);
-    dynamic_array<uint8_t> defaults(kMemTempAlloc);
-    if (!WriteObjectToMemory(*made.object, defaults, kTransferNoOptions))
-        return Fail(plan.path + ": the class's default data could not be written");
 
     // The source's fields with the builder's own: names, ownership and the
     // hierarchy, which the source cannot set.
@@ -591,7 +593,54 @@ bool ContentBuilder::FillObject(size_t planIndex)
             return Fail(fieldsPath + ": expected an object");
         merged.CopyFrom(*plan.fields, allocator);
     }
-    auto setMember = [&](const char* name, rapidjson::Value value, bool sourceMaySet) -> bool {
+    const ContentAtlasLookup atlases = [&](const std::string& key) -> const rapidjson::Value*
+    {
+        const auto found = m_Sources[plan.file]->keys.find(key);
+        if (found == m_Sources[plan.file]->keys.end())
+            return nullptr;
+        const Plan& atlas = *m_Plans[found->second];
+        if (atlas.kind != PlanKind::Asset || atlas.generate == nullptr || !atlas.generate->IsObject() ||
+            !atlas.generate->HasMember("atlas"))
+            return nullptr;
+        return &(*atlas.generate)["atlas"];
+    };
+    {
+        std::string error;
+        if (!ExpandAtlasReferences(merged, allocator, fieldsPath, atlases, error))
+            return Fail(error);
+    }
+    // A generator runs before the defaults are taken: a mesh generator fills
+    // the object itself, whose own write then stores the geometry.
+    bool premade = false;
+    if (plan.generate != nullptr)
+    {
+        ContentGeneratorContext context;
+        context.resources = [&](const std::vector<uint8_t>& bytes, std::string& name, uint64_t& offset)
+        {
+            std::vector<uint8_t>& resource = m_Resources[plan.file];
+            // Each stream starts on a 16-byte boundary.
+            resource.resize((resource.size() + 15) & ~size_t(15), 0);
+            offset = resource.size();
+            resource.insert(resource.end(), bytes.begin(), bytes.end());
+            name = m_FileNames[plan.file] + ".resource";
+        };
+        context.dataFolder = m_SourceFolder;
+        context.pathPoints = [&](const std::string& name, std::vector<Vector3f>& points, std::string& error)
+        { return PathPoints(plan.file, name, points, error); };
+        context.atlases = atlases;
+        context.object = made.object;
+        if (plan.classInfo == Shader::GetClassInfoStatic())
+            context.objectData = &made.data;
+        std::string error;
+        if (!GenerateAssetFields(*plan.generate, plan.path + ".generate", merged, context, error))
+            return Fail(error);
+        premade = context.objectDataWritten;
+    }
+    dynamic_array<uint8_t> defaults(kMemTempAlloc);
+    if (!WriteObjectToMemory(*made.object, defaults, kTransferNoOptions))
+        return Fail(plan.path + ": the class's default data could not be written");
+    auto setMember = [&](const char* name, rapidjson::Value value, bool sourceMaySet) -> bool
+    {
         if (merged.HasMember(name))
         {
             if (!sourceMaySet)
@@ -601,9 +650,8 @@ bool ContentBuilder::FillObject(size_t planIndex)
         merged.AddMember(rapidjson::Value(name, allocator), value, allocator);
         return true;
     };
-    auto keyValue = [&](int64_t index) {
-        return rapidjson::Value(m_Plans[static_cast<size_t>(index)]->key.c_str(), allocator);
-    };
+    auto keyValue = [&](int64_t index)
+    { return rapidjson::Value(m_Plans[static_cast<size_t>(index)]->key.c_str(), allocator); };
     if (!plan.name.empty() && TreeHasField(made.tree, "m_Name") && plan.kind != PlanKind::Component &&
         !setMember("m_Name", rapidjson::Value(plan.name.c_str(), allocator), plan.kind == PlanKind::Asset))
         return false;
@@ -652,24 +700,13 @@ bool ContentBuilder::FillObject(size_t planIndex)
     case PlanKind::Script:
         break;
     }
-    if (plan.generate != nullptr)
-    {
-        const ContentResourceSink sink = [&](const std::vector<uint8_t>& bytes, std::string& name, uint64_t& offset) {
-            std::vector<uint8_t>& resource = m_Resources[plan.file];
-            // Each stream starts on a 16-byte boundary.
-            resource.resize((resource.size() + 15) & ~size_t(15), 0);
-            offset = resource.size();
-            resource.insert(resource.end(), bytes.begin(), bytes.end());
-            name = m_FileNames[plan.file] + ".resource";
-        };
-        std::string error;
-        if (!GenerateAssetFields(*plan.generate, plan.path + ".generate", merged, sink, error))
-            return Fail(error);
-    }
+    // The shader writer's data is the object's whole stored form.
+    if (premade)
+        return true;
 
     const size_t fileIndex = plan.file;
-    const ContentReferenceResolver resolve = [&](const std::string& name, ContentReference& out,
-                                                std::string& error) {
+    const ContentReferenceResolver resolve = [&](const std::string& name, ContentReference& out, std::string& error)
+    {
         const size_t hash = name.find('#');
         const std::string fileName = hash == std::string::npos ? m_FileNames[fileIndex] : name.substr(0, hash);
         const std::string key = hash == std::string::npos ? name : name.substr(hash + 1);
@@ -706,12 +743,74 @@ bool ContentBuilder::FillObject(size_t planIndex)
     return true;
 }
 
+bool ContentBuilder::PathPoints(size_t fileIndex, const std::string& name, std::vector<Vector3f>& points,
+                                std::string& error) const
+{
+    const auto& keys = m_Sources[fileIndex]->keys;
+    const auto found = keys.find(name);
+    const Plan* gameObject = found != keys.end() ? m_Plans[found->second].get() : nullptr;
+    if (gameObject == nullptr || gameObject->kind != PlanKind::GameObject)
+    {
+        error = "no game object \"" + name + "\" in this source";
+        return false;
+    }
+    bool curve = false;
+    for (int64_t component : gameObject->components)
+        curve = curve || m_Plans[static_cast<size_t>(component)]->scriptClass == "tovanix.RNS";
+    if (!curve)
+    {
+        error = "the game object \"" + name + "\" has no tovanix.RNS";
+        return false;
+    }
+    // A transform's local values as the source gives them; absent ones are
+    // the identity's.
+    const auto number = [](const rapidjson::Value* object, const char* member, float fallback)
+    {
+        if (object == nullptr || !object->IsObject())
+            return fallback;
+        const auto value = object->FindMember(member);
+        return value != object->MemberEnd() && value->value.IsNumber() ? value->value.GetFloat() : fallback;
+    };
+    const auto field = [](const Plan& transform, const char* member) -> const rapidjson::Value*
+    {
+        if (transform.fields == nullptr || !transform.fields->IsObject())
+            return nullptr;
+        const auto value = transform.fields->FindMember(member);
+        return value != transform.fields->MemberEnd() ? &value->value : nullptr;
+    };
+    points.clear();
+    const Plan& own = *m_Plans[static_cast<size_t>(gameObject->components.front())];
+    for (int64_t child : own.children)
+    {
+        Vector3f point(0.0f, 0.0f, 0.0f);
+        for (int64_t at = child; at >= 0; at = m_Plans[static_cast<size_t>(at)]->father)
+        {
+            const Plan& transform = *m_Plans[static_cast<size_t>(at)];
+            const rapidjson::Value* position = field(transform, "m_LocalPosition");
+            const rapidjson::Value* rotation = field(transform, "m_LocalRotation");
+            const rapidjson::Value* scale = field(transform, "m_LocalScale");
+            Quaternionf q;
+            q.x = number(rotation, "x", 0.0f);
+            q.y = number(rotation, "y", 0.0f);
+            q.z = number(rotation, "z", 0.0f);
+            q.w = number(rotation, "w", 1.0f);
+            const Vector3f scaled(point.x * number(scale, "x", 1.0f), point.y * number(scale, "y", 1.0f),
+                                  point.z * number(scale, "z", 1.0f));
+            point = RotateVectorByQuat(q, scaled) +
+                    Vector3f(number(position, "x", 0.0f), number(position, "y", 0.0f), number(position, "z", 0.0f));
+        }
+        points.push_back(point);
+    }
+    return true;
+}
+
 bool ContentBuilder::ResolveBuiltinReference(size_t fileIndex, const std::string& pathID, ContentReference& out,
-    std::string& error)
+                                             std::string& error)
 {
     if (pathID.empty() || pathID.size() > 18 || pathID.find_first_not_of("0123456789") != std::string::npos)
     {
-        error = std::string("a reference into \"") + kBuiltinResourcesPath + "\" needs a path ID, not \"" + pathID + "\"";
+        error =
+            std::string("a reference into \"") + kBuiltinResourcesPath + "\" needs a path ID, not \"" + pathID + "\"";
         return false;
     }
     out.pathID = std::stoll(pathID);
@@ -880,6 +979,6 @@ std::string ContentBuilder::ContentHash(const FileBytes& files)
     SpookyHashV2(all.data(), all.size(), first, second);
     char text[33];
     std::snprintf(text, sizeof(text), "%016llx%016llx", static_cast<unsigned long long>(first),
-        static_cast<unsigned long long>(second));
+                  static_cast<unsigned long long>(second));
     return text;
 }

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "Runtime/files/serialized/SerializedFile.h"
+#include "Runtime/math/Vector3.h"
 #include "Runtime/serialize/TypeTree.h"
 
 class Object;
@@ -62,6 +63,8 @@ public:
     {
         std::string file;
         std::string key;
+        // Where the source describes it: "<source file>: <JSON path>".
+        std::string path;
         int64_t pathID = 0;
         Object* object = nullptr;
         SerializedScriptType script{-1, 0};
@@ -106,12 +109,15 @@ private:
     bool LoadSource(size_t fileIndex, const std::string& sourceName);
     bool PlanObject(size_t fileIndex, const void* json, const std::string& path);
     bool PlanGameObject(size_t fileIndex, const void* json, const std::string& path, int64_t parent,
-        std::vector<int64_t>& siblings);
+                        std::vector<int64_t>& siblings);
     bool MakeObjects();
     bool FillObject(size_t planIndex);
+    // The world positions of the child transforms of the same-file game
+    // object named name (its key), which must carry a tovanix.RNS.
+    bool PathPoints(size_t fileIndex, const std::string& name, std::vector<Vector3f>& points, std::string& error) const;
     // A reference into the built-in resources file by path ID.
     bool ResolveBuiltinReference(size_t fileIndex, const std::string& pathID, ContentReference& out,
-        std::string& error);
+                                 std::string& error);
 
     std::string m_SourceFolder;
     std::string m_Error;

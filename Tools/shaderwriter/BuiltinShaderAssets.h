@@ -10,8 +10,21 @@
 // compiles as GLSL ES 1.00 and 3.00 alike: the version line the writer puts
 // first selects the spelling through the macros of each text's preamble.
 //
+// The content shaders, which data names by kind and materials by object:
+// "unlit-colour" ("Velto/Unlit Colour": _Color), "vertex-colour" ("Velto/
+// Vertex Colour": the vertex colour times _Color), "textured" ("Velto/
+// Textured": _MainTex with its tiling times _Color times the vertex colour),
+// "transparent-textured" ("Velto/Transparent Textured": as textured,
+// alpha-blended, no depth write, queue "Transparent" = 3000) and "text"
+// ("Velto/Text": the vertex colour times _Color, its alpha times _MainTex's
+// alpha, blended as the transparent kind and seen from both sides). The kinds
+// with a vertex colour read it from the mesh: a mesh without colours gives
+// the attribute's default (0, 0, 0, 1), so they are meant for meshes with
+// colours (every generated one has them).
+//
 // The content builder writes them; the GPU tests compile every variant.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Tools/shaderwriter/ShaderAssetWriter.h"
@@ -27,3 +40,17 @@ struct BuiltinShaderAsset
 
 // Interns the shaders' tag names, so the shader registries must exist.
 std::vector<BuiltinShaderAsset> MakeBuiltinShaderAssets();
+
+struct ContentShaderKind
+{
+    const char* kind;
+    const char* shaderName;
+};
+
+// The kinds in a fixed order.
+const std::vector<ContentShaderKind>& ContentShaderKinds();
+// The kind's description (program texts included); false for an unknown
+// kind. Interns tag names like MakeBuiltinShaderAssets.
+bool MakeContentShaderAsset(const std::string& kind, ShaderAssetDescription& out);
+// Every kind's description, in the order of ContentShaderKinds.
+std::vector<ShaderAssetDescription> MakeContentShaderAssets();
