@@ -256,8 +256,7 @@ def shared_objects():
         f.update({"body": name + " Body", "healthBar": name + " Health/tovanix.HealthBarStrip",
                   "deathEffect": FX_DEATH, "deathSound": 3, "hitSound": 2})
         objs.append(mesh(name + " Body Mesh", body, rgba))
-        objs.append({"gameObject": name, "fields": {"m_IsActive": False},
-                     "components": [{"script": "tovanix.Monster", "fields": f}],
+        objs.append({"gameObject": name, "components": [{"script": "tovanix.Monster", "fields": f}],
                      "children": [
                          {"gameObject": name + " Body", "key": name + " Body",
                           "components": [filt(name + " Body Mesh"), renderer(["Body Material"])]},
@@ -304,7 +303,7 @@ def shared_objects():
     objs.append({"gameObject": "Coin", "fields": {"m_Layer": COIN_LAYER}, "components": [
         {"class": "SphereCollider", "fields": {"m_Radius": 1.0}}, filt("Coin Mesh"), renderer(["Coin Material"]),
         {"script": "tovanix.Coin", "fields": {"lifetime": 120, "renderer": "Coin/MeshRenderer"}}]})
-    objs.append({"gameObject": "Gem", "fields": {"m_IsActive": False}, "components": [
+    objs.append({"gameObject": "Gem", "components": [
         filt("Gem Mesh"), renderer(["Gem Material"]), {"script": "tovanix.Gem", "fields": {"renderer": "Gem/MeshRenderer"}}]})
     objs.append({"gameObject": "Wave Sounds", "components": [
         {"script": "tovanix.WaveSoundSet", "fields": {"arrivalSound": 5, "walkSound": 6}}]})
@@ -419,7 +418,7 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
                                "children": [{"gameObject": "Spot %d" % (i + 1), "components": [
                                    filt(ref("Place Mesh")), renderer([ref("Place Material")])]}]})
     objs.append({"gameObject": "Tower Places", "components": [{"script": "tovanix.TowerPlaceManager",
-                                                              "fields": {"autoReveal": False}}],
+                                                              "fields": {"autoReveal": True, "revealStepTime": 0.15}}],
                  "children": place_children})
     # Waves, each with its sound set and its creature (who brings the
     # monsters in along the arrival path).
@@ -544,7 +543,7 @@ def gui_scene():
         {"class": "Material", "name": "Button Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
             "m_TexEnvs": [["_MainTex", {"m_Texture": ref("White"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]],
             "m_Colors": [["_Color", colour(0.25, 0.35, 0.6, 0.95)]]}}},
-        {"class": "Material", "name": "Cover Material", "fields": {"m_Shader": ref("Textured"), "m_SavedProperties": {
+        {"class": "Material", "name": "Cover Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
             "m_TexEnvs": [["_MainTex", {"m_Texture": ref("Cover"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]]}}},
         {"class": "Material", "name": "Star Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
             "m_TexEnvs": [["_MainTex", {"m_Texture": ref("Star"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]]}}},
