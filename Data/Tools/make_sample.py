@@ -155,7 +155,7 @@ TOWERS = [
     ("TowerHeavy", 0, [150, 100, 140, 180],
      [(1.5, 6.5, 25), (1.4, 7, 32), (1.3, 7.5, 40), (1.2, 8, 50)], [200, 60, 60, 255]),
     ("TowerAir", 1, [120, 80, 120, 160],
-     [(0.5, 8, 30), (0.6, 8.5, 16), (0.5, 9, 20), (0.45, 9.5, 26)], [240, 200, 50, 255]),
+     [(0.5, 8, 30), (0.6, 8.5, 16), (0.5, 9, 20), (0.45, 9.5, 26)], [110, 225, 225, 255]),
 ]
 
 # The effect IDs the sample's scripts play (FxManager): 1 a monster's
@@ -220,7 +220,7 @@ def shared_objects():
         material("Body Material", "Vertex Colour"),
         material("Health Material", "Textured", "Health Strip"),
         material("Shot Material", "Unlit Colour", None, colour(1.0, 1.0, 0.6, 1.0)),
-        material("Coin Material", "Unlit Colour", None, colour(1.0, 0.82, 0.1, 1.0)),
+        material("Coin Material", "Unlit Colour", None, colour(1.0, 0.65, 0.0, 1.0)),
         material("Gem Material", "Unlit Colour", None, colour(0.3, 0.95, 1.0, 1.0)),
         material("Place Material", "Unlit Colour", None, colour(0.55, 0.5, 0.42, 1.0)),
         material("Creature Material", "Vertex Colour"),
@@ -230,7 +230,7 @@ def shared_objects():
         mesh("RangeDisc", {"shape": "disc", "radius": 0.5, "innerRadius": 0.46, "segments": 48}),
         mesh("Health Bar Quad", {"shape": "quad", "size": [1.2, 0.18], "plane": "xz"}),
         mesh("Shot Mesh", {"shape": "sphere", "radius": 0.18, "segments": 8, "rings": 6}),
-        mesh("Coin Mesh", {"shape": "cylinder", "radius": 0.45, "height": 0.12, "segments": 16}),
+        mesh("Coin Mesh", {"shape": "cylinder", "radius": 0.35, "height": 0.12, "segments": 16}),
         mesh("Gem Mesh", {"shape": "box", "size": [0.5, 0.5, 0.5]}),
         mesh("Place Mesh", {"shape": "disc", "radius": 1.0, "segments": 24, "offset": [0, 0.03, 0]}),
         mesh("Creature Mesh", {"shape": "sphere", "radius": 1.4, "segments": 16, "rings": 10, "offset": [0, 1.5, 0]},
@@ -272,7 +272,7 @@ def shared_objects():
         models = []
         for level in range(4):
             mkey = "%s Model %d" % (name, level + 1)
-            objs.append(mesh(mkey + " Mesh", {"shape": "cylinder", "radius": 0.6 + 0.08 * level,
+            objs.append(mesh(mkey + " Mesh", {"shape": "cylinder", "radius": 0.85 + 0.1 * level,
                                               "height": 1.0 + 0.4 * level, "segments": 6 if ttype == 0 else 12},
                              [min(255, c + 12 * level) for c in rgba[:3]] + [255]))
             objs.append({"gameObject": mkey, "components": [filt(mkey + " Mesh"), renderer(["Body Material"])]})
@@ -285,7 +285,8 @@ def shared_objects():
             "range": name + " Range/tovanix.TowerRange"}}],
             "children": [{"gameObject": name + " Range", "key": name + " Range",
                           "transform": {"m_LocalPosition": vec(0, 0.05, 0)},
-                          "components": [filt("RangeDisc"), renderer(["Range Material"]), {"script": "tovanix.TowerRange"}]}]})
+                          "components": [filt("RangeDisc"), {"class": "MeshRenderer", "fields": {"m_Materials": ["Range Material"], "m_Enabled": False}},
+                                         {"script": "tovanix.TowerRange"}]}]})
         for i, (interval, rng, dmg) in enumerate(weapons):
             objs.append({"gameObject": "%sWeapon%d" % (name, i + 1), "components": [{"script": "tovanix.TowerWeapon", "fields": {
                 "fireInterval": interval, "range": rng, "damage": dmg, "bulletPrefab": "Shot",
@@ -312,7 +313,11 @@ def shared_objects():
         {"class": "Texture2D", "name": "DejaVu Sans Atlas"},
         {"class": "Material", "name": "DejaVu Sans Material", "fields": {"m_Shader": "Library/velto default resources#47",
             "m_SavedProperties": {"m_TexEnvs": [["_MainTex", {"m_Texture": "DejaVu Sans Atlas",
-                                                              "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]]}}},
+                                                              "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]],
+                                  "m_Colors": [["_Color", colour(1, 1, 1, 1)]]}}},
+        # The HUD's texts draw with the content text shader: the glyph
+        # atlas's alpha times the text mesh's colour.
+        material("Text Material", "Text", "DejaVu Sans Atlas", colour(1, 1, 1, 1)),
         {"class": "Font", "name": "DejaVu Sans", "generate": {"font": "DejaVuSans"},
          "fields": {"m_FontSize": 16, "m_FontNames": ["DejaVu Sans"], "m_Texture": "DejaVu Sans Atlas",
                     "m_DefaultMaterial": "DejaVu Sans Material"}},
@@ -504,13 +509,13 @@ def gui_quad(name, x, y, w, h, mat, extra=None, children=None, key=None, active=
     return obj
 
 
-def gui_text(name, x, y, text, size=14, anchor=4, rgba=(255, 255, 255, 255), key=None, z=-1.0):
+def gui_text(name, x, y, text, size=14, anchor=4, rgba=(255, 255, 255, 255), key=None, z=-1.0, align=1):
     # A text mesh draws through the mesh renderer beside it, with the font's
     # material; the character size turns the font's pixels into points.
     obj = {"gameObject": name, "fields": {"m_Layer": GUI_LAYER}, "transform": {"m_LocalPosition": vec(x, y, z)},
-           "components": [{"class": "MeshRenderer", "fields": {"m_Materials": [ref("DejaVu Sans Material")]}},
+           "components": [{"class": "MeshRenderer", "fields": {"m_Materials": [ref("Text Material")]}},
                           {"class": "TextMesh", "fields": {"m_Text": text, "m_Font": ref("DejaVu Sans"), "m_FontSize": size,
-                                                           "m_CharacterSize": 1.0, "m_Anchor": anchor, "m_Alignment": 1,
+                                                           "m_CharacterSize": 10.0, "m_Anchor": anchor, "m_Alignment": align,
                                                            "m_Color": {"rgba": (rgba[3] << 24) | (rgba[2] << 16) | (rgba[1] << 8) | rgba[0]}}}]}
     if key:
         obj["key"] = key
@@ -553,32 +558,34 @@ def gui_scene():
             "m_SavedProperties": {"m_TexEnvs": [["_MainTex", {"m_Texture": ref("White"), "m_Scale": {"x": 1, "y": 1},
                                                               "m_Offset": {"x": 0, "y": 0}}]],
                                   "m_Colors": [["_Color", colour(rgba[0] / 255, rgba[1] / 255, rgba[2] / 255, 1.0)]]}}})
-    # The top bar: money, lives and the wave counters.
-    objs.append(gui_quad("Top Bar", 0, top - 14, VIEW_W, 28, "Panel Material", z=1))
-    objs.append(gui_text("Money Text", -right + 60, top - 14, "$ 800", key="Money Text"))
-    objs.append(gui_text("Lives Text", -right + 160, top - 14, "Lives 10", key="Lives Text"))
+    # The top bar: the speed button in the top-left corner, the pause button
+    # in the top-right one (the buttons move their centres 25 points in from
+    # the corners), money, lives and the wave counters between them.
+    bar_y = top - 25
+    objs.append(gui_quad("Top Bar", 0, top - 25, VIEW_W, 50, "Panel Material", z=1))
+    objs.append(gui_text("Money Text", -right + 110, bar_y, "$ 800", key="Money Text"))
+    objs.append(gui_text("Lives Text", -right + 200, bar_y, "Lives 10", key="Lives Text"))
     objs.append({"gameObject": "Waves Counter", "fields": {"m_Layer": GUI_LAYER}, "components": [
         {"script": "tovanix.WaveNumberText", "fields": {"text": "Wave Number Text/TextMesh"}},
         {"script": "tovanix.TextWavesNum", "fields": {"text": "Waves Left Text/TextMesh"}}],
-        "children": [gui_text("Wave Caption", -right + 250, top - 14, "Wave"),
-                     gui_text("Wave Number Text", -right + 290, top - 14, "1", key="Wave Number Text"),
-                     gui_text("Waves Left Caption", -right + 350, top - 14, "left"),
-                     gui_text("Waves Left Text", -right + 385, top - 14, "3", key="Waves Left Text")]})
-    # Speed and pause buttons, top right.
-    objs.append(gui_quad("Speed Button", right - 80, top - 14, 60, 24, "Button Material",
-                         extra=[box(60, 24), {"class": "AudioSource", "fields": {"m_audioClip": ref("MenuClick"), "m_PlayOnAwake": False}},
+        "children": [gui_text("Wave Caption", -right + 290, bar_y, "Wave"),
+                     gui_text("Wave Number Text", -right + 325, bar_y, "1", key="Wave Number Text"),
+                     gui_text("Waves Left Caption", -right + 400, bar_y, "to come"),
+                     gui_text("Waves Left Text", -right + 445, bar_y, "3", key="Waves Left Text")]})
+    click = {"class": "AudioSource", "fields": {"m_audioClip": ref("MenuClick"), "m_PlayOnAwake": False}}
+    objs.append(gui_quad("Speed Button", -right + 25, top - 25, 40, 40, "Button Material",
+                         extra=[box(40, 40), click,
                                 {"script": "tovanix.GUIButtonSpeed", "fields": {"fastRegion": {"x": 0, "y": 0, "z": 1, "w": 1},
                                                                                 "renderer": "Speed Button/MeshRenderer"}}],
-                         children=[gui_text("Speed Label", 0, 0, ">>")]))
-    objs.append(gui_quad("Pause Button", right - 25, top - 14, 40, 24, "Button Material",
-                         extra=[box(40, 24), {"class": "AudioSource", "fields": {"m_audioClip": ref("MenuClick"), "m_PlayOnAwake": False}},
-                                {"script": "tovanix.GUIButtonPause"}],
-                         children=[gui_text("Pause Label", 0, 0, "II")]))
+                         children=[gui_text("Speed Label", 0, 0, ">>", size=16)]))
+    objs.append(gui_quad("Pause Button", right - 25, top - 25, 40, 40, "Button Material",
+                         extra=[box(40, 40), click, {"script": "tovanix.GUIButtonPause"}],
+                         children=[gui_text("Pause Label", 0, 0, "II", size=16)]))
     # The tower bar, bottom right: one button per tower with its cost. The
     # bar places its buttons 50 points apart from the right edge.
     buttons = []
     for i, (name, _, costs, _, _) in enumerate(TOWERS):
-        x = right - 50 * len(TOWERS) + 50 * i - 10 + 25
+        x = right - 50 * len(TOWERS) + 50 * i - 10
         buttons.append({"gameObject": "Button " + name, "fields": {"m_Layer": GUI_LAYER},
                         "transform": {"m_LocalPosition": vec(x, -top + 30, 0)},
                         "components": [box(44, 44), {"script": "tovanix.GUITowerButton", "fields": {
@@ -594,7 +601,7 @@ def gui_scene():
                              # The fade colours its first child's material.
                              "children": [gui_quad("FadeTarget", 0, 0, 48, 48, "Panel Material", key="FadeTarget " + name,
                                                    z=0.5)]},
-                            gui_text("Cost " + name, 0, -30, "$%d" % costs[0], size=12)]})
+                            gui_text("Cost " + name, 0, 32, "$%d" % costs[0], size=12)]})
     objs.append({"gameObject": "Tower Buttons", "fields": {"m_Layer": GUI_LAYER}, "children": buttons})
     objs.append({"gameObject": "Overlay", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.TweenBase"}]})
     # The pause menu: its buttons are its child colliders, by name.
@@ -623,16 +630,16 @@ def gui_scene():
     stars = [gui_quad("Star %d" % (i + 1), -90 + 20 * i, 50, 18, 18, "Star Material", key="Star %d" % (i + 1))
              for i in range(10)]
     end_children = [
-        gui_text("Caption Text", 0, 100, "Stage cleared", size=18, key="End Caption Text"),
+        gui_text("Title Text", 0, 105, "Stage over", size=18),
         {"gameObject": "Win Panel", "fields": {"m_Layer": GUI_LAYER}, "children": [gui_text("Win Label", 0, 75, "Well done")]},
         {"gameObject": "Lose Panel", "fields": {"m_Layer": GUI_LAYER, "m_IsActive": False},
          "children": [gui_text("Lose Label", 0, 75, "The monsters got through")]},
         {"gameObject": "Score Panel", "fields": {"m_Layer": GUI_LAYER}, "children": [
-            gui_text("Values Text", 30, 0, "0\n0\n0", size=14, key="End Values Text"),
-            gui_text("Lines Caption", -60, 0, "Kills\nLives\nMoney", size=14)]},
-        gui_text("Total Caption Text", -60, -45, "Total", key="End Total Caption Text"),
-        gui_text("Total Text", 30, -45, "0", key="End Total Text"),
-        gui_text("Best Text", 0, -65, "", size=12, key="End Best Text"),
+            gui_text("Values Text", 40, 32, "", size=14, key="End Values Text", anchor=0, align=0),
+            gui_text("Caption Text", 20, 32, "", size=14, key="End Caption Text", anchor=2, align=2)]},
+        gui_text("Total Caption Text", 20, -50, "", key="End Total Caption Text", anchor=5, align=2),
+        gui_text("Total Text", 40, -50, "", key="End Total Text", anchor=3, align=0),
+        gui_text("Best Text", 0, -70, "", size=12, key="End Best Text"),
         gui_quad("RetryButton", -60, -100, 100, 30, "Button Material", extra=[box(100, 30)],
                  children=[gui_text("Retry Label", 0, 0, "Retry")]),
         gui_quad("ContinueButton", 60, -100, 100, 30, "Button Material", extra=[box(100, 30)], key="ContinueButton",
@@ -648,14 +655,29 @@ def gui_scene():
                              "lifeIcons": ["Star %d" % (i + 1) for i in range(10)],
                              "buttons": ["RetryButton/BoxCollider", "ContinueButton/BoxCollider"]}}],
                          children=end_children))
-    objs.append({"gameObject": "Texts", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.Localizer", "fields": {"texts": [
-        {"columns": ["LoadingTapToContinue", "Tap to continue", "Tippen zum Fortfahren"]},
-        {"columns": ["tower.upgrade.max", "Top level", "Höchste Stufe"]},
-        {"columns": ["TowerBasic", "Basic tower", "Grundturm"]},
-        {"columns": ["TowerHeavy", "Heavy tower", "Schwerer Turm"]},
-        {"columns": ["TowerAir", "Air tower", "Luftturm"]},
-        {"columns": ["EndDialogNoRank", "-", "-"]},
-        {"columns": ["EndDialogTotal", "Total", "Gesamt"]}]}}]})
+    # Localised texts: the key, then one column per language number from 0
+    # (the game starts in language 1, English; 2 is German).
+    texts = [
+        ("LoadingTapToContinue", "Tap to continue", "Tippen zum Fortfahren"),
+        ("tower.upgrade.max", "Top level", "Höchste Stufe"),
+        ("TowerBasic", "Basic tower", "Grundturm"),
+        ("TowerHeavy", "Heavy tower", "Schwerer Turm"),
+        ("TowerAir", "Air tower", "Luftturm"),
+        ("EndDialogNoRank", "-", "-"),
+        ("EndDialogTotal", "Total", "Gesamt"),
+        ("EndDialogPiece1", "Early calls", "Frühe Wellen"),
+        ("EndDialogPiece2", "Waves cleared", "Wellen geschafft"),
+        ("EndDialogPiece3", "Lives kept", "Leben behalten"),
+        ("EndDialogPiece4", "Money left", "Geld übrig"),
+        ("EndDialogPiece5", "Total", "Gesamt"),
+        ("EndDialogPiece6", "", ""),
+    ]
+    # The end dialog's captions name the score lines counted so far.
+    for step in range(1, 8):
+        lines = "\n".join("{%d}" % i for i in range(min(step, 4)))
+        texts.append(("EndDialogCaption%d" % step, lines, lines))
+    objs.append({"gameObject": "Texts", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.Localizer", "fields": {
+        "texts": [{"columns": [key, english, english, german]} for key, english, german in texts]}}]})
     return {"objects": objs}
 
 
