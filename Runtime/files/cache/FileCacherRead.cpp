@@ -15,7 +15,7 @@ constexpr uint32_t kReadFailureLogMode = 0x8011;
 void LogFailedRead(const core::string& path, uint64_t position, uint64_t size)
 {
     EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Could not read %llu bytes at %llu of '%s'",
-                    static_cast<unsigned long long>(size), static_cast<unsigned long long>(position), path.c_str());
+        static_cast<unsigned long long>(size), static_cast<unsigned long long>(position), path.c_str());
 }
 } // namespace
 
