@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Runs velto_player on a data folder of velto_make_data (the one-quad
-variant unless --variant names another) and checks what reached the display:
+variant unless --variant names another), or a player such as tovanix on the
+data folder velto-content builds from the sources in --content (then --maker
+is velto-content), and checks what reached the display:
 the drawn object's colour at the centre of the picture (or at --at, a point
 given as fractions of the picture's width and height, for an object that does
 not cover the centre), the camera's clear colour at a corner, and the count of
@@ -217,6 +219,7 @@ def main():
     parser.add_argument("--bundle", required=True)
     parser.add_argument("--mode", choices=("window", "headless"), required=True)
     parser.add_argument("--variant", default="quad")
+    parser.add_argument("--content")
     parser.add_argument("--at", type=point, default=(0.5, 0.5))
     parser.add_argument("--centre", type=colour, required=True)
     parser.add_argument("--corner", type=colour, required=True)
@@ -226,9 +229,12 @@ def main():
     args = parser.parse_args()
 
     subprocess.run(["rm", "-rf", args.bundle], check=True)
-    made = subprocess.run([args.maker, args.bundle, args.variant])
+    if args.content:
+        made = subprocess.run([args.maker, "build", args.bundle + "/Data", "--data", args.content])
+    else:
+        made = subprocess.run([args.maker, args.bundle, args.variant])
     if made.returncode != 0:
-        fail("velto_make_data failed: %d" % made.returncode)
+        fail("%s failed: %d" % (os.path.basename(args.maker), made.returncode))
     if args.mode == "window":
         width, height, rows, presents = run_window(args, args.bundle)
     else:

@@ -685,7 +685,9 @@ def gui_scene():
 
 def global_managers():
     return {"objects": [
-        {"class": "PlayerSettings", "key": "PlayerSettings", "pathID": 1},
+        # The window's view in points, as the GUI scene is laid out for it.
+        {"class": "PlayerSettings", "key": "PlayerSettings", "pathID": 1, "fields": {
+            "defaultScreenWidth": int(VIEW_W), "defaultScreenHeight": int(VIEW_H)}},
         {"class": "InputManager", "key": "InputManager", "pathID": 2},
         {"class": "TagManager", "key": "TagManager", "pathID": 3, "fields": {"tags": ["TowerPlace"]}},
         {"class": "AudioManager", "key": "AudioManager", "pathID": 4},

@@ -1,5 +1,7 @@
 #include "Tools/ContentBuilder/ContentChecks.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <utility>
@@ -7,6 +9,15 @@
 #include <rapidjson/document.h>
 
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/math/Quaternion.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/renderers/MeshRenderer.h"
+#include "Runtime/renderers/Renderer.h"
+#include "Runtime/services/PlayerSettings.h"
+#include "Runtime/shaders/Material.h"
+#include "Runtime/textrendering/TextMesh.h"
 #include "Runtime/transform/Transform.h"
 #include "Tools/ContentBuilder/FieldData.h"
 
@@ -16,6 +27,14 @@ constexpr const char* kLevelScript = "tovanix.Level";
 constexpr const char* kGuiCameraScript = "tovanix.GUICamera";
 constexpr const char* kTowerButtonScript = "tovanix.GUITowerButton";
 constexpr const char* kLocalizerScript = "tovanix.Localizer";
+constexpr const char* kWaveScript = "tovanix.Wave";
+// Scripts that build their game object's mesh themselves and hand it to the
+// object's MeshFilter (which must exist; its mesh may be empty).
+constexpr const char* kMeshBuildingScripts[] = {
+    "tovanix.SpriteManager", "tovanix.BulletsSpriteManager", "tovanix.FastGUITextureC",   "tovanix.GUIQuad",
+    "tovanix.OrientedQuad",  "tovanix.GUICtrlProgressBar",   "tovanix.ProgressBarScript", "tovanix.MyProgressBar"};
+// The view's width over its height when the content names no screen size.
+constexpr float kDefaultViewAspect = 16.0f / 9.0f;
 // The key, then the texts of languages 0 and 1.
 constexpr rapidjson::SizeType kMinimumTextColumns = 3;
 
@@ -301,6 +320,384 @@ bool CheckLocalizerTexts(ContentView& view, std::string& error)
     }
     return true;
 }
+// The objects of a game object's components.
+bool ComponentsOf(ContentView& view, const MadeObject& gameObject, std::vector<const MadeObject*>& out,
+                  std::string& error)
+{
+    const rapidjson::Value* components = Member(view.Fields(gameObject, error), "m_Component");
+    if (!error.empty())
+        return false;
+    if (components == nullptr || !components->IsArray())
+        return true;
+    for (const rapidjson::Value& entry : components->GetArray())
+    {
+        const rapidjson::Value* reference = Member(&entry, "component");
+        if (const MadeObject* component = reference != nullptr ? view.Follow(gameObject, *reference) : nullptr)
+            out.push_back(component);
+    }
+    return true;
+}
+
+// The game object a component belongs to.
+const MadeObject* OwnerOf(ContentView& view, const MadeObject& component, std::string& error)
+{
+    const rapidjson::Value* owner = Member(view.Fields(component, error), "m_GameObject");
+    return owner != nullptr && error.empty() ? view.Follow(component, *owner) : nullptr;
+}
+
+float Number(const rapidjson::Value* object, const char* name, float fallback)
+{
+    const rapidjson::Value* value = Member(object, name);
+    return value != nullptr && value->IsNumber() ? value->GetFloat() : fallback;
+}
+
+Vector3f Vector(const rapidjson::Value* object, const char* name, float fallback)
+{
+    const rapidjson::Value* value = Member(object, name);
+    return Vector3f(Number(value, "x", fallback), Number(value, "y", fallback), Number(value, "z", fallback));
+}
+
+// A transform's placement in the world, as the stored hierarchy gives it.
+struct WorldPose
+{
+    Vector3f position{0.0f, 0.0f, 0.0f};
+    Quaternionf rotation;
+    Vector3f scale{1.0f, 1.0f, 1.0f};
+
+    Vector3f Apply(const Vector3f& local) const
+    {
+        return position +
+               RotateVectorByQuat(rotation, Vector3f(local.x * scale.x, local.y * scale.y, local.z * scale.z));
+    }
+};
+
+// A stored flag, read back as a boolean or a number.
+bool Truthy(const rapidjson::Value& value)
+{
+    return value.IsBool() ? value.GetBool() : value.IsNumber() && value.GetDouble() != 0.0;
+}
+
+bool IsInactive(const rapidjson::Value* gameObjectFields)
+{
+    const rapidjson::Value* isActive = Member(gameObjectFields, "m_IsActive");
+    return isActive != nullptr && !Truthy(*isActive);
+}
+
+bool PoseOf(ContentView& view, const MadeObject& transform, WorldPose& pose, bool& active, std::string& error)
+{
+    pose = WorldPose();
+    active = true;
+    const MadeObject* at = &transform;
+    for (int depth = 0; at != nullptr && depth < 256; ++depth)
+    {
+        const rapidjson::Value* fields = view.Fields(*at, error);
+        if (!error.empty())
+            return false;
+        const rapidjson::Value* rotation = Member(fields, "m_LocalRotation");
+        Quaternionf local;
+        local.x = Number(rotation, "x", 0.0f);
+        local.y = Number(rotation, "y", 0.0f);
+        local.z = Number(rotation, "z", 0.0f);
+        local.w = Number(rotation, "w", 1.0f);
+        const Vector3f scale = Vector(fields, "m_LocalScale", 1.0f);
+        // Child first: the parent's placement wraps what is known so far.
+        WorldPose parent;
+        parent.position = Vector(fields, "m_LocalPosition", 0.0f);
+        parent.rotation = local;
+        parent.scale = scale;
+        pose.position = parent.Apply(pose.position);
+        pose.rotation = local * pose.rotation;
+        pose.scale = Vector3f(pose.scale.x * scale.x, pose.scale.y * scale.y, pose.scale.z * scale.z);
+        if (const MadeObject* owner = OwnerOf(view, *at, error))
+        {
+            if (IsInactive(view.Fields(*owner, error)))
+                active = false;
+        }
+        if (!error.empty())
+            return false;
+        const rapidjson::Value* father = Member(fields, "m_Father");
+        at = father != nullptr ? view.Follow(*at, *father) : nullptr;
+    }
+    return true;
+}
+
+const MadeObject* TransformOf(ContentView& view, const MadeObject& gameObject, std::string& error)
+{
+    std::vector<const MadeObject*> components;
+    if (!ComponentsOf(view, gameObject, components, error))
+        return nullptr;
+    for (const MadeObject* component : components)
+        if (ObjectCast<Transform>(component->object) != nullptr)
+            return component;
+    return nullptr;
+}
+
+// A wave's copies of its prefabs start as the prefab is stored: the monster
+// manager activates only the copies it takes back from its pool, and a boss
+// or a restored monster is a plain copy. An inactive prefab gives monsters
+// that walk, unseen and without their engine messages. (A prefab in an assets
+// file is never active in play whatever its flag, so storing it active costs
+// nothing.)
+bool CheckWavePrefabs(ContentView& view, std::string& error)
+{
+    for (const auto& wave : view.Objects())
+    {
+        if (view.ScriptOf(*wave) != kWaveScript)
+            continue;
+        const rapidjson::Value* fields = view.Fields(*wave, error);
+        if (!error.empty())
+            return false;
+        for (const char* name : {"monsterPrefab", "bossPrefab"})
+        {
+            const rapidjson::Value* reference = Member(fields, name);
+            ObjectAddress address;
+            if (reference == nullptr || !view.Target(*wave, *reference, address))
+                continue;
+            const MadeObject* prefab = view.Find(address);
+            if (prefab == nullptr)
+                continue;
+            const rapidjson::Value* prefabFields = view.Fields(*prefab, error);
+            if (!error.empty())
+                return false;
+            if (!IsInactive(prefabFields))
+                continue;
+            error = wave->path + ".fields." + name + ": the " +
+                    (std::string(name) == "bossPrefab" ? "boss" : "monster") + " prefab \"" + view.Reference(address) +
+                    "\" is stored inactive (" + prefab->path +
+                    ".fields.m_IsActive), so the wave's copies of it stay inactive and unseen; store it active";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckMaterialShaders(ContentView& view, std::string& error)
+{
+    for (const auto& material : view.Objects())
+    {
+        if (ObjectCast<Material>(material->object) == nullptr)
+            continue;
+        const rapidjson::Value* shader = Member(view.Fields(*material, error), "m_Shader");
+        if (!error.empty())
+            return false;
+        ObjectAddress address;
+        if (shader != nullptr && view.Target(*material, *shader, address))
+            continue;
+        error = material->path + ".fields.m_Shader: the material \"" + material->key +
+                "\" names no shader, so nothing it is on can be drawn";
+        return false;
+    }
+    return true;
+}
+
+// The vertex count of the mesh a mesh filter names; -1 when the mesh lies
+// outside the content (a built-in one) and cannot be seen here.
+int64_t MeshVertexCount(ContentView& view, const MadeObject& filter, std::string& error)
+{
+    const rapidjson::Value* reference = Member(view.Fields(filter, error), "m_Mesh");
+    if (!error.empty())
+        return 0;
+    ObjectAddress address;
+    if (reference == nullptr || !view.Target(filter, *reference, address))
+        return 0;
+    const MadeObject* mesh = view.Find(address);
+    if (mesh == nullptr)
+        return -1;
+    const rapidjson::Value* vertexData = Member(view.Fields(*mesh, error), "m_VertexData");
+    const rapidjson::Value* count = Member(vertexData, "m_VertexCount");
+    return count != nullptr && count->IsInt64() ? count->GetInt64() : 0;
+}
+
+bool CheckMeshRenderers(ContentView& view, std::string& error)
+{
+    for (const auto& renderer : view.Objects())
+    {
+        if (ObjectCast<MeshRenderer>(renderer->object) == nullptr)
+            continue;
+        const MadeObject* owner = OwnerOf(view, *renderer, error);
+        std::vector<const MadeObject*> components;
+        if (!error.empty() || owner == nullptr || !ComponentsOf(view, *owner, components, error))
+            return error.empty();
+        bool textMesh = false;
+        bool buildsItsMesh = false;
+        const MadeObject* filter = nullptr;
+        for (const MadeObject* component : components)
+        {
+            textMesh = textMesh || ObjectCast<TextRenderingPrivate::TextMesh>(component->object) != nullptr;
+            const std::string script = view.ScriptOf(*component);
+            buildsItsMesh =
+                buildsItsMesh || std::any_of(std::begin(kMeshBuildingScripts), std::end(kMeshBuildingScripts),
+                                             [&](const char* name) { return script == name; });
+            if (filter == nullptr && ObjectCast<MeshFilter>(component->object) != nullptr)
+                filter = component;
+        }
+        // A text mesh makes the renderer's mesh itself.
+        if (textMesh)
+            continue;
+        const std::string where = renderer->path + ": the mesh renderer of \"" + owner->key + "\" ";
+        if (filter == nullptr)
+        {
+            error = where + "has no MeshFilter beside it, so it draws nothing";
+            return false;
+        }
+        if (buildsItsMesh)
+            continue;
+        const int64_t vertices = MeshVertexCount(view, *filter, error);
+        if (!error.empty())
+            return false;
+        if (vertices == 0)
+        {
+            error = where + "draws nothing: its MeshFilter (" + filter->path +
+                    ".fields.m_Mesh) names no mesh with vertices (generate one with {\"mesh\": ...})";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RendererBounds(ContentView& view, const MadeObject& gameObject, const WorldPose& pose, MinMaxAABB& box,
+                    std::string& error)
+{
+    std::vector<const MadeObject*> components;
+    if (!ComponentsOf(view, gameObject, components, error))
+        return false;
+    AABB local(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    for (const MadeObject* component : components)
+    {
+        if (ObjectCast<MeshFilter>(component->object) == nullptr)
+            continue;
+        const rapidjson::Value* reference = Member(view.Fields(*component, error), "m_Mesh");
+        const MadeObject* mesh = reference != nullptr && error.empty() ? view.Follow(*component, *reference) : nullptr;
+        if (mesh == nullptr)
+            continue;
+        const rapidjson::Value* bounds = Member(view.Fields(*mesh, error), "m_LocalAABB");
+        local = AABB(Vector(bounds, "m_Center", 0.0f), Vector(bounds, "m_Extent", 0.0f));
+    }
+    if (!error.empty())
+        return false;
+    box = MinMaxAABB();
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Vector3f offset((corner & 1) ? local.m_Extent.x : -local.m_Extent.x,
+                              (corner & 2) ? local.m_Extent.y : -local.m_Extent.y,
+                              (corner & 4) ? local.m_Extent.z : -local.m_Extent.z);
+        box.Encapsulate(pose.Apply(local.m_Center + offset));
+    }
+    return true;
+}
+
+// The view's width over its height, from the content's player settings.
+float ViewAspect(ContentView& view, std::string& error)
+{
+    for (const auto& made : view.Objects())
+    {
+        if (ObjectCast<PlayerSettings>(made->object) == nullptr)
+            continue;
+        const rapidjson::Value* fields = view.Fields(*made, error);
+        const float width = Number(fields, "defaultScreenWidth", 0.0f);
+        const float height = Number(fields, "defaultScreenHeight", 0.0f);
+        if (width > 0.0f && height > 0.0f)
+            return width / height;
+    }
+    return kDefaultViewAspect;
+}
+
+// Renderers a GUI camera draws: those of its own scene file, shown (active
+// with every parent), on a layer its culling mask takes. One that lies wholly
+// outside the camera's view is never seen. Orthographic cameras only: a GUI
+// camera's view is the box of half height "orthographic size", as wide as the
+// screen's aspect makes it, from the near to the far plane.
+bool CheckGuiElements(ContentView& view, std::string& error)
+{
+    float aspect = -1.0f;
+    for (const auto& gui : view.Objects())
+    {
+        if (view.ScriptOf(*gui) != kGuiCameraScript)
+            continue;
+        const MadeObject* cameraObject = OwnerOf(view, *gui, error);
+        std::vector<const MadeObject*> components;
+        if (!error.empty() || cameraObject == nullptr || !ComponentsOf(view, *cameraObject, components, error))
+            return error.empty();
+        const MadeObject* camera = nullptr;
+        for (const MadeObject* component : components)
+            if (ObjectCast<Camera>(component->object) != nullptr)
+                camera = component;
+        if (camera == nullptr)
+            continue;
+        const rapidjson::Value* cameraFields = view.Fields(*camera, error);
+        if (!error.empty())
+            return false;
+        const rapidjson::Value* orthographic = Member(cameraFields, "orthographic");
+        if (orthographic == nullptr || !Truthy(*orthographic))
+            continue;
+        if (aspect < 0.0f)
+            aspect = ViewAspect(view, error);
+        const float halfHeight = Number(cameraFields, "orthographic size", 5.0f);
+        const float halfWidth = halfHeight * aspect;
+        const float nearPlane = Number(cameraFields, "near clip plane", 0.3f);
+        const float farPlane = Number(cameraFields, "far clip plane", 1000.0f);
+        const rapidjson::Value* mask = Member(Member(cameraFields, "m_CullingMask"), "m_Bits");
+        const uint32_t layers = mask != nullptr && mask->IsUint() ? mask->GetUint() : 0xFFFFFFFFu;
+        WorldPose cameraPose;
+        bool cameraActive = true;
+        const MadeObject* cameraTransform = TransformOf(view, *cameraObject, error);
+        if (cameraTransform == nullptr || !PoseOf(view, *cameraTransform, cameraPose, cameraActive, error))
+            return error.empty();
+        const Quaternionf inverse = Conjugate(Normalize(cameraPose.rotation));
+        for (const auto& renderer : view.Objects())
+        {
+            if (renderer->file != gui->file || ObjectCast<Renderer>(renderer->object) == nullptr)
+                continue;
+            const MadeObject* owner = OwnerOf(view, *renderer, error);
+            if (!error.empty())
+                return false;
+            if (owner == nullptr)
+                continue;
+            const rapidjson::Value* layer = Member(view.Fields(*owner, error), "m_Layer");
+            const uint32_t bit = layer != nullptr && layer->IsUint() && layer->GetUint() < 32 ? layer->GetUint() : 0;
+            if ((layers & (1u << bit)) == 0)
+                continue;
+            const MadeObject* transform = TransformOf(view, *owner, error);
+            WorldPose pose;
+            bool active = true;
+            if (transform == nullptr || !PoseOf(view, *transform, pose, active, error))
+                return error.empty();
+            if (!active)
+                continue;
+            MinMaxAABB world;
+            if (!RendererBounds(view, *owner, pose, world, error))
+                return false;
+            MinMaxAABB seen;
+            for (int corner = 0; corner < 8; ++corner)
+            {
+                const Vector3f p((corner & 1) ? world.m_Max.x : world.m_Min.x,
+                                 (corner & 2) ? world.m_Max.y : world.m_Min.y,
+                                 (corner & 4) ? world.m_Max.z : world.m_Min.z);
+                seen.Encapsulate(RotateVectorByQuat(inverse, p - cameraPose.position));
+            }
+            const char* side = nullptr;
+            if (seen.m_Min.x > halfWidth || seen.m_Max.x < -halfWidth)
+                side = "beside";
+            else if (seen.m_Min.y > halfHeight || seen.m_Max.y < -halfHeight)
+                side = "above or below";
+            else if (seen.m_Min.z > farPlane || seen.m_Max.z < nearPlane)
+                side = "in front of the near or behind the far plane of";
+            if (side == nullptr)
+                continue;
+            char extent[160];
+            std::snprintf(extent, sizeof(extent), "x %.3g to %.3g, y %.3g to %.3g, z %.3g to %.3g", seen.m_Min.x,
+                          seen.m_Max.x, seen.m_Min.y, seen.m_Max.y, seen.m_Min.z, seen.m_Max.z);
+            char bounds[160];
+            std::snprintf(bounds, sizeof(bounds), "x within %.3g, y within %.3g, z %.3g to %.3g", halfWidth, halfHeight,
+                          nearPlane, farPlane);
+            error = renderer->path + ": the GUI element \"" + owner->key + "\" lies " + side + " the view of \"" +
+                    cameraObject->key + "\" (" + camera->path + "): it spans " + extent +
+                    " in the camera's space, the view " + bounds;
+            return false;
+        }
+    }
+    return error.empty();
+}
 } // namespace
 
 bool CheckContentRules(const std::vector<std::unique_ptr<ContentBuilder::MadeObject>>& objects,
@@ -309,5 +706,6 @@ bool CheckContentRules(const std::vector<std::unique_ptr<ContentBuilder::MadeObj
 {
     error.clear();
     ContentView view(objects, fileNames, externals);
-    return CheckTowerButtons(view, error) && CheckLocalizerTexts(view, error);
+    return CheckTowerButtons(view, error) && CheckLocalizerTexts(view, error) && CheckWavePrefabs(view, error) &&
+           CheckMaterialShaders(view, error) && CheckMeshRenderers(view, error) && CheckGuiElements(view, error);
 }

@@ -15,10 +15,29 @@
 //   (the key, then the texts of languages 0 and 1; a first start takes
 //   language 1), and no two rows share a key: the text index raises on a
 //   repeated key and leaves the rows after it out.
+// - A tovanix.Wave's "monsterPrefab" and "bossPrefab" are stored active:
+//   the monster manager activates only the copies it takes back from its
+//   pool, and bosses and restored monsters are plain copies, so an inactive
+//   prefab makes monsters that walk unseen. (A prefab in an assets file is
+//   never active in play whatever its flag.)
+// - Every Material names a shader.
+// - Every MeshRenderer has a MeshFilter beside it whose mesh has vertices;
+//   beside a TextMesh none is needed, and beside a script that builds the
+//   mesh itself (the sprite managers, the GUI quads and bars) the filter may
+//   be empty.
+// - A GUI element, a renderer a tovanix.GUICamera draws (in the camera's
+//   scene file, shown, on a layer of its culling mask), lies at least partly
+//   inside the orthographic camera's view: half height "orthographic size",
+//   as wide as the player settings' default screen aspect makes it (16:9
+//   without one), from the near to the far plane. Its extent is its mesh's
+//   bounds placed by the stored hierarchy. Hidden objects are left out: a
+//   panel may wait outside the view until it is shown.
 //
 // The first fault found is reported, naming the file, the object's key and
 // the field: level0: "Battle/tovanix.Level": towerPrefabs[1]: the tower
-// prefab "sharedassets0.assets#TowerFast" has no tower-bar button (...).
+// prefab "sharedassets0.assets#TowerFast" has no tower-bar button (...); the
+// later rules name the source file and the JSON path: level1.json:
+// objects[2].components[1]: the mesh renderer of "Fill" draws nothing: ...
 #include <memory>
 #include <string>
 #include <vector>

@@ -25,6 +25,8 @@ constexpr double kContentPi = 3.14159265358979323846;
 constexpr int32_t kContentMaxSegments = 256;
 constexpr int32_t kContentMaxRings = 128;
 constexpr double kContentMaxExtent = 100000.0;
+// Smaller sizes would make triangles too thin to tell their winding.
+constexpr double kContentMinExtent = 0.001;
 // A generated mesh keeps 16-bit indices.
 constexpr size_t kContentMaxMeshVertices = 65000;
 constexpr int32_t kContentMaxAtlasFrames = 1024;
@@ -553,7 +555,7 @@ public:
     {
         const Vector3f& pa = m_Out.positions[a];
         const Vector3f cross = Cross(m_Out.positions[b] - pa, m_Out.positions[c] - pa);
-        if (SqrMagnitude(cross) <= 1e-12f * std::max(1.0f, SqrMagnitude(pa)))
+        if (SqrMagnitude(cross) <= 1e-24f * std::max(1.0f, SqrMagnitude(pa)))
             return;
         const Vector3f normal = m_Out.normals[a] + m_Out.normals[b] + m_Out.normals[c];
         if (Dot(cross, normal) < 0.0f)
@@ -716,7 +718,7 @@ bool RibbonMesh(const rapidjson::Value& recipe, const std::string& path, const C
         return false;
     }
     double width, height, step;
-    if (!ReadNumber(recipe, "width", 0.001, kContentMaxExtent, 1, width, path, error) ||
+    if (!ReadNumber(recipe, "width", kContentMinExtent, kContentMaxExtent, 1, width, path, error) ||
         !ReadNumber(recipe, "y", -kContentMaxExtent, kContentMaxExtent, 0.02, height, path, error) ||
         !ReadNumber(recipe, "step", 0.01, kContentMaxExtent, 0.5, step, path, error))
         return false;
@@ -773,6 +775,11 @@ bool GenerateMesh(const rapidjson::Value& recipe, const std::string& path, rapid
     if (!GenerateContentMesh(recipe, path, context, data, error))
         return false;
     const uint32_t count = static_cast<uint32_t>(data.positions.size());
+    if (count == 0 || data.indices.empty())
+    {
+        error = path + ": the shape has no triangles";
+        return false;
+    }
     mesh->SetVertices(data.positions.data(), count);
     mesh->SetNormals(data.normals.data(), count);
     mesh->SetUV(0, &data.uvs[0].x, 2, count);
@@ -1020,7 +1027,7 @@ bool GenerateContentMesh(const rapidjson::Value& recipe, const std::string& path
     {
         std::vector<double> size;
         if (!OnlyMembers(recipe, {"shape", "color", "offset", "size", "plane", "uv"}, path, error) ||
-            !ReadVector(recipe, "size", 2, 0.000001, kContentMaxExtent, {1, 1}, size, path, error))
+            !ReadVector(recipe, "size", 2, kContentMinExtent, kContentMaxExtent, {1, 1}, size, path, error))
             return false;
         const auto planeMember = recipe.FindMember("plane");
         const std::string plane = planeMember == recipe.MemberEnd() ? "xy"
@@ -1057,7 +1064,7 @@ bool GenerateContentMesh(const rapidjson::Value& recipe, const std::string& path
     {
         std::vector<double> size;
         if (!OnlyMembers(recipe, {"shape", "color", "offset", "size"}, path, error) ||
-            !ReadVector(recipe, "size", 3, 0.000001, kContentMaxExtent, {1, 1, 1}, size, path, error))
+            !ReadVector(recipe, "size", 3, kContentMinExtent, kContentMaxExtent, {1, 1, 1}, size, path, error))
             return false;
         const Vector3f h(static_cast<float>(size[0] / 2), static_cast<float>(size[1] / 2),
                          static_cast<float>(size[2] / 2));
@@ -1074,7 +1081,7 @@ bool GenerateContentMesh(const rapidjson::Value& recipe, const std::string& path
         double radius, inner;
         int32_t segments;
         if (!OnlyMembers(recipe, {"shape", "color", "offset", "radius", "innerRadius", "segments"}, path, error) ||
-            !ReadNumber(recipe, "radius", 0.000001, kContentMaxExtent, 0.5, radius, path, error) ||
+            !ReadNumber(recipe, "radius", kContentMinExtent, kContentMaxExtent, 0.5, radius, path, error) ||
             !ReadNumber(recipe, "innerRadius", 0, kContentMaxExtent, 0, inner, path, error) ||
             !ReadWhole(recipe, "segments", 3, kContentMaxSegments, 32, segments, path, error))
             return false;
@@ -1090,8 +1097,8 @@ bool GenerateContentMesh(const rapidjson::Value& recipe, const std::string& path
         double radius, height;
         int32_t segments;
         if (!OnlyMembers(recipe, {"shape", "color", "offset", "radius", "height", "segments"}, path, error) ||
-            !ReadNumber(recipe, "radius", 0.000001, kContentMaxExtent, 0.5, radius, path, error) ||
-            !ReadNumber(recipe, "height", 0.000001, kContentMaxExtent, 1, height, path, error) ||
+            !ReadNumber(recipe, "radius", kContentMinExtent, kContentMaxExtent, 0.5, radius, path, error) ||
+            !ReadNumber(recipe, "height", kContentMinExtent, kContentMaxExtent, 1, height, path, error) ||
             !ReadWhole(recipe, "segments", 3, kContentMaxSegments, 24, segments, path, error))
             return false;
         const float r = static_cast<float>(radius);
@@ -1117,7 +1124,7 @@ bool GenerateContentMesh(const rapidjson::Value& recipe, const std::string& path
         double radius;
         int32_t segments, rings;
         if (!OnlyMembers(recipe, {"shape", "color", "offset", "radius", "segments", "rings"}, path, error) ||
-            !ReadNumber(recipe, "radius", 0.000001, kContentMaxExtent, 0.5, radius, path, error) ||
+            !ReadNumber(recipe, "radius", kContentMinExtent, kContentMaxExtent, 0.5, radius, path, error) ||
             !ReadWhole(recipe, "segments", 3, kContentMaxSegments, 24, segments, path, error) ||
             !ReadWhole(recipe, "rings", 2, kContentMaxRings, 12, rings, path, error))
             return false;

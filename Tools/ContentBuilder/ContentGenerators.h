@@ -24,7 +24,7 @@
 //   {"shape": "cylinder", "radius": r, "height": h, "segments": n}
 //       base at y = 0, both ends capped;
 //   {"shape": "sphere", "radius": r, "segments": n, "rings": m}  centred;
-//   {"shape": "ribbon", "path": "<game object>", "width": w, "y": 0.02,
+//   {"shape": "ribbon", "path": "<game object key>", "width": w, "y": 0.02,
 //    "step": 0.5}
 //       a flat strip facing +y, w wide, along the curve of the tovanix.RNS on
 //       the named game object of the same source, evaluated by tovanix.RNS
@@ -32,7 +32,8 @@
 //       Start rebuilds it), sampled every "step" metres of the path's chord
 //       length and raised by "y"; u runs across (0 left, 1 right, walking
 //       the path), v along it (0 at the first node, 1 at the last).
-//   Segments 3 to 256, rings 2 to 128, at most 65000 vertices.
+//   Sizes 0.001 to 100000, segments 3 to 256, rings 2 to 128, at most 65000
+//   vertices.
 //
 // Textures ({"class": "Texture2D", "generate": {"texture": {...}}}), RGBA32,
 // one mip level, rows stored bottom row first (as the engine's image decode
@@ -73,9 +74,21 @@
 //
 // Shaders ({"class": "Shader", "name": "<key>", "generate": {"shader":
 // "<kind>"}}): the shader writer's programs (GLSL ES 1.00 and 3.00) of one
-// of the content shader kinds (ContentShaderAssets.h); the object takes no
-// fields, and a material names it by its key in "m_Shader".
+// of the content shader kinds (Tools/shaderwriter/BuiltinShaderAssets.h):
+//   "unlit-colour"          "Velto/Unlit Colour"          _Color
+//   "vertex-colour"         "Velto/Vertex Colour"         vertex colour x _Color
+//   "textured"              "Velto/Textured"              _MainTex x _Color x
+//                                                         vertex colour
+//   "transparent-textured"  "Velto/Transparent Textured"  as textured, blended,
+//                                                         no depth write, 3000
+//   "text"                  "Velto/Text"                  vertex colour x _Color,
+//                                                         alpha x _MainTex's alpha
+// The kinds with a vertex colour take black from a mesh without colours (a
+// script's mesh such as GUIQuad's); every generated mesh has them. The
+// object takes no fields; a material names it by its key in "m_Shader" (or
+// "<file>#<key>" from another file).
 //
+// Other generators:
 //   {"sound": {"frequency": 440, "seconds": 0.5, "rate": 22050}}
 //       a mono sine tone with a short fade, Ogg Vorbis encoded, stored in the
 //       file's resource file ("<file>.resource") that the clip streams from;

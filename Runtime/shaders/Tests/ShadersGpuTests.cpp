@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -23,24 +23,22 @@
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
-#include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/RuntimeShader.h"
 #include "Runtime/shaders/SerializedShader.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/Tests/ShadersTestSupport.h"
+#include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"
 
 namespace
 {
-const TestClassRegistration s_RegisterShadersGpuClasses(
-    []
-    {
-        Texture::RegisterClass();
-        Texture2D::RegisterClass();
-        Shader::RegisterClass();
-        Material::RegisterClass();
-    });
+const TestClassRegistration s_RegisterShadersGpuClasses([] {
+    Texture::RegisterClass();
+    Texture2D::RegisterClass();
+    Shader::RegisterClass();
+    Material::RegisterClass();
+});
 
 using ShadersGpuPixel = std::array<uint8_t, 4>;
 
@@ -275,9 +273,8 @@ constexpr ShadersGpuPixel kShadersGpuBlue{0, 0, 255, 255};
 TEST_F(ShadersGpuTest, MaterialPassDrawsColorTimesMainTexAndKeywordsSwitchTheVariant)
 {
     Shader* shader = NewShader("Tinted",
-                               ShadersGpuPass({ShadersGpuVariant(kShadersGpuTintedText),
-                                               ShadersGpuVariant(kShadersGpuBlueText, {"SHOW_BLUE"})}),
-                               {Property("_Color", kSerializedPropertyColor, 1, 1, 1, 1)});
+        ShadersGpuPass({ShadersGpuVariant(kShadersGpuTintedText), ShadersGpuVariant(kShadersGpuBlueText, {"SHOW_BLUE"})}),
+        {Property("_Color", kSerializedPropertyColor, 1, 1, 1, 1)});
     ASSERT_TRUE(shader->IsSupported());
     Material* material = NewMaterial(shader);
     material->SetColor(FastPropertyName("_Color"), ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
@@ -325,10 +322,8 @@ TEST_P(ShadersGpuStateTest, PropertiesSetTheStateOfTheDraw)
     pass.m_State.rtBlend[0].destBlend.name = FastPropertyName("_DstBlend");
     pass.m_State.zTest.name = FastPropertyName("_ZTest");
     Shader* shader = NewShader("Stated", pass,
-                               {Property("_Color", kSerializedPropertyColor, 1, 0, 0, 0.5f),
-                                Property("_SrcBlend", kSerializedPropertyFloat, 1),
-                                Property("_DstBlend", kSerializedPropertyFloat, 0),
-                                Property("_ZTest", kSerializedPropertyFloat, 8)});
+        {Property("_Color", kSerializedPropertyColor, 1, 0, 0, 0.5f), Property("_SrcBlend", kSerializedPropertyFloat, 1),
+            Property("_DstBlend", kSerializedPropertyFloat, 0), Property("_ZTest", kSerializedPropertyFloat, 8)});
     Material* material = NewMaterial(shader);
     auto* white = static_cast<Texture2D*>(
         Object::Produce(Texture2D::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -349,7 +344,7 @@ TEST_P(ShadersGpuStateTest, PropertiesSetTheStateOfTheDraw)
         EXPECT_NEAR(pixel[i], c.expected[i], 1) << i;
 }
 INSTANTIATE_TEST_SUITE_P(Shaders, ShadersGpuStateTest, testing::ValuesIn(kShadersGpuStateCases),
-                         [](const auto& suiteInfo) { return std::string(suiteInfo.param.name); });
+    [](const auto& suiteInfo) { return std::string(suiteInfo.param.name); });
 
 TEST_F(ShadersGpuTest, ProgramsTheDriverRefusesDrawTheErrorShader)
 {
@@ -367,8 +362,8 @@ TEST_F(ShadersGpuTest, ProgramsTheDriverRefusesDrawTheErrorShader)
 
     // A best variant refused at first use: the request falls to the next
     // best at once, and after the fix-up still draws with it.
-    Shader* late = NewShader("Late", ShadersGpuPass({ShadersGpuVariant(kShadersGpuBlueText),
-                                                     ShadersGpuVariant(kShadersGpuBrokenText, {"LATE"})}));
+    Shader* late = NewShader("Late",
+        ShadersGpuPass({ShadersGpuVariant(kShadersGpuBlueText), ShadersGpuVariant(kShadersGpuBrokenText, {"LATE"})}));
     ASSERT_TRUE(late->IsSupported());
     Material* material = NewMaterial(late);
     material->EnableKeyword("LATE");
@@ -423,9 +418,9 @@ TEST_F(ShadersGpuTest, StandardMaterialWithoutMainTexDrawsItsColour)
     BuiltinTextureSet::Destroy();
 }
 
-// The shipped and the content shaders, read as the player reads them on an ES 3 device and on
-// an ES 2 one (the other language version of the same texts): every variant of
-// every pass makes a program the driver accepts.
+// The shipped and the content shaders, read as the player reads them on an
+// ES 3 device and on an ES 2 one (the other language version of the same
+// texts): every variant of every pass makes a program the driver accepts.
 TEST_F(ShadersGpuTest, EveryBuiltinAndContentShaderProgramCompilesInBothLanguageVersions)
 {
     for (int32_t renderer : {kGfxRendererOpenGLES3x, kGfxRendererOpenGLES20})

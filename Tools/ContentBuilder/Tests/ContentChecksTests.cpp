@@ -1,6 +1,8 @@
 // The builder's refusals of content the game would stop on, on small source
 // folders: a level's tower prefab without a tower-bar button, a stage the
-// level catalogue lacks, and a text table with a repeated key or a short row.
+// level catalogue lacks, a text table with a repeated key or a short row, and
+// what play would not show (inactive monster prefabs, GUI elements outside
+// their camera's view, materials without shaders, renderers without meshes).
 // Each refusal names the file, the object's key and the field.
 #include <gtest/gtest.h>
 
@@ -134,5 +136,127 @@ TEST_P(RefusalTest, CheckRefusesNamingTheObject)
 }
 
 INSTANTIATE_TEST_SUITE_P(ContentChecks, RefusalTest, testing::ValuesIn(kRefusalCases),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// The rules on what would be unseen in play, each on one small source: a
+// wave's inactive monster prefab, a GUI element outside its camera's view, a
+// material without a shader, a mesh renderer without a mesh with vertices.
+struct UnseenCase
+{
+    const char* name;
+    // The objects of "level0" (a scene with the GUI camera) and of
+    // "sharedassets0.assets".
+    std::string scene;
+    std::string shared;
+    // Empty: the content is accepted.
+    std::string expected;
+};
+
+void PrintTo(const UnseenCase& unseen, std::ostream* out)
+{
+    *out << unseen.name;
+}
+
+constexpr const char* kSquare = R"({"class": "Mesh", "name": "Square", "generate": {"mesh": {"shape": "quad"}}})";
+
+// A GUI camera at z -10 seeing 10 units high and, at 16:9, 17.8 wide, with
+// one element placed as given, under a panel placed as given when one is.
+std::string GuiScene(const std::string& elementTransform, const std::string& elementFields = "{}",
+                     const std::string& panelTransform = "")
+{
+    const std::string element = R"({"gameObject": "Element", "fields": )" + elementFields + R"(, "transform": )" +
+                                elementTransform + R"(, "components": [
+            {"class": "MeshFilter", "fields": {"m_Mesh": "Square"}},
+            {"class": "MeshRenderer", "fields": {"m_Materials": ["M"]}}]})";
+    return std::string("[") + kSquare + R"(, {"class": "Material", "name": "M", "fields": {"m_Shader": "S"}},
+        {"class": "Shader", "name": "S", "generate": {"shader": "unlit-colour"}},
+        {"gameObject": "GUI", "transform": {"m_LocalPosition": {"x": 0, "y": 0, "z": -10}}, "components": [
+            {"class": "Camera", "fields": {"orthographic": true, "orthographic size": 5}},
+            {"script": "tovanix.GUICamera"}]}, )" +
+           (panelTransform.empty()
+                ? element
+                : R"({"gameObject": "Panel", "transform": )" + panelTransform + R"(, "children": [)" + element + "]}") +
+           "]";
+}
+
+std::string Renderer(const std::string& components)
+{
+    return std::string("[") + kSquare + R"(, {"gameObject": "Thing", "components": [)" + components +
+           R"(, {"class": "MeshRenderer"}]}])";
+}
+
+std::string Wave(const std::string& prefabFields)
+{
+    return R"([{"gameObject": "Wave", "components": [{"script": "tovanix.Wave", "fields": )" + prefabFields + "}]}]";
+}
+
+const UnseenCase kUnseenCases[] = {
+    {"ActiveMonsterPrefab", Wave(R"({"monsterPrefab": "sharedassets0.assets#Walker"})"),
+     R"([{"gameObject": "Walker"}])", ""},
+    {"InactiveMonsterPrefab", Wave(R"({"monsterPrefab": "sharedassets0.assets#Walker"})"),
+     R"([{"gameObject": "Walker", "fields": {"m_IsActive": false}}])",
+     R"(level0.json: objects[0].components[0].fields.monsterPrefab: the monster prefab "sharedassets0.assets#Walker" )"
+     R"(is stored inactive (shared.json: objects[0].fields.m_IsActive), so the wave's copies of it stay inactive)"},
+    {"InactiveBossPrefab", Wave(R"({"bossPrefab": "sharedassets0.assets#Boss"})"),
+     R"([{"gameObject": "Boss", "fields": {"m_IsActive": false}}])",
+     R"(level0.json: objects[0].components[0].fields.bossPrefab: the boss prefab "sharedassets0.assets#Boss")"},
+    {"GuiElementInView", GuiScene(R"({"m_LocalPosition": {"x": 8, "y": -4, "z": 0}})"), "[]", ""},
+    {"GuiElementBesideTheView", GuiScene(R"({"m_LocalPosition": {"x": 9.5, "y": 0, "z": 0}})"), "[]",
+     R"(level0.json: objects[4].components[1]: the GUI element "Element" lies beside the view of "GUI" )"
+     R"((level0.json: objects[3].components[0]): it spans x 9 to 10)"},
+    // A scaled parent carries the element out of the view.
+    {"GuiElementMovedByItsParent",
+     GuiScene(R"({"m_LocalPosition": {"x": 0, "y": 0.8, "z": 0}})", "{}",
+              R"({"m_LocalScale": {"x": 1, "y": 20, "z": 1}})"),
+     "[]", R"(the GUI element "Element" lies above or below the view of "GUI")"},
+    {"GuiElementBehindTheCamera", GuiScene(R"({"m_LocalPosition": {"x": 0, "y": 0, "z": -20}})"), "[]",
+     R"(the GUI element "Element" lies in front of the near or behind the far plane of the view of "GUI")"},
+    // A hidden panel may wait outside the view until it is shown.
+    {"HiddenGuiElementOutsideTheView",
+     GuiScene(R"({"m_LocalPosition": {"x": 50, "y": 0, "z": 0}})", R"({"m_IsActive": false})"), "[]", ""},
+    {"MaterialWithoutShader", R"([{"class": "Material", "name": "Plain"}])", "[]",
+     R"(level0.json: objects[0].fields.m_Shader: the material "Plain" names no shader)"},
+    {"MeshRendererWithoutFilter", Renderer(R"({"script": "tovanix.Wave"})"), "[]",
+     R"(level0.json: objects[1].components[1]: the mesh renderer of "Thing" has no MeshFilter beside it)"},
+    {"MeshRendererOnAnEmptyFilter", Renderer(R"({"class": "MeshFilter"})"), "[]",
+     R"(level0.json: objects[1].components[1]: the mesh renderer of "Thing" draws nothing: its MeshFilter )"
+     R"((level0.json: objects[1].components[0].fields.m_Mesh) names no mesh with vertices)"},
+    {"MeshRendererOnAMeshWithoutVertices",
+     R"([{"class": "Mesh", "name": "Bounds only"}, {"gameObject": "Thing", "components": [)"
+     R"({"class": "MeshFilter", "fields": {"m_Mesh": "Bounds only"}}, {"class": "MeshRenderer"}]}])",
+     "[]", R"(the mesh renderer of "Thing" draws nothing)"},
+    {"MeshRendererOnAGeneratedMesh", Renderer(R"({"class": "MeshFilter", "fields": {"m_Mesh": "Square"}})"), "[]", ""},
+    // Scripts that build the mesh themselves need the filter only.
+    {"MeshRendererOfAGuiQuadScript", Renderer(R"({"class": "MeshFilter"}, {"script": "tovanix.FastGUITextureC"})"),
+     "[]", ""},
+    {"MeshRendererOfATextMesh", Renderer(R"({"class": "TextMesh"})"), "[]", ""},
+};
+
+class UnseenTest : public testing::TestWithParam<UnseenCase>
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(StartContentRuntime()); }
+
+    ContentTempFolder m_Temp;
+};
+
+TEST_P(UnseenTest, CheckRefusesWhatPlayWouldNotShow)
+{
+    const UnseenCase& unseen = GetParam();
+    WriteText(m_Temp.Join("content.json"), R"({"files": [{"name": "level0", "source": "level0.json"}, )"
+                                           R"({"name": "sharedassets0.assets", "source": "shared.json"}]})");
+    WriteText(m_Temp.Join("level0.json"), R"({"objects": )" + unseen.scene + "}");
+    WriteText(m_Temp.Join("shared.json"), R"({"objects": )" + unseen.shared + "}");
+    ContentBuilder builder(m_Temp.Path());
+    ASSERT_TRUE(builder.Load()) << builder.Error();
+    const bool accepted = builder.Check();
+    EXPECT_EQ(accepted, unseen.expected.empty()) << builder.Error();
+    if (!unseen.expected.empty())
+    {
+        EXPECT_NE(builder.Error().find(unseen.expected), std::string::npos) << builder.Error();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ContentChecks, UnseenTest, testing::ValuesIn(kUnseenCases),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 } // namespace

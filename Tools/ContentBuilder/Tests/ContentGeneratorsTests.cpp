@@ -107,6 +107,8 @@ struct MeshCase
     const char* name;
     const char* recipe;
     size_t vertices;
+    // The sphere's poles make one triangle of each quad.
+    size_t triangles;
     Vector3f min;
     Vector3f max;
 };
@@ -117,21 +119,30 @@ void PrintTo(const MeshCase& shape, std::ostream* out)
 }
 
 const MeshCase kMeshCases[] = {
-    {"GuiQuad", R"({"shape": "quad", "size": [4, 2]})", 4, {-2, -1, 0}, {2, 1, 0}},
+    {"GuiQuad", R"({"shape": "quad", "size": [4, 2]})", 4, 2, {-2, -1, 0}, {2, 1, 0}},
     {"GroundQuad",
      R"({"shape": "quad", "size": [4, 2], "plane": "xz", "offset": [1, 0, 0]})",
      4,
+     2,
      {-1, 0, -1},
      {3, 0, 1}},
-    {"Box", R"({"shape": "box", "size": [2, 4, 6]})", 24, {-1, -2, -3}, {1, 2, 3}},
-    {"Disc", R"({"shape": "disc", "radius": 2, "segments": 8})", 10, {-2, 0, -2}, {2, 0, 2}},
-    {"Ring", R"({"shape": "disc", "radius": 2, "innerRadius": 1.5, "segments": 8})", 18, {-2, 0, -2}, {2, 0, 2}},
+    {"Box", R"({"shape": "box", "size": [2, 4, 6]})", 24, 12, {-1, -2, -3}, {1, 2, 3}},
+    // The smallest size still has triangles whose winding can be told.
+    {"SmallestBox",
+     R"({"shape": "box", "size": [0.001, 0.001, 0.001]})",
+     24,
+     12,
+     {-0.0005f, -0.0005f, -0.0005f},
+     {0.0005f, 0.0005f, 0.0005f}},
+    {"Disc", R"({"shape": "disc", "radius": 2, "segments": 8})", 10, 8, {-2, 0, -2}, {2, 0, 2}},
+    {"Ring", R"({"shape": "disc", "radius": 2, "innerRadius": 1.5, "segments": 8})", 18, 16, {-2, 0, -2}, {2, 0, 2}},
     {"Cylinder",
      R"({"shape": "cylinder", "radius": 1, "height": 3, "segments": 8})",
      18 + 2 * 10,
+     32,
      {-1, 0, -1},
      {1, 3, 1}},
-    {"Sphere", R"({"shape": "sphere", "radius": 2, "segments": 8, "rings": 6})", 9 * 7, {-2, -2, -2}, {2, 2, 2}},
+    {"Sphere", R"({"shape": "sphere", "radius": 2, "segments": 8, "rings": 6})", 9 * 7, 80, {-2, -2, -2}, {2, 2, 2}},
 };
 
 class MeshShapeTest : public ContentGeneratorsTest, public testing::WithParamInterface<MeshCase>
@@ -153,8 +164,7 @@ TEST_P(MeshShapeTest, StoredMeshFacesItsNormalsWithItsColourAndBounds)
     ASSERT_EQ(stored.positions.size(), shape.vertices);
     ASSERT_EQ(stored.normals.size(), shape.vertices);
     ASSERT_EQ(stored.uvs.size(), shape.vertices);
-    ASSERT_FALSE(stored.indices.empty());
-    ASSERT_EQ(stored.indices.size() % 3, 0u);
+    ASSERT_EQ(stored.indices.size(), 3 * shape.triangles);
     for (size_t t = 0; t < stored.indices.size(); t += 3)
     {
         const uint32_t a = stored.indices[t], b = stored.indices[t + 1], c = stored.indices[t + 2];
