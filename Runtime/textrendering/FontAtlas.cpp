@@ -110,7 +110,11 @@ void Font::WriteAtlasPixels(Texture2D& texture, const uint8_t* pixels, int32_t p
     if (x < 0 || y < 0 || width <= 0 || height <= 0 || int64_t(x) + width > core.m_TextureWidth ||
         int64_t(y) + height > core.m_TextureHeight)
         return;
-    if (FontAtlasThroughCPUImage())
+    // Without a graphics device (a headless run) the glyphs go to the
+    // texture's own image when it keeps one, and are dropped otherwise: their
+    // metrics are stored all the same, so text still lays out.
+    GfxDevice* device = CurrentGfxDevice();
+    if (FontAtlasThroughCPUImage() || device == nullptr)
     {
         ImageView image;
         if (!texture.GetWritableImage(image, 0, 0))
@@ -120,12 +124,8 @@ void Font::WriteAtlasPixels(Texture2D& texture, const uint8_t* pixels, int32_t p
         BlitImage(target, source, BlitMode::Copy);
         return;
     }
-    // A headless player has no device: the glyphs are packed but nothing is
-    // drawn, so there is nothing to upload to.
-    if (!IsGfxDeviceCreated())
-        return;
-    GetGfxDevice().UploadTextureSubData2D(texture.GetTextureID(), pixels, size_t(pitch) * size_t(height), 0, x, y,
-        pitch, height, kFontAtlasFormat);
+    device->UploadTextureSubData2D(texture.GetTextureID(), pixels, size_t(pitch) * size_t(height), 0, x, y, pitch,
+                                   height, kFontAtlasFormat);
 }
 
 bool Font::RebuildDynamicTexture()

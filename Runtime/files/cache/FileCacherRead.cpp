@@ -152,9 +152,22 @@ void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** start, uint8_t** en
         *start = *end = m_Slots[0].buffer;
         return;
     }
-    const int32_t other = 1 - slot;
-    if (!m_SlotCommands[other].IsPending() && m_Slots[other].locked == 0 && m_Slots[other].blockIndex != block + 1)
-        RequestBlock(other, block + 1);
+    // Read-ahead of the next block into a free slot, unless a slot has it.
+    int32_t ahead = -1;
+    for (int32_t other = 0; other < kSlotCount; ++other)
+    {
+        if (other == slot)
+            continue;
+        if (m_Slots[other].blockIndex == block + 1)
+        {
+            ahead = -1;
+            break;
+        }
+        if (ahead < 0 && !m_SlotCommands[other].IsPending() && m_Slots[other].locked == 0)
+            ahead = other;
+    }
+    if (ahead >= 0)
+        RequestBlock(ahead, block + 1);
 
     AsyncReadCommand& command = m_SlotCommands[slot];
     if (AsyncReadManager* manager = GetAsyncReadManager())

@@ -1,14 +1,16 @@
 #pragma once
 // FileCacherRead: serves a file on disk as cache blocks for the block cursors,
-// through the asynchronous reader. Two cache slots: locking a block also
-// requests the next one into the other slot, so sequential reading overlaps file
+// through the asynchronous reader. Four cache slots: locking a block also
+// requests the next one into a free slot, so sequential reading overlaps file
 // input with deserialization. Bulk reads of whole blocks bypass the slots.
 //
 // Locks are counted per slot, and a locked slot is never refilled: an object
 // read keeps its block locked while a read nested in it (the script a script
-// component names) locks another block of the same file, whose read-ahead then
-// waits. A lock beyond the slot count gets an empty block and an error, so the
-// cursor reports a failed read rather than another block's bytes.
+// component names) locks other blocks of the same file, whose read-ahead then
+// waits. Each of the two reads may straddle a block boundary, so up to four
+// blocks are held at once. A lock beyond the slot count gets an empty block and
+// an error, so the cursor reports a failed read rather than another block's
+// bytes.
 //
 // Damage never shows as other data: a block at or beyond the end of the file is
 // handed out empty, and a block or direct read that fails or comes back short is
@@ -27,11 +29,11 @@
 class FileCacherRead : public CacheReaderBase
 {
 public:
-    static constexpr int32_t kSlotCount = 2;
+    static constexpr int32_t kSlotCount = 4;
 
     // The path is made absolute; the file size is taken once, here.
     FileCacherRead(const char* path, uint64_t cacheSize);
-    // Waits for both slot reads, frees the slots and closes the cached handle.
+    // Waits for the slot reads, frees the slots and closes the cached handle.
     ~FileCacherRead() override;
 
     bool Read(void* destination, uint64_t position, uint64_t size) override;

@@ -1,8 +1,9 @@
 // The dynamic atlas on both texture paths (region uploads, CPU image):
-// packing with padding, rotated wide glyphs, growth, the size limit, and
-// requests that find everything cached.
+// packing with padding, rotated wide glyphs, growth, the size limit,
+// requests that find everything cached, and a run without a graphics device.
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/textrendering/RichText.h"
@@ -88,7 +89,7 @@ TEST_P(FontAtlasTest, WideGlyphIsStoredRotated)
     for (int32_t Y = 0; Y < newHeight; ++Y)
         for (int32_t X = 0; X < newWidth; ++X)
             ASSERT_EQ(atlas[size_t(Y + 1) * 256 + (X + 1)],
-                glyph.pixels[size_t(glyph.h - 1 - X) * glyph.w + (glyph.w - 1 - Y)])
+                      glyph.pixels[size_t(glyph.h - 1 - X) * glyph.w + (glyph.w - 1 - Y)])
                 << X << "," << Y;
 }
 
@@ -170,7 +171,8 @@ TEST_P(FontAtlasTest, TextureAtTheLimitRefusesAndPackingStaysInside)
 }
 
 INSTANTIATE_TEST_SUITE_P(TextRendering, FontAtlasTest, testing::Bool(),
-    [](const auto& caseInfo) { return std::string(caseInfo.param ? "CPUImage" : "RegionUploads"); });
+                         [](const auto& caseInfo)
+                         { return std::string(caseInfo.param ? "CPUImage" : "RegionUploads"); });
 
 class FontAtlasPathsTest : public TextTest
 {
@@ -190,5 +192,18 @@ TEST_F(FontAtlasPathsTest, BothTexturePathsWriteTheSameAtlas)
     ASSERT_EQ(atlases[0].size(), 256u * 256u);
     EXPECT_TRUE(atlases[0] == atlases[1]);
     EXPECT_NE(std::count(atlases[0].begin(), atlases[0].end(), 0), static_cast<long>(atlases[0].size()));
+}
+// A headless run (no graphics device) lays text out through the dynamic font
+// as a windowed one does: the glyphs are packed and their metrics stored, with
+// nothing to upload them to.
+TEST_F(FontAtlasPathsTest, GlyphsArePackedWithoutAGraphicsDevice)
+{
+    GetGraphicsCaps().updatesTexturesThroughCPUImage = false;
+    Font* font = MakeDynamicFont("DejaVuSans.ttf");
+    SetCurrentGfxDevice(nullptr);
+    const std::vector<uint16_t> text = Utf16("$ 800 Lives 10");
+    EXPECT_TRUE(font->RequestCharacters(text.data(), static_cast<int32_t>(text.size()), 14, 0, nullptr, 1.0f));
+    for (uint16_t ch : text)
+        EXPECT_TRUE(font->HasCharacter(ch, 14, 0)) << ch;
 }
 } // namespace

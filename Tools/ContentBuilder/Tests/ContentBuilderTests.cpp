@@ -226,7 +226,7 @@ TEST_F(ContentBuilderTest, BuildsAreByteIdenticalAndTheHashFollowsTheSources)
 
     // One wave's count changed: another hash.
     const std::string sources = temp.Join("sources");
-    fs::copy(kSampleSources, sources);
+    fs::copy(kSampleSources, sources, fs::copy_options::recursive);
     std::string level0;
     {
         std::ifstream stream(sources + "/level0.json");

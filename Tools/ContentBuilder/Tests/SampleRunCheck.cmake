@@ -1,6 +1,8 @@
 # Builds the sample content and plays it headless with the game's program
-# (cmake -P): the run must end with status 0, raise no script exception, make
-# every script component of the sample level, and its level scripts must run.
+# (cmake -P): the run must stop at the frame limit before the stage ends (the
+# run report's status 4), raise no script exception, make every script
+# component of the sample level, and its level scripts must run: the report
+# names the stage the level script took from its scene.
 #   BUILDER   the velto-content program
 #   PLAYER    the game's program (tovanix)
 #   WORK      a scratch folder (replaced): the bundle, and the home, library and
@@ -23,11 +25,11 @@ set(ENV{XDG_CACHE_HOME} ${WORK}/home/cache)
 set(ENV{XDG_CONFIG_HOME} ${WORK}/home/config)
 set(ENV{VELTO_LIBRARY_PATH} ${WORK}/home/library)
 set(ENV{VELTO_CACHES_PATH} ${WORK}/home/caches)
-execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -frames ${FRAMES}
+execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -frames ${FRAMES} -report
     WORKING_DIRECTORY ${WORK}/bundle RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
 set(text "${out}${err}")
-if(NOT status STREQUAL "0")
-    message(FATAL_ERROR "the run ended with status ${status}:\n${text}")
+if(NOT status STREQUAL "4")
+    message(FATAL_ERROR "the run ended with status ${status}, not the frame limit's 4:\n${text}")
 endif()
 foreach(unwanted "Exception" "could not be instantiated" "is not attached to the script runtime")
     string(FIND "${text}" "${unwanted}" at)
@@ -47,10 +49,8 @@ if(DEFINED SERVICES)
         message(FATAL_ERROR "start-up named other services as not present:\n  ${line}\nwanted\n  Services not present: ${SERVICES}")
     endif()
 endif()
-# The waves of the sample level report from their Awake what the sample data
-# leaves out; the script stack line shows that the level's scripts ran.
-string(FIND "${text}" "tovanix.Wave:Awake()" at)
+string(FIND "${text}" "tovanix: stage Stage_11 not finished: the player stopped after ${FRAMES} ticks" at)
 if(at EQUAL -1)
-    message(FATAL_ERROR "no line of the level's wave scripts:\n${text}")
+    message(FATAL_ERROR "no report of the level's stage:\n${text}")
 endif()
 file(REMOVE_RECURSE ${WORK})

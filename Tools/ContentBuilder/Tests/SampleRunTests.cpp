@@ -365,8 +365,8 @@ TEST_F(SampleRunTest, WithoutTheBotNothingWinsTheStage)
 
 TEST_F(SampleRunTest, TheFrameLimitReachedBeforeTheEndIsAFailure)
 {
-    EXPECT_EQ(Play("short", true, 120), 4) << Output("short");
-    EXPECT_NE(Output("short").find("tovanix: stage Stage_11 not finished: the player stopped after 120 ticks"),
+    EXPECT_EQ(Play("short", true, 40), 4) << Output("short");
+    EXPECT_NE(Output("short").find("tovanix: stage Stage_11 not finished: the player stopped after 40 ticks"),
               std::string::npos)
         << Output("short");
 }

@@ -3,9 +3,11 @@
 # renderer and a script component added to "sharedassets0.assets", so that the
 # loading thread reads script components tolerantly across many cache blocks of
 # the file while it reads the scripts they name from its end. The first scene
-# is loaded RUNS times, each in a fresh player process: every run must end with
-# status 0, report no damaged file and no script exception, run the level's
-# scripts and, in a ThreadSanitizer build, report nothing.
+# is loaded RUNS times, each in a fresh player process: every run must stop at
+# the frame limit (the run report's status 4), report no damaged file and no
+# script exception, run the level's scripts (the report names the stage the
+# level script took from its scene) and, in a ThreadSanitizer build, report
+# nothing.
 #   BUILDER   the velto-content program
 #   PLAYER    the game's program (tovanix)
 #   DATA      the sample's source folder (Data/)
@@ -89,11 +91,11 @@ set(ENV{VELTO_CACHES_PATH} ${WORK}/home/caches)
 set(failed 0)
 set(report)
 foreach(run RANGE 1 ${RUNS})
-    execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -fakeclock -seed 7 -frames ${FRAMES}
+    execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -fakeclock -seed 7 -frames ${FRAMES} -report
         WORKING_DIRECTORY ${WORK}/bundle RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
     set(text "${out}${err}")
     set(problem)
-    if(NOT status STREQUAL "0")
+    if(NOT status STREQUAL "4")
         set(problem "status ${status}")
     endif()
     foreach(unwanted "is corrupted!" "Exception" "damaged stored geometry" "ThreadSanitizer")
@@ -102,7 +104,7 @@ foreach(run RANGE 1 ${RUNS})
             list(APPEND problem "\"${unwanted}\"")
         endif()
     endforeach()
-    string(FIND "${text}" "tovanix.Wave:Awake()" at)
+    string(FIND "${text}" "tovanix: stage Stage_11 not finished" at)
     if(at EQUAL -1)
         list(APPEND problem "the level's scripts did not run")
     endif()

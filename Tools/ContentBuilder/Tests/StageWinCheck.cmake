@@ -1,7 +1,8 @@
 # Builds the sample content, seeds the preferences of a headless bot run and
 # lets the game's program play one stage of the catalogue (cmake -P) on the
 # fake clock with a fixed seed: the run's result line must name the stage and
-# say it was won, and the program must exit 0.
+# say it was won, and the program must exit 0, with no script exception and
+# none of the lines of a wave missing its sound set or creature animation.
 #   BUILDER   the velto-content program
 #   PLAYER    the game's program (tovanix)
 #   DATA      the content sources (Data/)
@@ -37,5 +38,11 @@ endif()
 if(NOT status STREQUAL "0")
     message(FATAL_ERROR "the won run of ${STAGE} ended with status ${status}:\n${text}")
 endif()
+foreach(unwanted "Exception" "the wave has no sound set" "the wave has no creature animation")
+    string(FIND "${text}" "${unwanted}" at)
+    if(NOT at EQUAL -1)
+        message(FATAL_ERROR "the run of ${STAGE} logged \"${unwanted}\":\n${text}")
+    endif()
+endforeach()
 message(STATUS "${line}")
 file(REMOVE_RECURSE ${WORK})

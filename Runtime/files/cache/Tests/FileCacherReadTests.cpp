@@ -37,8 +37,9 @@ TEST_F(FileCacherReadTest, BlocksWithReadAhead)
     uint8_t* end = nullptr;
     reader.LockCacheBlock(0, &start, &end);
     ASSERT_EQ(end - start, 7168);
-    EXPECT_EQ(reader.SlotBlockIndex(1), 0); // the block itself into the second slot
-    EXPECT_EQ(reader.SlotBlockIndex(0), 1); // and the next one ahead into the first
+    constexpr int32_t kLast = FileCacherRead::kSlotCount - 1;
+    EXPECT_EQ(reader.SlotBlockIndex(kLast), 0); // the block itself into the last slot
+    EXPECT_EQ(reader.SlotBlockIndex(0), 1);     // and the next one ahead into the first
     EXPECT_EQ(start[7167], CacheTestByte(7167));
     reader.UnlockCacheBlock(0);
 
@@ -46,7 +47,7 @@ TEST_F(FileCacherReadTest, BlocksWithReadAhead)
     ASSERT_EQ(end - start, 2832);
     EXPECT_EQ(start[0], CacheTestByte(7168));
     EXPECT_EQ(end[-1], CacheTestByte(9999));
-    EXPECT_EQ(reader.SlotBlockIndex(1), 0); // no read-ahead of a block past the end
+    EXPECT_EQ(reader.SlotBlockIndex(kLast), 0); // no read-ahead of a block past the end
     reader.UnlockCacheBlock(1);
 
     std::vector<uint8_t> direct(7168 + 100);
@@ -119,7 +120,7 @@ TEST_F(FileCacherReadTest, DefaultMemoryAddressIsRefused)
     ScopedLogCapture log;
     EXPECT_EQ(reader.GetAddressOfMemory(), nullptr);
     EXPECT_EQ(log.Errors(),
-        std::vector<std::string>{"GetAddressOfMemory called on CacheReaderBase which does not support it"});
+              std::vector<std::string>{"GetAddressOfMemory called on CacheReaderBase which does not support it"});
 }
 
 namespace
@@ -176,8 +177,19 @@ TEST_F(FileCacherReadTest, NestedLocksNeverRefillAHeldBlock)
     EXPECT_TRUE(HoldsBlock(start, end, 5));
     EXPECT_TRUE(HoldsBlock(sharedStart, sharedEnd, 3));
 
-    // Both slots held: one more block cannot be served, and says so instead of
-    // handing out a held slot refilled with it.
+    // An object read across a block boundary (3 and 5 here) while the read
+    // nested in it crosses another (1 and 7): four blocks held at once, each
+    // served with its own bytes.
+    uint8_t* nestedStart = nullptr;
+    uint8_t* nestedEnd = nullptr;
+    uint8_t* nextStart = nullptr;
+    uint8_t* nextEnd = nullptr;
+    reader.LockCacheBlock(1, &nestedStart, &nestedEnd);
+    reader.LockCacheBlock(7, &nextStart, &nextEnd);
+    EXPECT_TRUE(HoldsBlock(nestedStart, nestedEnd, 1));
+    EXPECT_TRUE(HoldsBlock(nextStart, nextEnd, 7));
+    // Every slot held: one more block cannot be served, and says so instead
+    // of handing out a held slot refilled with it.
     {
         ScopedLogCapture log;
         uint8_t* refusedStart = nullptr;
@@ -185,11 +197,15 @@ TEST_F(FileCacherReadTest, NestedLocksNeverRefillAHeldBlock)
         reader.LockCacheBlock(6, &refusedStart, &refusedEnd);
         EXPECT_EQ(refusedStart, refusedEnd);
         EXPECT_EQ(log.Errors(),
-                  std::vector<std::string>{"Could not read block 6 of '" + path + "': all 2 cache blocks are locked"});
+                  std::vector<std::string>{"Could not read block 6 of '" + path + "': all 4 cache blocks are locked"});
         reader.UnlockCacheBlock(6);
     }
     EXPECT_TRUE(HoldsBlock(start, end, 5));
     EXPECT_TRUE(HoldsBlock(sharedStart, sharedEnd, 3));
+    EXPECT_TRUE(HoldsBlock(nestedStart, nestedEnd, 1));
+    EXPECT_TRUE(HoldsBlock(nextStart, nextEnd, 7));
+    reader.UnlockCacheBlock(7);
+    reader.UnlockCacheBlock(1);
     reader.UnlockCacheBlock(5);
     reader.UnlockCacheBlock(3);
 

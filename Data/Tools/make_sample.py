@@ -1,0 +1,752 @@
+#!/usr/bin/env python3
+"""Writes the sample campaign's JSON sources (Data/*.json) and the pictures
+it draws (Data/Textures/*.png).
+
+The sources are what velto-content reads; they are written by this script
+because the three stages share most of their objects (sound pools, effect
+tables, prefabs) and differ in numbers. Edit the tables here and run
+`python3 Data/Tools/make_sample.py`; the output is the same on every run.
+
+Every picture and sound is made here or by the content builder's
+generators: nothing comes from outside the project.
+"""
+import json
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DATA = os.path.dirname(HERE)
+SHARED = "sharedassets0.assets"
+
+# The window's view in points; the GUI camera's orthographic size is half
+# its height, so one GUI world unit is one point.
+VIEW_W, VIEW_H = 667.0, 375.0
+GUI_LAYER = 8
+PLACE_LAYER = 10
+COIN_LAYER = 13
+# Every layer but the GUI's (an unsigned 32-bit mask).
+BATTLE_MASK = 0xFFFFFFFF & ~(1 << GUI_LAYER)
+PLACE_TAG = 20000  # the first game tag: "TowerPlace" in the tag manager
+
+
+def ref(key):
+    return SHARED + "#" + key
+
+
+def vec(x, y, z):
+    return {"x": x, "y": y, "z": z}
+
+
+def colour(r, g, b, a=1.0):
+    return {"r": r, "g": g, "b": b, "a": a}
+
+
+def linear_curve():
+    keys = [{"time": 0, "value": 0, "inSlope": 1, "outSlope": 1},
+            {"time": 1, "value": 1, "inSlope": 1, "outSlope": 1}]
+    return {"m_Curve": keys, "m_PreInfinity": 2, "m_PostInfinity": 2, "m_RotationOrder": 4}
+
+
+# ---------------------------------------------------------------- pictures
+
+def write_png(path, width, height, pixels):
+    """pixels: rows of (r, g, b, a) tuples, top row first."""
+    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in pixels)
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    data += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def draw_health_strip(path):
+    # Eight frames side by side, frame k filled to (k + 1) / 8 in green on
+    # red, with a dark border: the strip HealthBarStrip steps through.
+    frames, fw, h = 8, 16, 4
+    rows = []
+    for y in range(h):
+        row = []
+        for x in range(frames * fw):
+            k, fx = divmod(x, fw)
+            if y == 0 or y == h - 1 or fx == 0 or fx == fw - 1:
+                row.append((20, 20, 20, 255))
+            elif fx - 1 < (k + 1) * (fw - 2) / frames:
+                row.append((60, 220, 60, 255))
+            else:
+                row.append((200, 40, 40, 255))
+        rows.append(row)
+    write_png(path, frames * fw, h, rows)
+
+
+def draw_star(path, filled):
+    import math
+    size = 32
+    rows = []
+    cx = cy = (size - 1) / 2.0
+    outer, inner = 15.0, 6.5
+    # The star's outline as a polygon; a texel is inside by the even-odd rule.
+    points = []
+    for i in range(10):
+        r = outer if i % 2 == 0 else inner
+        a = -math.pi / 2 + i * math.pi / 5
+        points.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+
+    def inside(px, py):
+        hit = False
+        for i in range(len(points)):
+            x1, y1 = points[i]
+            x2, y2 = points[(i + 1) % len(points)]
+            if (y1 > py) != (y2 > py) and px < x1 + (py - y1) * (x2 - x1) / (y2 - y1):
+                hit = not hit
+        return hit
+
+    for y in range(size):
+        row = []
+        for x in range(size):
+            if inside(x + 0.5, y + 0.5):
+                row.append((255, 210, 40, 255) if filled else (90, 90, 100, 255))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    write_png(path, size, size, rows)
+
+
+# ---------------------------------------------------------------- shared assets
+
+SOUNDS = [
+    # (clip name, frequency, seconds): each distinct game sound a tone of its own
+    ("CoinPickup", 880, 0.25),
+    ("TowerShot", 660, 0.08),
+    ("MonsterHit", 330, 0.06),
+    ("MonsterDeath", 220, 0.2),
+    ("TowerBuilt", 523, 0.3),
+    ("WaveArrival", 392, 0.5),
+    ("WaveWalk", 196, 0.4),
+    ("MenuClick", 1046, 0.05),
+]
+
+MONSTERS = [
+    # name, script fields, body (generator), colour
+    ("WalkerSmall", {"speed": 100, "minSpeed": 40, "maxHealth": 20, "monsterType": 0, "radius": 0.5,
+                     "healthDrainTime": 0.5, "minScale": 0.3},
+     {"shape": "sphere", "radius": 0.5, "segments": 12, "rings": 8, "offset": [0, 0.5, 0]}, [220, 80, 60, 255]),
+    ("FlyerMedium", {"speed": 90, "minSpeed": 40, "maxHealth": 25, "monsterType": 1, "radius": 0.6,
+                     "healthDrainTime": 0.5, "minScale": 0.3},
+     {"shape": "box", "size": [1.0, 0.5, 1.0], "offset": [0, 1.2, 0]}, [150, 90, 220, 255]),
+    ("WalkerLarge", {"speed": 70, "minSpeed": 30, "maxHealth": 60, "monsterType": 0, "radius": 0.7,
+                     "healthDrainTime": 0.5, "minScale": 0.4},
+     {"shape": "sphere", "radius": 0.7, "segments": 12, "rings": 8, "offset": [0, 0.7, 0]}, [200, 150, 40, 255]),
+    ("WalkerMedium", {"speed": 90, "minSpeed": 40, "maxHealth": 35, "monsterType": 0, "radius": 0.6,
+                      "healthDrainTime": 0.5, "minScale": 0.3},
+     {"shape": "box", "size": [0.9, 0.9, 0.9], "offset": [0, 0.45, 0]}, [230, 120, 170, 255]),
+    ("FlyerSmall", {"speed": 130, "minSpeed": 60, "maxHealth": 18, "monsterType": 1, "radius": 0.5,
+                   "healthDrainTime": 0.5, "minScale": 0.3},
+     {"shape": "box", "size": [0.8, 0.4, 0.8], "offset": [0, 1.2, 0]}, [60, 180, 220, 255]),
+]
+
+TOWERS = [
+    # name, type, costs, weapons (fireInterval, range, damage), colour
+    ("TowerBasic", 0, [100, 80, 120, 160],
+     [(0.5, 7, 30), (0.7, 7.5, 14), (0.6, 8, 18), (0.5, 8.5, 24)], [70, 130, 230, 255]),
+    ("TowerHeavy", 0, [150, 100, 140, 180],
+     [(1.5, 6.5, 25), (1.4, 7, 32), (1.3, 7.5, 40), (1.2, 8, 50)], [200, 60, 60, 255]),
+    ("TowerAir", 1, [120, 80, 120, 160],
+     [(0.5, 8, 30), (0.6, 8.5, 16), (0.5, 9, 20), (0.45, 9.5, 26)], [110, 225, 225, 255]),
+]
+
+# The effect IDs the sample's scripts play (FxManager): 1 a monster's
+# death, 2 a shot's hit, 3 a tower built.
+FX_DEATH, FX_HIT, FX_BUILT = 1, 2, 3
+
+
+def mesh(name, spec, rgba=None):
+    body = dict(spec)
+    if rgba is not None:
+        body["color"] = rgba
+    return {"class": "Mesh", "name": name, "generate": {"mesh": body}}
+
+
+def material(name, shader, texture=None, tint=None):
+    fields = {"m_Shader": shader}
+    saved = {}
+    if texture is not None:
+        saved["m_TexEnvs"] = [["_MainTex", {"m_Texture": texture, "m_Scale": {"x": 1, "y": 1},
+                                            "m_Offset": {"x": 0, "y": 0}}]]
+    if tint is not None:
+        saved["m_Colors"] = [["_Color", tint]]
+    if saved:
+        fields["m_SavedProperties"] = saved
+    return {"class": "Material", "name": name, "fields": fields}
+
+
+def renderer(materials):
+    return {"class": "MeshRenderer", "fields": {"m_Materials": materials}}
+
+
+def filt(mesh_key):
+    return {"class": "MeshFilter", "fields": {"m_Mesh": mesh_key}}
+
+
+def shared_objects():
+    objs = []
+    # Shaders, written by the content builder's shader generator.
+    for key, kind in [("Unlit Colour", "unlit-colour"), ("Vertex Colour", "vertex-colour"),
+                      ("Textured", "textured"), ("Transparent Textured", "transparent-textured"),
+                      ("Text", "text")]:
+        objs.append({"class": "Shader", "name": key, "generate": {"shader": kind}})
+    # Textures.
+    objs += [
+        {"class": "Texture2D", "name": "FieldMask", "generate": {"texture": {"width": 32, "height": 32, "cell": 8,
+                                                                            "colors": [[40, 120, 40, 255], [60, 150, 60, 255]]}}},
+        {"class": "Texture2D", "name": "White", "generate": {"texture": {"width": 4, "height": 4, "cell": 4,
+                                                                        "colors": [[255, 255, 255, 255]]}}},
+        {"class": "Texture2D", "name": "Soft Disc", "generate": {"texture": {"width": 32, "height": 32,
+                                                                            "circle": {"color": [255, 255, 255, 255], "edge": 3}}}},
+        {"class": "Texture2D", "name": "Health Strip", "generate": {"texture": {"png": "Textures/health_strip.png"}}},
+        {"class": "Texture2D", "name": "Star", "generate": {"texture": {"png": "Textures/star.png"}}},
+        {"class": "Texture2D", "name": "Star Marked", "generate": {"texture": {"png": "Textures/star_marked.png"}}},
+        {"class": "Texture2D", "name": "Cover", "generate": {"texture": {"width": 8, "height": 64,
+                                                                        "gradient": {"colors": [[30, 40, 80, 255], [10, 10, 25, 255]]}}}},
+    ]
+    # Materials.
+    objs += [
+        material("FieldMaterial", "Textured", "FieldMask"),
+        material("Spark Material", "Transparent Textured", "Soft Disc", colour(1.0, 0.8, 0.3, 1.0)),
+        material("Range Material", "Transparent Textured", "White", colour(1.0, 1.0, 1.0, 0.35)),
+        material("Body Material", "Vertex Colour"),
+        material("Health Material", "Textured", "Health Strip"),
+        material("Shot Material", "Unlit Colour", None, colour(1.0, 1.0, 0.6, 1.0)),
+        material("Coin Material", "Unlit Colour", None, colour(1.0, 0.65, 0.0, 1.0)),
+        material("Gem Material", "Unlit Colour", None, colour(0.3, 0.95, 1.0, 1.0)),
+        material("Place Material", "Unlit Colour", None, colour(0.55, 0.5, 0.42, 1.0)),
+        material("Creature Material", "Vertex Colour"),
+    ]
+    # Meshes shared by the prefabs.
+    objs += [
+        mesh("RangeDisc", {"shape": "disc", "radius": 0.5, "innerRadius": 0.46, "segments": 48}),
+        mesh("Health Bar Quad", {"shape": "quad", "size": [1.2, 0.18], "plane": "xz"}),
+        mesh("Shot Mesh", {"shape": "sphere", "radius": 0.18, "segments": 8, "rings": 6}),
+        mesh("Coin Mesh", {"shape": "cylinder", "radius": 0.35, "height": 0.12, "segments": 16}),
+        mesh("Gem Mesh", {"shape": "box", "size": [0.5, 0.5, 0.5]}),
+        mesh("Place Mesh", {"shape": "disc", "radius": 1.0, "segments": 24, "offset": [0, 0.03, 0]}),
+        mesh("Creature Mesh", {"shape": "sphere", "radius": 1.4, "segments": 16, "rings": 10, "offset": [0, 1.5, 0]},
+             [90, 200, 120, 255]),
+    ]
+    # Sounds.
+    for name, freq, secs in SOUNDS:
+        objs.append({"class": "AudioClip", "name": name, "generate": {"sound": {"frequency": freq, "seconds": secs}}})
+    # The wave creature's eight legacy clips (walk, drop, drop loop, -, leave,
+    # leave loop, wait, wait loop): a bob of its body.
+    for i in range(8):
+        lift = 0.2 + 0.05 * i
+        keys = [{"time": 0, "value": vec(0, 0, 0), "inSlope": vec(0, 0, 0), "outSlope": vec(0, 0, 0)},
+                {"time": 0.5, "value": vec(0, lift, 0), "inSlope": vec(0, 0, 0), "outSlope": vec(0, 0, 0)},
+                {"time": 1, "value": vec(0, 0, 0), "inSlope": vec(0, 0, 0), "outSlope": vec(0, 0, 0)}]
+        objs.append({"class": "AnimationClip", "name": "Creature Clip %d" % i, "fields": {
+            "m_Legacy": True, "m_WrapMode": 2, "m_SampleRate": 30,
+            "m_PositionCurves": [{"curve": {"m_Curve": keys, "m_PreInfinity": 2, "m_PostInfinity": 2,
+                                            "m_RotationOrder": 4}, "path": "Body"}]}})
+    # Monster prefabs: a body mesh per type and a health bar over it.
+    for name, fields, body, rgba in MONSTERS:
+        f = dict(fields)
+        f.update({"body": name + " Body", "healthBar": name + " Health/tovanix.HealthBarStrip",
+                  "deathEffect": FX_DEATH, "deathSound": 3, "hitSound": 2})
+        objs.append(mesh(name + " Body Mesh", body, rgba))
+        objs.append({"gameObject": name, "components": [{"script": "tovanix.Monster", "fields": f}],
+                     "children": [
+                         {"gameObject": name + " Body", "key": name + " Body",
+                          "components": [filt(name + " Body Mesh"), renderer(["Body Material"])]},
+                         {"gameObject": name + " Health", "key": name + " Health",
+                          "transform": {"m_LocalPosition": vec(0, 2.2, 1.0)},
+                          "components": [filt("Health Bar Quad"), renderer(["Health Material"]),
+                                         {"script": "tovanix.HealthBarStrip", "fields": {"frames": 8, "frameWidth": 0.125}}]}]})
+    objs.append({"gameObject": "Shot", "components": [filt("Shot Mesh"), renderer(["Shot Material"]),
+                                                      {"script": "tovanix.TowerBulletInstantHit", "fields": {"hitFxId": FX_HIT}}]})
+    # Towers: a body per kind and level (taller and wider with each level), a
+    # range disc, and one weapon per level.
+    for name, ttype, costs, weapons, rgba in TOWERS:
+        models = []
+        for level in range(4):
+            mkey = "%s Model %d" % (name, level + 1)
+            objs.append(mesh(mkey + " Mesh", {"shape": "cylinder", "radius": 0.85 + 0.1 * level,
+                                              "height": 1.0 + 0.4 * level, "segments": 6 if ttype == 0 else 12},
+                             [min(255, c + 12 * level) for c in rgba[:3]] + [255]))
+            objs.append({"gameObject": mkey, "components": [filt(mkey + " Mesh"), renderer(["Body Material"])]})
+            models.append(mkey)
+        objs.append({"gameObject": name, "components": [{"script": "tovanix.TowerBasic", "fields": {
+            "towerType": ttype, "attackDelay": 0.1, "levelCosts": costs,
+            "weaponPrefabs": ["%sWeapon%d" % (name, i + 1) for i in range(4)], "modelPrefabs": models,
+            "constructionAnimSpeed": 1, "upgradeDuration": 1.0, "builtFxId": FX_BUILT,
+            "placeSoundId": 4, "fireSoundId": 1, "upgradeSoundId": 4,
+            "range": name + " Range/tovanix.TowerRange"}}],
+            "children": [{"gameObject": name + " Range", "key": name + " Range",
+                          "transform": {"m_LocalPosition": vec(0, 0.05, 0)},
+                          "components": [filt("RangeDisc"), {"class": "MeshRenderer", "fields": {"m_Materials": ["Range Material"], "m_Enabled": False}},
+                                         {"script": "tovanix.TowerRange"}]}]})
+        for i, (interval, rng, dmg) in enumerate(weapons):
+            objs.append({"gameObject": "%sWeapon%d" % (name, i + 1), "components": [{"script": "tovanix.TowerWeapon", "fields": {
+                "fireInterval": interval, "range": rng, "damage": dmg, "bulletPrefab": "Shot",
+                "bulletOffset": vec(0, 1.5, 0)}}]})
+    objs.append({"gameObject": "Spark", "components": [
+        {"class": "EllipsoidParticleEmitter", "fields": {"m_Emit": False, "m_OneShot": True, "minSize": 0.3, "maxSize": 0.6,
+                                                        "minEnergy": 0.3, "maxEnergy": 0.6, "minEmission": 8, "maxEmission": 12,
+                                                        "rndVelocity": vec(3, 3, 3), "m_Ellipsoid": vec(0.2, 0.2, 0.2)}},
+        {"class": "ParticleAnimator"},
+        {"class": "ParticleRenderer", "fields": {"m_Materials": ["Spark Material"]}}]})
+    objs.append({"gameObject": "Voice", "components": [{"class": "AudioSource", "fields": {"m_audioClip": "CoinPickup", "m_PlayOnAwake": False}}]})
+    for name, _, _ in SOUNDS[1:]:
+        objs.append({"gameObject": "Voice " + name, "components": [
+            {"class": "AudioSource", "fields": {"m_audioClip": name, "m_PlayOnAwake": False}}]})
+    objs.append({"gameObject": "Coin", "fields": {"m_Layer": COIN_LAYER}, "components": [
+        {"class": "SphereCollider", "fields": {"m_Radius": 1.0}}, filt("Coin Mesh"), renderer(["Coin Material"]),
+        {"script": "tovanix.Coin", "fields": {"lifetime": 120, "renderer": "Coin/MeshRenderer"}}]})
+    objs.append({"gameObject": "Gem", "components": [
+        filt("Gem Mesh"), renderer(["Gem Material"]), {"script": "tovanix.Gem", "fields": {"renderer": "Gem/MeshRenderer"}}]})
+    objs.append({"gameObject": "Wave Sounds", "components": [
+        {"script": "tovanix.WaveSoundSet", "fields": {"arrivalSound": 5, "walkSound": 6}}]})
+    # The HUD's font: a dynamic face with the atlas it packs glyphs into.
+    objs += [
+        {"class": "Texture2D", "name": "DejaVu Sans Atlas"},
+        {"class": "Material", "name": "DejaVu Sans Material", "fields": {"m_Shader": "Library/velto default resources#47",
+            "m_SavedProperties": {"m_TexEnvs": [["_MainTex", {"m_Texture": "DejaVu Sans Atlas",
+                                                              "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]],
+                                  "m_Colors": [["_Color", colour(1, 1, 1, 1)]]}}},
+        # The HUD's texts draw with the content text shader: the glyph
+        # atlas's alpha times the text mesh's colour.
+        material("Text Material", "Text", "DejaVu Sans Atlas", colour(1, 1, 1, 1)),
+        {"class": "Font", "name": "DejaVu Sans", "generate": {"font": "DejaVuSans"},
+         "fields": {"m_FontSize": 16, "m_FontNames": ["DejaVu Sans"], "m_Texture": "DejaVu Sans Atlas",
+                    "m_DefaultMaterial": "DejaVu Sans Material"}},
+    ]
+    return objs
+
+
+# ---------------------------------------------------------------- stages
+
+def sound_pools():
+    # One pool per game sound ID; the IDs the sample's scripts play get a
+    # voice with their own tone, the rest the coin's.
+    voices = {0: "Voice"}
+    for i, (name, _, _) in enumerate(SOUNDS[1:], start=1):
+        voices[i] = "Voice " + name
+    return [{"prefab": ref(voices.get(i, "Voice")), "soundId": i, "maxVoices": 2} for i in range(61)]
+
+
+def effects():
+    return [{"prefab": ref("Spark"), "effectId": i} for i in range(61)]
+
+
+def path_object(name, points):
+    return {"gameObject": name, "components": [{"script": "tovanix.RNS"}],
+            "children": [{"gameObject": "%s %d" % (name, i + 1), "transform": {"m_LocalPosition": vec(x, 0, z)}}
+                         for i, (x, z) in enumerate(points)]}
+
+
+def road(name, path, width):
+    return {"class": "Mesh", "name": name, "generate": {"mesh": {"shape": "ribbon", "path": path, "width": width,
+                                                                  "y": 0.02, "color": [170, 140, 100, 255]}}}
+
+
+def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
+    """paths: {name: points}; waves: list of (path name, monster, count,
+    reward, start delay, spawn interval)."""
+    objs = [
+        {"gameObject": "App", "components": [{"script": "tovanix.AppBootstrap"}]},
+        {"gameObject": "Progress Store", "components": [{"script": "tovanix.DeviceProgressStore"}]},
+        {"gameObject": "Social Center", "components": [{"script": "tovanix.PluginSocialCenter"}]},
+        # Three cameras draw in depth order: the backdrop clears the screen,
+        # the battle camera draws the field over it, and the GUI scene's
+        # camera (depth 2) draws the HUD over both without clearing.
+        {"gameObject": "Backdrop Camera", "transform": {"m_LocalPosition": vec(0, 10, -10)},
+         "components": [{"class": "Camera", "fields": {"m_Depth": -1, "m_ClearFlags": 2,
+                                                       "m_BackGroundColor": colour(0.08, 0.1, 0.08, 1.0),
+                                                       "m_CullingMask": {"m_Bits": 0}}}]},
+        {"gameObject": "Battle Camera", "fields": {"m_Tag": 5},
+         "transform": {"m_LocalPosition": vec(0, 20, 1), "m_LocalRotation": {"x": 0.7071068, "y": 0, "z": 0, "w": 0.7071068}},
+         "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": 11, "m_Depth": 0,
+                                                       "m_ClearFlags": 3,
+                                                       "m_CullingMask": {"m_Bits": BATTLE_MASK}}},
+                        {"script": "tovanix.CameraIntroZoom", "fields": {
+                            "startPosition": vec(0, 20, 1), "endPosition": vec(0, 20, 1), "startSize": 11, "duration": 0.5,
+                            "positionCurve": linear_curve(), "sizeCurve": linear_curve()}}]},
+    ]
+    battle = [{"script": "tovanix.GameClock"}, {"script": "tovanix.MonsterManager"},
+              {"script": "tovanix.GameStatus", "fields": {"sellRefundFactor": 0.75, "speedSetting": 2}},
+              {"script": "tovanix.Level", "fields": {"startLives": lives, "startMoney": money, "difficulty": 0,
+                                                     "maskTexture": ref("FieldMask"),
+                                                     "towerPrefabs": [ref(t[0]) for t in TOWERS]}},
+              {"script": "tovanix.TowerManager"},
+              {"script": "tovanix.CoinsManager", "fields": {"coinPrefab": ref("Coin"), "coinContainer": "Coins",
+                                                            "dropContainer": "Drops"}},
+              {"script": "tovanix.SoundPlayer", "fields": {"soundEnabled": True, "pools": sound_pools()}},
+              {"script": "tovanix.FxManager", "fields": {"effects": effects()}},
+              {"script": "tovanix.TowerMenu"}, {"script": "tovanix.DebugWindow", "fields": {"showHealthBars": True}},
+              {"script": "tovanix.Drag"}, {"script": "tovanix.TouchController"}, {"script": "tovanix.TapSelection"}]
+    objs.append({"gameObject": "Battle", "components": battle, "children": [
+        {"gameObject": "Gems", "transform": {"m_LocalPosition": vec(gems[0], 0, gems[1])},
+         "components": [{"script": "tovanix.GemsPool", "fields": {"gemPrefab": ref("Gem"), "capacity": 10,
+                                                                  "ringRadius": 1.0, "pickupRadius": 1.0}}]}]})
+    objs.append({"gameObject": "Music", "components": [
+        {"class": "AudioSource", "fields": {"m_audioClip": ref("CoinPickup")}},
+        {"script": "tovanix.MusicManager", "fields": {"playOnStart": False}}]})
+    objs += [{"gameObject": "Coins"}, {"gameObject": "Drops"}]
+    # The ground, and the road along each monster path.
+    tint_a, tint_b = ground
+    objs += [
+        {"class": "Texture2D", "name": "Ground Texture", "generate": {"texture": {
+            "width": 128, "height": 128, "noise": {"colors": [tint_a, tint_b], "scale": 8, "seed": 11}}}},
+        {"class": "Texture2D", "name": "Road Texture", "generate": {"texture": {
+            "width": 64, "height": 64, "noise": {"colors": [[150, 120, 80, 255], [185, 155, 110, 255]], "scale": 4, "seed": 5}}}},
+        material("Ground Material", ref("Textured"), "Ground Texture"),
+        material("Road Material", ref("Textured"), "Road Texture"),
+        mesh("Ground Mesh", {"shape": "quad", "size": [44, 26], "plane": "xz", "offset": [0, 0, 1]}),
+        {"gameObject": "Ground", "components": [filt("Ground Mesh"), renderer(["Ground Material"])]},
+    ]
+    for pname, points in paths.items():
+        objs.append(path_object(pname, points))
+        if pname.startswith("Monster Path") or pname.startswith("Arrival"):
+            objs.append(road(pname + " Road Mesh", pname, 1.8))
+            objs.append({"gameObject": pname + " Road", "components": [filt(pname + " Road Mesh"),
+                                                                      renderer(["Road Material"])]})
+    # Build spots: a disc to see and a trigger the dragged tower meets.
+    place_children = []
+    for i, (x, z) in enumerate(places):
+        place_children.append({"gameObject": "Place %d" % (i + 1), "fields": {"m_Tag": PLACE_TAG},
+                               "transform": {"m_LocalPosition": vec(x, 0, z)},
+                               "components": [{"class": "BoxCollider", "fields": {"m_IsTrigger": True, "m_Size": vec(2, 1, 2),
+                                                                                  "m_Center": vec(0, 0.5, 0)}},
+                                              {"script": "tovanix.TowerPlace"}],
+                               "children": [{"gameObject": "Spot %d" % (i + 1), "components": [
+                                   filt(ref("Place Mesh")), renderer([ref("Place Material")])]}]})
+    objs.append({"gameObject": "Tower Places", "components": [{"script": "tovanix.TowerPlaceManager",
+                                                              "fields": {"autoReveal": True, "revealStepTime": 0.15}}],
+                 "children": place_children})
+    # Waves, each with its sound set and its creature (who brings the
+    # monsters in along the arrival path).
+    wave_children = []
+    for i, (pname, monster, count, reward, delay, interval) in enumerate(waves):
+        suffix = pname[len("Monster Path"):]
+        wave_children.append({"gameObject": "Wave %d" % (i + 1), "components": [{"script": "tovanix.Wave", "fields": {
+            "startDelay": delay, "walkTime": 1.0, "spawnInterval": interval, "count": count, "totalReward": reward,
+            "leaveDelay": 2.0, "arrivalPathObject": "Arrival Path" + suffix, "departurePathObject": "Departure Path" + suffix,
+            "spawnPathObject": pname, "monsterPrefab": ref(monster), "soundSetPrefab": ref("Wave Sounds")}}],
+            "children": [{"gameObject": "Creature %d" % (i + 1), "key": "Creature %d" % (i + 1), "components": [
+                {"class": "Animation", "fields": {"m_Animation": ref("Creature Clip 0"),
+                                                  "m_Animations": [ref("Creature Clip %d" % c) for c in range(8)],
+                                                  "m_PlayAutomatically": False, "m_WrapMode": 2}},
+                {"script": "tovanix.BigDaddyAnimation"}],
+                "children": [{"gameObject": "Body", "key": "Creature %d Body" % (i + 1), "components": [
+                    filt(ref("Creature Mesh")), renderer([ref("Creature Material")])]}]}]})
+    objs.append({"gameObject": "Waves", "components": [{"script": "tovanix.WaveManager", "fields": {"startIndex": 0}}],
+                 "children": wave_children})
+    return {"objects": objs}
+
+
+def reverse(points):
+    return list(reversed(points))
+
+
+def stage_11():
+    arrival = [(-20, 9), (-17, 8), (-14, 7)]
+    paths = {"Arrival Path": arrival, "Departure Path": reverse(arrival),
+             "Monster Path": [(-14, 7), (-9, 4), (-4, 3), (0, 0), (4, -1), (9, -4), (14, -6)]}
+    places = [(-9, 7), (-6, 1), (-3, 6), (-1, -2), (2, 3), (3, -4), (7, 1), (9, -7)]
+    waves = [("Monster Path", "FlyerMedium", 6, 60, 2.0, 1.0),
+             ("Monster Path", "WalkerSmall", 8, 80, 4.0, 0.8),
+             ("Monster Path", "WalkerSmall", 10, 120, 4.0, 0.6)]
+    return stage("Stage_11", 10, 800, places, paths, waves, ([70, 140, 60, 255], [95, 165, 80, 255]))
+
+
+def stage_12():
+    arrival = [(-20, -8), (-17, -7), (-15, -6)]
+    paths = {"Arrival Path": arrival, "Departure Path": reverse(arrival),
+             "Monster Path": [(-15, -6), (-10, -6), (-7, -1), (-9, 5), (-4, 8), (1, 5), (3, -1), (8, -3),
+                              (11, 3), (16, 6)]}
+    places = [(-12, -3), (-11, 1), (-5, 3), (-6, 8), (-1, 1), (1, 9), (5, 2), (6, -5), (10, -1), (14, 2)]
+    waves = [("Monster Path", "WalkerSmall", 8, 70, 2.0, 0.9),
+             ("Monster Path", "FlyerMedium", 8, 80, 4.0, 0.8),
+             ("Monster Path", "WalkerLarge", 6, 100, 4.0, 1.0),
+             ("Monster Path", "FlyerSmall", 10, 110, 4.0, 0.6),
+             ("Monster Path", "WalkerSmall", 14, 140, 4.0, 0.5)]
+    return stage("Stage_12", 10, 700, places, paths, waves, ([120, 135, 70, 255], [145, 160, 90, 255]))
+
+
+def stage_13():
+    north = [(-20, 9), (-17, 8), (-15, 7)]
+    south = [(-20, -5), (-17, -4), (-15, -3)]
+    paths = {"Arrival Path": north, "Departure Path": reverse(north),
+             "Monster Path": [(-15, 7), (-9, 6), (-5, 4.5), (0, 4.5), (5, 4.5), (10, 3.5), (16, 1)],
+             "Arrival Path B": south, "Departure Path B": reverse(south),
+             "Monster Path B": [(-15, -3), (-9, -3), (-4, -2.5), (0, -2.5), (5, -2), (10, -1.5), (16, 1)]}
+    places = [(-12, 1.5), (-8, 1.5), (-4, 1), (0, 1), (4, 1), (8, 1), (12, 5.5), (12, -3.5), (-2, 8), (-2, -6)]
+    waves = [("Monster Path", "WalkerSmall", 8, 80, 2.0, 0.9),
+             ("Monster Path B", "WalkerSmall", 8, 90, 4.0, 0.9),
+             ("Monster Path", "FlyerMedium", 6, 110, 4.0, 1.0),
+             ("Monster Path B", "WalkerMedium", 8, 120, 4.0, 0.8),
+             ("Monster Path", "WalkerLarge", 6, 150, 4.0, 1.0),
+             ("Monster Path B", "WalkerSmall", 12, 160, 4.0, 0.5)]
+    return stage("Stage_13", 10, 1000, places, paths, waves, ([150, 130, 80, 255], [175, 155, 100, 255]), gems=(15, 1))
+
+
+# ---------------------------------------------------------------- GUI scene
+
+def gui_quad(name, x, y, w, h, mat, extra=None, children=None, key=None, active=True, anchor=4, z=0.0):
+    obj = {"gameObject": name, "fields": {"m_Layer": GUI_LAYER},
+           "transform": {"m_LocalPosition": vec(x, y, z)},
+           "components": [{"class": "MeshFilter"}, renderer([mat]),
+                          {"script": "tovanix.FastGUITextureC", "fields": {"size": {"x": w, "y": h}, "anchor": anchor,
+                                                                          "uvMax": {"x": 1, "y": 1}}}] + (extra or [])}
+    if not active:
+        obj["fields"]["m_IsActive"] = False
+    if key:
+        obj["key"] = key
+    if children:
+        obj["children"] = children
+    return obj
+
+
+def gui_text(name, x, y, text, size=14, anchor=4, rgba=(255, 255, 255, 255), key=None, z=-1.0, align=1):
+    # A text mesh draws through the mesh renderer beside it, with the font's
+    # material; the character size turns the font's pixels into points.
+    obj = {"gameObject": name, "fields": {"m_Layer": GUI_LAYER}, "transform": {"m_LocalPosition": vec(x, y, z)},
+           "components": [{"class": "MeshRenderer", "fields": {"m_Materials": [ref("Text Material")]}},
+                          {"class": "TextMesh", "fields": {"m_Text": text, "m_Font": ref("DejaVu Sans"), "m_FontSize": size,
+                                                           "m_CharacterSize": 10.0, "m_Anchor": anchor, "m_Alignment": align,
+                                                           "m_Color": {"rgba": (rgba[3] << 24) | (rgba[2] << 16) | (rgba[1] << 8) | rgba[0]}}}]}
+    if key:
+        obj["key"] = key
+    return obj
+
+
+def box(w, h):
+    return {"class": "BoxCollider", "fields": {"m_Size": vec(w, h, 10), "m_Center": vec(0, 0, 0)}}
+
+
+def gui_scene():
+    top = VIEW_H / 2
+    right = VIEW_W / 2
+    objs = [
+        {"gameObject": "Screens", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.ScreenStack", "fields": {
+            "guiCamera": "GUI Camera/Camera", "screens": ["Pause/tovanix.PauseMenu", "Level End/tovanix.DialogEndGame"]}}]},
+        {"gameObject": "GUI Camera", "fields": {"m_Layer": GUI_LAYER}, "transform": {"m_LocalPosition": vec(0, 0, -100)},
+         "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": top, "m_Depth": 2,
+                                                       "m_ClearFlags": 3, "m_CullingMask": {"m_Bits": 1 << GUI_LAYER},
+                                                       "near clip plane": 1, "far clip plane": 200}},
+                        {"script": "tovanix.GUICamera", "fields": {
+                            "towerButtonsRoot": "Tower Buttons", "guiCamera": "GUI Camera/Camera",
+                            "pauseScreen": "Pause/tovanix.PauseMenu", "infoPanel": "Level End",
+                            "screenStack": "Screens/tovanix.ScreenStack", "overlay": "Overlay/tovanix.TweenBase",
+                            "overlayTarget": "Overlay", "levelEndScreen": "Level End/tovanix.DialogEndGame",
+                            "speedButton": "Speed Button/tovanix.GUIButtonSpeed"}}]},
+        {"class": "Material", "name": "Panel Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
+            "m_TexEnvs": [["_MainTex", {"m_Texture": ref("White"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]],
+            "m_Colors": [["_Color", colour(0.05, 0.07, 0.12, 0.75)]]}}},
+        {"class": "Material", "name": "Button Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
+            "m_TexEnvs": [["_MainTex", {"m_Texture": ref("White"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]],
+            "m_Colors": [["_Color", colour(0.25, 0.35, 0.6, 0.95)]]}}},
+        {"class": "Material", "name": "Cover Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
+            "m_TexEnvs": [["_MainTex", {"m_Texture": ref("Cover"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]]}}},
+        {"class": "Material", "name": "Star Material", "fields": {"m_Shader": ref("Transparent Textured"), "m_SavedProperties": {
+            "m_TexEnvs": [["_MainTex", {"m_Texture": ref("Star"), "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]]}}},
+    ]
+    for name, _, _, _, rgba in TOWERS:
+        objs.append({"class": "Material", "name": name + " Button Material", "fields": {"m_Shader": ref("Transparent Textured"),
+            "m_SavedProperties": {"m_TexEnvs": [["_MainTex", {"m_Texture": ref("White"), "m_Scale": {"x": 1, "y": 1},
+                                                              "m_Offset": {"x": 0, "y": 0}}]],
+                                  "m_Colors": [["_Color", colour(rgba[0] / 255, rgba[1] / 255, rgba[2] / 255, 1.0)]]}}})
+    # The top bar: the speed button in the top-left corner, the pause button
+    # in the top-right one (the buttons move their centres 25 points in from
+    # the corners), money, lives and the wave counters between them.
+    bar_y = top - 25
+    objs.append(gui_quad("Top Bar", 0, top - 25, VIEW_W, 50, "Panel Material", z=1))
+    objs.append(gui_text("Money Text", -right + 110, bar_y, "$ 800", key="Money Text"))
+    objs.append(gui_text("Lives Text", -right + 200, bar_y, "Lives 10", key="Lives Text"))
+    objs.append({"gameObject": "Waves Counter", "fields": {"m_Layer": GUI_LAYER}, "components": [
+        {"script": "tovanix.WaveNumberText", "fields": {"text": "Wave Number Text/TextMesh"}},
+        {"script": "tovanix.TextWavesNum", "fields": {"text": "Waves Left Text/TextMesh"}}],
+        "children": [gui_text("Wave Caption", -right + 290, bar_y, "Wave"),
+                     gui_text("Wave Number Text", -right + 325, bar_y, "1", key="Wave Number Text"),
+                     gui_text("Waves Left Caption", -right + 400, bar_y, "to come"),
+                     gui_text("Waves Left Text", -right + 445, bar_y, "3", key="Waves Left Text")]})
+    click = {"class": "AudioSource", "fields": {"m_audioClip": ref("MenuClick"), "m_PlayOnAwake": False}}
+    objs.append(gui_quad("Speed Button", -right + 25, top - 25, 40, 40, "Button Material",
+                         extra=[box(40, 40), click,
+                                {"script": "tovanix.GUIButtonSpeed", "fields": {"fastRegion": {"x": 0, "y": 0, "z": 1, "w": 1},
+                                                                                "renderer": "Speed Button/MeshRenderer"}}],
+                         children=[gui_text("Speed Label", 0, 0, ">>", size=16)]))
+    objs.append(gui_quad("Pause Button", right - 25, top - 25, 40, 40, "Button Material",
+                         extra=[box(40, 40), click, {"script": "tovanix.GUIButtonPause"}],
+                         children=[gui_text("Pause Label", 0, 0, "II", size=16)]))
+    # The tower bar, bottom right: one button per tower with its cost. The
+    # bar places its buttons 50 points apart from the right edge.
+    buttons = []
+    for i, (name, _, costs, _, _) in enumerate(TOWERS):
+        x = right - 50 * len(TOWERS) + 50 * i - 10
+        buttons.append({"gameObject": "Button " + name, "fields": {"m_Layer": GUI_LAYER},
+                        "transform": {"m_LocalPosition": vec(x, -top + 30, 0)},
+                        "components": [box(44, 44), {"script": "tovanix.GUITowerButton", "fields": {
+                            "towerPrefab": ref(name), "waitingOverlay": "Waiting %s/MeshRenderer" % name,
+                            "fillQuad": "Fill %s/tovanix.FastGUITextureC" % name,
+                            "readyHighlight": "Ready %s/tovanix.QuadGroupFade" % name}}],
+                        "children": [
+                            gui_quad("Fill " + name, 0, 0, 44, 44, name + " Button Material"),
+                            gui_quad("Waiting " + name, 0, 0, 44, 44, "Panel Material", z=-0.5),
+                            {"gameObject": "Ready " + name, "fields": {"m_Layer": GUI_LAYER}, "components": [
+                                {"script": "tovanix.QuadGroupFade", "fields": {"duration": 0.25, "color": colour(1, 1, 1, 1),
+                                                                               "quads": ["Fill %s/tovanix.FastGUITextureC" % name]}}],
+                             # The fade colours its first child's material.
+                             "children": [gui_quad("FadeTarget", 0, 0, 48, 48, "Panel Material", key="FadeTarget " + name,
+                                                   z=0.5)]},
+                            gui_text("Cost " + name, 0, 32, "$%d" % costs[0], size=12)]})
+    objs.append({"gameObject": "Tower Buttons", "fields": {"m_Layer": GUI_LAYER}, "children": buttons})
+    objs.append({"gameObject": "Overlay", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.TweenBase"}]})
+    # The pause menu: its buttons are its child colliders, by name.
+    pause_buttons = []
+    for i, (bname, label) in enumerate([("ResumeButton", "Resume"), ("RestartButton", "Restart"),
+                                        ("QuitButton", "Quit"), ("SoundButton", "Sound"),
+                                        ("FullScreenButton", "Full screen")]):
+        pause_buttons.append(gui_quad(bname, 0, 60 - 40 * i, 160, 32, "Button Material", extra=[box(160, 32)],
+                                      children=[gui_text(bname + " Label", 0, 0, label)]))
+    objs.append(gui_quad("Pause", 0, 0, 240, 260, "Panel Material", active=False, z=5,
+                         extra=[{"script": "tovanix.PauseMenu", "fields": {
+                             "buttons": [b + "/BoxCollider" for b in ["ResumeButton", "RestartButton", "QuitButton",
+                                                                     "SoundButton", "FullScreenButton"]]}}],
+                         children=[gui_text("Pause Title", 0, 105, "Paused", size=18)] + pause_buttons))
+    # The loading cover.
+    objs.append({"gameObject": "Loading", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.GUILoadingScreen", "fields": {
+        "coverTime": 0.5, "detailTime": 0.5, "details": "Loading Details", "progressFrame": "Loading Frame",
+        "background": "Loading Background", "text": "Loading Text/TextMesh"}}],
+        "children": [gui_quad("Loading Background", 0, 0, VIEW_W, VIEW_H, "Cover Material", z=-20),
+                     gui_quad("Loading Details", 0, 40, 300, 40, "Panel Material", z=-21),
+                     gui_quad("Loading Frame", 0, -60, 300, 16, "Panel Material", z=-21,
+                              children=[gui_quad("Loading Bar", -148, 0, 296, 12, "Button Material", anchor=0, z=-0.5)]),
+                     gui_text("Loading Text", 0, -100, "Loading", size=16, key="Loading Text", z=-22)]})
+    objs.append({"gameObject": "Tower Select", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.GUIMenuTowerSelect"}]})
+    # The end dialog: score lines, stars for the lives kept, retry and continue.
+    stars = [gui_quad("Star %d" % (i + 1), -90 + 20 * i, 50, 18, 18, "Star Material", key="Star %d" % (i + 1))
+             for i in range(10)]
+    end_children = [
+        gui_text("Title Text", 0, 105, "Stage over", size=18),
+        {"gameObject": "Win Panel", "fields": {"m_Layer": GUI_LAYER}, "children": [gui_text("Win Label", 0, 75, "Well done")]},
+        {"gameObject": "Lose Panel", "fields": {"m_Layer": GUI_LAYER, "m_IsActive": False},
+         "children": [gui_text("Lose Label", 0, 75, "The monsters got through")]},
+        {"gameObject": "Score Panel", "fields": {"m_Layer": GUI_LAYER}, "children": [
+            gui_text("Values Text", 40, 32, "", size=14, key="End Values Text", anchor=0, align=0),
+            gui_text("Caption Text", 20, 32, "", size=14, key="End Caption Text", anchor=2, align=2)]},
+        gui_text("Total Caption Text", 20, -50, "", key="End Total Caption Text", anchor=5, align=2),
+        gui_text("Total Text", 40, -50, "", key="End Total Text", anchor=3, align=0),
+        gui_text("Best Text", 0, -70, "", size=12, key="End Best Text"),
+        gui_quad("RetryButton", -60, -100, 100, 30, "Button Material", extra=[box(100, 30)],
+                 children=[gui_text("Retry Label", 0, 0, "Retry")]),
+        gui_quad("ContinueButton", 60, -100, 100, 30, "Button Material", extra=[box(100, 30)], key="ContinueButton",
+                 children=[gui_text("Continue Label", 0, 0, "Continue")]),
+    ] + stars
+    objs.append(gui_quad("Level End", 0, 0, 300, 260, "Panel Material", active=False, z=4,
+                         extra=[{"script": "tovanix.DialogEndGame", "fields": {
+                             "winPanel": "Win Panel", "losePanel": "Lose Panel", "nextButton": "ContinueButton",
+                             "captionText": "End Caption Text/TextMesh", "valuesText": "End Values Text/TextMesh",
+                             "totalText": "End Total Text/TextMesh", "totalCaptionText": "End Total Caption Text/TextMesh",
+                             "bestText": "End Best Text/TextMesh", "lifeTexture": ref("Star"),
+                             "markedLifeTexture": ref("Star Marked"), "iconInterval": 0.2,
+                             "lifeIcons": ["Star %d" % (i + 1) for i in range(10)],
+                             "buttons": ["RetryButton/BoxCollider", "ContinueButton/BoxCollider"]}}],
+                         children=end_children))
+    # Localised texts: the key, then one column per language number from 0
+    # (the game starts in language 1, English; 2 is German).
+    texts = [
+        ("LoadingTapToContinue", "Tap to continue", "Tippen zum Fortfahren"),
+        ("tower.upgrade.max", "Top level", "Höchste Stufe"),
+        ("TowerBasic", "Basic tower", "Grundturm"),
+        ("TowerHeavy", "Heavy tower", "Schwerer Turm"),
+        ("TowerAir", "Air tower", "Luftturm"),
+        ("EndDialogNoRank", "-", "-"),
+        ("EndDialogTotal", "Total", "Gesamt"),
+        ("EndDialogPiece1", "Early calls", "Frühe Wellen"),
+        ("EndDialogPiece2", "Waves cleared", "Wellen geschafft"),
+        ("EndDialogPiece3", "Lives kept", "Leben behalten"),
+        ("EndDialogPiece4", "Money left", "Geld übrig"),
+        ("EndDialogPiece5", "Total", "Gesamt"),
+        ("EndDialogPiece6", "", ""),
+    ]
+    # The end dialog's captions name the score lines counted so far.
+    for step in range(1, 8):
+        lines = "\n".join("{%d}" % i for i in range(min(step, 4)))
+        texts.append(("EndDialogCaption%d" % step, lines, lines))
+    objs.append({"gameObject": "Texts", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.Localizer", "fields": {
+        "texts": [{"columns": [key, english, english, german]} for key, english, german in texts]}}]})
+    return {"objects": objs}
+
+
+# ---------------------------------------------------------------- managers
+
+def global_managers():
+    return {"objects": [
+        # The window's view in points, as the GUI scene is laid out for it.
+        {"class": "PlayerSettings", "key": "PlayerSettings", "pathID": 1, "fields": {
+            "defaultScreenWidth": int(VIEW_W), "defaultScreenHeight": int(VIEW_H)}},
+        {"class": "InputManager", "key": "InputManager", "pathID": 2},
+        {"class": "TagManager", "key": "TagManager", "pathID": 3, "fields": {"tags": ["TowerPlace"]}},
+        {"class": "AudioManager", "key": "AudioManager", "pathID": 4},
+        {"class": "ScriptMapper", "key": "ScriptMapper", "pathID": 5, "generate": {"builtinShaderNames": True}},
+        {"class": "MonoManager", "key": "MonoManager", "pathID": 6, "fields": {
+            "m_AssemblyNames": ["VeltoEngine.dll", "Assembly - CSharp.dll"]}},
+        {"class": "GraphicsSettings", "key": "GraphicsSettings", "pathID": 7},
+        {"class": "TimeManager", "key": "TimeManager", "pathID": 8},
+        {"class": "DelayedCallManager", "key": "DelayedCallManager", "pathID": 9},
+        {"class": "PhysicsManager", "key": "PhysicsManager", "pathID": 10},
+        {"class": "BuildSettings", "key": "BuildSettings", "pathID": 11, "fields": {
+            "scenes": ["Assets/Scenes/Stage_11.velto", "Assets/Scenes/BattleGUI.velto",
+                       "Assets/Scenes/Stage_12.velto", "Assets/Scenes/Stage_13.velto"],
+            "m_GraphicsAPIs": [11, 8]}},
+        {"class": "QualitySettings", "key": "QualitySettings", "pathID": 12},
+        {"class": "ResourceManager", "key": "ResourceManager", "pathID": 13},
+        {"class": "RuntimeInitializeOnLoadManager", "key": "RuntimeInitializeOnLoadManager", "pathID": 20},
+    ]}
+
+
+def manifest():
+    return {
+        "files": [
+            {"name": "globalgamemanagers", "source": "globalgamemanagers.json"},
+            {"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json"},
+            {"name": "level0", "source": "level0.json"},
+            {"name": "level1", "source": "level1.json"},
+            {"name": "level2", "source": "level2.json"},
+            {"name": "level3", "source": "level3.json"},
+            {"name": SHARED, "source": SHARED + ".json"},
+        ],
+        "stages": [
+            {"scene": "level0", "stage": "Stage_11"},
+            {"scene": "level2", "stage": "Stage_12"},
+            {"scene": "level3", "stage": "Stage_13"},
+        ],
+    }
+
+
+def write_json(name, value):
+    with open(os.path.join(DATA, name), "w", encoding="utf-8") as f:
+        json.dump(value, f, indent=1, ensure_ascii=False)
+        f.write("\n")
+
+
+def main():
+    os.makedirs(os.path.join(DATA, "Textures"), exist_ok=True)
+    draw_health_strip(os.path.join(DATA, "Textures", "health_strip.png"))
+    draw_star(os.path.join(DATA, "Textures", "star.png"), True)
+    draw_star(os.path.join(DATA, "Textures", "star_marked.png"), False)
+    write_json("content.json", manifest())
+    write_json("globalgamemanagers.json", global_managers())
+    write_json("globalgamemanagers.assets.json", {"objects": [{"class": "PreloadData", "key": "PreloadData", "pathID": 1}]})
+    write_json("level0.json", stage_11())
+    write_json("level1.json", gui_scene())
+    write_json("level2.json", stage_12())
+    write_json("level3.json", stage_13())
+    write_json(SHARED + ".json", {"objects": shared_objects()})
+
+
+if __name__ == "__main__":
+    main()
