@@ -27,7 +27,12 @@ PLACE_LAYER = 10
 COIN_LAYER = 13
 # Every layer but the GUI's (an unsigned 32-bit mask).
 BATTLE_MASK = 0xFFFFFFFF & ~(1 << GUI_LAYER)
-PLACE_TAG = 20000  # the first game tag: "TowerPlace" in the tag manager
+TOWER_LAYER = 14
+# The game's tags, in the tag manager's order from 20000: a GUI element the
+# pointer can press, and a build spot the dragged tower looks for.
+GAME_TAGS = ["GUIButton", "TowerPlace"]
+BUTTON_TAG = 20000
+PLACE_TAG = 20001
 
 
 def ref(key):
@@ -277,7 +282,13 @@ def shared_objects():
                              [min(255, c + 12 * level) for c in rgba[:3]] + [255]))
             objs.append({"gameObject": mkey, "components": [filt(mkey + " Mesh"), renderer(["Body Material"])]})
             models.append(mkey)
-        objs.append({"gameObject": name, "components": [{"script": "tovanix.TowerBasic", "fields": {
+        # The root is what the build spots' triggers meet while the tower is
+        # dragged: a kinematic body (no gravity) with a collider on the tower
+        # layer; the range child has no collider of its own.
+        objs.append({"gameObject": name, "fields": {"m_Layer": TOWER_LAYER}, "components": [
+            {"class": "Rigidbody", "fields": {"m_IsKinematic": True, "m_UseGravity": False}},
+            {"class": "SphereCollider", "fields": {"m_Radius": 1.0}},
+            {"script": "tovanix.TowerBasic", "fields": {
             "towerType": ttype, "attackDelay": 0.1, "levelCosts": costs,
             "weaponPrefabs": ["%sWeapon%d" % (name, i + 1) for i in range(4)], "modelPrefabs": models,
             "constructionAnimSpeed": 1, "upgradeDuration": 1.0, "builtFxId": FX_BUILT,
@@ -384,8 +395,10 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
                                                             "dropContainer": "Drops"}},
               {"script": "tovanix.SoundPlayer", "fields": {"soundEnabled": True, "pools": sound_pools()}},
               {"script": "tovanix.FxManager", "fields": {"effects": effects()}},
-              {"script": "tovanix.TowerMenu"}, {"script": "tovanix.DebugWindow", "fields": {"showHealthBars": True}},
-              {"script": "tovanix.Drag"}, {"script": "tovanix.TouchController"}, {"script": "tovanix.TapSelection"}]
+              {"script": "tovanix.DebugWindow", "fields": {"showHealthBars": True}},
+              # The drag holds the tower at the helper's height over the field.
+              {"script": "tovanix.Drag"}, {"script": "tovanix.HelperClass"},
+              {"script": "tovanix.TouchController"}, {"script": "tovanix.TapSelection"}]
     objs.append({"gameObject": "Battle", "components": battle, "children": [
         {"gameObject": "Gems", "transform": {"m_LocalPosition": vec(gems[0], 0, gems[1])},
          "components": [{"script": "tovanix.GemsPool", "fields": {"gemPrefab": ref("Gem"), "capacity": 10,
@@ -408,17 +421,25 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
     ]
     for pname, points in paths.items():
         objs.append(path_object(pname, points))
-        if pname.startswith("Monster Path") or pname.startswith("Arrival"):
-            objs.append(road(pname + " Road Mesh", pname, 1.8))
+    # One road from each arrival path's start to its monster path's end: two
+    # ribbons meeting at an angle would leave a wedge open where the curves
+    # join, so the road follows a curve through both paths' points.
+    for pname, points in paths.items():
+        if pname.startswith("Monster Path"):
+            arrival = paths["Arrival Path" + pname[len("Monster Path"):]]
+            joined = list(arrival) + [p for p in points if p not in arrival[-1:]]
+            objs.append(path_object(pname + " Road Path", joined))
+            objs.append(road(pname + " Road Mesh", pname + " Road Path", 1.8))
             objs.append({"gameObject": pname + " Road", "components": [filt(pname + " Road Mesh"),
                                                                       renderer(["Road Material"])]})
-    # Build spots: a disc to see and a trigger the dragged tower meets.
+    # Build spots: a disc to see and a trigger the dragged tower meets, tall
+    # enough to reach it at the height it is dragged at.
     place_children = []
     for i, (x, z) in enumerate(places):
         place_children.append({"gameObject": "Place %d" % (i + 1), "fields": {"m_Tag": PLACE_TAG},
                                "transform": {"m_LocalPosition": vec(x, 0, z)},
-                               "components": [{"class": "BoxCollider", "fields": {"m_IsTrigger": True, "m_Size": vec(2, 1, 2),
-                                                                                  "m_Center": vec(0, 0.5, 0)}},
+                               "components": [{"class": "BoxCollider", "fields": {"m_IsTrigger": True, "m_Size": vec(2, 40, 2),
+                                                                                  "m_Center": vec(0, 0, 0)}},
                                               {"script": "tovanix.TowerPlace"}],
                                "children": [{"gameObject": "Spot %d" % (i + 1), "components": [
                                    filt(ref("Place Mesh")), renderer([ref("Place Material")])]}]})
@@ -494,7 +515,7 @@ def stage_13():
 
 # ---------------------------------------------------------------- GUI scene
 
-def gui_quad(name, x, y, w, h, mat, extra=None, children=None, key=None, active=True, anchor=4, z=0.0):
+def gui_quad(name, x, y, w, h, mat, extra=None, children=None, key=None, active=True, anchor=4, z=0.0, tag=None):
     obj = {"gameObject": name, "fields": {"m_Layer": GUI_LAYER},
            "transform": {"m_LocalPosition": vec(x, y, z)},
            "components": [{"class": "MeshFilter"}, renderer([mat]),
@@ -502,6 +523,8 @@ def gui_quad(name, x, y, w, h, mat, extra=None, children=None, key=None, active=
                                                                           "uvMax": {"x": 1, "y": 1}}}] + (extra or [])}
     if not active:
         obj["fields"]["m_IsActive"] = False
+    if tag is not None:
+        obj["fields"]["m_Tag"] = tag
     if key:
         obj["key"] = key
     if children:
@@ -578,7 +601,7 @@ def gui_scene():
                                 {"script": "tovanix.GUIButtonSpeed", "fields": {"fastRegion": {"x": 0, "y": 0, "z": 1, "w": 1},
                                                                                 "renderer": "Speed Button/MeshRenderer"}}],
                          children=[gui_text("Speed Label", 0, 0, ">>", size=16)]))
-    objs.append(gui_quad("Pause Button", right - 25, top - 25, 40, 40, "Button Material",
+    objs.append(gui_quad("Pause Button", right - 25, top - 25, 40, 40, "Button Material", tag=BUTTON_TAG,
                          extra=[box(40, 40), click, {"script": "tovanix.GUIButtonPause"}],
                          children=[gui_text("Pause Label", 0, 0, "II", size=16)]))
     # The tower bar, bottom right: one button per tower with its cost. The
@@ -586,7 +609,7 @@ def gui_scene():
     buttons = []
     for i, (name, _, costs, _, _) in enumerate(TOWERS):
         x = right - 50 * len(TOWERS) + 50 * i - 10
-        buttons.append({"gameObject": "Button " + name, "fields": {"m_Layer": GUI_LAYER},
+        buttons.append({"gameObject": "Button " + name, "fields": {"m_Layer": GUI_LAYER, "m_Tag": BUTTON_TAG},
                         "transform": {"m_LocalPosition": vec(x, -top + 30, 0)},
                         "components": [box(44, 44), {"script": "tovanix.GUITowerButton", "fields": {
                             "towerPrefab": ref(name), "waitingOverlay": "Waiting %s/MeshRenderer" % name,
@@ -603,6 +626,29 @@ def gui_scene():
                                                    z=0.5)]},
                             gui_text("Cost " + name, 0, 32, "$%d" % costs[0], size=12)]})
     objs.append({"gameObject": "Tower Buttons", "fields": {"m_Layer": GUI_LAYER}, "children": buttons})
+    # The tower menu: parked out of view until a tapped tower opens it beside
+    # itself, with the upgrade button up-left and the sell button up-right.
+    def menu_button(bname, script, fields, faces, label):
+        return {"gameObject": bname, "fields": {"m_Layer": GUI_LAYER, "m_Tag": BUTTON_TAG},
+                "components": [box(40, 40), {"script": "tovanix.TweenBase"},
+                               {"script": script, "fields": dict(fields, tween=bname + "/tovanix.TweenBase",
+                                                                 label=label)}],
+                "children": faces + [gui_text(label, 0, 0, "", size=12)]}
+    objs.append({"gameObject": "Tower Menu", "fields": {"m_Layer": GUI_LAYER},
+                 "transform": {"m_LocalPosition": vec(0, 10000, 0)},
+                 "components": [{"script": "tovanix.TowerMenu", "fields": {
+                     "upgradeButton": "Upgrade Button/tovanix.GUIButtonUpgrade",
+                     "sellButton": "Sell Button/tovanix.GuiButtonSell",
+                     "buttonOffset": {"x": 80, "y": 80}, "edgeMargin": {"x": 10, "y": 10}}}],
+                 "children": [
+                     menu_button("Upgrade Button", "tovanix.GUIButtonUpgrade",
+                                 {"affordableRenderer": "Upgrade Affordable/MeshRenderer",
+                                  "unaffordableRenderer": "Upgrade Unaffordable/MeshRenderer"},
+                                 [gui_quad("Upgrade Affordable", 0, 0, 40, 40, "Button Material"),
+                                  gui_quad("Upgrade Unaffordable", 0, 0, 40, 40, "Panel Material", z=-0.2)],
+                                 "Upgrade Label"),
+                     menu_button("Sell Button", "tovanix.GuiButtonSell", {},
+                                 [gui_quad("Sell Face", 0, 0, 40, 40, "Button Material")], "Sell Label")]})
     objs.append({"gameObject": "Overlay", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.TweenBase"}]})
     # The pause menu: its buttons are its child colliders, by name.
     pause_buttons = []
@@ -614,8 +660,13 @@ def gui_scene():
     objs.append(gui_quad("Pause", 0, 0, 240, 260, "Panel Material", active=False, z=5,
                          extra=[{"script": "tovanix.PauseMenu", "fields": {
                              "buttons": [b + "/BoxCollider" for b in ["ResumeButton", "RestartButton", "QuitButton",
-                                                                     "SoundButton", "FullScreenButton"]]}}],
-                         children=[gui_text("Pause Title", 0, 105, "Paused", size=18)] + pause_buttons))
+                                                                     "SoundButton", "FullScreenButton"]],
+                             "musicOffMark": "Music Off/MeshRenderer", "soundOffMark": "Sound Off/MeshRenderer"}}],
+                         # The marks cross out the sound button while music or
+                         # sound is off.
+                         children=[gui_text("Pause Title", 0, 105, "Paused", size=18)] + pause_buttons +
+                         [gui_quad("Music Off", 70, -60, 14, 14, "Panel Material", z=-0.5),
+                          gui_quad("Sound Off", 70, -60, 20, 4, "Panel Material", z=-0.6)]))
     # The loading cover.
     objs.append({"gameObject": "Loading", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.GUILoadingScreen", "fields": {
         "coverTime": 0.5, "detailTime": 0.5, "details": "Loading Details", "progressFrame": "Loading Frame",
@@ -689,7 +740,7 @@ def global_managers():
         {"class": "PlayerSettings", "key": "PlayerSettings", "pathID": 1, "fields": {
             "defaultScreenWidth": int(VIEW_W), "defaultScreenHeight": int(VIEW_H)}},
         {"class": "InputManager", "key": "InputManager", "pathID": 2},
-        {"class": "TagManager", "key": "TagManager", "pathID": 3, "fields": {"tags": ["TowerPlace"]}},
+        {"class": "TagManager", "key": "TagManager", "pathID": 3, "fields": {"tags": GAME_TAGS}},
         {"class": "AudioManager", "key": "AudioManager", "pathID": 4},
         {"class": "ScriptMapper", "key": "ScriptMapper", "pathID": 5, "generate": {"builtinShaderNames": True}},
         {"class": "MonoManager", "key": "MonoManager", "pathID": 6, "fields": {

@@ -1,9 +1,9 @@
 # Plays the sample's first stage by hand through the game's program (cmake -P):
 # builds the sample, seeds a person's run (velto-content seed --play) and
-# drives the mouse and the keyboard through -events: a tower dragged from the
-# tower bar onto a build spot, its menu opened and its upgrade bought, the
-# game paused and resumed with Escape. The run report's line must show the
-# tower, the money left after paying for both and a won stage. The same run
+# drives the mouse and the keyboard through -events: towers dragged from the
+# tower bar onto build spots, one tower's menu opened and its upgrade bought,
+# the game paused and resumed with Escape. The run report's line must show the
+# towers, the money left after paying for them and a won stage. The same run
 # without the two Escape presses must end the same way exactly the pause's
 # length of ticks earlier: the pause froze the battle and the resume let it go on.
 #   BUILDER   the velto-content program
@@ -11,7 +11,8 @@
 #   EVENTS    the events file (hand_play_events.txt: every position is there)
 #   WORK      a scratch folder (replaced)
 #   MONEY     the money the line must show: the stage's start money less the
-#             first tower's price and its first upgrade (no coin is collected)
+#             towers' prices and the upgrade (no coin is collected)
+#   TOWERS    the towers the events build
 #   PAUSE     the ticks between the two Escape presses
 file(REMOVE_RECURSE ${WORK})
 execute_process(COMMAND ${BUILDER} build ${WORK}/bundle/Data RESULT_VARIABLE status OUTPUT_VARIABLE out
@@ -63,8 +64,8 @@ endif()
 set(towers ${CMAKE_MATCH_1})
 set(paused_ticks ${CMAKE_MATCH_2})
 set(money ${CMAKE_MATCH_3})
-if(NOT towers EQUAL 1)
-    message(FATAL_ERROR "the hand-built tower is not counted (towers ${towers}):\n  ${paused_line}")
+if(NOT towers EQUAL TOWERS)
+    message(FATAL_ERROR "towers ${towers}, wanted the ${TOWERS} built by hand:\n  ${paused_line}")
 endif()
 if(NOT money EQUAL MONEY)
     message(FATAL_ERROR "money ${money}, wanted ${MONEY} (the tower and its upgrade paid):\n  ${paused_line}")
