@@ -586,8 +586,15 @@ def gui_scene():
     # the corners), money, lives and the wave counters between them.
     bar_y = top - 25
     objs.append(gui_quad("Top Bar", 0, top - 25, VIEW_W, 50, "Panel Material", z=1))
-    objs.append(gui_text("Money Text", -right + 110, bar_y, "$ 800", key="Money Text"))
-    objs.append(gui_text("Lives Text", -right + 200, bar_y, "Lives 10", key="Lives Text"))
+    # The money and lives texts follow the battle's figures.
+    money = gui_text("Money Text", -right + 110, bar_y, "$", key="Money Text")
+    money["components"].append({"script": "tovanix.HudStatusText", "fields": {
+        "text": "Money Text/TextMesh", "figure": 0, "prefix": "$ "}})
+    objs.append(money)
+    lives = gui_text("Lives Text", -right + 200, bar_y, "Lives", key="Lives Text")
+    lives["components"].append({"script": "tovanix.HudStatusText", "fields": {
+        "text": "Lives Text/TextMesh", "figure": 1, "prefix": "Lives "}})
+    objs.append(lives)
     objs.append({"gameObject": "Waves Counter", "fields": {"m_Layer": GUI_LAYER}, "components": [
         {"script": "tovanix.WaveNumberText", "fields": {"text": "Wave Number Text/TextMesh"}},
         {"script": "tovanix.TextWavesNum", "fields": {"text": "Waves Left Text/TextMesh"}}],

@@ -312,6 +312,7 @@ void DescribeGameImage(ambrel::ImageBuilder& image)
     image.Add<CreditsRollScreen>("tovanix", "CreditsRollScreen");
     image.Add<HintButton>("tovanix", "HintButton");
     image.Add<TextWavesNum>("tovanix", "TextWavesNum");
+    image.Add<HudStatusText>("tovanix", "HudStatusText");
     image.Add<WaveNumberText>("tovanix", "WaveNumberText");
     image.Add<ScreenEdgeAnchor>("tovanix", "ScreenEdgeAnchor");
     image.Add<ScreenStack>("tovanix", "ScreenStack");

@@ -169,7 +169,7 @@ def main():
     parser.add_argument("--ticks", required=True, help="the ticks to capture, comma-separated")
     parser.add_argument("--frames", type=int, help="the run's frame limit (two past the last tick by default)")
     parser.add_argument("--tolerance", type=int, default=8, help="per-channel difference a pixel may have")
-    parser.add_argument("--max-fraction", type=float, default=0.002, help="fraction of pixels that may differ")
+    parser.add_argument("--max-fraction", type=float, default=0.0002, help="fraction of pixels that may differ")
     parser.add_argument("--forbid", action="append", default=[], help="a text the run must not log (repeatable)")
     parser.add_argument("--timeout", type=int, default=900)
     args = parser.parse_args()

@@ -1,5 +1,6 @@
 #include "Scripts/Game/Menus/HudCounters.h"
 
+#include <cmath>
 #include <string>
 
 #include "Scripts/Game/Combat/Wave.h"
@@ -88,5 +89,33 @@ void WaveNumberText::OnRestarted()
 void WaveNumberText::DescribeClass(ambrel::ClassBuilder<WaveNumberText>& c)
 {
     c.Parent<VeltoEngine::MonoBehaviour>().VELTO_FIELD(WaveNumberText, text);
+}
+
+// ---- HudStatusText ----
+
+void HudStatusText::Update()
+{
+    Ref<GameStatus> status = GameStatus::get_Instance();
+    if (!VeltoEngine::Object::Exists(status) || status->stats.GetObject() == nullptr || text.GetObject() == nullptr)
+        return;
+    // Money is kept as a float (refunds are fractions); the whole coins are shown.
+    const int32_t value = figure == kLives ? status->GetLives() : static_cast<int32_t>(std::floor(status->GetMoney()));
+    if (shown && value == shownValue)
+        return;
+    shown = true;
+    shownValue = value;
+    const std::string lead = prefix.GetObject() != nullptr ? Utf8(prefix) : std::string();
+    text->set_text(Text(lead + std::to_string(value)));
+}
+
+void HudStatusText::DescribeClass(ambrel::ClassBuilder<HudStatusText>& c)
+{
+    constexpr uint32_t kRunTime = ambrel::kFieldPrivate | ambrel::kFieldNotSerialized;
+    c.Parent<VeltoEngine::MonoBehaviour>()
+        .VELTO_FIELD(HudStatusText, text)
+        .VELTO_FIELD(HudStatusText, figure)
+        .VELTO_FIELD(HudStatusText, prefix)
+        .VELTO_FIELD(HudStatusText, shown, kRunTime)
+        .VELTO_FIELD(HudStatusText, shownValue, kRunTime);
 }
 } // namespace tovanix

@@ -6,6 +6,7 @@
 
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Flow/AchievementTracker.h"
+#include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/Flow/WaveManager.h"
 #include "Scripts/Game/GameSupport.h"
@@ -34,9 +35,8 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<MenuWaveManager>& c) { c.Parent<tovanix::WaveManager>(); }
 };
 
-const bool kSmallScreenClasses = AddTestClasses([](ambrel::ImageBuilder& image) {
-    image.Add<MenuWaveManager>("GameTests", "MenuWaveManager");
-});
+const bool kSmallScreenClasses =
+    AddTestClasses([](ambrel::ImageBuilder& image) { image.Add<MenuWaveManager>("GameTests", "MenuWaveManager"); });
 
 class SmallScreenTest : public MenuFixture
 {
@@ -122,7 +122,8 @@ TEST_F(SmallScreenTest, TheBackKeyClosesTheHintScreenOnlyWhileItIsShown)
     hints->Start();
     tovanix::HintScreen::add_CloseRequested(
         tovanix::SmallScreenHandler::FromLambda([] { Calls().push_back("CloseRequested"); }));
-    auto back = [] {
+    auto back = []
+    {
         Ref<tovanix::TouchBackHandler> handlers = Statics<tovanix::TouchController>().BackRequested;
         if (handlers.GetObject() != nullptr)
             handlers->Invoke();
@@ -298,6 +299,48 @@ TEST_F(SmallScreenTest, WaveCountersFollowArrivalsAndRestartsAndStopWhenDestroye
     counter->OnDestroy();
     EXPECT_EQ(Statics<tovanix::Wave>().Arrived.GetObject(), nullptr);
     EXPECT_EQ(Statics<tovanix::Level>().Restarted.GetObject(), nullptr);
+}
+
+// Money and lives are changed from many places: the texts follow the level's
+// figures and are rewritten only when the whole number changes.
+TEST_F(SmallScreenTest, StatusTextsFollowMoneyAndLivesAndRewriteOnlyOnAChange)
+{
+    Ref<tovanix::GameStatus> status = AddNew<tovanix::GameStatus>("Battle");
+    status->stats = New<tovanix::LevelStats>();
+    Statics<tovanix::GameStatus>().Instance = status;
+    Ref<tovanix::HudStatusText> money = AddNew<tovanix::HudStatusText>("Money");
+    money->text = MakeText();
+    money->prefix = tovanix::Text("$ ");
+    Ref<tovanix::HudStatusText> lives = AddNew<tovanix::HudStatusText>("Lives");
+    lives->text = MakeText();
+    lives->figure = tovanix::HudStatusText::kLives;
+    lives->prefix = tovanix::Text("Lives ");
+
+    status->stats->money = 800.0f;
+    status->stats->lives = 10;
+    money->Update();
+    lives->Update();
+    EXPECT_EQ(TextOf(money->text), "$ 800");
+    EXPECT_EQ(TextOf(lives->text), "Lives 10");
+
+    // A refund's fraction does not change the coins shown, so the text is left.
+    status->stats->money = 800.75f;
+    money->text->set_text(tovanix::Text("untouched"));
+    money->Update();
+    EXPECT_EQ(TextOf(money->text), "untouched");
+
+    status->stats->money = 620.0f;
+    status->stats->lives = 9;
+    money->Update();
+    lives->Update();
+    EXPECT_EQ(TextOf(money->text), "$ 620");
+    EXPECT_EQ(TextOf(lives->text), "Lives 9");
+
+    // Without a battle nothing is written.
+    Statics<tovanix::GameStatus>().Instance = nullptr;
+    status->stats->lives = 3;
+    lives->Update();
+    EXPECT_EQ(TextOf(lives->text), "Lives 9");
 }
 } // namespace
 } // namespace GameTests
