@@ -15,7 +15,7 @@ constexpr uint32_t kReadFailureLogMode = 0x8011;
 void LogFailedRead(const core::string& path, uint64_t position, uint64_t size)
 {
     EngineLogFormat(__FILE__, __LINE__, kLogModeError, "Could not read %llu bytes at %llu of '%s'",
-        static_cast<unsigned long long>(size), static_cast<unsigned long long>(position), path.c_str());
+                    static_cast<unsigned long long>(size), static_cast<unsigned long long>(position), path.c_str());
 }
 } // namespace
 
@@ -23,6 +23,7 @@ FileCacherRead::FileCacherRead(const char* path, uint64_t cacheSize)
     : m_CacheSize(cacheSize)
     , m_FileSize(0)
     , m_Path(kMemFile)
+    , m_Slots(kSlotCount)
 {
     FileSystemRoot* root = FileSystemInstance();
     m_Path = root != nullptr ? root->ToAbsolutePath(path) : core::string(path, kMemFile);
@@ -35,15 +36,23 @@ FileCacherRead::FileCacherRead(const char* path, uint64_t cacheSize)
 FileCacherRead::~FileCacherRead()
 {
     AsyncReadManager* manager = GetAsyncReadManager();
-    for (AsyncReadCommand& command : m_SlotCommands)
+    for (Slot& slot : m_Slots)
     {
         if (manager != nullptr)
-            manager->WaitForCompletion(command);
+            manager->WaitForCompletion(slot.command);
     }
     for (Slot& slot : m_Slots)
         VELTO_FREE(kMemFile, slot.buffer);
     if (manager != nullptr)
         manager->CloseCachedFile(m_Path);
+}
+
+int32_t FileCacherRead::AllocatedBlockCount() const
+{
+    int32_t count = 0;
+    for (const Slot& slot : m_Slots)
+        count += slot.buffer != nullptr ? 1 : 0;
+    return count;
 }
 
 bool FileCacherRead::Read(void* destination, uint64_t position, uint64_t size)
@@ -83,36 +92,42 @@ bool FileCacherRead::Read(void* destination, uint64_t position, uint64_t size)
 
 void FileCacherRead::RequestBlock(int32_t slot, int32_t block)
 {
+    Slot& target = m_Slots[size_t(slot)];
     const uint64_t offset = uint64_t(block) * m_CacheSize;
-    if (block < 0 || offset >= m_FileSize || m_Slots[slot].buffer == nullptr)
+    if (block < 0 || offset >= m_FileSize || target.buffer == nullptr)
         return;
     AsyncReadManager* manager = GetAsyncReadManager();
     if (manager == nullptr)
         return;
-    AsyncReadCommand& command = m_SlotCommands[slot];
+    AsyncReadCommand& command = target.command;
     command.path = m_Path;
-    command.buffer = m_Slots[slot].buffer;
+    command.buffer = target.buffer;
     command.size = std::min(m_CacheSize, m_FileSize - offset);
     command.offset = offset;
     command.kind = kAsyncReadFile;
-    m_Slots[slot].blockIndex = block;
+    target.blockIndex = block;
+    target.failed = false;
     manager->Request(command);
 }
 
 int32_t FileCacherRead::ChooseSlot(int32_t block)
 {
-    for (int32_t slot = 0; slot < kSlotCount; ++slot)
+    const int32_t count = static_cast<int32_t>(m_Slots.size());
+    for (int32_t slot = 0; slot < count; ++slot)
     {
-        if (m_Slots[slot].blockIndex == block)
+        const Slot& candidate = m_Slots[size_t(slot)];
+        // A failed block nobody holds is fetched again rather than served
+        // as the zeros it was left with.
+        if (candidate.blockIndex == block && candidate.buffer != nullptr &&
+            !(candidate.failed && candidate.locked == 0))
             return slot;
     }
     // A locked slot is never refilled: its block is still being read through
-    // a cursor (an object read and the script read nested inside it lock two
-    // blocks of one file at once). An unlocked slot whose read-ahead is still
-    // in flight is waited for and reused.
+    // a cursor. An unlocked slot whose read-ahead is still in flight is waited
+    // for and reused.
     for (int32_t slot = kSlotCount - 1; slot >= 0; --slot)
     {
-        if (!m_SlotCommands[slot].IsPending() && m_Slots[slot].locked == 0)
+        if (!m_Slots[size_t(slot)].command.IsPending() && m_Slots[size_t(slot)].locked == 0)
         {
             RequestBlock(slot, block);
             return slot;
@@ -120,88 +135,111 @@ int32_t FileCacherRead::ChooseSlot(int32_t block)
     }
     for (int32_t slot = kSlotCount - 1; slot >= 0; --slot)
     {
-        if (m_Slots[slot].locked == 0)
+        if (m_Slots[size_t(slot)].locked == 0)
         {
             if (AsyncReadManager* manager = GetAsyncReadManager())
-                manager->WaitForCompletion(m_SlotCommands[slot]);
+                manager->WaitForCompletion(m_Slots[size_t(slot)].command);
             RequestBlock(slot, block);
             return slot;
         }
     }
-    return -1;
+    return AddNestedSlot(block);
+}
+
+int32_t FileCacherRead::AddNestedSlot(int32_t block)
+{
+    // A free record left by an earlier nested lock first; records stay (they
+    // are small), buffers do not.
+    size_t slot = kSlotCount;
+    while (slot < m_Slots.size() && m_Slots[slot].locked != 0)
+        ++slot;
+    if (slot == m_Slots.size())
+        m_Slots.emplace_back();
+    Slot& added = m_Slots[slot];
+    added.buffer = static_cast<uint8_t*>(VELTO_MALLOC_ALIGNED(kMemFile, m_CacheSize, 16));
+    added.blockIndex = -1;
+    added.failed = false;
+    RequestBlock(static_cast<int32_t>(slot), block);
+    return static_cast<int32_t>(slot);
 }
 
 void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** start, uint8_t** end)
 {
     // A block at or past the end of the file has no bytes; handing out the slot
-    // would show an earlier block's data as this one's.
+    // would show an earlier block's data as this one's. Nothing is counted.
     if (block < 0 || uint64_t(block) * m_CacheSize >= m_FileSize)
     {
         *start = *end = m_Slots[0].buffer;
         return;
     }
     const int32_t slot = ChooseSlot(block);
-    if (slot < 0)
-    {
-        // More blocks locked at once than there are slots: the block is handed
-        // out empty, so the cursor reports a failed read instead of showing
-        // another block's bytes.
-        EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-                        "Could not read block %d of '%s': all %d cache blocks are locked", block, m_Path.c_str(),
-                        kSlotCount);
-        *start = *end = m_Slots[0].buffer;
-        return;
-    }
-    // Read-ahead of the next block into a free slot, unless a slot has it.
+    // Read-ahead of the next block into a free kept slot, unless a slot has it.
     int32_t ahead = -1;
-    for (int32_t other = 0; other < kSlotCount; ++other)
+    for (int32_t other = 0; other < static_cast<int32_t>(m_Slots.size()); ++other)
     {
         if (other == slot)
             continue;
-        if (m_Slots[other].blockIndex == block + 1)
+        const Slot& candidate = m_Slots[size_t(other)];
+        if (candidate.blockIndex == block + 1 && candidate.buffer != nullptr && !candidate.failed)
         {
             ahead = -1;
             break;
         }
-        if (ahead < 0 && !m_SlotCommands[other].IsPending() && m_Slots[other].locked == 0)
+        if (ahead < 0 && other < kSlotCount && !candidate.command.IsPending() && candidate.locked == 0)
             ahead = other;
     }
     if (ahead >= 0)
         RequestBlock(ahead, block + 1);
 
-    AsyncReadCommand& command = m_SlotCommands[slot];
+    Slot& chosen = m_Slots[size_t(slot)];
+    AsyncReadCommand& command = chosen.command;
     if (AsyncReadManager* manager = GetAsyncReadManager())
         manager->WaitForCompletion(command);
-    Slot& chosen = m_Slots[slot];
     const uint64_t offset = uint64_t(block) * m_CacheSize;
     const uint64_t size = std::min(m_CacheSize, m_FileSize - offset);
-    if (command.status.load() != kAsyncReadDone || chosen.blockIndex != block || chosen.buffer == nullptr)
+    if (chosen.buffer == nullptr)
     {
-        // A failed or short read: zeros, reported, and fetched again next time.
-        if (chosen.buffer != nullptr)
+        // Out of memory for a nested slot: nothing to hand out but an empty
+        // block, which the cursor reports as a failed read.
+        LogFailedRead(m_Path, offset, size);
+        *start = *end = m_Slots[0].buffer;
+        return;
+    }
+    if (chosen.failed || command.status.load() != kAsyncReadDone || chosen.blockIndex != block)
+    {
+        // A failed or short read: zeros, reported to every cursor that gets
+        // them, and fetched again by the next lock once nobody holds it.
+        if (!chosen.failed)
             std::memset(chosen.buffer, 0, size);
         LogFailedRead(m_Path, offset, size);
-        chosen.blockIndex = -1;
+        chosen.blockIndex = block;
+        chosen.failed = true;
     }
     ++chosen.locked;
     *start = chosen.buffer;
-    *end = chosen.buffer != nullptr ? chosen.buffer + size : nullptr;
+    *end = chosen.buffer + size;
 }
 
 void FileCacherRead::UnlockCacheBlock(int32_t block)
 {
-    // The slot holding the block first: a slot whose read failed (index -1)
-    // only when none does.
-    for (int32_t pass = 0; pass < 2; ++pass)
+    // Blocks past the end were handed out without a count.
+    if (block < 0 || uint64_t(block) * m_CacheSize >= m_FileSize)
+        return;
+    for (size_t index = 0; index < m_Slots.size(); ++index)
     {
-        const int32_t wanted = pass == 0 ? block : -1;
-        for (Slot& slot : m_Slots)
+        Slot& slot = m_Slots[index];
+        if (slot.locked == 0 || slot.blockIndex != block || slot.buffer == nullptr)
+            continue;
+        --slot.locked;
+        // A nested slot gives its buffer back with its last lock; its read
+        // has completed (the lock waited for it).
+        if (slot.locked == 0 && index >= size_t(kSlotCount))
         {
-            if (slot.locked != 0 && slot.blockIndex == wanted)
-            {
-                --slot.locked;
-                return;
-            }
+            VELTO_FREE(kMemFile, slot.buffer);
+            slot.buffer = nullptr;
+            slot.blockIndex = -1;
+            slot.failed = false;
         }
+        return;
     }
 }

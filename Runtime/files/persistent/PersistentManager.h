@@ -49,6 +49,8 @@ struct PendingObject
     Object* object = nullptr;
     // The data has been read and the after-read hook has run.
     bool readComplete = false;
+    // Its read has begun (it may be running further up a nested read).
+    bool readStarted = false;
     // Some load wants it read; without, it is a placeholder made for a
     // reference met during a read.
     bool loadRequested = false;
@@ -215,6 +217,10 @@ private:
     InstanceID LocalRefToInstanceIDInFile(int32_t index, const LocalObjectRef& localRef);
     void ReadPendingObject(SerializedFileReader& file, int32_t index, int64_t pathID, Object& object,
         bool persistent);
+    // Reads the entry's object unless its read has begun already (a read
+    // nested in an earlier one may have read it); completes it when read here.
+    void ReadPendingOnce(SerializedFileReader& file, int32_t index, int64_t pathID, InstanceID instanceID,
+        Object& object, bool persistent);
     void CompletePendingRead(InstanceID instanceID);
     // A placeholder that can no longer be read is dropped with its object.
     void DropPendingEntry(InstanceID instanceID);

@@ -61,7 +61,7 @@ Object* PersistentManager::LoadObjectByInstanceID(InstanceID instanceID)
     {
         EngineLog("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
                   "(Constructors of C# classes may not load objects either. See stacktrace.)",
-            0, __FILE__, __LINE__, kLogModeError, instanceID);
+                  0, __FILE__, __LINE__, kLogModeError, instanceID);
         return nullptr;
     }
     if (ReadObjectByInstanceID(instanceID) == nullptr)
@@ -131,17 +131,20 @@ Object* PersistentManager::FindObjectDuringLoad(InstanceID instanceID)
     SerializedFileReader* file = FileHoldingObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
     if (file == nullptr)
         return nullptr;
-    return PendingObjectFor(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, instanceID,
-        false);
+    return PendingObjectFor(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, instanceID, false);
 }
 
 Object* PersistentManager::ReadObjectByInstanceID(InstanceID instanceID)
 {
     RecursiveLockScope lock(m_ManagerLock);
     {
+        // An entry whose read has begun is returned as it is: read, or being
+        // read further up this nested read. One merely requested (produced by
+        // a load that has not reached it yet) or a placeholder is read now: a
+        // reader that needs it at once must not get it unread.
         RecursiveLockScope pending(m_PendingLock);
         auto found = m_PendingObjects.find(instanceID);
-        if (found != m_PendingObjects.end() && found->second.loadRequested)
+        if (found != m_PendingObjects.end() && found->second.readStarted)
             return found->second.object;
     }
     SerializedObjectIdentifier identifier;
@@ -155,13 +158,36 @@ Object* PersistentManager::ReadObjectByInstanceID(InstanceID instanceID)
     Object* object = PendingObjectFor(*file, index, pathID, instanceID, true);
     if (object == nullptr)
         return nullptr;
-    ReadPendingObject(*file, index, pathID, *object, true);
-    CompletePendingRead(instanceID);
+    ReadPendingOnce(*file, index, pathID, instanceID, *object, true);
     return object;
 }
 
+void PersistentManager::ReadPendingOnce(SerializedFileReader& file, int32_t index, int64_t pathID,
+                                        InstanceID instanceID, Object& object, bool persistent)
+{
+    {
+        RecursiveLockScope pending(m_PendingLock);
+        auto found = m_PendingObjects.find(instanceID);
+        // Producing the object may have read it already (its stored script
+        // binding reads the script, whose reading may need this object), and
+        // a second read would run over the first one's results.
+        if (found == m_PendingObjects.end())
+            return;
+        if (found->second.readStarted)
+        {
+            // Read nested in another object's read: the load that lists it
+            // still decides whether it stays bound to its file.
+            object.SetIsPersistent(persistent);
+            return;
+        }
+        found->second.readStarted = true;
+    }
+    ReadPendingObject(file, index, pathID, object, persistent);
+    CompletePendingRead(instanceID);
+}
+
 Object* PersistentManager::PendingObjectFor(SerializedFileReader& file, int32_t index, int64_t pathID,
-    InstanceID instanceID, bool requested)
+                                            InstanceID instanceID, bool requested)
 {
     RecursiveLockScope pending(m_PendingLock);
     auto found = m_PendingObjects.find(instanceID);
@@ -202,7 +228,7 @@ Object* PersistentManager::ProduceObjectForFile(SerializedFileReader& file, int6
     {
         VELTO_LOG_ERROR("Could not produce class with ID %d.\nThis could be caused by a class being stripped from "
                         "the build even though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
-            info.classInfo != nullptr ? info.classInfo->m_ClassID : info.classID);
+                        info.classInfo != nullptr ? info.classInfo->m_ClassID : info.classID);
     }
     else
     {
@@ -219,10 +245,14 @@ void PersistentManager::BindStoredScript(Object& object, int32_t index, const Lo
     Object* script = nullptr;
     if (scriptID != 0)
     {
+        // A pending script is bound only once its read has begun: a
+        // placeholder (met as a reference, not read yet) has no class to
+        // bind, and binding it would leave the component without its script
+        // instance.
         auto found = m_PendingObjects.find(scriptID);
-        if (found != m_PendingObjects.end())
+        if (found != m_PendingObjects.end() && found->second.readStarted)
             script = found->second.object;
-        else
+        else if (found == m_PendingObjects.end())
         {
             ObjectRegistryLockScope registry;
             script = FindInstanceIDInMemory(scriptID);
@@ -238,7 +268,7 @@ void PersistentManager::BindStoredScript(Object& object, int32_t index, const Lo
 }
 
 void PersistentManager::ReadPendingObject(SerializedFileReader& file, int32_t index, int64_t pathID, Object& object,
-    bool persistent)
+                                          bool persistent)
 {
     PersistentManagerFileBeingReadScope reading(*this, index);
     file.ReadObject(pathID, kSerializedFileReadForLoad, persistent, object);
@@ -401,15 +431,14 @@ void PersistentManager::ReadObjectsByInstanceID(const InstanceID* instanceIDs, s
         Object* object = PendingObjectFor(*file, index, pathID, instanceID, true);
         if (object == nullptr)
             continue;
-        ReadPendingObject(*file, index, pathID, *object, true);
-        CompletePendingRead(instanceID);
+        ReadPendingOnce(*file, index, pathID, instanceID, *object, true);
         progress.ObjectRead(object);
     }
     ReadRemainingPlaceholders();
 }
 
 bool PersistentManager::ReadFile(const core::string& path, const int64_t* pathIDs, InstanceID* instanceIDs,
-    int32_t count, int32_t flags, LoadProgress& progress)
+                                 int32_t count, int32_t flags, LoadProgress& progress)
 {
     RecursiveLockScope lock(m_ManagerLock);
     const int32_t index = IndexForPath(path, true);
@@ -432,8 +461,7 @@ bool PersistentManager::ReadFile(const core::string& path, const int64_t* pathID
     }
     else if (count != 0)
     {
-        VELTO_LOG_ERROR("PersistentManager::ReadFile(): %d path IDs asked of '%s' without a list", count,
-            path.c_str());
+        VELTO_LOG_ERROR("PersistentManager::ReadFile(): %d path IDs asked of '%s' without a list", count, path.c_str());
         return true;
     }
     const size_t total = listed.size();
@@ -463,8 +491,7 @@ bool PersistentManager::ReadFile(const core::string& path, const int64_t* pathID
             Object* object = PendingObjectFor(*file, index, listed[i], ids[i], true);
             if (object == nullptr)
                 continue;
-            ReadPendingObject(*file, index, listed[i], *object, !reserveRange);
-            CompletePendingRead(ids[i]);
+            ReadPendingOnce(*file, index, listed[i], ids[i], *object, !reserveRange);
             progress.ObjectRead(object);
         }
     }
@@ -492,15 +519,15 @@ bool PersistentManager::RereadObject(Object& object)
     SerializedObjectIdentifier identifier;
     if (!m_Remapper.Lookup(instanceID, identifier))
     {
-        EngineLog("Trying to reload asset from disk that is not stored on disk", 0, __FILE__, __LINE__,
-            kLogModeError, instanceID);
+        EngineLog("Trying to reload asset from disk that is not stored on disk", 0, __FILE__, __LINE__, kLogModeError,
+                  instanceID);
         return false;
     }
     SerializedFileReader* file = FileHoldingObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
     if (file == nullptr)
     {
         EngineLog("Trying to reload asset but can't find object on disk", 0, __FILE__, __LINE__, kLogModeError,
-            instanceID);
+                  instanceID);
         return false;
     }
     {

@@ -188,18 +188,19 @@ TEST_F(FileCacherReadTest, NestedLocksNeverRefillAHeldBlock)
     reader.LockCacheBlock(7, &nextStart, &nextEnd);
     EXPECT_TRUE(HoldsBlock(nestedStart, nestedEnd, 1));
     EXPECT_TRUE(HoldsBlock(nextStart, nextEnd, 7));
-    // Every slot held: one more block cannot be served, and says so instead
-    // of handing out a held slot refilled with it.
+    // Every kept slot held: one more block still gets its own bytes, from a
+    // slot made for it, and never a held slot refilled.
     {
         ScopedLogCapture log;
-        uint8_t* refusedStart = nullptr;
-        uint8_t* refusedEnd = nullptr;
-        reader.LockCacheBlock(6, &refusedStart, &refusedEnd);
-        EXPECT_EQ(refusedStart, refusedEnd);
-        EXPECT_EQ(log.Errors(),
-                  std::vector<std::string>{"Could not read block 6 of '" + path + "': all 4 cache blocks are locked"});
+        uint8_t* deeperStart = nullptr;
+        uint8_t* deeperEnd = nullptr;
+        reader.LockCacheBlock(6, &deeperStart, &deeperEnd);
+        EXPECT_TRUE(HoldsBlock(deeperStart, deeperEnd, 6));
+        EXPECT_EQ(reader.AllocatedBlockCount(), FileCacherRead::kSlotCount + 1);
         reader.UnlockCacheBlock(6);
+        EXPECT_TRUE(log.Errors().empty());
     }
+    EXPECT_EQ(reader.AllocatedBlockCount(), FileCacherRead::kSlotCount);
     EXPECT_TRUE(HoldsBlock(start, end, 5));
     EXPECT_TRUE(HoldsBlock(sharedStart, sharedEnd, 3));
     EXPECT_TRUE(HoldsBlock(nestedStart, nestedEnd, 1));
@@ -234,4 +235,68 @@ TEST_F(FileCacherReadTest, NestedLocksNeverRefillAHeldBlock)
     EXPECT_EQ(after, expectedAfter);
     EXPECT_EQ(outer.Finish(), 3 * kCacheSize + 108);
     EXPECT_FALSE(outer.HasFailed());
+}
+
+// Reads nest without a fixed depth (an object whose field names a script
+// component stored further on, read at once with the script it names and the
+// components its own fields name): every nested cursor is served its own
+// bytes, across block boundaries too, nothing is reported, and the blocks
+// made for the depth are given back as the reads end.
+TEST_F(FileCacherReadTest, ReadsNestedDeeperThanTheSlotsEachKeepTheirBytes)
+{
+    constexpr int32_t kDepth = 3 * FileCacherRead::kSlotCount;
+    const std::string path = m_Temp.Join("deep.bin");
+    WritePatternFile(path, uint64_t(kDepth + 1) * kCacheSize);
+    FileCacherRead reader(path.c_str(), kCacheSize);
+    ScopedLogCapture log;
+
+    // Cursor i reads 8 bytes straddling the end of block i into block i + 1,
+    // then, after every deeper read has run, 8 bytes more: its blocks must
+    // still hold the file's bytes.
+    auto expected = [](uint64_t position)
+    {
+        uint64_t value = 0;
+        for (int i = 7; i >= 0; --i)
+            value = value << 8 | CacheTestByte(position + uint64_t(i));
+        return value;
+    };
+    std::vector<StreamReadCursor> cursors(kDepth);
+    for (int32_t i = 0; i < kDepth; ++i)
+    {
+        const uint64_t position = uint64_t(i + 1) * kCacheSize - 4;
+        cursors[size_t(i)].Init(reader, position, 16);
+        uint64_t value = 0;
+        cursors[size_t(i)].Read(value);
+        EXPECT_EQ(value, expected(position)) << i;
+    }
+    EXPECT_GE(reader.AllocatedBlockCount(), kDepth);
+    for (int32_t i = kDepth - 1; i >= 0; --i)
+    {
+        const uint64_t position = uint64_t(i + 1) * kCacheSize + 4;
+        uint64_t value = 0;
+        cursors[size_t(i)].Read(value);
+        EXPECT_EQ(value, expected(position)) << i;
+        EXPECT_EQ(cursors[size_t(i)].Finish(), position + 8) << i;
+        EXPECT_FALSE(cursors[size_t(i)].HasFailed()) << i;
+    }
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_EQ(reader.AllocatedBlockCount(), FileCacherRead::kSlotCount);
+
+    // A block past the end is handed out uncounted: giving it back must not
+    // release a block another cursor holds.
+    uint8_t* heldStart = nullptr;
+    uint8_t* heldEnd = nullptr;
+    reader.LockCacheBlock(2, &heldStart, &heldEnd);
+    uint8_t* start = nullptr;
+    uint8_t* end = nullptr;
+    reader.LockCacheBlock(kDepth + 5, &start, &end);
+    EXPECT_EQ(start, end);
+    reader.UnlockCacheBlock(kDepth + 5);
+    for (int32_t block = 3; block < 3 + FileCacherRead::kSlotCount; ++block)
+    {
+        reader.LockCacheBlock(block, &start, &end);
+        reader.UnlockCacheBlock(block);
+    }
+    EXPECT_TRUE(HoldsBlock(heldStart, heldEnd, 2));
+    reader.UnlockCacheBlock(2);
 }

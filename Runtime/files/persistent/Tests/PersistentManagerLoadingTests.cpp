@@ -6,6 +6,7 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/files/persistent/ScriptComponentReadService.h"
 #include "Runtime/files/persistent/Tests/PersistentManagerTestSupport.h"
 #include "Runtime/objects/PostLoadQueue.h"
 
@@ -37,9 +38,44 @@ class PmlNode : public EditorExtension
 
 VELTO_IMPLEMENT_OBJECT_CLASS(PmlNode, "PmlNode", "", 9621, kClassFlagsNone)
 
+// A node of variable layout: the stand-in for a script component, whose stored
+// script is bound before its read.
+class PmlScripted : public PmlNode
+{
+    VELTO_DECLARE_OBJECT_CLASS(PmlScripted, PmlNode)
+
+    PmlScripted(MemoryLabel label, ObjectCreationMode mode)
+        : PmlNode(label, mode)
+    {
+    }
+    bool HasVariableLayout() const override { return true; }
+};
+
+VELTO_IMPLEMENT_OBJECT_CLASS(PmlScripted, "PmlScripted", "", 9622, kClassFlagsNone)
+
 namespace
 {
 const TestClassRegistration s_RegisterPmlNode(&PmlNode::RegisterClass);
+const TestClassRegistration s_RegisterPmlScripted(&PmlScripted::RegisterClass);
+
+// How many reads each object had when a reader took it: the read of a stored
+// script it bound, and the objects a read needed at once.
+std::vector<std::pair<InstanceID, int>> s_PmlTaken;
+
+int PmlReadsOf(Object* object)
+{
+    PmlNode* node = ObjectCast<PmlNode>(object);
+    return node != nullptr ? node->m_Reads : -1;
+}
+
+class PmlScriptBinder final : public IScriptComponentReadService
+{
+public:
+    void BindScriptBeforeRead(Object&, InstanceID scriptID, Object* script) override
+    {
+        s_PmlTaken.emplace_back(scriptID, PmlReadsOf(script));
+    }
+};
 
 // The fake transfer: references convert through the manager, resolve without
 // loading when the read is a load, and one may be dereferenced outright.
@@ -61,6 +97,11 @@ void PmlReadNode(Object& object, const FakeStoredObject& stored, int32_t mode)
     if (stored.dereferences && !node->m_Refs.empty())
     {
         EXPECT_EQ(ResolveInstanceID(node->m_Refs[0]), nullptr);
+    }
+    if (stored.needsFirstAtOnce && !node->m_Refs.empty())
+    {
+        const InstanceID id = node->m_Refs[0];
+        s_PmlTaken.emplace_back(id, PmlReadsOf(PersistentManagerInstance()->ReadObjectByInstanceID(id)));
     }
 }
 
@@ -121,9 +162,10 @@ TEST_F(PersistentManagerLoadingTest, ExternalReferenceBecomesAPlaceholderReadAft
     EXPECT_EQ(shared->m_AfterReads, 1);
     EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
     // One batch: both checked before either is activated.
-    EXPECT_EQ(s_PmlEvents, (std::vector<std::string>{"read " + Id(mainID), "read " + Id(sharedID),
-                               "check " + Id(mainID), "check " + Id(sharedID), "loaded " + Id(mainID) + " mode 3",
-                               "loaded " + Id(sharedID) + " mode 3"}));
+    EXPECT_EQ(s_PmlEvents,
+              (std::vector<std::string>{"read " + Id(mainID), "read " + Id(sharedID), "check " + Id(mainID),
+                                        "check " + Id(sharedID), "loaded " + Id(mainID) + " mode 3",
+                                        "loaded " + Id(sharedID) + " mode 3"}));
 }
 
 TEST_F(PersistentManagerLoadingTest, ResolvingAnUnloadedObjectLoadsItWithEverythingItRefersTo)
@@ -175,8 +217,8 @@ TEST_F(PersistentManagerLoadingTest, ReadFileWithARangeGivesContiguousIDsAndLeav
     progress.weight = 0.5f;
     progress.total = 3.0f;
     std::vector<Object*> seen;
-    progress.callbacks.emplace_back([](Object* object, void* user) { static_cast<std::vector<Object*>*>(user)->push_back(object); },
-        &seen);
+    progress.callbacks.emplace_back(
+        [](Object* object, void* user) { static_cast<std::vector<Object*>*>(user)->push_back(object); }, &seen);
 
     EXPECT_FALSE(m_Manager->ReadFile(path.c_str(), pathIDs, ids, 3, kReadFileReserveRange, progress));
     const InstanceID first = highest + 2;
@@ -219,10 +261,10 @@ TEST_F(PersistentManagerLoadingTest, ObjectsOfUnproducibleClassesAreSkippedWithA
     EXPECT_EQ(ResolveInstanceID(m_Manager->InstanceIDForPath(path.c_str(), 2)), nullptr);
     EXPECT_EQ(ResolveInstanceID(m_Manager->InstanceIDForPath(path.c_str(), 3)), nullptr);
     EXPECT_EQ(log.Errors(),
-        (std::vector<std::string>{"Could not produce class with ID 4242.\nThis could be caused by a class being "
-                                  "stripped from the build even though it is needed. Try disabling 'Strip Engine "
-                                  "Code' in Player Settings.",
-            "Could not produce class with NULL type."}));
+              (std::vector<std::string>{"Could not produce class with ID 4242.\nThis could be caused by a class being "
+                                        "stripped from the build even though it is needed. Try disabling 'Strip Engine "
+                                        "Code' in Player Settings.",
+                                        "Could not produce class with NULL type."}));
     EXPECT_NE(ResolveInstanceID(m_Manager->InstanceIDForPath(path.c_str(), 1)), nullptr);
 }
 
@@ -288,7 +330,7 @@ TEST_F(PersistentManagerLoadingTest, QueriesOfAFileSeeItsStoredClassesAndLiveObj
     dynamic_array<const RuntimeClassInfo*> classes;
     m_Manager->ClassesOfInstanceIDs(ids, classes);
     EXPECT_EQ(std::vector<const RuntimeClassInfo*>(classes.begin(), classes.end()),
-        (std::vector<const RuntimeClassInfo*>{PmlNode::GetClassInfoStatic(), nullptr, nullptr}));
+              (std::vector<const RuntimeClassInfo*>{PmlNode::GetClassInfoStatic(), nullptr, nullptr}));
 
     dynamic_array<int64_t> pathIDs;
     classes.Clear();
@@ -329,3 +371,61 @@ TEST_F(PersistentManagerLoadingTest, PlaceholderThatCanNoLongerBeReadIsDropped)
     EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
     EXPECT_EQ(ResolveInstanceID(two), nullptr);
 }
+
+namespace
+{
+class PersistentManagerNestedReadTest : public PersistentManagerLoadingTest
+{
+protected:
+    void SetUp() override
+    {
+        PersistentManagerLoadingTest::SetUp();
+        s_PmlTaken.clear();
+    }
+    PmlScriptBinder m_Binder;
+    ScopedOwnerService<IScriptComponentReadService> m_BinderScope{ScriptComponentReadServiceSlot(), &m_Binder};
+};
+
+// Reads that need an object at once get it read, whatever state the loader
+// had left it in, and no object is read twice.
+TEST_F(PersistentManagerNestedReadTest, AnObjectNeededAtOnceIsReadOnceWhetherPlaceholderOrOnlyRequested)
+{
+    // 1: a script component whose script (2) needs it at once while the file's
+    // read has produced it and not read it yet.
+    // 3: a node referring to the script 5 of the component 4 after it: the
+    // script is a placeholder, not read, when the component is produced.
+    FakeStoredFile file;
+    file.objects[1] = PmlScripted::GetClassInfoStatic();
+    file.objects[1].script = {0, 2};
+    file.objects[2] = PmlNode::GetClassInfoStatic();
+    file.objects[2].refs = {{0, 1}};
+    file.objects[2].needsFirstAtOnce = true;
+    file.objects[3] = PmlNode::GetClassInfoStatic();
+    file.objects[3].refs = {{0, 5}};
+    file.objects[4] = PmlScripted::GetClassInfoStatic();
+    file.objects[4].script = {0, 5};
+    file.objects[5] = PmlNode::GetClassInfoStatic();
+    for (const int32_t flags : {0, int32_t(kReadFileReserveRange)})
+    {
+        SCOPED_TRACE(flags);
+        s_PmlTaken.clear();
+        const std::string path = AddFile("scene" + std::to_string(flags), file);
+        LoadProgress progress;
+        InstanceID ids[5] = {};
+        const int64_t pathIDs[5] = {1, 2, 3, 4, 5};
+        ASSERT_FALSE(m_Manager->ReadFile(core::string(path.c_str()), pathIDs, ids, 5, flags, progress));
+        // Reading the script of 1 needs 1 at once and gets it read; then the
+        // script is bound read; the script of 4, a placeholder until then, is
+        // bound read.
+        EXPECT_EQ(s_PmlTaken, (std::vector<std::pair<InstanceID, int>>{{ids[0], 1}, {ids[1], 1}, {ids[4], 1}}));
+        for (size_t i = 0; i < 5; ++i)
+        {
+            Object* object = m_Manager->FindReadObject(ids[i]);
+            ASSERT_NE(object, nullptr) << i;
+            EXPECT_EQ(PmlReadsOf(object), 1) << "path ID " << pathIDs[i];
+            EXPECT_EQ(object->IsPersistent(), flags == 0) << i;
+        }
+        m_Manager->ActivateAllPendingObjects();
+    }
+}
+} // namespace

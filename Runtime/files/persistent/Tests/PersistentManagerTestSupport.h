@@ -10,8 +10,8 @@
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/vfs/Tests/VfsTestSupport.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/transform/Transform.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/transform/Transform.h"
 
 // One stored object: its class (or an unregistered class ID) and the
 // references its data holds.
@@ -27,6 +27,11 @@ struct FakeStoredObject
     std::vector<LocalObjectRef> refs;
     // The read dereferences its first reference, as a careless transfer would.
     bool dereferences = false;
+    // The stored script of a script component (path ID 0: none).
+    LocalObjectRef script;
+    // The read needs the object of its first reference read at once, as a
+    // script field naming a script component does.
+    bool needsFirstAtOnce = false;
 };
 
 struct FakeStoredFile
@@ -72,6 +77,7 @@ public:
             return false;
         out.classInfo = found->second.classInfo;
         out.classID = found->second.classInfo != nullptr ? found->second.classInfo->m_ClassID : found->second.classID;
+        out.script = found->second.script;
         return true;
     }
     void ReadObject(int64_t pathID, int32_t mode, bool, Object& object) override
