@@ -1,6 +1,7 @@
 #pragma once
 // Value types the engine fills to describe what an animator is playing: the
-// record of one state and the clip (by instance ID) it blends with a weight.
+// record of one state, of the transition a layer is in, and the clip (by
+// instance ID) it blends with a weight.
 // Scripts receive them from state callbacks and with animation events an
 // animator fires; names and tags travel as the animator's 32-bit name hashes.
 #include <cstdint>
@@ -40,6 +41,34 @@ struct AnimatorStateInfo
     static void DescribeClass(ambrel::ClassBuilder<AnimatorStateInfo>& c);
 };
 static_assert(sizeof(AnimatorStateInfo) == 36);
+
+// The transition a layer is in; all zero when it is in none.
+struct AnimatorTransitionInfo
+{
+    // Bits of m_TransitionType besides 1, an ordinary transition: it passed
+    // an entry or an exit selector of a state machine.
+    static constexpr int32_t kEntryTransition = 2;
+    static constexpr int32_t kExitTransition = 4;
+
+    int32_t m_FullPath = 0;
+    int32_t m_UserName = 0;
+    int32_t m_Name = 0;
+    float m_NormalizedTime = 0.0f;
+    // A bool held in a 32-bit field: any non-zero value reads as true.
+    int32_t m_AnyState = 0;
+    int32_t m_TransitionType = 0;
+
+    int32_t get_fullPathHash() const { return m_FullPath; }
+    int32_t get_nameHash() const { return m_Name; }
+    int32_t get_userLabelHash() const { return m_UserName; }
+    float get_normalizedTime() const { return m_NormalizedTime; }
+    bool get_fromAnyState() const { return m_AnyState != 0; }
+    bool get_isEntryTransition() const { return (m_TransitionType & kEntryTransition) != 0; }
+    bool get_isExitTransition() const { return (m_TransitionType & kExitTransition) != 0; }
+
+    static void DescribeClass(ambrel::ClassBuilder<AnimatorTransitionInfo>& c);
+};
+static_assert(sizeof(AnimatorTransitionInfo) == 24);
 
 struct AnimatorClipInfo
 {

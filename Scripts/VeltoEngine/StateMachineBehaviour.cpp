@@ -32,6 +32,24 @@ void AnimatorStateInfo::DescribeClass(ambrel::ClassBuilder<AnimatorStateInfo>& c
         .Method<&Self::get_isLooping>("get_isLooping");
 }
 
+void AnimatorTransitionInfo::DescribeClass(ambrel::ClassBuilder<AnimatorTransitionInfo>& c)
+{
+    using Self = AnimatorTransitionInfo;
+    c.Field("m_FullPath", &Self::m_FullPath, ambrel::kFieldPrivate)
+        .Field("m_UserName", &Self::m_UserName, ambrel::kFieldPrivate)
+        .Field("m_Name", &Self::m_Name, ambrel::kFieldPrivate)
+        .Field("m_NormalizedTime", &Self::m_NormalizedTime, ambrel::kFieldPrivate)
+        .Field("m_AnyState", &Self::m_AnyState, ambrel::kFieldPrivate)
+        .Field("m_TransitionType", &Self::m_TransitionType, ambrel::kFieldPrivate)
+        .Method<&Self::get_fullPathHash>("get_fullPathHash")
+        .Method<&Self::get_nameHash>("get_nameHash")
+        .Method<&Self::get_userLabelHash>("get_userLabelHash")
+        .Method<&Self::get_normalizedTime>("get_normalizedTime")
+        .Method<&Self::get_fromAnyState>("get_fromAnyState")
+        .Method<&Self::get_isEntryTransition>("get_isEntryTransition")
+        .Method<&Self::get_isExitTransition>("get_isExitTransition");
+}
+
 void AnimatorClipInfo::DescribeClass(ambrel::ClassBuilder<AnimatorClipInfo>& c)
 {
     c.Field("m_ClipInstanceID", &AnimatorClipInfo::m_ClipInstanceID, ambrel::kFieldPrivate)
@@ -64,6 +82,7 @@ void DescribeStateMachineClasses(ambrel::ImageBuilder& image)
 {
     image.Add<Animator>("VeltoEngine", "Animator");
     image.Add<AnimatorStateInfo>("VeltoEngine", "AnimatorStateInfo");
+    image.Add<AnimatorTransitionInfo>("VeltoEngine", "AnimatorTransitionInfo");
     image.Add<AnimatorClipInfo>("VeltoEngine", "AnimatorClipInfo");
     using Playable = Experimental::Director::AnimatorControllerPlayable;
     image.Add<Playable>("VeltoEngine.Experimental.Director", "AnimatorControllerPlayable",
@@ -73,5 +92,8 @@ void DescribeStateMachineClasses(ambrel::ImageBuilder& image)
                                 .Field("m_Version", &Playable::m_Version, ambrel::kFieldPrivate);
                         });
     image.Add<StateMachineBehaviour>("VeltoEngine", "StateMachineBehaviour");
+    image.Add<SharedBetweenAnimatorsAttribute>("VeltoEngine", "SharedBetweenAnimatorsAttribute",
+                                               [](ambrel::ClassBuilder<SharedBetweenAnimatorsAttribute>& c)
+                                               { c.Parent<System::Attribute>().Flags(ambrel::kTypeAttrSealed); });
 }
 } // namespace VeltoEngine

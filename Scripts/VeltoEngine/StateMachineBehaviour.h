@@ -5,10 +5,15 @@
 // state machine's path hash; each also in a form with the controller
 // playable); the base ones do nothing. Animator and AnimatorControllerPlayable
 // are declared here as far as those parameter lists need them.
+//
+// SharedBetweenAnimatorsAttribute marks a behaviour class whose one instance
+// every animator using the controller shares: an animator copies each of its
+// controller's behaviours for itself, except those of a class carrying it.
 #include <cstdint>
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
+#include "Platform/corlib/CorlibTypes.h"
 #include "Scripts/VeltoEngine/AnimatorInfo.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
 #include "Scripts/VeltoEngine/ScriptableObject.h"
@@ -29,6 +34,10 @@ struct AnimatorControllerPlayable
     int32_t m_Version = 0;
 };
 } // namespace Experimental::Director
+
+class SharedBetweenAnimatorsAttribute : public System::Attribute
+{
+};
 
 class StateMachineBehaviour : public ScriptableObject
 {

@@ -5,10 +5,12 @@
 #include "Scripts/VeltoEngine/AnalyticsApi.h"
 #include "Scripts/VeltoEngine/Animation.h"
 #include "Scripts/VeltoEngine/AnimationCurve.h"
+#include "Scripts/VeltoEngine/AnimationPlayables.h"
 #include "Scripts/VeltoEngine/Application.h"
 #include "Scripts/VeltoEngine/AsyncOperation.h"
 #include "Scripts/VeltoEngine/AttributeHelperEngine.h"
 #include "Scripts/VeltoEngine/Audio.h"
+#include "Scripts/VeltoEngine/AvatarBones.h"
 #include "Scripts/VeltoEngine/Behaviour.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/Component.h"
@@ -183,12 +185,14 @@ void DescribeVeltoEngineImage(ambrel::ImageBuilder& image)
     image.Add<PlayerPrefs>("VeltoEngine", "PlayerPrefs");
     DescribeAttributeHelperClasses(image);
     DescribeStateMachineClasses(image);
+    DescribeAvatarBoneClasses(image);
     Networking::PlayerConnection::DescribePlayerConnectionClasses(image);
     DescribeMarkerAttributeClasses(image);
     image.Add<Gradient>("VeltoEngine", "Gradient");
     DescribeCullingGroupClasses(image);
     Experimental::Rendering::DescribeRenderPipelineClasses(image);
     Experimental::Director::DescribePlayableClasses(image);
+    Experimental::Director::DescribeAnimationPlayableClasses(image);
     iOS::DescribeNotificationClasses(image);
     SocialPlatforms::DescribeSocialPlatformClasses(image);
 }
