@@ -321,7 +321,7 @@ def shared_objects():
         {"script": "tovanix.WaveSoundSet", "fields": {"arrivalSound": 5, "walkSound": 6}}]})
     # The HUD's font: a dynamic face with the atlas it packs glyphs into.
     objs += [
-        {"class": "Texture2D", "name": "DejaVu Sans Atlas"},
+        {"class": "Texture2D", "name": "DejaVu Sans Atlas", "fields": {"m_TextureDimension": 2}},
         {"class": "Material", "name": "DejaVu Sans Material", "fields": {"m_Shader": "Library/velto default resources#47",
             "m_SavedProperties": {"m_TexEnvs": [["_MainTex", {"m_Texture": "DejaVu Sans Atlas",
                                                               "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}]],
