@@ -398,7 +398,7 @@ def stage(stage_key, lives, money, places, paths, waves, ground, gems=(0, 0)):
               {"script": "tovanix.DebugWindow", "fields": {"showHealthBars": True}},
               # The drag holds the tower at the helper's height over the field.
               {"script": "tovanix.Drag"}, {"script": "tovanix.HelperClass"},
-              {"script": "tovanix.TouchController"}, {"script": "tovanix.TapSelection"}]
+              {"script": "tovanix.TapSelection"}]
     objs.append({"gameObject": "Battle", "components": battle, "children": [
         {"gameObject": "Gems", "transform": {"m_LocalPosition": vec(gems[0], 0, gems[1])},
          "components": [{"script": "tovanix.GemsPool", "fields": {"gemPrefab": ref("Gem"), "capacity": 10,
@@ -555,6 +555,11 @@ def gui_scene():
     objs = [
         {"gameObject": "Screens", "fields": {"m_Layer": GUI_LAYER}, "components": [{"script": "tovanix.ScreenStack", "fields": {
             "guiCamera": "GUI Camera/Camera", "screens": ["Pause/tovanix.PauseMenu", "Level End/tovanix.DialogEndGame"]}}]},
+        # The pointer front end offers every pointer to the screen stack first,
+        # so it lives in the scene that holds the stack (the battle scene is
+        # loaded into this one).
+        {"gameObject": "Touch", "components": [{"script": "tovanix.TouchController", "fields": {
+            "screenStack": "Screens/tovanix.ScreenStack"}}]},
         {"gameObject": "GUI Camera", "fields": {"m_Layer": GUI_LAYER}, "transform": {"m_LocalPosition": vec(0, 0, -100)},
          "components": [{"class": "Camera", "fields": {"orthographic": True, "orthographic size": top, "m_Depth": 2,
                                                        "m_ClearFlags": 3, "m_CullingMask": {"m_Bits": 1 << GUI_LAYER},

@@ -2,9 +2,9 @@
 # sources with meshes of real geometry and game objects carrying a mesh, a
 # renderer and a script component added to "sharedassets0.assets", so that the
 # loading thread reads script components tolerantly across many cache blocks of
-# the file while it reads the scripts they name from its end; the touch
-# controller moves into the GUI scene, where its screen-stack field names a
-# script component stored beside it, read at once with its script. The first scene
+# the file while it reads the scripts they name from its end (the GUI scene's
+# touch controller names the screen stack stored beside it, a script
+# component read at once with its script). The first scene
 # is loaded RUNS times, each in a fresh player process: every run must stop at
 # the frame limit (the run report's status 4), report no damaged file and no
 # script exception, run the level's scripts (the report names the stage the
@@ -75,46 +75,6 @@ foreach(copy RANGE 3)
 endforeach()
 file(WRITE ${shared} "${content}")
 
-# The touch controller moves from the battle scene into the GUI scene, naming
-# the screen stack stored beside it: its read needs that script component, its
-# script and the components the stack's own fields name, each read at once
-# inside the one before (reads nested deeper than the file cache's slots).
-set(level0 ${WORK}/data/level0.json)
-file(READ ${level0} battle_scene)
-string(JSON top LENGTH "${battle_scene}" objects)
-math(EXPR last_top "${top} - 1")
-set(touch)
-foreach(index RANGE ${last_top})
-    string(JSON name ERROR_VARIABLE no_name GET "${battle_scene}" objects ${index} gameObject)
-    if(NOT name STREQUAL "Battle")
-        continue()
-    endif()
-    string(JSON parts LENGTH "${battle_scene}" objects ${index} components)
-    math(EXPR last_part "${parts} - 1")
-    foreach(part RANGE ${last_part})
-        string(JSON script ERROR_VARIABLE no_script GET "${battle_scene}" objects ${index} components ${part} script)
-        if(script STREQUAL "tovanix.TouchController")
-            string(JSON touch GET "${battle_scene}" objects ${index} components ${part})
-            string(JSON battle_scene REMOVE "${battle_scene}" objects ${index} components ${part})
-            break()
-        endif()
-    endforeach()
-    break()
-endforeach()
-if(NOT touch)
-    message(FATAL_ERROR "level0.json: no tovanix.TouchController on \"Battle\"")
-endif()
-file(WRITE ${level0} "${battle_scene}")
-string(JSON has_fields ERROR_VARIABLE no_fields GET "${touch}" fields)
-if(no_fields)
-    string(JSON touch SET "${touch}" fields "{}")
-endif()
-string(JSON touch SET "${touch}" fields screenStack "\"Screens/tovanix.ScreenStack\"")
-set(level1 ${WORK}/data/level1.json)
-file(READ ${level1} gui_scene)
-string(JSON gui_count LENGTH "${gui_scene}" objects)
-string(JSON gui_scene SET "${gui_scene}" objects ${gui_count} "{\"gameObject\": \"Touch\", \"components\": [${touch}]}")
-file(WRITE ${level1} "${gui_scene}")
 
 execute_process(COMMAND ${BUILDER} build ${WORK}/bundle/Data --data ${WORK}/data RESULT_VARIABLE status
     OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 300)
