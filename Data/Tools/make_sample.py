@@ -640,10 +640,15 @@ def gui_scene():
     objs.append({"gameObject": "Tower Buttons", "fields": {"m_Layer": GUI_LAYER}, "children": buttons})
     # The tower menu: parked out of view until a tapped tower opens it beside
     # itself, with the upgrade button up-left and the sell button up-right.
+    # Each button grows and shrinks through its own scale tween, so a hidden
+    # button has no size and its collider no area. The tween starts shown:
+    # a tween that started hidden would switch the object off before the
+    # button's own start-up ran, which then would only run at the first show
+    # and hide the button again at once. The button hides it at start-up.
     def menu_button(bname, script, fields, faces, label):
         return {"gameObject": bname, "fields": {"m_Layer": GUI_LAYER, "m_Tag": BUTTON_TAG},
-                "components": [box(40, 40), {"script": "tovanix.TweenBase"},
-                               {"script": script, "fields": dict(fields, tween=bname + "/tovanix.TweenBase",
+                "components": [box(40, 40), {"script": "tovanix.ScaleTween", "fields": {"startHidden": False}},
+                               {"script": script, "fields": dict(fields, tween=bname + "/tovanix.ScaleTween",
                                                                  label=label)}],
                 "children": faces + [gui_text(label, 0, 0, "", size=12)]}
     objs.append({"gameObject": "Tower Menu", "fields": {"m_Layer": GUI_LAYER},
