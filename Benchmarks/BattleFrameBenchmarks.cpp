@@ -332,7 +332,7 @@ bool PrepareBattle()
     const fs::path source = root / "source";
     std::error_code error;
     fs::create_directories(source, error);
-    for (const char* folder : {VELTO_STAGE_SOURCE_DIR, VELTO_FRAME_SOURCE_DIR})
+    for (const char* folder : {VELTO_FRAME_SOURCE_DIR})
         for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
             if (entry.path().extension() == ".json")
                 fs::copy_file(entry.path(), source / entry.path().filename(), fs::copy_options::overwrite_existing,

@@ -1,7 +1,7 @@
 // A whole stage played headless by the game's program, in this process: the
-// content of StageBenchmarks/ (the sample's scenes and assets as they were
-// when the case was written, with monster prefabs that are active and a
-// battle scene of 20 waves of 6 to 25 monsters in level0.json), built and
+// sample's content (Data/) with its first scene replaced by the battle of
+// StageBenchmarks/level0.json (the first stage's field with 20 waves of 6 to
+// 25 monsters, written by `Data/Tools/make_sample.py --bench-stage`), built and
 // seeded with velto-content into a scratch folder, then played by the debug
 // window's bot on the fake clock with seed 7 until the level's end screen
 // shows, as
@@ -89,8 +89,19 @@ bool PrepareStage()
         std::fprintf(stderr, "StageBenchmarks: no home folder: %s\n", error.message().c_str());
         return false;
     }
+    // The sample's sources (with their pictures) and the 20-wave scene over them.
+    const fs::path sources = root / "source";
+    fs::copy(VELTO_SAMPLE_SOURCE_DIR, sources, fs::copy_options::recursive, error);
+    if (!error)
+        fs::copy_file(fs::path(VELTO_STAGE_SOURCE_DIR) / "level0.json", sources / "level0.json",
+                      fs::copy_options::overwrite_existing, error);
+    if (error)
+    {
+        std::fprintf(stderr, "StageBenchmarks: the stage's sources were not assembled: %s\n", error.message().c_str());
+        return false;
+    }
     const std::string content = VELTO_CONTENT_PROGRAM;
-    const std::string source = " --data " VELTO_STAGE_SOURCE_DIR " > /dev/null";
+    const std::string source = " --data " + sources.string() + " > /dev/null";
     return StageBenchRun(content + " build " + (root / "bundle" / "Data").string() + source) &&
            StageBenchRun(content + " seed " + (home / "library" / "Preferences").string() + source);
 }

@@ -13,6 +13,7 @@ generators: nothing comes from outside the project.
 import json
 import os
 import struct
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -482,6 +483,20 @@ def stage_11():
     return stage("Stage_11", 10, 800, places, paths, waves, ([70, 140, 60, 255], [95, 165, 80, 255]))
 
 
+def stage_bench():
+    """The first stage's field with 20 waves of 6 to 25 monsters: the battle the
+    stage benchmark plays (`make_sample.py --bench-stage <file>`)."""
+    arrival = [(-20, 9), (-17, 8), (-14, 7)]
+    paths = {"Arrival Path": arrival, "Departure Path": reverse(arrival),
+             "Monster Path": [(-14, 7), (-9, 4), (-4, 3), (0, 0), (4, -1), (9, -4), (14, -6)]}
+    places = [(-9, 7), (-6, 1), (-3, 6), (-1, -2), (2, 3), (3, -4), (7, 1), (9, -7)]
+    waves = []
+    for i in range(20):
+        monster = "FlyerMedium" if i % 3 == 0 else "WalkerSmall"
+        waves.append(("Monster Path", monster, 6 + i, 10 * (6 + i), 2.0 if i == 0 else 4.0, round(1.0 - 0.03 * i, 2)))
+    return stage("Stage_11", 20, 3000, places, paths, waves, ([70, 140, 60, 255], [95, 165, 80, 255]))
+
+
 def stage_12():
     arrival = [(-20, -8), (-17, -7), (-15, -6)]
     paths = {"Arrival Path": arrival, "Departure Path": reverse(arrival),
@@ -802,6 +817,11 @@ def write_json(name, value):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--bench-stage":
+        with open(sys.argv[2], "w", encoding="utf-8") as f:
+            json.dump(stage_bench(), f, indent=1, ensure_ascii=False)
+            f.write("\n")
+        return
     os.makedirs(os.path.join(DATA, "Textures"), exist_ok=True)
     draw_health_strip(os.path.join(DATA, "Textures", "health_strip.png"))
     draw_star(os.path.join(DATA, "Textures", "star.png"), True)

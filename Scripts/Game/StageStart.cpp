@@ -17,7 +17,9 @@ struct Start
 {
     std::string key;
     bool opened = false;
-    bool ready = false;
+    // No stage is wanted until one is installed: a host that never names one
+    // (a benchmark, a test) watches the first scene's level.
+    bool ready = true;
 };
 
 Start& State()
