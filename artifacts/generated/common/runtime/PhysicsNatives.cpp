@@ -91,14 +91,12 @@ Array<VeltoEngine::RaycastHit>* PhysicsRaycastAll(Vector3f* origin, Vector3f* di
 int32_t ColliderInternalRaycast(VeltoEngine::Collider* self, VeltoEngine::Ray* ray, VeltoEngine::RaycastHit* hit,
                                 float maxDistance)
 {
-    const ::Collider* collider =
-        NativeObjectOrThrow<::Collider>(static_cast<const ambrel::EngineObjectWrapper*>(self));
+    const ::Collider* collider = NativeObjectOrThrow<::Collider>(static_cast<const ambrel::EngineObjectWrapper*>(self));
     const VeltoEngine::Ray& query = *RequireNonNull(ray);
     VeltoEngine::RaycastHit& output = *RequireNonNull(hit);
     output.m_Collider = nullptr;
     const Vector3f direction(query.m_Direction.x, query.m_Direction.y, query.m_Direction.z);
-    const float length =
-        std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     if (!(length > 1e-5f))
         return ScriptBooleanResult(false);
     PhysicsRay physicsRay;
