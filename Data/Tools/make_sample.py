@@ -564,6 +564,14 @@ def box(w, h):
     return {"class": "BoxCollider", "fields": {"m_Size": vec(w, h, 10), "m_Center": vec(0, 0, 0)}}
 
 
+def screen_body():
+    # The screen stack picks a screen by the transform its ray hits, which is
+    # the rigidbody's when the collider has one: a kinematic body on the
+    # screen's root turns its button colliders into one compound collider
+    # that answers with the root, where the screen's script sits.
+    return {"class": "Rigidbody", "fields": {"m_IsKinematic": True, "m_UseGravity": False}}
+
+
 def gui_scene():
     top = VIEW_H / 2
     right = VIEW_W / 2
@@ -690,7 +698,7 @@ def gui_scene():
         pause_buttons.append(gui_quad(bname, 0, 60 - 40 * i, 160, 32, "Button Material", extra=[box(160, 32)],
                                       children=[gui_text(bname + " Label", 0, 0, label)]))
     objs.append(gui_quad("Pause", 0, 0, 240, 260, "Panel Material", active=False, z=5,
-                         extra=[{"script": "tovanix.PauseMenu", "fields": {
+                         extra=[screen_body(), {"script": "tovanix.PauseMenu", "fields": {
                              "buttons": [b + "/BoxCollider" for b in ["ResumeButton", "RestartButton", "QuitButton",
                                                                      "SoundButton", "FullScreenButton"]],
                              "musicOffMark": "Music Off/MeshRenderer", "soundOffMark": "Sound Off/MeshRenderer"}}],
@@ -729,7 +737,7 @@ def gui_scene():
                  children=[gui_text("Continue Label", 0, 0, "Continue")]),
     ] + stars
     objs.append(gui_quad("Level End", 0, 0, 300, 260, "Panel Material", active=False, z=4,
-                         extra=[{"script": "tovanix.DialogEndGame", "fields": {
+                         extra=[screen_body(), {"script": "tovanix.DialogEndGame", "fields": {
                              "winPanel": "Win Panel", "losePanel": "Lose Panel", "nextButton": "ContinueButton",
                              "captionText": "End Caption Text/TextMesh", "valuesText": "End Values Text/TextMesh",
                              "totalText": "End Total Text/TextMesh", "totalCaptionText": "End Total Caption Text/TextMesh",
@@ -764,6 +772,15 @@ def gui_scene():
     return {"objects": objs}
 
 
+# ---------------------------------------------------------------- loader scene
+
+def loader_scene():
+    # Leaving a stage (the end dialog's continue) goes through this scene: the
+    # loading cover, kept across loads, stays up while the loader brings the
+    # GUI scene back, which loads the stage stored as the pending one.
+    return {"objects": [{"gameObject": "Loader", "components": [{"script": "tovanix.SceneLoader"}]}]}
+
+
 # ---------------------------------------------------------------- managers
 
 def global_managers():
@@ -783,7 +800,7 @@ def global_managers():
         {"class": "PhysicsManager", "key": "PhysicsManager", "pathID": 10},
         {"class": "BuildSettings", "key": "BuildSettings", "pathID": 11, "fields": {
             "scenes": ["Assets/Scenes/Stage_11.velto", "Assets/Scenes/BattleGUI.velto",
-                       "Assets/Scenes/Stage_12.velto", "Assets/Scenes/Stage_13.velto"],
+                       "Assets/Scenes/Stage_12.velto", "Assets/Scenes/Stage_13.velto", "Assets/Scenes/Loader.velto"],
             "m_GraphicsAPIs": [11, 8]}},
         {"class": "QualitySettings", "key": "QualitySettings", "pathID": 12},
         {"class": "ResourceManager", "key": "ResourceManager", "pathID": 13},
@@ -800,6 +817,7 @@ def manifest():
             {"name": "level1", "source": "level1.json"},
             {"name": "level2", "source": "level2.json"},
             {"name": "level3", "source": "level3.json"},
+            {"name": "level4", "source": "level4.json"},
             {"name": SHARED, "source": SHARED + ".json"},
         ],
         "stages": [
@@ -833,6 +851,7 @@ def main():
     write_json("level1.json", gui_scene())
     write_json("level2.json", stage_12())
     write_json("level3.json", stage_13())
+    write_json("level4.json", loader_scene())
     write_json(SHARED + ".json", {"objects": shared_objects()})
 
 

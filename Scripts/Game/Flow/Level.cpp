@@ -114,6 +114,9 @@ void Level::Awake()
                         Text("Level: the stage \"" + Utf8(stageKey) + "\" is not in the level catalogue")),
                     Ref<VeltoEngine::Object>(this));
             }));
+    // One line per stage started, so a run's log shows which stages were
+    // played (after a continue, the next one).
+    VeltoEngine::Debug::LogAsMessage(Ref<System::Object>(Text("Level: stage " + Utf8(stageKey) + " starts")));
     if (fromMenu)
         SaveManager::SetString(Text(keys::kPendingScene), Text(""));
     else

@@ -84,6 +84,31 @@ Array<VeltoEngine::RaycastHit>* PhysicsRaycastAll(Vector3f* origin, Vector3f* di
     return hits;
 }
 
+// One collider's own shape against the ray, whatever its layer and the rest
+// of the scene: screens find which of their buttons a press is on this way.
+// A dead collider raises as every component native does; a collider not in a
+// physics scene yet has no shape and is never hit.
+int32_t ColliderInternalRaycast(VeltoEngine::Collider* self, VeltoEngine::Ray* ray, VeltoEngine::RaycastHit* hit,
+                                float maxDistance)
+{
+    const ::Collider* collider = NativeObjectOrThrow<::Collider>(static_cast<const ambrel::EngineObjectWrapper*>(self));
+    const VeltoEngine::Ray& query = *RequireNonNull(ray);
+    VeltoEngine::RaycastHit& output = *RequireNonNull(hit);
+    output.m_Collider = nullptr;
+    const Vector3f direction(query.m_Direction.x, query.m_Direction.y, query.m_Direction.z);
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (!(length > 1e-5f))
+        return ScriptBooleanResult(false);
+    PhysicsRay physicsRay;
+    physicsRay.origin = Vector3f(query.m_Origin.x, query.m_Origin.y, query.m_Origin.z);
+    physicsRay.direction = Vector3f(direction.x / length, direction.y / length, direction.z / length);
+    RaycastHit found;
+    if (!collider->Raycast(physicsRay, maxDistance, found))
+        return ScriptBooleanResult(false);
+    PhysicsNativesCopyHit(found, output);
+    return ScriptBooleanResult(true);
+}
+
 // A null or dead collider gives (0, 0), as does any collider that is not a
 // mesh collider with texture coordinates.
 void RaycastHitCalculateRaycastTexCoord(Vector2f* result, VeltoEngine::Object* collider, Vector2f* barycentric,
@@ -106,6 +131,9 @@ VeltoEngine::Rigidbody* ColliderGetAttachedRigidbody(VeltoEngine::Collider* self
 void RegisterPhysicsNatives()
 {
     RegisterEngineNative("VeltoEngine.Collider::get_attachedRigidbody", "", &ColliderGetAttachedRigidbody);
+    RegisterEngineNative("VeltoEngine.Collider::INTERNAL_CALL_Internal_Raycast",
+                         "VeltoEngine.Collider,VeltoEngine.Ray&,VeltoEngine.RaycastHit&,System.Single",
+                         &ColliderInternalRaycast);
     RegisterEngineNative("VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast",
                          "VeltoEngine.Vector3&,VeltoEngine.Vector3&,VeltoEngine.RaycastHit&,System.Single,System.Int32,"
                          "VeltoEngine.QueryTriggerInteraction",
