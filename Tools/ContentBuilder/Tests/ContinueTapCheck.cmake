@@ -10,7 +10,11 @@
 #   FIRST     the first stage's key
 #   NEXT      the key of the stage after it in the catalogue
 #   X, Y      the continue button's centre in main-view points
-#   TAP       the tick of the press, when the dialog's buttons are live
+#   TAP       the tick of the first press, when the dialog's buttons are
+#             usually live; scenes load on a thread, so how many ticks the
+#             stage takes varies with the machine's load: the tap is repeated
+#             every 50 ticks up to TAP + 600 (once the next stage runs, the
+#             later taps land on its field, where nothing is at that point)
 #   FRAMES    the run's length in ticks: time for the next stage to load
 file(REMOVE_RECURSE ${WORK})
 execute_process(COMMAND ${BUILDER} build ${WORK}/bundle/Data RESULT_VARIABLE status OUTPUT_VARIABLE out
@@ -18,8 +22,13 @@ execute_process(COMMAND ${BUILDER} build ${WORK}/bundle/Data RESULT_VARIABLE sta
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "velto-content build failed (${status}): ${out}${err}")
 endif()
-math(EXPR release "${TAP} + 3")
-file(WRITE ${WORK}/tap_events.txt "${TAP} touch 0 down ${X} ${Y}\n${release} touch 0 up ${X} ${Y}\n")
+set(taps "")
+math(EXPR last_tap "${TAP} + 600")
+foreach(tick RANGE ${TAP} ${last_tap} 50)
+    math(EXPR release "${tick} + 3")
+    string(APPEND taps "${tick} touch 0 down ${X} ${Y}\n${release} touch 0 up ${X} ${Y}\n")
+endforeach()
+file(WRITE ${WORK}/tap_events.txt "${taps}")
 file(WRITE ${WORK}/no_events.txt "")
 
 # One headless run from freshly seeded preferences; sets <prefix>_log.
