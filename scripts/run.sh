@@ -96,7 +96,8 @@ case "$mode" in
         exec "$player" -bundle "$run/bundle" ${args[@]+"${args[@]}"}
         ;;
     bot)
-        "$content" seed "$VELTO_LIBRARY_PATH/Preferences"
+        # The bot at speed 1, so a person can follow it.
+        "$content" seed "$VELTO_LIBRARY_PATH/Preferences" --watch
         cd "$run/bundle"
         exec "$player" -bundle "$run/bundle" ${args[@]+"${args[@]}"}
         ;;

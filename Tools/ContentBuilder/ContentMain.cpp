@@ -3,11 +3,11 @@
 //       writes the files and prints the content hash;
 //   velto-content --check [--data <source folder>]
 //       reads and checks the sources without writing;
-//   velto-content seed <preferences folder> [--data <source folder>] [--without-bot | --play]
+//   velto-content seed <preferences folder> [--data <source folder>] [--without-bot | --play | --watch]
 //       writes the preferences a run of the first stage starts from: the
 //       debug window's bot playing it at its speed; --without-bot the same
 //       speed without the bot; --play a person's run (no bot, speed 1, the
-//       bot's next stage forgotten).
+//       bot's next stage forgotten); --watch as --play with the bot playing.
 // Exit status 0 on success, 1 for bad sources or a failed write, 2 for bad
 // usage. Errors name the source file and the JSON path.
 #include <cstdio>
@@ -21,10 +21,11 @@ namespace
 {
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: velto-content build <output folder> [--data <source folder>]\n"
-                 "       velto-content --check [--data <source folder>]\n"
-                 "       velto-content seed <preferences folder> [--data <source folder>] [--without-bot | --play]\n");
+    std::fprintf(
+        stderr,
+        "usage: velto-content build <output folder> [--data <source folder>]\n"
+        "       velto-content --check [--data <source folder>]\n"
+        "       velto-content seed <preferences folder> [--data <source folder>] [--without-bot | --play | --watch]\n");
     return 2;
 }
 
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
             mode = SeedMode::WithoutBot, modeGiven = true;
         else if (std::strcmp(argv[at], "--play") == 0 && command == "seed" && !modeGiven)
             mode = SeedMode::Play, modeGiven = true;
+        else if (std::strcmp(argv[at], "--watch") == 0 && command == "seed" && !modeGiven)
+            mode = SeedMode::Watch, modeGiven = true;
         else
             return Usage();
     }
@@ -89,6 +92,6 @@ int main(int argc, char** argv)
     if (!builder.WriteFolder(target, &files))
         return Report(builder.Error());
     std::printf("velto-content: %zu files, %zu objects, content hash %s\n", files.size(), builder.Objects().size(),
-        ContentBuilder::ContentHash(files).c_str());
+                ContentBuilder::ContentHash(files).c_str());
     return 0;
 }

@@ -26,12 +26,15 @@ bool SeedPreferences(const std::string& folder, const std::string& stageKey, See
         using tovanix::SaveManager;
         SaveManager::SetInt((stageKey + tovanix::keys::kStageStatusSuffix).c_str(), tovanix::keys::kStatusAvailable);
         SaveManager::SetInt(tovanix::keys::kAutoPlay, 1);
-        SaveManager::SetInt(tovanix::keys::kDebugAutoPlayerOn, mode == SeedMode::Bot ? 1 : 0);
+        const bool person = mode == SeedMode::Play || mode == SeedMode::Watch;
+        SaveManager::SetInt(tovanix::keys::kDebugAutoPlayerOn,
+                            mode == SeedMode::Bot || mode == SeedMode::Watch ? 1 : 0);
         SaveManager::SetInt(tovanix::keys::kDebugSpeedSetting,
-                            mode == SeedMode::Play ? ContentSeedKeys::kSeedPlaySpeed : ContentSeedKeys::kSeedAutoSpeed);
+                            person ? ContentSeedKeys::kSeedPlaySpeed : ContentSeedKeys::kSeedAutoSpeed);
         // The bot notes the stage it goes on to after each win; a person
-        // starting to play expects the first stage, not the bot's next one.
-        if (mode == SeedMode::Play)
+        // starting to play or watch expects the first stage, not the bot's
+        // next one.
+        if (person)
             SaveManager::DeleteKey(tovanix::Text(tovanix::keys::kAutoNextStage));
     }
     catch (const ambrel::ManagedExceptionThrow&)

@@ -22,6 +22,9 @@ enum class SeedMode
     // A person plays: no bot, speed 1, and the stage the bot would go on to
     // forgotten, so the run starts at the first stage again.
     Play,
+    // A person watches the bot play: the bot at speed 1, from the first stage
+    // as for Play.
+    Watch,
 };
 
 // Writes, through the game's save manager, the preferences a run of the stage

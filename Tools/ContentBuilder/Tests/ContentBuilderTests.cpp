@@ -472,6 +472,17 @@ TEST_F(ContentBuilderTest, SeedForPlayAfterABotRunForgetsTheNextStage)
     EXPECT_EQ(SaveManager::GetInt("Stage_11_Status", -1), tovanix::keys::kStatusAvailable);
     EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kLifetimeKills, -1), 7);
 
+    // Watching the bot: the bot at real-time speed, from the first stage.
+    SaveManager::SetString(tovanix::Text(tovanix::keys::kAutoNextStage), tovanix::Text("Stage_12"));
+    ASSERT_TRUE(kit::UserDefaults::Standard().Synchronize());
+    kit::UserDefaults::Standard().Close();
+    ASSERT_TRUE(SeedPreferences(temp.Join("prefs"), "Stage_11", SeedMode::Watch, error)) << error;
+    PlayerPrefs::Open(temp.Join("prefs/preferences.json"));
+    EXPECT_FALSE(SaveManager::HasKey(tovanix::Text(tovanix::keys::kAutoNextStage)));
+    EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kDebugAutoPlayerOn, -1), 1);
+    EXPECT_EQ(SaveManager::GetInt(tovanix::keys::kDebugSpeedSetting, -1), 1);
+    kit::UserDefaults::Standard().Close();
+
     // The default mode keeps the bot's settings.
     ASSERT_TRUE(SeedPreferences(temp.Join("prefs"), "Stage_11", SeedMode::Bot, error)) << error;
     PlayerPrefs::Open(temp.Join("prefs/preferences.json"));
