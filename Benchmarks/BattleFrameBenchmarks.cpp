@@ -30,9 +30,9 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
 
 #include "Benchmarks/BenchmarkMain.h"
+#include "Benchmarks/GameRunScratch.h"
 #include "Classes/PlayerMain.h"
 #include "Platform/kit/Device.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -311,51 +311,27 @@ void OnFrameTick(long)
 
 std::string s_FrameBenchRoot;
 
-bool FrameBenchRun(const std::string& command)
-{
-    if (std::system(command.c_str()) == 0)
-        return true;
-    std::fprintf(stderr, "BattleFrameBenchmarks: failed: %s\n", command.c_str());
-    return false;
-}
-
-// The stage benchmark's sources with this case's scene and prefabs over them,
-// built and seeded without the bot in a scratch folder that is also the
-// run's home.
+// This case's scene and prefabs, built and seeded without the bot in a
+// scratch folder that is also the run's home.
 bool PrepareBattle()
 {
-    char scratch[] = "/tmp/velto_frame_benchmark_XXXXXX";
-    if (mkdtemp(scratch) == nullptr)
+    fs::path root;
+    if (!MakeGameRunScratch("BattleFrameBenchmarks", "/tmp/velto_frame_benchmark_XXXXXX", root))
         return false;
-    s_FrameBenchRoot = scratch;
-    const fs::path root(s_FrameBenchRoot);
+    s_FrameBenchRoot = root.string();
     const fs::path source = root / "source";
     std::error_code error;
     fs::create_directories(source, error);
-    for (const char* folder : {VELTO_FRAME_SOURCE_DIR})
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-            if (entry.path().extension() == ".json")
-                fs::copy_file(entry.path(), source / entry.path().filename(), fs::copy_options::overwrite_existing,
-                              error);
-    const fs::path home = root / "home";
-    fs::create_directories(home, error);
+    for (const fs::directory_entry& entry : fs::directory_iterator(VELTO_FRAME_SOURCE_DIR, error))
+        if (entry.path().extension() == ".json")
+            fs::copy_file(entry.path(), source / entry.path().filename(), fs::copy_options::overwrite_existing, error);
     if (error)
     {
         std::fprintf(stderr, "BattleFrameBenchmarks: the battle's source was not assembled: %s\n",
                      error.message().c_str());
         return false;
     }
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("VELTO_LIBRARY_PATH", (home / "library").c_str(), 1);
-    setenv("VELTO_CACHES_PATH", (home / "caches").c_str(), 1);
-    const std::string content = VELTO_CONTENT_PROGRAM;
-    const std::string data = " --data " + source.string();
-    return FrameBenchRun(content + " build " + (root / "bundle" / "Data").string() + data + " > /dev/null") &&
-           FrameBenchRun(content + " seed " + (home / "library" / "Preferences").string() + data +
-                         " --without-bot > /dev/null");
+    return BuildAndSeedGameRun("BattleFrameBenchmarks", VELTO_CONTENT_PROGRAM, root, source, " --without-bot");
 }
 
 double Median(std::vector<double> values)

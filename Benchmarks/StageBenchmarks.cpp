@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "Benchmarks/BenchmarkMain.h"
+#include "Benchmarks/GameRunScratch.h"
 #include "Classes/PlayerMain.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Flow/WaveManager.h"
@@ -58,39 +58,17 @@ StageWatch& Watch()
 
 std::string s_StageBenchRoot;
 
-bool StageBenchRun(const std::string& command)
-{
-    if (std::system(command.c_str()) == 0)
-        return true;
-    std::fprintf(stderr, "StageBenchmarks: failed: %s\n", command.c_str());
-    return false;
-}
-
 // The stage's sources built and seeded in a scratch folder that is also the
 // run's home.
 bool PrepareStage()
 {
-    char scratch[] = "/tmp/velto_stage_benchmark_XXXXXX";
-    if (mkdtemp(scratch) == nullptr)
+    fs::path root;
+    if (!MakeGameRunScratch("StageBenchmarks", "/tmp/velto_stage_benchmark_XXXXXX", root))
         return false;
-    s_StageBenchRoot = scratch;
-    const fs::path root(s_StageBenchRoot);
-    std::error_code error;
-    const fs::path home = root / "home";
-    fs::create_directories(home, error);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("VELTO_LIBRARY_PATH", (home / "library").c_str(), 1);
-    setenv("VELTO_CACHES_PATH", (home / "caches").c_str(), 1);
-    if (error)
-    {
-        std::fprintf(stderr, "StageBenchmarks: no home folder: %s\n", error.message().c_str());
-        return false;
-    }
+    s_StageBenchRoot = root.string();
     // The sample's sources (with their pictures) and the 20-wave scene over them.
     const fs::path sources = root / "source";
+    std::error_code error;
     fs::copy(VELTO_SAMPLE_SOURCE_DIR, sources, fs::copy_options::recursive, error);
     if (!error)
         fs::copy_file(fs::path(VELTO_STAGE_SOURCE_DIR) / "level0.json", sources / "level0.json",
@@ -100,10 +78,7 @@ bool PrepareStage()
         std::fprintf(stderr, "StageBenchmarks: the stage's sources were not assembled: %s\n", error.message().c_str());
         return false;
     }
-    const std::string content = VELTO_CONTENT_PROGRAM;
-    const std::string source = " --data " + sources.string() + " > /dev/null";
-    return StageBenchRun(content + " build " + (root / "bundle" / "Data").string() + source) &&
-           StageBenchRun(content + " seed " + (home / "library" / "Preferences").string() + source);
+    return BuildAndSeedGameRun("StageBenchmarks", VELTO_CONTENT_PROGRAM, root, sources, "");
 }
 
 // Passes each tick on to the run report and notes the battle's game and wall
