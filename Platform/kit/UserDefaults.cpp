@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
-#include <rapidjson/document.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -36,32 +39,165 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
 }
 
-bool ParseEntry(const rapidjson::Value& entry, PreferenceValue& out)
+// Reads the file's one shape, an object of [type code, value] pairs, as the
+// reader's events arrive. The reader runs iteratively and the handler refuses
+// anything nested deeper than a pair, so no file, however deep, reaches the
+// stack: a deep file is damaged like any other that does not fit.
+class PreferenceFileReader
 {
-    if (!entry.IsArray() || entry.Size() != 2 || !entry[0].IsString() || entry[0].GetStringLength() != 1)
-        return false;
-    out.typeCode = entry[0].GetString()[0];
-    const rapidjson::Value& value = entry[1];
-    switch (out.typeCode)
+public:
+    explicit PreferenceFileReader(std::map<std::string, PreferenceValue>& values)
+        : m_Values(values)
     {
-    case 'q':
-        if (!value.IsInt64())
-            return false;
-        out.integer = value.GetInt64();
-        return true;
-    case 'f':
-    case 'd':
-        if (!value.IsNumber())
-            return false;
-        out.real = value.GetDouble();
-        return true;
-    case '@':
-        if (!value.IsString())
-            return false;
-        out.text.assign(value.GetString(), value.GetStringLength());
-        return true;
-    default: return false;
     }
+
+    bool StartObject() { return Enter(Level::Top, Level::Members); }
+    bool EndObject(rapidjson::SizeType) { return Leave(Level::Members, Level::Done); }
+    bool Key(const char* text, rapidjson::SizeType length, bool)
+    {
+        if (m_Level != Level::Members)
+            return false;
+        m_Key.assign(text, length);
+        return true;
+    }
+    bool StartArray()
+    {
+        if (!Enter(Level::Members, Level::Pair))
+            return false;
+        m_Slot = 0;
+        m_Value = PreferenceValue();
+        return true;
+    }
+    bool EndArray(rapidjson::SizeType)
+    {
+        if (m_Level != Level::Pair || m_Slot != 2)
+            return false;
+        m_Values[m_Key] = std::move(m_Value);
+        m_Level = Level::Members;
+        return true;
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool)
+    {
+        if (m_Level != Level::Pair)
+            return false;
+        if (m_Slot == 0)
+        {
+            if (length != 1)
+                return false;
+            m_Value.typeCode = text[0];
+            return Filled(m_Value.typeCode == 'q' || m_Value.typeCode == 'f' || m_Value.typeCode == 'd' ||
+                          m_Value.typeCode == '@');
+        }
+        if (m_Slot != 1 || m_Value.typeCode != '@')
+            return false;
+        m_Value.text.assign(text, length);
+        return Filled(true);
+    }
+    bool Int(int value) { return Integer(value); }
+    bool Int64(int64_t value) { return Integer(value); }
+    bool Uint(unsigned value) { return Integer(value); }
+    bool Uint64(uint64_t value)
+    {
+        if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+            return Real(static_cast<double>(value));
+        return Integer(static_cast<int64_t>(value));
+    }
+    bool Double(double value) { return Real(value); }
+    bool Null() { return false; }
+    bool Bool(bool) { return false; }
+    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+
+    bool Complete() const { return m_Level == Level::Done; }
+
+private:
+    enum class Level
+    {
+        Top,
+        Members,
+        Pair,
+        Done
+    };
+
+    bool Enter(Level from, Level to)
+    {
+        if (m_Level != from)
+            return false;
+        m_Level = to;
+        return true;
+    }
+    bool Leave(Level from, Level to) { return Enter(from, to); }
+    bool Filled(bool fits)
+    {
+        ++m_Slot;
+        return fits;
+    }
+    bool IsValueSlot() const { return m_Level == Level::Pair && m_Slot == 1; }
+    bool Integer(int64_t value)
+    {
+        if (!IsValueSlot())
+            return false;
+        if (m_Value.typeCode == 'q')
+            m_Value.integer = value;
+        else if (m_Value.typeCode == 'f' || m_Value.typeCode == 'd')
+            m_Value.real = static_cast<double>(value);
+        else
+            return false;
+        return Filled(true);
+    }
+    bool Real(double value)
+    {
+        if (!IsValueSlot() || (m_Value.typeCode != 'f' && m_Value.typeCode != 'd') || !std::isfinite(value))
+            return false;
+        m_Value.real = value;
+        return Filled(true);
+    }
+
+    std::map<std::string, PreferenceValue>& m_Values;
+    Level m_Level = Level::Top;
+    std::string m_Key;
+    PreferenceValue m_Value;
+    int m_Slot = 0;
+};
+
+bool ReadPreferenceFile(const std::string& text, std::map<std::string, PreferenceValue>& values)
+{
+    PreferenceFileReader handler(values);
+    rapidjson::Reader reader;
+    rapidjson::MemoryStream bytes(text.data(), text.size());
+    const rapidjson::ParseResult result = reader.Parse<rapidjson::kParseIterativeFlag>(bytes, handler);
+    return !result.IsError() && handler.Complete();
+}
+
+// Writes the values as the reader above reads them; false (nothing to keep)
+// when the writer refuses a part, so a bad value never yields a file that the
+// next start would find damaged.
+bool WritePreferenceFile(const std::map<std::string, PreferenceValue>& values, std::string& bytes)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    bool written = writer.StartObject();
+    for (auto entry = values.begin(); written && entry != values.end(); ++entry)
+    {
+        const PreferenceValue& v = entry->second;
+        const char code[2] = {v.typeCode, '\0'};
+        written = writer.Key(entry->first.c_str(), static_cast<rapidjson::SizeType>(entry->first.size())) &&
+                  writer.StartArray() && writer.String(code, 1);
+        if (!written)
+            break;
+        if (v.typeCode == 'q')
+            written = writer.Int64(v.integer);
+        else if (v.typeCode == '@')
+            written = writer.String(v.text.c_str(), static_cast<rapidjson::SizeType>(v.text.size()));
+        else if (v.typeCode == 'f' || v.typeCode == 'd')
+            written = std::isfinite(v.real) && writer.Double(v.real);
+        else
+            written = false;
+        written = written && writer.EndArray();
+    }
+    written = written && writer.EndObject() && writer.IsComplete();
+    if (written)
+        bytes.assign(buffer.GetString(), buffer.GetSize());
+    return written;
 }
 } // namespace
 
@@ -84,21 +220,8 @@ UserDefaults::LoadResult UserDefaults::Open(const std::string& path)
         return LoadResult::Missing;
     std::stringstream bytes;
     bytes << file.rdbuf();
-    const std::string text = bytes.str();
-    rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    bool sound = !document.HasParseError() && document.IsObject();
     std::map<std::string, PreferenceValue> values;
-    if (sound)
-    {
-        for (auto it = document.MemberBegin(); it != document.MemberEnd() && sound; ++it)
-        {
-            PreferenceValue value;
-            sound = ParseEntry(it->value, value);
-            values[std::string(it->name.GetString(), it->name.GetStringLength())] = value;
-        }
-    }
-    if (!sound)
+    if (!ReadPreferenceFile(bytes.str(), values))
     {
         // Kept aside for a look later; the store starts empty.
         std::rename(path.c_str(), (path + ".damaged").c_str());
@@ -122,12 +245,17 @@ void UserDefaults::SetInteger(const std::string& key, int64_t value)
     Store(key, v);
 }
 
-void UserDefaults::SetFloat(const std::string& key, float value)
+bool UserDefaults::SetFloat(const std::string& key, float value)
 {
+    // No JSON form holds a NaN or an infinity: refused here, the key keeps its
+    // value and the file stays readable.
+    if (!std::isfinite(value))
+        return false;
     PreferenceValue v;
     v.typeCode = 'f';
     v.real = value;
     Store(key, v);
+    return true;
 }
 
 void UserDefaults::SetString(const std::string& key, const std::string& value)
@@ -265,26 +393,9 @@ bool UserDefaults::WriteLocked()
     m_SaveScheduled = false;
     if (m_Path.empty())
         return false;
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    writer.StartObject();
-    for (const auto& entry : m_Values)
-    {
-        const PreferenceValue& v = entry.second;
-        writer.Key(entry.first.c_str(), static_cast<rapidjson::SizeType>(entry.first.size()));
-        writer.StartArray();
-        const char code[2] = {v.typeCode, '\0'};
-        writer.String(code, 1);
-        if (v.typeCode == 'q')
-            writer.Int64(v.integer);
-        else if (v.typeCode == '@')
-            writer.String(v.text.c_str(), static_cast<rapidjson::SizeType>(v.text.size()));
-        else
-            writer.Double(v.real);
-        writer.EndArray();
-    }
-    writer.EndObject();
-    const std::string bytes(buffer.GetString(), buffer.GetSize());
+    std::string bytes;
+    if (!WritePreferenceFile(m_Values, bytes))
+        return false;
 
     const std::string temporary = m_Path + ".tmp";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

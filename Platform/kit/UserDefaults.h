@@ -46,7 +46,9 @@ public:
     void SetScheduler(Scheduler scheduler);
 
     void SetInteger(const std::string& key, int64_t value);
-    void SetFloat(const std::string& key, float value);
+    // False for a NaN or an infinity, which the file cannot hold; the key keeps
+    // its value.
+    bool SetFloat(const std::string& key, float value);
     void SetString(const std::string& key, const std::string& value);
     std::optional<PreferenceValue> Find(const std::string& key) const;
     void Remove(const std::string& key);

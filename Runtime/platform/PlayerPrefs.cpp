@@ -33,7 +33,7 @@ public:
         if (IsIntegerTypeCode(value.typeCode))
             Defaults().SetInteger(key, value.integer);
         else if (value.typeCode == 'f' || value.typeCode == 'd')
-            Defaults().SetFloat(key, static_cast<float>(value.real));
+            return Defaults().SetFloat(key, static_cast<float>(value.real));
         else if (value.typeCode == '@')
             Defaults().SetString(key, value.text);
         else

@@ -8,7 +8,8 @@
 // aside, and the store starts empty.
 //
 // Keys and texts are UTF-8: a setter given bytes that are not answers false
-// and leaves the key as it was. Safe from any thread.
+// and leaves the key as it was; so does SetFloat given a NaN or an infinity,
+// which the file cannot hold. Safe from any thread.
 #include <cstdint>
 #include <optional>
 #include <string>

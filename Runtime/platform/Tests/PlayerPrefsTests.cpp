@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -117,6 +118,89 @@ TEST_F(PlayerPrefsTest, ADamagedFileIsLoggedAndKeptAsideAndTheStoreStartsEmpty)
     }
     PlayerPrefs::Open(m_Path);
     EXPECT_FALSE(PlayerPrefs::HasKey("k"));
+}
+
+// Every file that does not hold the store's one shape is damaged: kept aside
+// byte for byte, logged, and the store starts empty. The deep one is read
+// without recursion, so it cannot overflow the stack.
+TEST_F(PlayerPrefsTest, FilesOfEveryKindOfDamageAreKeptAsideAndTheStoreStartsEmpty)
+{
+    const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"truncated", "{\"k\": [\"q\", 1], \"t\": [\"@\", \"ab"},
+        {"unknown type code", "{\"k\": [\"q\", 1], \"t\": [\"x\", 1]}"},
+        {"long type code", "{\"k\": [\"q\", 1], \"t\": [\"qq\", 1]}"},
+        {"integer with a fraction", "{\"k\": [\"q\", 1.5]}"},
+        {"pair of three", "{\"k\": [\"q\", 1, 2]}"},
+        {"deep nesting", deep},
+        {"deep nesting in a pair", "{\"k\": [\"q\", " + deep + "]}"},
+        {"nested object", "{\"k\": {\"k\": [\"q\", 1]}}"},
+        {"NaN literal", "{\"k\": [\"q\", 1], \"v\": [\"f\", NaN]}"},
+        {"infinity literal", "{\"v\": [\"d\", Infinity]}"},
+        {"number too large", "{\"v\": [\"d\", 1e999]}"},
+        {"not an object", "[[\"q\", 1]]"},
+        {"trailing bytes", "{\"k\": [\"q\", 1]} {}"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::remove((m_Path + ".damaged").c_str());
+        {
+            std::ofstream file(m_Path, std::ios::binary);
+            file << c.text;
+        }
+        ScopedLogCapture log;
+        PlayerPrefs::Open(m_Path);
+        EXPECT_EQ(log.Errors().size(), 1u);
+        EXPECT_TRUE(kit::UserDefaults::Standard().Keys().empty());
+        EXPECT_EQ(kit::UserDefaults::Standard().Open(m_Path), kit::UserDefaults::LoadResult::Missing);
+        std::ifstream aside(m_Path + ".damaged", std::ios::binary);
+        std::stringstream kept;
+        kept << aside.rdbuf();
+        EXPECT_TRUE(kept.str() == c.text);
+    }
+
+    // The forms the store writes itself still read back.
+    {
+        std::ofstream file(m_Path, std::ios::binary);
+        file << "{\"q\": [\"q\", -9223372036854775808], \"u\": [\"q\", 9223372036854775807], "
+                "\"f\": [\"f\", 2], \"d\": [\"d\", -1.5e300], \"s\": [\"@\", \"\"]}";
+    }
+    EXPECT_EQ(kit::UserDefaults::Standard().Open(m_Path), kit::UserDefaults::LoadResult::Loaded);
+    EXPECT_EQ(PlayerPrefs::GetInt("f", 0), 0);
+    EXPECT_EQ(PlayerPrefs::GetFloat("f", 0), 2.0f);
+    EXPECT_EQ(kit::UserDefaults::Standard().Find("q")->integer, std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(kit::UserDefaults::Standard().Find("u")->integer, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(kit::UserDefaults::Standard().Find("d")->real, -1.5e300);
+    EXPECT_TRUE(PlayerPrefs::HasKey("s"));
+}
+
+// A float the file cannot hold is refused and the key keeps its value; the
+// next save and the next start keep every other preference.
+TEST_F(PlayerPrefsTest, ANonFiniteFloatIsRefusedAndTheFileStaysReadable)
+{
+    ASSERT_TRUE(PlayerPrefs::SetInt("keep", 5));
+    ASSERT_TRUE(PlayerPrefs::SetFloat("v", 0.25f));
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()})
+    {
+        EXPECT_FALSE(PlayerPrefs::SetFloat("v", bad));
+        EXPECT_FALSE(kit::UserDefaults::Standard().SetFloat("w", bad));
+        EXPECT_EQ(PlayerPrefs::GetFloat("v", 0), 0.25f);
+        EXPECT_FALSE(PlayerPrefs::HasKey("w"));
+    }
+    ScopedLogCapture log;
+    PlayerPrefs::Sync();
+    PlayerPrefs::Open(m_Path);
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_EQ(PlayerPrefs::GetInt("keep", 0), 5);
+    EXPECT_EQ(PlayerPrefs::GetFloat("v", 0), 0.25f);
 }
 
 TEST_F(PlayerPrefsTest, AChangeIsSavedOnItsOwnScheduleAndAFailedSyncKeepsTheOldFile)
