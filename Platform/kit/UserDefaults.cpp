@@ -370,8 +370,12 @@ void UserDefaults::ScheduleSave()
     }
     if (!scheduler)
     {
+        // A key may change on any thread, but the loop's timers are the main
+        // thread's alone: the timer is set from a post, which any thread may make.
         RunLoop* loop = &RunLoop::Main();
-        scheduler = [loop](double delay, std::function<void()> work) { loop->PerformAfter(delay, std::move(work)); };
+        scheduler = [loop](double delay, std::function<void()> work) {
+            loop->Post([loop, delay, work = std::move(work)]() mutable { loop->PerformAfter(delay, std::move(work)); });
+        };
     }
     scheduler(1.0, [this, generation] {
         std::lock_guard<std::mutex> lock(m_Lock);

@@ -34,6 +34,8 @@ class UserDefaults
 {
 public:
     // Runs the work after the delay (seconds) on the thread that owns the store.
+    // It is called on the thread that changed a key, which may be any thread;
+    // the default posts to the main run loop, which sets the timer there.
     using Scheduler = std::function<void(double delay, std::function<void()> work)>;
     enum class LoadResult { Loaded, Missing, Damaged };
 
