@@ -4,55 +4,62 @@
 // through the build (Tools/testdata/make_archive_fixtures.py).
 #include <lzma.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Platform/kit/UserDefaults.h"
 #include "Platform/physx/PxPhysicsKit.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
-#include "Runtime/serialize/CurveTransfers.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/camera/Camera.h"
+#include "Runtime/camera/GraphicsSettings.h"
 #include "Runtime/files/archive/ArchiveWriter.h"
+#include "Runtime/files/archive/Compression.h"
 #include "Runtime/files/assetbundles/AssetBundle.h"
 #include "Runtime/files/loading/PreloadData.h"
-#include "Runtime/files/archive/Compression.h"
 #include "Runtime/graphics/ImageEncoders.h"
 #include "Runtime/graphics/Texture2D.h"
-#include "Runtime/camera/Camera.h"
+#include "Runtime/graphics/mesh/Mesh.h"
+#include "Runtime/objects/TagManager.h"
+#include "Runtime/particles/ParticleAnimator.h"
+#include "Runtime/particles/ParticleEmitter.h"
+#include "Runtime/particles/ParticleRenderer.h"
+#include "Runtime/platform/InputManager.h"
 #include "Runtime/renderers/LineParameters.h"
 #include "Runtime/renderers/LineRenderer.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/TrailRenderer.h"
-#include "Runtime/camera/GraphicsSettings.h"
-#include "Runtime/particles/ParticleAnimator.h"
-#include "Runtime/particles/ParticleEmitter.h"
-#include "Runtime/particles/ParticleRenderer.h"
-#include "Runtime/graphics/mesh/Mesh.h"
-#include "Runtime/textrendering/Font.h"
-#include "Runtime/textrendering/TextRenderingModule.h"
-#include "Runtime/objects/TagManager.h"
+#include "Runtime/serialize/CurveTransfers.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
-#include "Tools/ContentBuilder/FieldData.h"
-#include "Tools/fuzz/FuzzContentSources.h"
+#include "Runtime/services/BuildSettings.h"
+#include "Runtime/services/PlayerSettings.h"
+#include "Runtime/services/ResourceManager.h"
 #include "Runtime/shaders/Material.h"
-#include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/SerializedShaderTransfers.h"
+#include "Runtime/shaders/Shader.h"
 #include "Runtime/shaders/VeltoPropertySheetTransfer.h"
+#include "Runtime/textrendering/Font.h"
+#include "Runtime/textrendering/TextRenderingModule.h"
+#include "Tools/ContentBuilder/FieldData.h"
 #include "Tools/fuzz/FuzzAnimationRecord.h"
-#include "Tools/fuzz/FuzzMuscleClip.h"
+#include "Tools/fuzz/FuzzContentSources.h"
 #include "Tools/fuzz/FuzzJsonRecord.h"
+#include "Tools/fuzz/FuzzMuscleClip.h"
 #include "Tools/fuzz/FuzzScriptWorld.h"
 #include "Tools/fuzz/FuzzSupport.h"
 #include "Tools/shaderwriter/ShaderAssetWriter.h"
@@ -86,6 +93,11 @@ void FuzzSeedTextureClasses()
     MeshRenderer::RegisterClass();
     QualitySettings::RegisterClass();
     RegisterLegacyParticleClasses();
+    // The stored settings target's classes.
+    PlayerSettings::RegisterClass();
+    InputManager::RegisterClass();
+    ResourceManager::RegisterClass();
+    BuildSettings::RegisterClass();
 }
 
 std::string s_Root;
@@ -1183,6 +1195,81 @@ void AudioObjectSeeds()
     });
 }
 
+// The stored settings of the global settings file, each away from its
+// defaults; the build settings once of a readable version and once of one the
+// version check refuses.
+void StoredSettingsSeeds()
+{
+    FuzzRegisterObjectClasses(&FuzzSeedTextureClasses);
+    auto* player = static_cast<PlayerSettings*>(
+        Object::Produce(PlayerSettings::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    player->Reset();
+    player->companyName = "Seed Company";
+    player->productName = "Seed Product";
+    player->defaultScreenOrientation = 3;
+    ObjectReadSeed(*player, 0, "player-settings", "stored_settings");
+    DestroyObject(player);
+
+    auto* input = static_cast<InputManager*>(
+        Object::Produce(InputManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    input->Reset();
+    ObjectReadSeed(*input, 4, "input-axes", "stored_settings");
+
+    auto* resources = static_cast<ResourceManager*>(
+        Object::Produce(ResourceManager::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    resources->m_Container.emplace(core::string("textures/logo"), PPtr<Object>(input));
+    resources->m_Container.emplace(core::string("levels/first"), PPtr<Object>(input));
+    resources->m_Container.emplace(core::string("textures/logo"), PPtr<Object>(resources));
+    ResourceManagerDependency dependency;
+    dependency.m_Object = PPtr<Object>(input);
+    dependency.m_Dependencies.push_back(PPtr<Object>(resources));
+    resources->m_DependentAssets.push_back(dependency);
+    ObjectReadSeed(*resources, 8, "resources", "stored_settings");
+    DestroyObject(resources);
+    DestroyObject(input);
+
+    auto* build = static_cast<BuildSettings*>(
+        Object::Produce(BuildSettings::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    build->m_Scenes.PushBack(core::string("Assets/Levels/First.velto"));
+    build->m_Scenes.PushBack(core::string("Assets/Levels/Second.velto"));
+    build->m_GraphicsAPIs.PushBack(11);
+    build->m_Version = "5.6.3f1";
+    ObjectReadSeed(*build, 12, "build-settings", "stored_settings");
+    build->m_Version = "4.7.2f1";
+    ObjectReadSeed(*build, 12, "build-settings-refused", "stored_settings");
+    DestroyObject(build);
+}
+
+// Preference files as the store writes them: every type code, an empty store,
+// and texts that need escapes.
+void PreferenceSeeds()
+{
+    const std::string folder = s_Root + "/preferences-scratch";
+    MakeFolder(folder);
+    const std::string path = folder + "/preferences.json";
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        kit::UserDefaults defaults;
+        defaults.SetScheduler([](double, std::function<void()>) {});
+        defaults.Open(path);
+        if (variant >= 1)
+        {
+            defaults.SetInteger("score", -9000000000LL);
+            defaults.SetFloat("volume", 0.75f);
+            defaults.SetString("name", "Player \"one\"\n\xC3\xBC");
+        }
+        if (variant == 2)
+            for (int i = 0; i < 20; ++i)
+                defaults.SetInteger("level" + std::to_string(i) + "@stars", i % 4);
+        if (!defaults.Synchronize())
+            ++s_Failures;
+        WriteSeed("preferences", "written" + std::to_string(variant), ReadFile(path));
+        defaults.Close();
+    }
+    std::remove(path.c_str());
+    ::rmdir(folder.c_str());
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -1199,6 +1286,8 @@ int main(int argc, char** argv)
                                "mesh_read", "texture_reads", "cooked_meshes", "camera_settings",
                                "font_read", "font_faces", "line_renderers", "legacy_particles", "content_sources",
                                "renderer_settings", "audio_objects"})
+        MakeFolder(s_Root + "/" + target);
+    for (const char* target : {"stored_settings", "preferences"})
         MakeFolder(s_Root + "/" + target);
     ArchiveSeeds();
     SerializeSeeds();
@@ -1222,5 +1311,7 @@ int main(int argc, char** argv)
     RendererSettingsSeeds();
     AudioObjectSeeds();
     FontSeeds();
+    StoredSettingsSeeds();
+    PreferenceSeeds();
     return s_Failures == 0 ? 0 : 1;
 }
