@@ -215,6 +215,9 @@ UserDefaults::LoadResult UserDefaults::Open(const std::string& path)
     m_SaveScheduled = false;
     m_SaveOwed = false;
     ++m_Generation;
+    // A temporary file left by a writer that died before its rename: the
+    // file itself is whole, the leftover is of no use.
+    ::unlink((path + ".tmp").c_str());
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return LoadResult::Missing;

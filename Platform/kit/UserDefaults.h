@@ -42,7 +42,8 @@ public:
     // The process's store; its file is set by the application before first use.
     static UserDefaults& Standard();
 
-    // Forgets every value and reads the file (Missing: starts empty).
+    // Forgets every value and reads the file (Missing: starts empty). A
+    // temporary file a dead writer left beside it is deleted.
     LoadResult Open(const std::string& path);
     const std::string& Path() const { return m_Path; }
     void SetScheduler(Scheduler scheduler);

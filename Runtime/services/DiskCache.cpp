@@ -679,9 +679,11 @@ bool ReadEntryInfo(const core::string& entryPath, int64_t* time, dynamic_array<c
         return false;
     for (int64_t i = 0; i < count; ++i)
     {
-        // A listed name must stay inside the entry.
+        // A listed name must be a file inside the entry: "." is the entry
+        // itself.
         const core::string& name = lines[static_cast<size_t>(3 + i)];
-        if (name.Find(core::string("/")) != core::string::npos || name.Find(core::string("..")) != core::string::npos)
+        if (name == core::string(".") || name.Find(core::string("/")) != core::string::npos ||
+            name.Find(core::string("..")) != core::string::npos)
             return false;
     }
     if (time != nullptr)

@@ -10,13 +10,15 @@
 #include <map>
 
 #include "Platform/kit/Application.h"
+#include "Platform/kit/Clock.h"
+#include "Platform/kit/GLContext.h"
 #include "Platform/kit/GameController.h"
 #include "Platform/kit/Keyboard.h"
+#include "Platform/kit/NativeWindow.h"
+#include "Platform/kit/RunLoop.h"
 #include "Platform/kit/SimulatedTilt.h"
 #include "Platform/kit/Touch.h"
 #include "Platform/kit/View.h"
-#include "Platform/kit/GLContext.h"
-#include "Platform/kit/NativeWindow.h"
 
 namespace kit
 {
@@ -119,7 +121,7 @@ Size TiltViewSize()
     return view != nullptr ? Size{view->Bounds().width, view->Bounds().height} : Size{};
 }
 
-void SdlPadEvent(const SDL_Event& event)
+void SdlPadEvent(const SDL_Event& event, double now)
 {
     if (event.type == SDL_CONTROLLERDEVICEADDED)
     {
@@ -158,7 +160,7 @@ void SdlPadEvent(const SDL_Event& event)
             if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY || event.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTY)
                 value = -value;
             controller->SetControl(kAxes[event.caxis.axis], value < -1.0f ? -1.0f : value);
-            SimulatedTilt::Instance().PadChanged(*controller, event.common.timestamp / 1000.0);
+            SimulatedTilt::Instance().PadChanged(*controller, now);
         }
         return;
     }
@@ -208,7 +210,9 @@ bool NativeWindow::PumpEvents(Application* application)
         any = true;
         if (application == nullptr)
             continue;
-        const double now = event.common.timestamp / 1000.0;
+        // The run loop's clock, as for every other input: SDL's own stamps
+        // count from its start-up and ignore a fake clock.
+        const double now = RunLoop::Main().GetClock().Now();
         TouchInput& touches = TouchInput::Instance();
         if (event.type == SDL_QUIT)
             application->Terminate();
@@ -247,7 +251,7 @@ bool NativeWindow::PumpEvents(Application* application)
             SimulatedTilt::Instance().MouseDrag(
                 true, SdlToViewPoint(event.motion.x, event.motion.y, m_Width, m_Height), TiltViewSize(), now);
         else if (event.type >= SDL_CONTROLLERAXISMOTION && event.type <= SDL_CONTROLLERDEVICEREMOVED)
-            SdlPadEvent(event);
+            SdlPadEvent(event, now);
         else if (event.type == SDL_CONTROLLERSENSORUPDATE)
             SdlPadSensorEvent(event.csensor);
         // Held keys repeat as text, not as presses.

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/kit/Application.h"
 #include "Platform/kit/Clock.h"
@@ -22,6 +23,7 @@
 #include "Platform/kit/GLLayer.h"
 #include "Platform/kit/NativeWindow.h"
 #include "Platform/kit/RunLoop.h"
+#include "Platform/kit/Touch.h"
 #include "Platform/kit/View.h"
 
 namespace
@@ -66,6 +68,27 @@ void PushWindowEvent(Uint8 kind)
     event.window.event = kind;
     SDL_PushEvent(&event);
 }
+
+void PushLeftButton(Uint32 type)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = 10;
+    event.button.y = 10;
+    SDL_PushEvent(&event);
+}
+
+struct TouchStamps : kit::TouchResponder
+{
+    std::vector<double> stamps;
+    void HandleTouches(const std::vector<kit::Touch>& changed, const std::vector<kit::Touch>&) override
+    {
+        for (const kit::Touch& touch : changed)
+            stamps.push_back(touch.timestamp);
+    }
+};
 
 int Fail(const char* what)
 {
@@ -177,6 +200,23 @@ int main(int argc, char** argv)
         application.Launch({});
         application.Activate();
         nativeWindow->PumpEvents(nullptr); // whatever the window system sent on its own
+
+        // Touches carry the run loop's clock (here the fake one, far from
+        // SDL's own count since its start-up), as every other input does.
+        kit::RunLoop::SetMain(&loop);
+        clock.Advance(1000.0);
+        TouchStamps stamps;
+        kit::TouchInput::Instance().SetTarget(&view, &stamps);
+        PushLeftButton(SDL_MOUSEBUTTONDOWN);
+        PushLeftButton(SDL_MOUSEBUTTONUP);
+        nativeWindow->PumpEvents(&application);
+        kit::TouchInput::Instance().SetTarget(nullptr, nullptr);
+        kit::TouchInput::Instance().Reset();
+        kit::RunLoop::SetMain(nullptr);
+        std::printf("touch stamps: %zu, first %.3f, clock %.3f\n", stamps.stamps.size(),
+                    stamps.stamps.empty() ? -1.0 : stamps.stamps[0], clock.Now());
+        if (stamps.stamps.size() != 2 || stamps.stamps[0] != clock.Now() || stamps.stamps[1] != clock.Now())
+            return Fail("touch timestamps");
         loop.SetInputSource([&] { return nativeWindow->PumpEvents(&application); });
         PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
         PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);

@@ -220,6 +220,7 @@ TEST_F(PlayerPrefsTest, AChangeIsSavedOnItsOwnScheduleAndAFailedSyncKeepsTheOldF
     }
     PlayerPrefs::Open(m_Path);
     EXPECT_EQ(PlayerPrefs::GetInt("score", 0), 10);
+    EXPECT_NE(access((m_Path + ".tmp").c_str(), F_OK), 0); // the leftover is deleted
 
     // The temporary name taken by a folder: the write fails, the file stays.
     std::remove((m_Path + ".tmp").c_str());

@@ -137,6 +137,8 @@ const EntryInfoCase kEntryInfoCases[] = {
     {"NotANumber", "-1\nyesterday\n1\n__data\n", false, false},
     {"NameWithSlash", "-1\n1700000000\n1\n../../etc/passwd\n", false, false},
     {"NameWithDots", "-1\n1700000000\n1\n..\n", false, false},
+    {"NameIsTheEntry", "-1\n1700000000\n2\n__data\n.\n", false, false},
+    {"NameStartsWithADot", "-1\n1700000000\n1\n.data\n", true, true},
     {"Truncated", "-1\n17000", false, false},
 };
 
