@@ -81,7 +81,8 @@ void PluginMessageQueue::Deliver()
     Receiver receiver = nullptr;
     {
         RecursiveLockScope lock(m_Lock);
-        if (m_Delivering)
+        // Most frames have nothing to deliver: one lock and out.
+        if (m_Delivering || m_Messages.empty())
             return;
         m_Delivering = true;
         m_DeliveringThread = std::this_thread::get_id();
