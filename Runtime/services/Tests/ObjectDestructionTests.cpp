@@ -363,6 +363,20 @@ TEST_F(ObjectDestructionTest, DestructionsStartedDuringACollectionFreeEveryObjec
     }
 }
 
+// A batch begun for nothing writes no record: a count of 0 in the stream would
+// end the thread, and every later batch would stay unfreed.
+TEST_F(ObjectDestructionTest, AnEmptyBatchLeavesTheThreadRunning)
+{
+    RecordsDeletion::ResetCounts();
+    DeletionBatch empty;
+    BeginDeletionBatch(empty, 0);
+    CommitDeletionBatch(empty);
+    DestroyObjectWithRules(Make("Later", {RecordsDeletion::GetClassInfoStatic()}), false);
+    StopBatchDeleteThread();
+    StartBatchDeleteThread();
+    EXPECT_EQ(RecordsDeletion::DeletedCount(), 1);
+}
+
 TEST_F(ObjectDestructionTest, UnloadingSceneObjectsKeepsPersistentAndDontUnloadObjects)
 {
     GameObject* scene = Make("Scene");
