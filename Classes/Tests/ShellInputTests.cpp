@@ -261,6 +261,11 @@ TEST_F(ShellLocationTest, PositionAndCompassUpdatesReachTheEngineTurnedUpright)
     EXPECT_FLOAT_EQ(compass.y, 1.0f);
     EXPECT_FLOAT_EQ(compass.z, 3.0f);
     EXPECT_DOUBLE_EQ(compass.timestamp, 1700000001.5);
+    // A true heading not known (negative) stays not known.
+    heading.trueHeading = -1.0;
+    m_Source.PushHeading(heading);
+    EXPECT_FLOAT_EQ(LatestHeadingValues().trueHeading, -1.0f);
+    EXPECT_FLOAT_EQ(LatestHeadingValues().magneticHeading, 100.0f);
 
     // A failure ends both; later readings are not delivered.
     m_Source.PushError(kit::kLocationErrorUnavailable);

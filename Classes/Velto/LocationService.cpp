@@ -27,9 +27,13 @@ void LocationServiceDelegate::DidUpdateHeading(kit::LocationManager&, const kit:
     float x = static_cast<float>(heading.x);
     float y = static_cast<float>(heading.y);
     CorrectVectorForOrientation(orientation, x, y);
-    SetLastHeading(CorrectHeadingForOrientation(orientation, static_cast<float>(heading.magneticHeading)),
-                   CorrectHeadingForOrientation(orientation, static_cast<float>(heading.trueHeading)), x, y,
-                   static_cast<float>(heading.z), heading.timestamp);
+    // A negative true heading means "not known" (no position to correct the
+    // magnetic one with); turned, it would look like a real direction.
+    const float trueHeading = heading.trueHeading < 0.0
+                                  ? static_cast<float>(heading.trueHeading)
+                                  : CorrectHeadingForOrientation(orientation, static_cast<float>(heading.trueHeading));
+    SetLastHeading(CorrectHeadingForOrientation(orientation, static_cast<float>(heading.magneticHeading)), trueHeading,
+                   x, y, static_cast<float>(heading.z), heading.timestamp);
 }
 
 void LocationServiceDelegate::DidFailWithError(kit::LocationManager&, int)
