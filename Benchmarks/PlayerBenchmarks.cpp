@@ -1,12 +1,26 @@
-// The player's frame and start-up costs. The engine starts once per process
-// (its classes register once), so start-up is timed as a single iteration on
-// the data folder velto_make_data writes, against reading the same files with
-// fread; the loop pass runs on that started engine in batch mode, with no
-// later subsystem registered, against calling 48 empty functions through
-// pointers.
+// The player's frame and start-up costs.
+//
+// The engine starts once per process (its classes register once), so every
+// timed start-up runs in a fresh child process: this program started again
+// with kStartupChildArgument, which starts the engine on the data folder
+// velto_make_data writes, plays the first frame and reports the time it took
+// through a pipe. Repetitions thus time one fresh start each. Its baseline
+// reads the same files with fread.
+//
+// The core benchmark runs the loop with only the 48 core phases in the slot
+// table, against calling 48 empty functions through pointers; the full pass
+// runs every phase the started engine registered, in batch mode. The engine
+// for the full pass is started once, outside any timing, on first use.
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
@@ -15,10 +29,17 @@
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerStartup.h"
 
+extern char** environ;
+
 namespace
 {
 const std::string kPlayerBenchBundle = "/tmp/velto_player_benchmark_bundle";
+const char kStartupChildArgument[] = "--velto-player-startup-child";
+// The child writes its result to this descriptor (the pipe's write end).
+constexpr int kStartupChildResultDescriptor = 3;
+
 bool g_PlayerBenchStarted = false;
+bool g_PlayerBenchStartTried = false;
 
 void PlayerBenchMakeData()
 {
@@ -27,30 +48,115 @@ void PlayerBenchMakeData()
         std::fprintf(stderr, "PlayerBenchmarks: velto_make_data failed\n");
 }
 
+// Start-up to the end of the first frame; false when the engine did not start.
+bool StartPlayerAndPlayFirstFrame()
+{
+    SetBatchMode(true);
+    PlayerInitRuntime();
+    const std::string data = kPlayerBenchBundle + "/Data";
+    const bool started =
+        PlayerInitEngineNoGraphics(data.c_str(), kPlayerBenchBundle.c_str()) && PlayerInitEngineGraphics();
+    PlayerLoadFirstLevel(false);
+    SetIsRenderingEnabledThisFrame(0);
+    PlayerLoop();
+    return started;
+}
+
+// The child's side: times its own start and writes "<nanoseconds>\n", or
+// "failed\n" when the engine did not start. It leaves without the engine's
+// shutdown, which is not part of what is measured.
+int RunStartupChild()
+{
+    RecordMainThreadId();
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    const auto begin = std::chrono::steady_clock::now();
+    const bool started = StartPlayerAndPlayFirstFrame();
+    const auto end = std::chrono::steady_clock::now();
+    char text[64];
+    const int length =
+        started ? std::snprintf(
+                      text, sizeof(text), "%lld\n",
+                      static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(end - begin).count()))
+                : std::snprintf(text, sizeof(text), "failed\n");
+    const bool written = ::write(kStartupChildResultDescriptor, text, static_cast<size_t>(length)) == length;
+    std::fflush(nullptr);
+    ::_exit(written && started ? 0 : 1);
+}
+
+// Starts this program as a start-up child (its output discarded) and answers
+// the seconds it reported, or a negative value with the reason in error.
+double TimeStartupInAChild(std::string& error)
+{
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+    {
+        error = std::string("pipe failed: ") + std::strerror(errno);
+        return -1.0;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], kStartupChildResultDescriptor);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    char program[] = "/proc/self/exe";
+    std::string argument = kStartupChildArgument;
+    char* arguments[] = {program, argument.data(), nullptr};
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, program, &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    if (spawned != 0)
+    {
+        ::close(pipeEnds[0]);
+        error = std::string("posix_spawn failed: ") + std::strerror(spawned);
+        return -1.0;
+    }
+    std::string reply;
+    char buffer[64];
+    ssize_t got = 0;
+    while ((got = ::read(pipeEnds[0], buffer, sizeof(buffer))) > 0 || (got < 0 && errno == EINTR))
+    {
+        if (got > 0)
+            reply.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    char* end = nullptr;
+    const long long nanoseconds = std::strtoll(reply.c_str(), &end, 10);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || end == reply.c_str() || nanoseconds <= 0)
+    {
+        error = "the engine did not start on the data folder (child said '" + reply + "')";
+        return -1.0;
+    }
+    return static_cast<double>(nanoseconds) * 1e-9;
+}
+
 void StartupToFirstFrame(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        SetBatchMode(true);
-        PlayerInitRuntime();
-        const std::string data = kPlayerBenchBundle + "/Data";
-        g_PlayerBenchStarted = PlayerInitEngineNoGraphics(data.c_str(), kPlayerBenchBundle.c_str()) &&
-                               PlayerInitEngineGraphics();
-        PlayerLoadFirstLevel(false);
-        SetIsRenderingEnabledThisFrame(0);
-        PlayerLoop();
+        std::string error;
+        const double seconds = TimeStartupInAChild(error);
+        if (seconds < 0.0)
+        {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        state.SetIterationTime(seconds);
     }
-    if (!g_PlayerBenchStarted)
-        state.SkipWithError("the engine did not start on the data folder");
 }
-BENCHMARK(StartupToFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void FreadDataFolder(benchmark::State& state)
 {
     std::vector<char> buffer(1 << 16);
+    size_t total = 0;
     for (auto _ : state)
     {
-        size_t total = 0;
+        total = 0;
         for (const char* name : {"/Data/globalgamemanagers", "/Data/globalgamemanagers.assets"})
         {
             std::FILE* file = std::fopen((kPlayerBenchBundle + name).c_str(), "rb");
@@ -63,39 +169,116 @@ void FreadDataFolder(benchmark::State& state)
         }
         benchmark::DoNotOptimize(total);
     }
+    if (total == 0)
+        state.SkipWithError("the data folder's files were not read");
 }
 BENCHMARK(FreadDataFolder)->Unit(benchmark::kMicrosecond);
 
+// The slot table holding only the core phases for the benchmark's length; the
+// engine's own table comes back afterwards.
+class CorePhasesOnly
+{
+public:
+    CorePhasesOnly()
+    {
+        for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
+        {
+            m_Saved[slot] = GetPlayerLoopSlot(slot);
+            SetPlayerLoopSlot(slot, nullptr);
+        }
+        RegisterCorePlayerLoopPhases();
+    }
+    ~CorePhasesOnly()
+    {
+        for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
+            SetPlayerLoopSlot(slot, m_Saved[slot]);
+    }
+    CorePhasesOnly(const CorePhasesOnly&) = delete;
+    CorePhasesOnly& operator=(const CorePhasesOnly&) = delete;
+
+    static int FilledSlots()
+    {
+        int filled = 0;
+        for (int slot = 0; slot < kPlayerLoopSlotCount; ++slot)
+            filled += GetPlayerLoopSlot(slot) != nullptr ? 1 : 0;
+        return filled;
+    }
+
+private:
+    PlayerLoopFunction m_Saved[kPlayerLoopSlotCount];
+};
+
+void CorePlayerLoopPass(benchmark::State& state)
+{
+    SetBatchMode(true);
+    SetIsRenderingEnabledThisFrame(0);
+    CorePhasesOnly core;
+    if (CorePhasesOnly::FilledSlots() != kCorePlayerLoopSlotCount)
+    {
+        state.SkipWithError("the slot table does not hold exactly the core phases");
+        return;
+    }
+    for (auto _ : state)
+        PlayerLoop();
+}
+BENCHMARK(CorePlayerLoopPass);
+
+void PlayerBenchEmpty()
+{
+    benchmark::ClobberMemory();
+}
+
+int g_EmptyCalls = 0;
+void PlayerBenchCountedEmpty()
+{
+    ++g_EmptyCalls;
+    benchmark::ClobberMemory();
+}
+
+// The core pass's baseline: as many calls through pointers as there are core
+// phases.
+void EmptyFunctionPointers(benchmark::State& state)
+{
+    PlayerLoopFunction functions[kCorePlayerLoopSlotCount];
+    for (PlayerLoopFunction& function : functions)
+        function = &PlayerBenchEmpty;
+    functions[kCorePlayerLoopSlotCount - 1] = &PlayerBenchCountedEmpty;
+    benchmark::DoNotOptimize(functions);
+    g_EmptyCalls = 0;
+    for (auto _ : state)
+        for (PlayerLoopFunction function : functions)
+            function();
+    if (static_cast<benchmark::IterationCount>(g_EmptyCalls) != state.iterations())
+        state.SkipWithError("the pointer calls did not all run");
+}
+BENCHMARK(EmptyFunctionPointers);
+
+// Every phase the started engine registered: the core and the later
+// subsystems.
 void BatchModePlayerLoopPass(benchmark::State& state)
 {
+    if (!g_PlayerBenchStartTried)
+    {
+        g_PlayerBenchStartTried = true;
+        g_PlayerBenchStarted = StartPlayerAndPlayFirstFrame();
+    }
     if (!g_PlayerBenchStarted)
     {
-        state.SkipWithError("the engine did not start");
+        state.SkipWithError("the engine did not start on the data folder");
         return;
     }
     SetBatchMode(true);
     SetIsRenderingEnabledThisFrame(0);
     for (auto _ : state)
         PlayerLoop();
+    state.counters["slots"] = CorePhasesOnly::FilledSlots();
 }
 BENCHMARK(BatchModePlayerLoopPass);
-
-void PlayerBenchEmpty() { benchmark::ClobberMemory(); }
-
-void EmptyFunctionPointers(benchmark::State& state)
-{
-    PlayerLoopFunction functions[kCorePlayerLoopSlotCount];
-    for (PlayerLoopFunction& function : functions)
-        function = &PlayerBenchEmpty;
-    benchmark::DoNotOptimize(functions);
-    for (auto _ : state)
-        for (PlayerLoopFunction function : functions)
-            function();
-}
-BENCHMARK(EmptyFunctionPointers);
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], kStartupChildArgument) == 0)
+        return RunStartupChild();
     return RunEngineBenchmarks(argc, argv, &PlayerBenchMakeData);
 }

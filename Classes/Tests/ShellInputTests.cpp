@@ -10,10 +10,12 @@
 #include "Classes/UI/VeltoView.h"
 #include "Classes/Velto/DeviceSettings.h"
 #include "Classes/Velto/GameControllerInput.h"
+#include "Classes/Velto/LocationService.h"
 #include "Classes/Velto/MotionSensors.h"
 #include "Classes/VeltoAppController/ShellAssert.h"
 #include "Platform/kit/Bundle.h"
 #include "Platform/kit/GameController.h"
+#include "Platform/kit/LocationManager.h"
 #include "Platform/kit/MotionManager.h"
 #include "Platform/kit/NotificationCenter.h"
 #include "Platform/kit/View.h"
@@ -183,6 +185,125 @@ TEST_F(ShellMotionTest, GyroscopeAndDeviceMotionAreReadOncePerUpdateTurnedUprigh
     UpdateMotionSensors();
     EXPECT_EQ(v.rotationRate.x, 0.0f);
     EXPECT_EQ(v.gravity.x, 0.0f);
+}
+
+class ShellLocationTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        kit::SetLocationSource(&m_Source);
+    }
+    void TearDown() override
+    {
+        StopLocationService();
+        kit::SetLocationSource(nullptr);
+        ShellTest::TearDown();
+    }
+    kit::FakeLocationSource m_Source;
+};
+
+TEST_F(ShellLocationTest, PositionAndCompassUpdatesReachTheEngineTurnedUpright)
+{
+    Launch();
+    ASSERT_EQ(ShellContentOrientation(), 3);
+    const LocationServiceRecord& record = ShellLocationService();
+    EXPECT_EQ(record.manager, nullptr);
+    EXPECT_EQ(record.locationStatus, kLocationServiceStopped);
+    EXPECT_FLOAT_EQ(record.desiredAccuracy, 1000.0f);
+    EXPECT_FLOAT_EQ(record.distanceFilter, 500.0f);
+
+    StartLocationService();
+    ASSERT_NE(record.manager, nullptr);
+    EXPECT_DOUBLE_EQ(record.manager->DesiredAccuracy(), 1000.0);
+    EXPECT_DOUBLE_EQ(record.manager->DistanceFilter(), 500.0);
+    EXPECT_TRUE(record.manager->IsUpdatingLocation());
+    EXPECT_TRUE(record.manager->IsUpdatingHeading());
+    EXPECT_EQ(record.locationStatus, kLocationServiceStopped);
+    EXPECT_FALSE(record.delegate->ShouldDisplayHeadingCalibration(*record.manager));
+
+    // The newest of a list counts; the timestamp keeps its fraction.
+    kit::Location older;
+    older.latitude = 1.0;
+    kit::Location newest;
+    newest.timestamp = 1700000000.25;
+    newest.latitude = 48.5;
+    newest.longitude = -3.25;
+    newest.altitude = 120.0;
+    newest.horizontalAccuracy = 65.0;
+    newest.verticalAccuracy = 10.0;
+    m_Source.PushLocations({older, newest});
+    EXPECT_EQ(record.locationStatus, kLocationServiceRunning);
+    EXPECT_EQ(record.headingStatus, kLocationServiceStopped);
+    const ShellLocationValues& location = LatestLocationValues();
+    EXPECT_DOUBLE_EQ(location.timestamp, 1700000000.25);
+    EXPECT_FLOAT_EQ(location.latitude, 48.5f);
+    EXPECT_FLOAT_EQ(location.longitude, -3.25f);
+    EXPECT_FLOAT_EQ(location.altitude, 120.0f);
+    EXPECT_FLOAT_EQ(location.horizontalAccuracy, 65.0f);
+    EXPECT_FLOAT_EQ(location.verticalAccuracy, 10.0f);
+
+    kit::Heading heading;
+    heading.magneticHeading = 10.0;
+    heading.trueHeading = 20.0;
+    heading.x = 1.0;
+    heading.y = 2.0;
+    heading.z = 3.0;
+    heading.timestamp = 1700000001.5;
+    m_Source.PushHeading(heading);
+    EXPECT_EQ(record.headingStatus, kLocationServiceRunning);
+    const ShellHeadingValues& compass = LatestHeadingValues();
+    // Landscape (3): headings turn by -270 degrees, (x, y) becomes (-y, x).
+    EXPECT_FLOAT_EQ(compass.magneticHeading, 100.0f);
+    EXPECT_FLOAT_EQ(compass.trueHeading, 110.0f);
+    EXPECT_FLOAT_EQ(compass.x, -2.0f);
+    EXPECT_FLOAT_EQ(compass.y, 1.0f);
+    EXPECT_FLOAT_EQ(compass.z, 3.0f);
+    EXPECT_DOUBLE_EQ(compass.timestamp, 1700000001.5);
+    // A true heading not known (negative) stays not known.
+    heading.trueHeading = -1.0;
+    m_Source.PushHeading(heading);
+    EXPECT_FLOAT_EQ(LatestHeadingValues().trueHeading, -1.0f);
+    EXPECT_FLOAT_EQ(LatestHeadingValues().magneticHeading, 100.0f);
+
+    // A failure ends both; later readings are not delivered.
+    m_Source.PushError(kit::kLocationErrorUnavailable);
+    EXPECT_EQ(record.locationStatus, kLocationServiceFailed);
+    EXPECT_EQ(record.headingStatus, kLocationServiceFailed);
+    EXPECT_FALSE(record.manager->IsUpdatingLocation());
+    m_Source.PushLocations({older});
+    EXPECT_FLOAT_EQ(LatestLocationValues().latitude, 48.5f);
+}
+
+// This machine's source, and a device whose location services are off: the
+// start fails at once and the engine's values stay at zero.
+TEST_F(ShellLocationTest, WithoutLocationServicesAStartFails)
+{
+    struct Case
+    {
+        const char* name;
+        bool machineSource;
+        bool heading;
+    };
+    const Case cases[] = {{"this machine", true, false}, {"services off, compass", false, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StopLocationService();
+        m_Source.enabled = false;
+        m_Source.heading = c.heading;
+        kit::SetLocationSource(c.machineSource ? nullptr : &m_Source);
+        EXPECT_EQ(IsHeadingAvailable(), c.heading);
+        StartLocationService();
+        const LocationServiceRecord& record = ShellLocationService();
+        EXPECT_EQ(record.locationStatus, kLocationServiceFailed);
+        EXPECT_FALSE(record.manager->IsUpdatingLocation());
+        EXPECT_EQ(record.manager->IsUpdatingHeading(), c.heading);
+        EXPECT_EQ(record.headingStatus, kLocationServiceFailed);
+        EXPECT_EQ(LatestLocationValues().timestamp, 0.0);
+        EXPECT_EQ(LatestHeadingValues().magneticHeading, 0.0f);
+    }
 }
 
 class KeyboardTest : public ::testing::Test

@@ -1,5 +1,6 @@
 #include "Platform/kit/Device.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -69,6 +70,12 @@ int DeviceProcessorCount()
 {
     if (CurrentDevice().processorCount > 0)
         return CurrentDevice().processorCount;
+    // The processors this process may run on (a taskset or a container's
+    // cpuset narrows them below the processors online).
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
     const long count = sysconf(_SC_NPROCESSORS_ONLN);
     return count > 0 ? static_cast<int>(count) : 1;
 }

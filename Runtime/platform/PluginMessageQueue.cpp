@@ -12,7 +12,7 @@ namespace
 int32_t g_PluginValueDepth = 0;
 
 bool DeliverToGameObject(const char* objectName, const char* methodName, const PluginMessageValue& argument,
-    bool* found)
+                         bool* found)
 {
     Transform* transform = Transform::FindByAbsolutePath(objectName);
     GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
@@ -46,10 +46,12 @@ ScriptingObjectPtr PluginMessageValueToScriptObject(const PluginMessageValue& va
         ScriptingArrayPtr array =
             NewScriptArray(ClassFromName(CorlibImage(), "System", "Object"), static_cast<uintptr_t>(count));
         for (int32_t i = 0; i < count; ++i)
-            SetScriptArrayElement(array, static_cast<uintptr_t>(i), PluginMessageValueToScriptObject(value.GetArray()[i]));
+            SetScriptArrayElement(array, static_cast<uintptr_t>(i),
+                                  PluginMessageValueToScriptObject(value.GetArray()[i]));
         return reinterpret_cast<ScriptingObjectPtr>(array);
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -62,37 +64,59 @@ PluginMessageQueue& PluginMessageQueue::Instance()
 void PluginMessageQueue::Append(const PluginMessage& message)
 {
     RecursiveLockScope lock(m_Lock);
-    m_Messages.push_back(message);
+    if (m_Delivering && std::this_thread::get_id() == m_DeliveringThread)
+        m_Pass.push_back(message);
+    else
+        m_Messages.push_back(message);
 }
 
 size_t PluginMessageQueue::Count()
 {
     RecursiveLockScope lock(m_Lock);
-    return m_Messages.size();
+    return m_Messages.size() + m_Pass.size();
 }
 
 void PluginMessageQueue::Deliver()
 {
-    RecursiveLockScope lock(m_Lock);
-    const Receiver receiver = m_Receiver != nullptr ? m_Receiver : &DeliverToGameObject;
-    // The count is read again after every message: a main-thread send made by
-    // the script code of one message joins this pass. The names are copied
-    // first, since that code may append to the queue.
-    for (size_t i = 0; i < m_Messages.size(); ++i)
+    Receiver receiver = nullptr;
     {
-        const std::string objectName = m_Messages[i].GetObjectName().c_str();
-        const std::string methodName = m_Messages[i].GetMethodName().c_str();
-        const PluginMessageValue argument = m_Messages[i].GetArgument();
+        RecursiveLockScope lock(m_Lock);
+        // Most frames have nothing to deliver: one lock and out.
+        if (m_Delivering || m_Messages.empty())
+            return;
+        m_Delivering = true;
+        m_DeliveringThread = std::this_thread::get_id();
+        m_Pass.swap(m_Messages);
+        receiver = m_Receiver != nullptr ? m_Receiver : &DeliverToGameObject;
+    }
+    // The count is read again after every message: a send made on this thread
+    // by the script code of one message joins this pass. Each message is
+    // copied out first, since that code may append to the pass.
+    for (size_t i = 0;; ++i)
+    {
+        std::string objectName;
+        std::string methodName;
+        PluginMessageValue argument;
+        {
+            RecursiveLockScope lock(m_Lock);
+            if (i >= m_Pass.size())
+            {
+                m_Pass.clear();
+                m_Delivering = false;
+                break;
+            }
+            objectName = m_Pass[i].GetObjectName().c_str();
+            methodName = m_Pass[i].GetMethodName().c_str();
+            argument = m_Pass[i].GetArgument();
+        }
         bool found = false;
         const bool received = receiver(objectName.c_str(), methodName.c_str(), argument, &found);
         if (!found)
             ConsolePrintf("SendMessage: object %s not found!\n", objectName.c_str());
         else if (!received)
             ConsolePrintf("SendMessage: object %s does not have receiver for function %s!\n", objectName.c_str(),
-                methodName.c_str());
+                          methodName.c_str());
     }
-    while (!m_Messages.empty())
-        m_Messages.pop_back();
 }
 
 void SendPluginMessage(const char* objectName, const char* methodName, const char* message)
@@ -107,4 +131,7 @@ void SendPluginMessage(const char* objectName, const char* methodName, const cha
     PluginMessageQueue::Instance().Append(record);
 }
 
-void DeliverPluginMessages() { PluginMessageQueue::Instance().Deliver(); }
+void DeliverPluginMessages()
+{
+    PluginMessageQueue::Instance().Deliver();
+}

@@ -4,12 +4,14 @@
 // the player loop's plug-in message phase delivers every queued message on the
 // main thread, in order, to the named active game object's script components.
 //
-// Delivery holds the queue's lock for the whole pass: a send from the main
-// thread during the pass (a script calling a plug-in that answers at once) is
-// delivered in the same pass, a send from another thread waits and is
-// delivered in the next.
+// Delivery takes the queued messages out under the queue's lock and runs the
+// receivers without it, so a send from another thread never waits for script
+// code (nor for ever, when a receiver waits for that thread): such a send is
+// delivered in the next pass. A send from the delivering thread during the pass
+// (a script calling a plug-in that answers at once) joins the same pass.
 #include <cstdint>
 #include <deque>
+#include <thread>
 
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/core/Threads/RecursiveLock.h"
@@ -29,11 +31,12 @@ public:
     // Finds the object and sends it the method; found tells whether the object
     // exists, the answer whether some component received the method.
     using Receiver = bool (*)(const char* objectName, const char* methodName, const PluginMessageValue& argument,
-        bool* found);
+                              bool* found);
 
     static PluginMessageQueue& Instance();
     void Append(const PluginMessage& message);
-    // Main thread, once per frame.
+    // Main thread, once per frame. A call from inside a receiver does nothing:
+    // the pass under way delivers what is sent meanwhile.
     void Deliver();
     size_t Count();
     // The receiver of the game objects and their scripts unless one is set (tests).
@@ -41,7 +44,12 @@ public:
 
 private:
     RecursiveLock m_Lock;
-    std::deque<PluginMessage> m_Messages;
+    std::deque<PluginMessage> m_Messages; // for the next pass
+    // The pass under way and its thread (under the lock; the receivers run
+    // without it).
+    std::deque<PluginMessage> m_Pass;
+    std::thread::id m_DeliveringThread;
+    bool m_Delivering = false;
     Receiver m_Receiver = nullptr;
 };
 

@@ -35,6 +35,8 @@ int32_t g_DisplayCount = 0;
 // The first scene's load while it is held back behind the engine splash.
 void* g_FirstSceneOperation = nullptr;
 ShellMotionValues g_Motion;
+ShellLocationValues g_Location;
+ShellHeadingValues g_Heading;
 bool g_FallbackFontsBuilt = false;
 const char* g_FallbackFonts[16];
 bool g_StoryboardKnown = false;
@@ -539,6 +541,8 @@ void ResetShellInterfaceState()
     g_Focused = false;
     g_FirstSceneOperation = nullptr;
     g_Motion = ShellMotionValues();
+    g_Location = ShellLocationValues();
+    g_Heading = ShellHeadingValues();
     g_FallbackFontsBuilt = false;
     g_StoryboardKnown = false;
     g_Folders = ShellFolderCache();
@@ -578,6 +582,20 @@ void SetGyroGravity(float x, float y, float z) { g_Motion.gravity = {x, y, z, 0.
 void SetGyroUserAcceleration(float x, float y, float z) { g_Motion.userAcceleration = {x, y, z, 0.0f}; }
 void SetGyroAttitude(float x, float y, float z, float w) { g_Motion.attitude = {x, y, z, w}; }
 const ShellMotionValues& LatestMotionValues() { return g_Motion; }
+
+void SetLastLocation(double timestamp, float latitude, float longitude, float altitude, float horizontalAccuracy,
+                     float verticalAccuracy)
+{
+    g_Location = ShellLocationValues{timestamp, latitude, longitude, altitude, horizontalAccuracy, verticalAccuracy};
+}
+
+void SetLastHeading(float magneticHeading, float trueHeading, float x, float y, float z, double timestamp)
+{
+    g_Heading = ShellHeadingValues{magneticHeading, trueHeading, x, y, z, timestamp};
+}
+
+const ShellLocationValues& LatestLocationValues() { return g_Location; }
+const ShellHeadingValues& LatestHeadingValues() { return g_Heading; }
 
 bool IsGyroAvailable() { return Shell().isGyroAvailable != nullptr && Shell().isGyroAvailable(); }
 

@@ -114,6 +114,24 @@ void SetGyroGravity(float x, float y, float z);
 void SetGyroUserAcceleration(float x, float y, float z);
 void SetGyroAttitude(float x, float y, float z, float w);
 const ShellMotionValues& LatestMotionValues();
+// The latest position and compass reading the shell's location delegate
+// delivered (zeros until then). Main thread.
+struct ShellLocationValues
+{
+    double timestamp = 0.0; // seconds since 1970
+    float latitude = 0.0f, longitude = 0.0f, altitude = 0.0f, horizontalAccuracy = 0.0f, verticalAccuracy = 0.0f;
+};
+struct ShellHeadingValues
+{
+    float magneticHeading = 0.0f, trueHeading = 0.0f; // degrees, turned to the content orientation
+    float x = 0.0f, y = 0.0f, z = 0.0f;               // raw magnetic field; x and y turned
+    double timestamp = 0.0;                           // seconds since 1970
+};
+void SetLastLocation(double timestamp, float latitude, float longitude, float altitude, float horizontalAccuracy,
+                     float verticalAccuracy);
+void SetLastHeading(float magneticHeading, float trueHeading, float x, float y, float z, double timestamp);
+const ShellLocationValues& LatestLocationValues();
+const ShellHeadingValues& LatestHeadingValues();
 bool IsGyroAvailable();
 int32_t AccelerometerFrequency();
 void SetJoystickPosition(int32_t joystick, int32_t axis, float value);

@@ -94,21 +94,13 @@ void BeginDeletionBatch(DeletionBatch& batch, int32_t count)
     const int32_t capacity = count < kDeletionBatchMaxObjects ? (count > 0 ? count : 0) : kDeletionBatchMaxObjects;
     batch.capacity = capacity;
     batch.used = 0;
-    batch.inStream = s_BatchDeleteThread != nullptr;
-    if (batch.inStream)
-    {
-        ThreadedStreamBuffer& stream = s_BatchDeleteThread->stream;
-        stream.WriteValueType<int32_t>(capacity);
-        batch.slots = static_cast<Object**>(stream.GetWriteData(sizeof(Object*) * static_cast<uint32_t>(capacity), 8));
-    }
-    else
-    {
-        batch.slots = capacity == 0 ? nullptr
-                                    : static_cast<Object**>(AllocateLabeled(sizeof(Object*) * capacity, alignof(Object*),
-                                                                            kMemTempAlloc, kAllocateOptionNone,
-                                                                            __FILE__, __LINE__));
-    }
-    for (int32_t i = 0; batch.slots != nullptr && i < capacity; ++i)
+    batch.slots = capacity == 0
+                      ? nullptr
+                      : static_cast<Object**>(AllocateLabeled(sizeof(Object*) * capacity, alignof(Object*),
+                                                              kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+    if (batch.slots == nullptr)
+        batch.capacity = 0;
+    for (int32_t i = 0; i < batch.capacity; ++i)
         batch.slots[i] = nullptr;
 }
 
@@ -128,34 +120,45 @@ void AddToDeletionBatch(Object* object, DeletionBatch& batch)
 
 void CommitDeletionBatch(DeletionBatch& batch)
 {
+    // Taken apart first: the observer and the unregistration may reach code
+    // that begins and commits batches of its own.
+    const DeletionBatch taken = batch;
+    batch = DeletionBatch();
     if (s_DeletionBatchObserver != nullptr)
-        s_DeletionBatchObserver(batch.capacity, batch.used, batch.slots);
+        s_DeletionBatchObserver(taken.capacity, taken.used, taken.slots);
     {
         ObjectRegistryLockScope lock;
-        for (int32_t i = 0; batch.slots != nullptr && i < batch.used; ++i)
+        for (int32_t i = 0; i < taken.used; ++i)
         {
-            if (batch.slots[i] != nullptr)
-                Object::Unregister(batch.slots[i]);
+            if (taken.slots[i] != nullptr)
+                Object::Unregister(taken.slots[i]);
         }
     }
-    for (int32_t i = batch.used; batch.slots != nullptr && i < batch.capacity; ++i)
-        batch.slots[i] = nullptr;
+    for (int32_t i = taken.used; i < taken.capacity; ++i)
+        taken.slots[i] = nullptr;
 
-    if (batch.inStream && s_BatchDeleteThread != nullptr)
+    // A count of 0 would stop the thread: an empty batch writes nothing.
+    Object** streamSlots = nullptr;
+    if (s_BatchDeleteThread != nullptr && taken.used > 0)
     {
-        s_BatchDeleteThread->stream.SubmitWrites();
+        ThreadedStreamBuffer& stream = s_BatchDeleteThread->stream;
+        stream.WriteValueType<int32_t>(taken.used);
+        streamSlots =
+            static_cast<Object**>(stream.GetWriteData(sizeof(Object*) * static_cast<uint32_t>(taken.used), 8));
+        for (int32_t i = 0; streamSlots != nullptr && i < taken.used; ++i)
+            streamSlots[i] = taken.slots[i];
+        stream.SubmitWrites();
     }
-    else
+    if (streamSlots == nullptr)
     {
-        for (int32_t i = 0; batch.slots != nullptr && i < batch.used; ++i)
+        for (int32_t i = 0; i < taken.used; ++i)
         {
-            if (batch.slots[i] != nullptr)
-                DeleteObjectAfterUnregister(batch.slots[i]);
+            if (taken.slots[i] != nullptr)
+                DeleteObjectAfterUnregister(taken.slots[i]);
         }
-        if (batch.slots != nullptr)
-            FreeLabeled(batch.slots, kMemTempAlloc);
     }
-    batch = DeletionBatch();
+    if (taken.slots != nullptr)
+        FreeLabeled(taken.slots, kMemTempAlloc);
 }
 
 void DeleteObjectsByInstanceID(const InstanceID* instanceIDs, int32_t count)
@@ -165,6 +168,8 @@ void DeleteObjectsByInstanceID(const InstanceID* instanceIDs, int32_t count)
     {
         DeletionBatch batch;
         BeginDeletionBatch(batch, count - next);
+        if (batch.capacity == 0)
+            break;
         for (int32_t i = 0; i < batch.capacity; ++i)
             batch.slots[i] = FindInstanceIDInMemory(instanceIDs[next + i]);
         batch.used = batch.capacity;

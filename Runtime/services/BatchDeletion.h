@@ -7,6 +7,13 @@
 // Stream record per batch: int32 count (0 stops the thread), padding to 8,
 // count object pointers (null entries allowed).
 //
+// A batch gathers its pointers in memory of its own and writes its record only
+// when it is committed. Collecting a hierarchy reaches scripts and log
+// listeners, which may destroy other objects and so open and commit further
+// batches while one is still open; were the open batch's slots reserved in the
+// stream, the nested commit would hand the thread objects that are still
+// registered.
+//
 // Main thread only, except the thread's own loop. Without a running thread
 // (before start-up, after shutdown, in tests that do not start it) a commit
 // frees its objects on the calling thread, so nothing is ever lost.
@@ -20,8 +27,7 @@ struct DeletionBatch
 {
     int32_t capacity = 0;
     int32_t used = 0;
-    Object** slots = nullptr;
-    bool inStream = false; // the slots live in the thread's stream, else in temporary memory
+    Object** slots = nullptr; // temporary memory until the commit
 };
 
 void StartBatchDeleteThread();
@@ -35,7 +41,8 @@ void BeginDeletionBatch(DeletionBatch& batch, int32_t count);
 // committed and a new one of 256 begun.
 void AddToDeletionBatch(Object* object, DeletionBatch& batch);
 // Unregisters every object of the batch under the registry lock, nulls the
-// unused slots and hands the batch over.
+// unused slots and hands the batch over: its used slots go to the thread as one
+// record (nothing when none is used), or, without a thread, are freed here.
 void CommitDeletionBatch(DeletionBatch& batch);
 
 // The live objects of the IDs (never loaded), in batches; a dead ID leaves a

@@ -109,13 +109,58 @@ bool DiskCacheNameIsConfined(const core::string& name)
     return true;
 }
 
-int DiskCacheRemoveOne(const char* path, const struct stat*, int, struct FTW*)
+// Deeper trees than this are not ours (entries and temporary folders are flat).
+constexpr int kDiskCacheDeleteMaxDepth = 32;
+
+// Empties the open directory (the descriptor is taken over and closed): files
+// and symbolic links are unlinked, never followed; subdirectories are opened
+// without following links and emptied first. False when something stayed.
+bool DiskCacheRemoveContents(int descriptor, int depth)
 {
-    ::remove(path);
-    return 0;
+    DIR* directory = ::fdopendir(descriptor);
+    if (directory == nullptr)
+    {
+        ::close(descriptor);
+        return false;
+    }
+    // The names are read first: unlinking while reading may skip entries.
+    dynamic_array<core::string> names(kMemTempAlloc);
+    while (dirent* item = ::readdir(directory))
+    {
+        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+            names.PushBack(core::string(item->d_name));
+    }
+    const int at = ::dirfd(directory);
+    bool ok = true;
+    for (const core::string& name : names)
+    {
+        struct stat status;
+        if (::fstatat(at, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode))
+        {
+            const int child = depth < kDiskCacheDeleteMaxDepth
+                                  ? ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                                  : -1;
+            // A directory swapped for a link meanwhile fails to open and stays.
+            if (child < 0 || !DiskCacheRemoveContents(child, depth + 1) ||
+                ::unlinkat(at, name.c_str(), AT_REMOVEDIR) != 0)
+                ok = false;
+        }
+        else if (::unlinkat(at, name.c_str(), 0) != 0 && errno != ENOENT)
+        {
+            ok = false;
+        }
+    }
+    ::closedir(directory);
+    return ok;
 }
 
-// Deletes path (not following links) when it lies strictly below root.
+// Deletes path when it lies strictly below root. The walk starts at the root,
+// opened without following a link, and goes down one component at a time
+// relative to the directory above, so a linked "Temp", "Shared" or entry never
+// leads outside: a link on the way is refused, a link at the end is removed as
+// a link. A missing path counts as deleted.
 bool DiskCacheDeleteBelow(const core::string& root, const core::string& path)
 {
     const core::string prefix = root + "/";
@@ -125,13 +170,62 @@ bool DiskCacheDeleteBelow(const core::string& root, const core::string& path)
         VELTO_LOG_ERROR("Refusing to delete '%s': it is not inside the cache folder '%s'", path.c_str(), root.c_str());
         return false;
     }
+    dynamic_array<core::string> components(kMemTempAlloc);
+    const core::string relative = path.substr(prefix.size());
+    size_t start = 0;
+    while (start < relative.size())
+    {
+        size_t end = start;
+        while (end < relative.size() && relative[end] != '/')
+            ++end;
+        const core::string component = relative.substr(start, end - start);
+        if (!component.empty() && component != ".")
+            components.PushBack(component);
+        start = end + 1;
+    }
+    if (components.empty())
+    {
+        VELTO_LOG_ERROR("Refusing to delete '%s': it is the cache folder '%s'", path.c_str(), root.c_str());
+        return false;
+    }
+
+    int parent = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    for (size_t i = 0; parent >= 0 && i + 1 < components.size(); ++i)
+    {
+        const int next = ::openat(parent, components[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int openError = errno;
+        ::close(parent);
+        parent = next;
+        errno = openError;
+    }
+    if (parent < 0)
+    {
+        if (errno == ENOENT)
+            return true;
+        VELTO_LOG_ERROR("Refusing to delete '%s': a folder on its way below '%s' is a symbolic link or no folder "
+                        "(error code %d)",
+                        path.c_str(), root.c_str(), errno);
+        return false;
+    }
+    const char* last = components[components.size() - 1].c_str();
+    bool deleted = false;
     struct stat status;
-    if (::lstat(path.c_str(), &status) != 0)
-        return errno == ENOENT;
-    if (!S_ISDIR(status.st_mode))
-        return ::unlink(path.c_str()) == 0;
-    ::nftw(path.c_str(), &DiskCacheRemoveOne, 16, FTW_DEPTH | FTW_PHYS);
-    return !DiskCachePathExists(path);
+    if (::fstatat(parent, last, &status, AT_SYMLINK_NOFOLLOW) != 0)
+    {
+        deleted = errno == ENOENT;
+    }
+    else if (!S_ISDIR(status.st_mode))
+    {
+        deleted = ::unlinkat(parent, last, 0) == 0 || errno == ENOENT;
+    }
+    else
+    {
+        const int directory = ::openat(parent, last, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        deleted = directory >= 0 && DiskCacheRemoveContents(directory, 0) &&
+                  (::unlinkat(parent, last, AT_REMOVEDIR) == 0 || errno == ENOENT);
+    }
+    ::close(parent);
+    return deleted;
 }
 
 thread_local int64_t t_DiskCacheDirectorySize = 0;
@@ -243,6 +337,12 @@ void DiskCacheCleanTempAt(const core::string& root)
     if (root.empty())
         return;
     const core::string temp = DiskCacheJoin(root, "Temp");
+    // A linked temporary area is not ours to clean: its folders live elsewhere.
+    if (DiskCachePathExists(temp) && !DiskCacheIsDirectory(temp))
+    {
+        VELTO_LOG_ERROR("Not cleaning '%s': it is not a folder of the cache (a symbolic link?)", temp.c_str());
+        return;
+    }
     DIR* directory = ::opendir(temp.c_str());
     if (directory == nullptr)
         return;
@@ -335,7 +435,14 @@ void* CacheFolder::ReadCacheIndexThread(void* userData)
     CacheFolder& folder = *static_cast<CacheFolder*>(userData);
     const core::string cacheDirectory = folder.GetEntryPath(core::string(), false);
     dynamic_array<core::string> names(kMemTempAlloc);
-    if (DIR* directory = cacheDirectory.empty() ? nullptr : ::opendir(cacheDirectory.c_str()))
+    // A linked cache directory is not indexed: its entries would live outside
+    // the root, where nothing may be evicted or expired.
+    const bool linked =
+        !cacheDirectory.empty() && DiskCachePathExists(cacheDirectory) && !DiskCacheIsDirectory(cacheDirectory);
+    if (linked)
+        VELTO_LOG_ERROR("Not indexing '%s': it is not a folder of the cache (a symbolic link?)",
+                        cacheDirectory.c_str());
+    if (DIR* directory = cacheDirectory.empty() || linked ? nullptr : ::opendir(cacheDirectory.c_str()))
     {
         while (dirent* item = ::readdir(directory))
         {

@@ -1,7 +1,9 @@
 #include "Runtime/core/Threads/SystemInfo.h"
 
 #include <atomic>
+#include <cerrno>
 #include <ctime>
+#include <sched.h>
 #include <unistd.h>
 
 namespace
@@ -27,10 +29,48 @@ int32_t ProcessorCount()
     int32_t count = s_ProcessorCount.load(std::memory_order_relaxed);
     if (count > 0)
         return count;
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    count = online > 0 ? static_cast<int32_t>(online) : 1;
+    count = AvailableProcessorCount();
     s_ProcessorCount.store(count, std::memory_order_relaxed);
     return count;
+}
+
+int32_t AvailableProcessorCount()
+{
+    // The affinity mask is what the scheduler lets this process use: a
+    // taskset or a container's cpuset narrows it below the processors online,
+    // and workers beyond it would only compete with the main thread.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+    {
+        const int count = CPU_COUNT(&set);
+        if (count > 0)
+            return count;
+    }
+    else if (errno == EINVAL)
+    {
+        // More processors than the fixed set holds: grow the set until the
+        // kernel's mask fits.
+        for (int processors = CPU_SETSIZE * 2; processors <= (1 << 20); processors *= 2)
+        {
+            cpu_set_t* grown = CPU_ALLOC(processors);
+            if (grown == nullptr)
+                break;
+            const size_t size = CPU_ALLOC_SIZE(processors);
+            CPU_ZERO_S(size, grown);
+            const int result = sched_getaffinity(0, size, grown);
+            const int error = errno;
+            const int count = result == 0 ? CPU_COUNT_S(size, grown) : 0;
+            CPU_FREE(grown);
+            if (result == 0 && count > 0)
+                return count;
+            if (result != 0 && error == EINVAL)
+                continue;
+            break;
+        }
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int32_t>(online) : 1;
 }
 
 uint64_t GetTicks()

@@ -3,8 +3,13 @@
 // values are filled on first use (idempotent, so no lock).
 #include <cstdint>
 
-// Number of processors online, read once; at least 1.
+// Number of processors available to the process (AvailableProcessorCount),
+// read once; at least 1.
 int32_t ProcessorCount();
+// The same read now: the processors of the calling thread's affinity mask
+// (inherited from the process: a taskset or a container's cpuset), else the
+// processors online; at least 1.
+int32_t AvailableProcessorCount();
 
 // The monotonic tick clock; differences of its values go to TicksToNanoseconds.
 uint64_t GetTicks();

@@ -154,10 +154,10 @@ bool AssetBundleLoadFromStreamAsyncOperation::CommitToCache()
 
     if (hooks.getEntryPath(core::string(), true).empty())
     {
-        SetResult(kResultCacheFailed,
-                  BundleStreamFormat("Couldn't create cache folder '%s' when caching AssetBundle '%s'.", m_DataPath,
-                                     name)
-                      .c_str());
+        SetResult(
+            kResultCacheFailed,
+            BundleStreamFormat("Couldn't create cache folder '%s' when caching AssetBundle '%s'.", m_DataPath, name)
+                .c_str());
         return false;
     }
     const core::string finalFolder = hooks.getEntryPath(m_CacheFolderName, false);
@@ -199,28 +199,58 @@ bool AssetBundleLoadFromStreamAsyncOperation::PrepareTemporaryFolder()
     return true;
 }
 
-bool AssetBundleLoadFromStreamAsyncOperation::OnHeaderRead(ArchiveStorageConverter& converter, ArchiveStorageReader&)
+AssetBundleLoadFromAsyncOperation::ResultCode
+AssetBundleLoadFromStreamAsyncOperation::OpenStorageFiles(ArchiveStorageConverter& converter)
 {
-    if (!PrepareCacheFolder(converter) && !PrepareTemporaryFolder())
-    {
-        SetResult(kResultCacheFailed);
-        return false;
-    }
     ApplyFileAttributes(m_DataPath, 3, 3);
     if (!m_LockFile.Open(AppendPathComponent(m_DataPath, core::string("__lock")), 1, 1))
-    {
-        SetResult(kResultCacheFailed);
-        return false;
-    }
+        return kResultCacheFailed;
     m_LockFile.Lock(kBundleStreamLockExclusive);
     const core::string dataFile = AppendPathComponent(m_DataPath, core::string("__data"));
     // Compression is on unless a disk cache says otherwise.
     const BundleCacheHooks& hooks = GetBundleCacheHooks();
     const bool compress = hooks.isCompressionEnabled == nullptr || hooks.isCompressionEnabled();
-    if (!converter.OpenOutput(dataFile.c_str(), compress ? kCompressionLz4 : kCompressionNone,
-                              kBundleStreamChunkSize))
+    if (!converter.OpenOutput(dataFile.c_str(), compress ? kCompressionLz4 : kCompressionNone, kBundleStreamChunkSize))
+        return kResultDecompressFailed;
+    return kResultNone;
+}
+
+void AssetBundleLoadFromStreamAsyncOperation::DropCacheEntry()
+{
+    if (m_LockFile.IsOpen())
     {
-        SetResult(kResultDecompressFailed);
+        m_LockFile.Lock(kBundleStreamLockRelease);
+        m_LockFile.Close();
+    }
+    const BundleCacheHooks& hooks = GetBundleCacheHooks();
+    if (hooks.deleteCachePath != nullptr)
+        hooks.deleteCachePath(m_DataPath);
+    m_WritingCacheEntry = false;
+    SetDataPath(core::string(), false);
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::OnHeaderRead(ArchiveStorageConverter& converter, ArchiveStorageReader&)
+{
+    if (PrepareCacheFolder(converter))
+    {
+        if (OpenStorageFiles(converter) == kResultNone)
+            return true;
+        // The entry's folder was made, yet its files cannot be (no space or
+        // inodes left, a read-only cache): the download is not lost for that,
+        // it loads from memory and is not cached.
+        VELTO_LOG_WARNING("Couldn't write the cache entry '%s'; the AssetBundle '%s' is loaded without caching it.",
+                          m_DataPath.c_str(), GetBundleName().c_str());
+        DropCacheEntry();
+    }
+    if (!PrepareTemporaryFolder())
+    {
+        SetResult(kResultCacheFailed);
+        return false;
+    }
+    const ResultCode result = OpenStorageFiles(converter);
+    if (result != kResultNone)
+    {
+        SetResult(result);
         return false;
     }
     return true;

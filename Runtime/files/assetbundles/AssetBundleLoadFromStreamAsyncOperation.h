@@ -55,6 +55,11 @@ protected:
 private:
     bool PrepareCacheFolder(ArchiveStorageConverter& converter);
     bool PrepareTemporaryFolder();
+    // Marks the data folder, opens its "__lock" and the converter's "__data";
+    // answers kResultNone or the result code of the step that failed.
+    ResultCode OpenStorageFiles(ArchiveStorageConverter& converter);
+    // Gives up the cache entry being written: its lock and folder go.
+    void DropCacheEntry();
     bool FinishConversion();
     bool CommitToCache();
 

@@ -274,6 +274,10 @@ core::string CreateTemporaryCacheDirectory(const core::string& base, int attempt
         if (entry.CreateDirectory())
             return candidate;
         VELTO_LOG_WARNING("Failed to create temporary cache directory '%s'", candidate.c_str());
+        // Only a name taken meanwhile is worth another try; a full disk, a
+        // missing or read-only base fails the same way for every name.
+        if (!entry.Exists())
+            break;
     }
     return core::string(kMemString);
 }

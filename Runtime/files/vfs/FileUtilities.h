@@ -59,6 +59,7 @@ core::string GetBundlePath();
 // 16 random bytes from the system, laid out as a version-4 UUID.
 void CreateUuid(uint8_t uuid[16]);
 // Up to attempts times: base + the UUID's 32 hexadecimal digits; an existing
-// candidate or a failed creation logs a warning and tries again. Empty after the
-// last attempt.
+// candidate logs a warning and tries again, as does a creation that failed
+// because another writer took the name meanwhile. Any other failed creation
+// logs a warning and ends the attempts. Empty when no folder was made.
 core::string CreateTemporaryCacheDirectory(const core::string& base, int attempts);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +18,10 @@ namespace
 {
 std::vector<std::string> g_Delivered;
 std::thread* g_OtherSender = nullptr;
+std::mutex g_WorkerMutex;
+std::condition_variable g_WorkerSignal;
+bool g_WorkerSent = false;
+bool g_WorkerSentInTime = false;
 
 // "Known" objects exist; "Mute" exists without receivers.
 bool RecordingReceiver(const char* object, const char* method, const PluginMessageValue& argument, bool* found)
@@ -29,13 +36,31 @@ bool RecordingReceiver(const char* object, const char* method, const PluginMessa
     {
         g_OtherSender = new std::thread([] { SendPluginMessage("Known", "Later", "next"); });
     }
+    if (std::string(method) == "WaitForWorker")
+    {
+        // A script waiting for a plug-in that answers from its own thread.
+        g_WorkerSent = false;
+        g_OtherSender = new std::thread(
+            []
+            {
+                SendPluginMessage("Known", "FromWorker", "w");
+                {
+                    std::lock_guard<std::mutex> lock(g_WorkerMutex);
+                    g_WorkerSent = true;
+                }
+                g_WorkerSignal.notify_all();
+            });
+        std::unique_lock<std::mutex> lock(g_WorkerMutex);
+        g_WorkerSentInTime = g_WorkerSignal.wait_for(lock, std::chrono::seconds(3), [] { return g_WorkerSent; });
+    }
     return true;
 }
 
 // The script runtime the argument conversion makes its values in.
 bool PluginMessageRuntimeUp()
 {
-    static const bool s_RuntimeUp = [] {
+    static const bool s_RuntimeUp = []
+    {
         EnsureObjectModelForTests();
         return InitializeScriptRuntime(0, nullptr, "Data");
     }();
@@ -80,6 +105,24 @@ TEST_F(PluginMessageQueueTest, AMainThreadSendDuringDeliveryJoinsThePassAnotherT
     g_Delivered.clear();
     PluginMessageQueue::Instance().Deliver();
     EXPECT_EQ(g_Delivered, (std::vector<std::string>{"Later(next)"}));
+}
+
+// Receivers run without the queue's lock: another thread's send returns at
+// once, even while a receiver waits for it, and is delivered in the next pass.
+TEST_F(PluginMessageQueueTest, AnotherThreadsSendDuringDeliveryReturnsAtOnce)
+{
+    SendPluginMessage("Known", "WaitForWorker", "");
+    PluginMessageQueue::Instance().Deliver();
+    ASSERT_NE(g_OtherSender, nullptr);
+    g_OtherSender->join();
+    delete g_OtherSender;
+    g_OtherSender = nullptr;
+    EXPECT_TRUE(g_WorkerSentInTime);
+    EXPECT_EQ(g_Delivered, (std::vector<std::string>{"WaitForWorker()"}));
+    EXPECT_EQ(PluginMessageQueue::Instance().Count(), 1u);
+    g_Delivered.clear();
+    PluginMessageQueue::Instance().Deliver();
+    EXPECT_EQ(g_Delivered, (std::vector<std::string>{"FromWorker(w)"}));
 }
 
 TEST_F(PluginMessageQueueTest, MissingObjectsAndReceiversAreReportedAndDropped)

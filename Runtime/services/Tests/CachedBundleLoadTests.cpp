@@ -244,6 +244,53 @@ TEST_F(CachedBundleLoadTest, TooLittleSpaceLoadsFromMemoryWithAWarning)
     EXPECT_TRUE(CachedBundleListFolder(TempArea()).empty());
 }
 
+// The cache's own temporary folder, in which one of the entry's files cannot be
+// made (a folder holds its name): what a disk out of inodes or space, or a
+// cache made read-only, does to the entry once its folder exists. The way
+// works for every user, the superuser included.
+BundleCacheHooks s_RealCacheHooks;
+const char* s_BlockedCacheFile = nullptr;
+core::string BlockedCacheTempFolder()
+{
+    const core::string folder = s_RealCacheHooks.getCacheTempFolder();
+    if (!folder.empty())
+        ::mkdir((std::string(folder.c_str()) + "/" + s_BlockedCacheFile).c_str(), 0700);
+    return folder;
+}
+
+TEST_F(CachedBundleLoadTest, AnEntryWhoseFilesCannotBeMadeLoadsFromMemoryAndStoresNothing)
+{
+    s_RealCacheHooks = GetBundleCacheHooks();
+    BundleCacheHooks hooks = s_RealCacheHooks;
+    hooks.getCacheTempFolder = &BlockedCacheTempFolder;
+    SetBundleCacheHooks(hooks);
+    for (const char* blocked : {"__lock", "__data"})
+    {
+        for (bool threaded : {false, true})
+        {
+            SCOPED_TRACE(std::string(blocked) + (threaded ? " threaded" : ""));
+            s_BlockedCacheFile = blocked;
+            ScopedLogCapture log;
+            auto* operation = MakeStreamOperation(m_DataCrc, threaded);
+            ASSERT_TRUE(Stream(*operation));
+            EXPECT_EQ(std::string(operation->GetDataPath().c_str()).substr(0, 5), "mem:/");
+            EXPECT_TRUE(operation->GetCacheFolderName().empty());
+            ASSERT_EQ(log.Warnings().size(), 1u);
+            EXPECT_NE(log.Warnings()[0].find("is loaded without caching it."), std::string::npos);
+            ASSERT_TRUE(operation->IntegrateBundle());
+            AssetBundle* bundle = ObjectCast<AssetBundle>(FindInstanceIDInMemory(operation->GetBundleInstanceID()));
+            EXPECT_NE(bundle, nullptr);
+            operation->Release();
+            operation->Release();
+            if (bundle != nullptr)
+                UnloadAssetBundle(bundle, true);
+            EXPECT_FALSE(PathIsPresent(EntryFolder()));
+            EXPECT_TRUE(CachedBundleListFolder(TempArea()).empty());
+            EXPECT_FALSE(IsVersionCached(core::string(kCachedBundleURL), m_Hash));
+        }
+    }
+}
+
 TEST_F(CachedBundleLoadTest, CompressionOffStoresUncompressedAndChecksTheCrcFromTheData)
 {
     DiskCacheInstance()->SetCompressionEnabled(false);

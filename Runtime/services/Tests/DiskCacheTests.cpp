@@ -283,6 +283,64 @@ TEST_F(DiskCacheTest, DeletingStaysInsideTheCacheRoot)
     EXPECT_TRUE(PathIsPresent(outside + "/file"));
 }
 
+// A symbolic link inside the cache root pointing outside it: whatever start-up
+// and deletion do, nothing outside disappears.
+struct CacheLinkCase
+{
+    const char* name;
+    const char* link;           // made below "VeltoCache"
+    const char* target;         // below the outside folder
+    const char* deletedThrough; // a path below "VeltoCache" that DeleteCachePath is asked to remove
+};
+const CacheLinkCase kCacheLinkCases[] = {
+    {"TempLink", "Temp", "", "Temp/victim"},
+    {"SharedLink", "Shared", "", "Shared/victim"},
+    {"EntryLink", "Shared/victim", "/victim", "Shared/victim/__data"},
+};
+
+class CacheLinkTest : public DiskCacheTest, public testing::WithParamInterface<CacheLinkCase>
+{
+};
+
+TEST_P(CacheLinkTest, NothingOutsideTheRootDisappears)
+{
+    const CacheLinkCase& c = GetParam();
+    const std::string root = m_Library + "/VeltoCache";
+    DestroyDiskCache();
+    ::mkdir(root.c_str(), 0700);
+    ::mkdir(SharedPath().c_str(), 0700);
+    // The victim looks like an expired entry and like a stale temporary folder.
+    const std::string outside = m_Temp.Join("outside");
+    const std::string victim = outside + "/victim";
+    ::mkdir(outside.c_str(), 0700);
+    ::mkdir(victim.c_str(), 0700);
+    WriteTextFile(victim + "/__data", "keep");
+    dynamic_array<core::string> files(kMemTempAlloc);
+    files.PushBack(core::string("__data"));
+    ASSERT_NE(WriteEntryInfo(core::string(victim.c_str()), files, Now() - 200 * kDiskCacheTestDay), 0u);
+    const std::string link = root + "/" + c.link;
+    ::rmdir(link.c_str());
+    ASSERT_EQ(::symlink((outside + c.target).c_str(), link.c_str()), 0);
+
+    ScopedLogCapture log;
+    CacheFolder& folder = Reopen(); // cleans the temporary area and indexes, deleting expired entries
+    CleanCacheTempFolder();
+    folder.EvictUntilFree(UINT64_MAX);
+    EXPECT_TRUE(PathIsPresent(victim + "/__data"));
+    EXPECT_FALSE(DeleteCachePath(core::string((root + "/" + c.deletedThrough).c_str())));
+    EXPECT_TRUE(PathIsPresent(victim + "/__data"));
+    EXPECT_TRUE(PathIsPresent(victim + "/__info"));
+    EXPECT_FALSE(log.Errors().empty());
+    // The link itself is the cache's own and may go; its target stays.
+    EXPECT_TRUE(DeleteCachePath(core::string(link.c_str())));
+    struct stat status;
+    EXPECT_NE(::lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(PathIsPresent(victim + "/__data"));
+}
+INSTANTIATE_TEST_SUITE_P(DiskCache, CacheLinkTest, testing::ValuesIn(kCacheLinkCases),
+                         [](const testing::TestParamInfo<CacheLinkCase>& caseInfo)
+                         { return std::string(caseInfo.param.name); });
+
 TEST_F(DiskCacheTest, WithoutALibraryDirectoryThereIsNoCache)
 {
     RecreateDiskCache(core::string());

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Runtime/Mono/Tests/BridgeTestSupport.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/objects/GameObject.h"
@@ -60,6 +62,7 @@ protected:
         StopBatchDeleteThread();
         UnregisterComponentAdditionServices();
         DestroyingOnDeactivate::s_Target = nullptr;
+        DestroyingOnParentChange::s_Target = nullptr;
     }
 
     // An active game object with a Transform and the given components, under
@@ -183,8 +186,10 @@ TEST_F(ObjectDestructionTest, LargeHierarchiesGoInBatchesOfAtMost256)
 TEST_F(ObjectDestructionTest, DeletingByInstanceIDLeavesNullSlotsForDeadIDs)
 {
     GameObject* kept = Make("Kept");
-    Velto::Component* first = AddComponentUnchecked(*kept, AudioSource::GetClassInfoStatic(), nullptr, nullptr, nullptr);
-    Velto::Component* second = AddComponentUnchecked(*kept, AudioSource::GetClassInfoStatic(), nullptr, nullptr, nullptr);
+    Velto::Component* first =
+        AddComponentUnchecked(*kept, AudioSource::GetClassInfoStatic(), nullptr, nullptr, nullptr);
+    Velto::Component* second =
+        AddComponentUnchecked(*kept, AudioSource::GetClassInfoStatic(), nullptr, nullptr, nullptr);
     const InstanceID ids[] = {first->GetInstanceID(), 999999, second->GetInstanceID()};
     kept->RemoveComponentAtIndex(2);
     kept->RemoveComponentAtIndex(1);
@@ -225,8 +230,9 @@ TEST_F(ObjectDestructionTest, DestroyingTwiceOrDuringAnActivationPassIsRefused)
         sibling->MarkBeingDestroyed();
         ScopedLogCapture log;
         DestroyObjectWithRules(transform, true);
-        EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Destroying object multiple times. Don't use DestroyImmediate "
-                                                          "on the same object in OnDisable or OnDestroy."}));
+        EXPECT_EQ(log.Errors(),
+                  (std::vector<std::string>{"Destroying object multiple times. Don't use DestroyImmediate "
+                                            "on the same object in OnDisable or OnDestroy."}));
         sibling->GetTransform()->RemoveFromParent();
     }
     DestroyObjectWithRules(parent, false);
@@ -261,6 +267,114 @@ TEST_F(ObjectDestructionTest, LockedObjectsAreReportedAndStillGoWithTheirHierarc
     EXPECT_GE(log.Count("Destroying object \"Root\" is not allowed at this time."), 1u);
     ASSERT_EQ(s_CommittedBatches.size(), 1u);
     EXPECT_EQ(s_CommittedBatches[0].used, 2);
+}
+
+// What the nested destructions below destroy: a small hierarchy whose every
+// game object records its deletion, so the test can wait for the thread.
+struct NestedDestruction
+{
+    Object* target = nullptr;
+    int deletionsToWaitFor = 0;
+    bool waited = false;
+};
+NestedDestruction s_NestedDestruction;
+
+void DestroyNestedTargetAndWait()
+{
+    Object* target = s_NestedDestruction.target;
+    s_NestedDestruction.target = nullptr;
+    if (target == nullptr)
+        return;
+    DestroyObjectWithRules(target, false);
+    // Once the nested batch is freed, whatever the stream held before it is
+    // freed too: with the outer batch's pointers in the stream, the objects
+    // already collected would be gone while still registered.
+    s_NestedDestruction.waited = RecordsDeletion::WaitForDeletions(s_NestedDestruction.deletionsToWaitFor);
+}
+
+void DestroyOnLockedObjectError(const char* message, const char*, int, bool)
+{
+    if (std::strstr(message, "is not allowed at this time") != nullptr)
+        DestroyNestedTargetAndWait();
+}
+
+// A destruction that starts while a hierarchy is being collected (a log
+// listener reacting to the locked-object error, a left-out descendant's
+// script reacting to its new parent) commits a batch of its own; the open
+// batch's objects stay registered until their own commit and are freed
+// exactly once.
+TEST_F(ObjectDestructionTest, DestructionsStartedDuringACollectionFreeEveryObjectOnce)
+{
+    struct Case
+    {
+        const char* name;
+        bool throughParentChange;
+    };
+    for (const Case& c : {Case{"LogListener", false}, Case{"ParentChangedMessage", true}})
+    {
+        SCOPED_TRACE(c.name);
+        RecordsDeletion::ResetCounts();
+        GameObject* nested = Make("Nested", {RecordsDeletion::GetClassInfoStatic()});
+        Make("NestedChild", {RecordsDeletion::GetClassInfoStatic()}, nested);
+        // The root's first children are collected before the root's error and
+        // before the left-out child moves to the scene root.
+        GameObject* root = Make("Root", {RecordsDeletion::GetClassInfoStatic()});
+        std::vector<InstanceID> ids;
+        for (const char* name : {"First", "Second"})
+            ids.push_back(Make(name, {RecordsDeletion::GetClassInfoStatic()}, root)->GetInstanceID());
+        ids.push_back(root->GetInstanceID());
+        ids.push_back(nested->GetInstanceID());
+        s_NestedDestruction = NestedDestruction{nested, 2, false};
+
+        GameObject* leftOut = nullptr;
+        ScopedLogCapture log;
+        if (c.throughParentChange)
+        {
+            leftOut = Make(
+                "LeftOut",
+                {DestroyingOnDeactivate::GetClassInfoStatic(), DestroyingOnParentChange::GetClassInfoStatic()}, root);
+            DestroyingOnDeactivate::s_Target = root;
+            DestroyingOnParentChange::s_Target = nested;
+            s_NestedDestruction.target = nullptr;
+            leftOut->SetActive(false);
+            EXPECT_TRUE(RecordsDeletion::WaitForDeletions(2));
+        }
+        else
+        {
+            root->SetHideFlags(64);
+            GetEngineCallbacks().LogMessage.Register(&DestroyOnLockedObjectError);
+            DestroyObjectWithRules(root, false);
+            GetEngineCallbacks().LogMessage.Unregister(&DestroyOnLockedObjectError);
+            EXPECT_TRUE(s_NestedDestruction.waited);
+            EXPECT_GE(log.Count("Destroying object \"Root\" is not allowed at this time."), 1u);
+        }
+        for (InstanceID id : ids)
+            EXPECT_EQ(ResolveInstanceID(id), nullptr);
+        // Stopping the thread frees everything handed to it.
+        StopBatchDeleteThread();
+        StartBatchDeleteThread();
+        EXPECT_EQ(RecordsDeletion::DeletedCount(), 5);
+        EXPECT_EQ(RecordsDeletion::DeletedWhileRegisteredCount(), 0);
+        if (leftOut != nullptr)
+        {
+            EXPECT_EQ(leftOut->GetTransform()->GetParent(), nullptr);
+            DestroyObjectWithRules(leftOut, false);
+        }
+    }
+}
+
+// A batch begun for nothing writes no record: a count of 0 in the stream would
+// end the thread, and every later batch would stay unfreed.
+TEST_F(ObjectDestructionTest, AnEmptyBatchLeavesTheThreadRunning)
+{
+    RecordsDeletion::ResetCounts();
+    DeletionBatch empty;
+    BeginDeletionBatch(empty, 0);
+    CommitDeletionBatch(empty);
+    DestroyObjectWithRules(Make("Later", {RecordsDeletion::GetClassInfoStatic()}), false);
+    StopBatchDeleteThread();
+    StartBatchDeleteThread();
+    EXPECT_EQ(RecordsDeletion::DeletedCount(), 1);
 }
 
 TEST_F(ObjectDestructionTest, UnloadingSceneObjectsKeepsPersistentAndDontUnloadObjects)

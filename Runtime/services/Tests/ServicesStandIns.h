@@ -51,4 +51,37 @@ class DestroyingOnDeactivate : public Velto::Component
     void Deactivate(int32_t mode) override;
     static Object* s_Target;
 };
+
+// When its game object gets a new parent, destroys s_Target with the rules
+// (then forgets it).
+class DestroyingOnParentChange : public Velto::Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(DestroyingOnParentChange, Velto::Component)
+    DestroyingOnParentChange(MemoryLabel label, ObjectCreationMode mode)
+        : Velto::Component(label, mode)
+    {
+    }
+    static void InitializeClass();
+    static Object* s_Target;
+};
+
+// Counts its destructions, on whatever thread they run, and how many of them
+// found the object still registered; WaitForDeletions lets the main thread
+// wait for the batch-deletion thread.
+class RecordsDeletion : public Velto::Component
+{
+    VELTO_DECLARE_OBJECT_CLASS(RecordsDeletion, Velto::Component)
+    RecordsDeletion(MemoryLabel label, ObjectCreationMode mode)
+        : Velto::Component(label, mode)
+    {
+    }
+    ~RecordsDeletion() override;
+
+    static void ResetCounts();
+    static int DeletedCount();
+    static int DeletedWhileRegisteredCount();
+    // Waits until at least count destructions have run (false after a minute
+    // without them, so a broken deletion fails instead of hanging).
+    static bool WaitForDeletions(int count);
+};
 } // namespace RulesStandIns

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sched.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "Runtime/core/Threads/SystemInfo.h"
 
@@ -119,5 +122,41 @@ TEST(SystemInfoTest, ProcessorCountIsPositiveAndStable)
     const int32_t count = ProcessorCount();
     EXPECT_GE(count, 1);
     EXPECT_EQ(ProcessorCount(), count);
+}
+
+// A process pinned to fewer processors than are online (a taskset, a
+// container's cpuset) counts only those, so it starts no more workers than it
+// can run.
+TEST(SystemInfoTest, AChildPinnedToTwoProcessorsCountsTwo)
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(mask), &mask), 0);
+    if (CPU_COUNT(&mask) < 3)
+        GTEST_SKIP() << "needs three processors to tell two from all";
+    EXPECT_EQ(AvailableProcessorCount(), CPU_COUNT(&mask));
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    {
+        if (CPU_ISSET(cpu, &mask))
+        {
+            CPU_SET(cpu, &two);
+            ++taken;
+        }
+    }
+    // The child only makes system calls and reads into a set on its stack.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        if (sched_setaffinity(0, sizeof(two), &two) != 0)
+            ::_exit(100);
+        ::_exit(AvailableProcessorCount());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 } // namespace

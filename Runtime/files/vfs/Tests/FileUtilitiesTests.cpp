@@ -154,8 +154,9 @@ TEST_F(FileUtilitiesTest, TemporaryCacheDirectoriesAreUniqueUuidNames)
     EXPECT_FALSE(first == second);
 
     ScopedLogCapture log;
-    EXPECT_TRUE(CreateTemporaryCacheDirectory(Text(m_Temp.Join("missing/")), 2).empty());
-    ASSERT_EQ(log.Warnings().size(), 2u);
+    // A base that cannot hold a new folder fails at once, not once per attempt.
+    EXPECT_TRUE(CreateTemporaryCacheDirectory(Text(m_Temp.Join("missing/")), 100).empty());
+    ASSERT_EQ(log.Warnings().size(), 1u);
     EXPECT_EQ(log.Warnings()[0].rfind("Failed to create temporary cache directory '" + m_Temp.Join("missing/"), 0), 0u);
 
     uint8_t uuid[16];
