@@ -215,11 +215,62 @@ bool KitVoiceSoundsAt(Voice& voice, uint64_t clock)
     return !voice.paused;
 }
 
+// The gains a voice's samples get on the left, right and every other output
+// channel, fixed for a block. The 2D share pans by the voice's pan; a 3D
+// voice's 3D share (its pan level) is attenuated by distance and panned by the
+// source's direction in the listener's frame, its right-hand component, which
+// a spread narrows toward the centre (360 degrees: both ears alike). Both
+// shares use the same law: the far side loses what the pan leans away.
+struct VoiceGains
+{
+    float left, right, other;
+};
+
+VoiceGains KitVoiceGains(const SystemImpl& system, const Voice& voice)
+{
+    const auto balance = [](float pan, float& left, float& right)
+    {
+        left = pan <= 0.0f ? 1.0f : 1.0f - pan;
+        right = pan >= 0.0f ? 1.0f : 1.0f + pan;
+    };
+    float left2D = 1.0f, right2D = 1.0f;
+    balance(voice.pan, left2D, right2D);
+    if ((voice.mode & FMOD_3D) == 0)
+        return {voice.volume * left2D, voice.volume * right2D, voice.volume};
+
+    // The listener's right: up x forward (y up, z forward, x right); a
+    // listener that never set its orientation faces +z with +y up.
+    FMOD_VECTOR forward = system.listenerForward[0];
+    FMOD_VECTOR up = system.listenerUp[0];
+    if (forward.x == 0.0f && forward.y == 0.0f && forward.z == 0.0f)
+        forward = {0.0f, 0.0f, 1.0f};
+    if (up.x == 0.0f && up.y == 0.0f && up.z == 0.0f)
+        up = {0.0f, 1.0f, 0.0f};
+    const float rx = up.y * forward.z - up.z * forward.y;
+    const float ry = up.z * forward.x - up.x * forward.z;
+    const float rz = up.x * forward.y - up.y * forward.x;
+    const float rightLength = std::sqrt(rx * rx + ry * ry + rz * rz);
+    const FMOD_VECTOR& at = voice.position3D;
+    const FMOD_VECTOR& ears = system.listener[0];
+    const float dx = at.x - ears.x, dy = at.y - ears.y, dz = at.z - ears.z;
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    float pan3D = 0.0f;
+    if (distance > 0.0f && rightLength > 0.0f)
+        pan3D = std::clamp((dx * rx + dy * ry + dz * rz) / (distance * rightLength), -1.0f, 1.0f);
+    pan3D *= 1.0f - std::clamp(voice.spread, 0.0f, 360.0f) / 360.0f;
+    float left3D = 1.0f, right3D = 1.0f;
+    balance(pan3D, left3D, right3D);
+
+    const float level = std::clamp(voice.panLevel, 0.0f, 1.0f);
+    const float share2D = voice.volume * (1.0f - level);
+    const float share3D = voice.volume * level * voice.attenuation3D;
+    return {share2D * left2D + share3D * left3D, share2D * right2D + share3D * right3D, share2D + share3D};
+}
+
 // A voice that plays a unit: the unit runs only in blocks where the voice
 // sounds (started, not paused), and its output goes through the voice's
 // gain, pan and gating frame by frame, like a sound's samples.
-void KitMixUnitVoice(SystemImpl& system, Voice& voice, float* out, unsigned int frames, uint64_t blockClock,
-                     int depth)
+void KitMixUnitVoice(SystemImpl& system, Voice& voice, float* out, unsigned int frames, uint64_t blockClock, int depth)
 {
     const int outChannels = system.OutputChannels();
     if (KitGroupPaused(voice.group))
@@ -238,11 +289,7 @@ void KitMixUnitVoice(SystemImpl& system, Voice& voice, float* out, unsigned int 
     KitPull(system, voice.dsp, frames, blockClock, depth + 1);
     if (voice.isVirtual || voice.mute)
         return;
-    const float gain = (voice.mode & FMOD_3D) != 0
-                           ? voice.volume * (1.0f - voice.panLevel + voice.panLevel * voice.attenuation3D)
-                           : voice.volume;
-    const float left = voice.pan <= 0.0f ? 1.0f : 1.0f - voice.pan;
-    const float right = voice.pan >= 0.0f ? 1.0f : 1.0f + voice.pan;
+    const VoiceGains gains = KitVoiceGains(system, voice);
     const float* unit = voice.dsp->buffer.data();
     for (unsigned int i = 0; i < frames; ++i)
     {
@@ -251,8 +298,9 @@ void KitMixUnitVoice(SystemImpl& system, Voice& voice, float* out, unsigned int 
         for (int c = 0; c < outChannels; ++c)
         {
             const size_t at = static_cast<size_t>(i) * outChannels + c;
-            const float panGain = outChannels == 1 ? 1.0f : (c == 0 ? left : (c == 1 ? right : 1.0f));
-            out[at] += unit[at] * gain * panGain;
+            const float gain =
+                outChannels == 1 ? gains.other : (c == 0 ? gains.left : (c == 1 ? gains.right : gains.other));
+            out[at] += unit[at] * gain;
         }
     }
 }
@@ -269,8 +317,7 @@ void KitMixVoice(SystemImpl& system, Voice& voice, float* out, unsigned int fram
     const bool groupPaused = KitGroupPaused(voice.group);
     SoundImpl* sound = voice.sound;
     const bool silent = voice.isVirtual || voice.mute;
-    const float left = voice.pan <= 0.0f ? 1.0f : 1.0f - voice.pan;
-    const float right = voice.pan >= 0.0f ? 1.0f : 1.0f + voice.pan;
+    const VoiceGains gains = KitVoiceGains(system, voice);
     const double step = system.sampleRate > 0 ? voice.frequency / static_cast<double>(system.sampleRate) : 0.0;
     for (unsigned int i = 0; i < frames && !voice.ended; ++i)
     {
@@ -293,10 +340,6 @@ void KitMixVoice(SystemImpl& system, Voice& voice, float* out, unsigned int fram
         }
         if (!silent)
         {
-            // A 3D voice blends its distance attenuation in by its pan level.
-            const float gain = (voice.mode & FMOD_3D) != 0
-                                   ? voice.volume * (1.0f - voice.panLevel + voice.panLevel * voice.attenuation3D)
-                                   : voice.volume;
             for (int c = 0; c < sound->channels; ++c)
             {
                 const float a = KitSourceSample(*sound, i0, c);
@@ -304,19 +347,18 @@ void KitMixVoice(SystemImpl& system, Voice& voice, float* out, unsigned int fram
                 const float value = frac == 0.0 ? a : static_cast<float>(a + (b - a) * frac);
                 float* frame = out + static_cast<size_t>(i) * outChannels;
                 if (outChannels == 1)
-                    frame[0] += value * gain / static_cast<float>(sound->channels);
+                    frame[0] += value * gains.other / static_cast<float>(sound->channels);
                 else if (sound->channels == 1)
                 {
-                    frame[0] += value * gain * left;
-                    frame[1] += value * gain * right;
+                    frame[0] += value * gains.left;
+                    frame[1] += value * gains.right;
                     for (int o = 2; o < outChannels; ++o)
-                        frame[o] += value * gain;
+                        frame[o] += value * gains.other;
                 }
                 else
                 {
                     const int o = c % outChannels;
-                    const float panGain = o == 0 ? left : (o == 1 ? right : 1.0f);
-                    frame[o] += value * gain * panGain;
+                    frame[o] += value * (o == 0 ? gains.left : (o == 1 ? gains.right : gains.other));
                 }
             }
         }
@@ -390,13 +432,15 @@ void KitAssignRealVoices(SystemImpl& system)
     for (size_t i = 0; i < system.voices.size(); ++i)
         if (system.voices[i].generation != 0 && !system.voices[i].ended)
             live.push_back(i);
-    std::stable_sort(live.begin(), live.end(), [&](size_t a, size_t b) {
-        const Voice& va = system.voices[a];
-        const Voice& vb = system.voices[b];
-        if (va.priority != vb.priority)
-            return va.priority < vb.priority;
-        return va.generation < vb.generation;
-    });
+    std::stable_sort(live.begin(), live.end(),
+                     [&](size_t a, size_t b)
+                     {
+                         const Voice& va = system.voices[a];
+                         const Voice& vb = system.voices[b];
+                         if (va.priority != vb.priority)
+                             return va.priority < vb.priority;
+                         return va.generation < vb.generation;
+                     });
     for (size_t rank = 0; rank < live.size(); ++rank)
         system.voices[live[rank]].isVirtual = static_cast<int>(rank) >= system.softwareChannels;
 }
@@ -801,8 +845,7 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS /*flags*/, void* /*extr
     fmodkit::Connect(self->soundcard, self->master->head);
     self->clock = 0;
     self->initialized = true;
-    std::unique_ptr<fmodkit::KitOutput> output =
-        fmodkit::CreateOutput(fmodkit::ChooseOutputKind(self->outputType));
+    std::unique_ptr<fmodkit::KitOutput> output = fmodkit::CreateOutput(fmodkit::ChooseOutputKind(self->outputType));
     guard.unlock();
     const FMOD_RESULT started = output ? output->Start(*self) : FMOD_ERR_OUTPUT_INIT;
     if (started != FMOD_OK)
@@ -836,7 +879,8 @@ FMOD_RESULT System::update()
                 const FMOD_VECTOR& a = voice.position3D;
                 const FMOD_VECTOR& b = self->listener[0];
                 const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-                voice.attenuation3D = self->rolloffCallback(self->HandleOf(slot), std::sqrt(dx * dx + dy * dy + dz * dz));
+                voice.attenuation3D =
+                    self->rolloffCallback(self->HandleOf(slot), std::sqrt(dx * dx + dy * dy + dz * dz));
             }
     }
     if (self->output && self->output->MixesOnUpdate())
@@ -1036,8 +1080,8 @@ FMOD_RESULT KitStartVoice(SystemImpl* self, fmodkit::SoundImpl* sound, fmodkit::
         voice.dsp = dsp;
         voice.group = self->master;
         voice.paused = paused;
-        voice.frequency = sound != nullptr ? static_cast<float>(sound->frequency)
-                                           : static_cast<float>(self->sampleRate);
+        voice.frequency =
+            sound != nullptr ? static_cast<float>(sound->frequency) : static_cast<float>(self->sampleRate);
         voice.mode = sound != nullptr ? sound->mode : 0;
         voice.loopCount = (voice.mode & FMOD_LOOP_NORMAL) != 0 ? -1 : 0;
         *channel = self->HandleOf(slot);
