@@ -724,6 +724,24 @@ PxTransform PxRigidActor::getGlobalPose() const
     return mData->pose;
 }
 
+namespace
+{
+// A sleeping body's pairs are not looked at in a step, so a static actor that
+// moves or changes its shapes wakes the bodies it touches: their pairs, the
+// exits from a static trigger among them, are then found in the next step.
+void KitWakeBodiesTouching(const PxKitSceneData& scene, const PxRigidActor* actor)
+{
+    for (const auto& [key, touch] : scene.touching)
+    {
+        PxRigidActor* first = touch.shape0->getActor();
+        PxRigidActor* second = touch.shape1->getActor();
+        PxRigidActor* other = first == actor ? second : (second == actor ? first : nullptr);
+        if (other != nullptr && other->getType() == PxActorType::eRIGID_DYNAMIC && !IsKinematicActor(other))
+            static_cast<btRigidBody*>(other->kitData()->object)->activate(true);
+    }
+}
+} // namespace
+
 void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
 {
     mData->pose = pose;
@@ -740,6 +758,8 @@ void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
     else
     {
         mData->object->setWorldTransform(world);
+        if (mScene != nullptr)
+            KitWakeBodiesTouching(*mScene->kitData(), this);
     }
     if (mScene != nullptr)
         mScene->kitData()->world->updateSingleAabb(mData->object);
@@ -822,6 +842,8 @@ void PxRigidActor::rebuildCompound()
         if (proxy != nullptr)
             world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, world->getDispatcher());
         world->updateSingleAabb(mData->object);
+        if (getType() != PxActorType::eRIGID_DYNAMIC)
+            KitWakeBodiesTouching(*mScene->kitData(), this);
     }
 }
 

@@ -390,3 +390,38 @@ TEST(PhysicsStepTest, ImmediateDestructionInsideATriggerMessageIsRefused)
     scene.Manager().FixedUpdateWithDelta(0.02f);
     EXPECT_EQ(PhysicsMessageLog(), (StepLog{"T:OnTriggerStay(M)"}));
 }
+
+// A static trigger moved (or resized) away from a sleeping body: the body is
+// woken, so the exit comes in the next step rather than whenever it wakes.
+TEST(PhysicsStepTest, AStaticTriggerLeavingASleepingBodyReportsTheExitInTheNextStep)
+{
+    for (const bool resize : {false, true})
+    {
+        PhysicsTestScene scene;
+        BoxCollider& trigger = scene.Box("T", Vector3f(), Vector3f(2, 2, 2), true);
+        scene.Listen(*trigger.GetGameObject());
+        GameObject& sleeper = scene.Object("S");
+        Rigidbody& body = scene.Add<Rigidbody>(sleeper);
+        body.SetUseGravity(false);
+        scene.Add<BoxCollider>(sleeper);
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+        ASSERT_EQ(PhysicsMessageLog(), (StepLog{"T:OnTriggerEnter(S)"})) << resize;
+        PhysicsMessageLog().clear();
+        body.GetActor()->putToSleep();
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+        ASSERT_TRUE(body.GetActor()->isSleeping()) << resize;
+        ASSERT_TRUE(PhysicsMessageLog().empty()) << resize;
+
+        if (resize)
+        {
+            trigger.SetCenter(Vector3f(0, 10, 0));
+        }
+        else
+        {
+            trigger.GetGameObject()->GetTransform()->SetPosition(Vector3f(0, 10, 0));
+        }
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+        EXPECT_EQ(PhysicsMessageLog(), (StepLog{"T:OnTriggerExit(S)"})) << resize;
+        PhysicsMessageLog().clear();
+    }
+}
