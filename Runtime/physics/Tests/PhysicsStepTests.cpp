@@ -425,3 +425,37 @@ TEST(PhysicsStepTest, AStaticTriggerLeavingASleepingBodyReportsTheExitInTheNextS
         PhysicsMessageLog().clear();
     }
 }
+
+// A shape released in the kit while its trigger pair touches, without the
+// collider forgetting the pair first (a collider re-made with a fresh shape,
+// on either side of the pair): the kit's removed-shape report gives one exit
+// naming the colliders stored when the touch was found, the old pair's entry
+// goes, and the fresh shape enters anew.
+TEST(PhysicsStepTest, AShapeReleasedWhileTouchingATriggerExitsOnceThenItsSuccessorEnters)
+{
+    for (const bool releaseTrigger : {false, true})
+    {
+        PhysicsTestScene scene;
+        BoxCollider& trigger = scene.Box("T", Vector3f(), Vector3f(2, 2, 2), true);
+        scene.Listen(*trigger.GetGameObject(), PhysicsMessageBit(kOnTriggerStay));
+        GameObject& mover = scene.Object("M");
+        Rigidbody& body = scene.Add<Rigidbody>(mover);
+        body.SetUseGravity(false);
+        BoxCollider& other = scene.Add<BoxCollider>(mover);
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+        ASSERT_EQ(PhysicsMessageLog(), (StepLog{"T:OnTriggerEnter(M)", "T:OnTriggerStay(M)"})) << releaseTrigger;
+        PhysicsMessageLog().clear();
+
+        BoxCollider& released = releaseTrigger ? trigger : other;
+        released.ReCreate();
+        ASSERT_NE(released.GetShape(), nullptr);
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+        EXPECT_EQ(PhysicsMessageLog(), (StepLog{"T:OnTriggerExit(M)", "T:OnTriggerEnter(M)", "T:OnTriggerStay(M)"}))
+            << releaseTrigger;
+        EXPECT_EQ(scene.Manager().GetStayPairCount(), 1u) << releaseTrigger;
+        PhysicsMessageLog().clear();
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+        EXPECT_EQ(PhysicsMessageLog(), (StepLog{"T:OnTriggerStay(M)"})) << releaseTrigger;
+        PhysicsMessageLog().clear();
+    }
+}
