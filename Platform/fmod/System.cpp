@@ -305,7 +305,156 @@ void KitMixUnitVoice(SystemImpl& system, Voice& voice, float* out, unsigned int 
     }
 }
 
-// Mixes one voice's block into out, sample-exactly against the DSP clock.
+// Adds one source frame (already interpolated per channel by the caller when
+// read through value) to an output frame at the voice's gains.
+inline void KitAddFrameSample(float* frame, int outChannels, int sourceChannels, int c, float value,
+                              const VoiceGains& gains)
+{
+    if (outChannels == 1)
+        frame[0] += value * gains.other / static_cast<float>(sourceChannels);
+    else if (sourceChannels == 1)
+    {
+        frame[0] += value * gains.left;
+        frame[1] += value * gains.right;
+        for (int o = 2; o < outChannels; ++o)
+            frame[o] += value * gains.other;
+    }
+    else
+    {
+        const int o = c % outChannels;
+        frame[o] += value * (o == 0 ? gains.left : (o == 1 ? gains.right : gains.other));
+    }
+}
+
+typedef float KitLanes __attribute__((vector_size(16)));
+
+// Adds n consecutive source frames from `first` on to n output frames: the
+// voice steps one whole source frame per output frame, so every sample is
+// read as it is stored.
+void KitAddStraightRun(const SoundImpl& sound, uint32_t first, unsigned int n, float* out, int outChannels,
+                       const VoiceGains& gains)
+{
+    const int channels = sound.channels;
+    const float* source = sound.pcm + static_cast<size_t>(first) * channels;
+    // The sound's samples and the block never overlap; size_t indices and the
+    // promise let the compiler vectorise the two common layouts.
+    if (outChannels == 2 && (channels == 1 || channels == 2))
+    {
+        float* __restrict to = out;
+        const float* __restrict from = source;
+        const float left = gains.left, right = gains.right;
+        const size_t count = n;
+        // Two frames (four output samples) at a time.
+        const KitLanes gains4 = {left, right, left, right};
+        size_t k = 0;
+        const auto addLanes = [&](size_t at, const KitLanes& samples)
+        {
+            KitLanes sum;
+            std::memcpy(&sum, to + at, sizeof(sum));
+            sum += samples * gains4;
+            std::memcpy(to + at, &sum, sizeof(sum));
+        };
+        if (channels == 1)
+            for (; k + 2 <= count; k += 2)
+                addLanes(2 * k, KitLanes{from[k], from[k], from[k + 1], from[k + 1]});
+        else
+            for (; k + 2 <= count; k += 2)
+            {
+                KitLanes samples;
+                std::memcpy(&samples, from + 2 * k, sizeof(samples));
+                addLanes(2 * k, samples);
+            }
+        for (; k < count; ++k)
+        {
+            const float a = channels == 1 ? from[k] : from[2 * k];
+            const float b = channels == 1 ? from[k] : from[2 * k + 1];
+            to[2 * k] += a * left;
+            to[2 * k + 1] += b * right;
+        }
+        return;
+    }
+    for (unsigned int k = 0; k < n; ++k)
+        for (int c = 0; c < channels; ++c)
+            KitAddFrameSample(out + static_cast<size_t>(k) * outChannels, outChannels, channels, c,
+                              source[static_cast<size_t>(k) * channels + c], gains);
+}
+
+// After the frame at the voice's position was read and the position moved on:
+// a looping voice wraps back into its loop (counting the loop down), and a
+// voice past its sound's last frame has ended.
+inline void KitWrapVoice(Voice& voice, const SoundImpl& sound, bool looping, uint32_t loopEnd)
+{
+    if (looping && voice.position > static_cast<double>(loopEnd) + 1e-9 &&
+        voice.position >= static_cast<double>(loopEnd) + 1.0)
+    {
+        const double span = static_cast<double>(loopEnd) + 1.0 - sound.loopStart;
+        while (voice.position >= static_cast<double>(loopEnd) + 1.0 && span > 0.0)
+        {
+            voice.position -= span;
+            if (voice.loopCount > 0)
+                --voice.loopCount;
+            if (voice.loopCount == 0)
+                break;
+        }
+    }
+    if (voice.position >= static_cast<double>(sound.frames))
+        voice.ended = true;
+}
+
+// Mixes frames [i, j) of a block in which the voice sounds throughout: one
+// pass over the run, in straight stretches where the voice steps whole source
+// frames, frame by frame with interpolation otherwise.
+void KitMixSoundingRun(Voice& voice, SoundImpl& sound, float* out, int outChannels, unsigned int i, unsigned int j,
+                       double step, bool silent, const VoiceGains& gains)
+{
+    while (i < j && !voice.ended)
+    {
+        const bool looping = (voice.mode & FMOD_LOOP_NORMAL) != 0 && voice.loopCount != 0;
+        const uint32_t loopEnd = std::min(sound.loopEnd, sound.frames - 1);
+        const uint32_t i0 = static_cast<uint32_t>(voice.position);
+        const double frac = voice.position - i0;
+        if (step == 1.0 && frac == 0.0)
+        {
+            // Up to the loop's end (or the sound's), where the position wraps or ends.
+            const uint32_t last = looping ? loopEnd : sound.frames - 1;
+            const uint32_t reach = i0 <= last ? last - i0 + 1 : 1;
+            const unsigned int n = std::min<unsigned int>(j - i, reach);
+            if (!silent)
+                KitAddStraightRun(sound, i0, n, out + static_cast<size_t>(i) * outChannels, outChannels, gains);
+            voice.position += static_cast<double>(n);
+            i += n;
+            KitWrapVoice(voice, sound, looping, loopEnd);
+            continue;
+        }
+        uint32_t i1 = i0 + 1;
+        bool hasNext = true;
+        if (i1 > (looping ? loopEnd : sound.frames - 1))
+        {
+            if (looping)
+                i1 = sound.loopStart;
+            else
+                hasNext = false;
+        }
+        if (!silent)
+        {
+            float* frame = out + static_cast<size_t>(i) * outChannels;
+            for (int c = 0; c < sound.channels; ++c)
+            {
+                const float a = KitSourceSample(sound, i0, c);
+                const float b = hasNext ? KitSourceSample(sound, i1, c) : 0.0f;
+                const float value = frac == 0.0 ? a : static_cast<float>(a + (b - a) * frac);
+                KitAddFrameSample(frame, outChannels, sound.channels, c, value, gains);
+            }
+        }
+        voice.position += step;
+        ++i;
+        KitWrapVoice(voice, sound, looping, loopEnd);
+    }
+}
+
+// Mixes one voice's block into out, sample-exactly against the DSP clock. The
+// schedule (start, pause, end) splits the block into runs; within a run the
+// voice sounds on every frame, so the run is mixed in one pass.
 void KitMixVoice(SystemImpl& system, Voice& voice, float* out, unsigned int frames, uint64_t blockClock, int depth)
 {
     if (voice.sound == nullptr && voice.dsp != nullptr)
@@ -319,65 +468,25 @@ void KitMixVoice(SystemImpl& system, Voice& voice, float* out, unsigned int fram
     const bool silent = voice.isVirtual || voice.mute;
     const VoiceGains gains = KitVoiceGains(system, voice);
     const double step = system.sampleRate > 0 ? voice.frequency / static_cast<double>(system.sampleRate) : 0.0;
-    for (unsigned int i = 0; i < frames && !voice.ended; ++i)
+    const bool playable = !groupPaused && sound != nullptr && sound->frames != 0;
+    unsigned int i = 0;
+    while (i < frames && !voice.ended)
     {
-        if (!KitVoiceSoundsAt(voice, blockClock + i) || groupPaused)
+        if (!KitVoiceSoundsAt(voice, blockClock + i) || !playable)
+        {
+            ++i;
             continue;
-        if (sound == nullptr || sound->frames == 0)
-            continue;
-        const uint32_t i0 = static_cast<uint32_t>(voice.position);
-        const double frac = voice.position - i0;
-        const bool looping = (voice.mode & FMOD_LOOP_NORMAL) != 0 && voice.loopCount != 0;
-        const uint32_t loopEnd = std::min(sound->loopEnd, sound->frames - 1);
-        uint32_t i1 = i0 + 1;
-        bool hasNext = true;
-        if (i1 > (looping ? loopEnd : sound->frames - 1))
-        {
-            if (looping)
-                i1 = sound->loopStart;
-            else
-                hasNext = false;
         }
-        if (!silent)
-        {
-            for (int c = 0; c < sound->channels; ++c)
-            {
-                const float a = KitSourceSample(*sound, i0, c);
-                const float b = hasNext ? KitSourceSample(*sound, i1, c) : 0.0f;
-                const float value = frac == 0.0 ? a : static_cast<float>(a + (b - a) * frac);
-                float* frame = out + static_cast<size_t>(i) * outChannels;
-                if (outChannels == 1)
-                    frame[0] += value * gains.other / static_cast<float>(sound->channels);
-                else if (sound->channels == 1)
-                {
-                    frame[0] += value * gains.left;
-                    frame[1] += value * gains.right;
-                    for (int o = 2; o < outChannels; ++o)
-                        frame[o] += value * gains.other;
-                }
-                else
-                {
-                    const int o = c % outChannels;
-                    frame[o] += value * (o == 0 ? gains.left : (o == 1 ? gains.right : gains.other));
-                }
-            }
-        }
-        voice.position += step;
-        if (looping && voice.position > static_cast<double>(loopEnd) + 1e-9 &&
-            voice.position >= static_cast<double>(loopEnd) + 1.0)
-        {
-            const double span = static_cast<double>(loopEnd) + 1.0 - sound->loopStart;
-            while (voice.position >= static_cast<double>(loopEnd) + 1.0 && span > 0.0)
-            {
-                voice.position -= span;
-                if (voice.loopCount > 0)
-                    --voice.loopCount;
-                if (voice.loopCount == 0)
-                    break;
-            }
-        }
-        if (voice.position >= static_cast<double>(sound->frames))
-            voice.ended = true;
+        // Sounding here, it sounds up to the first of its pause, its end and
+        // the block's end.
+        uint64_t limit = blockClock + frames;
+        if (voice.hasEnd)
+            limit = std::min(limit, voice.endClock);
+        if (voice.hasPause)
+            limit = std::min(limit, voice.pauseClock);
+        const auto j = static_cast<unsigned int>(limit - blockClock);
+        KitMixSoundingRun(voice, *sound, out, outChannels, i, j, step, silent, gains);
+        i = j;
     }
 }
 
