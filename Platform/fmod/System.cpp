@@ -411,6 +411,12 @@ void KitMixSoundingRun(Voice& voice, SoundImpl& sound, float* out, int outChanne
     {
         const bool looping = (voice.mode & FMOD_LOOP_NORMAL) != 0 && voice.loopCount != 0;
         const uint32_t loopEnd = std::min(sound.loopEnd, sound.frames - 1);
+        if (!(voice.position >= 0.0) || voice.position >= static_cast<double>(sound.frames))
+        {
+            // A position outside the sound (set past its end) has nothing to read.
+            voice.ended = true;
+            break;
+        }
         const uint32_t i0 = static_cast<uint32_t>(voice.position);
         const double frac = voice.position - i0;
         if (step == 1.0 && frac == 0.0)
