@@ -259,9 +259,10 @@ endfunction()
 # (each CMake file says why at the program):
 #   PlayerTests    a case starts and shuts down the whole player, whose start-up
 #                  steps run once per process;
-#   ServicesTests  the plug-in interface registry and its device-event
-#                  callbacks are process-wide, and a case that shuts the runtime
-#                  down leaves the next case without them;
+#   ServicesTests  the plug-in interface cases run the runtime's clean-up
+#                  callbacks after each case, and its initialisation callbacks
+#                  run only once per process, so later cases would find the
+#                  plug-in registry and the object model gone;
 #   GameTests      after some pairs of wave manager cases a later battle in the
 #                  same process finds listeners left on the game's static event
 #                  lists.
