@@ -63,9 +63,25 @@ void BM_AudioKitMix32Voices(benchmark::State& state)
         system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
         channel->setVolume(0.03f);
     }
+    // The first block must be the 32 voices' sum of the clip's first frames
+    // in both ears, or the timing measures the wrong work.
+    system->update();
+    const std::vector<float> first = FMODKit::CapturedSamples(system);
+    const size_t headerBytes = 44;
+    bool mixed = first.size() == 2u * kAudioBenchBlock;
+    for (unsigned int f = 0; mixed && f < kAudioBenchBlock; ++f)
+    {
+        int16_t stored = 0;
+        std::memcpy(&stored, wav.data() + headerBytes + 2u * f, 2);
+        const float expected = static_cast<float>(kAudioBenchVoices) * 0.03f * (stored / 32768.0f);
+        mixed = std::fabs(first[2 * f] - expected) <= 1e-5f && first[2 * f + 1] == first[2 * f];
+    }
+    if (!mixed)
+        state.SkipWithError("the kit's block is not the sum of its voices");
+    FMODKit::ClearCapturedSamples(system);
     for (auto _ : state)
     {
-        system->update(); // mixes exactly one block on this thread
+        system->update();                      // mixes exactly one block on this thread
         FMODKit::ClearCapturedSamples(system); // keeps the capture at one block
         benchmark::ClobberMemory();
     }
@@ -137,7 +153,8 @@ void BM_AudioBareLibvorbisfileDecode(benchmark::State& state)
     {
         AudioBenchSpan span{&ogg, 0};
         ov_callbacks callbacks{};
-        callbacks.read_func = [](void* buffer, size_t size, size_t count, void* source) -> size_t {
+        callbacks.read_func = [](void* buffer, size_t size, size_t count, void* source) -> size_t
+        {
             auto* s = static_cast<AudioBenchSpan*>(source);
             const size_t n = std::min(count * size, s->bytes->size() - s->at);
             std::memcpy(buffer, s->bytes->data() + s->at, n);

@@ -255,6 +255,17 @@ endfunction()
 # its own in a fresh process, for executables whose cases need a process of
 # their own and for running single cases with `ctest -R`. LABELS and
 # ENVIRONMENT become the tests' properties (the PROPERTIES word is optional).
+# Every test program passes as one process except these, which keep PER_CASE
+# (each CMake file says why at the program):
+#   PlayerTests    a case starts and shuts down the whole player, whose start-up
+#                  steps run once per process;
+#   ServicesTests  the plug-in interface cases run the runtime's clean-up
+#                  callbacks after each case, and its initialisation callbacks
+#                  run only once per process, so later cases would find the
+#                  plug-in registry and the object model gone;
+#   GameTests      after some pairs of wave manager cases a later battle in the
+#                  same process finds listeners left on the game's static event
+#                  lists.
 option(VELTO_TESTS_PER_CASE "Register every GoogleTest case as its own ctest test" OFF)
 
 function(velto_register_tests executable)

@@ -13,6 +13,8 @@ namespace
 std::atomic<int> s_KitFakeDrivers{-1};
 std::atomic<int> s_KitInitFailures{0};
 std::atomic<bool> s_KitOffline{false};
+constexpr int kKitDefaultOpenWaitLimit = 5000;
+std::atomic<int> s_KitOpenWaitLimit{kKitDefaultOpenWaitLimit};
 std::mutex s_KitHoldLock;
 std::condition_variable s_KitHoldWake;
 bool s_KitHold = false;
@@ -31,6 +33,16 @@ void SetFakeDriverCount(int count)
 int FakeDriverCount()
 {
     return s_KitFakeDrivers.load();
+}
+
+void SetOpenWaitLimitMilliseconds(int milliseconds)
+{
+    s_KitOpenWaitLimit = milliseconds < 1 ? 1 : milliseconds;
+}
+
+int OpenWaitLimitMilliseconds()
+{
+    return s_KitOpenWaitLimit.load();
 }
 
 void FailNextInits(int count)
@@ -112,6 +124,7 @@ void ResetSwitches()
     SetHoldBackOpens(false);
     SetOfflineOutput(false);
     SetWavWriterPath("velto_audio.wav");
+    SetOpenWaitLimitMilliseconds(kKitDefaultOpenWaitLimit);
 }
 } // namespace FMODKit
 

@@ -21,6 +21,11 @@ void FailNextInits(int count);
 // ReleaseHeldOpens (or until the hold is switched off).
 void SetHoldBackOpens(bool hold);
 void ReleaseHeldOpens();
+// How long the sound layer waits for opens to end before it gives up on
+// releasing them (when it flushes disposed sounds and at its shutdown):
+// 5000 ms by default; a value below 1 ms is taken as 1 ms.
+void SetOpenWaitLimitMilliseconds(int milliseconds);
+int OpenWaitLimitMilliseconds();
 // The kit switch: NOSOUND and the device output become the offline capture,
 // where each System::update mixes exactly one block on the caller's thread.
 void SetOfflineOutput(bool offline);

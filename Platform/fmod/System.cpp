@@ -215,11 +215,62 @@ bool KitVoiceSoundsAt(Voice& voice, uint64_t clock)
     return !voice.paused;
 }
 
+// The gains a voice's samples get on the left, right and every other output
+// channel, fixed for a block. The 2D share pans by the voice's pan; a 3D
+// voice's 3D share (its pan level) is attenuated by distance and panned by the
+// source's direction in the listener's frame, its right-hand component, which
+// a spread narrows toward the centre (360 degrees: both ears alike). Both
+// shares use the same law: the far side loses what the pan leans away.
+struct VoiceGains
+{
+    float left, right, other;
+};
+
+VoiceGains KitVoiceGains(const SystemImpl& system, const Voice& voice)
+{
+    const auto balance = [](float pan, float& left, float& right)
+    {
+        left = pan <= 0.0f ? 1.0f : 1.0f - pan;
+        right = pan >= 0.0f ? 1.0f : 1.0f + pan;
+    };
+    float left2D = 1.0f, right2D = 1.0f;
+    balance(voice.pan, left2D, right2D);
+    if ((voice.mode & FMOD_3D) == 0)
+        return {voice.volume * left2D, voice.volume * right2D, voice.volume};
+
+    // The listener's right: up x forward (y up, z forward, x right); a
+    // listener that never set its orientation faces +z with +y up.
+    FMOD_VECTOR forward = system.listenerForward[0];
+    FMOD_VECTOR up = system.listenerUp[0];
+    if (forward.x == 0.0f && forward.y == 0.0f && forward.z == 0.0f)
+        forward = {0.0f, 0.0f, 1.0f};
+    if (up.x == 0.0f && up.y == 0.0f && up.z == 0.0f)
+        up = {0.0f, 1.0f, 0.0f};
+    const float rx = up.y * forward.z - up.z * forward.y;
+    const float ry = up.z * forward.x - up.x * forward.z;
+    const float rz = up.x * forward.y - up.y * forward.x;
+    const float rightLength = std::sqrt(rx * rx + ry * ry + rz * rz);
+    const FMOD_VECTOR& at = voice.position3D;
+    const FMOD_VECTOR& ears = system.listener[0];
+    const float dx = at.x - ears.x, dy = at.y - ears.y, dz = at.z - ears.z;
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    float pan3D = 0.0f;
+    if (distance > 0.0f && rightLength > 0.0f)
+        pan3D = std::clamp((dx * rx + dy * ry + dz * rz) / (distance * rightLength), -1.0f, 1.0f);
+    pan3D *= 1.0f - std::clamp(voice.spread, 0.0f, 360.0f) / 360.0f;
+    float left3D = 1.0f, right3D = 1.0f;
+    balance(pan3D, left3D, right3D);
+
+    const float level = std::clamp(voice.panLevel, 0.0f, 1.0f);
+    const float share2D = voice.volume * (1.0f - level);
+    const float share3D = voice.volume * level * voice.attenuation3D;
+    return {share2D * left2D + share3D * left3D, share2D * right2D + share3D * right3D, share2D + share3D};
+}
+
 // A voice that plays a unit: the unit runs only in blocks where the voice
 // sounds (started, not paused), and its output goes through the voice's
 // gain, pan and gating frame by frame, like a sound's samples.
-void KitMixUnitVoice(SystemImpl& system, Voice& voice, float* out, unsigned int frames, uint64_t blockClock,
-                     int depth)
+void KitMixUnitVoice(SystemImpl& system, Voice& voice, float* out, unsigned int frames, uint64_t blockClock, int depth)
 {
     const int outChannels = system.OutputChannels();
     if (KitGroupPaused(voice.group))
@@ -238,11 +289,7 @@ void KitMixUnitVoice(SystemImpl& system, Voice& voice, float* out, unsigned int 
     KitPull(system, voice.dsp, frames, blockClock, depth + 1);
     if (voice.isVirtual || voice.mute)
         return;
-    const float gain = (voice.mode & FMOD_3D) != 0
-                           ? voice.volume * (1.0f - voice.panLevel + voice.panLevel * voice.attenuation3D)
-                           : voice.volume;
-    const float left = voice.pan <= 0.0f ? 1.0f : 1.0f - voice.pan;
-    const float right = voice.pan >= 0.0f ? 1.0f : 1.0f + voice.pan;
+    const VoiceGains gains = KitVoiceGains(system, voice);
     const float* unit = voice.dsp->buffer.data();
     for (unsigned int i = 0; i < frames; ++i)
     {
@@ -251,13 +298,169 @@ void KitMixUnitVoice(SystemImpl& system, Voice& voice, float* out, unsigned int 
         for (int c = 0; c < outChannels; ++c)
         {
             const size_t at = static_cast<size_t>(i) * outChannels + c;
-            const float panGain = outChannels == 1 ? 1.0f : (c == 0 ? left : (c == 1 ? right : 1.0f));
-            out[at] += unit[at] * gain * panGain;
+            const float gain =
+                outChannels == 1 ? gains.other : (c == 0 ? gains.left : (c == 1 ? gains.right : gains.other));
+            out[at] += unit[at] * gain;
         }
     }
 }
 
-// Mixes one voice's block into out, sample-exactly against the DSP clock.
+// Adds one source frame (already interpolated per channel by the caller when
+// read through value) to an output frame at the voice's gains.
+inline void KitAddFrameSample(float* frame, int outChannels, int sourceChannels, int c, float value,
+                              const VoiceGains& gains)
+{
+    if (outChannels == 1)
+        frame[0] += value * gains.other / static_cast<float>(sourceChannels);
+    else if (sourceChannels == 1)
+    {
+        frame[0] += value * gains.left;
+        frame[1] += value * gains.right;
+        for (int o = 2; o < outChannels; ++o)
+            frame[o] += value * gains.other;
+    }
+    else
+    {
+        const int o = c % outChannels;
+        frame[o] += value * (o == 0 ? gains.left : (o == 1 ? gains.right : gains.other));
+    }
+}
+
+typedef float KitLanes __attribute__((vector_size(16)));
+
+// Adds n consecutive source frames from `first` on to n output frames: the
+// voice steps one whole source frame per output frame, so every sample is
+// read as it is stored.
+void KitAddStraightRun(const SoundImpl& sound, uint32_t first, unsigned int n, float* out, int outChannels,
+                       const VoiceGains& gains)
+{
+    const int channels = sound.channels;
+    const float* source = sound.pcm + static_cast<size_t>(first) * channels;
+    // The sound's samples and the block never overlap; size_t indices and the
+    // promise let the compiler vectorise the two common layouts.
+    if (outChannels == 2 && (channels == 1 || channels == 2))
+    {
+        float* __restrict to = out;
+        const float* __restrict from = source;
+        const float left = gains.left, right = gains.right;
+        const size_t count = n;
+        // Two frames (four output samples) at a time.
+        const KitLanes gains4 = {left, right, left, right};
+        size_t k = 0;
+        const auto addLanes = [&](size_t at, const KitLanes& samples)
+        {
+            KitLanes sum;
+            std::memcpy(&sum, to + at, sizeof(sum));
+            sum += samples * gains4;
+            std::memcpy(to + at, &sum, sizeof(sum));
+        };
+        if (channels == 1)
+            for (; k + 2 <= count; k += 2)
+                addLanes(2 * k, KitLanes{from[k], from[k], from[k + 1], from[k + 1]});
+        else
+            for (; k + 2 <= count; k += 2)
+            {
+                KitLanes samples;
+                std::memcpy(&samples, from + 2 * k, sizeof(samples));
+                addLanes(2 * k, samples);
+            }
+        for (; k < count; ++k)
+        {
+            const float a = channels == 1 ? from[k] : from[2 * k];
+            const float b = channels == 1 ? from[k] : from[2 * k + 1];
+            to[2 * k] += a * left;
+            to[2 * k + 1] += b * right;
+        }
+        return;
+    }
+    for (unsigned int k = 0; k < n; ++k)
+        for (int c = 0; c < channels; ++c)
+            KitAddFrameSample(out + static_cast<size_t>(k) * outChannels, outChannels, channels, c,
+                              source[static_cast<size_t>(k) * channels + c], gains);
+}
+
+// After the frame at the voice's position was read and the position moved on:
+// a looping voice wraps back into its loop (counting the loop down), and a
+// voice past its sound's last frame has ended.
+inline void KitWrapVoice(Voice& voice, const SoundImpl& sound, bool looping, uint32_t loopEnd)
+{
+    if (looping && voice.position > static_cast<double>(loopEnd) + 1e-9 &&
+        voice.position >= static_cast<double>(loopEnd) + 1.0)
+    {
+        const double span = static_cast<double>(loopEnd) + 1.0 - sound.loopStart;
+        while (voice.position >= static_cast<double>(loopEnd) + 1.0 && span > 0.0)
+        {
+            voice.position -= span;
+            if (voice.loopCount > 0)
+                --voice.loopCount;
+            if (voice.loopCount == 0)
+                break;
+        }
+    }
+    if (voice.position >= static_cast<double>(sound.frames))
+        voice.ended = true;
+}
+
+// Mixes frames [i, j) of a block in which the voice sounds throughout: one
+// pass over the run, in straight stretches where the voice steps whole source
+// frames, frame by frame with interpolation otherwise.
+void KitMixSoundingRun(Voice& voice, SoundImpl& sound, float* out, int outChannels, unsigned int i, unsigned int j,
+                       double step, bool silent, const VoiceGains& gains)
+{
+    while (i < j && !voice.ended)
+    {
+        const bool looping = (voice.mode & FMOD_LOOP_NORMAL) != 0 && voice.loopCount != 0;
+        const uint32_t loopEnd = std::min(sound.loopEnd, sound.frames - 1);
+        if (!(voice.position >= 0.0) || voice.position >= static_cast<double>(sound.frames))
+        {
+            // A position outside the sound (set past its end) has nothing to read.
+            voice.ended = true;
+            break;
+        }
+        const uint32_t i0 = static_cast<uint32_t>(voice.position);
+        const double frac = voice.position - i0;
+        if (step == 1.0 && frac == 0.0)
+        {
+            // Up to the loop's end (or the sound's), where the position wraps or ends.
+            const uint32_t last = looping ? loopEnd : sound.frames - 1;
+            const uint32_t reach = i0 <= last ? last - i0 + 1 : 1;
+            const unsigned int n = std::min<unsigned int>(j - i, reach);
+            if (!silent)
+                KitAddStraightRun(sound, i0, n, out + static_cast<size_t>(i) * outChannels, outChannels, gains);
+            voice.position += static_cast<double>(n);
+            i += n;
+            KitWrapVoice(voice, sound, looping, loopEnd);
+            continue;
+        }
+        uint32_t i1 = i0 + 1;
+        bool hasNext = true;
+        if (i1 > (looping ? loopEnd : sound.frames - 1))
+        {
+            if (looping)
+                i1 = sound.loopStart;
+            else
+                hasNext = false;
+        }
+        if (!silent)
+        {
+            float* frame = out + static_cast<size_t>(i) * outChannels;
+            for (int c = 0; c < sound.channels; ++c)
+            {
+                const float a = KitSourceSample(sound, i0, c);
+                const float b = hasNext ? KitSourceSample(sound, i1, c) : 0.0f;
+                const float value = frac == 0.0 ? a : static_cast<float>(a + (b - a) * frac);
+                KitAddFrameSample(frame, outChannels, sound.channels, c, value, gains);
+            }
+        }
+        voice.position += step;
+        ++i;
+        KitWrapVoice(voice, sound, looping, loopEnd);
+    }
+}
+
+// Mixes one voice's block into out, sample-exactly against the DSP clock. The
+// schedule (start, pause, end) splits the block into runs; within a run the
+// voice sounds on every frame, so the run is mixed in one pass.
 void KitMixVoice(SystemImpl& system, Voice& voice, float* out, unsigned int frames, uint64_t blockClock, int depth)
 {
     if (voice.sound == nullptr && voice.dsp != nullptr)
@@ -269,73 +472,27 @@ void KitMixVoice(SystemImpl& system, Voice& voice, float* out, unsigned int fram
     const bool groupPaused = KitGroupPaused(voice.group);
     SoundImpl* sound = voice.sound;
     const bool silent = voice.isVirtual || voice.mute;
-    const float left = voice.pan <= 0.0f ? 1.0f : 1.0f - voice.pan;
-    const float right = voice.pan >= 0.0f ? 1.0f : 1.0f + voice.pan;
+    const VoiceGains gains = KitVoiceGains(system, voice);
     const double step = system.sampleRate > 0 ? voice.frequency / static_cast<double>(system.sampleRate) : 0.0;
-    for (unsigned int i = 0; i < frames && !voice.ended; ++i)
+    const bool playable = !groupPaused && sound != nullptr && sound->frames != 0;
+    unsigned int i = 0;
+    while (i < frames && !voice.ended)
     {
-        if (!KitVoiceSoundsAt(voice, blockClock + i) || groupPaused)
+        if (!KitVoiceSoundsAt(voice, blockClock + i) || !playable)
+        {
+            ++i;
             continue;
-        if (sound == nullptr || sound->frames == 0)
-            continue;
-        const uint32_t i0 = static_cast<uint32_t>(voice.position);
-        const double frac = voice.position - i0;
-        const bool looping = (voice.mode & FMOD_LOOP_NORMAL) != 0 && voice.loopCount != 0;
-        const uint32_t loopEnd = std::min(sound->loopEnd, sound->frames - 1);
-        uint32_t i1 = i0 + 1;
-        bool hasNext = true;
-        if (i1 > (looping ? loopEnd : sound->frames - 1))
-        {
-            if (looping)
-                i1 = sound->loopStart;
-            else
-                hasNext = false;
         }
-        if (!silent)
-        {
-            // A 3D voice blends its distance attenuation in by its pan level.
-            const float gain = (voice.mode & FMOD_3D) != 0
-                                   ? voice.volume * (1.0f - voice.panLevel + voice.panLevel * voice.attenuation3D)
-                                   : voice.volume;
-            for (int c = 0; c < sound->channels; ++c)
-            {
-                const float a = KitSourceSample(*sound, i0, c);
-                const float b = hasNext ? KitSourceSample(*sound, i1, c) : 0.0f;
-                const float value = frac == 0.0 ? a : static_cast<float>(a + (b - a) * frac);
-                float* frame = out + static_cast<size_t>(i) * outChannels;
-                if (outChannels == 1)
-                    frame[0] += value * gain / static_cast<float>(sound->channels);
-                else if (sound->channels == 1)
-                {
-                    frame[0] += value * gain * left;
-                    frame[1] += value * gain * right;
-                    for (int o = 2; o < outChannels; ++o)
-                        frame[o] += value * gain;
-                }
-                else
-                {
-                    const int o = c % outChannels;
-                    const float panGain = o == 0 ? left : (o == 1 ? right : 1.0f);
-                    frame[o] += value * gain * panGain;
-                }
-            }
-        }
-        voice.position += step;
-        if (looping && voice.position > static_cast<double>(loopEnd) + 1e-9 &&
-            voice.position >= static_cast<double>(loopEnd) + 1.0)
-        {
-            const double span = static_cast<double>(loopEnd) + 1.0 - sound->loopStart;
-            while (voice.position >= static_cast<double>(loopEnd) + 1.0 && span > 0.0)
-            {
-                voice.position -= span;
-                if (voice.loopCount > 0)
-                    --voice.loopCount;
-                if (voice.loopCount == 0)
-                    break;
-            }
-        }
-        if (voice.position >= static_cast<double>(sound->frames))
-            voice.ended = true;
+        // Sounding here, it sounds up to the first of its pause, its end and
+        // the block's end.
+        uint64_t limit = blockClock + frames;
+        if (voice.hasEnd)
+            limit = std::min(limit, voice.endClock);
+        if (voice.hasPause)
+            limit = std::min(limit, voice.pauseClock);
+        const auto j = static_cast<unsigned int>(limit - blockClock);
+        KitMixSoundingRun(voice, *sound, out, outChannels, i, j, step, silent, gains);
+        i = j;
     }
 }
 
@@ -390,13 +547,15 @@ void KitAssignRealVoices(SystemImpl& system)
     for (size_t i = 0; i < system.voices.size(); ++i)
         if (system.voices[i].generation != 0 && !system.voices[i].ended)
             live.push_back(i);
-    std::stable_sort(live.begin(), live.end(), [&](size_t a, size_t b) {
-        const Voice& va = system.voices[a];
-        const Voice& vb = system.voices[b];
-        if (va.priority != vb.priority)
-            return va.priority < vb.priority;
-        return va.generation < vb.generation;
-    });
+    std::stable_sort(live.begin(), live.end(),
+                     [&](size_t a, size_t b)
+                     {
+                         const Voice& va = system.voices[a];
+                         const Voice& vb = system.voices[b];
+                         if (va.priority != vb.priority)
+                             return va.priority < vb.priority;
+                         return va.generation < vb.generation;
+                     });
     for (size_t rank = 0; rank < live.size(); ++rank)
         system.voices[live[rank]].isVirtual = static_cast<int>(rank) >= system.softwareChannels;
 }
@@ -801,8 +960,7 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS /*flags*/, void* /*extr
     fmodkit::Connect(self->soundcard, self->master->head);
     self->clock = 0;
     self->initialized = true;
-    std::unique_ptr<fmodkit::KitOutput> output =
-        fmodkit::CreateOutput(fmodkit::ChooseOutputKind(self->outputType));
+    std::unique_ptr<fmodkit::KitOutput> output = fmodkit::CreateOutput(fmodkit::ChooseOutputKind(self->outputType));
     guard.unlock();
     const FMOD_RESULT started = output ? output->Start(*self) : FMOD_ERR_OUTPUT_INIT;
     if (started != FMOD_OK)
@@ -836,7 +994,8 @@ FMOD_RESULT System::update()
                 const FMOD_VECTOR& a = voice.position3D;
                 const FMOD_VECTOR& b = self->listener[0];
                 const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-                voice.attenuation3D = self->rolloffCallback(self->HandleOf(slot), std::sqrt(dx * dx + dy * dy + dz * dz));
+                voice.attenuation3D =
+                    self->rolloffCallback(self->HandleOf(slot), std::sqrt(dx * dx + dy * dy + dz * dz));
             }
     }
     if (self->output && self->output->MixesOnUpdate())
@@ -1036,8 +1195,8 @@ FMOD_RESULT KitStartVoice(SystemImpl* self, fmodkit::SoundImpl* sound, fmodkit::
         voice.dsp = dsp;
         voice.group = self->master;
         voice.paused = paused;
-        voice.frequency = sound != nullptr ? static_cast<float>(sound->frequency)
-                                           : static_cast<float>(self->sampleRate);
+        voice.frequency =
+            sound != nullptr ? static_cast<float>(sound->frequency) : static_cast<float>(self->sampleRate);
         voice.mode = sound != nullptr ? sound->mode : 0;
         voice.loopCount = (voice.mode & FMOD_LOOP_NORMAL) != 0 ? -1 : 0;
         *channel = self->HandleOf(slot);

@@ -5,22 +5,23 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
 
-#include <btBulletCollisionCommon.h>
-#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkConvexCast.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
-#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
-#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
-#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <LinearMath/btAlignedAllocator.h>
 #include <LinearMath/btConvexHullComputer.h>
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
 
 namespace physx
 {
@@ -112,8 +113,8 @@ btCollisionShape* MakeBulletShape(const PxGeometry& geometry)
         if (convex.convexMesh == nullptr || !KitScaleIsUsable(convex.scale.scale))
             return nullptr;
         const PxConvexMesh& mesh = *convex.convexMesh;
-        auto* hull = new btConvexHullShape(&mesh.getVertices()[0].x, static_cast<int>(mesh.getNbVertices()),
-                                           sizeof(PxVec3));
+        auto* hull =
+            new btConvexHullShape(&mesh.getVertices()[0].x, static_cast<int>(mesh.getNbVertices()), sizeof(PxVec3));
         hull->setLocalScaling(ToBt(convex.scale.scale));
         hull->setMargin(mesh.getInflation());
         return hull;
@@ -143,7 +144,8 @@ PxBounds3 KitMeshWorldBounds(const PxBounds3& local, const PxVec3& scale, const 
     PxVec3 hi(-kPxMaxF32, -kPxMaxF32, -kPxMaxF32);
     for (int corner = 0; corner < 8; ++corner)
     {
-        const PxVec3 c((corner & 1) ? local.maximum.x : local.minimum.x, (corner & 2) ? local.maximum.y : local.minimum.y,
+        const PxVec3 c((corner & 1) ? local.maximum.x : local.minimum.x,
+                       (corner & 2) ? local.maximum.y : local.minimum.y,
                        (corner & 4) ? local.maximum.z : local.minimum.z);
         const PxVec3 w = pose.transform(PxVec3(c.x * scale.x, c.y * scale.y, c.z * scale.z));
         lo = PxVec3(std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z));
@@ -182,6 +184,76 @@ bool KitTriangleHit(const PxTriangleMeshGeometry& geometry, const PxTransform& p
     const PxVec3 q = sv.cross(e1);
     v = dir.dot(q) * inv;
     distance = e2.dot(q) * inv;
+    return true;
+}
+
+// Where a ray from outside enters a sphere or a box at a world pose, from the
+// shape's closed form: Bullet's convex ray tests stop within a tolerance of the
+// surface (millimetres off, normals a few degrees off), while these two shapes
+// can be answered exactly. False for other shapes, for a ray that starts
+// inside or on the shape, and for a miss within maxDist; the caller then keeps
+// Bullet's answer.
+bool KitExactRayHit(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& origin, const PxVec3& dir,
+                    PxReal maxDist, PxReal& distance, PxVec3& normal)
+{
+    // Local frame, in double: the entry is a difference of nearly equal terms.
+    const PxVec3 localOrigin = pose.q.rotateInv(origin - pose.p);
+    const PxVec3 localDir = pose.q.rotateInv(dir);
+    const double o[3] = {localOrigin.x, localOrigin.y, localOrigin.z};
+    const double d[3] = {localDir.x, localDir.y, localDir.z};
+    double entry = 0.0;
+    double n[3] = {0.0, 0.0, 0.0};
+    if (geometry.getType() == PxGeometryType::eSPHERE)
+    {
+        const double r = static_cast<const PxSphereGeometry&>(geometry).radius;
+        const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        const double b = o[0] * d[0] + o[1] * d[1] + o[2] * d[2];
+        const double c = o[0] * o[0] + o[1] * o[1] + o[2] * o[2] - r * r;
+        const double disc = b * b - dd * c;
+        if (c <= 0.0 || r <= 0.0 || dd <= 0.0 || b >= 0.0 || disc < 0.0)
+            return false;
+        entry = (-b - std::sqrt(disc)) / dd;
+        for (int i = 0; i < 3; ++i)
+            n[i] = (o[i] + d[i] * entry) / r;
+    }
+    else if (geometry.getType() == PxGeometryType::eBOX)
+    {
+        const PxVec3 half = static_cast<const PxBoxGeometry&>(geometry).halfExtents;
+        const double h[3] = {half.x, half.y, half.z};
+        double exit = std::numeric_limits<double>::infinity();
+        entry = -std::numeric_limits<double>::infinity();
+        int axis = -1;
+        for (int i = 0; i < 3; ++i)
+        {
+            if (d[i] == 0.0)
+            {
+                if (o[i] < -h[i] || o[i] > h[i])
+                    return false;
+                continue;
+            }
+            double lo = (-h[i] - o[i]) / d[i];
+            double hi = (h[i] - o[i]) / d[i];
+            if (lo > hi)
+                std::swap(lo, hi);
+            if (lo > entry)
+            {
+                entry = lo;
+                axis = i;
+            }
+            exit = std::min(exit, hi);
+        }
+        if (axis < 0 || entry <= 0.0 || entry > exit)
+            return false;
+        n[axis] = d[axis] > 0.0 ? -1.0 : 1.0;
+    }
+    else
+    {
+        return false;
+    }
+    if (entry > maxDist)
+        return false;
+    distance = static_cast<PxReal>(entry);
+    normal = pose.q.rotate(PxVec3(static_cast<PxReal>(n[0]), static_cast<PxReal>(n[1]), static_cast<PxReal>(n[2])));
     return true;
 }
 
@@ -251,7 +323,8 @@ PxShape* ShapeOfPoint(const btCollisionObject* object, int part, int index, cons
             continue;
         if (first == nullptr)
             first = shapes[0];
-        const PxBounds3 b = PxGeometryQuery::getWorldBounds(shapes[0]->getGeometry().any(), shapes[0]->worldPose(), 1.0f);
+        const PxBounds3 b =
+            PxGeometryQuery::getWorldBounds(shapes[0]->getGeometry().any(), shapes[0]->worldPose(), 1.0f);
         const PxReal slack = 0.1f;
         const PxVec3 p = FromBt(worldPoint);
         if (p.x >= b.minimum.x - slack && p.x <= b.maximum.x + slack && p.y >= b.minimum.y - slack &&
@@ -489,7 +562,8 @@ private:
         filter.version1 = v1;
         filter.pairFlags = 0;
         filter.killed = false;
-        auto attributes = [](PxShape* s) {
+        auto attributes = [](PxShape* s)
+        {
             PxFilterObjectAttributes a = 0;
             if (s->getFlags() & PxShapeFlag::eTRIGGER_SHAPE)
                 a |= PxFilterObjectFlag::eTRIGGER;
@@ -519,10 +593,10 @@ private:
             for (int j = manifold->getNumContacts() - 1; j >= 0; --j)
             {
                 btManifoldPoint& point = manifold->getContactPoint(j);
-                PxShape* s0 = ShapeOfPoint(manifold->getBody0(), point.m_partId0, point.m_index0,
-                                           point.getPositionWorldOnA());
-                PxShape* s1 = ShapeOfPoint(manifold->getBody1(), point.m_partId1, point.m_index1,
-                                           point.getPositionWorldOnB());
+                PxShape* s0 =
+                    ShapeOfPoint(manifold->getBody0(), point.m_partId0, point.m_index0, point.getPositionWorldOnA());
+                PxShape* s1 =
+                    ShapeOfPoint(manifold->getBody1(), point.m_partId1, point.m_index1, point.getPositionWorldOnB());
                 if (s0 == nullptr || s1 == nullptr)
                 {
                     manifold->removeContactPoint(j);
@@ -537,52 +611,56 @@ private:
     void FilterManifolds()
     {
         m_Data.stepTouching.clear();
-        ForEachPoint([&](btPersistentManifold& manifold, int j, btManifoldPoint& point, PxShape* s0, PxShape* s1) {
-            const KitPairFilter& filter = FilterOf(s0, s1);
-            const bool trigger0 = (s0->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
-            const bool trigger1 = (s1->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
-            const bool simulated = (s0->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) != 0 &&
-                                   (s1->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) != 0;
-            // Two static or kinematic bodies meet only for their triggers.
-            const bool fixed = KitIsFixedActor(s0->getActor()) && KitIsFixedActor(s1->getActor());
-            const bool solve = !filter.killed && simulated && !trigger0 && !trigger1 && !fixed &&
-                               (filter.pairFlags & PxPairFlag::eSOLVE_CONTACT) != 0;
-            if (!filter.killed && (trigger0 != trigger1) && point.getDistance() <= 0.0f)
+        ForEachPoint(
+            [&](btPersistentManifold& manifold, int j, btManifoldPoint& point, PxShape* s0, PxShape* s1)
             {
-                KitTouch& touch = m_Data.stepTouching[MakePairKey(s0, s1)];
-                touch.shape0 = trigger0 ? s0 : s1;
-                touch.shape1 = trigger0 ? s1 : s0;
-                touch.trigger = true;
-                touch.pairFlags = filter.pairFlags;
-            }
-            if (!solve)
-                manifold.removeContactPoint(j);
-        });
+                const KitPairFilter& filter = FilterOf(s0, s1);
+                const bool trigger0 = (s0->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+                const bool trigger1 = (s1->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) != 0;
+                const bool simulated = (s0->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) != 0 &&
+                                       (s1->getFlags() & PxShapeFlag::eSIMULATION_SHAPE) != 0;
+                // Two static or kinematic bodies meet only for their triggers.
+                const bool fixed = KitIsFixedActor(s0->getActor()) && KitIsFixedActor(s1->getActor());
+                const bool solve = !filter.killed && simulated && !trigger0 && !trigger1 && !fixed &&
+                                   (filter.pairFlags & PxPairFlag::eSOLVE_CONTACT) != 0;
+                if (!filter.killed && (trigger0 != trigger1) && point.getDistance() <= 0.0f)
+                {
+                    KitTouch& touch = m_Data.stepTouching[MakePairKey(s0, s1)];
+                    touch.shape0 = trigger0 ? s0 : s1;
+                    touch.shape1 = trigger0 ? s1 : s0;
+                    touch.trigger = true;
+                    touch.pairFlags = filter.pairFlags;
+                }
+                if (!solve)
+                    manifold.removeContactPoint(j);
+            });
     }
 
     // The points left after solving, with their impulses.
     void CollectContacts()
     {
-        ForEachPoint([&](btPersistentManifold&, int, btManifoldPoint& point, PxShape* s0, PxShape* s1) {
-            if (point.getDistance() > s0->getContactOffset() + s1->getContactOffset())
-                return;
-            const KitPairFilter& filter = FilterOf(s0, s1);
-            KitTouch& touch = m_Data.stepTouching[MakePairKey(s0, s1)];
-            if (touch.shape0 == nullptr)
+        ForEachPoint(
+            [&](btPersistentManifold&, int, btManifoldPoint& point, PxShape* s0, PxShape* s1)
             {
-                touch.shape0 = s0;
-                touch.shape1 = s1;
-                touch.pairFlags = filter.pairFlags;
-            }
-            PxContactPairPoint contact;
-            const bool sameOrder = touch.shape0 == s0;
-            contact.position = FromBt(sameOrder ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
-            // Bullet's normal points from the second body to the first.
-            contact.normal = FromBt(sameOrder ? point.m_normalWorldOnB : -point.m_normalWorldOnB);
-            contact.separation = point.getDistance();
-            contact.impulse = contact.normal * point.getAppliedImpulse();
-            touch.points.push_back(contact);
-        });
+                if (point.getDistance() > s0->getContactOffset() + s1->getContactOffset())
+                    return;
+                const KitPairFilter& filter = FilterOf(s0, s1);
+                KitTouch& touch = m_Data.stepTouching[MakePairKey(s0, s1)];
+                if (touch.shape0 == nullptr)
+                {
+                    touch.shape0 = s0;
+                    touch.shape1 = s1;
+                    touch.pairFlags = filter.pairFlags;
+                }
+                PxContactPairPoint contact;
+                const bool sameOrder = touch.shape0 == s0;
+                contact.position = FromBt(sameOrder ? point.getPositionWorldOnB() : point.getPositionWorldOnA());
+                // Bullet's normal points from the second body to the first.
+                contact.normal = FromBt(sameOrder ? point.m_normalWorldOnB : -point.m_normalWorldOnB);
+                contact.separation = point.getDistance();
+                contact.impulse = contact.normal * point.getAppliedImpulse();
+                touch.points.push_back(contact);
+            });
     }
 
     PxKitSceneData& m_Data;
@@ -646,6 +724,24 @@ PxTransform PxRigidActor::getGlobalPose() const
     return mData->pose;
 }
 
+namespace
+{
+// A sleeping body's pairs are not looked at in a step, so a static actor that
+// moves or changes its shapes wakes the bodies it touches: their pairs, the
+// exits from a static trigger among them, are then found in the next step.
+void KitWakeBodiesTouching(const PxKitSceneData& scene, const PxRigidActor* actor)
+{
+    for (const auto& [key, touch] : scene.touching)
+    {
+        PxRigidActor* first = touch.shape0->getActor();
+        PxRigidActor* second = touch.shape1->getActor();
+        PxRigidActor* other = first == actor ? second : (second == actor ? first : nullptr);
+        if (other != nullptr && other->getType() == PxActorType::eRIGID_DYNAMIC && !IsKinematicActor(other))
+            static_cast<btRigidBody*>(other->kitData()->object)->activate(true);
+    }
+}
+} // namespace
+
 void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
 {
     mData->pose = pose;
@@ -662,6 +758,8 @@ void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
     else
     {
         mData->object->setWorldTransform(world);
+        if (mScene != nullptr)
+            KitWakeBodiesTouching(*mScene->kitData(), this);
     }
     if (mScene != nullptr)
         mScene->kitData()->world->updateSingleAabb(mData->object);
@@ -744,6 +842,8 @@ void PxRigidActor::rebuildCompound()
         if (proxy != nullptr)
             world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(proxy, world->getDispatcher());
         world->updateSingleAabb(mData->object);
+        if (getType() != PxActorType::eRIGID_DYNAMIC)
+            KitWakeBodiesTouching(*mScene->kitData(), this);
     }
 }
 
@@ -756,7 +856,8 @@ PxRigidDynamic::PxRigidDynamic(PxPhysics& physics, const PxTransform& pose)
 void PxRigidDynamic::applyMassProperties()
 {
     auto* body = static_cast<btRigidBody*>(mData->object);
-    int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    int flags =
+        body->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
     if (mBodyFlags & PxRigidBodyFlag::eKINEMATIC)
     {
         body->setMassProps(0.0f, btVector3(0, 0, 0));
@@ -1073,7 +1174,8 @@ void PxScene::setGravity(const PxVec3& gravity)
     mGravity = gravity;
     mData->world->setGravity(ToBt(gravity));
     for (PxRigidActor* actor : mData->actors)
-        if (actor->getType() == PxActorType::eRIGID_DYNAMIC && !(actor->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY))
+        if (actor->getType() == PxActorType::eRIGID_DYNAMIC &&
+            !(actor->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY))
             static_cast<btRigidBody*>(actor->kitData()->object)->setGravity(ToBt(gravity));
 }
 
@@ -1268,7 +1370,8 @@ bool PxScene::fetchResults(bool)
         return true;
     if (!triggers.empty())
         mEventCallback->onTrigger(triggers.data(), static_cast<PxU32>(triggers.size()));
-    auto deliver = [&](const KitTouch& touch, PxU16 events, PxU16 flags) {
+    auto deliver = [&](const KitTouch& touch, PxU16 events, PxU16 flags)
+    {
         PxContactPairHeader header;
         header.actors[0] = touch.shape0->getActor();
         header.actors[1] = touch.shape1->getActor();
@@ -1286,7 +1389,7 @@ bool PxScene::fetchResults(bool)
         // The removed shape must not be read: the pair goes out without actors.
         PxContactPairHeader header;
         header.flags = (flags & PxContactPairFlag::eREMOVED_SHAPE_0) ? PxContactPairHeaderFlag::eREMOVED_ACTOR_0
-                                                                    : PxContactPairHeaderFlag::eREMOVED_ACTOR_1;
+                                                                     : PxContactPairHeaderFlag::eREMOVED_ACTOR_1;
         PxContactPair pair;
         pair.shapes[0] = touch.shape0;
         pair.shapes[1] = touch.shape1;
@@ -1474,13 +1577,22 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         hit.actor = shape->getActor();
         hit.shape = shape;
         hit.distance = result.m_hitFraction * m_Length;
-        hit.position = m_Origin + m_Dir * hit.distance;
         btVector3 normal = normalInWorldSpace
                                ? result.m_hitNormalLocal
                                : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
         if (normal.length2() > 0)
             normal.normalize();
         hit.normal = FromBt(normal);
+        const PxGeometryHolder geometry = shape->getGeometry();
+        PxReal exactDistance = 0.0f;
+        PxVec3 exactNormal;
+        if (KitExactRayHit(geometry.any(), shape->worldPose(), m_Origin, m_Dir, m_Length, exactDistance, exactNormal))
+        {
+            hit.distance = exactDistance;
+            hit.normal = exactNormal;
+            result.m_hitFraction = exactDistance / m_Length;
+        }
+        hit.position = m_Origin + m_Dir * hit.distance;
         hit.flags = m_Filter.hitFlags;
         hit.faceIndex = face;
         hit.u = u;
@@ -1564,6 +1676,8 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
     if (length > 0.0f)
     {
         KitRayCallback callback(filter, sink, origin, unitDir, length);
+        // Bullet's default convex ray test is the approximate sub-simplex cast.
+        callback.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
         if ((hitFlags & PxHitFlag::eMESH_BOTH_SIDES) == 0)
             callback.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
         const PxVec3 end = origin + unitDir * length;
@@ -1600,7 +1714,8 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxHit
         PxShape* shapes[1];
         for (PxU32 i = 0; actor->getShapes(shapes, 1, i) == 1; ++i)
         {
-            const PxBounds3 b = PxGeometryQuery::getWorldBounds(shapes[0]->getGeometry().any(), shapes[0]->worldPose(), 1.0f);
+            const PxBounds3 b =
+                PxGeometryQuery::getWorldBounds(shapes[0]->getGeometry().any(), shapes[0]->worldPose(), 1.0f);
             if (b.minimum.x > bounds.maximum.x || b.maximum.x < bounds.minimum.x || b.minimum.y > bounds.maximum.y ||
                 b.maximum.y < bounds.minimum.y || b.minimum.z > bounds.maximum.z || b.maximum.z < bounds.minimum.z)
                 continue;
@@ -1741,7 +1856,6 @@ PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCook
 {
     return version == kPxPhysicsVersion ? new PxCooking(foundation, params) : nullptr;
 }
-
 
 // ---- Meshes and cooking -------------------------------------------------------
 
@@ -1932,7 +2046,8 @@ bool PxCooking::cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream&
                              static_cast<PxU32>(points.size()),
                              static_cast<PxU32>(remap.size()),
                              tris.count};
-    return KitWrite(stream, header, sizeof(header)) && KitWrite(stream, points.data(), points.size() * sizeof(PxVec3)) &&
+    return KitWrite(stream, header, sizeof(header)) &&
+           KitWrite(stream, points.data(), points.size() * sizeof(PxVec3)) &&
            KitWrite(stream, triangles.data(), triangles.size() * sizeof(PxU32)) &&
            KitWrite(stream, remap.data(), remap.size() * sizeof(PxU32));
 }
@@ -1987,7 +2102,8 @@ bool PxCooking::cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& str
         (desc.flags & PxConvexFlag::eINFLATE_CONVEX) != 0 ? std::max(0.0f, mParams.skinWidth) : 0.0f;
     PxU32 inflationBits;
     std::memcpy(&inflationBits, &inflation, sizeof(inflationBits));
-    const PxU32 header[4] = {kKitConvexMeshMagic, kKitCookedVersion, inflationBits, static_cast<PxU32>(vertices.size())};
+    const PxU32 header[4] = {kKitConvexMeshMagic, kKitCookedVersion, inflationBits,
+                             static_cast<PxU32>(vertices.size())};
     return KitWrite(stream, header, sizeof(header)) &&
            KitWrite(stream, vertices.data(), vertices.size() * sizeof(PxVec3));
 }
@@ -2160,6 +2276,7 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
         }
         int triangle = -1;
     } callback(from, to);
+    callback.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     if ((hitFlags & PxHitFlag::eMESH_BOTH_SIDES) == 0)
         callback.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
     btTransform fromTransform, toTransform;
@@ -2175,11 +2292,12 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
     PxRaycastHit& hit = hits[0];
     hit = PxRaycastHit();
     hit.distance = callback.m_closestHitFraction * length;
-    hit.position = origin + unitDir * hit.distance;
     btVector3 normal = callback.m_hitNormalWorld;
     if (normal.length2() > 0)
         normal.normalize();
     hit.normal = FromBt(normal);
+    KitExactRayHit(geometry, pose, origin, unitDir, length, hit.distance, hit.normal);
+    hit.position = origin + unitDir * hit.distance;
     hit.flags = hitFlags;
     if (geometry.getType() == PxGeometryType::eTRIANGLEMESH && callback.triangle >= 0)
     {
@@ -2365,20 +2483,21 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, 
         {
             const PxVec3 h = box.halfExtents;
             part.volume = 8.0f * h.x * h.y * h.z;
-            part.unitInertia = btMatrix3x3(btScalar((h.y * h.y + h.z * h.z) / 3.0f), 0, 0, 0,
-                                           btScalar((h.x * h.x + h.z * h.z) / 3.0f), 0, 0, 0,
-                                           btScalar((h.x * h.x + h.y * h.y) / 3.0f));
+            part.unitInertia =
+                btMatrix3x3(btScalar((h.y * h.y + h.z * h.z) / 3.0f), 0, 0, 0, btScalar((h.x * h.x + h.z * h.z) / 3.0f),
+                            0, 0, 0, btScalar((h.x * h.x + h.y * h.y) / 3.0f));
         }
         else if (PxConvexMeshGeometry convex; shape->getConvexMeshGeometry(convex) && convex.convexMesh != nullptr)
         {
             // A hull weighs as the box of its scaled bounds, centred on them.
-            const PxBounds3 b = KitMeshWorldBounds(convex.convexMesh->getLocalBounds(), convex.scale.scale, PxTransform());
+            const PxBounds3 b =
+                KitMeshWorldBounds(convex.convexMesh->getLocalBounds(), convex.scale.scale, PxTransform());
             const PxVec3 h = (b.maximum - b.minimum) * 0.5f;
             part.pose = part.pose * PxTransform((b.minimum + b.maximum) * 0.5f);
             part.volume = 8.0f * h.x * h.y * h.z;
-            part.unitInertia = btMatrix3x3(btScalar((h.y * h.y + h.z * h.z) / 3.0f), 0, 0, 0,
-                                           btScalar((h.x * h.x + h.z * h.z) / 3.0f), 0, 0, 0,
-                                           btScalar((h.x * h.x + h.y * h.y) / 3.0f));
+            part.unitInertia =
+                btMatrix3x3(btScalar((h.y * h.y + h.z * h.z) / 3.0f), 0, 0, 0, btScalar((h.x * h.x + h.z * h.z) / 3.0f),
+                            0, 0, 0, btScalar((h.x * h.x + h.y * h.y) / 3.0f));
         }
         else if (shape->getSphereGeometry(sphere))
         {

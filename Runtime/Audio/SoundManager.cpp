@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "Platform/fmod/KitTestHooks.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundChannel.h"
@@ -20,8 +21,17 @@ namespace
 // manager's own clean-up works while the audio manager is being destroyed.
 SoundManager* s_CurrentSoundManager = nullptr;
 constexpr const char* kSoundManagerFile = "Runtime/Audio/sound/SoundManager";
-// How long the flush loops wait for opens to end before they give up.
-constexpr std::chrono::seconds kSoundManagerFlushLimit{5};
+// How long the flush loops wait for opens to end before they give up: the
+// kit's switch, 5 s unless a test shortens it.
+std::chrono::milliseconds SoundManagerFlushLimit()
+{
+    return std::chrono::milliseconds(FMODKit::OpenWaitLimitMilliseconds());
+}
+
+double SoundManagerFlushLimitSeconds()
+{
+    return static_cast<double>(FMODKit::OpenWaitLimitMilliseconds()) / 1000.0;
+}
 
 int32_t SoundManagerClipID(SoundHandle::Instance* instance)
 {
@@ -68,7 +78,7 @@ SoundManager::~SoundManager()
 {
     GetEngineCallbacks().ExitPlayMode.Unregister(&SoundManager::OnExitPlayModeStatic);
     FMOD::System* system = GetAudioFMODSystem();
-    const auto deadline = std::chrono::steady_clock::now() + kSoundManagerFlushLimit;
+    const auto deadline = std::chrono::steady_clock::now() + SoundManagerFlushLimit();
     while (!m_LoadingSounds.Empty())
     {
         Update();
@@ -79,7 +89,8 @@ SoundManager::~SoundManager()
         if (std::chrono::steady_clock::now() >= deadline)
         {
             EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-                            "SoundManager: sounds still opening after 5 s at shutdown; they are left unreleased");
+                            "SoundManager: sounds still opening after %g s at shutdown; they are left unreleased",
+                            SoundManagerFlushLimitSeconds());
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -142,7 +153,8 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
     SampleClip* clip = instance->m_Clip.Get();
     if (adjust != nullptr && clip != nullptr && clip->m_CompressionFormat == 7)
     {
-        const unsigned int end = static_cast<unsigned int>(clip->m_Length * static_cast<float>(clip->m_Frequency) + 2112.0);
+        const unsigned int end =
+            static_cast<unsigned int>(clip->m_Length * static_cast<float>(clip->m_Frequency) + 2112.0);
         const FMOD_RESULT result = adjust->setLoopPoints(2112, FMOD_TIMEUNIT_PCM, end, FMOD_TIMEUNIT_PCM);
         if (result != FMOD_OK)
             AudioReportFMODError(kSoundManagerFile, __LINE__,
@@ -189,73 +201,79 @@ void SoundManager::Update()
     AudioCheckMainThread("void SoundManager::Update()");
     UpdateChannels();
     FMOD::System* system = GetAudioFMODSystem();
-    m_LoadingSounds.ForEach([&](SoundHandle::Instance* instance) {
-        instance->UpdateLoadState();
-        if (instance->m_LoadState == SoundHandle::kLoadStateFailed)
+    m_LoadingSounds.ForEach(
+        [&](SoundHandle::Instance* instance)
         {
-            DisposeSound(instance);
-            return;
-        }
-        if (instance->m_LoadState != SoundHandle::kLoadStateLoaded)
-            return;
-        if (instance->m_PendingChannels.Empty())
-        {
-            instance->m_ListNode.AppendTo(m_LoadedSounds);
-            return;
-        }
-        bool attempted = false;
-        instance->m_PendingChannels.ForEach([&](SoundChannelInstance* channel) {
-            if (channel->m_StoppedBeforeStart)
-            {
-                channel->m_PendingLink.Unlink();
-                return;
-            }
-            attempted = true;
-            FMOD::Channel* fmodChannel = nullptr;
-            const FMOD_RESULT result = system != nullptr
-                                           ? system->playSound(FMOD_CHANNEL_FREE, instance->m_Sound, true, &fmodChannel)
-                                           : FMOD_ERR_UNINITIALIZED;
-            if (result == FMOD_OK)
-            {
-                channel->SetFMODChannel(fmodChannel);
-                channel->ApplyBufferedParameters();
-                channel->UpdateVolume();
-                channel->UpdatePauseState();
-                channel->m_PendingLink.Unlink();
-                return;
-            }
-            const int32_t clipID = SoundManagerClipID(instance);
-            if (result == FMOD_ERR_CHANNEL_ALLOC)
-                EngineLog("Ran out of virtual channels. Sound will not be played.", 0, __FILE__, __LINE__,
-                          kLogModeWarning, clipID);
-            else if (result == FMOD_ERR_NOTREADY)
-                EngineLog(PrintfToString("Streaming system overload -- deferring playback. FMOD Error: %s",
-                                         FMOD_ErrorString(result))
-                              .c_str(),
-                          0, __FILE__, __LINE__, kLogModeWarning, clipID);
-            else
-                EngineLog(
-                    PrintfToString("Sound could not be played. FMOD Error: %s", FMOD_ErrorString(result)).c_str(), 0,
-                    __FILE__, __LINE__, kLogModeError, clipID);
-        });
-        if (!attempted)
-            DisposeSound(instance);
-        else
-            instance->m_ListNode.AppendTo(m_LoadedSounds);
-    });
-    m_DisposedSounds.ForEach([](SoundHandle::Instance* instance) {
-        if (instance->m_LoadState == SoundHandle::kLoadStateLoaded ||
-            instance->m_LoadState == SoundHandle::kLoadStateFailed)
-            DeleteLabeled(instance, kMemAudio);
-        else
             instance->UpdateLoadState();
-    });
+            if (instance->m_LoadState == SoundHandle::kLoadStateFailed)
+            {
+                DisposeSound(instance);
+                return;
+            }
+            if (instance->m_LoadState != SoundHandle::kLoadStateLoaded)
+                return;
+            if (instance->m_PendingChannels.Empty())
+            {
+                instance->m_ListNode.AppendTo(m_LoadedSounds);
+                return;
+            }
+            bool attempted = false;
+            instance->m_PendingChannels.ForEach(
+                [&](SoundChannelInstance* channel)
+                {
+                    if (channel->m_StoppedBeforeStart)
+                    {
+                        channel->m_PendingLink.Unlink();
+                        return;
+                    }
+                    attempted = true;
+                    FMOD::Channel* fmodChannel = nullptr;
+                    const FMOD_RESULT result =
+                        system != nullptr ? system->playSound(FMOD_CHANNEL_FREE, instance->m_Sound, true, &fmodChannel)
+                                          : FMOD_ERR_UNINITIALIZED;
+                    if (result == FMOD_OK)
+                    {
+                        channel->SetFMODChannel(fmodChannel);
+                        channel->ApplyBufferedParameters();
+                        channel->UpdateVolume();
+                        channel->UpdatePauseState();
+                        channel->m_PendingLink.Unlink();
+                        return;
+                    }
+                    const int32_t clipID = SoundManagerClipID(instance);
+                    if (result == FMOD_ERR_CHANNEL_ALLOC)
+                        EngineLog("Ran out of virtual channels. Sound will not be played.", 0, __FILE__, __LINE__,
+                                  kLogModeWarning, clipID);
+                    else if (result == FMOD_ERR_NOTREADY)
+                        EngineLog(PrintfToString("Streaming system overload -- deferring playback. FMOD Error: %s",
+                                                 FMOD_ErrorString(result))
+                                      .c_str(),
+                                  0, __FILE__, __LINE__, kLogModeWarning, clipID);
+                    else
+                        EngineLog(PrintfToString("Sound could not be played. FMOD Error: %s", FMOD_ErrorString(result))
+                                      .c_str(),
+                                  0, __FILE__, __LINE__, kLogModeError, clipID);
+                });
+            if (!attempted)
+                DisposeSound(instance);
+            else
+                instance->m_ListNode.AppendTo(m_LoadedSounds);
+        });
+    m_DisposedSounds.ForEach(
+        [](SoundHandle::Instance* instance)
+        {
+            if (instance->m_LoadState == SoundHandle::kLoadStateLoaded ||
+                instance->m_LoadState == SoundHandle::kLoadStateFailed)
+                DeleteLabeled(instance, kMemAudio);
+            else
+                instance->UpdateLoadState();
+        });
 }
 
 void SoundManager::FlushDisposedSounds()
 {
     AudioCheckMainThread("void SoundManager::FlushDisposedSounds()");
-    const auto deadline = std::chrono::steady_clock::now() + kSoundManagerFlushLimit;
+    const auto deadline = std::chrono::steady_clock::now() + SoundManagerFlushLimit();
     while (!m_DisposedSounds.Empty())
     {
         Update();
@@ -265,8 +283,10 @@ void SoundManager::FlushDisposedSounds()
             break;
         if (std::chrono::steady_clock::now() >= deadline)
         {
-            EngineLogFormat(__FILE__, __LINE__, kLogModeError,
-                            "SoundManager::FlushDisposedSounds: sounds still opening after 5 s; left for a later update");
+            EngineLogFormat(
+                __FILE__, __LINE__, kLogModeError,
+                "SoundManager::FlushDisposedSounds: sounds still opening after %g s; left for a later update",
+                SoundManagerFlushLimitSeconds());
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -286,7 +306,8 @@ void SoundManager::UnloadClip(SampleClip* clip)
     AudioCheckMainThread("void SoundManager::UnloadClip(SampleClip*)");
     if (clip == nullptr)
         return;
-    auto disposeMatching = [clip](SoundHandle::Instance* instance) {
+    auto disposeMatching = [clip](SoundHandle::Instance* instance)
+    {
         if (instance->m_Resource == clip->m_Resource)
             instance->Dispose();
     };
@@ -306,12 +327,14 @@ void SoundManager::RegisterModifiedClip(SampleClip* clip)
 void SoundManager::OnExitPlayMode()
 {
     AudioCheckMainThread("void SoundManager::OnExitPlayMode()");
-    m_ModifiedClips.ForEach([](SampleClip* clip) {
-        if (clip->m_PreloadAudioData)
-            clip->m_ModifiedLink.Unlink(); // its stored data is already in place: nothing leaves play mode here
-        else
-            clip->UnloadSoundData();
-    });
+    m_ModifiedClips.ForEach(
+        [](SampleClip* clip)
+        {
+            if (clip->m_PreloadAudioData)
+                clip->m_ModifiedLink.Unlink(); // its stored data is already in place: nothing leaves play mode here
+            else
+                clip->UnloadSoundData();
+        });
 }
 
 void SoundManager::OnExitPlayModeStatic()

@@ -136,10 +136,6 @@ bool AnimationEvent::DeliverToScript(MonoBehaviour& behaviour, const AnimationEv
         AnimationEventReportBadSignature(behaviour, event);
         return true;
     }
-    // Immediate destruction is refused while the handler runs: the caller's
-    // state and component stay valid.
-    const uint32_t saved = SetCallbackRestrictions(1);
-    RestoreCallbackRestrictions restore(&saved);
     call.Run();
     return true;
 }
@@ -158,7 +154,14 @@ bool AnimationEvent::FireEvent(const AnimationEvent& event, Velto::Component& ta
         Velto::Component* component = gameObject->GetComponentAtIndex(i);
         if (component->GetClassInfo() != MonoBehaviour::GetClassInfoStatic())
             continue;
-        s_AnimationEventDelivery(*static_cast<MonoBehaviour*>(component), event, from);
+        {
+            // Immediate destruction is refused while a handler runs, whatever
+            // delivers the event: the walk's state and components stay valid.
+            const uint32_t saved =
+                SetCallbackRestrictions(GetCallbackRestrictions() | kCallbackRestrictionNoImmediateDestroy);
+            RestoreCallbackRestrictions restore(&saved);
+            s_AnimationEventDelivery(*static_cast<MonoBehaviour*>(component), event, from);
+        }
         // A handler may have removed components or the game object itself:
         // the loop reads the list again and stops when the object is gone.
         if (ResolveInstanceID(gameObjectID) != gameObject)

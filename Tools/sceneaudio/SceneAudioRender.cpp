@@ -15,36 +15,18 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
-#include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/persistent/LoadProgress.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/persistent/SerializedFileOpener.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/ManagerTable.h"
-#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/transform/TransformHierarchy.h"
+#include "Runtime/player/PlayerStartup.h"
 #include "Tools/soundwriter/SoundFileWriter.h"
 
 namespace
 {
-// The classes a scene's sound needs, registered before the object model
-// comes up.
-const TestClassRegistration s_RegisterSceneClasses(
-    []
-    {
-        RegisterGameObjectClasses();
-        RegisterTransformModule();
-        AudioManager::RegisterClass();
-        SampleClip::RegisterClass();
-        AudioClip::RegisterClass();
-        AudioBehaviour::RegisterClass();
-        AudioSource::RegisterClass();
-        AudioListener::RegisterClass();
-    });
-
 bool IsDirectory(const std::string& path)
 {
     struct stat info;
@@ -140,7 +122,9 @@ bool LoadScene(PersistentManager& manager, const std::string& scenePath, std::st
     if (manager.ReadFile(scenePath.c_str(), pathIDs.data(), instanceIDs.data(), static_cast<int32_t>(pathIDs.size()),
                          kReadFileReserveRange, progress))
     {
-        error = "cannot read the scene \"" + scenePath + "\"";
+        const core::string reason = manager.LoadErrorMessage(scenePath.c_str());
+        error =
+            "cannot read the scene \"" + scenePath + "\"" + (reason.empty() ? "" : ": " + std::string(reason.c_str()));
         return false;
     }
     for (size_t i = 0; i < instanceIDs.size(); ++i)
@@ -165,6 +149,17 @@ int16_t ToPcm16(float sample)
     return static_cast<int16_t>(std::lrintf(clamped * 32767.0f));
 }
 } // namespace
+
+void StartSceneAudioEngine()
+{
+    // The player's own start-up without graphics: the runtime (allocators,
+    // file system) and the engine with every class the player registers. A
+    // stored scene says which classes carry a script identifier only by the
+    // classes its reader knows, so a reader that knows fewer classes than the
+    // writer misreads every scene holding one of the others.
+    PlayerInitRuntime();
+    InitializeEngine();
+}
 
 bool RenderSceneAudio(const SceneAudioRequest& request, std::string& error)
 {
@@ -192,10 +187,7 @@ bool RenderSceneAudio(const SceneAudioRequest& request, std::string& error)
     const std::string scenePath = resolved;
     std::free(resolved);
 
-    AllocationManagerInstance().EnsureMainThreadAllocators();
-    EnsureObjectModelForTests();
-    if (FileSystemInstance() == nullptr)
-        CreateFileSystemRoot();
+    StartSceneAudioEngine();
     FileSystemRoot::SetCurrentDirectory(FolderOf(scenePath).c_str());
     FMODKit::SetOfflineOutput(true);
     FMODKit::SetFakeDriverCount(0);
@@ -213,7 +205,6 @@ bool RenderSceneAudio(const SceneAudioRequest& request, std::string& error)
     if (ok)
     {
         PersistentManager* persistent = CreatePersistentManager();
-        AsyncReadManager::Initialize();
         persistent->SetFileOpener(&OpenSerializedFileForManager);
         ok = LoadScene(*persistent, scenePath, error);
     }

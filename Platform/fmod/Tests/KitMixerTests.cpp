@@ -35,7 +35,7 @@ std::vector<int16_t> Ramp(int frames)
 std::vector<uint8_t> MakeOgg(int frames, int rate)
 {
     return EncodeOggVorbisFile(1, rate, 0.4f, frames,
-        [](int, int frame) { return 0.5f * std::sin(static_cast<float>(frame) * 0.05f); });
+                               [](int, int frame) { return 0.5f * std::sin(static_cast<float>(frame) * 0.05f); });
 }
 
 struct OggSpan
@@ -49,7 +49,8 @@ std::vector<float> BareOggDecode(const std::vector<uint8_t>& file)
 {
     OggSpan span{&file, 0};
     ov_callbacks callbacks{};
-    callbacks.read_func = [](void* buffer, size_t size, size_t count, void* source) -> size_t {
+    callbacks.read_func = [](void* buffer, size_t size, size_t count, void* source) -> size_t
+    {
         auto* s = static_cast<OggSpan*>(source);
         const size_t n = std::min(count * size, s->bytes->size() - s->at);
         std::memcpy(buffer, s->bytes->data() + s->at, n);
@@ -105,9 +106,9 @@ protected:
         info.cbsize = sizeof(info);
         info.length = static_cast<unsigned int>(bytes.size());
         FMOD::Sound* sound = nullptr;
-        EXPECT_EQ(m_System->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_OPENMEMORY | mode, &info,
-                                        &sound),
-                  FMOD_OK);
+        EXPECT_EQ(
+            m_System->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_OPENMEMORY | mode, &info, &sound),
+            FMOD_OK);
         return sound;
     }
 
@@ -213,6 +214,60 @@ TEST_P(KitVoiceTest, OutputMatchesTheSourceFrameByFrame)
 
 INSTANTIATE_TEST_SUITE_P(Kit, KitVoiceTest, testing::ValuesIn(kKitVoiceCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A 3D voice is panned by where its source lies in the listener's frame,
+// widened by its spread, and blended with its 2D pan by its pan level.
+TEST_F(KitOfflineTest, ThreeDVoicesPanByTheSourcesDirectionFromTheListener)
+{
+    struct PanCase
+    {
+        const char* name;
+        FMOD_VECTOR source;
+        FMOD_VECTOR listenerForward;
+        float panLevel;
+        float pan2D;
+        float spread;
+        float left;
+        float right;
+    };
+    const PanCase cases[] = {
+        {"to the listener's right", {2, 0, 0}, {0, 0, 1}, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+        {"to the listener's left", {-2, 0, 0}, {0, 0, 1}, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f},
+        {"right of a listener turned round", {2, 0, 0}, {0, 0, -1}, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f},
+        {"ahead and half right", {1, 0, 1}, {0, 0, 1}, 1.0f, 0.0f, 0.0f, 1.0f - 0.70710678f, 1.0f},
+        {"fully 3D ignores the 2D pan", {0, 0, 2}, {0, 0, 1}, 1.0f, -1.0f, 0.0f, 1.0f, 1.0f},
+        {"a spread of 360 reaches both ears alike", {2, 0, 0}, {0, 0, 1}, 1.0f, 0.0f, 360.0f, 1.0f, 1.0f},
+        {"a spread of 180 halves the lean", {2, 0, 0}, {0, 0, 1}, 1.0f, 0.0f, 180.0f, 0.5f, 1.0f},
+        {"half 3D blends the two pans", {2, 0, 0}, {0, 0, 1}, 0.5f, -1.0f, 0.0f, 0.5f, 0.5f},
+        {"2D only follows the 2D pan", {2, 0, 0}, {0, 0, 1}, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f},
+    };
+    const std::vector<int16_t> level(2000, 16384);
+    FMOD::Sound* sound = OpenMemory(MakeWav16(level, 1, kRate), FMOD_3D);
+    const FMOD_VECTOR origin{0, 0, 0};
+    const FMOD_VECTOR up{0, 1, 0};
+    for (const PanCase& c : cases)
+    {
+        ASSERT_EQ(m_System->set3DListenerAttributes(0, &origin, nullptr, &c.listenerForward, &up), FMOD_OK);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        ASSERT_EQ(channel->set3DAttributes(&c.source, nullptr), FMOD_OK);
+        ASSERT_EQ(channel->set3DPanLevel(c.panLevel), FMOD_OK);
+        ASSERT_EQ(channel->set3DSpread(c.spread), FMOD_OK);
+        ASSERT_EQ(channel->setPan(c.pan2D), FMOD_OK);
+        FMODKit::ClearCapturedSamples(m_System);
+        ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+        Updates(1);
+        const std::vector<float> frames = FMODKit::CapturedSamples(m_System);
+        ASSERT_GE(frames.size(), 2u * kBlock) << c.name;
+        // Every frame of the block carries the clip's 0.5 at the voice's gains.
+        for (size_t i = 0; i < kBlock; i += 97)
+        {
+            EXPECT_NEAR(frames[2 * i], 0.5f * c.left, 1e-5f) << c.name << " frame " << i;
+            EXPECT_NEAR(frames[2 * i + 1], 0.5f * c.right, 1e-5f) << c.name << " frame " << i;
+        }
+        ASSERT_EQ(channel->stop(), FMOD_OK);
+    }
+}
 
 // A unit whose every output sample is 0.5, and the blocks it was run for.
 int s_UnitReads = 0;
@@ -352,18 +407,14 @@ TEST_F(KitOfflineTest, HeldBackNonBlockingOpenStaysLoadingUntilReleased)
 struct KitBadFileCase
 {
     const char* name;
-    size_t keep;        // bytes kept of a valid file (0: all)
-    size_t patchAt;     // byte patched (0: none)
+    size_t keep;    // bytes kept of a valid file (0: all)
+    size_t patchAt; // byte patched (0: none)
     uint8_t patchValue;
 };
 
 const KitBadFileCase kKitBadFileCases[] = {
-    {"HeaderOnly", 12, 0, 0},
-    {"FormatChunkCut", 30, 0, 0},
-    {"NoDataChunk", 44 - 8, 0, 0},
-    {"ZeroChannels", 0, 22, 0},
-    {"TwelveBitSamples", 0, 34, 12},
-    {"CompressedFormatTag", 0, 20, 2},
+    {"HeaderOnly", 12, 0, 0},   {"FormatChunkCut", 30, 0, 0},    {"NoDataChunk", 44 - 8, 0, 0},
+    {"ZeroChannels", 0, 22, 0}, {"TwelveBitSamples", 0, 34, 12}, {"CompressedFormatTag", 0, 20, 2},
 };
 
 class KitBadWavTest : public KitOfflineTest, public testing::WithParamInterface<KitBadFileCase>

@@ -16,9 +16,9 @@
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/GameObjectClasses.h"
+#include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/physics/IPhysics.h"
 #include "Runtime/platform/TimeManager.h"
-#include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/serialize/CurveTransfers.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
@@ -38,12 +38,14 @@ VELTO_IMPLEMENT_OBJECT_CLASS(AudioTestRigidbody, "Rigidbody", "", 54, kClassFlag
 namespace
 {
 const TestClassRegistration s_RegisterAudioSourceGameObjects(&RegisterGameObjectClasses);
-const TestClassRegistration s_RegisterAudioSourceClasses([] {
-    AudioBehaviour::RegisterClass();
-    AudioSource::RegisterClass();
-    AudioListener::RegisterClass();
-    AudioTestRigidbody::RegisterClass();
-});
+const TestClassRegistration s_RegisterAudioSourceClasses(
+    []
+    {
+        AudioBehaviour::RegisterClass();
+        AudioSource::RegisterClass();
+        AudioListener::RegisterClass();
+        AudioTestRigidbody::RegisterClass();
+    });
 
 constexpr int kSourceTestRate = 44100;
 constexpr unsigned kSourceTestBlock = 1024;
@@ -370,7 +372,8 @@ TEST_F(AudioSourceTest, PitchRefusesNaNAndInfinityAndVolumeClamps)
         const char* warning;
     };
     const PitchCase cases[] = {
-        {std::numeric_limits<float>::quiet_NaN(), 1.0f, "Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"},
+        {std::numeric_limits<float>::quiet_NaN(), 1.0f,
+         "Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"},
         {std::numeric_limits<float>::infinity(), 1.0f,
          "Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!"},
         {0.5f, 0.5f, nullptr},
@@ -473,8 +476,8 @@ TEST_F(AudioSourceTest, RolloffModes)
 
 TEST_F(AudioSourceTest, ReverbSendInMillibels)
 {
-    const std::pair<float, int32_t> cases[] = {{0.5f, -602}, {1.0625f, 625}, {2.0f, 1000}, {0.0f, -10000},
-                                               {-1.0f, -10000}, {1.0f, 0}};
+    const std::pair<float, int32_t> cases[] = {{0.5f, -602},   {1.0625f, 625},  {2.0f, 1000},
+                                               {0.0f, -10000}, {-1.0f, -10000}, {1.0f, 0}};
     for (const auto& [mix, room] : cases)
         EXPECT_EQ(AudioSource::ReverbRoomForMix(mix), room) << mix;
 }
@@ -523,7 +526,8 @@ TEST_F(AudioSourceTest, OfflineOutputHalvesAFullyThreeDSourceAtTwiceTheMinDistan
     const float expected[] = {0.5f, 0.25f};
     for (int i = 0; i < 2; ++i)
     {
-        AudioSource& source = Source(ConstantClip(4096), Vector3f(static_cast<float>(i + 1), 0.0f, 0.0f));
+        // Straight ahead of the listener, so both ears hear it alike.
+        AudioSource& source = Source(ConstantClip(4096), Vector3f(0.0f, 0.0f, static_cast<float>(i + 1)));
         SetSingleKey(source.panLevelCustomCurve, 1.0f);
         FMODKit::ClearCapturedSamples(m_Manager->GetFMODSystem());
         source.Play(0.0);
@@ -823,7 +827,8 @@ TEST_F(AudioSourceTest, CurrentVersionRoundTripsThroughEveryReader)
         TypeTreeBuilder builder(tree, kTransferNoOptions, nullptr, 0);
         source->Transfer(builder);
     }
-    auto expectSame = [&](const AudioSource& copy) {
+    auto expectSame = [&](const AudioSource& copy)
+    {
         EXPECT_EQ(copy.m_Volume, 0.75f);
         EXPECT_EQ(copy.m_Pitch, -2.0f);
         EXPECT_EQ(copy.Priority, 17);

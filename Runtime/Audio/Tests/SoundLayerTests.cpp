@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Platform/fmod/FMOD.h"
+#include "Platform/fmod/KitTestHooks.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
@@ -110,6 +111,40 @@ TEST_F(SoundLayerTest, HeldBackSoundHandsOutAPendingVoiceWhoseBufferedValuesReac
     EXPECT_EQ(hi, 0u);
     EXPECT_EQ(lo, 1000000u);
     EXPECT_EQ(pcm, 10u);
+}
+
+// Sounds whose open never ends within the kit's wait limit are given up on,
+// with the limit in the message: the flush leaves them for a later update
+// (which releases them once the open ends), the shutdown leaves them
+// unreleased.
+TEST_F(SoundLayerTest, FlushAndShutdownGiveUpOnOpensThatOutlastTheWaitLimit)
+{
+    FMODKit::SetOpenWaitLimitMilliseconds(50);
+    FMODKit::SetHoldBackOpens(true);
+    SoundHandle flushed = OpenRamp(200, FMOD_SOFTWARE | FMOD_CREATESAMPLE | FMOD_NONBLOCKING);
+    ASSERT_TRUE(flushed.IsValid());
+    flushed->Dispose();
+    {
+        ScopedLogCapture log;
+        m_Sounds->FlushDisposedSounds();
+        EXPECT_EQ(log.Errors(), (std::vector<std::string>{"SoundManager::FlushDisposedSounds: sounds still opening "
+                                                          "after 0.05 s; left for a later update"}));
+    }
+    EXPECT_FALSE(m_Sounds->m_DisposedSounds.Empty());
+    FMODKit::ReleaseHeldOpens();
+    while (!m_Sounds->m_DisposedSounds.Empty())
+        Frame();
+
+    SoundHandle held = OpenRamp(200, FMOD_SOFTWARE | FMOD_CREATESAMPLE | FMOD_NONBLOCKING);
+    ASSERT_FALSE(m_Sounds->m_LoadingSounds.Empty());
+    {
+        ScopedLogCapture log;
+        m_Manager->CloseSoundSystem();
+        EXPECT_EQ(log.Errors(), (std::vector<std::string>{"SoundManager: sounds still opening after 0.05 s at "
+                                                          "shutdown; they are left unreleased"}));
+    }
+    EXPECT_EQ(m_Manager->GetSoundManager(), nullptr);
+    FMODKit::SetHoldBackOpens(false);
 }
 
 TEST_F(SoundLayerTest, VoiceStoppedBeforeTheLoadNeverStartsAndTheSoundGoes)

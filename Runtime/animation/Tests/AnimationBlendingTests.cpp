@@ -172,8 +172,7 @@ TEST(AnimationBlendingTest, ChildTransformIsMarkedAndUnknownPathsStayUnbound)
     clip.AddPositionCurve(MakeLinearVectorCurve(Vector3f(), Vector3f(2.0f, 0.0f, 0.0f), 1.0f), "Arm/Hand");
     clip.AddPositionCurve(MakeLinearVectorCurve(Vector3f(), Vector3f(2.0f, 0.0f, 0.0f), 1.0f), "Missing");
     // A float curve named like a transform channel must not bind as a vector.
-    clip.AddFloatCurve(MakeLinearFloatCurve(1.0f, 1.0f, 1.0f), "", Transform::GetClassInfoStatic(),
-                       "m_LocalPosition");
+    clip.AddFloatCurve(MakeLinearFloatCurve(1.0f, 1.0f, 1.0f), "", Transform::GetClassInfoStatic(), "m_LocalPosition");
     clip.OnLoaded(0);
     Animation& animation = scene.AddAnimation(tower, {&clip});
     animation.Play("Wave", kStopSameLayer);
@@ -230,7 +229,22 @@ TEST(AnimationBlendingTest, DeactivatingItsOwnObjectStopsTheBlendSafely)
 // stores whether the magnitude is above 0.001).
 TEST(AnimationBlendingTest, FloatAndBoolFieldsBindThroughTheTypeTree)
 {
-    AnimationBindingRegistry::Create();
+    // The registry may already be up (the program's other cases share it):
+    // only one made here is destroyed here.
+    struct RegistryForThisCase
+    {
+        const bool made = AnimationBindingRegistry::Get() == nullptr;
+        RegistryForThisCase()
+        {
+            if (made)
+                AnimationBindingRegistry::Create();
+        }
+        ~RegistryForThisCase()
+        {
+            if (made)
+                AnimationBindingRegistry::Destroy();
+        }
+    } registry;
     struct Case
     {
         float boolCurveValue;
@@ -264,7 +278,6 @@ TEST(AnimationBlendingTest, FloatAndBoolFieldsBindThroughTheTypeTree)
         EXPECT_EQ(bound[2].kind, kLegacyUnbound);
         EXPECT_EQ(bound[3].kind, kLegacyUnbound);
     }
-    AnimationBindingRegistry::Destroy();
 }
 
 } // namespace

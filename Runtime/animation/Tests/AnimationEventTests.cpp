@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/animation/Animation.h"
 #include "Runtime/animation/Tests/AnimationTestSupport.h"
 #include "Runtime/animation/sorvik/ClipMuscleConstant.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
+#include "Runtime/services/ObjectDestruction.h"
 
 namespace
 {
@@ -291,5 +294,45 @@ TEST_F(AnimationEventTest, AnimatorHandlerThatAddsEventsDoesNotDerailTheWalk)
     record.time = 0.5f;
     AnimationClip::FireAnimationEvents(clip, record, animator);
     EXPECT_EQ(recorder.log, (EventLog{"1:A", "1:B"}));
+}
+} // namespace
+
+namespace
+{
+// A handler that destroys its own behaviour and game object at once, the way a
+// script's DestroyImmediate does: both are refused with their messages, both
+// stay, and the clip's later event still fires.
+TEST_F(AnimationEventTest, ImmediateDestructionInsideAHandlerIsRefused)
+{
+    RegisterObjectDestructionServices();
+    struct Unregister
+    {
+        ~Unregister() { UnregisterObjectDestructionServices(); }
+    } unregister;
+    AnimationClip& clip = MakeClip("Walk", kWrapLoop, {{0.25f, "Vanish"}, {0.5f, "Later"}});
+    Animation& animation = scene.AddAnimation(tower, {&clip});
+    MonoBehaviour& behaviour = AddBehaviour();
+    animation.Play("Walk", kStopSameLayer);
+    const InstanceID behaviourID = behaviour.GetInstanceID();
+    const InstanceID towerID = tower.GetInstanceID();
+    recorder.action = [&](const AnimationEvent& event, AnimationState&)
+    {
+        if (event.functionName != "Vanish")
+            return;
+        DestroyObjectByRules(&behaviour);
+        DestroyObjectByRules(&tower);
+    };
+    ScopedLogCapture log;
+    scene.AdvanceTo(0.75);
+    EXPECT_EQ(log.Errors(),
+              (std::vector<std::string>{
+                  "Destroying components immediately is not permitted during physics trigger/contact, animation "
+                  "event callbacks or OnValidate. You must use Destroy instead.",
+                  "Destroying GameObjects immediately is not permitted during physics trigger/contact, animation "
+                  "event callbacks or OnValidate. You must use Destroy instead."}));
+    ASSERT_NE(FindInstanceIDInMemory(behaviourID), nullptr);
+    ASSERT_NE(FindInstanceIDInMemory(towerID), nullptr);
+    EXPECT_EQ(behaviour.GetGameObject(), &tower);
+    EXPECT_EQ(recorder.log, (EventLog{"2:Vanish", "2:Later"}));
 }
 } // namespace

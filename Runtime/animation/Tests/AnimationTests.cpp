@@ -160,17 +160,17 @@ TEST_F(AnimationComponentTest, UnknownNameLogsAndChangesNothing)
 
 TEST_F(AnimationComponentTest, NonLegacyClipIsSkippedWithWarning)
 {
-    AnimationClip& mecanim = scene.Clip("Mecanim", false);
-    Animation& animation = scene.AddAnimation(tower, {&idle, &mecanim});
+    AnimationClip& notLegacy = scene.Clip("NotLegacy", false);
+    Animation& animation = scene.AddAnimation(tower, {&idle, &notLegacy});
     tower.SetName("Tower");
     ScopedLogCapture log;
     EXPECT_EQ(animation.GetStateCount(), 1);
     EXPECT_EQ(animation.GetClipCount(), 2);
     ASSERT_EQ(log.Warnings().size(), 1u);
     EXPECT_EQ(log.Warnings()[0],
-              "The AnimationClip 'Mecanim' used by the Animation component 'Tower' must be marked as Legacy.");
+              "The AnimationClip 'NotLegacy' used by the Animation component 'Tower' must be marked as Legacy.");
     ASSERT_EQ(log.Entries().size(), 1u);
-    EXPECT_EQ(log.Entries()[0].instanceID, mecanim.GetInstanceID());
+    EXPECT_EQ(log.Entries()[0].instanceID, notLegacy.GetInstanceID());
 }
 
 TEST_F(AnimationComponentTest, StateIndexFollowsSortedOrderAndRejectsOutOfRange)

@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "Runtime/Mono/ModuleMessages.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/physics/PhysicsModule.h"
 #include "Runtime/physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/services/ObjectDestruction.h"
 
 namespace
 {
@@ -344,4 +347,115 @@ TEST(PhysicsStepTest, FreezingPositionYKeepsTheHeightAndZeroesTheFall)
     body.SetConstraints(0);
     scene.Manager().FixedUpdateWithDelta(0.02f);
     EXPECT_LT(ball.GetTransform()->GetPosition().y, 5.0f);
+}
+
+// A handler of a trigger message that destroys its own component and game
+// object at once, the way a script's DestroyImmediate does: both are refused
+// with their messages, both stay, and the messages go on.
+TEST(PhysicsStepTest, ImmediateDestructionInsideATriggerMessageIsRefused)
+{
+    RegisterObjectDestructionServices();
+    struct Unregister
+    {
+        ~Unregister() { UnregisterObjectDestructionServices(); }
+    } unregister;
+    PhysicsTestScene scene;
+    BoxCollider& trigger = scene.Box("T", Vector3f(), Vector3f(2, 2, 2), true);
+    TestPhysicsListener& listener = scene.Listen(*trigger.GetGameObject(), PhysicsMessageBit(kOnTriggerStay));
+    GameObject& mover = scene.Object("M");
+    Rigidbody& body = scene.Add<Rigidbody>(mover);
+    body.SetUseGravity(false);
+    scene.Add<BoxCollider>(mover);
+    listener.m_OnMessage = [](TestPhysicsListener& self)
+    {
+        DestroyObjectByRules(&self);
+        DestroyObjectByRules(self.GetGameObject());
+    };
+    const InstanceID listenerID = listener.GetInstanceID();
+    const InstanceID triggerObjectID = trigger.GetGameObject()->GetInstanceID();
+
+    ScopedLogCapture log;
+    scene.Manager().FixedUpdateWithDelta(0.02f);
+    EXPECT_EQ(log.Errors(),
+              (std::vector<std::string>{
+                  "Destroying components immediately is not permitted during physics trigger/contact, animation "
+                  "event callbacks or OnValidate. You must use Destroy instead.",
+                  "Destroying GameObjects immediately is not permitted during physics trigger/contact, animation "
+                  "event callbacks or OnValidate. You must use Destroy instead."}));
+    ASSERT_NE(FindInstanceIDInMemory(listenerID), nullptr);
+    ASSERT_NE(FindInstanceIDInMemory(triggerObjectID), nullptr);
+    EXPECT_EQ(listener.GetGameObject(), trigger.GetGameObject());
+    EXPECT_EQ(PhysicsMessageLog(), (StepLog{"T:OnTriggerEnter(M)", "T:OnTriggerStay(M)"}));
+    PhysicsMessageLog().clear();
+    scene.Manager().FixedUpdateWithDelta(0.02f);
+    EXPECT_EQ(PhysicsMessageLog(), (StepLog{"T:OnTriggerStay(M)"}));
+}
+
+// A static trigger moved (or resized) away from a sleeping body: the body is
+// woken, so the exit comes in the next step rather than whenever it wakes.
+TEST(PhysicsStepTest, AStaticTriggerLeavingASleepingBodyReportsTheExitInTheNextStep)
+{
+    for (const bool resize : {false, true})
+    {
+        PhysicsTestScene scene;
+        BoxCollider& trigger = scene.Box("T", Vector3f(), Vector3f(2, 2, 2), true);
+        scene.Listen(*trigger.GetGameObject());
+        GameObject& sleeper = scene.Object("S");
+        Rigidbody& body = scene.Add<Rigidbody>(sleeper);
+        body.SetUseGravity(false);
+        scene.Add<BoxCollider>(sleeper);
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+        ASSERT_EQ(PhysicsMessageLog(), (StepLog{"T:OnTriggerEnter(S)"})) << resize;
+        PhysicsMessageLog().clear();
+        body.GetActor()->putToSleep();
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+        ASSERT_TRUE(body.GetActor()->isSleeping()) << resize;
+        ASSERT_TRUE(PhysicsMessageLog().empty()) << resize;
+
+        if (resize)
+        {
+            trigger.SetCenter(Vector3f(0, 10, 0));
+        }
+        else
+        {
+            trigger.GetGameObject()->GetTransform()->SetPosition(Vector3f(0, 10, 0));
+        }
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+        EXPECT_EQ(PhysicsMessageLog(), (StepLog{"T:OnTriggerExit(S)"})) << resize;
+        PhysicsMessageLog().clear();
+    }
+}
+
+// A shape released in the kit while its trigger pair touches, without the
+// collider forgetting the pair first (a collider re-made with a fresh shape,
+// on either side of the pair): the kit's removed-shape report gives one exit
+// naming the colliders stored when the touch was found, the old pair's entry
+// goes, and the fresh shape enters anew.
+TEST(PhysicsStepTest, AShapeReleasedWhileTouchingATriggerExitsOnceThenItsSuccessorEnters)
+{
+    for (const bool releaseTrigger : {false, true})
+    {
+        PhysicsTestScene scene;
+        BoxCollider& trigger = scene.Box("T", Vector3f(), Vector3f(2, 2, 2), true);
+        scene.Listen(*trigger.GetGameObject(), PhysicsMessageBit(kOnTriggerStay));
+        GameObject& mover = scene.Object("M");
+        Rigidbody& body = scene.Add<Rigidbody>(mover);
+        body.SetUseGravity(false);
+        BoxCollider& other = scene.Add<BoxCollider>(mover);
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+        ASSERT_EQ(PhysicsMessageLog(), (StepLog{"T:OnTriggerEnter(M)", "T:OnTriggerStay(M)"})) << releaseTrigger;
+        PhysicsMessageLog().clear();
+
+        BoxCollider& released = releaseTrigger ? trigger : other;
+        released.ReCreate();
+        ASSERT_NE(released.GetShape(), nullptr);
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+        EXPECT_EQ(PhysicsMessageLog(), (StepLog{"T:OnTriggerExit(M)", "T:OnTriggerEnter(M)", "T:OnTriggerStay(M)"}))
+            << releaseTrigger;
+        EXPECT_EQ(scene.Manager().GetStayPairCount(), 1u) << releaseTrigger;
+        PhysicsMessageLog().clear();
+        scene.Manager().FixedUpdateWithDelta(0.02f);
+        EXPECT_EQ(PhysicsMessageLog(), (StepLog{"T:OnTriggerStay(M)"})) << releaseTrigger;
+        PhysicsMessageLog().clear();
+    }
 }

@@ -239,3 +239,68 @@ TEST(SceneQueryTest, AMaskedOutChildInFrontOfAnAdmittedOneIsSkippedAndEachShapeI
     for (const auto& [shape, times] : counting.asked)
         EXPECT_EQ(times, 1) << static_cast<Collider*>(shape->userData)->GetGameObject()->GetName();
 }
+
+// Spheres and boxes are hit where their geometry says, not within the
+// tolerance of an iterative convex cast: the scene query and the collider's
+// own query both give the exact distance, point and normal.
+TEST(SceneQueryTest, SphereAndBoxHitsMatchTheirGeometry)
+{
+    const float sin15 = 0.25881904f;
+    const float cos15 = 0.96592583f;
+    struct ExactCase
+    {
+        const char* name;
+        bool sphere;
+        Vector3f position;
+        Quaternionf rotation;
+        float scale;
+        float sizeOrRadius;
+        float distance;
+        Vector3f normal;
+    };
+    const ExactCase cases[] = {
+        // Enters at x = 5 - sqrt(1 - 0.6^2).
+        {"an off-centre sphere", true, Vector3f(5, 0.6f, 0), Quaternionf(0, 0, 0, 1), 1.0f, 1.0f, 4.2f,
+         Vector3f(-0.8f, -0.6f, 0)},
+        // The face turned to (-cos 30, -sin 30) lies 1 from the centre.
+        {"a box turned 30 degrees", false, Vector3f(5, 0, 0), Quaternionf(0, 0, sin15, cos15), 1.0f, 2.0f,
+         5.0f - 1.0f / 0.86602540f, Vector3f(-0.86602540f, -0.5f, 0)},
+        // Radius 0.5 scaled by 3: enters at x = 6 - sqrt(1.5^2 - 0.9^2).
+        {"a scaled sphere", true, Vector3f(6, 0.9f, 0), Quaternionf(0, 0, 0, 1), 3.0f, 0.5f, 4.8f,
+         Vector3f(-0.8f, -0.6f, 0)},
+    };
+    for (const ExactCase& c : cases)
+    {
+        PhysicsTestScene scene;
+        GameObject& object = scene.Object(c.name, c.position);
+        object.GetTransform()->SetLocalRotation(c.rotation);
+        object.GetTransform()->SetLocalScale(Vector3f(c.scale, c.scale, c.scale));
+        Collider* collider = nullptr;
+        if (c.sphere)
+        {
+            SphereCollider& sphere = scene.Add<SphereCollider>(object);
+            sphere.SetRadius(c.sizeOrRadius);
+            collider = &sphere;
+        }
+        else
+        {
+            BoxCollider& box = scene.Add<BoxCollider>(object);
+            box.SetSize(Vector3f(c.sizeOrRadius, c.sizeOrRadius, c.sizeOrRadius));
+            collider = &box;
+        }
+        RaycastHit sceneHit;
+        ASSERT_TRUE(GetPhysXRaycast()->Raycast(kAlongX, -1, 0, sceneHit, kQueryInfinity)) << c.name;
+        RaycastHit colliderHit;
+        ASSERT_TRUE(collider->Raycast(kAlongX, kQueryInfinity, colliderHit)) << c.name;
+        for (const RaycastHit& hit : {sceneHit, colliderHit})
+        {
+            EXPECT_EQ(hit.collider, collider) << c.name;
+            EXPECT_NEAR(hit.distance, c.distance, 1e-4f) << c.name;
+            EXPECT_NEAR(hit.point.x, c.distance, 1e-4f) << c.name;
+            EXPECT_NEAR(hit.point.y, 0.0f, 1e-4f) << c.name;
+            EXPECT_NEAR(hit.normal.x, c.normal.x, 1e-4f) << c.name;
+            EXPECT_NEAR(hit.normal.y, c.normal.y, 1e-4f) << c.name;
+            EXPECT_NEAR(hit.normal.z, c.normal.z, 1e-4f) << c.name;
+        }
+    }
+}

@@ -15,11 +15,12 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/vfs/Tests/VfsTestSupport.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/objects/Tests/ObjectTestEnvironment.h"
+#include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/transform/Transform.h"
 #include "Tools/sceneaudio/SceneAudioRender.h"
 #include "Tools/soundwriter/SoundFileWriter.h"
@@ -69,14 +70,14 @@ class SceneAudioTest : public testing::Test
 protected:
     void SetUp() override
     {
-        AllocationManagerInstance().EnsureMainThreadAllocators();
-        EnsureObjectModelForTests();
-        if (FileSystemInstance() == nullptr)
-            CreateFileSystemRoot();
+        // The scene is written with the classes the command reads it with.
+        StartSceneAudioEngine();
     }
 
     // The scene and its clip file in the temporary folder; answers the scene path.
-    std::string WriteScene(const char* clipSource)
+    // With otherClasses the source's game object also holds a mesh renderer
+    // and a scripted behaviour, as the game's scenes do.
+    std::string WriteScene(const char* clipSource, bool otherClasses = false)
     {
         PersistentManager* manager = CreatePersistentManager();
         const std::string path = m_Temp.Join("level0");
@@ -113,6 +114,15 @@ protected:
                 source->m_PlayOnAwake = true;
                 source->m_audioClip = clip;
                 gameObject->AttachComponentNoNotify(source);
+                if (otherClasses)
+                {
+                    gameObject->AttachComponentNoNotify(
+                        static_cast<MeshFilter*>(make(MeshFilter::GetClassInfoStatic(), 10)));
+                    gameObject->AttachComponentNoNotify(
+                        static_cast<MeshRenderer*>(make(MeshRenderer::GetClassInfoStatic(), 11)));
+                    gameObject->AttachComponentNoNotify(
+                        static_cast<MonoBehaviour*>(make(MonoBehaviour::GetClassInfoStatic(), 12)));
+                }
             }
             else
                 gameObject->AttachComponentNoNotify(
@@ -150,12 +160,24 @@ protected:
         return bytes;
     }
 
+    // Renders one second of the scene and checks the WAV holds the clip's
+    // half second at 0.5, then silence.
+    void ExpectOneSecondWithTheClip(const std::string& scene);
+
     TempFolder m_Temp;
 };
 
 TEST_F(SceneAudioTest, RendersTheSceneToACanonicalWavWithSoundWhereTheSourcePlays)
 {
-    const std::string scene = WriteScene("tone.wav");
+    for (const bool otherClasses : {false, true})
+    {
+        SCOPED_TRACE(otherClasses ? "beside a mesh renderer and a scripted behaviour" : "alone");
+        ExpectOneSecondWithTheClip(WriteScene("tone.wav", otherClasses));
+    }
+}
+
+void SceneAudioTest::ExpectOneSecondWithTheClip(const std::string& scene)
+{
     const std::string output = m_Temp.Join("out.wav");
     ASSERT_EQ(RunCommand({scene, output, "1"}), 0);
     const std::string wav = ReadFile(output);
