@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
@@ -91,6 +92,25 @@ protected:
     // pixels.
     void Draw(const Texture2D& texture)
     {
+        UseSamplingProgram();
+        TextureBinding binding;
+        binding.textureID = static_cast<int32_t>(texture.GetTextureID());
+        binding.unit = parameters.Textures()[0].unit;
+        device->SetTextures(kShaderStageFragment, 1, &binding);
+        device->DrawNullGeometry(0, 3, 1);
+    }
+    // The same draw with the texture bound as a material binds it: through a
+    // property sheet's "_MainTex".
+    void DrawThroughSheet(Texture2D& texture)
+    {
+        UseSamplingProgram();
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), &texture);
+        device->SetShaderPropertiesCopied(sheet);
+        device->DrawNullGeometry(0, 3, 1);
+    }
+    void UseSamplingProgram()
+    {
         if (program == nullptr)
         {
             static const std::string kText = R"(
@@ -117,11 +137,6 @@ void main() { fragColor = texture(_MainTex, gl_FragCoord.xy / 64.0); }
             device->SetGlslProgram(
                 program.get(), &parameters, reinterpret_cast<const uint8_t*>(stream), sizeof(stream));
         }
-        TextureBinding binding;
-        binding.textureID = static_cast<int32_t>(texture.GetTextureID());
-        binding.unit = parameters.Textures()[0].unit;
-        device->SetTextures(kShaderStageFragment, 1, &binding);
-        device->DrawNullGeometry(0, 3, 1);
     }
     TextureGpuPixel Pixel(int32_t x, int32_t y)
     {
@@ -195,7 +210,15 @@ TEST_F(TextureGpuTest, LoadedPNGDrawsItsOwnPixels)
     ASSERT_TRUE(loaded->LoadImage(png.data(), png.size(), true));
     loaded->GetSettings().m_FilterMode = 0;
     loaded->ApplySettings();
-    Draw(*loaded);
+    // Another texture on the unit first, so only the sheet's binding can
+    // bring the loaded one back.
+    Texture2D* other = NewTexture2D();
+    ASSERT_TRUE(other->InitTexture(1, 1, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
+    const ColorRGBAf grey(0.5f, 0.5f, 0.5f, 1.0f);
+    other->SetPixels(0, 0, 1, 1, 1, &grey, 0, 0);
+    other->Apply(false, false);
+    Draw(*other);
+    DrawThroughSheet(*loaded);
     EXPECT_EQ(Pixel(16, 16), (TextureGpuPixel{255, 0, 0, 255}));
     EXPECT_EQ(Pixel(48, 16), (TextureGpuPixel{0, 255, 0, 255}));
     EXPECT_EQ(Pixel(16, 48), (TextureGpuPixel{0, 0, 255, 255}));
