@@ -19,6 +19,7 @@
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/loading/LoadingHooks.h"
+#include "Runtime/files/serialized/SerializedFile.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -27,6 +28,8 @@
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
+#include "Runtime/serialize/MemoryCacheReader.h"
+#include "Tools/writer/SerializedFileWriter.h"
 
 namespace
 {
@@ -244,12 +247,27 @@ TEST_F(TextureGpuTest, StreamedTextureDrawsAsTheInlineOne)
         file.write(header, sizeof(header));
         file.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * 4));
     }
+    // The texture as the content builder stores it: a header without inline
+    // pixels and the stream's place, written by the serialized-file writer
+    // and read back from the file it makes.
+    Texture2D* stored = NewTexture2D();
+    ASSERT_TRUE(stored->InitTexture(8, 8, static_cast<int32_t>(TextureFormat::RGBA32), kTextureInitNoStore, 1, -1));
+    stored->SetName("Streamed");
+    stored->GetSettings().m_FilterMode = 0;
+    stored->GetStreamData().path = path.c_str();
+    stored->GetStreamData().offset = 16;
+    stored->GetStreamData().size = 8 * 8 * 4;
+    SerializedFileWriter writer{SerializedFileWriterSettings()};
+    ASSERT_TRUE(writer.AddObject(1, *stored));
+    dynamic_array<uint8_t> written;
+    ASSERT_TRUE(writer.Write(written));
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->OpenWithReader(new MemoryCacheReader(written), nullptr, 0, 0, -1), SerializedFile::kOpened);
     Texture2D* streamed = NewTexture2D();
-    ASSERT_TRUE(streamed->InitTexture(8, 8, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
-    streamed->GetSettings().m_FilterMode = 0;
-    streamed->GetStreamData().path = path.c_str();
-    streamed->GetStreamData().offset = 16;
-    streamed->GetStreamData().size = 8 * 8 * 4;
+    file->ReadObject(1, 0, true, nullptr, nullptr, *streamed);
+    file->Release();
+    EXPECT_STREQ(streamed->GetName(), "Streamed");
+    EXPECT_EQ(streamed->GetStreamData().offset, 16u);
     streamed->OnLoadingThreadLoaded();
     streamed->OnLoaded(0);
     EXPECT_TRUE(streamed->IsUploaded());
