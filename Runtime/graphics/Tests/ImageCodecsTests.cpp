@@ -287,6 +287,26 @@ std::vector<uint8_t> CodecsTestHugeProgressiveJpeg()
     return jpeg;
 }
 
+// The same image with enough entropy bytes to pass the bits-per-block bound
+// (one bit per block): decoding it would need a 512 MiB coefficient buffer,
+// past the library's working-memory cap, so the decode fails before a row is
+// written.
+TEST(ImageCodecsTest, ProgressiveJpegPastTheWorkingMemoryCapFailsToDecode)
+{
+    std::vector<uint8_t> jpeg = CodecsTestHugeProgressiveJpeg();
+    jpeg.resize(jpeg.size() - 2);
+    jpeg.resize(jpeg.size() + 600 * 1024, 0x00);
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    JpegDecoder decoder;
+    ASSERT_TRUE(decoder.SetMemorySourceAndReadHeader(jpeg.data(), jpeg.size()));
+    EXPECT_EQ(decoder.GetWidth(), 16384u);
+    // One row's room, every row aimed at it: nothing may be written anyway.
+    std::vector<uint8_t> row(16384 * 4, 0xEE);
+    EXPECT_FALSE(decoder.Decode(row.data(), 0, false, TextureFormat::RGBA32));
+    EXPECT_TRUE(decoder.HasError());
+    EXPECT_EQ(row, std::vector<uint8_t>(16384 * 4, 0xEE));
+}
+
 // Legitimate images near the limits: all-zero pixels compress about as well
 // as deflate and JPEG allow, and must still decode.
 std::vector<uint8_t> CodecsTestFlatPng()
