@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The CI smoke run of every fuzz target: builds the clang fuzz configuration
 # (build/fuzz), then runs each target over its seeds and committed regression
-# inputs plus a fixed number of new executions. Well under a minute in all on
-# a two-core machine; any crash, sanitizer report, hang, leak or oversized
-# allocation fails it (limits in scripts/fuzz-options.sh).
+# inputs plus a fixed number of new executions, and then one short real
+# fuzzing run of the stored-texture readers (VELTO_FUZZ_SMOKE_SECONDS, default
+# 60), whose uploads a fixed number of mutations has missed before. Any crash,
+# sanitizer report, hang, leak or oversized allocation fails it (limits in
+# scripts/fuzz-options.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,9 +36,18 @@ for target in $targets; do
         failed=$((failed + 1))
     fi
 done
-if [ "$failed" -eq 0 ]; then
-    echo "fuzz smoke: every target ran clean ($passed targets)"
+seconds=${VELTO_FUZZ_SMOKE_SECONDS:-60}
+if scripts/fuzz.sh texture_reads "$seconds" -seed=1 >"$work/texture_reads-timed.log" 2>&1; then
+    echo "fuzz smoke: texture_reads fuzzed clean for $seconds s"
+    passed=$((passed + 1))
 else
-    echo "fuzz smoke: $failed of $((passed + failed)) targets failed"
+    echo "fuzz smoke: texture_reads FAILED while fuzzing for $seconds s; its report:"
+    grep -v '^#\|^INFO\|^\[' "$work/texture_reads-timed.log" | head -60
+    failed=$((failed + 1))
+fi
+if [ "$failed" -eq 0 ]; then
+    echo "fuzz smoke: every target ran clean ($passed runs)"
+else
+    echo "fuzz smoke: $failed of $((passed + failed)) runs failed"
     exit 1
 fi

@@ -115,7 +115,8 @@ void PrepareRequestImages(AsyncUploadRequest& request)
                     const int32_t block = GetFormatBlockSize(target);
                     if ((sw + block - 1) / block <= (w + block - 1) / block &&
                         (sh + block - 1) / block <= (h + block - 1) / block && target == format)
-                        CopyCompressedImagePadded(target, source, sw, sh, destination, w, h, true);
+                        CopyCompressedImagePadded(target, source, ComputeTextureSize(sw, sh, format), sw, sh,
+                                                  destination, w, h, true);
                     continue;
                 }
                 const ImageView view(w, h, w * GetBytesPerPixel(target), target, destination);

@@ -59,13 +59,14 @@ bool ImageDecoder::SetMemorySourceAndReadHeader(const uint8_t* bytes, size_t siz
     }
     m_Memory.next = bytes;
     m_Memory.remaining = size;
-    return SetSourceAndReadHeader(&m_Memory, ReadFromMemory);
+    return SetSourceAndReadHeader(&m_Memory, ReadFromMemory, size);
 }
 
-bool ImageDecoder::SetSourceAndReadHeader(void* userData, ImageReadFunction read)
+bool ImageDecoder::SetSourceAndReadHeader(void* userData, ImageReadFunction read, size_t sourceBytes)
 {
     if (m_Error)
         return false;
+    m_SourceBytes = sourceBytes;
     m_ReadUserData = userData;
     m_ReadFunction = read;
     return ReadHeader();

@@ -4,12 +4,14 @@
 // RGBA-family image. Every failure sets the error flag and zeroes the size;
 // once set, further calls do nothing. Decoding logs nothing: callers turn the
 // flag into the fallback image. Images larger than GetMaxDecodedImageSize() on
-// either edge are refused before any pixel store is sized from them. One
-// decoder per thread; distinct decoders are independent.
+// either edge are refused before any pixel store is sized from them, and so are
+// images with more pixels than their compressed bytes (when known) could code.
+// One decoder per thread; distinct decoders are independent.
 #include "Runtime/graphics/TextureFormat.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 // Delivers up to count bytes into destination; returns the number delivered.
 using ImageReadFunction = size_t (*)(void* userData, void* destination, size_t count);
@@ -35,7 +37,10 @@ public:
 
     // Reads from (bytes, size); a null pointer sets the error.
     bool SetMemorySourceAndReadHeader(const uint8_t* bytes, size_t size);
-    bool SetSourceAndReadHeader(void* userData, ImageReadFunction read);
+    // sourceBytes, when the caller knows it, is the length of the whole input:
+    // headers declaring more pixels than that many bytes can code are refused.
+    bool SetSourceAndReadHeader(void* userData, ImageReadFunction read,
+                                size_t sourceBytes = std::numeric_limits<size_t>::max());
     virtual bool ReadHeader() = 0;
     // Writes height rows of width pixels, each rowBytes apart; flipVertically
     // puts the file's first row at the bottom (the texture row order).
@@ -50,12 +55,18 @@ protected:
     void Fail();
     virtual void DestroyLibraryState() = 0;
     size_t Read(void* destination, size_t count) { return m_ReadFunction(m_ReadUserData, destination, count); }
+    // False when the input is known to be shorter than minimumBits can fill.
+    bool SourceCanHoldBits(uint64_t minimumBits) const
+    {
+        return m_SourceBytes == std::numeric_limits<size_t>::max() || minimumBits / 8 <= m_SourceBytes;
+    }
 
     bool m_Error = false;
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;
     void* m_ReadUserData = nullptr;
     ImageReadFunction m_ReadFunction = nullptr;
+    size_t m_SourceBytes = std::numeric_limits<size_t>::max();
     ImageMemorySource m_Memory;
 };
 

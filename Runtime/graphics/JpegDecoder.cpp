@@ -20,6 +20,9 @@ struct JpegDecoderError
 namespace
 {
 constexpr size_t kJpegDecoderBufferSize = 65536;
+// The library's own working memory (progressive coefficient buffers and the
+// like) stops here; past it the decode fails instead of growing further.
+constexpr long kJpegDecoderMaxWorkingMemory = 256L * 1024 * 1024;
 
 struct JpegDecoderSource
 {
@@ -120,6 +123,7 @@ bool JpegDecoder::ReadHeader()
         return false;
     }
     jpeg_CreateDecompress(m_Decompress, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
+    m_Decompress->mem->max_memory_to_use = kJpegDecoderMaxWorkingMemory;
     JpegDecoderSource* source = static_cast<JpegDecoderSource*>((*m_Decompress->mem->alloc_small)(
         reinterpret_cast<j_common_ptr>(m_Decompress), JPOOL_PERMANENT, sizeof(JpegDecoderSource)));
     source->manager.init_source = JpegDecoderInitSource;
@@ -136,6 +140,20 @@ bool JpegDecoder::ReadHeader()
     const uint32_t limit = GetMaxDecodedImageSize();
     if (jpeg_read_header(m_Decompress, TRUE) != JPEG_HEADER_OK || m_Decompress->image_height < 1 ||
         m_Decompress->image_width > limit || m_Decompress->image_height > limit)
+    {
+        Fail();
+        return false;
+    }
+    // Every 8 x 8 block of every component codes its DC coefficient in at
+    // least one bit, so the blocks bound the input from below; a header
+    // declaring more is refused before the caller sizes a store from it.
+    uint64_t blocks = 0;
+    for (int component = 0; component < m_Decompress->num_components; ++component)
+    {
+        const jpeg_component_info& info = m_Decompress->comp_info[component];
+        blocks += static_cast<uint64_t>(info.width_in_blocks) * info.height_in_blocks;
+    }
+    if (!SourceCanHoldBits(blocks))
     {
         Fail();
         return false;

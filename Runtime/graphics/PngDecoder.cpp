@@ -10,6 +10,8 @@
 
 namespace
 {
+constexpr uint64_t kPngDeflateMaxRatio = 1032;
+
 void PngDecoderIgnoreWarning(png_structp, png_const_charp)
 {
 }
@@ -74,6 +76,16 @@ bool PngDecoder::ReadHeader()
     int bitDepth = 0;
     int colorType = 0;
     png_get_IHDR(m_Png, m_Info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    // Deflate expands at most 1032:1, so the filtered rows (a filter byte
+    // each) bound the input from below; a header declaring more is refused
+    // before the caller sizes a store from it.
+    const uint64_t rowBytes = (static_cast<uint64_t>(width) * png_get_channels(m_Png, m_Info) * bitDepth + 7) / 8;
+    const uint64_t filteredBytes = static_cast<uint64_t>(height) * (rowBytes + 1);
+    if (!SourceCanHoldBits((filteredBytes + kPngDeflateMaxRatio - 1) / kPngDeflateMaxRatio * 8))
+    {
+        Fail();
+        return false;
+    }
     m_Width = width;
     m_Height = height;
     return true;

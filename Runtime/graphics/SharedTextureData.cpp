@@ -181,7 +181,7 @@ void CopyImageLevel(const SharedTextureData& source, SharedTextureData& destinat
             std::memset(target, 0, static_cast<size_t>(ComputeTextureSize(w, h, format)));
             return;
         }
-        CopyCompressedImagePadded(format, from, sw, sh, target, w, h, true);
+        CopyCompressedImagePadded(format, from, ComputeTextureSize(sw, sh, format), sw, sh, target, w, h, true);
         return;
     }
     ImageView view;

@@ -39,7 +39,11 @@ void Texture2DSwapPixels(uint8_t* bytes, size_t size, int32_t format)
 template <typename TransferFunction>
 void Texture2D::TransferWrite(TransferFunction& transfer)
 {
-    int32_t width = 0, height = 0, imageSize = 0, format = 0, mipCount = 1, imageCount = 0;
+    // Without a store (pixels streamed, or dropped once uploaded) the header
+    // is the texture's own, so that a streamed texture keeps its size, format
+    // and the place of its pixels when written.
+    int32_t width = m_Width, height = m_Height, imageSize = m_CompleteImageSize,
+            format = m_TextureFormat >= 0 ? m_TextureFormat : 0, mipCount = m_MipCount, imageCount = m_ImageCount;
     if (m_TexData != nullptr)
     {
         width = m_TexData->GetWidth();

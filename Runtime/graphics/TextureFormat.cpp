@@ -199,11 +199,12 @@ int64_t ComputeMipLevelSize(int32_t width, int32_t height, TextureFormat format,
     return ComputeTextureSize(std::max(width >> level, 1), std::max(height >> level, 1), format);
 }
 
-void CopyCompressedImagePadded(TextureFormat format, const uint8_t* source, int32_t sourceWidth,
-    int32_t sourceHeight, uint8_t* destination, int32_t destinationWidth, int32_t destinationHeight, bool zeroFill)
+void CopyCompressedImagePadded(TextureFormat format, const uint8_t* source, int64_t sourceBytes, int32_t sourceWidth,
+                               int32_t sourceHeight, uint8_t* destination, int32_t destinationWidth,
+                               int32_t destinationHeight, bool zeroFill)
 {
-    if (source == nullptr || destination == nullptr || sourceWidth <= 0 || sourceHeight <= 0 ||
-        destinationWidth <= 0 || destinationHeight <= 0)
+    if (source == nullptr || destination == nullptr || sourceWidth <= 0 || sourceHeight <= 0 || destinationWidth <= 0 ||
+        destinationHeight <= 0)
         return;
     const int64_t edge = TextureFormatIsAstc(format) ? TextureFormatAstcBlockEdge(format) : 4;
     const int64_t blockBytes = TextureFormatIsOneOf(format, {10, 26, 34, 35, 41, 42, 45, 46}) ? 8 : 16;
@@ -214,14 +215,23 @@ void CopyCompressedImagePadded(TextureFormat format, const uint8_t* source, int3
     // A smaller destination would be written past its end; copy only what fits.
     const int64_t copyBytes = std::min(sourceRowBytes, destinationRowBytes);
     const int64_t copyRows = std::min(sourceRows, destinationRows);
+    // ETC and EAC sizes count pixels, not whole blocks, so a side that is not
+    // a multiple of 4 stores fewer bytes than its blocks span: read no further
+    // than the source holds and zero the blocks it lacks.
+    const int64_t available = std::max<int64_t>(sourceBytes, 0);
     for (int64_t row = 0; row < copyRows; ++row)
     {
         uint8_t* target = destination + row * destinationRowBytes;
-        std::memcpy(target, source + row * sourceRowBytes, static_cast<size_t>(copyBytes));
+        const int64_t rowStart = row * sourceRowBytes;
+        const int64_t present = std::clamp<int64_t>(available - rowStart, 0, copyBytes);
+        if (present > 0)
+            std::memcpy(target, source + rowStart, static_cast<size_t>(present));
+        if (present < copyBytes)
+            std::memset(target + present, 0, static_cast<size_t>(copyBytes - present));
         if (zeroFill)
             std::memset(target + copyBytes, 0, static_cast<size_t>(destinationRowBytes - copyBytes));
     }
     if (zeroFill && destinationRows > copyRows)
         std::memset(destination + copyRows * destinationRowBytes, 0,
-            static_cast<size_t>((destinationRows - copyRows) * destinationRowBytes));
+                    static_cast<size_t>((destinationRows - copyRows) * destinationRowBytes));
 }

@@ -103,6 +103,8 @@ int64_t ComputeMipLevelSize(int32_t width, int32_t height, TextureFormat format,
 // Copies a block-compressed image into a larger block-compressed image of the
 // same format, block row by block row. Expects the destination at least as
 // large as the source in blocks on both axes; zeroFill clears the destination
-// blocks the source does not cover.
-void CopyCompressedImagePadded(TextureFormat format, const uint8_t* source, int32_t sourceWidth,
-    int32_t sourceHeight, uint8_t* destination, int32_t destinationWidth, int32_t destinationHeight, bool zeroFill);
+// blocks the source does not cover. Reads at most sourceBytes from source;
+// blocks past them are written as zeros.
+void CopyCompressedImagePadded(TextureFormat format, const uint8_t* source, int64_t sourceBytes, int32_t sourceWidth,
+                               int32_t sourceHeight, uint8_t* destination, int32_t destinationWidth,
+                               int32_t destinationHeight, bool zeroFill);

@@ -168,7 +168,7 @@ private:
                     return false;
                 if (!emptyKey && (!ReadText(key) || !ReadCloseTag("key")))
                     return false;
-                out.entries.emplace_back(key, PropertyListValue());
+                out.entries.push_back(PropertyListEntry{key, PropertyListValue()});
                 if (!ReadValue(out.entries.back().second, depth + 1))
                     return false;
             }

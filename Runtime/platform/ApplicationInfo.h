@@ -12,6 +12,8 @@
 
 #include "Runtime/core/Containers/EngineString.h"
 
+struct PropertyListEntry;
+
 // One value of an XML property list. Dates, reals and data are kept as kOther.
 struct PropertyListValue
 {
@@ -29,10 +31,18 @@ struct PropertyListValue
     int64_t integer = 0;
     std::string text;
     std::vector<PropertyListValue> items;
-    std::vector<std::pair<std::string, PropertyListValue>> entries;
+    // A dictionary's entries in text order. A named type rather than a pair,
+    // which could not hold this still incomplete type as a member.
+    std::vector<PropertyListEntry> entries;
 
     // The dictionary entry of the key (the first one), or null.
     const PropertyListValue* Find(const char* key) const;
+};
+
+struct PropertyListEntry
+{
+    std::string first;
+    PropertyListValue second;
 };
 
 // Parses an XML property list ("<plist>" holding one value). The text is

@@ -53,10 +53,24 @@ void DecompressShaderPlatformBlob(IDecompressor& decompressor, const dynamic_arr
                                   dynamic_array<uint8_t>& blob, uint32_t decompressedLength,
                                   uint32_t compressedLength, uint32_t offset, const char* shaderName)
 {
-    // 64-bit: offset + length must not wrap past the end of the stored bytes.
-    if (compressedLength == 0 || decompressedLength == 0 || offset >= compressedBlob.size() ||
-        static_cast<uint64_t>(offset) + compressedLength > compressedBlob.size())
+    // An entry with nothing stored leaves the blob as it was.
+    if (compressedLength == 0 || decompressedLength == 0)
         return;
+    // An entry reaching outside the stored bytes is damage: the blob is emptied
+    // (stale programs must not survive) and the shader named. 64-bit: offset +
+    // length must not wrap past the end of the stored bytes.
+    if (offset >= compressedBlob.size() || static_cast<uint64_t>(offset) + compressedLength > compressedBlob.size())
+    {
+        blob.FreeStorage();
+        char message[512];
+        std::snprintf(message, sizeof(message),
+                      "The compiled programs of shader '%.300s' lie outside its stored bytes (offset %u, %u bytes of "
+                      "%u).",
+                      shaderName != nullptr ? shaderName : "", offset, compressedLength,
+                      static_cast<uint32_t>(compressedBlob.size()));
+        EngineLog(message, 0, "", 0, kLogModeError);
+        return;
+    }
     // A size the compressed bytes cannot decode to is refused before anything
     // is sized for it; so is a failed or short decompression. Either way the
     // blob is emptied: stale programs of another shader must not survive.

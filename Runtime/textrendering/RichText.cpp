@@ -181,10 +181,11 @@ void ParseRichTextTags(const uint16_t* text, int32_t length, std::vector<TextFor
             else if (kind == kRichTextQuadTag)
                 RichTextParseQuadAttributes(text, length, position, tag);
         }
-        // The closing '>' ends the tag; a tag the text ends inside covers the rest.
+        // The closing '>' ends the tag; a tag the text ends inside covers the
+        // rest of the text and no more.
         while (position < length && text[position] != '>')
             ++position;
-        const int32_t end = position < length ? position : length;
+        const int32_t end = position < length ? position : length - 1;
         tag.length = end - tag.start + 1;
         tags.push_back(tag);
         if (kind == kRichTextQuadTag && !closing)

@@ -425,6 +425,24 @@ bool TextLayoutBuilder::FinishLine(int32_t first, int32_t end)
         if (!m_Settings.keepGoingPastLimit)
         {
             m_VertexWrite = std::min(m_VertexWrite, 4 * (first + 1));
+            // The cut characters' triangles go with them, also those of the
+            // quad kept as the last one (it now stands for the line end),
+            // so that no index reaches past the vertices written.
+            const int32_t kept = 4 * first;
+            for (std::vector<uint16_t>& list : m_Indices)
+            {
+                size_t write = 0;
+                for (size_t t = 0; t + 3 <= list.size(); t += 3)
+                {
+                    if (list[t] < kept && list[t + 1] < kept && list[t + 2] < kept)
+                    {
+                        list[write++] = list[t];
+                        list[write++] = list[t + 1];
+                        list[write++] = list[t + 2];
+                    }
+                }
+                list.resize(write);
+            }
             m_CursorPositions.resize(size_t(first));
             m_CharacterWidths.resize(size_t(first));
             m_CharacterSizes.resize(size_t(first));

@@ -636,8 +636,10 @@ void TextureSeeds()
         uint32_t flags;
     };
     const Shape shapes[] = {{"rgba-mips", 8, 8, TextureFormat::RGBA32, kTextureInitMipmaps},
-        {"rgb565-npot", 6, 5, TextureFormat::RGB565, 0}, {"dxt1-npot", 6, 6, TextureFormat::DXT1, 0},
-        {"float", 2, 2, TextureFormat::ARGBFloat, 0}};
+                            {"rgb565-npot", 6, 5, TextureFormat::RGB565, 0},
+                            {"dxt1-npot", 6, 6, TextureFormat::DXT1, 0},
+                            {"etc1-npot", 6, 6, TextureFormat::ETC1_RGB, 0},
+                            {"float", 2, 2, TextureFormat::ARGBFloat, 0}};
     for (const Shape& shape : shapes)
     {
         Texture2D* texture = static_cast<Texture2D*>(

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -40,6 +41,10 @@ GlslStageTextsGLES SplitGlslStagesGLES(const std::string& combined);
 std::string PatchGlslFragmentGLES(const std::string& text, int32_t level, bool fragmentHighp, bool adreno);
 // The clip distances a vertex text writes ("HLSLcc_ClipDistances_<n>").
 uint32_t GlslClipDistanceMaskGLES(const std::string& vertex);
+// The two shape digits (each 2 to 4) of a matrix the cross-compiler wrote as
+// an array of vectors ("hlslcc_mtx4x3_Bones": 4 and 3); false for any other
+// name, including one too short to hold both digits.
+bool GlslMatrixNameShapeGLES(std::string_view name, int32_t& first, int32_t& second);
 
 // Vertex attribute names in location order and the mesh channel each feeds.
 struct GlslAttributeGLES

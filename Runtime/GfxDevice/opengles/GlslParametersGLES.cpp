@@ -141,6 +141,16 @@ int32_t GlslParametersReadInt(const uint8_t* data)
 }
 } // namespace
 
+bool GlslMatrixNameShapeGLES(std::string_view name, int32_t& first, int32_t& second)
+{
+    // A name too short to hold both digits is an ordinary uniform.
+    if (name.size() < 13 || name.compare(0, 10, "hlslcc_mtx") != 0)
+        return false;
+    first = name[10] - '0';
+    second = name[12] - '0';
+    return first >= 2 && first <= 4 && second >= 2 && second <= 4;
+}
+
 void UniformCacheGLES::Layout(const GpuProgramParameters& parameters)
 {
     offsets.clear();
@@ -206,14 +216,12 @@ void GlslGpuProgramGLES::Reflect(GpuProgramParameters& parameters, std::vector<i
         }
 
         // Matrices written as arrays of vectors by the cross-compiler carry
-        // their shape in the name. A name too short to hold both digits is an
-        // ordinary uniform.
+        // their shape in the name.
         uint32_t matrixFlags = kValueParameterMatrix;
-        if (uniform.compare(0, 10, "hlslcc_mtx") == 0 && uniform.size() >= 13)
         {
-            const int32_t a = uniform[10] - '0';
-            const int32_t b = uniform[12] - '0';
-            if (a >= 2 && a <= 4 && b >= 2 && b <= 4)
+            int32_t a = 0;
+            int32_t b = 0;
+            if (GlslMatrixNameShapeGLES(uniform, a, b))
             {
                 type = GlslParametersMatrixType(a, b);
                 arraySize /= b;

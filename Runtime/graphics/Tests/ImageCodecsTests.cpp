@@ -224,4 +224,147 @@ TEST(ImageCodecsTest, FallbackImageIsARedQuestionMarkOnWhite)
             EXPECT_EQ(pixel[2], red ? 0 : 255) << row << "," << column;
         }
 }
+
+// Small inputs whose headers declare far more pixels than their bytes can code:
+// a decoder that sized a store from the header would allocate a gigabyte. The
+// program runs under a 64 MiB allocation limit in the sanitizer build.
+uint32_t CodecsTestCrc(const uint8_t* bytes, size_t size)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void CodecsTestAppendBigEndian(std::vector<uint8_t>& out, uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void CodecsTestAppendPngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
+{
+    CodecsTestAppendBigEndian(out, static_cast<uint32_t>(data.size()), 4);
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    CodecsTestAppendBigEndian(out, CodecsTestCrc(out.data() + start, out.size() - start), 4);
+}
+
+// 16384 x 16384 RGBA in 65 bytes: the image data is an empty zlib stream.
+std::vector<uint8_t> CodecsTestHugePng()
+{
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    CodecsTestAppendBigEndian(header, 16384, 4);
+    CodecsTestAppendBigEndian(header, 16384, 4);
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    CodecsTestAppendPngChunk(png, "IHDR", header);
+    CodecsTestAppendPngChunk(png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+    CodecsTestAppendPngChunk(png, "IEND", {});
+    return png;
+}
+
+// A 256-byte progressive JPEG of 16384 x 16384 grey: one DC scan whose only
+// Huffman code (one bit) means "no change", then the end marker.
+std::vector<uint8_t> CodecsTestHugeProgressiveJpeg()
+{
+    std::vector<uint8_t> jpeg = {0xFF, 0xD8};
+    jpeg.insert(jpeg.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});
+    jpeg.insert(jpeg.end(), 64, 1);
+    jpeg.insert(jpeg.end(), {0xFF, 0xC2, 0x00, 0x0B, 0x08, 0x40, 0x00, 0x40, 0x00, 0x01, 0x01, 0x11, 0x00});
+    std::vector<uint8_t> table = {0xFF, 0xC4, 0x00, 0x14, 0x00, 0x00, 0x01};
+    table.insert(table.end(), 15, 0);
+    table.push_back(0x00);
+    jpeg.insert(jpeg.end(), table.begin(), table.end());
+    jpeg.insert(jpeg.end(), {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00});
+    jpeg.resize(254, 0x00);
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
+}
+
+// The same image with enough entropy bytes to pass the bits-per-block bound
+// (one bit per block): decoding it would need a 512 MiB coefficient buffer,
+// past the library's working-memory cap, so the decode fails before a row is
+// written.
+TEST(ImageCodecsTest, ProgressiveJpegPastTheWorkingMemoryCapFailsToDecode)
+{
+    std::vector<uint8_t> jpeg = CodecsTestHugeProgressiveJpeg();
+    jpeg.resize(jpeg.size() - 2);
+    jpeg.resize(jpeg.size() + 600 * 1024, 0x00);
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    JpegDecoder decoder;
+    ASSERT_TRUE(decoder.SetMemorySourceAndReadHeader(jpeg.data(), jpeg.size()));
+    EXPECT_EQ(decoder.GetWidth(), 16384u);
+    // One row's room, every row aimed at it: nothing may be written anyway.
+    std::vector<uint8_t> row(16384 * 4, 0xEE);
+    EXPECT_FALSE(decoder.Decode(row.data(), 0, false, TextureFormat::RGBA32));
+    EXPECT_TRUE(decoder.HasError());
+    EXPECT_EQ(row, std::vector<uint8_t>(16384 * 4, 0xEE));
+}
+
+// Legitimate images near the limits: all-zero pixels compress about as well
+// as deflate and JPEG allow, and must still decode.
+std::vector<uint8_t> CodecsTestFlatPng()
+{
+    std::vector<uint8_t> pixels(static_cast<size_t>(1024) * 512 * 4, 0);
+    std::vector<uint8_t> png;
+    EXPECT_TRUE(EncodeImageToPNG(ImageView(1024, 512, 4096, TextureFormat::RGBA32, pixels.data()), png));
+    return png;
+}
+
+std::vector<uint8_t> CodecsTestFlatJpeg()
+{
+    std::vector<uint8_t> pixels(static_cast<size_t>(512) * 512 * 3, 0);
+    std::vector<uint8_t> jpeg;
+    EXPECT_TRUE(EncodeImageToJPG(ImageView(512, 512, 1536, TextureFormat::RGB24, pixels.data()), jpeg, 50));
+    return jpeg;
+}
+
+struct DeclaredSizeCase
+{
+    const char* name;
+    std::vector<uint8_t> (*bytes)();
+    bool png;
+    size_t expectedSize; // 0: not checked
+    uint32_t width;      // 0: the header is refused
+    uint32_t height;
+};
+const DeclaredSizeCase kDeclaredSizeCases[] = {
+    {"HugePng", &CodecsTestHugePng, true, 65, 0, 0},
+    {"HugeProgressiveJpeg", &CodecsTestHugeProgressiveJpeg, false, 256, 0, 0},
+    {"FlatPng", &CodecsTestFlatPng, true, 0, 1024, 512},
+    {"FlatJpeg", &CodecsTestFlatJpeg, false, 0, 512, 512},
+};
+class ImageDeclaredSizeTest : public testing::TestWithParam<DeclaredSizeCase>
+{
+};
+TEST_P(ImageDeclaredSizeTest, HeadersBeyondWhatTheBytesCanCodeAreRefused)
+{
+    const DeclaredSizeCase& c = GetParam();
+    const std::vector<uint8_t> bytes = c.bytes();
+    if (c.expectedSize != 0)
+    {
+        ASSERT_EQ(bytes.size(), c.expectedSize);
+    }
+    PngDecoder png;
+    JpegDecoder jpeg;
+    ImageDecoder& decoder = c.png ? static_cast<ImageDecoder&>(png) : static_cast<ImageDecoder&>(jpeg);
+    const bool refused = c.width == 0;
+    const std::vector<uint8_t> decoded = CodecsTestDecode(decoder, bytes, true);
+    EXPECT_EQ(decoded.empty(), refused);
+    EXPECT_EQ(decoder.HasError(), refused);
+    if (!refused)
+    {
+        EXPECT_EQ(decoder.GetWidth(), c.width);
+        EXPECT_EQ(decoded.size(), static_cast<size_t>(c.width) * c.height * 4);
+        EXPECT_LE(decoded[decoded.size() / 2], 2);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Graphics, ImageDeclaredSizeTest, testing::ValuesIn(kDeclaredSizeCases),
+                         [](const auto& param) { return std::string(param.param.name); });
 } // namespace

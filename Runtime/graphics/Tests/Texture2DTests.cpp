@@ -185,6 +185,44 @@ TEST_F(Texture2DTest, CompressedNonBlockSizesUploadAConvertedAndAPaddedCopy)
     EXPECT_FLOAT_EQ(texture->GetTexelSize().y, 1.0f / 6.0f);
 }
 
+// ETC and EAC stores count pixels, so a side that is not a multiple of 4
+// holds fewer bytes than its blocks span (6 x 6 ETC1: 18 bytes, 4 blocks).
+// The padded device copy must read only the stored bytes; the sanitizer
+// build reports a read past the store otherwise.
+struct PixelCountedUploadCase
+{
+    const char* name;
+    int32_t format;
+    int32_t width;
+    int32_t height;
+};
+const PixelCountedUploadCase kPixelCountedUploads[] = {
+    {"Etc1SixBySix", 34, 6, 6},
+    {"Etc2Rgba8SixByFive", 47, 6, 5},
+    {"Etc1TwelveByTen", 34, 12, 10},
+    {"EacR11FiveByFive", 41, 5, 5},
+};
+class Texture2DPixelCountedUploadTest : public Texture2DTest, public testing::WithParamInterface<PixelCountedUploadCase>
+{
+};
+TEST_P(Texture2DPixelCountedUploadTest, PaddedCopyReadsOnlyTheStoredBytes)
+{
+    const PixelCountedUploadCase& c = GetParam();
+    Texture2D* texture = NewTexture2D(c.width, c.height, static_cast<TextureFormat>(c.format));
+    const SharedTextureData* store = texture->GetStore();
+    ASSERT_NE(store, nullptr);
+    ASSERT_LT(ComputeTextureSize(c.width, c.height, static_cast<TextureFormat>(c.format)),
+              ComputeTextureSize((c.width + 3) / 4 * 4, (c.height + 3) / 4 * 4, static_cast<TextureFormat>(c.format)));
+    texture->UploadTexture();
+    EXPECT_TRUE(texture->IsUploaded());
+    const auto padded = UploadsOf(texture->GetPaddedTextureID());
+    ASSERT_EQ(padded.size(), 1u);
+    EXPECT_EQ(padded[0][4], std::to_string(texture->GetGPUWidth()));
+    EXPECT_EQ(padded[0][5], std::to_string(texture->GetGPUHeight()));
+}
+INSTANTIATE_TEST_SUITE_P(Graphics, Texture2DPixelCountedUploadTest, testing::ValuesIn(kPixelCountedUploads),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(Texture2DTest, MakingATextureUnreadableDropsItsStoreAndPinsTheDeviceCopy)
 {
     Texture2D* texture = NewTexture2D(8, 8, TextureFormat::RGBA32);

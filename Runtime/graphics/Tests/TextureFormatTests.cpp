@@ -105,7 +105,7 @@ TEST(TextureFormatTest, CopyCompressedImagePaddedCopiesBlockRowsAndZeroesTheRest
     for (size_t i = 0; i < source.size(); ++i)
         source[i] = static_cast<uint8_t>(i + 1);
     std::vector<uint8_t> destination(48, 0xEE);
-    CopyCompressedImagePadded(TextureFormat::DXT1, source.data(), 4, 8, destination.data(), 8, 12, true);
+    CopyCompressedImagePadded(TextureFormat::DXT1, source.data(), 16, 4, 8, destination.data(), 8, 12, true);
     std::vector<uint8_t> expected(48, 0);
     std::copy(source.begin(), source.begin() + 8, expected.begin());
     std::copy(source.begin() + 8, source.end(), expected.begin() + 16);
@@ -114,8 +114,27 @@ TEST(TextureFormatTest, CopyCompressedImagePaddedCopiesBlockRowsAndZeroesTheRest
     // Without zeroFill only the copied blocks change; ASTC uses its own block edge.
     std::vector<uint8_t> astc(32, 7);
     std::vector<uint8_t> padded(64, 0xEE);
-    CopyCompressedImagePadded(TextureFormat::ASTC_6x6_RGB, astc.data(), 12, 6, padded.data(), 12, 12, false);
+    CopyCompressedImagePadded(TextureFormat::ASTC_6x6_RGB, astc.data(), 32, 12, 6, padded.data(), 12, 12, false);
     EXPECT_EQ(std::vector<uint8_t>(padded.begin(), padded.begin() + 32), astc);
     EXPECT_EQ(std::vector<uint8_t>(padded.begin() + 32, padded.end()), std::vector<uint8_t>(32, 0xEE));
+}
+
+TEST(TextureFormatTest, CopyCompressedImagePaddedReadsNoFurtherThanTheSourceBytes)
+{
+    // 6 x 6 ETC1 stores 18 bytes though its 2 x 2 blocks span 32: the bytes
+    // past the count must not reach the destination, which gets zeros there.
+    std::vector<uint8_t> source(32, 0xAB);
+    for (size_t i = 0; i < 18; ++i)
+        source[i] = static_cast<uint8_t>(i + 1);
+    std::vector<uint8_t> destination(32, 0xEE);
+    CopyCompressedImagePadded(TextureFormat::ETC1_RGB, source.data(), 18, 6, 6, destination.data(), 8, 8, true);
+    std::vector<uint8_t> expected(32, 0);
+    std::copy(source.begin(), source.begin() + 18, expected.begin());
+    EXPECT_EQ(destination, expected);
+
+    // A count of zero copies nothing and still zeroes every block.
+    std::vector<uint8_t> cleared(32, 0xEE);
+    CopyCompressedImagePadded(TextureFormat::ETC1_RGB, source.data(), 0, 6, 6, cleared.data(), 8, 8, false);
+    EXPECT_EQ(cleared, std::vector<uint8_t>(32, 0));
 }
 } // namespace

@@ -9,15 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/loading/LoadingHooks.h"
+#include "Runtime/files/serialized/SerializedFile.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/graphics/AsyncUploadQueue.h"
 #include "Runtime/graphics/Texture2D.h"
@@ -26,6 +28,8 @@
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/platform/ShellHooks.h"
 #include "Runtime/platform/ShellInterface.h"
+#include "Runtime/serialize/MemoryCacheReader.h"
+#include "Tools/writer/SerializedFileWriter.h"
 
 namespace
 {
@@ -91,6 +95,25 @@ protected:
     // pixels.
     void Draw(const Texture2D& texture)
     {
+        UseSamplingProgram();
+        TextureBinding binding;
+        binding.textureID = static_cast<int32_t>(texture.GetTextureID());
+        binding.unit = parameters.Textures()[0].unit;
+        device->SetTextures(kShaderStageFragment, 1, &binding);
+        device->DrawNullGeometry(0, 3, 1);
+    }
+    // The same draw with the texture bound as a material binds it: through a
+    // property sheet's "_MainTex".
+    void DrawThroughSheet(Texture2D& texture)
+    {
+        UseSamplingProgram();
+        ShaderPropertySheet sheet;
+        sheet.SetTexture(FastPropertyName("_MainTex"), &texture);
+        device->SetShaderPropertiesCopied(sheet);
+        device->DrawNullGeometry(0, 3, 1);
+    }
+    void UseSamplingProgram()
+    {
         if (program == nullptr)
         {
             static const std::string kText = R"(
@@ -117,11 +140,6 @@ void main() { fragColor = texture(_MainTex, gl_FragCoord.xy / 64.0); }
             device->SetGlslProgram(
                 program.get(), &parameters, reinterpret_cast<const uint8_t*>(stream), sizeof(stream));
         }
-        TextureBinding binding;
-        binding.textureID = static_cast<int32_t>(texture.GetTextureID());
-        binding.unit = parameters.Textures()[0].unit;
-        device->SetTextures(kShaderStageFragment, 1, &binding);
-        device->DrawNullGeometry(0, 3, 1);
     }
     TextureGpuPixel Pixel(int32_t x, int32_t y)
     {
@@ -195,7 +213,15 @@ TEST_F(TextureGpuTest, LoadedPNGDrawsItsOwnPixels)
     ASSERT_TRUE(loaded->LoadImage(png.data(), png.size(), true));
     loaded->GetSettings().m_FilterMode = 0;
     loaded->ApplySettings();
-    Draw(*loaded);
+    // Another texture on the unit first, so only the sheet's binding can
+    // bring the loaded one back.
+    Texture2D* other = NewTexture2D();
+    ASSERT_TRUE(other->InitTexture(1, 1, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
+    const ColorRGBAf grey(0.5f, 0.5f, 0.5f, 1.0f);
+    other->SetPixels(0, 0, 1, 1, 1, &grey, 0, 0);
+    other->Apply(false, false);
+    Draw(*other);
+    DrawThroughSheet(*loaded);
     EXPECT_EQ(Pixel(16, 16), (TextureGpuPixel{255, 0, 0, 255}));
     EXPECT_EQ(Pixel(48, 16), (TextureGpuPixel{0, 255, 0, 255}));
     EXPECT_EQ(Pixel(16, 48), (TextureGpuPixel{0, 0, 255, 255}));
@@ -221,12 +247,27 @@ TEST_F(TextureGpuTest, StreamedTextureDrawsAsTheInlineOne)
         file.write(header, sizeof(header));
         file.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * 4));
     }
+    // The texture as the content builder stores it: a header without inline
+    // pixels and the stream's place, written by the serialized-file writer
+    // and read back from the file it makes.
+    Texture2D* stored = NewTexture2D();
+    ASSERT_TRUE(stored->InitTexture(8, 8, static_cast<int32_t>(TextureFormat::RGBA32), kTextureInitNoStore, 1, -1));
+    stored->SetName("Streamed");
+    stored->GetSettings().m_FilterMode = 0;
+    stored->GetStreamData().path = path.c_str();
+    stored->GetStreamData().offset = 16;
+    stored->GetStreamData().size = 8 * 8 * 4;
+    SerializedFileWriter writer{SerializedFileWriterSettings()};
+    ASSERT_TRUE(writer.AddObject(1, *stored));
+    dynamic_array<uint8_t> written;
+    ASSERT_TRUE(writer.Write(written));
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(file->OpenWithReader(new MemoryCacheReader(written), nullptr, 0, 0, -1), SerializedFile::kOpened);
     Texture2D* streamed = NewTexture2D();
-    ASSERT_TRUE(streamed->InitTexture(8, 8, static_cast<int32_t>(TextureFormat::RGBA32), 0, 1, -1));
-    streamed->GetSettings().m_FilterMode = 0;
-    streamed->GetStreamData().path = path.c_str();
-    streamed->GetStreamData().offset = 16;
-    streamed->GetStreamData().size = 8 * 8 * 4;
+    file->ReadObject(1, 0, true, nullptr, nullptr, *streamed);
+    file->Release();
+    EXPECT_STREQ(streamed->GetName(), "Streamed");
+    EXPECT_EQ(streamed->GetStreamData().offset, 16u);
     streamed->OnLoadingThreadLoaded();
     streamed->OnLoaded(0);
     EXPECT_TRUE(streamed->IsUploaded());

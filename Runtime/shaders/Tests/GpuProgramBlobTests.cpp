@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "Runtime/shaders/Tests/ShadersTestSupport.h"
 
@@ -90,6 +91,34 @@ TEST(GpuProgramBlobTest, ReadsCodeKeywordsChannelsBuffersAndBindings)
     ASSERT_EQ(record->m_BufferParams.size(), 1u);
     EXPECT_EQ(record->m_BufferParams[0].m_Index, 4);
     EXPECT_TRUE(record->m_ConstantBufferBindings.empty());
+}
+
+// With the registry full, index 255 belongs to the 256th real name: a new name
+// in an entry is refused and must not switch that keyword on.
+TEST(GpuProgramBlobTest, ANameTheFullRegistryRefusesSetsNoBit)
+{
+    ResetShaderRegistriesForTests();
+    ShaderKeywordRegistry::Cleanup();
+    ShaderKeywordRegistry::InitBuiltins();
+    for (int32_t i = ShaderKeywordRegistry::Count(); i < kMaxShaderKeywords; ++i)
+        ShaderKeywordRegistry::Intern(("FILL_" + std::to_string(i)).c_str());
+    ASSERT_EQ(ShaderKeywordRegistry::Count(), kMaxShaderKeywords);
+    const std::string last = ShaderKeywordRegistry::GetName(kKeywordIgnored).c_str();
+    for (const bool withLast : {false, true})
+    {
+        BlobEntryBuilder entry;
+        entry.Header(4).Word(withLast ? 2 : 1).Text("NOT_REGISTERED");
+        if (withLast)
+            entry.Text(last.c_str());
+        entry.Bytes({'v', 'o', 'i', 'd', ' '});
+        entry.Word(0).Word(0).Word(0).Word(0);
+        const auto record = Read(entry.bytes);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->m_KeywordSet.Test(kKeywordIgnored), withLast);
+        EXPECT_EQ(record->m_KeywordSet.Count(), withLast ? 1 : 0);
+    }
+    ShaderKeywordRegistry::Cleanup();
+    ShaderKeywordRegistry::InitBuiltins();
 }
 
 TEST(GpuProgramBlobTest, KeywordStringsArePaddedToFour)

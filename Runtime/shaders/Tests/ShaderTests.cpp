@@ -154,7 +154,7 @@ TEST_F(ShaderOnDeviceTest, NullDeviceTakesTheFirstEntrySilently)
     EXPECT_TRUE(log.Entries().empty());
 }
 
-TEST_F(ShaderOnDeviceTest, IncompleteOrEmptyEntriesLeaveTheBlobUntouched)
+TEST_F(ShaderOnDeviceTest, IncompleteOrEmptyEntriesLeaveTheBlobUntouchedAndSilent)
 {
     UseRenderer(8);
     ShaderHolder shader(NewShader());
@@ -166,21 +166,47 @@ TEST_F(ShaderOnDeviceTest, IncompleteOrEmptyEntriesLeaveTheBlobUntouched)
     StoredPlatforms zeroLength;
     zeroLength.Add(5, PlatformData(5));
     zeroLength.compressedLengths[0] = 0;
-    StoredPlatforms outside;
-    outside.Add(5, PlatformData(5));
-    outside.offsets[0] = 0xFFFFFFF0u;
-    StoredPlatforms wrapping;
-    wrapping.Add(5, PlatformData(5));
-    wrapping.offsets[0] = 1;
-    wrapping.compressedLengths[0] = 0xFFFFFFFFu;
     StoredPlatforms none;
     ScopedLogCapture log;
-    for (StoredPlatforms* stored : {&noLengths, &zeroLength, &outside, &wrapping, &none})
+    for (StoredPlatforms* stored : {&noLengths, &zeroLength, &none})
     {
         ASSERT_TRUE(ReadShader(*shader, WriteStoredShader(*stored)));
         EXPECT_EQ(BlobOf(*shader), std::vector<uint8_t>{42});
     }
     EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(ShaderOnDeviceTest, AnEntryOutsideTheStoredBytesEmptiesTheBlobAndNamesTheShader)
+{
+    UseRenderer(8);
+    // offset ~0u stands for "the blob's size"; compressed length 0 keeps the entry's own.
+    struct Damage
+    {
+        const char* name;
+        uint32_t offset;
+        uint32_t compressedLength;
+    };
+    const Damage kDamages[] = {
+        {"OffsetPastTheBytes", 0xFFFFFFF0u, 0},
+        {"OffsetAtTheEnd", ~0u, 0},
+        {"LengthPastTheBytes", 0, 0xFFFF},
+        {"LengthWrapping", 1, 0xFFFFFFFFu},
+    };
+    for (const Damage& damage : kDamages)
+    {
+        ShaderHolder shader(NewShader());
+        shader->GetProgramBlob().PushBack(42);
+        StoredPlatforms stored;
+        stored.Add(5, PlatformData(5));
+        stored.offsets[0] = damage.offset == ~0u ? static_cast<uint32_t>(stored.compressedBlob.size()) : damage.offset;
+        if (damage.compressedLength != 0)
+            stored.compressedLengths[0] = damage.compressedLength;
+        ScopedLogCapture log;
+        ASSERT_TRUE(ReadShader(*shader, WriteStoredShader(stored, "Velto/Damaged")));
+        EXPECT_TRUE(shader->GetProgramBlob().empty()) << damage.name;
+        ASSERT_EQ(log.Errors().size(), 1u) << damage.name;
+        EXPECT_NE(log.Errors()[0].find("'Velto/Damaged'"), std::string::npos) << log.Errors()[0];
+    }
 }
 
 TEST_F(ShaderOnDeviceTest, FailedOrImplausibleDecompressionEmptiesTheBlobAndNamesTheShader)

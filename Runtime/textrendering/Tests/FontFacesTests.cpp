@@ -133,6 +133,47 @@ TEST_F(FontFacesTest, BadFontDataLogsAndTheFontStaysUsable)
     EXPECT_GT(core.m_Ascent, 0.0f);
 }
 
+// A bitmap-only face has no units per EM, so no scalable line metrics: the
+// font takes them from its next face instead of dividing by zero.
+TEST_F(FontFacesTest, ABitmapOnlyFaceTakesItsLineMetricsFromItsNextFace)
+{
+    const char kBitmapFont[] = "STARTFONT 2.1\n"
+                               "FONT -velto-testbitmap-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+                               "SIZE 8 75 75\n"
+                               "FONTBOUNDINGBOX 8 8 0 -1\n"
+                               "STARTPROPERTIES 3\n"
+                               "FAMILY_NAME \"Velto Test Bitmap\"\n"
+                               "FONT_ASCENT 7\n"
+                               "FONT_DESCENT 1\n"
+                               "ENDPROPERTIES\n"
+                               "CHARS 1\n"
+                               "STARTCHAR A\n"
+                               "ENCODING 65\n"
+                               "SWIDTH 500 0\n"
+                               "DWIDTH 8 0\n"
+                               "BBX 8 8 0 -1\n"
+                               "BITMAP\n"
+                               "18\n24\n42\n42\n7E\n42\n42\n00\n"
+                               "ENDCHAR\n"
+                               "ENDFONT\n";
+    Font* font = Make<Font>();
+    font->m_FontSize = 16;
+    FontCore& core = font->GetCore();
+    core.m_ConvertCase = kDynamicFontConvertCase;
+    core.m_FontData.assign(kBitmapFont, kBitmapFont + sizeof(kBitmapFont) - 1);
+    core.m_FontNames.emplace_back("DejaVu Sans");
+    font->m_Texture = Make<Texture2D>();
+    ScopedLogCapture log;
+    font->OnLoaded(0);
+    EXPECT_FALSE(log.Contains("Failed to load font from memory"));
+    ASSERT_FALSE(core.m_FontNames.empty());
+    EXPECT_STREQ(core.m_FontNames[0].c_str(), "Velto Test Bitmap");
+    ASSERT_EQ(core.m_FontNames.size(), 2u);
+    // DejaVu Sans: ascender 1901 and height 2384 of 2048 units, at 16 pixels.
+    EXPECT_NEAR(core.m_Ascent, 1901.0f * 16 / 2048, 0.01f);
+    EXPECT_NEAR(font->m_LineSpacing, 2384.0f * 16 / 2048, 0.01f);
+}
+
 TEST_F(FontFacesTest, OSFallbackListHasTheEngineNamesThenThePlatformsThenLastResort)
 {
     const std::vector<core::string>& names = GetOSFallbackFontNames();

@@ -34,6 +34,9 @@ const RichTextCase kRichTextCases[] = {
     {"LessThanAtTheEnd", "a<", {}},
     {"UnknownTag", "<u>x</u>", {}},
     {"UnclosedAngle", "<color=red", {}},
+    // An open quad the text ends inside covers the rest of the text, no more.
+    {"UnterminatedQuad", "ab<quad y=2", {{2, 9, 0x20}, {2, 0, 0x8020}}},
+    {"UnterminatedQuadWithAttribute", "<quad x=1", {{0, 9, 0x20}, {0, 0, 0x8020}}},
     {"Nested", "<size=20><i>x</i></size>", {{0, 9, 8}, {9, 3, 2}, {13, 4, 0x8002}, {17, 7, 0x8008}}},
 };
 

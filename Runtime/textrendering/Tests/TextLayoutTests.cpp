@@ -4,6 +4,8 @@
 // materials and length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/textrendering/Tests/TextTestSupport.h"
 #include "Runtime/textrendering/TextLayout.h"
@@ -24,6 +26,7 @@ protected:
         std::vector<float> widths;
         std::vector<UILineInfo> lines;
         std::vector<UIVertex> vertices;
+        std::vector<uint16_t> indices; // every material's, in material order
         Rectf extents;
     };
     Result Lay(const std::vector<uint16_t>& text, TextLayoutSettings settings = {})
@@ -41,6 +44,11 @@ protected:
         result.widths = builder.GetCharacterWidths();
         result.lines = builder.GetLines();
         result.extents = builder.GetExtents();
+        for (int32_t material = 0; material < kTextMaxMaterials; ++material)
+        {
+            const std::vector<uint16_t>& list = builder.GetIndices(material);
+            result.indices.insert(result.indices.end(), list.begin(), list.end());
+        }
         return result;
     }
     Font* m_Font = nullptr;
@@ -102,6 +110,9 @@ TEST_F(TextLayoutTest, HeightLimitCutsAtTheLineUnlessKeepGoing)
     EXPECT_EQ(r.lines.size(), 1u);
     EXPECT_EQ(r.written, 4 * 5 + 4); // line 1 with its line end, and one quad more
     EXPECT_EQ(r.cursors.size(), 5u);
+    // Only the four glyphs of line 1 keep their triangles.
+    ASSERT_EQ(r.indices.size(), 4u * 6);
+    EXPECT_LT(*std::max_element(r.indices.begin(), r.indices.end()), 4 * 4);
     settings.keepGoingPastLimit = true;
     r = Lay(text, settings);
     EXPECT_FALSE(r.success);
@@ -178,5 +189,36 @@ TEST_F(TextLayoutTest, QuadTagTakesItsSizeAndTextureRectangle)
     const Result flat = Lay(Utf16("<quad size=20 height=0>B"), settings);
     EXPECT_EQ(flat.widths[0], 0.0f);
     EXPECT_EQ(flat.cursors[flat.cursors.size() - 2].x, 0.0f);
+}
+
+// Random texts, wrap widths and height limits: whatever a layout cuts, every
+// triangle refers to quads it wrote, and never to the last one (the line end).
+TEST_F(TextLayoutTest, TrianglesStayWithinTheWrittenQuadsWhereverALayoutIsCut)
+{
+    const uint16_t kAlphabet[] = {'A', 'a', 'V', ' ', ' ', '\n', '\t'};
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t range)
+    {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    int32_t cut = 0;
+    for (int32_t layout = 0; layout < 400; ++layout)
+    {
+        std::vector<uint16_t> text(1 + next(40));
+        for (uint16_t& ch : text)
+            ch = kAlphabet[next(sizeof(kAlphabet) / sizeof(kAlphabet[0]))];
+        TextLayoutSettings settings;
+        settings.heightLimit = static_cast<float>(next(100));
+        settings.wrapWidth = next(2) == 0 ? 0.0f : static_cast<float>(20 + next(100));
+        const Result r = Lay(text, settings);
+        ASSERT_GE(r.written, 4) << layout;
+        if (r.cursors.size() < text.size() + 1)
+            ++cut;
+        for (uint16_t index : r.indices)
+            ASSERT_LT(index, r.written - 4) << "layout " << layout;
+        ASSERT_EQ(r.indices.size() % 3, 0u) << layout;
+    }
+    EXPECT_GT(cut, 50); // the limits do cut a good share of the layouts
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -216,21 +217,37 @@ TEST_F(GfxDeviceGLESTextureTest, UploadFallbackFollowsTheCaps)
 
 TEST_F(GfxDeviceGLESTextureTest, SoftwareDecompressedETC2DrawsLikeTheNativeUpload)
 {
-    // One ETC2 RGB block in individual mode: every pixel of the block takes
-    // base colour 1 (0x88 per channel) with modifier table 0, index 0 (+2).
-    const std::vector<uint8_t> block{0x88, 0x88, 0x88, 0x00, 0x00, 0x00, 0x00, 0x00};
+    // One ETC2 RGB block in individual mode, flipped (top and bottom halves):
+    // base colours 0x22/0x88/0x44 and 0xCC/0x44/0xAA, modifier tables 5 and 2,
+    // and a different index pattern in every column and row, so that a texel
+    // order, flip or table fault changes texels the comparison sees.
+    const std::vector<uint8_t> block{0x2C, 0x84, 0x4A, 0xA9, 0xA5, 0xC3, 0x3C, 0x96};
+    auto texels = [this]
+    {
+        std::array<TexturePixelGLES, 16> out{};
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                out[size_t(y * 4 + x)] = Pixel(x * 16 + 8, y * 16 + 8);
+        return out;
+    };
     Upload(11, 45, block, 4);
     DrawTexture(11);
-    const TexturePixelGLES native = Pixel(8, 8);
+    const std::array<TexturePixelGLES, 16> native = texels();
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    std::set<TexturePixelGLES> distinct(native.begin(), native.end());
+    EXPECT_GE(distinct.size(), 6u);
 
     GetGraphicsCaps().textureFormatSupported[45] = false;
     ScopedLogCapture capture;
     Upload(12, 45, block, 4);
     device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     DrawTexture(12);
-    EXPECT_EQ(Pixel(8, 8), native);
-    EXPECT_EQ(native[3], 255);
+    const std::array<TexturePixelGLES, 16> software = texels();
+    for (size_t i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(software[i], native[i]) << "texel " << i % 4 << ", " << i / 4;
+        EXPECT_EQ(native[i][3], 255) << i;
+    }
     EXPECT_EQ(capture.ConsoleText(), "WARNING: ETC2 texture format is not supported, decompressing texture\n");
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -212,6 +212,42 @@ TEST(GlslSourceGLESTest, StagesSplitWithTheCommonTextAndTrimmed)
     EXPECT_EQ(GlslClipDistanceMaskGLES("no clip"), 0u);
 }
 
+// Each name sits alone in a heap block of its own length (no terminator), so
+// the sanitizer build reports any read past a short name.
+TEST(GlslSourceGLESTest, MatrixShapesComeOnlyFromNamesLongEnoughToHoldThem)
+{
+    struct ShapeCase
+    {
+        const char* name;
+        bool matrix;
+        int32_t first, second;
+    };
+    const ShapeCase kCases[] = {
+        {"hlslcc_mtx4x4velto_ObjectToWorld", true, 4, 4},
+        {"hlslcc_mtx2x3", true, 2, 3},
+        {"hlslcc_mtx4x1", false, 0, 0},
+        {"hlslcc_mtx5x4_Bones", false, 0, 0},
+        {"hlslcc_mtx4x", false, 0, 0},
+        {"hlslcc_mtx4", false, 0, 0},
+        {"hlslcc_mtx", false, 0, 0},
+        {"_Color", false, 0, 0},
+    };
+    for (const ShapeCase& c : kCases)
+    {
+        const size_t length = std::strlen(c.name);
+        const std::unique_ptr<char[]> exact(new char[length]);
+        std::memcpy(exact.get(), c.name, length);
+        int32_t first = 0;
+        int32_t second = 0;
+        EXPECT_EQ(GlslMatrixNameShapeGLES(std::string_view(exact.get(), length), first, second), c.matrix) << c.name;
+        if (c.matrix)
+        {
+            EXPECT_EQ(first, c.first) << c.name;
+            EXPECT_EQ(second, c.second) << c.name;
+        }
+    }
+}
+
 TEST(GlslSourceGLESTest, FragmentPatchesGoAfterTheHead)
 {
     struct Case
