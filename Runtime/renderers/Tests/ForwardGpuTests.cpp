@@ -60,26 +60,33 @@ void WritePng(const std::string& path, const std::vector<uint8_t>& pixels, int32
     }
 }
 
-using ForwardGpuTest = GpuSceneFixture;
+class ForwardGpuTest : public GpuSceneFixture
+{
+protected:
+    // A quad of one colour, seen through a unit orthographic camera.
+    MeshRenderer* AddQuad(ColorRGBA32 colour)
+    {
+        Material* material = UnlitMaterial(2000);
+        GameObject* quad = NewTransformObject("quad");
+        m_Objects.push_back(quad);
+        auto* filter = NewTestObject<MeshFilter>();
+        filter->m_Mesh = ColouredQuad(colour);
+        quad->AddComponentInternal(filter);
+        auto* renderer = NewTestObject<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialAt(material->GetInstanceID(), 0);
+        quad->AddComponentInternal(renderer);
+        filter->AssignToRenderer();
+        EXPECT_EQ(renderer->GetCachedMesh(), filter->m_Mesh.Resolve());
+        return renderer;
+    }
+};
 
 TEST_F(ForwardGpuTest, CameraAndMeshRendererDrawFirstPixels)
 {
     Camera& camera = OrthographicCamera(1.0f, ColorRGBAf{0.2f, 0.4f, 0.6f, 1.0f});
     EXPECT_EQ(camera.CalculateRenderingPath(), 1);
-
-    const ColorRGBA32 quadColour{230, 140, 20, 255};
-    Material* material = UnlitMaterial(2000);
-    GameObject* quad = NewTransformObject("quad");
-    m_Objects.push_back(quad);
-    auto* filter = NewTestObject<MeshFilter>();
-    filter->m_Mesh = ColouredQuad(quadColour);
-    quad->AddComponentInternal(filter);
-    auto* renderer = NewTestObject<MeshRenderer>();
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterialAt(material->GetInstanceID(), 0);
-    quad->AddComponentInternal(renderer);
-    filter->AssignToRenderer();
-    ASSERT_EQ(renderer->GetCachedMesh(), filter->m_Mesh.Resolve());
+    AddQuad(ColorRGBA32{230, 140, 20, 255});
 
     const std::vector<uint8_t> first = RenderFrame();
     ASSERT_EQ(first.size(), static_cast<size_t>(kFirstPixelsSize * kFirstPixelsSize * 4));
@@ -109,5 +116,25 @@ TEST_F(ForwardGpuTest, CameraAndMeshRendererDrawFirstPixels)
     }
 
     EXPECT_EQ(RenderFrame(), first) << "a second frame draws the same";
+}
+
+// Vertex declarations are the device's objects: a mesh drawn on a device made
+// after the first one was destroyed must not reuse the first device's.
+TEST_F(ForwardGpuTest, SecondDeviceInOneProcessDrawsTheQuadAgain)
+{
+    for (int32_t round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        if (round > 0)
+        {
+            TearDown();
+            SetUp();
+        }
+        OrthographicCamera(1.0f, ColorRGBAf{0.2f, 0.4f, 0.6f, 1.0f});
+        AddQuad(ColorRGBA32{230, 140, 20, 255});
+        const std::vector<uint8_t> frame = RenderFrame();
+        EXPECT_EQ(Texel(frame, 32, 32), (std::array<int, 4>{230, 140, 20, 255}));
+        EXPECT_EQ(Texel(frame, 0, 0), (std::array<int, 4>{51, 102, 153, 255}));
+    }
 }
 } // namespace
