@@ -241,7 +241,10 @@ public:
     // device's address it is never reused, so caches of objects a device
     // made (vertex declarations) can tell a later device from the one that
     // made them.
-    uint64_t GetInstanceSerial() const { return m_InstanceSerial; }
+    uint64_t GetInstanceSerial() const
+    {
+        return m_InstanceSerial;
+    }
     int32_t GetRenderer() const { return m_Renderer; }
     void SetRenderer(int32_t renderer) { m_Renderer = renderer; }
     bool IsInsideFrame() const { return m_InsideFrame; }
