@@ -117,6 +117,8 @@ struct CameraCullingRequest
     int32_t replacementTag = 0;
 };
 
+struct ShadowCullingData;
+
 struct CameraCullingOutput
 {
     CameraCullingOutput();
@@ -141,6 +143,9 @@ struct CameraCullingOutput
     dynamic_array<BaseRenderer*> visibleByType[10];
     Shader* replacementShader = nullptr;
     int32_t replacementTag = 0;
+    // The lights module's shadow culling record of this cull, when lights
+    // are culled (it stays the lights module's; null otherwise).
+    ShadowCullingData* shadowCulling = nullptr;
     JobSyncPoint cullingSync;
     JobSyncPoint callbackSync;
     JobSyncPoint lightSync;

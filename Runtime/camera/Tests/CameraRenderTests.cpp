@@ -1,4 +1,5 @@
 #include "Runtime/camera/CameraMessages.h"
+#include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/shaders/Shader.h"
@@ -299,3 +300,61 @@ TEST_P(CameraDestroyDuringRenderTest, CameraIsFreedOnlyWhenTheEntryReturns)
 INSTANTIATE_TEST_SUITE_P(Camera, CameraDestroyDuringRenderTest, testing::ValuesIn(kDestroyCases),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 } // namespace
+
+namespace
+{
+struct LightCullingCall
+{
+    std::string step;
+    int32_t cameraID;
+    float farPlane;
+};
+std::vector<LightCullingCall> s_LightCullingCalls;
+
+struct LightCullingRecorder final : ILightCullingService
+{
+    void PrepareShadowCulling(Camera& camera, CameraCullingOutput& output, float farPlane) override
+    {
+        s_LightCullingCalls.push_back({"prepare", camera.GetInstanceID(), farPlane});
+        EXPECT_TRUE(output.parameters.cullLights);
+    }
+    void ScheduleLightCulling(Camera& camera, CameraCullingOutput&) override
+    {
+        s_LightCullingCalls.push_back({"schedule", camera.GetInstanceID(), 0.0f});
+    }
+};
+} // namespace
+
+// A cull that culls lights prepares shadow culling, then schedules the light
+// culling after the scene culling, once each; a cull without the request bit
+// asks nothing of the lights module.
+TEST_F(CameraRenderTest, LightCullingRunsOncePerCullThatAsksForIt)
+{
+    LightCullingRecorder recorder;
+    ScopedOwnerService<ILightCullingService> installed(LightCullingServiceSlot(), &recorder);
+    s_LightCullingCalls.clear();
+    Camera& camera = CameraWithScene(nullptr, nullptr);
+    camera.SetFar(250.0f);
+    {
+        CameraCullingOutput output;
+        Camera::CullWithFlags(camera, output, 0);
+        EXPECT_TRUE(output.done);
+    }
+    ASSERT_EQ(s_LightCullingCalls.size(), 2u);
+    EXPECT_EQ(s_LightCullingCalls[0].step, "prepare");
+    EXPECT_EQ(s_LightCullingCalls[0].cameraID, camera.GetInstanceID());
+    EXPECT_EQ(s_LightCullingCalls[0].farPlane, 250.0f);
+    EXPECT_EQ(s_LightCullingCalls[1].step, "schedule");
+
+    s_LightCullingCalls.clear();
+    CameraCullingRequest request;
+    request.camera = &camera;
+    CameraCullingOutput withoutLights;
+    camera.Cull(request, withoutLights);
+    EXPECT_TRUE(withoutLights.done);
+    EXPECT_TRUE(s_LightCullingCalls.empty());
+
+    // A frame through the registry culls each camera once.
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    EXPECT_EQ(s_LightCullingCalls.size(), 2u);
+}
