@@ -221,12 +221,11 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
     for (RendererSource& source : parameters.sources)
         source = RendererSource();
     scene.FillSources(parameters);
-    IntermediateRenderers& global = GetGlobalIntermediateRenderers();
-    parameters.sources[kSourceGlobalIntermediate] = {global.GetNodes(), global.GetBounds(),
-                                                     static_cast<int32_t>(global.GetCount())};
-    parameters.sources[kSourceCameraIntermediate] = {m_IntermediateRenderers->GetNodes(),
-                                                     m_IntermediateRenderers->GetBounds(),
-                                                     static_cast<int32_t>(m_IntermediateRenderers->GetCount())};
+    // Scripts run by this cull ("OnWillRenderObject") may add intermediate
+    // renderers, which moves the lists' storage: the cull and everything that
+    // reads its output use copies of the lists as they stand now.
+    output.SnapshotIntermediateRenderers(kSourceGlobalIntermediate, GetGlobalIntermediateRenderers());
+    output.SnapshotIntermediateRenderers(kSourceCameraIntermediate, *m_IntermediateRenderers);
     for (int32_t s = 0; s < kRendererSourceCount; ++s)
     {
         output.visible[s].Clear();
