@@ -292,6 +292,10 @@ void GfxDeviceGLES::BeginFrame()
 void GfxDeviceGLES::EndFrame()
 {
     m_InsideFrame = false;
+    // The back buffer's depth and stencil are not presented: the driver need
+    // not keep them past the frame.
+    if (!m_FramebufferDirty && !m_BackBufferHandle.IsEmpty() && m_ActiveFramebufferHandle == m_BackBufferHandle)
+        InvalidateAttachments(0, true);
     // The layouts first made this frame join the lock-free published map, so
     // later frames find them without the cache's lock.
     if (m_VertexDeclarations != nullptr)

@@ -801,13 +801,28 @@ TEST_F(GfxDeviceGLESTest, DiscardedContentsAreInvalidatedOnceWhenTheTargetChange
     EXPECT_EQ(g_GfxDeviceGLESInvalidations, 3) << "each action applies once";
     EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
+    // A frame starts from an undefined back buffer and leaves its depth and
+    // stencil behind.
+    ASSERT_TRUE(gles.CreateBackBuffer(64, 64));
+    gles.BeginFrame();
+    EXPECT_EQ(g_GfxDeviceGLESInvalidations, 4);
+    EXPECT_EQ(g_GfxDeviceGLESInvalidated,
+              (std::vector<GLenum>{GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}));
+    gles.EndFrame();
+    EXPECT_EQ(g_GfxDeviceGLESInvalidations, 5);
+    EXPECT_EQ(g_GfxDeviceGLESInvalidated, (std::vector<GLenum>{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}));
+    gles.ApplyRenderTargets(Target(first, depth));
+    gles.EndFrame();
+    EXPECT_EQ(g_GfxDeviceGLESInvalidations, 5) << "only the back buffer's depth goes at the frame's end";
+    EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
     // Without invalidation support nothing is dropped.
     GetGraphicsCaps().gles.hasInvalidateFramebuffer = false;
     gles.DiscardContents(first);
     EXPECT_EQ(first->storeAction, 0);
     EXPECT_EQ(first->loadAction, 0);
     gles.ApplyRenderTargets(Target(second));
-    EXPECT_EQ(g_GfxDeviceGLESInvalidations, 3);
+    EXPECT_EQ(g_GfxDeviceGLESInvalidations, 5);
     GetGraphicsCaps().gles.hasInvalidateFramebuffer = true;
     api.glInvalidateFramebuffer = g_GfxDeviceGLESRealInvalidate;
     for (RenderSurfaceBase* surface : {first, depth, second})
