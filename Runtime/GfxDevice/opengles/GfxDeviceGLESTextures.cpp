@@ -499,10 +499,21 @@ TextureGLES* GfxDeviceGLES::PrepareTextureUpload(int32_t textureID, int32_t dime
         return nullptr;
     }
     // A GL texture never changes its target: an ID uploaded before with
-    // another dimension gets a new one.
+    // another dimension gets a new one, unless the texture was made outside
+    // the device (it is not the device's to replace).
     if (TextureGLES* existing = FindTexture(textureID);
-        existing != nullptr && existing->name != 0 && existing->target != target && !existing->external)
+        existing != nullptr && existing->name != 0 && existing->target != target)
+    {
+        if (existing->external)
+        {
+            EngineLogFormat(
+                kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+                "GLES: texture %d was made outside the device with another dimension and cannot take this upload",
+                static_cast<int>(textureID));
+            return nullptr;
+        }
         ForgetTexture(textureID, true);
+    }
     TextureGLES& texture = GetOrCreateTexture(textureID, dimension, true);
     if (texture.written > m_LastBarrier[7])
         m_PendingBarriers |= GL_TEXTURE_UPDATE_BARRIER_BIT;

@@ -1024,4 +1024,19 @@ TEST_F(GfxDeviceGLESTextureTest, AnIDUploadedAsAnotherDimensionGetsATextureOfTha
     EXPECT_EQ(device->FindTexture(5)->target, static_cast<uint32_t>(GL_TEXTURE_3D));
     EXPECT_NE(device->FindTexture(5)->name, 0u);
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // A 2D texture made outside the device is not replaced by a cube.
+    GLuint name = 0;
+    device->Api().glGenTextures(1, &name);
+    const int32_t external = device->WrapExternalSurface(nullptr, name);
+    ScopedLogCapture capture;
+    device->UploadTextureCube(external, faces.data(), faces.size(), 2 * 2 * 4, 2, 4, 1, 0);
+    ASSERT_EQ(capture.Errors().size(), 1u);
+    EXPECT_NE(capture.Errors()[0].find("made outside the device"), std::string::npos);
+    ASSERT_NE(device->FindTexture(external), nullptr);
+    EXPECT_EQ(device->FindTexture(external)->name, name);
+    EXPECT_EQ(device->FindTexture(external)->target, static_cast<uint32_t>(GL_TEXTURE_2D));
+    device->DeleteTexture(external);
+    device->Api().glDeleteTextures(1, &name);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
