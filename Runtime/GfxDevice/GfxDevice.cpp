@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -38,8 +39,14 @@ void ImmediateModeState::ResetCurrentVertex()
         c = 1.0f;
 }
 
+namespace
+{
+std::atomic<uint64_t> s_NextGfxDeviceSerial{1};
+} // namespace
+
 GfxDevice::GfxDevice()
     : m_MemoryLabel(kMemGfxDevice)
+    , m_InstanceSerial(s_NextGfxDeviceSerial.fetch_add(1, std::memory_order_relaxed))
 {
     m_World.MakeIdentity();
     m_ProjectionAsGiven.MakeIdentity();

@@ -237,6 +237,14 @@ public:
     const BuiltinShaderState& GetBuiltinState() const { return m_BuiltinState; }
     GfxDeviceStats& GetFrameStats() { return m_Stats; }
     GfxDeviceStats& GetSavedFrameStats() { return m_SavedStats; }
+    // A number no other device of this process had or will have; unlike the
+    // device's address it is never reused, so caches of objects a device
+    // made (vertex declarations) can tell a later device from the one that
+    // made them.
+    uint64_t GetInstanceSerial() const
+    {
+        return m_InstanceSerial;
+    }
     int32_t GetRenderer() const { return m_Renderer; }
     void SetRenderer(int32_t renderer) { m_Renderer = renderer; }
     bool IsInsideFrame() const { return m_InsideFrame; }
@@ -271,6 +279,7 @@ public:
 
 protected:
     int32_t m_MemoryLabel;
+    uint64_t m_InstanceSerial;
     BuiltinShaderState m_BuiltinState;
     Matrix4x4f m_World;
     Matrix4x4f m_ProjectionAsGiven;

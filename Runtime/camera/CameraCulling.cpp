@@ -136,6 +136,18 @@ BaseRenderer* CameraCullingOutput::GetVisibleRenderer(int32_t source, int32_t it
     return GetVisibleNode(source, item).renderer;
 }
 
+void CameraCullingOutput::SnapshotIntermediateRenderers(int32_t source, const IntermediateRenderers& renderers)
+{
+    const int32_t copy = source - kSourceGlobalIntermediate;
+    if (copy < 0 || copy > 1)
+        return;
+    const size_t count = renderers.GetCount();
+    m_IntermediateNodes[copy].assign(renderers.GetNodes(), renderers.GetNodes() + count);
+    m_IntermediateBounds[copy].assign(renderers.GetBounds(), renderers.GetBounds() + count);
+    parameters.sources[source] = {m_IntermediateNodes[copy].data(), m_IntermediateBounds[copy].data(),
+                                  static_cast<int32_t>(count)};
+}
+
 SharedRendererScene& CameraCullingOutput::GetSharedScene()
 {
     if (m_Scene == nullptr)

@@ -9,6 +9,7 @@
 // static and dynamic sources and culls them through the camera service hooks.
 // The output's destructor waits for every job still behind its sync points.
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/camera/BaseRenderer.h"
 #include "Runtime/core/Containers/DynamicArray.h"
@@ -117,6 +118,9 @@ struct CameraCullingRequest
     int32_t replacementTag = 0;
 };
 
+class IntermediateRenderers;
+struct ShadowCullingData;
+
 struct CameraCullingOutput
 {
     CameraCullingOutput();
@@ -131,6 +135,9 @@ struct CameraCullingOutput
     // The renderer of visible item i of source s.
     BaseRenderer* GetVisibleRenderer(int32_t source, int32_t item) const;
     const SceneNode& GetVisibleNode(int32_t source, int32_t item) const;
+    // Copies an intermediate renderer list's nodes and bounds into the output
+    // and makes them the source's arrays.
+    void SnapshotIntermediateRenderers(int32_t source, const IntermediateRenderers& renderers);
     // Builds the shared renderer scene on first use.
     SharedRendererScene& GetSharedScene();
     SharedRendererScene* PeekSharedScene() const { return m_Scene; }
@@ -141,6 +148,9 @@ struct CameraCullingOutput
     dynamic_array<BaseRenderer*> visibleByType[10];
     Shader* replacementShader = nullptr;
     int32_t replacementTag = 0;
+    // The lights module's shadow culling record of this cull, when lights
+    // are culled (it stays the lights module's; null otherwise).
+    ShadowCullingData* shadowCulling = nullptr;
     JobSyncPoint cullingSync;
     JobSyncPoint callbackSync;
     JobSyncPoint lightSync;
@@ -148,6 +158,8 @@ struct CameraCullingOutput
 
 private:
     SharedRendererScene* m_Scene = nullptr;
+    std::vector<SceneNode> m_IntermediateNodes[2];
+    std::vector<AABB> m_IntermediateBounds[2];
 };
 
 // The time spent in Camera::Cull since start-up, in nanoseconds, counting

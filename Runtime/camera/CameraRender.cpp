@@ -9,7 +9,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraMessages.h"
@@ -17,7 +16,9 @@
 #include "Runtime/camera/CameraStack.h"
 #include "Runtime/camera/ImageEffects.h"
 #include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/RenderLoop.h"
+#include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/math/Color.h"
@@ -220,12 +221,11 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
     for (RendererSource& source : parameters.sources)
         source = RendererSource();
     scene.FillSources(parameters);
-    IntermediateRenderers& global = GetGlobalIntermediateRenderers();
-    parameters.sources[kSourceGlobalIntermediate] = {global.GetNodes(), global.GetBounds(),
-                                                     static_cast<int32_t>(global.GetCount())};
-    parameters.sources[kSourceCameraIntermediate] = {m_IntermediateRenderers->GetNodes(),
-                                                     m_IntermediateRenderers->GetBounds(),
-                                                     static_cast<int32_t>(m_IntermediateRenderers->GetCount())};
+    // Scripts run by this cull ("OnWillRenderObject") may add intermediate
+    // renderers, which moves the lists' storage: the cull and everything that
+    // reads its output use copies of the lists as they stand now.
+    output.SnapshotIntermediateRenderers(kSourceGlobalIntermediate, GetGlobalIntermediateRenderers());
+    output.SnapshotIntermediateRenderers(kSourceCameraIntermediate, *m_IntermediateRenderers);
     for (int32_t s = 0; s < kRendererSourceCount; ++s)
     {
         output.visible[s].Clear();
@@ -243,8 +243,20 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
         output.replacementTag = ShaderTagRegistry::Intern(m_ReplacementTag.c_str());
     }
 
+    ILightCullingService& lightCulling = LightCullingServiceSlot().Get();
+    if (parameters.cullLights)
+        lightCulling.PrepareShadowCulling(*this, output, m_FarClip);
+
     CameraScene().ScheduleCulling(parameters, output);
     ScheduleVisibleRendererCallbacks(output);
+    if (parameters.cullLights)
+    {
+        // Light-culling callbacks (the particle module's) read what the
+        // visible-renderer callbacks wrote.
+        if (GetEngineCallbacks().LightCulling.GetCount() != 0)
+            WaitJobSyncPoint(output.callbackSync);
+        lightCulling.ScheduleLightCulling(*this, output);
+    }
     WaitJobSyncPoint(output.cullingSync);
     // The visibility messages below run scripts: no job reads the nodes then.
     WaitJobSyncPoint(output.callbackSync);

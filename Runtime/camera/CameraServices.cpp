@@ -140,7 +140,21 @@ public:
     bool ProbeLit(const RenderNode&, const LightProbeSnapshot&) override { return false; }
 };
 
+class NullLightCulling final : public ILightCullingService
+{
+public:
+    void PrepareShadowCulling(Camera&, CameraCullingOutput&, float) override
+    {
+        LogServiceSkippedOnce("Camera::Cull: no light culling service, light and shadow culling skipped");
+    }
+    void ScheduleLightCulling(Camera&, CameraCullingOutput&) override
+    {
+        LogServiceSkippedOnce("Camera::Cull: no light culling service, light and shadow culling skipped");
+    }
+};
+
 NullCameraRenderTextures s_NullRenderTextures;
+NullLightCulling s_NullLightCulling;
 NullLights s_NullLights;
 NullCameraScene s_NullScene;
 NullCameraQuality s_NullQuality;
@@ -161,9 +175,14 @@ OwnerServiceSlot<IHalosAndFlaresService> s_HalosAndFlaresSlot("HalosAndFlares", 
 OwnerServiceSlot<IReflectionProbesService> s_ReflectionProbesSlot("ReflectionProbes", s_NullReflectionProbes);
 OwnerServiceSlot<ICameraEventsService> s_CameraEventsSlot("CameraEvents", s_NullCameraEvents);
 OwnerServiceSlot<ILightsService> s_LightsSlot("Lights", s_NullLights);
+OwnerServiceSlot<ILightCullingService> s_LightCullingSlot("LightCulling", s_NullLightCulling);
 } // namespace
 
 OwnerServiceSlot<ILightsService>& LightsServiceSlot() { return s_LightsSlot; }
+OwnerServiceSlot<ILightCullingService>& LightCullingServiceSlot()
+{
+    return s_LightCullingSlot;
+}
 OwnerServiceSlot<ICameraRenderTextureService>& CameraRenderTextureServiceSlot() { return s_RenderTextureSlot; }
 OwnerServiceSlot<ICameraSceneService>& CameraSceneServiceSlot() { return s_SceneSlot; }
 OwnerServiceSlot<ICameraQualityService>& CameraQualityServiceSlot() { return s_QualitySlot; }

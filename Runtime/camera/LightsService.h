@@ -33,3 +33,31 @@ protected:
 };
 
 OwnerServiceSlot<ILightsService>& LightsServiceSlot();
+
+class Camera;
+struct CameraCullingOutput;
+
+// What a camera's cull asks of the lights module when its request culls
+// lights (request bit 2): the shadow culling record and the light and
+// shadow-caster culling jobs. Slot "LightCulling", owned by the lights module
+// like ILightsService. Its null object makes no record and schedules nothing
+// (no visible lights, no shadows) and logs once. Main thread only; the jobs
+// it schedules run on the job system.
+class ILightCullingService
+{
+public:
+    // After the scene culling parameters are filled: the cull's shadow
+    // culling record, made from the quality level's shadow setting with the
+    // shadow distance min(farPlane, the quality level's shadow distance),
+    // and stored in the output.
+    virtual void PrepareShadowCulling(Camera& camera, CameraCullingOutput& output, float farPlane) = 0;
+    // After the scene culling and visible-renderer callback jobs were
+    // scheduled: the light culling and, after it, the shadow-caster culling,
+    // whose final job goes to the output's light sync point.
+    virtual void ScheduleLightCulling(Camera& camera, CameraCullingOutput& output) = 0;
+
+protected:
+    ~ILightCullingService() = default;
+};
+
+OwnerServiceSlot<ILightCullingService>& LightCullingServiceSlot();

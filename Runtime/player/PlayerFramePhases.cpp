@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/PlayerLoop.h"
 #include "Runtime/camera/CameraRegistry.h"
+#include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/BackgroundWorker.h"
 #include "Runtime/core/Utilities/CommandLine.h"
@@ -258,6 +259,12 @@ void PhaseRender()
 {
     if (Rendering() && !IsBatchMode())
         PlayerRenderFrame(false);
+    // Intermediate renderers (canvas batches) serve one frame's rendering, or
+    // none when nothing renders: each frame adds its own, so the lists must
+    // not grow from frame to frame.
+    if (CameraRegistry* cameras = GetCameraRegistry())
+        cameras->ClearIntermediateRenderers();
+    ClearGlobalIntermediateRenderers();
 }
 
 // In batch mode nothing is drawn, but the cameras still run the work queued on them.

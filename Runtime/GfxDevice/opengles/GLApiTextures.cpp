@@ -141,6 +141,8 @@ void GLApi::UploadTextureLevel(uint32_t name, uint32_t target, int32_t face, int
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (compressed && layered)
         glCompressedTexSubImage3D(target, level, 0, 0, face, width, height, 1, desc.internalFormat, bytes, data);
+    else if (compressed && dimension == kGLTexDim3D && (desc.flags & kGLFormatImmutable) != 0)
+        glCompressedTexSubImage3D(target, level, 0, 0, 0, width, height, depth, desc.internalFormat, bytes, data);
     else if (!compressed && layered)
         glTexSubImage3D(target, level, 0, 0, face, width, height, 1, desc.externalFormat, desc.type, data);
     else if ((desc.flags & kGLFormatImmutable) != 0)

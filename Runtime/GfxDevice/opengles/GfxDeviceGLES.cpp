@@ -292,6 +292,10 @@ void GfxDeviceGLES::BeginFrame()
 void GfxDeviceGLES::EndFrame()
 {
     m_InsideFrame = false;
+    // The back buffer's depth and stencil are not presented: the driver need
+    // not keep them past the frame.
+    if (!m_FramebufferDirty && !m_BackBufferHandle.IsEmpty() && m_ActiveFramebufferHandle == m_BackBufferHandle)
+        InvalidateAttachments(0, true);
     // The layouts first made this frame join the lock-free published map, so
     // later frames find them without the cache's lock.
     if (m_VertexDeclarations != nullptr)
@@ -729,8 +733,119 @@ GLObjectHandle GfxDeviceGLES::FramebufferHandleFor(const RenderTargetSetup& setu
     return handle;
 }
 
+void GfxDeviceGLES::InvalidateAttachments(uint32_t colorMask, bool depth)
+{
+    if (!GetGraphicsCaps().gles.hasInvalidateFramebuffer || m_Api.glInvalidateFramebuffer == nullptr ||
+        (colorMask == 0 && !depth))
+        return;
+    // Framebuffer 0 names its buffers, framebuffer objects their attachments.
+    const bool defaultFramebuffer = m_ActiveFramebuffer == 0;
+    GLenum attachments[kMaxColorRenderTargets + 2];
+    GLsizei count = 0;
+    for (int32_t i = 0; i < kMaxColorRenderTargets; ++i)
+    {
+        if ((colorMask & (1u << i)) == 0)
+            continue;
+        if (!defaultFramebuffer)
+            attachments[count++] = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(i);
+        else if (i == 0)
+            attachments[count++] = GL_COLOR;
+    }
+    if (depth && (!defaultFramebuffer || m_ActiveSetup.depth != nullptr))
+    {
+        attachments[count++] = defaultFramebuffer ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
+        attachments[count++] = defaultFramebuffer ? GL_STENCIL : GL_STENCIL_ATTACHMENT;
+    }
+    if (count > 0)
+        m_Api.glInvalidateFramebuffer(GL_FRAMEBUFFER, count, attachments);
+}
+
+void GfxDeviceGLES::ApplyStoreActions()
+{
+    // The contents of attachments whose store action is don't care are not
+    // needed once the target changes: the driver may drop them instead of
+    // writing them back. Each action applies once.
+    uint32_t colorMask = 0;
+    for (int32_t i = 0; i < m_ActiveSetup.colorCount && i < kMaxColorRenderTargets; ++i)
+    {
+        RenderSurfaceBase* surface = m_ActiveSetup.color[i];
+        const bool surfaceDontCare = surface != nullptr && surface->storeAction == 1;
+        if (surfaceDontCare || m_ActiveSetup.colorStoreAction[i] == 1)
+            colorMask |= 1u << i;
+        if (surface != nullptr)
+            surface->storeAction = 0;
+        m_ActiveSetup.colorStoreAction[i] = 0;
+    }
+    RenderSurfaceBase* depth = m_ActiveSetup.depth;
+    const bool depthDontCare = (depth != nullptr && depth->storeAction == 1) || m_ActiveSetup.depthStoreAction == 1;
+    if (depth != nullptr)
+        depth->storeAction = 0;
+    m_ActiveSetup.depthStoreAction = 0;
+    // Only what GL has bound can be invalidated.
+    if (!m_FramebufferDirty && !m_ActiveFramebufferHandle.IsEmpty())
+        InvalidateAttachments(colorMask, depthDontCare && depth != nullptr);
+}
+
+void GfxDeviceGLES::ApplyLoadActions()
+{
+    // Attachments whose load action is don't care start undefined: telling
+    // the driver saves it loading them. Each action applies once.
+    uint32_t colorMask = 0;
+    for (int32_t i = 0; i < m_ActiveSetup.colorCount && i < kMaxColorRenderTargets; ++i)
+    {
+        RenderSurfaceBase* surface = m_ActiveSetup.color[i];
+        if ((surface != nullptr && surface->loadAction == 2) || m_ActiveSetup.colorLoadAction[i] == 2)
+            colorMask |= 1u << i;
+        if (surface != nullptr)
+            surface->loadAction = 0;
+    }
+    RenderSurfaceBase* depth = m_ActiveSetup.depth;
+    const bool depthDontCare = (depth != nullptr && depth->loadAction == 2) || m_ActiveSetup.depthLoadAction == 2;
+    if (depth != nullptr)
+        depth->loadAction = 0;
+    InvalidateAttachments(colorMask, depthDontCare && depth != nullptr);
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    bool active = m_ActiveSetup.depth == surface;
+    for (int32_t i = 0; i < m_ActiveSetup.colorCount && i < kMaxColorRenderTargets; ++i)
+        active = active || m_ActiveSetup.color[i] == surface;
+    // Where the driver takes invalidations the contents may be dropped when
+    // the target changes (store) and need not be loaded at the next bind
+    // (load); elsewhere both stay as they are.
+    const bool invalidate = GetGraphicsCaps().gles.hasInvalidateFramebuffer;
+    surface->storeAction = active && invalidate ? 1 : 0;
+    surface->loadAction = invalidate ? 2 : 0;
+}
+
+void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceBase*, RenderSurfaceBase* destination)
+{
+    if (destination == nullptr)
+        return;
+    // Kind 9: framebuffer reads of what a shader wrote.
+    if (const TextureGLES* texture = FindTexture(destination->textureID); texture != nullptr)
+        IssueBarrierIfNeeded(9, texture->written);
+    BindActiveTargets();
+    RenderSurfaceBase* source = m_ActiveSetup.depth;
+    if (!GetGraphicsCaps().gles.hasBlitFramebuffer || source == nullptr || source == destination ||
+        (destination->flags & kSurfaceNoTextureBacking) != 0)
+        return;
+    RenderTargetSetup target;
+    target.depth = destination;
+    const GLuint draw = FramebufferFor(target);
+    // Depth blits take no scaling: the rectangle both surfaces have.
+    const int32_t width = std::min(source->width, destination->width);
+    const int32_t height = std::min(source->height, destination->height);
+    m_Api.CopyFramebuffer(m_ActiveFramebuffer, 1, draw, width, height, 1);
+    CheckGLErrors(m_Api, "ResolveDepthIntoTexture", kGfxDeviceGLESSource, __LINE__);
+}
+
 void GfxDeviceGLES::ApplyRenderTargets(const RenderTargetSetup& setup)
 {
+    ApplyStoreActions();
     m_ActiveSetup = setup;
     if (setup.mipLevel != 0 && !GetGraphicsCaps().gles.hasMipLevelRendering)
     {
@@ -740,6 +855,7 @@ void GfxDeviceGLES::ApplyRenderTargets(const RenderTargetSetup& setup)
     }
     m_FramebufferDirty = true;
     BindActiveTargets();
+    ApplyLoadActions();
     const RenderSurfaceBase* first = setup.colorCount > 0 && setup.color[0] != nullptr ? setup.color[0] : setup.depth;
     if (first != nullptr)
         SetViewport(GfxRect{0, 0, first->width, first->height});

@@ -188,6 +188,14 @@ public:
     RenderSurfaceBase* GetActiveRenderDepthSurface() override;
     int32_t GetActiveRenderTargetCount() override;
     void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    // Copies the active depth into the depth surface (by framebuffer blit,
+    // over the rectangle both have); the colour surface is not used.
+    void ResolveDepthIntoTexture(RenderSurfaceBase* colorSurface, RenderSurfaceBase* destination) override;
+    // The surface's contents are not needed: when it is an active target and
+    // the driver takes invalidations they are dropped as the target changes,
+    // and its next bind does not load them.
+    void DiscardContents(RenderSurfaceBase* surface) override;
+    bool IsReadyToRender() override { return true; }
 
     // Reads RGBA8 rows (bottom row first, as GL gives them) from the active
     // target; false outside it or without a context.
@@ -234,6 +242,20 @@ public:
         int32_t height, int32_t format, int32_t mipCount, uint32_t flags) override;
     void UploadTextureSubData2D(int32_t textureID, const void* data, size_t size, int32_t mipLevel, int32_t x,
         int32_t y, int32_t width, int32_t height, int32_t format) override;
+    // Six faces (+x, -x, +y, -y, +z, -z), each with its chain, faceDataSize
+    // bytes apart.
+    void UploadTextureCube(int32_t textureID, const void* data, size_t size, int32_t faceDataSize, int32_t edge,
+                           int32_t format, int32_t mipCount, uint32_t flags) override;
+    // Each level holds its depth's slices one after the other; no data makes
+    // the storage only.
+    void UploadTexture3D(int32_t textureID, const void* data, size_t size, int32_t width, int32_t height, int32_t depth,
+                         int32_t format, int32_t mipCount, uint32_t flags) override;
+    // sliceSize: the bytes of one slice's chain; the data holds depth slices.
+    void UploadTexture2DArray(int32_t textureID, const void* data, size_t sliceSize, int32_t width, int32_t height,
+                              int32_t depth, int32_t format, int32_t mipCount, uint32_t flags) override;
+    // faceSize: the bytes of one face's chain; the data holds count x 6 faces.
+    void UploadTextureCubeArray(int32_t textureID, const void* data, size_t faceSize, int32_t edge, int32_t count,
+                                int32_t format, int32_t mipCount, uint32_t flags) override;
     void DeleteTexture(int32_t textureID) override;
     void GenerateMips(RenderSurfaceBase* surface) override;
     void CopyTexture(int32_t source, int32_t destination) override;
@@ -396,6 +418,11 @@ private:
     void DeleteFramebuffersUsing(const RenderSurfaceGLES& surface);
     void MakeContextCurrent(void* handle);
     void BindActiveTargets();
+    // Load actions (after the active targets were bound) and store actions
+    // (before they change) of don't care invalidate the attachments.
+    void ApplyLoadActions();
+    void ApplyStoreActions();
+    void InvalidateAttachments(uint32_t colorMask, bool depth);
     void ReleaseBackBuffer();
     void UploadObjectMatrix(int32_t slot, const Matrix4x4f& matrix);
 
@@ -432,10 +459,26 @@ private:
     void ForgetTexture(int32_t textureID, bool deleteGLTexture);
     void ForgetTextureUnitsHolding(uint32_t name);
     void ReleaseTextures();
-    // Uploads a whole mip chain (faces x levels), converting or decompressing
-    // what the GPU cannot take; answers the bytes uploaded.
-    size_t UploadTextureData(TextureGLES& texture, int32_t format, const uint8_t* data, size_t size, int32_t width,
-        int32_t height, int32_t faces, int32_t mipCount, bool sRGB);
+    // The shape of an upload: a volume's depth (1 otherwise), the layers
+    // (1, 6 cube faces, array slices, 6 x cubes) and the bytes from one
+    // layer's start to the next (0: the layers' chains follow one another).
+    struct TextureShapeGLES
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t depth = 1;
+        int32_t layers = 1;
+        size_t layerStride = 0;
+    };
+    // Uploads whole mip chains (layers x levels), converting or decompressing
+    // what the GPU cannot take; answers the bytes uploaded. No data makes the
+    // storage only.
+    size_t UploadTextureData(TextureGLES& texture, int32_t format, const uint8_t* data, size_t size,
+                             const TextureShapeGLES& shape, int32_t mipCount, bool sRGB);
+    // The record of a texture about to be uploaded with a dimension, its GL
+    // texture of that dimension's target (a new one when the old had another
+    // target); null when the device cannot make such textures.
+    TextureGLES* PrepareTextureUpload(int32_t textureID, int32_t dimension);
     bool CopyTextureChecks(TextureGLES*& source, TextureGLES*& destination, int32_t sourceID, int32_t destinationID);
 
     struct SparseTextureGLES

@@ -1,6 +1,8 @@
 // GfxDeviceGLES: texture records, uploads with format fallback, texture
 // units, sampling parameters and texture copies.
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -317,7 +319,7 @@ int64_t GfxDeviceGLESTexturesImageSize(const GLTranslation& translation, int32_t
 } // namespace
 
 size_t GfxDeviceGLES::UploadTextureData(TextureGLES& texture, int32_t format, const uint8_t* data, size_t size,
-    int32_t width, int32_t height, int32_t faces, int32_t mipCount, bool sRGB)
+                                        const TextureShapeGLES& shape, int32_t mipCount, bool sRGB)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GLTranslation& translation = m_Api.Translation();
@@ -325,7 +327,9 @@ size_t GfxDeviceGLES::UploadTextureData(TextureGLES& texture, int32_t format, co
     const int32_t uploadFormat = UploadFormatOf(format);
     const int32_t sourceRow = translation.FormatOf(format, false);
     const int32_t row = translation.FormatOf(uploadFormat, sRGB);
-    if (sourceRow <= 0 || row <= 0 || width <= 0 || height <= 0)
+    const int32_t width = shape.width;
+    const int32_t height = shape.height;
+    if (sourceRow <= 0 || row <= 0 || width <= 0 || height <= 0 || shape.depth <= 0 || shape.layers <= 0)
     {
         EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
             "GLES: texture format %d cannot be uploaded on this device", static_cast<int>(format));
@@ -354,8 +358,12 @@ size_t GfxDeviceGLES::UploadTextureData(TextureGLES& texture, int32_t format, co
     }
 
     // Immutable storage cannot change size, format or chain: a texture
-    // re-uploaded with another shape gets a fresh GL texture.
-    const int32_t depth = faces;
+    // re-uploaded with another shape gets a fresh GL texture. The record's
+    // depth is the volume's depth, or the layer (face) count.
+    const int32_t dimension = translation.DimensionOfTarget(texture.target);
+    const bool volume = dimension == kGLTexDim3D;
+    const bool layered = dimension == kGLTexDim2DArray || dimension == kGLTexDimCubeArray;
+    const int32_t depth = volume ? shape.depth : shape.layers;
     if (texture.immutable && (texture.format != row || texture.width != width || texture.height != height ||
                                  texture.mipCount != mipCount || texture.depth != depth))
     {
@@ -366,10 +374,13 @@ size_t GfxDeviceGLES::UploadTextureData(TextureGLES& texture, int32_t format, co
     }
     const GLFormatDesc& desc = translation.FormatDesc(row);
     int32_t levels = mipCount;
-    if ((desc.flags & kGLFormatImmutable) != 0 && !texture.immutable)
+    // Volumes and layered textures take their levels as sub-images of storage
+    // made first, whatever the format's allocation path.
+    if (!texture.immutable && ((desc.flags & kGLFormatImmutable) != 0 || volume || layered))
     {
-        levels = m_Api.AllocateTexture(texture.name, texture.target, row, mipCount, width, height, 1);
-        texture.immutable = true;
+        levels = m_Api.AllocateTexture(texture.name, texture.target, row, mipCount, width, height,
+                                       volume || layered ? depth : 1);
+        texture.immutable = (desc.flags & kGLFormatImmutable) != 0;
     }
     else if (texture.immutable)
         levels = std::min(levels, texture.mipCount);
@@ -388,24 +399,52 @@ size_t GfxDeviceGLES::UploadTextureData(TextureGLES& texture, int32_t format, co
         m_Api.SetTextureSwizzle(texture.target, swizzleLayout);
         m_Api.RestoreAfterWork(saved);
     }
+    if (data == nullptr)
+        return 0;
+    if (shape.layerStride != 0 && shape.layerStride > size / static_cast<size_t>(shape.layers))
+    {
+        EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+                        "GLES: texture data of %zu bytes is too short for %d layers of %zu bytes", size,
+                        static_cast<int>(shape.layers), shape.layerStride);
+        return 0;
+    }
 
     std::vector<uint8_t> scratch;
-    size_t offset = 0;
     size_t uploaded = 0;
     const int32_t uploadPixelBytes = static_cast<int32_t>(desc.blockBytes);
-    for (int32_t face = 0; face < faces; ++face)
+    size_t packedOffset = 0;
+    for (int32_t layer = 0; layer < shape.layers; ++layer)
+    {
+        // A layer (face, slice) holds its whole chain; with a stride it
+        // starts at a fixed step and its chain must fit in that step, else
+        // the layers follow one another.
+        const bool strided = shape.layerStride != 0;
+        size_t offset = strided ? static_cast<size_t>(layer) * shape.layerStride : packedOffset;
+        const size_t layerEnd = strided ? offset + shape.layerStride : size;
         for (int32_t level = 0; level < mipCount; ++level)
         {
             const int32_t w = std::max(width >> level, 1);
             const int32_t h = std::max(height >> level, 1);
-            const int64_t levelBytes = GfxDeviceGLESTexturesImageSize(translation, format, w, h);
+            const int32_t d = volume ? std::max(shape.depth >> level, 1) : 1;
+            const int64_t sliceBytes = GfxDeviceGLESTexturesImageSize(translation, format, w, h);
+            const int64_t levelBytes = sliceBytes * d;
             // Never read past the data the caller handed over.
-            if (levelBytes <= 0 || static_cast<uint64_t>(levelBytes) > size - offset)
+            if (sliceBytes <= 0 || layerEnd > size || offset > layerEnd ||
+                static_cast<uint64_t>(levelBytes) > layerEnd - offset)
             {
-                EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
-                    "GLES: texture data of %zu bytes is too short for a %dx%d texture of format %d with %d mips",
-                    size, static_cast<int>(width), static_cast<int>(height), static_cast<int>(format),
-                    static_cast<int>(mipCount));
+                char extent[64];
+                if (volume)
+                    std::snprintf(extent, sizeof(extent), "%dx%dx%d", static_cast<int>(width), static_cast<int>(height),
+                                  static_cast<int>(shape.depth));
+                else if (shape.layers > 1)
+                    std::snprintf(extent, sizeof(extent), "%dx%d (%d layers)", static_cast<int>(width),
+                                  static_cast<int>(height), static_cast<int>(shape.layers));
+                else
+                    std::snprintf(extent, sizeof(extent), "%dx%d", static_cast<int>(width), static_cast<int>(height));
+                EngineLogFormat(
+                    kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+                    "GLES: texture data of %zu bytes is too short for a %s texture of format %d with %d mips", size,
+                    extent, static_cast<int>(format), static_cast<int>(mipCount));
                 return uploaded;
             }
             const uint8_t* levelData = data + offset;
@@ -416,15 +455,22 @@ size_t GfxDeviceGLES::UploadTextureData(TextureGLES& texture, int32_t format, co
             size_t bytes = static_cast<size_t>(levelBytes);
             if (decompress || convert)
             {
-                bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(uploadPixelBytes);
+                const size_t sliceOut =
+                    static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(uploadPixelBytes);
+                bytes = sliceOut * static_cast<size_t>(d);
                 scratch.assign(bytes, 0);
-                bool done = false;
-                if (decompress)
-                    done = services.decompressImage(format, w, h, levelData, static_cast<size_t>(levelBytes), w, h,
-                        scratch.data());
-                else
-                    done = services.convertImage(uploadFormat, w, h, w * uploadPixelBytes, scratch.data(), format,
-                        static_cast<int32_t>(levelBytes / h), levelData);
+                bool done = true;
+                for (int32_t slice = 0; done && slice < d; ++slice)
+                {
+                    const uint8_t* sliceData = levelData + static_cast<size_t>(sliceBytes) * slice;
+                    uint8_t* sliceScratch = scratch.data() + sliceOut * static_cast<size_t>(slice);
+                    if (decompress)
+                        done = services.decompressImage(format, w, h, sliceData, static_cast<size_t>(sliceBytes), w, h,
+                                                        sliceScratch);
+                    else
+                        done = services.convertImage(uploadFormat, w, h, w * uploadPixelBytes, sliceScratch, format,
+                                                     static_cast<int32_t>(sliceBytes / h), sliceData);
+                }
                 if (!done)
                 {
                     EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
@@ -433,10 +479,45 @@ size_t GfxDeviceGLES::UploadTextureData(TextureGLES& texture, int32_t format, co
                 }
                 source = scratch.data();
             }
-            m_Api.UploadTextureLevel(texture.name, texture.target, face, row, level, w, h, 1, bytes, source);
+            m_Api.UploadTextureLevel(texture.name, texture.target, layer, row, level, w, h, d, bytes, source);
             uploaded += bytes;
         }
+        packedOffset = offset;
+    }
     return uploaded;
+}
+
+TextureGLES* GfxDeviceGLES::PrepareTextureUpload(int32_t textureID, int32_t dimension)
+{
+    if (m_Api.glGenTextures == nullptr)
+        return nullptr;
+    const uint32_t target = m_Api.Translation().Target(dimension);
+    if (target == kGLInvalidEnum)
+    {
+        EngineLogFormat(kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+                        "GLES: textures of dimension %d cannot be made on this device", static_cast<int>(dimension));
+        return nullptr;
+    }
+    // A GL texture never changes its target: an ID uploaded before with
+    // another dimension gets a new one, unless the texture was made outside
+    // the device (it is not the device's to replace).
+    if (TextureGLES* existing = FindTexture(textureID);
+        existing != nullptr && existing->name != 0 && existing->target != target)
+    {
+        if (existing->external)
+        {
+            EngineLogFormat(
+                kGfxDeviceGLESTexturesSource, __LINE__, kLogModeError,
+                "GLES: texture %d was made outside the device with another dimension and cannot take this upload",
+                static_cast<int>(textureID));
+            return nullptr;
+        }
+        ForgetTexture(textureID, true);
+    }
+    TextureGLES& texture = GetOrCreateTexture(textureID, dimension, true);
+    if (texture.written > m_LastBarrier[7])
+        m_PendingBarriers |= GL_TEXTURE_UPDATE_BARRIER_BIT;
+    return &texture;
 }
 
 void GfxDeviceGLES::UploadTexture2D(int32_t textureID, int32_t dimension, const void* data, size_t size,
@@ -449,8 +530,86 @@ void GfxDeviceGLES::UploadTexture2D(int32_t textureID, int32_t dimension, const 
         m_PendingBarriers |= GL_TEXTURE_UPDATE_BARRIER_BIT;
     // Colour space 1 (sRGB) sits in bits 12..15 of the flags.
     const bool sRGB = ((flags >> 12) & 0xFu) == 1;
-    UploadTextureData(texture, format, static_cast<const uint8_t*>(data), size, width, height, 1,
-        std::max(mipCount, 1), sRGB);
+    TextureShapeGLES shape;
+    shape.width = width;
+    shape.height = height;
+    UploadTextureData(texture, format, static_cast<const uint8_t*>(data), size, shape, std::max(mipCount, 1), sRGB);
+}
+
+void GfxDeviceGLES::UploadTextureCube(int32_t textureID, const void* data, size_t size, int32_t faceDataSize,
+                                      int32_t edge, int32_t format, int32_t mipCount, uint32_t flags)
+{
+    if (data == nullptr || faceDataSize <= 0 || edge <= 0)
+        return;
+    TextureGLES* texture = PrepareTextureUpload(textureID, kGLTexDimCube);
+    if (texture == nullptr)
+        return;
+    TextureShapeGLES shape;
+    shape.width = edge;
+    shape.height = edge;
+    shape.layers = 6;
+    shape.layerStride = static_cast<size_t>(faceDataSize);
+    UploadTextureData(*texture, format, static_cast<const uint8_t*>(data), size, shape, std::max(mipCount, 1),
+                      ((flags >> 12) & 0xFu) == 1);
+}
+
+void GfxDeviceGLES::UploadTexture3D(int32_t textureID, const void* data, size_t size, int32_t width, int32_t height,
+                                    int32_t depth, int32_t format, int32_t mipCount, uint32_t)
+{
+    if (width <= 0 || height <= 0 || depth <= 0)
+        return;
+    TextureGLES* texture = PrepareTextureUpload(textureID, kGLTexDim3D);
+    if (texture == nullptr)
+        return;
+    // No data makes the storage only (a volume filled later by copies or
+    // shaders).
+    TextureShapeGLES shape;
+    shape.width = width;
+    shape.height = height;
+    shape.depth = depth;
+    UploadTextureData(*texture, format, static_cast<const uint8_t*>(data), data != nullptr ? size : 0, shape,
+                      std::max(mipCount, 1), false);
+}
+
+void GfxDeviceGLES::UploadTexture2DArray(int32_t textureID, const void* data, size_t sliceSize, int32_t width,
+                                         int32_t height, int32_t depth, int32_t format, int32_t mipCount,
+                                         uint32_t flags)
+{
+    if (data == nullptr || sliceSize == 0 || width <= 0 || height <= 0 || depth <= 0)
+        return;
+    TextureGLES* texture = PrepareTextureUpload(textureID, kGLTexDim2DArray);
+    if (texture == nullptr)
+        return;
+    // The data holds the slices one after the other, each with its chain.
+    TextureShapeGLES shape;
+    shape.width = width;
+    shape.height = height;
+    shape.layers = depth;
+    shape.layerStride = sliceSize;
+    const size_t size = sliceSize <= SIZE_MAX / static_cast<size_t>(depth) ? sliceSize * static_cast<size_t>(depth) : 0;
+    UploadTextureData(*texture, format, static_cast<const uint8_t*>(data), size, shape, std::max(mipCount, 1),
+                      ((flags >> 12) & 0xFu) == 1);
+}
+
+void GfxDeviceGLES::UploadTextureCubeArray(int32_t textureID, const void* data, size_t faceSize, int32_t edge,
+                                           int32_t count, int32_t format, int32_t mipCount, uint32_t flags)
+{
+    if (data == nullptr || faceSize == 0 || edge <= 0 || count <= 0 || count > INT32_MAX / 6)
+        return;
+    TextureGLES* texture = PrepareTextureUpload(textureID, kGLTexDimCubeArray);
+    if (texture == nullptr)
+        return;
+    // Cube after cube, six faces each, every face with its chain; GL counts
+    // the faces as layers.
+    TextureShapeGLES shape;
+    shape.width = edge;
+    shape.height = edge;
+    shape.layers = count * 6;
+    shape.layerStride = faceSize;
+    const size_t layers = static_cast<size_t>(count) * 6;
+    const size_t size = faceSize <= SIZE_MAX / layers ? faceSize * layers : 0;
+    UploadTextureData(*texture, format, static_cast<const uint8_t*>(data), size, shape, std::max(mipCount, 1),
+                      ((flags >> 12) & 0xFu) == 1);
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(int32_t textureID, const void* data, size_t size, int32_t mipLevel,

@@ -1,4 +1,6 @@
 #include "Runtime/camera/CameraMessages.h"
+#include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/camera/LightsService.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/shaders/Shader.h"
@@ -299,3 +301,98 @@ TEST_P(CameraDestroyDuringRenderTest, CameraIsFreedOnlyWhenTheEntryReturns)
 INSTANTIATE_TEST_SUITE_P(Camera, CameraDestroyDuringRenderTest, testing::ValuesIn(kDestroyCases),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 } // namespace
+
+namespace
+{
+struct LightCullingCall
+{
+    std::string step;
+    int32_t cameraID;
+    float farPlane;
+};
+std::vector<LightCullingCall> s_LightCullingCalls;
+
+struct LightCullingRecorder final : ILightCullingService
+{
+    void PrepareShadowCulling(Camera& camera, CameraCullingOutput& output, float farPlane) override
+    {
+        s_LightCullingCalls.push_back({"prepare", camera.GetInstanceID(), farPlane});
+        EXPECT_TRUE(output.parameters.cullLights);
+    }
+    void ScheduleLightCulling(Camera& camera, CameraCullingOutput&) override
+    {
+        s_LightCullingCalls.push_back({"schedule", camera.GetInstanceID(), 0.0f});
+    }
+};
+} // namespace
+
+// A cull that culls lights prepares shadow culling, then schedules the light
+// culling after the scene culling, once each; a cull without the request bit
+// asks nothing of the lights module.
+TEST_F(CameraRenderTest, LightCullingRunsOncePerCullThatAsksForIt)
+{
+    LightCullingRecorder recorder;
+    ScopedOwnerService<ILightCullingService> installed(LightCullingServiceSlot(), &recorder);
+    s_LightCullingCalls.clear();
+    Camera& camera = CameraWithScene(nullptr, nullptr);
+    camera.SetFar(250.0f);
+    {
+        CameraCullingOutput output;
+        Camera::CullWithFlags(camera, output, 0);
+        EXPECT_TRUE(output.done);
+    }
+    ASSERT_EQ(s_LightCullingCalls.size(), 2u);
+    EXPECT_EQ(s_LightCullingCalls[0].step, "prepare");
+    EXPECT_EQ(s_LightCullingCalls[0].cameraID, camera.GetInstanceID());
+    EXPECT_EQ(s_LightCullingCalls[0].farPlane, 250.0f);
+    EXPECT_EQ(s_LightCullingCalls[1].step, "schedule");
+
+    s_LightCullingCalls.clear();
+    CameraCullingRequest request;
+    request.camera = &camera;
+    CameraCullingOutput withoutLights;
+    camera.Cull(request, withoutLights);
+    EXPECT_TRUE(withoutLights.done);
+    EXPECT_TRUE(s_LightCullingCalls.empty());
+
+    // A frame through the registry culls each camera once.
+    GetCameraRegistry()->RenderCameras(0, nullptr);
+    EXPECT_EQ(s_LightCullingCalls.size(), 2u);
+}
+
+// A canvas batch of the scene-wide list in front of the test camera.
+CanvasBatchIntermediateRenderer* AddBatchInView()
+{
+    Matrix4x4f at;
+    at.MakeTranslation(Vector3f(0, 0, 5));
+    const AABB unit(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    return CanvasBatchIntermediateRenderer::Create(nullptr, nullptr, 0, nullptr, at, 0, unit, 0, 0, nullptr);
+}
+
+// A listener that adds intermediate renderers while the cull dispatches
+// "OnWillRenderObject" moves the list's storage; the cull reads what the list
+// held when it began, and the added batches wait for the next cull.
+TEST_F(CameraRenderTest, BatchesAddedByWillRenderListenersLeaveTheCullIntact)
+{
+    CameraMessageRecorder* objectRecorder = nullptr;
+    Camera& camera = CameraWithScene(nullptr, &objectRecorder);
+    CanvasBatchIntermediateRenderer* first = AddBatchInView();
+    objectRecorder->m_ActOn = "OnWillRenderObject";
+    objectRecorder->m_Action = [](CameraMessageRecorder& self)
+    {
+        self.m_Action = nullptr;
+        for (int32_t i = 0; i < 100; ++i)
+            AddBatchInView();
+    };
+    CameraCullingOutput output;
+    Camera::CullWithFlags(camera, output, 0);
+    EXPECT_TRUE(output.done);
+    EXPECT_EQ(GetGlobalIntermediateRenderers().GetCount(), 101u);
+    ASSERT_EQ(output.visible[kSourceGlobalIntermediate].size(), 1u);
+    EXPECT_EQ(output.GetVisibleRenderer(kSourceGlobalIntermediate, 0), first);
+    EXPECT_EQ(output.GetVisibleCount(), 2u);
+
+    CameraCullingOutput next;
+    Camera::CullWithFlags(camera, next, 0);
+    EXPECT_EQ(next.visible[kSourceGlobalIntermediate].size(), 101u);
+}

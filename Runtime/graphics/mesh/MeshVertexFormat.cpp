@@ -112,14 +112,19 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(GfxDevice& device, uin
     requested &= m_ChannelMask | required | 0x78u;
     const uint64_t key = uint64_t(requested) | (uint64_t(floatDefaults ? 1 : 0) << 24) |
                          (uint64_t(static_cast<uint32_t>(second != nullptr ? second->m_Serial : 0)) << 32);
+    GfxDevice* target = &device;
+    if (m_UseUnderlyingDevice && UnderlyingGfxDevice() != nullptr)
+        target = UnderlyingGfxDevice();
+    if (target->GetInstanceSerial() != m_CacheDeviceSerial)
+    {
+        m_Cache.clear();
+        m_CacheDeviceSerial = target->GetInstanceSerial();
+    }
     auto it = std::lower_bound(m_Cache.begin(), m_Cache.end(), key,
         [](const CacheEntry& entry, uint64_t k) { return entry.key < k; });
     if (it != m_Cache.end() && it->key == key)
         return it->declaration;
     const VertexChannelLayout layout = BuildDeclarationLayout(requested, second, floatDefaults, required);
-    GfxDevice* target = &device;
-    if (m_UseUnderlyingDevice && UnderlyingGfxDevice() != nullptr)
-        target = UnderlyingGfxDevice();
     VertexDeclaration* declaration = target->GetVertexDeclaration(layout);
     m_Cache.insert(it, CacheEntry{key, declaration});
     return declaration;

@@ -1,6 +1,9 @@
 #pragma once
 // MeshVertexFormat: one shared record per vertex layout, with a cache of the
-// device's vertex declarations for the channel subsets draws ask for.
+// device's vertex declarations for the channel subsets draws ask for. The
+// cache belongs to one device at a time: a request that reaches another
+// device (a later one made after the first was destroyed) drops it first,
+// since the declarations died with the device that made them.
 // MeshVertexFormatManager keeps formats unique per layout (a lazily created
 // static, "Managers"/"MeshVertexFormatManager"); formats live until shutdown.
 // Main thread only; the caches take no lock.
@@ -43,6 +46,7 @@ private:
     uint32_t m_ChannelMask = 0;
     ChannelInfo m_Channels[kChannelCount];
     std::vector<CacheEntry> m_Cache;
+    uint64_t m_CacheDeviceSerial = 0;
     bool m_UseUnderlyingDevice;
 };
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/PlayerLoop.h"
+#include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/memory/AllocationManager.h"
@@ -209,6 +210,24 @@ TEST_F(PlayerFramePhasesTest, WithoutRenderingNothingRendersOrPresents)
     PlayerLoop();
     EXPECT_TRUE(CallsNamed("renderCameras").empty());
     EXPECT_TRUE(CallsNamed("cameraCallbacks").empty());
+}
+
+// Canvas batches are made for one frame: whether the frame drew (a window)
+// or not (batch mode), the next one starts with an empty scene-wide list.
+TEST_F(PlayerFramePhasesTest, EveryFrameEmptiesTheSceneWideIntermediateRenderers)
+{
+    for (const bool batch : {false, true})
+    {
+        SCOPED_TRACE(batch);
+        SetBatchMode(batch);
+        Matrix4x4f identity;
+        identity.MakeIdentity();
+        for (int32_t i = 0; i < 3; ++i)
+            CanvasBatchIntermediateRenderer::Create(nullptr, nullptr, 0, nullptr, identity, 0, AABB(), 0, 0, nullptr);
+        ASSERT_EQ(GetGlobalIntermediateRenderers().GetCount(), 3u);
+        PlayerLoop();
+        EXPECT_EQ(GetGlobalIntermediateRenderers().GetCount(), 0u);
+    }
 }
 
 // Hook slots are empty until a module fills them; each caller skips the empty ones.

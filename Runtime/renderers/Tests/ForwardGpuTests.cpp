@@ -3,6 +3,7 @@
 // by the forward loop on the OpenGL ES device (Mesa's llvmpipe) and read back.
 // On a mismatch with the reviewed golden image, actual.png and diff.png go to
 // the build directory.
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -44,14 +45,11 @@ bool ReadPng(const std::string& path, std::vector<uint8_t>& pixels, uint32_t& wi
 
 void WritePng(const std::string& path, const std::vector<uint8_t>& pixels, int32_t size)
 {
-    // Stored top row first.
-    std::vector<uint8_t> flipped(pixels.size());
-    for (int32_t y = 0; y < size; ++y)
-        std::memcpy(&flipped[static_cast<size_t>(y * size * 4)], &pixels[static_cast<size_t>((size - 1 - y) * size * 4)],
-                    static_cast<size_t>(size * 4));
-    ImageView top(size, size, size * 4, TextureFormat::RGBA32, flipped.data());
+    // The read-back's rows go in as they are, bottom row first: the encoder
+    // stores images bottom-up.
+    ImageView bottomUp(size, size, size * 4, TextureFormat::RGBA32, const_cast<uint8_t*>(pixels.data()));
     std::vector<uint8_t> png;
-    if (!EncodeImageToPNG(top, png))
+    if (!EncodeImageToPNG(bottomUp, png))
         return;
     if (FILE* file = std::fopen(path.c_str(), "wb"))
     {
@@ -60,26 +58,33 @@ void WritePng(const std::string& path, const std::vector<uint8_t>& pixels, int32
     }
 }
 
-using ForwardGpuTest = GpuSceneFixture;
+class ForwardGpuTest : public GpuSceneFixture
+{
+protected:
+    // A quad of one colour, seen through a unit orthographic camera.
+    MeshRenderer* AddQuad(ColorRGBA32 colour)
+    {
+        Material* material = UnlitMaterial(2000);
+        GameObject* quad = NewTransformObject("quad");
+        m_Objects.push_back(quad);
+        auto* filter = NewTestObject<MeshFilter>();
+        filter->m_Mesh = ColouredQuad(colour);
+        quad->AddComponentInternal(filter);
+        auto* renderer = NewTestObject<MeshRenderer>();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialAt(material->GetInstanceID(), 0);
+        quad->AddComponentInternal(renderer);
+        filter->AssignToRenderer();
+        EXPECT_EQ(renderer->GetCachedMesh(), filter->m_Mesh.Resolve());
+        return renderer;
+    }
+};
 
 TEST_F(ForwardGpuTest, CameraAndMeshRendererDrawFirstPixels)
 {
     Camera& camera = OrthographicCamera(1.0f, ColorRGBAf{0.2f, 0.4f, 0.6f, 1.0f});
     EXPECT_EQ(camera.CalculateRenderingPath(), 1);
-
-    const ColorRGBA32 quadColour{230, 140, 20, 255};
-    Material* material = UnlitMaterial(2000);
-    GameObject* quad = NewTransformObject("quad");
-    m_Objects.push_back(quad);
-    auto* filter = NewTestObject<MeshFilter>();
-    filter->m_Mesh = ColouredQuad(quadColour);
-    quad->AddComponentInternal(filter);
-    auto* renderer = NewTestObject<MeshRenderer>();
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterialAt(material->GetInstanceID(), 0);
-    quad->AddComponentInternal(renderer);
-    filter->AssignToRenderer();
-    ASSERT_EQ(renderer->GetCachedMesh(), filter->m_Mesh.Resolve());
+    AddQuad(ColorRGBA32{230, 140, 20, 255});
 
     const std::vector<uint8_t> first = RenderFrame();
     ASSERT_EQ(first.size(), static_cast<size_t>(kFirstPixelsSize * kFirstPixelsSize * 4));
@@ -110,4 +115,105 @@ TEST_F(ForwardGpuTest, CameraAndMeshRendererDrawFirstPixels)
 
     EXPECT_EQ(RenderFrame(), first) << "a second frame draws the same";
 }
+
+// Vertex declarations are the device's objects: a mesh drawn on a device made
+// after the first one was destroyed must not reuse the first device's.
+TEST_F(ForwardGpuTest, SecondDeviceInOneProcessDrawsTheQuadAgain)
+{
+    for (int32_t round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        if (round > 0)
+        {
+            TearDown();
+            SetUp();
+        }
+        OrthographicCamera(1.0f, ColorRGBAf{0.2f, 0.4f, 0.6f, 1.0f});
+        AddQuad(ColorRGBA32{230, 140, 20, 255});
+        const std::vector<uint8_t> frame = RenderFrame();
+        EXPECT_EQ(Texel(frame, 32, 32), (std::array<int, 4>{230, 140, 20, 255}));
+        EXPECT_EQ(Texel(frame, 0, 0), (std::array<int, 4>{51, 102, 153, 255}));
+    }
+}
+
+// A quad placed by its transform and seen through an orthographic or a
+// perspective camera: the pixels that must and must not be covered follow
+// from the geometry, so a missing world matrix, a lost rotation or scale, a
+// flipped image or a wrong projection each move a probe to the other side.
+struct ForwardPlacementCase
+{
+    const char* name;
+    Vector3f position;
+    float degreesAboutZ;
+    float scale;
+    bool perspective; // field of view 60, quad at distance 10
+    std::vector<std::pair<int32_t, int32_t>> covered;
+    std::vector<std::pair<int32_t, int32_t>> uncovered;
+};
+
+// Orthographic size 1 over 64 pixels: 32 pixels a unit, the view's centre on
+// the corner of pixel (32, 32); rows count up from the bottom.
+const ForwardPlacementCase kForwardPlacementCases[] = {
+    // Centre (40, 28) in pixels; turned 45 degrees the unit square is a
+    // diamond of half-diagonal 22.6 pixels: |dx| + |dy| <= 22.6.
+    {"OffsetAndTurned",
+     Vector3f(0.25f, -0.125f, 0.0f),
+     45.0f,
+     1.0f,
+     false,
+     {{40, 28}, {59, 28}, {20, 28}, {40, 47}, {40, 9}},
+     {{63, 28}, {16, 28}, {40, 51}, {40, 4}, {54, 42}, {26, 14}, {32, 32 + 12}}},
+    // Half size: pixels 24 to 39 in both directions.
+    {"HalfScale",
+     Vector3f(0.0f, 0.0f, 0.0f),
+     0.0f,
+     0.5f,
+     false,
+     {{24, 24}, {39, 39}, {24, 39}, {39, 24}},
+     {{23, 32}, {40, 32}, {32, 23}, {32, 40}}},
+    // Scale 4 at distance 10 under a 60-degree view: half a side is
+    // 2 / (10 tan 30) of the half-height, 11.09 pixels: pixels 21 to 42.
+    {"Perspective",
+     Vector3f(0.0f, 0.0f, 0.0f),
+     0.0f,
+     4.0f,
+     true,
+     {{21, 21}, {42, 42}, {21, 42}, {42, 21}},
+     {{20, 32}, {43, 32}, {32, 20}, {32, 43}}},
+};
+
+void PrintTo(const ForwardPlacementCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+class ForwardPlacementTest : public ForwardGpuTest, public testing::WithParamInterface<ForwardPlacementCase>
+{
+};
+
+TEST_P(ForwardPlacementTest, QuadCoversThePixelsItsPlacementGives)
+{
+    const ForwardPlacementCase& test = GetParam();
+    Camera& camera = OrthographicCamera(1.0f, ColorRGBAf{0.2f, 0.4f, 0.6f, 1.0f});
+    if (test.perspective)
+    {
+        camera.SetOrthographic(false);
+        camera.SetFov(60.0f);
+    }
+    MeshRenderer* renderer = AddQuad(ColorRGBA32{230, 140, 20, 255});
+    Transform* transform = renderer->GetGameObject()->GetTransform();
+    const float half = test.degreesAboutZ * 0.5f * 3.14159265f / 180.0f;
+    transform->SetLocalTRS(test.position, Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)),
+                           Vector3f(test.scale, test.scale, test.scale));
+
+    const std::vector<uint8_t> frame = RenderFrame();
+    for (const auto& [x, y] : test.covered)
+        EXPECT_EQ(Texel(frame, x, y), (std::array<int, 4>{230, 140, 20, 255})) << "(" << x << ", " << y << ")";
+    for (const auto& [x, y] : test.uncovered)
+        EXPECT_EQ(Texel(frame, x, y), (std::array<int, 4>{51, 102, 153, 255})) << "(" << x << ", " << y << ")";
+    if (HasFailure())
+        WritePng(OutputPath((std::string("placement_") + test.name + ".png").c_str()), frame, kFirstPixelsSize);
+}
+INSTANTIATE_TEST_SUITE_P(Renderers, ForwardPlacementTest, testing::ValuesIn(kForwardPlacementCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 } // namespace

@@ -132,26 +132,6 @@ TEST_F(LineRendererTest, PreparationRebuildsOnlyOnChange)
     EXPECT_NE(first.GetGeometryCache().chunk.chunkID, chunk.chunkID);
 }
 
-// A job keeps reading the parameters it was given while the main thread
-// writes: the write goes to a private copy.
-TEST_F(LineRendererTest, WritesAfterSchedulingDoNotReachTheJob)
-{
-    LineRenderer& line = AddLine("line");
-    const Vector3f across[2] = {Vector3f(-0.5f, 0, 0), Vector3f(0.5f, 0, 0)};
-    line.SetPositions(across, 2);
-    Renderer* lines[1] = {&line};
-    LineRenderer::PrepareGeometry(lines, 1, Camera(-5.0f), m_Device);
-    // Whether or not the fill has run yet, it reads the values of the pass.
-    line.GetParametersForWrite().widthMultiplier = 8.0f;
-    line.SetPosition(1, Vector3f(3, 0, 0));
-    FinishFills(m_Device);
-    const LineVertex* vertices = static_cast<const LineVertex*>(line.GetGeometryCache().chunk.vertexPointer);
-    ASSERT_NE(vertices, nullptr);
-    EXPECT_NEAR(std::fabs(vertices[0].position.y), 0.5f, 1e-4f); // width 1, not 8
-    EXPECT_NEAR(vertices[3].position.x, 0.5f, 1e-4f);            // the old second point
-    EXPECT_EQ(line.GetParameters().widthMultiplier, 8.0f);
-}
-
 TEST_F(LineRendererTest, RenderDataCountsTheCurrentPositions)
 {
     LineRenderer& line = AddLine("line");

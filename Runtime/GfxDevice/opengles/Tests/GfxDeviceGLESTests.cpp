@@ -738,3 +738,112 @@ TEST_F(GfxDeviceGLESTest, TheShellsFramebufferServesAsTheBackBuffer)
     for (GLuint name : {color, otherColor, resizedColor})
         EXPECT_EQ(isRenderbuffer(name), GL_TRUE) << name;
 }
+
+namespace
+{
+// Counts glInvalidateFramebuffer calls and keeps the last list.
+int g_GfxDeviceGLESInvalidations = 0;
+std::vector<GLenum> g_GfxDeviceGLESInvalidated;
+PFNGLINVALIDATEFRAMEBUFFERPROC g_GfxDeviceGLESRealInvalidate = nullptr;
+void GfxDeviceGLESCountingInvalidate(GLenum target, GLsizei count, const GLenum* attachments)
+{
+    ++g_GfxDeviceGLESInvalidations;
+    g_GfxDeviceGLESInvalidated.assign(attachments, attachments + count);
+    g_GfxDeviceGLESRealInvalidate(target, count, attachments);
+}
+
+// The depth of pixel (x, y) of the bound read framebuffer (the driver reads
+// depth where it has the depth read-back extensions).
+float GfxDeviceGLESReadDepth(GLApi& api, int32_t x, int32_t y)
+{
+    // Depth-stencil surfaces read back packed: depth in the high 24 bits.
+    GLuint packed = 0;
+    api.glReadPixels(x, y, 1, 1, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, &packed);
+    return static_cast<float>(packed >> 8) / static_cast<float>(0xFFFFFF);
+}
+} // namespace
+
+TEST_F(GfxDeviceGLESTest, DiscardedContentsAreInvalidatedOnceWhenTheTargetChanges)
+{
+    GfxDeviceGLES& gles = Create(3);
+    EXPECT_TRUE(gles.IsReadyToRender());
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasInvalidateFramebuffer);
+    GLApi& api = gles.Api();
+    g_GfxDeviceGLESRealInvalidate = api.glInvalidateFramebuffer;
+    api.glInvalidateFramebuffer = &GfxDeviceGLESCountingInvalidate;
+    g_GfxDeviceGLESInvalidations = 0;
+    RenderSurfaceBase* first = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    RenderSurfaceBase* depth = gles.CreateRenderDepthSurface(0, 64, 64, 1, 1, 2, 2, 0);
+    RenderSurfaceBase* second = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    gles.ApplyRenderTargets(Target(first, depth));
+    gles.ApplyRenderTargets(Target(second));
+    EXPECT_EQ(g_GfxDeviceGLESInvalidations, 0) << "nothing was discarded";
+
+    // Discarding a surface that is not a target only skips its next load.
+    gles.DiscardContents(first);
+    EXPECT_EQ(first->storeAction, 0);
+    EXPECT_EQ(first->loadAction, 2);
+    gles.ApplyRenderTargets(Target(first, depth));
+    EXPECT_EQ(g_GfxDeviceGLESInvalidations, 1);
+    EXPECT_EQ(g_GfxDeviceGLESInvalidated, (std::vector<GLenum>{GL_COLOR_ATTACHMENT0}));
+
+    // An active target's contents go as the target changes, once.
+    gles.DiscardContents(depth);
+    EXPECT_EQ(depth->storeAction, 1);
+    gles.ApplyRenderTargets(Target(second));
+    EXPECT_EQ(g_GfxDeviceGLESInvalidations, 2);
+    EXPECT_EQ(g_GfxDeviceGLESInvalidated, (std::vector<GLenum>{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}));
+    EXPECT_EQ(depth->storeAction, 0);
+    gles.ApplyRenderTargets(Target(first, depth)); // depth's load: don't care
+    EXPECT_EQ(g_GfxDeviceGLESInvalidations, 3);
+    gles.ApplyRenderTargets(Target(second));
+    gles.ApplyRenderTargets(Target(first, depth));
+    EXPECT_EQ(g_GfxDeviceGLESInvalidations, 3) << "each action applies once";
+    EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // A frame starts from an undefined back buffer and leaves its depth and
+    // stencil behind.
+    ASSERT_TRUE(gles.CreateBackBuffer(64, 64));
+    gles.BeginFrame();
+    EXPECT_EQ(g_GfxDeviceGLESInvalidations, 4);
+    EXPECT_EQ(g_GfxDeviceGLESInvalidated,
+              (std::vector<GLenum>{GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}));
+    gles.EndFrame();
+    EXPECT_EQ(g_GfxDeviceGLESInvalidations, 5);
+    EXPECT_EQ(g_GfxDeviceGLESInvalidated, (std::vector<GLenum>{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}));
+    gles.ApplyRenderTargets(Target(first, depth));
+    gles.EndFrame();
+    EXPECT_EQ(g_GfxDeviceGLESInvalidations, 5) << "only the back buffer's depth goes at the frame's end";
+    EXPECT_EQ(api.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Without invalidation support nothing is dropped.
+    GetGraphicsCaps().gles.hasInvalidateFramebuffer = false;
+    gles.DiscardContents(first);
+    EXPECT_EQ(first->storeAction, 0);
+    EXPECT_EQ(first->loadAction, 0);
+    gles.ApplyRenderTargets(Target(second));
+    EXPECT_EQ(g_GfxDeviceGLESInvalidations, 5);
+    GetGraphicsCaps().gles.hasInvalidateFramebuffer = true;
+    api.glInvalidateFramebuffer = g_GfxDeviceGLESRealInvalidate;
+    for (RenderSurfaceBase* surface : {first, depth, second})
+        gles.DestroyRenderSurface(surface);
+}
+
+TEST_F(GfxDeviceGLESTest, ResolveDepthIntoTextureCopiesTheActiveDepth)
+{
+    GfxDeviceGLES& gles = Create(3);
+    RenderSurfaceBase* color = gles.CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    RenderSurfaceBase* depth = gles.CreateRenderDepthSurface(0, 64, 64, 1, 1, 2, 2, 0);
+    RenderSurfaceBase* copy = gles.CreateRenderDepthSurface(0, 64, 64, 1, 1, 2, 2, 0);
+    gles.ApplyRenderTargets(Target(nullptr, copy));
+    gles.Clear(2, ColorRGBAf{}, 1.0f, 0);
+    gles.ApplyRenderTargets(Target(color, depth));
+    gles.Clear(3, ColorRGBAf{}, 0.25f, 0);
+    gles.ResolveDepthIntoTexture(color, copy);
+    EXPECT_EQ(gles.Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    gles.ApplyRenderTargets(Target(nullptr, copy));
+    EXPECT_NEAR(GfxDeviceGLESReadDepth(gles.Api(), 10, 50), 0.25f, 1e-3f);
+    EXPECT_EQ(gles.Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (RenderSurfaceBase* surface : {color, depth, copy})
+        gles.DestroyRenderSurface(surface);
+}

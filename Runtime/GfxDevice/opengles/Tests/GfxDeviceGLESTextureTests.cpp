@@ -863,3 +863,197 @@ TEST_F(GfxDeviceGLESTextureTest, GrabsThatCannotCopyLogAndChangeNothing)
     device->DestroyRenderSurface(destination);
 }
 } // namespace
+
+namespace
+{
+// A texture of layers (cube faces, array slices, volume slices), each layer
+// one colour on every level, level 1 at half the brightness of level 0.
+struct GfxDeviceGLESShapeCase
+{
+    const char* name;
+    int32_t dimension; // 3 volume, 4 cube, 5 2D array, 6 cube array
+    int32_t layers;    // faces or slices; the volume's depth
+    int32_t mips;
+    int32_t api; // the shell's rendering API: cube arrays need 3.1 with the extension pack
+};
+
+const GfxDeviceGLESShapeCase kGfxDeviceGLESShapeCases[] = {
+    {"Cube", 4, 6, 2, 3},
+    {"Volume", 3, 2, 1, 3},
+    {"Array", 5, 3, 2, 3},
+    {"CubeArray", 6, 12, 2, 5},
+};
+
+void PrintTo(const GfxDeviceGLESShapeCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+TexturePixelGLES ShapeLayerColour(int32_t layer, int32_t level)
+{
+    const auto channel = [&](int32_t bit)
+    { return static_cast<uint8_t>(((layer + 1) >> bit & 1) != 0 ? 240 >> level : 0); };
+    return {channel(0), channel(1), channel(2), static_cast<uint8_t>(255 - layer * 10)};
+}
+
+class GfxDeviceGLESShapeTest : public GfxDeviceGLESTextureTest,
+                               public testing::WithParamInterface<GfxDeviceGLESShapeCase>
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESTextureTest::SetUp();
+        if (GetParam().api == 3)
+            return;
+        device->DestroyRenderSurface(color);
+        device.reset();
+        ShellCallbacks callbacks = GetShellCallbacks();
+        callbacks.selectedRenderingApi = [] { return 5; };
+        SetShellCallbacks(callbacks);
+        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
+        ASSERT_NE(device, nullptr);
+        color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+    }
+    // Every texel of one layer and level, read through a framebuffer that
+    // has just that layer attached.
+    std::vector<uint8_t> ReadLayer(uint32_t name, uint32_t target, int32_t layer, int32_t level, int32_t edge)
+    {
+        GLApi& api = device->Api();
+        GLint savedRead = 0;
+        api.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &savedRead);
+        GLuint framebuffer = 0;
+        api.glGenFramebuffers(1, &framebuffer);
+        api.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        if (target == GL_TEXTURE_CUBE_MAP)
+            api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                       GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(layer), name, level);
+        else
+            api.glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, level, layer);
+        std::vector<uint8_t> pixels(static_cast<size_t>(edge * edge * 4), 0);
+        EXPECT_EQ(api.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        api.glReadPixels(0, 0, edge, edge, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        api.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(savedRead));
+        api.glDeleteFramebuffers(1, &framebuffer);
+        return pixels;
+    }
+};
+} // namespace
+
+TEST_P(GfxDeviceGLESShapeTest, EveryLayerAndLevelReadsBackAsUploaded)
+{
+    const GfxDeviceGLESShapeCase& test = GetParam();
+    constexpr int32_t kEdge = 4;
+    const bool volume = test.dimension == 3;
+    // Layers one after the other, each with its chain; a volume's levels
+    // hold their slices one after the other.
+    std::vector<uint8_t> data;
+    size_t layerBytes = 0;
+    const int32_t chains = volume ? 1 : test.layers;
+    for (int32_t chain = 0; chain < chains; ++chain)
+        for (int32_t level = 0; level < test.mips; ++level)
+        {
+            const int32_t edge = std::max(kEdge >> level, 1);
+            const int32_t slices = volume ? std::max(test.layers >> level, 1) : 1;
+            for (int32_t slice = 0; slice < slices; ++slice)
+            {
+                const TexturePixelGLES colour = ShapeLayerColour(volume ? slice : chain, level);
+                for (int32_t t = 0; t < edge * edge; ++t)
+                    data.insert(data.end(), colour.begin(), colour.end());
+            }
+            if (chain == 0)
+                layerBytes = data.size();
+        }
+    uint32_t target = 0;
+    switch (test.dimension)
+    {
+    case 3:
+        device->UploadTexture3D(9, data.data(), data.size(), kEdge, kEdge, test.layers, 4, test.mips, 0);
+        target = GL_TEXTURE_3D;
+        break;
+    case 4:
+        device->UploadTextureCube(9, data.data(), data.size(), static_cast<int32_t>(layerBytes), kEdge, 4, test.mips,
+                                  0);
+        target = GL_TEXTURE_CUBE_MAP;
+        break;
+    case 5:
+        device->UploadTexture2DArray(9, data.data(), layerBytes, kEdge, kEdge, test.layers, 4, test.mips, 0);
+        target = GL_TEXTURE_2D_ARRAY;
+        break;
+    default:
+        device->UploadTextureCubeArray(9, data.data(), layerBytes, kEdge, test.layers / 6, 4, test.mips, 0);
+        target = GL_TEXTURE_CUBE_MAP_ARRAY;
+        break;
+    }
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const TextureGLES* record = device->FindTexture(9);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->name, 0u);
+    EXPECT_EQ(record->target, target);
+    EXPECT_EQ(record->depth, test.layers);
+    for (int32_t level = 0; level < test.mips; ++level)
+    {
+        const int32_t edge = std::max(kEdge >> level, 1);
+        const int32_t layers = volume ? std::max(test.layers >> level, 1) : test.layers;
+        for (int32_t layer = 0; layer < layers; ++layer)
+        {
+            const std::vector<uint8_t> pixels = ReadLayer(record->name, target, layer, level, edge);
+            const TexturePixelGLES wanted = ShapeLayerColour(layer, level);
+            for (int32_t t = 0; t < edge * edge; ++t)
+                ASSERT_EQ((TexturePixelGLES{pixels[t * 4], pixels[t * 4 + 1], pixels[t * 4 + 2], pixels[t * 4 + 3]}),
+                          wanted)
+                    << "layer " << layer << " level " << level << " texel " << t;
+        }
+    }
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // Data one byte short of the last layer's chain uploads the layers it
+    // holds and logs.
+    ScopedLogCapture capture;
+    data.pop_back();
+    if (test.dimension == 4)
+        device->UploadTextureCube(9, data.data(), data.size(), static_cast<int32_t>(layerBytes), kEdge, 4, test.mips,
+                                  0);
+    else if (test.dimension == 3)
+        device->UploadTexture3D(9, data.data(), data.size(), kEdge, kEdge, test.layers, 4, test.mips, 0);
+    if (test.dimension == 3 || test.dimension == 4)
+    {
+        ASSERT_EQ(capture.Errors().size(), 1u);
+        EXPECT_NE(capture.Errors()[0].find("is too short"), std::string::npos);
+    }
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->DeleteTexture(9);
+}
+INSTANTIATE_TEST_SUITE_P(GLES, GfxDeviceGLESShapeTest, testing::ValuesIn(kGfxDeviceGLESShapeCases),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(GfxDeviceGLESTextureTest, AnIDUploadedAsAnotherDimensionGetsATextureOfThatTarget)
+{
+    Upload(4, 4, std::vector<uint8_t>(2 * 2 * 4, 0xFF), 2);
+    const std::vector<uint8_t> faces(6 * 2 * 2 * 4, 0x40);
+    device->UploadTextureCube(4, faces.data(), faces.size(), 2 * 2 * 4, 2, 4, 1, 0);
+    const TextureGLES* record = device->FindTexture(4);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->target, static_cast<uint32_t>(GL_TEXTURE_CUBE_MAP));
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // A volume without data gets its storage only.
+    device->UploadTexture3D(5, nullptr, 0, 2, 2, 2, 4, 1, 0);
+    ASSERT_NE(device->FindTexture(5), nullptr);
+    EXPECT_EQ(device->FindTexture(5)->target, static_cast<uint32_t>(GL_TEXTURE_3D));
+    EXPECT_NE(device->FindTexture(5)->name, 0u);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // A 2D texture made outside the device is not replaced by a cube.
+    GLuint name = 0;
+    device->Api().glGenTextures(1, &name);
+    const int32_t external = device->WrapExternalSurface(nullptr, name);
+    ScopedLogCapture capture;
+    device->UploadTextureCube(external, faces.data(), faces.size(), 2 * 2 * 4, 2, 4, 1, 0);
+    ASSERT_EQ(capture.Errors().size(), 1u);
+    EXPECT_NE(capture.Errors()[0].find("made outside the device"), std::string::npos);
+    ASSERT_NE(device->FindTexture(external), nullptr);
+    EXPECT_EQ(device->FindTexture(external)->name, name);
+    EXPECT_EQ(device->FindTexture(external)->target, static_cast<uint32_t>(GL_TEXTURE_2D));
+    device->DeleteTexture(external);
+    device->Api().glDeleteTextures(1, &name);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
