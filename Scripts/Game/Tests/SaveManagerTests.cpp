@@ -396,7 +396,7 @@ TEST_F(SaveManagerTest, TheSettingsFileIsTakenWholeOrNotAtAll)
     const std::vector<Case> cases = {
         {"complete",
          "{\"scrambleTable\":[" + table + "],\"initialOffset\":12,\"requestSecret\":\"" + secret +
-             "\",\"baseUrl\":\"https://service.test/\"}",
+             "\",\"baseUrl\":\"https://service.test/\",\"requestTimeout\":2.5}",
          true},
         {"not JSON", "{\"requestSecret\":\"" + secret + "\"", false},
         {"a repeated code",
@@ -405,6 +405,8 @@ TEST_F(SaveManagerTest, TheSettingsFileIsTakenWholeOrNotAtAll)
         {"a short table", "{\"scrambleTable\":[32,33]}", false},
         {"an offset past 95", "{\"requestSecret\":\"" + secret + "\",\"initialOffset\":96}", false},
         {"a secret that is no text", "{\"requestSecret\":5}", false},
+        {"a time-out of 0", "{\"requestSecret\":\"" + secret + "\",\"requestTimeout\":0}", false},
+        {"a time-out that is no number", "{\"requestTimeout\":\"30\"}", false},
     };
     const std::string path = m_Folder + "/game-settings.json";
     for (const Case& c : cases)
@@ -424,6 +426,7 @@ TEST_F(SaveManagerTest, TheSettingsFileIsTakenWholeOrNotAtAll)
             EXPECT_EQ(32, ProgressSettings::UnscrambleTable()[126]);
             EXPECT_EQ(secret, current.requestSecret);
             EXPECT_EQ("https://service.test/", current.baseUrl);
+            EXPECT_EQ(2.5f, current.requestTimeout);
         }
         else
         {
