@@ -8,10 +8,10 @@ key and then the value. For each code c from 32 to 126, s = offset + table[c];
 the output is s (or s - 95 when s reaches 127) and the next offset is s - 32,
 less 95 while it is above 95. Other codes pass unchanged and move nothing.
 
-The preference store writes every "@" of a key as "_", so a stored key that
-holds "_" cannot be told from one that held "@". Name the keys you want
-(--key, repeatable) to look them up exactly; without keys every string entry
-is decoded as if its "_" were "_".
+The preference store would write every "@" of a key as "_", so the game
+escapes each scrambled key before storing it: "_" is written "__" and "@" is
+written "_a". Without --key every string entry whose name is such an escaped
+key is decoded; name keys (--key, repeatable) to look up only those.
 
 Usage: prefs_decode.py --settings SETTINGS.json [--key NAME ...] PREFERENCES.json
 The settings file holds "scrambleTable" (95 numbers for the codes 32..126)
@@ -64,6 +64,31 @@ def scramble(text, forward, offset):
     return "".join(map(chr, out)), offset
 
 
+def escape_key(scrambled):
+    return scrambled.replace("_", "__").replace("@", "_a")
+
+
+def unescape_key(stored):
+    """The scrambled key back from its stored name, or None when no key is stored so."""
+    out = []
+    index = 0
+    while index < len(stored):
+        ch = stored[index]
+        if ch != "_":
+            out.append(ch)
+            index += 1
+            continue
+        following = stored[index + 1:index + 2]
+        if following == "_":
+            out.append("_")
+        elif following == "a":
+            out.append("@")
+        else:
+            return None
+        index += 2
+    return "".join(out)
+
+
 def unscramble(text, inverse, offset):
     out = []
     for code in ascii_bytes(text):
@@ -93,12 +118,15 @@ def main():
     if args.key:
         for name in args.key:
             stored_key, offset = scramble(name, forward, start)
-            stored_key = stored_key.replace("@", "_")
+            stored_key = escape_key(stored_key)
             if stored_key in strings:
                 decoded[name] = unscramble(strings[stored_key], inverse, offset)[0]
     else:
         for stored_key, stored_value in strings.items():
-            name, offset = unscramble(stored_key, inverse, start)
+            scrambled = unescape_key(stored_key)
+            if scrambled is None:
+                continue
+            name, offset = unscramble(scrambled, inverse, start)
             decoded[name] = unscramble(stored_value, inverse, offset)[0]
     json.dump(decoded, sys.stdout, indent=1, sort_keys=True)
     sys.stdout.write("\n")

@@ -159,8 +159,7 @@ iPhoneWWW::~iPhoneWWW()
 WWW* iPhoneWWW::Create(const char* url, const void* postData, size_t postLength, const WWWRequestHeaders& headers,
                        bool useCache, const Hash128& versionHash, uint32_t expectedCRC)
 {
-    return VELTO_NEW(iPhoneWWW, kMemWebRequest, url, postData, postLength, headers, useCache, versionHash,
-                     expectedCRC);
+    return VELTO_NEW(iPhoneWWW, kMemWebRequest, url, postData, postLength, headers, useCache, versionHash, expectedCRC);
 }
 
 int32_t iPhoneWWW::GetLiveCount()
@@ -242,9 +241,14 @@ void iPhoneWWW::RunTransfer()
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_Upload->GetRemaining()));
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, &iPhoneWWW::OnUploadRead);
         curl_easy_setopt(easy, CURLOPT_READDATA, this);
-        // A followed 307 or 308 sends the body again from its start.
+        // A followed redirect sends the body again from its start.
         curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &iPhoneWWW::OnUploadSeek);
         curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
+        // A post stays a post with its body through 301, 302 and 303 too: turned
+        // into a bare GET it would lose the form and the target's answer to the
+        // GET would pass for the post's. Where it may go is decided as for any
+        // redirect (IsRedirectFollowed).
+        curl_easy_setopt(easy, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
     }
 
     m_Easy = easy;

@@ -16,6 +16,7 @@
 #include "Scripts/VeltoEngine/Audio.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/MonoBehaviour.h"
+#include "Scripts/VeltoEngine/TextMesh.h"
 
 namespace tovanix
 {
@@ -61,10 +62,23 @@ public:
     float ringRadius = 1.0f;
     float bobAmplitude = 0.1f;
     float bobPeriod = 2.0f;
+    // Depth swing of the money text over the pile.
+    float textBobAmplitude = 0.1f;
     float pickupRadius = 0.5f;
     Ref<Array<VeltoEngine::AudioSource>> alarmSounds;
     int32_t gemsLeft = 10;
+    // The money value last written into the text.
+    int32_t shownMoney = 0;
     float angularSpeed = 3.14159265f;
+    // The local scale of the first gem, given to gems parked on the field.
+    VeltoEngine::Vector3 gemScale = VeltoEngine::Vector3(1.0f, 1.0f, 1.0f);
+    // The money text (the first text among the pile's children, or none), its
+    // place, and its bobbing: the depth at rest and the angle in radians.
+    Ref<VeltoEngine::TextMesh> moneyText;
+    VeltoEngine::Vector3 textPosition;
+    float textBaseDepth = 0.0f;
+    float textAngle = 0.0f;
+
     Ref<Array<GemPoolSlot>> slots;
     Ref<VeltoEngine::GameObject> homeContainer;
     Ref<VeltoEngine::GameObject> looseContainer;
@@ -113,6 +127,8 @@ protected:
 
 private:
     Ref<VeltoEngine::GameObject> MakeGem(int32_t slot, VeltoEngine::Vector3 position);
+    // The text shows the level's displayed money, rewritten when it changes.
+    void ShowMoney(bool always);
     Ref<System::String> LooseKey(int32_t index);
 };
 

@@ -7,6 +7,7 @@
 #include "Scripts/Game/Combat/Gem.h"
 #include "Scripts/Game/Combat/Monster.h"
 #include "Scripts/Game/Combat/MonsterManager.h"
+#include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
@@ -95,8 +96,8 @@ void GemsPool::OnDisable()
 
 Ref<VeltoEngine::GameObject> GemsPool::MakeGem(int32_t slot, VeltoEngine::Vector3 position)
 {
-    Ref<VeltoEngine::GameObject> object = VeltoEngine::Object::InstantiateAt(
-        gemPrefab, position, gemPrefab->get_transform()->get_rotation());
+    Ref<VeltoEngine::GameObject> object =
+        VeltoEngine::Object::InstantiateAt(gemPrefab, position, gemPrefab->get_transform()->get_rotation());
     object->get_transform()->SetParent(homeContainer->get_transform(), true);
     if (Ref<Gem> gem = GemOf(object); gem.GetObject() != nullptr)
     {
@@ -133,6 +134,28 @@ void GemsPool::Populate()
         slot->position = point;
         (*slots)[i] = slot;
     }
+    if (capacity > 0 && VeltoEngine::Object::Exists((*slots)[0]->gemObject))
+        gemScale = (*slots)[0]->gemObject->get_transform()->get_localScale();
+    moneyText =
+        Cast<VeltoEngine::TextMesh>(get_gameObject()->GetComponentInChildren(TypeOf<VeltoEngine::TextMesh>(), true));
+    if (VeltoEngine::Object::Exists(moneyText))
+    {
+        textPosition = moneyText->get_transform()->get_position();
+        textBaseDepth = textPosition.z;
+        ShowMoney(true);
+    }
+}
+
+void GemsPool::ShowMoney(bool always)
+{
+    if (!VeltoEngine::Object::Exists(moneyText))
+        return;
+    Ref<GameStatus> status = GameStatus::get_Instance();
+    const int32_t money = VeltoEngine::Object::Exists(status) ? static_cast<int32_t>(status->GetShownMoney()) : 0;
+    if (!always && money == shownMoney)
+        return;
+    shownMoney = money;
+    moneyText->set_text(Text(std::to_string(money)));
 }
 
 int32_t GemsPool::GetGemsLeft()
@@ -198,8 +221,7 @@ void GemsPool::ParkLooseGem(Ref<VeltoEngine::GameObject> object)
     if (gem.GetObject() == nullptr || !VeltoEngine::Object::Exists(looseContainer))
         return;
     object->get_transform()->SetParent(looseContainer->get_transform(), true);
-    const float base = gem->GetBaseScale();
-    object->get_transform()->set_localScale(VeltoEngine::Vector3(base, base, base));
+    object->get_transform()->set_localScale(gemScale);
     gem->state = kGemLying;
 }
 
@@ -261,7 +283,7 @@ Ref<System::String> GemsPool::LooseKey(int32_t index)
 {
     Ref<VeltoEngine::Transform> parent = get_transform()->get_parent();
     return Text(GemsObjectName(parent.GetObject() != nullptr ? Ref<VeltoEngine::Object>(parent->get_gameObject())
-                                                              : Ref<VeltoEngine::Object>(nullptr)) +
+                                                             : Ref<VeltoEngine::Object>(nullptr)) +
                 ".looseGem" + std::to_string(index) + ".position");
 }
 
@@ -346,6 +368,16 @@ void GemsPool::Tick()
         }
     }
     const float step = angularSpeed * GameClock::GetDeltaTime();
+    if (VeltoEngine::Object::Exists(moneyText))
+    {
+        ShowMoney(false);
+        textAngle += step;
+        if (textAngle > kGemsTwoPi)
+            textAngle -= kGemsTwoPi;
+        VeltoEngine::Vector3 place = textPosition;
+        place.z = textBaseDepth + textBobAmplitude * std::sin(textAngle);
+        moneyText->get_transform()->set_position(place);
+    }
     for (int32_t i = 0; slots.GetObject() != nullptr && i < slots->Count(); ++i)
     {
         Ref<GemPoolSlot> slot = (*slots)[i];
@@ -373,10 +405,17 @@ void GemsPool::DescribeClass(ambrel::ClassBuilder<GemsPool>& c)
         .VELTO_FIELD(GemsPool, ringRadius)
         .VELTO_FIELD(GemsPool, bobAmplitude)
         .VELTO_FIELD(GemsPool, bobPeriod)
+        .VELTO_FIELD(GemsPool, textBobAmplitude)
         .VELTO_FIELD(GemsPool, pickupRadius)
         .VELTO_FIELD(GemsPool, alarmSounds)
         .VELTO_FIELD(GemsPool, gemsLeft, kRunTime)
         .VELTO_FIELD(GemsPool, angularSpeed, kRunTime)
+        .VELTO_FIELD(GemsPool, shownMoney, kRunTime)
+        .VELTO_FIELD(GemsPool, gemScale, kRunTime)
+        .VELTO_FIELD(GemsPool, moneyText, kRunTime)
+        .VELTO_FIELD(GemsPool, textPosition, kRunTime)
+        .VELTO_FIELD(GemsPool, textBaseDepth, kRunTime)
+        .VELTO_FIELD(GemsPool, textAngle, kRunTime)
         .VELTO_FIELD(GemsPool, slots, kRunTime)
         .VELTO_FIELD(GemsPool, homeContainer, kRunTime)
         .VELTO_FIELD(GemsPool, looseContainer, kRunTime)
@@ -416,10 +455,10 @@ Ref<CarriedGem> CarriedGem::Make(Ref<Monster> monster, Ref<VeltoEngine::GameObje
 
 void CarriedGem::Save(Ref<System::String> prefix, int32_t index)
 {
-    HelperClass::SaveString(Text(GemsObjectName(VeltoEngine::Object::Exists(pile)
-                                                    ? Ref<VeltoEngine::Object>(pile->get_gameObject())
-                                                    : Ref<VeltoEngine::Object>(nullptr))),
-                            Text(Utf8(prefix) + ".gem" + std::to_string(index) + ".pile"));
+    HelperClass::SaveString(
+        Text(GemsObjectName(VeltoEngine::Object::Exists(pile) ? Ref<VeltoEngine::Object>(pile->get_gameObject())
+                                                              : Ref<VeltoEngine::Object>(nullptr))),
+        Text(Utf8(prefix) + ".gem" + std::to_string(index) + ".pile"));
 }
 
 bool CarriedGem::Load(Ref<Monster> monster, Ref<System::String> prefix, int32_t index)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/Menus/SmallScreens.h"
 #include "Scripts/VeltoEngine/Time.h"
@@ -83,13 +84,21 @@ void HintButton::OnTap()
         return;
     if (!tween->IsShown())
         return;
-    // GUICamera::ShowHelpPage(true, pending[0]) opens the page through the
-    // hint screen; the GUI controller that owns it is not built yet.
+    // The page is shown by the GUI controller; without one the hint stays queued.
+    Ref<GUICamera> gui = GUICamera::get_Instance();
+    if (!VeltoEngine::Object::Exists(gui))
+        return;
+    Ref<HintButton> self(this);
+    Ref<PageList> queued = self->pending;
+    const int32_t page = queued->get_Item(0);
+    // Taken off the queue first: the screen and the handlers below may queue
+    // or clear hints themselves.
+    queued->RemoveAt(0);
+    self->SetPulse(false);
+    gui->ShowHelpPage(true, page);
     Ref<HintButtonHandler> handlers = Statics<HintButton>().HintOpened;
     if (handlers.GetObject() != nullptr)
         handlers->Invoke();
-    pending->RemoveAt(0);
-    SetPulse(false);
 }
 
 void HintButton::Update()

@@ -25,7 +25,8 @@ void ProgressSettingsInvert(ProgressSettingsState& state)
 
 ProgressSettingsState& ProgressSettingsStore()
 {
-    static ProgressSettingsState state = [] {
+    static ProgressSettingsState state = []
+    {
         ProgressSettingsState s;
         ProgressSettingsInvert(s);
         return s;
@@ -83,7 +84,8 @@ bool ProgressSettings::Load(const std::string& path, std::string* error)
             return ProgressSettingsFail(error, "initialOffset must be 0 to 95");
         settings.initialOffset = static_cast<uint8_t>(offset.GetInt());
     }
-    auto readText = [&](const char* name, std::string& out) {
+    auto readText = [&](const char* name, std::string& out)
+    {
         if (!document.HasMember(name))
             return true;
         if (!document[name].IsString())
@@ -103,10 +105,17 @@ bool ProgressSettings::Load(const std::string& path, std::string* error)
     if (document.HasMember("cloudBackend"))
     {
         const rapidjson::Value& backend = document["cloudBackend"];
-        if (!backend.IsString() || (std::string(backend.GetString()) != "device" &&
-                                    std::string(backend.GetString()) != "simulated"))
+        if (!backend.IsString() ||
+            (std::string(backend.GetString()) != "device" && std::string(backend.GetString()) != "simulated"))
             return ProgressSettingsFail(error, "cloudBackend must be \"device\" or \"simulated\"");
         settings.simulatedCloud = std::string(backend.GetString()) == "simulated";
+    }
+    if (document.HasMember("requestTimeout"))
+    {
+        const rapidjson::Value& timeout = document["requestTimeout"];
+        if (!timeout.IsNumber() || !(timeout.GetDouble() > 0.0) || timeout.GetDouble() > 86400.0)
+            return ProgressSettingsFail(error, "requestTimeout must be a number of seconds above 0, at most a day");
+        settings.requestTimeout = static_cast<float>(timeout.GetDouble());
     }
     Install(settings);
     return true;

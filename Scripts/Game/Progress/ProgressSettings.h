@@ -27,11 +27,15 @@ struct ProgressSettings
     // The cloud bridge's backend: the platform key-value store (false) or the
     // simulated remote store ("cloudBackend": "simulated").
     bool simulatedCloud = false;
+    // Seconds a web request may take before its runner gives it up, and the
+    // longest a new request waits for the resent ones before it.
+    float requestTimeout = 30.0f;
 
     static ProgressSettings Defaults();
     // Reads the settings file (a JSON object: "scrambleTable" (95 numbers, the
     // values of the codes 32..126), "initialOffset", "requestSecret",
-    // "digestSecret", "baseUrl", "unpackLimit"; each optional). Answers false
+    // "digestSecret", "baseUrl", "unpackLimit", "cloudBackend", "requestTimeout"
+    // (seconds, above 0); each optional). Answers false
     // and changes nothing for an unreadable file, bad JSON, a table that is
     // not a permutation of 32..126, or an offset outside 0..95. The error text
     // never holds the file's contents.

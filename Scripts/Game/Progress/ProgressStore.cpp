@@ -42,8 +42,9 @@ std::string StoreExceptionText(const Ref<System::Exception>& exception)
 template <typename F>
 void StoreGuarded(const std::string& context, F&& step)
 {
-    Try(step, Catch<System::Exception>([&](Ref<System::Exception> exception)
-                                       { StoreLogError(kStoreSkipped + context + ": " + StoreExceptionText(exception)); }));
+    Try(step,
+        Catch<System::Exception>([&](Ref<System::Exception> exception)
+                                 { StoreLogError(kStoreSkipped + context + ": " + StoreExceptionText(exception)); }));
 }
 
 bool StoreValidState(int32_t state)
@@ -138,13 +139,21 @@ void ProgressStore::Push()
     {
         switch (static_cast<SyncKind>(entry.value))
         {
-        case SyncKind::PlainInt: PushPlainInt(entry.key); break;
-        case SyncKind::PlainFloat: PushPlainFloat(entry.key); break;
+        case SyncKind::PlainInt:
+            PushPlainInt(entry.key);
+            break;
+        case SyncKind::PlainFloat:
+            PushPlainFloat(entry.key);
+            break;
         case SyncKind::SavedInt:
         case SyncKind::LevelState:
         case SyncKind::LevelPlayed:
-        case SyncKind::BestScore: PushSavedInt(entry.key); break;
-        case SyncKind::SavedFloat: PushSavedFloat(entry.key); break;
+        case SyncKind::BestScore:
+            PushSavedInt(entry.key);
+            break;
+        case SyncKind::SavedFloat:
+            PushSavedFloat(entry.key);
+            break;
         }
     }
     CloudSave::Upload(PlayerId());
@@ -167,8 +176,8 @@ void ProgressStore::PullOnce()
     Ref<System::Object> cycleValue;
     const bool hasCycleEntry = remote->TryGetValue(Text(keys::kProgressCycle), cycleValue);
     int32_t remoteCycle = 0;
-    const bool hasRemoteCycle = hasCycleEntry && Is<System::String>(cycleValue) &&
-                                TryParseIntText(As<System::String>(cycleValue), remoteCycle);
+    const bool hasRemoteCycle =
+        hasCycleEntry && Is<System::String>(cycleValue) && TryParseIntText(As<System::String>(cycleValue), remoteCycle);
     if (hasRemoteCycle && local < remoteCycle)
         TakeRemote(remote);
     else if (!hasCycleEntry && local == 0)
@@ -272,9 +281,9 @@ void ProgressStore::PushSavedFloat(Ref<System::String> key)
 
 void ProgressStore::PushStoredInt(Ref<System::String> storedKey, int32_t defaultValue)
 {
-    if (SaveManager::HasPlainKey(storedKey))
-        CloudSave::SetString(storedKey, SaveManager::ScrambleFresh(IntText(
-                                            SaveManager::GetInt(SaveManager::UnscrambleFresh(storedKey), defaultValue))));
+    Ref<System::String> key = SaveManager::KeyFromStored(storedKey);
+    if (key.GetObject() != nullptr && SaveManager::HasPlainKey(storedKey))
+        CloudSave::SetString(storedKey, SaveManager::ScrambleFresh(IntText(SaveManager::GetInt(key, defaultValue))));
 }
 
 void ProgressStore::ForgetCloudValue(Ref<System::String> key)
@@ -355,13 +364,26 @@ void ProgressStore::MergeValue(Ref<System::String> key, Ref<System::String> text
         return;
     switch (syncKind)
     {
-    case SyncKind::PlainInt: MergePlainInt(key, text); break;
-    case SyncKind::PlainFloat: MergePlainFloat(key, text); break;
-    case SyncKind::SavedInt: MergeSavedInt(key, text); break;
-    case SyncKind::SavedFloat: MergeSavedFloat(key, text); break;
-    case SyncKind::LevelState: MergeLevelState(key, number, SaveManager::GetInt(key, 0), remote); break;
-    case SyncKind::BestScore: MergeBestScore(key, text); break;
-    default: break;
+    case SyncKind::PlainInt:
+        MergePlainInt(key, text);
+        break;
+    case SyncKind::PlainFloat:
+        MergePlainFloat(key, text);
+        break;
+    case SyncKind::SavedInt:
+        MergeSavedInt(key, text);
+        break;
+    case SyncKind::SavedFloat:
+        MergeSavedFloat(key, text);
+        break;
+    case SyncKind::LevelState:
+        MergeLevelState(key, number, SaveManager::GetInt(key, 0), remote);
+        break;
+    case SyncKind::BestScore:
+        MergeBestScore(key, text);
+        break;
+    default:
+        break;
     }
 }
 
@@ -466,7 +488,8 @@ bool ProgressStore::MergeLevelState(Ref<System::String> key, int32_t remoteState
         {
             StoreLogError(kStoreSkipped + Utf8(key) + ": the level is not in the catalogue, nothing unlocked");
         }
-        else if (Ref<Array<System::String>> items = LevelCatalogue::UnlocksOfName(levelName); items.GetObject() != nullptr)
+        else if (Ref<Array<System::String>> items = LevelCatalogue::UnlocksOfName(levelName);
+                 items.GetObject() != nullptr)
         {
             for (int32_t k = 0; k < items->Count(); ++k)
                 SaveManager::SetInt((std::string(keys::kStageUnlockedPrefix) + Utf8((*items)[k])).c_str(), 1);
@@ -664,7 +687,8 @@ bool StoreNumberOfKind(SyncKind kind, Ref<System::String> key, Ref<System::Strin
         if (TryParseFloatText(text, real))
             SaveManager::SetFloat(key, real);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 } // namespace tovanix

@@ -86,6 +86,79 @@ Ref<System::String> SaveManagerAscii(const std::string& bytes)
     return SaveManagerString(corlib::AsciiToUtf16(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
+// The preference store writes every "@" of a key as "_", so two scrambled keys
+// that differ only there would share one entry (and overwrite, misread and
+// delete each other). Escaping "_" as "__" and "@" as "_a" leaves the store no
+// "@" to change and keeps distinct keys distinct.
+std::string SaveManagerEscapeKey(const std::string& scrambled)
+{
+    std::string escaped;
+    escaped.reserve(scrambled.size() + 4);
+    for (const char c : scrambled)
+    {
+        if (c == '_')
+            escaped += "__";
+        else if (c == '@')
+            escaped += "_a";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+// The scrambled key back from its escaped form; false for a text no key escapes to.
+bool SaveManagerUnescapeKey(const std::string& escaped, std::string& scrambled)
+{
+    scrambled.clear();
+    for (size_t i = 0; i < escaped.size(); ++i)
+    {
+        if (escaped[i] != '_')
+        {
+            scrambled += escaped[i];
+            continue;
+        }
+        if (i + 1 >= escaped.size())
+            return false;
+        const char next = escaped[++i];
+        if (next == '_')
+            scrambled += '_';
+        else if (next == 'a')
+            scrambled += '@';
+        else
+            return false;
+    }
+    return true;
+}
+
+// The stored key and the offset the value goes on with.
+struct SaveManagerKeyForms
+{
+    Ref<System::String> stored;
+    // The unescaped form earlier versions stored, or null when it is the same text.
+    Ref<System::String> legacy;
+    int32_t offset = 0;
+};
+
+SaveManagerKeyForms SaveManagerKeys(const Ref<System::String>& key)
+{
+    SaveManagerKeyForms forms;
+    forms.offset = ProgressSettings::Current().initialOffset;
+    const std::string scrambled = SaveManagerScramble(SaveManagerChars(key), forms.offset);
+    const std::string escaped = SaveManagerEscapeKey(scrambled);
+    forms.stored = SaveManagerAscii(escaped);
+    // Earlier versions stored the scrambled key as it was, which the store
+    // then wrote with "_" for "@". Such an entry is still read (and deleted)
+    // where its stored name cannot be the escaped name of another key.
+    std::string written = scrambled;
+    for (char& c : written)
+        if (c == '@')
+            c = '_';
+    std::string unused;
+    if (written != escaped && !SaveManagerUnescapeKey(written, unused))
+        forms.legacy = SaveManagerAscii(written);
+    return forms;
+}
+
 // The preferences' own calls, bound by name.
 int32_t PrefsGetInt(System::String* key, int32_t defaultValue)
 {
@@ -139,6 +212,18 @@ void PrefsDeleteKey(System::String* key)
 {
     static InternalCall<void(System::String*)> s_Call("VeltoEngine.PlayerPrefs::DeleteKey(System.String)");
     s_Call(key);
+}
+
+bool SaveManagerHasStored(const SaveManagerKeyForms& forms)
+{
+    return PrefsHasKey(forms.stored.Get()) || (forms.legacy.GetObject() != nullptr && PrefsHasKey(forms.legacy.Get()));
+}
+
+void SaveManagerDeleteStored(const SaveManagerKeyForms& forms)
+{
+    PrefsDeleteKey(forms.stored.Get());
+    if (forms.legacy.GetObject() != nullptr)
+        PrefsDeleteKey(forms.legacy.Get());
 }
 
 void SaveManagerRefused()
@@ -222,20 +307,37 @@ void SaveManager::UnscramblePair(Ref<System::String>& storedKey, Ref<System::Str
 
 void SaveManager::SetValue(Ref<System::String> key, Ref<System::String> value)
 {
-    int32_t offset = ProgressSettings::Current().initialOffset;
-    Ref<System::String> storedKey = ScrambleText(key, offset);
-    Ref<System::String> storedValue = ScrambleText(value, offset);
-    if (!PrefsSetString(storedKey.Get(), storedValue.Get()))
+    SaveManagerKeyForms forms = SaveManagerKeys(key);
+    Ref<System::String> storedValue = ScrambleText(value, forms.offset);
+    if (!PrefsSetString(forms.stored.Get(), storedValue.Get()))
         SaveManagerRefused();
+    // An entry under the earlier name is left alone: another key may share it.
 }
 
 Ref<System::String> SaveManager::GetValue(Ref<System::String> key, Ref<System::String> defaultValue)
 {
-    int32_t offset = ProgressSettings::Current().initialOffset;
-    Ref<System::String> storedKey = ScrambleText(key, offset);
+    SaveManagerKeyForms forms = SaveManagerKeys(key);
+    Ref<System::String> storedKey = forms.stored;
     if (!PrefsHasKey(storedKey.Get()))
-        return defaultValue;
-    return UnscrambleText(PrefsGetString(storedKey.Get(), SaveManagerText("").Get()), offset);
+    {
+        if (forms.legacy.GetObject() == nullptr || !PrefsHasKey(forms.legacy.Get()))
+            return defaultValue;
+        storedKey = forms.legacy;
+    }
+    return UnscrambleText(PrefsGetString(storedKey.Get(), SaveManagerText("").Get()), forms.offset);
+}
+
+Ref<System::String> SaveManager::StoredKey(Ref<System::String> key)
+{
+    return SaveManagerKeys(key).stored;
+}
+
+Ref<System::String> SaveManager::KeyFromStored(Ref<System::String> storedKey)
+{
+    std::string scrambled;
+    if (!SaveManagerUnescapeKey(corlib::AsciiFromUtf16(SaveManagerChars(storedKey)), scrambled))
+        return nullptr;
+    return UnscrambleFresh(SaveManagerAscii(scrambled));
 }
 
 int32_t SaveManager::GetInt(Ref<System::String> key, int32_t defaultValue)
@@ -289,7 +391,7 @@ void SaveManager::SetBool(Ref<System::String> key, bool value)
 
 bool SaveManager::HasKey(Ref<System::String> key)
 {
-    return PrefsHasKey(ScrambleFresh(key).Get()) || PrefsHasKey(key.Get());
+    return SaveManagerHasStored(SaveManagerKeys(key)) || PrefsHasKey(key.Get());
 }
 
 void SaveManager::DeleteKey(Ref<System::String> key)
@@ -299,7 +401,7 @@ void SaveManager::DeleteKey(Ref<System::String> key)
 
 void SaveManager::DeleteStoredKey(Ref<System::String> key, bool alsoPlain)
 {
-    PrefsDeleteKey(ScrambleFresh(key).Get());
+    SaveManagerDeleteStored(SaveManagerKeys(key));
     if (alsoPlain)
         PrefsDeleteKey(key.Get());
 }
@@ -393,7 +495,7 @@ Ref<System::Object> SaveManager::WritePlainFloat(Ref<System::String> key, Ref<Sy
 
 Ref<System::Object> SaveManager::ConvertToPlain(Ref<System::String> key, int32_t typeIndex)
 {
-    if (!PrefsHasKey(ScrambleFresh(key).Get()))
+    if (!SaveManagerHasStored(SaveManagerKeys(key)))
         return nullptr;
     Ref<System::String> text = GetValue(key, SaveManagerText(""));
     Ref<System::Object> result;

@@ -72,6 +72,12 @@ public:
     static void UnscramblePair(Ref<System::String>& storedKey, Ref<System::String>& storedValue);
     static void SetValue(Ref<System::String> key, Ref<System::String> value);
     static Ref<System::String> GetValue(Ref<System::String> key, Ref<System::String> defaultValue);
+    // The name a key's entry has in the preference file: scrambled, then "_"
+    // written "__" and "@" written "_a" (the store would turn "@" into "_" and
+    // merge two keys). KeyFromStored gives the key back, or null for a name
+    // no key is stored under.
+    static Ref<System::String> StoredKey(Ref<System::String> key);
+    static Ref<System::String> KeyFromStored(Ref<System::String> storedKey);
 
     // Conversions between the two forms. Type index 0 text, 1 integer, 2 float;
     // null when the source form is absent.

@@ -391,8 +391,7 @@ void SocialCenter::LoadPlayerList(Ref<Array<System::String>> ids, ProfileImageMo
 }
 
 void SocialCenter::LoadScores(Ref<Array<System::String>> playerIds, Ref<System::String> leaderboardId,
-                              Ref<SocialRequest>& request, Ref<RequestHandler> onSuccess,
-                              Ref<RequestHandler> onFailure)
+                              Ref<SocialRequest>& request, Ref<RequestHandler> onSuccess, Ref<RequestHandler> onFailure)
 {
     Ref<PlayerScoresRequest> made = PlayerScoresRequest::Create(leaderboardId, playerIds);
     request = made;
@@ -567,8 +566,7 @@ void SocialCenter::LoadPendingScores()
         if (SocialEmpty(id))
             continue;
         // Scores are kept as 64-bit text; a damaged one is dropped alone.
-        const std::string text =
-            Utf8(SaveManager::GetString(Text(kSocialPendingValue + suffix), Text("0")));
+        const std::string text = Utf8(SaveManager::GetString(Text(kSocialPendingValue + suffix), Text("0")));
         int64_t score = 0;
         if (!SocialParseInt64(text, score))
         {
@@ -577,20 +575,33 @@ void SocialCenter::LoadPendingScores()
         }
         RecordPendingScore(id, score);
     }
-    SaveManager::SetInt(kSocialPendingCount, 0);
+    // The saved list stays as it is until a save replaces it: a run that ends
+    // without saving (killed) still finds its unconfirmed scores next time.
 }
 
 void SocialCenter::SavePendingScores()
 {
-    if (pendingScores->Count() == 0)
-        return;
-    SaveManager::SetInt(kSocialPendingCount, pendingScores->Count());
+    const int32_t count = pendingScores->Count();
     int32_t index = 0;
     for (auto entry : *pendingScores)
     {
         const std::string suffix = std::to_string(index++);
         SaveManager::SetString(Text(kSocialPendingId + suffix), entry.key);
         SaveManager::SetString(Text(kSocialPendingValue + suffix), Text(std::to_string(entry.value)));
+    }
+    // An empty list is written too (the confirmed scores must not come back),
+    // unless nothing was saved before; entries past the new count are removed.
+    if (count > 0 || SaveManager::HasKey(Text(kSocialPendingCount)))
+        SaveManager::SetInt(kSocialPendingCount, count);
+    for (int32_t stale = count; stale < kSocialMaxSavedScores; ++stale)
+    {
+        const std::string suffix = std::to_string(stale);
+        Ref<System::String> idKey = Text(kSocialPendingId + suffix);
+        Ref<System::String> valueKey = Text(kSocialPendingValue + suffix);
+        if (SaveManager::HasKey(idKey))
+            SaveManager::DeleteKey(idKey);
+        if (SaveManager::HasKey(valueKey))
+            SaveManager::DeleteKey(valueKey);
     }
 }
 
@@ -616,8 +627,14 @@ void SocialCenter::SaveAchievementMaps()
 
 // ---- events ----
 
-void SocialCenter::AddSignedIn(Ref<System::Action<>> listener) { Events().SignedIn.Add(listener); }
-void SocialCenter::RemoveSignedIn(Ref<System::Action<>> listener) { Events().SignedIn.Remove(listener); }
+void SocialCenter::AddSignedIn(Ref<System::Action<>> listener)
+{
+    Events().SignedIn.Add(listener);
+}
+void SocialCenter::RemoveSignedIn(Ref<System::Action<>> listener)
+{
+    Events().SignedIn.Remove(listener);
+}
 void SocialCenter::AddSignInFailed(Ref<System::Action<Ref<System::String>>> listener)
 {
     Events().SignInFailed.Add(listener);

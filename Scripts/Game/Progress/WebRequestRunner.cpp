@@ -1,6 +1,8 @@
 #include "Scripts/Game/Progress/WebRequestRunner.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "Platform/corlib/Exceptions.h"
 #include "Platform/corlib/Guid.h"
@@ -13,6 +15,7 @@
 #include "Scripts/VeltoEngine/Debug.h"
 #include "Scripts/VeltoEngine/GameObject.h"
 #include "Scripts/VeltoEngine/Random.h"
+#include "Scripts/VeltoEngine/Time.h"
 #include "Scripts/VeltoEngine/WWW.h"
 #include "Scripts/VeltoEngine/YieldInstruction.h"
 
@@ -22,6 +25,15 @@ namespace
 {
 constexpr float kRunnerSpreadMin = 0.01f;
 constexpr float kRunnerSpreadMax = 0.05f;
+
+WebRequestRunner::Clock s_RunnerClock = nullptr;
+
+// The slots whose entries a runner is sending again now.
+std::set<int32_t>& RunnerSlotsInFlight()
+{
+    static std::set<int32_t> s_Slots;
+    return s_Slots;
+}
 
 bool RunnerEmpty(const Ref<System::String>& text)
 {
@@ -69,6 +81,29 @@ Ref<System::String> RunnerEntryText(const Ref<corlib::JsonObject>& entry, const 
     return As<System::String>(value);
 }
 } // namespace
+
+void WebRequestRunner::SetClock(Clock clock)
+{
+    s_RunnerClock = clock;
+}
+
+double WebRequestRunner::Now()
+{
+    return s_RunnerClock != nullptr ? s_RunnerClock() : VeltoEngine::Time::get_realtimeSinceStartup();
+}
+
+bool WebRequestRunner::IsFinalAnswer(const std::string& error)
+{
+    // The platform request reports an HTTP error status as its status line
+    // ("404 Not Found"); transport failures are texts of their own.
+    if (error.size() < 3 || (error.size() > 3 && error[3] != ' '))
+        return false;
+    for (size_t i = 0; i < 3; ++i)
+        if (error[i] < '0' || error[i] > '9')
+            return false;
+    const int status = std::stoi(error.substr(0, 3));
+    return status >= 100 && status < 500;
+}
 
 Ref<System::String> WebRequestRunner::get_DefaultBaseUrl()
 {
@@ -166,13 +201,20 @@ void WebRequestRunner::Begin(float delay)
     }
     if (!IsReachable())
     {
-        Queue();
+        // A resent entry is still in its slot: storing it again would send it twice.
+        if (self->queuedSlot >= 0)
+            self->Report(false, Text(kQueuedMessage));
+        else
+            Queue();
         return;
     }
     // Older stored requests go first; this one waits for the last of them.
-    Ref<WebRequestRunner> earlier = ResendQueued();
-    if (earlier.GetObject() != nullptr)
-        self->waitFor = earlier;
+    if (self->queuedSlot < 0)
+    {
+        Ref<WebRequestRunner> earlier = ResendQueued();
+        if (earlier.GetObject() != nullptr)
+            self->waitFor = earlier;
+    }
     if (!self->finished)
         self->StartCoroutineFromEnumerator(Run(self, delay));
 }
@@ -218,28 +260,40 @@ Ref<WebRequestRunner> WebRequestRunner::ResendQueued()
     int32_t last = 0;
     Try([&] { last = SaveManager::GetInt(Text(kCounterKey), 0); }, Catch<System::Exception>([&] { last = 0; }));
     // Every slot once, oldest first: the one after the slot written last.
-    Ref<System::Collections::Generic::List<System::String>> texts =
-        New<System::Collections::Generic::List<System::String>>();
+    // Each entry stays in its slot until its resend is answered, so nothing
+    // is lost to a failed resend or a crash in between.
+    struct Stored
+    {
+        int32_t slot;
+        Ref<System::String> text;
+    };
+    std::vector<Stored> stored;
     for (int32_t step = 1; step <= kSlotCount; ++step)
     {
         const int32_t slot = ((last % kSlotCount) + kSlotCount + step) % kSlotCount;
         Ref<System::String> key = EntryKey(slot);
-        if (!SaveManager::HasKey(key))
+        if (RunnerSlotsInFlight().count(slot) != 0 || !SaveManager::HasKey(key))
             continue;
-        texts->Add(SaveManager::GetString(key, Text("")));
-        SaveManager::DeleteKey(key);
+        Ref<System::String> text;
+        Try([&] { text = SaveManager::GetString(key, Text("")); }, Catch<System::Exception>([&] { text = nullptr; }));
+        stored.push_back(Stored{slot, text});
     }
     Ref<WebRequestRunner> previous;
-    for (int32_t i = 0; i < texts->Count(); ++i)
+    for (const Stored& entry : stored)
     {
         Ref<System::String> entryPath, entryBody, entryAddress;
-        if (!ReadStoredEntry(texts->get_Item(i), entryPath, entryBody, entryAddress))
+        if (!ReadStoredEntry(entry.text, entryPath, entryBody, entryAddress) ||
+            !RefusedAddress(Utf8(entryAddress) + Utf8(entryPath)).empty())
         {
             RunnerWarn("WebRequestRunner: a stored request was damaged and is dropped.");
+            SaveManager::DeleteKey(EntryKey(entry.slot));
             continue;
         }
         Ref<WebRequestRunner> runner = Create(entryPath, entryBody, nullptr, entryAddress);
+        runner->queuedSlot = entry.slot;
+        runner->queuedText = entry.text;
         runner->waitFor = previous;
+        RunnerSlotsInFlight().insert(entry.slot);
         runner->Begin(VeltoEngine::Random::Range(kRunnerSpreadMin, kRunnerSpreadMax));
         previous = runner;
     }
@@ -250,7 +304,10 @@ Ref<System::Collections::IEnumerator> WebRequestRunner::Run(Ref<WebRequestRunner
 {
     if (delay > 0.0f)
         co_yield New<VeltoEngine::WaitForSeconds>(delay);
-    while (self->waitFor.GetObject() != nullptr && self->waitFor && !self->waitFor->finished)
+    const double timeout = ProgressSettings::Current().requestTimeout;
+    // An earlier resend that hangs holds this request back no longer than a time-out.
+    const double waitUntil = Now() + timeout;
+    while (self->waitFor.GetObject() != nullptr && self->waitFor && !self->waitFor->finished && Now() < waitUntil)
         co_yield nullptr;
     self->waitFor = nullptr;
 
@@ -264,7 +321,18 @@ Ref<System::Collections::IEnumerator> WebRequestRunner::Run(Ref<WebRequestRunner
     (*headers)[1] = Text("application/x-www-form-urlencoded");
     Ref<VeltoEngine::WWW> request =
         New<VeltoEngine::WWW>(Text(Utf8(self->baseUrl) + Utf8(self->path)), postData, headers);
-    co_yield request;
+    const double giveUpAt = Now() + timeout;
+    while (!request->get_isDone())
+    {
+        if (Now() >= giveUpAt)
+        {
+            request->Dispose();
+            self->SettleQueued(false);
+            self->Report(false, Text(std::string(kErrorPrefix) + kTimedOutText));
+            co_return;
+        }
+        co_yield nullptr;
+    }
 
     Ref<System::String> error = request->get_error();
     if (RunnerEmpty(error))
@@ -274,13 +342,33 @@ Ref<System::Collections::IEnumerator> WebRequestRunner::Run(Ref<WebRequestRunner
         if (bytes.GetObject() != nullptr)
             text.assign(reinterpret_cast<const char*>(bytes->begin()), static_cast<size_t>(bytes->Count()));
         request->Dispose();
+        self->SettleQueued(true);
         self->Report(true, Text(text));
     }
     else
     {
         request->Dispose();
-        self->Report(false, Text(kErrorPrefix + Utf8(error)));
+        const std::string errorText = Utf8(error);
+        self->SettleQueued(IsFinalAnswer(errorText));
+        self->Report(false, Text(kErrorPrefix + errorText));
     }
+}
+
+void WebRequestRunner::SettleQueued(bool answered)
+{
+    if (queuedSlot < 0)
+        return;
+    const int32_t slot = queuedSlot;
+    queuedSlot = -1;
+    RunnerSlotsInFlight().erase(slot);
+    if (!answered)
+        return;
+    // Only the entry this runner sent: a newer request may have taken the slot meanwhile.
+    Ref<System::String> key = EntryKey(slot);
+    Ref<System::String> current;
+    Try([&] { current = SaveManager::GetString(key, Text("")); }, Catch<System::Exception>([&] { current = nullptr; }));
+    if (current.GetObject() != nullptr && queuedText.GetObject() != nullptr && Utf8(current) == Utf8(queuedText))
+        SaveManager::DeleteKey(key);
 }
 
 void WebRequestRunner::Report(bool success, Ref<System::String> text)
@@ -306,6 +394,8 @@ void WebRequestRunner::Awake()
 void WebRequestRunner::OnDestroy()
 {
     Ref<WebRequestRunner> self(this);
+    // Stopped before its answer, a resent entry stays stored for a later runner.
+    self->SettleQueued(false);
     if (self->finished)
         return;
     self->finished = true;
@@ -332,6 +422,8 @@ void WebRequestRunner::DescribeClass(ambrel::ClassBuilder<WebRequestRunner>& c)
         .VELTO_FIELD(WebRequestRunner, requestId, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
         .VELTO_FIELD(WebRequestRunner, callback, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
         .VELTO_FIELD(WebRequestRunner, waitFor, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(WebRequestRunner, queuedSlot, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
+        .VELTO_FIELD(WebRequestRunner, queuedText, ambrel::kFieldPrivate | ambrel::kFieldNotSerialized)
         .VELTO_METHOD(WebRequestRunner, Send)
         .VELTO_METHOD(WebRequestRunner, SendNow)
         .VELTO_METHOD(WebRequestRunner, ResendQueued)

@@ -9,9 +9,17 @@
 // request overwrites the oldest entry, and says so in the log. The next
 // runner that begins while the network is reachable sends every stored entry
 // again first, oldest slot first, one after the other, and its own request
-// waits until they have answered, so an older upload never lands after a
-// newer one. A stored entry that does not decode to a complete entry is
-// dropped with a warning and the rest are sent.
+// waits until they have answered (at most the request time-out), so an older
+// upload never lands after a newer one. A stored entry stays stored until its
+// resend gets an answer from the service below 500: a 5xx, a connection error,
+// a time-out or a stop leaves it in its slot for a later runner, and a crash
+// at any moment leaves each entry stored or served. An entry being resent is
+// not resent again meanwhile. A stored entry that does not decode to a
+// complete entry is dropped with a warning and the rest are sent.
+//
+// Every request is given up after the settings' request time-out (real time,
+// 30 s by default): its web request is disposed and the caller hears
+// (false, kErrorPrefix + kTimedOutText).
 //
 // A runner whose game object other code destroys before it has answered
 // still answers once, with (false, kErrorPrefix + kStoppedText), so a caller
@@ -45,6 +53,7 @@ public:
     static constexpr const char* kQueuedMessage = "Offline: the request was stored and will be sent later.";
     static constexpr const char* kErrorPrefix = "Request error: ";
     static constexpr const char* kStoppedText = "the request was stopped before it was answered";
+    static constexpr const char* kTimedOutText = "timed out";
     static constexpr const char* kEntryKeyPrefix = "WebRequestQueue.";
     static constexpr const char* kCounterKey = "WebRequestQueue.Last";
     // Form and stored-entry fields; the form's body field is the entry's.
@@ -61,6 +70,18 @@ public:
     // The runner this one waits for before it posts (a resent older request).
     Ref<WebRequestRunner> waitFor;
     bool finished = false;
+    // For a resent entry: its slot and the stored text it was read from; -1 otherwise.
+    int32_t queuedSlot = -1;
+    Ref<System::String> queuedText;
+
+    // The seconds the time-out is counted in: the engine's real time unless a
+    // test installs its own clock (null restores the engine's).
+    using Clock = double (*)();
+    static void SetClock(Clock clock);
+    static double Now();
+    // Whether an error text is an HTTP status answer below 500 (the service
+    // saw the request and answered it; sending it again would not change that).
+    static bool IsFinalAnswer(const std::string& error);
 
     static Ref<WebRequestRunner> Send(Ref<System::String> path, Ref<System::String> body, Ref<ResultCallback> callback,
                                       Ref<System::String> baseUrl);
@@ -97,5 +118,7 @@ private:
     static bool IsReachable();
     void Queue();
     void Report(bool success, Ref<System::String> text);
+    // A resent entry's end: deleted from its slot once answered, kept otherwise.
+    void SettleQueued(bool answered);
 };
 } // namespace tovanix

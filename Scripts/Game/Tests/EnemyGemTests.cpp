@@ -7,9 +7,11 @@
 
 #include "Platform/ambrel/GcIncludes.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/textrendering/TextRenderingModule.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Combat/Gem.h"
 #include "Scripts/Game/Tests/EnemyFixture.h"
+#include "Scripts/VeltoEngine/TextMesh.h"
 
 namespace GameTests
 {
@@ -23,6 +25,9 @@ protected:
 namespace
 {
 using VeltoEngine::Vector3;
+
+// The pile's money text is an engine component.
+const TestClassRegistration s_GemTextClasses(&RegisterTextRenderingClasses);
 
 const bool s_GemTestClasses = AddTestClasses(
     [](ambrel::ImageBuilder& image)
@@ -125,6 +130,67 @@ TEST_F(EnemyGemTest, PopulateFillsTheRing)
     EXPECT_FLOAT_EQ((*m_Pile->slots)[0]->position.z, 4.0f);
 }
 
+TEST_F(EnemyGemTest, APileShowsTheMoneyBobbingAndParksGemsWithTheFirstGemsScale)
+{
+    // A pile of its own: a gem prefab whose object is scaled unevenly around
+    // the Gem (on a child, which keeps its own uniform scale), and a text
+    // above the pile.
+    GameObject* prefabObject = MakeObject("TallGemPrefab", m_PrefabRoot);
+    prefabObject->GetTransform()->SetLocalScale(Vector3f(0.8f, 1.2f, 1.6f));
+    GameObject* bodyObject = MakeObject("TallGemBody", prefabObject);
+    AddScript<tovanix::Gem>(*bodyObject);
+    GameObject* pileObject = MakeObject("TextPile", m_Root);
+    pileObject->GetTransform()->SetPosition(Vector3f(-5.0f, 0.0f, 4.0f));
+    GameObject* textObject = MakeObject("MoneyText", pileObject);
+    textObject->GetTransform()->SetPosition(Vector3f(-5.0f, 1.0f, 3.0f));
+    Ref<VeltoEngine::TextMesh> text = ScriptObject(textObject)->AddComponent<VeltoEngine::TextMesh>();
+    ASSERT_TRUE(VeltoEngine::Object::Exists(text));
+    status->stats->money = 125.0f;
+    status->stats->shownMoney = 125.0f;
+    Ref<VeltoEngine::GameObject> script = ScriptObject(pileObject);
+    script->SetActive(false);
+    Ref<tovanix::GemsPool> pile = ScriptOf<tovanix::GemsPool>(AddScript<tovanix::GemsPool>(*pileObject));
+    pile->capacity = 2;
+    pile->textBobAmplitude = 0.25f;
+    pile->gemPrefab = ScriptObject(prefabObject);
+    script->SetActive(true);
+    pile->Start();
+    EXPECT_EQ(tovanix::Utf8(text->get_text()), "125");
+
+    // The text's depth swings by textBobAmplitude with the pile's period (2 s):
+    // a quarter period on, it is a full swing deep; its height stays.
+    Steps(30);
+    EXPECT_NEAR(text->get_transform()->get_position().z, 3.0f + 0.25f, 0.01f);
+    EXPECT_FLOAT_EQ(text->get_transform()->get_position().y, 1.0f);
+    status->stats->money = 130.0f;
+    status->stats->shownMoney = 130.0f;
+    Steps(1);
+    EXPECT_EQ(tovanix::Utf8(text->get_text()), "130");
+
+    // A gem dropped on the field lies with the first gem's scale.
+    Ref<tovanix::Monster> carrier = MonsterAt(V(-3, 0, 1));
+    ASSERT_TRUE(pile->TryGiveGem(carrier));
+    Ref<VeltoEngine::GameObject> gem = (*carrier->Gems())[0]->gem;
+    carrier->ReleaseGems();
+    const Vector3 scale = gem->get_transform()->get_localScale();
+    EXPECT_FLOAT_EQ(scale.x, 0.8f);
+    EXPECT_FLOAT_EQ(scale.y, 1.2f);
+    EXPECT_FLOAT_EQ(scale.z, 1.6f);
+    pile->ReturnGem(gem);
+    monsters->Release(carrier);
+
+    Track(NativeOf(pile->homeContainer));
+    Track(NativeOf(pile->looseContainer));
+    for (auto container : {pile->homeContainer, pile->looseContainer})
+        for (int32_t i = 0; i < container->get_transform()->get_childCount(); ++i)
+        {
+            Ref<VeltoEngine::Transform> child = container->get_transform()->GetChild(i);
+            Track(NativeOf(child->get_gameObject()));
+            for (int32_t j = 0; j < child->get_childCount(); ++j)
+                Track(NativeOf(child->GetChild(j)->get_gameObject()));
+        }
+}
+
 TEST_F(EnemyGemTest, ABossAtTheEdgeOfThePileTakesNothingAnOrdinaryMonsterDoes)
 {
     // Both stand 0.4 from the pile: inside pickupRadius (0.5), outside half.
@@ -223,8 +289,8 @@ TEST_F(EnemyGemTest, ADroppedGemFliesHomeUnlessAMarkedMonsterIsNearer)
     const struct
     {
         const char* name;
-        bool marked;      // a marked, empty-handed monster stands at (4.2, 0, 4.3)
-        Vector3 dropAt;   // where the carrier dies
+        bool marked;    // a marked, empty-handed monster stands at (4.2, 0, 4.3)
+        Vector3 dropAt; // where the carrier dies
         bool goesHome;
     } cases[] = {
         {"at the pile, nobody marked", false, V(5.5f, 0, 4), true},

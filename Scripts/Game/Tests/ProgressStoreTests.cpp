@@ -143,8 +143,8 @@ TEST_P(MergeLevelStateTest, KeepsTheHigherRankAndItsConsequences)
     SetSaved(level + keys::kStageStatusSuffix, c.local);
     SetSaved(level + keys::kStageCompletedSuffix, 0);
     SetSaved(keys::kPerfectLevels, 7); // stale
-    Store()->MergeRemote(Remote({{level + keys::kStageStatusSuffix, std::to_string(c.remote)},
-                                 {level + keys::kStageCompletedSuffix, "1"}}));
+    Store()->MergeRemote(Remote(
+        {{level + keys::kStageStatusSuffix, std::to_string(c.remote)}, {level + keys::kStageCompletedSuffix, "1"}}));
     EXPECT_EQ(SavedInt(level + keys::kStageStatusSuffix), c.expected);
     const bool changed = c.expected != c.local;
     EXPECT_EQ(SavedInt(level + keys::kStageCompletedSuffix), changed ? 1 : 0);
@@ -215,9 +215,8 @@ TEST_F(ProgressStoreTest, DamagedRemoteValuesAreSkippedAndTheRestStillApplies)
 {
     SetSaved(StateKey(11), keys::kStatusAvailable);
     SetSaved("Stage_11" + std::string(keys::kBestLivesSuffix), 6);
-    Ref<tovanix::RemoteTable> remote = Remote({{StateKey(22), "9"},
-                                               {keys::kTotalBestScore, "many"},
-                                               {StateKey(11), "1"}});
+    Ref<tovanix::RemoteTable> remote =
+        Remote({{StateKey(22), "9"}, {keys::kTotalBestScore, "many"}, {StateKey(11), "1"}});
     remote->set_Item(Text(keys::kProgressCycle), nullptr); // not text
     ScopedLogCapture log;
     Store()->MergeRemote(remote);
@@ -325,8 +324,9 @@ TEST_F(ProgressStoreTest, PushSignedOutCopiesEveryValueAndUploadsWithAnEmptyId)
     Store()->Push();
     std::vector<std::pair<std::string, std::string>> blob;
     ASSERT_TRUE(tovanix::JsonToPairs(plugins::CloudKeyValueStore::GetString(keys::kCloudBlob), blob, nullptr));
-    EXPECT_NE(std::find(blob.begin(), blob.end(), std::make_pair(std::string(keys::kTotalBestScore), std::string("77"))),
-              blob.end());
+    EXPECT_NE(
+        std::find(blob.begin(), blob.end(), std::make_pair(std::string(keys::kTotalBestScore), std::string("77"))),
+        blob.end());
     EXPECT_NE(std::find(blob.begin(), blob.end(), std::make_pair(StateKey(21), std::string("1"))), blob.end());
     // The service refuses an upload without an id at once; the refusal is logged and the flag cleared.
     EXPECT_TRUE(LoopbackService::Shared().requests.empty());
@@ -452,7 +452,7 @@ TEST_F(ProgressStoreTest, RepairStopsAfterTwoHundredChangesWhenTheStoreKeepsNone
     SetSaved(StateKey(12), keys::kStatusCompleted);
     SetSaved(keys::kPerfectLevels, 0);
     {
-        ForgetfulPreferences forgetful(Utf8(tovanix::SaveManager::ScrambleFresh(Text(StateKey(11)))));
+        ForgetfulPreferences forgetful(Utf8(tovanix::SaveManager::StoredKey(Text(StateKey(11)))));
         Store()->RepairLocks();
         EXPECT_EQ(forgetful.Forgotten(), 200);
     }

@@ -4,8 +4,10 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -97,7 +99,8 @@ TEST_F(SaveManagerTest, ScramblesKeyThenValueWithOneRunningOffset)
     // and leaves offset 95; a character below 32 passes and moves nothing.
     const Case cases[] = {
         {0, "A^", "B", "A ", "B"},
-        {0, "Level1State", "4", "L2)n[l@5vkQ", "e"},
+        // The stored key writes the scrambled "@" as "_a" (and "_" as "__").
+        {0, "Level1State", "4", "L2)n[l_a5vkQ", "e"},
         {17, "key", "value", "|b\\", "S5\"w]"},
         {95, "~~", "~", "~}", "|"},
         {0, "k\x7f", "\x7f", "k\x7f", "\x7f"},
@@ -140,6 +143,114 @@ TEST_F(SaveManagerTest, RandomPermutationRoundTripsEveryCode)
         EXPECT_TRUE(SaveManager::TestRoundTrip(Text(every + every))) << offset;
         SaveManager::SetString(Text(every), Text(every));
         EXPECT_EQ(every, Utf8(SaveManager::GetString(Text(every), Text(""))));
+    }
+}
+
+// A shuffled scramble table drawn from the seed.
+ProgressSettings ShuffledSettings(unsigned seed, int offset)
+{
+    ProgressSettings settings = ProgressSettings::Defaults();
+    std::vector<uint8_t> codes;
+    for (int code = 32; code < 127; ++code)
+        codes.push_back(static_cast<uint8_t>(code));
+    std::mt19937 random(seed);
+    std::shuffle(codes.begin(), codes.end(), random);
+    for (int code = 32; code < 127; ++code)
+        settings.scrambleTable[code] = codes[code - 32];
+    settings.initialOffset = static_cast<uint8_t>(offset);
+    return settings;
+}
+
+// The entry the store would use for a plain scrambled key ("@" written "_").
+std::string UnescapedEntry(const char* key)
+{
+    return MapPreferenceKey(Utf8(SaveManager::ScrambleFresh(Text(key))));
+}
+
+TEST_F(SaveManagerTest, KeysThatScrambleToOneEntryKeepTheirOwnValues)
+{
+    // Find a table and two coin keys whose scrambled forms differ only by an
+    // "@" against a "_", which the store alone would write to one entry.
+    std::string first;
+    std::string second;
+    for (unsigned seed = 0; seed < 300 && first.empty(); ++seed)
+    {
+        ProgressSettings::Install(ShuffledSettings(seed, 0));
+        std::map<std::string, std::string> seen;
+        for (int i = 0; i < 100 && first.empty(); ++i)
+        {
+            const std::string key = "Coin_" + std::to_string(i);
+            const auto [at, fresh] = seen.emplace(UnescapedEntry(key.c_str()), key);
+            if (!fresh)
+            {
+                first = at->second;
+                second = key;
+            }
+        }
+    }
+    ASSERT_FALSE(first.empty()) << "no table among 300 merges two coin keys";
+    SCOPED_TRACE(first + " and " + second);
+    SaveManager::SetInt(Text(first), 8);
+    SaveManager::SetInt(Text(second), 9);
+    EXPECT_EQ(8, SaveManager::GetInt(Text(first), 0));
+    EXPECT_EQ(9, SaveManager::GetInt(Text(second), 0));
+    SaveManager::DeleteKey(Text(first));
+    EXPECT_FALSE(SaveManager::HasKey(Text(first)));
+    EXPECT_TRUE(SaveManager::HasKey(Text(second)));
+    EXPECT_EQ(9, SaveManager::GetInt(Text(second), 0));
+    // The stored name gives its key back; a name no key escapes to gives null.
+    EXPECT_EQ(second, Utf8(SaveManager::KeyFromStored(SaveManager::StoredKey(Text(second)))));
+    EXPECT_EQ(nullptr, SaveManager::KeyFromStored(Text("a_b")).GetObject());
+}
+
+TEST_F(SaveManagerTest, AnEntryWrittenUnderTheEarlierNameIsStillRead)
+{
+    // A value stored before keys were escaped: the scrambled key as it was.
+    ProgressSettings::Install(IdentitySettings(0));
+    ASSERT_EQ("L2)n[l@5vkQ", Utf8(SaveManager::ScrambleFresh(Text("Level1State"))));
+    PlayerPrefs::SetString("L2)n[l@5vkQ", "e");
+    EXPECT_TRUE(SaveManager::HasKey(Text("Level1State")));
+    EXPECT_EQ(4, SaveManager::GetInt(Text("Level1State"), 0));
+    // A new value goes under the escaped name and wins from then on.
+    SaveManager::SetInt(Text("Level1State"), 5);
+    EXPECT_EQ(5, SaveManager::GetInt(Text("Level1State"), 0));
+    SaveManager::DeleteKey(Text("Level1State"));
+    EXPECT_FALSE(SaveManager::HasKey(Text("Level1State")));
+    EXPECT_FALSE(PlayerPrefs::HasKey("L2)n[l@5vkQ"));
+}
+
+TEST_F(SaveManagerTest, NoTwoGameKeysShareAStoredEntry)
+{
+    std::vector<std::string> keys = {
+        "ScoreBonusLevel", "TotalBestScore", "TotalBestLives",    "LastLivesGain", "LifetimeKills", "LifetimeCoins",
+        "LevelStats",      "PerfectLevels",  "SaveInitialised",   "WaveIndex",     "CoinCount",     "Stage10Done",
+        "Stage11Done",     "Stage11Seen",    "Stage63Done",       "ProgressCycle", "NoticeShown",   "MapShown",
+        "OpeningTrigger",  "SecondTrigger",  "FinaleTrigger",     "PendingScene",  "ResumeBattle",  "ResumeScene",
+        "ResumeConsumed",  "AutoPlay",       "ExtraTowerButtons", "LevelUrl",      "AutoNextStage", "DebugSpeedSetting",
+        "DebugRetryLimit", "GemTotal",       "SelectorIndex"};
+    for (int i = 0; i < 64; ++i)
+    {
+        keys.push_back("Coin_" + std::to_string(i));
+        keys.push_back("ExtraTowerButton_" + std::to_string(i));
+    }
+    for (int world = 1; world <= 6; ++world)
+        for (int stage = 0; stage <= 12; ++stage)
+        {
+            const std::string stageKey = "Stage_" + std::to_string(world) + std::to_string(stage);
+            keys.push_back("Unlocked_" + stageKey);
+            for (const char* suffix : {"_BestScore", "_PreviousScore", "_BestLives", "_Status", "_Completed", "_Gems"})
+                keys.push_back(stageKey + suffix);
+        }
+    for (unsigned seed = 0; seed < 40; ++seed)
+    {
+        ProgressSettings::Install(ShuffledSettings(seed, static_cast<int>(seed * 7 % 96)));
+        std::map<std::string, std::string> owners;
+        for (const std::string& key : keys)
+        {
+            const std::string entry = MapPreferenceKey(Utf8(SaveManager::StoredKey(Text(key))));
+            const auto [at, fresh] = owners.emplace(entry, key);
+            EXPECT_TRUE(fresh) << "table " << seed << ": " << key << " and " << at->second << " share " << entry;
+        }
     }
 }
 
@@ -255,8 +366,7 @@ TEST_F(SaveManagerTest, RecordErrorsRaiseAndLeaveTheEntry)
               RaisedClassName([] { PrefsXml::LoadObject(Text("record"), TypeOf<OtherRecord>()); }));
 
     Ref<UnwritableRecord> unwritable = New<UnwritableRecord>();
-    EXPECT_EQ("InvalidOperationException",
-              RaisedClassName([&] { PrefsXml::StoreObject(Text("record"), unwritable); }));
+    EXPECT_EQ("InvalidOperationException", RaisedClassName([&] { PrefsXml::StoreObject(Text("record"), unwritable); }));
     Ref<SaveRecord> kept = Cast<SaveRecord>(PrefsXml::LoadObject(Text("record"), TypeOf<SaveRecord>()));
     ASSERT_NE(kept.GetObject(), nullptr);
     EXPECT_EQ(8, kept->count);
@@ -286,7 +396,7 @@ TEST_F(SaveManagerTest, TheSettingsFileIsTakenWholeOrNotAtAll)
     const std::vector<Case> cases = {
         {"complete",
          "{\"scrambleTable\":[" + table + "],\"initialOffset\":12,\"requestSecret\":\"" + secret +
-             "\",\"baseUrl\":\"https://service.test/\"}",
+             "\",\"baseUrl\":\"https://service.test/\",\"requestTimeout\":2.5}",
          true},
         {"not JSON", "{\"requestSecret\":\"" + secret + "\"", false},
         {"a repeated code",
@@ -295,6 +405,8 @@ TEST_F(SaveManagerTest, TheSettingsFileIsTakenWholeOrNotAtAll)
         {"a short table", "{\"scrambleTable\":[32,33]}", false},
         {"an offset past 95", "{\"requestSecret\":\"" + secret + "\",\"initialOffset\":96}", false},
         {"a secret that is no text", "{\"requestSecret\":5}", false},
+        {"a time-out of 0", "{\"requestSecret\":\"" + secret + "\",\"requestTimeout\":0}", false},
+        {"a time-out that is no number", "{\"requestTimeout\":\"30\"}", false},
     };
     const std::string path = m_Folder + "/game-settings.json";
     for (const Case& c : cases)
@@ -314,6 +426,7 @@ TEST_F(SaveManagerTest, TheSettingsFileIsTakenWholeOrNotAtAll)
             EXPECT_EQ(32, ProgressSettings::UnscrambleTable()[126]);
             EXPECT_EQ(secret, current.requestSecret);
             EXPECT_EQ("https://service.test/", current.baseUrl);
+            EXPECT_EQ(2.5f, current.requestTimeout);
         }
         else
         {
@@ -416,6 +529,21 @@ TEST_F(SaveManagerTest, TheIndependentDecoderReadsTheFlushedFile)
     EXPECT_STREQ("1", decoded["tutorialDone"].GetString());
     EXPECT_STREQ("Ann Lee", decoded["player"].GetString());
     EXPECT_NE(std::string::npos, std::string(decoded["record"].GetString()).find("<count>21</count>"));
+
+    // Without keys every escaped name is decoded: each key comes back whole,
+    // whatever "_" or "@" its scrambled form held.
+    const std::string everyPath = m_Folder + "/every.json";
+    const std::string every = std::string("python3 ") + TOVANIX_SOURCE_DIR + "/Tools/prefs_decode.py --settings " +
+                              settingsPath + " " + m_PrefsPath + " > " + everyPath;
+    ASSERT_EQ(0, std::system(every.c_str()));
+    std::ifstream everyOutput(everyPath);
+    std::stringstream everyText;
+    everyText << everyOutput.rdbuf();
+    rapidjson::Document all;
+    all.Parse(everyText.str().c_str());
+    ASSERT_TRUE(all.IsObject()) << everyText.str();
+    for (const char* key : {"Level1State", "volume", "tutorialDone", "player", "record"})
+        EXPECT_TRUE(all.HasMember(key)) << key << " in " << everyText.str();
 }
 } // namespace
 } // namespace GameTests

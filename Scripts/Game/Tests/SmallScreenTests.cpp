@@ -6,6 +6,7 @@
 
 #include "Scripts/Game/Combat/Wave.h"
 #include "Scripts/Game/Flow/AchievementTracker.h"
+#include "Scripts/Game/Flow/GUICamera.h"
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/TouchController.h"
 #include "Scripts/Game/Flow/WaveManager.h"
@@ -35,8 +36,27 @@ public:
     static void DescribeClass(ambrel::ClassBuilder<MenuWaveManager>& c) { c.Parent<tovanix::WaveManager>(); }
 };
 
-const bool kSmallScreenClasses =
-    AddTestClasses([](ambrel::ImageBuilder& image) { image.Add<MenuWaveManager>("GameTests", "MenuWaveManager"); });
+// The GUI controller's help page call, recorded.
+class HintGuiDouble : public tovanix::GUICamera
+{
+public:
+    void Awake() { Statics<tovanix::GUICamera>().Instance = Ref<tovanix::GUICamera>(this); }
+    void Start() {}
+    void Update() {}
+    void OnDestroy() {}
+    void ShowHelpPage(bool show, int32_t page) override
+    {
+        Calls().push_back(std::string(show ? "Gui.ShowHelpPage " : "Gui.HideHelpPage ") + std::to_string(page));
+    }
+    static void DescribeClass(ambrel::ClassBuilder<HintGuiDouble>& c) { c.Parent<tovanix::GUICamera>(); }
+};
+
+const bool kSmallScreenClasses = AddTestClasses(
+    [](ambrel::ImageBuilder& image)
+    {
+        image.Add<MenuWaveManager>("GameTests", "MenuWaveManager");
+        image.Add<HintGuiDouble>("GameTests", "HintGuiDouble");
+    });
 
 class SmallScreenTest : public MenuFixture
 {
@@ -56,6 +76,7 @@ protected:
         Statics<tovanix::HintButton>().HintOpened = nullptr;
         Statics<tovanix::TapPopup>().Closed = nullptr;
         Statics<tovanix::WaveManager>().Instance = nullptr;
+        Statics<tovanix::GUICamera>().Instance = nullptr;
         Statics<tovanix::Wave>().Arrived = nullptr;
         Statics<tovanix::Level>().Restarted = nullptr;
         Calls().clear();
@@ -227,8 +248,14 @@ TEST_F(SmallScreenTest, TheHintButtonPulsesWhileHintsWaitAndHidesWhenNoneIsLeft)
     button->OnTap();
     EXPECT_TRUE(Calls().empty());
     Statics<tovanix::Level>().Instance->SetState(2);
+    // Without a GUI controller to show it, the hint stays queued.
+    Statics<tovanix::GUICamera>().Instance = nullptr;
     button->OnTap();
-    EXPECT_EQ(Calls(), Lines{"Opened"});
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(button->pending->get_Count(), 2);
+    AddNew<HintGuiDouble>("GUICamera");
+    button->OnTap();
+    EXPECT_EQ(Calls(), (Lines{"Gui.ShowHelpPage 4", "Opened"}));
     EXPECT_FALSE(button->IsPulsing());
     EXPECT_FLOAT_EQ(button->get_transform()->get_localScale().x, 2.0f);
 
@@ -236,6 +263,7 @@ TEST_F(SmallScreenTest, TheHintButtonPulsesWhileHintsWaitAndHidesWhenNoneIsLeft)
     closed->Invoke(); // one hint still waits
     EXPECT_TRUE(button->IsPulsing());
     button->OnTap();
+    EXPECT_EQ(Calls(), (Lines{"Gui.ShowHelpPage 4", "Opened", "Gui.ShowHelpPage 7", "Opened"}));
     closed->Invoke();
     EXPECT_FALSE(button->IsPulsing());
     EXPECT_EQ(fade->state, tovanix::TweenState::Hiding);

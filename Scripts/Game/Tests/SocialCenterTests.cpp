@@ -3,6 +3,8 @@
 // the saved state, and the records' text forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Platform/plugins/GameCenter.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -29,8 +31,7 @@ Ref<SocialRequest::RequestHandler> SocialTestRecorder(const char* label)
 {
     // A label of static storage is a plain pointer: the closure stays collectable.
     return SocialRequest::RequestHandler::FromLambda(
-        [label](Ref<SocialRequest> request)
-        { Calls().push_back(std::string(label) + " " + Utf8(request->Error())); });
+        [label](Ref<SocialRequest> request) { Calls().push_back(std::string(label) + " " + Utf8(request->Error())); });
 }
 
 Ref<Array<System::String>> SocialTestIds(std::initializer_list<const char*> ids)
@@ -234,6 +235,50 @@ TEST_F(SocialCenterTest, SavedStateSurvivesARestartAndDamagedEntriesAreDropped)
     EXPECT_EQ(log.Errors().size(), 2u);
     EXPECT_EQ(Centre()->achievementProgress->Count(), 0);
     EXPECT_EQ(Centre()->pendingAchievements->Count(), 0);
+}
+
+TEST_F(SocialCenterTest, UnconfirmedScoresSurviveARunThatEndsWithoutSavingAndSavesDropConfirmedOnes)
+{
+    SetOnline(false);
+    m_Centre->authenticated = true;
+    for (const char* board : {"a", "b", "c"})
+        Centre()->ReportScore(7, Text(board));
+    Centre()->OnApplicationPause(true);
+    auto restart = [this]
+    {
+        DestroyScriptTestObject(m_Objects.back());
+        m_Objects.pop_back();
+        StartCentre();
+    };
+    auto pendingBoards = [this]
+    {
+        std::vector<std::string> boards;
+        for (auto entry : *Centre()->pendingScores)
+            boards.push_back(Utf8(entry.key));
+        std::sort(boards.begin(), boards.end());
+        return boards;
+    };
+    // Two runs in a row end without a save (killed): the scores are still there.
+    restart();
+    restart();
+    EXPECT_EQ(pendingBoards(), (std::vector<std::string>{"a", "b", "c"}));
+
+    // Two are confirmed; the next save keeps the third alone, with no stale index.
+    Centre()->ClearPendingScore(Text("a"));
+    Centre()->ClearPendingScore(Text("b"));
+    Centre()->OnApplicationPause(true);
+    EXPECT_EQ(tovanix::SaveManager::GetInt(Text("SocialPendingScoreCount"), -1), 1);
+    for (const char* key :
+         {"SocialPendingScoreId1", "SocialPendingScoreValue1", "SocialPendingScoreId2", "SocialPendingScoreValue2"})
+        EXPECT_FALSE(tovanix::SaveManager::HasKey(Text(key))) << key;
+    restart();
+    EXPECT_EQ(pendingBoards(), (std::vector<std::string>{"c"}));
+
+    // The last one confirmed: the save leaves nothing to come back.
+    Centre()->ClearPendingScore(Text("c"));
+    Centre()->OnApplicationQuit();
+    restart();
+    EXPECT_TRUE(pendingBoards().empty());
 }
 
 // ---- records ----

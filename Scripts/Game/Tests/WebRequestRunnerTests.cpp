@@ -2,6 +2,7 @@
 // and the resending of stored requests.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/OnlineServices.h"
+#include "Scripts/Game/Progress/ProgressSettings.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Progress/WebRequestRunner.h"
 #include "Scripts/Game/Tests/OnlineFixture.h"
@@ -51,6 +53,13 @@ std::string StoredEntry(int32_t slot)
     return Utf8(SaveManager::GetString(WebRequestRunner::EntryKey(slot), Text("")));
 }
 
+// The runner's time-out clock in these tests: it moves only when a test moves it.
+double s_RunnerNow = 0.0;
+double RunnerTestClock()
+{
+    return s_RunnerNow;
+}
+
 class WebRequestRunnerTest : public OnlineFixture
 {
 protected:
@@ -58,6 +67,36 @@ protected:
     {
         OnlineFixture::SetUp();
         s_RunnerAnswers.clear();
+        s_RunnerNow = 0.0;
+        WebRequestRunner::SetClock(&RunnerTestClock);
+    }
+    void TearDown() override
+    {
+        // Requests a test left hanging end by their time-out.
+        EXPECT_TRUE(RunUntil(
+            []
+            {
+                s_RunnerNow += 1.0;
+                return RunnerCount() == 0;
+            }));
+        OnlineFixture::TearDown();
+        WebRequestRunner::SetClock(nullptr);
+    }
+    // Frames until the condition holds, the clock moving by the step each frame.
+    static bool RunAdvancing(double step, const std::function<bool()>& done)
+    {
+        return RunUntil(
+            [&]
+            {
+                s_RunnerNow += step;
+                return done();
+            });
+    }
+    static void SetTimeout(float seconds)
+    {
+        tovanix::ProgressSettings settings = tovanix::ProgressSettings::Current();
+        settings.requestTimeout = seconds;
+        tovanix::ProgressSettings::Install(settings);
     }
 };
 
@@ -229,6 +268,157 @@ TEST_F(WebRequestRunnerTest, AReachableRunnerResendsStoredRequestsOnceInOrderBef
     WebRequestRunner::SendNow(Text("new"), Text("again"), nullptr, nullptr);
     ASSERT_TRUE(RunUntilIdle());
     EXPECT_EQ(m_Service->Requests().size(), 5u);
+}
+
+TEST_F(WebRequestRunnerTest, ARequestTheServiceNeverAnswersTimesOutAndNoLongerHoldsBackTheNextOne)
+{
+    // The service takes these requests and never finishes its answer.
+    LoopbackResponse stalled;
+    stalled.body = "OK";
+    stalled.stallAfter = 0;
+    m_Service->Answer("/stall", stalled);
+    m_Service->Answer(std::string("/") + tovanix::OnlineServices::kUploadPath, stalled);
+    LoopbackResponse ok;
+    ok.body = "OK";
+    m_Service->Answer("/new", ok);
+    SetTimeout(2.0f);
+
+    // A direct request: given up after the time-out, with the fixed text.
+    WebRequestRunner::SendNow(Text("stall"), Text("{}"), Answering(0), nullptr);
+    ASSERT_TRUE(RunAdvancing(0.05, [] { return !s_RunnerAnswers.empty() && s_RunnerAnswers[0].called; }));
+    EXPECT_FALSE(s_RunnerAnswers[0].success);
+    EXPECT_EQ(s_RunnerAnswers[0].text, std::string(WebRequestRunner::kErrorPrefix) + WebRequestRunner::kTimedOutText);
+    EXPECT_GE(s_RunnerNow, 2.0);
+
+    // The cloud bridge's upload flag is lowered by the time-out's answer.
+    tovanix::CloudSave::SetInt(Text("A"), 1);
+    {
+        ScopedLogCapture log; // the bridge logs the upload that did not happen
+        tovanix::CloudSave::Upload(Text("player-1"));
+        ASSERT_TRUE(tovanix::CloudSaveDevice::State().uploading);
+        ASSERT_TRUE(RunAdvancing(0.05, [] { return !tovanix::CloudSaveDevice::State().uploading; }));
+    }
+
+    // A resend the service never answers lets the request behind it go after
+    // the time-out, and stays stored.
+    SetOnline(false);
+    WebRequestRunner::SendNow(Text("stall"), Text("held"), nullptr, nullptr);
+    ASSERT_TRUE(RunUntilIdle());
+    SetOnline(true);
+    WebRequestRunner::SendNow(Text("new"), Text("behind"), Answering(1), nullptr);
+    ASSERT_EQ(RunnerCount(), 2);
+    // The clock runs until the resend is given up; then it stands still, so
+    // the request behind it cannot time out while the service (which takes
+    // one connection at a time) turns from the stalled one to it.
+    ASSERT_TRUE(RunAdvancing(0.05, [] { return RunnerCount() == 1; }));
+    ASSERT_TRUE(RunUntil([] { return s_RunnerAnswers[1].called; }));
+    EXPECT_TRUE(s_RunnerAnswers[1].success);
+    EXPECT_EQ(s_RunnerAnswers[1].text, "OK");
+    ASSERT_TRUE(RunAdvancing(0.05, [] { return RunnerCount() == 0; }));
+    EXPECT_NE(StoredEntry(1).find("\"body\":\"held\""), std::string::npos) << StoredEntry(1);
+}
+
+TEST_F(WebRequestRunnerTest, AStoredRequestIsDeletedOnlyOnceItsResendIsAnswered)
+{
+    struct Case
+    {
+        const char* path;
+        const char* status;
+        bool keptAfterFirstRound;
+    };
+    // A 5xx, or no answer at all, keeps the entry; an answer below 500 ends it.
+    const Case cases[] = {
+        {"/busy", "500 Internal Server Error", true},
+        {"/down", "503 Service Unavailable", true},
+        {"/gone", "404 Not Found", false},
+        {"/fine", "200 OK", false},
+    };
+    for (const Case& c : cases)
+    {
+        LoopbackResponse response;
+        response.status = c.status;
+        response.body = "answer";
+        m_Service->Answer(c.path, response);
+    }
+    LoopbackResponse ok;
+    ok.body = "OK";
+    m_Service->Answer("/new", ok);
+
+    SetOnline(false);
+    for (const Case& c : cases)
+        WebRequestRunner::SendNow(Text(c.path + 1), Text(c.path + 1), nullptr, nullptr);
+    SetOnline(true);
+
+    // At every frame each entry is either still stored or was answered.
+    auto served = [this](const std::string& body)
+    {
+        int count = 0;
+        for (const ServedRequest& request : m_Service->Requests())
+            count += request.form.count("body") != 0 && request.form.at("body") == body;
+        return count;
+    };
+    bool lost = false;
+    auto everyEntryStoredOrServed = [&]
+    {
+        for (size_t i = 0; i < std::size(cases); ++i)
+        {
+            const bool stored = StoredEntry(static_cast<int32_t>(i + 1)).find(cases[i].path + 1) != std::string::npos;
+            if (!stored && served(cases[i].path + 1) == 0)
+                lost = true;
+        }
+        return RunnerCount() == 0;
+    };
+    WebRequestRunner::SendNow(Text("new"), Text("first round"), Answering(0), nullptr);
+    ASSERT_TRUE(RunAdvancing(0.0, everyEntryStoredOrServed));
+    EXPECT_FALSE(lost);
+    EXPECT_TRUE(s_RunnerAnswers[0].success);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].path);
+        EXPECT_EQ(served(cases[i].path + 1), 1);
+        EXPECT_EQ(SaveManager::HasKey(WebRequestRunner::EntryKey(static_cast<int32_t>(i + 1))),
+                  cases[i].keptAfterFirstRound);
+    }
+
+    // Once the service is back, a later runner sends each kept entry once more.
+    m_Service->Answer("/busy", ok);
+    m_Service->Answer("/down", ok);
+    WebRequestRunner::SendNow(Text("new"), Text("second round"), Answering(1), nullptr);
+    ASSERT_TRUE(RunAdvancing(0.0, everyEntryStoredOrServed));
+    EXPECT_FALSE(lost);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].path);
+        EXPECT_EQ(served(cases[i].path + 1), cases[i].keptAfterFirstRound ? 2 : 1);
+        EXPECT_FALSE(SaveManager::HasKey(WebRequestRunner::EntryKey(static_cast<int32_t>(i + 1))));
+    }
+}
+
+TEST_F(WebRequestRunnerTest, ARedirectedPostIsPostedAgainWithItsSignedForm)
+{
+    LoopbackResponse landing;
+    landing.body = "landed";
+    m_Service->Answer("/landing", landing);
+    const char* statuses[] = {"301 Moved Permanently", "302 Found", "303 See Other"};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(statuses[i]);
+        const std::string from = "/moved" + std::to_string(i);
+        LoopbackResponse moved;
+        moved.status = statuses[i];
+        moved.headers = {{"Location", m_Service->Url("/landing")}};
+        m_Service->Answer(from, moved);
+        const size_t before = m_Service->Requests().size();
+        WebRequestRunner::SendNow(Text(from.substr(1)), Text("{\"n\":1}"), Answering(i), nullptr);
+        ASSERT_TRUE(RunUntilIdle());
+        const std::vector<ServedRequest> requests = m_Service->Requests();
+        ASSERT_EQ(requests.size(), before + 2);
+        EXPECT_EQ(requests[before + 1].path, "/landing");
+        EXPECT_TRUE(requests[before + 1].signatureGood);
+        EXPECT_EQ(requests[before + 1].form.count("body") ? requests[before + 1].form.at("body") : "", "{\"n\":1}");
+        EXPECT_TRUE(s_RunnerAnswers[static_cast<size_t>(i)].success);
+        EXPECT_EQ(s_RunnerAnswers[static_cast<size_t>(i)].text, "landed");
+    }
 }
 } // namespace
 } // namespace GameTests
