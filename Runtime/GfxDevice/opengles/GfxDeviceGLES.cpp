@@ -1536,14 +1536,16 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* stre
             m_Api.BindIndexBuffer(indices->Data()->Name());
             const void* first = reinterpret_cast<const void*>(static_cast<uintptr_t>(range.firstIndexByte));
             const GLsizei count = static_cast<GLsizei>(range.indexCount);
+            // The base-vertex forms cost the driver more per draw: base
+            // vertex 0 takes the plain ones.
             if (instances > 1)
             {
-                if (baseVertexDraws)
+                if (baseVertex != 0)
                     m_Api.glDrawElementsInstancedBaseVertex(mode, count, GL_UNSIGNED_SHORT, first, instances, baseVertex);
                 else
                     m_Api.glDrawElementsInstanced(mode, count, GL_UNSIGNED_SHORT, first, instances);
             }
-            else if (baseVertexDraws)
+            else if (baseVertex != 0)
                 m_Api.glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT, first, baseVertex);
             else
                 m_Api.glDrawElements(mode, count, GL_UNSIGNED_SHORT, first);

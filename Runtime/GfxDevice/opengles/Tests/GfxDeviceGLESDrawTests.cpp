@@ -46,6 +46,29 @@ struct GfxDeviceGLESDrawCounter<Member, Result (*)(Arguments...)>
     }
 };
 
+// Counts the calls of one entry point, apart from every other.
+template <auto Member, typename Function = std::remove_reference_t<decltype(std::declval<GLApi&>().*Member)>>
+struct GfxDeviceGLESEntryCounter;
+template <auto Member, typename Result, typename... Arguments>
+struct GfxDeviceGLESEntryCounter<Member, Result (*)(Arguments...)>
+{
+    static inline Result (*real)(Arguments...) = nullptr;
+    static inline int calls = 0;
+    static Result Call(Arguments... arguments)
+    {
+        ++calls;
+        return real(arguments...);
+    }
+    static void Install(GLApi& api)
+    {
+        calls = 0;
+        if (api.*Member == nullptr || api.*Member == &Call)
+            return;
+        real = api.*Member;
+        api.*Member = &Call;
+    }
+};
+
 void GfxDeviceGLESDrawCountEveryCall(GLApi& api)
 {
 #define VELTO_GLES_DRAW_TEST_COUNT(Name, Type) GfxDeviceGLESDrawCounter<&GLApi::Name>::Install(api);
@@ -259,6 +282,94 @@ void main() { fragColor = color; }
     // Without a declaration nothing is drawn or counted.
     device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, nullptr, output.channelMask);
     EXPECT_EQ(device->GetFrameStats().GetCounters().drawCalls, 2);
+    device->DeleteBuffer(vertexBuffer);
+    device->DeleteBuffer(indexBuffer);
+}
+
+// Base vertex 0 draws with the plain entry points, which cost the driver less;
+// any other base vertex with the base-vertex forms, and it still picks the
+// vertices: the buffer holds a green quad and then a blue one.
+TEST_F(GfxDeviceGLESDrawTest, OnlyANonZeroBaseVertexTakesTheBaseVertexEntryPoints)
+{
+    if (!GetGraphicsCaps().gles.hasBaseVertex || device->Api().glDrawElementsBaseVertex == nullptr)
+        GTEST_SKIP() << "no base-vertex draws on this context";
+    UseProgram(R"(
+#ifdef VERTEX
+#version 300 es
+in vec4 _glesVertex;
+in vec4 _glesColor;
+out vec4 color;
+void main() { gl_Position = _glesVertex; color = _glesColor; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+in vec4 color;
+out vec4 fragColor;
+void main() { fragColor = color; }
+#endif
+)");
+    struct Vertex
+    {
+        float x, y, z;
+        uint8_t rgba[4];
+    };
+    const uint8_t green[4] = {0, 255, 0, 255};
+    const uint8_t blue[4] = {0, 0, 255, 255};
+    Vertex vertices[8];
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    for (int v = 0; v < 8; ++v)
+    {
+        vertices[v] = Vertex{corners[v % 4][0], corners[v % 4][1], 0, {}};
+        std::memcpy(vertices[v].rgba, v < 4 ? green : blue, 4);
+    }
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    GfxBufferDesc vertexDesc{sizeof(vertices), kGfxBufferVertex, 0, 0};
+    GfxBufferDesc indexDesc{sizeof(indices), kGfxBufferIndex, 0, 0};
+    GfxBuffer* vertexBuffer = device->CreateBuffer(vertexDesc, vertices, 0);
+    GfxBuffer* indexBuffer = device->CreateBuffer(indexDesc, indices, 0);
+    VertexChannelLayout layout{};
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    layout.channels[2] = ChannelInfo{0, 12, 2, 4};
+    VertexStream stream{vertexBuffer, sizeof(Vertex)};
+
+    using Plain = GfxDeviceGLESEntryCounter<&GLApi::glDrawElements>;
+    using Based = GfxDeviceGLESEntryCounter<&GLApi::glDrawElementsBaseVertex>;
+    using PlainInstanced = GfxDeviceGLESEntryCounter<&GLApi::glDrawElementsInstanced>;
+    using BasedInstanced = GfxDeviceGLESEntryCounter<&GLApi::glDrawElementsInstancedBaseVertex>;
+    struct Row
+    {
+        uint32_t baseVertex;
+        uint32_t instances;
+        std::array<int, 4> calls; // plain, base vertex, instanced, instanced base vertex
+        std::array<uint8_t, 4> colour;
+    };
+    const Row rows[] = {
+        {0, 1, {1, 0, 0, 0}, {0, 255, 0, 255}},
+        {4, 1, {0, 1, 0, 0}, {0, 0, 255, 255}},
+        {0, 3, {0, 0, 1, 0}, {0, 255, 0, 255}},
+        {4, 3, {0, 0, 0, 1}, {0, 0, 255, 255}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "base vertex " << row.baseVertex << ", instances " << row.instances);
+        device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        Plain::Install(device->Api());
+        Based::Install(device->Api());
+        PlainInstanced::Install(device->Api());
+        BasedInstanced::Install(device->Api());
+        DrawRange range;
+        range.topology = kPrimitiveTriangles;
+        range.indexCount = 6;
+        range.vertexCount = 4;
+        range.baseVertex = row.baseVertex;
+        range.instanceCount = row.instances;
+        device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, device->GetVertexDeclaration(layout),
+                            output.channelMask);
+        EXPECT_EQ((std::array<int, 4>{Plain::calls, Based::calls, PlainInstanced::calls, BasedInstanced::calls}),
+                  row.calls);
+        EXPECT_EQ(Pixel(31, 32), row.colour);
+        EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
     device->DeleteBuffer(vertexBuffer);
     device->DeleteBuffer(indexBuffer);
 }
