@@ -35,7 +35,8 @@ struct GLESBenchVertex
 {
     float x, y, z, w;
 };
-const GLESBenchVertex kGLESBenchQuad[4] = {{-1, -1, 0, 1}, {-1, 1, 0, 1}, {1, -1, 0, 1}, {1, 1, 0, 1}};
+const GLESBenchVertex kGLESBenchQuad[4] = {
+    {-0.0625f, -0.0625f, 0, 1}, {-0.0625f, 0.0625f, 0, 1}, {0.0625f, -0.0625f, 0, 1}, {0.0625f, 0.0625f, 0, 1}};
 const uint16_t kGLESBenchIndices[6] = {0, 1, 2, 2, 1, 3};
 const char* const kGLESBenchProgram = R"(
 #ifdef VERTEX

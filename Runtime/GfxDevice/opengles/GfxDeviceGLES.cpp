@@ -1441,7 +1441,16 @@ VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelLayout
     return m_VertexDeclarations->GetVertexDeclaration(layout);
 }
 
-DynamicVBO* GfxDeviceGLES::CreateDynamicVBO() { return new GenericDynamicVBO(this, false); }
+// Per-frame geometry is cut from mapped areas: on Mesa, making and mapping a
+// buffer per chunk with whole-buffer invalidation cost several times the
+// chunk's draw. A frame's particles, lines, UI and text fit a few areas.
+constexpr size_t kGLESDynamicVertexAreaBytes = size_t(1) << 20;
+constexpr size_t kGLESDynamicIndexAreaBytes = size_t(256) << 10;
+
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
+{
+    return new GenericDynamicVBO(this, false, kGLESDynamicVertexAreaBytes, kGLESDynamicIndexAreaBytes);
+}
 
 void GfxDeviceGLES::SetVertexAttributes(uint32_t channelMask, const VertexDeclaration* declaration,
     const VertexStream* streams, uint32_t firstVertex, int32_t streamCount, uint32_t defaultVertexCount)

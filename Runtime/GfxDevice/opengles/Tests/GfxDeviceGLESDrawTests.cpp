@@ -10,12 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLConstantBuffers.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/platform/ShellHooks.h"
@@ -372,6 +373,85 @@ void main() { fragColor = color; }
     }
     device->DeleteBuffer(vertexBuffer);
     device->DeleteBuffer(indexBuffer);
+}
+
+// A frame's dynamic chunks are cut from one mapped area: a hundred chunks
+// write one vertex buffer, each draws its own colour, the first still draws
+// its own after the other 99 were written behind it, and the next frame
+// writes the same buffer again.
+TEST_F(GfxDeviceGLESDrawTest, DynamicChunksOfAFrameShareOneMappedArea)
+{
+    UseProgram(R"(
+#ifdef VERTEX
+#version 300 es
+in vec4 _glesVertex;
+in vec4 _glesColor;
+out vec4 color;
+void main() { gl_Position = _glesVertex; color = _glesColor; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+in vec4 color;
+out vec4 fragColor;
+void main() { fragColor = color; }
+#endif
+)");
+    struct Vertex
+    {
+        float x, y, z;
+        uint8_t rgba[4];
+    };
+    VertexChannelLayout layout{};
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    layout.channels[2] = ChannelInfo{0, 12, 2, 4};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    auto* vbo = dynamic_cast<GenericDynamicVBO*>(&GfxDevice::DynamicVBOInstance(*device));
+    ASSERT_NE(vbo, nullptr);
+    ASSERT_TRUE(vbo->UsesMappedAreas());
+    auto colourOf = [](int k) {
+        return std::array<uint8_t, 4>{static_cast<uint8_t>(2 * k), static_cast<uint8_t>(255 - 2 * k), 7, 255};
+    };
+    auto writeQuad = [&](int k, DynamicVBOChunkHandle& handle)
+    {
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+        const std::array<uint8_t, 4> colour = colourOf(k);
+        auto* vertices = static_cast<Vertex*>(handle.vertexPointer);
+        for (int v = 0; v < 4; ++v)
+        {
+            vertices[v] = Vertex{corners[v][0], corners[v][1], 0, {}};
+            std::memcpy(vertices[v].rgba, colour.data(), 4);
+        }
+        const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+        std::memcpy(handle.indexPointer, indices, sizeof(indices));
+    };
+    std::vector<DynamicVBOChunkHandle> handles(100);
+    for (int k = 0; k < 100; ++k)
+    {
+        ASSERT_TRUE(vbo->GetChunk(sizeof(Vertex), 4, 6, kPrimitiveTriangles, handles[k]));
+        writeQuad(k, handles[k]);
+        vbo->ReleaseChunk(handles[k], 4, 6);
+        vbo->DrawChunk(handles[k], output.channelMask, output.channelMask, declaration, nullptr, 0);
+        if (k % 33 == 0)
+        {
+            EXPECT_EQ(Pixel(31, 32), colourOf(k)) << "chunk " << k;
+        }
+    }
+    EXPECT_EQ(Pixel(31, 32), colourOf(99));
+    EXPECT_EQ(vbo->VertexBufferCount(), 1u);
+    EXPECT_EQ(vbo->IndexBufferCount(), 1u);
+    vbo->DrawChunk(handles[0], output.channelMask, output.channelMask, declaration, nullptr, 0);
+    EXPECT_EQ(Pixel(31, 32), colourOf(0)) << "the first chunk, drawn again at the frame's end";
+
+    device->PresentFrame();
+    device->ReleaseDynamicBuffers(DynamicVBO::AdvanceMainThreadFrame());
+    DynamicVBOChunkHandle next;
+    ASSERT_TRUE(vbo->GetChunk(sizeof(Vertex), 4, 6, kPrimitiveTriangles, next));
+    writeQuad(50, next);
+    vbo->ReleaseChunk(next, 4, 6);
+    vbo->DrawChunk(next, output.channelMask, output.channelMask, declaration, nullptr, 0);
+    EXPECT_EQ(Pixel(31, 32), colourOf(50));
+    EXPECT_EQ(vbo->VertexBufferCount(), 1u);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(GfxDeviceGLESDrawTest, DesktopCoreDeviceDrawsADesktopGlslProgram)
