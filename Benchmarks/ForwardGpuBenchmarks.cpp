@@ -6,6 +6,12 @@
 // once and, per mesh, its own vertex and index buffers (the GL names the
 // device made for the meshes), two attribute pointers, one matrix uniform and
 // one glDrawElements. Both sides end with glFinish. Items are meshes.
+//
+// The bare side binds the camera's target framebuffer itself in every run
+// (after the device's caches are reset, GL's binding is not the device's any
+// more). Both sides end by checking that GL reported no error and that the
+// centre pixels of three meshes have those meshes' colours.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -59,7 +65,10 @@ public:
         for (int i = 0; i < kForwardGpuBenchMeshes; ++i)
         {
             GameObject* object = NewTransformObject("mesh");
+            // The fixture destroys what m_Objects holds; the camera's object
+            // comes first there, so the meshes' objects are kept apart too.
             m_Objects.push_back(object);
+            m_MeshObjects.push_back(object);
             // A 40 x 25 grid over the view, each quad a twentieth of a unit.
             const float x = -0.95f + 0.05f * static_cast<float>(i % 40) - 0.0125f;
             const float y = -0.95f + 0.08f * static_cast<float>(i / 40);
@@ -76,9 +85,49 @@ public:
             object->AddComponentInternal(renderer);
             filter->AssignToRenderer();
         }
-        // The first frame uploads the meshes and links the program.
+        // The first frame uploads the meshes and links the program; the
+        // framebuffer it leaves bound is the camera's target.
         Frame();
-        return true;
+        GLint framebuffer = 0;
+        m_Gles.Device()->Api().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        m_Framebuffer = static_cast<uint32_t>(framebuffer);
+        return m_Framebuffer != 0;
+    }
+
+    // Empty when the frame left no GL error and meshes 0, 517 and 999 show
+    // their colours at their centres; otherwise what is wrong. bareGL: read
+    // the target with GL directly rather than through the device.
+    std::string CheckOutput(bool bareGL)
+    {
+        GLApi& gl = m_Gles.Device()->Api();
+        const GLenum error = gl.glGetError();
+        if (error != GL_NO_ERROR)
+        {
+            char message[64];
+            std::snprintf(message, sizeof(message), "GL error 0x%X after the draws", static_cast<unsigned>(error));
+            return message;
+        }
+        std::vector<uint8_t> pixels;
+        if (bareGL)
+        {
+            pixels.resize(size_t(kFrameSize) * kFrameSize * 4);
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
+            gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            gl.glReadPixels(0, 0, kFrameSize, kFrameSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        }
+        else
+            pixels = m_Gles.ReadPixels();
+        if (pixels.empty())
+            return "the target could not be read";
+        for (int mesh : {0, 517, 999})
+        {
+            const Vector3f centre = m_MeshObjects[static_cast<size_t>(mesh)]->GetTransform()->GetPosition();
+            const std::array<int, 4> got = Texel(pixels, PixelAt(centre.x, 1.0f), PixelAt(centre.y, 1.0f));
+            if (got != std::array<int, 4>{mesh & 255, 140, 20, 255})
+                return "mesh " + std::to_string(mesh) + " shows (" + std::to_string(got[0]) + ", " +
+                       std::to_string(got[1]) + ", " + std::to_string(got[2]) + ", " + std::to_string(got[3]) + ")";
+        }
+        return std::string();
     }
 
     void Frame()
@@ -90,12 +139,15 @@ public:
     GfxDeviceGLES& Device() { return *m_Gles.Device(); }
     Camera& GetCamera() { return *m_Camera; }
     const std::vector<Mesh*>& Meshes() const { return m_Meshes; }
-    const std::vector<GameObject*>& Objects() const { return m_Objects; }
+    const std::vector<GameObject*>& MeshObjects() const { return m_MeshObjects; }
+    uint32_t Framebuffer() const { return m_Framebuffer; }
 
 private:
     void TestBody() override {}
     std::vector<Mesh*> m_Meshes;
+    std::vector<GameObject*> m_MeshObjects;
     Camera* m_Camera = nullptr;
+    uint32_t m_Framebuffer = 0;
 };
 
 ForwardGpuBenchScene* g_ForwardGpuBench = nullptr;
@@ -118,10 +170,19 @@ void CameraFrameOf1000Meshes(benchmark::State& state)
         return;
     }
     GfxDeviceStats& stats = g_ForwardGpuBench->Device().GetFrameStats();
+    GLApi& gl = g_ForwardGpuBench->Device().Api();
+    while (gl.glGetError() != GL_NO_ERROR)
+    {
+    }
     for (auto _ : state)
     {
         stats.ResetFrameStats();
         g_ForwardGpuBench->Frame();
+    }
+    if (const std::string fault = g_ForwardGpuBench->CheckOutput(false); !fault.empty())
+    {
+        state.SkipWithError(fault.c_str());
+        return;
     }
     // The device draws of the last frame: every mesh is on screen.
     state.counters["draws"] = static_cast<double>(stats.GetCounters().drawCalls);
@@ -183,10 +244,21 @@ void BareGLDrawsOf1000Meshes(benchmark::State& state)
         const StridedPointer positions = mesh.GetVertexData().GetChannelIterator(kChannelPosition, 0);
         const StridedPointer colours = mesh.GetVertexData().GetChannelIterator(kChannelColor, 0);
         draw.colourOffset = static_cast<uint32_t>(colours.pointer - positions.pointer);
-        MatrixProduct4x4(viewProjection, scene.Objects()[i]->GetTransform()->GetLocalToWorldMatrix(), draw.mvp);
+        MatrixProduct4x4(viewProjection, scene.MeshObjects()[i]->GetTransform()->GetLocalToWorldMatrix(), draw.mvp);
         draws.push_back(draw);
     }
 
+    while (gl.glGetError() != GL_NO_ERROR)
+    {
+    }
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, scene.Framebuffer());
+    gl.glViewport(0, 0, GpuSceneFixture::kFrameSize, GpuSceneFixture::kFrameSize);
+    gl.glDisable(GL_BLEND);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
     GLuint vertexArray = 0;
     gl.glGenVertexArrays(1, &vertexArray);
     gl.glBindVertexArray(vertexArray);
@@ -210,10 +282,16 @@ void BareGLDrawsOf1000Meshes(benchmark::State& state)
         }
         gl.glFinish();
     }
+    const std::string fault = scene.CheckOutput(true);
     gl.glBindVertexArray(0);
     gl.glDeleteVertexArrays(1, &vertexArray);
     // The device's binding cache no longer knows what GL holds.
     device.SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+    if (!fault.empty())
+    {
+        state.SkipWithError(fault.c_str());
+        return;
+    }
     state.SetItemsProcessed(state.iterations() * kForwardGpuBenchMeshes);
 }
 

@@ -1,6 +1,10 @@
 // OpenGL ES back-end benchmarks on one Mesa context (llvmpipe, surfaceless),
 // rendering into a 64 x 64 target. Every case flushes GL every 256 draws, so
-// the driver's queue stays short in all of them alike.
+// the driver's queue stays short in all of them alike. Every case clears the
+// target green first, binds the target itself (a bare case must not draw into
+// framebuffer 0, which a surfaceless context leaves incomplete) and at the end
+// checks that GL reported no error and that the centre pixel has the colour of
+// the last draw; a failed check ends the case with an error.
 //
 // DeviceDrawBuffers: a 4-vertex, 6-index quad drawn through the device as a
 // renderer would: the program's values (a colour that changes every draw)
@@ -9,19 +13,21 @@
 // glUniform4fv and one glDrawElements.
 //
 // DynamicVBOChunkDraw: one GenericDynamicVBO chunk of the quad per draw (get,
-// write, release, draw; a new frame every 64 chunks). BareGLSubDataDraw: the
-// same bytes written with glBufferSubData into one vertex and one index buffer
-// and drawn with glDrawElements.
+// write, release, draw; every 256 chunks the frame ends as the player ends it:
+// present, then the dynamic buffers move to the next frame). BareGLSubDataDraw:
+// the same bytes written with glBufferSubData into one vertex and one index
+// buffer and drawn with glDrawElements.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 
 namespace
 {
@@ -29,7 +35,8 @@ struct GLESBenchVertex
 {
     float x, y, z, w;
 };
-const GLESBenchVertex kGLESBenchQuad[4] = {{-1, -1, 0, 1}, {-1, 1, 0, 1}, {1, -1, 0, 1}, {1, 1, 0, 1}};
+const GLESBenchVertex kGLESBenchQuad[4] = {
+    {-0.0625f, -0.0625f, 0, 1}, {-0.0625f, 0.0625f, 0, 1}, {0.0625f, -0.0625f, 0, 1}, {0.0625f, 0.0625f, 0, 1}};
 const uint16_t kGLESBenchIndices[6] = {0, 1, 2, 2, 1, 3};
 const char* const kGLESBenchProgram = R"(
 #ifdef VERTEX
@@ -55,6 +62,7 @@ struct GLESBenchState
     int32_t colorIndex = -1;
     int32_t channelMask = 0;
     VertexDeclaration* declaration = nullptr;
+    uint32_t framebuffer = 0;
 };
 GLESBenchState* g_GLESBench = nullptr;
 
@@ -71,6 +79,11 @@ void GLESBenchPrepare()
     setup.color[0] = s.target;
     setup.colorCount = 1;
     s.device->ApplyRenderTargets(setup);
+    // A clear binds the target; the bare cases bind the same framebuffer.
+    s.device->Clear(1, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    GLint framebuffer = 0;
+    s.device->Api().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    s.framebuffer = static_cast<uint32_t>(framebuffer);
     GpuProgramCreateOutput output;
     output.parameters = &s.parameters;
     const std::string text = kGLESBenchProgram;
@@ -89,9 +102,8 @@ void GLESBenchPrepare()
 std::vector<uint8_t> GLESBenchValues(float value)
 {
     std::vector<uint8_t> stream;
-    auto put = [&](const void* data, size_t size) {
-        stream.insert(stream.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-    };
+    auto put = [&](const void* data, size_t size)
+    { stream.insert(stream.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size); };
     const int32_t header = static_cast<int32_t>((1u << 16) | static_cast<uint32_t>(g_GLESBench->colorIndex));
     const float color[4] = {value, 0.0f, 0.0f, 1.0f};
     put(&header, 4);
@@ -103,12 +115,82 @@ std::vector<uint8_t> GLESBenchValues(float value)
 
 bool GLESBenchReady(benchmark::State& state)
 {
-    if (g_GLESBench == nullptr || g_GLESBench->device == nullptr || !g_GLESBench->program->IsSupported())
+    if (g_GLESBench == nullptr || g_GLESBench->device == nullptr || !g_GLESBench->program->IsSupported() ||
+        g_GLESBench->framebuffer == 0)
     {
         state.SkipWithError("no OpenGL ES device");
         return false;
     }
+    // Errors left by an earlier case are not this case's.
+    GLApi& gl = g_GLESBench->device->Api();
+    while (gl.glGetError() != GL_NO_ERROR)
+    {
+    }
     return true;
+}
+
+// The red of a colour channel value as the 8-bit target stores it.
+int GLESBenchRed(float value)
+{
+    return static_cast<int>(value * 255.0f + 0.5f);
+}
+
+// The bare cases' start: the target bound and cleared green, the state the
+// device's draws run with (no blending, culling, depth or scissor test).
+void GLESBenchBindTargetForBareGL()
+{
+    GLApi& gl = g_GLESBench->device->Api();
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, g_GLESBench->framebuffer);
+    gl.glViewport(0, 0, 64, 64);
+    gl.glDisable(GL_BLEND);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// The end check of every case, after glFinish: no GL error, and the centre
+// pixel of the target is (red, 0, 0, 255) give or take one step of rounding.
+// bareGL: the pixel is read with GL directly from the target's framebuffer.
+void GLESBenchCheckOutput(benchmark::State& state, int red, bool bareGL)
+{
+    if (state.iterations() == 0)
+        return;
+    GLESBenchState& s = *g_GLESBench;
+    GLApi& gl = s.device->Api();
+    const GLenum error = gl.glGetError();
+    if (error != GL_NO_ERROR)
+    {
+        char message[64];
+        std::snprintf(message, sizeof(message), "GL error 0x%X after the draws", static_cast<unsigned>(error));
+        state.SkipWithError(message);
+        return;
+    }
+    uint8_t pixel[4] = {};
+    if (bareGL)
+    {
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+        gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl.glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    }
+    else if (!s.device->ReadPixels(32, 32, 1, 1, pixel))
+    {
+        state.SkipWithError("the target could not be read");
+        return;
+    }
+    const int got[4] = {pixel[0], pixel[1], pixel[2], pixel[3]};
+    const int want[4] = {red, 0, 0, 255};
+    for (int c = 0; c < 4; ++c)
+        if (got[c] < want[c] - 1 || got[c] > want[c] + 1)
+        {
+            state.SkipWithError(("centre pixel (" + std::to_string(got[0]) + ", " + std::to_string(got[1]) + ", " +
+                                 std::to_string(got[2]) + ", " + std::to_string(got[3]) + "), expected (" +
+                                 std::to_string(red) + ", 0, 0, 255)")
+                                    .c_str());
+            return;
+        }
 }
 
 void DeviceDrawBuffers(benchmark::State& state)
@@ -125,7 +207,9 @@ void DeviceDrawBuffers(benchmark::State& state)
     DrawRange range;
     range.indexCount = 6;
     range.vertexCount = 4;
-    const std::vector<uint8_t> values[2] = {GLESBenchValues(0.25f), GLESBenchValues(0.75f)};
+    const float reds[2] = {0.25f, 0.75f};
+    const std::vector<uint8_t> values[2] = {GLESBenchValues(reds[0]), GLESBenchValues(reds[1])};
+    device.Clear(1, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
     uint32_t draw = 0;
     for (auto _ : state)
     {
@@ -136,6 +220,7 @@ void DeviceDrawBuffers(benchmark::State& state)
             device.Api().glFlush();
     }
     device.FinishCommands();
+    GLESBenchCheckOutput(state, GLESBenchRed(reds[(draw - 1) & 1]), false);
     device.DeleteBuffer(vertices);
     device.DeleteBuffer(indices);
     state.SetItemsProcessed(state.iterations());
@@ -147,6 +232,7 @@ void BareGLDraw(benchmark::State& state)
         return;
     GLESBenchState& s = *g_GLESBench;
     GLApi& gl = s.device->Api();
+    GLESBenchBindTargetForBareGL();
     GLuint buffers[2] = {};
     gl.glGenBuffers(2, buffers);
     gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
@@ -167,6 +253,7 @@ void BareGLDraw(benchmark::State& state)
             gl.glFlush();
     }
     gl.glFinish();
+    GLESBenchCheckOutput(state, GLESBenchRed(colors[(draw - 1) & 1][0]), true);
     gl.glDeleteBuffers(2, buffers);
     // The device's binding cache no longer knows what GL holds.
     s.device->SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
@@ -182,9 +269,8 @@ void DynamicVBOChunkDraw(benchmark::State& state)
     const std::vector<uint8_t> values = GLESBenchValues(0.5f);
     device.SetGlslProgram(s.program.get(), &s.parameters, values.data(), values.size());
     DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(device);
-    uint32_t frame = 1;
+    device.Clear(1, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
     uint32_t draw = 0;
-    vbo.BeginFrame(frame);
     for (auto _ : state)
     {
         DynamicVBOChunkHandle handle;
@@ -197,15 +283,16 @@ void DynamicVBOChunkDraw(benchmark::State& state)
         std::memcpy(handle.indexPointer, kGLESBenchIndices, sizeof(kGLESBenchIndices));
         vbo.ReleaseChunk(handle, 4, 6);
         vbo.DrawChunk(handle, static_cast<uint32_t>(s.channelMask), 1, s.declaration, nullptr, 0);
+        // The frame's end as the player's: present (which flushes), then the
+        // chunks of the frame retire and their space is written again.
         if ((++draw & 255) == 0)
-            device.Api().glFlush();
-        if ((draw & 63) == 0)
         {
             device.PresentFrame();
-            vbo.BeginFrame(++frame);
+            device.ReleaseDynamicBuffers(DynamicVBO::AdvanceMainThreadFrame());
         }
     }
     device.FinishCommands();
+    GLESBenchCheckOutput(state, GLESBenchRed(0.5f), false);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -215,6 +302,7 @@ void BareGLSubDataDraw(benchmark::State& state)
         return;
     GLESBenchState& s = *g_GLESBench;
     GLApi& gl = s.device->Api();
+    GLESBenchBindTargetForBareGL();
     GLuint buffers[2] = {};
     gl.glGenBuffers(2, buffers);
     gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
@@ -224,6 +312,8 @@ void BareGLSubDataDraw(benchmark::State& state)
     gl.glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(GLESBenchVertex), nullptr);
     gl.glEnableVertexAttribArray(0);
     gl.glUseProgram(s.program->Program());
+    const float red[4] = {0.5f, 0, 0, 1};
+    gl.glUniform4fv(gl.glGetUniformLocation(s.program->Program(), "_Color"), 1, red);
     uint32_t draw = 0;
     for (auto _ : state)
     {
@@ -234,6 +324,7 @@ void BareGLSubDataDraw(benchmark::State& state)
             gl.glFlush();
     }
     gl.glFinish();
+    GLESBenchCheckOutput(state, GLESBenchRed(red[0]), true);
     gl.glDeleteBuffers(2, buffers);
     s.device->SetActiveContext(reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
     state.SetItemsProcessed(state.iterations());

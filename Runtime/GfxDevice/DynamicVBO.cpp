@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
@@ -229,6 +230,17 @@ GenericDynamicVBO::GenericDynamicVBO(GfxDevice* device, bool deviceDrawsQuads)
     m_IndexBuffers.reserve(8);
 }
 
+GenericDynamicVBO::GenericDynamicVBO(GfxDevice* device, bool deviceDrawsQuads, size_t vertexAreaBytes,
+                                     size_t indexAreaBytes)
+    : GenericDynamicVBO(device, deviceDrawsQuads)
+{
+    if (vertexAreaBytes != 0 && indexAreaBytes != 0)
+    {
+        m_VertexAreaBytes = vertexAreaBytes;
+        m_IndexAreaBytes = indexAreaBytes;
+    }
+}
+
 GenericDynamicVBO::~GenericDynamicVBO()
 {
     for (GfxBuffer* buffer : m_VertexBuffers)
@@ -273,9 +285,94 @@ GfxBuffer* GenericDynamicVBO::EnsureBuffer(size_t position, size_t size, uint32_
     return list.back();
 }
 
+void* GenericDynamicVBO::AllocateFromArea(size_t bytes, size_t alignment, uint32_t kind, std::vector<GfxBuffer*>& list,
+                                          AreaCursor& cursor, size_t areaBytes, GfxBuffer*& buffer,
+                                          uint32_t& byteOffset)
+{
+    buffer = nullptr;
+    // Chunk offsets are 32-bit in the records, and a vertex index must reach them.
+    if (bytes == 0 || bytes > 0x7FFFFFFFu || alignment == 0)
+        return nullptr;
+    size_t offset = 0;
+    bool fresh = true;
+    if (cursor.position >= 0 && static_cast<size_t>(cursor.position) < list.size() &&
+        list[cursor.position] != nullptr && cursor.open == 0)
+    {
+        const size_t size = static_cast<size_t>(list[cursor.position]->GetDesc().size);
+        offset = (cursor.offset + alignment - 1) / alignment * alignment;
+        fresh = offset > size || bytes > size - offset;
+    }
+    if (fresh)
+    {
+        // A fresh area: the one at the next position, kept when big enough.
+        offset = 0;
+        cursor.open = 0;
+        const size_t position = static_cast<size_t>(cursor.position + 1);
+        const size_t wanted = std::max(areaBytes, bytes);
+        if (position < list.size() && list[position] != nullptr &&
+            static_cast<size_t>(list[position]->GetDesc().size) >= bytes)
+            buffer = list[position];
+        else
+        {
+            GfxBufferDesc desc;
+            desc.size = wanted;
+            desc.kind = kind;
+            desc.usage = 2;
+            desc.extra = 1;
+            GfxBuffer* made = m_Device->CreateBuffer(desc, nullptr, 0);
+            if (made == nullptr)
+                return nullptr;
+            if (position < list.size())
+            {
+                if (list[position] != nullptr)
+                    m_Device->DeleteBuffer(list[position]);
+                list[position] = made;
+            }
+            else
+                list.push_back(made);
+            buffer = made;
+        }
+        cursor.position = static_cast<int32_t>(position);
+    }
+    else
+        buffer = list[cursor.position];
+    void* pointer = m_Device->BeginBufferWrite(buffer, offset, bytes);
+    if (pointer == nullptr)
+    {
+        buffer = nullptr;
+        return nullptr;
+    }
+    cursor.offset = offset + bytes;
+    ++cursor.open;
+    cursor.lastBuffer = buffer;
+    cursor.lastOffset = offset;
+    cursor.lastBytes = bytes;
+    byteOffset = static_cast<uint32_t>(offset);
+    return pointer;
+}
+
+void GenericDynamicVBO::CloseArea(AreaCursor& cursor, const GfxBuffer* buffer, uint32_t byteOffset, size_t written)
+{
+    if (cursor.open > 0 && cursor.lastBuffer == buffer)
+        --cursor.open;
+    if (cursor.lastBuffer == buffer && cursor.lastOffset == byteOffset &&
+        cursor.offset == byteOffset + cursor.lastBytes && written < cursor.lastBytes)
+    {
+        cursor.offset = byteOffset + written;
+        cursor.lastBytes = written;
+    }
+}
+
 void* GenericDynamicVBO::AllocateVertexSpace(size_t bytes, const DynamicVBOChunkHandle& handle)
 {
     DynamicVBOChunk* chunk = GetChunkRecord(handle, true);
+    if (UsesMappedAreas())
+    {
+        // Vertices start at a multiple of the stride, so the draw's base
+        // vertex (byte offset / stride) lands exactly on the first one.
+        return AllocateFromArea(bytes, std::max<uint32_t>(chunk->stride, 1), kGfxBufferVertex, m_VertexBuffers,
+                                m_VertexArea, m_VertexAreaBytes, chunk->vertexBuffer, chunk->vertexByteOffset);
+    }
     ++m_VertexCursor;
     m_VertexByteOffset = 0;
     GfxBuffer* buffer = EnsureBuffer(static_cast<size_t>(m_VertexCursor), bytes, kGfxBufferVertex, m_VertexBuffers);
@@ -286,6 +383,9 @@ void* GenericDynamicVBO::AllocateVertexSpace(size_t bytes, const DynamicVBOChunk
 void* GenericDynamicVBO::AllocateIndexSpace(size_t bytes, const DynamicVBOChunkHandle& handle)
 {
     DynamicVBOChunk* chunk = GetChunkRecord(handle, true);
+    if (UsesMappedAreas())
+        return AllocateFromArea(bytes, 2, kGfxBufferIndex, m_IndexBuffers, m_IndexArea, m_IndexAreaBytes,
+                                chunk->indexBuffer, chunk->indexByteOffset);
     ++m_IndexCursor;
     m_IndexByteOffset = 0;
     GfxBuffer* buffer = EnsureBuffer(static_cast<size_t>(m_IndexCursor), bytes, kGfxBufferIndex, m_IndexBuffers);
@@ -299,6 +399,23 @@ void GenericDynamicVBO::ReleaseChunkInternal(const DynamicVBOChunkHandle& handle
     DynamicVBOChunk* chunk = GetChunkRecord(handle, false);
     if (chunk == nullptr)
         return;
+    if (UsesMappedAreas())
+    {
+        // The offsets were fixed when the space was cut from the areas.
+        const size_t vertexBytes = size_t(chunk->stride) * verticesWritten;
+        const size_t indexBytes = size_t(2) * indicesWritten;
+        if (chunk->vertexBuffer != nullptr)
+        {
+            m_Device->EndBufferWrite(chunk->vertexBuffer, vertexBytes);
+            CloseArea(m_VertexArea, chunk->vertexBuffer, chunk->vertexByteOffset, vertexBytes);
+        }
+        if (chunk->indexBuffer != nullptr)
+        {
+            m_Device->EndBufferWrite(chunk->indexBuffer, indexBytes);
+            CloseArea(m_IndexArea, chunk->indexBuffer, chunk->indexByteOffset, indexBytes);
+        }
+        return;
+    }
     chunk->vertexByteOffset = m_VertexByteOffset;
     m_VertexByteOffset += chunk->stride * verticesWritten;
     chunk->indexByteOffset = m_IndexByteOffset;
@@ -341,6 +458,9 @@ void GenericDynamicVBO::BeginFrame(uint32_t frame)
         m_Records[frame & 1].clear();
         m_Records[2].clear();
     }
+    // Every frame cuts its chunks from the first area on again.
+    m_VertexArea = AreaCursor{};
+    m_IndexArea = AreaCursor{};
     if (m_VertexCursor != -1)
         m_VertexCursor = 0;
     if (m_IndexCursor != -1)

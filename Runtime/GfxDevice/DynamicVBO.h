@@ -97,18 +97,29 @@ protected:
     bool m_RenderThreadCounter;
 };
 
-// The implementation over ordinary device buffers: every chunk gets a buffer
-// of exactly its size, recycled by list position across frames.
+// The implementation over ordinary device buffers, in one of two kinds.
+// Exact buffers: every chunk gets a buffer of exactly its size, recycled by
+// list position across frames. Mapped areas (both area sizes not 0): chunks
+// are cut one after another from vertex and index areas of the given sizes,
+// each chunk mapping only its own range without invalidation and without
+// waiting, so a frame of many small chunks writes a few buffers instead of
+// making and mapping one per chunk. An area is written from its start once
+// per frame, which is when the device may give it fresh storage (the GPU may
+// still read the last frame's); a chunk larger than an area gets an area of
+// its own size. The areas' buffers are of the stream kind (usage 2).
 class GenericDynamicVBO : public DynamicVBO
 {
 public:
     GenericDynamicVBO(GfxDevice* device, bool deviceDrawsQuads);
+    GenericDynamicVBO(GfxDevice* device, bool deviceDrawsQuads, size_t vertexAreaBytes, size_t indexAreaBytes);
     ~GenericDynamicVBO() override;
 
     void BeginFrame(uint32_t frame) override;
 
     size_t VertexBufferCount() const { return m_VertexBuffers.size(); }
     GfxBuffer* VertexBufferAt(size_t position) const { return m_VertexBuffers[position]; }
+    size_t IndexBufferCount() const { return m_IndexBuffers.size(); }
+    bool UsesMappedAreas() const { return m_VertexAreaBytes != 0; }
 
 protected:
     DynamicVBOChunk* GetChunkRecord(const DynamicVBOChunkHandle& handle, bool create) override;
@@ -121,6 +132,27 @@ protected:
 
 private:
     GfxBuffer* EnsureBuffer(size_t position, size_t size, uint32_t kind, std::vector<GfxBuffer*>& list);
+    // Mapped areas: the next `bytes` of the list's current area (its start
+    // raised to a multiple of alignment), moving to the next area when they
+    // do not fit; the write pointer, or null.
+    struct AreaCursor
+    {
+        int32_t position = -1;
+        size_t offset = 0;
+        // The last space cut: where it starts and how long it was asked for.
+        const GfxBuffer* lastBuffer = nullptr;
+        size_t lastOffset = 0;
+        size_t lastBytes = 0;
+        // Chunks cut from the current area and not released yet: GL maps a
+        // buffer once at a time, so another chunk then takes a fresh area.
+        int32_t open = 0;
+    };
+    void* AllocateFromArea(size_t bytes, size_t alignment, uint32_t kind, std::vector<GfxBuffer*>& list,
+                           AreaCursor& cursor, size_t areaBytes, GfxBuffer*& buffer, uint32_t& byteOffset);
+    // A chunk's write ended: gives back the unwritten tail of its space when
+    // it is the last one cut from the area (text and particles reserve for
+    // the worst case).
+    static void CloseArea(AreaCursor& cursor, const GfxBuffer* buffer, uint32_t byteOffset, size_t written);
 
     std::vector<GfxBuffer*> m_VertexBuffers;
     std::vector<GfxBuffer*> m_IndexBuffers;
@@ -128,6 +160,10 @@ private:
     int32_t m_IndexCursor = -1;
     uint32_t m_VertexByteOffset = 0;
     uint32_t m_IndexByteOffset = 0;
+    size_t m_VertexAreaBytes = 0;
+    size_t m_IndexAreaBytes = 0;
+    AreaCursor m_VertexArea;
+    AreaCursor m_IndexArea;
     // Records of main-thread handles by frame parity, and of render-thread
     // handles. Deques keep records in place while other threads add theirs.
     std::deque<DynamicVBOChunk> m_Records[3];

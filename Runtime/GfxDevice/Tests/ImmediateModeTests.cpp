@@ -189,3 +189,82 @@ TEST(DynamicVBOTest, QuadIndicesStayWithTheThreadThatWroteThem)
     EXPECT_EQ(ImmediateTestIndices(device.m_Draws[0]), (std::vector<uint16_t>{3, 2, 1, 3, 1, 0}));
     EXPECT_EQ(ImmediateTestIndices(device.m_Draws[1]), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
 }
+
+// Mapped areas: chunks are cut one after another from one buffer per area,
+// each starting at a multiple of its stride (so the draw's base vertex lands
+// on it), an unwritten tail goes back when nothing was cut after it, a chunk
+// larger than an area gets one of its own size, a chunk opened while another
+// is still open takes a fresh area, and every frame starts again at the first.
+TEST(DynamicVBOTest, MappedAreasCutChunksOneAfterAnother)
+{
+    RecordingGfxDevice device;
+    GenericDynamicVBO vbo(&device, false, 256, 64);
+    ASSERT_TRUE(vbo.UsesMappedAreas());
+    struct Row
+    {
+        const char* what;
+        uint32_t stride, reserve, written, indices;
+        size_t area;         // list position of the vertex area
+        uint32_t baseVertex; // of the whole-chunk draw
+        uint32_t firstIndexByte;
+    };
+    const Row rows[] = {
+        {"first chunk", 12, 3, 3, 3, 0, 0, 0},
+        {"wider stride, start raised to a multiple of it", 16, 2, 2, 3, 0, 3, 6},
+        {"reserves ten, writes two", 12, 10, 2, 3, 0, 7, 12},
+        {"follows the two written", 12, 1, 1, 3, 0, 9, 18},
+        {"larger than an area", 4, 100, 100, 3, 1, 0, 24},
+        {"after the large one: a fresh area", 12, 1, 1, 3, 2, 0, 30},
+    };
+    std::vector<DynamicVBOChunkHandle> handles;
+    GfxBuffer* firstArea = nullptr;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.GetChunk(row.stride, row.reserve, row.indices, kPrimitiveTriangles, handle));
+        std::vector<uint8_t> bytes(size_t(row.stride) * row.written, static_cast<uint8_t>(handles.size() + 1));
+        std::memcpy(handle.vertexPointer, bytes.data(), bytes.size());
+        const uint16_t indices[3] = {0, 0, 0};
+        std::memcpy(handle.indexPointer, indices, sizeof(indices));
+        vbo.ReleaseChunk(handle, row.written, row.indices);
+        vbo.DrawChunk(handle, 1, 1, nullptr, nullptr, 0);
+        ASSERT_FALSE(device.m_Draws.empty());
+        const RecordedDraw& draw = device.m_Draws.back();
+        EXPECT_EQ(draw.streams[0].buffer, vbo.VertexBufferAt(row.area));
+        EXPECT_EQ(draw.ranges[0].baseVertex, row.baseVertex);
+        EXPECT_EQ(draw.ranges[0].firstIndexByte, row.firstIndexByte);
+        if (firstArea == nullptr)
+            firstArea = draw.streams[0].buffer;
+        handles.push_back(handle);
+    }
+    EXPECT_EQ(vbo.VertexBufferCount(), 3u);
+    EXPECT_EQ(vbo.IndexBufferCount(), 1u);
+    EXPECT_EQ(vbo.VertexBufferAt(1)->GetDesc().size, 400u);
+    // Nothing cut later wrote over the first chunk's vertices.
+    const std::vector<uint8_t>& first = ImmediateTestBuffer(firstArea).m_Data;
+    EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 36), std::vector<uint8_t>(36, 1));
+
+    // Two chunks open at once never share a mapping.
+    DynamicVBOChunkHandle open;
+    DynamicVBOChunkHandle second;
+    ASSERT_TRUE(vbo.GetChunk(12, 1, 0, kPrimitiveTriangles, open));
+    ASSERT_TRUE(vbo.GetChunk(12, 1, 0, kPrimitiveTriangles, second));
+    vbo.ReleaseChunk(second, 1, 0);
+    vbo.ReleaseChunk(open, 1, 0);
+    vbo.DrawChunk(open, 1, 1, nullptr, nullptr, 0);
+    vbo.DrawChunk(second, 1, 1, nullptr, nullptr, 0);
+    const size_t n = device.m_Draws.size();
+    EXPECT_NE(device.m_Draws[n - 2].streams[0].buffer, device.m_Draws[n - 1].streams[0].buffer);
+
+    // The next frame starts at the first area again and makes no buffer.
+    const size_t buffers = vbo.VertexBufferCount();
+    vbo.BeginFrame(DynamicVBO::AdvanceMainThreadFrame());
+    DynamicVBOChunkHandle next;
+    ASSERT_TRUE(vbo.GetChunk(12, 3, 3, kPrimitiveTriangles, next));
+    vbo.ReleaseChunk(next, 3, 3);
+    vbo.DrawChunk(next, 1, 1, nullptr, nullptr, 0);
+    EXPECT_EQ(device.m_Draws.back().streams[0].buffer, firstArea);
+    EXPECT_EQ(device.m_Draws.back().ranges[0].baseVertex, 0u);
+    EXPECT_EQ(vbo.VertexBufferCount(), buffers);
+}

@@ -109,7 +109,12 @@ void BufferGLES::EndWrite(size_t bytesWritten)
     if (m_Shadow.empty())
         return;
     bytesWritten = std::min(bytesWritten, m_Shadow.size() - std::min(m_WriteOffset, m_Shadow.size()));
-    EnsureStorage(m_WriteOffset + bytesWritten);
+    // A stream buffer is written range after range within a frame and takes
+    // fresh storage only at its start, as a mapped write does: new storage
+    // later would lose the ranges written before it.
+    const bool stream = m_Usage == kGLBufferStreamVertex || m_Usage == kGLBufferStreamIndex;
+    if (!stream || m_WriteOffset == 0 || m_Data == nullptr || m_Data->Capacity() < m_WriteOffset + bytesWritten)
+        EnsureStorage(stream && m_WriteOffset == 0 ? static_cast<size_t>(m_Desc.size) : m_WriteOffset + bytesWritten);
     m_Data->Upload(m_WriteOffset, bytesWritten, m_Shadow.data() + m_WriteOffset);
     if (m_Usage == kGLBufferStaticVertex || m_Usage == kGLBufferStaticIndex)
     {

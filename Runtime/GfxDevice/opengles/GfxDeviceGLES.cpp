@@ -1557,7 +1557,16 @@ VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelLayout
     return m_VertexDeclarations->GetVertexDeclaration(layout);
 }
 
-DynamicVBO* GfxDeviceGLES::CreateDynamicVBO() { return new GenericDynamicVBO(this, false); }
+// Per-frame geometry is cut from mapped areas: on Mesa, making and mapping a
+// buffer per chunk with whole-buffer invalidation cost several times the
+// chunk's draw. A frame's particles, lines, UI and text fit a few areas.
+constexpr size_t kGLESDynamicVertexAreaBytes = size_t(1) << 20;
+constexpr size_t kGLESDynamicIndexAreaBytes = size_t(256) << 10;
+
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
+{
+    return new GenericDynamicVBO(this, false, kGLESDynamicVertexAreaBytes, kGLESDynamicIndexAreaBytes);
+}
 
 void GfxDeviceGLES::SetVertexAttributes(uint32_t channelMask, const VertexDeclaration* declaration,
     const VertexStream* streams, uint32_t firstVertex, int32_t streamCount, uint32_t defaultVertexCount)
@@ -1652,14 +1661,16 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* stre
             m_Api.BindIndexBuffer(indices->Data()->Name());
             const void* first = reinterpret_cast<const void*>(static_cast<uintptr_t>(range.firstIndexByte));
             const GLsizei count = static_cast<GLsizei>(range.indexCount);
+            // The base-vertex forms cost the driver more per draw: base
+            // vertex 0 takes the plain ones.
             if (instances > 1)
             {
-                if (baseVertexDraws)
+                if (baseVertex != 0)
                     m_Api.glDrawElementsInstancedBaseVertex(mode, count, GL_UNSIGNED_SHORT, first, instances, baseVertex);
                 else
                     m_Api.glDrawElementsInstanced(mode, count, GL_UNSIGNED_SHORT, first, instances);
             }
-            else if (baseVertexDraws)
+            else if (baseVertex != 0)
                 m_Api.glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_SHORT, first, baseVertex);
             else
                 m_Api.glDrawElements(mode, count, GL_UNSIGNED_SHORT, first);

@@ -10,12 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLConstantBuffers.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/platform/ShellHooks.h"
@@ -40,6 +41,29 @@ struct GfxDeviceGLESDrawCounter<Member, Result (*)(Arguments...)>
     static void Install(GLApi& api)
     {
         if (api.*Member == nullptr)
+            return;
+        real = api.*Member;
+        api.*Member = &Call;
+    }
+};
+
+// Counts the calls of one entry point, apart from every other.
+template <auto Member, typename Function = std::remove_reference_t<decltype(std::declval<GLApi&>().*Member)>>
+struct GfxDeviceGLESEntryCounter;
+template <auto Member, typename Result, typename... Arguments>
+struct GfxDeviceGLESEntryCounter<Member, Result (*)(Arguments...)>
+{
+    static inline Result (*real)(Arguments...) = nullptr;
+    static inline int calls = 0;
+    static Result Call(Arguments... arguments)
+    {
+        ++calls;
+        return real(arguments...);
+    }
+    static void Install(GLApi& api)
+    {
+        calls = 0;
+        if (api.*Member == nullptr || api.*Member == &Call)
             return;
         real = api.*Member;
         api.*Member = &Call;
@@ -261,6 +285,173 @@ void main() { fragColor = color; }
     EXPECT_EQ(device->GetFrameStats().GetCounters().drawCalls, 2);
     device->DeleteBuffer(vertexBuffer);
     device->DeleteBuffer(indexBuffer);
+}
+
+// Base vertex 0 draws with the plain entry points, which cost the driver less;
+// any other base vertex with the base-vertex forms, and it still picks the
+// vertices: the buffer holds a green quad and then a blue one.
+TEST_F(GfxDeviceGLESDrawTest, OnlyANonZeroBaseVertexTakesTheBaseVertexEntryPoints)
+{
+    if (!GetGraphicsCaps().gles.hasBaseVertex || device->Api().glDrawElementsBaseVertex == nullptr)
+        GTEST_SKIP() << "no base-vertex draws on this context";
+    UseProgram(R"(
+#ifdef VERTEX
+#version 300 es
+in vec4 _glesVertex;
+in vec4 _glesColor;
+out vec4 color;
+void main() { gl_Position = _glesVertex; color = _glesColor; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+in vec4 color;
+out vec4 fragColor;
+void main() { fragColor = color; }
+#endif
+)");
+    struct Vertex
+    {
+        float x, y, z;
+        uint8_t rgba[4];
+    };
+    const uint8_t green[4] = {0, 255, 0, 255};
+    const uint8_t blue[4] = {0, 0, 255, 255};
+    Vertex vertices[8];
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    for (int v = 0; v < 8; ++v)
+    {
+        vertices[v] = Vertex{corners[v % 4][0], corners[v % 4][1], 0, {}};
+        std::memcpy(vertices[v].rgba, v < 4 ? green : blue, 4);
+    }
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    GfxBufferDesc vertexDesc{sizeof(vertices), kGfxBufferVertex, 0, 0};
+    GfxBufferDesc indexDesc{sizeof(indices), kGfxBufferIndex, 0, 0};
+    GfxBuffer* vertexBuffer = device->CreateBuffer(vertexDesc, vertices, 0);
+    GfxBuffer* indexBuffer = device->CreateBuffer(indexDesc, indices, 0);
+    VertexChannelLayout layout{};
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    layout.channels[2] = ChannelInfo{0, 12, 2, 4};
+    VertexStream stream{vertexBuffer, sizeof(Vertex)};
+
+    using Plain = GfxDeviceGLESEntryCounter<&GLApi::glDrawElements>;
+    using Based = GfxDeviceGLESEntryCounter<&GLApi::glDrawElementsBaseVertex>;
+    using PlainInstanced = GfxDeviceGLESEntryCounter<&GLApi::glDrawElementsInstanced>;
+    using BasedInstanced = GfxDeviceGLESEntryCounter<&GLApi::glDrawElementsInstancedBaseVertex>;
+    struct Row
+    {
+        uint32_t baseVertex;
+        uint32_t instances;
+        std::array<int, 4> calls; // plain, base vertex, instanced, instanced base vertex
+        std::array<uint8_t, 4> colour;
+    };
+    const Row rows[] = {
+        {0, 1, {1, 0, 0, 0}, {0, 255, 0, 255}},
+        {4, 1, {0, 1, 0, 0}, {0, 0, 255, 255}},
+        {0, 3, {0, 0, 1, 0}, {0, 255, 0, 255}},
+        {4, 3, {0, 0, 0, 1}, {0, 0, 255, 255}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "base vertex " << row.baseVertex << ", instances " << row.instances);
+        device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        Plain::Install(device->Api());
+        Based::Install(device->Api());
+        PlainInstanced::Install(device->Api());
+        BasedInstanced::Install(device->Api());
+        DrawRange range;
+        range.topology = kPrimitiveTriangles;
+        range.indexCount = 6;
+        range.vertexCount = 4;
+        range.baseVertex = row.baseVertex;
+        range.instanceCount = row.instances;
+        device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, device->GetVertexDeclaration(layout),
+                            output.channelMask);
+        EXPECT_EQ((std::array<int, 4>{Plain::calls, Based::calls, PlainInstanced::calls, BasedInstanced::calls}),
+                  row.calls);
+        EXPECT_EQ(Pixel(31, 32), row.colour);
+        EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    device->DeleteBuffer(vertexBuffer);
+    device->DeleteBuffer(indexBuffer);
+}
+
+// A frame's dynamic chunks are cut from one mapped area: a hundred chunks
+// write one vertex buffer, each draws its own colour, the first still draws
+// its own after the other 99 were written behind it, and the next frame
+// writes the same buffer again.
+TEST_F(GfxDeviceGLESDrawTest, DynamicChunksOfAFrameShareOneMappedArea)
+{
+    UseProgram(R"(
+#ifdef VERTEX
+#version 300 es
+in vec4 _glesVertex;
+in vec4 _glesColor;
+out vec4 color;
+void main() { gl_Position = _glesVertex; color = _glesColor; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+in vec4 color;
+out vec4 fragColor;
+void main() { fragColor = color; }
+#endif
+)");
+    struct Vertex
+    {
+        float x, y, z;
+        uint8_t rgba[4];
+    };
+    VertexChannelLayout layout{};
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    layout.channels[2] = ChannelInfo{0, 12, 2, 4};
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    auto* vbo = dynamic_cast<GenericDynamicVBO*>(&GfxDevice::DynamicVBOInstance(*device));
+    ASSERT_NE(vbo, nullptr);
+    ASSERT_TRUE(vbo->UsesMappedAreas());
+    auto colourOf = [](int k) {
+        return std::array<uint8_t, 4>{static_cast<uint8_t>(2 * k), static_cast<uint8_t>(255 - 2 * k), 7, 255};
+    };
+    auto writeQuad = [&](int k, DynamicVBOChunkHandle& handle)
+    {
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+        const std::array<uint8_t, 4> colour = colourOf(k);
+        auto* vertices = static_cast<Vertex*>(handle.vertexPointer);
+        for (int v = 0; v < 4; ++v)
+        {
+            vertices[v] = Vertex{corners[v][0], corners[v][1], 0, {}};
+            std::memcpy(vertices[v].rgba, colour.data(), 4);
+        }
+        const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+        std::memcpy(handle.indexPointer, indices, sizeof(indices));
+    };
+    std::vector<DynamicVBOChunkHandle> handles(100);
+    for (int k = 0; k < 100; ++k)
+    {
+        ASSERT_TRUE(vbo->GetChunk(sizeof(Vertex), 4, 6, kPrimitiveTriangles, handles[k]));
+        writeQuad(k, handles[k]);
+        vbo->ReleaseChunk(handles[k], 4, 6);
+        vbo->DrawChunk(handles[k], output.channelMask, output.channelMask, declaration, nullptr, 0);
+        if (k % 33 == 0)
+        {
+            EXPECT_EQ(Pixel(31, 32), colourOf(k)) << "chunk " << k;
+        }
+    }
+    EXPECT_EQ(Pixel(31, 32), colourOf(99));
+    EXPECT_EQ(vbo->VertexBufferCount(), 1u);
+    EXPECT_EQ(vbo->IndexBufferCount(), 1u);
+    vbo->DrawChunk(handles[0], output.channelMask, output.channelMask, declaration, nullptr, 0);
+    EXPECT_EQ(Pixel(31, 32), colourOf(0)) << "the first chunk, drawn again at the frame's end";
+
+    device->PresentFrame();
+    device->ReleaseDynamicBuffers(DynamicVBO::AdvanceMainThreadFrame());
+    DynamicVBOChunkHandle next;
+    ASSERT_TRUE(vbo->GetChunk(sizeof(Vertex), 4, 6, kPrimitiveTriangles, next));
+    writeQuad(50, next);
+    vbo->ReleaseChunk(next, 4, 6);
+    vbo->DrawChunk(next, output.channelMask, output.channelMask, declaration, nullptr, 0);
+    EXPECT_EQ(Pixel(31, 32), colourOf(50));
+    EXPECT_EQ(vbo->VertexBufferCount(), 1u);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(GfxDeviceGLESDrawTest, DesktopCoreDeviceDrawsADesktopGlslProgram)
