@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/BenchGridMesh.h"
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -16,29 +17,6 @@ namespace
 {
 constexpr uint32_t kMeshBenchVertices = 65535;
 const TestClassRegistration s_MeshBenchRegister(&RegisterMeshClasses);
-
-Mesh* MeshBenchMake(uint32_t vertices)
-{
-    auto* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    std::vector<Vector3f> positions(vertices);
-    std::vector<Vector3f> normals(vertices, Vector3f(0.0f, 0.0f, 1.0f));
-    std::vector<float> uv(size_t(vertices) * 2);
-    for (uint32_t i = 0; i < vertices; ++i)
-    {
-        positions[i] = Vector3f(float(i % 256), float(i / 256), 0.0f);
-        uv[2 * i] = float(i % 256) / 255.0f;
-        uv[2 * i + 1] = float(i / 256) / 255.0f;
-    }
-    mesh->SetVertices(positions.data(), vertices);
-    mesh->SetNormals(normals.data(), vertices);
-    mesh->SetUV(0, uv.data(), 2, vertices);
-    std::vector<uint16_t> indices;
-    for (uint32_t i = 0; i + 2 < vertices; i += 3)
-        indices.insert(indices.end(), {uint16_t(i), uint16_t(i + 1), uint16_t(i + 2)});
-    mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles,
-        kMeshIndices16Bit | kMeshDontComputeSubMeshBounds);
-    return mesh;
-}
 
 // Each iteration moves the vertices from one stream into two and back: two
 // layout conversions of 65,535 vertices, against two memcpy of the same bytes.
@@ -79,10 +57,10 @@ BENCHMARK(MeshBenchMemcpyResize);
 void MeshBenchDecompress(benchmark::State& state)
 {
     EnsureObjectModelForTests();
-    Mesh* source = MeshBenchMake(kMeshBenchVertices);
+    Mesh* source = MakeBenchGridMesh(kMeshBenchVertices);
     CompressedMesh packed;
     packed.Compress(*source, GetCompressionBitSizes(1));
-    Mesh* target = MeshBenchMake(3);
+    Mesh* target = MakeBenchGridMesh(3);
     for (auto _ : state)
     {
         packed.Decompress(*target);
@@ -96,9 +74,9 @@ BENCHMARK(MeshBenchDecompress);
 void MeshBenchRawRead(benchmark::State& state)
 {
     EnsureObjectModelForTests();
-    Mesh* source = MeshBenchMake(kMeshBenchVertices);
+    Mesh* source = MakeBenchGridMesh(kMeshBenchVertices);
     const ByteArray bytes = WriteWith([&](DirectBinaryWrite& transfer) { source->Transfer(transfer); });
-    Mesh* target = MeshBenchMake(3);
+    Mesh* target = MakeBenchGridMesh(3);
     for (auto _ : state)
     {
         ReadWith<DirectBinaryRead>(bytes, [&](DirectBinaryRead& transfer) { target->Transfer(transfer); });
@@ -115,7 +93,7 @@ void MeshBenchUpdateDeviceBuffers(benchmark::State& state)
     RecordingGfxDevice device;
     device.m_LogCalls = false;
     SetCurrentGfxDevice(&device);
-    Mesh* mesh = MeshBenchMake(kMeshBenchVertices);
+    Mesh* mesh = MakeBenchGridMesh(kMeshBenchVertices);
     for (auto _ : state)
     {
         mesh->SetChangeFlag(kMeshVerticesChanged | kMeshIndicesChanged, true);

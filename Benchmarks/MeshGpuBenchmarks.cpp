@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/BenchGridMesh.h"
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
@@ -34,30 +35,6 @@ struct MeshGpuBenchState
 };
 MeshGpuBenchState* g_MeshGpuBench = nullptr;
 
-Mesh* MeshGpuBenchMake(uint32_t vertices)
-{
-    auto* mesh =
-        static_cast<Mesh*>(Object::Produce(Mesh::GetClassInfoStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    std::vector<Vector3f> positions(vertices);
-    std::vector<Vector3f> normals(vertices, Vector3f(0.0f, 0.0f, 1.0f));
-    std::vector<float> uv(size_t(vertices) * 2);
-    for (uint32_t i = 0; i < vertices; ++i)
-    {
-        positions[i] = Vector3f(float(i % 256), float(i / 256), 0.0f);
-        uv[2 * i] = float(i % 256) / 255.0f;
-        uv[2 * i + 1] = float(i / 256) / 255.0f;
-    }
-    mesh->SetVertices(positions.data(), vertices);
-    mesh->SetNormals(normals.data(), vertices);
-    mesh->SetUV(0, uv.data(), 2, vertices);
-    std::vector<uint16_t> indices;
-    for (uint32_t i = 0; i + 2 < vertices; i += 3)
-        indices.insert(indices.end(), {uint16_t(i), uint16_t(i + 1), uint16_t(i + 2)});
-    mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles,
-                     kMeshIndices16Bit | kMeshDontComputeSubMeshBounds);
-    return mesh;
-}
-
 void MeshGpuBenchPrepare()
 {
     InitPropertyNameTable();
@@ -68,7 +45,7 @@ void MeshGpuBenchPrepare()
     if (s.device == nullptr)
         return;
     SetCurrentGfxDevice(s.device.get());
-    s.mesh = MeshGpuBenchMake(kMeshGpuBenchVertices);
+    s.mesh = MakeBenchGridMesh(kMeshGpuBenchVertices);
 }
 
 bool MeshGpuBenchReady(benchmark::State& state)

@@ -174,6 +174,29 @@ private:
 };
 
 constexpr std::array<uint8_t, 4> kGfxDeviceGLESDrawRed{255, 0, 0, 255};
+
+// A program that draws each vertex in its own colour, and the vertex it reads:
+// a position and four colour bytes.
+constexpr const char* kGfxDeviceGLESVertexColourProgram = R"(
+#ifdef VERTEX
+#version 300 es
+in vec4 _glesVertex;
+in vec4 _glesColor;
+out vec4 color;
+void main() { gl_Position = _glesVertex; color = _glesColor; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+in vec4 color;
+out vec4 fragColor;
+void main() { fragColor = color; }
+#endif
+)";
+struct GfxDeviceGLESColouredVertex
+{
+    float x, y, z;
+    uint8_t rgba[4];
+};
 } // namespace
 
 TEST_F(GfxDeviceGLESDrawTest, AttributesTakeTheLocationOfTheirPlaceInTheMask)
@@ -227,27 +250,9 @@ TEST_F(GfxDeviceGLESDrawTest, AttributesTakeTheLocationOfTheirPlaceInTheMask)
 
 TEST_F(GfxDeviceGLESDrawTest, IndexedQuadFromDeviceBuffersFillsTheTarget)
 {
-    UseProgram(R"(
-#ifdef VERTEX
-#version 300 es
-in vec4 _glesVertex;
-in vec4 _glesColor;
-out vec4 color;
-void main() { gl_Position = _glesVertex; color = _glesColor; }
-#endif
-#ifdef FRAGMENT
-#version 300 es
-in vec4 color;
-out vec4 fragColor;
-void main() { fragColor = color; }
-#endif
-)");
+    UseProgram(kGfxDeviceGLESVertexColourProgram);
     ASSERT_EQ(output.channelMask, 0b101);
-    struct Vertex
-    {
-        float x, y, z;
-        uint8_t rgba[4];
-    };
+    using Vertex = GfxDeviceGLESColouredVertex;
     const Vertex vertices[4] = {{-1, -1, 0, {0, 255, 0, 255}}, {-1, 1, 0, {0, 255, 0, 255}},
         {1, -1, 0, {0, 255, 0, 255}}, {1, 1, 0, {0, 255, 0, 255}}};
     const uint16_t indices[6] = {0, 1, 2, 2, 1, 3}; // clockwise, the front face
@@ -294,26 +299,8 @@ TEST_F(GfxDeviceGLESDrawTest, OnlyANonZeroBaseVertexTakesTheBaseVertexEntryPoint
 {
     if (!GetGraphicsCaps().gles.hasBaseVertex || device->Api().glDrawElementsBaseVertex == nullptr)
         GTEST_SKIP() << "no base-vertex draws on this context";
-    UseProgram(R"(
-#ifdef VERTEX
-#version 300 es
-in vec4 _glesVertex;
-in vec4 _glesColor;
-out vec4 color;
-void main() { gl_Position = _glesVertex; color = _glesColor; }
-#endif
-#ifdef FRAGMENT
-#version 300 es
-in vec4 color;
-out vec4 fragColor;
-void main() { fragColor = color; }
-#endif
-)");
-    struct Vertex
-    {
-        float x, y, z;
-        uint8_t rgba[4];
-    };
+    UseProgram(kGfxDeviceGLESVertexColourProgram);
+    using Vertex = GfxDeviceGLESColouredVertex;
     const uint8_t green[4] = {0, 255, 0, 255};
     const uint8_t blue[4] = {0, 0, 255, 255};
     Vertex vertices[8];
@@ -381,26 +368,8 @@ void main() { fragColor = color; }
 // writes the same buffer again.
 TEST_F(GfxDeviceGLESDrawTest, DynamicChunksOfAFrameShareOneMappedArea)
 {
-    UseProgram(R"(
-#ifdef VERTEX
-#version 300 es
-in vec4 _glesVertex;
-in vec4 _glesColor;
-out vec4 color;
-void main() { gl_Position = _glesVertex; color = _glesColor; }
-#endif
-#ifdef FRAGMENT
-#version 300 es
-in vec4 color;
-out vec4 fragColor;
-void main() { fragColor = color; }
-#endif
-)");
-    struct Vertex
-    {
-        float x, y, z;
-        uint8_t rgba[4];
-    };
+    UseProgram(kGfxDeviceGLESVertexColourProgram);
+    using Vertex = GfxDeviceGLESColouredVertex;
     VertexChannelLayout layout{};
     layout.channels[0] = ChannelInfo{0, 0, 0, 3};
     layout.channels[2] = ChannelInfo{0, 12, 2, 4};
