@@ -348,9 +348,9 @@ TEST_F(SceneFlowTest, BattleSentToTheBackgroundInWaveTwoResumesAfterARestart)
     // The GUI scene brings the level in, and the saved state is restored.
     BuildHud();
     coinManager = MakeRealCoins();
-    // What the GUI's level-start routine waits for before restoring (the
-    // monster manager counts as ready only after a pause change, so it is
-    // left out here).
+    // What the GUI's level-start routine waits for before restoring.
+    EXPECT_TRUE(level->IsSavedStateReady());
+    EXPECT_TRUE(monsters->IsReady());
     EXPECT_TRUE(status->IsStarted());
     EXPECT_TRUE(coinManager->IsReady());
     EXPECT_TRUE(waves->IsSavedStateReady());
