@@ -372,8 +372,12 @@ float Wave::GetRemainingWalkTime()
 
 void Wave::CountDownRemaining()
 {
-    Run()->remaining -= 1;
-    if (Run()->remaining <= 0)
+    // The wave is cleared once, by the count going from 1 to 0: a monster
+    // counted after that (one the count no longer held, as after a restore)
+    // pays no second clear bonus.
+    const int32_t before = Run()->remaining;
+    Run()->remaining = before - 1;
+    if (before == 1)
         GameStatus::get_Instance()->OnWaveCleared(Ref<Wave>(this));
 }
 

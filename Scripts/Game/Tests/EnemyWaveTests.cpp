@@ -226,6 +226,30 @@ TEST_F(EnemyWaveTest, AKillOrEscapeWhileWaitingMakesTheWaveLeave)
     }
 }
 
+TEST_F(EnemyWaveTest, TheWaveIsClearedOnceAndAKillAfterThatAddsNoBonus)
+{
+    auto onCleared =
+        tovanix::GameStatusWaveHandler::FromLambda([](Ref<tovanix::Wave>) { Calls().push_back("WaveCleared"); });
+    tovanix::GameStatus::add_WaveCleared(onCleared);
+    Ref<tovanix::Wave> wave = Standard(2);
+    wave->StartCountdown();
+    RunTo(wave, 6);
+    wave->OnMonsterKilled();
+    EXPECT_EQ(CountOf("WaveCleared"), 0);
+    wave->OnMonsterReachedEnd();
+    EXPECT_EQ(CountOf("WaveCleared"), 1);
+    const int32_t clearScore = status->GetWaveClearScore();
+    const int32_t livesBonus = status->stats->livesBonusScore;
+    EXPECT_EQ(clearScore, 50);
+    // Counted past zero: a kill and an escape the count no longer held.
+    wave->OnMonsterKilled();
+    wave->OnMonsterReachedEnd();
+    tovanix::GameStatus::remove_WaveCleared(onCleared);
+    EXPECT_EQ(CountOf("WaveCleared"), 1);
+    EXPECT_EQ(status->GetWaveClearScore(), clearScore);
+    EXPECT_EQ(status->stats->livesBonusScore, livesBonus);
+}
+
 TEST_F(EnemyWaveTest, InterleavedEntriesSpawnInTurnSkippingExhaustedOnes)
 {
     Ref<tovanix::RNS> pathB = MakePath("B", {V(0, 0, 0), V(0, 0, -10)});
