@@ -339,6 +339,10 @@ void Level::RestoreSavedState()
     GUICamera::get_Instance()->RestoreTowerBar();
     if (TowerResearch::HasLiveInstance())
         TowerResearch::get_Instance()->Load();
+    // The camera stands at the intro's end, which the restored battle skips:
+    // the battle-start effects run here (screen corners, the camera's area,
+    // the speed button), and the saved wave is not announced again.
+    GameStatus::RaiseBattleStarted();
 }
 
 void Level::OnApplicationPause(bool paused)
