@@ -784,7 +784,7 @@ void Wave::SaveState()
 void Wave::LoadState()
 {
     Ref<System::String> key = get_gameObject()->get_name();
-    run = As<WaveRun>(PrefsXml::LoadObject(key, TypeOf<WaveRun>()));
+    run = As<WaveRun>(SaveManager::ReadRecordOrReset(key, TypeOf<WaveRun>()));
     WaveRun* state = Run();
     RestoreEntryCounts();
     const int32_t pathCount = nextPaths.GetObject() != nullptr ? nextPaths->Count() : 0;

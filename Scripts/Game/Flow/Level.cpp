@@ -176,7 +176,7 @@ void Level::StartIfWaiting()
 void Level::BeginPlay()
 {
     TouchController::SetInputEnabled(true);
-    if (SaveManager::GetInt(keys::kResumeFlag, 0) != 0)
+    if (SaveManager::ReadIntOrReset(keys::kResumeFlag, 0) != 0)
     {
         SetPaused(true);
         return;
@@ -232,7 +232,7 @@ void Level::RecordResult()
         plugins::RatingPrompt::Request(kLevelRatingLaunches, kLevelRatingFirstHours, kLevelRatingBetweenHours,
                                        kLevelRatingTitle, kLevelRatingMessage, kLevelRatingAppId);
     const std::string statusKey = key + keys::kStageStatusSuffix;
-    const int32_t status = SaveManager::GetInt(statusKey.c_str(), 0);
+    const int32_t status = SaveManager::ReadIntOrReset(statusKey.c_str(), 0);
     if (status == keys::kStatusPerfect)
         return;
     UnlockFollowingStages(status);
@@ -247,7 +247,7 @@ void Level::RecordResult()
     }
     SaveManager::SetInt(statusKey.c_str(), keys::kStatusPerfect);
     SaveManager::SetInt(completedKey.c_str(), 1);
-    SaveManager::SetInt(keys::kPerfectLevels, SaveManager::GetInt(keys::kPerfectLevels, 0) + 1);
+    SaveManager::SetInt(keys::kPerfectLevels, SaveManager::ReadIntOrReset(keys::kPerfectLevels, 0) + 1);
 }
 
 void Level::UnlockFollowingStages(int32_t previousStatus)

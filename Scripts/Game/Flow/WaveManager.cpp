@@ -24,7 +24,7 @@ void WaveManager::Awake()
     if (VeltoEngine::Object::Exists(statics.Instance))
         LogDuplicateInstance(Ref<VeltoEngine::Object>(this));
     statics.Instance = Ref<WaveManager>(this);
-    const int32_t bonusLevel = SaveManager::GetInt(keys::kScoreBonusLevel, 0);
+    const int32_t bonusLevel = SaveManager::ReadIntOrReset(keys::kScoreBonusLevel, 0);
     difficultyFactor = static_cast<float>(VeltoEngine::Mathf::ClampInt(bonusLevel, 0, 3)) * 0.2f - 0.2f;
     waveCount = get_transform()->get_childCount();
     Ref<WaveManager> self(this);
@@ -142,7 +142,8 @@ void WaveManager::SaveState()
 
 void WaveManager::RestoreState()
 {
-    currentIndex = SaveManager::GetInt(keys::kWaveIndex, 0);
+    // A saved index outside the level's waves would address no wave.
+    currentIndex = VeltoEngine::Mathf::ClampInt(SaveManager::ReadIntOrReset(keys::kWaveIndex, 0), 0, waveCount);
     SaveManager::DeleteKey(Text(keys::kWaveIndex));
     for (int32_t i = 0; i < Waves()->Count(); ++i)
     {

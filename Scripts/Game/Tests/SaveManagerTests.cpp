@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -96,11 +97,8 @@ TEST_F(SaveManagerTest, ScramblesKeyThenValueWithOneRunningOffset)
     // Worked by hand from the identity table: a sum of exactly 127 writes 32
     // and leaves offset 95; a character below 32 passes and moves nothing.
     const Case cases[] = {
-        {0, "A^", "B", "A ", "B"},
-        {0, "Level1State", "4", "L2)n[l@5vkQ", "e"},
-        {17, "key", "value", "|b\\", "S5\"w]"},
-        {95, "~~", "~", "~}", "|"},
-        {0, "k\x7f", "\x7f", "k\x7f", "\x7f"},
+        {0, "A^", "B", "A ", "B"},  {0, "Level1State", "4", "L2)n[l@5vkQ", "e"}, {17, "key", "value", "|b\\", "S5\"w]"},
+        {95, "~~", "~", "~}", "|"}, {0, "k\x7f", "\x7f", "k\x7f", "\x7f"},
     };
     for (const Case& c : cases)
     {
@@ -184,6 +182,44 @@ TEST_F(SaveManagerTest, TextsThatDoNotParseRaise)
     EXPECT_EQ(2.5f, SaveManager::ParseFloatOr(Text("x1"), 2.5f));
 }
 
+TEST_F(SaveManagerTest, TheGamesReadsOfADamagedValueLogItDeleteItAndGiveTheDefault)
+{
+    struct DamagedCase
+    {
+        const char* key;
+        const char* text;
+        std::function<bool()> readsDefault;
+    };
+    const DamagedCase cases[] = {
+        {"speed", "fast", [] { return SaveManager::ReadIntOrReset("speed", 3) == 3; }},
+        {"huge", "2147483648", [] { return SaveManager::ReadIntOrReset(Text("huge"), -1) == -1; }},
+        {"share", "x1", [] { return SaveManager::ReadFloatOrReset(Text("share"), 0.5f) == 0.5f; }},
+        {"stats", "<SaveRecord><count>1</count>",
+         [] { return SaveManager::ReadRecordOrReset(Text("stats"), TypeOf<SaveRecord>()).GetObject() == nullptr; }},
+        {"other", "<OtherRecord></OtherRecord>",
+         [] { return SaveManager::ReadRecordOrReset(Text("other"), TypeOf<SaveRecord>()).GetObject() == nullptr; }},
+    };
+    for (const DamagedCase& c : cases)
+    {
+        SaveManager::SetString(Text(c.key), Text(c.text));
+        ScopedLogCapture log;
+        EXPECT_TRUE(c.readsDefault()) << c.key;
+        ASSERT_EQ(log.Errors().size(), 1u) << c.key;
+        EXPECT_NE(log.Errors()[0].find(std::string("saved value of ") + c.key + " is damaged"), std::string::npos)
+            << log.Errors()[0];
+        EXPECT_FALSE(SaveManager::HasKey(Text(c.key))) << c.key;
+    }
+    // A value that parses, or none at all, is read as it is, without a line.
+    SaveManager::SetInt(Text("speed"), 2);
+    ScopedLogCapture log;
+    EXPECT_EQ(SaveManager::ReadIntOrReset("speed", 3), 2);
+    EXPECT_EQ(SaveManager::ReadIntOrReset("absent", 3), 3);
+    EXPECT_TRUE(log.Errors().empty());
+    // The store's own typed reads keep raising.
+    SaveManager::SetString(Text("speed"), Text("fast"));
+    EXPECT_EQ("FormatException", RaisedClassName([] { SaveManager::GetInt(Text("speed"), 7); }));
+}
+
 TEST_F(SaveManagerTest, NumbersFollowTheCurrentCulture)
 {
     corlib::SetCurrentCulture(corlib::CultureKind::DecimalComma);
@@ -255,8 +291,7 @@ TEST_F(SaveManagerTest, RecordErrorsRaiseAndLeaveTheEntry)
               RaisedClassName([] { PrefsXml::LoadObject(Text("record"), TypeOf<OtherRecord>()); }));
 
     Ref<UnwritableRecord> unwritable = New<UnwritableRecord>();
-    EXPECT_EQ("InvalidOperationException",
-              RaisedClassName([&] { PrefsXml::StoreObject(Text("record"), unwritable); }));
+    EXPECT_EQ("InvalidOperationException", RaisedClassName([&] { PrefsXml::StoreObject(Text("record"), unwritable); }));
     Ref<SaveRecord> kept = Cast<SaveRecord>(PrefsXml::LoadObject(Text("record"), TypeOf<SaveRecord>()));
     ASSERT_NE(kept.GetObject(), nullptr);
     EXPECT_EQ(8, kept->count);
