@@ -61,7 +61,7 @@ void WaveManager::OnDestroy()
 
 void WaveManager::AnnounceNextWave()
 {
-    if (currentIndex >= waveCount)
+    if (currentIndex >= waveCount || currentIndex >= Waves()->Count())
         return;
     announcedCount += 1;
     Ref<Wave> wave = (*Waves())[currentIndex];
@@ -77,7 +77,7 @@ void WaveManager::OnWaveSpawningFinished(Ref<Wave>)
 
 void WaveManager::OnWaveCleared(Ref<Wave> wave)
 {
-    if (currentIndex >= waveCount)
+    if (currentIndex >= waveCount || currentIndex >= Waves()->Count())
         return;
     if (wave->GetWaveNumber() != currentIndex - 1 && MonsterManager::get_Instance()->GetCount() != 0)
         return;
@@ -88,7 +88,9 @@ void WaveManager::OnWaveCleared(Ref<Wave> wave)
 
 void WaveManager::OnWaveStarted(Ref<Wave>)
 {
-    if (currentIndex <= 0)
+    // The list holds the waves the start step found: a restored or advanced
+    // index may lie past it.
+    if (currentIndex <= 0 || currentIndex > Waves()->Count())
         return;
     Ref<Wave> previous = (*Waves())[currentIndex - 1];
     if (previous->GetState() == 6)

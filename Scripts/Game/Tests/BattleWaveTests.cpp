@@ -125,6 +125,24 @@ TEST_F(WaveManagerTest, ASecondRestoreWithoutASaveStartsAtTheFirstWave)
     EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Wave.LoadState"), 6);
 }
 
+TEST_F(WaveManagerTest, AnIndexPastTheWaveListAddressesNoWave)
+{
+    BuildBattle();
+    // A boss wave moves the index on by itself; the list may also be short
+    // of the child count when a start step stopped early.
+    for (int32_t index : {4, 9})
+    {
+        waves->currentIndex = index;
+        EXPECT_NO_THROW(waves->OnWaveStarted(waveAt(0))) << index;
+        EXPECT_NO_THROW(waves->OnWaveCleared(waveAt(0))) << index;
+        EXPECT_NO_THROW(waves->AnnounceNextWave()) << index;
+    }
+    waves->Waves()->RemoveAt(2);
+    waves->currentIndex = 2;
+    EXPECT_NO_THROW(waves->AnnounceNextWave());
+    EXPECT_NO_THROW(waves->OnWaveCleared(waveAt(0)));
+}
+
 TEST_F(WaveManagerTest, ARestoredWaveIndexStaysAmongTheLevelsWaves)
 {
     BuildBattle();
