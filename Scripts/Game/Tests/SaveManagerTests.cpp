@@ -266,6 +266,11 @@ TEST_F(SaveManagerTest, RecordsRoundTripThroughScrambledXml)
     (*record->marks)[1] = -1;
     PrefsXml::StoreObject(Text("record"), record);
     EXPECT_FALSE(PlayerPrefs::HasKey("record")) << "the record is stored under its scrambled key";
+    // One XML declaration, as the text's first line: a second one makes the
+    // text malformed for any strict reader.
+    const std::string stored = Utf8(SaveManager::GetString(Text("record"), Text("")));
+    EXPECT_EQ(stored.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SaveRecord>", 0), 0u) << stored;
+    EXPECT_EQ(stored.find("<?xml", 1), std::string::npos) << stored;
 
     Ref<SaveRecord> back = Cast<SaveRecord>(PrefsXml::LoadObject(Text("record"), TypeOf<SaveRecord>()));
     ASSERT_NE(back.GetObject(), nullptr);

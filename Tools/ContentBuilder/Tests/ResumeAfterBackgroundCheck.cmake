@@ -6,6 +6,9 @@
 #   BUILDER     the velto-content program
 #   PLAYER      the game's program (tovanix)
 #   WORK        a scratch folder (replaced)
+#   PYTHON      a Python 3 interpreter
+#   RECORDS_CHECK  Tools/ContentBuilder/Tests/saved_records_check.py, which
+#               parses every stored XML record with a strict parser
 #   BACKGROUND  the tick of the background event
 #   FRAMES      the second run's length in ticks
 file(REMOVE_RECURSE ${WORK})
@@ -40,6 +43,12 @@ if(NOT text MATCHES "applicationDidEnterBackground")
 endif()
 string(REGEX MATCH "tovanix: stage ([^ \n]+)" first_line "${text}")
 set(stage "${CMAKE_MATCH_1}")
+# Every record the battle's save stored is well-formed XML.
+execute_process(COMMAND ${PYTHON} ${RECORDS_CHECK} ${WORK}/home/library/Preferences/preferences.json 3
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the saved battle's records: ${out}${err}")
+endif()
 
 execute_process(COMMAND ${PLAYER} -batchmode -bundle ${WORK}/bundle -fakeclock -seed 7 -frames ${FRAMES} -report
     WORKING_DIRECTORY ${WORK}/bundle RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 600)
