@@ -123,6 +123,7 @@ void Level::Awake()
         LevelLoadSceneAdditive(keys::kGuiSceneName);
 
     drag = GetComponent<Drag>();
+    groundRenderer = GetComponent<VeltoEngine::Renderer>();
     Ref<VeltoEngine::Camera> camera = LevelMainCamera();
     cameraZoom = camera.GetObject() != nullptr ? camera->GetComponent<CameraIntroZoom>() : Ref<CameraIntroZoom>();
     Ref<Level> self(this);
@@ -440,6 +441,32 @@ Ref<VeltoEngine::GameObject> Level::FindTowerPrefab(Ref<System::String> prefabNa
     return GUICamera::get_Instance()->FindTowerPrefab(prefabName);
 }
 
+void Level::SetGroundFilterMode(int32_t mode)
+{
+    if (!VeltoEngine::Object::Exists(groundRenderer))
+        return;
+    Ref<VeltoEngine::Material> material = groundRenderer->get_material();
+    if (!VeltoEngine::Object::Exists(material))
+        return;
+    Ref<VeltoEngine::Texture> texture = material->get_mainTexture();
+    if (VeltoEngine::Object::Exists(texture))
+        texture->set_filterMode(mode);
+}
+
+VeltoEngine::Vector3 Level::GetGroundMin()
+{
+    if (!VeltoEngine::Object::Exists(groundRenderer))
+        ambrel::RaiseNullReference();
+    return groundRenderer->get_bounds().GetMin();
+}
+
+VeltoEngine::Vector3 Level::GetGroundMax()
+{
+    if (!VeltoEngine::Object::Exists(groundRenderer))
+        ambrel::RaiseNullReference();
+    return groundRenderer->get_bounds().GetMax();
+}
+
 void Level::ComputeScreenCorners()
 {
     Ref<VeltoEngine::Camera> camera = LevelMainCamera();
@@ -484,6 +511,7 @@ void Level::DescribeClass(ambrel::ClassBuilder<Level>& c)
         .VELTO_FIELD(Level, gemsObject, kRunTime)
         .VELTO_FIELD(Level, gemsPool, kRunTime)
         .VELTO_FIELD(Level, drag, kRunTime)
+        .VELTO_FIELD(Level, groundRenderer, kRunTime)
         .VELTO_FIELD(Level, cameraZoom, kRunTime)
         .VELTO_FIELD(Level, screenTopLeft, kRunTime)
         .VELTO_FIELD(Level, screenBottomRight, kRunTime)
@@ -503,6 +531,9 @@ void Level::DescribeClass(ambrel::ClassBuilder<Level>& c)
         .VELTO_METHOD(Level, IsLevelCleared)
         .VELTO_METHOD(Level, SaveForResume)
         .VELTO_METHOD(Level, ComputeScreenCorners)
+        .VELTO_METHOD(Level, SetGroundFilterMode)
+        .VELTO_METHOD(Level, GetGroundMin)
+        .VELTO_METHOD(Level, GetGroundMax)
         .VELTO_METHOD(Level, CatalogueStageAfter);
 }
 } // namespace tovanix
