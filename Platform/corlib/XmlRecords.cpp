@@ -59,37 +59,58 @@ const char* XmlRecordElementName(uint8_t code)
 {
     switch (code)
     {
-    case ambrel::kTypeBoolean: return "boolean";
-    case ambrel::kTypeI1: return "byte";
-    case ambrel::kTypeU1: return "unsignedByte";
-    case ambrel::kTypeI2: return "short";
-    case ambrel::kTypeU2: return "unsignedShort";
-    case ambrel::kTypeI4: return "int";
-    case ambrel::kTypeU4: return "unsignedInt";
-    case ambrel::kTypeI8: return "long";
-    case ambrel::kTypeU8: return "unsignedLong";
-    case ambrel::kTypeR4: return "float";
-    case ambrel::kTypeR8: return "double";
-    case ambrel::kTypeString: return "string";
-    default: return "value";
+    case ambrel::kTypeBoolean:
+        return "boolean";
+    case ambrel::kTypeI1:
+        return "byte";
+    case ambrel::kTypeU1:
+        return "unsignedByte";
+    case ambrel::kTypeI2:
+        return "short";
+    case ambrel::kTypeU2:
+        return "unsignedShort";
+    case ambrel::kTypeI4:
+        return "int";
+    case ambrel::kTypeU4:
+        return "unsignedInt";
+    case ambrel::kTypeI8:
+        return "long";
+    case ambrel::kTypeU8:
+        return "unsignedLong";
+    case ambrel::kTypeR4:
+        return "float";
+    case ambrel::kTypeR8:
+        return "double";
+    case ambrel::kTypeString:
+        return "string";
+    default:
+        return "value";
     }
 }
-
 
 std::string XmlRecordScalarText(uint8_t code, const void* address)
 {
     char buffer[64];
     switch (code)
     {
-    case ambrel::kTypeBoolean: return *static_cast<const uint8_t*>(address) != 0 ? "true" : "false";
-    case ambrel::kTypeI1: return std::to_string(*static_cast<const int8_t*>(address));
-    case ambrel::kTypeU1: return std::to_string(*static_cast<const uint8_t*>(address));
-    case ambrel::kTypeI2: return std::to_string(*static_cast<const int16_t*>(address));
-    case ambrel::kTypeU2: return std::to_string(*static_cast<const uint16_t*>(address));
-    case ambrel::kTypeI4: return std::to_string(*static_cast<const int32_t*>(address));
-    case ambrel::kTypeU4: return std::to_string(*static_cast<const uint32_t*>(address));
-    case ambrel::kTypeI8: return std::to_string(*static_cast<const int64_t*>(address));
-    case ambrel::kTypeU8: return std::to_string(*static_cast<const uint64_t*>(address));
+    case ambrel::kTypeBoolean:
+        return *static_cast<const uint8_t*>(address) != 0 ? "true" : "false";
+    case ambrel::kTypeI1:
+        return std::to_string(*static_cast<const int8_t*>(address));
+    case ambrel::kTypeU1:
+        return std::to_string(*static_cast<const uint8_t*>(address));
+    case ambrel::kTypeI2:
+        return std::to_string(*static_cast<const int16_t*>(address));
+    case ambrel::kTypeU2:
+        return std::to_string(*static_cast<const uint16_t*>(address));
+    case ambrel::kTypeI4:
+        return std::to_string(*static_cast<const int32_t*>(address));
+    case ambrel::kTypeU4:
+        return std::to_string(*static_cast<const uint32_t*>(address));
+    case ambrel::kTypeI8:
+        return std::to_string(*static_cast<const int64_t*>(address));
+    case ambrel::kTypeU8:
+        return std::to_string(*static_cast<const uint64_t*>(address));
     case ambrel::kTypeR4:
     {
         // Nine significant digits bring every float back exactly.
@@ -107,7 +128,8 @@ std::string XmlRecordScalarText(uint8_t code, const void* address)
         std::snprintf(buffer, sizeof(buffer), "%.17g", value);
         return buffer;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -125,7 +147,8 @@ bool XmlRecordParseInteger(const char* text, T& out)
     if (i < wide.size() && (wide[i] == u'-' || wide[i] == u'+'))
         negative = wide[i++] == u'-';
     size_t end = wide.size();
-    while (end > i && (wide[end - 1] == u' ' || wide[end - 1] == u'\t' || wide[end - 1] == u'\n' || wide[end - 1] == u'\r'))
+    while (end > i &&
+           (wide[end - 1] == u' ' || wide[end - 1] == u'\t' || wide[end - 1] == u'\n' || wide[end - 1] == u'\r'))
         --end;
     if (i == end)
         return false;
@@ -187,14 +210,22 @@ bool XmlRecordReadScalar(uint8_t code, const char* text, void* address)
         else
             return false;
         return true;
-    case ambrel::kTypeI1: return XmlRecordParseInteger(text, *static_cast<int8_t*>(address));
-    case ambrel::kTypeU1: return XmlRecordParseInteger(text, *static_cast<uint8_t*>(address));
-    case ambrel::kTypeI2: return XmlRecordParseInteger(text, *static_cast<int16_t*>(address));
-    case ambrel::kTypeU2: return XmlRecordParseInteger(text, *static_cast<uint16_t*>(address));
-    case ambrel::kTypeI4: return XmlRecordParseInteger(text, *static_cast<int32_t*>(address));
-    case ambrel::kTypeU4: return XmlRecordParseInteger(text, *static_cast<uint32_t*>(address));
-    case ambrel::kTypeI8: return XmlRecordParseInteger(text, *static_cast<int64_t*>(address));
-    case ambrel::kTypeU8: return XmlRecordParseInteger(text, *static_cast<uint64_t*>(address));
+    case ambrel::kTypeI1:
+        return XmlRecordParseInteger(text, *static_cast<int8_t*>(address));
+    case ambrel::kTypeU1:
+        return XmlRecordParseInteger(text, *static_cast<uint8_t*>(address));
+    case ambrel::kTypeI2:
+        return XmlRecordParseInteger(text, *static_cast<int16_t*>(address));
+    case ambrel::kTypeU2:
+        return XmlRecordParseInteger(text, *static_cast<uint16_t*>(address));
+    case ambrel::kTypeI4:
+        return XmlRecordParseInteger(text, *static_cast<int32_t*>(address));
+    case ambrel::kTypeU4:
+        return XmlRecordParseInteger(text, *static_cast<uint32_t*>(address));
+    case ambrel::kTypeI8:
+        return XmlRecordParseInteger(text, *static_cast<int64_t*>(address));
+    case ambrel::kTypeU8:
+        return XmlRecordParseInteger(text, *static_cast<uint64_t*>(address));
     case ambrel::kTypeR4:
     {
         double value;
@@ -203,11 +234,13 @@ bool XmlRecordReadScalar(uint8_t code, const char* text, void* address)
         *static_cast<float*>(address) = static_cast<float>(value);
         return true;
     }
-    case ambrel::kTypeR8: return XmlRecordParseReal(text, *static_cast<double*>(address));
+    case ambrel::kTypeR8:
+        return XmlRecordParseReal(text, *static_cast<double*>(address));
     case ambrel::kTypeString:
         *static_cast<System::String**>(address) = System::String::New(text);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -258,10 +291,8 @@ std::string XmlSerializeRecord(System::Object* object)
     if (object == nullptr)
         XmlRecordFail("There was an error generating the XML document: no object.");
     ambrel::Class* klass = object->GetClass();
+    // The declaration is written once, as the text's first line, below.
     pugi::xml_document document;
-    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-    declaration.append_attribute("version") = "1.0";
-    declaration.append_attribute("encoding") = "utf-8";
     pugi::xml_node root = document.append_child(klass->m_Name.c_str());
     char* base = reinterpret_cast<char*>(object);
     for (const ambrel::Field* field : PublicInstanceFields(klass))
@@ -311,9 +342,8 @@ System::Object* XmlDeserializeRecord(std::string_view text, ambrel::Class* klass
     if (klass == nullptr)
         XmlRecordFail("There is an error in the XML document: no type.");
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed =
-        document.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration,
-                             pugi::encoding_utf8);
+    const pugi::xml_parse_result parsed = document.load_buffer(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
     if (!parsed)
         XmlRecordFail(std::string("There is an error in the XML document: ") + parsed.description() + " at offset " +
                       std::to_string(parsed.offset) + ".");
@@ -353,8 +383,8 @@ System::Object* XmlDeserializeRecord(std::string_view text, ambrel::Class* klass
         }
         const uint8_t elementCode = XmlRecordArrayElementCode(field->m_Type);
         if (elementCode == 0)
-            XmlRecordFail("There is an error in the XML document: the field " + field->m_Name + " of " +
-                          klass->m_Name + " cannot be read.");
+            XmlRecordFail("There is an error in the XML document: the field " + field->m_Name + " of " + klass->m_Name +
+                          " cannot be read.");
         // Items are counted first, so the array is exactly as long as the
         // text's own items (never a count taken from the input).
         std::vector<pugi::xml_node> items;

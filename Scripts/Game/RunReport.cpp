@@ -67,8 +67,8 @@ public:
         const int restarts = AutoPlayer::HasLiveInstance() ? AutoPlayer::get_Instance()->restartCount : watch.restarts;
         // Every attempt that ends is evaluated and adds its counts to the
         // lifetime totals, retried or not; the end screen shows after that.
-        const int kills = SaveManager::GetInt(keys::kLifetimeKills, 0) - watch.lifetimeKillsAtStart;
-        const int coins = SaveManager::GetInt(keys::kLifetimeCoins, 0) - watch.lifetimeCoinsAtStart;
+        const int kills = SaveManager::ReadIntOrReset(keys::kLifetimeKills, 0) - watch.lifetimeKillsAtStart;
+        const int coins = SaveManager::ReadIntOrReset(keys::kLifetimeCoins, 0) - watch.lifetimeCoinsAtStart;
         watch.won = lives >= 1;
         watch.finished = true;
         watch.line = "tovanix: stage " + watch.stage + " result " + (watch.won ? "won" : "lost") + " score " +
@@ -100,8 +100,8 @@ void OnTick(long)
         return;
     watch.subscribed = true;
     watch.stage = Utf8(level->GetStageKey());
-    watch.lifetimeKillsAtStart = SaveManager::GetInt(keys::kLifetimeKills, 0);
-    watch.lifetimeCoinsAtStart = SaveManager::GetInt(keys::kLifetimeCoins, 0);
+    watch.lifetimeKillsAtStart = SaveManager::ReadIntOrReset(keys::kLifetimeKills, 0);
+    watch.lifetimeCoinsAtStart = SaveManager::ReadIntOrReset(keys::kLifetimeCoins, 0);
     GameStatus::add_TowerPlaced(GameStatusTowerHandler::Create<&Observer::OnTowerPlaced>());
     Level::add_Restarted(LevelRestartHandler::Create<&Observer::OnRestarted>());
 }

@@ -88,7 +88,7 @@ bool Step()
         // The first level's start has taken the request to apply the debug
         // window's bot before the game's image is seen here; with the bot
         // switched on, the wanted stage's level is asked again.
-        if (SaveManager::GetInt(keys::kDebugAutoPlayerOn, 0) == 1)
+        if (SaveManager::ReadIntOrReset(keys::kDebugAutoPlayerOn, 0) == 1)
             SaveManager::SetInt(keys::kAutoPlay, 1);
         VeltoEngine::SceneManagement::SceneManager::LoadSceneByName(Text(start.key));
     }

@@ -1087,7 +1087,7 @@ void Monster::LoadState(Ref<System::String> key, Ref<MonsterState> saved)
     for (int32_t i = 0; i < gemCount; ++i)
         CarriedGem::Load(Ref<Monster>(this), key, i);
     Ref<System::String> jumpKey = MonsterKey(key, kJumpSuffix);
-    Ref<MonsterJump> savedJump = Cast<MonsterJump>(PrefsXml::LoadObject(jumpKey, TypeOf<MonsterJump>()));
+    Ref<MonsterJump> savedJump = As<MonsterJump>(SaveManager::ReadRecordOrReset(jumpKey, TypeOf<MonsterJump>()));
     SaveManager::DeleteKey(jumpKey);
     jump = savedJump.GetObject() != nullptr ? savedJump : New<MonsterJump>();
     Modifiers()->Clear();

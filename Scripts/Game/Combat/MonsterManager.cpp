@@ -101,7 +101,8 @@ void MonsterManager::Register()
     if (VeltoEngine::Object::Exists(statics.Instance))
         LogDuplicateInstance(Ref<VeltoEngine::Object>(this));
     statics.Instance = Ref<MonsterManager>(this);
-    GameStatus::add_PauseChanged(GameStatusPauseHandler::Create<&MonsterManager::OnPauseChanged>(Ref<MonsterManager>(this)));
+    GameStatus::add_PauseChanged(
+        GameStatusPauseHandler::Create<&MonsterManager::OnPauseChanged>(Ref<MonsterManager>(this)));
 }
 
 void MonsterManager::Unregister()
@@ -524,13 +525,13 @@ void MonsterManager::LoadAll()
 {
     EnsureLists();
     Ref<System::String> countKey = Text(kMonsterCountKey);
-    const int32_t count = SaveManager::GetInt(countKey, 0);
+    const int32_t count = SaveManager::ReadIntOrReset(countKey, 0);
     SaveManager::DeleteKey(countKey);
     Ref<WaveManager> waves = WaveManager::get_Instance();
     for (int32_t i = 0; i < count; ++i)
     {
         Ref<System::String> key = MonsterSaveKey(i);
-        Ref<MonsterState> saved = As<MonsterState>(PrefsXml::LoadObject(key, TypeOf<MonsterState>()));
+        Ref<MonsterState> saved = As<MonsterState>(SaveManager::ReadRecordOrReset(key, TypeOf<MonsterState>()));
         SaveManager::DeleteKey(key);
         if (saved.GetObject() == nullptr)
             break;

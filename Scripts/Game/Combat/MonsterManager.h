@@ -68,6 +68,10 @@ public:
     void EnsureLists();
     // The start-up message: publishes the instance, follows the pause event.
     void Awake() { Register(); }
+    // The manager counts as ready once it has run its start step, as the
+    // other managers do; a pause change sets it too. A battle brought back
+    // from a save has seen no pause change when the level asks.
+    void Start() { ready = true; }
     void OnDestroy() { Unregister(); }
     void Register();
     void Unregister();

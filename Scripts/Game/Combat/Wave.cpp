@@ -70,7 +70,8 @@ void WaveRun::DescribeClass(ambrel::ClassBuilder<WaveRun>& c)
         .VELTO_FIELD(WaveRun, leaveTimer)
         .VELTO_FIELD(WaveRun, walkProgress)
         .VELTO_FIELD(WaveRun, spawnPoint)
-        .VELTO_FIELD(WaveRun, waveState);
+        .VELTO_FIELD(WaveRun, waveState)
+        .VELTO_FIELD(WaveRun, entryRemaining);
 }
 
 // ---- WaveEntry ----
@@ -98,8 +99,8 @@ void WaveEntry::Prepare(Ref<RNS> defaultPath, float factor)
     path = VeltoEngine::Object::Exists(own) ? own : defaultPath;
     outAngle = nullptr;
     if (VeltoEngine::Object::Exists(path))
-        outAngle = Cast<MonsterOutAngle>(
-            path->get_gameObject()->GetComponentInChildren(TypeOf<MonsterOutAngle>(), false));
+        outAngle =
+            Cast<MonsterOutAngle>(path->get_gameObject()->GetComponentInChildren(TypeOf<MonsterOutAngle>(), false));
 }
 
 void WaveEntry::DescribeClass(ambrel::ClassBuilder<WaveEntry>& c)
@@ -371,8 +372,12 @@ float Wave::GetRemainingWalkTime()
 
 void Wave::CountDownRemaining()
 {
-    Run()->remaining -= 1;
-    if (Run()->remaining <= 0)
+    // The wave is cleared once, by the count going from 1 to 0: a monster
+    // counted after that (one the count no longer held, as after a restore)
+    // pays no second clear bonus.
+    const int32_t before = Run()->remaining;
+    Run()->remaining = before - 1;
+    if (before == 1)
         GameStatus::get_Instance()->OnWaveCleared(Ref<Wave>(this));
 }
 
@@ -405,8 +410,9 @@ void Wave::PrepareCounts()
         state->totalCount += (*list)[i]->remaining;
     }
     state->remaining = state->totalCount;
-    state->rewardEach = state->totalCount <= 0 ? static_cast<float>(totalReward)
-                                               : static_cast<float>(totalReward) / static_cast<float>(state->totalCount);
+    state->rewardEach = state->totalCount <= 0
+                            ? static_cast<float>(totalReward)
+                            : static_cast<float>(totalReward) / static_cast<float>(state->totalCount);
     if (VeltoEngine::Object::Exists(dropPrefab))
         state->dropIndex = VeltoEngine::Random::RangeInt(0, state->totalCount);
 }
@@ -727,20 +733,60 @@ Ref<Monster> Wave::RestoreMonster(Ref<MonsterState> saved, Ref<System::String> k
     monster->Setup();
     monster->LoadState(key, saved);
     monster->Activate();
-    Run()->spawnedCount += 1;
+    // The spawned count came back with the wave's own record: the restored
+    // monster is already in it.
     return monster;
+}
+
+void Wave::StoreEntryCounts()
+{
+    WaveRun* state = Run();
+    EntryList* list = Entries();
+    state->entryRemaining = Array<int32_t>::New(list->Count());
+    for (int32_t i = 0; i < list->Count(); ++i)
+        (*state->entryRemaining)[i] = (*list)[i]->remaining;
+}
+
+void Wave::RestoreEntryCounts()
+{
+    // Counts are bounded by what the entries hold at the start of the level,
+    // so a damaged record cannot make the wave larger than the stage's own.
+    WaveRun* state = Run();
+    EntryList* list = Entries();
+    Ref<Array<int32_t>> saved = state->entryRemaining;
+    if (saved.GetObject() != nullptr && saved->get_Length() == list->Count())
+    {
+        for (int32_t i = 0; i < list->Count(); ++i)
+        {
+            const int32_t full = (*list)[i]->remaining;
+            const int32_t left = (*saved)[i];
+            (*list)[i]->remaining = left < 0 ? 0 : (left > full ? full : left);
+        }
+        return;
+    }
+    // A record without the per-entry counts (or for other entries): the
+    // spawned monsters are taken off the entries in order.
+    int32_t spawned = state->spawnedCount < 0 ? 0 : state->spawnedCount;
+    for (int32_t i = 0; i < list->Count() && spawned > 0; ++i)
+    {
+        const int32_t taken = (*list)[i]->remaining < spawned ? (*list)[i]->remaining : spawned;
+        (*list)[i]->remaining -= taken;
+        spawned -= taken;
+    }
 }
 
 void Wave::SaveState()
 {
+    StoreEntryCounts();
     PrefsXml::StoreObject(get_gameObject()->get_name(), Ref<System::Object>(Run()));
 }
 
 void Wave::LoadState()
 {
     Ref<System::String> key = get_gameObject()->get_name();
-    run = As<WaveRun>(PrefsXml::LoadObject(key, TypeOf<WaveRun>()));
+    run = As<WaveRun>(SaveManager::ReadRecordOrReset(key, TypeOf<WaveRun>()));
     WaveRun* state = Run();
+    RestoreEntryCounts();
     const int32_t pathCount = nextPaths.GetObject() != nullptr ? nextPaths->Count() : 0;
     if (pathCount > 0 && state->pathIndex >= 0 && state->pathIndex < pathCount)
         arrivalPath = WavePathOf((*nextPaths)[state->pathIndex]);
@@ -904,8 +950,9 @@ void WaveEndless::PrepareCounts()
         state->totalCount += (*list)[i]->remaining;
     }
     state->remaining = state->totalCount;
-    state->rewardEach = state->totalCount <= 0 ? static_cast<float>(totalReward)
-                                               : static_cast<float>(totalReward) / static_cast<float>(state->totalCount);
+    state->rewardEach = state->totalCount <= 0
+                            ? static_cast<float>(totalReward)
+                            : static_cast<float>(totalReward) / static_cast<float>(state->totalCount);
     if (VeltoEngine::Object::Exists(dropPrefab))
         state->dropIndex = VeltoEngine::Random::RangeInt(0, state->totalCount);
 }

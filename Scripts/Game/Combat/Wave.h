@@ -50,6 +50,9 @@ public:
     float walkProgress = 0.0f;
     VeltoEngine::Vector3 spawnPoint{};
     int32_t waveState = 0;
+    // Each entry's monsters still to spawn, in entry order; written by the
+    // save, so a wave saved while dropping goes on where it stopped.
+    Ref<Array<int32_t>> entryRemaining;
 
     static void DescribeClass(ambrel::ClassBuilder<WaveRun>& c);
 };
@@ -223,6 +226,8 @@ protected:
     void CountDownRemaining();
     void OnEntryExhausted();
     void NextInterleavedEntry();
+    void StoreEntryCounts();
+    void RestoreEntryCounts();
     void NextPath();
     void FinishWithBoss();
     void MoveTo(Ref<RNS> onPath, float fraction);

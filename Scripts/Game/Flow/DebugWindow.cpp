@@ -32,7 +32,7 @@ constexpr int32_t kDefaultAutoSpeed = 22;
 
 bool DebugReadFlag(const char* key)
 {
-    return SaveManager::GetInt(key, 0) != 0;
+    return SaveManager::ReadIntOrReset(key, 0) != 0;
 }
 
 void DebugWriteFlag(const char* key, bool value)
@@ -92,7 +92,7 @@ void DebugWindow::Awake()
     infiniteLivesStatic = infiniteLives;
     showHealthBarsStatic = showHealthBars;
     spareToggleStatic = spareToggle;
-    campaignCycle = SaveManager::GetInt(keys::kProgressCycle, 0);
+    campaignCycle = SaveManager::ReadIntOrReset(keys::kProgressCycle, 0);
     LoadOptions();
 }
 
@@ -167,11 +167,11 @@ void DebugWindow::ReapplyAutoPlayer()
 {
     Ref<GameStatus> status = GameStatus::get_Instance();
     status->SetAutoPlayer(autoPlayerOn, restartOnLifeLost, sellIdleTowerTypes);
-    status->SetSpeedSetting(SaveManager::GetInt(keys::kDebugSpeedSetting, kDefaultAutoSpeed));
+    status->SetSpeedSetting(SaveManager::ReadIntOrReset(keys::kDebugSpeedSetting, kDefaultAutoSpeed));
     GameClock::SetSpeed(status->GetSpeedSetting());
     Ref<AutoPlayer> player = status->GetAutoPlayerComponent();
     if (Object::Exists(player))
-        player->SetRetryLimit(SaveManager::GetInt(keys::kDebugRetryLimit, 0));
+        player->SetRetryLimit(SaveManager::ReadIntOrReset(keys::kDebugRetryLimit, 0));
 }
 
 void DebugWindow::DrawWindow(int32_t)
@@ -325,7 +325,7 @@ void DebugWindow::UnlockAllStages()
     for (int32_t index = 0; index < LevelCatalogue::Count(); ++index)
     {
         const std::string key = Utf8(LevelCatalogue::NameOf(LevelCatalogue::IdAt(index))) + keys::kStageStatusSuffix;
-        const int32_t status = SaveManager::GetInt(key.c_str(), keys::kStatusNotAvailable);
+        const int32_t status = SaveManager::ReadIntOrReset(key.c_str(), keys::kStatusNotAvailable);
         if (status == keys::kStatusNotAvailable || status == keys::kStatusLockedInMenu)
             SaveManager::SetInt(key.c_str(), keys::kStatusAvailable);
     }

@@ -276,7 +276,7 @@ Ref<System::Collections::IEnumerator> GUICamera::LevelStartRoutine(Ref<GUICamera
     owner->HideInfoPanel();
     owner->ShowPauseScreen(false);
     GUIMenuTowerSelect::get_Instance()->Populate();
-    if (SaveManager::GetInt(Text(keys::kResumeFlag), 0) == 1)
+    if (SaveManager::ReadIntOrReset(Text(keys::kResumeFlag), 0) == 1)
     {
         while (!Level::get_Instance()->IsSavedStateReady())
             co_yield nullptr;
@@ -632,7 +632,7 @@ void GUICamera::SaveTowerBar()
 
 void GUICamera::RestoreTowerBar()
 {
-    const int32_t count = SaveManager::GetInt(Text(keys::kExtraButtonCount), 0);
+    const int32_t count = SaveManager::ReadIntOrReset(Text(keys::kExtraButtonCount), 0);
     if (count <= 0)
         return;
     // The count comes from the preference file: a damaged one must not make

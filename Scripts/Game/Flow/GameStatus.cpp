@@ -42,7 +42,7 @@ std::string GameStatusStageKey()
 
 int32_t GameStatusGetInt(const std::string& key)
 {
-    return SaveManager::GetInt(Text(key), 0);
+    return SaveManager::ReadIntOrReset(Text(key), 0);
 }
 
 void GameStatusSetInt(const std::string& key, int32_t value)
@@ -363,7 +363,7 @@ void GameStatus::Awake()
     Wave::add_Hurried(hurryHandler);
     AbilityManager::add_PowerUpStarted(abilityStartedHandler);
     AbilityManager::add_PowerUpEnded(abilityEndedHandler);
-    scoreBonusLevel = SaveManager::GetInt(keys::kScoreBonusLevel, 0);
+    scoreBonusLevel = SaveManager::ReadIntOrReset(keys::kScoreBonusLevel, 0);
 }
 
 void GameStatus::Start()
@@ -591,19 +591,36 @@ void GameStatus::SaveStats()
 
 void GameStatus::LoadStats()
 {
-    Ref<LevelStats> loaded = As<LevelStats>(PrefsXml::LoadObject(Text(keys::kLevelStats), TypeOf<LevelStats>()));
-    if (loaded.GetObject() == nullptr)
+    // Dropping the statistics would turn every later action into a null
+    // reference: whatever goes wrong, the current ones are kept.
+    Ref<System::String> key = Text(keys::kLevelStats);
+    const bool stored = SaveManager::HasKey(key);
+    Ref<LevelStats> loaded;
+    if (stored)
+        loaded = As<LevelStats>(SaveManager::ReadRecordOrReset(key, TypeOf<LevelStats>()));
+    // The per-type counts are indexed by tower and monster type (0 to 2):
+    // a record with other arrays would index past them later.
+    if (loaded.GetObject() != nullptr &&
+        (loaded->towersByType.GetObject() == nullptr || loaded->towersByType->get_Length() != 3 ||
+         loaded->enemiesByType.GetObject() == nullptr || loaded->enemiesByType->get_Length() != 3))
     {
-        // Dropping the statistics would turn every later action into a null
-        // reference: keep the current ones.
-        VeltoEngine::Debug::LogAsErrorWithContext(
-            Ref<System::Object>(System::String::New((std::string("GameStatus: no saved level statistics under \"") +
-                                                     keys::kLevelStats + "\"; the current ones are kept")
-                                                        .c_str())),
-            Ref<VeltoEngine::Object>(this));
+        SaveManager::ResetDamagedEntry(key, "its per-type counts are not three each");
         return;
     }
-    stats = loaded;
+    if (loaded.GetObject() != nullptr)
+    {
+        stats = loaded;
+        return;
+    }
+    // A damaged record was reported and deleted by its reader; an absent or
+    // empty one is reported here.
+    if (stored && !SaveManager::HasKey(key))
+        return;
+    VeltoEngine::Debug::LogAsErrorWithContext(
+        Ref<System::Object>(System::String::New((std::string("GameStatus: no saved level statistics under \"") +
+                                                 keys::kLevelStats + "\"; the current ones are kept")
+                                                    .c_str())),
+        Ref<VeltoEngine::Object>(this));
 }
 
 // ---- records ----

@@ -138,7 +138,7 @@ void HelperClass::SaveFloat(float value, Ref<System::String> key)
 
 float HelperClass::TakeFloat(Ref<System::String> key)
 {
-    const float value = SaveManager::GetFloat(key, 0.0f);
+    const float value = SaveManager::ReadFloatOrReset(key, 0.0f);
     SaveManager::DeleteKey(key);
     return value;
 }
@@ -150,7 +150,7 @@ void HelperClass::SaveInt(int32_t value, Ref<System::String> key)
 
 int32_t HelperClass::TakeInt(Ref<System::String> key)
 {
-    const int32_t value = SaveManager::GetInt(key, 0);
+    const int32_t value = SaveManager::ReadIntOrReset(key, 0);
     SaveManager::DeleteKey(key);
     return value;
 }

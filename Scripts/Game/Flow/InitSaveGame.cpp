@@ -117,7 +117,7 @@ void InitSaveGame::InitialiseSave()
 
 int32_t InitSaveGame::EnsureInitialised()
 {
-    const int32_t flag = SaveManager::GetInt(keys::kSaveInitialised, -1);
+    const int32_t flag = SaveManager::ReadIntOrReset(keys::kSaveInitialised, -1);
     if (flag == -1)
         InitialiseSave();
     return flag;
@@ -161,7 +161,7 @@ void InitSaveGame::PrepareTestSave()
 void InitSaveGame::ApplyStageResult(Ref<System::String> statusKey, Ref<System::String> newStatus)
 {
     const std::string key = Utf8(statusKey);
-    const int32_t before = SaveManager::GetInt(key.c_str(), 0);
+    const int32_t before = SaveManager::ReadIntOrReset(key.c_str(), 0);
     if (before == keys::kStatusPerfect)
         return;
     int32_t after = 0;
@@ -195,15 +195,15 @@ void InitSaveGame::ApplyStageResult(Ref<System::String> statusKey, Ref<System::S
 
 bool InitSaveGame::IsStageDone(Ref<System::String> stageKey)
 {
-    const int32_t status = SaveManager::GetInt(StatusKeyOf(Utf8(stageKey)).c_str(), 0);
+    const int32_t status = SaveManager::ReadIntOrReset(StatusKeyOf(Utf8(stageKey)).c_str(), 0);
     return status == keys::kStatusPerfect || status == keys::kStatusCompleted;
 }
 
 void InitSaveGame::OpenStage(Ref<System::String> stageKey, int32_t gemsRequired)
 {
     const std::string stage = Utf8(stageKey);
-    const int32_t gems = SaveManager::GetInt((stage + keys::kStageGemsSuffix).c_str(), 0);
-    const int32_t total = SaveManager::GetInt(keys::kGemTotal, 0);
+    const int32_t gems = SaveManager::ReadIntOrReset((stage + keys::kStageGemsSuffix).c_str(), 0);
+    const int32_t total = SaveManager::ReadIntOrReset(keys::kGemTotal, 0);
     int32_t status = keys::kStatusAvailable;
     if (gems == 10)
         status = keys::kStatusPerfect;
@@ -219,7 +219,7 @@ void InitSaveGame::RaiseInt(Ref<System::String> key, Ref<System::String> text, i
     int32_t value = 0;
     if (!ParseWholeInt(text, value))
         return;
-    if (SaveManager::GetInt(key, defaultValue) < value)
+    if (SaveManager::ReadIntOrReset(key, defaultValue) < value)
         SaveManager::SetInt(key, value);
 }
 
@@ -231,7 +231,7 @@ void InitSaveGame::StartNextCycle()
         for (int32_t number = 1; number <= family.count; ++number)
         {
             std::string key = ResearchKey(family.prefix, number);
-            const int32_t value = SaveManager::GetInt(key.c_str(), 0);
+            const int32_t value = SaveManager::ReadIntOrReset(key.c_str(), 0);
             research.emplace_back(std::move(key), value);
         }
     // Per-stage records are kept as their stored text; absent ones stay absent.
@@ -246,10 +246,10 @@ void InitSaveGame::StartNextCycle()
         }
     std::vector<int32_t> counters;
     for (const char* key : kKeptCounters)
-        counters.push_back(SaveManager::GetInt(key, 0));
-    const int32_t kills = SaveManager::GetInt(keys::kLifetimeKills, 0);
-    const int32_t coins = SaveManager::GetInt(keys::kLifetimeCoins, 0);
-    const int32_t cycle = SaveManager::GetInt(keys::kProgressCycle, 0) + 1;
+        counters.push_back(SaveManager::ReadIntOrReset(key, 0));
+    const int32_t kills = SaveManager::ReadIntOrReset(keys::kLifetimeKills, 0);
+    const int32_t coins = SaveManager::ReadIntOrReset(keys::kLifetimeCoins, 0);
+    const int32_t cycle = SaveManager::ReadIntOrReset(keys::kProgressCycle, 0) + 1;
     const int32_t plainFlag = VeltoEngine::PlayerPrefs::GetInt(Text(keys::kPlainIntroSeen), 1);
 
     PreferenceRewrite rewrite;

@@ -123,6 +123,7 @@ void Level::Awake()
         LevelLoadSceneAdditive(keys::kGuiSceneName);
 
     drag = GetComponent<Drag>();
+    groundRenderer = GetComponent<VeltoEngine::Renderer>();
     Ref<VeltoEngine::Camera> camera = LevelMainCamera();
     cameraZoom = camera.GetObject() != nullptr ? camera->GetComponent<CameraIntroZoom>() : Ref<CameraIntroZoom>();
     Ref<Level> self(this);
@@ -176,7 +177,7 @@ void Level::StartIfWaiting()
 void Level::BeginPlay()
 {
     TouchController::SetInputEnabled(true);
-    if (SaveManager::GetInt(keys::kResumeFlag, 0) != 0)
+    if (SaveManager::ReadIntOrReset(keys::kResumeFlag, 0) != 0)
     {
         SetPaused(true);
         return;
@@ -232,7 +233,7 @@ void Level::RecordResult()
         plugins::RatingPrompt::Request(kLevelRatingLaunches, kLevelRatingFirstHours, kLevelRatingBetweenHours,
                                        kLevelRatingTitle, kLevelRatingMessage, kLevelRatingAppId);
     const std::string statusKey = key + keys::kStageStatusSuffix;
-    const int32_t status = SaveManager::GetInt(statusKey.c_str(), 0);
+    const int32_t status = SaveManager::ReadIntOrReset(statusKey.c_str(), 0);
     if (status == keys::kStatusPerfect)
         return;
     UnlockFollowingStages(status);
@@ -247,7 +248,7 @@ void Level::RecordResult()
     }
     SaveManager::SetInt(statusKey.c_str(), keys::kStatusPerfect);
     SaveManager::SetInt(completedKey.c_str(), 1);
-    SaveManager::SetInt(keys::kPerfectLevels, SaveManager::GetInt(keys::kPerfectLevels, 0) + 1);
+    SaveManager::SetInt(keys::kPerfectLevels, SaveManager::ReadIntOrReset(keys::kPerfectLevels, 0) + 1);
 }
 
 void Level::UnlockFollowingStages(int32_t previousStatus)
@@ -339,6 +340,10 @@ void Level::RestoreSavedState()
     GUICamera::get_Instance()->RestoreTowerBar();
     if (TowerResearch::HasLiveInstance())
         TowerResearch::get_Instance()->Load();
+    // The camera stands at the intro's end, which the restored battle skips:
+    // the battle-start effects run here (screen corners, the camera's area,
+    // the speed button), and the saved wave is not announced again.
+    GameStatus::RaiseBattleStarted();
 }
 
 void Level::OnApplicationPause(bool paused)
@@ -436,6 +441,32 @@ Ref<VeltoEngine::GameObject> Level::FindTowerPrefab(Ref<System::String> prefabNa
     return GUICamera::get_Instance()->FindTowerPrefab(prefabName);
 }
 
+void Level::SetGroundFilterMode(int32_t mode)
+{
+    if (!VeltoEngine::Object::Exists(groundRenderer))
+        return;
+    Ref<VeltoEngine::Material> material = groundRenderer->get_material();
+    if (!VeltoEngine::Object::Exists(material))
+        return;
+    Ref<VeltoEngine::Texture> texture = material->get_mainTexture();
+    if (VeltoEngine::Object::Exists(texture))
+        texture->set_filterMode(mode);
+}
+
+VeltoEngine::Vector3 Level::GetGroundMin()
+{
+    if (!VeltoEngine::Object::Exists(groundRenderer))
+        ambrel::RaiseNullReference();
+    return groundRenderer->get_bounds().GetMin();
+}
+
+VeltoEngine::Vector3 Level::GetGroundMax()
+{
+    if (!VeltoEngine::Object::Exists(groundRenderer))
+        ambrel::RaiseNullReference();
+    return groundRenderer->get_bounds().GetMax();
+}
+
 void Level::ComputeScreenCorners()
 {
     Ref<VeltoEngine::Camera> camera = LevelMainCamera();
@@ -480,6 +511,7 @@ void Level::DescribeClass(ambrel::ClassBuilder<Level>& c)
         .VELTO_FIELD(Level, gemsObject, kRunTime)
         .VELTO_FIELD(Level, gemsPool, kRunTime)
         .VELTO_FIELD(Level, drag, kRunTime)
+        .VELTO_FIELD(Level, groundRenderer, kRunTime)
         .VELTO_FIELD(Level, cameraZoom, kRunTime)
         .VELTO_FIELD(Level, screenTopLeft, kRunTime)
         .VELTO_FIELD(Level, screenBottomRight, kRunTime)
@@ -499,6 +531,9 @@ void Level::DescribeClass(ambrel::ClassBuilder<Level>& c)
         .VELTO_METHOD(Level, IsLevelCleared)
         .VELTO_METHOD(Level, SaveForResume)
         .VELTO_METHOD(Level, ComputeScreenCorners)
+        .VELTO_METHOD(Level, SetGroundFilterMode)
+        .VELTO_METHOD(Level, GetGroundMin)
+        .VELTO_METHOD(Level, GetGroundMax)
         .VELTO_METHOD(Level, CatalogueStageAfter);
 }
 } // namespace tovanix

@@ -13,6 +13,7 @@
 #include "Scripts/Game/Combat/CombatServices.h"
 #include "Scripts/Game/Flow/FlowServices.h"
 #include "Scripts/VeltoEngine/GameObject.h"
+#include "Scripts/VeltoEngine/Renderer.h"
 #include "Scripts/VeltoEngine/Texture.h"
 
 namespace tovanix
@@ -38,13 +39,11 @@ public:
     Ref<VeltoEngine::GameObject> gemsObject;
     Ref<GemsPool> gemsPool;
     Ref<Drag> drag;
+    Ref<VeltoEngine::Renderer> groundRenderer;
     Ref<CameraIntroZoom> cameraZoom;
     VeltoEngine::Vector3 screenTopLeft{};
     VeltoEngine::Vector3 screenBottomRight{};
     bool isTutorial = false;
-    // The ground texture's filter mode, applied to the ground renderer's
-    // material once the renderer interface is there.
-    int32_t groundFilterMode = -1;
     Ref<LevelRestartHandler> resumeHandler;
     Ref<LevelRestartHandler> restartHandler;
     Ref<LevelRestartHandler> endDialogHandler;
@@ -112,7 +111,12 @@ public:
     void ComputeScreenCorners();
     VeltoEngine::Vector3 GetScreenTopLeft() { return screenTopLeft; }
     VeltoEngine::Vector3 GetScreenBottomRight() { return screenBottomRight; }
-    void SetGroundFilterMode(int32_t mode) { groundFilterMode = mode; }
+    // The filter mode (0 point, 1 bilinear) of the ground renderer's main
+    // texture; nothing when the level has no renderer, material or texture.
+    void SetGroundFilterMode(int32_t mode);
+    // The corners of the ground renderer's world bounds.
+    VeltoEngine::Vector3 GetGroundMin();
+    VeltoEngine::Vector3 GetGroundMax();
 
     Ref<VeltoEngine::GameObject> GetGemsObject() { return gemsObject; }
     void SetGemsObject(Ref<VeltoEngine::GameObject> value) { gemsObject = value; }

@@ -62,7 +62,7 @@ void SceneLoader::Start()
         operation = LoaderLoad(pendingScene);
         return;
     }
-    if (SaveManager::GetInt(keys::kResumeFlag, 0) != 0)
+    if (SaveManager::ReadIntOrReset(keys::kResumeFlag, 0) != 0)
     {
         loading->ShowCovered();
         SaveManager::SetString(

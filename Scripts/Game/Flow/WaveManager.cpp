@@ -24,7 +24,7 @@ void WaveManager::Awake()
     if (VeltoEngine::Object::Exists(statics.Instance))
         LogDuplicateInstance(Ref<VeltoEngine::Object>(this));
     statics.Instance = Ref<WaveManager>(this);
-    const int32_t bonusLevel = SaveManager::GetInt(keys::kScoreBonusLevel, 0);
+    const int32_t bonusLevel = SaveManager::ReadIntOrReset(keys::kScoreBonusLevel, 0);
     difficultyFactor = static_cast<float>(VeltoEngine::Mathf::ClampInt(bonusLevel, 0, 3)) * 0.2f - 0.2f;
     waveCount = get_transform()->get_childCount();
     Ref<WaveManager> self(this);
@@ -61,7 +61,7 @@ void WaveManager::OnDestroy()
 
 void WaveManager::AnnounceNextWave()
 {
-    if (currentIndex >= waveCount)
+    if (currentIndex >= waveCount || currentIndex >= Waves()->Count())
         return;
     announcedCount += 1;
     Ref<Wave> wave = (*Waves())[currentIndex];
@@ -77,7 +77,7 @@ void WaveManager::OnWaveSpawningFinished(Ref<Wave>)
 
 void WaveManager::OnWaveCleared(Ref<Wave> wave)
 {
-    if (currentIndex >= waveCount)
+    if (currentIndex >= waveCount || currentIndex >= Waves()->Count())
         return;
     if (wave->GetWaveNumber() != currentIndex - 1 && MonsterManager::get_Instance()->GetCount() != 0)
         return;
@@ -88,7 +88,9 @@ void WaveManager::OnWaveCleared(Ref<Wave> wave)
 
 void WaveManager::OnWaveStarted(Ref<Wave>)
 {
-    if (currentIndex <= 0)
+    // The list holds the waves the start step found: a restored or advanced
+    // index may lie past it.
+    if (currentIndex <= 0 || currentIndex > Waves()->Count())
         return;
     Ref<Wave> previous = (*Waves())[currentIndex - 1];
     if (previous->GetState() == 6)
@@ -142,7 +144,8 @@ void WaveManager::SaveState()
 
 void WaveManager::RestoreState()
 {
-    currentIndex = SaveManager::GetInt(keys::kWaveIndex, 0);
+    // A saved index outside the level's waves would address no wave.
+    currentIndex = VeltoEngine::Mathf::ClampInt(SaveManager::ReadIntOrReset(keys::kWaveIndex, 0), 0, waveCount);
     SaveManager::DeleteKey(Text(keys::kWaveIndex));
     for (int32_t i = 0; i < Waves()->Count(); ++i)
     {

@@ -624,6 +624,55 @@ void SaveManager::SetInt(const char* key, int32_t value)
     SetInt(SaveManagerText(key), value);
 }
 
+void SaveManager::ResetDamagedEntry(Ref<System::String> key, const std::string& reason)
+{
+    VeltoEngine::Debug::LogAsError(Ref<System::Object>(Text("SaveManager: the saved value of " + Utf8(key) +
+                                                            " is damaged (" + reason + "), so the entry is deleted")));
+    DeleteKey(key);
+}
+
+namespace
+{
+// Runs the read; on a script exception the entry is reset and the default kept.
+template <typename T, typename Read>
+T SaveManagerReadOrReset(Ref<System::String> key, T defaultValue, Read read)
+{
+    T value = defaultValue;
+    bool damaged = false;
+    std::string reason;
+    Try([&] { value = read(); }, Catch<System::Exception>(
+                                     [&](Ref<System::Exception> exception)
+                                     {
+                                         damaged = true;
+                                         reason = Utf8(exception->get_Message());
+                                     }));
+    if (!damaged)
+        return value;
+    SaveManager::ResetDamagedEntry(key, reason);
+    return defaultValue;
+}
+} // namespace
+
+int32_t SaveManager::ReadIntOrReset(Ref<System::String> key, int32_t defaultValue)
+{
+    return SaveManagerReadOrReset<int32_t>(key, defaultValue, [&] { return GetInt(key, defaultValue); });
+}
+
+int32_t SaveManager::ReadIntOrReset(const char* key, int32_t defaultValue)
+{
+    return ReadIntOrReset(SaveManagerText(key), defaultValue);
+}
+
+float SaveManager::ReadFloatOrReset(Ref<System::String> key, float defaultValue)
+{
+    return SaveManagerReadOrReset<float>(key, defaultValue, [&] { return GetFloat(key, defaultValue); });
+}
+
+Ref<System::Object> SaveManager::ReadRecordOrReset(Ref<System::String> key, Ref<System::Type> type)
+{
+    return SaveManagerReadOrReset<Ref<System::Object>>(key, nullptr, [&] { return PrefsXml::LoadObject(key, type); });
+}
+
 void SaveManager::ShowPlatformLabel()
 {
     const int32_t platform = VeltoEngine::Application::get_platform();

@@ -12,6 +12,7 @@
 // Nothing is cached: each get reads the preferences, each set writes them.
 // Errors (a stored text that does not parse, a refused write) reach the caller.
 #include <cstdint>
+#include <string>
 
 #include "Platform/ambrel/ClassBuilder.h"
 #include "Platform/ambrel/Script.h"
@@ -101,6 +102,20 @@ public:
     // C++ conveniences over the same store.
     static int32_t GetInt(const char* key, int32_t defaultValue);
     static void SetInt(const char* key, int32_t value);
+
+    // The game's own reads of its saved numbers: a stored text that does not
+    // parse (or lies outside the type's range) logs one error naming the key,
+    // the damaged entry is deleted and the default is returned, so one bad
+    // value cannot stop every launch. GetInt and GetFloat keep raising.
+    static int32_t ReadIntOrReset(Ref<System::String> key, int32_t defaultValue);
+    static int32_t ReadIntOrReset(const char* key, int32_t defaultValue);
+    static float ReadFloatOrReset(Ref<System::String> key, float defaultValue);
+    // The same for a whole record kept by PrefsXml: null (and the entry
+    // deleted, one error naming the key) when it does not load.
+    static Ref<System::Object> ReadRecordOrReset(Ref<System::String> key, Ref<System::Type> type);
+    // The error line and the deletion of a damaged entry, for readers that
+    // check a loaded record further themselves.
+    static void ResetDamagedEntry(Ref<System::String> key, const std::string& reason);
 
     static void DescribeClass(ambrel::ClassBuilder<SaveManager>& c);
 };

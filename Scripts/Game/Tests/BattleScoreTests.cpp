@@ -196,16 +196,40 @@ TEST_F(LevelEndTest, ResetStatsKeepsTheBankAndDelayAndAppliesTheDebugMoney)
     EXPECT_FLOAT_EQ(status->GetMoney(), 10200.0f);
 }
 
-TEST_F(LevelEndTest, LoadingStatisticsThatAreNotThereKeepsTheCurrentOnes)
+TEST_F(LevelEndTest, LoadingStatisticsThatAreNotThereOrDamagedKeepsTheCurrentOnes)
 {
     BuildBattle();
     Ref<tovanix::LevelStats> current = status->stats;
-    ScopedLogCapture log;
-    status->LoadStats();
-    EXPECT_EQ(status->stats.GetObject(), current.GetObject());
-    ASSERT_EQ(log.Errors().size(), 1u);
-    EXPECT_NE(log.Errors()[0].find(tovanix::keys::kLevelStats), std::string::npos);
-    status->AddMoney(1.0f); // still usable
+    // The saved record, then the same with a per-type array cut short.
+    status->SaveStats();
+    const std::string whole =
+        tovanix::Utf8(tovanix::SaveManager::GetString(tovanix::Text(tovanix::keys::kLevelStats), tovanix::Text("")));
+    const size_t cut = whole.find("<int>0</int>");
+    ASSERT_NE(cut, std::string::npos) << whole;
+    const std::string shortArray = whole.substr(0, cut) + whole.substr(cut + std::string("<int>0</int>").size());
+    const struct
+    {
+        const char* name;
+        const char* text; // null: nothing stored
+    } cases[] = {
+        {"nothing stored", nullptr},
+        {"malformed", "<LevelStats><lives>q"},
+        {"a per-type array of two", shortArray.c_str()},
+        {"no per-type arrays", "<LevelStats><lives>3</lives></LevelStats>"},
+    };
+    for (const auto& c : cases)
+    {
+        tovanix::SaveManager::DeleteKey(tovanix::Text(tovanix::keys::kLevelStats));
+        if (c.text != nullptr)
+            tovanix::SaveManager::SetString(tovanix::Text(tovanix::keys::kLevelStats), tovanix::Text(c.text));
+        ScopedLogCapture log;
+        status->LoadStats();
+        EXPECT_EQ(status->stats.GetObject(), current.GetObject()) << c.name;
+        ASSERT_EQ(log.Errors().size(), 1u) << c.name;
+        EXPECT_NE(log.Errors()[0].find(tovanix::keys::kLevelStats), std::string::npos) << log.Errors()[0];
+        EXPECT_FALSE(tovanix::SaveManager::HasKey(tovanix::Text(tovanix::keys::kLevelStats))) << c.name;
+        status->AddMoney(1.0f); // still usable
+    }
 }
 } // namespace
 } // namespace GameTests

@@ -45,8 +45,7 @@ TEST_F(WaveManagerTest, TheDifficultyFactorFollowsTheSavedBonusLevel)
         tovanix::SaveManager::SetInt(tovanix::keys::kScoreBonusLevel, c.bonusLevel);
         GameObject* object = NewScriptTestObject("Manager");
         m_Objects.push_back(object);
-        Ref<tovanix::WaveManager> manager =
-            ScriptOf<tovanix::WaveManager>(AddScript<tovanix::WaveManager>(*object));
+        Ref<tovanix::WaveManager> manager = ScriptOf<tovanix::WaveManager>(AddScript<tovanix::WaveManager>(*object));
         EXPECT_EQ(manager->GetDifficultyFactor(), c.factor) << c.bonusLevel;
     }
 }
@@ -124,6 +123,40 @@ TEST_F(WaveManagerTest, ASecondRestoreWithoutASaveStartsAtTheFirstWave)
     waves->RestoreState();
     EXPECT_EQ(waves->GetCurrentIndex(), 0);
     EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Wave.LoadState"), 6);
+}
+
+TEST_F(WaveManagerTest, AnIndexPastTheWaveListAddressesNoWave)
+{
+    BuildBattle();
+    // A boss wave moves the index on by itself; the list may also be short
+    // of the child count when a start step stopped early.
+    for (int32_t index : {4, 9})
+    {
+        waves->currentIndex = index;
+        EXPECT_NO_THROW(waves->OnWaveStarted(waveAt(0))) << index;
+        EXPECT_NO_THROW(waves->OnWaveCleared(waveAt(0))) << index;
+        EXPECT_NO_THROW(waves->AnnounceNextWave()) << index;
+    }
+    waves->Waves()->RemoveAt(2);
+    waves->currentIndex = 2;
+    EXPECT_NO_THROW(waves->AnnounceNextWave());
+    EXPECT_NO_THROW(waves->OnWaveCleared(waveAt(0)));
+}
+
+TEST_F(WaveManagerTest, ARestoredWaveIndexStaysAmongTheLevelsWaves)
+{
+    BuildBattle();
+    const struct
+    {
+        const char* text;
+        int32_t index;
+    } cases[] = {{"99", 3}, {"-4", 0}, {"abc", 0}, {"3", 3}};
+    for (const auto& c : cases)
+    {
+        tovanix::SaveManager::SetString(tovanix::Text(tovanix::keys::kWaveIndex), tovanix::Text(c.text));
+        waves->RestoreState();
+        EXPECT_EQ(waves->GetCurrentIndex(), c.index) << c.text;
+    }
 }
 } // namespace
 } // namespace GameTests

@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/graphics/Texture2D.h"
+#include "Runtime/renderers/MeshRenderer.h"
+#include "Runtime/shaders/Material.h"
 #include "Scripts/Game/Flow/GameTexts.h"
 #include "Scripts/Game/Progress/SaveManager.h"
 #include "Scripts/Game/Tests/InputFixture.h"
@@ -51,9 +55,9 @@ TEST_F(CameraTest, DoubleTapsZoomInThenOutAroundTheTappedPointAndSlowTapsDoNot)
         float size;
     };
     const Step steps[] = {
-        {10.0f, 1.0f, 2.0f, false, 5.0f}, {10.2f, 1.0f, 2.0f, true, 2.5f},  {10.25f, 1.0f, 2.0f, false, 2.5f},
-        {11.0f, -2.0f, 1.0f, false, 2.5f},
-        {11.1f, -2.0f, 1.0f, true, 5.0f}, {12.0f, 0.0f, 0.0f, false, 5.0f}, {12.35f, 0.0f, 0.0f, false, 5.0f},
+        {10.0f, 1.0f, 2.0f, false, 5.0f},  {10.2f, 1.0f, 2.0f, true, 2.5f},  {10.25f, 1.0f, 2.0f, false, 2.5f},
+        {11.0f, -2.0f, 1.0f, false, 2.5f}, {11.1f, -2.0f, 1.0f, true, 5.0f}, {12.0f, 0.0f, 0.0f, false, 5.0f},
+        {12.35f, 0.0f, 0.0f, false, 5.0f},
     };
     for (const Step& step : steps)
     {
@@ -172,6 +176,70 @@ TEST_F(CameraTest, ATapTagHitIsTappedWithoutPanningAndAHeldTowerIsSelectedOnceOn
     EXPECT_EQ(cameraInput->heldObject.GetObject(), nullptr);
 }
 
+// The ground texture is filtered bilinearly from the level's start step and
+// switched to point filtering when the intro ends on a 1024 x 768 screen
+// (or its double), where the ground's pixels map one to one.
+const TestClassRegistration s_GroundTextureClasses(
+    []
+    {
+        Texture::RegisterClass();
+        Texture2D::RegisterClass();
+    });
+struct GroundFilterCase
+{
+    const char* name;
+    int32_t width, height, afterIntro;
+};
+class GroundFilterTest : public CameraTest, public testing::WithParamInterface<GroundFilterCase>
+{
+protected:
+    void TearDown() override
+    {
+        CameraTest::TearDown();
+        if (m_Texture != nullptr)
+            DestroyObject(m_Texture);
+        if (m_Material != nullptr)
+            DestroyObject(m_Material);
+    }
+    Texture2D* m_Texture = nullptr;
+    ::Material* m_Material = nullptr;
+};
+
+TEST_P(GroundFilterTest, TheGroundTextureIsBilinearFromTheStartAndFollowsTheScreenAfterTheIntro)
+{
+    const GroundFilterCase& c = GetParam();
+    World().width = c.width;
+    World().height = c.height;
+    BuildInputBattle();
+    GameObject* ground = NewScriptTestObject("Ground");
+    m_Objects.push_back(ground);
+    auto* renderer = NewTestObject<MeshRenderer>();
+    ground->AddComponentInternal(renderer);
+    m_Material = ::Material::CreateWithShader(nullptr, 0);
+    m_Material->m_SavedProperties.m_TexEnvs[FastPropertyName("_MainTex")] = VeltoTexEnv{{1.0f, 1.0f}, {0.0f, 0.0f}, 0};
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterialAt(m_Material->GetInstanceID(), 0);
+    m_Texture = NewTestObject<Texture2D>();
+    m_Texture->SetFilterMode(0);
+    level->groundRenderer = Ref<VeltoEngine::Renderer>::FromObject(ScriptWrapperOf(renderer));
+    level->groundRenderer->get_material()->set_mainTexture(
+        Ref<VeltoEngine::Texture>::FromObject(ScriptWrapperOf(m_Texture)));
+    level->Start();
+    EXPECT_EQ(m_Texture->GetSettings().m_FilterMode, 1);
+    level->BeginPlay();
+    for (int32_t frames = 0; intro->get_enabled() && frames < 1000; ++frames)
+        intro->Update();
+    EXPECT_EQ(m_Texture->GetSettings().m_FilterMode, c.afterIntro);
+}
+
+const GroundFilterCase kGroundFilterCases[] = {
+    {"Screen1024By768", 1024, 768, 0},
+    {"Screen2048By1536", 2048, 1536, 0},
+    {"Screen960By640", 960, 640, 1},
+};
+INSTANTIATE_TEST_SUITE_P(Camera, GroundFilterTest, testing::ValuesIn(kGroundFilterCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST_F(CameraTest, TheIntroBlocksInputThenEndsAtSize33OnA960By640ScreenAndPlaysOnce)
 {
     World().width = 960;
@@ -264,8 +332,8 @@ TEST_F(LayoutTest, TheScreenAspectSelectsItsSlotAndAnUnlistedOneAppliesNothingBu
         float aspect;
         float slot;
     };
-    for (const Screen& screen : {Screen{1136, 640, 0.56f, 1.0f}, Screen{1024, 768, 0.75f, 4.0f},
-                                 Screen{640, 960, 1.5f, 6.0f}})
+    for (const Screen& screen :
+         {Screen{1136, 640, 0.56f, 1.0f}, Screen{1024, 768, 0.75f, 4.0f}, Screen{640, 960, 1.5f, 6.0f}})
     {
         World().width = screen.width;
         World().height = screen.height;
@@ -374,8 +442,8 @@ TEST_F(LayoutTest, HidingMidShowContinuesFromTheInsetAndReachesZeroOnTheFifthFra
 TEST_F(InputFixture, DepthHeightsChildSearchesAndSaveHelpersKeepTheirEdges)
 {
     BuildInputBattle();
-    for (const auto& [z, height] : {std::pair{5.0f, 0.100000001f}, std::pair{-5.0f, 0.400000006f},
-                                    std::pair{15.0f, -0.200000018f}})
+    for (const auto& [z, height] :
+         {std::pair{5.0f, 0.100000001f}, std::pair{-5.0f, 0.400000006f}, std::pair{15.0f, -0.200000018f}})
         EXPECT_EQ(helper->DepthHeight(Vector3(1.0f, 9.0f, z)).y, height) << z;
 
     GameObject* parent = NewScriptTestObject("Parent");

@@ -1,9 +1,11 @@
 #include "Scripts/Game/Tests/CloudFixture.h"
 
+#include <cmath>
 #include <memory>
 
 #include "Platform/plugins/CloudKeyValueStore.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
+#include "Runtime/objects/GameTimeSource.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/CloudSave.h"
 #include "Scripts/Game/Progress/CloudSimulator.h"
@@ -77,6 +79,15 @@ ScriptedGameCenter& ScriptedGameCenter::Install()
 void CloudFixture::SetUp()
 {
     ProgressFixture::SetUp();
+    // The test clock is the process's: frames without fixed steps (as the
+    // cloud and store delays are counted) leave its fixed time behind its
+    // frame time, and a delayed call starts from the earlier of the two, so
+    // a later test's delay would be over at once. One frame with enough
+    // steps brings the fixed time level first.
+    const GameTimeSource& clock = GetGameTimeSource();
+    const double behind = clock.GetFrameTime() + 1.0 / 60.0 - clock.GetFixedTime();
+    if (behind > 0.0)
+        RunScriptTestFrame(static_cast<int32_t>(std::ceil(behind / 0.02)));
     SetGameTestReachability(2);
     plugins::CloudKeyValueStore::Reset();
     plugins::GameCenter::SetBackend(nullptr);

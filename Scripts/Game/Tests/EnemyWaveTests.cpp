@@ -81,8 +81,7 @@ protected:
 TEST_F(EnemyWaveTest, AWaveWalksInDropsItsMonstersWaitsAndLeaves)
 {
     GameObject* dropObject = MakeObject("Drop", m_PrefabRoot);
-    Ref<tovanix::Wave> wave =
-        Standard(8, [&](Ref<tovanix::Wave> w) { w->dropPrefab = ScriptObject(dropObject); });
+    Ref<tovanix::Wave> wave = Standard(8, [&](Ref<tovanix::Wave> w) { w->dropPrefab = ScriptObject(dropObject); });
     EXPECT_EQ(wave->GetTotalCount(), 8);
     EXPECT_EQ(wave->Run()->rewardEach, 12.5f);
     const int32_t dropIndex = wave->Run()->dropIndex;
@@ -227,18 +226,43 @@ TEST_F(EnemyWaveTest, AKillOrEscapeWhileWaitingMakesTheWaveLeave)
     }
 }
 
+TEST_F(EnemyWaveTest, TheWaveIsClearedOnceAndAKillAfterThatAddsNoBonus)
+{
+    auto onCleared =
+        tovanix::GameStatusWaveHandler::FromLambda([](Ref<tovanix::Wave>) { Calls().push_back("WaveCleared"); });
+    tovanix::GameStatus::add_WaveCleared(onCleared);
+    Ref<tovanix::Wave> wave = Standard(2);
+    wave->StartCountdown();
+    RunTo(wave, 6);
+    wave->OnMonsterKilled();
+    EXPECT_EQ(CountOf("WaveCleared"), 0);
+    wave->OnMonsterReachedEnd();
+    EXPECT_EQ(CountOf("WaveCleared"), 1);
+    const int32_t clearScore = status->GetWaveClearScore();
+    const int32_t livesBonus = status->stats->livesBonusScore;
+    EXPECT_EQ(clearScore, 50);
+    // Counted past zero: a kill and an escape the count no longer held.
+    wave->OnMonsterKilled();
+    wave->OnMonsterReachedEnd();
+    tovanix::GameStatus::remove_WaveCleared(onCleared);
+    EXPECT_EQ(CountOf("WaveCleared"), 1);
+    EXPECT_EQ(status->GetWaveClearScore(), clearScore);
+    EXPECT_EQ(status->stats->livesBonusScore, livesBonus);
+}
+
 TEST_F(EnemyWaveTest, InterleavedEntriesSpawnInTurnSkippingExhaustedOnes)
 {
     Ref<tovanix::RNS> pathB = MakePath("B", {V(0, 0, 0), V(0, 0, -10)});
     Ref<tovanix::RNS> pathC = MakePath("C", {V(0, 0, 0), V(-10, 0, -10)});
-    Ref<tovanix::Wave> wave = Standard(2,
-                                       [&](Ref<tovanix::Wave> w)
-                                       {
-                                           w->interleave = true;
-                                           w->entries = Array<tovanix::WaveEntry>::New(2);
-                                           (*w->entries)[0] = tovanix::WaveEntry::Make(pathB->get_gameObject(), 1, false, 0.0f);
-                                           (*w->entries)[1] = tovanix::WaveEntry::Make(pathC->get_gameObject(), 3, false, 0.0f);
-                                       });
+    Ref<tovanix::Wave> wave =
+        Standard(2,
+                 [&](Ref<tovanix::Wave> w)
+                 {
+                     w->interleave = true;
+                     w->entries = Array<tovanix::WaveEntry>::New(2);
+                     (*w->entries)[0] = tovanix::WaveEntry::Make(pathB->get_gameObject(), 1, false, 0.0f);
+                     (*w->entries)[1] = tovanix::WaveEntry::Make(pathC->get_gameObject(), 3, false, 0.0f);
+                 });
     EXPECT_EQ(wave->GetTotalCount(), 6);
     wave->StartCountdown();
     RunTo(wave, 6);
@@ -250,6 +274,85 @@ TEST_F(EnemyWaveTest, InterleavedEntriesSpawnInTurnSkippingExhaustedOnes)
     }
     EXPECT_EQ(order, "ABCACC");
 }
+
+struct SavedWaveCase
+{
+    const char* name;
+    bool interleave;
+    // The paths of the two monsters spawned after the restore.
+    const char* lastTwo;
+};
+class SavedWaveTest : public EnemyWaveTest, public testing::WithParamInterface<SavedWaveCase>
+{
+};
+
+TEST_P(SavedWaveTest, AWaveSavedWithFiveOfSevenSpawnedSpawnsOnlyTheTwoLeftAfterARestore)
+{
+    const SavedWaveCase& c = GetParam();
+    Ref<tovanix::RNS> pathC = MakePath("C", {V(0, 0, 0), V(-10, 0, -10)});
+    Ref<tovanix::Wave> wave = Standard(c.interleave ? 3 : 7,
+                                       [&](Ref<tovanix::Wave> w)
+                                       {
+                                           if (!c.interleave)
+                                               return;
+                                           w->interleave = true;
+                                           w->entries = Array<tovanix::WaveEntry>::New(1);
+                                           (*w->entries)[0] =
+                                               tovanix::WaveEntry::Make(pathC->get_gameObject(), 4, false, 0.0f);
+                                       });
+    // The restore looks the wave up among the level's waves.
+    waves->Waves()->Add(wave);
+    ASSERT_EQ(wave->GetTotalCount(), 7);
+    wave->StartCountdown();
+    for (int32_t i = 0; i < 4000 && monsters->GetCount() < 5; ++i)
+        Steps(1);
+    ASSERT_EQ(monsters->GetCount(), 5);
+    ASSERT_EQ(wave->GetState(), 3);
+    wave->SaveState();
+    monsters->SaveAll();
+
+    // The program starts again: the monsters are gone and the wave's entries
+    // hold the stage's full counts before the restore.
+    monsters->ReleaseAll();
+    wave->PrepareCounts();
+    wave->run = New<tovanix::WaveRun>();
+    wave->LoadState();
+    monsters->LoadAll();
+    ASSERT_EQ(monsters->GetCount(), 5);
+    EXPECT_EQ(wave->Run()->spawnedCount, 5);
+    EXPECT_EQ(wave->GetRemaining(), 7);
+
+    // Every monster that appears from here on, in order (some of the
+    // restored ones may reach the path end meanwhile).
+    std::vector<tovanix::Monster*> seen;
+    for (int32_t i = 0; i < monsters->GetCount(); ++i)
+        seen.push_back((*monsters->active)[i].Get());
+    std::string spawnedPaths;
+    for (int32_t step = 0; step < 4000 && wave->GetState() != 6; ++step)
+    {
+        Steps(1);
+        for (int32_t i = 0; i < monsters->GetCount(); ++i)
+        {
+            tovanix::Monster* monster = (*monsters->active)[i].Get();
+            if (std::find(seen.begin(), seen.end(), monster) != seen.end())
+                continue;
+            seen.push_back(monster);
+            spawnedPaths += monster->GetPath().Get() == s_Spawn.Get() ? "A" : "C";
+        }
+    }
+    EXPECT_EQ(wave->GetState(), 6);
+    EXPECT_EQ(spawnedPaths, c.lastTwo) << "exactly the two left are spawned";
+    EXPECT_EQ(wave->Run()->spawnedCount, 7);
+    EXPECT_EQ(wave->GetRemaining(), 7 - wave->Run()->escaped);
+    waves->Waves()->Remove(wave);
+}
+
+const SavedWaveCase kSavedWaveCases[] = {
+    {"OneEntryOfSeven", false, "AA"},
+    {"ThreeAndFourInTurn", true, "CC"},
+};
+INSTANTIATE_TEST_SUITE_P(Enemy, SavedWaveTest, testing::ValuesIn(kSavedWaveCases),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(EnemyWaveTest, EveryFurtherArrivalPathIsWalkedInTurn)
 {
@@ -276,10 +379,10 @@ TEST_F(EnemyWaveTest, EveryFurtherArrivalPathIsWalkedInTurn)
 TEST_F(EnemyWaveTest, ABossFollowsTheLastEntryAndTheWaveIsGone)
 {
     GameObject* bossObject = MakeObject("BossPrefab", m_PrefabRoot);
-    Ref<tovanix::MonsterBoss> bossPrefab =
-        ScriptOf<tovanix::MonsterBoss>(AddScript<tovanix::MonsterBoss>(*bossObject));
+    Ref<tovanix::MonsterBoss> bossPrefab = ScriptOf<tovanix::MonsterBoss>(AddScript<tovanix::MonsterBoss>(*bossObject));
     bossPrefab->maxHealth = 100.0f;
-    Ref<tovanix::Wave> wave = Standard(1, [&](Ref<tovanix::Wave> w)
+    Ref<tovanix::Wave> wave = Standard(1,
+                                       [&](Ref<tovanix::Wave> w)
                                        {
                                            w->bossPrefab = ScriptObject(bossObject);
                                            w->bossHealthFactor = 2.0f;

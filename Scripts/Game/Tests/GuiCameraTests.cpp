@@ -88,6 +88,26 @@ TEST_F(GuiCameraTest, ATowerOfTheLevelWithoutAButtonStopsTheRoutineAndTheCoverSt
     EXPECT_EQ(GuiCallCount("TowerSelect.Populate"), 0);
 }
 
+TEST_F(GuiCameraTest, ASavedBattleIsRestoredByTheRealManagersAndTheCoverLiftsWithinAFewFrames)
+{
+    BuildGui({"TowerA"}, 1);
+    // The battle's managers have run their start steps and no pause change
+    // has happened since, as after a restart of the player.
+    tovanix::SaveManager::SetInt(tovanix::Text(tovanix::keys::kResumeFlag), 1);
+    camera->Start();
+    ASSERT_EQ(routines->Count(), 1);
+    int32_t frames = 0;
+    while (frames < 10 && loading->GetProgress() != 1.0f)
+    {
+        StepRoutines();
+        ++frames;
+    }
+    EXPECT_LE(frames, 2);
+    EXPECT_EQ(loading->GetProgress(), 1.0f);
+    EXPECT_FALSE(tovanix::SaveManager::HasKey(tovanix::Text(tovanix::keys::kResumeFlag)))
+        << "the saved state was restored";
+}
+
 TEST_F(GuiCameraTest, TheBarLaysOutAddsWithoutDuplicatesAndIgnoresUnshownRemovals)
 {
     BuildGui({"TowerA", "TowerB", "TowerC", "TowerD", "TowerE"}, 3);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -295,6 +296,44 @@ TEST_F(SaveManagerTest, TextsThatDoNotParseRaise)
     EXPECT_EQ(2.5f, SaveManager::ParseFloatOr(Text("x1"), 2.5f));
 }
 
+TEST_F(SaveManagerTest, TheGamesReadsOfADamagedValueLogItDeleteItAndGiveTheDefault)
+{
+    struct DamagedCase
+    {
+        const char* key;
+        const char* text;
+        std::function<bool()> readsDefault;
+    };
+    const DamagedCase cases[] = {
+        {"speed", "fast", [] { return SaveManager::ReadIntOrReset("speed", 3) == 3; }},
+        {"huge", "2147483648", [] { return SaveManager::ReadIntOrReset(Text("huge"), -1) == -1; }},
+        {"share", "x1", [] { return SaveManager::ReadFloatOrReset(Text("share"), 0.5f) == 0.5f; }},
+        {"stats", "<SaveRecord><count>1</count>",
+         [] { return SaveManager::ReadRecordOrReset(Text("stats"), TypeOf<SaveRecord>()).GetObject() == nullptr; }},
+        {"other", "<OtherRecord></OtherRecord>",
+         [] { return SaveManager::ReadRecordOrReset(Text("other"), TypeOf<SaveRecord>()).GetObject() == nullptr; }},
+    };
+    for (const DamagedCase& c : cases)
+    {
+        SaveManager::SetString(Text(c.key), Text(c.text));
+        ScopedLogCapture log;
+        EXPECT_TRUE(c.readsDefault()) << c.key;
+        ASSERT_EQ(log.Errors().size(), 1u) << c.key;
+        EXPECT_NE(log.Errors()[0].find(std::string("saved value of ") + c.key + " is damaged"), std::string::npos)
+            << log.Errors()[0];
+        EXPECT_FALSE(SaveManager::HasKey(Text(c.key))) << c.key;
+    }
+    // A value that parses, or none at all, is read as it is, without a line.
+    SaveManager::SetInt(Text("speed"), 2);
+    ScopedLogCapture log;
+    EXPECT_EQ(SaveManager::ReadIntOrReset("speed", 3), 2);
+    EXPECT_EQ(SaveManager::ReadIntOrReset("absent", 3), 3);
+    EXPECT_TRUE(log.Errors().empty());
+    // The store's own typed reads keep raising.
+    SaveManager::SetString(Text("speed"), Text("fast"));
+    EXPECT_EQ("FormatException", RaisedClassName([] { SaveManager::GetInt(Text("speed"), 7); }));
+}
+
 TEST_F(SaveManagerTest, NumbersFollowTheCurrentCulture)
 {
     corlib::SetCurrentCulture(corlib::CultureKind::DecimalComma);
@@ -341,6 +380,11 @@ TEST_F(SaveManagerTest, RecordsRoundTripThroughScrambledXml)
     (*record->marks)[1] = -1;
     PrefsXml::StoreObject(Text("record"), record);
     EXPECT_FALSE(PlayerPrefs::HasKey("record")) << "the record is stored under its scrambled key";
+    // One XML declaration, as the text's first line: a second one makes the
+    // text malformed for any strict reader.
+    const std::string stored = Utf8(SaveManager::GetString(Text("record"), Text("")));
+    EXPECT_EQ(stored.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SaveRecord>", 0), 0u) << stored;
+    EXPECT_EQ(stored.find("<?xml", 1), std::string::npos) << stored;
 
     Ref<SaveRecord> back = Cast<SaveRecord>(PrefsXml::LoadObject(Text("record"), TypeOf<SaveRecord>()));
     ASSERT_NE(back.GetObject(), nullptr);

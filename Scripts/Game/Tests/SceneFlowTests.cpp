@@ -348,16 +348,26 @@ TEST_F(SceneFlowTest, BattleSentToTheBackgroundInWaveTwoResumesAfterARestart)
     // The GUI scene brings the level in, and the saved state is restored.
     BuildHud();
     coinManager = MakeRealCoins();
-    // What the GUI's level-start routine waits for before restoring (the
-    // monster manager counts as ready only after a pause change, so it is
-    // left out here).
+    // What the GUI's level-start routine waits for before restoring.
+    EXPECT_TRUE(level->IsSavedStateReady());
+    EXPECT_TRUE(monsters->IsReady());
     EXPECT_TRUE(status->IsStarted());
     EXPECT_TRUE(coinManager->IsReady());
     EXPECT_TRUE(waves->IsSavedStateReady());
     EXPECT_TRUE(level->GetGemsPool()->IsReady());
     EXPECT_TRUE(towers->IsReady());
     Calls().clear();
+    ASSERT_TRUE(speed->IsDisabled());
+    const int32_t announced = waves->announcedCount;
+    // Stale corners, which the battle start computes again from the camera.
+    level->screenTopLeft = VeltoEngine::Vector3(-99.0f, -99.0f, -99.0f);
+    level->screenBottomRight = level->screenTopLeft;
     level->RestoreSavedState();
+    // The battle-start effects without a second announcement of the wave.
+    EXPECT_EQ(level->GetScreenTopLeft().y, 0.0f);
+    EXPECT_EQ(level->GetScreenBottomRight().y, 0.0f);
+    EXPECT_FALSE(speed->IsDisabled());
+    EXPECT_EQ(waves->announcedCount, announced);
     EXPECT_EQ(status->GetLives(), 7);
     EXPECT_EQ(status->GetMoney(), 345.0f);
     EXPECT_EQ(status->stats->coinBank, 12.5f);

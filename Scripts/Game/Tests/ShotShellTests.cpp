@@ -161,6 +161,28 @@ TEST_F(ShotShellTest, ABurstingShellHitsPlainlyAndItsBlastSlowsOnceAndFallsOffWi
     EXPECT_EQ(lifted->GetHealth(), 100.0f);
 }
 
+TEST_F(ShotShellTest, ATwoSecondBlastSpreadsTheWeaponsDamageOverBothSeconds)
+{
+    Ref<tovanix::Monster> target = MonsterAt(V(1.0f, 0.0f, 0.0f));
+    Ref<TowerBullet> shot = MakeShell();
+    shot->Launch(MakeWeapon(5.0f, 2.0f, 1.0f, 2.0f), target, MakeTower(0));
+    Frame();
+    ASSERT_EQ(shot->state, tovanix::BulletBlast);
+    EXPECT_EQ(target->GetHealth(), 95.0f);
+    EXPECT_FLOAT_EQ(shot->damage, 2.5f); // per second over a 2 s blast
+    Frame();
+    // At the blast's centre: 2.5 per second x 0.25 s.
+    EXPECT_FLOAT_EQ(target->GetHealth(), 95.0f - 0.625f);
+    // The time runs down before each step's hits: seven more steps hit, the
+    // eighth ends the blast.
+    Frames(6);
+    EXPECT_EQ(shot->state, tovanix::BulletBlast);
+    EXPECT_FLOAT_EQ(target->GetHealth(), 95.0f - 7.0f * 0.625f);
+    Frame();
+    EXPECT_EQ(shot->state, tovanix::BulletFinished);
+    EXPECT_FLOAT_EQ(target->GetHealth(), 95.0f - 7.0f * 0.625f);
+}
+
 TEST_F(ShotShellTest, AGrowingBlastScalesUniformlyAndAnInstantOneJumpsToItsScale)
 {
     for (float growTime : {0.0f, 0.5f})
