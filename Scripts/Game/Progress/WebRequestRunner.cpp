@@ -1,5 +1,6 @@
 #include "Scripts/Game/Progress/WebRequestRunner.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -262,10 +263,12 @@ Ref<WebRequestRunner> WebRequestRunner::ResendQueued()
     // Every slot once, oldest first: the one after the slot written last.
     // Each entry stays in its slot until its resend is answered, so nothing
     // is lost to a failed resend or a crash in between.
+    // The texts are kept as plain bytes: a managed reference in a std::
+    // container is out of the collector's sight.
     struct Stored
     {
         int32_t slot;
-        Ref<System::String> text;
+        std::optional<std::string> text;
     };
     std::vector<Stored> stored;
     for (int32_t step = 1; step <= kSlotCount; ++step)
@@ -276,13 +279,15 @@ Ref<WebRequestRunner> WebRequestRunner::ResendQueued()
             continue;
         Ref<System::String> text;
         Try([&] { text = SaveManager::GetString(key, Text("")); }, Catch<System::Exception>([&] { text = nullptr; }));
-        stored.push_back(Stored{slot, text});
+        stored.push_back(
+            Stored{slot, text.GetObject() != nullptr ? std::optional<std::string>(Utf8(text)) : std::nullopt});
     }
     Ref<WebRequestRunner> previous;
     for (const Stored& entry : stored)
     {
+        Ref<System::String> text = entry.text ? Text(*entry.text) : Ref<System::String>();
         Ref<System::String> entryPath, entryBody, entryAddress;
-        if (!ReadStoredEntry(entry.text, entryPath, entryBody, entryAddress) ||
+        if (!ReadStoredEntry(text, entryPath, entryBody, entryAddress) ||
             !RefusedAddress(Utf8(entryAddress) + Utf8(entryPath)).empty())
         {
             RunnerWarn("WebRequestRunner: a stored request was damaged and is dropped.");
@@ -291,7 +296,7 @@ Ref<WebRequestRunner> WebRequestRunner::ResendQueued()
         }
         Ref<WebRequestRunner> runner = Create(entryPath, entryBody, nullptr, entryAddress);
         runner->queuedSlot = entry.slot;
-        runner->queuedText = entry.text;
+        runner->queuedText = text;
         runner->waitFor = previous;
         RunnerSlotsInFlight().insert(entry.slot);
         runner->Begin(VeltoEngine::Random::Range(kRunnerSpreadMin, kRunnerSpreadMax));
