@@ -64,13 +64,13 @@ std::vector<uint32_t> ContextGLES::ForgetSurface(const RenderSurfaceBase* surfac
     return dropped;
 }
 
-void ContextGLES::DropDeviceObjects(bool isCurrent)
+void ContextGLES::DropDeviceObjects(bool isCurrent, uint32_t keep)
 {
     // The shell's framebuffers are its own to make again: they stay.
     for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
     {
-        if (std::find(m_ExternalFramebuffers.begin(), m_ExternalFramebuffers.end(), it->second) !=
-            m_ExternalFramebuffers.end())
+        if ((keep != 0 && it->second == keep) || std::find(m_ExternalFramebuffers.begin(), m_ExternalFramebuffers.end(),
+                                                           it->second) != m_ExternalFramebuffers.end())
         {
             ++it;
             continue;

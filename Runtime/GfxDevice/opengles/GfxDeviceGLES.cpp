@@ -274,7 +274,15 @@ void GfxDeviceGLES::RecreateResources()
     DataBufferPool::Get().ReleaseUnused();
     ReloadGraphicsResources(*this, 7);
     void* current = CurrentNativeGLContextHandle();
-    m_Contexts->ForEach([&](ContextGLES& context) { context.DropDeviceObjects(context.NativeHandle() == current); });
+    // A back buffer the shell lent its surfaces for is drawn through a
+    // framebuffer of the cache that it names itself: that one stays.
+    const uint32_t backBuffer = m_BackBufferFramebufferBorrowed ? m_BackBufferFramebuffer : 0;
+    m_Contexts->ForEach(
+        [&](ContextGLES& context)
+        {
+            const bool owner = reinterpret_cast<uintptr_t>(context.NativeHandle()) == m_BackBufferHandle.context;
+            context.DropDeviceObjects(context.NativeHandle() == current, owner ? backBuffer : 0);
+        });
     m_Api.ForgetFramebufferBindings();
     m_ActiveFramebuffer = 0;
     m_ActiveFramebufferHandle = GLObjectHandle{};

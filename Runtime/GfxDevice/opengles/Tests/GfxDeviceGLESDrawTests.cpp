@@ -778,17 +778,25 @@ void main() { fragColor = color; }
     ContextGLES* context = device->Contexts().Current();
     ASSERT_NE(context, nullptr);
     ASSERT_FALSE(context->Framebuffers().empty());
+    // A back buffer on surfaces the shell lends is drawn through a framebuffer
+    // of the cache that it keeps naming.
+    RenderSurfaceBase* shellColor = device->CreateRenderColorSurface(0, 16, 16, 1, 1, 2, 0, 0);
+    device->StoreBackBufferSurfaces(shellColor, nullptr);
+    ASSERT_EQ(context->Framebuffers().size(), 2u);
     device->PresentFrame();
     device->EndFrame();
 
     ScopedLogCapture log;
     device->RecreateResources();
-    EXPECT_TRUE(context->Framebuffers().empty()) << "the render target's framebuffer is made again";
+    EXPECT_EQ(context->Framebuffers().size(), 1u) << "only the back buffer's framebuffer stays";
     EXPECT_EQ(DataBufferPool::Get().PendingCount(), 0u);
     EXPECT_NE(device->Contexts().Current(), nullptr) << "the context is entered again";
     EXPECT_EQ(log.Count("Cannot reload shaders on this platform"), 1u);
 
     device->BeginFrame();
+    device->Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(Pixel(3, 3), (std::array<uint8_t, 4>{0, 0, 255, 255})) << "the back buffer still draws";
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     RenderTargetSetup setup;
     setup.color[0] = color;
     setup.colorCount = 1;
@@ -797,6 +805,7 @@ void main() { fragColor = color; }
     drawQuad({240, 20, 100, 255});
     EXPECT_EQ(Pixel(20, 40), (std::array<uint8_t, 4>{240, 20, 100, 255}));
     EXPECT_EQ(Pixel(63, 0), (std::array<uint8_t, 4>{240, 20, 100, 255}));
-    EXPECT_FALSE(context->Framebuffers().empty());
+    EXPECT_EQ(context->Framebuffers().size(), 2u);
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->DestroyRenderSurface(shellColor);
 }
