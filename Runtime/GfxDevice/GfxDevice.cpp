@@ -92,6 +92,13 @@ void GfxDevice::ReleaseSharedDeviceResources()
     }
 }
 
+void GfxDevice::RecreateDynamicVBO()
+{
+    EndAllGeometryJobs();
+    delete m_DynamicVBO.exchange(nullptr, std::memory_order_acq_rel);
+    DynamicVBOInstance(*this);
+}
+
 DynamicVBO& GfxDevice::DynamicVBOInstance(GfxDevice& device)
 {
     DynamicVBO* vbo = device.m_DynamicVBO.load(std::memory_order_acquire);

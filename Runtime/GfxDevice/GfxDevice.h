@@ -227,6 +227,8 @@ public:
     static DynamicVBO& DynamicVBOInstance(GfxDevice& device);
     // Called by back ends from their teardown while the device is complete.
     void ReleaseSharedDeviceResources();
+    // Ends the geometry jobs and replaces the DynamicVBO with a new one.
+    void RecreateDynamicVBO();
     // Closes the dynamic chunk a geometry job left open.
     void FinishPendingDynamicChunk();
     // Immediate mode's common body of ImmediateBegin.

@@ -64,6 +64,32 @@ std::vector<uint32_t> ContextGLES::ForgetSurface(const RenderSurfaceBase* surfac
     return dropped;
 }
 
+void ContextGLES::DropDeviceObjects(bool isCurrent, uint32_t keep)
+{
+    // The shell's framebuffers are its own to make again: they stay.
+    for (auto it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
+    {
+        if ((keep != 0 && it->second == keep) || std::find(m_ExternalFramebuffers.begin(), m_ExternalFramebuffers.end(),
+                                                           it->second) != m_ExternalFramebuffers.end())
+        {
+            ++it;
+            continue;
+        }
+        m_OrphanedFramebuffers.push_back(it->second);
+        it = m_Framebuffers.erase(it);
+    }
+    if (!isCurrent)
+        return;
+    DeleteOrphanedFramebuffers();
+    for (GLTextureBlitter& blitter : m_Blitters)
+        blitter.Destroy(m_Api);
+    if (m_VertexArray.name != 0 && !m_VertexArray.IsEmpty())
+    {
+        m_Api.DeleteVertexArray(m_VertexArray);
+        m_VertexArray = m_Api.GenVertexArray();
+    }
+}
+
 void ContextGLES::RegisterExternalFramebuffer(const FramebufferKeyGLES& key, uint32_t name)
 {
     auto found = m_Framebuffers.find(key);

@@ -91,6 +91,11 @@ public:
     // keeps and deletes it.
     void RegisterExternalFramebuffer(const FramebufferKeyGLES& key, uint32_t name);
     void DeleteOrphanedFramebuffers();
+    // Forgets every framebuffer and copy program the context made. In the
+    // current context they are deleted and the vertex array is made again;
+    // another context's framebuffers wait as orphans. The shell's
+    // framebuffers and the one named keep (the back buffer's) stay.
+    void DropDeviceObjects(bool isCurrent, uint32_t keep);
     size_t OrphanedFramebufferCount() const { return m_OrphanedFramebuffers.size(); }
     // The copy program of an alpha mode and sRGB choice, built in this
     // context on first use (the context must be current).

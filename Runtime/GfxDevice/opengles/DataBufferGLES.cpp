@@ -276,14 +276,24 @@ void DataBufferPool::Shutdown()
 
 DataBufferPool::~DataBufferPool()
 {
+    ReleaseUnused();
+}
+
+void DataBufferPool::ReleaseUnused()
+{
     for (DataBufferGLES* buffer : m_Pending)
         delete buffer;
+    m_Pending.clear();
     for (auto& list : m_Free)
+    {
         for (auto& [capacity, buffer] : list)
             delete buffer;
+        list.clear();
+    }
     if (m_Api != nullptr && m_Api->glDeleteSync != nullptr)
         for (const Fence& fence : m_Fences)
             m_Api->glDeleteSync(static_cast<GLsync>(fence.sync));
+    m_Fences.clear();
 }
 
 void DataBufferPool::SetApi(GLApi* api)

@@ -85,6 +85,9 @@ public:
     static DataBufferPool& Get();
     // Deletes every pending and free buffer and the pool itself.
     static void Shutdown();
+    // Deletes every pending and free buffer and the fences, keeping the pool:
+    // buffers still held by their owners point at it.
+    void ReleaseUnused();
 
     // The GL layer the pool's buffers call; fence syncs are used when it has
     // them at ES 3 or desktop levels.

@@ -259,15 +259,39 @@ bool GfxDeviceGLES::HandleInvalidState()
     bool lost = false;
     ResetGlesDevice(lost);
     if (lost)
-    {
-        // Nothing here can rebuild the device's GL objects in a new context.
-        EngineLogFormat(kGfxDeviceGLESSource, __LINE__, kGfxDeviceGLESErrorMode,
-            "OPENGL LOG: the rendering context was lost and its resources cannot be recreated");
-        ForgetCachedState();
-        return false;
-    }
+        RecreateResources();
     ForgetCachedState();
     return true;
+}
+
+void GfxDeviceGLES::RecreateResources()
+{
+    if (m_Contexts == nullptr)
+        return;
+    // The dynamic buffer goes first: its chunks return their buffers to the
+    // pool, which then deletes every buffer nobody holds.
+    RecreateDynamicVBO();
+    DataBufferPool::Get().ReleaseUnused();
+    ReloadGraphicsResources(*this, 7);
+    void* current = CurrentNativeGLContextHandle();
+    // A back buffer the shell lent its surfaces for is drawn through a
+    // framebuffer of the cache that it names itself: that one stays.
+    const uint32_t backBuffer = m_BackBufferFramebufferBorrowed ? m_BackBufferFramebuffer : 0;
+    m_Contexts->ForEach(
+        [&](ContextGLES& context)
+        {
+            const bool owner = reinterpret_cast<uintptr_t>(context.NativeHandle()) == m_BackBufferHandle.context;
+            context.DropDeviceObjects(context.NativeHandle() == current, owner ? backBuffer : 0);
+        });
+    m_Api.ForgetFramebufferBindings();
+    m_ActiveFramebuffer = 0;
+    m_ActiveFramebufferHandle = GLObjectHandle{};
+    m_Contexts->ForgetCurrent();
+    // Entering the context again binds its new vertex array and re-issues
+    // the GL state defaults, so drawing can go on at once.
+    if (current != kNoNativeGLContext)
+        MakeContextCurrent(current);
+    ForgetCachedState();
 }
 
 void GfxDeviceGLES::BeginFrame()

@@ -131,7 +131,13 @@ public:
     void SetActiveContext(void* context) override;
     void ForgetCachedState() override;
     bool IsValidState() override;
+    // A lost context is rebuilt with RecreateResources.
     bool HandleInvalidState() override;
+    // Makes again what the device itself keeps in GL: the buffer pool is
+    // emptied, the dynamic vertex buffer made anew, textures reloaded, each
+    // context's framebuffers, copy programs and vertex array dropped, and the
+    // current context entered again with its state re-issued.
+    void RecreateResources() override;
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
 

@@ -695,3 +695,86 @@ void main() { fragColor = _Color; }
     device->SetShaderPropertiesCopied(sheet); // no program: nothing to do
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
+
+// Recreating the device's GL objects leaves a device that draws: a new dynamic
+// buffer, the render target's framebuffer made again, the pool emptied.
+TEST_F(GfxDeviceGLESDrawTest, DrawsIntoTheRenderTargetAfterResourcesAreRecreated)
+{
+    const std::string text = R"(
+#ifdef VERTEX
+#version 300 es
+in vec4 _glesVertex;
+in vec4 _glesColor;
+out vec4 color;
+void main() { gl_Position = _glesVertex; color = _glesColor; }
+#endif
+#ifdef FRAGMENT
+#version 300 es
+in vec4 color;
+out vec4 fragColor;
+void main() { fragColor = color; }
+#endif
+)";
+    struct Vertex
+    {
+        float x, y, z;
+        uint8_t rgba[4];
+    };
+    VertexChannelLayout layout{};
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    layout.channels[2] = ChannelInfo{0, 12, 2, 4};
+    auto drawQuad = [&](std::array<uint8_t, 4> colour)
+    {
+        VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+        DynamicVBO& vbo = GfxDevice::DynamicVBOInstance(*device);
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.GetChunk(sizeof(Vertex), 4, 6, kPrimitiveTriangles, handle));
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+        auto* vertices = static_cast<Vertex*>(handle.vertexPointer);
+        for (int v = 0; v < 4; ++v)
+        {
+            vertices[v] = Vertex{corners[v][0], corners[v][1], 0, {}};
+            std::memcpy(vertices[v].rgba, colour.data(), 4);
+        }
+        const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+        std::memcpy(handle.indexPointer, indices, sizeof(indices));
+        vbo.ReleaseChunk(handle, 4, 6);
+        vbo.DrawChunk(handle, output.channelMask, output.channelMask, declaration, nullptr, 0);
+    };
+    UseProgram(text);
+    drawQuad({10, 200, 30, 255});
+    EXPECT_EQ(Pixel(20, 40), (std::array<uint8_t, 4>{10, 200, 30, 255}));
+    ContextGLES* context = device->Contexts().Current();
+    ASSERT_NE(context, nullptr);
+    ASSERT_FALSE(context->Framebuffers().empty());
+    // A back buffer on surfaces the shell lends is drawn through a framebuffer
+    // of the cache that it keeps naming.
+    RenderSurfaceBase* shellColor = device->CreateRenderColorSurface(0, 16, 16, 1, 1, 2, 0, 0);
+    device->StoreBackBufferSurfaces(shellColor, nullptr);
+    ASSERT_EQ(context->Framebuffers().size(), 2u);
+    device->PresentFrame();
+    device->EndFrame();
+
+    ScopedLogCapture log;
+    device->RecreateResources();
+    EXPECT_EQ(context->Framebuffers().size(), 1u) << "only the back buffer's framebuffer stays";
+    EXPECT_EQ(DataBufferPool::Get().PendingCount(), 0u);
+    EXPECT_NE(device->Contexts().Current(), nullptr) << "the context is entered again";
+    EXPECT_EQ(log.Count("Cannot reload shaders on this platform"), 1u);
+
+    device->BeginFrame();
+    device->Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(Pixel(3, 3), (std::array<uint8_t, 4>{0, 0, 255, 255})) << "the back buffer still draws";
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    RenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    device->ApplyRenderTargets(setup);
+    UseProgram(text);
+    drawQuad({240, 20, 100, 255});
+    EXPECT_EQ(Pixel(20, 40), (std::array<uint8_t, 4>{240, 20, 100, 255}));
+    EXPECT_EQ(Pixel(63, 0), (std::array<uint8_t, 4>{240, 20, 100, 255}));
+    EXPECT_EQ(context->Framebuffers().size(), 2u);
+    EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->DestroyRenderSurface(shellColor);
+}
