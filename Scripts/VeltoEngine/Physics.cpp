@@ -73,8 +73,8 @@ bool Physics::Internal_RaycastTest(Vector3 origin, Vector3 direction, float maxD
     return s_Call(&from, &towards, maxDistance, layerMask, static_cast<int32_t>(triggers)) != 0;
 }
 
-bool Physics::Internal_Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance,
-                               int32_t layerMask, QueryTriggerInteraction triggers)
+bool Physics::Internal_Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int32_t layerMask,
+                               QueryTriggerInteraction triggers)
 {
     static InternalCall<PhysicsRaycastCall> s_Call(
         "VeltoEngine.Physics::INTERNAL_CALL_Internal_Raycast(VeltoEngine.Vector3&,VeltoEngine.Vector3&,"
@@ -138,6 +138,12 @@ Ref<Rigidbody> Collider::get_attachedRigidbody()
     return s_Call(this);
 }
 
+bool Collider::get_isTrigger()
+{
+    static InternalCall<int32_t(Collider*)> s_Call("VeltoEngine.Collider::get_isTrigger()");
+    return s_Call(this) != 0;
+}
+
 void Collider::set_isTrigger(bool value)
 {
     static InternalCall<void(Collider*, int32_t)> s_Call("VeltoEngine.Collider::set_isTrigger(System.Boolean)");
@@ -159,7 +165,10 @@ bool Collider::Internal_Raycast(Ref<Collider> collider, Ray ray, RaycastHit& hit
 
 void Collider::DescribeClass(ambrel::ClassBuilder<Collider>& c)
 {
-    c.Parent<Component>().Method<&Collider::get_attachedRigidbody>("get_attachedRigidbody");
+    c.Parent<Component>()
+        .Method<&Collider::get_attachedRigidbody>("get_attachedRigidbody")
+        .Method<&Collider::get_isTrigger>("get_isTrigger")
+        .Method<&Collider::set_isTrigger>("set_isTrigger");
 }
 
 Vector3 BoxCollider::get_size()
@@ -190,7 +199,9 @@ void SphereCollider::set_radius(float radius)
 
 void SphereCollider::DescribeClass(ambrel::ClassBuilder<SphereCollider>& c)
 {
-    c.Parent<Collider>();
+    c.Parent<Collider>()
+        .Method<&SphereCollider::get_radius>("get_radius")
+        .Method<&SphereCollider::set_radius>("set_radius");
 }
 
 Vector3 Rigidbody::get_angularVelocity()

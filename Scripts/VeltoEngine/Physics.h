@@ -104,13 +104,13 @@ public:
                                  int32_t layerMask, QueryTriggerInteraction triggers);
 
     static void DescribeClass(ambrel::ClassBuilder<Physics>& c);
-
 };
 
 class Collider : public Component
 {
 public:
     Ref<Rigidbody> get_attachedRigidbody();
+    bool get_isTrigger();
     void set_isTrigger(bool value);
     // True when this one collider is hit; the ray is passed as a copy.
     bool Raycast(Ray ray, RaycastHit& hit, float maxDistance);

@@ -8,6 +8,7 @@
 #include "Scripts/Game/Flow/GameStatus.h"
 #include "Scripts/Game/Flow/HelperClass.h"
 #include "Scripts/Game/Flow/Level.h"
+#include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/Random.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
@@ -105,8 +106,30 @@ VeltoEngine::Vector3 Gem::CarryPoint()
     return carrier->GetDisplayPosition() + carryOffset;
 }
 
+void Gem::GiveTriggerSphere()
+{
+    Ref<VeltoEngine::GameObject> object = get_gameObject();
+    if (VeltoEngine::Object::Exists(object->GetComponent<VeltoEngine::Collider>()))
+        return;
+    Ref<VeltoEngine::SphereCollider> sphere = object->AddComponent<VeltoEngine::SphereCollider>();
+    if (!VeltoEngine::Object::Exists(sphere))
+        return;
+    sphere->set_isTrigger(true);
+    sphere->set_radius(triggerRadius);
+}
+
+// Only the sphere a lying gem is given goes: a collider of another kind that
+// the prefab brings stays with the gem.
+void Gem::DestroyTapCollider()
+{
+    Ref<VeltoEngine::SphereCollider> sphere = get_gameObject()->GetComponent<VeltoEngine::SphereCollider>();
+    if (VeltoEngine::Object::Exists(sphere))
+        VeltoEngine::Object::DestroyNoDelay(sphere);
+}
+
 void Gem::AttachTo(Ref<Monster> monster)
 {
+    DestroyTapCollider();
     carrier = monster;
     state = kGemCarried;
     MoveTo(CarryPoint());
@@ -114,6 +137,7 @@ void Gem::AttachTo(Ref<Monster> monster)
 
 void Gem::BeginPickup(Ref<Monster> monster)
 {
+    DestroyTapCollider();
     carrier = monster;
     state = monster->IsBoss() ? kGemPickingUpHidden : kGemPickingUp;
     timer = flyDuration;
@@ -121,6 +145,7 @@ void Gem::BeginPickup(Ref<Monster> monster)
 
 void Gem::Swallow(Ref<Monster> monster)
 {
+    DestroyTapCollider();
     carrier = monster;
     state = kGemSwallowing;
     timer = flyDuration;
@@ -153,13 +178,15 @@ void Gem::Release()
     }
     carrier = nullptr;
     state = kGemLying;
-    const bool atPile =
-        VeltoEngine::Object::Exists(pool) &&
-        GemGroundDistance(Position(), pool->get_transform()->get_position()) <= pool->ringRadius;
+    const bool atPile = VeltoEngine::Object::Exists(pool) &&
+                        GemGroundDistance(Position(), pool->get_transform()->get_position()) <= pool->ringRadius;
     if (atPile || !IsInsideField() || GemAutoPlayerExists())
         OnLanded();
     else
+    {
+        GiveTriggerSphere();
         GemPlaySound(kGemDroppedSound);
+    }
     Ref<HelperClass> helper = HelperClass::get_Instance();
     if (VeltoEngine::Object::Exists(helper))
         helper->ApplyDepthHeightToTransform(get_transform());
@@ -199,6 +226,7 @@ void Gem::OnLanded()
         return;
     if (hopping)
         coinMotion->set_enabled(false);
+    DestroyTapCollider();
     if (!VeltoEngine::Object::Exists(pool))
         return;
     const VeltoEngine::Vector3 here = Position();
@@ -240,6 +268,8 @@ void Gem::LandingTest()
     if (VeltoEngine::Object::Exists(pool) &&
         VeltoEngine::Vector3::DistanceBetween(Position(), pool->get_transform()->get_position()) <= pool->ringRadius)
         OnLanded();
+    else
+        GiveTriggerSphere();
 }
 
 void Gem::CheckScatter()
@@ -248,6 +278,7 @@ void Gem::CheckScatter()
                       GemGroundDistance(Position(), pool->get_transform()->get_position()) > pool->ringRadius;
     if (away && IsInsideField() && !GemAutoPlayerExists())
     {
+        GiveTriggerSphere();
         // It keeps hopping; the hop's landing calls OnLanded.
         if (VeltoEngine::Object::Exists(coinMotion) && coinMotion->get_enabled() && !coinMotion->IsLanded())
             return;

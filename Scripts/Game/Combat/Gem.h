@@ -108,5 +108,9 @@ private:
     void StepEased(VeltoEngine::Vector3 goal);
     void LandingTest();
     void CheckScatter();
+    // A gem lying on the field carries a trigger sphere of triggerRadius;
+    // every way off the field takes it away again.
+    void GiveTriggerSphere();
+    void DestroyTapCollider();
 };
 } // namespace tovanix

@@ -12,6 +12,7 @@
 #include "Scripts/Game/Flow/Level.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/VeltoEngine/Debug.h"
+#include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/Transform.h"
 
 namespace tovanix
@@ -245,6 +246,10 @@ void GemsPool::ReturnGem(Ref<VeltoEngine::GameObject> object)
     if (gem.GetObject() != nullptr)
         gem->SetState(kGemAtHome);
     object->get_transform()->SetParent(homeContainer->get_transform(), true);
+    // A gem back in the pile loses the trigger sphere it had on the field.
+    Ref<VeltoEngine::SphereCollider> tap = object->GetComponent<VeltoEngine::SphereCollider>();
+    if (VeltoEngine::Object::Exists(tap))
+        VeltoEngine::Object::DestroyNoDelay(tap);
     if (slot < 0 || slot >= slots->Count() || VeltoEngine::Object::Exists((*slots)[slot]->gemObject))
     {
         VeltoEngine::Debug::LogAsErrorWithContext(Text("A gem came home to an occupied slot"),

@@ -7,10 +7,12 @@
 
 #include "Platform/ambrel/GcIncludes.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/textrendering/TextRenderingModule.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/Game/Combat/Gem.h"
 #include "Scripts/Game/Tests/EnemyFixture.h"
+#include "Scripts/VeltoEngine/Physics.h"
 #include "Scripts/VeltoEngine/TextMesh.h"
 
 namespace GameTests
@@ -26,8 +28,10 @@ namespace
 {
 using VeltoEngine::Vector3;
 
-// The pile's money text is an engine component.
+// The pile's money text and a lying gem's trigger sphere are engine
+// components.
 const TestClassRegistration s_GemTextClasses(&RegisterTextRenderingClasses);
+const TestClassRegistration s_GemPhysicsClasses(&::RegisterPhysicsClasses);
 
 const bool s_GemTestClasses = AddTestClasses(
     [](ambrel::ImageBuilder& image)
@@ -343,6 +347,72 @@ TEST_F(EnemyGemTest, ADroppedGemFliesHomeUnlessAMarkedMonsterIsNearer)
             RunScriptTestFrame(); // the dropped gem's object goes now
         }
     }
+}
+
+// A gem lying on the field carries a trigger sphere of its triggerRadius
+// (one only, however often it comes to lie); a monster taking it or the pile
+// taking it back removes that sphere (and no other collider), and a gem that
+// goes straight home never gets one.
+TEST_F(EnemyGemTest, AGemLyingOnTheFieldCarriesATriggerSphereThatGoesWhenItLeavesTheField)
+{
+    auto colliders = [](Ref<VeltoEngine::GameObject> object)
+    { return object->GetComponentsOfType(TypeOf<VeltoEngine::Collider>())->get_Length(); };
+    auto sphereOf = [](Ref<VeltoEngine::GameObject> object)
+    { return As<VeltoEngine::SphereCollider>(object->GetComponent<VeltoEngine::Collider>()); };
+
+    // Dropped on the field by a dying carrier, then taken by a monster.
+    Ref<tovanix::Monster> carrier = MonsterAt(V(2, 0, 1));
+    ASSERT_TRUE(m_Pile->TryGiveGem(carrier));
+    Ref<VeltoEngine::GameObject> dropped = (*carrier->Gems())[0]->gem;
+    Ref<tovanix::Gem> gem = dropped->GetComponent<tovanix::Gem>();
+    gem->triggerRadius = 0.9f;
+    carrier->ReleaseGems();
+    monsters->Release(carrier);
+    ASSERT_EQ(gem->GetState(), tovanix::kGemLying);
+    Ref<VeltoEngine::SphereCollider> sphere = sphereOf(dropped);
+    ASSERT_TRUE(VeltoEngine::Object::Exists(sphere));
+    EXPECT_TRUE(sphere->get_isTrigger());
+    EXPECT_FLOAT_EQ(sphere->get_radius(), 0.9f);
+    gem->Release();
+    EXPECT_EQ(colliders(dropped), 1);
+    Ref<tovanix::Monster> taker = MonsterAt(V(8, 0, -3));
+    ASSERT_TRUE(taker->TryTakeGem(dropped, m_Pile));
+    RunScriptTestFrame();
+    EXPECT_EQ(colliders(dropped), 0);
+    taker->DropGems();
+    monsters->Release(taker);
+    RunScriptTestFrame();
+
+    // Thrown out of a monster away from the pile, it lies with the sphere
+    // until the pile takes it back.
+    Ref<tovanix::Monster> swallower = MonsterAt(V(2, 0, 1));
+    Ref<VeltoEngine::GameObject> thrown = m_Pile->TakeGem();
+    Ref<tovanix::Gem> thrownGem = thrown->GetComponent<tovanix::Gem>();
+    thrownGem->Swallow(swallower);
+    Steps(31); // the 0.5 s flight
+    thrownGem->Eject(swallower);
+    monsters->Release(swallower);
+    Steps(25); // the 0.4 s growth
+    ASSERT_EQ(thrownGem->GetState(), tovanix::kGemLying);
+    ASSERT_TRUE(VeltoEngine::Object::Exists(sphereOf(thrown)));
+    EXPECT_FLOAT_EQ(sphereOf(thrown)->get_radius(), 0.7f);
+    // A collider of another kind is not the gem's to remove.
+    Ref<VeltoEngine::Collider> own = thrown->AddComponent<VeltoEngine::BoxCollider>();
+    m_Pile->ReturnGem(thrown);
+    RunScriptTestFrame();
+    EXPECT_EQ(colliders(thrown), 1);
+    EXPECT_TRUE(VeltoEngine::Object::Exists(own));
+    VeltoEngine::Object::DestroyNoDelay(own);
+    RunScriptTestFrame();
+
+    // Dropped at the pile it flies home and never lies.
+    Ref<tovanix::Monster> atPile = MonsterAt(V(5.5f, 0, 4));
+    ASSERT_TRUE(m_Pile->TryGiveGem(atPile));
+    Ref<VeltoEngine::GameObject> home = (*atPile->Gems())[0]->gem;
+    atPile->ReleaseGems();
+    monsters->Release(atPile);
+    EXPECT_EQ(home->GetComponent<tovanix::Gem>()->GetState(), tovanix::kGemReturning);
+    EXPECT_EQ(colliders(home), 0);
 }
 
 TEST_F(EnemyGemTest, GemsLeaveWithAnEscapingMonsterAndARestartRebuildsThePile)

@@ -1,5 +1,6 @@
 // Natives of the physics script classes: the scene's ray queries, the
-// texture coordinate of a raycast hit and a collider's body.
+// texture coordinate of a raycast hit, a collider's body and trigger flag, and
+// a sphere collider's radius.
 #include "artifacts/generated/common/runtime/InternalCallRegistrar.h"
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "Runtime/physics/IRaycast.h"
 #include "Runtime/physics/MeshCollider.h"
 #include "Runtime/physics/Rigidbody.h"
+#include "Runtime/physics/SphereCollider.h"
 #include "Scripts/VeltoEngine/Object.h"
 #include "Scripts/VeltoEngine/Physics.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
@@ -22,8 +24,7 @@ namespace
 // physics scene. No physics module answers as an empty scene.
 bool PhysicsNativesRay(const Vector3f& origin, const Vector3f& direction, PhysicsRay& ray)
 {
-    const float length =
-        std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     if (!(length > 1e-5f) || ModuleRegistry::Raycast() == nullptr)
         return false;
     ray.origin = origin;
@@ -126,11 +127,39 @@ VeltoEngine::Rigidbody* ColliderGetAttachedRigidbody(VeltoEngine::Collider* self
         NativeObjectOrThrow<::Collider>(static_cast<const ambrel::EngineObjectWrapper*>(self))->GetAttachedRigidbody();
     return WrapperAs<VeltoEngine::Rigidbody>(ScriptWrapperOf(static_cast<::Object*>(body)));
 }
+
+// The trigger flag as stored on the collider: a collider not in a physics
+// scene yet keeps it for its shape. A dead collider raises as every
+// component native does.
+int32_t ColliderGetIsTrigger(VeltoEngine::Collider* self)
+{
+    return ScriptBooleanResult(
+        NativeObjectOrThrow<::Collider>(static_cast<const ambrel::EngineObjectWrapper*>(self))->GetIsTrigger());
+}
+
+void ColliderSetIsTrigger(VeltoEngine::Collider* self, int32_t trigger)
+{
+    NativeObjectOrThrow<::Collider>(static_cast<const ambrel::EngineObjectWrapper*>(self))
+        ->SetIsTrigger(ScriptBoolean(trigger));
+}
+
+// The radius in the object's own space, before the transform's scale.
+float SphereColliderGetRadius(VeltoEngine::SphereCollider* self)
+{
+    return NativeObjectOrThrow<::SphereCollider>(static_cast<const ambrel::EngineObjectWrapper*>(self))->GetRadius();
+}
+
+void SphereColliderSetRadius(VeltoEngine::SphereCollider* self, float radius)
+{
+    NativeObjectOrThrow<::SphereCollider>(static_cast<const ambrel::EngineObjectWrapper*>(self))->SetRadius(radius);
+}
 } // namespace
 
 void RegisterPhysicsNatives()
 {
     RegisterEngineNative("VeltoEngine.Collider::get_attachedRigidbody", "", &ColliderGetAttachedRigidbody);
+    RegisterEngineNative("VeltoEngine.Collider::get_isTrigger", "", &ColliderGetIsTrigger);
+    RegisterEngineNative("VeltoEngine.Collider::set_isTrigger", "System.Boolean", &ColliderSetIsTrigger);
     RegisterEngineNative("VeltoEngine.Collider::INTERNAL_CALL_Internal_Raycast",
                          "VeltoEngine.Collider,VeltoEngine.Ray&,VeltoEngine.RaycastHit&,System.Single",
                          &ColliderInternalRaycast);
@@ -150,4 +179,6 @@ void RegisterPhysicsNatives()
                          "VeltoEngine.Vector2&,VeltoEngine.Collider,VeltoEngine.Vector2&,VeltoEngine.Vector3&,"
                          "System.Int32,System.Int32",
                          &RaycastHitCalculateRaycastTexCoord);
+    RegisterEngineNative("VeltoEngine.SphereCollider::get_radius", "", &SphereColliderGetRadius);
+    RegisterEngineNative("VeltoEngine.SphereCollider::set_radius", "System.Single", &SphereColliderSetRadius);
 }
