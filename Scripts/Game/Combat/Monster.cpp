@@ -221,7 +221,10 @@ void MonsterState::DescribeClass(ambrel::ClassBuilder<MonsterState>& c)
 MonsterState* Monster::State()
 {
     if (state.GetObject() == nullptr)
+    {
         state = MonsterState::MakeInitial();
+        NoteGeometryChanged();
+    }
     return state.Get();
 }
 
@@ -376,7 +379,10 @@ void Monster::SetPathObject(Ref<VeltoEngine::GameObject> value, bool snap)
 {
     SetPath(value->GetComponent<RNS>());
     if (snap)
+    {
         State()->position = path->GetPointAtNormalized(State()->progress);
+        NoteGeometryChanged();
+    }
 }
 
 void Monster::SwitchPathKeepProgress(Ref<VeltoEngine::GameObject> value)
@@ -409,6 +415,7 @@ void Monster::LaunchOntoPath(Ref<VeltoEngine::GameObject> target, float progress
     MonsterState* s = State();
     s->progress = 1.0f;
     s->position = path->GetPointAtNormalized(1.0f);
+    NoteGeometryChanged();
     SetPathObject(target, false);
     s->progress = VeltoEngine::Mathf::ClampFloat(
         progressCentre + VeltoEngine::Random::Range(-progressSpread, progressSpread), 0.0f, 1.0f);
@@ -496,6 +503,7 @@ void Monster::Setup()
     minSpeed /= 100.0f;
     GameStatus::get_Instance()->OnMonsterSpawned(Ref<Monster>(this));
     s->position = cachedTransform->get_position();
+    NoteGeometryChanged();
     if (!VeltoEngine::Object::Exists(modelRenderer) && VeltoEngine::Object::Exists(body))
     {
         bodyTransform = body->get_transform();
@@ -701,6 +709,7 @@ void Monster::UpdateOnPath()
     s->workPosition = path->GetPointAtNormalized(s->progress);
     MonsterSnapToGround(s->workPosition);
     s->position = s->workPosition;
+    NoteGeometryChanged();
 }
 
 void Monster::UpdateReturnToPath(float dt)
@@ -714,12 +723,14 @@ void Monster::UpdateReturnToPath(float dt)
         s->position = MonsterPlus(s->position, MonsterScaled(s->velocity, 0.5f));
         const Vector3 pull = MonsterMinus(path->GetPointAtNormalized(s->progress), s->position);
         s->position = MonsterPlus(s->position, MonsterScaled(pull, 1.0f - s->timer / s->returnDuration));
+        NoteGeometryChanged();
         MonsterSnapToGround(s->position);
         return;
     }
     s->workPosition = path->GetPointAtNormalized(s->progress);
     MonsterSnapToGround(s->workPosition);
     s->position = s->workPosition;
+    NoteGeometryChanged();
     s->stateNumber = 1;
     DestroySpawnEffect();
     s->scale = HealthScale();
@@ -738,6 +749,7 @@ void Monster::UpdateJump()
     if (j->timeLeft > 0.0f)
     {
         s->position = MonsterPlus(s->position, MonsterScaled(j->direction, j->speed * dt));
+        NoteGeometryChanged();
         s->workPosition = s->position;
         // The arc lift, height x sin(pi x (1 - timeLeft / duration)), is
         // replaced by the ground height: the flight shows no arc.
@@ -752,6 +764,7 @@ void Monster::UpdateJump()
     if (hasModel)
         modelRenderer->get_transform()->get_parent()->set_localPosition(Vector3::Zero());
     s->position = s->workPosition;
+    NoteGeometryChanged();
     s->stateNumber = s->stateNumber == 2 ? 1 : 4;
 }
 
@@ -808,6 +821,7 @@ void Monster::UpdateHop()
         }
     }
     s->position = s->workPosition;
+    NoteGeometryChanged();
 }
 
 void Monster::UpdateHurt()
@@ -842,7 +856,10 @@ void Monster::UpdateExit()
         // dividing by zero.
         const float timeScale = VeltoEngine::Time::get_timeScale();
         if (timeScale > 0.0f)
+        {
             s->position = MonsterPlus(s->position, MonsterScaled(exitVelocity, dt / timeScale));
+            NoteGeometryChanged();
+        }
         s->scale = s->baseScale * 2.0f * s->timer;
         ApplyScale(s->scale);
         if (Gems()->Count() > 0)
@@ -906,6 +923,7 @@ void Monster::ResetFromTemplate(Ref<Monster> source, Ref<ScaleObjGrow> sourceEff
     hitSound = source->hitSound;
     deathEffect = source->deathEffect;
     state = MonsterState::MakeInitial();
+    NoteGeometryChanged();
     Modifiers()->Clear();
     jump = New<MonsterJump>();
     areaSlow = SpeedModifier::Make(1.0f, 0.0f);
@@ -952,6 +970,8 @@ void Monster::SetHurt(bool on)
 
 void Monster::ApplyScale(float value)
 {
+    // Every scale change of the hit radius is applied here.
+    NoteGeometryChanged();
     if (VeltoEngine::Object::Exists(modelRenderer))
         return;
     const Vector3 scaled(value, value, value);
@@ -1074,6 +1094,7 @@ void Monster::SaveState(Ref<System::String> key)
 void Monster::LoadState(Ref<System::String> key, Ref<MonsterState> saved)
 {
     state = saved;
+    NoteGeometryChanged();
     MonsterState* s = State();
     Ref<VeltoEngine::GameObject> savedPath = MonsterManager::FindLevelPath(s->pathName);
     if (VeltoEngine::Object::Exists(savedPath))

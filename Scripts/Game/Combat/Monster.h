@@ -159,8 +159,19 @@ public:
 
     // Queries.
     VeltoEngine::Vector3 GetCenter();
+    // Counts the changes of any monster's centre (its position or centre
+    // offset) or hit radius (its radius, scale or state) made through this
+    // class: MonsterManager's range index is stale once it moves. Code that
+    // writes those fields directly calls NoteGeometryChanged.
+    static uint32_t GeometryVersion() { return s_GeometryVersion; }
+    static void NoteGeometryChanged() { ++s_GeometryVersion; }
+    static inline uint32_t s_GeometryVersion = 0;
     virtual float GetRadius();
-    virtual void SetRadius(float value) { radius = value; }
+    virtual void SetRadius(float value)
+    {
+        radius = value;
+        NoteGeometryChanged();
+    }
     virtual int32_t GetHitSound() { return hitSound; }
     float GetScale() { return State()->scale; }
     float GetProgress() { return State()->progress; }
@@ -182,7 +193,11 @@ public:
     Ref<Wave> GetWave() { return wave; }
     Ref<ScaleObjGrow> GetSpawnEffect() { return spawnEffect; }
     VeltoEngine::Vector3 GetDisplayPosition() { return State()->displayPosition; }
-    void SetPosition(VeltoEngine::Vector3 value) { State()->position = value; }
+    void SetPosition(VeltoEngine::Vector3 value)
+    {
+        State()->position = value;
+        NoteGeometryChanged();
+    }
     // The transform's position (where coins and drops appear).
     VeltoEngine::Vector3 GetPosition();
     int32_t GetMonsterType() { return monsterType; }

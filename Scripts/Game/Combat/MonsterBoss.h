@@ -65,7 +65,11 @@ public:
 
     int32_t GetHitSound() override;
     float GetRadius() override { return radius; }
-    void SetRadius(float value) override { radius = value; }
+    void SetRadius(float value) override
+    {
+        radius = value;
+        NoteGeometryChanged();
+    }
     void Setup() override;
     void Activate() override;
     void Tick() override;

@@ -1,5 +1,6 @@
 #include "Scripts/Game/Combat/MonsterManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Scripts/Game/Combat/Tower.h"
@@ -30,6 +31,129 @@ Ref<System::String> MonsterSaveKey(int32_t index)
 bool MonsterSameText(Ref<System::String> a, Ref<System::String> b)
 {
     return a.GetObject() != nullptr && b.GetObject() != nullptr && a->ContentEquals(b.Get());
+}
+
+// The grid of the monsters' centres in the ground plane, of the manager
+// whose step is running (one battle runs at a time; a query of another
+// manager scans). Cells hold `active` indices, ascending.
+struct MonsterRangeGrid
+{
+    const MonsterManager* owner = nullptr;
+    bool open = false;
+    bool built = false;
+    bool usable = false;
+    const void* list = nullptr;
+    int32_t listVersion = 0;
+    int32_t count = 0;
+    uint32_t geometryVersion = 0;
+    float minX = 0.0f;
+    float minZ = 0.0f;
+    float cell = 1.0f;
+    float minRadius = 0.0f;
+    float maxRadius = 0.0f;
+    int32_t columns = 0;
+    int32_t rows = 0;
+    std::vector<int32_t> cellStart;
+    std::vector<int32_t> entries;
+    std::vector<int32_t> cellOf;
+    std::vector<float> xs;
+    std::vector<float> zs;
+};
+MonsterRangeGrid s_RangeGrid;
+
+// Beyond these the grid's margins are not certain against float rounding:
+// such queries scan (the battlefield spans a few hundred units).
+constexpr float kGridCoordinateLimit = 1.0e6f;
+constexpr float kGridReachPerCell = 1.0e5f;
+
+int32_t GridIndex(double offset, float cell, int32_t size)
+{
+    const double index = std::floor(offset / static_cast<double>(cell));
+    if (index < 0.0)
+        return 0;
+    if (index >= static_cast<double>(size - 1))
+        return size - 1;
+    return static_cast<int32_t>(index);
+}
+
+// The grid over the centres and radii of the listed monsters, as the scan
+// would read them now.
+void BuildRangeGrid(MonsterRangeGrid& grid, System::Collections::Generic::List<Monster>* list)
+{
+    grid.built = true;
+    grid.usable = false;
+    grid.list = list;
+    grid.listVersion = list->_version;
+    grid.count = list->Count();
+    grid.geometryVersion = Monster::GeometryVersion();
+    const int32_t count = grid.count;
+    if (count == 0)
+        return;
+    grid.xs.resize(static_cast<size_t>(count));
+    grid.zs.resize(static_cast<size_t>(count));
+    float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Monster* monster = (*list)[i].Get();
+        if (monster == nullptr)
+            return;
+        const Vector3 centre = monster->GetCenter();
+        const float radius = monster->GetRadius();
+        if (!std::isfinite(centre.x) || !std::isfinite(centre.z) || !std::isfinite(radius) ||
+            std::fabs(centre.x) > kGridCoordinateLimit || std::fabs(centre.z) > kGridCoordinateLimit ||
+            std::fabs(radius) > kGridCoordinateLimit)
+            return;
+        grid.xs[static_cast<size_t>(i)] = centre.x;
+        grid.zs[static_cast<size_t>(i)] = centre.z;
+        if (i == 0)
+        {
+            minX = maxX = centre.x;
+            minZ = maxZ = centre.z;
+            grid.minRadius = grid.maxRadius = radius;
+            continue;
+        }
+        minX = std::fmin(minX, centre.x);
+        maxX = std::fmax(maxX, centre.x);
+        minZ = std::fmin(minZ, centre.z);
+        maxZ = std::fmax(maxZ, centre.z);
+        grid.minRadius = std::fmin(grid.minRadius, radius);
+        grid.maxRadius = std::fmax(grid.maxRadius, radius);
+    }
+    // About one monster a cell over the occupied area (a long road gets a
+    // row of cells), never finer than the rounding margin allows, and never
+    // more than a few cells a monster.
+    const float extentX = maxX - minX;
+    const float extentZ = maxZ - minZ;
+    float cell = std::sqrt(extentX * extentZ / static_cast<float>(count));
+    cell = std::fmax(cell, std::fmax(extentX, extentZ) / static_cast<float>(count));
+    cell = std::fmax(cell, 1.0e-3f);
+    auto span = [](float extent, float size) { return static_cast<int64_t>(std::floor(extent / size)) + 1; };
+    while (span(extentX, cell) * span(extentZ, cell) > 4 * static_cast<int64_t>(count) + 64)
+        cell *= 2.0f;
+    grid.cell = cell;
+    grid.minX = minX;
+    grid.minZ = minZ;
+    grid.columns = static_cast<int32_t>(span(extentX, cell));
+    grid.rows = static_cast<int32_t>(span(extentZ, cell));
+    const size_t cells = static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows);
+    grid.cellStart.assign(cells + 1, 0);
+    grid.cellOf.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const int32_t column =
+            GridIndex(static_cast<double>(grid.xs[static_cast<size_t>(i)]) - minX, cell, grid.columns);
+        const int32_t row = GridIndex(static_cast<double>(grid.zs[static_cast<size_t>(i)]) - minZ, cell, grid.rows);
+        const int32_t index = row * grid.columns + column;
+        grid.cellOf[static_cast<size_t>(i)] = index;
+        ++grid.cellStart[static_cast<size_t>(index) + 1];
+    }
+    for (size_t c = 0; c < cells; ++c)
+        grid.cellStart[c + 1] += grid.cellStart[c];
+    grid.entries.resize(static_cast<size_t>(count));
+    std::vector<int32_t> fill(grid.cellStart.begin(), grid.cellStart.end() - 1);
+    for (int32_t i = 0; i < count; ++i)
+        grid.entries[static_cast<size_t>(fill[static_cast<size_t>(grid.cellOf[static_cast<size_t>(i)])]++)] = i;
+    grid.usable = true;
 }
 
 float SquaredDistance3(Vector3 a, Vector3 b)
@@ -107,6 +231,8 @@ void MonsterManager::Register()
 
 void MonsterManager::Unregister()
 {
+    if (s_RangeGrid.owner == this)
+        s_RangeGrid = MonsterRangeGrid();
     GameStatus::remove_PauseChanged(
         GameStatusPauseHandler::Create<&MonsterManager::OnPauseChanged>(Ref<MonsterManager>(this)));
 }
@@ -199,10 +325,71 @@ void MonsterManager::TickList(MonsterList* list, bool late)
 void MonsterManager::TickAll()
 {
     EnsureLists();
+    // The monsters move now: queries from their own steps scan.
+    if (s_RangeGrid.owner == this)
+        s_RangeGrid.open = false;
     Ref<MonsterList> live = active;
     TickList(live.Get(), false);
     Ref<MonsterList> leaving = dying;
     TickList(leaving.Get(), false);
+}
+
+void MonsterManager::BeginStepQueries()
+{
+    EnsureLists();
+    s_RangeGrid.owner = this;
+    s_RangeGrid.open = true;
+    s_RangeGrid.built = false;
+}
+
+void MonsterManager::EndStepQueries()
+{
+    if (s_RangeGrid.owner == this)
+        s_RangeGrid.open = false;
+}
+
+bool MonsterManager::RangeCandidates(Vector3 point, float range, std::vector<int32_t>& out)
+{
+    MonsterRangeGrid& grid = s_RangeGrid;
+    if (grid.owner != this || !grid.open)
+        return false;
+    MonsterList* list = active.Get();
+    if (!grid.built || grid.list != list || grid.listVersion != list->_version || grid.count != list->Count() ||
+        grid.geometryVersion != Monster::GeometryVersion())
+        BuildRangeGrid(grid, list);
+    if (!grid.usable || !std::isfinite(point.x) || !std::isfinite(point.z) || !std::isfinite(range) ||
+        std::fabs(point.x) > kGridCoordinateLimit || std::fabs(point.z) > kGridCoordinateLimit)
+        return false;
+    // The scan keeps a monster when its squared distance is below
+    // (radius + range)^2; over the radii present that reach is at most
+    // `bound` in size (the float sum is monotonic in the radius).
+    const float bound = std::fmax(std::fabs(grid.minRadius + range), std::fabs(grid.maxRadius + range));
+    if (!(bound <= kGridCoordinateLimit) || bound > grid.cell * kGridReachPerCell)
+        return false;
+    // One cell more on each side: a monster outside the cells visited is
+    // more than bound + one cell away on x or z, beyond any rounding.
+    const int32_t firstColumn =
+        std::max(GridIndex(static_cast<double>(point.x) - bound - grid.minX, grid.cell, grid.columns) - 1, 0);
+    const int32_t lastColumn = std::min(
+        GridIndex(static_cast<double>(point.x) + bound - grid.minX, grid.cell, grid.columns) + 1, grid.columns - 1);
+    const int32_t firstRow =
+        std::max(GridIndex(static_cast<double>(point.z) - bound - grid.minZ, grid.cell, grid.rows) - 1, 0);
+    const int32_t lastRow =
+        std::min(GridIndex(static_cast<double>(point.z) + bound - grid.minZ, grid.cell, grid.rows) + 1, grid.rows - 1);
+    out.clear();
+    if (grid.count == 0)
+        return true;
+    // A point far off the field clamps onto its edge cells: those monsters
+    // are tested and fail as in the scan.
+    for (int32_t row = firstRow; row <= lastRow; ++row)
+    {
+        const size_t start = static_cast<size_t>(row) * static_cast<size_t>(grid.columns);
+        const int32_t* begin = grid.entries.data() + grid.cellStart[start + static_cast<size_t>(firstColumn)];
+        const int32_t* end = grid.entries.data() + grid.cellStart[start + static_cast<size_t>(lastColumn) + 1];
+        out.insert(out.end(), begin, end);
+    }
+    std::sort(out.begin(), out.end());
+    return true;
 }
 
 void MonsterManager::LateTickAll()
@@ -310,14 +497,21 @@ Ref<Monster> MonsterManager::GetFurthestInRange(Ref<Tower> tower, Vector3 point,
 {
     EnsureLists();
     Ref<Monster> best;
-    for (int32_t i = 0; i < active->Count(); ++i)
+    auto visit = [&](int32_t i)
     {
         Ref<Monster> monster = (*active)[i];
         if (!tower->CanTarget(monster) || GroundDistanceInRange(monster.Get(), point, range) < 0.0f)
-            continue;
+            return;
         if (best.GetObject() == nullptr || monster->GetProgress() > best->GetProgress())
             best = monster;
-    }
+    };
+    std::vector<int32_t> near;
+    if (RangeCandidates(point, range, near))
+        for (int32_t i : near)
+            visit(i);
+    else
+        for (int32_t i = 0; i < active->Count(); ++i)
+            visit(i);
     return best;
 }
 
@@ -325,12 +519,19 @@ void MonsterManager::CollectInRange(Ref<DistanceList> out, Vector3 point, float 
 {
     EnsureLists();
     out->Clear();
-    for (int32_t i = 0; i < active->Count(); ++i)
+    auto visit = [&](int32_t i)
     {
         const float distance = GroundDistanceInRange((*active)[i].Get(), point, range);
         if (distance >= 0.0f)
             out->Add(MonsterDistance::Make(distance, (*active)[i]));
-    }
+    };
+    std::vector<int32_t> near;
+    if (RangeCandidates(point, range, near))
+        for (int32_t i : near)
+            visit(i);
+    else
+        for (int32_t i = 0; i < active->Count(); ++i)
+            visit(i);
 }
 
 void MonsterManager::SortByProgress(DistanceList* list)
@@ -360,15 +561,22 @@ void MonsterManager::CollectTargetsInRange(Ref<DistanceList> out, Ref<Tower> tow
 {
     EnsureLists();
     out->Clear();
-    for (int32_t i = 0; i < active->Count(); ++i)
+    auto visit = [&](int32_t i)
     {
         Ref<Monster> monster = (*active)[i];
         if (!tower->CanTarget(monster))
-            continue;
+            return;
         const float distance = GroundDistanceInRange(monster.Get(), point, range);
         if (distance >= 0.0f)
             out->Add(MonsterDistance::Make(distance, monster));
-    }
+    };
+    std::vector<int32_t> near;
+    if (RangeCandidates(point, range, near))
+        for (int32_t i : near)
+            visit(i);
+    else
+        for (int32_t i = 0; i < active->Count(); ++i)
+            visit(i);
     if (out->Count() >= 2)
         SortByProgress(out.Get());
 }
@@ -377,26 +585,38 @@ void MonsterManager::CollectUnclaimedInRange(Ref<DistanceList> out, Vector3 poin
 {
     EnsureLists();
     out->Clear();
-    for (int32_t i = 0; i < active->Count(); ++i)
+    auto visit = [&](int32_t i)
     {
         Ref<Monster> monster = (*active)[i];
         if (monster->IsGemTarget())
-            continue;
+            return;
         const float distance = GroundDistanceInRange(monster.Get(), point, range);
         if (distance >= 0.0f)
             out->Add(MonsterDistance::Make(distance, monster));
-    }
+    };
+    std::vector<int32_t> near;
+    if (RangeCandidates(point, range, near))
+        for (int32_t i : near)
+            visit(i);
+    else
+        for (int32_t i = 0; i < active->Count(); ++i)
+            visit(i);
 }
 
 bool MonsterManager::AnyTargetInRange(Ref<Tower> tower, Vector3 point, float range)
 {
     EnsureLists();
-    for (int32_t i = 0; i < active->Count(); ++i)
+    auto hit = [&](int32_t i)
     {
         Ref<Monster> monster = (*active)[i];
-        if (tower->CanTarget(monster) && GroundDistanceInRange(monster.Get(), point, range) >= 0.0f)
+        return tower->CanTarget(monster) && GroundDistanceInRange(monster.Get(), point, range) >= 0.0f;
+    };
+    std::vector<int32_t> near;
+    if (RangeCandidates(point, range, near))
+        return std::any_of(near.begin(), near.end(), hit);
+    for (int32_t i = 0; i < active->Count(); ++i)
+        if (hit(i))
             return true;
-    }
     return false;
 }
 
@@ -495,6 +715,9 @@ void MonsterManager::SortByHeight()
         }
         (*active)[j + 1] = item;
     }
+    // The moves above bypass the list's version.
+    if (s_RangeGrid.owner == this)
+        s_RangeGrid.built = false;
 }
 
 void MonsterManager::SaveAll()

@@ -6,7 +6,17 @@
 // projectiles and power-ups, measured in the ground plane (x, z): a monster
 // is in range when the squared ground distance from the point to its centre
 // is below (its radius + range)^2. Reached through the static instance.
+//
+// Inside a game clock step (after the monsters' own steps, through the
+// towers' and shots' steps) the range queries are answered from a grid of
+// the monsters' centres built on the first query and rebuilt when `active`
+// changes (its version) or a monster's centre or radius changes
+// (Monster::GeometryVersion). The grid only picks the monsters to test: each
+// is tested as the plain scan tests it, in `active` order, so the answers
+// are the scan's. Outside a step, during the monsters' own steps and for
+// values the grid cannot bin (not finite), the queries scan.
 #include <cstdint>
+#include <vector>
 
 #include "Platform/corlib/List.h"
 #include "Scripts/Game/Combat/Monster.h"
@@ -97,6 +107,10 @@ public:
     // once; one that leaves during its own step does not make the next miss.
     void TickAll();
     void LateTickAll();
+    // The game clock's step around its handlers: the range queries between
+    // the two calls may use the grid.
+    void BeginStepQueries();
+    void EndStepQueries();
     // The level restart: every monster leaves the field (pooled, a boss
     // destroyed) and the lists are emptied.
     void ReleaseAll();
@@ -143,5 +157,8 @@ private:
     void TickList(MonsterList* list, bool late);
     void LeaveField(Ref<Monster> monster);
     void SortByProgress(DistanceList* list);
+    // The `active` indices, ascending, that a range query at the point must
+    // test; false when the query has to scan every monster instead.
+    bool RangeCandidates(VeltoEngine::Vector3 point, float range, std::vector<int32_t>& out);
 };
 } // namespace tovanix

@@ -73,11 +73,16 @@ void GameClock::Update()
     // Handlers may change the fields: each is read again where it is used.
     for (statics.stepIndex = 0; statics.stepIndex < statics.speed; ++statics.stepIndex)
     {
-        MonsterManager::get_Instance()->TickAll();
+        Ref<MonsterManager> monsters = MonsterManager::get_Instance();
+        monsters->TickAll();
+        // The towers' and shots' range queries of this step may use the
+        // manager's grid of the monsters as they now stand.
+        monsters->BeginStepQueries();
         if (Ref<GameClockHandler> stepped = statics.Stepped)
             stepped->Invoke();
         if (Ref<GameClockHandler> late = statics.SteppedLate)
             late->Invoke();
+        monsters->EndStepQueries();
     }
     MonsterManager::get_Instance()->LateTickAll();
     if (Ref<GameClockHandler> done = statics.FrameStepsDone)
