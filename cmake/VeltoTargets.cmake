@@ -262,10 +262,7 @@ endfunction()
 #   ServicesTests  the plug-in interface cases run the runtime's clean-up
 #                  callbacks after each case, and its initialisation callbacks
 #                  run only once per process, so later cases would find the
-#                  plug-in registry and the object model gone;
-#   GameTests      after some pairs of wave manager cases a later battle in the
-#                  same process finds listeners left on the game's static event
-#                  lists.
+#                  plug-in registry and the object model gone.
 option(VELTO_TESTS_PER_CASE "Register every GoogleTest case as its own ctest test" OFF)
 
 function(velto_register_tests executable)
