@@ -81,11 +81,19 @@ protected:
         EnemyFixture::SetUp();
         m_Road = MakePath("Road", {V(-20, 0, 0), V(20, 0, 0)});
         m_Side = MakePath("Side", {V(0, 0, -15), V(0, 0, 15)});
+        // One tower of each kind, for the queries that ask what it can target.
+        m_Towers = Array<tovanix::Tower>::New(3);
+        for (int32_t type = 0; type < 3; ++type)
+        {
+            (*m_Towers)[type] = New<tovanix::Tower>();
+            (*m_Towers)[type]->towerType = type;
+        }
     }
     void TearDown() override
     {
         m_Road = nullptr;
         m_Side = nullptr;
+        m_Towers = nullptr;
         EnemyFixture::TearDown();
     }
 
@@ -114,7 +122,7 @@ protected:
         const float ranges[] = {Uniform(0.0f, 6.0f), 0.0f, Uniform(-3.0f, -0.01f), Uniform(30.0f, 80.0f),
                                 Uniform(0.0f, 0.3f)};
         const float range = ranges[Draw(0, 4) == 0 ? Draw(1, 4) : 0];
-        Ref<tovanix::Tower> tower = m_Towers[static_cast<size_t>(Draw(0, 2))];
+        Ref<tovanix::Tower> tower = (*m_Towers)[Draw(0, 2)];
         const PlainScan scan{monsters.Get()};
         SCOPED_TRACE(where + " at (" + std::to_string(point.x) + ", " + std::to_string(point.z) + ") range " +
                      std::to_string(range) + " tower type " + std::to_string(tower->towerType));
@@ -195,9 +203,11 @@ protected:
         }
     }
 
-    Ref<tovanix::RNS> m_Road;
-    Ref<tovanix::RNS> m_Side;
-    std::vector<Ref<tovanix::Tower>> m_Towers;
+    // Static, as the fixtures' other managed references are: the collector
+    // scans static storage, not a fixture on the heap.
+    static inline Ref<tovanix::RNS> m_Road;
+    static inline Ref<tovanix::RNS> m_Side;
+    static inline Ref<Array<tovanix::Tower>> m_Towers;
     std::mt19937 m_Random{20261220u};
     int32_t m_Checked = 0;
     int32_t m_Hits = 0;
@@ -205,11 +215,6 @@ protected:
 
 TEST_F(MonsterRangeGridTest, QueriesInAStepMatchThePlainScanThroughAddsReleasesAndMoves)
 {
-    for (int32_t type = 0; type < 3; ++type)
-    {
-        m_Towers.push_back(New<tovanix::Tower>());
-        m_Towers.back()->towerType = type;
-    }
     for (int32_t i = 0; i < 150; ++i)
         Spawn();
     for (int32_t step = 0; step < 60; ++step)
@@ -240,8 +245,7 @@ TEST_F(MonsterRangeGridTest, QueriesInAStepMatchThePlainScanThroughAddsReleasesA
 // Values the grid cannot bin: each such query is answered as the scan does.
 TEST_F(MonsterRangeGridTest, UnbinnableValuesAreAnsweredAsTheScanDoes)
 {
-    m_Towers.push_back(New<tovanix::Tower>());
-    m_Towers.back()->towerType = 2;
+    Ref<tovanix::Tower> tower = (*m_Towers)[2];
     for (int32_t i = 0; i < 40; ++i)
         Spawn();
     const float inf = std::numeric_limits<float>::infinity();
@@ -271,7 +275,7 @@ TEST_F(MonsterRangeGridTest, UnbinnableValuesAreAnsweredAsTheScanDoes)
         Ref<MonsterManager::DistanceList> out = New<MonsterManager::DistanceList>();
         monsters->CollectInRange(out, c.point, c.range);
         EXPECT_EQ(Listed(out), scan.Collect(c.point, c.range, [](Monster*) { return true; }));
-        EXPECT_EQ(monsters->AnyTargetInRange(m_Towers[0], c.point, c.range),
+        EXPECT_EQ(monsters->AnyTargetInRange(tower, c.point, c.range),
                   !scan.Collect(c.point, c.range, [](Monster*) { return true; }).empty());
         monsters->EndStepQueries();
     }
