@@ -700,26 +700,8 @@ void main() { fragColor = _Color; }
 // buffer, the render target's framebuffer made again, the pool emptied.
 TEST_F(GfxDeviceGLESDrawTest, DrawsIntoTheRenderTargetAfterResourcesAreRecreated)
 {
-    const std::string text = R"(
-#ifdef VERTEX
-#version 300 es
-in vec4 _glesVertex;
-in vec4 _glesColor;
-out vec4 color;
-void main() { gl_Position = _glesVertex; color = _glesColor; }
-#endif
-#ifdef FRAGMENT
-#version 300 es
-in vec4 color;
-out vec4 fragColor;
-void main() { fragColor = color; }
-#endif
-)";
-    struct Vertex
-    {
-        float x, y, z;
-        uint8_t rgba[4];
-    };
+    const std::string text = kGfxDeviceGLESVertexColourProgram;
+    using Vertex = GfxDeviceGLESColouredVertex;
     VertexChannelLayout layout{};
     layout.channels[0] = ChannelInfo{0, 0, 0, 3};
     layout.channels[2] = ChannelInfo{0, 12, 2, 4};
