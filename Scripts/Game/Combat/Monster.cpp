@@ -606,7 +606,12 @@ void Monster::Tick()
             break;
         }
     }
-    get_transform()->set_position(s->displayPosition);
+    // Setup caches the monster's own transform before it starts; looking it
+    // up again every step is a native call per monster per step.
+    VeltoEngine::Transform* own = cachedTransform.Get();
+    if (own == nullptr)
+        own = get_transform().Get();
+    own->set_position(s->displayPosition);
 }
 
 float Monster::HealthScale()

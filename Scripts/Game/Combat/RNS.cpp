@@ -1,5 +1,7 @@
 #include "Scripts/Game/Combat/RNS.h"
 
+#include <array>
+#include <bit>
 #include <vector>
 
 #include "Scripts/VeltoEngine/Mathf.h"
@@ -85,8 +87,7 @@ void RNS::ComputeTangents()
     for (int32_t k = 1; k + 1 < nodeCount; ++k)
     {
         RNSNode* node = (*nodes)[k].Get();
-        const Vector3 toNext =
-            Vector3::NormalizeVector(Vector3::Subtract((*nodes)[k + 1]->position, node->position));
+        const Vector3 toNext = Vector3::NormalizeVector(Vector3::Subtract((*nodes)[k + 1]->position, node->position));
         const Vector3 toPrevious =
             Vector3::NormalizeVector(Vector3::Subtract((*nodes)[k - 1]->position, node->position));
         node->tangent = Vector3::NormalizeVector(Vector3::Subtract(toNext, toPrevious));
@@ -134,12 +135,16 @@ void RNS::BuildSegmentMatrix(RNSNode* a, RNSNode* b)
 Vector3 RNS::EvaluateSegment(Ref<RNSNode> node, float t)
 {
     const float powers[4] = {t * t * t, t * t, t, 1.0f};
+    // Every monster evaluates its path each step: read the stored elements
+    // once (column by column, element (r, c) at r + 4c) instead of through
+    // the range-checked accessor; the sums run in the same order.
+    const auto elements = std::bit_cast<std::array<float, 16>>(node->segmentMatrix);
     float result[3];
     for (int32_t r = 0; r < 3; ++r)
     {
         float sum = 0.0f;
         for (int32_t c = 0; c < 4; ++c)
-            sum += node->segmentMatrix.GetElementRowColumn(r, c) * powers[c];
+            sum += elements[static_cast<size_t>(r + 4 * c)] * powers[c];
         result[r] = sum;
     }
     return Vector3(result[0], result[1], result[2]);
