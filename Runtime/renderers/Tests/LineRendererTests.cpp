@@ -22,17 +22,6 @@ const TestClassRegistration s_LineRendererTestClasses([] { LineRenderer::Registe
 class LineRendererTest : public RenderersFixture
 {
 protected:
-    LineRenderer& AddLine(const char* name)
-    {
-        GameObject* gameObject = NewTransformObject(name);
-        m_Objects.push_back(gameObject);
-        auto* line = NewTestObject<LineRenderer>();
-        line->Reset();
-        gameObject->AddComponentInternal(line);
-        line->OnLoaded(0);
-        return *line;
-    }
-
     static LineCameraState Camera(float z)
     {
         LineCameraState camera;

@@ -3,6 +3,7 @@
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/renderers/LineRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
@@ -89,6 +90,17 @@ TestMeshRenderer& RenderersFixture::AddRendererObject(const char* name, bool ena
     gameObject->AddComponentInternal(renderer);
     renderer->OnLoaded(0);
     return *renderer;
+}
+
+LineRenderer& RenderersFixture::AddLine(const char* name)
+{
+    GameObject* gameObject = NewTransformObject(name);
+    m_Objects.push_back(gameObject);
+    auto* line = NewTestObject<LineRenderer>();
+    line->Reset();
+    gameObject->AddComponentInternal(line);
+    line->OnLoaded(0);
+    return *line;
 }
 
 void RenderersFixture::DestroyRendererObject(TestMeshRenderer& renderer)

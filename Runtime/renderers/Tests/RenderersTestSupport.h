@@ -38,6 +38,8 @@ public:
     std::function<void(VisibilityRecorder&, const std::string&)> m_Action;
 };
 
+class LineRenderer;
+
 class RenderersFixture : public ::testing::Test
 {
 protected:
@@ -47,6 +49,9 @@ protected:
     // A game object named name with a transform, a visibility recorder and an
     // enabled TestMeshRenderer, active.
     TestMeshRenderer& AddRendererObject(const char* name, bool enabled = true);
+    // A game object named name with a transform and a reset, loaded
+    // LineRenderer (its class registered by the test program).
+    LineRenderer& AddLine(const char* name);
     void DestroyRendererObject(TestMeshRenderer& renderer);
     CullingScene& Scene() { return GetCullingScene(); }
 

@@ -62,16 +62,6 @@ protected:
         DestroyJobSystemQueue();
         RenderersFixture::TearDown();
     }
-    LineRenderer& AddLine(const char* name)
-    {
-        GameObject* gameObject = NewTransformObject(name);
-        m_Objects.push_back(gameObject);
-        auto* line = NewTestObject<LineRenderer>();
-        line->Reset();
-        gameObject->AddComponentInternal(line);
-        line->OnLoaded(0);
-        return *line;
-    }
 
     RecordingGfxDevice m_Device;
 };
