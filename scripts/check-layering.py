@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""Checks how the engine's modules are joined.
+
+    scripts/check-layering.py [--root DIR] [--graph] MODULES_JSON
+
+MODULES_JSON is the module graph CMake writes at configure time
+(<build>/velto-modules.json): every library and program of ours with its folder,
+its sources and the modules it links. Two rules hold:
+
+  * no link cycle: the modules form a stack, each linking only modules below it;
+  * a module includes only its own headers and those of modules it links,
+    directly or through another module. Including a header of a module above
+    (an upward include) or beside it (a module it does not link) fails.
+
+A header belongs to the module whose sources lie in its folder, or in the
+nearest folder above it; where several modules share that folder, to the one
+listing a .cpp of the same name, else to the lowest of them. Test folders
+("Tests") are not checked: tests may reach into any module they test.
+--graph prints the module graph (each module and what it links) and stops.
+Exits 0 when both rules hold, 1 with one line per fault otherwise.
+"""
+
+import argparse
+import json
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.MULTILINE)
+SOURCE_SUFFIXES = (".cpp", ".cc", ".c", ".h", ".hpp", ".inl", ".mm")
+
+
+def is_test_path(path):
+    return "/Tests/" in "/" + path or path.startswith("Tests/")
+
+
+def load_modules(path):
+    with open(path, encoding="utf-8") as handle:
+        modules = json.load(handle)
+    for name, module in modules.items():
+        module["links"] = [link for link in module.get("links", []) if link in modules and link != name]
+    return modules
+
+
+def link_closure(modules):
+    """Every module each module reaches through its links."""
+    closure = {}
+
+    def reach(name, visiting):
+        if name in closure:
+            return closure[name]
+        if name in visiting:
+            return set()
+        visiting.add(name)
+        reached = set()
+        for link in modules[name]["links"]:
+            reached.add(link)
+            reached |= reach(link, visiting)
+        visiting.discard(name)
+        closure[name] = reached
+        return reached
+
+    for name in modules:
+        reach(name, set())
+    return closure
+
+
+def link_cycles(modules):
+    """Strongly connected groups of more than one module (Tarjan)."""
+    index, low, stack, on_stack, groups = {}, {}, [], set(), []
+    counter = [0]
+
+    def visit(name):
+        index[name] = low[name] = counter[0]
+        counter[0] += 1
+        stack.append(name)
+        on_stack.add(name)
+        for link in modules[name]["links"]:
+            if link not in index:
+                visit(link)
+                low[name] = min(low[name], low[link])
+            elif link in on_stack:
+                low[name] = min(low[name], index[link])
+        if low[name] == index[name]:
+            group = []
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                group.append(member)
+                if member == name:
+                    break
+            if len(group) > 1:
+                groups.append(sorted(group))
+
+    sys.setrecursionlimit(max(1000, 4 * len(modules) + 100))
+    for name in sorted(modules):
+        if name not in index:
+            visit(name)
+    return sorted(groups)
+
+
+class Owners:
+    """Maps a file of the repository to the module it belongs to."""
+
+    def __init__(self, modules, closure):
+        self.modules = modules
+        self.closure = closure
+        self.by_source = {}
+        self.by_folder = {}
+        for name, module in modules.items():
+            for source in module["sources"]:
+                self.by_source.setdefault(source, set()).add(name)
+                self.by_folder.setdefault(os.path.dirname(source), set()).add(name)
+
+    def lowest(self, names):
+        # The module every other candidate links; ties go by name so the
+        # answer does not depend on the order of the file.
+        for name in sorted(names):
+            if all(other == name or name in self.closure[other] for other in names):
+                return name
+        return sorted(names)[0]
+
+    def owner(self, path):
+        if path in self.by_source:
+            return self.lowest(self.by_source[path])
+        folder = os.path.dirname(path)
+        while True:
+            if folder in self.by_folder:
+                names = self.by_folder[folder]
+                stem = os.path.splitext(path)[0]
+                matching = {name for name in names
+                            if any(source.startswith(stem + ".") for source in self.modules[name]["sources"])}
+                return self.lowest(matching or names)
+            if not folder:
+                return None
+            folder = os.path.dirname(folder)
+
+
+def files_of(module_name, modules, owners, root):
+    """The module's listed sources and the headers in its folders it owns."""
+    files = set(source for source in modules[module_name]["sources"] if not is_test_path(source))
+    folders = {os.path.dirname(source) for source in files}
+    for folder in folders:
+        directory = os.path.join(root, folder)
+        if not os.path.isdir(directory):
+            continue
+        for entry in os.listdir(directory):
+            relative = os.path.join(folder, entry) if folder else entry
+            if entry.endswith(SOURCE_SUFFIXES) and os.path.isfile(os.path.join(root, relative)) \
+                    and owners.owner(relative) == module_name:
+                files.add(relative)
+    return sorted(files)
+
+
+def resolve(include, including_file, root):
+    for base in (os.path.dirname(including_file), ""):
+        candidate = os.path.normpath(os.path.join(base, include))
+        if not candidate.startswith("..") and os.path.isfile(os.path.join(root, candidate)):
+            return candidate
+    return None
+
+
+def include_faults(modules, root):
+    closure = link_closure(modules)
+    owners = Owners(modules, closure)
+    faults = []
+    for name in sorted(modules):
+        for path in files_of(name, modules, owners, root):
+            try:
+                with open(os.path.join(root, path), encoding="utf-8", errors="replace") as handle:
+                    text = handle.read()
+            except OSError:
+                continue
+            for match in INCLUDE.finditer(text):
+                target = resolve(match.group(1), path, root)
+                if target is None or is_test_path(target):
+                    continue
+                target_owner = owners.owner(target)
+                if target_owner is None or target_owner == name or target_owner in closure[name]:
+                    continue
+                line = text.count("\n", 0, match.start()) + 1
+                kind = "upward include" if name in closure[target_owner] else "include of a module not linked"
+                faults.append(f"{path}:{line}: {kind}: {name} includes \"{match.group(1)}\" of {target_owner}")
+    return faults
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("modules_json")
+    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    parser.add_argument("--graph", action="store_true")
+    arguments = parser.parse_args()
+    try:
+        modules = load_modules(arguments.modules_json)
+    except (OSError, ValueError) as error:
+        print(f"check-layering: cannot read the module graph {arguments.modules_json}: {error}", file=sys.stderr)
+        return 2
+    if arguments.graph:
+        for name in sorted(modules):
+            print(f"{name} ({modules[name]['folder']}): {' '.join(sorted(modules[name]['links'])) or '-'}")
+        return 0
+    faults = [f"link cycle: {' <-> '.join(group)}" for group in link_cycles(modules)]
+    faults += include_faults(modules, os.path.abspath(arguments.root))
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"check-layering: {len(faults)} fault(s)", file=sys.stderr)
+        return 1
+    print(f"check-layering: {len(modules)} modules, no link cycle, no include outside a module's links")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Tests of scripts/check-layering.py on small module trees of their own."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check-layering.py")
+
+
+class LayeringCheckTest(unittest.TestCase):
+    def make_tree(self, files, modules):
+        root = tempfile.mkdtemp(prefix="layering-")
+        self.addCleanup(lambda: subprocess.run(["rm", "-rf", root], check=False))
+        for path, text in files.items():
+            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+            with open(os.path.join(root, path), "w", encoding="utf-8") as handle:
+                handle.write(text)
+        graph = os.path.join(root, "velto-modules.json")
+        with open(graph, "w", encoding="utf-8") as handle:
+            json.dump(modules, handle)
+        return root, graph
+
+    def run_check(self, root, graph):
+        result = subprocess.run([sys.executable, SCRIPT, "--root", root, graph],
+                                capture_output=True, text=True, check=False)
+        return result.returncode, result.stdout.splitlines()
+
+    # core (lowest) <- files <- renderers; "Tests" folders and system headers are free.
+    BASE_FILES = {
+        "Runtime/core/Log.h": "#pragma once\n",
+        "Runtime/core/Log.cpp": '#include "Runtime/core/Log.h"\n#include <vector>\n',
+        "Runtime/files/File.h": '#pragma once\n#include "Runtime/core/Log.h"\n',
+        "Runtime/files/File.cpp": '#include "File.h"\n',
+        "Runtime/files/Tests/FileTests.cpp": '#include "Runtime/renderers/Renderer.h"\n',
+        "Runtime/renderers/Renderer.h": '#pragma once\n#include "Runtime/files/File.h"\n',
+        "Runtime/renderers/Renderer.cpp": '#include "Runtime/renderers/Renderer.h"\n#include "missing/Header.h"\n',
+    }
+    BASE_MODULES = {
+        "velto_core": {"folder": "Runtime/core", "sources": ["Runtime/core/Log.cpp"], "links": []},
+        "velto_files": {"folder": "Runtime/files", "sources": ["Runtime/files/File.cpp"], "links": ["velto_core"]},
+        "velto_renderers": {"folder": "Runtime/renderers", "sources": ["Runtime/renderers/Renderer.cpp"],
+                            "links": ["velto_files", "external_library"]},
+    }
+
+    def test_a_stack_that_only_includes_downwards_passes(self):
+        code, lines = self.run_check(*self.make_tree(self.BASE_FILES, self.BASE_MODULES))
+        self.assertEqual(code, 0, lines)
+
+    def test_faults_are_reported_with_file_line_and_modules(self):
+        cases = [
+            ("upward include from a header",
+             {"Runtime/core/Log.h": '#pragma once\n\n#include "Runtime/files/File.h"\n'}, None,
+             'Runtime/core/Log.h:3: upward include: velto_core includes "Runtime/files/File.h" of velto_files'),
+            ("upward include by a relative path",
+             {"Runtime/files/File.cpp": '#include "File.h"\n#include "../renderers/Renderer.h"\n'}, None,
+             'Runtime/files/File.cpp:2: upward include: velto_files includes "../renderers/Renderer.h" '
+             "of velto_renderers"),
+            ("include of a module beside, not linked",
+             {"Runtime/audio/Audio.cpp": '#include "Runtime/files/File.h"\n'},
+             {"velto_audio": {"folder": "Runtime/audio", "sources": ["Runtime/audio/Audio.cpp"],
+                              "links": ["velto_core"]}},
+             'Runtime/audio/Audio.cpp:1: include of a module not linked: velto_audio includes '
+             '"Runtime/files/File.h" of velto_files'),
+            ("link cycle", {},
+             {"velto_core": {"folder": "Runtime/core", "sources": ["Runtime/core/Log.cpp"],
+                             "links": ["velto_renderers"]}},
+             "link cycle: velto_core <-> velto_files <-> velto_renderers"),
+        ]
+        for name, files, modules, expected in cases:
+            with self.subTest(name):
+                tree_files = dict(self.BASE_FILES, **files)
+                tree_modules = dict(self.BASE_MODULES, **(modules or {}))
+                code, lines = self.run_check(*self.make_tree(tree_files, tree_modules))
+                self.assertEqual(code, 1)
+                self.assertIn(expected, lines)
+
+    def test_a_header_shared_by_two_modules_in_one_folder_belongs_to_the_one_with_its_source(self):
+        # base and core share Runtime/core; Types.h goes with Types.cpp (base),
+        # Log.h with Log.cpp (core), so base including Log.h is upward.
+        files = dict(self.BASE_FILES, **{
+            "Runtime/core/Types.h": '#pragma once\n',
+            "Runtime/core/Types.cpp": '#include "Types.h"\n#include "Log.h"\n',
+        })
+        modules = dict(self.BASE_MODULES)
+        modules["velto_base"] = {"folder": "Runtime/core", "sources": ["Runtime/core/Types.cpp"], "links": []}
+        modules["velto_core"] = dict(modules["velto_core"], links=["velto_base"])
+        code, lines = self.run_check(*self.make_tree(files, modules))
+        self.assertEqual(code, 1)
+        self.assertEqual(lines, ['Runtime/core/Types.cpp:2: upward include: velto_base includes "Log.h" of velto_core'])
+
+    def test_an_unreadable_graph_is_an_error_of_its_own(self):
+        result = subprocess.run([sys.executable, SCRIPT, "/nonexistent/velto-modules.json"],
+                                capture_output=True, text=True, check=False)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("cannot read the module graph", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
