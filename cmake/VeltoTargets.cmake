@@ -2,8 +2,15 @@
 # library per module, one GoogleTest executable per module, and the unity
 # batching both use.
 
+# CI (scripts/test.sh) turns warnings into errors, so a warning cannot land;
+# local builds keep them warnings, so work in progress still builds.
+option(VELTO_WERROR "Treat warnings in our own code as errors" OFF)
+
 function(velto_apply_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
+    if(VELTO_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
     if(VELTO_SANITIZE OR VELTO_TSAN)
         # The sanitizers' instrumentation makes GCC report false "may be used
         # uninitialized" paths (inside the standard library's regex, for one);

@@ -1,4 +1,4 @@
-# Sourced by the fuzz scripts: the limits every fuzz run uses (the README
+# Sourced by the fuzz scripts: the limits every fuzz run uses (docs/TESTING.md
 # states them). Inputs up to 1 MiB; any single allocation of 512 MiB or more,
 # a resident size above 2 GiB, or one input running longer than 10 s is a
 # failure. Leaks are failures too.

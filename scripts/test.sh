@@ -67,6 +67,7 @@ configure() {
                 -DVELTO_BUILD_TESTS=ON \
                 "-DVELTO_TEST_CODE_FLAGS=-O0 -fno-sanitize=null,alignment" \
                 -DVELTO_BUILD_BENCHMARKS=OFF \
+                -DVELTO_WERROR=ON \
                 ${VELTO_EXTRA_CMAKE_ARGS:-}
             ;;
         release)
@@ -78,6 +79,7 @@ configure() {
                 -DVELTO_BUILD_TESTS=ON \
                 -DVELTO_TEST_CODE_FLAGS=-O1 \
                 -DVELTO_BUILD_BENCHMARKS=ON \
+                -DVELTO_WERROR=ON \
                 ${VELTO_EXTRA_CMAKE_ARGS:-}
             ;;
         *)

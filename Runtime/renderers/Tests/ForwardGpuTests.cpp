@@ -215,5 +215,5 @@ TEST_P(ForwardPlacementTest, QuadCoversThePixelsItsPlacementGives)
         WritePng(OutputPath((std::string("placement_") + test.name + ".png").c_str()), frame, kFirstPixelsSize);
 }
 INSTANTIATE_TEST_SUITE_P(Renderers, ForwardPlacementTest, testing::ValuesIn(kForwardPlacementCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 } // namespace
