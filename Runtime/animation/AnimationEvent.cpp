@@ -135,7 +135,8 @@ bool AnimationEvent::ToScriptObject(const AnimationEvent& event, const Animation
     if (out == nullptr)
         return false;
     ScriptingClassPtr klass = scripting::ClassOf(out);
-    const AnimationEventScriptLayout& layout = AnimationEventScriptLayoutOf(klass);
+    // A copy: the cache is free to change while wrappers are made below.
+    const AnimationEventScriptLayout layout = AnimationEventScriptLayoutOf(klass);
     if (layout.misfit != nullptr)
     {
         EngineLog((std::string("AnimationEvent::ToScriptObject(): the script class ") +
@@ -145,29 +146,30 @@ bool AnimationEvent::ToScriptObject(const AnimationEvent& event, const Animation
                   0, "", 0, kLogModeError, 0);
         return false;
     }
-    const float time = event.time;
+    // Each new script object is stored in the event as soon as it exists, so
+    // the event keeps it reachable while the next one is allocated.
+    WriteScriptEventField(out, layout, kEventFieldTime, &event.time);
     const ScriptingStringPtr functionName = NewScriptString(event.functionName.c_str());
-    const ScriptingStringPtr stringParameter = NewScriptString(event.stringParameter.c_str());
-    const ScriptingObjectPtr objectParameter = ScriptWrapperOf(event.objectReferenceParameter.Resolve());
-    const int32_t source = sender.clipInfo != nullptr ? kScriptEventSourceAnimator
-                           : sender.state != nullptr  ? kScriptEventSourceLegacyAnimation
-                                                      : kScriptEventSourceNone;
-    ScriptingObjectPtr senderWrapper = nullptr;
-    const AnimationScriptingClasses* classes = AnimationScriptingClassesInstance();
-    if (sender.state != nullptr && classes != nullptr && classes->animationState != nullptr)
-        senderWrapper = ScriptWrapperOfHandle(sender.state->m_ScriptHandle.handle, classes->animationState);
-    const AnimatorStateInfo stateInfo = sender.stateInfo != nullptr ? *sender.stateInfo : AnimatorStateInfo{};
-    const AnimatorClipInfo clipInfo = sender.clipInfo != nullptr ? *sender.clipInfo : AnimatorClipInfo{};
-    WriteScriptEventField(out, layout, kEventFieldTime, &time);
     WriteScriptEventField(out, layout, kEventFieldFunctionName, &functionName);
+    const ScriptingStringPtr stringParameter = NewScriptString(event.stringParameter.c_str());
     WriteScriptEventField(out, layout, kEventFieldStringParameter, &stringParameter);
+    const ScriptingObjectPtr objectParameter = ScriptWrapperOf(event.objectReferenceParameter.Resolve());
     WriteScriptEventField(out, layout, kEventFieldObjectReferenceParameter, &objectParameter);
     WriteScriptEventField(out, layout, kEventFieldFloatParameter, &event.floatParameter);
     WriteScriptEventField(out, layout, kEventFieldIntParameter, &event.intParameter);
     WriteScriptEventField(out, layout, kEventFieldMessageOptions, &event.messageOptions);
+    const int32_t source = sender.clipInfo != nullptr ? kScriptEventSourceAnimator
+                           : sender.state != nullptr  ? kScriptEventSourceLegacyAnimation
+                                                      : kScriptEventSourceNone;
     WriteScriptEventField(out, layout, kEventFieldSource, &source);
+    ScriptingObjectPtr senderWrapper = nullptr;
+    const AnimationScriptingClasses* classes = AnimationScriptingClassesInstance();
+    if (sender.state != nullptr && classes != nullptr && classes->animationState != nullptr)
+        senderWrapper = ScriptWrapperOfHandle(sender.state->m_ScriptHandle.handle, classes->animationState);
     WriteScriptEventField(out, layout, kEventFieldStateSender, &senderWrapper);
+    const AnimatorStateInfo stateInfo = sender.stateInfo != nullptr ? *sender.stateInfo : AnimatorStateInfo{};
     WriteScriptEventField(out, layout, kEventFieldSenderStateInfo, &stateInfo);
+    const AnimatorClipInfo clipInfo = sender.clipInfo != nullptr ? *sender.clipInfo : AnimatorClipInfo{};
     WriteScriptEventField(out, layout, kEventFieldSenderClipInfo, &clipInfo);
     return true;
 }
