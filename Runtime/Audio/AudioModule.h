@@ -5,7 +5,7 @@
 // in the registry and fills player-loop slots 36 (fixed step, only while the
 // world plays), 72 (per frame) and 86 (video audio, while rendering); at
 // shutdown it clears them and publishes null.
-#include "Runtime/Audio/IAudio.h"
+#include "Runtime/Mono/IAudio.h"
 
 class AudioModule final : public IAudio
 {

@@ -3,7 +3,7 @@
 #include "Platform/ambrel/Metadata.h"
 #include <cstring>
 
-#include "Runtime/Audio/IAudio.h"
+#include "Runtime/Mono/IAudio.h"
 #include "Runtime/Mono/LazyMethodCache.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/MonoBehaviourCoroutines.h"

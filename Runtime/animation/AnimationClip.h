@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/animation/AnimatorInfo.h"
 #include "Runtime/animation/Motion.h"
 #include "Runtime/animation/sorvik/Allocator.h"
 #include "Runtime/core/Containers/DynamicArray.h"
@@ -19,7 +21,6 @@
 #include "Runtime/math/AnimationCurve.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/objects/CurveBinding.h"
-#include "Scripts/VeltoEngine/AnimatorInfo.h"
 
 class AnimationState;
 class MonoBehaviour;
@@ -94,18 +95,13 @@ struct PPtrCurve
     PPtr<Object> script;
 };
 
-namespace VeltoEngine
-{
-class AnimationEvent;
-}
-
 // Who fires an event: a legacy state, or an Animator with the state and clip
 // it recorded for this frame. The pointers are read during the firing only.
 struct AnimationEventSender
 {
     AnimationState* state = nullptr;
-    const VeltoEngine::AnimatorStateInfo* stateInfo = nullptr;
-    const VeltoEngine::AnimatorClipInfo* clipInfo = nullptr;
+    const AnimatorStateInfo* stateInfo = nullptr;
+    const AnimatorClipInfo* clipInfo = nullptr;
 };
 
 // A script function called when a playing state passes the event's time.
@@ -125,8 +121,8 @@ struct AnimationEvent
     // An Animator passes the state and clip info of its record (a legacy
     // state passes itself and neither).
     static bool FireEvent(const AnimationEvent& event, Velto::Component& target, AnimationState* sender,
-                          const VeltoEngine::AnimatorStateInfo* stateInfo = nullptr,
-                          const VeltoEngine::AnimatorClipInfo* clipInfo = nullptr);
+                          const AnimatorStateInfo* stateInfo = nullptr,
+                          const AnimatorClipInfo* clipInfo = nullptr);
     // One behaviour: looks the method up, matches its parameter to the event's
     // values and calls it; a wrong signature is logged. False when the
     // behaviour has no such method.
@@ -140,9 +136,11 @@ struct AnimationEvent
     // Fills the script-side event a handler with an AnimationEvent parameter
     // receives: source 2 with copies of the Animator's infos when clip info is
     // present, else source 1 with the state's wrapper when a state sends it,
-    // else 0.
-    static void ToScriptObject(const AnimationEvent& event, const AnimationEventSender& sender,
-                               VeltoEngine::AnimationEvent& out);
+    // else 0. The fields are written by name through the scripting backend;
+    // false (logged) when the object's class lacks one of them or holds one
+    // with another kind or size, and the object is then left as it was.
+    static bool ToScriptObject(const AnimationEvent& event, const AnimationEventSender& sender,
+                               ScriptingObjectPtr out);
 };
 
 class AnimationClip;
@@ -156,8 +154,8 @@ struct AnimatorEventRecord
     AnimationClip* clip = nullptr;
     float time = 0.0f;
     float previousTime = 0.0f;
-    VeltoEngine::AnimatorStateInfo stateInfo;
-    VeltoEngine::AnimatorClipInfo clipInfo;
+    AnimatorStateInfo stateInfo;
+    AnimatorClipInfo clipInfo;
     float direction = 1.0f;
     bool fireAtLoopStart = false;
 };

@@ -3,6 +3,7 @@
 // behaviours of the animated game object.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Mono/LazyMethodCache.h"
 #include "Runtime/Mono/ModuleScriptingClasses.h"
@@ -15,7 +16,6 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/RestoreCallbackRestrictions.h"
-#include "Scripts/VeltoEngine/Animation.h"
 
 namespace
 {
@@ -31,6 +31,95 @@ void AnimationEventReportBadSignature(MonoBehaviour& behaviour, const AnimationE
                   .c_str(),
               0, "", 0, kLogModeError, behaviour.GetInstanceID());
 }
+
+// Where ToScriptObject writes in an object of the script event class, in the
+// order of the script class's fields. The offsets are looked up once per class
+// (a reloaded script domain brings a new class).
+enum AnimationEventScriptField
+{
+    kEventFieldTime,
+    kEventFieldFunctionName,
+    kEventFieldStringParameter,
+    kEventFieldObjectReferenceParameter,
+    kEventFieldFloatParameter,
+    kEventFieldIntParameter,
+    kEventFieldMessageOptions,
+    kEventFieldSource,
+    kEventFieldStateSender,
+    kEventFieldSenderStateInfo,
+    kEventFieldSenderClipInfo,
+    kEventFieldCount
+};
+
+struct AnimationEventScriptFieldInfo
+{
+    const char* name;
+    // The bytes the engine writes: a value's size, or a reference's.
+    size_t size;
+    // A value (number or record) rather than a reference; the field's class
+    // must agree, with the same value size.
+    bool value;
+};
+
+const AnimationEventScriptFieldInfo kAnimationEventScriptFields[kEventFieldCount] = {
+    {"m_Time", sizeof(float), true},
+    {"m_FunctionName", sizeof(ScriptingStringPtr), false},
+    {"m_StringParameter", sizeof(ScriptingStringPtr), false},
+    {"m_ObjectReferenceParameter", sizeof(ScriptingObjectPtr), false},
+    {"m_FloatParameter", sizeof(float), true},
+    {"m_IntParameter", sizeof(int32_t), true},
+    {"m_MessageOptions", sizeof(int32_t), true},
+    {"m_Source", sizeof(int32_t), true},
+    {"m_StateSender", sizeof(ScriptingObjectPtr), false},
+    {"m_SenderStateInfo", sizeof(AnimatorStateInfo), true},
+    {"m_SenderClipInfo", sizeof(AnimatorClipInfo), true},
+};
+
+// The script event's sources: a legacy state, an Animator, neither.
+constexpr int32_t kScriptEventSourceNone = 0;
+constexpr int32_t kScriptEventSourceLegacyAnimation = 1;
+constexpr int32_t kScriptEventSourceAnimator = 2;
+
+struct AnimationEventScriptLayout
+{
+    ScriptingClassPtr klass = nullptr;
+    int32_t offsets[kEventFieldCount] = {};
+    // The first field the class lacks or lays out with another size; null
+    // when every field fits.
+    const char* misfit = nullptr;
+};
+
+const AnimationEventScriptLayout& AnimationEventScriptLayoutOf(ScriptingClassPtr klass)
+{
+    static AnimationEventScriptLayout s_Layout;
+    if (s_Layout.klass == klass)
+        return s_Layout;
+    s_Layout = AnimationEventScriptLayout{};
+    s_Layout.klass = klass;
+    for (int32_t i = 0; i < kEventFieldCount; ++i)
+    {
+        const AnimationEventScriptFieldInfo& info = kAnimationEventScriptFields[i];
+        ScriptingFieldPtr field = FieldByName(klass, info.name);
+        const int32_t offset = field != nullptr ? FieldOffset(field) : -1;
+        ScriptingClassPtr fieldClass = field != nullptr ? ClassFromType(FieldType(field)) : nullptr;
+        const bool fits = offset >= 0 && fieldClass != nullptr && ClassIsValueType(fieldClass) == info.value &&
+                          ClassValueSize(fieldClass) == int32_t(info.size);
+        if (!fits)
+        {
+            s_Layout.misfit = info.name;
+            break;
+        }
+        s_Layout.offsets[i] = offset;
+    }
+    return s_Layout;
+}
+
+void WriteScriptEventField(ScriptingObjectPtr object, const AnimationEventScriptLayout& layout,
+                           AnimationEventScriptField field, const void* value)
+{
+    std::memcpy(reinterpret_cast<uint8_t*>(object) + layout.offsets[field], value,
+                kAnimationEventScriptFields[field].size);
+}
 } // namespace
 
 AnimationEvent::DeliveryFunction AnimationEvent::SetDeliveryFunction(DeliveryFunction function)
@@ -40,28 +129,49 @@ AnimationEvent::DeliveryFunction AnimationEvent::SetDeliveryFunction(DeliveryFun
     return previous;
 }
 
-void AnimationEvent::ToScriptObject(const AnimationEvent& event, const AnimationEventSender& sender,
-                                    VeltoEngine::AnimationEvent& out)
+bool AnimationEvent::ToScriptObject(const AnimationEvent& event, const AnimationEventSender& sender,
+                                    ScriptingObjectPtr out)
 {
-    out.m_Time = event.time;
-    out.m_FunctionName = NewScriptString(event.functionName.c_str());
-    out.m_StringParameter = NewScriptString(event.stringParameter.c_str());
-    out.m_ObjectReferenceParameter =
-        static_cast<VeltoEngine::Object*>(ScriptWrapperOf(event.objectReferenceParameter.Resolve()));
-    out.m_FloatParameter = event.floatParameter;
-    out.m_IntParameter = event.intParameter;
-    out.m_MessageOptions = event.messageOptions;
-    out.m_Source = sender.clipInfo != nullptr ? VeltoEngine::AnimationEvent::kSourceAnimator
-                   : sender.state != nullptr  ? VeltoEngine::AnimationEvent::kSourceLegacyAnimation
-                                              : 0;
-    VeltoEngine::AnimationState* senderWrapper = nullptr;
+    if (out == nullptr)
+        return false;
+    ScriptingClassPtr klass = scripting::ClassOf(out);
+    // A copy: the cache is free to change while wrappers are made below.
+    const AnimationEventScriptLayout layout = AnimationEventScriptLayoutOf(klass);
+    if (layout.misfit != nullptr)
+    {
+        EngineLog((std::string("AnimationEvent::ToScriptObject(): the script class ") +
+                   (klass != nullptr ? ClassName(klass) : "") + " has no field " + layout.misfit +
+                   " of the engine's layout; the event is not passed")
+                      .c_str(),
+                  0, "", 0, kLogModeError, 0);
+        return false;
+    }
+    // Each new script object is stored in the event as soon as it exists, so
+    // the event keeps it reachable while the next one is allocated.
+    WriteScriptEventField(out, layout, kEventFieldTime, &event.time);
+    const ScriptingStringPtr functionName = NewScriptString(event.functionName.c_str());
+    WriteScriptEventField(out, layout, kEventFieldFunctionName, &functionName);
+    const ScriptingStringPtr stringParameter = NewScriptString(event.stringParameter.c_str());
+    WriteScriptEventField(out, layout, kEventFieldStringParameter, &stringParameter);
+    const ScriptingObjectPtr objectParameter = ScriptWrapperOf(event.objectReferenceParameter.Resolve());
+    WriteScriptEventField(out, layout, kEventFieldObjectReferenceParameter, &objectParameter);
+    WriteScriptEventField(out, layout, kEventFieldFloatParameter, &event.floatParameter);
+    WriteScriptEventField(out, layout, kEventFieldIntParameter, &event.intParameter);
+    WriteScriptEventField(out, layout, kEventFieldMessageOptions, &event.messageOptions);
+    const int32_t source = sender.clipInfo != nullptr ? kScriptEventSourceAnimator
+                           : sender.state != nullptr  ? kScriptEventSourceLegacyAnimation
+                                                      : kScriptEventSourceNone;
+    WriteScriptEventField(out, layout, kEventFieldSource, &source);
+    ScriptingObjectPtr senderWrapper = nullptr;
     const AnimationScriptingClasses* classes = AnimationScriptingClassesInstance();
     if (sender.state != nullptr && classes != nullptr && classes->animationState != nullptr)
-        senderWrapper = static_cast<VeltoEngine::AnimationState*>(
-            ScriptWrapperOfHandle(sender.state->m_ScriptHandle.handle, classes->animationState));
-    out.m_StateSender = senderWrapper;
-    out.m_SenderStateInfo = sender.stateInfo != nullptr ? *sender.stateInfo : VeltoEngine::AnimatorStateInfo{};
-    out.m_SenderClipInfo = sender.clipInfo != nullptr ? *sender.clipInfo : VeltoEngine::AnimatorClipInfo{};
+        senderWrapper = ScriptWrapperOfHandle(sender.state->m_ScriptHandle.handle, classes->animationState);
+    WriteScriptEventField(out, layout, kEventFieldStateSender, &senderWrapper);
+    const AnimatorStateInfo stateInfo = sender.stateInfo != nullptr ? *sender.stateInfo : AnimatorStateInfo{};
+    WriteScriptEventField(out, layout, kEventFieldSenderStateInfo, &stateInfo);
+    const AnimatorClipInfo clipInfo = sender.clipInfo != nullptr ? *sender.clipInfo : AnimatorClipInfo{};
+    WriteScriptEventField(out, layout, kEventFieldSenderClipInfo, &clipInfo);
+    return true;
 }
 
 bool AnimationEvent::DeliverToScript(MonoBehaviour& behaviour, const AnimationEvent& event,
@@ -105,8 +215,10 @@ bool AnimationEvent::DeliverToScript(MonoBehaviour& behaviour, const AnimationEv
                  parameter != nullptr && classes != nullptr && parameter == classes->animationEvent)
         {
             ScriptingObjectPtr object = NewScriptObject(parameter);
-            if (object != nullptr)
-                ToScriptObject(event, sender, *static_cast<VeltoEngine::AnimationEvent*>(object));
+            // A class the engine cannot fill is reported by ToScriptObject;
+            // the handler is not called with a half-filled event.
+            if (object != nullptr && !ToScriptObject(event, sender, object))
+                return true;
             call.PushObject(object);
             pushed = true;
         }
@@ -141,8 +253,8 @@ bool AnimationEvent::DeliverToScript(MonoBehaviour& behaviour, const AnimationEv
 }
 
 bool AnimationEvent::FireEvent(const AnimationEvent& event, Velto::Component& target, AnimationState* sender,
-                               const VeltoEngine::AnimatorStateInfo* stateInfo,
-                               const VeltoEngine::AnimatorClipInfo* clipInfo)
+                               const AnimatorStateInfo* stateInfo,
+                               const AnimatorClipInfo* clipInfo)
 {
     const AnimationEventSender from{sender, stateInfo, clipInfo};
     GameObject* gameObject = target.GetGameObject();

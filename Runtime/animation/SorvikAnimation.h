@@ -1,29 +1,10 @@
 #pragma once
-// The animation module's interface to other modules (ModuleRegistry::Animation):
-// subsystems register their animatable properties through it. Installed at
-// animation module start-up and removed at shutdown; callers test for null.
+// The animation module's implementation of IAnimation (declared with the
+// module registry in Runtime/Mono/IAnimation.h, which other modules include
+// instead of this header). Main thread only.
 #include <cstdint>
 
-class Animator;
-class IAnimationBinding;
-struct RuntimeClassInfo;
-
-class IAnimation
-{
-public:
-    IAnimation() = default;
-    IAnimation(const IAnimation&) = delete;
-    IAnimation& operator=(const IAnimation&) = delete;
-
-    // Maps a skinned mesh's bones onto an Animator's skeleton.
-    virtual bool MapBonesToSkeleton(Animator& animator, const int32_t* boneNameHashes, uint64_t count,
-                                    int16_t* nodeIndices) = 0;
-    virtual void RegisterBinding(const RuntimeClassInfo* classInfo, int32_t customType,
-                                 const IAnimationBinding* binding) = 0;
-
-protected:
-    ~IAnimation() = default;
-};
+#include "Runtime/Mono/IAnimation.h"
 
 namespace sorvik
 {

@@ -4,6 +4,7 @@
 // height is not positive, holds no data, and every operation on it does
 // nothing. Rows are stored bottom-up: row 0 is the bottom of the picture.
 // Records are not synchronised; distinct images may be used from any thread.
+#include "Runtime/GfxDevice/GfxReadbackImage.h"
 #include "Runtime/graphics/TextureFormat.h"
 
 #include <cstdint>
@@ -74,6 +75,14 @@ private:
     void Allocate();
     int64_t m_AllocatedBytes = 0;
 };
+
+// The image's memory as a device's read-back target (GfxDevice::ReadbackImage);
+// it shares the image's pixels and is valid while they are.
+inline GfxReadbackImage ReadbackImageOf(const ImageView& image)
+{
+    return GfxReadbackImage{static_cast<int32_t>(image.GetFormat()), image.GetWidth(), image.GetHeight(),
+                            image.GetRowBytes(), image.GetData()};
+}
 
 // Copies, converts and rescales source into destination.
 void BlitImage(const ImageView& destination, const ImageView& source, BlitMode mode);

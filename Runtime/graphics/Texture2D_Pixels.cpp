@@ -245,7 +245,10 @@ void Texture2D::ReadPixels(int32_t image, int32_t x, int32_t y, int32_t width, i
     if (width <= 0 || height <= 0)
         return;
     if (device != nullptr)
-        device->ReadbackImage(&view, x > 0 ? x : 0, y > 0 ? y : 0, width, height, destX, destY);
+    {
+        GfxReadbackImage target = ReadbackImageOf(view);
+        device->ReadbackImage(&target, x > 0 ? x : 0, y > 0 ? y : 0, width, height, destX, destY);
+    }
     if ((flags & 0xFF) != 0)
         FlipImageVertically(ImageView::GetSubImage(view, destX, destY, width, height));
     if ((flags & 0xFF00) != 0 && ((m_InitFlags & kTextureInitMipmaps) != 0 || HasMipMap()))

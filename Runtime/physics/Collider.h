@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "Platform/physx/PxPhysicsKit.h"
+#include "Runtime/Mono/RaycastHit.h"
 #include "Runtime/math/Quaternion.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/objects/Component.h"
-#include "Runtime/physics/RaycastHit.h"
 
 class Rigidbody;
 class Transform;

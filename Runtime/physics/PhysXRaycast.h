@@ -4,7 +4,7 @@
 // interaction, bodies that do not detect collisions). Main thread only; the
 // multi-hit queries share the manager's scratch buffers and must not nest.
 #include "Platform/physx/PxPhysicsKit.h"
-#include "Runtime/physics/IRaycast.h"
+#include "Runtime/Mono/IRaycast.h"
 
 class Collider;
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "Platform/physx/PxPhysicsKit.h"
+#include "Runtime/Mono/RaycastHit.h"
 #include "Runtime/core/Containers/IntrusiveList.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/objects/GameManager.h"
-#include "Runtime/physics/RaycastHit.h"
 
 class Collider;
 class Rigidbody;

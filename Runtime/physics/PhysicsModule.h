@@ -3,7 +3,7 @@
 // height fields are not part of this build: their operations refuse with a
 // logged error and a null or false answer. Installing the module also gives
 // meshes their cooking hooks (shared and baked collision meshes).
-#include "Runtime/physics/IPhysics.h"
+#include "Runtime/Mono/IPhysics.h"
 
 class PhysicsModule final : public IPhysics
 {

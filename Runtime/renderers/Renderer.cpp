@@ -4,8 +4,8 @@
 #include <unordered_map>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Mono/IAnimation.h"
 #include "Runtime/Mono/ModuleRegistry.h"
-#include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraServices.h"

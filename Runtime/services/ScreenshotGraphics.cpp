@@ -36,7 +36,8 @@ public:
     bool ReadBackBuffer(ImageBuffer& image, int32_t x, int32_t y, int32_t width, int32_t height) override
     {
         GfxDevice* device = CurrentGfxDevice();
-        return device != nullptr && device->ReadbackImage(&image, x, y, width, height, 0, 0);
+        GfxReadbackImage target = ReadbackImageOf(image);
+        return device != nullptr && device->ReadbackImage(&target, x, y, width, height, 0, 0);
     }
 
     InstanceID GetActiveRenderTarget() override

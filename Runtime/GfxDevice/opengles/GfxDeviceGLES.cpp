@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
+#include "Runtime/GfxDevice/GfxReadbackImage.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
@@ -18,7 +19,6 @@
 #include "Runtime/GfxDevice/opengles/GLTextureBlitter.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Utilities/CommandLine.h"
-#include "Runtime/graphics/Image.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/platform/GlesContextBridge.h"
 #include "Runtime/platform/ShellHooks.h"
@@ -1029,11 +1029,11 @@ void GfxDeviceGLES::ReleaseResolvedRead(ResolvedRead& read)
 bool GfxDeviceGLES::ReadbackImage(void* image, int32_t x, int32_t y, int32_t width, int32_t height,
     int32_t destinationX, int32_t destinationY)
 {
-    const auto* view = static_cast<const ImageView*>(image);
-    if (view == nullptr || view->GetData() == nullptr || m_Api.glReadPixels == nullptr)
+    const auto* view = static_cast<const GfxReadbackImage*>(image);
+    if (view == nullptr || view->data == nullptr || m_Api.glReadPixels == nullptr)
         return false;
     // Image formats a read-back can fill, with their bytes per pixel.
-    const int32_t format = static_cast<int32_t>(view->GetFormat());
+    const int32_t format = view->format;
     int32_t pixelBytes = 0;
     switch (format)
     {
@@ -1050,8 +1050,8 @@ bool GfxDeviceGLES::ReadbackImage(void* image, int32_t x, int32_t y, int32_t wid
     // Only the part of the rectangle that lands inside the image is read.
     int32_t left = std::max(destinationX, 0);
     int32_t bottom = std::max(destinationY, 0);
-    const int64_t right = std::min<int64_t>(int64_t{destinationX} + width, view->GetWidth());
-    const int64_t top = std::min<int64_t>(int64_t{destinationY} + height, view->GetHeight());
+    const int64_t right = std::min<int64_t>(int64_t{destinationX} + width, view->width);
+    const int64_t top = std::min<int64_t>(int64_t{destinationY} + height, view->height);
     if (right <= left || top <= bottom)
         return true;
     const int32_t clippedWidth = static_cast<int32_t>(right - left);
@@ -1091,7 +1091,7 @@ bool GfxDeviceGLES::ReadbackImage(void* image, int32_t x, int32_t y, int32_t wid
                 pixels.data() + static_cast<size_t>(row) * clippedWidth * readBytes,
                 static_cast<size_t>(clippedWidth) * readBytes);
     }
-    else if (!services.convertImage(format, clippedWidth, clippedHeight, view->GetRowBytes(), destination, readFormat,
+    else if (!services.convertImage(format, clippedWidth, clippedHeight, view->rowBytes, destination, readFormat,
                  clippedWidth * readBytes, pixels.data()))
         return false;
     return CheckGLErrors(m_Api, "ReadbackImage", kGfxDeviceGLESSource, __LINE__);

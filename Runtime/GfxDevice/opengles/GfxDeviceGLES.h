@@ -206,8 +206,8 @@ public:
     // Reads RGBA8 rows (bottom row first, as GL gives them) from the active
     // target; false outside it or without a context.
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, void* destination) override;
-    // Reads a rectangle of the active target into an ImageView at (destX,
-    // destY); the part that falls outside the image is not written. Image
+    // Reads a rectangle of the active target into a GfxReadbackImage at
+    // (destX, destY); the part that falls outside the image is not written. Image
     // formats other than the one read go through the textures module's
     // conversion; formats no read-back can fill answer false.
     bool ReadbackImage(void* image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destinationX,

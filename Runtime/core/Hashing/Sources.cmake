@@ -1,5 +1,5 @@
-# Hashing, handle and slot containers, the collision cache, chunked text output
-# and the plug-in message record.
+# Hashing, handle and slot containers, chunked text output and the plug-in
+# message record.
 list(APPEND CORE_SOURCES
     Hashing/Crc32.cpp
     Hashing/Half.cpp
@@ -7,7 +7,6 @@ list(APPEND CORE_SOURCES
     Hashing/Sha1HexString.cpp
     Hashing/SpookyHash.cpp
     Hashing/XxHash32.cpp
-    Containers/CollisionCacheTable.cpp
     Containers/ColumnSlotPool.cpp
     Containers/GenerationalHandleAllocator.cpp
     Strings/ChunkedStringBuilder.cpp

@@ -153,8 +153,8 @@ TEST_F(RendererBindingTest, BindingObjectsDriveSlotsAndMaterialProperties)
 }
 } // namespace
 
+#include "Runtime/Mono/IAnimation.h"
 #include "Runtime/Mono/ModuleRegistry.h"
-#include "Runtime/animation/SorvikAnimation.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/renderers/LineParameters.h"
 #include "Runtime/renderers/LineRenderer.h"

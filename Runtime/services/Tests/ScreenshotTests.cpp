@@ -57,7 +57,7 @@ struct ScreenshotTestFolderRemoval
 int s_Passes = 0;
 bool s_FailReadBack = false;
 
-bool ScreenshotTestPaint(ImageBuffer& image, int32_t width, int32_t height)
+bool ScreenshotTestPaint(const GfxReadbackImage& image, int32_t width, int32_t height)
 {
     if (s_FailReadBack)
         return false;
@@ -81,7 +81,7 @@ public:
     bool ReadbackImage(void* image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t, int32_t) override
     {
         RecordingGfxDevice::ReadbackImage(image, x, y, width, height, 0, 0);
-        return ScreenshotTestPaint(*static_cast<ImageBuffer*>(image), width, height);
+        return ScreenshotTestPaint(*static_cast<const GfxReadbackImage*>(image), width, height);
     }
 };
 
@@ -128,7 +128,8 @@ struct ScreenshotGraphicsHooks final : IScreenshotGraphicsService
     bool ReadBackBuffer(ImageBuffer& image, int32_t x, int32_t y, int32_t width, int32_t height) override
     {
         GfxDevice* device = CurrentGfxDevice();
-        return device != nullptr && device->ReadbackImage(&image, x, y, width, height, 0, 0);
+        GfxReadbackImage target = ReadbackImageOf(image);
+        return device != nullptr && device->ReadbackImage(&target, x, y, width, height, 0, 0);
     }
     InstanceID GetActiveRenderTarget() override { return getActiveRenderTarget(); }
     void SetActiveRenderTarget(InstanceID target) override { setActiveRenderTarget(target); }

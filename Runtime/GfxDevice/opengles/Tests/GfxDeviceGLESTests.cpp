@@ -487,7 +487,8 @@ TEST_F(GfxDeviceGLESTest, ReadbackIntoAnImageStaysInsideIt)
     // inside, the rest of the rectangle would land past the image's memory.
     std::vector<uint8_t> memory(8 * 8 * 4, 0xAB);
     ImageView view(8, 8, 8 * 4, TextureFormat::RGBA32, memory.data());
-    ASSERT_TRUE(gles.ReadbackImage(&view, 0, 0, 8, 8, 4, 4));
+    GfxReadbackImage target = ReadbackImageOf(view);
+    ASSERT_TRUE(gles.ReadbackImage(&target, 0, 0, 8, 8, 4, 4));
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 8; ++x)
         {
@@ -498,12 +499,13 @@ TEST_F(GfxDeviceGLESTest, ReadbackIntoAnImageStaysInsideIt)
                 << x << "," << y;
         }
     // Wholly outside: nothing to do, nothing written.
-    EXPECT_TRUE(gles.ReadbackImage(&view, 0, 0, 8, 8, -8, 0));
+    EXPECT_TRUE(gles.ReadbackImage(&target, 0, 0, 8, 8, -8, 0));
     EXPECT_EQ(memory[0], 0xAB);
 
     ScopedLogCapture capture;
     ImageView other(8, 8, 8 * 4, TextureFormat::ARGB32, memory.data());
-    EXPECT_FALSE(gles.ReadbackImage(&other, 0, 0, 8, 8, 0, 0));
+    GfxReadbackImage otherTarget = ReadbackImageOf(other);
+    EXPECT_FALSE(gles.ReadbackImage(&otherTarget, 0, 0, 8, 8, 0, 0));
     EXPECT_TRUE(capture.Contains("ReadbackImage: reading into image format 5 needs pixel conversion, which is not available"));
     gles.DestroyRenderSurface(color);
 }
@@ -525,7 +527,8 @@ TEST_F(GfxDeviceGLESTest, ReadbackOfAMultisampledTargetReadsItsResolvedPixels)
         gles.Clear(1, ColorRGBAf{wanted[0] / 255.0f, wanted[1] / 255.0f, wanted[2] / 255.0f, 1.0f}, 1.0f, 0);
         std::vector<uint8_t> memory(4 * 4 * 4, 0xAB);
         ImageView view(4, 4, 4 * 4, TextureFormat::RGBA32, memory.data());
-        ASSERT_TRUE(gles.ReadbackImage(&view, 6, 6, 4, 4, 0, 0));
+        GfxReadbackImage target = ReadbackImageOf(view);
+        ASSERT_TRUE(gles.ReadbackImage(&target, 6, 6, 4, 4, 0, 0));
         for (int32_t i = 0; i < 16; ++i)
             EXPECT_EQ((std::array<uint8_t, 4>{memory[i * 4], memory[i * 4 + 1], memory[i * 4 + 2], memory[i * 4 + 3]}),
                       wanted)

@@ -467,7 +467,8 @@ TEST_P(GfxDeviceGLESReadbackTest, ReadsTheClearColourInTheImageFormat)
     // A 4 x 4 image filled at (2, 2): the pixels outside keep their bytes.
     std::vector<uint8_t> memory(4 * 4 * pixelBytes + 16, 0xAB);
     ImageView view(4, 4, static_cast<int32_t>(4 * pixelBytes), test.format, memory.data());
-    ASSERT_TRUE(device->ReadbackImage(&view, 0, 0, 2, 2, 2, 2));
+    GfxReadbackImage target = ReadbackImageOf(view);
+    ASSERT_TRUE(device->ReadbackImage(&target, 0, 0, 2, 2, 2, 2));
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x)
         {
@@ -487,7 +488,8 @@ TEST_F(GfxDeviceGLESTextureTest, ReadbackRefusesFormatsItCannotFill)
 {
     std::vector<uint8_t> memory(64, 0);
     ImageView view(4, 4, 16, TextureFormat::DXT1, memory.data());
-    EXPECT_FALSE(device->ReadbackImage(&view, 0, 0, 4, 4, 0, 0));
+    GfxReadbackImage target = ReadbackImageOf(view);
+    EXPECT_FALSE(device->ReadbackImage(&target, 0, 0, 4, 4, 0, 0));
 }
 
 TEST_F(GfxDeviceGLESTextureTest, SurfacesAskingForMoreSamplesThanTheDeviceHasGetItsMaximum)

@@ -6,7 +6,6 @@ list(APPEND CORE_TEST_SOURCES
     Hashing/Tests/SpookyHashTests.cpp
     Hashing/Tests/XxHash32Tests.cpp
     Containers/Tests/CaseInsensitiveLessTests.cpp
-    Containers/Tests/CollisionCacheTableTests.cpp
     Containers/Tests/ColumnSlotPoolTests.cpp
     Containers/Tests/GenerationalHandleAllocatorTests.cpp
     Strings/Tests/ChunkedStringBuilderTests.cpp

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <list>
 
+#include "Runtime/Mono/IRaycast.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/ScriptRuntimeUtilities.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
@@ -14,7 +15,6 @@
 #include "Runtime/math/Rect.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/physics/IRaycast.h"
 #include "Runtime/services/SceneSearches.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/GameObject.h"

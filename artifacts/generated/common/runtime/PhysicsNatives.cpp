@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Mono/IRaycast.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/math/Vector2.h"
 #include "Runtime/math/Vector3.h"
-#include "Runtime/physics/IRaycast.h"
 #include "Runtime/physics/MeshCollider.h"
 #include "Runtime/physics/Rigidbody.h"
 #include "Runtime/physics/SphereCollider.h"

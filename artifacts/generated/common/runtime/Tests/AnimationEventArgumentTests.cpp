@@ -94,7 +94,7 @@ TEST(AnimationEventArgumentTest, SenderInfoFollowsWhoFiredTheEvent)
     AnimationEvent event;
     event.functionName = "TakeSender";
 
-    VeltoEngine::AnimatorStateInfo stateInfo;
+    AnimatorStateInfo stateInfo;
     stateInfo.m_Name = 11;
     stateInfo.m_Path = 22;
     stateInfo.m_FullPath = 33;
@@ -104,7 +104,7 @@ TEST(AnimationEventArgumentTest, SenderInfoFollowsWhoFiredTheEvent)
     stateInfo.m_SpeedMultiplier = 0.25f;
     stateInfo.m_Tag = 44;
     stateInfo.m_Loop = 1;
-    const VeltoEngine::AnimatorClipInfo clipInfo{555, 0.75f};
+    const AnimatorClipInfo clipInfo{555, 0.75f};
     AnimationState state;
     state.Init("Walk", nullptr, 0, false, 0.0);
 
@@ -113,8 +113,8 @@ TEST(AnimationEventArgumentTest, SenderInfoFollowsWhoFiredTheEvent)
     {
         const char* name;
         AnimationState* sender;
-        const VeltoEngine::AnimatorStateInfo* stateInfo;
-        const VeltoEngine::AnimatorClipInfo* clipInfo;
+        const AnimatorStateInfo* stateInfo;
+        const AnimatorClipInfo* clipInfo;
         std::string logged;
         size_t errors;
     };
@@ -139,6 +139,26 @@ TEST(AnimationEventArgumentTest, SenderInfoFollowsWhoFiredTheEvent)
         EXPECT_EQ(GameScripts::ScriptLog(), std::vector<std::string>{c.logged}) << c.name;
         EXPECT_EQ(log.Errors().size(), c.errors) << c.name;
     }
+    DestroyScriptTestObject(gameObject);
+}
+// The engine fills the script event by field name: an object of a class
+// without those fields is refused with a logged error.
+TEST(AnimationEventArgumentTest, ScriptObjectOfAnotherClassIsRefused)
+{
+    EnsureIcallWorld();
+    GameObject* gameObject = NewScriptTestObject("stranger");
+    ::MonoBehaviour* behaviour = AddScript<GameScripts::EventArguments>(*gameObject);
+    ScriptingObjectPtr instance = behaviour->GetInstance();
+    ASSERT_NE(instance, nullptr);
+    AnimationEvent event;
+    event.functionName = "TakeEvent";
+    ScopedLogCapture log;
+    EXPECT_FALSE(AnimationEvent::ToScriptObject(event, AnimationEventSender{}, instance));
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"AnimationEvent::ToScriptObject(): the script class EventArguments "
+                                                     "has no field m_Time of the engine's layout; the event is not "
+                                                     "passed"});
+    EXPECT_FALSE(AnimationEvent::ToScriptObject(event, AnimationEventSender{}, nullptr));
+    EXPECT_EQ(log.Errors().size(), 1u) << "a null object is refused without a message";
     DestroyScriptTestObject(gameObject);
 }
 } // namespace

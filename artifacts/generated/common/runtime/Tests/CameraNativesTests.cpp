@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Mono/IRaycast.h"
 #include "Runtime/Mono/ModuleRegistry.h"
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/camera/Camera.h"
@@ -16,7 +17,6 @@
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/GUILayer.h"
 #include "Runtime/camera/GraphicsSettings.h"
-#include "Runtime/physics/IRaycast.h"
 #include "Runtime/transform/Transform.h"
 #include "Scripts/VeltoEngine/Camera.h"
 #include "Scripts/VeltoEngine/GameObject.h"

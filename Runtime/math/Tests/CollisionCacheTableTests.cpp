@@ -1,4 +1,4 @@
-#include "Runtime/core/Containers/CollisionCacheTable.h"
+#include "Runtime/math/CollisionCacheTable.h"
 
 #include <gtest/gtest.h>
 

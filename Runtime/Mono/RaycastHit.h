@@ -1,6 +1,8 @@
 #pragma once
 // The record of one raycast hit, shared with script code (the script side has
 // the same 48-byte layout with the collider slot holding the script wrapper).
+// It lives beside IRaycast, whose queries answer with it; the physics module
+// fills it.
 #include <cstdint>
 
 #include "Runtime/math/Vector2.h"

@@ -1,8 +1,9 @@
 #pragma once
 // The physics module interface: how audio, particles, networking, meshes and
-// scripts reach physics without naming its classes. Installed in the module
-// registry (ModuleRegistry::Physics) after class registration, null without
-// physics. Main thread only.
+// scripts reach physics without naming its classes. Declared here below its
+// users; owner: the physics module (Runtime/physics, PhysicsModule), which
+// installs it in the module registry (ModuleRegistry::Physics) after class
+// registration. Null without physics; callers test for that. Main thread only.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -1,11 +1,13 @@
 #pragma once
 // The raycast module interface: how cameras, lens flares and particles reach
-// the scene queries without naming the physics classes. Installed by the
-// physics manager at start-up (ModuleRegistry::Raycast), null without physics.
+// the scene queries without naming the physics classes. Declared here below
+// its users; owner: the physics module (Runtime/physics), whose manager
+// installs it at start-up (ModuleRegistry::Raycast). Null without physics;
+// callers test for that. Main thread only.
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/physics/RaycastHit.h"
+#include "Runtime/Mono/RaycastHit.h"
 
 class GameObject;
 

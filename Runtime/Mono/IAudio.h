@@ -1,8 +1,9 @@
 #pragma once
-// The audio module's interface. Other subsystems never include the audio
-// classes: they fetch this object from the module registry
-// (ModuleRegistry::Audio) and skip audio work when it is null.
-// Main thread only.
+// The audio module's interface, declared here below its users (script
+// behaviours, the player) so that none of them includes the audio classes.
+// Owner: the audio module (Runtime/Audio, AudioModule), which publishes it in
+// the module registry (ModuleRegistry::Audio) at start and clears it at
+// shutdown; callers skip audio work while it is null. Main thread only.
 #include <cstdint>
 
 class AudioCustomFilter;
