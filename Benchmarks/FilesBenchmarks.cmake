@@ -1,7 +1,7 @@
 # Files benchmarks: memory files against memcpy, and archive reads against the
 # plain decoders over the same blocks.
 add_executable(FilesBenchmarks ${CMAKE_CURRENT_LIST_DIR}/FilesBenchmarks.cpp)
-target_link_libraries(FilesBenchmarks PRIVATE velto_files benchmark::benchmark velto_memory_route_labels)
+target_link_libraries(FilesBenchmarks PRIVATE velto_loading benchmark::benchmark velto_memory_route_labels)
 velto_apply_warnings(FilesBenchmarks)
 # Archive reads against the plain decoders (archive area).
 target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ArchiveBenchmarks.cpp)
@@ -16,7 +16,7 @@ target_sources(FilesBenchmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PersistentManag
 # unused-asset pass against a walk of the ID map (loading area; a program of
 # its own, since it sets up the object model itself).
 add_executable(LoadingBenchmarks ${CMAKE_CURRENT_LIST_DIR}/LoadingBenchmarks.cpp)
-target_link_libraries(LoadingBenchmarks PRIVATE velto_files velto_writer benchmark::benchmark velto_memory_route_labels)
+target_link_libraries(LoadingBenchmarks PRIVATE velto_loading velto_writer benchmark::benchmark velto_memory_route_labels)
 velto_apply_warnings(LoadingBenchmarks)
 # A bundle streamed through the load operation against the converter alone
 # (asset-bundle area).

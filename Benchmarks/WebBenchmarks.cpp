@@ -9,7 +9,7 @@
 
 #include "Benchmarks/BenchmarkMain.h"
 #include "Platform/kit/web/Tests/LoopbackHttpServer.h"
-#include "Platform/kit/web/iPhoneWWW.h"
+#include "Runtime/platform/web/iPhoneWWW.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "Runtime/Mono/ScriptingClassCache.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/loading/AsyncOperation.h"
-#include "Runtime/files/web/WWW.h"
+#include "Runtime/platform/web/WWW.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/DelayedCallManager.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/core/Strings/StringUtilities.h"
 #include "Runtime/core/Strings/UnicodeConversion.h"
 #include "Runtime/core/Utilities/CommandLine.h"
-#include "Runtime/files/web/HeaderMap.h"
+#include "Runtime/platform/web/HeaderMap.h"
 #include "Runtime/math/Color.h"
 #include "Tools/fuzz/FuzzSupport.h"
 

@@ -11,7 +11,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/ManagerTable.h"
-#include "Runtime/files/web/WWW.h"
+#include "Runtime/platform/web/WWW.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Scripts/VeltoEngine/VeltoEngineImage.h"
 #include "Scripts/VeltoEngine/WWW.h"

@@ -6,7 +6,6 @@
 #include "Runtime/files/assetbundles/AssetBundle.h"
 #include "Runtime/files/assetbundles/AssetBundleLoadFromStreamAsyncOperation.h"
 #include "Runtime/files/assetbundles/BundleCacheHooks.h"
-#include "Runtime/files/web/WWWCached.h"
 
 namespace
 {
@@ -29,12 +28,13 @@ StreamedDownloadSentinel& StreamedDownloadList()
     return s_List;
 }
 
+} // namespace
+
 IStreamedBundleDownload* MakeStreamedBundleDownload(const core::string& url, const Hash128& versionHash,
                                                     uint32_t expectedCRC, bool useCache)
 {
     return new StreamedBundleDownload(url, versionHash, expectedCRC, useCache);
 }
-} // namespace
 
 StreamedBundleDownload::StreamedBundleDownload(const core::string& url, const Hash128& versionHash,
                                                uint32_t expectedCRC, bool useCache)
@@ -227,25 +227,4 @@ void ReleaseRunningStreamedBundleDownloads()
         }
         download->Release();
     }
-}
-
-void InstallStreamedBundleDownloads()
-{
-    SetWWWBundleDownloadFactory(&MakeStreamedBundleDownload);
-}
-
-AssetBundle* AssetBundleFromWWW(WWW* www)
-{
-    if (www == nullptr || !www->IsDownloadUsable())
-        return nullptr;
-    www->WaitUntilDone();
-    if (www->GetKind() == WWW::kCachedRequest)
-        return static_cast<WWWCached*>(www)->GetAssetBundle();
-    IStreamedBundleDownload* download = www->GetBundleDownload();
-    if (download == nullptr)
-        return nullptr;
-    StreamedBundleDownload* streamed = dynamic_cast<StreamedBundleDownload*>(download);
-    if (streamed == nullptr)
-        return nullptr;
-    return ObjectCast<AssetBundle>(ResolveInstanceID(streamed->GetAssetBundle()));
 }

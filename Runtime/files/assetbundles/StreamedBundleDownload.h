@@ -11,8 +11,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/core/Hashing/Hash128.h"
-#include "Runtime/files/web/WWW.h"
+#include "Runtime/files/assetbundles/IStreamedBundleDownload.h"
+#include "Runtime/objects/BaseObject.h"
 
 class AssetBundleLoadFromStreamAsyncOperation;
 
@@ -68,8 +70,7 @@ private:
 void UpdateStreamedBundleDownloads();
 // Shutdown: takes every download off the list, releasing the list's reference.
 void ReleaseRunningStreamedBundleDownloads();
-// Makes WWW hand archives to streamed bundle downloads.
-void InstallStreamedBundleDownloads();
-// The script property: the bundle of a finished request, or null.
-class AssetBundle;
-AssetBundle* AssetBundleFromWWW(WWW* www);
+// The maker of streamed bundle downloads a web request hands its archives to
+// (InstallStreamedBundleDownloads): one reference for the caller.
+IStreamedBundleDownload* MakeStreamedBundleDownload(const core::string& url, const Hash128& versionHash,
+                                                    uint32_t expectedCRC, bool useCache);

@@ -21,3 +21,11 @@ list(APPEND FILES_TEST_SOURCES
     loading/Tests/PreloadQueueTests.cpp
     loading/Tests/UnusedAssetCollectorTests.cpp
 )
+# The loading, bundle, web and video tests build game objects with transforms:
+# the object model's and the transform module's test environments.
+list(APPEND FILES_TEST_SOURCES
+    ../objects/Tests/GameObjectTestSupport.cpp
+    ../objects/Tests/ObjectTestEnvironment.cpp
+    ../serialize/Tests/SerializeTestEnvironment.cpp
+    ../transform/Tests/TransformTestSupport.cpp
+)

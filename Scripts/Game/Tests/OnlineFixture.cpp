@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
-#include "Runtime/files/web/WWW.h"
+#include "Runtime/platform/web/WWW.h"
 #include "Scripts/Game/GameSupport.h"
 #include "Scripts/Game/Progress/OnlineServices.h"
 #include "Scripts/Game/Progress/ProgressSettings.h"

@@ -11,9 +11,9 @@
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/assetbundles/AssetBundle.h"
-#include "Runtime/files/assetbundles/StreamedBundleDownload.h"
-#include "Runtime/files/web/WWW.h"
-#include "Runtime/files/web/WWWCached.h"
+#include "Runtime/platform/web/WWWBundles.h"
+#include "Runtime/platform/web/WWW.h"
+#include "Runtime/platform/web/WWWCached.h"
 #include "Scripts/VeltoEngine/WWW.h"
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 

@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "Platform/kit/web/Tests/LoopbackHttpServer.h"
-#include "Platform/kit/web/iPhoneWWW.h"
+#include "Runtime/platform/web/iPhoneWWW.h"
 
-#include "Runtime/files/web/WWW.h"
+#include "Runtime/platform/web/WWW.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Scripts/VeltoEngine/WWW.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"

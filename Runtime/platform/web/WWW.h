@@ -13,34 +13,9 @@
 
 #include "Runtime/core/Hashing/Hash128.h"
 #include "Runtime/core/Jobs/JobTypes.h"
-#include "Runtime/files/web/HeaderMap.h"
+#include "Runtime/files/assetbundles/IStreamedBundleDownload.h"
 #include "Runtime/objects/BaseObject.h"
-
-// The receiver of an archive that arrives through a web request, provided by
-// the asset-bundle side (SetWWWBundleDownloadFactory). It gets every received
-// byte once, in order, the final piece with isLast.
-class IStreamedBundleDownload
-{
-public:
-    virtual void Retain() = 0;
-    virtual void Release() = 0;
-    // Called on the transfer thread.
-    virtual void FeedData(const void* data, size_t size, bool isLast) = 0;
-    virtual bool IsDone() = 0;
-    virtual bool IsCached() = 0;
-    virtual bool HasFailed() = 0;
-    // The download was to be stored in the disk cache and writing it there
-    // failed (it may succeed downloaded again without storing).
-    virtual bool HasStoringFailed() { return false; }
-    virtual core::string GetErrorMessage() = 0;
-    virtual uint64_t GetExpectedArchiveSize() = 0;
-    virtual void SetPriority(int32_t priority) = 0;
-    // Blocks until the last piece was handled.
-    virtual void WaitUntilCollected() = 0;
-
-protected:
-    virtual ~IStreamedBundleDownload() = default;
-};
+#include "Runtime/platform/web/HeaderMap.h"
 
 // Answers a download holding one reference for the caller, or null.
 using WWWBundleDownloadFactory = IStreamedBundleDownload* (*)(const core::string& url, const Hash128& versionHash,

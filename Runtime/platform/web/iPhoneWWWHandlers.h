@@ -3,8 +3,8 @@
 // data; the download buffer keeps the response body and, after each piece,
 // the estimated time left. Both belong to one iPhoneWWW, which serialises
 // their use on its transfer thread against readers on the main thread.
-#include "Runtime/files/web/DownloadHandler.h"
-#include "Runtime/files/web/UploadHandler.h"
+#include "Runtime/platform/web/DownloadHandler.h"
+#include "Runtime/platform/web/UploadHandler.h"
 
 class iPhoneWWWUploadHandler : public UploadHandlerRaw
 {

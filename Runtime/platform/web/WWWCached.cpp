@@ -1,4 +1,4 @@
-#include "Runtime/files/web/WWWCached.h"
+#include "Runtime/platform/web/WWWCached.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "Runtime/files/assetbundles/AssetBundleLoadFromStreamAsyncOperation.h"
 #include "Runtime/files/assetbundles/BundleCacheHooks.h"
 #include "Runtime/files/assetbundles/StreamedBundleDownload.h"
+#include "Runtime/platform/web/WWWBundles.h"
 #include "Runtime/files/assetbundles/UnloadAssetBundle.h"
 #include "Runtime/files/loading/PreloadQueue.h"
 

@@ -1,26 +1,29 @@
 #pragma once
-// iPhoneWWW: the platform web request, on libcurl. Each request runs its
-// transfer on a thread of its own; every received piece and the end (also
-// after an error or a cancel) reach WWW::FeedReceivedData on that thread.
+// iPhoneWWW: the platform web request, over the kit's libcurl transport
+// (Platform/kit/web/WebTransfer.h). Each request runs its transfer on a thread
+// of its own; every received piece and the end (also after an error or a
+// cancel) reach WWW::FeedReceivedData on that thread.
 //
 // The scheme list is http, https and file. Redirects are followed to https;
 // to plain http only from plain http, and from a service on this machine only
 // to this machine (see IsRedirectFollowed); any other redirect ends the
-// transfer with an error. Certificates are verified. Cancel works from any thread and wakes the
-// transfer at once. The destructor cancels and waits for the thread.
+// transfer with an error. Certificates are verified. Header names and values
+// are checked when the request is made: one with a line break is not sent.
+// Cancel works from any thread and wakes the transfer at once. The destructor
+// cancels and waits for the thread.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
-#include "Runtime/files/web/HeaderMap.h"
-#include "Runtime/files/web/StatusHelper.h"
-#include "Runtime/files/web/WWW.h"
+#include "Platform/kit/web/WebTransfer.h"
+#include "Runtime/platform/web/HeaderMap.h"
+#include "Runtime/platform/web/StatusHelper.h"
+#include "Runtime/platform/web/WWW.h"
 
 class iPhoneWWWUploadHandler;
 class iPhoneWWWDownloadBuffer;
 
-class iPhoneWWW : public WWW
+class iPhoneWWW : public WWW, private kit::WebTransferClient
 {
 public:
     iPhoneWWW(const char* url, const void* postData, size_t postLength, const WWWRequestHeaders& headers,
@@ -62,15 +65,15 @@ public:
     static bool IsRedirectFollowed(const char* fromUrl, const char* location, core::string* refusal = nullptr);
 
 private:
-    void RunTransfer();
+    // The transport's callbacks, on the transfer thread.
+    bool OnHeaderLine(const char* data, size_t size) override;
+    bool OnBody(const char* data, size_t size) override;
+    size_t OnUploadRead(char* buffer, size_t size) override;
+    void OnUploadRewind() override;
+    void OnTransferEnd(const kit::WebTransferEnd& end) override;
     void FinishTransfer(const core::string& error, bool complete);
-    static size_t OnBody(char* data, size_t size, size_t count, void* self);
-    static size_t OnHeaderLine(char* data, size_t size, size_t count, void* self);
-    static size_t OnUploadRead(char* buffer, size_t size, size_t count, void* self);
-    static int OnUploadSeek(void* self, int64_t offset, int origin);
 
     core::string m_Url;
-    WWWRequestHeaders m_RequestHeaders;
     iPhoneWWWUploadHandler* m_Upload = nullptr;
     iPhoneWWWDownloadBuffer* m_Download = nullptr;
 
@@ -81,14 +84,11 @@ private:
     core::string m_StatusText;
     core::string m_TransferError;
     core::string m_RedirectRefusal; // the transfer thread's
-    void* m_Easy = nullptr;         // CURL*, set while the transfer runs
 
-    void* m_Multi = nullptr; // CURLM*, owned by the transfer thread once started
-    std::atomic<bool> m_Cancelled{false};
     std::atomic<bool> m_RequestDone{false};
     std::mutex m_DoneLock;
     std::condition_variable m_DoneSignal;
-    std::thread m_Thread;
+    kit::WebTransfer m_Transfer;
 };
 
 // Installs iPhoneWWW::Create as the engine's CreateWWW function.

@@ -1,4 +1,4 @@
-#include "Runtime/files/web/HeaderMap.h"
+#include "Runtime/platform/web/HeaderMap.h"
 
 namespace
 {

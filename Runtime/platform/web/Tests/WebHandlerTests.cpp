@@ -1,13 +1,13 @@
-#include "Runtime/files/web/DownloadHandler.h"
+#include "Runtime/platform/web/DownloadHandler.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "Runtime/files/web/HeaderMap.h"
-#include "Runtime/files/web/StatusHelper.h"
-#include "Runtime/files/web/UploadHandler.h"
+#include "Runtime/platform/web/HeaderMap.h"
+#include "Runtime/platform/web/StatusHelper.h"
+#include "Runtime/platform/web/UploadHandler.h"
 #include "Runtime/memory/MemoryManager.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "Runtime/files/web/WWW.h"
+#include "Runtime/platform/web/WWW.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "Platform/kit/web/Tests/LoopbackHttpServer.h"
-#include "Platform/kit/web/iPhoneWWW.h"
+#include "Runtime/platform/web/iPhoneWWW.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/files/archive/ArchiveWriter.h"
 #include "Runtime/files/archive/Compression.h"
 #include "Runtime/files/assetbundles/AssetBundle.h"
 #include "Runtime/files/assetbundles/AssetBundleManager.h"
 #include "Runtime/files/assetbundles/StreamedBundleDownload.h"
+#include "Runtime/platform/web/WWWBundles.h"
 #include "Runtime/files/assetbundles/UnloadAssetBundle.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/persistent/SerializedFileOpener.h"

@@ -1,4 +1,4 @@
-#include "Runtime/files/video/VideoDataFileProvider.h"
+#include "Runtime/Audio/video/VideoDataFileProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
-#include "Runtime/files/video/VideoAudioFeed.h"
+#include "Runtime/Audio/video/VideoAudioFeed.h"
 #include "Runtime/files/vfs/Tests/VfsTestSupport.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/files/web/UploadHandler.h"
+#include "Runtime/platform/web/UploadHandler.h"
 
 #include <algorithm>
 #include <cstring>

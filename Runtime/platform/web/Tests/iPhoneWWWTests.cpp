@@ -1,4 +1,4 @@
-#include "Platform/kit/web/iPhoneWWW.h"
+#include "Runtime/platform/web/iPhoneWWW.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "Platform/kit/web/iPhoneWWWHandlers.h"
+#include "Runtime/platform/web/iPhoneWWWHandlers.h"
 
 #include <limits>
 
-#include "Runtime/files/web/WWW.h"
+#include "Runtime/platform/web/WWW.h"
 
 iPhoneWWWDownloadBuffer::iPhoneWWWDownloadBuffer(double startTime)
     : m_StartTime(startTime)

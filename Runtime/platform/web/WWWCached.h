@@ -9,7 +9,7 @@
 // run on their own threads and are only observed here.
 #include <cstdint>
 
-#include "Runtime/files/web/WWW.h"
+#include "Runtime/platform/web/WWW.h"
 
 class AssetBundle;
 class AssetBundleLoadFromCacheAsyncOperation;

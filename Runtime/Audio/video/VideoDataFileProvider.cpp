@@ -1,4 +1,4 @@
-#include "Runtime/files/video/VideoDataFileProvider.h"
+#include "Runtime/Audio/video/VideoDataFileProvider.h"
 
 #include <algorithm>
 

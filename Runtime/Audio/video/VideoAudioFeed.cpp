@@ -1,4 +1,4 @@
-#include "Runtime/files/video/VideoAudioFeed.h"
+#include "Runtime/Audio/video/VideoAudioFeed.h"
 
 #include <algorithm>
 #include <cstring>

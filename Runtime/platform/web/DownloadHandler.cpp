@@ -1,4 +1,4 @@
-#include "Runtime/files/web/DownloadHandler.h"
+#include "Runtime/platform/web/DownloadHandler.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,221 @@
+#include "Platform/kit/web/WebTransfer.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <mutex>
+#include <type_traits>
+
+namespace kit
+{
+namespace
+{
+std::once_flag s_WebTransferCurlInit;
+
+constexpr long kWebTransferMaxRedirects = 30;
+constexpr int kWebTransferPollMilliseconds = 1000;
+
+struct WebTransferCallbacks
+{
+    WebTransfer* transfer;
+    WebTransferClient* client;
+};
+
+size_t WebTransferOnBody(char* data, size_t size, size_t count, void* user)
+{
+    auto& callbacks = *static_cast<WebTransferCallbacks*>(user);
+    const size_t bytes = size * count;
+    return callbacks.client->OnBody(data, bytes) ? bytes : 0;
+}
+
+size_t WebTransferOnHeaderLine(char* data, size_t size, size_t count, void* user)
+{
+    auto& callbacks = *static_cast<WebTransferCallbacks*>(user);
+    const size_t bytes = size * count;
+    return callbacks.client->OnHeaderLine(data, bytes) ? bytes : 0;
+}
+
+size_t WebTransferOnUploadRead(char* buffer, size_t size, size_t count, void* user)
+{
+    auto& callbacks = *static_cast<WebTransferCallbacks*>(user);
+    const size_t read = callbacks.client->OnUploadRead(buffer, size * count);
+    return read == kWebUploadAbort ? CURL_READFUNC_ABORT : read;
+}
+
+// The seek callback's offset is curl_off_t.
+static_assert(std::is_same_v<curl_off_t, int64_t>);
+
+int WebTransferOnUploadSeek(void* user, curl_off_t offset, int origin)
+{
+    auto& callbacks = *static_cast<WebTransferCallbacks*>(user);
+    if (offset != 0 || origin != SEEK_SET)
+        return CURL_SEEKFUNC_CANTSEEK;
+    callbacks.client->OnUploadRewind();
+    return CURL_SEEKFUNC_OK;
+}
+} // namespace
+
+WebTransfer::WebTransfer()
+{
+    std::call_once(s_WebTransferCurlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    m_Multi = curl_multi_init();
+}
+
+WebTransfer::~WebTransfer()
+{
+    Stop();
+    if (m_Multi != nullptr)
+        curl_multi_cleanup(static_cast<CURLM*>(m_Multi));
+}
+
+void WebTransfer::Start(const WebTransferRequest& request, WebTransferClient& client)
+{
+    if (m_Thread.joinable())
+        return;
+    m_Thread = std::thread([this, request, &client] { Run(request, client); });
+}
+
+void WebTransfer::Cancel()
+{
+    m_Cancelled.store(true, std::memory_order_release);
+    if (m_Multi != nullptr)
+        curl_multi_wakeup(static_cast<CURLM*>(m_Multi));
+}
+
+void WebTransfer::Stop()
+{
+    Cancel();
+    if (!m_Thread.joinable())
+        return;
+    if (m_Thread.get_id() == std::this_thread::get_id())
+        m_Thread.detach(); // stopped from its own callback: the thread ends right after
+    else
+        m_Thread.join();
+}
+
+const char* WebTransfer::GetEffectiveUrl() const
+{
+    char* current = nullptr;
+    if (m_Easy == nullptr ||
+        curl_easy_getinfo(static_cast<CURL*>(m_Easy), CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK)
+        return nullptr;
+    return current;
+}
+
+void WebTransfer::Run(WebTransferRequest request, WebTransferClient& client)
+{
+    CURLM* multi = static_cast<CURLM*>(m_Multi);
+    CURL* easy = curl_easy_init();
+    if (multi == nullptr || easy == nullptr)
+    {
+        if (easy != nullptr)
+            curl_easy_cleanup(easy);
+        client.OnTransferEnd(WebTransferEnd{});
+        return;
+    }
+
+    WebTransferCallbacks callbacks{this, &client};
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_slist* headerList = nullptr;
+    for (const std::string& line : request.headerLines)
+        headerList = curl_slist_append(headerList, line.c_str());
+
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kWebTransferMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebTransferOnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &callbacks);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebTransferOnHeaderLine);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &callbacks);
+    if (request.post)
+    {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.uploadLength));
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &WebTransferOnUploadRead);
+        curl_easy_setopt(easy, CURLOPT_READDATA, &callbacks);
+        // A followed redirect sends the body again from its start.
+        curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &WebTransferOnUploadSeek);
+        curl_easy_setopt(easy, CURLOPT_SEEKDATA, &callbacks);
+        // A post stays a post with its body through 301, 302 and 303 too:
+        // turned into a bare GET it would lose the form and the target's answer
+        // to the GET would pass for the post's. Where it may go is the client's
+        // to decide, at the header block that asks for the redirect.
+        curl_easy_setopt(easy, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+    }
+
+    m_Easy = easy;
+    curl_multi_add_handle(multi, easy);
+    CURLcode result = CURLE_OK;
+    bool finished = false;
+    while (!finished && !IsCancelled())
+    {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+        {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+        {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+            {
+                result = message->data.result;
+                finished = true;
+            }
+        }
+        if (!finished && running == 0)
+            finished = true; // ended without a message: treat as done with the last result
+        if (!finished)
+            curl_multi_poll(multi, nullptr, 0, kWebTransferPollMilliseconds, nullptr);
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+    m_Easy = nullptr;
+    curl_slist_free_all(headerList);
+
+    WebTransferEnd end;
+    if (finished && result == CURLE_OK)
+    {
+        end.outcome = WebTransferEnd::kCompleted;
+    }
+    else
+    {
+        end.outcome = WebTransferEnd::kFailed;
+        end.error = errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(result));
+    }
+    client.OnTransferEnd(end);
+}
+
+bool SplitWebUrl(const char* base, const char* url, std::string& scheme, std::string& host)
+{
+    CURLU* handle = curl_url();
+    if (handle == nullptr)
+        return false;
+    bool parsed = (base == nullptr || curl_url_set(handle, CURLUPART_URL, base, 0) == CURLUE_OK) &&
+                  curl_url_set(handle, CURLUPART_URL, url, 0) == CURLUE_OK;
+    char* schemePart = nullptr;
+    char* hostPart = nullptr;
+    parsed = parsed && curl_url_get(handle, CURLUPART_SCHEME, &schemePart, 0) == CURLUE_OK &&
+             curl_url_get(handle, CURLUPART_HOST, &hostPart, 0) == CURLUE_OK;
+    if (parsed)
+    {
+        scheme = schemePart;
+        host = hostPart;
+        for (std::string* part : {&scheme, &host})
+        {
+            for (char& c : *part)
+                c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    curl_free(schemePart);
+    curl_free(hostPart);
+    curl_url_cleanup(handle);
+    return parsed;
+}
+} // namespace kit
