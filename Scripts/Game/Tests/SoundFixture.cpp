@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Platform/fmod/KitTestHooks.h"
+#include "Platform/fmod/KitSwitches.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"
 #include "Runtime/animation/Animation.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"

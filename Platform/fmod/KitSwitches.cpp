@@ -1,4 +1,4 @@
-#include "Platform/fmod/KitTestHooks.h"
+#include "Platform/fmod/KitSwitches.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,6 +1,10 @@
 #pragma once
-// Switches of the audio kit for tests and headless runs. Process-wide; set
-// them before System::init (the output is chosen there).
+// The audio kit's switches: named process-wide settings that tests,
+// benchmarks and the headless tools set to steer the kit (drivers reported,
+// failing inits, held opens, the offline output, the WAV writer's path, the
+// sound layer's wait for opens). Any thread may set or read them; set the
+// output switches before System::init, which chooses the output there.
+// ResetSwitches puts every one back to its default.
 #include <cstddef>
 #include <vector>
 
