@@ -9,7 +9,7 @@
 
 #include "Benchmarks/BenchmarkMain.h"
 #include "Platform/fmod/FMOD.h"
-#include "Platform/fmod/KitTestHooks.h"
+#include "Platform/fmod/KitSwitches.h"
 #include "Tools/soundwriter/SoundFileWriter.h"
 
 namespace

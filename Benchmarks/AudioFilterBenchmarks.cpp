@@ -8,7 +8,7 @@
 
 #include "Benchmarks/BenchmarkMain.h"
 #include "Platform/fmod/FMOD.h"
-#include "Platform/fmod/KitTestHooks.h"
+#include "Platform/fmod/KitSwitches.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Benchmarks/BenchmarkMain.h"
-#include "Platform/fmod/KitTestHooks.h"
+#include "Platform/fmod/KitSwitches.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"

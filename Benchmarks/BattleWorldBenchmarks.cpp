@@ -22,8 +22,8 @@
 #include "Scripts/Game/Combat/TowerBullet.h"
 #include "Scripts/Game/Combat/TowerManager.h"
 #include "Scripts/Game/Flow/GameClock.h"
-#include "Scripts/Game/Tests/ShotFixture.h"
-#include "Scripts/Game/Tests/TowerFixture.h"
+#include "Scripts/Game/Tests/Combat/ShotFixture.h"
+#include "Scripts/Game/Tests/Combat/TowerFixture.h"
 #include "Scripts/VeltoEngine/Mesh.h"
 
 namespace

@@ -13,7 +13,7 @@
 // discards) and the offline outputs (capture to memory, WAV writer) where each
 // System::update mixes exactly one block on the caller's thread. The offline
 // outputs are chosen by output type or, for NOSOUND and the device, by the
-// kit switch in KitTestHooks.h.
+// kit switch in KitSwitches.h.
 //
 // Threads: every object call may come from any thread and takes the system's
 // lock; channel callbacks (END, VIRTUALVOICE) run on the thread that calls

@@ -171,11 +171,11 @@ struct SystemImpl : FMOD::System
 
 // The system of a channel handle, or null.
 SystemImpl* SystemOfHandle(const FMOD::Channel* handle);
-// The system when it is live, else null (for the test switches).
+// The system when it is live, else null (for the kit switches).
 SystemImpl* LiveSystem(FMOD::System* system);
 // True (once per pending failure) when a test asked init to fail.
 bool ConsumeInitFailure();
-// Waits while the test switch holds non-blocking opens back.
+// Waits while the kit switch holds non-blocking opens back.
 void WaitWhileOpensHeld();
 
 // Connects input → output with gain 1; answers the connection (owned by output).

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "Platform/fmod/KitInternal.h"
-#include "Platform/fmod/KitTestHooks.h"
+#include "Platform/fmod/KitSwitches.h"
 #include "Platform/fmod/output/KitOutput.h"
 
 namespace fmodkit

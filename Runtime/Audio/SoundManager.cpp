@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "Platform/fmod/KitTestHooks.h"
+#include "Platform/fmod/KitSwitches.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundChannel.h"

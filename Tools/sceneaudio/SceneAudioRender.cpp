@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Platform/fmod/KitTestHooks.h"
+#include "Platform/fmod/KitSwitches.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"

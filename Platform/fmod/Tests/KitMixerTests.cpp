@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Platform/fmod/FMOD.h"
-#include "Platform/fmod/KitTestHooks.h"
+#include "Platform/fmod/KitSwitches.h"
 #include "Tools/soundwriter/SoundFileWriter.h"
 
 namespace

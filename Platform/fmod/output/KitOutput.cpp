@@ -1,6 +1,6 @@
 #include "Platform/fmod/output/KitOutput.h"
 
-#include "Platform/fmod/KitTestHooks.h"
+#include "Platform/fmod/KitSwitches.h"
 
 namespace fmodkit
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/fmod/KitTestHooks.h"
+#include "Platform/fmod/KitSwitches.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/objects/ManagerTable.h"

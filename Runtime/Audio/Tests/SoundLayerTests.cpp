@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "Platform/fmod/FMOD.h"
-#include "Platform/fmod/KitTestHooks.h"
+#include "Platform/fmod/KitSwitches.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Audio/Tests/AudioTestSupport.h"

@@ -14,8 +14,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
-#include "Runtime/core/Utilities/CommandLine.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/cache/AsyncReadManager.h"
 #include "Runtime/files/loading/LoadingHooks.h"
@@ -26,8 +25,6 @@
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/platform/ShellHooks.h"
-#include "Runtime/platform/ShellInterface.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
 #include "Tools/writer/SerializedFileWriter.h"
 
@@ -48,24 +45,11 @@ protected:
         AllocationManagerInstance().EnsureMainThreadAllocators();
         EnsureObjectModelForTests();
         RunRuntimeInitCallbacks();
-        if (!IsPropertyNameTableCreated())
-            InitPropertyNameTable();
-        static const char* const arguments[] = {"player"};
-        ParseCommandLineFlags(1, arguments);
-        ShellCallbacks callbacks = GetShellCallbacks();
-        m_SavedCallbacks = callbacks;
-        callbacks.selectedRenderingApi = [] { return 3; };
-        SetShellCallbacks(callbacks);
         InstallTextureImageServices();
-        device.reset();
-        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
+        device = gles.CreateDevice();
         ASSERT_NE(device, nullptr);
-        SetCurrentGfxDevice(device.get());
-        color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = color;
-        setup.colorCount = 1;
-        device->ApplyRenderTargets(setup);
+        SetCurrentGfxDevice(device);
+        ASSERT_TRUE(gles.CreateTarget(64, 64));
         device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     }
     void TearDown() override
@@ -74,12 +58,9 @@ protected:
             DestroyObject(object);
         m_Objects.clear();
         program.reset();
-        SetCurrentGfxDevice(nullptr);
-        if (device != nullptr)
-            device->DestroyRenderSurface(color);
-        device.reset();
+        gles.Destroy();
+        device = nullptr;
         SetGfxImageServices(GfxImageServices());
-        SetShellCallbacks(m_SavedCallbacks);
         ResetGraphicsCaps();
         TextureIDRegistry::Clear();
     }
@@ -148,16 +129,12 @@ void main() { fragColor = texture(_MainTex, gl_FragCoord.xy / 64.0); }
         return rgba;
     }
 
-    std::unique_ptr<GlesTestShell> testShell;
-    std::unique_ptr<GfxDeviceGLES> device;
-    RenderSurfaceBase* color = nullptr;
+    GlesTestContext gles;
+    GfxDeviceGLES* device = nullptr;
     std::unique_ptr<GlslGpuProgramGLES> program;
     GpuProgramCreateOutput output;
     GpuProgramParameters parameters;
     std::vector<Object*> m_Objects;
-
-private:
-    ShellCallbacks m_SavedCallbacks;
 };
 } // namespace
 
@@ -289,7 +266,7 @@ TEST_F(TextureGpuTest, StreamedTextureDrawsAsTheInlineOne)
     EXPECT_EQ(fromStream, fromInline);
     EXPECT_EQ(Pixel(4, 4), (TextureGpuPixel{0, 255, 77, 255}));
 
-    GetAsyncResourceUploadQueue().Process(device.get(), 1000, 1, 0);
+    GetAsyncResourceUploadQueue().Process(device, 1000, 1, 0);
     SetTextureUploadHooks(TextureUploadHooks());
     UnregisterGraphicsServices();
 }

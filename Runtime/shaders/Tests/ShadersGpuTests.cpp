@@ -10,19 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/platform/ShellHooks.h"
-#include "Runtime/platform/ShellInterface.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/RuntimeShader.h"
 #include "Runtime/shaders/SerializedShader.h"
@@ -139,26 +136,13 @@ protected:
         AllocationManagerInstance().EnsureMainThreadAllocators();
         EnsureObjectModelForTests();
         ResetShaderRegistriesForTests();
-        static const char* const arguments[] = {"player"};
-        ParseCommandLineFlags(1, arguments);
-        ShellCallbacks callbacks = GetShellCallbacks();
-        m_SavedCallbacks = callbacks;
-        callbacks.selectedRenderingApi = [] { return 3; };
-        SetShellCallbacks(callbacks);
         InstallTextureImageServices();
-        device.reset();
-        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
+        device = gles.CreateDevice();
         ASSERT_NE(device, nullptr);
-        SetCurrentGfxDevice(device.get());
+        SetCurrentGfxDevice(device);
         CreateGlobalPassApplyContext();
         Shader::ClearPendingFixups();
-        color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
-        depth = device->CreateRenderDepthSurface(0, 64, 64, 1, 1, 2, 2, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = color;
-        setup.colorCount = 1;
-        setup.depth = depth;
-        device->ApplyRenderTargets(setup);
+        ASSERT_TRUE(gles.CreateTarget(64, 64, true));
         device->Clear(7, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 0.5f, 0);
     }
     void TearDown() override
@@ -176,15 +160,9 @@ protected:
         SetBuiltinShaderLookup(nullptr);
         s_ShadersGpuErrorShader = nullptr;
         DestroyGlobalPassApplyContext();
-        if (device != nullptr)
-        {
-            device->DestroyRenderSurface(color);
-            device->DestroyRenderSurface(depth);
-        }
-        SetCurrentGfxDevice(nullptr);
-        device.reset();
+        gles.Destroy();
+        device = nullptr;
         SetGfxImageServices(GfxImageServices());
-        SetShellCallbacks(m_SavedCallbacks);
         ResetGraphicsCaps();
         TextureIDRegistry::Clear();
     }
@@ -258,14 +236,9 @@ protected:
         return property;
     }
 
-    std::unique_ptr<GlesTestShell> testShell;
-    std::unique_ptr<GfxDeviceGLES> device;
-    RenderSurfaceBase* color = nullptr;
-    RenderSurfaceBase* depth = nullptr;
+    GlesTestContext gles;
+    GfxDeviceGLES* device = nullptr;
     std::vector<Object*> m_Objects;
-
-private:
-    ShellCallbacks m_SavedCallbacks;
 };
 
 constexpr ShadersGpuPixel kShadersGpuBlue{0, 0, 255, 255};

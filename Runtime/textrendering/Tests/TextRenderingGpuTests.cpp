@@ -7,20 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/graphics/Image.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/TextureModule.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/platform/ShellHooks.h"
-#include "Runtime/platform/ShellInterface.h"
 #include "Runtime/textrendering/Tests/TextTestSupport.h"
 
 using namespace TextRendering;
@@ -37,24 +34,11 @@ protected:
         AllocationManagerInstance().EnsureMainThreadAllocators();
         EnsureObjectModelForTests();
         RunRuntimeInitCallbacks();
-        if (!IsPropertyNameTableCreated())
-            InitPropertyNameTable();
-        static const char* const arguments[] = {"player"};
-        ParseCommandLineFlags(1, arguments);
-        ShellCallbacks callbacks = GetShellCallbacks();
-        m_SavedCallbacks = callbacks;
-        callbacks.selectedRenderingApi = [] { return 3; };
-        SetShellCallbacks(callbacks);
         InstallTextureImageServices();
-        device.reset();
-        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
+        device = gles.CreateDevice();
         ASSERT_NE(device, nullptr);
-        SetCurrentGfxDevice(device.get());
-        color = device->CreateRenderColorSurface(0, kTextGpuSize, kTextGpuSize, 1, 1, 2, 0, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = color;
-        setup.colorCount = 1;
-        device->ApplyRenderTargets(setup);
+        SetCurrentGfxDevice(device);
+        ASSERT_TRUE(gles.CreateTarget(kTextGpuSize, kTextGpuSize));
         device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     }
     void TearDown() override
@@ -63,12 +47,9 @@ protected:
             DestroyObject(*it);
         m_Objects.clear();
         program.reset();
-        SetCurrentGfxDevice(nullptr);
-        if (device != nullptr)
-            device->DestroyRenderSurface(color);
-        device.reset();
+        gles.Destroy();
+        device = nullptr;
         SetGfxImageServices(GfxImageServices());
-        SetShellCallbacks(m_SavedCallbacks);
         ResetGraphicsCaps();
         TextureIDRegistry::Clear();
     }
@@ -134,16 +115,12 @@ void main() { fragColor = vec4(texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0).a
         return coverage;
     }
 
-    std::unique_ptr<GlesTestShell> testShell;
-    std::unique_ptr<GfxDeviceGLES> device;
-    RenderSurfaceBase* color = nullptr;
+    GlesTestContext gles;
+    GfxDeviceGLES* device = nullptr;
     std::unique_ptr<GlslGpuProgramGLES> program;
     GpuProgramCreateOutput output;
     GpuProgramParameters parameters;
     std::vector<Object*> m_Objects;
-
-private:
-    ShellCallbacks m_SavedCallbacks;
 };
 } // namespace
 

@@ -5,14 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/core/Utilities/CommandLine.h"
-#include "Runtime/platform/ShellHooks.h"
-#include "Runtime/platform/ShellInterface.h"
 
 namespace
 {
@@ -50,15 +47,7 @@ class DataBufferGLESTest : public testing::Test
 protected:
     void SetUp() override
     {
-        // The command line keeps the pointer: the arguments outlive the test.
-        static const char* const arguments[] = {"player"};
-        ParseCommandLineFlags(1, arguments);
-        ShellCallbacks callbacks = GetShellCallbacks();
-        m_SavedCallbacks = callbacks;
-        callbacks.selectedRenderingApi = [] { return 3; };
-        SetShellCallbacks(callbacks);
-        device.reset();
-        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
+        device = gles.CreateDevice();
         ASSERT_NE(device, nullptr);
         GLApi& api = device->Api();
         g_DataBufferTestDriver = DataBufferTestDriver{};
@@ -71,8 +60,8 @@ protected:
     }
     void TearDown() override
     {
-        device.reset();
-        SetShellCallbacks(m_SavedCallbacks);
+        gles.Destroy();
+        device = nullptr;
         ResetGraphicsCaps();
     }
     // Waits until the GPU finished everything so far and the pool saw it.
@@ -83,11 +72,8 @@ protected:
         pool.AdvanceFrame();
     }
 
-    std::unique_ptr<GlesTestShell> testShell;
-    std::unique_ptr<GfxDeviceGLES> device;
-
-private:
-    ShellCallbacks m_SavedCallbacks;
+    GlesTestContext gles;
+    GfxDeviceGLES* device = nullptr;
 };
 } // namespace
 

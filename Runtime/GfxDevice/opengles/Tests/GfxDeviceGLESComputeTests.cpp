@@ -7,45 +7,28 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
-#include "Runtime/core/Utilities/CommandLine.h"
-#include "Runtime/platform/ShellHooks.h"
-#include "Runtime/platform/ShellInterface.h"
 
 namespace
 {
-int32_t g_GfxDeviceGLESComputeApi = 5;
-
 class GfxDeviceGLESComputeTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        // The command line keeps the pointer: the arguments outlive the test.
-        static const char* const arguments[] = {"player"};
-        ParseCommandLineFlags(1, arguments);
-        ShellCallbacks callbacks = GetShellCallbacks();
-        m_SavedCallbacks = callbacks;
-        callbacks.selectedRenderingApi = [] { return g_GfxDeviceGLESComputeApi; };
-        SetShellCallbacks(callbacks);
-    }
     void TearDown() override
     {
         if (device != nullptr && program != nullptr)
             device->DestroyComputeProgram(program);
-        device.reset();
-        SetShellCallbacks(m_SavedCallbacks);
+        gles.Destroy();
+        device = nullptr;
         ResetGraphicsCaps();
-        g_GfxDeviceGLESComputeApi = 5;
     }
     void Create(int32_t api)
     {
-        g_GfxDeviceGLESComputeApi = api;
-        device.reset();
-        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
+        gles.SetShellApi(api);
+        device = gles.CreateDevice();
         ASSERT_NE(device, nullptr);
     }
     void Compile(const std::string& source)
@@ -58,12 +41,9 @@ protected:
         return device->Api().glGetUniformLocation(device->ComputeProgramName(program), name);
     }
 
-    std::unique_ptr<GlesTestShell> testShell;
-    std::unique_ptr<GfxDeviceGLES> device;
+    GlesTestContext gles;
+    GfxDeviceGLES* device = nullptr;
     void* program = nullptr;
-
-private:
-    ShellCallbacks m_SavedCallbacks;
 };
 } // namespace
 

@@ -16,11 +16,8 @@
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLConstantBuffers.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
-#include "Runtime/core/Utilities/CommandLine.h"
-#include "Runtime/platform/ShellHooks.h"
-#include "Runtime/platform/ShellInterface.h"
 
 namespace
 {
@@ -83,32 +80,16 @@ class GfxDeviceGLESDrawTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!IsPropertyNameTableCreated())
-            InitPropertyNameTable();
-        // The command line keeps the pointer: the arguments outlive the test.
-        static const char* const arguments[] = {"player"};
-        ParseCommandLineFlags(1, arguments);
-        ShellCallbacks callbacks = GetShellCallbacks();
-        m_SavedCallbacks = callbacks;
-        callbacks.selectedRenderingApi = [] { return 3; };
-        SetShellCallbacks(callbacks);
-        device.reset();
-        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
+        device = gles.CreateDevice();
         ASSERT_NE(device, nullptr);
-        color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = color;
-        setup.colorCount = 1;
-        device->ApplyRenderTargets(setup);
+        ASSERT_TRUE(gles.CreateTarget(64, 64));
         device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     }
     void TearDown() override
     {
         program.reset();
-        if (device != nullptr)
-            device->DestroyRenderSurface(color);
-        device.reset();
-        SetShellCallbacks(m_SavedCallbacks);
+        gles.Destroy();
+        device = nullptr;
         ResetGraphicsCaps();
     }
     // Makes the program current with _Color, when it has one, set to red, and
@@ -162,15 +143,11 @@ protected:
         return value;
     }
 
-    std::unique_ptr<GlesTestShell> testShell;
-    std::unique_ptr<GfxDeviceGLES> device;
-    RenderSurfaceBase* color = nullptr;
+    GlesTestContext gles;
+    GfxDeviceGLES* device = nullptr;
     std::unique_ptr<GlslGpuProgramGLES> program;
     GpuProgramCreateOutput output;
     GpuProgramParameters parameters;
-
-private:
-    ShellCallbacks m_SavedCallbacks;
 };
 
 constexpr std::array<uint8_t, 4> kGfxDeviceGLESDrawRed{255, 0, 0, 255};
@@ -425,17 +402,13 @@ TEST_F(GfxDeviceGLESDrawTest, DynamicChunksOfAFrameShareOneMappedArea)
 
 TEST_F(GfxDeviceGLESDrawTest, DesktopCoreDeviceDrawsADesktopGlslProgram)
 {
-    device->DestroyRenderSurface(color);
-    device.reset();
+    gles.DestroyDevice();
+    device = nullptr;
     ResetGraphicsCaps();
-    device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLCore));
+    device = gles.CreateDevice(kGfxRendererOpenGLCore);
     ASSERT_NE(device, nullptr);
     ASSERT_EQ(device->Level(), kGLApiLevelCore45);
-    color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
-    RenderTargetSetup setup;
-    setup.color[0] = color;
-    setup.colorCount = 1;
-    device->ApplyRenderTargets(setup);
+    ASSERT_TRUE(gles.CreateTarget(64, 64));
     device->Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
     // Desktop GLSL: no precision statement is added.
     UseProgram(R"(
@@ -533,8 +506,8 @@ void main() { fragColor = _Color; }
     device->ImmediateVertex(-1.0f, 1.0f, 0.0f);
     device->ImmediateVertex(1.0f, -1.0f, 0.0f);
     device->ImmediateEnd();
-    device->ResolveColorSurface(msaa, color);
-    setup.color[0] = color;
+    device->ResolveColorSurface(msaa, gles.Color());
+    setup.color[0] = gles.Color();
     device->ApplyRenderTargets(setup);
 
     std::vector<uint8_t> pixels(64 * 64 * 4);
@@ -749,7 +722,7 @@ TEST_F(GfxDeviceGLESDrawTest, DrawsIntoTheRenderTargetAfterResourcesAreRecreated
     EXPECT_EQ(Pixel(3, 3), (std::array<uint8_t, 4>{0, 0, 255, 255})) << "the back buffer still draws";
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     RenderTargetSetup setup;
-    setup.color[0] = color;
+    setup.color[0] = gles.Color();
     setup.colorCount = 1;
     device->ApplyRenderTargets(setup);
     UseProgram(text);

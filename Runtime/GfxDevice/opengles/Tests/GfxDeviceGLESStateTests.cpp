@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/core/Utilities/CommandLine.h"
-#include "Runtime/platform/ShellHooks.h"
-#include "Runtime/platform/ShellInterface.h"
 
 namespace
 {
@@ -44,36 +41,16 @@ class GfxDeviceGLESStateTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!IsPropertyNameTableCreated())
-            InitPropertyNameTable();
-        static const char* const arguments[] = {"player"};
-        ParseCommandLineFlags(1, arguments);
-        ShellCallbacks callbacks = GetShellCallbacks();
-        m_SavedCallbacks = callbacks;
-        callbacks.selectedRenderingApi = [] { return 3; };
-        SetShellCallbacks(callbacks);
-        device.reset();
-        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
+        device = gles.CreateDevice();
         ASSERT_NE(device, nullptr);
-        color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
-        depth = device->CreateRenderDepthSurface(0, 64, 64, 1, 1, 2, 2, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = color;
-        setup.colorCount = 1;
-        setup.depth = depth;
-        device->ApplyRenderTargets(setup);
+        ASSERT_TRUE(gles.CreateTarget(64, 64, true));
         device->Clear(7, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
     }
     void TearDown() override
     {
         programs.clear();
-        if (device != nullptr)
-        {
-            device->DestroyRenderSurface(color);
-            device->DestroyRenderSurface(depth);
-        }
-        device.reset();
-        SetShellCallbacks(m_SavedCallbacks);
+        gles.Destroy();
+        device = nullptr;
         ResetGraphicsCaps();
     }
     // Replaces the fixture's device with one for the renderer, with its own
@@ -81,19 +58,12 @@ protected:
     void Recreate(int32_t renderer)
     {
         programs.clear();
-        device->DestroyRenderSurface(color);
-        device->DestroyRenderSurface(depth);
-        device.reset();
+        gles.DestroyDevice();
+        device = nullptr;
         ResetGraphicsCaps();
-        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, renderer));
+        device = gles.CreateDevice(renderer);
         ASSERT_NE(device, nullptr);
-        color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
-        depth = device->CreateRenderDepthSurface(0, 64, 64, 1, 1, 2, 2, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = color;
-        setup.colorCount = 1;
-        setup.depth = depth;
-        device->ApplyRenderTargets(setup);
+        ASSERT_TRUE(gles.CreateTarget(64, 64, true));
         device->Clear(7, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
     }
     // Covers the target at depth z (NDC) with one colour.
@@ -137,19 +107,14 @@ void main() { fragColor = vec4()" + rgba + R"(); }
         return rgba;
     }
 
-    std::unique_ptr<GlesTestShell> testShell;
-    std::unique_ptr<GfxDeviceGLES> device;
-    RenderSurfaceBase* color = nullptr;
-    RenderSurfaceBase* depth = nullptr;
+    GlesTestContext gles;
+    GfxDeviceGLES* device = nullptr;
     struct ProgramGLES
     {
         std::unique_ptr<GlslGpuProgramGLES> program;
         std::unique_ptr<GpuProgramParameters> parameters;
     };
     std::vector<ProgramGLES> programs;
-
-private:
-    ShellCallbacks m_SavedCallbacks;
 };
 
 const StatePixelGLES kStateRed{255, 0, 0, 255};

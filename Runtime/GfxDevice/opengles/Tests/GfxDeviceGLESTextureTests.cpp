@@ -10,17 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/GfxDevice/GfxImageServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderTargets.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
-#include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/graphics/Image.h"
 #include "Runtime/graphics/TextureModule.h"
-#include "Runtime/platform/ShellHooks.h"
-#include "Runtime/platform/ShellInterface.h"
 
 namespace
 {
@@ -31,33 +28,18 @@ class GfxDeviceGLESTextureTest : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!IsPropertyNameTableCreated())
-            InitPropertyNameTable();
-        static const char* const arguments[] = {"player"};
-        ParseCommandLineFlags(1, arguments);
-        ShellCallbacks callbacks = GetShellCallbacks();
-        m_SavedCallbacks = callbacks;
-        callbacks.selectedRenderingApi = [] { return 3; };
-        SetShellCallbacks(callbacks);
         InstallTextureImageServices();
-        device.reset();
-        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
+        device = gles.CreateDevice();
         ASSERT_NE(device, nullptr);
-        color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = color;
-        setup.colorCount = 1;
-        device->ApplyRenderTargets(setup);
+        ASSERT_TRUE(gles.CreateTarget(64, 64));
         device->Clear(1, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     }
     void TearDown() override
     {
         program.reset();
-        if (device != nullptr)
-            device->DestroyRenderSurface(color);
-        device.reset();
+        gles.Destroy();
+        device = nullptr;
         SetGfxImageServices(GfxImageServices());
-        SetShellCallbacks(m_SavedCallbacks);
         ResetGraphicsCaps();
     }
     // A program that covers the target with _MainTex, texel for texel at the
@@ -133,15 +115,11 @@ void main() { fragColor = texture(_MainTex, gl_FragCoord.xy / 64.0); }
         return name;
     }
 
-    std::unique_ptr<GlesTestShell> testShell;
-    std::unique_ptr<GfxDeviceGLES> device;
-    RenderSurfaceBase* color = nullptr;
+    GlesTestContext gles;
+    GfxDeviceGLES* device = nullptr;
     std::unique_ptr<GlslGpuProgramGLES> program;
     GpuProgramCreateOutput output;
     GpuProgramParameters parameters;
-
-private:
-    ShellCallbacks m_SavedCallbacks;
 };
 
 const TexturePixelGLES kTextureRed{255, 0, 0, 255};
@@ -385,7 +363,7 @@ TEST_F(GfxDeviceGLESTextureTest, RenderTexturesAreSampledByTheirTextureID)
     setup.colorCount = 1;
     device->ApplyRenderTargets(setup);
     device->Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
-    setup.color[0] = color;
+    setup.color[0] = gles.Color();
     device->ApplyRenderTargets(setup);
     DrawTexture(21);
     EXPECT_EQ(Pixel(10, 10), kTextureBlue);
@@ -621,7 +599,7 @@ TEST_F(GfxDeviceGLESSurfaceTest, ASharedSurfaceKeepsItsTextureUntilTheLastCopyGo
     device->DestroyRenderSurface(copy);
     EXPECT_EQ(device->FindTexture(102), nullptr);
     EXPECT_EQ(driver.deletedTextures, 1);
-    Target(color);
+    Target(gles.Color());
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -669,7 +647,7 @@ TEST_F(GfxDeviceGLESSurfaceTest, SurfacesOverGLObjectsMadeOutsideTheDevice)
     ASSERT_TRUE(device->ReadPixels(9, 9, 1, 1, pixel.data()));
     EXPECT_EQ(pixel, (TexturePixelGLES{0, 128, 255, 255}));
     device->DestroyRenderSurface(surface);
-    Target(color);
+    Target(gles.Color());
     EXPECT_EQ(device->Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -907,14 +885,11 @@ protected:
         GfxDeviceGLESTextureTest::SetUp();
         if (GetParam().api == 3)
             return;
-        device->DestroyRenderSurface(color);
-        device.reset();
-        ShellCallbacks callbacks = GetShellCallbacks();
-        callbacks.selectedRenderingApi = [] { return 5; };
-        SetShellCallbacks(callbacks);
-        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
+        gles.DestroyDevice();
+        gles.SetShellApi(5);
+        device = gles.CreateDevice();
         ASSERT_NE(device, nullptr);
-        color = device->CreateRenderColorSurface(0, 64, 64, 1, 1, 2, 0, 0);
+        ASSERT_TRUE(gles.CreateTarget(64, 64));
     }
     // Every texel of one layer and level, read through a framebuffer that
     // has just that layer attached.

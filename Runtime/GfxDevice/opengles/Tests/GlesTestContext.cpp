@@ -8,20 +8,56 @@
 bool GlesTestContext::Create(int32_t width, int32_t height, bool withDepth)
 {
     Destroy();
-    if (!IsPropertyNameTableCreated())
-        InitPropertyNameTable();
-    static const char* const arguments[] = {"player"};
-    ParseCommandLineFlags(1, arguments);
-    ShellCallbacks callbacks = GetShellCallbacks();
-    m_SavedCallbacks = callbacks;
-    callbacks.selectedRenderingApi = [] { return 3; };
-    SetShellCallbacks(callbacks);
-    m_Created = true;
-    m_Device.reset(CreateGfxDeviceGLESOnTestShell(m_Shell, kGfxRendererOpenGLES3x));
-    if (m_Device == nullptr)
+    if (CreateDevice(kGfxRendererOpenGLES3x) == nullptr)
         return false;
     SetCurrentGfxDevice(m_Device.get());
     m_Device->BeginFrame();
+    return CreateTarget(width, height, withDepth);
+}
+
+void GlesTestContext::SetShellApi(int32_t api)
+{
+    s_ShellApi = api;
+}
+
+void GlesTestContext::SetArguments(const std::vector<const char*>& options)
+{
+    s_Arguments.assign(1, "player");
+    s_Arguments.insert(s_Arguments.end(), options.begin(), options.end());
+    s_ArgumentPointers.clear();
+    for (const std::string& argument : s_Arguments)
+        s_ArgumentPointers.push_back(argument.c_str());
+    ParseCommandLineFlags(static_cast<int32_t>(s_ArgumentPointers.size()), s_ArgumentPointers.data());
+    m_ArgumentsSet = true;
+}
+
+void GlesTestContext::InstallShell()
+{
+    if (m_Created)
+        return;
+    if (!IsPropertyNameTableCreated())
+        InitPropertyNameTable();
+    ShellCallbacks callbacks = GetShellCallbacks();
+    m_SavedCallbacks = callbacks;
+    callbacks.selectedRenderingApi = [] { return s_ShellApi; };
+    SetShellCallbacks(callbacks);
+    m_Created = true;
+}
+
+GfxDeviceGLES* GlesTestContext::CreateDevice(int32_t renderer)
+{
+    InstallShell();
+    if (!m_ArgumentsSet)
+        SetArguments({});
+    DestroyDevice();
+    m_Device.reset(CreateGfxDeviceGLESOnTestShell(m_Shell, renderer));
+    return m_Device.get();
+}
+
+bool GlesTestContext::CreateTarget(int32_t width, int32_t height, bool withDepth)
+{
+    if (m_Device == nullptr)
+        return false;
     m_Width = width;
     m_Height = height;
     m_Color = m_Device->CreateRenderColorSurface(0, width, height, 1, 1, 2, 0, 0);
@@ -48,10 +84,8 @@ std::vector<uint8_t> GlesTestContext::ReadPixels()
     return pixels;
 }
 
-void GlesTestContext::Destroy()
+void GlesTestContext::DestroyDevice()
 {
-    if (!m_Created)
-        return;
     if (m_Device != nullptr)
     {
         if (m_Color != nullptr)
@@ -63,7 +97,18 @@ void GlesTestContext::Destroy()
     }
     m_Color = m_Depth = nullptr;
     m_Device.reset();
+}
+
+void GlesTestContext::Destroy()
+{
+    s_ShellApi = 3;
+    if (!m_Created)
+        return;
+    DestroyDevice();
     m_Shell.reset();
     SetShellCallbacks(m_SavedCallbacks);
+    if (s_Arguments.size() > 1)
+        SetArguments({});
+    m_ArgumentsSet = false;
     m_Created = false;
 }

@@ -9,15 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
-#include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/math/Matrix4x4.h"
-#include "Runtime/platform/ShellHooks.h"
-#include "Runtime/platform/ShellInterface.h"
 
 namespace
 {
@@ -69,24 +66,12 @@ void GL_APIENTRY GlslProgramTestGetActiveUniform(GLuint program, GLuint index, G
     }
 }
 
-int32_t g_GlslProgramTestApi = 3;
-
 class GlslGpuProgramGLESTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!IsPropertyNameTableCreated())
-            InitPropertyNameTable();
-        // The command line keeps the pointer: the arguments outlive the test.
-        static const char* const arguments[] = {"player"};
-        ParseCommandLineFlags(1, arguments);
-        ShellCallbacks callbacks = GetShellCallbacks();
-        m_SavedCallbacks = callbacks;
-        callbacks.selectedRenderingApi = [] { return g_GlslProgramTestApi; };
-        SetShellCallbacks(callbacks);
-        device.reset();
-        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
+        device = gles.CreateDevice();
         ASSERT_NE(device, nullptr);
         GLApi& api = device->Api();
         g_GlslProgramTestCalls = GlslProgramTestCalls{};
@@ -103,8 +88,8 @@ protected:
     }
     void TearDown() override
     {
-        device.reset();
-        SetShellCallbacks(m_SavedCallbacks);
+        gles.Destroy();
+        device = nullptr;
         ResetGraphicsCaps();
     }
     std::unique_ptr<GlslGpuProgramGLES> Make(const std::string& text, const char* name = "Test")
@@ -130,14 +115,11 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<GlesTestShell> testShell;
-    std::unique_ptr<GfxDeviceGLES> device;
+    GlesTestContext gles;
+    GfxDeviceGLES* device = nullptr;
     GpuProgramCreateOutput output;
     GpuProgramParameters parameters;
     std::vector<int32_t> usedNames;
-
-private:
-    ShellCallbacks m_SavedCallbacks;
 };
 
 // A packed value stream: entries of the global block, then an empty section
@@ -479,7 +461,7 @@ void main() { c = vec4(1.0); }
         g_GlslProgramTestCalls.uniform4fv4Calls.clear();
         const std::vector<uint8_t> stream =
             GlslProgramTestStream().Add(scale, 1, {value}).Add(points, 20, twenty).Finish(parameters);
-        program->ApplyParameters(parameters, stream.data(), stream.size(), device.get());
+        program->ApplyParameters(parameters, stream.data(), stream.size(), device);
     };
     apply(2.0f);
     EXPECT_EQ(g_GlslProgramTestCalls.uniform1fvCount, 1);
@@ -500,7 +482,7 @@ void main() { c = vec4(1.0); }
     // A truncated stream stops without reading past its end.
     const std::vector<uint8_t> stream = GlslProgramTestStream().Add(scale, 1, {5.0f}).Finish(parameters);
     g_GlslProgramTestCalls.uniform1fvCount = 0;
-    program->ApplyParameters(parameters, stream.data(), 6, device.get());
+    program->ApplyParameters(parameters, stream.data(), 6, device);
     EXPECT_EQ(g_GlslProgramTestCalls.uniform1fvCount, 0);
 }
 

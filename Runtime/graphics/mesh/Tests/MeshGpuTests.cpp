@@ -9,16 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/opengles/Tests/GlesTestShell.h"
+#include "Runtime/GfxDevice/opengles/Tests/GlesTestContext.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/core/Utilities/CommandLine.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/graphics/mesh/MeshDrawRecord.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/platform/ShellHooks.h"
-#include "Runtime/platform/ShellInterface.h"
 
 namespace
 {
@@ -77,23 +74,10 @@ protected:
     void SetUp() override
     {
         EnsureObjectModelForTests();
-        if (!IsPropertyNameTableCreated())
-            InitPropertyNameTable();
-        static const char* const arguments[] = {"player"};
-        ParseCommandLineFlags(1, arguments);
-        ShellCallbacks callbacks = GetShellCallbacks();
-        m_SavedCallbacks = callbacks;
-        callbacks.selectedRenderingApi = [] { return 3; };
-        SetShellCallbacks(callbacks);
-        device.reset();
-        device.reset(CreateGfxDeviceGLESOnTestShell(testShell, kGfxRendererOpenGLES3x));
+        device = gles.CreateDevice();
         ASSERT_NE(device, nullptr);
-        SetCurrentGfxDevice(device.get());
-        color = device->CreateRenderColorSurface(0, kMeshGpuSize, kMeshGpuSize, 1, 1, 2, 0, 0);
-        RenderTargetSetup setup;
-        setup.color[0] = color;
-        setup.colorCount = 1;
-        device->ApplyRenderTargets(setup);
+        SetCurrentGfxDevice(device);
+        ASSERT_TRUE(gles.CreateTarget(kMeshGpuSize, kMeshGpuSize));
         device->Clear(1, ColorRGBAf{0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
     }
     void TearDown() override
@@ -101,11 +85,8 @@ protected:
         if (mesh != nullptr)
             DestroyObject(mesh);
         program.reset();
-        if (device != nullptr)
-            device->DestroyRenderSurface(color);
-        SetCurrentGfxDevice(nullptr);
-        device.reset();
-        SetShellCallbacks(m_SavedCallbacks);
+        gles.Destroy();
+        device = nullptr;
         ResetGraphicsCaps();
     }
     // The back end's flat test program: positions in, _Color (red) out.
@@ -149,16 +130,12 @@ void main() { fragColor = _Color; }
         device->SetGlslProgram(program.get(), &parameters, stream.data(), stream.size());
     }
 
-    std::unique_ptr<GlesTestShell> testShell;
-    std::unique_ptr<GfxDeviceGLES> device;
-    RenderSurfaceBase* color = nullptr;
+    GlesTestContext gles;
+    GfxDeviceGLES* device = nullptr;
     std::unique_ptr<GlslGpuProgramGLES> program;
     GpuProgramCreateOutput output;
     GpuProgramParameters parameters;
     Mesh* mesh = nullptr;
-
-private:
-    ShellCallbacks m_SavedCallbacks;
 };
 } // namespace
 

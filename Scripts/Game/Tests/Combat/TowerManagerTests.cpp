@@ -1,0 +1,137 @@
+// The tower registry: bulk upgrades and sales, the queries by kills and
+// links, and saving and loading every tower with the level.
+#include <string>
+
+#include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/Game/Tests/Combat/TowerFixture.h"
+
+namespace GameTests
+{
+namespace
+{
+using tovanix::Tower;
+
+class TowerManagerTest : public TowerFixture
+{
+};
+} // namespace
+
+TEST_F(TowerManagerTest, UpgradeAllRaisesOnlyTowersThatMayChangeLevel)
+{
+    Ref<Tower> fresh = BuildTower("Fresh", V(0, 0, 0));
+    Ref<Tower> top = BuildTower("Top", V(5, 0, 0));
+    Ref<Tower> busy = BuildTower("Busy", V(10, 0, 0));
+    for (int32_t i = 0; i < 3; ++i)
+        top->Upgrade(false);
+    busy->Upgrade(false);
+    busy->StartUpgrade();
+    Calls().clear();
+    towers->UpgradeAll();
+    EXPECT_EQ(fresh->GetLevelIndex(), 1);
+    EXPECT_EQ(top->GetLevelIndex(), 3);
+    EXPECT_EQ(busy->GetLevelIndex(), 1);
+    EXPECT_EQ(CountCalls("Sound.Play 27"), 1);
+}
+
+TEST_F(TowerManagerTest, SellAllOfTypeLeavesTheOtherTypesStanding)
+{
+    TowerSpec types[3];
+    for (int32_t type = 0; type < 3; ++type)
+        types[type].type = type;
+    BuildTower("A", V(0, 0, 0), types[0]);
+    BuildTower("B", V(5, 0, 0), types[1]);
+    BuildTower("C", V(10, 0, 0), types[2]);
+    BuildTower("D", V(15, 0, 0), types[1]);
+    towers->SellAllOfType(1);
+    ASSERT_EQ(towers->GetTowerCount(), 2);
+    EXPECT_EQ((*towers->towers)[0]->GetTowerType(), 0);
+    EXPECT_EQ((*towers->towers)[1]->GetTowerType(), 2);
+}
+
+TEST_F(TowerManagerTest, KillQueriesSkipTopLevelTowersAndKeepTheFirstOnTies)
+{
+    Ref<Tower> first = BuildTower("First", V(0, 0, 0));
+    Ref<Tower> second = BuildTower("Second", V(5, 0, 0));
+    Ref<Tower> top = BuildTower("Top", V(10, 0, 0));
+    for (int32_t i = 0; i < 3; ++i)
+        top->Upgrade(false);
+    first->SetKillCount(4);
+    second->SetKillCount(4);
+    top->SetKillCount(9);
+    EXPECT_EQ(towers->GetTopKillerUpgradeable().Get(), first.Get());
+    second->OnKill();
+    EXPECT_EQ(towers->GetTopKillerUpgradeable().Get(), second.Get());
+    EXPECT_EQ(towers->GetLowestTotalKills().Get(), first.Get());
+    EXPECT_EQ(towers->FindTowerByPlaceName(second->GetPlaceName()).Get(), second.Get());
+    EXPECT_FLOAT_EQ(towers->SumInvestedMoney(), 100.0f + 100.0f + 700.0f);
+    towers->ResetKillCounts();
+    EXPECT_EQ(second->GetKillCount(), 0);
+}
+
+TEST_F(TowerManagerTest, LinkQueriesPairOverlappingTowersAndNeedSixForACluster)
+{
+    // Five link towers all within reach of each other (radius 2 each).
+    Ref<Tower> links[6];
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        links[i] = BuildTower("Link " + std::to_string(i), V(static_cast<float>(i) * 0.5f, 0, 0));
+        towers->AddLinkTower(links[i]);
+    }
+    EXPECT_FALSE(towers->HasLinkCluster());
+    links[5] = BuildTower("Link 5", V(2.5f, 0, 0));
+    towers->AddLinkTower(links[5]);
+    EXPECT_TRUE(towers->HasLinkCluster());
+
+    Ref<tovanix::TowerManager::TowerList> partners;
+    towers->CollectLinkPartners(partners, links[0]);
+    EXPECT_EQ(partners->Count(), 5);
+    // Asking about a tower moves it to the end of the link list.
+    EXPECT_EQ((*towers->linkTowers)[5].Get(), links[0].Get());
+    towers->Unregister(links[0]);
+    EXPECT_EQ(towers->GetLinkTowerCount(), 5);
+}
+
+TEST_F(TowerManagerTest, WithTwoLinkTowersTheRandomPartnerIsAlwaysTheOther)
+{
+    Ref<Tower> a = BuildTower("A", V(0, 0, 0));
+    Ref<Tower> b = BuildTower("B", V(1, 0, 0));
+    towers->AddLinkTower(a);
+    EXPECT_EQ(towers->GetRandomLinkTowerExcept(a).GetObject(), nullptr);
+    towers->AddLinkTower(b);
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(towers->GetRandomLinkTowerExcept(a).Get(), b.Get());
+}
+
+TEST_F(TowerManagerTest, SavedTowersLoadOnceAndOnlyFromTheLevelsTowerSet)
+{
+    Ref<Tower> prefab = MakeTowerObject("Cannon", {}, m_PrefabRoot);
+    Ref<GUICameraDouble> camera = Cast<GUICameraDouble>(gui);
+    camera->m_TowerPrefabs = Array<VeltoEngine::GameObject>::New(1);
+    (*camera->m_TowerPrefabs)[0] = prefab->get_gameObject();
+    ASSERT_TRUE(tovanix::TowerManager::BuildOnPlace(prefab->get_gameObject(), MakePlace("Spot", V(4, 0, 0))));
+    ASSERT_EQ(towers->GetTowerCount(), 1);
+    Ref<Tower> built = (*towers->towers)[0];
+    EXPECT_EQ(tovanix::Utf8(built->GetPrefabName()), "Cannon");
+    for (int32_t i = 0; i < 22; ++i)
+        built->OnKill();
+    // A second tower of a kind the level does not have.
+    Ref<Tower> stranger = BuildTower("Stranger", V(8, 0, 0));
+    stranger->SetPrefabName(tovanix::Text("Elsewhere"));
+    towers->SaveAll();
+
+    // The level restarts: the towers go, the spots are free again.
+    towers->SellAll();
+    ASSERT_EQ(towers->GetTowerCount(), 0);
+    towers->LoadAll();
+    ASSERT_EQ(towers->GetTowerCount(), 1);
+    Ref<Tower> loaded = (*towers->towers)[0];
+    EXPECT_EQ(loaded->GetLevelIndex(), 1);
+    EXPECT_EQ(loaded->GetKillsToNextLevel(), 38);
+    EXPECT_EQ(loaded->GetInvestedMoney(), 250);
+    EXPECT_EQ(tovanix::Utf8(loaded->GetPlaceName()), "Spot");
+
+    // The count key went with the first load.
+    towers->LoadAll();
+    EXPECT_EQ(towers->GetTowerCount(), 1);
+}
+} // namespace GameTests

@@ -1,0 +1,336 @@
+#include <algorithm>
+#include <limits>
+
+#include "Platform/ambrel/ManagedException.h"
+#include "Runtime/renderers/MeshRenderer.h"
+#include "Scripts/Game/Combat/GUIButtonPowerUp.h"
+#include "Scripts/Game/Combat/TowerResearch.h"
+#include "Scripts/Game/Effects/MotionEffects.h"
+#include "Scripts/Game/Flow/GameKeys.h"
+#include "Scripts/Game/Flow/GameTexts.h"
+#include "Scripts/Game/Flow/HudButtons.h"
+#include "Scripts/Game/Flow/Level.h"
+#include "Scripts/Game/Progress/SaveManager.h"
+#include "Scripts/Game/Tests/Flow/GuiFixture.h"
+
+namespace GameTests
+{
+namespace
+{
+int32_t GuiCallCount(const std::string& call)
+{
+    return static_cast<int32_t>(std::count(Calls().begin(), Calls().end(), call));
+}
+
+void GuiSetPref(const std::string& key, const std::string& value)
+{
+    tovanix::SaveManager::SetString(tovanix::Text(key), tovanix::Text(value));
+}
+} // namespace
+
+using GuiCameraTest = GuiFixture;
+
+TEST_F(GuiCameraTest, LoadingTheLevelCreepsTheBarThenTheRoutineFinishesItAndPlayBegins)
+{
+    m_PendingScene = "Stage_7";
+    BuildGui({"TowerA", "TowerB"}, 2, false);
+    ASSERT_EQ(Gui().loads, std::vector<std::string>{"Stage_7 additive"});
+    EXPECT_FLOAT_EQ(loading->GetProgress(), 0.2f);
+    camera->Start();
+    EXPECT_TRUE(camera->get_enabled()) << "the update follows the load";
+    EXPECT_EQ(routines->Count(), 0);
+
+    const float expected[] = {0.25f, 0.3f, 0.35f};
+    for (float value : expected)
+    {
+        camera->Update();
+        EXPECT_FLOAT_EQ(loading->GetProgress(), value);
+    }
+    for (int32_t i = 0; i < 100; ++i)
+        camera->Update();
+    EXPECT_LT(loading->GetProgress(), 1.0f);
+    EXPECT_GT(loading->GetProgress(), 0.94f);
+
+    Gui().loadDone = true;
+    camera->Update();
+    EXPECT_FALSE(camera->get_enabled());
+    ASSERT_EQ(routines->Count(), 1);
+    EXPECT_TRUE(StepRoutines()) << "the routine yields once after the reveal";
+    EXPECT_EQ(loading->GetProgress(), 1.0f);
+    EXPECT_EQ(camera->GetShownTowerButtons()->Count(), 2);
+    EXPECT_EQ(GuiCallCount("TowerSelect.Populate"), 1);
+    EXPECT_NE(level->GetState(), 2) << "play waits for the loading screen's fade-out";
+
+    Statics<tovanix::GUILoadingScreen>().SceneRevealed->Invoke();
+    EXPECT_EQ(level->GetState(), 2);
+}
+
+TEST_F(GuiCameraTest, ATowerOfTheLevelWithoutAButtonStopsTheRoutineAndTheCoverStays)
+{
+    BuildGui({"TowerA"}, 1);
+    auto offeredTowers = Array<VeltoEngine::GameObject>::New(2);
+    (*offeredTowers)[0] = (*level->towerPrefabs)[0];
+    (*offeredTowers)[1] = mainCamera->get_gameObject();
+    level->towerPrefabs = offeredTowers;
+    camera->Start();
+    ASSERT_EQ(routines->Count(), 1);
+    std::string raised;
+    try
+    {
+        StepRoutines();
+    }
+    catch (const ambrel::ManagedExceptionThrow& thrown)
+    {
+        raised = thrown.Exception()->GetClass()->m_Name;
+    }
+    EXPECT_EQ(raised, "KeyNotFoundException");
+    EXPECT_NE(loading->GetProgress(), 1.0f);
+    EXPECT_EQ(GuiCallCount("TowerSelect.Populate"), 0);
+}
+
+TEST_F(GuiCameraTest, ASavedBattleIsRestoredByTheRealManagersAndTheCoverLiftsWithinAFewFrames)
+{
+    BuildGui({"TowerA"}, 1);
+    // The battle's managers have run their start steps and no pause change
+    // has happened since, as after a restart of the player.
+    tovanix::SaveManager::SetInt(tovanix::Text(tovanix::keys::kResumeFlag), 1);
+    camera->Start();
+    ASSERT_EQ(routines->Count(), 1);
+    int32_t frames = 0;
+    while (frames < 10 && loading->GetProgress() != 1.0f)
+    {
+        StepRoutines();
+        ++frames;
+    }
+    EXPECT_LE(frames, 2);
+    EXPECT_EQ(loading->GetProgress(), 1.0f);
+    EXPECT_FALSE(tovanix::SaveManager::HasKey(tovanix::Text(tovanix::keys::kResumeFlag)))
+        << "the saved state was restored";
+}
+
+TEST_F(GuiCameraTest, TheBarLaysOutAddsWithoutDuplicatesAndIgnoresUnshownRemovals)
+{
+    BuildGui({"TowerA", "TowerB", "TowerC", "TowerD", "TowerE"}, 3);
+    camera->screenTopRight.x = 400.0f;
+    camera->Start();
+    StepRoutines();
+    EXPECT_EQ(ShownX(), (std::vector<float>{240.0f, 290.0f, 340.0f}));
+
+    camera->AddTowerButton(PrefabOf("TowerD"));
+    EXPECT_EQ(ShownX().back(), 340.0f) << "the new button stands in the last slot at once";
+    EXPECT_EQ(tovanix::Utf8(ButtonOf("TowerD")->get_gameObject()->get_name()), "ButtonTowerD");
+    const float glides[] = {190.0f, 240.0f, 290.0f};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Ref<tovanix::TwoPointMover> slide =
+            (*camera->GetShownTowerButtons())[i]->GetComponent<tovanix::TwoPointMover>();
+        EXPECT_EQ(slide->pointB.x, glides[i]) << "button " << i;
+        EXPECT_TRUE(slide->get_enabled());
+    }
+
+    camera->AddTowerButton(PrefabOf("TowerB"));
+    EXPECT_EQ(camera->GetShownTowerButtons()->Count(), 4);
+    EXPECT_EQ(ShownX()[1], 240.0f) << "re-placed at its own index";
+
+    camera->RemoveTowerButton(PrefabOf("TowerE"));
+    EXPECT_EQ(camera->GetShownTowerButtons()->Count(), 4);
+    camera->RemoveTowerButton(PrefabOf("TowerA"));
+    EXPECT_EQ(camera->GetShownTowerButtons()->Count(), 3);
+    EXPECT_FALSE(ButtonOf("TowerA")->IsAvailable());
+
+    camera->ResetTowerBar();
+    EXPECT_EQ(ShownX(), (std::vector<float>{240.0f, 290.0f, 340.0f}));
+    EXPECT_FALSE(ButtonOf("TowerD")->get_gameObject()->get_activeSelf());
+}
+
+TEST_F(GuiCameraTest, SavedExtraButtonsComeBackOnceEachAndADamagedCountStopsAtTheLastName)
+{
+    BuildGui({"TowerA", "TowerB", "TowerC"}, 1);
+    camera->Start();
+    StepRoutines();
+    camera->AddTowerButton(PrefabOf("TowerC"));
+    camera->SaveTowerBar();
+    EXPECT_EQ(tovanix::SaveManager::GetInt(tovanix::Text(tovanix::keys::kExtraButtonCount), 0), 1);
+
+    struct RestoreCase
+    {
+        const char* name;
+        int32_t count;
+        std::vector<std::string> names;
+        int32_t shown;
+    };
+    const RestoreCase cases[] = {
+        {"one saved button", 1, {"ButtonTowerC"}, 2},
+        {"the same name twice", 2, {"ButtonTowerC", "ButtonTowerC"}, 2},
+        {"a damaged count", std::numeric_limits<int32_t>::max(), {"ButtonTowerB", "ButtonTowerC"}, 3},
+        {"nothing saved", 0, {"ButtonTowerB"}, 1},
+    };
+    for (const RestoreCase& c : cases)
+    {
+        camera->ResetTowerBar();
+        tovanix::SaveManager::SetInt(tovanix::Text(tovanix::keys::kExtraButtonCount), c.count);
+        for (int32_t i = 0; i < 3; ++i)
+            tovanix::SaveManager::DeleteKey(
+                tovanix::Text(std::string(tovanix::keys::kExtraButtonPrefix) + std::to_string(i)));
+        for (size_t i = 0; i < c.names.size(); ++i)
+            GuiSetPref(std::string(tovanix::keys::kExtraButtonPrefix) + std::to_string(i), c.names[i]);
+        camera->RestoreTowerBar();
+        EXPECT_EQ(camera->GetShownTowerButtons()->Count(), c.shown) << c.name;
+    }
+}
+
+TEST_F(GuiCameraTest, ThePauseScreenAndTheQuitGoThroughTheStackTheOverlayAndTheCover)
+{
+    BuildGui({"TowerA"}, 1);
+    tovanix::SaveManager::SetInt(tovanix::Text(tovanix::keys::kResumeFlag), 1);
+    camera->ShowPauseScreen(true);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Screens.Show PauseScreen", "Overlay.SetShown 1"}));
+    Calls().clear();
+    camera->QuitToMenu();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"Overlay.SetShown 0", "Loading.Cover"}));
+    EXPECT_EQ(tovanix::SaveManager::GetInt(tovanix::Text(tovanix::keys::kResumeFlag), 1), 0);
+    EXPECT_EQ(
+        tovanix::Utf8(tovanix::SaveManager::GetString(tovanix::Text(tovanix::keys::kPendingScene), tovanix::Text(""))),
+        tovanix::keys::kReturnScene);
+}
+
+TEST_F(GuiCameraTest, ThePointerIsOverTheGuiForEveryPointerWhileTheLoadingScreenRuns)
+{
+    BuildGui({"TowerA"}, 1);
+    loading->set_enabled(true);
+    World().touches = {MakeTouch(4, 1, 10.0f, 10.0f)};
+    EXPECT_TRUE(camera->IsPointerOverGUI());
+    World().touches.clear();
+    EXPECT_TRUE(camera->IsPointerOverGUI());
+    EXPECT_EQ(World().raycasts, 0);
+}
+
+TEST_F(GuiCameraTest, APressOnAGuiButtonIsTakenThroughTheGuiCamerasRay)
+{
+    BuildGui({"TowerA"}, 1);
+    loading->set_enabled(false);
+    GameObject* button = AddBox("PlayButton", 8, 2.0f, 1.0f, 0.5f, tovanix::texts::kGuiButtonTag);
+    AddTo<GuiPressReceiver>(button);
+    GameObject* hidden = AddBox("HiddenButton", 8, -2.0f, 1.0f, 0.5f, tovanix::texts::kGuiButtonTag);
+    AddTo<GuiPressReceiver>(hidden);
+    hidden->Deactivate(0);
+    Ref<VeltoEngine::Camera> other = MakeCamera("Other Camera");
+
+    struct RayCase
+    {
+        const char* name;
+        bool guiCameraSet;
+        std::vector<System::Object*> cameras;
+    };
+    const RayCase cases[] = {
+        {"the GUI camera listed third", true, {mainCamera.GetObject(), other.GetObject(), guiView.GetObject()}},
+        {"no GUI camera: the second listed", false, {mainCamera.GetObject(), guiView.GetObject()}},
+    };
+    for (const RayCase& c : cases)
+    {
+        camera->guiCamera = c.guiCameraSet ? guiView : nullptr;
+        Gui().cameras = c.cameras;
+        Calls().clear();
+        const VeltoEngine::Vector3 at = ScreenOf(2.0f, 1.0f);
+        World().touches = {MakeTouch(3, 0, at.x, at.y)};
+        EXPECT_TRUE(camera->IsPointerOverGUI()) << c.name;
+        EXPECT_EQ(Calls(), std::vector<std::string>{"GuiPress PlayButton 3"}) << c.name;
+
+        const VeltoEngine::Vector3 off = ScreenOf(-2.0f, 1.0f);
+        World().touches = {MakeTouch(3, 0, off.x, off.y)};
+        EXPECT_FALSE(camera->IsPointerOverGUI()) << c.name << ": an inactive button takes nothing";
+    }
+
+    camera->guiCamera = nullptr;
+    Gui().cameras = {guiView.GetObject()};
+    std::string raised;
+    try
+    {
+        camera->IsPointerOverGUIFor(0);
+    }
+    catch (const ambrel::ManagedExceptionThrow& thrown)
+    {
+        raised = thrown.Exception()->GetClass()->m_Name;
+    }
+    EXPECT_EQ(raised, "IndexOutOfRangeException");
+}
+
+TEST_F(GuiCameraTest, APressThroughTheGuiRayReachesTheResearchObjectsPressStep)
+{
+    BuildGui({"TowerA"}, 1);
+    loading->set_enabled(false);
+    GameObject* object = AddBox("Research", 8, 2.0f, 1.0f, 0.5f, tovanix::texts::kGuiButtonTag);
+    Ref<tovanix::TowerResearch> research = AddTo<tovanix::TowerResearch>(object);
+    camera->guiCamera = guiView;
+    Gui().cameras = {mainCamera.GetObject(), guiView.GetObject()};
+    ASSERT_EQ(research->GetPhase(), tovanix::kResearchIdle);
+    const VeltoEngine::Vector3 at = ScreenOf(2.0f, 1.0f);
+    World().touches = {MakeTouch(3, 0, at.x, at.y)};
+    EXPECT_TRUE(camera->IsPointerOverGUI());
+    EXPECT_EQ(research->GetPhase(), tovanix::kResearchPressing);
+    Statics<tovanix::TowerResearch>().Instance = nullptr;
+}
+
+TEST_F(GuiCameraTest, APressThroughTheGuiRayTapsTheHudPauseButton)
+{
+    BuildGui({"TowerA"}, 1);
+    loading->set_enabled(false);
+    tovanix::Level::get_Instance()->SetState(2);
+    GameObject* object = AddBox("PauseButton", 8, 2.0f, 1.0f, 0.5f, tovanix::texts::kGuiButtonTag);
+    object->AddComponentInternal(NewTestObject<MeshRenderer>());
+    Ref<tovanix::GUIButtonPause> button = AddTo<tovanix::GUIButtonPause>(object);
+    button->click = nullptr; // the test world has no audio classes
+    camera->guiCamera = guiView;
+    Gui().cameras = {mainCamera.GetObject(), guiView.GetObject()};
+    const VeltoEngine::Vector3 at = ScreenOf(2.0f, 1.0f);
+    World().touches = {MakeTouch(3, 0, at.x, at.y)};
+    EXPECT_TRUE(camera->IsPointerOverGUI());
+    EXPECT_EQ(tovanix::Level::get_Instance()->GetState(), 3);
+    Statics<tovanix::GUIButtonPause>().Instance = nullptr;
+}
+
+TEST_F(GuiCameraTest, TheEarthquakeFlagIsStoredInThePowerUpButton)
+{
+    BuildGui({"TowerA"}, 1);
+    GameObject* object = NewScriptTestObject("PowerUpButton");
+    m_Objects.push_back(object);
+    Ref<tovanix::GUIButtonPowerUp> button =
+        ScriptOf<tovanix::GUIButtonPowerUp>(AddScript<tovanix::GUIButtonPowerUp>(*object));
+    camera->powerUpButton = button;
+    camera->SetPowerUpButtonFlag(true);
+    EXPECT_TRUE(button->earthquakeFlag);
+    camera->SetPowerUpButtonFlag(false);
+    EXPECT_FALSE(button->earthquakeFlag);
+}
+TEST_F(GuiCameraTest, TheBackKeyResumesAnOpenPauseScreenAndOtherwisePressesThePauseButton)
+{
+    BuildGui({"TowerA"}, 1);
+    tovanix::Level::get_Instance()->SetState(2);
+    // No pause button yet: with the pause screen hidden and no screen
+    // focused, the back key does nothing.
+    camera->pauseScreen->get_gameObject()->SetActive(false);
+    Calls().clear();
+    camera->HandleBack();
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(tovanix::Level::get_Instance()->GetState(), 2);
+
+    GameObject* buttonObject = MakeMeshObject("PauseButton");
+    Ref<tovanix::GUIButtonPause> button = AddTo<tovanix::GUIButtonPause>(buttonObject);
+    buttonObject->Activate();
+    // The test world has no audio classes: the button clicks silently.
+    button->click = nullptr;
+    camera->HandleBack();
+    EXPECT_EQ(tovanix::Level::get_Instance()->GetState(), 3);
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Screens.Show PauseScreen"), 1);
+
+    // The pause screen is up: the back key is its resume, which hides it and
+    // lets the level run again.
+    camera->pauseScreen->get_gameObject()->SetActive(true);
+    Calls().clear();
+    camera->HandleBack();
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Overlay.SetShown 0"), 1);
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Screens.Show PauseScreen"), 0);
+    EXPECT_EQ(tovanix::Level::get_Instance()->GetState(), 2);
+    Statics<tovanix::GUIButtonPause>().Instance = nullptr;
+}
+} // namespace GameTests
