@@ -14,17 +14,17 @@ list(APPEND OBJECTS_SOURCES
     TagManager.cpp
 )
 list(APPEND OBJECTS_TEST_SOURCES
-    Tests/AllocationCallCounter.cpp
+    ${VELTO_TEST_ALLOCATION_COUNTER}
     Tests/BehaviourTests.cpp
     Tests/DelayedCallManagerTests.cpp
-    Tests/GameObjectTestSupport.cpp
+    ${VELTO_TEST_WORLD_GAMEOBJECTS}
     Tests/GameObjectTests.cpp
     Tests/ManagerTableTests.cpp
     Tests/PostLoadQueueTests.cpp
     Tests/RestoreCallbackRestrictionsTests.cpp
     Tests/TagManagerTests.cpp
     ../serialize/Tests/SerializeTestEnvironment.cpp
-    ../serialize/Tests/TransferTestSupport.cpp
+    ${VELTO_TEST_WORLD_TRANSFERS}
     Tests/TestTransformStandIn.cpp
 )
 # The allocation counter of the behaviour tests sits in front of the allocation
