@@ -10,10 +10,3 @@ list(APPEND MONO_TEST_SOURCES
     ${VELTO_TEST_WORLD_OBJECTS}
     ${VELTO_TEST_WORLD_TRANSFORMS}
 )
-# The allocation counter sits in front of the allocation manager's two entry
-# members (see the object-model tests).
-if(VELTO_BUILD_TESTS)
-    cmake_language(DEFER CALL target_link_options MonoTests PRIVATE
-        "LINKER:--wrap=_ZN17AllocationManager8AllocateEmmijPKci"
-        "LINKER:--wrap=_ZN17AllocationManager10ReallocateEPvmmijPKci")
-endif()

@@ -13,8 +13,3 @@ list(APPEND SCRIPT_COMPONENT_TEST_SOURCES
     ${VELTO_TEST_WORLD_OBJECTS}
     ${VELTO_TEST_WORLD_TRANSFORMS}
 )
-if(VELTO_BUILD_TESTS)
-    cmake_language(DEFER CALL target_link_options ScriptComponentTests PRIVATE
-        "LINKER:--wrap=_ZN17AllocationManager8AllocateEmmijPKci"
-        "LINKER:--wrap=_ZN17AllocationManager10ReallocateEPvmmijPKci")
-endif()
