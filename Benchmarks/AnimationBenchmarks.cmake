@@ -2,6 +2,6 @@
 # curve sampling, and unpacking a 500-key compressed rotation curve against a
 # plain key copy.
 add_executable(AnimationBenchmarks ${CMAKE_CURRENT_LIST_DIR}/AnimationBenchmarks.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp)
+    ${VELTO_TEST_WORLD_OBJECTS})
 target_link_libraries(AnimationBenchmarks PRIVATE velto_animation benchmark::benchmark velto_memory_route_labels)
 velto_apply_warnings(AnimationBenchmarks)

@@ -11,8 +11,8 @@ velto_apply_warnings(AudioBenchmarks)
 # Audio sources: one manager update with 32 playing 3D sources and a mixed
 # block against the same frame with 2D sources.
 add_executable(AudioSourceBenchmarks ${CMAKE_CURRENT_LIST_DIR}/AudioSourceBenchmarks.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/transform/Tests/TransformTestSupport.cpp)
+    ${VELTO_TEST_WORLD_OBJECTS}
+    ${VELTO_TEST_WORLD_TRANSFORMS})
 target_link_libraries(AudioSourceBenchmarks PRIVATE velto_audio velto_soundwriter GTest::gtest benchmark::benchmark
     velto_memory_route_labels)
 velto_apply_warnings(AudioSourceBenchmarks)
@@ -20,10 +20,10 @@ velto_apply_warnings(AudioSourceBenchmarks)
 # Script audio filters: a block through a script that halves it against a
 # plain multiply loop.
 add_executable(AudioFilterBenchmarks ${CMAKE_CURRENT_LIST_DIR}/AudioFilterBenchmarks.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/Mono/Tests/ScriptComponentTestSupport.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/GameObjectTestSupport.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/transform/Tests/TransformTestSupport.cpp)
+    ${VELTO_TEST_WORLD_SCRIPT_COMPONENTS}
+    ${VELTO_TEST_WORLD_OBJECTS}
+    ${VELTO_TEST_WORLD_GAMEOBJECTS}
+    ${VELTO_TEST_WORLD_TRANSFORMS})
 target_link_libraries(AudioFilterBenchmarks PRIVATE velto_audio velto_veltoengine GTest::gtest benchmark::benchmark
     velto_memory_route_labels)
 velto_apply_warnings(AudioFilterBenchmarks)

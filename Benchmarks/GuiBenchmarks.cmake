@@ -3,7 +3,7 @@
 # height and hands both to its mesh) against the same arithmetic on six plain
 # records, on the game's test world.
 add_executable(GuiBenchmarks ${CMAKE_CURRENT_LIST_DIR}/GuiBenchmarks.cpp
-    $<TARGET_OBJECTS:velto_game_testworld>)
+    $<TARGET_OBJECTS:velto_game_testworld> ${VELTO_SCRIPT_TEST_WORLD})
 target_link_libraries(GuiBenchmarks PRIVATE velto_game velto_icalls velto_veltoengine velto_platform GTest::gtest
     benchmark::benchmark velto_memory_route_labels)
 target_compile_options(GuiBenchmarks PRIVATE -ffp-contract=off)

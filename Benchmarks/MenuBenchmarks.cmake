@@ -3,7 +3,7 @@
 # open screens against the same press given to the screen directly, on the
 # game's test world.
 add_executable(MenuBenchmarks ${CMAKE_CURRENT_LIST_DIR}/MenuBenchmarks.cpp
-    $<TARGET_OBJECTS:velto_game_testworld>)
+    $<TARGET_OBJECTS:velto_game_testworld> ${VELTO_SCRIPT_TEST_WORLD})
 target_link_libraries(MenuBenchmarks PRIVATE velto_game velto_icalls velto_veltoengine velto_platform GTest::gtest
     benchmark::benchmark velto_memory_route_labels)
 velto_apply_warnings(MenuBenchmarks)

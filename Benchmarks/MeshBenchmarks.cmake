@@ -3,7 +3,7 @@
 # the same mesh, and Mesh::UpdateDeviceBuffers on the recording device against
 # a memcpy of the uploaded bytes.
 add_executable(MeshBenchmarks ${CMAKE_CURRENT_LIST_DIR}/MeshBenchmarks.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/serialize/Tests/TransferTestSupport.cpp)
+    ${VELTO_TEST_WORLD_OBJECTS}
+    ${VELTO_TEST_WORLD_TRANSFERS})
 target_link_libraries(MeshBenchmarks PRIVATE velto_mesh benchmark::benchmark velto_memory_route_labels)
 velto_apply_warnings(MeshBenchmarks)

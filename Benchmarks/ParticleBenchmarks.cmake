@@ -2,6 +2,6 @@
 # emitter against a bare integration loop, and the quad generation of a full
 # emitter against copying the same number of vertex bytes.
 add_executable(ParticleBenchmarks ${CMAKE_CURRENT_LIST_DIR}/ParticleBenchmarks.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp)
+    ${VELTO_TEST_WORLD_OBJECTS})
 target_link_libraries(ParticleBenchmarks PRIVATE velto_particles benchmark::benchmark velto_memory_route_labels)
 velto_apply_warnings(ParticleBenchmarks)

@@ -4,6 +4,6 @@
 # same bytes; plug-in messages sent from four threads against pushes into a
 # mutex-guarded vector.
 add_executable(PlatformInputBenchmarks ${CMAKE_CURRENT_LIST_DIR}/PlatformInputBenchmarks.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp)
+    ${VELTO_TEST_WORLD_OBJECTS})
 target_link_libraries(PlatformInputBenchmarks PRIVATE velto_platform benchmark::benchmark velto_memory_route_labels)
 velto_apply_warnings(PlatformInputBenchmarks)

@@ -3,7 +3,7 @@
 # game's test world with a preference file in a temporary folder.
 find_package(BZip2 REQUIRED)
 add_executable(ProgressBenchmarks ${CMAKE_CURRENT_LIST_DIR}/ProgressBenchmarks.cpp
-    $<TARGET_OBJECTS:velto_game_testworld>)
+    $<TARGET_OBJECTS:velto_game_testworld> ${VELTO_SCRIPT_TEST_WORLD})
 target_link_libraries(ProgressBenchmarks PRIVATE velto_game velto_icalls velto_veltoengine velto_platform GTest::gtest
     benchmark::benchmark velto_memory_route_labels BZip2::BZip2)
 velto_apply_warnings(ProgressBenchmarks)

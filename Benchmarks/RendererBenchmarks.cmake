@@ -4,9 +4,9 @@
 # TransformAxisAlignedBox over the same boxes and matrices.
 add_executable(RendererBenchmarks ${CMAKE_CURRENT_LIST_DIR}/RendererBenchmarks.cpp
     ${PROJECT_SOURCE_DIR}/Runtime/renderers/Tests/RenderersTestSupport.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/GameObjectTestSupport.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/transform/Tests/TransformTestSupport.cpp)
+    ${VELTO_TEST_WORLD_OBJECTS}
+    ${VELTO_TEST_WORLD_GAMEOBJECTS}
+    ${VELTO_TEST_WORLD_TRANSFORMS})
 target_link_libraries(RendererBenchmarks PRIVATE velto_renderers benchmark::benchmark GTest::gtest
     velto_memory_route_labels)
 velto_apply_warnings(RendererBenchmarks)

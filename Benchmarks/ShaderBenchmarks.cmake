@@ -3,7 +3,7 @@
 # tag interning hits against a std::map with a case-folding comparator.
 # Material::ApplyPass on the recording device against memcpy of its sheet.
 add_executable(ShaderBenchmarks ${CMAKE_CURRENT_LIST_DIR}/ShaderBenchmarks.cpp
-    ${PROJECT_SOURCE_DIR}/Runtime/objects/Tests/ObjectTestEnvironment.cpp)
+    ${VELTO_TEST_WORLD_OBJECTS})
 target_link_libraries(ShaderBenchmarks PRIVATE velto_shaderwriter velto_shaders benchmark::benchmark
     velto_memory_route_labels)
 velto_apply_warnings(ShaderBenchmarks)

@@ -374,9 +374,9 @@ function(velto_tests name)
 endfunction()
 
 # The test-support sources that bring up the object model, the transform
-# hierarchy and the script runtime for a program outside the engine's own test
-# folders: the game's tests, benchmarks and fuzz targets start their script
-# world on these.
+# hierarchy and the script runtime, for the fuzz targets, which are built with
+# the fuzzer's own flags (the tests and benchmarks link the compiled script
+# world, VELTO_SCRIPT_TEST_WORLD in cmake/VeltoTestWorlds.cmake).
 set(VELTO_SCRIPT_WORLD_SUPPORT_SOURCES
     ${PROJECT_SOURCE_DIR}/Runtime/Mono/Tests/ScriptComponentTestSupport.cpp
     ${PROJECT_SOURCE_DIR}/Platform/ambrel/Tests/RuntimeTestSupport.cpp

@@ -1,5 +1,6 @@
 #include "Runtime/memory/AllocationManager.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -16,6 +17,9 @@
 namespace
 {
 constexpr size_t kOverflowMargin = 65536;
+
+// Constant-initialised, so a test may set it during static initialisation.
+std::atomic<IAllocationObserver*> s_Observer{nullptr};
 
 size_t EffectiveAlignment(size_t alignment)
 {
@@ -74,8 +78,24 @@ BaseAllocator* AllocationManager::Impl::RoutedAllocator(MemoryLabel label) const
     return nullptr;
 }
 
+IAllocationObserver* SetAllocationObserver(IAllocationObserver* observer)
+{
+    return s_Observer.exchange(observer, std::memory_order_acq_rel);
+}
+
 void* AllocationManager::Allocate(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
                                   int line)
+{
+    if (IAllocationObserver* observer = s_Observer.load(std::memory_order_acquire)) [[unlikely]]
+    {
+        if (!observer->OnAllocationRequest(label))
+            return nullptr;
+    }
+    return AllocateUnobserved(size, alignment, label, options, file, line);
+}
+
+void* AllocationManager::AllocateUnobserved(size_t size, size_t alignment, MemoryLabel label, uint32_t options,
+                                            const char* file, int line)
 {
     Impl& m = *m_Impl;
     if (size == 0)
@@ -210,7 +230,7 @@ void* AllocationManager::ReallocateIntoNewBlock(void* pointer, size_t size, size
                         "AllocationManager::Reallocate(): no allocator owns %p (label %d)", pointer, label);
         return nullptr;
     }
-    void* block = Allocate(size, alignment, label, options, file, line);
+    void* block = AllocateUnobserved(size, alignment, label, options, file, line);
     if (block == nullptr)
         return nullptr;
     const size_t oldSize = owner->BlockSize(pointer);
@@ -233,9 +253,20 @@ void* AllocationManager::ReallocateWith(BaseAllocator* allocator, void* pointer,
 void* AllocationManager::Reallocate(void* pointer, size_t size, size_t alignment, MemoryLabel label, uint32_t options,
                                     const char* file, int line)
 {
+    if (IAllocationObserver* observer = s_Observer.load(std::memory_order_acquire)) [[unlikely]]
+    {
+        if (!observer->OnAllocationRequest(label))
+            return nullptr;
+    }
+    return ReallocateUnobserved(pointer, size, alignment, label, options, file, line);
+}
+
+void* AllocationManager::ReallocateUnobserved(void* pointer, size_t size, size_t alignment, MemoryLabel label,
+                                              uint32_t options, const char* file, int line)
+{
     Impl& m = *m_Impl;
     if (pointer == nullptr)
-        return Allocate(size, alignment, label, options, file, line);
+        return AllocateUnobserved(size, alignment, label, options, file, line);
     if (size == 0)
     {
         Free(pointer, label);

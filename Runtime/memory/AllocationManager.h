@@ -16,6 +16,27 @@
 
 class BaseAllocator;
 
+// Sees every allocation and reallocation request that comes to the manager,
+// on the requesting thread and before the manager serves it: a test's count of
+// allocation calls, or its injected allocation failures. The manager's own
+// inner steps (a reallocation served by a new block, say) are not separate
+// requests. With no observer set a request costs one predictable branch more.
+class IAllocationObserver
+{
+public:
+    // False refuses the request: the call answers null without the
+    // out-of-memory report, as a request that may fail would.
+    virtual bool OnAllocationRequest(MemoryLabel label) = 0;
+
+protected:
+    ~IAllocationObserver() = default;
+};
+
+// Installs the observer (null removes it) and answers the one it replaces.
+// Set it before the threads whose requests it should see start (a test sets
+// it during static initialisation); it must outlive every request it sees.
+IAllocationObserver* SetAllocationObserver(IAllocationObserver* observer);
+
 class AllocationManager
 {
 public:
@@ -55,6 +76,11 @@ private:
     friend AllocationManager& AllocationManagerInstance();
 
     void BuildAllocatorSet();
+    // Allocate without the observer, for requests the manager makes of itself.
+    void* AllocateUnobserved(size_t size, size_t alignment, MemoryLabel label, uint32_t options, const char* file,
+                             int line);
+    void* ReallocateUnobserved(void* pointer, size_t size, size_t alignment, MemoryLabel label, uint32_t options,
+                               const char* file, int line);
     // Reallocation of a block the label's allocator does not own: a new block
     // under the label, the contents copied, the old block freed by its owner.
     void* ReallocateIntoNewBlock(void* pointer, size_t size, size_t alignment, MemoryLabel label, uint32_t options,

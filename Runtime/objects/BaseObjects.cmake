@@ -16,6 +16,6 @@ list(APPEND OBJECTS_TEST_SOURCES
     Tests/ClassDependencyPairsTests.cpp
     Tests/ClassRegistryTests.cpp
     Tests/MessageRegistryTests.cpp
-    Tests/ObjectTestEnvironment.cpp
+    ${VELTO_TEST_WORLD_OBJECTS}
     Tests/UserListTests.cpp
 )

@@ -14,24 +14,16 @@ list(APPEND OBJECTS_SOURCES
     TagManager.cpp
 )
 list(APPEND OBJECTS_TEST_SOURCES
-    Tests/AllocationCallCounter.cpp
+    ${VELTO_TEST_ALLOCATION_COUNTER}
     Tests/BehaviourTests.cpp
     Tests/DelayedCallManagerTests.cpp
-    Tests/GameObjectTestSupport.cpp
+    ${VELTO_TEST_WORLD_GAMEOBJECTS}
     Tests/GameObjectTests.cpp
     Tests/ManagerTableTests.cpp
     Tests/PostLoadQueueTests.cpp
     Tests/RestoreCallbackRestrictionsTests.cpp
     Tests/TagManagerTests.cpp
     ../serialize/Tests/SerializeTestEnvironment.cpp
-    ../serialize/Tests/TransferTestSupport.cpp
+    ${VELTO_TEST_WORLD_TRANSFERS}
     Tests/TestTransformStandIn.cpp
 )
-# The allocation counter of the behaviour tests sits in front of the allocation
-# manager's two entry members; the test target is made after the fragments are
-# read, so the link options are added at the end of this directory.
-if(VELTO_BUILD_TESTS)
-    cmake_language(DEFER CALL target_link_options ObjectsTests PRIVATE
-        "LINKER:--wrap=_ZN17AllocationManager8AllocateEmmijPKci"
-        "LINKER:--wrap=_ZN17AllocationManager10ReallocateEPvmmijPKci")
-endif()

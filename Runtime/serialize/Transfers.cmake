@@ -17,7 +17,7 @@ list(APPEND SERIALIZE_SOURCES
 )
 list(APPEND SERIALIZE_TEST_SOURCES
     Tests/SerializeTestEnvironment.cpp
-    Tests/TransferTestSupport.cpp
+    ${VELTO_TEST_WORLD_TRANSFERS}
     Tests/BasicValueTransferTests.cpp
     Tests/ArrayTransferTests.cpp
     Tests/TolerantBinaryReadTests.cpp

@@ -17,17 +17,17 @@ list(APPEND TRANSFORM_SOURCES
     WorldPose.cpp
 )
 list(APPEND TRANSFORM_TEST_SOURCES
-    ../objects/Tests/AllocationCallCounter.cpp
-    ../objects/Tests/GameObjectTestSupport.cpp
-    ../objects/Tests/ObjectTestEnvironment.cpp
+    ${VELTO_TEST_ALLOCATION_COUNTER}
+    ${VELTO_TEST_WORLD_GAMEOBJECTS}
+    ${VELTO_TEST_WORLD_OBJECTS}
     ../serialize/Tests/SerializeTestEnvironment.cpp
-    ../serialize/Tests/TransferTestSupport.cpp
+    ${VELTO_TEST_WORLD_TRANSFERS}
     Tests/ObjectInstantiationTests.cpp
     Tests/RectTransformTests.cpp
     Tests/RendererBoundsTests.cpp
     Tests/TransformHierarchyTests.cpp
     Tests/TransformSerializationTests.cpp
     Tests/TransformSpaceTests.cpp
-    Tests/TransformTestSupport.cpp
+    ${VELTO_TEST_WORLD_TRANSFORMS}
     Tests/TransformTreeTests.cpp
 )

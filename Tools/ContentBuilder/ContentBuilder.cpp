@@ -20,7 +20,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ManagerTable.h"
-#include "Runtime/player/PlayerStartup.h"
+#include "Runtime/player/HeadlessStartup.h"
 #include "Runtime/serialize/ObjectMemoryTransfer.h"
 #include "Runtime/services/BuildSettings.h"
 #include "Runtime/shaders/Shader.h"
@@ -126,9 +126,8 @@ bool StartContentRuntime()
         ConsolePrintCallback callback;
         ~RestoreConsole() { SetConsolePrintCallback(callback); }
     } restore{previous};
-    PlayerInitRuntime();
-    InitializeEngine();
-    CreatePersistentManager();
+    if (StartHeadlessEngine() == nullptr)
+        return false;
     InstallEngineInternalCallRegistrar();
     VeltoEngine::RegisterVeltoEngineImage();
     tovanix::RegisterGameImage();

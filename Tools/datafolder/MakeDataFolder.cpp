@@ -51,6 +51,7 @@
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/platform/InputManager.h"
 #include "Runtime/platform/TimeManager.h"
+#include "Runtime/player/HeadlessStartup.h"
 #include "Runtime/player/PlayerStartup.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
@@ -280,9 +281,9 @@ int main(int argc, char** argv)
     if (variant == "no-settings")
         return 0;
 
-    PlayerInitRuntime();
-    InitializeEngine();
-    PersistentManager* manager = CreatePersistentManager();
+    PersistentManager* manager = StartHeadlessEngine();
+    if (manager == nullptr)
+        return 1;
 
     BuildSettings* build = static_cast<BuildSettings*>(MakeDataObject(BuildSettings::GetClassInfoStatic()));
     build->m_Scenes.PushBack(core::string("Assets/Scenes/Start.velto"));

@@ -17,12 +17,11 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/files/persistent/LoadProgress.h"
 #include "Runtime/files/persistent/PersistentManager.h"
-#include "Runtime/files/persistent/SerializedFileOpener.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/ManagerTable.h"
-#include "Runtime/player/PlayerStartup.h"
+#include "Runtime/player/HeadlessStartup.h"
 #include "Tools/soundwriter/SoundFileWriter.h"
 
 namespace
@@ -150,17 +149,6 @@ int16_t ToPcm16(float sample)
 }
 } // namespace
 
-void StartSceneAudioEngine()
-{
-    // The player's own start-up without graphics: the runtime (allocators,
-    // file system) and the engine with every class the player registers. A
-    // stored scene says which classes carry a script identifier only by the
-    // classes its reader knows, so a reader that knows fewer classes than the
-    // writer misreads every scene holding one of the others.
-    PlayerInitRuntime();
-    InitializeEngine();
-}
-
 bool RenderSceneAudio(const SceneAudioRequest& request, std::string& error)
 {
     if (!(request.seconds > 0.0f) || request.seconds > kSceneAudioMaxSeconds)
@@ -187,7 +175,14 @@ bool RenderSceneAudio(const SceneAudioRequest& request, std::string& error)
     const std::string scenePath = resolved;
     std::free(resolved);
 
-    StartSceneAudioEngine();
+    // The engine as the player starts it without graphics, so that the scene
+    // is read with every class the player knows.
+    PersistentManager* persistent = StartHeadlessEngine();
+    if (persistent == nullptr)
+    {
+        error = "the engine did not start";
+        return false;
+    }
     FileSystemRoot::SetCurrentDirectory(FolderOf(scenePath).c_str());
     FMODKit::SetOfflineOutput(true);
     FMODKit::SetFakeDriverCount(0);
@@ -203,11 +198,7 @@ bool RenderSceneAudio(const SceneAudioRequest& request, std::string& error)
         error = "the audio output did not start";
 
     if (ok)
-    {
-        PersistentManager* persistent = CreatePersistentManager();
-        persistent->SetFileOpener(&OpenSerializedFileForManager);
         ok = LoadScene(*persistent, scenePath, error);
-    }
 
     std::vector<int16_t> pcm;
     int channels = 2;

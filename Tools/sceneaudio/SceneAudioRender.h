@@ -22,9 +22,5 @@ constexpr unsigned kSceneAudioBlock = 1024;
 // Longest render the command accepts, so a mistyped length cannot fill the disk.
 constexpr float kSceneAudioMaxSeconds = 600.0f;
 
-// Starts the engine as the player does, without graphics, once per process;
-// the render calls it, and so may a caller that writes scenes first.
-void StartSceneAudioEngine();
-
 // True on success; otherwise error holds a message for the user.
 bool RenderSceneAudio(const SceneAudioRequest& request, std::string& error);

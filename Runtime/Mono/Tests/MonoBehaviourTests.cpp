@@ -10,6 +10,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/AllocationCallCounter.h"
+#include "Runtime/transform/Transform.h"
 
 namespace
 {

@@ -5,6 +5,7 @@
 #include "Platform/ambrel/ManagedException.h"
 #include "Runtime/Mono/Tests/ScriptComponentTestSupport.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/transform/Transform.h"
 #include "Scripts/VeltoEngine/VeltoException.h"
 
 namespace

@@ -16,8 +16,8 @@ list(APPEND FILES_TEST_SOURCES
     assetbundles/Tests/AssetBundleTests.cpp
     assetbundles/Tests/AssetBundleManagerTests.cpp
     assetbundles/Tests/AssetBundleLoadTests.cpp
-    ../serialize/Tests/TransferTestSupport.cpp
+    ${VELTO_TEST_WORLD_TRANSFERS}
 )
 # The transfer-test helpers declare a global ToVector that clashes with the
 # serialized-file tests' own in a shared batch.
-set_source_files_properties(assetbundles/Tests/AssetBundleTests.cpp ../serialize/Tests/TransferTestSupport.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+set_source_files_properties(assetbundles/Tests/AssetBundleTests.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

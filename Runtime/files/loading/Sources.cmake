@@ -24,8 +24,8 @@ list(APPEND FILES_TEST_SOURCES
 # The loading, bundle, web and video tests build game objects with transforms:
 # the object model's and the transform module's test environments.
 list(APPEND FILES_TEST_SOURCES
-    ../objects/Tests/GameObjectTestSupport.cpp
-    ../objects/Tests/ObjectTestEnvironment.cpp
+    ${VELTO_TEST_WORLD_GAMEOBJECTS}
+    ${VELTO_TEST_WORLD_OBJECTS}
     ../serialize/Tests/SerializeTestEnvironment.cpp
-    ../transform/Tests/TransformTestSupport.cpp
+    ${VELTO_TEST_WORLD_TRANSFORMS}
 )

@@ -11,8 +11,8 @@ list(APPEND FILES_LINK_LIBRARIES velto_serialize velto_objects)
 # The round trips build game objects with transforms: the object model's and
 # the transform module's test environments.
 list(APPEND FILES_TEST_SOURCES
-    ../objects/Tests/GameObjectTestSupport.cpp
-    ../objects/Tests/ObjectTestEnvironment.cpp
+    ${VELTO_TEST_WORLD_GAMEOBJECTS}
+    ${VELTO_TEST_WORLD_OBJECTS}
     ../serialize/Tests/SerializeTestEnvironment.cpp
-    ../transform/Tests/TransformTestSupport.cpp
+    ${VELTO_TEST_WORLD_TRANSFORMS}
 )

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -464,6 +465,96 @@ TEST_F(AllocationManagerTest, OutOfMemoryReportListsTheRequestAndEveryAllocator)
     const std::string longFile(40000, 'f');
     EXPECT_EQ(AllocateLabeled(100, 16, kTestLabel, kAllocateOptionNone, longFile.c_str(), 1), nullptr);
     EXPECT_EQ(capture.Errors(), std::vector<std::string>{"Could not allocate memory: System out of memory!\n"});
+}
+
+// Records the labels of the requests the test's own thread makes and refuses
+// those of one label. Recording must not allocate (that would be a request of
+// its own), hence the fixed array.
+class RequestRecorder final : public IAllocationObserver
+{
+public:
+    bool OnAllocationRequest(MemoryLabel label) override
+    {
+        if (std::this_thread::get_id() != m_Thread)
+            return true;
+        if (count < kCapacity)
+            labels[count] = label;
+        ++count;
+        return label != refused;
+    }
+
+    // The traffic recorder keeps its blocks in a map whose nodes are requests
+    // of their own (operator new's label): those are left out.
+    std::vector<MemoryLabel> Seen() const
+    {
+        std::vector<MemoryLabel> seen;
+        for (int i = 0; i < std::min(count, kCapacity); ++i)
+            if (labels[i] != kMemNewDelete)
+                seen.push_back(labels[i]);
+        return seen;
+    }
+
+    static constexpr int kCapacity = 16;
+    MemoryLabel labels[kCapacity] = {};
+    int count = 0;
+    MemoryLabel refused = static_cast<MemoryLabel>(-1);
+
+private:
+    std::thread::id m_Thread = std::this_thread::get_id();
+};
+
+TEST_F(AllocationManagerTest, AnObserverSeesEachRequestOnceAndMayRefuseIt)
+{
+    TrafficRecorder custom;
+    ScopedCustomLabel scoped(kTestLabel, &custom);
+    RequestRecorder recorder;
+
+    // A reallocation under another label is served by a new block and a
+    // reallocation of null by an allocation: each is still one request.
+    IAllocationObserver* before = SetAllocationObserver(&recorder);
+    void* block = AllocateLabeled(64, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+    void* grown = ReallocateLabeled(block, 3000, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+    void* moved = ReallocateLabeled(grown, 4000, 16, kTestLabel, kAllocateOptionNone, __FILE__, __LINE__);
+    void* fresh = ReallocateLabeled(nullptr, 10, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+    FreeLabeled(fresh, kMemDefault);
+    IAllocationObserver* replaced = SetAllocationObserver(nullptr);
+    EXPECT_EQ(before, nullptr);
+    EXPECT_EQ(replaced, &recorder);
+    EXPECT_EQ(recorder.Seen(), (std::vector<MemoryLabel>{kMemDefault, kMemDefault, kTestLabel, kMemDefault}));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(custom.Owns(moved));
+    EXPECT_EQ(custom.allocateCalls, 1);
+
+    // Refused: null, no out-of-memory report, no allocator asked, and the
+    // block a refused reallocation names is left as it was.
+    recorder.count = 0;
+    recorder.refused = kTestLabel;
+    static_cast<char*>(moved)[0] = 'v';
+    {
+        ScopedLogCapture capture;
+        SetAllocationObserver(&recorder);
+        void* refusedBlock = AllocateLabeled(16, 16, kTestLabel, kAllocateOptionNone, __FILE__, __LINE__);
+        void* refusedGrow = ReallocateLabeled(moved, 8000, 16, kTestLabel, kAllocateOptionNone, __FILE__, __LINE__);
+        void* served = AllocateLabeled(16, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+        SetAllocationObserver(nullptr);
+        EXPECT_EQ(refusedBlock, nullptr);
+        EXPECT_EQ(refusedGrow, nullptr);
+        EXPECT_NE(served, nullptr);
+        FreeLabeled(served, kMemDefault);
+        EXPECT_TRUE(capture.Entries().empty());
+        EXPECT_TRUE(capture.ConsoleText().empty());
+    }
+    EXPECT_EQ(recorder.Seen(), (std::vector<MemoryLabel>{kTestLabel, kTestLabel, kMemDefault}));
+    EXPECT_EQ(custom.allocateCalls, 1);
+    EXPECT_EQ(custom.reallocateCalls, 0);
+    EXPECT_TRUE(custom.Owns(moved));
+    EXPECT_EQ(static_cast<char*>(moved)[0], 'v');
+
+    // Removed: no longer asked.
+    recorder.count = 0;
+    FreeLabeled(AllocateLabeled(16, 16, kTestLabel, kAllocateOptionNone, __FILE__, __LINE__), kTestLabel);
+    FreeLabeled(moved, kTestLabel);
+    EXPECT_EQ(recorder.count, 0);
 }
 
 TEST_F(AllocationManagerTest, EndOfFrameUpkeepReachesEveryAllocator)

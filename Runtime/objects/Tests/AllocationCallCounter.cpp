@@ -13,7 +13,7 @@ thread_local MemoryLabel s_FailingLabel = kNoLabel;
 thread_local uint32_t s_Failures = 0;
 
 // The temporary stack's inline paths skip the manager, so they would skip
-// these wrappers too: this program sends every request through it.
+// this counter too: this program sends every request through it.
 const bool s_ManagerPathOnly = []
 {
     KeepTempAllocationsOnTheManagerPath();
@@ -27,40 +27,26 @@ bool RefuseRequest(MemoryLabel label)
     ++s_Failures;
     return true;
 }
-} // namespace
 
-// The linker routes every call of the two members to these wrappers and names the
-// originals with the __real_ prefix. Member functions take the object first.
-extern "C"
+// Counts each request and refuses those of the failing label; installed
+// during static initialisation, before any test allocates.
+class CountingObserver final : public IAllocationObserver
 {
-    void* __real__ZN17AllocationManager8AllocateEmmijPKci(AllocationManager* manager, size_t size, size_t alignment,
-                                                          MemoryLabel label, uint32_t options, const char* file,
-                                                          int line);
-    void* __real__ZN17AllocationManager10ReallocateEPvmmijPKci(AllocationManager* manager, void* pointer, size_t size,
-                                                               size_t alignment, MemoryLabel label, uint32_t options,
-                                                               const char* file, int line);
-
-    void* __wrap__ZN17AllocationManager8AllocateEmmijPKci(AllocationManager* manager, size_t size, size_t alignment,
-                                                          MemoryLabel label, uint32_t options, const char* file,
-                                                          int line)
+public:
+    bool OnAllocationRequest(MemoryLabel label) override
     {
         ++s_AllocationCalls;
-        if (RefuseRequest(label))
-            return nullptr;
-        return __real__ZN17AllocationManager8AllocateEmmijPKci(manager, size, alignment, label, options, file, line);
+        return !RefuseRequest(label);
     }
+};
 
-    void* __wrap__ZN17AllocationManager10ReallocateEPvmmijPKci(AllocationManager* manager, void* pointer, size_t size,
-                                                               size_t alignment, MemoryLabel label, uint32_t options,
-                                                               const char* file, int line)
-    {
-        ++s_AllocationCalls;
-        if (RefuseRequest(label))
-            return nullptr;
-        return __real__ZN17AllocationManager10ReallocateEPvmmijPKci(manager, pointer, size, alignment, label, options,
-                                                                    file, line);
-    }
-}
+CountingObserver s_Counter;
+const bool s_CounterInstalled = []
+{
+    SetAllocationObserver(&s_Counter);
+    return true;
+}();
+} // namespace
 
 uint64_t AllocationCallsOnThisThread()
 {

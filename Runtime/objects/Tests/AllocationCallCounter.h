@@ -1,9 +1,10 @@
 #pragma once
 // Counts the allocation requests the calling thread makes: every labelled
 // allocation, reallocation and engine operator new goes through the allocation
-// manager's Allocate or Reallocate, and the test executable is linked with the
-// two wrapped (--wrap), so each call passes this counter first. The same
-// wrappers let a test make the calling thread's allocations of one label fail.
+// manager's Allocate or Reallocate, and a program linking this counter has it
+// installed as the manager's allocation observer, so each call passes it
+// first. The same observer lets a test make the calling thread's allocations
+// of one label fail.
 #include <cstdint>
 
 #include "Runtime/memory/MemoryLabels.h"

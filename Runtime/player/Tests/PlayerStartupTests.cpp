@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -35,6 +36,7 @@
 #include "Runtime/platform/ShellOwnerServices.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/EngineClassRegistrations.h"
+#include "Runtime/player/HeadlessStartup.h"
 #include "Runtime/player/PlayerFramePhases.h"
 #include "Runtime/player/PlayerShellServices.h"
 #include "Runtime/player/PlayerSplashHooks.h"
@@ -678,4 +680,22 @@ TEST_F(PlayerStartupTest, TheSplashFadesOnTheTimeManagersClock)
     EXPECT_FALSE(shell.IsFinished());
     s_SplashNow += 0.2;
     EXPECT_TRUE(shell.IsFinished());
+}
+
+// The tools' start-up: the engine with the player's whole class list and the
+// persistent manager, without graphics, once per process.
+TEST(HeadlessStartupTest, StartsTheEngineWithThePlayersClassesAndThePersistentManagerOnce)
+{
+    PersistentManager* persistent = StartHeadlessEngine();
+    ASSERT_NE(persistent, nullptr);
+    EXPECT_EQ(persistent, PersistentManagerInstance());
+    EXPECT_TRUE(IsRuntimeInitialized());
+    EXPECT_FALSE(IsEngineGraphicsInitialized());
+    for (const RuntimeClassInfo* info :
+         {AudioSource::GetClassInfoStatic(), MeshRenderer::GetClassInfoStatic(), PhysicsManager::GetClassInfoStatic()})
+    {
+        EXPECT_EQ(GetClassRegistry()->FindByClassID(info->m_ClassID), info) << info->GetName();
+        EXPECT_NE(info->m_TypeIndex, kUnassignedTypeIndex) << info->GetName();
+    }
+    EXPECT_EQ(StartHeadlessEngine(), persistent);
 }

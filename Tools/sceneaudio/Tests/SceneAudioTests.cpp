@@ -20,6 +20,7 @@
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/vfs/Tests/VfsTestSupport.h"
 #include "Runtime/objects/GameObject.h"
+#include "Runtime/player/HeadlessStartup.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/transform/Transform.h"
 #include "Tools/sceneaudio/SceneAudioRender.h"
@@ -71,7 +72,7 @@ protected:
     void SetUp() override
     {
         // The scene is written with the classes the command reads it with.
-        StartSceneAudioEngine();
+        ASSERT_NE(StartHeadlessEngine(), nullptr);
     }
 
     // The scene and its clip file in the temporary folder; answers the scene path.
