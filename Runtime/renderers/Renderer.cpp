@@ -21,7 +21,7 @@
 #include "Runtime/renderers/RendererAnimationBindings.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/renderers/SceneCulling.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/transform/RenderGroupManager.h"
 #include "Runtime/transform/Transform.h"
