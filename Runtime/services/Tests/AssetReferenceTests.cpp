@@ -17,6 +17,7 @@
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/renderers/RendererAssetMarking.h"
 #include "Runtime/services/UnusedAssetMarking.h"
 
 // A loaded asset nothing in the scene refers to.

@@ -3,7 +3,8 @@
 // with its logo list, the supported aspect ratios and the settings of each VR
 // device family. Their stored forms are written by PlayerSettings' transfer:
 // the splash-screen members inline among its own fields, the other two as
-// nested records.
+// nested records. They sit with the splash image renderer, which draws from the
+// splash-screen record; the settings manager above reads and stores them.
 #include <cstdint>
 
 #include "Runtime/core/Containers/DynamicArray.h"
@@ -11,8 +12,8 @@
 #include "Runtime/math/Rect.h"
 #include "Runtime/objects/BaseObject.h"
 
-// A reference stored as "PPtr<ClassName>" to a class that this module does not
-// link (textures, sprites): in memory the instance ID, stored like any PPtr.
+// A reference stored as "PPtr<ClassName>" to a class these records need not
+// know (textures, sprites): in memory the instance ID, stored like any PPtr.
 template <typename TClassName>
 struct ClassNamedReference
 {

@@ -1,4 +1,4 @@
-#include "Runtime/services/SplashScreenSettings.h"
+#include "Runtime/renderers/SplashScreenSettings.h"
 
 #include "Runtime/memory/MemoryLabels.h"
 
