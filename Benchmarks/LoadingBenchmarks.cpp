@@ -34,7 +34,7 @@
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/objects/InstanceIDHashMap.h"
 #include "Runtime/objects/NamedObject.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Tools/writer/PersistentManagerReferenceMapper.h"
 #include "Tools/writer/SerializedFileWriter.h"
 #include "Benchmarks/BenchmarkMain.h"

@@ -27,7 +27,7 @@
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/objects/NamedObject.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Tools/writer/PersistentManagerReferenceMapper.h"
 #include "Tools/writer/SerializedFileWriter.h"
 

@@ -2,6 +2,6 @@
 # std::function calls, and a log message the filter drops against an empty
 # call.
 add_executable(ScriptApiBenchmarks ${CMAKE_CURRENT_LIST_DIR}/ScriptApiBenchmarks.cpp)
-target_link_libraries(ScriptApiBenchmarks PRIVATE velto_veltoengine velto_ambrel velto_corlib velto_core
+target_link_libraries(ScriptApiBenchmarks PRIVATE velto_veltoengine velto_ambrel velto_core
     benchmark::benchmark velto_memory_route_labels)
 velto_apply_warnings(ScriptApiBenchmarks)

@@ -14,7 +14,7 @@
 #include "Runtime/files/serialized/SerializedFile.h"
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Tools/writer/SerializedFileWriter.h"
 
 namespace

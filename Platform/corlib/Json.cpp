@@ -100,10 +100,10 @@ void JsonWriteValue(JsonTextWriter& writer, System::Object* value, size_t depth)
                 JsonWriteValue(writer, item.Get(), depth + 1);
             writer.EndArray();
         }
-        else if (value->GetClass() == ambrel::ClassOf<Array<System::Object>>())
+        else if (value->GetClass() == ambrel::ClassOf<::Array<System::Object>>())
         {
             writer.StartArray();
-            for (Ref<System::Object>& item : *static_cast<Array<System::Object>*>(value))
+            for (Ref<System::Object>& item : *static_cast<::Array<System::Object>*>(value))
                 JsonWriteValue(writer, item.Get(), depth + 1);
             writer.EndArray();
         }

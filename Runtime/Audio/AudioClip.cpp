@@ -7,7 +7,7 @@
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/MemoryManager.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(SampleClip, "SampleClip", "", 271, kClassFlagsNone)
 VELTO_IMPLEMENT_OBJECT_CLASS(AudioClip, "AudioClip", "", 83, kClassFlagsNone)

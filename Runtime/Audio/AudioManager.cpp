@@ -15,7 +15,7 @@
 #include "Runtime/files/vfs/FileSystemRoot.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/ManagerTable.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(AudioManager, "AudioManager", "", 11, kClassFlagsNone)
 

@@ -22,6 +22,7 @@
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/objects/Behaviour.h"
+#include "Runtime/objects/serialize/PPtrTransfers.h"
 #include "Runtime/serialize/TransferField.h"
 
 class AudioClip;

@@ -26,3 +26,5 @@ list(APPEND MONO_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ScriptingManager.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TextAsset.cpp
 )
+# Script-field serialization, a sub-area of the bridge.
+include(${CMAKE_CURRENT_LIST_DIR}/serialize/ManagedSerialize.cmake)

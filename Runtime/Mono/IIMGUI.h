@@ -3,7 +3,7 @@
 // out (ModuleRegistry::IMGUI): what script-field serialization needs of it.
 // The module stores itself at initialisation and clears itself at shutdown.
 #include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/serialize/GUIStyle.h"
+#include "Runtime/objects/serialize/GUIStyle.h"
 
 class IIMGUI
 {

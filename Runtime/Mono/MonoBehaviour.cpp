@@ -20,8 +20,8 @@
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
-#include "Runtime/serialize/ObjectTransfer.h"
-#include "Runtime/serialize/managed/ManagedTransferTable.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/Mono/serialize/ManagedTransferTable.h"
 #include "Runtime/transform/ObjectInstantiation.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(MonoBehaviour, "MonoBehaviour", "", 114, kClassFlagsNone,

@@ -14,8 +14,8 @@
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/ManagerTable.h"
-#include "Runtime/serialize/ObjectTransfer.h"
-#include "Runtime/serialize/managed/ManagedTransfers.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/Mono/serialize/ManagedTransfers.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(MonoManager, "MonoManager", "", 116, kClassFlagsNone)
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(MonoScript, "MonoScript", "", 115, kClassFlagsNone)
 

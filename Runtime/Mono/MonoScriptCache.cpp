@@ -12,7 +12,7 @@
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/MessageRegistry.h"
-#include "Runtime/serialize/managed/ScriptClassSerializationCache.h"
+#include "Runtime/Mono/serialize/ScriptClassSerializationCache.h"
 
 namespace
 {

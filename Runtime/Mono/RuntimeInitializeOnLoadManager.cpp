@@ -4,7 +4,7 @@
 #include "Runtime/Mono/ScriptCall.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/objects/ManagerTable.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 namespace
 {

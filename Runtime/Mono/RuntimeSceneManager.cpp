@@ -21,7 +21,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/PostLoadQueue.h"
-#include "Runtime/serialize/ObjectMemoryTransfer.h"
+#include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 #include "Runtime/transform/TransformHierarchy.h"
 
 ScriptMessageId kOnLevelWasLoaded("OnLevelWasLoaded", kMessageSendToScripts, nullptr, "int");

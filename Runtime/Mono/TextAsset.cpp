@@ -1,6 +1,6 @@
 #include "Runtime/Mono/TextAsset.h"
 
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(TextAsset, "TextAsset", "", 49, kClassFlagsNone)
 

@@ -15,7 +15,7 @@
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/serialize/FieldRenameTable.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 
 namespace

@@ -16,6 +16,7 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
+#include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/serialize/TransferOptions.h"
 #include "Runtime/serialize/TypeTree.h"
 #include "Runtime/transform/Transform.h"

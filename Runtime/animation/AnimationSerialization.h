@@ -9,7 +9,7 @@
 #include "Runtime/animation/AnimationClip.h"
 #include "Runtime/animation/CompressedAnimationCurve.h"
 #include "Runtime/objects/ClassRegistry.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 // A class reference stored as its persistent class ID ("Type*", 4 bytes, -1
 // for none).

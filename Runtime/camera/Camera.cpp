@@ -20,7 +20,7 @@
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ShellInterface.h"
 #include "Runtime/platform/TimeManager.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Transform.h"

@@ -1,6 +1,6 @@
 #include "Runtime/camera/GUILayer.h"
 
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(GUILayer, "GUILayer", "", GUILayer::kClassID, kClassFlagsNone)
 

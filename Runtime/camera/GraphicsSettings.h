@@ -11,6 +11,7 @@
 
 #include "Runtime/math/Vector3.h"
 #include "Runtime/objects/GameManager.h"
+#include "Runtime/objects/serialize/PPtrTransfers.h"
 #include "Runtime/serialize/TransferField.h"
 
 class Material;

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/serialize/TypelessData.h"
 
 namespace

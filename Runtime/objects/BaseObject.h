@@ -23,15 +23,7 @@
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ManagedHandle.h"
-
-using InstanceID = int32_t;
-
-// The serialized form of a reference: a file index and an object's path ID in it.
-struct LocalObjectRef
-{
-    int32_t m_FileID = 0;
-    int64_t m_PathID = 0;
-};
+#include "Runtime/serialize/ObjectReference.h"
 
 enum ObjectCreationMode : int32_t
 {
@@ -204,7 +196,7 @@ public:
 
     // One transfer slot per back end. A serialized class overrides all six
     // (VELTO_DECLARE_TRANSFERS in its body, VELTO_IMPLEMENT_TRANSFERS from
-    // Runtime/serialize/ObjectTransfer.h): each runs the class's TransferFields,
+    // Runtime/objects/serialize/ObjectTransfer.h): each runs the class's TransferFields,
     // which lists the base class's fields first; the type-tree and tolerant
     // slots frame them in the root entry "Base" named after the class. Object
     // has no serialized fields, so its slots do nothing.

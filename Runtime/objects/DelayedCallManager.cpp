@@ -5,7 +5,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/GameTimeSource.h"
 #include "Runtime/objects/ManagerTable.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(DelayedCallManager, "DelayedCallManager", "", 98, kClassFlagsNone)
 

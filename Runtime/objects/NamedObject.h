@@ -7,7 +7,7 @@
 // reference. The field list below is a template that every back end
 // instantiates; the back ends belong to the serialization module, so a
 // concrete subclass instantiates it where their transfers are visible
-// (VELTO_IMPLEMENT_TRANSFERS, Runtime/serialize/ObjectTransfer.h).
+// (VELTO_IMPLEMENT_TRANSFERS, Runtime/objects/serialize/ObjectTransfer.h).
 #include "Runtime/core/Containers/SharedConstString.h"
 #include "Runtime/objects/BaseObject.h"
 

@@ -5,8 +5,8 @@
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/objects/ManagerTable.h"
-#include "Runtime/serialize/ObjectPointerTransfers.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectPointerTransfers.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(TagManager, "TagManager", "", 78, kClassFlagsNone)
 

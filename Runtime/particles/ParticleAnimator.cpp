@@ -9,8 +9,8 @@
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
-#include "Runtime/serialize/ObjectPointerTransfers.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectPointerTransfers.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(ParticleAnimator, "ParticleAnimator", "", 12, kClassFlagsNone,

@@ -11,7 +11,7 @@
 #include "Runtime/particles/ParticleRenderer.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 
 // Each class start-up puts its stream's reseeding into the list run after a

@@ -16,7 +16,7 @@
 #include "Runtime/particles/ParticleEmitter.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformTree.h"
 

@@ -12,7 +12,7 @@
 #include "Runtime/physics/PhysicMaterialReference.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/physics/Rigidbody.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
 

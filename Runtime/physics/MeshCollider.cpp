@@ -15,7 +15,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/physics/PhysXAdapters.h"
 #include "Runtime/physics/Rigidbody.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformTree.h"
 

@@ -2,7 +2,7 @@
 // The stored reference to a physics material ("PPtr<PhysicMaterial>"): the
 // material class is not part of this build yet, so the reference is kept as
 // an instance ID and travels in the stored PPtr form.
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 struct PhysicMaterialReference
 {

@@ -22,7 +22,7 @@
 #include "Runtime/physics/SphereCollider.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/serialize/FieldRenameTable.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(PhysicsManager, "PhysicsManager", "", 55, kClassFlagsNone,
                                             &PhysicsManager::InitializeClass, nullptr, &PhysicsManager::CleanupClass)

@@ -13,7 +13,7 @@
 #include "Runtime/physics/MeshCollider.h"
 #include "Runtime/physics/PhysicsManager.h"
 #include "Runtime/platform/TimeManager.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
 

@@ -5,7 +5,7 @@
 
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/physics/Rigidbody.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/RendererBounds.h"
 #include "Runtime/transform/Transform.h"
 

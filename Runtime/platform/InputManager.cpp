@@ -11,8 +11,8 @@
 #include "Runtime/platform/ScreenState.h"
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/platform/TouchTable.h"
-#include "Runtime/serialize/ObjectPointerTransfers.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectPointerTransfers.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 namespace
 {

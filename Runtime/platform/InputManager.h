@@ -16,7 +16,7 @@
 #include "Runtime/core/Containers/EngineString.h"
 #include "Runtime/math/Vector2.h"
 #include "Runtime/objects/GameManager.h"
-#include "Runtime/serialize/ObjectPointerTransfers.h"
+#include "Runtime/objects/serialize/ObjectPointerTransfers.h"
 #include "Runtime/serialize/TransferField.h"
 
 struct GUIInputEvent;

@@ -7,7 +7,7 @@
 #include "Runtime/core/Threads/SystemInfo.h"
 #include "Runtime/objects/GameTimeSource.h"
 #include "Runtime/objects/ManagerTable.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(TimeManager, "TimeManager", "", 5, kClassFlagsNone,
                                             &TimeManager::InitializeClass, nullptr, &TimeManager::CleanupClass)

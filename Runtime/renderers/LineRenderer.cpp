@@ -18,7 +18,7 @@
 #include "Runtime/renderers/LineRendererClassHooks.h"
 #include "Runtime/renderers/RendererAnimationBindings.h"
 #include "Runtime/serialize/FieldRenameTable.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(LineRenderer, "LineRenderer", "VeltoEngine", 120, kClassFlagsNone,

@@ -12,7 +12,7 @@
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/serialize/FieldRenameTable.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(MeshFilter, "MeshFilter", "", 33, kClassFlagsNone,
                                             &MeshFilter::InitializeClass, nullptr, nullptr)

@@ -11,6 +11,7 @@
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/core/EngineCallbacks.h"
+#include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/persistent/GenericPropertyBinding.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -19,9 +20,10 @@
 #include "Runtime/renderers/LODFade.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/RendererAnimationBindings.h"
+#include "Runtime/renderers/RendererAssetMarking.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/renderers/SceneCulling.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/transform/RenderGroupManager.h"
 #include "Runtime/transform/Transform.h"
@@ -681,3 +683,21 @@ void Renderer::SetReceiveShadows(bool on)
 }
 
 VELTO_IMPLEMENT_TRANSFERS(Renderer)
+
+namespace
+{
+void InstallRendererAssetMarkerAtStartup(void*)
+{
+    InstallRendererAssetMarker();
+}
+
+void RemoveRendererAssetMarkerAtShutdown(void*)
+{
+    RemoveRendererAssetMarker();
+}
+
+// The unused-asset collection runs in every player that has renderers, so the
+// marker is installed with the runtime rather than by whoever unloads first.
+[[maybe_unused]] const int s_RendererAssetMarkerRegistered = RuntimeInitRegistration(
+    0, &InstallRendererAssetMarkerAtStartup, &RemoveRendererAssetMarkerAtShutdown, 0, nullptr);
+} // namespace

@@ -16,7 +16,7 @@
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/objects/Component.h"
 #include "Runtime/renderers/LODFade.h"
-#include "Runtime/serialize/ObjectPointerTransfers.h"
+#include "Runtime/objects/serialize/ObjectPointerTransfers.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/transform/Transform.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/BuiltinTextureSet.h"
 #include "Runtime/graphics/Texture2D.h"
-#include "Runtime/services/SplashScreenSettings.h"
+#include "Runtime/renderers/SplashScreenSettings.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/PassApplyContext.h"
 #include "Runtime/shaders/ScriptMapper.h"

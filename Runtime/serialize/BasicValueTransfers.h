@@ -14,12 +14,10 @@
 // | Hash128       | "Hash128"    | 1   | "bytes[0]" .. "bytes[15]" UInt8          |
 // | BitField      | "BitField"   | 2   | "m_Bits" unsigned int, meta 0x400001     |
 // | Matrix4x4f    | "Matrix4x4f" | 1   | "e00" .. "e33" float, row by row         |
-// | PPtr<T>       | "PPtr<T>"    | 1   | "m_FileID" int, "m_PathID" SInt64, meta 1|
 //
 // Binary forms are the fields in order without padding. A ColorRGBA32 keeps its
-// byte order r, g, b, a in the stream whatever the data's byte order. A PPtr is
-// stored as a LocalObjectRef converted through the persistent manager under
-// kTransferLocalReferences; otherwise as the instance ID and a zero path ID.
+// byte order r, g, b, a in the stream whatever the data's byte order. PPtr<T>
+// needs the object model and has its forms in Runtime/objects/serialize/PPtrTransfers.h.
 #include <cstdio>
 #include <cstring>
 
@@ -33,7 +31,6 @@
 #include "Runtime/math/Vector2.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/math/Vector4.h"
-#include "Runtime/objects/BaseObject.h"
 #include "Runtime/serialize/BitField.h"
 #include "Runtime/serialize/TransferField.h"
 
@@ -174,49 +171,3 @@ void TransferValue(SwappedBinaryRead& transfer, ColorRGBA32& value);
 void TransferValue(DirectBinaryWrite& transfer, ColorRGBA32& value);
 void TransferValue(TolerantBinaryRead& transfer, ColorRGBA32& value);
 inline void TransferValue(IDRemapTransfer&, ColorRGBA32&) {}
-
-// ---- PPtr -------------------------------------------------------------------
-
-// "PPtr<ClassName>" of the target class, built once per class. The main and
-// loading threads transfer at once, so the text is a function-local static whose
-// construction the language serialises: no caller sees it half written.
-template <typename T>
-const char* PPtrTypeName()
-{
-    struct Name
-    {
-        char text[96];
-        Name() { std::snprintf(text, sizeof(text), "PPtr<%s>", T::GetClassRecord().m_ClassName); }
-    };
-    static const Name s_Name;
-    return s_Name.text;
-}
-
-template <typename T>
-struct SerializeTraits<PPtr<T>>
-{
-    static const char* TypeName() { return PPtrTypeName<T>(); }
-    static constexpr bool kIsBasic = false;
-    static constexpr uint32_t kTolerantFlags = kTolerantCompoundField;
-    static constexpr size_t kMinStoredSize = 12; // m_FileID, m_PathID
-};
-
-// The instance-ID forms behind every PPtr<T>.
-void TransferPPtrValue(TypeTreeBuilder& transfer, InstanceID& instanceID);
-void TransferPPtrValue(DirectBinaryRead& transfer, InstanceID& instanceID);
-void TransferPPtrValue(SwappedBinaryRead& transfer, InstanceID& instanceID);
-void TransferPPtrValue(DirectBinaryWrite& transfer, InstanceID& instanceID);
-void TransferPPtrValue(TolerantBinaryRead& transfer, InstanceID& instanceID);
-inline void TransferPPtrValue(IDRemapTransfer& transfer, InstanceID& instanceID)
-{
-    transfer.RemapInstanceID(instanceID);
-}
-
-// A PPtr is standard-layout with the instance ID as its only member, so the ID
-// is reached in place (the type tree then records the field's own offset).
-template <typename TTransfer, typename T>
-void TransferValue(TTransfer& transfer, PPtr<T>& value)
-{
-    static_assert(sizeof(PPtr<T>) == sizeof(InstanceID) && std::is_standard_layout_v<PPtr<T>>, "ID only");
-    TransferPPtrValue(transfer, *reinterpret_cast<InstanceID*>(&value));
-}

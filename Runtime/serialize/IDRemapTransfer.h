@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "Runtime/core/Containers/DynamicArray.h"
-#include "Runtime/objects/BaseObject.h"
+#include "Runtime/serialize/ObjectReference.h"
 #include "Runtime/serialize/TransferOptions.h"
 
 class GenerateIDFunctor

@@ -387,20 +387,3 @@ void TransferValue(JsonReadTransfer& transfer, BitField& value)
     if (transfer.GetDataVersion() == 1 && (value.m_Bits & (1u << 5)) != 0)
         value.m_Bits |= 0xffff0000u;
 }
-
-void TransferPPtrValue(JsonReadTransfer& transfer, InstanceID& instanceID)
-{
-    if (transfer.HasOption(kTransferLocalReferences))
-    {
-        LocalObjectRef localRef;
-        transfer.Transfer(localRef.m_FileID, "m_FileID", kMetaFlagMember);
-        transfer.Transfer(localRef.m_PathID, "m_PathID", kMetaFlagMember);
-        LocalRefToInstanceID(localRef, instanceID);
-    }
-    else
-    {
-        int64_t pathID = 0;
-        transfer.Transfer(instanceID, "m_FileID", kMetaFlagMember);
-        transfer.Transfer(pathID, "m_PathID", kMetaFlagMember);
-    }
-}

@@ -305,4 +305,3 @@ void TransferValue(JsonReadTransfer& transfer, ColorRGBA32& value);
 void TransferValue(JsonReadTransfer& transfer, Gradient& gradient);
 // Version 1 (or none) with bit 5 set stood for the whole upper half.
 void TransferValue(JsonReadTransfer& transfer, BitField& value);
-void TransferPPtrValue(JsonReadTransfer& transfer, InstanceID& instanceID);

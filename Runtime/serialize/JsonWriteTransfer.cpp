@@ -268,14 +268,3 @@ void TransferValue(JsonWriteTransfer& transfer, AnimationCurve& curve)
     transfer.Transfer(curve.m_PostInfinity, "m_PostInfinity", kMetaFlagMember);
     transfer.Transfer(curve.m_RotationOrder, "m_RotationOrder", kMetaFlagMember);
 }
-
-void TransferPPtrValue(JsonWriteTransfer& transfer, InstanceID& instanceID)
-{
-    LocalObjectRef localRef;
-    if (transfer.HasOption(kTransferLocalReferences))
-        InstanceIDToLocalRef(instanceID, localRef);
-    else
-        localRef.m_FileID = instanceID;
-    transfer.Transfer(localRef.m_FileID, "m_FileID", kMetaFlagMember);
-    transfer.Transfer(localRef.m_PathID, "m_PathID", kMetaFlagMember);
-}

@@ -199,6 +199,3 @@ void TransferValue(JsonWriteTransfer& transfer, ColorRGBA32& value);
 void TransferValue(JsonWriteTransfer& transfer, Gradient& gradient);
 // As the other back ends, without touching the curve's evaluation caches.
 void TransferValue(JsonWriteTransfer& transfer, AnimationCurve& curve);
-// "m_FileID" and "m_PathID": the file-local reference under option bit 0,
-// else the instance ID and 0.
-void TransferPPtrValue(JsonWriteTransfer& transfer, InstanceID& instanceID);

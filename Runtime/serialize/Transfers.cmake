@@ -7,10 +7,7 @@ list(APPEND SERIALIZE_SOURCES
     DirectBinaryRead.cpp
     DirectBinaryWrite.cpp
     FieldRenameTable.cpp
-    GameObjectTransfer.cpp
-    GUIStyle.cpp
     IDRemapTransfer.cpp
-    ObjectMemoryTransfer.cpp
     SwappedBinaryRead.cpp
     TolerantBinaryRead.cpp
     TypeTreeBuilder.cpp

@@ -22,7 +22,6 @@
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/memory/MemoryLabels.h"
 
-class Object;
 class TypeTree;
 
 // Field meta flags that type trees themselves interpret.
@@ -186,14 +185,3 @@ private:
 // and the children compare equal pairwise and end together. Index, level,
 // is-array and the other meta flags are not compared.
 bool TypeTreeEntriesEqual(const TypeTreeIterator& a, const TypeTreeIterator& b);
-
-// Resets the tree and fills it from the object's type-tree transfer (the builder
-// records byte offsets inside the object and, for a script component, inside its
-// script instance).
-void BuildObjectTypeTree(Object& object, TypeTree& tree, uint32_t transferOptions);
-
-// The instance size of a script object, answered by the scripting bridge, which
-// installs it at start-up (null removes it). Until then a script component's
-// fields get no byte offsets inside its instance.
-using ScriptInstanceSizeFunction = int32_t (*)(const void* instance);
-void SetScriptInstanceSizeFunction(ScriptInstanceSizeFunction function);

@@ -3,7 +3,6 @@
 # readers and writers, converters, typeless data and the blob writer.
 list(APPEND SERIALIZE_SOURCES
     TypeTree.cpp
-    TypeTree_Build.cpp
     CacheReaderBase.cpp
     MemoryCacheReader.cpp
     MemoryCacheWriter.cpp
@@ -11,7 +10,6 @@ list(APPEND SERIALIZE_SOURCES
     BlockMemoryCacheWriter.cpp
     StreamReadCursor.cpp
     StreamWriteCursor.cpp
-    BasicTypeConverters.cpp
     TypelessData.cpp
     BlobWrite.cpp
 )

@@ -10,8 +10,8 @@
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/platform/ShellOwnerServices.h"
-#include "Runtime/serialize/ObjectPointerTransfers.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectPointerTransfers.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 // ---- Stored forms ---------------------------------------------------------------
 

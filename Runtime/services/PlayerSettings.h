@@ -16,7 +16,7 @@
 #include "Runtime/core/Utilities/GUID.h"
 #include "Runtime/math/Vector2.h"
 #include "Runtime/objects/GameManager.h"
-#include "Runtime/services/SplashScreenSettings.h"
+#include "Runtime/renderers/SplashScreenSettings.h"
 
 class PlayerSettings : public GlobalGameManager
 {

@@ -9,8 +9,8 @@
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/objects/ClassRegistry.h"
 #include "Runtime/objects/ManagerTable.h"
-#include "Runtime/serialize/ObjectPointerTransfers.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectPointerTransfers.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/services/ScriptFacingServices.h"
 
 // ---- Stored forms ---------------------------------------------------------------

@@ -2,35 +2,9 @@
 
 #include "Runtime/Mono/ScriptWrapper.h"
 #include "Runtime/Mono/ScriptingClassCache.h"
-#include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/loading/LoadingHooks.h"
 #include "Runtime/files/loading/UnusedAssetCollector.h"
 #include "Runtime/objects/InstanceIDHashMap.h"
-#include "Runtime/renderers/Renderer.h"
-
-namespace
-{
-constexpr int32_t kUnusedAssetMeshRendererClassID = 23;
-
-void UnusedAssetMarkIfSet(ObjectReferenceMapping& marker, InstanceID instanceID)
-{
-    if (instanceID != 0)
-        marker.MarkReachableInstanceID(instanceID);
-}
-
-void MarkMeshRendererObject(Object& object, ObjectReferenceMapping& marker)
-{
-    MarkRendererReferences(static_cast<const Renderer&>(object), marker);
-}
-} // namespace
-
-void MarkRendererReferences(const Renderer& renderer, ObjectReferenceMapping& marker)
-{
-    for (int32_t i = 0; i < renderer.GetMaterialCount(); ++i)
-        UnusedAssetMarkIfSet(marker, renderer.GetMaterialInstanceID(i));
-    UnusedAssetMarkIfSet(marker, renderer.GetProbeAnchorInstanceID());
-    UnusedAssetMarkIfSet(marker, renderer.GetStaticBatchRootInstanceID());
-}
 
 void MarkScriptObjectBatch(ScriptingObjectPtr* objects, int32_t count, void* mapping)
 {
@@ -66,22 +40,3 @@ void MarkScriptReferencesForUnusedAssets(UnusedAssetCollector& collector)
     LivenessWalkFromStatics(walk);
     LivenessWalkEnd(walk);
 }
-
-namespace
-{
-void RegisterUnusedAssetScriptMarkingAtStartup(void*)
-{
-    SetUnusedAssetClassMarker(kUnusedAssetMeshRendererClassID, &MarkMeshRendererObject);
-}
-
-void UnregisterUnusedAssetScriptMarkingAtShutdown(void*)
-{
-    if (GetUnusedAssetClassMarker(kUnusedAssetMeshRendererClassID) == &MarkMeshRendererObject)
-        SetUnusedAssetClassMarker(kUnusedAssetMeshRendererClassID, nullptr);
-}
-
-// The collection walks the script heap in every player, so the walk is
-// installed with the runtime rather than by whoever happens to unload first.
-[[maybe_unused]] const int s_UnusedAssetScriptMarkingRegistered = RuntimeInitRegistration(
-    0, &RegisterUnusedAssetScriptMarkingAtStartup, &UnregisterUnusedAssetScriptMarkingAtShutdown, 0, nullptr);
-} // namespace

@@ -7,7 +7,6 @@
 #include "Runtime/Mono/ScriptingBackend.h"
 
 class ObjectReferenceMapping;
-class Renderer;
 class UnusedAssetCollector;
 
 // Liveness report: marks the engine object behind each of the first count
@@ -19,13 +18,6 @@ void MarkScriptObjectBatch(ScriptingObjectPtr* objects, int32_t count, void* map
 // stopped. Nothing in the engine needs to know, so both do nothing.
 void ScriptWorldStoppingHook();
 void ScriptWorldResumedHook();
-
-// A mesh renderer's references, marked without the generic reference visit:
-// its materials in list order, then its probe anchor and its static-batch
-// root (the generic visit would reach the root too; marking it here keeps
-// alive what that visit would). Empty references mark nothing. The
-// collection calls it for MeshRenderer objects (class 23) once installed.
-void MarkRendererReferences(const Renderer& renderer, ObjectReferenceMapping& marker);
 
 // The collector's script-reference step: one liveness walk from the static
 // fields, reporting through MarkScriptObjectBatch. Nothing happens before the

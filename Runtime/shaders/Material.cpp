@@ -10,7 +10,7 @@
 #include "Runtime/files/loading/UnusedAssetCollector.h"
 #include "Runtime/graphics/Texture.h"
 #include "Runtime/math/Matrix4x4.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/RuntimeShader.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/SerializedShaderTransfers.h"

@@ -6,7 +6,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/Shader.h"
 
 namespace

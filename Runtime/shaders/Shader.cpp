@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/archive/Compression.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/SerializedShaderTransfers.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/RuntimeShader.h"

@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/graphics/Texture.h"
+#include "Runtime/objects/serialize/PPtrTransfers.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/BasicValueTransfers.h"
 

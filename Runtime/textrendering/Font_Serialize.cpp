@@ -5,7 +5,7 @@
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/graphics/Texture.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/textrendering/Font.h"
 #include "Runtime/textrendering/FontFaces.h"

@@ -9,7 +9,7 @@
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/renderers/MeshRenderer.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/textrendering/Font.h"
 #include "Runtime/textrendering/TextMeshGenerator.h"
 

@@ -9,8 +9,8 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Strings/StringUtilities.h"
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/serialize/ObjectPointerTransfers.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectPointerTransfers.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Transform.h"
 #include "Runtime/transform/TransformHierarchy.h"
 

@@ -5,6 +5,7 @@
 // rectangles, byte colours, a matrix, 64-bit integers plain and hexadecimal,
 // bytes as booleans, a reference, a field skipped under option 2, and arrays
 // of arrays.
+#include "Runtime/objects/serialize/PPtrTransfers.h"
 #include "Runtime/serialize/JsonReadTransfer.h"
 #include "Runtime/serialize/JsonWriteTransfer.h"
 #include "Tools/fuzz/FuzzSupport.h"

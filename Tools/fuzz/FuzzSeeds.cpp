@@ -32,6 +32,7 @@
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/objects/TagManager.h"
+#include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/particles/ParticleAnimator.h"
 #include "Runtime/particles/ParticleEmitter.h"
 #include "Runtime/particles/ParticleRenderer.h"

@@ -11,7 +11,7 @@
 #include "Runtime/math/Gradient.h"
 #include "Runtime/math/Vector3.h"
 #include "Runtime/objects/NamedObject.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 // Builds the allocators, the log and the file system root once per process.
 void FuzzInitializeEngine();

@@ -11,7 +11,7 @@
 #include "Runtime/graphics/SoftwareTextureDecompressor.h"
 #include "Runtime/graphics/Texture2D.h"
 #include "Runtime/serialize/MemoryCacheReader.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Tools/fuzz/FuzzSupport.h"
 
 namespace

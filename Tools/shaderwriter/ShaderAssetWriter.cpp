@@ -6,6 +6,7 @@
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/files/archive/Compression.h"
+#include "Runtime/objects/serialize/PPtrTransfers.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/shaders/GpuProgramBlob.h"
 #include "Runtime/shaders/SerializedShaderTransfers.h"

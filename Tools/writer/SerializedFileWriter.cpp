@@ -6,6 +6,7 @@
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Hashing/SpookyHash.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/serialize/DirectBinaryWrite.h"
 #include "Runtime/serialize/MemoryCacheWriter.h"
 #include "Runtime/serialize/TypeTree.h"

@@ -2,7 +2,7 @@
 # the refusal meant for it (so an unrelated error does not pass).
 function(velto_compile_fail_test name source expected)
     add_library(${name} OBJECT EXCLUDE_FROM_ALL ${source})
-    target_link_libraries(${name} PRIVATE velto_corlib)
+    target_link_libraries(${name} PRIVATE velto_ambrel)
     add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${name})
     set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expected}")
 endfunction()

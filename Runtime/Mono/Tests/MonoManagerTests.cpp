@@ -17,7 +17,7 @@
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/serialize/ObjectMemoryTransfer.h"
+#include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace

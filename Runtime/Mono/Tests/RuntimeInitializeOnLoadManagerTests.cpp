@@ -11,7 +11,7 @@
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/serialize/ObjectMemoryTransfer.h"
+#include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 
 namespace LoadTimeTest
 {

@@ -3,7 +3,7 @@
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(AnimatedTestRenderer, "AnimatedTestRenderer", "", 9464, kClassFlagsNone)

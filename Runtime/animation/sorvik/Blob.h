@@ -24,7 +24,7 @@
 
 #include "Runtime/animation/sorvik/Allocator.h"
 #include "Runtime/serialize/ArrayTransfers.h"
-#include "Runtime/serialize/ObjectPointerTransfers.h"
+#include "Runtime/objects/serialize/ObjectPointerTransfers.h"
 #include "Runtime/serialize/TransferField.h"
 
 namespace sorvik

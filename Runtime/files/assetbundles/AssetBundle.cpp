@@ -7,7 +7,7 @@
 #include "Runtime/core/Strings/PathUtilities.h"
 #include "Runtime/files/archive/ArchiveStorageReader.h"
 #include "Runtime/files/persistent/PersistentManager.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(AssetBundle, "AssetBundle", "", AssetBundle::kClassID, kClassFlagsNone)
 

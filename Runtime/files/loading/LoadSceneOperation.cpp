@@ -13,7 +13,7 @@
 #include "Runtime/files/persistent/PersistentManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/ManagerTable.h"
-#include "Runtime/serialize/ObjectMemoryTransfer.h"
+#include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "Runtime/files/loading/PreloadData.h"
 
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(PreloadData, "PreloadData", "", 150, kClassFlagsNone)
 

@@ -13,7 +13,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/objects/PersistentManagerHooks.h"
 #include "Runtime/serialize/BasicTypeConverterMap.h"
-#include "Runtime/serialize/BasicTypeConverters.h"
+#include "Runtime/objects/serialize/BasicTypeConverters.h"
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include "Runtime/files/cache/FileCacherRead.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/BaseObject.h"
+#include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/serialize/CacheReaderBase.h"
 #include "Runtime/serialize/DirectBinaryRead.h"
 #include "Runtime/serialize/SwappedBinaryRead.h"

@@ -12,7 +12,7 @@
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/graphics/mesh/StripConversion.h"
 #include "Runtime/math/Matrix3x3.h"
-#include "Runtime/serialize/ObjectMemoryTransfer.h"
+#include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "Runtime/graphics/mesh/Mesh.h"
 #include "Runtime/graphics/mesh/MeshTransfer.h"
 #include "Runtime/serialize/ArrayTransfers.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/serialize/TypelessData.h"
 
 namespace

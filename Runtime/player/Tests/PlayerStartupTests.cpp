@@ -42,7 +42,7 @@
 #include "Runtime/player/PlayerSplashHooks.h"
 #include "Runtime/player/Tests/PlayerTestSupport.h"
 #include "Runtime/renderers/MeshRenderer.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/services/BatchDeletion.h"
 #include "Runtime/services/BuiltinResourceTable.h"
 #include "Runtime/services/ObjectDestruction.h"

@@ -14,7 +14,7 @@
 #include "Runtime/renderers/CullingScene.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Shader.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"

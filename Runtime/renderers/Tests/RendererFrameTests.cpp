@@ -11,7 +11,7 @@
 #include "Runtime/renderers/LODFade.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 class FrameMeshRenderer : public Renderer

@@ -5,7 +5,7 @@
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/renderers/LineRenderer.h"
 #include "Runtime/renderers/QualitySettings.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(TestMeshRenderer, "TestMeshRenderer", "", 9931, kClassFlagsNone)

@@ -12,7 +12,7 @@
 #include "Runtime/objects/ManagerTable.h"
 #include "Runtime/renderers/SplashImageRenderer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
-#include "Runtime/services/SplashScreenSettings.h"
+#include "Runtime/renderers/SplashScreenSettings.h"
 #include "Runtime/shaders/ScriptMapper.h"
 #include "Runtime/shaders/Shader.h"
 #include "Tools/shaderwriter/BuiltinShaderAssets.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/services/SplashScreenSettings.h"
+#include "Runtime/renderers/SplashScreenSettings.h"
 
 namespace
 {

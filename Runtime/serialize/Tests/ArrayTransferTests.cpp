@@ -6,6 +6,7 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/memory/AllocationManager.h"
+#include "Runtime/objects/serialize/PPtrTransfers.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 
 namespace

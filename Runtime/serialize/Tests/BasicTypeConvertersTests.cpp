@@ -1,4 +1,4 @@
-#include "Runtime/serialize/BasicTypeConverters.h"
+#include "Runtime/objects/serialize/BasicTypeConverters.h"
 
 #include <gtest/gtest.h>
 

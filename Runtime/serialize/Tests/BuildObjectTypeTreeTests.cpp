@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/memory/AllocationManager.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTypeTree.h"
 
 namespace
 {

@@ -8,6 +8,7 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/memory/AllocationManager.h"
+#include "Runtime/objects/serialize/PPtrTransfers.h"
 #include "Runtime/serialize/FieldRenameTable.h"
 #include "Runtime/serialize/JsonWriteTransfer.h"
 

@@ -9,6 +9,7 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/memory/AllocationManager.h"
+#include "Runtime/objects/serialize/PPtrTransfers.h"
 
 namespace
 {

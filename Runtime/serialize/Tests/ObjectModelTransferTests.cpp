@@ -9,7 +9,7 @@
 #include "Runtime/memory/AllocationManager.h"
 #include "Runtime/objects/Behaviour.h"
 #include "Runtime/objects/NamedObject.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 #include <gtest/gtest.h>
 

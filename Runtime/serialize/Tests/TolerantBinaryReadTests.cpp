@@ -7,7 +7,7 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/memory/AllocationManager.h"
-#include "Runtime/serialize/BasicTypeConverters.h"
+#include "Runtime/objects/serialize/BasicTypeConverters.h"
 #include "Runtime/serialize/FieldRenameTable.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 

@@ -16,7 +16,8 @@
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
 #include "Runtime/renderers/Renderer.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
+#include "Runtime/renderers/RendererAssetMarking.h"
 #include "Runtime/services/UnusedAssetMarking.h"
 
 // A loaded asset nothing in the scene refers to.

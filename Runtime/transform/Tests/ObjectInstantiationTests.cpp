@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 
 namespace

@@ -12,7 +12,7 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/serialize/ObjectMemoryTransfer.h"
+#include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 

@@ -20,7 +20,7 @@
 #include "Runtime/serialize/TolerantBinaryRead.h"
 #include "Runtime/serialize/TypeTree.h"
 #include "Runtime/serialize/TypeTreeBuilder.h"
-#include "Runtime/serialize/managed/ManagedTransfers.h"
+#include "Runtime/Mono/serialize/ManagedTransfers.h"
 #include "Scripts/VeltoEngine/FormerlySerializedAs.h"
 #include "Scripts/VeltoEngine/Tests/ApiTestScripts.h"
 #include "artifacts/generated/common/runtime/Tests/IcallTestSupport.h"

@@ -16,7 +16,7 @@
 #include <png.h>
 
 #include "Runtime/graphics/mesh/Mesh.h"
-#include "Runtime/serialize/ObjectMemoryTransfer.h"
+#include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 #include "Runtime/shaders/Shader.h"
 #include "Scripts/Game/Combat/RNS.h"
 #include "Tools/ContentBuilder/ContentBuilder.h"

@@ -8,7 +8,8 @@
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/serialize/ObjectMemoryTransfer.h"
+#include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
+#include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "Runtime/files/loading/Tests/LoadingTestSupport.h"
 
 #include "Runtime/files/loading/PreloadData.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS(LstTexture, "Texture", "", 27, kClassFlagsNone)
 VELTO_IMPLEMENT_OBJECT_CLASS(LstMaterial, "Material", "", 21, kClassFlagsNone)

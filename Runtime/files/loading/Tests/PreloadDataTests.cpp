@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
-#include "Runtime/serialize/ObjectMemoryTransfer.h"
+#include "Runtime/objects/serialize/ObjectMemoryTransfer.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "Runtime/files/assetbundles/AssetBundle.h"
 #include "Runtime/files/loading/Tests/LoadingTestSupport.h"
 #include "Runtime/objects/Component.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 
 // Stand-ins: a mesh (a leaf class), the resource manager (a leaf manager) and
 // a scene component using a material and a mesh.

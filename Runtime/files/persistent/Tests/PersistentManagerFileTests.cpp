@@ -18,7 +18,7 @@
 #include "Runtime/objects/NamedObject.h"
 #include "Runtime/objects/TagManager.h"
 #include "Runtime/serialize/DirectBinaryRead.h"
-#include "Runtime/serialize/ObjectTransfer.h"
+#include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
 #include "Tools/writer/PersistentManagerReferenceMapper.h"
 #include "Tools/writer/SerializedFileWriter.h"

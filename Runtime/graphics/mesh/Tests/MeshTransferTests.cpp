@@ -9,6 +9,7 @@
 #include "Runtime/graphics/mesh/CompressedMesh.h"
 #include "Runtime/graphics/mesh/MeshTransfer.h"
 #include "Runtime/graphics/mesh/Tests/MeshTestSupport.h"
+#include "Runtime/objects/serialize/ObjectTypeTree.h"
 #include "Runtime/serialize/ArrayTransfers.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 

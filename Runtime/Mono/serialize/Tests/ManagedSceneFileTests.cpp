@@ -1,0 +1,327 @@
+// A script component in a file made by the serialized-file writer, loaded
+// through the persistent manager: every kind of field comes back, and the data
+// still loads after the script's class gained a field.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptWrapper.h"
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
+#include "Runtime/files/cache/AsyncReadManager.h"
+#include "Runtime/files/persistent/PersistentManager.h"
+#include "Runtime/files/persistent/SerializedFileOpener.h"
+#include "Runtime/files/serialized/SerializedFile.h"
+#include "Runtime/files/vfs/Tests/VfsTestSupport.h"
+#include "Runtime/objects/GameObject.h"
+#include "Runtime/Mono/serialize/Tests/ManagedTestSupport.h"
+#include "Runtime/transform/Transform.h"
+#include "Tools/writer/PersistentManagerReferenceMapper.h"
+#include "Tools/writer/SerializedFileWriter.h"
+
+namespace
+{
+// The path IDs the tolerant reader read since the last clear.
+std::vector<int64_t> s_TolerantReads;
+
+// The manager's own reader for everything but the reads, which go through a
+// second open of the same file so the back end that ran can be seen.
+class BackEndRecordingReader final : public SerializedFileReader
+{
+public:
+    BackEndRecordingReader(SerializedFileReader& inner, SerializedFile& file)
+        : m_Inner(inner)
+        , m_File(file)
+    {
+    }
+    size_t GetExternalCount() const override { return m_Inner.GetExternalCount(); }
+    core::string GetExternalPath(size_t index) const override { return m_Inner.GetExternalPath(index); }
+    bool HasObject(int64_t pathID) const override { return m_Inner.HasObject(pathID); }
+    const RuntimeClassInfo* GetClassOfObject(int64_t pathID) const override { return m_Inner.GetClassOfObject(pathID); }
+    void ListProducibleObjects(dynamic_array<int64_t>& out) const override { m_Inner.ListProducibleObjects(out); }
+    bool GetObjectInfo(int64_t pathID, SerializedObjectInfo& out) const override
+    {
+        return m_Inner.GetObjectInfo(pathID, out);
+    }
+    void ReadObject(int64_t pathID, int32_t mode, bool persistent, Object& object) override
+    {
+        bool tolerant = false;
+        m_File.ReadObject(pathID, mode, persistent, nullptr, &tolerant, object);
+        if (tolerant)
+            s_TolerantReads.push_back(pathID);
+    }
+    void Release() override
+    {
+        m_Inner.Release();
+        m_File.Release();
+        delete this;
+    }
+
+private:
+    ~BackEndRecordingReader() = default;
+
+    SerializedFileReader& m_Inner;
+    SerializedFile& m_File;
+};
+
+int32_t OpenRecordingBackEnds(const SerializedFileOpenRequest& request, SerializedFileReader*& out)
+{
+    SerializedFileReader* inner = nullptr;
+    const int32_t result = OpenSerializedFileForManager(request, inner);
+    if (result != SerializedFile::kOpened)
+        return result;
+    auto* file = new SerializedFile(kMemSerialization);
+    if (file->Open(request.realPath.c_str(), nullptr, 7168, request.options, uint32_t(request.offset),
+                   request.length) != SerializedFile::kOpened)
+    {
+        file->Release();
+        inner->Release();
+        return SerializedFile::kInvalid;
+    }
+    out = new BackEndRecordingReader(*inner, *file);
+    return result;
+}
+
+class ManagedSceneFileTest : public VfsTest
+{
+protected:
+    void SetUp() override
+    {
+        VfsTest::SetUp();
+        EnsureManagedTestWorld();
+        AsyncReadManager::Initialize();
+        m_Manager = CreatePersistentManager();
+        m_Manager->SetFileOpener(&OpenRecordingBackEnds);
+        s_TolerantReads.clear();
+    }
+    void TearDown() override
+    {
+        m_Manager->FinishPendingObjects();
+        for (InstanceID id : m_Loaded)
+        {
+            Object* object = FindInstanceIDInMemory(id);
+            if (GameObject* gameObject = ObjectCast<GameObject>(object))
+            {
+                while (gameObject->GetComponentCount() != 0)
+                    gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
+            }
+        }
+        for (InstanceID id : m_Loaded)
+        {
+            if (Object* object = FindInstanceIDInMemory(id))
+                DestroyObject(object);
+        }
+        DestroyPersistentManager();
+    }
+
+    template <typename T>
+    T* Source(int64_t pathID)
+    {
+        const InstanceID id = m_Manager->InstanceIDForPath(m_Temp.Join(m_File).c_str(), pathID);
+        T* object = static_cast<T*>(Object::Produce(T::GetClassInfoStatic(), id, kMemBaseObject,
+                                                    kCreateObjectDefault));
+        object->Reset();
+        m_Sources.emplace_back(object, pathID);
+        m_Loaded.push_back(id);
+        return object;
+    }
+
+    GameObject* SourceGameObject(const char* name, int64_t pathID)
+    {
+        GameObject* gameObject = Source<GameObject>(pathID);
+        gameObject->SetName(name);
+        gameObject->AttachComponentNoNotify(Source<Transform>(pathID + 1));
+        return gameObject;
+    }
+
+    // Writes the sources with their type trees and destroys them, so that the
+    // next resolution of their IDs reads the file.
+    void WriteSources(int64_t scriptPathID)
+    {
+        const std::string path = m_Temp.Join(m_File);
+        PersistentManagerReferenceMapper mapper(*m_Manager, m_Manager->IndexForPath(path.c_str(), true));
+        SerializedFileWriter writer{SerializedFileWriterSettings()};
+        writer.SetReferenceMapper(&mapper);
+        for (const auto& source : m_Sources)
+        {
+            const bool isBehaviour = ObjectCast<::MonoBehaviour>(source.first) != nullptr;
+            writer.AddObject(source.second, *source.first,
+                             isBehaviour ? SerializedScriptType{0, scriptPathID} : SerializedScriptType{-1, 0});
+        }
+        dynamic_array<uint8_t> bytes;
+        ASSERT_TRUE(writer.Write(bytes));
+        WriteTextFile(path, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        for (const auto& source : m_Sources)
+        {
+            if (GameObject* gameObject = ObjectCast<GameObject>(source.first))
+            {
+                while (gameObject->GetComponentCount() != 0)
+                    gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
+            }
+        }
+        for (const auto& source : m_Sources)
+            DestroyObject(source.first);
+        m_Sources.clear();
+    }
+
+    PersistentManager* m_Manager = nullptr;
+    std::string m_File;
+    std::vector<std::pair<Object*, int64_t>> m_Sources;
+    std::vector<InstanceID> m_Loaded;
+};
+
+// Both classes hold the old class's fields at the same names; the grown one
+// also has "added".
+template <typename Script>
+void ExpectStoredFields(Script& fields, InstanceID targetID)
+{
+    EXPECT_EQ(fields.count, 12);
+    EXPECT_EQ(fields.speed, 2.5f);
+    EXPECT_EQ(Utf8OfScriptString(fields.title.Get()), "gate");
+    ASSERT_NE(fields.path.Get(), nullptr);
+    ASSERT_EQ(fields.path->Count(), 2);
+    EXPECT_EQ((*fields.path)[1].y, 5.0f);
+    EXPECT_EQ((*fields.path)[1].z, 6.0f);
+    ASSERT_NE(fields.nested.Get(), nullptr);
+    EXPECT_EQ(fields.nested->level, 3);
+    EXPECT_EQ(Utf8OfScriptString(fields.nested->label.Get()), "inner");
+    ASSERT_NE(fields.target.Get(), nullptr);
+    EXPECT_EQ(InstanceIDOfScriptObject(fields.target.Get()), targetID);
+}
+
+TEST_F(ManagedSceneFileTest, ScriptComponentLoadsEveryFieldAndStillLoadsAfterItsClassGainsAField)
+{
+    for (const char* loadedClass : {"SceneScript", "SceneScriptGrown"})
+    {
+        SCOPED_TRACE(loadedClass);
+        m_File = std::string(loadedClass) + ".assets";
+        GameObject* holder = SourceGameObject("Holder", 1);
+        GameObject* target = SourceGameObject("Target", 3);
+        MonoScript* script = Source<MonoScript>(5);
+        script->Init(core::string(), "SceneScript", "", "Assembly - Fields.dll", false);
+        script->RebuildScriptCache();
+        auto* behaviour = Source<::MonoBehaviour>(6);
+        holder->AttachComponentNoNotify(behaviour);
+        behaviour->SetScript(script->GetInstanceID());
+        ASSERT_NE(behaviour->GetInstance(), nullptr);
+
+        auto* fields = reinterpret_cast<FieldScripts::SceneScript*>(behaviour->GetInstance());
+        fields->count = 12;
+        fields->speed = 2.5f;
+        fields->title = System::String::New("gate");
+        fields->path = New<System::Collections::Generic::List<VeltoEngine::Vector3>>();
+        fields->path->Add(VeltoEngine::Vector3{1.0f, 2.0f, 3.0f});
+        fields->path->Add(VeltoEngine::Vector3{4.0f, 5.0f, 6.0f});
+        fields->nested = New<FieldScripts::SceneNested>();
+        fields->nested->level = 3;
+        fields->nested->label = System::String::New("inner");
+        fields->target = Ref<VeltoEngine::Object>::FromObject(ScriptObjectForInstanceID(target->GetInstanceID(), false));
+        ASSERT_NE(fields->target.Get(), nullptr);
+        // The stored script names the class the game now has; the component's
+        // data is the old class's, with its type tree.
+        script->Init(core::string(), loadedClass, "", "Assembly - Fields.dll", false);
+        const InstanceID behaviourID = behaviour->GetInstanceID();
+        const InstanceID targetID = target->GetInstanceID();
+        WriteSources(5);
+
+        ScopedLogCapture log;
+        s_TolerantReads.clear();
+        auto* loaded = ObjectCast<::MonoBehaviour>(ResolveInstanceID(behaviourID));
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_NE(loaded->GetInstance(), nullptr);
+        EXPECT_STREQ(loaded->ScriptClassName(), loadedClass);
+        // The stored tree is compared with the script's own layout: the same
+        // class reads directly from the first load on, the grown one tolerantly.
+        const bool readTolerantly =
+            std::find(s_TolerantReads.begin(), s_TolerantReads.end(), 6) != s_TolerantReads.end();
+        if (std::string(loadedClass) == "SceneScript")
+        {
+            EXPECT_FALSE(readTolerantly);
+            ExpectStoredFields(*reinterpret_cast<FieldScripts::SceneScript*>(loaded->GetInstance()), targetID);
+        }
+        else
+        {
+            auto& grown = *reinterpret_cast<FieldScripts::SceneScriptGrown*>(loaded->GetInstance());
+            ExpectStoredFields(grown, targetID);
+            EXPECT_EQ(grown.added, 7) << "a field the data lacks keeps its initial value";
+            EXPECT_TRUE(readTolerantly);
+        }
+        EXPECT_TRUE(log.Errors().empty());
+        EXPECT_EQ(m_Manager->GetPendingCount(), 0u);
+    }
+}
+// A script component whose field names a script component stored after it in
+// the same file: the load reads the later one on demand, so the reference
+// comes back instead of null (the later component had no instance yet).
+TEST_F(ManagedSceneFileTest, AReferenceToAScriptComponentLaterInTheFileResolvesWhileLoading)
+{
+    m_File = "Forward.assets";
+    GameObject* holder = SourceGameObject("Holder", 1);
+    GameObject* target = SourceGameObject("Target", 3);
+    MonoScript* script = Source<MonoScript>(5);
+    script->Init(core::string(), "SceneScript", "", "Assembly - Fields.dll", false);
+    script->RebuildScriptCache();
+    auto* first = Source<::MonoBehaviour>(6);
+    holder->AttachComponentNoNotify(first);
+    first->SetScript(script->GetInstanceID());
+    auto* later = Source<::MonoBehaviour>(7);
+    target->AttachComponentNoNotify(later);
+    later->SetScript(script->GetInstanceID());
+    ASSERT_NE(first->GetInstance(), nullptr);
+    ASSERT_NE(later->GetInstance(), nullptr);
+    reinterpret_cast<FieldScripts::SceneScript*>(later->GetInstance())->count = 5;
+    // The later component refers back to the first: reading it on demand must
+    // not read the first again.
+    reinterpret_cast<FieldScripts::SceneScript*>(later->GetInstance())->target =
+        Ref<VeltoEngine::Object>::FromObject(ScriptObjectForInstanceID(first->GetInstanceID(), false));
+    reinterpret_cast<FieldScripts::SceneScript*>(first->GetInstance())->target =
+        Ref<VeltoEngine::Object>::FromObject(ScriptObjectForInstanceID(later->GetInstanceID(), false));
+    const InstanceID firstID = first->GetInstanceID();
+    const InstanceID laterID = later->GetInstanceID();
+    WriteSources(5);
+
+    ScopedLogCapture log;
+    // Read as the loader reads a scene: in file order, on the loading path.
+    auto* loadedFirst = ObjectCast<::MonoBehaviour>(m_Manager->ReadObjectByInstanceID(firstID));
+    ASSERT_NE(loadedFirst, nullptr);
+    auto& firstFields = *reinterpret_cast<FieldScripts::SceneScript*>(loadedFirst->GetInstance());
+    ASSERT_NE(firstFields.target.Get(), nullptr);
+    EXPECT_EQ(InstanceIDOfScriptObject(firstFields.target.Get()), laterID);
+    auto* loadedLater = ObjectCast<::MonoBehaviour>(m_Manager->ReadObjectByInstanceID(laterID));
+    ASSERT_NE(loadedLater, nullptr);
+    auto& laterFields = *reinterpret_cast<FieldScripts::SceneScript*>(loadedLater->GetInstance());
+    EXPECT_EQ(laterFields.count, 5);
+    ASSERT_NE(laterFields.target.Get(), nullptr);
+    EXPECT_EQ(InstanceIDOfScriptObject(laterFields.target.Get()), firstID);
+    m_Manager->FinishPendingObjects();
+    EXPECT_TRUE(log.Errors().empty());
+}
+
+// The script is bound before the read, when the holder is not known yet; a
+// script asset class named by a component on a game object is still refused
+// once the read has named the game object.
+TEST_F(ManagedSceneFileTest, AScriptAssetClassOnAGameObjectIsRefusedAfterTheRead)
+{
+    m_File = "Asset.assets";
+    GameObject* holder = SourceGameObject("Holder", 1);
+    MonoScript* script = Source<MonoScript>(5);
+    script->Init(core::string(), "SceneScript", "", "Assembly - Fields.dll", false);
+    script->RebuildScriptCache();
+    auto* behaviour = Source<::MonoBehaviour>(6);
+    holder->AttachComponentNoNotify(behaviour);
+    behaviour->SetScript(script->GetInstanceID());
+    script->Init(core::string(), "LoadedAsset", "", "Assembly - Fields.dll", false);
+    const InstanceID behaviourID = behaviour->GetInstanceID();
+    WriteSources(5);
+
+    auto* loaded = ObjectCast<::MonoBehaviour>(ResolveInstanceID(behaviourID));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded->GetGameObject(), nullptr);
+    EXPECT_EQ(loaded->GetInstance(), nullptr);
+    EXPECT_EQ(loaded->GetScript(), 0);
+}
+} // namespace
