@@ -100,7 +100,7 @@ void EnsureMayAllocate()
     // freed and reused while it still holds it. That is a caller's bug: it is
     // logged, and the allocation is refused.
     VELTO_ASSERT(refusal != ScriptWorkRefusal::kUnattached,
-        "AllocateCollected(): script objects may only be created on threads attached to the script runtime");
+                 "AllocateCollected(): script objects may only be created on threads attached to the script runtime");
     RaiseRefusal(refusal);
 }
 } // namespace

@@ -35,13 +35,14 @@
 [[noreturn, gnu::cold]] void FailInternalAssert(const char* condition, const char* file, int32_t line);
 
 #define VELTO_ASSERT(condition, ...)                                                                                   \
-    (__builtin_expect(static_cast<bool>(condition), 1) ? true                                                          \
-                                                       : (LogContractViolation(__FILE__, __LINE__, __VA_ARGS__), false))
+    (__builtin_expect(static_cast<bool>(condition), 1)                                                                 \
+         ? true                                                                                                        \
+         : (LogContractViolation(__FILE__, __LINE__, __VA_ARGS__), false))
 
 #ifdef NDEBUG
 #define VELTO_INTERNAL_ASSERT(condition) static_cast<void>(sizeof(static_cast<bool>(condition)))
 #else
 #define VELTO_INTERNAL_ASSERT(condition)                                                                               \
-    (__builtin_expect(static_cast<bool>(condition), 1) ? static_cast<void>(0)                                         \
+    (__builtin_expect(static_cast<bool>(condition), 1) ? static_cast<void>(0)                                          \
                                                        : FailInternalAssert(#condition, __FILE__, __LINE__))
 #endif

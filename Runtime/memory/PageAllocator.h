@@ -77,10 +77,11 @@ public:
     int32_t AddArray(uintptr_t fieldLocation, int32_t parent, size_t count, size_t elementSize, size_t alignment)
     {
         if (!VELTO_ASSERT(m_EntryCount < kEntryCount, "PackedBlockLayout::AddArray(): the layout is full (%zu arrays)",
-                kEntryCount))
+                          kEntryCount))
             return -1;
         if (!VELTO_ASSERT(parent < static_cast<int32_t>(m_EntryCount),
-                "PackedBlockLayout::AddArray(): unknown parent %d (%d arrays)", parent, static_cast<int32_t>(m_EntryCount)))
+                          "PackedBlockLayout::AddArray(): unknown parent %d (%d arrays)", parent,
+                          static_cast<int32_t>(m_EntryCount)))
             return -1;
         Entry& entry = m_Entries[m_EntryCount];
         entry.parent = parent;

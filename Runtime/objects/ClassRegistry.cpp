@@ -162,8 +162,9 @@ ClassRegistry::~ClassRegistry()
 
 void ClassRegistry::Register(const ClassRecord& record)
 {
-    if (!VELTO_ASSERT(record.m_ClassInfo != nullptr, "ClassRegistry::Register(): class %d (%s) has no class information",
-            record.m_ClassID, record.m_ClassName != nullptr ? record.m_ClassName : "unnamed"))
+    if (!VELTO_ASSERT(record.m_ClassInfo != nullptr,
+                      "ClassRegistry::Register(): class %d (%s) has no class information", record.m_ClassID,
+                      record.m_ClassName != nullptr ? record.m_ClassName : "unnamed"))
         return;
     auto existing = m_Tables->ids.find(record.m_ClassID);
     if (existing != m_Tables->ids.end())

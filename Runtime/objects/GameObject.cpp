@@ -137,8 +137,8 @@ void GameObject::AttachComponentNoNotify(Velto::Component* component)
 void GameObject::RemoveComponentAtIndex(size_t index)
 {
     if (!VELTO_ASSERT(index < m_Components.size(),
-            "GameObject::RemoveComponentAtIndex(): index %zu out of range (%zu components)", index,
-            m_Components.size()))
+                      "GameObject::RemoveComponentAtIndex(): index %zu out of range (%zu components)", index,
+                      m_Components.size()))
         return;
     Velto::Component* component = m_Components[index].component;
     m_Components.Erase(index);

@@ -52,7 +52,7 @@ constexpr int32_t kPreloadDataClassID = 150;
 bool IsValidSlot(const char* function, int32_t slot)
 {
     return VELTO_ASSERT(slot >= 0 && slot < kManagerSlotCount, "%s(): slot %d out of range (%d slots)", function, slot,
-        static_cast<int32_t>(kManagerSlotCount));
+                        static_cast<int32_t>(kManagerSlotCount));
 }
 
 // The object of local path ID slot + 1 of the settings file, when it loads;

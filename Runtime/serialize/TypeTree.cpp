@@ -198,7 +198,7 @@ void TypeTree::AssignStringBuffer(const TypeTree& other)
 TypeTreeIterator TypeTree::AddChild(const TypeTreeIterator& parent)
 {
     if (!VELTO_ASSERT(parent.GetTree() == this && parent.GetIndex() < m_Entries.size(),
-            "TypeTree::AddChild(): the parent is not an entry of this tree"))
+                      "TypeTree::AddChild(): the parent is not an entry of this tree"))
         return TypeTreeIterator();
     const uint8_t level = static_cast<uint8_t>(m_Entries[parent.GetIndex()].m_Level + 1);
     m_Entries.PushBack(TypeTreeEntry::MakeNew(level));
@@ -491,7 +491,7 @@ const TypeTreeEntry& TypeTreeIterator::Entry() const
     if (!VELTO_ASSERT(m_Tree != nullptr, "TypeTreeIterator::Entry(): null iterator"))
         return kNoEntry;
     if (!VELTO_ASSERT(m_Index < m_Tree->EntryCount(), "TypeTreeIterator::Entry(): index %u out of range (%u entries)",
-            m_Index, m_Tree->EntryCount()))
+                      m_Index, m_Tree->EntryCount()))
         return kNoEntry;
     return m_Tree->GetEntry(m_Index);
 }

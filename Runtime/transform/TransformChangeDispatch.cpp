@@ -75,8 +75,9 @@ int32_t TransformChangeDispatch::RegisterSystem(uint32_t kinds)
 
 void TransformChangeDispatch::SetSystemInterested(TransformTree& tree, int32_t slot, int32_t system, bool on)
 {
-    if (!VELTO_ASSERT(IsValidSystem(system), "TransformChangeDispatch::SetSystemInterested(): system %d out of range (%d systems)",
-            system, kMaxSystems))
+    if (!VELTO_ASSERT(IsValidSystem(system),
+                      "TransformChangeDispatch::SetSystemInterested(): system %d out of range (%d systems)", system,
+                      kMaxSystems))
         return;
     CopyKindMasksTo(tree);
     const uint32_t bit = 1u << system;
@@ -93,8 +94,9 @@ void TransformChangeDispatch::SetSystemInterested(TransformTree& tree, int32_t s
 
 bool TransformChangeDispatch::IsSystemInterested(const TransformTree& tree, int32_t slot, int32_t system) const
 {
-    if (!VELTO_ASSERT(IsValidSystem(system), "TransformChangeDispatch::IsSystemInterested(): system %d out of range (%d systems)",
-            system, kMaxSystems))
+    if (!VELTO_ASSERT(IsValidSystem(system),
+                      "TransformChangeDispatch::IsSystemInterested(): system %d out of range (%d systems)", system,
+                      kMaxSystems))
         return false;
     return (tree.m_InterestMasks[slot] & (1u << system)) != 0;
 }
@@ -249,7 +251,8 @@ void TransformChangeDispatch::GatherChanged(int32_t system, BatchCallback batchC
                                             CompletionCallback completion)
 {
     const bool valid = VELTO_ASSERT(IsValidSystem(system),
-        "TransformChangeDispatch::GatherChanged(): system %d out of range (%d systems)", system, kMaxSystems);
+                                    "TransformChangeDispatch::GatherChanged(): system %d out of range (%d systems)",
+                                    system, kMaxSystems);
     if (m_Queue.empty() || !valid)
     {
         if (completion != nullptr)

@@ -302,8 +302,8 @@ bool Transform::ResizeTransformTree(uint32_t capacity)
     if (old == nullptr || old->m_Capacity == capacity)
         return true;
     if (!VELTO_ASSERT(capacity >= old->m_SubtreeSizes[0],
-            "Transform::ResizeTransformTree(): capacity %u below the transform count %u", capacity,
-            old->m_SubtreeSizes[0]))
+                      "Transform::ResizeTransformTree(): capacity %u below the transform count %u", capacity,
+                      old->m_SubtreeSizes[0]))
         return false;
     TransformTree* tree = TransformTree::Create(capacity);
     if (tree == nullptr)

@@ -42,8 +42,8 @@ int32_t TransformHierarchyChangeDispatch::RegisterSystem(int32_t kinds, Callback
 void TransformHierarchyChangeDispatch::SetSystemInterested(TransformTree& tree, int32_t slot, int32_t system, bool on)
 {
     if (!VELTO_ASSERT(IsValidSystem(system),
-            "TransformHierarchyChangeDispatch::SetSystemInterested(): system %d out of range (%d systems)", system,
-            kMaxSystems))
+                      "TransformHierarchyChangeDispatch::SetSystemInterested(): system %d out of range (%d systems)",
+                      system, kMaxSystems))
         return;
     if (on)
         tree.m_HierarchyInterestMasks[slot] |= 1u << system;

@@ -68,7 +68,7 @@ int32_t ColumnSlotPool::Allocate()
 void ColumnSlotPool::Free(int32_t index)
 {
     if (!VELTO_ASSERT(index >= 0 && index < m_Count, "ColumnSlotPool::Free(): index %d out of range (%d slots)", index,
-            m_Count))
+                      m_Count))
         return;
     const uint32_t mask = 1u << (index % 32);
     for (const BitColumnRecord& column : m_BitColumns)

@@ -280,8 +280,8 @@ public:
     void SetLabel(MemoryLabel label)
     {
         if (VELTO_ASSERT(!OwnsData() || m_data == nullptr,
-                "dynamic_array::SetLabel(): the array already owns storage (%zu of %zu elements in use)", m_size,
-                capacity()))
+                         "dynamic_array::SetLabel(): the array already owns storage (%zu of %zu elements in use)",
+                         m_size, capacity()))
             m_label = label;
     }
     MemoryLabel GetLabel() const { return m_label; }

@@ -41,7 +41,8 @@ void GenerationalHandleAllocator::Free(uint32_t handleOrIndex)
 {
     const uint32_t index = handleOrIndex & kIndexMask;
     if (!VELTO_ASSERT(index != 0 && index < m_Entries.size(),
-            "GenerationalHandleAllocator::Free(): index %u out of range (%zu entries)", index, m_Entries.size()))
+                      "GenerationalHandleAllocator::Free(): index %u out of range (%zu entries)", index,
+                      m_Entries.size()))
         return;
     uint32_t& entry = m_Entries[index];
     entry = (entry & kGenerationMask) | m_FreeHead;

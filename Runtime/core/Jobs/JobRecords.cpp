@@ -183,7 +183,7 @@ JobGroupRecord* CreateParallelJobGroup(JobIndexedFunction function, void* data, 
                                        JobSyncPoint dependency)
 {
     if (!VELTO_ASSERT(count <= kJobIndexMask, "CreateParallelJobGroup(): %u jobs exceed the index bits (at most %u)",
-            count, static_cast<uint32_t>(kJobIndexMask)))
+                      count, static_cast<uint32_t>(kJobIndexMask)))
         return nullptr;
     JobGroupRecord* group = AllocateJobGroup(count, dependency);
     if (group == nullptr)

@@ -67,8 +67,8 @@ void SubmitParallelJobIntoList(JobSyncPoint& holder, JobIndexedFunction function
 {
     JobSyncPointListBlock* list = OpenList(holder);
     const bool listed = VELTO_ASSERT(list != nullptr, "SubmitParallelJobIntoList(): no sync-point list is open") &&
-        VELTO_ASSERT(list->count < list->capacity, "SubmitParallelJobIntoList(): the list is full (%d entries)",
-            list->capacity);
+                        VELTO_ASSERT(list->count < list->capacity,
+                                     "SubmitParallelJobIntoList(): the list is full (%d entries)", list->capacity);
     JobSyncPoint syncPoint;
     SubmitParallelJobAfter(syncPoint, function, data, count, dependency, combine, flags);
     if (!listed)

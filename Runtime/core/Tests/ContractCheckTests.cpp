@@ -89,106 +89,116 @@ TEST(ContractCheckTest, ContainerContractBreaksReportAndLeaveTheContainerIntact)
 {
     const ContainerContractCase cases[] = {
         {"pop on an empty array",
-            [] {
-                dynamic_array<int> array;
-                array.PopBack();
-                EXPECT_EQ(array.size(), 0u);
-                EXPECT_TRUE(array.empty());
-                array.PushBack(5);
-                ASSERT_EQ(array.size(), 1u);
-                EXPECT_EQ(array[0], 5);
-            },
-            "dynamic_array::PopBack(): the array is empty"},
+         []
+         {
+             dynamic_array<int> array;
+             array.PopBack();
+             EXPECT_EQ(array.size(), 0u);
+             EXPECT_TRUE(array.empty());
+             array.PushBack(5);
+             ASSERT_EQ(array.size(), 1u);
+             EXPECT_EQ(array[0], 5);
+         },
+         "dynamic_array::PopBack(): the array is empty"},
         {"relabel an array that owns storage",
-            [] {
-                dynamic_array<int> array(kMemDefault);
-                array.PushBack(1);
-                array.SetLabel(kMemTempAlloc);
-                EXPECT_EQ(array.GetLabel(), kMemDefault);
-            },
-            "dynamic_array::SetLabel(): the array already owns storage (1 of 1 elements in use)"},
+         []
+         {
+             dynamic_array<int> array(kMemDefault);
+             array.PushBack(1);
+             array.SetLabel(kMemTempAlloc);
+             EXPECT_EQ(array.GetLabel(), kMemDefault);
+         },
+         "dynamic_array::SetLabel(): the array already owns storage (1 of 1 elements in use)"},
         {"insert before, a node already listed",
-            [] {
-                IntrusiveListNode<IntrusiveEntry> head;
-                head.MakeEmptyList();
-                IntrusiveEntry first{1};
-                IntrusiveEntry second{2};
-                first.node.InsertBefore(head);
-                second.node.InsertBefore(head);
-                first.node.InsertBefore(head);
-                EXPECT_TRUE(ListHolds(head, {&first, &second}));
-                head.DetachAll();
-            },
-            "IntrusiveListNode::InsertBefore(): the node is already in a list"},
+         []
+         {
+             IntrusiveListNode<IntrusiveEntry> head;
+             head.MakeEmptyList();
+             IntrusiveEntry first{1};
+             IntrusiveEntry second{2};
+             first.node.InsertBefore(head);
+             second.node.InsertBefore(head);
+             first.node.InsertBefore(head);
+             EXPECT_TRUE(ListHolds(head, {&first, &second}));
+             head.DetachAll();
+         },
+         "IntrusiveListNode::InsertBefore(): the node is already in a list"},
         {"insert after, a node already listed",
-            [] {
-                IntrusiveListNode<IntrusiveEntry> head;
-                head.MakeEmptyList();
-                IntrusiveEntry first{1};
-                IntrusiveEntry second{2};
-                first.node.InsertBefore(head);
-                second.node.InsertBefore(head);
-                second.node.InsertAfter(head);
-                EXPECT_TRUE(ListHolds(head, {&first, &second}));
-                head.DetachAll();
-            },
-            "IntrusiveListNode::InsertAfter(): the node is already in a list"},
+         []
+         {
+             IntrusiveListNode<IntrusiveEntry> head;
+             head.MakeEmptyList();
+             IntrusiveEntry first{1};
+             IntrusiveEntry second{2};
+             first.node.InsertBefore(head);
+             second.node.InsertBefore(head);
+             second.node.InsertAfter(head);
+             EXPECT_TRUE(ListHolds(head, {&first, &second}));
+             head.DetachAll();
+         },
+         "IntrusiveListNode::InsertAfter(): the node is already in a list"},
         {"test a bit past the end",
-            [] {
-                BitArray bits;
-                bits.Resize(10, true);
-                EXPECT_FALSE(bits.Test(10));
-            },
-            "BitArray::Test(): index 10 out of range (10 bits)"},
+         []
+         {
+             BitArray bits;
+             bits.Resize(10, true);
+             EXPECT_FALSE(bits.Test(10));
+         },
+         "BitArray::Test(): index 10 out of range (10 bits)"},
         {"set a bit past the end",
-            [] {
-                BitArray bits;
-                bits.Resize(10, false);
-                bits.Set(12, true);
-                ASSERT_EQ(bits.WordCount(), 1u);
-                EXPECT_EQ(bits.Words()[0], 0u); // the bits at and above the count stay 0
-            },
-            "BitArray::Set(): index 12 out of range (10 bits)"},
+         []
+         {
+             BitArray bits;
+             bits.Resize(10, false);
+             bits.Set(12, true);
+             ASSERT_EQ(bits.WordCount(), 1u);
+             EXPECT_EQ(bits.Words()[0], 0u); // the bits at and above the count stay 0
+         },
+         "BitArray::Set(): index 12 out of range (10 bits)"},
         {"free the reserved handle index 0",
-            [] {
-                GenerationalHandleAllocator handles(kMemDefault);
-                const uint32_t first = handles.Allocate();
-                handles.Free(0);
-                const uint32_t second = handles.Allocate();
-                EXPECT_EQ(second & GenerationalHandleAllocator::kIndexMask, 2u);
-                EXPECT_TRUE(handles.IsValid(first));
-            },
-            "GenerationalHandleAllocator::Free(): index 0 out of range (2 entries)"},
+         []
+         {
+             GenerationalHandleAllocator handles(kMemDefault);
+             const uint32_t first = handles.Allocate();
+             handles.Free(0);
+             const uint32_t second = handles.Allocate();
+             EXPECT_EQ(second & GenerationalHandleAllocator::kIndexMask, 2u);
+             EXPECT_TRUE(handles.IsValid(first));
+         },
+         "GenerationalHandleAllocator::Free(): index 0 out of range (2 entries)"},
         {"free a handle index past the end",
-            [] {
-                GenerationalHandleAllocator handles(kMemDefault);
-                const uint32_t first = handles.Allocate();
-                handles.Free(9);
-                EXPECT_TRUE(handles.IsValid(first));
-                EXPECT_EQ(handles.Allocate() & GenerationalHandleAllocator::kIndexMask, 2u);
-            },
-            "GenerationalHandleAllocator::Free(): index 9 out of range (2 entries)"},
+         []
+         {
+             GenerationalHandleAllocator handles(kMemDefault);
+             const uint32_t first = handles.Allocate();
+             handles.Free(9);
+             EXPECT_TRUE(handles.IsValid(first));
+             EXPECT_EQ(handles.Allocate() & GenerationalHandleAllocator::kIndexMask, 2u);
+         },
+         "GenerationalHandleAllocator::Free(): index 9 out of range (2 entries)"},
         {"free a negative pool slot",
-            [] {
-                ColumnSlotPool pool;
-                pool.Allocate();
-                pool.Allocate();
-                pool.Free(-1);
-                EXPECT_EQ(pool.GetCount(), 2);
-                EXPECT_EQ(pool.Allocate(), 2); // -1 never went onto the free list
-            },
-            "ColumnSlotPool::Free(): index -1 out of range (2 slots)"},
+         []
+         {
+             ColumnSlotPool pool;
+             pool.Allocate();
+             pool.Allocate();
+             pool.Free(-1);
+             EXPECT_EQ(pool.GetCount(), 2);
+             EXPECT_EQ(pool.Allocate(), 2); // -1 never went onto the free list
+         },
+         "ColumnSlotPool::Free(): index -1 out of range (2 slots)"},
         {"add a pool column of element size 0",
-            [] {
-                ColumnSlotPool pool;
-                void* storage = reinterpret_cast<void*>(0x1);
-                const int zero = 0;
-                pool.AddDataColumn(0, &storage, &zero, &zero);
-                EXPECT_EQ(storage, nullptr);
-                EXPECT_EQ(pool.Allocate(), 0);
-                EXPECT_EQ(storage, nullptr); // not a column of the pool
-            },
-            "ColumnSlotPool::AddDataColumn(): element size 0"},
+         []
+         {
+             ColumnSlotPool pool;
+             void* storage = reinterpret_cast<void*>(0x1);
+             const int zero = 0;
+             pool.AddDataColumn(0, &storage, &zero, &zero);
+             EXPECT_EQ(storage, nullptr);
+             EXPECT_EQ(pool.Allocate(), 0);
+             EXPECT_EQ(storage, nullptr); // not a column of the pool
+         },
+         "ColumnSlotPool::AddDataColumn(): element size 0"},
     };
     for (const ContainerContractCase& c : cases)
     {

@@ -152,15 +152,17 @@ TEST(PackedBlockLayout, RefusesAnArrayPastItsCapacityOrUnderAnUnknownParent)
         ScopedLogCapture log;
         EXPECT_EQ(layout.AddArray(0, 1, 4, sizeof(uint32_t), 4), -1);
         EXPECT_EQ(layout.AddArray(0, 5, 4, sizeof(uint32_t), 4), -1);
-        EXPECT_EQ(log.Errors(), (std::vector<std::string>{"PackedBlockLayout::AddArray(): unknown parent 1 (1 arrays)",
-                                    "PackedBlockLayout::AddArray(): unknown parent 5 (1 arrays)"}));
+        EXPECT_EQ(log.Errors(),
+                  (std::vector<std::string>{"PackedBlockLayout::AddArray(): unknown parent 1 (1 arrays)",
+                                            "PackedBlockLayout::AddArray(): unknown parent 5 (1 arrays)"}));
     }
     ASSERT_EQ(layout.AddArray(reinterpret_cast<uintptr_t>(&refused), -1, 2, sizeof(uint32_t), 4), 1);
     refused = nullptr;
     {
         ScopedLogCapture log;
         EXPECT_EQ(layout.AddArray(reinterpret_cast<uintptr_t>(&refused), -1, 8, sizeof(uint32_t), 4), -1);
-        EXPECT_EQ(log.Errors(), std::vector<std::string>{"PackedBlockLayout::AddArray(): the layout is full (2 arrays)"});
+        EXPECT_EQ(log.Errors(),
+                  std::vector<std::string>{"PackedBlockLayout::AddArray(): the layout is full (2 arrays)"});
     }
     EXPECT_EQ(layout.GetTotalSize(), 24u);
 

@@ -186,7 +186,7 @@ TEST_F(ClassRegistryTest, RecordWithoutClassInformationIsRefused)
     ScopedLogCapture log;
     registry.Register(record);
     EXPECT_EQ(log.Errors(),
-        std::vector<std::string>{"ClassRegistry::Register(): class 41 (Orphan) has no class information"});
+              std::vector<std::string>{"ClassRegistry::Register(): class 41 (Orphan) has no class information"});
     EXPECT_EQ(registry.FindByClassID(41), nullptr);
     EXPECT_EQ(registry.FindByName("Orphan", 0), nullptr);
 }

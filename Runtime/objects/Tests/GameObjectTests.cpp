@@ -360,9 +360,9 @@ TEST_F(GameObjectTest, RemovingAComponentPastTheEndReportsAndChangesNothing)
 
     object->RemoveComponentAtIndex(count);
 
-    EXPECT_EQ(log.Errors(), std::vector<std::string>{"GameObject::RemoveComponentAtIndex(): index " +
-                                                     std::to_string(count) + " out of range (" +
-                                                     std::to_string(count) + " components)"});
+    EXPECT_EQ(log.Errors(),
+              std::vector<std::string>{"GameObject::RemoveComponentAtIndex(): index " + std::to_string(count) +
+                                       " out of range (" + std::to_string(count) + " components)"});
     EXPECT_TRUE(TestCallLog().empty()); // no removal message went out
     EXPECT_EQ(object->GetComponentCount(), count);
     EXPECT_EQ(logger->GetGameObject(), object);

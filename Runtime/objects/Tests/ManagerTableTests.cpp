@@ -296,9 +296,9 @@ TEST_F(ManagerTableTest, SlotsOutsideTheTableAreRefusedByEveryAccessor)
         SetManagerInTable(slot, nullptr);
         EXPECT_STREQ(GetManagerSlotClassName(slot), "");
         const std::string range = "(): slot " + std::to_string(slot) + " out of range (29 slots)";
-        EXPECT_EQ(log.Errors(), (std::vector<std::string>{"GetManagerFromTable" + range,
-                                    "ManagerTableSlotIsSet" + range, "SetManagerInTable" + range,
-                                    "GetManagerSlotClassName" + range}));
+        EXPECT_EQ(log.Errors(),
+                  (std::vector<std::string>{"GetManagerFromTable" + range, "ManagerTableSlotIsSet" + range,
+                                            "SetManagerInTable" + range, "GetManagerSlotClassName" + range}));
     }
 }
 

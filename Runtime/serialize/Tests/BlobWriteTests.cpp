@@ -217,7 +217,7 @@ TEST(BlobWriteOverrunTest, StructureCallsWithoutAnOpenStructureAreReportedAndWri
     transfer.PopStructure();
     transfer.AlignField(7);
     EXPECT_EQ(log.Errors(), (std::vector<std::string>{"BlobWrite::PopStructure(): no structure",
-                                "BlobWrite::AlignField(): no structure"}));
+                                                      "BlobWrite::AlignField(): no structure"}));
     EXPECT_TRUE(output.empty());
 }
 

@@ -217,33 +217,36 @@ TEST(TypeTreeTest, MisusedIteratorsAndUnbalancedNameIndexCallsAreReported)
     };
     const Case cases[] = {
         {"child of another tree's entry",
-            [](TypeTree& tree) {
-                TypeTree other;
-                EXPECT_TRUE(tree.AddChild(other.Root()).IsNull());
-            },
-            "TypeTree::AddChild(): the parent is not an entry of this tree"},
+         [](TypeTree& tree)
+         {
+             TypeTree other;
+             EXPECT_TRUE(tree.AddChild(other.Root()).IsNull());
+         },
+         "TypeTree::AddChild(): the parent is not an entry of this tree"},
         {"child of an entry past the end",
-            [](TypeTree& tree) { EXPECT_TRUE(tree.AddChild(TypeTreeIterator(&tree, 40)).IsNull()); },
-            "TypeTree::AddChild(): the parent is not an entry of this tree"},
+         [](TypeTree& tree) { EXPECT_TRUE(tree.AddChild(TypeTreeIterator(&tree, 40)).IsNull()); },
+         "TypeTree::AddChild(): the parent is not an entry of this tree"},
         {"names of a path that is not there",
-            [](TypeTree& tree) { EXPECT_STREQ(tree.Root().FindByPath("m_Missing").FieldName(), ""); },
-            "TypeTreeIterator::Entry(): null iterator"},
+         [](TypeTree& tree) { EXPECT_STREQ(tree.Root().FindByPath("m_Missing").FieldName(), ""); },
+         "TypeTreeIterator::Entry(): null iterator"},
         {"entry past the end",
-            [](TypeTree& tree) {
-                const TypeTreeEntry& entry = TypeTreeIterator(&tree, 40).Entry();
-                EXPECT_EQ(entry.m_ByteSize, -1);
-                EXPECT_EQ(entry.m_Level, 0);
-            },
-            "TypeTreeIterator::Entry(): index 40 out of range (10 entries)"},
+         [](TypeTree& tree)
+         {
+             const TypeTreeEntry& entry = TypeTreeIterator(&tree, 40).Entry();
+             EXPECT_EQ(entry.m_ByteSize, -1);
+             EXPECT_EQ(entry.m_Level, 0);
+         },
+         "TypeTreeIterator::Entry(): index 40 out of range (10 entries)"},
         {"name index closed without a fill",
-            [](TypeTree& tree) {
-                tree.EndNameIndex();
-                tree.BeginNameIndex();
-                tree.SetFieldName(TypeTreeIterator(&tree, 1), "m_Renamed");
-                tree.EndNameIndex();
-                EXPECT_STREQ(tree.Root().FirstChild().FieldName(), "m_Renamed");
-            },
-            "TypeTree::EndNameIndex(): no fill is open"},
+         [](TypeTree& tree)
+         {
+             tree.EndNameIndex();
+             tree.BeginNameIndex();
+             tree.SetFieldName(TypeTreeIterator(&tree, 1), "m_Renamed");
+             tree.EndNameIndex();
+             EXPECT_STREQ(tree.Root().FirstChild().FieldName(), "m_Renamed");
+         },
+         "TypeTree::EndNameIndex(): no fill is open"},
     };
     for (const Case& c : cases)
     {

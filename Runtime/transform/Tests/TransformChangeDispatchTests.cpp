@@ -107,8 +107,8 @@ TEST(TransformChangeDispatchTest, SystemIndicesOutsideTheTableAreReportedAndChan
         EXPECT_EQ(tree->m_InterestMasks[1], interest);
         const std::string range = "(): system " + std::to_string(system) + " out of range (32 systems)";
         EXPECT_EQ(log.Errors(), (std::vector<std::string>{"TransformChangeDispatch::SetSystemInterested" + range,
-                                    "TransformChangeDispatch::IsSystemInterested" + range,
-                                    "TransformChangeDispatch::GatherChanged" + range}));
+                                                          "TransformChangeDispatch::IsSystemInterested" + range,
+                                                          "TransformChangeDispatch::GatherChanged" + range}));
     }
 }
 

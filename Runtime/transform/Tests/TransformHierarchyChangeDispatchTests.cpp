@@ -59,10 +59,11 @@ TEST(TransformHierarchyChangeDispatchTest, RegistrationWithoutKindsOrCallbackAnd
     dispatch.SetSystemInterested(*tree, 1, -1, true);
     dispatch.SetSystemInterested(*tree, 1, TransformHierarchyChangeDispatch::kMaxSystems, true);
     EXPECT_EQ(capture.Errors(),
-        (std::vector<std::string>{"TransformHierarchyChangeDispatch::RegisterSystem(): no change kinds",
-            "TransformHierarchyChangeDispatch::RegisterSystem(): null callback",
-            "TransformHierarchyChangeDispatch::SetSystemInterested(): system -1 out of range (31 systems)",
-            "TransformHierarchyChangeDispatch::SetSystemInterested(): system 31 out of range (31 systems)"}));
+              (std::vector<std::string>{
+                  "TransformHierarchyChangeDispatch::RegisterSystem(): no change kinds",
+                  "TransformHierarchyChangeDispatch::RegisterSystem(): null callback",
+                  "TransformHierarchyChangeDispatch::SetSystemInterested(): system -1 out of range (31 systems)",
+                  "TransformHierarchyChangeDispatch::SetSystemInterested(): system 31 out of range (31 systems)"}));
     EXPECT_EQ(tree->m_HierarchyInterestMasks[1], 0u);
     // The refusals took no record: the first real system still gets index 0.
     EXPECT_EQ(dispatch.RegisterSystem(kTransformHierarchySlotsMoved, &Record<0>), 0);

@@ -814,7 +814,7 @@ TEST_F(TransformHierarchyTest, BareLinksAndTreeResizesRefuseABrokenContractAndKe
         top->AppendChildLink(nullptr);
         other->AppendChildLink(child);
         EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Transform::AppendChildLink(): null child",
-                                    "Transform::AppendChildLink(): the child has a parent"}));
+                                                          "Transform::AppendChildLink(): the child has a parent"}));
     }
     EXPECT_EQ(top->GetChildrenCount(), 1u);
     EXPECT_EQ(other->GetChildrenCount(), 0u);
@@ -827,8 +827,8 @@ TEST_F(TransformHierarchyTest, BareLinksAndTreeResizesRefuseABrokenContractAndKe
     {
         ScopedLogCapture log;
         EXPECT_FALSE(top->ResizeTransformTree(1));
-        EXPECT_EQ(log.Errors(), std::vector<std::string>{
-                                    "Transform::ResizeTransformTree(): capacity 1 below the transform count 2"});
+        EXPECT_EQ(log.Errors(),
+                  std::vector<std::string>{"Transform::ResizeTransformTree(): capacity 1 below the transform count 2"});
     }
     EXPECT_EQ(top->GetTransformTree(), tree);
     EXPECT_EQ(tree->m_Capacity, capacity);

@@ -471,42 +471,46 @@ TEST(JobContractTest, ContractBreaksReportAndRunOrRefuseTheWorkWhole)
     };
     const Case cases[] = {
         {"submit into a holder without a list",
-            [](std::atomic<int>& calls) {
-                JobSyncPoint holder;
-                SubmitParallelJobIntoList(holder, CountIndexedCall, &calls, 3, JobSyncPoint{}, nullptr, 0);
-                EXPECT_EQ(calls.load(), 3); // done before the call returned
-            },
-            3, "SubmitParallelJobIntoList(): no sync-point list is open"},
+         [](std::atomic<int>& calls)
+         {
+             JobSyncPoint holder;
+             SubmitParallelJobIntoList(holder, CountIndexedCall, &calls, 3, JobSyncPoint{}, nullptr, 0);
+             EXPECT_EQ(calls.load(), 3); // done before the call returned
+         },
+         3, "SubmitParallelJobIntoList(): no sync-point list is open"},
         {"submit into a full list",
-            [](std::atomic<int>& calls) {
-                JobSyncPoint holder;
-                BeginJobSyncPointList(holder, 1);
-                SubmitParallelJobIntoList(holder, CountIndexedCall, &calls, 2, JobSyncPoint{}, nullptr, 0);
-                SubmitParallelJobIntoList(holder, CountIndexedCall, &calls, 3, JobSyncPoint{}, nullptr, 0);
-                EXPECT_GE(calls.load(), 3); // the unlisted work is done before the call returned
-                EndJobSyncPointList(holder, 0);
-                WaitJobSyncPoint(holder);
-            },
-            5, "SubmitParallelJobIntoList(): the list is full (1 entries)"},
+         [](std::atomic<int>& calls)
+         {
+             JobSyncPoint holder;
+             BeginJobSyncPointList(holder, 1);
+             SubmitParallelJobIntoList(holder, CountIndexedCall, &calls, 2, JobSyncPoint{}, nullptr, 0);
+             SubmitParallelJobIntoList(holder, CountIndexedCall, &calls, 3, JobSyncPoint{}, nullptr, 0);
+             EXPECT_GE(calls.load(), 3); // the unlisted work is done before the call returned
+             EndJobSyncPointList(holder, 0);
+             WaitJobSyncPoint(holder);
+         },
+         5, "SubmitParallelJobIntoList(): the list is full (1 entries)"},
         {"more parallel jobs than the index bits hold",
-            [](std::atomic<int>& calls) {
-                JobSyncPoint syncPoint;
-                SubmitParallelJobAfter(syncPoint, CountIndexedCall, &calls, kJobIndexMask + 1, JobSyncPoint{},
-                    CountCall, 0);
-                EXPECT_EQ(syncPoint.group, nullptr);
-            },
-            0, "CreateParallelJobGroup(): 1073741824 jobs exceed the index bits (at most 1073741823)"},
+         [](std::atomic<int>& calls)
+         {
+             JobSyncPoint syncPoint;
+             SubmitParallelJobAfter(syncPoint, CountIndexedCall, &calls, kJobIndexMask + 1, JobSyncPoint{}, CountCall,
+                                    0);
+             EXPECT_EQ(syncPoint.group, nullptr);
+         },
+         0, "CreateParallelJobGroup(): 1073741824 jobs exceed the index bits (at most 1073741823)"},
         {"items into job blocks of capacity 0",
-            [](std::atomic<int>&) {
-                JobBlockEntry blocks[2] = {};
-                JobBlockState state{0, 0, 0, blocks, 0};
-                dynamic_array<JobItemRange> ranges;
-                dynamic_array<int32_t> groups;
-                const JobRangeSpan span = AddItemsToJobBlocks(state, 5, ranges, groups);
-                EXPECT_EQ(span.rangeCount, 0);
-                EXPECT_TRUE(ranges.empty());
-            },
-            0, "AddItemsToJobBlocks(): job blocks of capacity 0"},
+         [](std::atomic<int>&)
+         {
+             JobBlockEntry blocks[2] = {};
+             JobBlockState state{0, 0, 0, blocks, 0};
+             dynamic_array<JobItemRange> ranges;
+             dynamic_array<int32_t> groups;
+             const JobRangeSpan span = AddItemsToJobBlocks(state, 5, ranges, groups);
+             EXPECT_EQ(span.rangeCount, 0);
+             EXPECT_TRUE(ranges.empty());
+         },
+         0, "AddItemsToJobBlocks(): job blocks of capacity 0"},
     };
     for (const Case& c : cases)
     {
