@@ -457,6 +457,22 @@ TEST(BackgroundWorkerTest, DestructionRunsQueuedJobsButDropsQueuedCompletions)
     EXPECT_TRUE(log.order.empty());
 }
 
+// The pools are counted by the queues that use them; a release without a use
+// must not take one away from the next queue.
+TEST(JobContractTest, ReleasingRecordPoolsNobodyUsesIsReported)
+{
+    ASSERT_FALSE(JobRecordPoolsExist());
+    {
+        ScopedLogCapture log;
+        ReleaseJobRecordPools();
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{"ReleaseJobRecordPools(): the pools are not in use"});
+    }
+    ASSERT_TRUE(CreateJobSystemQueue(0));
+    EXPECT_TRUE(JobRecordPoolsExist());
+    DestroyJobSystemQueue();
+    EXPECT_FALSE(JobRecordPoolsExist());
+}
+
 // Each case breaks a contract of the job calls once, with a queue without
 // workers: the call reports it, and the work is either done before it returns
 // or refused whole, never half scheduled.
