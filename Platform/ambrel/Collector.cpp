@@ -5,12 +5,12 @@
 // RuntimeDrainFinalizers on the main thread: a finaliser frees engine records,
 // and doing that on whichever thread happened to trigger a collection would
 // race with the main thread.
-#include <cassert>
 #include <cstring>
 
 #include "Platform/ambrel/GcIncludes.h"
 #include "Platform/ambrel/ManagedException.h"
 #include "Platform/ambrel/RuntimeInternal.h"
+#include "Runtime/core/Assert.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/ThreadIdentity.h"
 
@@ -97,10 +97,10 @@ void EnsureMayAllocate()
     if (refusal == ScriptWorkRefusal::kNone)
         return;
     // An unattached thread's stack is not scanned: what it allocates can be
-    // freed and reused while it still holds it. That is a caller's bug, so
-    // debug builds stop here; release builds refuse.
-    assert(refusal != ScriptWorkRefusal::kUnattached
-        && "AllocateCollected(): script objects may only be created on threads attached to the script runtime");
+    // freed and reused while it still holds it. That is a caller's bug: it is
+    // logged, and the allocation is refused.
+    VELTO_ASSERT(refusal != ScriptWorkRefusal::kUnattached,
+                 "AllocateCollected(): script objects may only be created on threads attached to the script runtime");
     RaiseRefusal(refusal);
 }
 } // namespace

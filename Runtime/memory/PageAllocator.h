@@ -11,10 +11,10 @@
 // - ScopedTempBuffer: {pointer, label} filled by a caller whose temporary buffer
 //   was too large for the stack; frees the pointer under the label at scope end.
 #include <atomic>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/core/Assert.h"
 #include "Runtime/memory/MemoryManager.h"
 
 class PageAllocator
@@ -76,9 +76,12 @@ public:
     // a power of two. Returns the entry's index, for use as a later parent.
     int32_t AddArray(uintptr_t fieldLocation, int32_t parent, size_t count, size_t elementSize, size_t alignment)
     {
-        assert(m_EntryCount < kEntryCount && "PackedBlockLayout::AddArray(): the layout is full");
-        assert(parent < static_cast<int32_t>(m_EntryCount) && "PackedBlockLayout::AddArray(): unknown parent");
-        if (m_EntryCount >= kEntryCount)
+        if (!VELTO_ASSERT(m_EntryCount < kEntryCount, "PackedBlockLayout::AddArray(): the layout is full (%zu arrays)",
+                          kEntryCount))
+            return -1;
+        if (!VELTO_ASSERT(parent < static_cast<int32_t>(m_EntryCount),
+                          "PackedBlockLayout::AddArray(): unknown parent %d (%d arrays)", parent,
+                          static_cast<int32_t>(m_EntryCount)))
             return -1;
         Entry& entry = m_Entries[m_EntryCount];
         entry.parent = parent;

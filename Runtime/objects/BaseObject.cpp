@@ -1,7 +1,6 @@
 #include "Runtime/objects/BaseObject.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Threads/RecursiveLock.h"

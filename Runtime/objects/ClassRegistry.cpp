@@ -1,12 +1,12 @@
 #include "Runtime/objects/ClassRegistry.h"
 
-#include <cassert>
 #include <cstring>
 #include <functional>
 #include <map>
 
 #include <sparsehash/dense_hash_map>
 
+#include "Runtime/core/Assert.h"
 #include "Runtime/core/Containers/StlAllocator.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Strings/StringUtilities.h"
@@ -162,7 +162,10 @@ ClassRegistry::~ClassRegistry()
 
 void ClassRegistry::Register(const ClassRecord& record)
 {
-    assert(record.m_ClassInfo != nullptr && "ClassRegistry::Register(): record without class information");
+    if (!VELTO_ASSERT(record.m_ClassInfo != nullptr,
+                      "ClassRegistry::Register(): class %d (%s) has no class information", record.m_ClassID,
+                      record.m_ClassName != nullptr ? record.m_ClassName : "unnamed"))
+        return;
     auto existing = m_Tables->ids.find(record.m_ClassID);
     if (existing != m_Tables->ids.end())
     {

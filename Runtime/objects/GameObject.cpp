@@ -1,7 +1,6 @@
 #include "Runtime/objects/GameObject.h"
 
-#include <cassert>
-
+#include "Runtime/core/Assert.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Strings/StringUtilities.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -137,7 +136,10 @@ void GameObject::AttachComponentNoNotify(Velto::Component* component)
 
 void GameObject::RemoveComponentAtIndex(size_t index)
 {
-    assert(index < m_Components.size() && "GameObject::RemoveComponentAtIndex(): index out of range");
+    if (!VELTO_ASSERT(index < m_Components.size(),
+                      "GameObject::RemoveComponentAtIndex(): index %zu out of range (%zu components)", index,
+                      m_Components.size()))
+        return;
     Velto::Component* component = m_Components[index].component;
     m_Components.Erase(index);
     if (component != nullptr)
@@ -607,4 +609,3 @@ void GameObject::CheckConsistency()
                   0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
     }
 }
-

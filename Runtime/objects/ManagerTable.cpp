@@ -1,7 +1,6 @@
 #include "Runtime/objects/ManagerTable.h"
 
-#include <cassert>
-
+#include "Runtime/core/Assert.h"
 #include "Runtime/core/Strings/StringUtilities.h"
 #include "Runtime/objects/GameManager.h"
 
@@ -50,10 +49,10 @@ constexpr int32_t kEarlyManagerSlots[] = {kPlayerSettingsSlot,  kInputManagerSlo
 constexpr int32_t kLastGlobalManagerSlot = 24;
 constexpr int32_t kPreloadDataClassID = 150;
 
-void AssertSlot(int32_t slot)
+bool IsValidSlot(const char* function, int32_t slot)
 {
-    assert(slot >= 0 && slot < kManagerSlotCount && "manager table: slot out of range 0...28");
-    (void)slot;
+    return VELTO_ASSERT(slot >= 0 && slot < kManagerSlotCount, "%s(): slot %d out of range (%d slots)", function, slot,
+                        static_cast<int32_t>(kManagerSlotCount));
 }
 
 // The object of local path ID slot + 1 of the settings file, when it loads;
@@ -79,13 +78,15 @@ GameManager* AsSlotManager(Object* object, int32_t slot)
 
 GameManager* GetManagerFromTable(int32_t slot)
 {
-    AssertSlot(slot);
+    if (!IsValidSlot("GetManagerFromTable", slot))
+        return nullptr;
     return s_ManagerTable.managers[slot];
 }
 
 bool ManagerTableSlotIsSet(int32_t slot)
 {
-    AssertSlot(slot);
+    if (!IsValidSlot("ManagerTableSlotIsSet", slot))
+        return false;
     return s_ManagerTable.managers[slot] != nullptr;
 }
 
@@ -96,13 +97,15 @@ ManagerTable& GetManagerTable()
 
 void SetManagerInTable(int32_t slot, GameManager* manager)
 {
-    AssertSlot(slot);
+    if (!IsValidSlot("SetManagerInTable", slot))
+        return;
     s_ManagerTable.managers[slot] = manager;
 }
 
 const char* GetManagerSlotClassName(int32_t slot)
 {
-    AssertSlot(slot);
+    if (!IsValidSlot("GetManagerSlotClassName", slot))
+        return "";
     return kManagerSlotClassNames[slot];
 }
 

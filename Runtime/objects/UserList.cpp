@@ -1,7 +1,6 @@
 #include "Runtime/objects/UserList.h"
 
-#include <cassert>
-
+#include "Runtime/core/Assert.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 
@@ -25,8 +24,7 @@ void UserList::AddMutual(UserList& other)
 {
     // Linking a list to itself would give two entries whose back indices
     // point at each other's neighbour: the invariant cannot hold.
-    assert(&other != this && "UserList::AddMutual(): a list cannot refer to itself");
-    if (&other == this)
+    if (!VELTO_ASSERT(&other != this, "UserList::AddMutual(): a list cannot refer to itself"))
         return;
     const auto mine = static_cast<int32_t>(m_Entries.size());
     const auto theirs = static_cast<int32_t>(other.m_Entries.size());

@@ -1,8 +1,8 @@
 #include "Runtime/serialize/BlobWrite.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "Runtime/core/Assert.h"
 #include "Runtime/core/EngineLog.h"
 
 namespace
@@ -43,7 +43,8 @@ void BlobWrite::PushStructure(size_t size, const void* source, size_t alignment)
 
 void BlobWrite::PopStructure()
 {
-    assert(!m_Structures.empty() && "BlobWrite::PopStructure(): no structure");
+    if (!VELTO_ASSERT(!m_Structures.empty(), "BlobWrite::PopStructure(): no structure"))
+        return;
     m_Structures.PopBack();
 }
 
@@ -55,7 +56,8 @@ size_t BlobWrite::CurrentFieldPosition() const
 
 void BlobWrite::AlignField(size_t mask)
 {
-    assert(!m_Structures.empty() && "BlobWrite::AlignField(): no structure");
+    if (!VELTO_ASSERT(!m_Structures.empty(), "BlobWrite::AlignField(): no structure"))
+        return;
     StructureRecord& top = m_Structures.back();
     const size_t position = CurrentFieldPosition();
     top.m_FieldPosition += static_cast<int64_t>(RoundUpToMultiple(position, mask + 1) - position);

@@ -1,8 +1,8 @@
 #include "Runtime/serialize/StreamReadCursor.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "Runtime/core/Assert.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/serialize/CacheReaderBase.h"
 
@@ -53,7 +53,9 @@ void StreamReadCursor::Init(CacheReaderBase& reader, uint64_t start, uint64_t le
     m_Reader = &reader;
     m_BlockSize = reader.GetCacheSize();
     m_FileLength = reader.GetFileLength();
-    assert(m_BlockSize % 4 == 0 && "StreamReadCursor::Init(): the cache size must be a multiple of 4");
+    // Our cache readers use cache sizes that are multiples of 4, so aligned
+    // reads never straddle a block.
+    VELTO_INTERNAL_ASSERT(m_BlockSize % 4 == 0);
     m_RangeStart = start;
     m_RangeEnd = length > UINT64_MAX - start ? UINT64_MAX : start + length;
     m_Failed = false;
@@ -162,7 +164,8 @@ void StreamReadCursor::ReadSlow(void* destination, uint64_t count)
 
 void StreamReadCursor::ReadSlowAt(uint64_t position, void* destination, uint64_t count)
 {
-    assert((m_BlockSize == 0 || count <= m_BlockSize) && "StreamReadCursor::ReadSlow(): more than one block");
+    // Read splits larger copies into blocks before it gets here.
+    VELTO_INTERNAL_ASSERT(m_BlockSize == 0 || count <= m_BlockSize);
     uint8_t* out = static_cast<uint8_t*>(destination);
     if (!CheckRange(position, count))
     {

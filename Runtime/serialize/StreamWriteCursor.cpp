@@ -1,8 +1,8 @@
 #include "Runtime/serialize/StreamWriteCursor.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "Runtime/core/Assert.h"
 #include "Runtime/serialize/CacheWriterBase.h"
 
 StreamWriteCursor::StreamWriteCursor()
@@ -30,7 +30,8 @@ void StreamWriteCursor::LockBlock(int32_t block)
     uint8_t* start = nullptr;
     uint8_t* end = nullptr;
     m_Writer->LockCacheBlock(block, &start, &end);
-    assert(start != nullptr && end > start && "StreamWriteCursor: the writer gave no block");
+    // Our cache writers always hand out a block of their cache size.
+    VELTO_INTERNAL_ASSERT(start != nullptr && end > start);
     m_BlockStart = start;
     m_BlockEnd = end;
     m_Current = start;
@@ -42,7 +43,7 @@ void StreamWriteCursor::Init(CacheWriterBase& writer)
     if (m_Writer != nullptr && m_BlockIndex != -1)
         m_Writer->UnlockCacheBlock(m_BlockIndex);
     m_Writer = &writer;
-    assert(writer.GetCacheSize() != 0 && "StreamWriteCursor::Init(): cache size 0");
+    VELTO_INTERNAL_ASSERT(writer.GetCacheSize() != 0);
     LockBlock(0);
 }
 
@@ -65,7 +66,8 @@ uint64_t StreamWriteCursor::GetPosition() const
 
 void StreamWriteCursor::WriteSlow(const void* source, uint64_t count)
 {
-    assert(count <= BlockSize() && "StreamWriteCursor::WriteSlow(): more than one block");
+    // Write splits larger copies into blocks before it gets here.
+    VELTO_INTERNAL_ASSERT(count <= BlockSize());
     const uint8_t* in = static_cast<const uint8_t*>(source);
     const uint64_t position = GetPosition();
     const uint64_t room = static_cast<uint64_t>(std::max<ptrdiff_t>(m_BlockEnd - m_Current, 0));

@@ -1,10 +1,10 @@
 #include "Runtime/serialize/TypeTree.h"
 
-#include <cassert>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
 
+#include "Runtime/core/Assert.h"
 #include "Runtime/core/Containers/CommonStrings.h"
 #include "Runtime/core/Containers/StlAllocator.h"
 #include "Runtime/core/EngineLog.h"
@@ -113,8 +113,9 @@ void TypeTree::BeginNameIndex()
 
 void TypeTree::EndNameIndex()
 {
-    assert(m_NameIndexUsers > 0 && "TypeTree::EndNameIndex(): no fill is open");
-    if (m_NameIndexUsers > 0 && --m_NameIndexUsers == 0)
+    if (!VELTO_ASSERT(m_NameIndexUsers > 0, "TypeTree::EndNameIndex(): no fill is open"))
+        return;
+    if (--m_NameIndexUsers == 0)
     {
         VELTO_DELETE(m_NameIndex, kMemTypeTree);
         m_NameIndex = nullptr;
@@ -196,8 +197,9 @@ void TypeTree::AssignStringBuffer(const TypeTree& other)
 
 TypeTreeIterator TypeTree::AddChild(const TypeTreeIterator& parent)
 {
-    assert(parent.GetTree() == this && parent.GetIndex() < m_Entries.size() &&
-           "TypeTree::AddChild(): the parent is not an entry of this tree");
+    if (!VELTO_ASSERT(parent.GetTree() == this && parent.GetIndex() < m_Entries.size(),
+                      "TypeTree::AddChild(): the parent is not an entry of this tree"))
+        return TypeTreeIterator();
     const uint8_t level = static_cast<uint8_t>(m_Entries[parent.GetIndex()].m_Level + 1);
     m_Entries.PushBack(TypeTreeEntry::MakeNew(level));
     return TypeTreeIterator(this, static_cast<uint32_t>(m_Entries.size() - 1));
@@ -484,18 +486,26 @@ bool TypeTree::ReadNestedForm(const uint8_t*& cursor, const uint8_t* end, int32_
 
 const TypeTreeEntry& TypeTreeIterator::Entry() const
 {
-    assert(m_Tree != nullptr && m_Index < m_Tree->EntryCount() && "TypeTreeIterator::Entry(): null iterator");
+    // What a null or stale iterator reads: an unnamed entry of variable size.
+    static const TypeTreeEntry kNoEntry = TypeTreeEntry::MakeNew(0);
+    if (!VELTO_ASSERT(m_Tree != nullptr, "TypeTreeIterator::Entry(): null iterator"))
+        return kNoEntry;
+    if (!VELTO_ASSERT(m_Index < m_Tree->EntryCount(), "TypeTreeIterator::Entry(): index %u out of range (%u entries)",
+                      m_Index, m_Tree->EntryCount()))
+        return kNoEntry;
     return m_Tree->GetEntry(m_Index);
 }
 
 const char* TypeTreeIterator::TypeName() const
 {
-    return m_Tree->GetEntryName(Entry().m_TypeStrOffset);
+    const TypeTreeEntry& entry = Entry();
+    return m_Tree != nullptr ? m_Tree->GetEntryName(entry.m_TypeStrOffset) : "";
 }
 
 const char* TypeTreeIterator::FieldName() const
 {
-    return m_Tree->GetEntryName(Entry().m_NameStrOffset);
+    const TypeTreeEntry& entry = Entry();
+    return m_Tree != nullptr ? m_Tree->GetEntryName(entry.m_NameStrOffset) : "";
 }
 
 int32_t TypeTreeIterator::ByteOffset() const

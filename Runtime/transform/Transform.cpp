@@ -1,6 +1,6 @@
 #include "Runtime/transform/Transform.h"
 
-#include <cassert>
+#include "Runtime/core/Assert.h"
 
 VELTO_IMPLEMENT_OBJECT_CLASS_WITH_CALLBACKS(Transform, "Transform", "", 4, kClassFlagsNone,
                                             &Transform::InitializeClass, nullptr, &Transform::CleanupClass)
@@ -35,7 +35,10 @@ void Transform::SetSerializedTRS(const Vector3f& position, const Quaternionf& ro
 
 void Transform::AppendChildLink(Transform* child)
 {
-    assert(child != nullptr && child->m_Father == nullptr && "Transform::AppendChildLink(): the child has a parent");
+    if (!VELTO_ASSERT(child != nullptr, "Transform::AppendChildLink(): null child"))
+        return;
+    if (!VELTO_ASSERT(child->m_Father == nullptr, "Transform::AppendChildLink(): the child has a parent"))
+        return;
     m_Children.PushBack(child);
     child->m_Father = this;
 }

@@ -1,7 +1,6 @@
 #include "Runtime/transform/TransformChangeDispatch.h"
 
-#include <cassert>
-
+#include "Runtime/core/Assert.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/JobBatcher.h"
 #include "Runtime/core/Jobs/JobRanges.h"
@@ -76,8 +75,9 @@ int32_t TransformChangeDispatch::RegisterSystem(uint32_t kinds)
 
 void TransformChangeDispatch::SetSystemInterested(TransformTree& tree, int32_t slot, int32_t system, bool on)
 {
-    assert(IsValidSystem(system) && "TransformChangeDispatch::SetSystemInterested(): system index out of range");
-    if (!IsValidSystem(system))
+    if (!VELTO_ASSERT(IsValidSystem(system),
+                      "TransformChangeDispatch::SetSystemInterested(): system %d out of range (%d systems)", system,
+                      kMaxSystems))
         return;
     CopyKindMasksTo(tree);
     const uint32_t bit = 1u << system;
@@ -94,8 +94,9 @@ void TransformChangeDispatch::SetSystemInterested(TransformTree& tree, int32_t s
 
 bool TransformChangeDispatch::IsSystemInterested(const TransformTree& tree, int32_t slot, int32_t system) const
 {
-    assert(IsValidSystem(system) && "TransformChangeDispatch::IsSystemInterested(): system index out of range");
-    if (!IsValidSystem(system))
+    if (!VELTO_ASSERT(IsValidSystem(system),
+                      "TransformChangeDispatch::IsSystemInterested(): system %d out of range (%d systems)", system,
+                      kMaxSystems))
         return false;
     return (tree.m_InterestMasks[slot] & (1u << system)) != 0;
 }
@@ -154,8 +155,8 @@ void TransformChangeDispatch::RemoveTreeFromQueue(TransformTree& tree)
     const int32_t index = tree.m_QueueIndex;
     if (index < 0)
         return;
-    assert(static_cast<size_t>(index) < m_Queue.size() && m_Queue[index] == &tree &&
-           "TransformChangeDispatch::RemoveTreeFromQueue(): queue index does not name the tree");
+    // The queue index is only ever set by this class, next to the queue entry.
+    VELTO_INTERNAL_ASSERT(static_cast<size_t>(index) < m_Queue.size() && m_Queue[index] == &tree);
     TransformTree* last = m_Queue.back();
     m_Queue[index] = last;
     last->m_QueueIndex = index;
@@ -249,8 +250,10 @@ void TransformChangeDispatch::CompactQueue(GatherRecord& record)
 void TransformChangeDispatch::GatherChanged(int32_t system, BatchCallback batchCallback, void* userData,
                                             CompletionCallback completion)
 {
-    assert(IsValidSystem(system) && "TransformChangeDispatch::GatherChanged(): system index out of range");
-    if (m_Queue.empty() || !IsValidSystem(system))
+    const bool valid = VELTO_ASSERT(IsValidSystem(system),
+                                    "TransformChangeDispatch::GatherChanged(): system %d out of range (%d systems)",
+                                    system, kMaxSystems);
+    if (m_Queue.empty() || !valid)
     {
         if (completion != nullptr)
             completion(userData);

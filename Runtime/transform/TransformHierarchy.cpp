@@ -1,7 +1,6 @@
 #include "Runtime/transform/TransformHierarchy.h"
 
-#include <cassert>
-
+#include "Runtime/core/Assert.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/transform/RectTransform.h"
@@ -302,7 +301,10 @@ bool Transform::ResizeTransformTree(uint32_t capacity)
     TransformTree* old = m_Tree;
     if (old == nullptr || old->m_Capacity == capacity)
         return true;
-    assert(capacity >= old->m_SubtreeSizes[0] && "Transform::ResizeTransformTree(): capacity below the transform count");
+    if (!VELTO_ASSERT(capacity >= old->m_SubtreeSizes[0],
+                      "Transform::ResizeTransformTree(): capacity %u below the transform count %u", capacity,
+                      old->m_SubtreeSizes[0]))
+        return false;
     TransformTree* tree = TransformTree::Create(capacity);
     if (tree == nullptr)
         return false;

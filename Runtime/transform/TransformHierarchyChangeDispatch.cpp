@@ -1,7 +1,6 @@
 #include "Runtime/transform/TransformHierarchyChangeDispatch.h"
 
-#include <cassert>
-
+#include "Runtime/core/Assert.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/memory/MemoryManager.h"
 
@@ -23,8 +22,11 @@ TransformHierarchyChangeDispatch::TransformHierarchyChangeDispatch()
 
 int32_t TransformHierarchyChangeDispatch::RegisterSystem(int32_t kinds, Callback callback)
 {
-    assert(kinds != 0 && "TransformHierarchyChangeDispatch::RegisterSystem(): kinds 0 would leave the record free");
-    assert(callback != nullptr && "TransformHierarchyChangeDispatch::RegisterSystem(): null callback");
+    // Kinds 0 would leave the record looking free.
+    if (!VELTO_ASSERT(kinds != 0, "TransformHierarchyChangeDispatch::RegisterSystem(): no change kinds"))
+        return -1;
+    if (!VELTO_ASSERT(callback != nullptr, "TransformHierarchyChangeDispatch::RegisterSystem(): null callback"))
+        return -1;
     for (int32_t index = 0; index < kMaxSystems; ++index)
     {
         if (m_Records[index].kinds != 0)
@@ -39,9 +41,9 @@ int32_t TransformHierarchyChangeDispatch::RegisterSystem(int32_t kinds, Callback
 
 void TransformHierarchyChangeDispatch::SetSystemInterested(TransformTree& tree, int32_t slot, int32_t system, bool on)
 {
-    assert(IsValidSystem(system) &&
-           "TransformHierarchyChangeDispatch::SetSystemInterested(): system index out of range");
-    if (!IsValidSystem(system))
+    if (!VELTO_ASSERT(IsValidSystem(system),
+                      "TransformHierarchyChangeDispatch::SetSystemInterested(): system %d out of range (%d systems)",
+                      system, kMaxSystems))
         return;
     if (on)
         tree.m_HierarchyInterestMasks[slot] |= 1u << system;

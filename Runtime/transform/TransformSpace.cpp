@@ -1,7 +1,6 @@
 // Space conversions: world values computed by walking the parent slots, the
 // setters of local and world values with their change marking and messages,
 // and the scale classification of each slot.
-#include <cassert>
 #include <cmath>
 #include <cstring>
 

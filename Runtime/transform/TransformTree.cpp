@@ -1,9 +1,9 @@
 #include "Runtime/transform/TransformTree.h"
 
-#include <cassert>
 #include <cstring>
 #include <new>
 
+#include "Runtime/core/Assert.h"
 #include "Runtime/memory/MemoryManager.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -73,7 +73,8 @@ size_t TransformTreeBlockSize(uint32_t capacity)
 
 TransformTree* TransformTree::Create(uint32_t capacity)
 {
-    assert(capacity >= 1 && "TransformTree::Create(): capacity 0");
+    // Every caller sizes the tree for the transforms it holds, at least one.
+    VELTO_INTERNAL_ASSERT(capacity >= 1);
     const TreeLayout layout(capacity);
     char* block = static_cast<char*>(
         AllocateLabeled(layout.total, kTreeAlignment, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__));
@@ -177,8 +178,8 @@ void TransformTree::CopySubtree(const TransformTree& source, int32_t slot, Trans
                                 bool keepMasks)
 {
     const int32_t count = static_cast<int32_t>(source.m_SubtreeSizes[slot]);
-    assert(destination.m_FirstFree == 0 && static_cast<uint32_t>(count) <= destination.m_Capacity &&
-           "TransformTree::CopySubtree(): the destination is not fresh or too small");
+    // The destination is a tree just made for this subtree: fresh and large enough.
+    VELTO_INTERNAL_ASSERT(destination.m_FirstFree == 0 && static_cast<uint32_t>(count) <= destination.m_Capacity);
     int32_t s = slot;
     for (int32_t d = 0; d < count; ++d)
     {
@@ -209,7 +210,8 @@ void TransformTree::CopySubtreeToFreeSlots(const TransformTree& source, int32_t 
     last = -1;
     for (uint32_t i = 0; i < count; ++i)
     {
-        assert(d >= 0 && "TransformTree::CopySubtreeToFreeSlots(): not enough free slots");
+        // The caller made room for the subtree (EnsureTreeCapacity) before the copy.
+        VELTO_INTERNAL_ASSERT(d >= 0);
         CopyOne(source, s, destination, d, mask, keepMasks);
         last = d;
         d = destination.m_Next[d];

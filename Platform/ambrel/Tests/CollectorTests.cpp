@@ -356,24 +356,11 @@ TEST_F(CollectorTest, EntryPointsRefuseAThreadThatIsNotAttached)
 }
 
 // Script-side code that allocates on an unattached thread is a bug in the
-// caller: debug builds stop at an assert, release builds raise
-// InvalidOperationException without allocating anything.
-#ifndef NDEBUG
-TEST(CollectorDeathTest, ScriptSideAllocationOnAnUnattachedThreadAssertsInDebugBuilds)
+// caller: every build reports it and raises InvalidOperationException without
+// allocating anything.
+TEST_F(CollectorTest, ScriptSideAllocationOnAnUnattachedThreadIsReportedAndRaisesInvalidOperation)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            ambrel_test::EnsureTestRuntime();
-            Tests::TestImage();
-            std::thread unattached([] { New<Tests::Payload>(); });
-            unattached.join();
-        },
-        "script objects may only be created on threads attached to the script runtime");
-}
-#else
-TEST_F(CollectorTest, ScriptSideAllocationOnAnUnattachedThreadRaisesInvalidOperation)
-{
+    ScopedLogCapture log;
     std::string raised;
     bool allocated = false;
     std::thread unattached([&] {
@@ -392,8 +379,9 @@ TEST_F(CollectorTest, ScriptSideAllocationOnAnUnattachedThreadRaisesInvalidOpera
     EXPECT_EQ(raised,
         "System.InvalidOperationException: Script objects may only be created on threads attached to the script "
         "runtime.");
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"AllocateCollected(): script objects may only be created on "
+                                                     "threads attached to the script runtime"});
 }
-#endif
 
 // A thread that ends without detaching is detached on its way out: the next
 // collection neither signals nor scans it, so what only its stack held is

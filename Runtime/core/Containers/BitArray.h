@@ -2,10 +2,10 @@
 // A growable array of bits in 32-bit words taken under the array's memory label.
 // Bit i is bit (i mod 32) of word i / 32; the bits of the last word at and above
 // the bit count are always 0. Not synchronised.
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/core/Assert.h"
 #include "Runtime/memory/MemoryLabels.h"
 
 class BitArray
@@ -28,12 +28,14 @@ public:
 
     bool Test(size_t index) const
     {
-        assert(index < m_BitCount && "BitArray::Test(): index out of range");
+        if (!VELTO_ASSERT(index < m_BitCount, "BitArray::Test(): index %zu out of range (%zu bits)", index, size()))
+            return false;
         return (m_Words[index / 32] >> (index % 32)) & 1u;
     }
     void Set(size_t index, bool value)
     {
-        assert(index < m_BitCount && "BitArray::Set(): index out of range");
+        if (!VELTO_ASSERT(index < m_BitCount, "BitArray::Set(): index %zu out of range (%zu bits)", index, size()))
+            return;
         const uint32_t mask = 1u << (index % 32);
         if (value)
             m_Words[index / 32] |= mask;

@@ -1,8 +1,8 @@
 #include "Runtime/core/Containers/ColumnSlotPool.h"
 
-#include <cassert>
 #include <cstring>
 
+#include "Runtime/core/Assert.h"
 #include "Runtime/core/Containers/BitWords.h"
 #include "Runtime/memory/MemoryManager.h"
 
@@ -67,7 +67,9 @@ int32_t ColumnSlotPool::Allocate()
 
 void ColumnSlotPool::Free(int32_t index)
 {
-    assert(index >= 0 && index < m_Count && "ColumnSlotPool::Free(): index out of range");
+    if (!VELTO_ASSERT(index >= 0 && index < m_Count, "ColumnSlotPool::Free(): index %d out of range (%d slots)", index,
+                      m_Count))
+        return;
     const uint32_t mask = 1u << (index % 32);
     for (const BitColumnRecord& column : m_BitColumns)
     {
@@ -124,8 +126,9 @@ bool ColumnSlotPool::Grow()
 void ColumnSlotPool::AddDataColumn(uint32_t elementSize, void** storage, const void* allocateValue,
                                    const void* freeValue)
 {
-    assert(elementSize > 0 && "ColumnSlotPool::AddDataColumn(): element size 0");
     *storage = nullptr;
+    if (!VELTO_ASSERT(elementSize > 0, "ColumnSlotPool::AddDataColumn(): element size 0"))
+        return;
     m_DataColumns.PushBack(DataColumnRecord{elementSize, storage, allocateValue, freeValue});
 }
 

@@ -16,7 +16,6 @@
 // - A failed allocation (already reported by the allocation entry points) leaves
 //   the array as it was; the operation that needed the room then does nothing.
 // - Not synchronised.
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +23,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "Runtime/core/Assert.h"
 #include "Runtime/memory/MemoryManager.h"
 
 template <typename T, size_t Align = alignof(T)>
@@ -159,7 +159,8 @@ public:
 
     void PopBack()
     {
-        assert(m_size > 0 && "dynamic_array::PopBack(): the array is empty");
+        if (!VELTO_ASSERT(m_size > 0, "dynamic_array::PopBack(): the array is empty"))
+            return;
         --m_size;
         if constexpr (!kTrivial)
         {
@@ -278,8 +279,9 @@ public:
     // Only before the array owns a block: a block is freed under its own label.
     void SetLabel(MemoryLabel label)
     {
-        assert((!OwnsData() || m_data == nullptr) && "dynamic_array::SetLabel(): the array already owns storage");
-        if (!OwnsData() || m_data == nullptr)
+        if (VELTO_ASSERT(!OwnsData() || m_data == nullptr,
+                         "dynamic_array::SetLabel(): the array already owns storage (%zu of %zu elements in use)",
+                         m_size, capacity()))
             m_label = label;
     }
     MemoryLabel GetLabel() const { return m_label; }

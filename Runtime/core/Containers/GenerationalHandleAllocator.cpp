@@ -1,6 +1,6 @@
 #include "Runtime/core/Containers/GenerationalHandleAllocator.h"
 
-#include <cassert>
+#include "Runtime/core/Assert.h"
 
 namespace
 {
@@ -40,7 +40,10 @@ uint32_t GenerationalHandleAllocator::Allocate()
 void GenerationalHandleAllocator::Free(uint32_t handleOrIndex)
 {
     const uint32_t index = handleOrIndex & kIndexMask;
-    assert(index != 0 && index < m_Entries.size() && "GenerationalHandleAllocator::Free(): index out of range");
+    if (!VELTO_ASSERT(index != 0 && index < m_Entries.size(),
+                      "GenerationalHandleAllocator::Free(): index %u out of range (%zu entries)", index,
+                      m_Entries.size()))
+        return;
     uint32_t& entry = m_Entries[index];
     entry = (entry & kGenerationMask) | m_FreeHead;
     m_FreeHead = index;

@@ -11,7 +11,7 @@
 //   head must be emptied (DetachAll) before it dies or is freed, else the
 //   nodes keep pointing at it.
 // Not thread-safe: each list belongs to one thread (or its owner's lock).
-#include <cassert>
+#include "Runtime/core/Assert.h"
 
 template <typename Owner>
 class IntrusiveListNode
@@ -46,7 +46,8 @@ public:
     // is the head) or right after it (at the front).
     void InsertBefore(IntrusiveListNode& position)
     {
-        assert(!IsInList() && "IntrusiveListNode::InsertBefore(): the node is already in a list");
+        if (!VELTO_ASSERT(!IsInList(), "IntrusiveListNode::InsertBefore(): the node is already in a list"))
+            return;
         m_Next = &position;
         m_Previous = position.m_Previous;
         position.m_Previous->m_Next = this;
@@ -54,7 +55,8 @@ public:
     }
     void InsertAfter(IntrusiveListNode& position)
     {
-        assert(!IsInList() && "IntrusiveListNode::InsertAfter(): the node is already in a list");
+        if (!VELTO_ASSERT(!IsInList(), "IntrusiveListNode::InsertAfter(): the node is already in a list"))
+            return;
         m_Previous = &position;
         m_Next = position.m_Next;
         position.m_Next->m_Previous = this;

@@ -1,8 +1,8 @@
 #include "Runtime/core/Jobs/JobRanges.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "Runtime/core/Assert.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/Jobs/JobWorkerQueue.h"
 
@@ -51,9 +51,8 @@ JobRangeSpan AddItemsToJobBlocks(JobBlockState& state, uint64_t itemCount, dynam
 {
     JobRangeSpan span{static_cast<int64_t>(ranges.size()), 0};
     const int32_t group = static_cast<int32_t>(state.nextItemGroup);
-    assert(state.blockCapacity != 0 && "AddItemsToJobBlocks(): job blocks of capacity 0");
     // A block that holds nothing could never take the items.
-    if (state.blockCapacity == 0)
+    if (!VELTO_ASSERT(state.blockCapacity != 0, "AddItemsToJobBlocks(): job blocks of capacity 0"))
         return span;
     uint64_t placed = 0;
     while (placed < itemCount)

@@ -1,8 +1,8 @@
 #include "Runtime/core/Jobs/JobRecords.h"
 
-#include <cassert>
 #include <new>
 
+#include "Runtime/core/Assert.h"
 #include "Runtime/core/Threads/RecursiveLock.h"
 #include "Runtime/memory/MemoryManager.h"
 
@@ -88,8 +88,9 @@ bool AcquireJobRecordPools()
 void ReleaseJobRecordPools()
 {
     RecursiveLockScope scope(PoolLock());
-    assert(s_PoolUsers > 0 && "ReleaseJobRecordPools(): the pools are not in use");
-    if (s_PoolUsers <= 0 || --s_PoolUsers > 0)
+    if (!VELTO_ASSERT(s_PoolUsers > 0, "ReleaseJobRecordPools(): the pools are not in use"))
+        return;
+    if (--s_PoolUsers > 0)
         return;
     LockFreeStack* groupPool = s_GroupPool.exchange(nullptr, std::memory_order_acq_rel);
     LockFreeStack* jobPool = s_JobPool.exchange(nullptr, std::memory_order_acq_rel);
@@ -181,7 +182,9 @@ JobGroupRecord* AllocateJobGroup(uint32_t count, JobSyncPoint dependency)
 JobGroupRecord* CreateParallelJobGroup(JobIndexedFunction function, void* data, uint32_t count, JobFunction combine,
                                        JobSyncPoint dependency)
 {
-    assert(count <= kJobIndexMask && "CreateParallelJobGroup(): too many jobs for the index bits");
+    if (!VELTO_ASSERT(count <= kJobIndexMask, "CreateParallelJobGroup(): %u jobs exceed the index bits (at most %u)",
+                      count, static_cast<uint32_t>(kJobIndexMask)))
+        return nullptr;
     JobGroupRecord* group = AllocateJobGroup(count, dependency);
     if (group == nullptr)
         return nullptr;

@@ -1,7 +1,6 @@
 #include "Runtime/core/Jobs/JobSyncPointList.h"
 
-#include <cassert>
-
+#include "Runtime/core/Assert.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/Jobs/JobWorkerQueue.h"
 #include "Runtime/memory/MemoryManager.h"
@@ -67,11 +66,12 @@ void SubmitParallelJobIntoList(JobSyncPoint& holder, JobIndexedFunction function
                                JobSyncPoint dependency, JobFunction combine, uint32_t flags)
 {
     JobSyncPointListBlock* list = OpenList(holder);
-    assert(list != nullptr && "SubmitParallelJobIntoList(): no sync-point list is open");
-    assert((list == nullptr || list->count < list->capacity) && "SubmitParallelJobIntoList(): the list is full");
+    const bool listed = VELTO_ASSERT(list != nullptr, "SubmitParallelJobIntoList(): no sync-point list is open") &&
+                        VELTO_ASSERT(list->count < list->capacity,
+                                     "SubmitParallelJobIntoList(): the list is full (%d entries)", list->capacity);
     JobSyncPoint syncPoint;
     SubmitParallelJobAfter(syncPoint, function, data, count, dependency, combine, flags);
-    if (list == nullptr || list->count >= list->capacity)
+    if (!listed)
     {
         // Nowhere to keep the handle: finish the work now rather than lose it.
         WaitJobSyncPoint(syncPoint);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -136,6 +137,40 @@ TEST(PackedBlockLayout, PlacesArraysAtTheirAlignmentsInOneBlock)
     EXPECT_EQ(reinterpret_cast<uint8_t*>(nodes), block + 16);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(values), block + 48);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(nodes[1].children), block + 88);
+    FreeLabeled(block, recorder.Label());
+}
+
+// A refused array leaves the layout as it was: the block holds only the arrays
+// accepted before it.
+TEST(PackedBlockLayout, RefusesAnArrayPastItsCapacityOrUnderAnUnknownParent)
+{
+    uint32_t* first = nullptr;
+    uint32_t* refused = nullptr;
+    PackedBlockLayout<2> layout;
+    ASSERT_EQ(layout.AddArray(reinterpret_cast<uintptr_t>(&first), -1, 4, sizeof(uint32_t), 4), 0);
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(layout.AddArray(0, 1, 4, sizeof(uint32_t), 4), -1);
+        EXPECT_EQ(layout.AddArray(0, 5, 4, sizeof(uint32_t), 4), -1);
+        EXPECT_EQ(log.Errors(),
+                  (std::vector<std::string>{"PackedBlockLayout::AddArray(): unknown parent 1 (1 arrays)",
+                                            "PackedBlockLayout::AddArray(): unknown parent 5 (1 arrays)"}));
+    }
+    ASSERT_EQ(layout.AddArray(reinterpret_cast<uintptr_t>(&refused), -1, 2, sizeof(uint32_t), 4), 1);
+    refused = nullptr;
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(layout.AddArray(reinterpret_cast<uintptr_t>(&refused), -1, 8, sizeof(uint32_t), 4), -1);
+        EXPECT_EQ(log.Errors(),
+                  std::vector<std::string>{"PackedBlockLayout::AddArray(): the layout is full (2 arrays)"});
+    }
+    EXPECT_EQ(layout.GetTotalSize(), 24u);
+
+    RecordingAllocator recorder;
+    void* block = layout.Allocate(recorder.Label());
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(first, block);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(refused), static_cast<uint8_t*>(block) + 16);
     FreeLabeled(block, recorder.Label());
 }
 

@@ -175,6 +175,22 @@ TEST_F(ClassRegistryTest, DuplicateClassIDLogsOnceAndLaterClassWins)
     EXPECT_EQ(registry.FindByName("Second", 0), second);
 }
 
+TEST_F(ClassRegistryTest, RecordWithoutClassInformationIsRefused)
+{
+    TypeIndexTable table;
+    ClassRegistry registry(&table);
+    ClassRecord record;
+    record.m_ClassName = "Orphan";
+    record.m_ClassID = 41;
+    record.m_ClassInfo = nullptr;
+    ScopedLogCapture log;
+    registry.Register(record);
+    EXPECT_EQ(log.Errors(),
+              std::vector<std::string>{"ClassRegistry::Register(): class 41 (Orphan) has no class information"});
+    EXPECT_EQ(registry.FindByClassID(41), nullptr);
+    EXPECT_EQ(registry.FindByName("Orphan", 0), nullptr);
+}
+
 TEST_F(ClassRegistryTest, FindByNameFoldsCaseOnlyWhenAsked)
 {
     TypeIndexTable table;

@@ -350,6 +350,24 @@ TEST_F(GameObjectTest, RemovingAComponentTellsOnlyTheRemainingOnes)
     DestroyObject(second);
 }
 
+TEST_F(GameObjectTest, RemovingAComponentPastTheEndReportsAndChangesNothing)
+{
+    GameObject* object = Root("host");
+    TestLoggingComponent* logger = AddLogger(*object);
+    const size_t count = object->GetComponentCount();
+    TestCallLog().clear();
+    ScopedLogCapture log;
+
+    object->RemoveComponentAtIndex(count);
+
+    EXPECT_EQ(log.Errors(),
+              std::vector<std::string>{"GameObject::RemoveComponentAtIndex(): index " + std::to_string(count) +
+                                       " out of range (" + std::to_string(count) + " components)"});
+    EXPECT_TRUE(TestCallLog().empty()); // no removal message went out
+    EXPECT_EQ(object->GetComponentCount(), count);
+    EXPECT_EQ(logger->GetGameObject(), object);
+}
+
 TEST_F(GameObjectTest, LookupsByClassUseTheTypeTest)
 {
     GameObject* object = Root("host");

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/DelayedCallManager.h"
 #include "Runtime/objects/GameManager.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
@@ -282,6 +283,23 @@ TEST_F(ManagerTableTest, SlotClassesResolveByExactNameOnly)
     EXPECT_EQ(table.classes[16], nullptr);
     EXPECT_STREQ(GetManagerSlotClassName(16), "Physics2DSettings");
     EXPECT_EQ(table.classes[kPlayerSettingsSlot], nullptr);
+}
+
+TEST_F(ManagerTableTest, SlotsOutsideTheTableAreRefusedByEveryAccessor)
+{
+    for (const int32_t slot : {-1, static_cast<int32_t>(kManagerSlotCount)})
+    {
+        SCOPED_TRACE(slot);
+        ScopedLogCapture log;
+        EXPECT_EQ(GetManagerFromTable(slot), nullptr);
+        EXPECT_FALSE(ManagerTableSlotIsSet(slot));
+        SetManagerInTable(slot, nullptr);
+        EXPECT_STREQ(GetManagerSlotClassName(slot), "");
+        const std::string range = "(): slot " + std::to_string(slot) + " out of range (29 slots)";
+        EXPECT_EQ(log.Errors(),
+                  (std::vector<std::string>{"GetManagerFromTable" + range, "ManagerTableSlotIsSet" + range,
+                                            "SetManagerInTable" + range, "GetManagerSlotClassName" + range}));
+    }
 }
 
 TEST_F(ManagerTableTest, GlobalManagersAreNamedAfterTheirClass)

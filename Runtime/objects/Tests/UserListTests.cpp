@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "Runtime/core/TestSupport/ScopedLogCapture.h"
 #include "Runtime/objects/BaseObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/ObjectTestEnvironment.h"
@@ -104,6 +106,15 @@ TEST(UserListTest, LinkingALinkedNodeMovesItAndRepairsTheOldList)
     EXPECT_TRUE(a.IsLinked());
     EXPECT_FALSE(b.IsLinked());
     EXPECT_EQ(b.GetIndex(), -1);
+}
+
+TEST(UserListTest, AListRefusesToBecomeItsOwnPartner)
+{
+    UserList list;
+    ScopedLogCapture log;
+    list.AddMutual(list);
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"UserList::AddMutual(): a list cannot refer to itself"});
+    EXPECT_EQ(list.GetCount(), 0u);
 }
 
 TEST(UserListTest, ClearingAListWithThreeMutualPartnersLeavesEachConsistent)

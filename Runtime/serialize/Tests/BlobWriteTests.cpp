@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -206,6 +207,19 @@ struct Overrunning
     }
 };
 } // namespace
+
+TEST(BlobWriteOverrunTest, StructureCallsWithoutAnOpenStructureAreReportedAndWriteNothing)
+{
+    AllocationManagerInstance().EnsureMainThreadAllocators();
+    dynamic_array<uint8_t> output(kMemDynamicArray);
+    BlobWrite transfer(output, kTransferNoOptions, BlobWrite::kCurrentPlatform);
+    ScopedLogCapture log;
+    transfer.PopStructure();
+    transfer.AlignField(7);
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{"BlobWrite::PopStructure(): no structure",
+                                                      "BlobWrite::AlignField(): no structure"}));
+    EXPECT_TRUE(output.empty());
+}
 
 TEST(BlobWriteOverrunTest, FieldBeyondTheMeasuredStructureIsRefusedAndLogged)
 {

@@ -205,6 +205,61 @@ TEST(TypeTreeTest, NewTreeAndWalking)
     EXPECT_TRUE(copy.ByteOffsets().empty());
 }
 
+// Each case misuses the tree or an iterator once: the call reports it, a read
+// gives the empty answer and the tree stays as it was.
+TEST(TypeTreeTest, MisusedIteratorsAndUnbalancedNameIndexCallsAreReported)
+{
+    struct Case
+    {
+        const char* name;
+        void (*misuse)(TypeTree& tree);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"child of another tree's entry",
+         [](TypeTree& tree)
+         {
+             TypeTree other;
+             EXPECT_TRUE(tree.AddChild(other.Root()).IsNull());
+         },
+         "TypeTree::AddChild(): the parent is not an entry of this tree"},
+        {"child of an entry past the end",
+         [](TypeTree& tree) { EXPECT_TRUE(tree.AddChild(TypeTreeIterator(&tree, 40)).IsNull()); },
+         "TypeTree::AddChild(): the parent is not an entry of this tree"},
+        {"names of a path that is not there",
+         [](TypeTree& tree) { EXPECT_STREQ(tree.Root().FindByPath("m_Missing").FieldName(), ""); },
+         "TypeTreeIterator::Entry(): null iterator"},
+        {"entry past the end",
+         [](TypeTree& tree)
+         {
+             const TypeTreeEntry& entry = TypeTreeIterator(&tree, 40).Entry();
+             EXPECT_EQ(entry.m_ByteSize, -1);
+             EXPECT_EQ(entry.m_Level, 0);
+         },
+         "TypeTreeIterator::Entry(): index 40 out of range (10 entries)"},
+        {"name index closed without a fill",
+         [](TypeTree& tree)
+         {
+             tree.EndNameIndex();
+             tree.BeginNameIndex();
+             tree.SetFieldName(TypeTreeIterator(&tree, 1), "m_Renamed");
+             tree.EndNameIndex();
+             EXPECT_STREQ(tree.Root().FirstChild().FieldName(), "m_Renamed");
+         },
+         "TypeTree::EndNameIndex(): no fill is open"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TypeTree tree;
+        BuildSample(tree);
+        ScopedLogCapture log;
+        c.misuse(tree);
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{c.message});
+        EXPECT_EQ(tree.EntryCount(), 10u);
+    }
+}
+
 struct CompareCase
 {
     const char* name;

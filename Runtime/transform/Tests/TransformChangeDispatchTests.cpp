@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -86,6 +87,29 @@ TEST(TransformChangeDispatchTest, ThirtyThirdRegistrationIsRefusedWithItsMessage
               std::vector<std::string>{"Only up to 32 systems are supported in TransformChangeDispatch"});
     // The refused system changed no mask.
     EXPECT_EQ(dispatch.GetKindMask(kTransformChangeKindRotation), 1u);
+}
+
+TEST(TransformChangeDispatchTest, SystemIndicesOutsideTheTableAreReportedAndChangeNothing)
+{
+    TransformChangeDispatch dispatch;
+    TestTreePtr tree = MakeFlatTestTree(2, dispatch.TransformSystemMask());
+    const uint32_t interest = tree->m_InterestMasks[1];
+    for (const int32_t system : {-1, TransformChangeDispatch::kMaxSystems})
+    {
+        SCOPED_TRACE(system);
+        ScopedLogCapture log;
+        dispatch.SetSystemInterested(*tree, 1, system, true);
+        EXPECT_FALSE(dispatch.IsSystemInterested(*tree, 1, system));
+        GatherLog gathered;
+        Gather(dispatch, system, gathered);
+        EXPECT_EQ(gathered.completions, 1);
+        EXPECT_TRUE(gathered.refs.empty());
+        EXPECT_EQ(tree->m_InterestMasks[1], interest);
+        const std::string range = "(): system " + std::to_string(system) + " out of range (32 systems)";
+        EXPECT_EQ(log.Errors(), (std::vector<std::string>{"TransformChangeDispatch::SetSystemInterested" + range,
+                                                          "TransformChangeDispatch::IsSystemInterested" + range,
+                                                          "TransformChangeDispatch::GatherChanged" + range}));
+    }
 }
 
 TEST(TransformChangeDispatchTest, InterestOffDropsThePendingChangeAndInterestRefreshesTheTreeMasks)

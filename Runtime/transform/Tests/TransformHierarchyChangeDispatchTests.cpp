@@ -48,6 +48,27 @@ TEST(TransformHierarchyChangeDispatchTest, RegistrationTakesTheFirstFreeRecordUp
               std::vector<std::string>{"TransformHierarchyChangeDispatch only supports up to 31 systems"});
 }
 
+TEST(TransformHierarchyChangeDispatchTest, RegistrationWithoutKindsOrCallbackAndOutOfRangeInterestAreRefused)
+{
+    TransformHierarchyChangeDispatch dispatch;
+    TestTreePtr tree = MakeFlatTestTree(2, 0);
+    tree->m_HierarchyInterestMasks[1] = 0;
+    ScopedLogCapture capture;
+    EXPECT_EQ(dispatch.RegisterSystem(0, &Record<0>), -1);
+    EXPECT_EQ(dispatch.RegisterSystem(kTransformHierarchySlotsMoved, nullptr), -1);
+    dispatch.SetSystemInterested(*tree, 1, -1, true);
+    dispatch.SetSystemInterested(*tree, 1, TransformHierarchyChangeDispatch::kMaxSystems, true);
+    EXPECT_EQ(capture.Errors(),
+              (std::vector<std::string>{
+                  "TransformHierarchyChangeDispatch::RegisterSystem(): no change kinds",
+                  "TransformHierarchyChangeDispatch::RegisterSystem(): null callback",
+                  "TransformHierarchyChangeDispatch::SetSystemInterested(): system -1 out of range (31 systems)",
+                  "TransformHierarchyChangeDispatch::SetSystemInterested(): system 31 out of range (31 systems)"}));
+    EXPECT_EQ(tree->m_HierarchyInterestMasks[1], 0u);
+    // The refusals took no record: the first real system still gets index 0.
+    EXPECT_EQ(dispatch.RegisterSystem(kTransformHierarchySlotsMoved, &Record<0>), 0);
+}
+
 TEST(TransformHierarchyChangeDispatchTest, EventReachesTheSystemsWhoseKindsMeetIt)
 {
     TransformHierarchyChangeDispatch dispatch;

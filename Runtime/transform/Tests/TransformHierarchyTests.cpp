@@ -803,6 +803,43 @@ TEST_F(TransformHierarchyTest, BuildingFromBareLinksCopiesTheSerializedValuesInP
         DestroyObject(t);
 }
 
+TEST_F(TransformHierarchyTest, BareLinksAndTreeResizesRefuseABrokenContractAndKeepTheHierarchy)
+{
+    Transform* top = NewTestObject<Transform>();
+    Transform* child = NewTestObject<Transform>();
+    Transform* other = NewTestObject<Transform>();
+    top->AppendChildLink(child);
+    {
+        ScopedLogCapture log;
+        top->AppendChildLink(nullptr);
+        other->AppendChildLink(child);
+        EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Transform::AppendChildLink(): null child",
+                                                          "Transform::AppendChildLink(): the child has a parent"}));
+    }
+    EXPECT_EQ(top->GetChildrenCount(), 1u);
+    EXPECT_EQ(other->GetChildrenCount(), 0u);
+    EXPECT_EQ(child->GetParent(), top);
+
+    child->EnsureTransformTree();
+    TransformTree* tree = top->GetTransformTree();
+    ASSERT_NE(tree, nullptr);
+    const uint32_t capacity = tree->m_Capacity;
+    {
+        ScopedLogCapture log;
+        EXPECT_FALSE(top->ResizeTransformTree(1));
+        EXPECT_EQ(log.Errors(),
+                  std::vector<std::string>{"Transform::ResizeTransformTree(): capacity 1 below the transform count 2"});
+    }
+    EXPECT_EQ(top->GetTransformTree(), tree);
+    EXPECT_EQ(tree->m_Capacity, capacity);
+    ExpectTreeConsistent(*top);
+
+    top->ReleaseTransformTree();
+    child->RemoveFromParentLink();
+    for (Transform* t : {top, child, other})
+        DestroyObject(t);
+}
+
 // ---------------------------------------------------------------------------
 // Change messages
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "Runtime/core/Jobs/BackgroundWorker.h"
 #include "Runtime/core/Jobs/JobBatcher.h"
 #include "Runtime/core/Jobs/JobRanges.h"
+#include "Runtime/core/Jobs/JobRecords.h"
 #include "Runtime/core/Jobs/JobSyncPointList.h"
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/core/TestSupport/ScopedLogCapture.h"
@@ -453,5 +455,91 @@ TEST(BackgroundWorkerTest, DestructionRunsQueuedJobsButDropsQueuedCompletions)
     EXPECT_EQ(BackgroundWorkerInstance(), nullptr);
     EXPECT_EQ(jobs.load(), 40);
     EXPECT_TRUE(log.order.empty());
+}
+
+// The pools are counted by the queues that use them; a release without a use
+// must not take one away from the next queue.
+TEST(JobContractTest, ReleasingRecordPoolsNobodyUsesIsReported)
+{
+    ASSERT_FALSE(JobRecordPoolsExist());
+    {
+        ScopedLogCapture log;
+        ReleaseJobRecordPools();
+        EXPECT_EQ(log.Errors(), std::vector<std::string>{"ReleaseJobRecordPools(): the pools are not in use"});
+    }
+    ASSERT_TRUE(CreateJobSystemQueue(0));
+    EXPECT_TRUE(JobRecordPoolsExist());
+    DestroyJobSystemQueue();
+    EXPECT_FALSE(JobRecordPoolsExist());
+}
+
+// Each case breaks a contract of the job calls once, with a queue without
+// workers: the call reports it, and the work is either done before it returns
+// or refused whole, never half scheduled.
+TEST(JobContractTest, ContractBreaksReportAndRunOrRefuseTheWorkWhole)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::atomic<int>& calls)> breakContract;
+        int calls;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"submit into a holder without a list",
+         [](std::atomic<int>& calls)
+         {
+             JobSyncPoint holder;
+             SubmitParallelJobIntoList(holder, CountIndexedCall, &calls, 3, JobSyncPoint{}, nullptr, 0);
+             EXPECT_EQ(calls.load(), 3); // done before the call returned
+         },
+         3, "SubmitParallelJobIntoList(): no sync-point list is open"},
+        {"submit into a full list",
+         [](std::atomic<int>& calls)
+         {
+             JobSyncPoint holder;
+             BeginJobSyncPointList(holder, 1);
+             SubmitParallelJobIntoList(holder, CountIndexedCall, &calls, 2, JobSyncPoint{}, nullptr, 0);
+             SubmitParallelJobIntoList(holder, CountIndexedCall, &calls, 3, JobSyncPoint{}, nullptr, 0);
+             EXPECT_GE(calls.load(), 3); // the unlisted work is done before the call returned
+             EndJobSyncPointList(holder, 0);
+             WaitJobSyncPoint(holder);
+         },
+         5, "SubmitParallelJobIntoList(): the list is full (1 entries)"},
+        {"more parallel jobs than the index bits hold",
+         [](std::atomic<int>& calls)
+         {
+             JobSyncPoint syncPoint;
+             SubmitParallelJobAfter(syncPoint, CountIndexedCall, &calls, kJobIndexMask + 1, JobSyncPoint{}, CountCall,
+                                    0);
+             EXPECT_EQ(syncPoint.group, nullptr);
+         },
+         0, "CreateParallelJobGroup(): 1073741824 jobs exceed the index bits (at most 1073741823)"},
+        {"items into job blocks of capacity 0",
+         [](std::atomic<int>&)
+         {
+             JobBlockEntry blocks[2] = {};
+             JobBlockState state{0, 0, 0, blocks, 0};
+             dynamic_array<JobItemRange> ranges;
+             dynamic_array<int32_t> groups;
+             const JobRangeSpan span = AddItemsToJobBlocks(state, 5, ranges, groups);
+             EXPECT_EQ(span.rangeCount, 0);
+             EXPECT_TRUE(ranges.empty());
+         },
+         0, "AddItemsToJobBlocks(): job blocks of capacity 0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CreateJobSystemQueue(0));
+        std::atomic<int> calls{0};
+        {
+            ScopedLogCapture log;
+            c.breakContract(calls);
+            EXPECT_EQ(log.Errors(), std::vector<std::string>{c.message});
+        }
+        EXPECT_EQ(calls.load(), c.calls);
+        DestroyJobSystemQueue();
+    }
 }
 } // namespace
