@@ -326,10 +326,10 @@ bool Monster::TakeDamageAndStun(float amount)
 void Monster::EnterHurt()
 {
     MonsterState* s = State();
-    if (s->stateNumber != 9)
+    if (s->stateNumber != kMonsterHurt)
     {
         s->resumeState = s->stateNumber;
-        s->stateNumber = 9;
+        s->stateNumber = kMonsterHurt;
         s->frame = frameCount;
         SetHurt(true);
     }
@@ -346,7 +346,7 @@ void Monster::ApplyAreaSlow(float time, float factor)
 bool Monster::ThrowSpinning(Vector3 origin)
 {
     MonsterState* s = State();
-    if (s->isBoss || s->stateNumber > 1)
+    if (s->isBoss || s->stateNumber > kMonsterOnPath)
         return false;
     ReleaseGems();
     MonsterJump* j = Jump();
@@ -361,7 +361,7 @@ bool Monster::ThrowSpinning(Vector3 origin)
     j->timeLeft = 1.0f;
     j->duration = 1.0f;
     j->speed = j->distance;
-    s->stateNumber = 7;
+    s->stateNumber = kMonsterThrown;
     s->spinSpeed = VeltoEngine::Random::RangeInt(0, 100) < 50 ? -800.0f : 800.0f;
     return true;
 }
@@ -401,8 +401,8 @@ void Monster::SetWave(Ref<Wave> value)
 void Monster::KnockOffPath(float angle, float speedValue)
 {
     MonsterState* s = State();
-    s->stateNumber = 0;
-    s->resumeState = 0;
+    s->stateNumber = kMonsterReturningToPath;
+    s->resumeState = kMonsterReturningToPath;
     s->timer = s->returnDuration;
     const Vector3 turned =
         VeltoEngine::Quaternion::RotateVector(VeltoEngine::Quaternion::AngleAxis(angle, Vector3::Up()), s->velocity);
@@ -428,7 +428,7 @@ void Monster::LaunchOntoPath(Ref<VeltoEngine::GameObject> target, float progress
     j->duration = time;
     j->height = height;
     j->speed = j->distance / time;
-    s->stateNumber = 2;
+    s->stateNumber = kMonsterLaunched;
 }
 
 void Monster::ScaleMaxHealth(float factor)
@@ -449,7 +449,7 @@ void Monster::AddMaxHealth(float amount)
 bool Monster::TryTakeGem(Ref<VeltoEngine::GameObject> gem, Ref<GemsPool> pile)
 {
     MonsterState* s = State();
-    if (s->released || !s->alive || Gems()->Count() > 0 || s->stateNumber != 1)
+    if (s->released || !s->alive || Gems()->Count() > 0 || s->stateNumber != kMonsterOnPath)
         return false;
     Gems()->Add(CarriedGem::Make(Ref<Monster>(this), gem, pile));
     return true;
@@ -541,44 +541,44 @@ void Monster::Tick()
     ++tickCount;
     MonsterState* s = State();
     const int32_t levelState = MonsterLevelState();
-    if (levelState != 3)
+    if (levelState != kLevelPaused)
     {
-        const bool running = levelState == 2;
+        const bool running = levelState == kLevelRunning;
         const float dt = GameClock::GetDeltaTime();
         switch (s->stateNumber)
         {
-        case 0:
+        case kMonsterReturningToPath:
             if (running)
                 UpdateReturnToPath(dt);
             s->displayPosition = s->position;
             break;
-        case 1:
+        case kMonsterOnPath:
             if (running)
                 UpdateOnPath();
             s->displayPosition = s->position;
             break;
-        case 2:
+        case kMonsterLaunched:
             if (running)
                 UpdateJump();
             s->displayPosition = s->workPosition;
             break;
-        case 3:
+        case kMonsterHopping:
             UpdateHop();
             s->displayPosition = s->position;
             break;
-        case 4:
+        case kMonsterLandedOffPath:
             UpdateJump();
             s->displayPosition = s->workPosition;
             break;
-        case 5:
+        case kMonsterIdle:
             s->displayPosition = s->position;
             break;
-        case 6:
+        case kMonsterGrabbing:
             if (running)
                 UpdateGrabbing();
             s->displayPosition = s->position;
             break;
-        case 7:
+        case kMonsterThrown:
             if (running)
             {
                 UpdateJump();
@@ -592,14 +592,14 @@ void Monster::Tick()
             }
             s->displayPosition = s->workPosition;
             break;
-        case 8:
+        case kMonsterExiting:
             UpdateExit();
             s->displayPosition = s->position;
             break;
-        case 9:
+        case kMonsterHurt:
             UpdateHurt();
             break;
-        case 10:
+        case kMonsterTransforming:
             UpdateTransforming();
             break;
         default:
@@ -736,7 +736,7 @@ void Monster::UpdateReturnToPath(float dt)
     MonsterSnapToGround(s->workPosition);
     s->position = s->workPosition;
     NoteGeometryChanged();
-    s->stateNumber = 1;
+    s->stateNumber = kMonsterOnPath;
     DestroySpawnEffect();
     s->scale = HealthScale();
     ApplyScale(s->scale);
@@ -770,21 +770,21 @@ void Monster::UpdateJump()
         modelRenderer->get_transform()->get_parent()->set_localPosition(Vector3::Zero());
     s->position = s->workPosition;
     NoteGeometryChanged();
-    s->stateNumber = s->stateNumber == 2 ? 1 : 4;
+    s->stateNumber = s->stateNumber == kMonsterLaunched ? kMonsterOnPath : kMonsterLandedOffPath;
 }
 
 void Monster::StartHop()
 {
     MonsterState* s = State();
     s->hopWait = VeltoEngine::Random::Range(0.0f, 1.0f);
-    if (s->stateNumber == 2)
+    if (s->stateNumber == kMonsterLaunched)
     {
         VeltoEngine::Debug::LogAsWarningWithContext(Text("A launched monster cannot hop: " + Utf8(get_name())),
                                                     Ref<VeltoEngine::Object>(this));
     }
-    else if (s->stateNumber != 7 && s->stateNumber != 8)
+    else if (s->stateNumber != kMonsterThrown && s->stateNumber != kMonsterExiting)
     {
-        s->stateNumber = 3;
+        s->stateNumber = kMonsterHopping;
         s->frame = 0;
         SetFrame(firstFrame);
     }
@@ -846,7 +846,7 @@ void Monster::ReachEnd()
     GameStatus::get_Instance()->OnMonsterEscaped(self);
     if (VeltoEngine::Object::Exists(wave))
         wave->OnMonsterReachedEnd();
-    State()->stateNumber = 8;
+    State()->stateNumber = kMonsterExiting;
     State()->timer = 0.5f;
 }
 
@@ -878,7 +878,7 @@ void Monster::UpdateExit()
 void Monster::UpdateFrameAnimation(float dt)
 {
     MonsterState* s = State();
-    if (frameCount < 2 || s->stateNumber == 9)
+    if (frameCount < 2 || s->stateNumber == kMonsterHurt)
         return;
     s->frameTimer += dt;
     if (s->frameTimer >= frameTime)

@@ -19,7 +19,7 @@ namespace
 bool TowerRangeLevelRuns()
 {
     Ref<Level> level = Level::get_Instance();
-    return VeltoEngine::Object::Exists(level) && level->GetState() == 2;
+    return VeltoEngine::Object::Exists(level) && level->GetState() == kLevelRunning;
 }
 } // namespace
 

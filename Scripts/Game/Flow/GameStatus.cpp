@@ -392,12 +392,12 @@ void GameStatus::OnDestroy()
 void GameStatus::OnTick()
 {
     const int32_t state = Level::get_Instance()->GetState();
-    if (state == 2)
+    if (state == kLevelRunning)
     {
         UpdateShownMoney();
         CheckLevelEnd();
     }
-    else if (state == 4)
+    else if (state == kLevelEnded)
     {
         if (GUICamera::get_Instance()->IsEndScreenBusy())
             return;
@@ -425,7 +425,7 @@ void GameStatus::CheckLevelEnd()
         if (!Level::IsLevelCleared())
             return;
     }
-    Level::get_Instance()->SetState(4);
+    Level::get_Instance()->SetState(kLevelEnded);
     if (stats->lives >= 1)
     {
         stats->endDelay = 4.0f;
@@ -548,7 +548,7 @@ void GameStatus::FinishLevelNow()
     level->RecordResult();
     RecordLives(0);
     RecordScore(GetScore());
-    level->SetState(4);
+    level->SetState(kLevelEnded);
     stats->endDelay = 0.0f;
     AbilityManager::get_Instance()->CancelActive();
     GameClock::SetSpeed(1);
