@@ -32,21 +32,6 @@ using VeltoEngine::Vector3;
 constexpr int32_t kSpawnSoundId = 55;
 constexpr float kGravity = 9.81f;
 
-Vector3 MonsterScaled(Vector3 v, float s)
-{
-    return Vector3(v.x * s, v.y * s, v.z * s);
-}
-
-Vector3 MonsterPlus(Vector3 a, Vector3 b)
-{
-    return Vector3(a.x + b.x, a.y + b.y, a.z + b.z);
-}
-
-Vector3 MonsterMinus(Vector3 a, Vector3 b)
-{
-    return Vector3(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
 // The depth-height rule of the battlefield (no helper in the scene leaves the
 // height as it is).
 void MonsterSnapToGround(Vector3& point)
@@ -268,7 +253,7 @@ void Monster::Start()
 // ---- queries ----
 Vector3 Monster::GetCenter()
 {
-    return MonsterPlus(State()->position, centerOffset);
+    return State()->position + centerOffset;
 }
 
 float Monster::GetRadius()
@@ -352,12 +337,12 @@ bool Monster::ThrowSpinning(Vector3 origin)
     MonsterJump* j = Jump();
     j->height = 1.5f;
     j->distance = 1.5f;
-    Vector3 away = MonsterMinus(s->position, origin);
+    Vector3 away = s->position - origin;
     away.y = 0.0f;
     const float turn = VeltoEngine::Random::Range(-45.0f, 45.0f);
     away = VeltoEngine::Quaternion::RotateVector(VeltoEngine::Quaternion::AngleAxis(turn, Vector3::Up()), away);
     j->direction = Vector3::NormalizeVector(away);
-    j->target = MonsterPlus(s->position, MonsterScaled(j->direction, j->distance));
+    j->target = s->position + j->direction * j->distance;
     j->timeLeft = 1.0f;
     j->duration = 1.0f;
     j->speed = j->distance;
@@ -406,7 +391,7 @@ void Monster::KnockOffPath(float angle, float speedValue)
     s->timer = s->returnDuration;
     const Vector3 turned =
         VeltoEngine::Quaternion::RotateVector(VeltoEngine::Quaternion::AngleAxis(angle, Vector3::Up()), s->velocity);
-    s->velocity = MonsterScaled(turned, speedValue);
+    s->velocity = turned * speedValue;
 }
 
 void Monster::LaunchOntoPath(Ref<VeltoEngine::GameObject> target, float progressCentre, float progressSpread,
@@ -421,7 +406,7 @@ void Monster::LaunchOntoPath(Ref<VeltoEngine::GameObject> target, float progress
         progressCentre + VeltoEngine::Random::Range(-progressSpread, progressSpread), 0.0f, 1.0f);
     MonsterJump* j = Jump();
     j->target = path->GetPointAtNormalized(s->progress);
-    j->direction = MonsterMinus(j->target, s->position);
+    j->direction = j->target - s->position;
     j->distance = Vector3::LengthOfVector(j->direction);
     j->direction = Vector3::NormalizeVector(j->direction);
     j->timeLeft = time;
@@ -725,9 +710,9 @@ void Monster::UpdateReturnToPath(float dt)
     s->timer -= dt;
     if (s->timer > 0.0f)
     {
-        s->position = MonsterPlus(s->position, MonsterScaled(s->velocity, 0.5f));
-        const Vector3 pull = MonsterMinus(path->GetPointAtNormalized(s->progress), s->position);
-        s->position = MonsterPlus(s->position, MonsterScaled(pull, 1.0f - s->timer / s->returnDuration));
+        s->position = s->position + s->velocity * 0.5f;
+        const Vector3 pull = path->GetPointAtNormalized(s->progress) - s->position;
+        s->position = s->position + pull * (1.0f - s->timer / s->returnDuration);
         NoteGeometryChanged();
         MonsterSnapToGround(s->position);
         return;
@@ -753,7 +738,9 @@ void Monster::UpdateJump()
     const bool hasModel = VeltoEngine::Object::Exists(modelRenderer);
     if (j->timeLeft > 0.0f)
     {
-        s->position = MonsterPlus(s->position, MonsterScaled(j->direction, j->speed * dt));
+        // speed x dt first, then the direction: saved levels and the
+        // captures hold positions stepped in this order.
+        s->position = s->position + j->direction * (j->speed * dt);
         NoteGeometryChanged();
         s->workPosition = s->position;
         // The arc lift, height x sin(pi x (1 - timeLeft / duration)), is
@@ -862,7 +849,9 @@ void Monster::UpdateExit()
         const float timeScale = VeltoEngine::Time::get_timeScale();
         if (timeScale > 0.0f)
         {
-            s->position = MonsterPlus(s->position, MonsterScaled(exitVelocity, dt / timeScale));
+            // dt / timeScale first, then the velocity (the order the
+            // captures were made with).
+            s->position = s->position + exitVelocity * (dt / timeScale);
             NoteGeometryChanged();
         }
         s->scale = s->baseScale * 2.0f * s->timer;
@@ -1018,7 +1007,7 @@ void Monster::PlayDeathEffect()
         return;
     Ref<FxManager> effects = FxManager::get_Instance();
     if (VeltoEngine::Object::Exists(effects))
-        effects->PlayAt(deathEffect, MonsterPlus(State()->displayPosition, effectOffset));
+        effects->PlayAt(deathEffect, State()->displayPosition + effectOffset);
 }
 
 void Monster::SetAlpha(float alpha)

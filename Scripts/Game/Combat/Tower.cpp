@@ -405,7 +405,7 @@ void Tower::PlayMuzzleFx()
 {
     if (!Object::Exists(weapon))
         return;
-    PlayFxAt(Vector3::Add(Anchor()->get_position(), weapon->muzzleFxOffset));
+    PlayFxAt(Anchor()->get_position() + weapon->muzzleFxOffset);
 }
 
 void Tower::PlayFxAt(Vector3 point)

@@ -240,7 +240,7 @@ void TowerRangeGlow::Reposition()
     Ref<TowerWeapon> weapon = tower->GetWeapon();
     VeltoEngine::Vector3 position = tower->get_transform()->get_position();
     if (VeltoEngine::Object::Exists(weapon))
-        position = VeltoEngine::Vector3::Add(position, weapon->bulletOffset);
+        position = position + weapon->bulletOffset;
     glowTransform->set_position(position);
 }
 

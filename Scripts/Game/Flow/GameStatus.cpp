@@ -218,7 +218,7 @@ void GameStatus::OnMonsterKilled(Ref<Monster> monster)
     Ref<RNS> path = monster->GetPath();
     const Vector3 ahead = path->GetPointAtNormalized(position + 0.05f);
     const Vector3 behind = path->GetPointAtNormalized(std::fmax(position - 0.05f, 0.0f));
-    const Vector3 direction = Vector3::Subtract(ahead, behind);
+    const Vector3 direction = ahead - behind;
 
     stats->coinBank += monster->GetReward();
     Ref<CoinsManager> coins = CoinsManager::get_Instance();
@@ -233,7 +233,7 @@ void GameStatus::OnMonsterKilled(Ref<Monster> monster)
         Ref<Template> pickup = copy->GetComponent<Template>();
         if (VeltoEngine::Object::Exists(pickup))
         {
-            pickup->Launch(Vector3::Negate(direction));
+            pickup->Launch(-direction);
             pickup->OnDropped(monster);
         }
         CoinsManager::get_Instance()->ParentDrop(copy);
