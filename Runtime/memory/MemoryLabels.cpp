@@ -2,27 +2,23 @@
 
 namespace
 {
-const char* const kLabelNames[kMemLabelCount] = {
-    "TempLabels", "TempAlloc", "TempJobAlloc", "TempOverflow", "RegularLabels", "Default", "Permanent", "Log",
-    "NewDelete", "MallocFree", "Thread", "PVS", "Manager", "DynamicGeometry", "VertexData", "ImmediateGeometry",
-    "Geometry", "BatchedGeometry", "Particles", "Texture", "Shader", "Material", "TextureCache", "GfxDevice",
-    "GfxThread", "Animation", "Audio", "AudioData", "AudioProcessing", "AudioTemp", "FMOD", "FMODStream",
-    "FMODSample", "FMODExtraDSP", "Font", "Physics", "Physics2D", "Serialization", "Input", "IO", "IO2",
-    "ThreadStack", "JobScheduler", "TextAsset", "GarbageCollector", "GLib", "GLibImage", "Mono", "MonoCode",
-    "ScriptingNativeRuntime", "BaseObject", "Resource", "Renderer", "Transform", "File", "Network", "WebCam",
-    "Profiler", "MemoryProfiler", "MemoryProfilerString", "Culling", "Skinning", "Terrain", "TerrainPhysics",
-    "Shadow", "STL", "String", "StaticString", "DynamicArray", "UTF16String", "Utility", "Curl", "PoolAlloc",
-    "AI", "AssetServerCache", "TypeTree", "ScriptManager", "Substance", "Sprites", "GI", "NetLayer",
-    "ClusterRenderer", "ClusterInput", "Director", "GPUMemory", "CloudService", "WebRequest", "VR",
-    "SceneManager", "Video", "LazyScriptCache", "Speech", "SceneLoad", "ManagedAttributeManager", "NativeArray",
-    "Test", "EditorGui", "EditorUtility", "VersionControl", "UndoBuffer", "Undo", "AssetDatabase", "AssetUsage",
-    "StreamingManager", "PreviewImage", "AssetImporter", "RestService", "FBXImporter", "EditorGi", "Yaml",
-    "(reserved)", "CADImporter", "VeltoConnect", "WebViewCallback", "TeamSync", "PSP2GXMBuffers",
-    "PSP2GXMVertexData", "PS4ShaderUcode", "WinRTTLS", "XboxOneGpuOnionMemory", "XboxOneGpuGarlicMemory",
-    "WiiUMP4", "CafeOSDynLoad", "InvalidAlloc", "SketchUp", "SpatialMapping", "GestureRecognition",
-    "HolographicPersistence", "HolographicSharing", "HolographicAnchors", "AssetReference",
-};
-static_assert(sizeof(kLabelNames) / sizeof(kLabelNames[0]) == kMemLabelCount);
+#define VELTO_MEMORY_LABEL_NAME(identifier, number, name) name,
+const char* const kLabelNames[] = {VELTO_MEMORY_LABELS(VELTO_MEMORY_LABEL_NAME)};
+#undef VELTO_MEMORY_LABEL_NAME
+
+// Each entry's number is its place in the list, so the constants, the name
+// table and the numbers in saved reports cannot drift apart.
+constexpr bool NumbersFollowListOrder()
+{
+    MemoryLabel expected = 0;
+#define VELTO_MEMORY_LABEL_CHECK(identifier, number, name) \
+    if (kMem##identifier != expected++)                     \
+        return false;
+    VELTO_MEMORY_LABELS(VELTO_MEMORY_LABEL_CHECK)
+#undef VELTO_MEMORY_LABEL_CHECK
+    return expected == kMemLabelCount;
+}
+static_assert(NumbersFollowListOrder(), "memory label numbers must run 0, 1, 2, ... in list order");
 } // namespace
 
 const char* GetMemoryLabelName(MemoryLabel label)

@@ -58,7 +58,7 @@ public:
         Ref<GameStatus> status = GameStatus::get_Instance();
         Ref<Level> level = Level::get_Instance();
         if (watch.finished || !VeltoEngine::Object::Exists(gui) || !VeltoEngine::Object::Exists(status) ||
-            !VeltoEngine::Object::Exists(level) || level->GetState() != 4 ||
+            !VeltoEngine::Object::Exists(level) || level->GetState() != kLevelEnded ||
             !VeltoEngine::Object::Exists(gui->levelEndScreen) || !gui->levelEndScreen->IsShown())
             return;
         const int lives = status->GetLives();

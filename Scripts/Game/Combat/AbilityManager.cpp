@@ -119,7 +119,7 @@ Vector3 AimPointFromPointer()
 bool LevelRunning()
 {
     Ref<Level> level = Level::get_Instance();
-    return VeltoEngine::Object::Exists(level) && level->GetState() == 2;
+    return VeltoEngine::Object::Exists(level) && level->GetState() == kLevelRunning;
 }
 } // namespace
 

@@ -28,7 +28,7 @@ constexpr float kCoinPi = 3.14159265f;
 int32_t CoinLevelState()
 {
     Ref<Level> level = Level::get_Instance();
-    return VeltoEngine::Object::Exists(level) ? level->GetState() : 0;
+    return VeltoEngine::Object::Exists(level) ? level->GetState() : kLevelNotStarted;
 }
 
 void CoinPlaySound(int32_t sound)
@@ -491,7 +491,7 @@ void Coin::StepFalling(float dt)
 void Coin::Tick()
 {
     const int32_t levelState = CoinLevelState();
-    if (levelState == 2 || levelState == 4)
+    if (levelState == kLevelRunning || levelState == kLevelEnded)
     {
         const float dt = GameClock::GetDeltaTime();
         switch (State()->phase)
@@ -667,7 +667,7 @@ void GemLikeCoin::Tick()
     if (!get_enabled())
         return;
     const int32_t levelState = CoinLevelState();
-    if (levelState == 2 || levelState == 4)
+    if (levelState == kLevelRunning || levelState == kLevelEnded)
     {
         GemLikeCoinState* s = State();
         if (s->phase == kGemLikeCoinHopping)

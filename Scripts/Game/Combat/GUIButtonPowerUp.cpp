@@ -33,7 +33,7 @@ constexpr int32_t kHudCameraIndex = 1;
 int32_t ButtonLevelState()
 {
     Ref<Level> level = Level::get_Instance();
-    return VeltoEngine::Object::Exists(level) ? level->GetState() : 0;
+    return VeltoEngine::Object::Exists(level) ? level->GetState() : kLevelNotStarted;
 }
 
 // The HUD camera, the second of the engine's list; null with fewer.
@@ -108,7 +108,7 @@ void GUIButtonPowerUp::SetIcon(int32_t type, Ref<FastGUITextureC> quad)
 
 void GUIButtonPowerUp::OnPress()
 {
-    if (ButtonLevelState() != 2 || powerUp.GetObject() == nullptr)
+    if (ButtonLevelState() != kLevelRunning || powerUp.GetObject() == nullptr)
         return;
     // The drag needs the HUD camera; without one the press is ignored.
     if (HudCamera().GetObject() == nullptr)
@@ -155,7 +155,7 @@ void GUIButtonPowerUp::Update()
 
 void GUIButtonPowerUp::DragStep()
 {
-    if (ButtonLevelState() == 1)
+    if (ButtonLevelState() == kLevelWaiting)
     {
         pressed = false;
         cachedTransform->set_localPosition(restPosition);

@@ -30,7 +30,7 @@ void GemPlaySound(int32_t sound)
 int32_t GemLevelState()
 {
     Ref<Level> level = Level::get_Instance();
-    return VeltoEngine::Object::Exists(level) ? level->GetState() : 0;
+    return VeltoEngine::Object::Exists(level) ? level->GetState() : kLevelNotStarted;
 }
 
 float GemGroundDistance(VeltoEngine::Vector3 a, VeltoEngine::Vector3 b)
@@ -292,8 +292,8 @@ void Gem::CheckScatter()
 void Gem::Tick()
 {
     const int32_t levelState = GemLevelState();
-    const bool running = levelState == 2;
-    const bool notPaused = levelState != 3;
+    const bool running = levelState == kLevelRunning;
+    const bool notPaused = levelState != kLevelPaused;
     const float dt = GameClock::GetDeltaTime();
     switch (state)
     {

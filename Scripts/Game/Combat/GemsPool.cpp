@@ -340,7 +340,7 @@ void GemsPool::RestoreSavedState()
 void GemsPool::Tick()
 {
     Ref<Level> level = Level::get_Instance();
-    if (VeltoEngine::Object::Exists(level) && level->GetState() == 3)
+    if (VeltoEngine::Object::Exists(level) && level->GetState() == kLevelPaused)
         return;
     Ref<MonsterManager> manager = MonsterManager::get_Instance();
     const VeltoEngine::Vector3 pile = get_transform()->get_position();

@@ -23,7 +23,7 @@ using VeltoEngine::Vector3;
 int32_t MeteorLevelState()
 {
     Ref<Level> level = Level::get_Instance();
-    return VeltoEngine::Object::Exists(level) ? level->GetState() : 0;
+    return VeltoEngine::Object::Exists(level) ? level->GetState() : kLevelNotStarted;
 }
 } // namespace
 
@@ -78,7 +78,7 @@ void Meteor::Aim(Vector3 corner, float angle)
 void Meteor::Tick()
 {
     const int32_t level = MeteorLevelState();
-    if (level != 2 && level != 4)
+    if (level != kLevelRunning && level != kLevelEnded)
         return;
     const float dt = GameClock::GetDeltaTime();
     if (state == 0)
@@ -116,7 +116,7 @@ void Meteor::Impact()
     if (VeltoEngine::Object::Exists(fx))
         fx->PlayAt(impactEffect, position);
     Ref<MonsterManager> monsters = MonsterManager::get_Instance();
-    if (MeteorLevelState() == 2 && VeltoEngine::Object::Exists(monsters))
+    if (MeteorLevelState() == kLevelRunning && VeltoEngine::Object::Exists(monsters))
     {
         Ref<MonsterManager::DistanceList> hits = New<MonsterManager::DistanceList>();
         monsters->CollectTouching(hits, position, radius);

@@ -32,21 +32,6 @@ using VeltoEngine::Vector3;
 constexpr int32_t kSpawnSoundId = 55;
 constexpr float kGravity = 9.81f;
 
-Vector3 MonsterScaled(Vector3 v, float s)
-{
-    return Vector3(v.x * s, v.y * s, v.z * s);
-}
-
-Vector3 MonsterPlus(Vector3 a, Vector3 b)
-{
-    return Vector3(a.x + b.x, a.y + b.y, a.z + b.z);
-}
-
-Vector3 MonsterMinus(Vector3 a, Vector3 b)
-{
-    return Vector3(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
 // The depth-height rule of the battlefield (no helper in the scene leaves the
 // height as it is).
 void MonsterSnapToGround(Vector3& point)
@@ -268,7 +253,7 @@ void Monster::Start()
 // ---- queries ----
 Vector3 Monster::GetCenter()
 {
-    return MonsterPlus(State()->position, centerOffset);
+    return State()->position + centerOffset;
 }
 
 float Monster::GetRadius()
@@ -326,10 +311,10 @@ bool Monster::TakeDamageAndStun(float amount)
 void Monster::EnterHurt()
 {
     MonsterState* s = State();
-    if (s->stateNumber != 9)
+    if (s->stateNumber != kMonsterHurt)
     {
         s->resumeState = s->stateNumber;
-        s->stateNumber = 9;
+        s->stateNumber = kMonsterHurt;
         s->frame = frameCount;
         SetHurt(true);
     }
@@ -346,22 +331,22 @@ void Monster::ApplyAreaSlow(float time, float factor)
 bool Monster::ThrowSpinning(Vector3 origin)
 {
     MonsterState* s = State();
-    if (s->isBoss || s->stateNumber > 1)
+    if (s->isBoss || s->stateNumber > kMonsterOnPath)
         return false;
     ReleaseGems();
     MonsterJump* j = Jump();
     j->height = 1.5f;
     j->distance = 1.5f;
-    Vector3 away = MonsterMinus(s->position, origin);
+    Vector3 away = s->position - origin;
     away.y = 0.0f;
     const float turn = VeltoEngine::Random::Range(-45.0f, 45.0f);
     away = VeltoEngine::Quaternion::RotateVector(VeltoEngine::Quaternion::AngleAxis(turn, Vector3::Up()), away);
     j->direction = Vector3::NormalizeVector(away);
-    j->target = MonsterPlus(s->position, MonsterScaled(j->direction, j->distance));
+    j->target = s->position + j->direction * j->distance;
     j->timeLeft = 1.0f;
     j->duration = 1.0f;
     j->speed = j->distance;
-    s->stateNumber = 7;
+    s->stateNumber = kMonsterThrown;
     s->spinSpeed = VeltoEngine::Random::RangeInt(0, 100) < 50 ? -800.0f : 800.0f;
     return true;
 }
@@ -401,12 +386,12 @@ void Monster::SetWave(Ref<Wave> value)
 void Monster::KnockOffPath(float angle, float speedValue)
 {
     MonsterState* s = State();
-    s->stateNumber = 0;
-    s->resumeState = 0;
+    s->stateNumber = kMonsterReturningToPath;
+    s->resumeState = kMonsterReturningToPath;
     s->timer = s->returnDuration;
     const Vector3 turned =
         VeltoEngine::Quaternion::RotateVector(VeltoEngine::Quaternion::AngleAxis(angle, Vector3::Up()), s->velocity);
-    s->velocity = MonsterScaled(turned, speedValue);
+    s->velocity = turned * speedValue;
 }
 
 void Monster::LaunchOntoPath(Ref<VeltoEngine::GameObject> target, float progressCentre, float progressSpread,
@@ -421,14 +406,14 @@ void Monster::LaunchOntoPath(Ref<VeltoEngine::GameObject> target, float progress
         progressCentre + VeltoEngine::Random::Range(-progressSpread, progressSpread), 0.0f, 1.0f);
     MonsterJump* j = Jump();
     j->target = path->GetPointAtNormalized(s->progress);
-    j->direction = MonsterMinus(j->target, s->position);
+    j->direction = j->target - s->position;
     j->distance = Vector3::LengthOfVector(j->direction);
     j->direction = Vector3::NormalizeVector(j->direction);
     j->timeLeft = time;
     j->duration = time;
     j->height = height;
     j->speed = j->distance / time;
-    s->stateNumber = 2;
+    s->stateNumber = kMonsterLaunched;
 }
 
 void Monster::ScaleMaxHealth(float factor)
@@ -449,7 +434,7 @@ void Monster::AddMaxHealth(float amount)
 bool Monster::TryTakeGem(Ref<VeltoEngine::GameObject> gem, Ref<GemsPool> pile)
 {
     MonsterState* s = State();
-    if (s->released || !s->alive || Gems()->Count() > 0 || s->stateNumber != 1)
+    if (s->released || !s->alive || Gems()->Count() > 0 || s->stateNumber != kMonsterOnPath)
         return false;
     Gems()->Add(CarriedGem::Make(Ref<Monster>(this), gem, pile));
     return true;
@@ -541,44 +526,44 @@ void Monster::Tick()
     ++tickCount;
     MonsterState* s = State();
     const int32_t levelState = MonsterLevelState();
-    if (levelState != 3)
+    if (levelState != kLevelPaused)
     {
-        const bool running = levelState == 2;
+        const bool running = levelState == kLevelRunning;
         const float dt = GameClock::GetDeltaTime();
         switch (s->stateNumber)
         {
-        case 0:
+        case kMonsterReturningToPath:
             if (running)
                 UpdateReturnToPath(dt);
             s->displayPosition = s->position;
             break;
-        case 1:
+        case kMonsterOnPath:
             if (running)
                 UpdateOnPath();
             s->displayPosition = s->position;
             break;
-        case 2:
+        case kMonsterLaunched:
             if (running)
                 UpdateJump();
             s->displayPosition = s->workPosition;
             break;
-        case 3:
+        case kMonsterHopping:
             UpdateHop();
             s->displayPosition = s->position;
             break;
-        case 4:
+        case kMonsterLandedOffPath:
             UpdateJump();
             s->displayPosition = s->workPosition;
             break;
-        case 5:
+        case kMonsterIdle:
             s->displayPosition = s->position;
             break;
-        case 6:
+        case kMonsterGrabbing:
             if (running)
                 UpdateGrabbing();
             s->displayPosition = s->position;
             break;
-        case 7:
+        case kMonsterThrown:
             if (running)
             {
                 UpdateJump();
@@ -592,14 +577,14 @@ void Monster::Tick()
             }
             s->displayPosition = s->workPosition;
             break;
-        case 8:
+        case kMonsterExiting:
             UpdateExit();
             s->displayPosition = s->position;
             break;
-        case 9:
+        case kMonsterHurt:
             UpdateHurt();
             break;
-        case 10:
+        case kMonsterTransforming:
             UpdateTransforming();
             break;
         default:
@@ -725,9 +710,9 @@ void Monster::UpdateReturnToPath(float dt)
     s->timer -= dt;
     if (s->timer > 0.0f)
     {
-        s->position = MonsterPlus(s->position, MonsterScaled(s->velocity, 0.5f));
-        const Vector3 pull = MonsterMinus(path->GetPointAtNormalized(s->progress), s->position);
-        s->position = MonsterPlus(s->position, MonsterScaled(pull, 1.0f - s->timer / s->returnDuration));
+        s->position = s->position + s->velocity * 0.5f;
+        const Vector3 pull = path->GetPointAtNormalized(s->progress) - s->position;
+        s->position = s->position + pull * (1.0f - s->timer / s->returnDuration);
         NoteGeometryChanged();
         MonsterSnapToGround(s->position);
         return;
@@ -736,7 +721,7 @@ void Monster::UpdateReturnToPath(float dt)
     MonsterSnapToGround(s->workPosition);
     s->position = s->workPosition;
     NoteGeometryChanged();
-    s->stateNumber = 1;
+    s->stateNumber = kMonsterOnPath;
     DestroySpawnEffect();
     s->scale = HealthScale();
     ApplyScale(s->scale);
@@ -753,7 +738,9 @@ void Monster::UpdateJump()
     const bool hasModel = VeltoEngine::Object::Exists(modelRenderer);
     if (j->timeLeft > 0.0f)
     {
-        s->position = MonsterPlus(s->position, MonsterScaled(j->direction, j->speed * dt));
+        // speed x dt first, then the direction: saved levels and the
+        // captures hold positions stepped in this order.
+        s->position = s->position + j->direction * (j->speed * dt);
         NoteGeometryChanged();
         s->workPosition = s->position;
         // The arc lift, height x sin(pi x (1 - timeLeft / duration)), is
@@ -770,21 +757,21 @@ void Monster::UpdateJump()
         modelRenderer->get_transform()->get_parent()->set_localPosition(Vector3::Zero());
     s->position = s->workPosition;
     NoteGeometryChanged();
-    s->stateNumber = s->stateNumber == 2 ? 1 : 4;
+    s->stateNumber = s->stateNumber == kMonsterLaunched ? kMonsterOnPath : kMonsterLandedOffPath;
 }
 
 void Monster::StartHop()
 {
     MonsterState* s = State();
     s->hopWait = VeltoEngine::Random::Range(0.0f, 1.0f);
-    if (s->stateNumber == 2)
+    if (s->stateNumber == kMonsterLaunched)
     {
         VeltoEngine::Debug::LogAsWarningWithContext(Text("A launched monster cannot hop: " + Utf8(get_name())),
                                                     Ref<VeltoEngine::Object>(this));
     }
-    else if (s->stateNumber != 7 && s->stateNumber != 8)
+    else if (s->stateNumber != kMonsterThrown && s->stateNumber != kMonsterExiting)
     {
-        s->stateNumber = 3;
+        s->stateNumber = kMonsterHopping;
         s->frame = 0;
         SetFrame(firstFrame);
     }
@@ -846,7 +833,7 @@ void Monster::ReachEnd()
     GameStatus::get_Instance()->OnMonsterEscaped(self);
     if (VeltoEngine::Object::Exists(wave))
         wave->OnMonsterReachedEnd();
-    State()->stateNumber = 8;
+    State()->stateNumber = kMonsterExiting;
     State()->timer = 0.5f;
 }
 
@@ -862,7 +849,9 @@ void Monster::UpdateExit()
         const float timeScale = VeltoEngine::Time::get_timeScale();
         if (timeScale > 0.0f)
         {
-            s->position = MonsterPlus(s->position, MonsterScaled(exitVelocity, dt / timeScale));
+            // dt / timeScale first, then the velocity (the order the
+            // captures were made with).
+            s->position = s->position + exitVelocity * (dt / timeScale);
             NoteGeometryChanged();
         }
         s->scale = s->baseScale * 2.0f * s->timer;
@@ -878,7 +867,7 @@ void Monster::UpdateExit()
 void Monster::UpdateFrameAnimation(float dt)
 {
     MonsterState* s = State();
-    if (frameCount < 2 || s->stateNumber == 9)
+    if (frameCount < 2 || s->stateNumber == kMonsterHurt)
         return;
     s->frameTimer += dt;
     if (s->frameTimer >= frameTime)
@@ -1018,7 +1007,7 @@ void Monster::PlayDeathEffect()
         return;
     Ref<FxManager> effects = FxManager::get_Instance();
     if (VeltoEngine::Object::Exists(effects))
-        effects->PlayAt(deathEffect, MonsterPlus(State()->displayPosition, effectOffset));
+        effects->PlayAt(deathEffect, State()->displayPosition + effectOffset);
 }
 
 void Monster::SetAlpha(float alpha)

@@ -5,10 +5,7 @@
 // shown health has drained to 0) or reaches its path end and walks out of
 // view. It has no per-frame update of its own: MonsterManager runs Tick once
 // per game-clock step and LateTick once per frame. Monsters are pooled.
-//
-// States (`state->stateNumber`): 0 returning to the path, 1 on the path,
-// 2 launched, 3 hopping, 4 landed off the path, 5 idle, 6 grabbing (boss),
-// 7 thrown, 8 exiting, 9 hurt, 10 transforming (boss).
+// Its state number is a MonsterStateNumber (below).
 #include <cstdint>
 
 #include "Platform/corlib/List.h"
@@ -50,6 +47,23 @@ private:
     void WriteFrameUVs();
 };
 
+// A monster's state (`MonsterState::stateNumber`, `resumeState`). Saved levels
+// and scripts hold the number, so the values never change.
+enum MonsterStateNumber : int32_t
+{
+    kMonsterReturningToPath = 0,
+    kMonsterOnPath = 1,
+    kMonsterLaunched = 2, // jumping onto a new path
+    kMonsterHopping = 3,
+    kMonsterLandedOffPath = 4, // a jump that did not start in kMonsterLaunched
+    kMonsterIdle = 5,          // never entered by the plain monster
+    kMonsterGrabbing = 6,      // boss only
+    kMonsterThrown = 7,        // dies when it lands
+    kMonsterExiting = 8,
+    kMonsterHurt = 9,          // resumeState is restored when the stun ends
+    kMonsterTransforming = 10, // boss only
+};
+
 // What a saved level must restore of one monster.
 class MonsterState : public System::Object
 {
@@ -80,8 +94,8 @@ public:
     float hurtTimer = 0.0f;
     Ref<System::String> pathName;
     Ref<System::String> waveName;
-    int32_t stateNumber = 1;
-    int32_t resumeState = 1;
+    int32_t stateNumber = kMonsterOnPath;
+    int32_t resumeState = kMonsterOnPath;
     VeltoEngine::Vector3 initialScale{};
     VeltoEngine::Vector3 workPosition{};
     VeltoEngine::Vector3 hopBase{};

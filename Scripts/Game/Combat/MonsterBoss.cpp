@@ -104,7 +104,7 @@ bool MonsterBoss::TryTakeGem(Ref<VeltoEngine::GameObject> gem, Ref<GemsPool> pil
     MonsterState* s = State();
     if (s->released || !s->alive)
         return false;
-    if (!(s->stateNumber == 1 || (s->stateNumber == 6 && s->timer == 0.0f)))
+    if (!(s->stateNumber == kMonsterOnPath || (s->stateNumber == kMonsterGrabbing && s->timer == 0.0f)))
         return false;
     Ref<CarriedGem> carried = CarriedGem::Make(Ref<Monster>(this), gem, pile);
     Gems()->Add(carried);
@@ -112,7 +112,7 @@ bool MonsterBoss::TryTakeGem(Ref<VeltoEngine::GameObject> gem, Ref<GemsPool> pil
         RefreshSkin(true);
     if (carried->previousState == 0)
     {
-        s->stateNumber = 6;
+        s->stateNumber = kMonsterGrabbing;
         s->timer = grabDuration;
         grabPile = pile;
     }
@@ -128,7 +128,7 @@ void MonsterBoss::UpdateGrabbing()
     s->timer = 0.0f;
     if (grabPile->GetGemsLeft() < 1)
     {
-        s->stateNumber = 1;
+        s->stateNumber = kMonsterOnPath;
         PlayBossSound(bossSound);
         grabPile = nullptr;
     }
@@ -164,7 +164,7 @@ void MonsterBoss::SetSlowed(bool on)
         RefreshSkin(true);
         return;
     }
-    if (State()->stateNumber != 9 && VeltoEngine::Object::Exists(material))
+    if (State()->stateNumber != kMonsterHurt && VeltoEngine::Object::Exists(material))
         material->set_mainTexture(slowTexture);
 }
 
@@ -222,7 +222,7 @@ void MonsterBoss::Die()
     Ref<VeltoEngine::Animation> animation = activeSecondForm->GetComponent<VeltoEngine::Animation>();
     if (VeltoEngine::Object::Exists(animation))
         animation->PlayDefault();
-    State()->stateNumber = 10;
+    State()->stateNumber = kMonsterTransforming;
     MonsterManager::get_Instance()->AddDying(Ref<Monster>(this));
     if (VeltoEngine::Object::Exists(body))
         body->SetActive(false);

@@ -19,7 +19,7 @@ using VeltoEngine::Vector3;
 int32_t CrasherLevelState()
 {
     Ref<Level> level = Level::get_Instance();
-    return VeltoEngine::Object::Exists(level) ? level->GetState() : 0;
+    return VeltoEngine::Object::Exists(level) ? level->GetState() : kLevelNotStarted;
 }
 } // namespace
 
@@ -84,7 +84,7 @@ void MonsterCrasherObject::Crash()
 
 void MonsterCrasherObject::Tick()
 {
-    if (CrasherLevelState() != 2)
+    if (CrasherLevelState() != kLevelRunning)
         return;
     if (state == 0)
         Drive(GameClock::GetDeltaTime());

@@ -155,14 +155,6 @@ void BuildRangeGrid(MonsterRangeGrid& grid, System::Collections::Generic::List<M
         grid.entries[static_cast<size_t>(fill[static_cast<size_t>(grid.cellOf[static_cast<size_t>(i)])]++)] = i;
     grid.usable = true;
 }
-
-float SquaredDistance3(Vector3 a, Vector3 b)
-{
-    const float x = a.x - b.x;
-    const float y = a.y - b.y;
-    const float z = a.z - b.z;
-    return x * x + y * y + z * z;
-}
 } // namespace
 
 Ref<MonsterDistance> MonsterDistance::Make(float sqrDistance, Ref<Monster> monster)
@@ -446,11 +438,11 @@ void MonsterManager::HopAll()
 
 float MonsterManager::GroundDistanceInRange(Monster* monster, Vector3 point, float range)
 {
-    const Vector3 centre = monster->GetCenter();
-    const float x = centre.x - point.x;
-    const float z = centre.z - point.z;
-    // The point is lifted to the monster's height: only x and z count.
-    const float squared = x * x + 0.0f * 0.0f + z * z;
+    // The point is lifted to the monster's height: only x and z count. The
+    // sum runs (x*x + 0) + z*z, the order the range tests always used.
+    Vector3 offset = monster->GetCenter() - point;
+    offset.y = 0.0f;
+    const float squared = offset.LengthSquared();
     const float reach = monster->GetRadius() + range;
     return squared < reach * reach ? squared : -1.0f;
 }
@@ -463,7 +455,7 @@ Ref<Monster> MonsterManager::GetNearest(Vector3 point)
     for (int32_t i = 0; i < active->Count(); ++i)
     {
         Monster* monster = (*active)[i].Get();
-        const float distance = SquaredDistance3(monster->GetCenter(), point);
+        const float distance = (monster->GetCenter() - point).LengthSquared();
         if (best.GetObject() == nullptr || distance < bestDistance)
         {
             best = (*active)[i];
@@ -483,7 +475,7 @@ Ref<Monster> MonsterManager::GetNearestGemTarget(Vector3 point)
         Monster* monster = (*active)[i].Get();
         if (!monster->IsGemTarget() || monster->IsCarryingGems())
             continue;
-        const float distance = SquaredDistance3(monster->GetCenter(), point);
+        const float distance = (monster->GetCenter() - point).LengthSquared();
         if (distance < bestDistance)
         {
             best = (*active)[i];
@@ -656,22 +648,20 @@ bool MonsterManager::AnyAlongSegment(Ref<DistanceList> monsters, Vector3 start, 
 VeltoEngine::Vector2 MonsterManager::ClosestPointOnSegment(VeltoEngine::Vector2 start, VeltoEngine::Vector2 end,
                                                            VeltoEngine::Vector2 point)
 {
-    const float dx = end.x - start.x;
-    const float dy = end.y - start.y;
-    const float length = std::sqrt(dx * dx + dy * dy);
+    const VeltoEngine::Vector2 along = end - start;
+    const float length = along.Length();
     if (!(length > 0.0f))
     {
         VeltoEngine::Debug::LogAsError(Text("Closest point asked of a segment of zero length"));
         return VeltoEngine::Vector2(0.0f, 0.0f);
     }
-    const float ux = dx / length;
-    const float uy = dy / length;
-    const float m = (point.x - start.x) * ux + (point.y - start.y) * uy;
+    const VeltoEngine::Vector2 unit = along / length;
+    const float m = VeltoEngine::Vector2::DotProduct(point - start, unit);
     if (m <= 0.0f)
         return start;
     if (m >= length)
         return end;
-    return VeltoEngine::Vector2(start.x + ux * m, start.y + uy * m);
+    return start + unit * m;
 }
 
 void MonsterManager::SlowAll(float time, float factor)

@@ -21,11 +21,6 @@ void SetRow(VeltoEngine::Matrix4x4& m, int32_t row, float a, float b, float c, f
     m.SetElementRowColumn(row, 2, c);
     m.SetElementRowColumn(row, 3, d);
 }
-
-Vector3 Scaled(Vector3 v, float s)
-{
-    return Vector3(v.x * s, v.y * s, v.z * s);
-}
 } // namespace
 
 void RNSNode::DescribeClass(ambrel::ClassBuilder<RNSNode>& c)
@@ -87,18 +82,18 @@ void RNS::ComputeTangents()
     for (int32_t k = 1; k + 1 < nodeCount; ++k)
     {
         RNSNode* node = (*nodes)[k].Get();
-        const Vector3 toNext = Vector3::NormalizeVector(Vector3::Subtract((*nodes)[k + 1]->position, node->position));
-        const Vector3 toPrevious =
-            Vector3::NormalizeVector(Vector3::Subtract((*nodes)[k - 1]->position, node->position));
-        node->tangent = Vector3::NormalizeVector(Vector3::Subtract(toNext, toPrevious));
+        const Vector3 toNext = Vector3::NormalizeVector((*nodes)[k + 1]->position - node->position);
+        const Vector3 toPrevious = Vector3::NormalizeVector((*nodes)[k - 1]->position - node->position);
+        node->tangent = Vector3::NormalizeVector(toNext - toPrevious);
     }
     // The end tangents are not normalised. A zero chord (coincident points)
     // contributes no direction instead of dividing by zero.
     auto endTangent = [](RNSNode* from, RNSNode* to, float chord, Vector3 neighbour)
     {
-        const Vector3 direction =
-            chord > 0.0f ? Scaled(Vector3::Subtract(to->position, from->position), 3.0f / chord) : Vector3::Zero();
-        return Scaled(Vector3::Subtract(direction, neighbour), 0.5f);
+        // 3 / chord is one factor: scaling by 3 and dividing by the chord
+        // apart would move every path point the game and its captures use.
+        const Vector3 direction = chord > 0.0f ? (to->position - from->position) * (3.0f / chord) : Vector3::Zero();
+        return (direction - neighbour) * 0.5f;
     };
     RNSNode* first = (*nodes)[0].Get();
     RNSNode* second = (*nodes)[1].Get();
@@ -111,7 +106,7 @@ void RNS::ComputeTangents()
 void RNS::BuildSegmentMatrix(RNSNode* a, RNSNode* b)
 {
     const float chord = a->chord;
-    const Vector3 rows[4] = {a->position, b->position, Scaled(a->tangent, chord), Scaled(b->tangent, chord)};
+    const Vector3 rows[4] = {a->position, b->position, a->tangent * chord, b->tangent * chord};
     VeltoEngine::Matrix4x4 product{};
     for (int32_t r = 0; r < 4; ++r)
     {

@@ -20,7 +20,7 @@ void SlowCloudObject::Init()
 void SlowCloudObject::Update()
 {
     Ref<Level> level = Level::get_Instance();
-    if (!VeltoEngine::Object::Exists(level) || level->GetState() != 2)
+    if (!VeltoEngine::Object::Exists(level) || level->GetState() != kLevelRunning)
         return;
     const float dt = GameClock::GetDeltaTime();
     lifetime -= dt;

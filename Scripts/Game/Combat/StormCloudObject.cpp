@@ -18,7 +18,7 @@ using VeltoEngine::Vector3;
 bool StormLevelRunning()
 {
     Ref<Level> level = Level::get_Instance();
-    return VeltoEngine::Object::Exists(level) && level->GetState() == 2;
+    return VeltoEngine::Object::Exists(level) && level->GetState() == kLevelRunning;
 }
 } // namespace
 

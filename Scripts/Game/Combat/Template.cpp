@@ -26,7 +26,7 @@ constexpr float kPickupPi = 3.14159265f;
 int32_t PickupLevelState()
 {
     Ref<Level> level = Level::get_Instance();
-    return VeltoEngine::Object::Exists(level) ? level->GetState() : 0;
+    return VeltoEngine::Object::Exists(level) ? level->GetState() : kLevelNotStarted;
 }
 
 Ref<System::String> Key(Ref<System::String> prefix, const char* suffix)
@@ -213,7 +213,7 @@ void Template::OnDropped(Ref<Monster>) {}
 
 void Template::Tick()
 {
-    if (!active || PickupLevelState() != 2)
+    if (!active || PickupLevelState() != kLevelRunning)
         return;
     const float dt = GameClock::GetDeltaTime();
     switch (state)

@@ -16,7 +16,7 @@ using VeltoEngine::Vector3;
 int32_t TornadoLevelState()
 {
     Ref<Level> level = Level::get_Instance();
-    return VeltoEngine::Object::Exists(level) ? level->GetState() : 0;
+    return VeltoEngine::Object::Exists(level) ? level->GetState() : kLevelNotStarted;
 }
 } // namespace
 
@@ -78,7 +78,7 @@ void TornadoObject::Tick()
 {
     const int32_t level = TornadoLevelState();
     const float dt = GameClock::GetDeltaTime();
-    if (level == 2)
+    if (level == kLevelRunning)
     {
         if (state == kGrowing)
             Grow(dt);
@@ -87,7 +87,7 @@ void TornadoObject::Tick()
         else
             Shrink(dt);
     }
-    else if (level == 1 && state == kShrinking)
+    else if (level == kLevelWaiting && state == kShrinking)
     {
         Shrink(dt);
     }

@@ -39,7 +39,7 @@ using VeltoEngine::Vector3;
 int32_t TowerLevelState()
 {
     Ref<Level> level = Level::get_Instance();
-    return Object::Exists(level) ? level->GetState() : 0;
+    return Object::Exists(level) ? level->GetState() : kLevelNotStarted;
 }
 
 void TowerLogError(const std::string& text, Ref<Object> context)
@@ -219,7 +219,7 @@ void Tower::Tick()
 {
     const int32_t levelState = TowerLevelState();
     const int32_t state = Record()->state;
-    if (levelState == 2)
+    if (levelState == kLevelRunning)
     {
         if (state == TowerConstructing)
             UpdateConstructing();
@@ -234,7 +234,7 @@ void Tower::Tick()
                 towerAnimation->Tick();
         }
     }
-    else if (levelState == 4)
+    else if (levelState == kLevelEnded)
     {
         if (state == TowerConstructing)
             UpdateConstructing();
@@ -405,7 +405,7 @@ void Tower::PlayMuzzleFx()
 {
     if (!Object::Exists(weapon))
         return;
-    PlayFxAt(Vector3::Add(Anchor()->get_position(), weapon->muzzleFxOffset));
+    PlayFxAt(Anchor()->get_position() + weapon->muzzleFxOffset);
 }
 
 void Tower::PlayFxAt(Vector3 point)

@@ -91,7 +91,7 @@ void TowerBooster::StartBuffing()
 void TowerBooster::UpdateConstructing()
 {
     Ref<Level> level = Level::get_Instance();
-    if (!Object::Exists(level) || level->GetState() != 2 || IsPlacing())
+    if (!Object::Exists(level) || level->GetState() != kLevelRunning || IsPlacing())
         return;
     // A scaffold without its animation (logged when it was shown) ends the
     // construction at once, with the buffs.

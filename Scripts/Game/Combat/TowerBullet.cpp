@@ -16,7 +16,7 @@ namespace
 int32_t BulletLevelState()
 {
     Ref<Level> level = Level::get_Instance();
-    return level.GetObject() != nullptr ? level->GetState() : 0;
+    return level.GetObject() != nullptr ? level->GetState() : kLevelNotStarted;
 }
 } // namespace
 
@@ -41,7 +41,7 @@ void TowerBulletBase::UnsubscribeClock()
 void TowerBulletBase::OnClockStep()
 {
     const int32_t levelState = BulletLevelState();
-    if (levelState != 2 && levelState != 4)
+    if (levelState != kLevelRunning && levelState != kLevelEnded)
         return;
     if (state == BulletTravel)
         TravelStep();
@@ -51,7 +51,7 @@ void TowerBulletBase::OnClockStep()
 
 void TowerBulletBase::OnClockPostStep()
 {
-    if (BulletLevelState() != 2)
+    if (BulletLevelState() != kLevelRunning)
         return;
     if (state == BulletTravel)
         TravelCheck();

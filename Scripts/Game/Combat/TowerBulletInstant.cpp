@@ -13,7 +13,7 @@ namespace
 bool InstantShotLevelRuns()
 {
     Ref<Level> level = Level::get_Instance();
-    return VeltoEngine::Object::Exists(level) && level->GetState() == 2;
+    return VeltoEngine::Object::Exists(level) && level->GetState() == kLevelRunning;
 }
 
 // The effect ids of the two orbs and of the dotted line.

@@ -123,7 +123,7 @@ void TowerGeneral::QueuePayout()
 void TowerGeneral::UpdateActive()
 {
     Ref<Level> level = Level::get_Instance();
-    if (!Object::Exists(level) || level->GetState() != 2 || IsPlacing())
+    if (!Object::Exists(level) || level->GetState() != kLevelRunning || IsPlacing())
         return;
     TimerList* timers = Timers();
     const float step = GameClock::GetDeltaTime();

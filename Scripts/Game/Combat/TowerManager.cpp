@@ -23,14 +23,6 @@ namespace
 using VeltoEngine::Object;
 using VeltoEngine::Vector3;
 
-float TowerManagerSquaredDistance(Vector3 a, Vector3 b)
-{
-    const float dx = a.x - b.x;
-    const float dy = a.y - b.y;
-    const float dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
-
 Vector3 TowerManagerPosition(Ref<Tower> tower)
 {
     return tower->get_transform()->get_position();
@@ -40,7 +32,7 @@ Vector3 TowerManagerPosition(Ref<Tower> tower)
 bool TowerRangesOverlap(Ref<Tower> a, Ref<Tower> b)
 {
     const float reach = a->GetRangeRadius() + b->GetRangeRadius();
-    return TowerManagerSquaredDistance(TowerManagerPosition(a), TowerManagerPosition(b)) <= reach * reach;
+    return (TowerManagerPosition(a) - TowerManagerPosition(b)).LengthSquared() <= reach * reach;
 }
 
 Ref<System::String> TowerManagerKey(int32_t index)
@@ -130,7 +122,7 @@ void TowerManager::ApplyBoosters(Ref<Tower> tower)
         if (!Object::Exists(booster))
             continue;
         const float reach = booster->GetRangeRadius() + 0.1f;
-        if (TowerManagerSquaredDistance(TowerManagerPosition(booster), TowerManagerPosition(tower)) <= reach * reach)
+        if ((TowerManagerPosition(booster) - TowerManagerPosition(tower)).LengthSquared() <= reach * reach)
             tower->AddBuff(booster);
     }
 }
@@ -212,7 +204,7 @@ Ref<TowerManager::TowerList> TowerManager::GetTowersInRange(Vector3 centre, floa
     Ref<TowerList> found = New<TowerList>();
     TowerList* list = Towers();
     for (int32_t i = 0; i < list->Count(); ++i)
-        if (TowerManagerSquaredDistance(TowerManagerPosition((*list)[i]), centre) <= radius * radius)
+        if ((TowerManagerPosition((*list)[i]) - centre).LengthSquared() <= radius * radius)
             found->Add((*list)[i]);
     return found;
 }

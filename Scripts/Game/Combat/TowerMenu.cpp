@@ -114,7 +114,7 @@ void TowerMenu::Register()
         get_transform()->set_localScale(get_transform()->get_localScale() * smallScreenScale);
         scaleApplied = true;
     }
-    halfOffset = VeltoEngine::Vector2(buttonOffset.x * 0.5f, buttonOffset.y * 0.5f);
+    halfOffset = buttonOffset * 0.5f;
     if (pauseHandler.GetObject() == nullptr)
     {
         pauseHandler = System::Action<bool>::Create<&TowerMenu::OnPaused>(self);

@@ -29,7 +29,7 @@ void TowerPlaceTint(Ref<VeltoEngine::Renderer> renderer, VeltoEngine::Color colo
 bool TowerPlaceLevelRuns()
 {
     Ref<Level> level = Level::get_Instance();
-    return VeltoEngine::Object::Exists(level) && level->GetState() == 2;
+    return VeltoEngine::Object::Exists(level) && level->GetState() == kLevelRunning;
 }
 } // namespace
 

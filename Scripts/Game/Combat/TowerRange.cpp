@@ -19,7 +19,7 @@ namespace
 bool TowerRangeLevelRuns()
 {
     Ref<Level> level = Level::get_Instance();
-    return VeltoEngine::Object::Exists(level) && level->GetState() == 2;
+    return VeltoEngine::Object::Exists(level) && level->GetState() == kLevelRunning;
 }
 } // namespace
 
@@ -240,7 +240,7 @@ void TowerRangeGlow::Reposition()
     Ref<TowerWeapon> weapon = tower->GetWeapon();
     VeltoEngine::Vector3 position = tower->get_transform()->get_position();
     if (VeltoEngine::Object::Exists(weapon))
-        position = VeltoEngine::Vector3::Add(position, weapon->bulletOffset);
+        position = position + weapon->bulletOffset;
     glowTransform->set_position(position);
 }
 

@@ -321,7 +321,7 @@ void TowerResearch::ShowResearchButton()
 void TowerResearch::Tick()
 {
     Ref<Level> level = Level::get_Instance();
-    if (!VeltoEngine::Object::Exists(level) || level->GetState() != 2)
+    if (!VeltoEngine::Object::Exists(level) || level->GetState() != kLevelRunning)
         return;
     switch (Saved()->phase)
     {

@@ -92,7 +92,7 @@ Vector3 TowerShootAll::VolleyPointOf(Ref<BarrelRow> row)
     if (count == 1)
         return first;
     const Vector3 last = (*row->points)[count - 1];
-    const Vector3 along = Vector3::Subtract(last, first);
+    const Vector3 along = last - first;
     const float length = Vector3::LengthOfVector(along);
     const Vector3 middle = first + Vector3::NormalizeVector(along) * (5.0f * length / 10.0f);
     return middle + Vector3(0.0f, 0.0f, 0.2f) * std::sin(5.0f * 0.31415927f);
@@ -134,7 +134,7 @@ void TowerShootAll::Build(bool paid)
         return;
     const Vector3 origin = Anchor()->get_position();
     for (int32_t level = 0; level < volleyPoints->Count(); ++level)
-        (*volleyPoints)[level] = Vector3::Add((*volleyPoints)[level], origin);
+        (*volleyPoints)[level] = (*volleyPoints)[level] + origin;
 }
 
 void TowerShootAll::Fire()

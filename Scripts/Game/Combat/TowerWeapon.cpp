@@ -27,7 +27,7 @@ void TowerWeapon::OnDestroy()
 void TowerWeapon::Tick()
 {
     Ref<Level> level = Level::get_Instance();
-    if (level.GetObject() == nullptr || level->GetState() != 2 || ready)
+    if (level.GetObject() == nullptr || level->GetState() != kLevelRunning || ready)
         return;
     reloadTimer -= GameClock::GetDeltaTime();
     if (reloadTimer > 0.0f)

@@ -305,7 +305,7 @@ void Tower::AttachHighlight(Ref<VeltoEngine::GameObject> prefab)
     if (!Object::Exists(prefab))
         return;
     Ref<VeltoEngine::Transform> origin = Anchor();
-    const Vector3 position = Vector3::Add(origin->get_position(), prefab->get_transform()->get_position());
+    const Vector3 position = origin->get_position() + prefab->get_transform()->get_position();
     highlight = Object::InstantiateAtInParent(prefab, position, VeltoEngine::Quaternion::Identity(), origin);
 }
 

@@ -840,7 +840,7 @@ void Wave::LoadState()
 void Wave::Tick()
 {
     const int32_t levelState = Level::get_Instance()->GetState();
-    if (levelState != 2 && levelState != 4)
+    if (levelState != kLevelRunning && levelState != kLevelEnded)
         return;
     WaveRun* state = Run();
     const float dt = GameClock::GetDeltaTime();

@@ -83,7 +83,7 @@ void CameraInput::UpdateInput()
 {
     if (TapSelection::get_Instance()->IsBusy())
         return;
-    if (GameClock::GetSpeed() != 0 && Level::get_Instance()->GetState() == 2)
+    if (GameClock::GetSpeed() != 0 && Level::get_Instance()->GetState() == kLevelRunning)
     {
         if (VeltoEngine::Input::GetMouseButtonUp(0))
         {
@@ -123,7 +123,7 @@ void CameraInput::UpdateInput()
 void CameraInput::UpdateSmoothing()
 {
     const int32_t speed = GameClock::GetSpeed();
-    if (speed == 0 || Level::get_Instance()->GetState() == 4)
+    if (speed == 0 || Level::get_Instance()->GetState() == kLevelEnded)
         lastTapTime = -doubleTapInterval;
     Ref<VeltoEngine::Camera> camera = CameraInputMain();
     bool sizeChanged = false;

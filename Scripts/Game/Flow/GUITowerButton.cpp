@@ -136,7 +136,7 @@ void GUITowerButton::Press(int32_t fingerId)
         return;
     }
     Ref<Level> level = Level::get_Instance();
-    if (GameClock::GetSpeed() <= 0 || level->GetState() != 2)
+    if (GameClock::GetSpeed() <= 0 || level->GetState() != kLevelRunning)
         return;
     Ref<VeltoEngine::Camera> camera = GUICamera::get_Instance()->GetCamera();
     const VeltoEngine::Vector3 point =

@@ -218,7 +218,7 @@ void GameStatus::OnMonsterKilled(Ref<Monster> monster)
     Ref<RNS> path = monster->GetPath();
     const Vector3 ahead = path->GetPointAtNormalized(position + 0.05f);
     const Vector3 behind = path->GetPointAtNormalized(std::fmax(position - 0.05f, 0.0f));
-    const Vector3 direction = Vector3::Subtract(ahead, behind);
+    const Vector3 direction = ahead - behind;
 
     stats->coinBank += monster->GetReward();
     Ref<CoinsManager> coins = CoinsManager::get_Instance();
@@ -233,7 +233,7 @@ void GameStatus::OnMonsterKilled(Ref<Monster> monster)
         Ref<Template> pickup = copy->GetComponent<Template>();
         if (VeltoEngine::Object::Exists(pickup))
         {
-            pickup->Launch(Vector3::Negate(direction));
+            pickup->Launch(-direction);
             pickup->OnDropped(monster);
         }
         CoinsManager::get_Instance()->ParentDrop(copy);
@@ -392,12 +392,12 @@ void GameStatus::OnDestroy()
 void GameStatus::OnTick()
 {
     const int32_t state = Level::get_Instance()->GetState();
-    if (state == 2)
+    if (state == kLevelRunning)
     {
         UpdateShownMoney();
         CheckLevelEnd();
     }
-    else if (state == 4)
+    else if (state == kLevelEnded)
     {
         if (GUICamera::get_Instance()->IsEndScreenBusy())
             return;
@@ -425,7 +425,7 @@ void GameStatus::CheckLevelEnd()
         if (!Level::IsLevelCleared())
             return;
     }
-    Level::get_Instance()->SetState(4);
+    Level::get_Instance()->SetState(kLevelEnded);
     if (stats->lives >= 1)
     {
         stats->endDelay = 4.0f;
@@ -548,7 +548,7 @@ void GameStatus::FinishLevelNow()
     level->RecordResult();
     RecordLives(0);
     RecordScore(GetScore());
-    level->SetState(4);
+    level->SetState(kLevelEnded);
     stats->endDelay = 0.0f;
     AbilityManager::get_Instance()->CancelActive();
     GameClock::SetSpeed(1);

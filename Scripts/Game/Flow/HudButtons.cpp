@@ -12,7 +12,6 @@ namespace tovanix
 {
 namespace
 {
-constexpr int32_t kHudLevelRunning = 2;
 // The buttons stand this far (GUI world units) inside the screen's corners.
 constexpr float kHudCornerInset = 25.0f;
 constexpr uint32_t kHudVirtual = ambrel::kMethodFamily | ambrel::kMethodVirtual;
@@ -20,7 +19,7 @@ constexpr uint32_t kHudVirtual = ambrel::kMethodFamily | ambrel::kMethodVirtual;
 bool HudLevelRunning()
 {
     Ref<Level> level = Level::get_Instance();
-    return VeltoEngine::Object::Exists(level) && level->GetState() == kHudLevelRunning;
+    return VeltoEngine::Object::Exists(level) && level->GetState() == kLevelRunning;
 }
 
 void HudPlay(Ref<VeltoEngine::AudioSource> click)

@@ -156,21 +156,21 @@ void Level::SetPaused(bool paused)
 {
     if (paused)
     {
-        state = 3;
+        state = kLevelPaused;
     }
     else
     {
         VeltoEngine::Time::set_timeScale(1.0f);
-        state = 2;
+        state = kLevelRunning;
     }
     GameStatus::RaisePauseChanged(paused);
 }
 
 void Level::StartIfWaiting()
 {
-    if (state != 1)
+    if (state != kLevelWaiting)
         return;
-    state = 2;
+    state = kLevelRunning;
     cameraZoom->Play(true);
 }
 
@@ -182,7 +182,7 @@ void Level::BeginPlay()
         SetPaused(true);
         return;
     }
-    state = 2;
+    state = kLevelRunning;
     cameraZoom->Play(true);
 }
 
@@ -191,7 +191,7 @@ void Level::Restart()
     VeltoEngine::Time::set_timeScale(1.0f);
     SoundPlayer::get_Instance()->StopAll();
     MusicManager::get_Instance()->RestoreMusic();
-    state = 2;
+    state = kLevelRunning;
     GameStatus::get_Instance()->ResetStats();
     CoinsManager::get_Instance()->ClearAll();
     MonsterManager::get_Instance()->ReleaseAll();
@@ -348,7 +348,7 @@ void Level::RestoreSavedState()
 
 void Level::OnApplicationPause(bool paused)
 {
-    if (!paused || (state != 2 && state != 3))
+    if (!paused || (state != kLevelRunning && state != kLevelPaused))
         return;
     // The engine sends the message to every object in an order of its own:
     // running the pause button's step here puts it first. Once the level is
@@ -357,7 +357,7 @@ void Level::OnApplicationPause(bool paused)
     if (VeltoEngine::Object::Exists(pauseButton))
         pauseButton->OnApplicationPause(true);
     // A pause listener may have ended or left the level meanwhile.
-    if (state != 2 && state != 3)
+    if (state != kLevelRunning && state != kLevelPaused)
         return;
     SaveForResume();
 }

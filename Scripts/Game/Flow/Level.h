@@ -1,7 +1,6 @@
 #pragma once
 // tovanix.Level: the coordinator of a battle scene. It owns the game state
-// word every unit consults (0 not started, 1 waiting, 2 running, 3 paused,
-// 4 ended), pauses and resumes through it (the pause never touches the time
+// word every unit consults (LevelState below), pauses and resumes through it (the pause never touches the time
 // scale), restarts the level by resetting every manager in a fixed order,
 // records the result of a finished level and answers a few questions of the
 // level (health multiplier, cleared, screen corners). Reached through the
@@ -20,6 +19,17 @@ namespace tovanix
 {
 using LevelRestartHandler = System::Action<>;
 
+// The game state word (`Level::state`). Saved levels and scripts hold the
+// number, so the values never change; the word stays an int32 field.
+enum LevelState : int32_t
+{
+    kLevelNotStarted = 0, // the field default; also what callers assume with no level
+    kLevelWaiting = 1,    // play is held: tutorial explanations, a help page on screen
+    kLevelRunning = 2,
+    kLevelPaused = 3,
+    kLevelEnded = 4, // won or lost
+};
+
 class Level : public VeltoEngine::MonoBehaviour
 {
 public:
@@ -35,7 +45,7 @@ public:
     int32_t stageId = 0;
     float healthMultipliers[3] = {1.0f, 1.5f, 2.0f};
     Ref<System::String> stageKey;
-    int32_t state = 0;
+    int32_t state = kLevelNotStarted;
     Ref<VeltoEngine::GameObject> gemsObject;
     Ref<GemsPool> gemsPool;
     Ref<Drag> drag;

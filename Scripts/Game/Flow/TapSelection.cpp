@@ -59,7 +59,7 @@ bool TapSelection::GetMouseButtonUp(int32_t button)
 bool TapSelection::SendTapToPickups(VeltoEngine::Ray ray)
 {
     const int32_t state = Level::get_Instance()->GetState();
-    if (state != 2 && state != 4)
+    if (state != kLevelRunning && state != kLevelEnded)
         return false;
     Ref<Array<VeltoEngine::RaycastHit>> hits =
         VeltoEngine::Physics::RaycastAll(ray, VeltoEngine::Mathf::Infinity, kPickupMask);
@@ -158,7 +158,7 @@ void TapSelection::OnTouchBegan(int32_t fingerId)
     if (busy)
         return;
     Ref<Level> level = Level::get_Instance();
-    if (level->GetState() == 2)
+    if (level->GetState() == kLevelRunning)
     {
         if (level->IsDragging())
             return;
@@ -187,7 +187,7 @@ void TapSelection::OnTouchHeld(int32_t fingerId)
     if (busy)
         return;
     Ref<Level> level = Level::get_Instance();
-    if (level->GetState() == 2)
+    if (level->GetState() == kLevelRunning)
     {
         if (level->IsDragging())
             return;
@@ -204,7 +204,7 @@ void TapSelection::OnBackRequested()
     if (busy)
         return;
     const int32_t state = Level::get_Instance()->GetState();
-    if (state == 2 || state == 3)
+    if (state == kLevelRunning || state == kLevelPaused)
         GUICamera::get_Instance()->HandleBack();
 }
 

@@ -156,7 +156,7 @@ void TutorialChallenge::ShowResult()
 void TutorialChallenge::Update()
 {
     Ref<Level> level = Level::get_Instance();
-    if (phase != kRun || level->GetState() == 3)
+    if (phase != kRun || level->GetState() == kLevelPaused)
         return;
     const float dt = VeltoEngine::Time::get_deltaTime();
     timeLeft -= dt;
@@ -167,7 +167,7 @@ void TutorialChallenge::Update()
         if (AbilityManager::HasInstance())
             StopPowerUps();
         // Play waits for the result taps.
-        level->SetState(1);
+        level->SetState(kLevelWaiting);
     }
     StepRun(dt);
 }
@@ -202,7 +202,7 @@ void TutorialChallenge::OnLevelRestarted()
 {
     tutorial::ClearShown(hintGroups);
     hintIndex = 0;
-    Level::get_Instance()->SetState(2);
+    Level::get_Instance()->SetState(kLevelRunning);
     phase = kIntroduction;
     timeLeft = duration;
     tutorial::ShowHint(tutorial::Key(hintGroups, 0, 0), tutorial::kContinue);

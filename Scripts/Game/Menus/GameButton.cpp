@@ -94,7 +94,7 @@ bool GameButton::LevelAllowsTaps()
     if (!VeltoEngine::Object::Exists(level))
         return false;
     const int32_t state = level->GetState();
-    return state == 2 || state == 1 || state == 4;
+    return state == kLevelRunning || state == kLevelWaiting || state == kLevelEnded;
 }
 
 void GameButton::Update()

@@ -80,7 +80,8 @@ void HintButton::OnHintClosed()
 void HintButton::OnTap()
 {
     Ref<Level> level = Level::get_Instance();
-    if (blocked || !VeltoEngine::Object::Exists(level) || level->GetState() != 2 || pending->get_Count() == 0)
+    if (blocked || !VeltoEngine::Object::Exists(level) || level->GetState() != kLevelRunning ||
+        pending->get_Count() == 0)
         return;
     if (!tween->IsShown())
         return;

@@ -21,13 +21,12 @@ namespace tovanix
 {
 namespace
 {
-constexpr int32_t kClickEffectLevelRunning = 2;
 } // namespace
 
 void ClickEffect::Update()
 {
     Ref<Level> level = Level::get_Instance();
-    if (!VeltoEngine::Object::Exists(level) || level->GetState() != kClickEffectLevelRunning)
+    if (!VeltoEngine::Object::Exists(level) || level->GetState() != kLevelRunning)
         return;
     if (!VeltoEngine::Input::GetMouseButtonDown(0) || !(VeltoEngine::Time::get_time() > nextTime))
         return;

@@ -196,7 +196,7 @@ void CountdownLabel::SetTime(float seconds)
 void CountdownLabel::Update()
 {
     Ref<Level> level = Level::get_Instance();
-    if ((VeltoEngine::Object::Exists(level) && level->GetState() == 3) || timeLeft <= 0.0f)
+    if ((VeltoEngine::Object::Exists(level) && level->GetState() == kLevelPaused) || timeLeft <= 0.0f)
         return;
     timeLeft -= VeltoEngine::Time::get_deltaTime();
     if (timeLeft < 0.0f)
@@ -306,7 +306,7 @@ void HintScreen::ShowPage(int32_t index, bool show)
 {
     if (show)
     {
-        SmallScreenSetLevelState(1);
+        SmallScreenSetLevelState(kLevelWaiting);
         Ref<HintVisibleHandler> handlers = Statics<HintScreen>().HintVisible;
         if (handlers.GetObject() != nullptr)
             handlers->Invoke(true);
@@ -324,7 +324,7 @@ void HintScreen::OnHidden()
 {
     SuperGUI::OnHidden();
     SmallScreenRaise(Statics<HintScreen>().Closed);
-    SmallScreenSetLevelState(2);
+    SmallScreenSetLevelState(kLevelRunning);
     Ref<HintVisibleHandler> handlers = Statics<HintScreen>().HintVisible;
     if (handlers.GetObject() != nullptr)
         handlers->Invoke(false);
