@@ -7,6 +7,7 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraMessages.h"
+#include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobRanges.h"
@@ -301,3 +302,13 @@ void SetEngineVisibleListRunner(EngineVisibleListRunner runner) { s_EngineVisibl
 EngineVisibleListRunner GetEngineVisibleListRunner() { return s_EngineVisibleListRunner; }
 
 void SetRendererGameObjectQuery(RendererGameObjectQuery query) { s_RendererGameObjectQuery = query; }
+
+void NotifyVisibleToCurrentCamera(BaseRenderer& renderer)
+{
+    CameraRegistry* registry = GetCameraRegistry();
+    Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return;
+    BaseRenderer* self = &renderer;
+    RunVisibleRendererCallbacks(renderer.GetRendererType(), &self, 1, *camera);
+}

@@ -10,17 +10,18 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraMessages.h"
+#include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/files/persistent/GenericPropertyBinding.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/platform/TimeManager.h"
-#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/culling/CullingScene.h"
+#include "Runtime/culling/SceneCulling.h"
 #include "Runtime/renderers/LODFade.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/RendererAnimationBindings.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
-#include "Runtime/renderers/SceneCulling.h"
 #include "Runtime/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/transform/RenderGroupManager.h"
@@ -103,7 +104,7 @@ public:
     void FillSources(SceneCullingParameters& parameters) override { RendererHookFillSources(parameters); }
     void ScheduleCulling(SceneCullingParameters& parameters, CameraCullingOutput& output) override
     {
-        ScheduleSceneCulling(parameters, output);
+        ScheduleSceneCulling(parameters, output.visible, output.cullingSync);
     }
     void ApplyPendingChanges() override { RendererHookApplyPending(); }
     void SetIterating(bool iterating) override { RendererHookSetIterating(iterating); }
@@ -256,6 +257,11 @@ Renderer::~Renderer()
     if (m_Data.settings.propertyBlock != nullptr)
         m_Data.settings.propertyBlock->UnrefAndDelete();
     m_Data.settings.propertyBlock = nullptr;
+}
+
+int32_t Renderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item)
+{
+    return FillRenderNodeDefault(queue, item);
 }
 
 void Renderer::InitializeClass()

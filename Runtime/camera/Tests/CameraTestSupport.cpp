@@ -5,6 +5,7 @@
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
@@ -185,6 +186,11 @@ void RemoveCameraTestHooks()
     if (s_CameraTestServices != nullptr)
         GetScreenState() = s_CameraTestServices->savedScreen;
     s_CameraTestServices.reset();
+}
+
+int32_t TestRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item)
+{
+    return FillRenderNodeDefault(queue, item);
 }
 
 void SetCullingSceneFake(CullingSceneFake* scene) { s_CullingSceneFake = scene; }

@@ -99,6 +99,7 @@ public:
         , m_Materials(std::move(materials))
     {
     }
+    int32_t FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item) override;
     int32_t GetLayer() const override { return m_Layer; }
     int32_t GetMaterialCount() const override { return static_cast<int32_t>(m_Materials.size()); }
     int32_t GetMaterialInstanceID(int32_t index) const override { return m_Materials[static_cast<size_t>(index)]; }
