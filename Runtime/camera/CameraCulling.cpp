@@ -12,6 +12,7 @@
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 
@@ -214,7 +215,7 @@ void ScheduleVisibleRendererCallbacks(CameraCullingOutput& output)
 
 void DispatchWillRenderObject(const CameraCullingOutput& output)
 {
-    CameraScene().SetIterating(true);
+    GetCullingScene().SetIterating(true);
     // The nodes stay in place while the scene iterates; a listener that
     // removes another renderer only marks that renderer's node.
     for (int32_t s = 0; s < kRendererSourceCount && s_RendererGameObjectQuery != nullptr; ++s)
@@ -232,7 +233,7 @@ void DispatchWillRenderObject(const CameraCullingOutput& output)
             gameObject->DispatchMessage(kOnWillRenderObject, data);
         }
     }
-    CameraScene().SetIterating(false);
+    GetCullingScene().SetIterating(false);
 }
 
 void DropRemovedVisibleNodes(CameraCullingOutput& output)

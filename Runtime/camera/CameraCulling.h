@@ -6,7 +6,8 @@
 // renderer scene made from it on first use.
 //
 // The culling scene and its jobs (Runtime/culling) fill the static and
-// dynamic sources and cull them through the renderers' camera service.
+// dynamic sources and cull every source; the renderers' service adds the LOD
+// masks.
 // The output's destructor waits for every job still behind its sync points.
 #include <cstdint>
 #include <vector>

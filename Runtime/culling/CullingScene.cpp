@@ -151,6 +151,12 @@ void CullingScene::ApplyPendingChanges()
     m_PendingChanges.ShrinkToFit();
 }
 
+void CullingScene::FillSources(SceneCullingParameters& parameters)
+{
+    parameters.sources[kSourceStaticScene] = {GetNodes(), GetBounds(), GetStaticCount()};
+    parameters.sources[kSourceDynamicScene] = {GetDynamicNodes(), GetDynamicBounds(), GetDynamicCount()};
+}
+
 void CullingScene::MarkVisibleNodes(const int32_t* staticVisible, int32_t staticCount, const int32_t* dynamicVisible,
                                     int32_t dynamicCount)
 {

@@ -45,6 +45,9 @@ public:
     int32_t GetIterationDepth() const { return m_IterationDepth; }
     void ApplyPendingChanges();
 
+    // Makes the node arrays the static and dynamic sources of a cull.
+    void FillSources(SceneCullingParameters& parameters);
+
     // Marks the listed dynamic nodes seen and sends the became-visible
     // notifications of this frame.
     void MarkVisibleNodes(const int32_t* staticVisible, int32_t staticCount, const int32_t* dynamicVisible,

@@ -254,8 +254,9 @@ void Renderer::TransferFields(TransferFunction& transfer)
 // Instance ID -> number of its renderers registered in the culling scene.
 int32_t GetRegisteredRendererCount(int32_t gameObjectInstanceID);
 
-// The renderers module's services to the cameras: the culling scene
-// ("CameraScene") and the quality level's anti-aliasing ("CameraQuality").
+// The renderers module's services to the cameras: the renderers' LOD levels
+// and updates around the culling scene ("CameraScene") and the quality
+// level's anti-aliasing ("CameraQuality").
 // The Renderer class set-up registers them and its clean-up removes them.
 void RegisterRenderersServices();
 void UnregisterRenderersServices();
