@@ -7,7 +7,7 @@
 
 #include "Benchmarks/BenchmarkMain.h"
 #include "Runtime/core/Jobs/JobSystem.h"
-#include "Runtime/renderers/SceneCulling.h"
+#include "Runtime/culling/SceneCulling.h"
 #include "Runtime/renderers/Tests/RenderersTestSupport.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/transform/Tests/TransformTestSupport.h"
@@ -23,6 +23,7 @@ public:
         : BaseRenderer(1)
     {
     }
+    int32_t FillRenderNode(RenderNodeQueue&, const RenderNodeFillItem&) override { return -1; }
     int32_t GetLayer() const override { return 0; }
     int32_t GetMaterialCount() const override { return 0; }
     int32_t GetMaterialInstanceID(int32_t) const override { return 0; }
@@ -79,10 +80,14 @@ void BM_RendererScheduleSceneCulling(benchmark::State& state)
     {
         for (SceneCullingParameters& camera : scene.cameras)
         {
-            CameraCullingOutput output;
-            ScheduleSceneCulling(camera, output);
-            WaitJobSyncPoint(output.cullingSync);
-            visible += output.visible[kSourceDynamicScene].size();
+            // The lists a camera's culling output holds.
+            dynamic_array<int32_t> lists[kRendererSourceCount];
+            for (dynamic_array<int32_t>& list : lists)
+                list.SetLabel(kMemTempJobAlloc);
+            JobSyncPoint sync;
+            ScheduleSceneCulling(camera, lists, sync);
+            WaitJobSyncPoint(sync);
+            visible += lists[kSourceDynamicScene].size();
         }
     }
     benchmark::DoNotOptimize(visible);

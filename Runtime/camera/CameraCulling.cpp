@@ -7,10 +7,12 @@
 #include "Runtime/camera/Camera.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraMessages.h"
+#include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/IntermediateRenderer.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 
@@ -213,7 +215,7 @@ void ScheduleVisibleRendererCallbacks(CameraCullingOutput& output)
 
 void DispatchWillRenderObject(const CameraCullingOutput& output)
 {
-    CameraScene().SetIterating(true);
+    GetCullingScene().SetIterating(true);
     // The nodes stay in place while the scene iterates; a listener that
     // removes another renderer only marks that renderer's node.
     for (int32_t s = 0; s < kRendererSourceCount && s_RendererGameObjectQuery != nullptr; ++s)
@@ -231,7 +233,7 @@ void DispatchWillRenderObject(const CameraCullingOutput& output)
             gameObject->DispatchMessage(kOnWillRenderObject, data);
         }
     }
-    CameraScene().SetIterating(false);
+    GetCullingScene().SetIterating(false);
 }
 
 void DropRemovedVisibleNodes(CameraCullingOutput& output)
@@ -301,3 +303,13 @@ void SetEngineVisibleListRunner(EngineVisibleListRunner runner) { s_EngineVisibl
 EngineVisibleListRunner GetEngineVisibleListRunner() { return s_EngineVisibleListRunner; }
 
 void SetRendererGameObjectQuery(RendererGameObjectQuery query) { s_RendererGameObjectQuery = query; }
+
+void NotifyVisibleToCurrentCamera(BaseRenderer& renderer)
+{
+    CameraRegistry* registry = GetCameraRegistry();
+    Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return;
+    BaseRenderer* self = &renderer;
+    RunVisibleRendererCallbacks(renderer.GetRendererType(), &self, 1, *camera);
+}

@@ -5,103 +5,23 @@
 // "OnWillRenderObject" or a per-type visibility callback, and the shared
 // renderer scene made from it on first use.
 //
-// The culling scene and its jobs belong to a later module; it fills the
-// static and dynamic sources and culls them through the camera service hooks.
+// The culling scene and its jobs (Runtime/culling) fill the static and
+// dynamic sources and cull every source; the renderers' service adds the LOD
+// masks.
 // The output's destructor waits for every job still behind its sync points.
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/camera/BaseRenderer.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Jobs/JobTypes.h"
+#include "Runtime/culling/BaseRenderer.h"
+#include "Runtime/culling/CullingTypes.h"
 #include "Runtime/math/Matrix4x4.h"
 #include "Runtime/math/Plane.h"
 
 class Camera;
 class Shader;
 class SharedRendererScene;
-
-// A node of a renderer source. Flag bit 4: the renderer's game object has
-// "OnWillRenderObject" listeners; bit 5: its node can be filled in a job; bit
-// 6: its box is not tested (a renderer whose mesh moves its vertices without
-// refreshing its bounds counts as inside every plane and layer distance); bit
-// 29: its removal is pending (the culling scene keeps the node until the
-// iteration closes); bits 30-31: the renderer's shadow-casting mode (3 casts
-// shadows only and is never drawn). lodGroup 0: in no LOD group; otherwise
-// the node is drawn when the LOD mask table of lodDataSet has, at lodGroup, a
-// bit in common with lodMask.
-struct SceneNode
-{
-    BaseRenderer* renderer = nullptr;
-    uint32_t layer = 0;
-    uint32_t flags = 0;
-    int32_t lodGroup = 0;
-    uint8_t lodMask = 0;
-    uint8_t lodDataSet = 0;
-};
-
-enum SceneNodeFlags : uint32_t
-{
-    kSceneNodeWillRenderListeners = 1u << 4,
-    kSceneNodeJobFillable = 1u << 5,
-    kSceneNodeSkipBoundsCulling = 1u << 6,
-    kSceneNodeRemovalPending = 1u << 29,
-    kSceneNodeShadowCastingShift = 30,
-    kSceneNodeShadowCastingMask = 3u << 30,
-};
-
-// The visible lists of one camera's culling, handed to the engine's
-// culling-done callbacks: static indices, then dynamic indices relative to the
-// first dynamic node.
-struct CullingResults
-{
-    const int32_t* staticVisible = nullptr;
-    int32_t staticCount = 0;
-    const int32_t* dynamicVisible = nullptr;
-    int32_t dynamicCount = 0;
-};
-
-enum RendererSourceIndex : int32_t
-{
-    kSourceStaticScene = 0,
-    kSourceDynamicScene = 1,
-    kSourceGlobalIntermediate = 2,
-    kSourceCameraIntermediate = 3,
-    kSourceModule = 4,
-    kRendererSourceCount = 5,
-};
-
-struct RendererSource
-{
-    const SceneNode* nodes = nullptr;
-    const AABB* bounds = nullptr;
-    int32_t count = 0;
-};
-
-struct SceneCullingParameters
-{
-    // The culling camera (its LOD results are kept per camera).
-    int32_t cameraInstanceID = 0;
-    bool orthographic = false;
-    Vector3f position;
-    float fieldOfView = 60.0f;
-    float orthographicSize = 5.0f;
-    int32_t pixelHeight = 0;
-    Matrix4x4f cullingMatrix;
-    Plane planes[6];
-    int32_t planeCount = 6;
-    uint32_t layerMask = 0xffffffffu;
-    float layerFarDistances[32] = {};
-    // Per LOD data set, one mask byte per LOD group index (null: none).
-    const uint8_t* lodMasks[2] = {nullptr, nullptr};
-    int32_t lodMaskCounts[2] = {0, 0};
-    // 1 planar layer distances, 2 spherical.
-    int32_t cullingType = 1;
-    RendererSource sources[kRendererSourceCount];
-    int32_t renderingPath = 1;
-    bool cullLights = false;
-    bool useOcclusion = false;
-};
 
 enum CullingRequestFlags : uint32_t
 {
@@ -198,6 +118,9 @@ bool HasVisibleRendererCallbacks(int32_t rendererType);
 // Runs the type's callbacks with the renderers, the camera and its view matrix,
 // then the engine's visible-renderers list of the type through the runner.
 void RunVisibleRendererCallbacks(int32_t rendererType, BaseRenderer* const* renderers, size_t count, Camera& camera);
+// Runs the renderer's type callbacks for the registry's current camera alone
+// (nothing without one).
+void NotifyVisibleToCurrentCamera(BaseRenderer& renderer);
 // The engine's per-type visible-renderers lists take component renderers,
 // which this module cannot name: the renderers module installs the runner
 // that hands them over. A type whose engine list is empty (or without a

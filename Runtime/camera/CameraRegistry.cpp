@@ -7,6 +7,7 @@
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraStack.h"
 #include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/platform/ShellInterface.h"
 
@@ -26,7 +27,7 @@ void EraseAll(std::vector<int32_t>& list, int32_t id)
 
 void ApplySceneChanges()
 {
-    CameraScene().ApplyPendingChanges();
+    GetCullingScene().ApplyPendingChanges();
 }
 
 bool CameraActiveAndEnabled(Camera& camera)

@@ -21,6 +21,8 @@
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
 #include "Runtime/core/Jobs/JobSystem.h"
+#include "Runtime/culling/CullingScene.h"
+#include "Runtime/culling/SceneCulling.h"
 #include "Runtime/math/Color.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
@@ -77,7 +79,7 @@ void UpdateRenderersBeforeRendering()
 
 void SetSceneIterating(bool iterating)
 {
-    CameraScene().SetIterating(iterating);
+    GetCullingScene().SetIterating(iterating);
 }
 
 float LinearChannel(float c)
@@ -216,11 +218,12 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
     parameters.cullLights = (request.flags & kCullLights) != 0;
     parameters.useOcclusion = false;
 
-    ICameraSceneService& scene = CameraScene();
-    scene.UpdateRenderers();
+    ICameraSceneService& renderers = CameraScene();
+    renderers.UpdateRenderers();
     for (RendererSource& source : parameters.sources)
         source = RendererSource();
-    scene.FillSources(parameters);
+    GetCullingScene().FillSources(parameters);
+    renderers.ComputeLODMasks(parameters);
     // Scripts run by this cull ("OnWillRenderObject") may add intermediate
     // renderers, which moves the lists' storage: the cull and everything that
     // reads its output use copies of the lists as they stand now.
@@ -247,7 +250,7 @@ void Camera::Cull(const CameraCullingRequest& request, CameraCullingOutput& outp
     if (parameters.cullLights)
         lightCulling.PrepareShadowCulling(*this, output, m_FarClip);
 
-    CameraScene().ScheduleCulling(parameters, output);
+    ScheduleSceneCulling(parameters, output.visible, output.cullingSync);
     ScheduleVisibleRendererCallbacks(output);
     if (parameters.cullLights)
     {

@@ -38,19 +38,11 @@ public:
 class NullCameraScene final : public ICameraSceneService
 {
 public:
-    void FillSources(SceneCullingParameters&) override
+    // Without the renderers every LOD group counts as having no level drawn.
+    void ComputeLODMasks(SceneCullingParameters&) override
     {
-        LogServiceSkippedOnce("Camera: no culling-scene service, scene renderers skipped");
+        LogServiceSkippedOnce("Camera: no culling-scene service, LOD levels skipped");
     }
-    // Without a culling scene the intermediate renderers are still culled.
-    void ScheduleCulling(SceneCullingParameters& parameters, CameraCullingOutput& output) override
-    {
-        for (int32_t s = kSourceGlobalIntermediate; s <= kSourceCameraIntermediate; ++s)
-            CullRendererSourceRange(parameters, parameters.sources[s], 0, parameters.sources[s].count,
-                                    output.visible[s]);
-    }
-    void ApplyPendingChanges() override {}
-    void SetIterating(bool) override {}
     void UpdateRenderers() override {}
     void CameraDestroyed(Camera&) override {}
 };

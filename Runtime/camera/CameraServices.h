@@ -5,9 +5,11 @@
 //    implements it over the textures module's RenderTexture and
 //    TempRenderTexturePool and registers it in RegisterCameraServices();
 //    tests put a recorder in its place;
-//  - the culling scene and renderer updates (ICameraSceneService,
-//    "CameraScene") and the quality level's anti-aliasing
-//    (ICameraQualityService, "CameraQuality"): the renderers module;
+//  - what the culling scene (Runtime/culling, called directly) needs of the
+//    component renderers: their LOD levels per camera and their transform
+//    updates (ICameraSceneService, "CameraScene"), and the quality level's
+//    anti-aliasing (ICameraQualityService, "CameraQuality"): the renderers
+//    module;
 //  - the build settings' dynamic batching switch
 //    (ICameraBuildSettingsService, "DynamicBatching"): the engine services
 //    module;
@@ -30,7 +32,6 @@ class Camera;
 class GfxDevice;
 class Material;
 class RenderNodeQueue;
-struct CameraCullingOutput;
 struct SceneCullingParameters;
 
 using RenderTextureID = int32_t; // an instance ID; 0 is none (the back buffer)
@@ -88,15 +89,11 @@ protected:
 class ICameraSceneService
 {
 public:
-    // Fills the static and dynamic renderer sources and the global
-    // intermediate renderers of the parameters.
-    virtual void FillSources(SceneCullingParameters& parameters) = 0;
-    // Culls every source of the parameters into its visible list, as jobs when
-    // it likes; the sync point covers them.
-    virtual void ScheduleCulling(SceneCullingParameters& parameters, CameraCullingOutput& output) = 0;
-    virtual void ApplyPendingChanges() = 0;
-    // Removals are deferred while the scene is being iterated.
-    virtual void SetIterating(bool iterating) = 0;
+    // Writes the camera's active LOD levels (the LOD masks) into the
+    // parameters; the renderers' LOD groups and their cross-fade state are
+    // the renderers module's.
+    virtual void ComputeLODMasks(SceneCullingParameters& parameters) = 0;
+    // Brings the scene nodes of moved renderers up to date.
     virtual void UpdateRenderers() = 0;
     // The camera is being destroyed: what was kept per camera (LOD states) goes.
     virtual void CameraDestroyed(Camera& camera) = 0;

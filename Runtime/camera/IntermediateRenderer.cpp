@@ -72,6 +72,11 @@ IntermediateRenderer::IntermediateRenderer(int32_t type)
 
 IntermediateRenderer::~IntermediateRenderer() { BecameInvisible(); }
 
+int32_t IntermediateRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item)
+{
+    return FillRenderNodeDefault(queue, item);
+}
+
 void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, const AABB& localBounds, int32_t materialInstanceID,
                                       int32_t layer, int32_t shadowCasting, bool receiveShadows)
 {

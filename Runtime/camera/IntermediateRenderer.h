@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/camera/BaseRenderer.h"
+#include "Runtime/culling/BaseRenderer.h"
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/Containers/DynamicArray.h"
@@ -30,6 +30,7 @@ public:
     void Initialize(const Matrix4x4f& matrix, const AABB& localBounds, int32_t materialInstanceID, int32_t layer,
                     int32_t shadowCasting, bool receiveShadows);
 
+    int32_t FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item) override;
     int32_t GetLayer() const override { return m_Layer; }
     int32_t GetMaterialCount() const override { return 1; }
     int32_t GetMaterialInstanceID(int32_t) const override { return m_Material; }

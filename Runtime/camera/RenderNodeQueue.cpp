@@ -23,7 +23,6 @@ struct RenderNodeCallbackEntry
 
 RenderNodeCallbackEntry s_RenderNodeCallbacks[kRendererTypeCount];
 int32_t s_RenderNodeSplitWorkers = -1;
-constexpr size_t kRenderNodeBufferPage = 0x8000;
 constexpr uint32_t kRenderNodeItemsPerRange = 128;
 constexpr int32_t kRenderNodeDeferItem = -2;
 
@@ -56,55 +55,6 @@ struct RenderNodeQueue::PrepareHeader
     RenderNodePrepareJob jobs[kMaxJobRanges];
     JobSyncPoint sync;
 };
-
-// ---- BaseRenderer ----
-
-BaseRenderer::BaseRenderer(int32_t type)
-{
-    m_Data.worldMatrix.MakeIdentity();
-    m_Data.previousWorldMatrix.MakeIdentity();
-    m_Data.settings.flags = (static_cast<uint32_t>(type) & kRendererTypeMask) | (1u << 6) | kRendererReceiveShadows |
-                            (1u << kRendererMotionVectorShift);
-}
-
-BaseRenderer::~BaseRenderer() = default;
-
-int32_t BaseRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item)
-{
-    return FillRenderNodeDefault(queue, item);
-}
-
-void BaseRenderer::NotifyVisibleToCurrentCamera()
-{
-    CameraRegistry* registry = GetCameraRegistry();
-    Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
-    if (camera == nullptr)
-        return;
-    BaseRenderer* self = this;
-    RunVisibleRendererCallbacks(GetRendererType(), &self, 1, *camera);
-}
-
-// ---- Buffers ----
-
-RenderNodeBuffer::~RenderNodeBuffer()
-{
-    for (uint8_t* page : m_Pages)
-        std::free(page);
-}
-
-void* RenderNodeBuffer::Allocate(size_t size)
-{
-    size = (size + 7) & ~static_cast<size_t>(7);
-    if (m_Pages.empty() || m_Used + size > m_PageSize)
-    {
-        m_PageSize = std::max(kRenderNodeBufferPage, size);
-        m_Pages.push_back(static_cast<uint8_t*>(std::malloc(m_PageSize)));
-        m_Used = 0;
-    }
-    void* memory = m_Pages.back() + m_Used;
-    m_Used += size;
-    return memory;
-}
 
 // ---- Callbacks ----
 

@@ -1,8 +1,7 @@
 #pragma once
-// RenderNode and RenderNodeQueue: what the render loops read of each visible
-// renderer, a plain record so the render thread never touches the renderers,
-// and the preparation of a queue from a camera's culling result in parallel
-// jobs (up to 16 ranges, written without locks, compacted by a combine job)
+// RenderNodeQueue: the render nodes (Runtime/culling/RenderNode.h) of one
+// camera's visible renderers, and the preparation of a queue from a camera's
+// culling result in parallel jobs (up to 16 ranges, written without locks, compacted by a combine job)
 // with the items the jobs cannot complete finished on the main thread.
 //
 // Threading: BeginPrepare and EndPrepare on the main thread; each job writes
@@ -10,89 +9,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/camera/BaseRenderer.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/core/Jobs/JobTypes.h"
+#include "Runtime/culling/BaseRenderer.h"
+#include "Runtime/culling/RenderNode.h"
 
-class SharedMaterialData;
 struct CameraCullingOutput;
-struct SceneNode;
-
-struct RenderNodeMaterial
-{
-    SharedMaterialData* shared = nullptr;
-    int32_t customRenderQueue = -1;
-};
-
-// Draws one node: the pass result is the vertex channel mask the pass reads;
-// subMesh picks the node's geometry range.
-using RenderNodeCallback = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex, uint32_t passResult, uint32_t subMesh);
-using RenderNodeCleanup = void (*)(RenderNodeQueue& queue, uint32_t nodeIndex);
-
-struct RenderNode
-{
-    Matrix4x4f worldMatrix;
-    Matrix4x4f previousWorldMatrix;
-    AABB worldBounds;
-    AABB localBounds;
-    int32_t transformType = 0;
-    RendererSettings settings;
-    int32_t nodeKind = 0;
-    int32_t layer = 0;
-    int32_t materialCount = 0;
-    int32_t staticBatchKey = 0;
-    float lodFade = 0.0f;
-    int32_t sortingDistanceBias = 0;
-    int32_t propertyKeys[2] = {0, 0};
-    int16_t lightProbeProxyIndex = -1;
-    int16_t canvasOrder = 0;
-    int16_t reflectionProbeIndices[2] = {-1, -1};
-    RenderNodeMaterial* materials = nullptr;
-    void* customData = nullptr;
-    RenderNodeCallback customRender = nullptr;
-    RenderNodeCallback drawCallbacks[2] = {nullptr, nullptr};
-    RenderNodeCleanup cleanup = nullptr;
-    int32_t batchingKey[2] = {0, 0};
-    int32_t rendererInstanceID = 0;
-    BaseRenderer* renderer = nullptr;
-    // Callback nodes: the render queue the callback runs at.
-    int32_t callbackQueue = 0;
-};
-
-// A fill's view of one visible item and where its extra memory comes from.
-struct RenderNodeFillItem
-{
-    BaseRenderer* renderer = nullptr;
-    float lodFade = 0.0f;
-    const SceneNode* sceneNode = nullptr;
-    // The job's (or main thread's) buffer for materials and custom data.
-    class RenderNodeBuffer* buffer = nullptr;
-    // True in preparation jobs: materials are looked up among loaded objects
-    // only, and a fill that cannot complete defers the item.
-    bool inJob = false;
-    // The node the fill writes.
-    uint32_t nodeIndex = 0;
-    // The default material, found on the main thread before the jobs start.
-    class Material* defaultMaterial = nullptr;
-};
-
-// Bump memory for the materials and custom data of nodes, in pages of at least
-// 32 KB; freed with the queue.
-class RenderNodeBuffer
-{
-public:
-    RenderNodeBuffer() = default;
-    ~RenderNodeBuffer();
-    RenderNodeBuffer(const RenderNodeBuffer&) = delete;
-    RenderNodeBuffer& operator=(const RenderNodeBuffer&) = delete;
-    // size rounded up to a multiple of 8.
-    void* Allocate(size_t size);
-
-private:
-    std::vector<uint8_t*> m_Pages;
-    size_t m_Used = 0;
-    size_t m_PageSize = 0;
-};
 
 // Per-type fills: the main-thread fill and the job fill write the node at the
 // item's node index (and answer it, -1 when none; a job fill answers -2 to

@@ -27,7 +27,7 @@
 #include "Runtime/platform/TimeManager.h"
 #include "Runtime/player/PlayerOwnerServices.h"
 #include "Runtime/player/PlayerSplashHooks.h"
-#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/services/Screenshot.h"
 #include "Runtime/shaders/Material.h"

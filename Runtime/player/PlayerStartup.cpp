@@ -63,7 +63,7 @@
 #include "Runtime/player/PlayerOwnerServices.h"
 #include "Runtime/player/PlayerShaderHooks.h"
 #include "Runtime/player/PlayerSplashHooks.h"
-#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/services/ActiveObjectMessages.h"

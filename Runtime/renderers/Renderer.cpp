@@ -10,19 +10,20 @@
 #include "Runtime/camera/CameraCulling.h"
 #include "Runtime/camera/CameraServices.h"
 #include "Runtime/camera/CameraMessages.h"
+#include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/Utilities/RuntimeInitialize.h"
 #include "Runtime/files/persistent/GenericPropertyBinding.h"
 #include "Runtime/objects/GameObject.h"
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/platform/TimeManager.h"
-#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/renderers/LODFade.h"
 #include "Runtime/renderers/QualitySettings.h"
 #include "Runtime/renderers/RendererAnimationBindings.h"
 #include "Runtime/renderers/RendererAssetMarking.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
-#include "Runtime/renderers/SceneCulling.h"
+#include "Runtime/culling/SceneCulling.h"
 #include "Runtime/objects/serialize/ObjectTransfer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/transform/RenderGroupManager.h"
@@ -52,16 +53,12 @@ bool HasWillRenderListeners(GameObject* gameObject)
     return (gameObject->GetMessageBits() & (1 << kOnWillRenderObject.GetIndex())) != 0;
 }
 
-// ---- Camera service hooks ----
+// ---- The cameras' renderer service ----
 
-void RendererHookFillSources(SceneCullingParameters& parameters)
+// The camera's active LOD levels; states of cameras idle longer than the
+// cross-fade time go.
+void RendererHookComputeLODMasks(SceneCullingParameters& parameters)
 {
-    CullingScene& scene = GetCullingScene();
-    parameters.sources[kSourceStaticScene] = {scene.GetNodes(), scene.GetBounds(), scene.GetStaticCount()};
-    parameters.sources[kSourceDynamicScene] = {scene.GetDynamicNodes(), scene.GetDynamicBounds(),
-                                               scene.GetDynamicCount()};
-    // The camera's active LOD levels; states of cameras idle longer than the
-    // cross-fade time go.
     LODCameraParameters lod;
     lod.orthographic = parameters.orthographic;
     lod.position = parameters.position;
@@ -82,33 +79,17 @@ void RendererHookCameraDestroyed(Camera& camera)
     GetLODDataSet().RemoveCamera(camera.GetInstanceID());
 }
 
-void RendererHookApplyPending()
-{
-    GetCullingScene().ApplyPendingChanges();
-}
-
-void RendererHookSetIterating(bool iterating)
-{
-    GetCullingScene().SetIterating(iterating);
-}
-
 void RendererHookUpdateRenderers()
 {
     GetRendererUpdateManager().UpdateAll(GetCullingScene());
 }
 
-// The cameras' culling scene: this module's scene, its LOD data and its
-// renderer updates.
+// What cameras need of the component renderers around the culling scene they
+// call directly: the LOD levels and the renderer updates of this module.
 class RendererCameraScene final : public ICameraSceneService
 {
 public:
-    void FillSources(SceneCullingParameters& parameters) override { RendererHookFillSources(parameters); }
-    void ScheduleCulling(SceneCullingParameters& parameters, CameraCullingOutput& output) override
-    {
-        ScheduleSceneCulling(parameters, output);
-    }
-    void ApplyPendingChanges() override { RendererHookApplyPending(); }
-    void SetIterating(bool iterating) override { RendererHookSetIterating(iterating); }
+    void ComputeLODMasks(SceneCullingParameters& parameters) override { RendererHookComputeLODMasks(parameters); }
     void UpdateRenderers() override { RendererHookUpdateRenderers(); }
     void CameraDestroyed(Camera& camera) override { RendererHookCameraDestroyed(camera); }
 };
@@ -258,6 +239,11 @@ Renderer::~Renderer()
     if (m_Data.settings.propertyBlock != nullptr)
         m_Data.settings.propertyBlock->UnrefAndDelete();
     m_Data.settings.propertyBlock = nullptr;
+}
+
+int32_t Renderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item)
+{
+    return FillRenderNodeDefault(queue, item);
 }
 
 void Renderer::InitializeClass()

@@ -12,7 +12,7 @@
 // Main thread only.
 #include <cstdint>
 
-#include "Runtime/camera/BaseRenderer.h"
+#include "Runtime/culling/BaseRenderer.h"
 #include "Runtime/core/Containers/DynamicArray.h"
 #include "Runtime/objects/Component.h"
 #include "Runtime/renderers/LODFade.h"
@@ -83,6 +83,9 @@ public:
     virtual void ResetMaterialCount() { SetMaterialCount(1); }
 
     // ---- BaseRenderer entries ----
+    // The plain fill (FillRenderNodeDefault); types with geometry of their own
+    // write more.
+    int32_t FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item) override;
     void BecameVisible() override;
     void BecameInvisible() override;
     int32_t GetLayer() const override;
@@ -110,14 +113,14 @@ public:
     void UpdateSceneMembership();
     void AddToScene();
     void RemoveFromScene();
-    void RefreshSceneState();
+    void RefreshSceneState() override;
     void UpdateSceneNodeLOD();
     void UpdateSortKey();
     // Finds the renderer's group again (the group bits of its sorting-group
     // key; all ones when there is none).
     void ResolveRendererGroup();
-    SceneHandle GetSceneHandle() const { return m_SceneHandle; }
-    void SetSceneHandle(SceneHandle handle) { m_SceneHandle = handle; }
+    SceneHandle GetSceneHandle() const override { return m_SceneHandle; }
+    void SetSceneHandle(SceneHandle handle) override { m_SceneHandle = handle; }
     bool IsRegistered() const { return m_SceneHandle != -1; }
     bool IsVisibleInScene() const { return (m_Data.settings.flags & kRendererVisible) != 0; }
     void OnLayerChanged();
@@ -139,6 +142,7 @@ public:
     void GetLocalAABB(AABB& out);
     // Motion-vector frame of the last transform update; -1 on entering the scene.
     int32_t m_UpdateStamp = -1;
+    int32_t GetUpdateStamp() const override { return m_UpdateStamp; }
 
     // ---- Properties ----
     ShaderPropertySheet* GetCustomProperties() const;
@@ -250,8 +254,9 @@ void Renderer::TransferFields(TransferFunction& transfer)
 // Instance ID -> number of its renderers registered in the culling scene.
 int32_t GetRegisteredRendererCount(int32_t gameObjectInstanceID);
 
-// The renderers module's services to the cameras: the culling scene
-// ("CameraScene") and the quality level's anti-aliasing ("CameraQuality").
+// The renderers module's services to the cameras: the renderers' LOD levels
+// and updates around the culling scene ("CameraScene") and the quality
+// level's anti-aliasing ("CameraQuality").
 // The Renderer class set-up registers them and its clean-up removes them.
 void RegisterRenderersServices();
 void UnregisterRenderersServices();

@@ -324,7 +324,81 @@ struct LightCullingRecorder final : ILightCullingService
         s_LightCullingCalls.push_back({"schedule", camera.GetInstanceID(), 0.0f});
     }
 };
+
+// The renderers' side of culling: LOD masks of one data set, recorded per call.
+class LODMaskRecorder final : public ICameraSceneService
+{
+public:
+    void ComputeLODMasks(SceneCullingParameters& parameters) override
+    {
+        cameraIDs.push_back(parameters.cameraInstanceID);
+        dynamicCounts.push_back(parameters.sources[kSourceDynamicScene].count);
+        parameters.lodMasks[0] = masks;
+        parameters.lodMaskCounts[0] = 3;
+    }
+    void UpdateRenderers() override {}
+    void CameraDestroyed(Camera&) override {}
+
+    // Group 1 draws level bit 0, group 2 level bit 1.
+    uint8_t masks[3] = {0, 1, 2};
+    std::vector<int32_t> cameraIDs;
+    std::vector<int32_t> dynamicCounts;
+};
 } // namespace
+
+// Cameras cull the culling scene itself; only the LOD masks come from the
+// renderers' service, after the scene's sources are in place. Without that
+// service a node in a LOD group is never drawn, and the others still are.
+TEST_F(CameraRenderTest, CameraCullsTheSceneWithTheRenderersLODMasks)
+{
+    struct LODCase
+    {
+        int32_t lodGroup;
+        uint8_t lodMask;
+        bool visibleWithMasks;
+    };
+    const LODCase cases[] = {
+        {0, 0, true},  // in no LOD group
+        {1, 1, true},  // group 1's level drawn
+        {1, 2, false}, // group 1, another level
+        {2, 3, true},  // group 2, one of its levels drawn
+        {5, 1, false}, // group beyond the mask table
+    };
+    Camera& camera = NewCamera("camera");
+    for (const LODCase& c : cases)
+    {
+        m_Scene.Add(Vector3f(0, 0, 5));
+        m_Scene.nodes.back().lodGroup = c.lodGroup;
+        m_Scene.nodes.back().lodMask = c.lodMask;
+    }
+    m_Scene.Add(Vector3f(0, 0, -50)); // behind the camera
+    SetCullingSceneFake(&m_Scene);
+    auto visibleCases = [&] {
+        CameraCullingOutput output;
+        Camera::CullWithFlags(camera, output, 0);
+        std::vector<bool> visible(std::size(cases) + 1, false);
+        for (size_t i = 0; i < output.visible[kSourceDynamicScene].size(); ++i)
+            for (size_t r = 0; r < m_Scene.renderers.size(); ++r)
+                if (output.GetVisibleRenderer(kSourceDynamicScene, static_cast<int32_t>(i)) == m_Scene.renderers[r])
+                    visible[r] = true;
+        return visible;
+    };
+    {
+        LODMaskRecorder recorder;
+        ScopedOwnerService<ICameraSceneService> installed(CameraSceneServiceSlot(), &recorder);
+        const std::vector<bool> visible = visibleCases();
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(visible[i], cases[i].visibleWithMasks) << "case " << i;
+        EXPECT_FALSE(visible.back());
+        EXPECT_EQ(recorder.cameraIDs, std::vector<int32_t>{camera.GetInstanceID()});
+        EXPECT_EQ(recorder.dynamicCounts, std::vector<int32_t>{static_cast<int32_t>(std::size(cases)) + 1});
+    }
+    ScopedOwnerService<ICameraSceneService> none(CameraSceneServiceSlot(), nullptr);
+    const std::vector<bool> visible = visibleCases();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(visible[i], cases[i].lodGroup == 0) << "case " << i;
+    EXPECT_FALSE(visible.back());
+}
 
 // A cull that culls lights prepares shadow culling, then schedules the light
 // culling after the scene culling, once each; a cull without the request bit

@@ -5,6 +5,8 @@
 #include "Runtime/core/Jobs/JobSystem.h"
 #include "Runtime/camera/CameraMessages.h"
 #include "Runtime/camera/IntermediateRenderer.h"
+#include "Runtime/camera/RenderNodeQueue.h"
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/objects/GameObjectClasses.h"
 #include "Runtime/platform/ScreenManager.h"
 #include "Runtime/platform/ScreenState.h"
@@ -45,67 +47,37 @@ GameObject* TestRendererGameObject(BaseRenderer& renderer)
     return static_cast<TestRenderer&>(renderer).m_GameObject;
 }
 
-void FakeFillSources(SceneCullingParameters& parameters)
-{
-    if (s_CullingSceneFake == nullptr)
-        return;
-    parameters.sources[kSourceDynamicScene] = {s_CullingSceneFake->nodes.data(), s_CullingSceneFake->bounds.data(),
-                                               static_cast<int32_t>(s_CullingSceneFake->nodes.size())};
-}
-
-struct FakeCullJob
-{
-    const SceneCullingParameters* parameters = nullptr;
-    CameraCullingOutput* output = nullptr;
-    std::vector<dynamic_array<int32_t>> lists;
-    int32_t perRange = 64;
-};
-
-void FakeCullRange(void* data, uint32_t index)
-{
-    auto* job = static_cast<FakeCullJob*>(data);
-    const RendererSource& source = job->parameters->sources[kSourceDynamicScene];
-    CullRendererSourceRange(*job->parameters, source, static_cast<int32_t>(index) * job->perRange, job->perRange,
-                            job->lists[index]);
-}
-
-void FakeCullCombine(void* data)
-{
-    auto* job = static_cast<FakeCullJob*>(data);
-    for (const dynamic_array<int32_t>& list : job->lists)
-        for (int32_t index : list)
-            job->output->visible[kSourceDynamicScene].PushBack(index);
-    delete job;
-}
-
-void FakeScheduleCulling(SceneCullingParameters& parameters, CameraCullingOutput& output)
-{
-    for (int32_t s = kSourceGlobalIntermediate; s <= kSourceCameraIntermediate; ++s)
-        CullRendererSourceRange(parameters, parameters.sources[s], 0, parameters.sources[s].count, output.visible[s]);
-    const int32_t count = parameters.sources[kSourceDynamicScene].count;
-    if (count == 0)
-        return;
-    auto* job = new FakeCullJob();
-    job->parameters = &parameters;
-    job->output = &output;
-    const uint32_t ranges = static_cast<uint32_t>((count + job->perRange - 1) / job->perRange);
-    job->lists.resize(ranges);
-    SubmitParallelJob(output.cullingSync, &FakeCullRange, job, ranges, &FakeCullCombine, 0);
-}
-
+// The renderer side of the cameras' culling: no LOD groups, nothing to update.
 class FakeCameraScene final : public ICameraSceneService
 {
 public:
-    void FillSources(SceneCullingParameters& parameters) override { FakeFillSources(parameters); }
-    void ScheduleCulling(SceneCullingParameters& parameters, CameraCullingOutput& output) override
-    {
-        FakeScheduleCulling(parameters, output);
-    }
-    void ApplyPendingChanges() override {}
-    void SetIterating(bool) override {}
+    void ComputeLODMasks(SceneCullingParameters&) override {}
     void UpdateRenderers() override {}
     void CameraDestroyed(Camera&) override {}
 };
+
+void AddToCullingScene(const SceneNode& node, const AABB& bounds)
+{
+    CullingScene& scene = GetCullingScene();
+    const int32_t handle = scene.AddRenderer(node.renderer, static_cast<int32_t>(node.layer));
+    scene.GetNodes()[handle] = node;
+    scene.GetBounds()[handle] = bounds;
+}
+
+void RemoveFromCullingScene(const CullingSceneFake& fake)
+{
+    CullingScene* scene = PeekCullingScene();
+    if (scene == nullptr)
+        return;
+    scene->ApplyPendingChanges();
+    for (const TestRenderer* renderer : fake.renderers)
+        for (int32_t i = scene->GetNodeCount(); i-- > 0;)
+            if (scene->GetNodes()[i].renderer == renderer)
+            {
+                scene->RemoveRenderer(i);
+                break;
+            }
+}
 
 // What the test hooks replaced, put back by RemoveCameraTestHooks.
 struct CameraTestServices
@@ -187,10 +159,26 @@ void RemoveCameraTestHooks()
     s_CameraTestServices.reset();
 }
 
-void SetCullingSceneFake(CullingSceneFake* scene) { s_CullingSceneFake = scene; }
+int32_t TestRenderer::FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item)
+{
+    return FillRenderNodeDefault(queue, item);
+}
+
+void SetCullingSceneFake(CullingSceneFake* scene)
+{
+    if (s_CullingSceneFake != nullptr)
+        RemoveFromCullingScene(*s_CullingSceneFake);
+    s_CullingSceneFake = scene;
+    if (scene == nullptr)
+        return;
+    for (size_t i = 0; i < scene->nodes.size(); ++i)
+        AddToCullingScene(scene->nodes[i], scene->bounds[i]);
+}
 
 CullingSceneFake::~CullingSceneFake()
 {
+    if (s_CullingSceneFake == this)
+        SetCullingSceneFake(nullptr);
     for (TestRenderer* renderer : renderers)
         delete renderer;
 }
@@ -206,6 +194,8 @@ TestRenderer& CullingSceneFake::Add(const Vector3f& position, int32_t layer, uin
     node.flags = flags;
     nodes.push_back(node);
     bounds.push_back(renderer->GetRendererData().worldBounds);
+    if (s_CullingSceneFake == this)
+        AddToCullingScene(nodes.back(), bounds.back());
     return *renderer;
 }
 

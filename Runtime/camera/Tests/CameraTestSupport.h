@@ -1,8 +1,8 @@
 #pragma once
 // The camera tests' world: cameras on transform game objects, a recording
 // device that keeps its viewport and scissor, a screen of 100 x 50, render
-// textures and a temporary pool faked behind the camera service hooks, and a
-// culling scene of plain node and bounds arrays culled by planes and layers.
+// textures and a temporary pool faked behind the camera services, and plain
+// renderers put into the real culling scene.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -89,7 +89,7 @@ void RemoveCameraTestHooks();
 // The screen size the cameras see (also the fake pool's -1 size).
 void SetCameraTestScreen(int32_t width, int32_t height);
 
-// A scene of renderers for the culling hooks.
+// Plain renderers for the culling scene.
 class TestRenderer : public BaseRenderer
 {
 public:
@@ -99,6 +99,7 @@ public:
         , m_Materials(std::move(materials))
     {
     }
+    int32_t FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item) override;
     int32_t GetLayer() const override { return m_Layer; }
     int32_t GetMaterialCount() const override { return static_cast<int32_t>(m_Materials.size()); }
     int32_t GetMaterialInstanceID(int32_t index) const override { return m_Materials[static_cast<size_t>(index)]; }
@@ -119,8 +120,10 @@ struct CullingSceneFake
     TestRenderer& Add(const Vector3f& position, int32_t layer = 0, uint32_t flags = kSceneNodeJobFillable,
                       int32_t type = kRendererMesh);
 };
-// Installs the scene as the culling scene's dynamic source, culled by ranges
-// of 64 as jobs.
+// Puts the scene's renderers into the process's culling scene (and those it
+// adds later, while installed); null or another scene takes the previous
+// one's renderers out again. The nodes and bounds arrays keep the renderers'
+// first state for tests that build sources by hand.
 void SetCullingSceneFake(CullingSceneFake* scene);
 
 class CameraFixture : public testing::Test

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/particles/Tests/LegacyParticlesTestSupport.h"
-#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/transform/Transform.h"
 

@@ -7,7 +7,7 @@
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/Tests/CameraTestSupport.h"
 #include "Runtime/objects/MessageRegistry.h"
-#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/renderers/LODFade.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/renderers/RendererUpdateManager.h"

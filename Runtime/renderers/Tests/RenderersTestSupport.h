@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/objects/GameObject.h"
-#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/renderers/Renderer.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 

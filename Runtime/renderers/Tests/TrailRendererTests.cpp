@@ -7,7 +7,7 @@
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/renderers/LineGeometry.h"
 #include "Runtime/renderers/LineParameters.h"
-#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/renderers/RendererUpdateManager.h"
 #include "Runtime/renderers/Tests/RenderersTestSupport.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"

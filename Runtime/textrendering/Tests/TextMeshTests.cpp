@@ -135,7 +135,7 @@ TEST_F(TextMeshTest, StoredFormRoundTripsInBothByteOrders)
 
 #include "Runtime/objects/MessageRegistry.h"
 #include "Runtime/objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/shaders/Material.h"
 #include "Runtime/shaders/Shader.h"

@@ -5,7 +5,7 @@
 #include "Runtime/camera/CameraRegistry.h"
 #include "Runtime/camera/RenderNodeQueue.h"
 #include "Runtime/graphics/mesh/Mesh.h"
-#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/culling/CullingScene.h"
 #include "Runtime/renderers/MeshRenderer.h"
 #include "Runtime/serialize/Tests/TransferTestSupport.h"
 #include "Runtime/shaders/Material.h"

@@ -1,10 +1,9 @@
-#include "Runtime/renderers/CullingScene.h"
+#include "Runtime/culling/CullingScene.h"
 
 #include <algorithm>
 
 #include "Runtime/core/EngineCallbacks.h"
 #include "Runtime/core/EngineLog.h"
-#include "Runtime/renderers/Renderer.h"
 
 namespace
 {
@@ -33,7 +32,7 @@ void CullingScene::OnCullingFinished(CullingResults* results, SharedSceneData*)
                                                  results->dynamicVisible, results->dynamicCount);
 }
 
-int32_t CullingScene::AddRenderer(Renderer* renderer, int32_t layer)
+int32_t CullingScene::AddRenderer(BaseRenderer* renderer, int32_t layer)
 {
     const int32_t handle = static_cast<int32_t>(m_Nodes.size());
     SceneNode node;
@@ -45,7 +44,7 @@ int32_t CullingScene::AddRenderer(Renderer* renderer, int32_t layer)
     return handle;
 }
 
-int32_t CullingScene::RegisterRenderer(Renderer* renderer)
+int32_t CullingScene::RegisterRenderer(BaseRenderer* renderer)
 {
     if (m_IterationDepth == 0)
         return AddRenderer(renderer, renderer->GetLayer());
@@ -65,7 +64,7 @@ int32_t CullingScene::RegisterRenderer(Renderer* renderer)
     entry->beforeRemovals = 1;
     // Its old node still waits for removal: register after the removals run.
     for (int32_t handle : m_DeferredRemovals)
-        if (m_Nodes[static_cast<size_t>(handle)].renderer == static_cast<BaseRenderer*>(renderer))
+        if (m_Nodes[static_cast<size_t>(handle)].renderer == renderer)
             entry->beforeRemovals = 0;
     return -1;
 }
@@ -99,7 +98,7 @@ BaseRenderer* CullingScene::RemoveRenderer(int32_t handle)
         m_Bounds[static_cast<size_t>(handle)] = m_Bounds[last];
         m_VisibilityFlags[static_cast<size_t>(handle)] = m_VisibilityFlags[last];
         if (node.renderer != nullptr && node.renderer->GetRendererInstanceID() != 0)
-            static_cast<Renderer*>(node.renderer)->SetSceneHandle(handle);
+            node.renderer->SetSceneHandle(handle);
     }
     m_Nodes.Resize(last);
     m_Bounds.Resize(last);
@@ -107,7 +106,7 @@ BaseRenderer* CullingScene::RemoveRenderer(int32_t handle)
     return removed;
 }
 
-void CullingScene::CancelPendingChange(Renderer* renderer)
+void CullingScene::CancelPendingChange(BaseRenderer* renderer)
 {
     for (PendingSceneChange& change : m_PendingChanges)
         if (change.renderer == renderer)
@@ -150,6 +149,12 @@ void CullingScene::ApplyPendingChanges()
             m_PendingChanges[i].renderer->RefreshSceneState();
     m_PendingChanges.Clear();
     m_PendingChanges.ShrinkToFit();
+}
+
+void CullingScene::FillSources(SceneCullingParameters& parameters)
+{
+    parameters.sources[kSourceStaticScene] = {GetNodes(), GetBounds(), GetStaticCount()};
+    parameters.sources[kSourceDynamicScene] = {GetDynamicNodes(), GetDynamicBounds(), GetDynamicCount()};
 }
 
 void CullingScene::MarkVisibleNodes(const int32_t* staticVisible, int32_t staticCount, const int32_t* dynamicVisible,
@@ -203,9 +208,8 @@ void CullingScene::StorePreviousMatrices(int32_t stamp)
     {
         if (node.renderer == nullptr || node.renderer->GetRendererInstanceID() == 0)
             continue;
-        Renderer* renderer = static_cast<Renderer*>(node.renderer);
-        if (renderer->m_UpdateStamp == stamp)
-            renderer->StorePreviousFrameMatrix();
+        if (node.renderer->GetUpdateStamp() == stamp)
+            node.renderer->StorePreviousFrameMatrix();
     }
 }
 

@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "Runtime/core/Jobs/JobSystem.h"
-#include "Runtime/renderers/SceneCulling.h"
-#include "Runtime/renderers/ShadowCullingData.h"
+#include "Runtime/culling/BaseRenderer.h"
+#include "Runtime/culling/SceneCulling.h"
+#include "Runtime/culling/ShadowCullingData.h"
 
 namespace
 {
@@ -17,6 +18,7 @@ public:
         : BaseRenderer(1)
     {
     }
+    int32_t FillRenderNode(RenderNodeQueue&, const RenderNodeFillItem&) override { return -1; }
     int32_t GetLayer() const override { return 0; }
     int32_t GetMaterialCount() const override { return 0; }
     int32_t GetMaterialInstanceID(int32_t) const override { return 0; }
@@ -54,10 +56,11 @@ struct CullFixture
     std::vector<int32_t> Cull()
     {
         parameters.sources[kSourceDynamicScene] = {nodes.data(), bounds.data(), static_cast<int32_t>(nodes.size())};
-        CameraCullingOutput output;
-        ScheduleSceneCulling(parameters, output);
-        WaitJobSyncPoint(output.cullingSync);
-        const dynamic_array<int32_t>& list = output.visible[kSourceDynamicScene];
+        dynamic_array<int32_t> visible[kRendererSourceCount];
+        JobSyncPoint sync;
+        ScheduleSceneCulling(parameters, visible, sync);
+        WaitJobSyncPoint(sync);
+        const dynamic_array<int32_t>& list = visible[kSourceDynamicScene];
         return std::vector<int32_t>(list.begin(), list.end());
     }
 };

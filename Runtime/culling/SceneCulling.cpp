@@ -1,11 +1,11 @@
-#include "Runtime/renderers/SceneCulling.h"
+#include "Runtime/culling/SceneCulling.h"
 
 #include <cmath>
 #include <limits>
 
 #include "Runtime/core/Jobs/JobRanges.h"
 #include "Runtime/core/Jobs/JobSystem.h"
-#include "Runtime/renderers/ShadowCullingData.h"
+#include "Runtime/culling/ShadowCullingData.h"
 
 namespace
 {
@@ -45,7 +45,7 @@ struct SceneCullingRange
 struct SceneCullingJobData
 {
     const SceneCullingParameters* parameters = nullptr;
-    CameraCullingOutput* output = nullptr;
+    dynamic_array<int32_t>* visible = nullptr;
     SceneCullingRange ranges[kRendererSourceCount * kMaxJobRanges];
     uint32_t rangeCount = 0;
 };
@@ -56,7 +56,7 @@ void SceneCullingRangeJob(void* data, uint32_t index)
     SceneCullingRange& range = job->ranges[index];
     const SceneCullingParameters& parameters = *job->parameters;
     const RendererSource& source = parameters.sources[range.source];
-    int32_t* out = job->output->visible[range.source].data() + range.start;
+    int32_t* out = job->visible[range.source].data() + range.start;
     int32_t count = 0;
     CullNodeRangeByLayerAndLOD(parameters, source.nodes, range.start, range.start + range.count, out, count);
     CullNodesByPlanes(parameters, source.nodes, source.bounds, out, count);
@@ -71,7 +71,7 @@ void SceneCullingCombineJob(void* data)
     for (uint32_t i = 0; i < job->rangeCount; ++i)
     {
         const SceneCullingRange& range = job->ranges[i];
-        int32_t* list = job->output->visible[range.source].data();
+        int32_t* list = job->visible[range.source].data();
         if (written[range.source] != range.start)
             for (int32_t k = 0; k < range.survivors; ++k)
                 list[written[range.source] + k] = list[range.start + k];
@@ -79,7 +79,7 @@ void SceneCullingCombineJob(void* data)
     }
     for (int32_t s = 0; s < kRendererSourceCount; ++s)
         if (job->parameters->sources[s].count > 0)
-            job->output->visible[s].Resize(static_cast<size_t>(written[s]));
+            job->visible[s].Resize(static_cast<size_t>(written[s]));
     delete job;
 }
 } // namespace
@@ -190,18 +190,19 @@ bool IsShadowCasterCandidate(const ShadowCullingData& data, bool excludeLightmap
     return SceneCullBoxPassesPlane(bounds, Plane(data.shadowCullingPlanes[5].normal, distance + data.viewPlaneOffset));
 }
 
-void ScheduleSceneCulling(SceneCullingParameters& parameters, CameraCullingOutput& output)
+void ScheduleSceneCulling(const SceneCullingParameters& parameters, dynamic_array<int32_t> (&visible)[kRendererSourceCount],
+                          JobSyncPoint& sync)
 {
     auto* job = new SceneCullingJobData();
     job->parameters = &parameters;
-    job->output = &output;
+    job->visible = visible;
     for (int32_t s = 0; s < kRendererSourceCount; ++s)
     {
         const RendererSource& source = parameters.sources[s];
         if (source.count <= 0)
             continue;
         // Every range writes into its own segment: the list holds room for all.
-        output.visible[s].Resize(static_cast<size_t>(source.count));
+        visible[s].Resize(static_cast<size_t>(source.count));
         JobRange ranges[kMaxJobRanges];
         const uint64_t count =
             SplitIntoJobRanges(ranges, static_cast<uint64_t>(source.count), kSceneCullingMinimumPerRange);
@@ -214,7 +215,7 @@ void ScheduleSceneCulling(SceneCullingParameters& parameters, CameraCullingOutpu
         delete job;
         return;
     }
-    SubmitParallelJob(output.cullingSync, &SceneCullingRangeJob, job, job->rangeCount, &SceneCullingCombineJob, 0);
+    SubmitParallelJob(sync, &SceneCullingRangeJob, job, job->rangeCount, &SceneCullingCombineJob, 0);
 }
 
 uint32_t SceneCullingRangeCount(int32_t nodeCount)

@@ -14,16 +14,14 @@
 // Main thread only; culling jobs read nodes and bounds while the camera waits.
 #include <cstdint>
 
-#include "Runtime/camera/CameraCulling.h"
 #include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/culling/BaseRenderer.h"
+#include "Runtime/culling/CullingTypes.h"
 #include "Runtime/math/AABB.h"
-
-class Renderer;
-struct CullingResults;
 
 struct PendingSceneChange
 {
-    Renderer* renderer = nullptr; // null: cancelled
+    BaseRenderer* renderer = nullptr; // null: cancelled
     uint8_t beforeRemovals = 1;
 };
 
@@ -36,16 +34,19 @@ public:
     CullingScene& operator=(const CullingScene&) = delete;
 
     // Appends a node at once (no iteration may be open).
-    int32_t AddRenderer(Renderer* renderer, int32_t layer);
+    int32_t AddRenderer(BaseRenderer* renderer, int32_t layer);
     // The new handle, or -1 when the change was queued.
-    int32_t RegisterRenderer(Renderer* renderer);
+    int32_t RegisterRenderer(BaseRenderer* renderer);
     // The removed node's renderer; null (and "Invalid SceneHandle") for a
     // handle outside the node array.
     BaseRenderer* RemoveRenderer(int32_t handle);
-    void CancelPendingChange(Renderer* renderer);
+    void CancelPendingChange(BaseRenderer* renderer);
     void SetIterating(bool iterating);
     int32_t GetIterationDepth() const { return m_IterationDepth; }
     void ApplyPendingChanges();
+
+    // Makes the node arrays the static and dynamic sources of a cull.
+    void FillSources(SceneCullingParameters& parameters);
 
     // Marks the listed dynamic nodes seen and sends the became-visible
     // notifications of this frame.

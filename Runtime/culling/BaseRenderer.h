@@ -1,9 +1,11 @@
 #pragma once
 // BaseRenderer: the rendering data shared by component renderers (the
 // renderers module's Renderer) and per-frame intermediate renderers, and the
-// one block of it that every render node copies. One header for cameras and
-// renderers: the renderers module includes it; this module never includes the
-// renderers module.
+// one block of it that every render node copies. It lives with the culling
+// scene, below cameras and renderers: the scene keeps nodes of BaseRenderers
+// and reaches a component renderer's scene handle, scene refresh and update
+// stamp through the virtual functions below, so it never names the renderers
+// module.
 //
 // Renderer flags (24 bits): 0-5 renderer type, 6-7 shadow casting, 8 receive
 // shadows, 9 previous-frame positions, 10-11 motion-vector mode, 12 visible,
@@ -86,9 +88,9 @@ public:
     BaseRenderer& operator=(const BaseRenderer&) = delete;
 
     // Writes the renderer's node into the queue; answers the node index, -1
-    // when the renderer writes none.
-    virtual int32_t FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item);
-    virtual void NotifyVisibleToCurrentCamera();
+    // when the renderer writes none. The cameras' FillRenderNodeDefault is
+    // the plain fill.
+    virtual int32_t FillRenderNode(RenderNodeQueue& queue, const RenderNodeFillItem& item) = 0;
     virtual void BecameVisible() { m_Data.settings.flags |= kRendererVisible; }
     virtual void BecameInvisible() { m_Data.settings.flags &= ~kRendererVisible; }
     virtual int32_t GetLayer() const = 0;
@@ -103,6 +105,16 @@ public:
     bool IsVisible() const { return (m_Data.settings.flags & kRendererVisible) != 0; }
     // The component renderer's instance ID (types 0 to 8), else 0.
     virtual int32_t GetRendererInstanceID() const { return 0; }
+
+    // The culling scene's view of a component renderer; a renderer the scene
+    // never holds keeps these defaults (no handle, nothing to refresh).
+    virtual int32_t GetSceneHandle() const { return -1; }
+    virtual void SetSceneHandle(int32_t) {}
+    // Re-evaluates whether the renderer belongs in the scene (a queued change
+    // being applied).
+    virtual void RefreshSceneState() {}
+    // The renderer update stamp of its last transform refresh (-1 never).
+    virtual int32_t GetUpdateStamp() const { return -1; }
     RendererData& GetRendererData() { return m_Data; }
     const RendererData& GetRendererData() const { return m_Data; }
 

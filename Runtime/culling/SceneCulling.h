@@ -14,7 +14,9 @@
 // Jobs only read the nodes and bounds; the camera waits before any change.
 #include <cstdint>
 
-#include "Runtime/camera/CameraCulling.h"
+#include "Runtime/core/Containers/DynamicArray.h"
+#include "Runtime/core/Jobs/JobTypes.h"
+#include "Runtime/culling/CullingTypes.h"
 #include "Runtime/math/AABB.h"
 
 struct ShadowCullingData;
@@ -40,8 +42,10 @@ void ComputeNodeListBounds(const AABB* bounds, const int32_t* list, int32_t coun
 bool IsShadowCasterCandidate(const ShadowCullingData& data, bool excludeLightmapped, uint32_t layerMask,
                              const SceneNode& node, const AABB& bounds);
 
-// Culls every non-empty source of the parameters into output.visible as jobs
-// behind output.cullingSync.
-void ScheduleSceneCulling(SceneCullingParameters& parameters, CameraCullingOutput& output);
+// Culls every non-empty source of the parameters into its visible list as
+// jobs behind sync. The parameters and the lists stay in place until the sync
+// point is waited for.
+void ScheduleSceneCulling(const SceneCullingParameters& parameters, dynamic_array<int32_t> (&visible)[kRendererSourceCount],
+                          JobSyncPoint& sync);
 // The number of ranges a source of nodeCount nodes is split into.
 uint32_t SceneCullingRangeCount(int32_t nodeCount);
